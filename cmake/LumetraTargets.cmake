@@ -1,0 +1,71 @@
+# Helpers that give every library, test, benchmark and fuzz target the same shape.
+
+# lumetra_library(<name> SOURCES ... [DEPS ...] [PIC])
+# A static library lumetra_<name>; includes are written from the source root.
+function(lumetra_library name)
+    cmake_parse_arguments(ARG "PIC" "" "SOURCES;DEPS" ${ARGN})
+    add_library(lumetra_${name} STATIC ${ARG_SOURCES})
+    target_include_directories(lumetra_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(lumetra_${name} PUBLIC ${ARG_DEPS})
+    if(ARG_PIC)
+        set_target_properties(lumetra_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
+endfunction()
+
+# lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN])
+# One GoogleTest executable. Its main calls the named registration tables (in the order
+# given, which must be layer order) before any test runs. TSAN marks it for the
+# ThreadSanitizer tree (scripts/test tsan).
+function(lumetra_test name)
+    cmake_parse_arguments(ARG "TSAN" "" "LABELS;SOURCES;DEPS;REGISTER" ${ARGN})
+    set(decls "")
+    set(calls "")
+    foreach(fn IN LISTS ARG_REGISTER)
+        string(APPEND decls "namespace lumetra { void ${fn}(); }\n")
+        string(APPEND calls "        lumetra::${fn}();\n")
+    endforeach()
+    set(main_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+    file(GENERATE OUTPUT ${main_src} CONTENT
+"// Generated: registers the linked libraries, then runs the tests.
+#include <gtest/gtest.h>
+${decls}
+namespace {
+class RegistrationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+${calls}    }
+};
+}
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new RegistrationEnvironment);
+    return RUN_ALL_TESTS();
+}
+")
+    add_executable(${name} ${ARG_SOURCES} ${main_src})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    set(labels ${ARG_LABELS})
+    if(ARG_TSAN)
+        list(APPEND labels tsan)
+        set_property(GLOBAL APPEND PROPERTY LUMETRA_TSAN_TESTS ${name})
+    endif()
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS "${labels}"
+                   ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# lumetra_benchmark(<name> SOURCES ... [DEPS ...]): built by every tree, run by hand
+# from build/release.
+function(lumetra_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(NOT benchmark_FOUND)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+include(GoogleTest)

@@ -1,0 +1,28 @@
+# Compiler launcher, linker and sanitizer settings shared by every target.
+
+find_program(LUMETRA_CCACHE ccache)
+if(LUMETRA_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${LUMETRA_CCACHE})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${LUMETRA_CCACHE})
+endif()
+
+find_program(LUMETRA_LLD ld.lld)
+if(LUMETRA_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+add_compile_options(-Wall -Wextra -fno-strict-aliasing)
+
+# LUMETRA_SANITIZE: "address" (ASan + UBSan), "thread" (TSan) or empty.
+set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizer set: address, thread or empty")
+if(LUMETRA_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(LUMETRA_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
