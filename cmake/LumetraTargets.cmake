@@ -69,3 +69,27 @@ function(lumetra_benchmark name)
 endfunction()
 
 include(GoogleTest)
+
+# lumetra_fuzz(<name> LABELS ... SOURCES ... [DEPS ...] [CORPUS dir])
+# A fuzz target (a file defining LLVMFuzzerTestOneInput). Normal trees link it with a
+# driver that replays its seed corpus as a test; with -DLUMETRA_FUZZ=ON (clang) it is a
+# real libFuzzer binary, run by scripts/fuzz NAME SECONDS.
+option(LUMETRA_FUZZ "Build fuzz targets with libFuzzer (clang)" OFF)
+function(lumetra_fuzz name)
+    cmake_parse_arguments(ARG "" "CORPUS" "LABELS;SOURCES;DEPS" ${ARGN})
+    if(LUMETRA_FUZZ)
+        add_executable(${name} ${ARG_SOURCES})
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    else()
+        add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz/FuzzReplay.cpp)
+        set(corpus "")
+        if(ARG_CORPUS)
+            set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS})
+        endif()
+        add_test(NAME ${name} COMMAND ${name} ${corpus})
+        set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS};fuzz")
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
