@@ -2,12 +2,18 @@
 
 namespace lumetra {
 
-// Each unit's registration function, in the order they must run.
-// (Units add themselves here as they come.)
+// Each unit's registration function, in the order they must run: a class registers
+// after its base.
+void registerObjectClasses();
+void registerSharedClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
-    static RegistrationTable table("foundation", {}, {});
+    static RegistrationTable table("foundation", {},
+                                   {
+                                       &registerObjectClasses,
+                                       &registerSharedClasses,
+                                   });
     return table;
 }
 

@@ -1,0 +1,41 @@
+#include "foundation/object/FShared.h"
+
+#include "foundation/object/FAllocator.h"
+#include "foundation/object/FClass.h"
+
+namespace lumetra {
+
+void FShared::release()
+{
+    if (--count_ == 0)
+        delete this;
+}
+
+void FThreadShared::release()
+{
+    // Acquire-release: every write a holder made before its release is seen by the
+    // thread that destroys the object.
+    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+void FThreadShared::retain() { count_.fetch_add(1, std::memory_order_relaxed); }
+
+int32_t FThreadShared::getRetainCount() const { return count_.load(std::memory_order_relaxed); }
+
+void registerSharedClasses()
+{
+    const FClass* object = CmObject::classRecord();
+    registerClass<FShared>(object, &createDefaultInstance<FShared>);
+    registerClass<FThreadShared>(object, &createDefaultInstance<FThreadShared>);
+
+    const FClass& allocator = registerClass<FAllocator>(object, &createDefaultInstance<FAllocator>);
+    registerClass<FSharedAllocator>(&allocator, &createDefaultInstance<FSharedAllocator>);
+    registerClass<FLockedAllocator>(&allocator, &createDefaultInstance<FLockedAllocator>);
+    // One of each lives until exit; nothing refers to them.
+    static FAllocator* const instances[] = {new FAllocator, new FSharedAllocator,
+                                            new FLockedAllocator};
+    (void)instances;
+}
+
+} // namespace lumetra
