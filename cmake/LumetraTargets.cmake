@@ -51,9 +51,17 @@ int main(int argc, char** argv) {
         set_property(GLOBAL APPEND PROPERTY LUMETRA_TSAN_TESTS ${name})
     endif()
     gtest_discover_tests(${name}
-        PROPERTIES LABELS "${labels}"
-                   ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+        PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+        TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests splits a list-valued property into separate arguments, so the
+    # labels are set by a script that ctest includes after the discovered tests.
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_script}
+        "if(${name}_TESTS)\n"
+        "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # lumetra_benchmark(<name> SOURCES ... [DEPS ...]): built by every tree, run by hand
