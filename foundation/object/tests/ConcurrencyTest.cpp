@@ -1,0 +1,155 @@
+#include "foundation/object/FBlockPool.h"
+#include "foundation/object/FLockedQueue.h"
+#include "foundation/object/FShared.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+class CountedThreadShared : public FThreadShared {
+public:
+    CountedThreadShared(std::atomic<int>* destroyed, std::thread::id* destroyer)
+        : destroyed_(destroyed), destroyer_(destroyer)
+    {
+    }
+    ~CountedThreadShared() override
+    {
+        *destroyer_ = std::this_thread::get_id();
+        destroyed_->fetch_add(1);
+    }
+
+private:
+    std::atomic<int>* destroyed_;
+    std::thread::id* destroyer_;
+};
+
+TEST(ThreadShared, ConcurrentRetainAndReleaseDestroyOnceByTheLastRelease)
+{
+    constexpr int threads = 4;
+    constexpr int rounds = 20000;
+    for (int trial = 0; trial < 10; ++trial) {
+        std::atomic<int> destroyed{0};
+        std::thread::id destroyer;
+        auto* object = new CountedThreadShared(&destroyed, &destroyer);
+        // Each worker owns one reference, which it gives back last.
+        for (int i = 1; i < threads; ++i)
+            object->retain();
+
+        std::atomic<bool> go{false};
+        std::vector<std::thread> workers;
+        std::vector<std::thread::id> ids;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < rounds; ++i) {
+                    object->retain();
+                    object->release();
+                }
+                object->release();
+            });
+            ids.push_back(workers.back().get_id());
+        }
+        go.store(true);
+        for (auto& worker : workers)
+            worker.join();
+
+        EXPECT_EQ(destroyed.load(), 1);
+        bool byAWorker = false;
+        for (auto id : ids)
+            byAWorker = byAWorker || id == destroyer;
+        EXPECT_TRUE(byAWorker);
+    }
+}
+
+TEST(BlockPool, ThreadsNeverShareABlock)
+{
+    constexpr int threads = 4;
+    constexpr int rounds = 5000;
+    constexpr size_t blockSize = 72;
+    FBlockPool pool(16, blockSize);
+    std::atomic<bool> go{false};
+    std::atomic<int> clashes{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            void* held[8];
+            for (int i = 0; i < rounds; ++i) {
+                const int n = 1 + (i + t) % 8;
+                for (int k = 0; k < n; ++k) {
+                    held[k] = pool.allocate();
+                    std::memset(held[k], t, blockSize);
+                }
+                for (int k = 0; k < n; ++k) {
+                    const auto* bytes = static_cast<const unsigned char*>(held[k]);
+                    for (size_t b = 0; b < blockSize; ++b) {
+                        if (bytes[b] != t) {
+                            clashes.fetch_add(1);
+                            break;
+                        }
+                    }
+                    pool.free(held[k]);
+                }
+            }
+        });
+    }
+    go.store(true);
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(clashes.load(), 0);
+    // Concurrent frees may pass the maximum by at most one block per thread.
+    EXPECT_LE(pool.getFreeCount(), 16 + threads);
+}
+
+TEST(LockedQueue, EveryPushedPointerIsPoppedOnceAndEachProducersInOrder)
+{
+    constexpr int producers = 3;
+    constexpr int perProducer = 5000;
+    static int items[producers][perProducer];
+    FLockedQueue queue;
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < perProducer; ++i) {
+                if (!queue.push(&items[p][i]))
+                    refused.fetch_add(1);
+            }
+        });
+    }
+    int next[producers] = {};
+    int received = 0;
+    bool ordered = true;
+    while (received + refused.load() < producers * perProducer) {
+        void* pointer = queue.pop();
+        if (!pointer) {
+            std::this_thread::yield();
+            continue;
+        }
+        const auto* item = static_cast<int*>(pointer);
+        const auto offset = item - &items[0][0];
+        const int p = static_cast<int>(offset / perProducer);
+        const int i = static_cast<int>(offset % perProducer);
+        ordered = ordered && i == next[p];
+        next[p] = i + 1;
+        ++received;
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(queue.pop(), nullptr);
+}
+
+} // namespace
+} // namespace lumetra
