@@ -1,6 +1,8 @@
 #include "foundation/containers/ValueArray.h"
 #include "foundation/containers/ValueSortedArray.h"
 
+#include "foundation/containers/tests/CollectionContents.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,15 +12,6 @@
 
 namespace lumetra {
 namespace {
-
-template <class C>
-std::vector<typename C::Element> contents(C& collection)
-{
-    std::vector<typename C::Element> out;
-    for (auto it = collection.newIterator(); !it->isDone();)
-        out.push_back(it->next());
-    return out;
-}
 
 TEST(ValueArray, GrowsByTheFixedStep)
 {

@@ -1,5 +1,7 @@
 #include "foundation/containers/ValueLinkedList.h"
 
+#include "foundation/containers/tests/CollectionContents.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,15 +9,6 @@
 
 namespace lumetra {
 namespace {
-
-template <class C>
-std::vector<typename C::Element> contents(C& collection)
-{
-    std::vector<typename C::Element> out;
-    for (auto it = collection.newIterator(); !it->isDone();)
-        out.push_back(it->next());
-    return out;
-}
 
 template <class List>
 class ValueListTest : public ::testing::Test {};
