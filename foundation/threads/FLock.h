@@ -1,0 +1,54 @@
+#pragma once
+// The program's recursive lock. The thread that takes a free lock may take it again any
+// number of times and gives it back as often; other threads block until it is free, and
+// each release to free wakes one of them. An extra unlock of a free lock does nothing.
+//
+// It meets BasicLockable, so std::lock_guard<FLock> and std::unique_lock<FLock> hold it
+// for a scope. Uncontended lock and unlock are one atomic operation each; the mutex and condition
+// behind the lock are used only when a thread has to block or be woken.
+
+#include <atomic>
+#include <cstdint>
+
+namespace lumetra {
+
+class FLock {
+public:
+    // The name is a label for readers of the code ("FLock"); it is not kept.
+    explicit FLock(const char* name = "FLock");
+    // The lock must be free.
+    ~FLock();
+    FLock(const FLock&) = delete;
+    FLock& operator=(const FLock&) = delete;
+
+    void lock();
+    // Gives back one level. Does not check that the caller owns the lock.
+    void unlock();
+
+    // Diagnostics: 1 when free, 0 when held once, -n when held n + 1 times.
+    int32_t getCount() const;
+    // Diagnostics: threads blocked in lock.
+    int32_t getWaiterCount() const;
+
+private:
+    struct Waiting;
+
+    void lockContended(uintptr_t self);
+    void release(bool contended);
+
+    // Low 32 bits: the count; high 32 bits: the waiters. One word, so that a release and
+    // a waiter's arrival cannot miss each other.
+    std::atomic<uint64_t> state_;
+    // The thread that took the lock from free; cleared before it becomes free again, so a
+    // thread that reads its own id here holds the lock.
+    std::atomic<uintptr_t> owner_{0};
+    Waiting* waiting_;
+};
+
+// The same lock under its own name.
+class FRecursiveLock : public FLock {
+public:
+    explicit FRecursiveLock(const char* name = "FRecursiveLock") : FLock(name) {}
+};
+
+} // namespace lumetra

@@ -1,0 +1,128 @@
+#include "foundation/threads/FLock.h"
+#include "platform/posix/tests/Eventually.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+using testing::eventually;
+
+template <typename Lock>
+class RecursiveLockTest : public ::testing::Test {};
+using LockTypes = ::testing::Types<FLock, FRecursiveLock>;
+TYPED_TEST_SUITE(RecursiveLockTest, LockTypes);
+
+TYPED_TEST(RecursiveLockTest, CountsEveryLevelAndIgnoresAnExtraUnlock)
+{
+    TypeParam lock;
+    EXPECT_EQ(lock.getCount(), 1);
+    const int32_t whileLocking[] = {0, -1, -2};
+    for (int32_t expected : whileLocking) {
+        lock.lock();
+        EXPECT_EQ(lock.getCount(), expected);
+    }
+    const int32_t whileUnlocking[] = {-1, 0, 1};
+    for (int32_t expected : whileUnlocking) {
+        lock.unlock();
+        EXPECT_EQ(lock.getCount(), expected);
+    }
+    lock.unlock();
+    EXPECT_EQ(lock.getCount(), 1);
+    lock.lock();
+    EXPECT_EQ(lock.getCount(), 0);
+    lock.unlock();
+}
+
+TEST(FLock, AnotherThreadGetsTheLockOnlyAfterTheLastRelease)
+{
+    FLock lock;
+    for (int i = 0; i < 3; ++i)
+        lock.lock();
+
+    std::atomic<bool> acquired{false};
+    std::thread other([&] {
+        lock.lock();
+        acquired = true;
+        EXPECT_EQ(lock.getCount(), 0);
+        lock.unlock();
+    });
+    ASSERT_TRUE(eventually([&] { return lock.getWaiterCount() == 1; }));
+    lock.unlock();
+    lock.unlock();
+    EXPECT_EQ(lock.getCount(), 0);
+    EXPECT_FALSE(acquired.load());
+    lock.unlock();
+    other.join();
+    EXPECT_TRUE(acquired.load());
+    EXPECT_EQ(lock.getCount(), 1);
+    EXPECT_EQ(lock.getWaiterCount(), 0);
+}
+
+TEST(FLock, AnExtraUnlockDoesNotLetTwoThreadsIn)
+{
+    FLock lock;
+    lock.unlock();
+    lock.lock();
+    std::atomic<bool> acquired{false};
+    std::thread other([&] {
+        std::lock_guard<FLock> guard(lock);
+        acquired = true;
+    });
+    ASSERT_TRUE(eventually([&] { return lock.getWaiterCount() == 1; }));
+    EXPECT_FALSE(acquired.load());
+    lock.unlock();
+    other.join();
+    EXPECT_TRUE(acquired.load());
+}
+
+TEST(FLock, ExcludesOtherThreadsUnderContention)
+{
+    FLock lock;
+    int64_t total = 0; // guarded by lock; ThreadSanitizer sees any unguarded access
+    int32_t depth = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5000; ++i) {
+                lock.lock();
+                lock.lock();
+                EXPECT_EQ(depth++, 0);
+                ++total;
+                --depth;
+                lock.unlock();
+                lock.unlock();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(total, 20000);
+    EXPECT_EQ(lock.getCount(), 1);
+    EXPECT_EQ(lock.getWaiterCount(), 0);
+}
+
+TEST(FLock, CanBeDestroyedByTheThreadThatTookItLast)
+{
+    // The releasing thread must not touch the lock after another thread could take it.
+    for (int round = 0; round < 200; ++round) {
+        auto* lock = new FLock;
+        lock->lock();
+        std::thread other([lock] {
+            lock->lock();
+            lock->unlock();
+            delete lock;
+        });
+        ASSERT_TRUE(eventually([&] { return lock->getWaiterCount() == 1; }));
+        lock->unlock();
+        other.join();
+    }
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,159 @@
+#include "platform/posix/PosixScheduler.h"
+
+#include "platform/posix/PosixThreadRecord.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+namespace lumetra::posix {
+
+namespace {
+
+constexpr int32_t kDefaultPriority = 31;
+constexpr int kLowestNice = 10; // what time-sharing priority 0 maps to
+
+int niceForPriority(int32_t priority)
+{
+    if (priority >= kDefaultPriority)
+        return 0;
+    return (kDefaultPriority - std::max(priority, 0)) * kLowestNice / kDefaultPriority;
+}
+
+int32_t priorityForNice(int nice)
+{
+    if (nice <= 0)
+        return kDefaultPriority;
+    return std::max(0, kDefaultPriority - nice * kDefaultPriority / kLowestNice);
+}
+
+SchedulingResult resultForError(int error)
+{
+    return (error == EPERM || error == EACCES) ? SchedulingResult::refused
+                                               : SchedulingResult::failed;
+}
+
+std::atomic<SchedulerBackend*> installed{nullptr};
+
+} // namespace
+
+const char* schedulingResultName(SchedulingResult result)
+{
+    switch (result) {
+    case SchedulingResult::applied: return "applied";
+    case SchedulingResult::refused: return "refused";
+    case SchedulingResult::failed: return "failed";
+    }
+    return "unknown";
+}
+
+bool PthreadScheduler::getScheduling(ThreadHandle thread, SchedulingParameters& parameters)
+{
+    std::lock_guard<std::mutex> guard(thread->liveLock);
+    if (!thread->alive)
+        return false;
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam(thread->thread, &policy, &param) != 0)
+        return false;
+    if (policy == SCHED_RR || policy == SCHED_FIFO) {
+        parameters.policy = SchedulingPolicy::roundRobin;
+        parameters.priority = param.sched_priority;
+        return true;
+    }
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread->kernelId.load()));
+    if (nice == -1 && errno != 0)
+        return false;
+    parameters.policy = SchedulingPolicy::timeSharing;
+    parameters.priority = priorityForNice(nice);
+    return true;
+}
+
+SchedulingResult PthreadScheduler::setScheduling(ThreadHandle thread,
+                                                 const SchedulingParameters& parameters)
+{
+    std::lock_guard<std::mutex> guard(thread->liveLock);
+    if (!thread->alive)
+        return SchedulingResult::failed;
+    int policy = 0;
+    sched_param param{};
+    if (int error = pthread_getschedparam(thread->thread, &policy, &param))
+        return resultForError(error);
+
+    if (parameters.policy == SchedulingPolicy::roundRobin) {
+        // Only the priority field changes; the rest of what was read is kept.
+        param.sched_priority = std::clamp(parameters.priority, sched_get_priority_min(SCHED_RR),
+                                          sched_get_priority_max(SCHED_RR));
+        if (int error = pthread_setschedparam(thread->thread, SCHED_RR, &param))
+            return resultForError(error);
+        return SchedulingResult::applied;
+    }
+
+    if (policy != SCHED_OTHER) {
+        param.sched_priority = 0;
+        if (int error = pthread_setschedparam(thread->thread, SCHED_OTHER, &param))
+            return resultForError(error);
+    }
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread->kernelId.load()),
+                    niceForPriority(parameters.priority)) != 0)
+        return resultForError(errno);
+    return SchedulingResult::applied;
+}
+
+bool RecordingScheduler::getScheduling(ThreadHandle thread, SchedulingParameters& parameters)
+{
+    parameters = parametersOf(thread);
+    return true;
+}
+
+SchedulingResult RecordingScheduler::setScheduling(ThreadHandle thread,
+                                                   const SchedulingParameters& parameters)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    SchedulingResult result = SchedulingResult::applied;
+    if (parameters.priority < 0 || parameters.priority > 63)
+        result = SchedulingResult::failed;
+    else if (refuseRealTime_ && parameters.policy == SchedulingPolicy::roundRobin)
+        result = SchedulingResult::refused;
+    if (result == SchedulingResult::applied)
+        current_[thread] = parameters;
+    changes_.push_back({thread, parameters, result});
+    return result;
+}
+
+void RecordingScheduler::setRefuseRealTime(bool refuse)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    refuseRealTime_ = refuse;
+}
+
+std::vector<RecordingScheduler::Change> RecordingScheduler::changes() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return changes_;
+}
+
+SchedulingParameters RecordingScheduler::parametersOf(ThreadHandle thread) const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = current_.find(thread);
+    return found == current_.end() ? SchedulingParameters{} : found->second;
+}
+
+SchedulerBackend& scheduler()
+{
+    static PthreadScheduler* real = new PthreadScheduler; // never destroyed
+    SchedulerBackend* backend = installed.load();
+    return backend ? *backend : *real;
+}
+
+void setScheduler(SchedulerBackend* backend)
+{
+    installed.store(backend);
+}
+
+} // namespace lumetra::posix

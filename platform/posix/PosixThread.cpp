@@ -1,0 +1,85 @@
+#include "platform/posix/PosixThreadRecord.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+namespace lumetra::posix {
+
+namespace {
+
+void* threadMain(void* argument)
+{
+    auto* record = static_cast<ThreadRecord*>(argument);
+    if (record->name[0])
+        pthread_setname_np(pthread_self(), record->name);
+    record->kernelId.store(gettid());
+    record->kernelId.notify_all();
+    int32_t result = record->entry(record->context);
+    bool detached;
+    {
+        std::lock_guard<std::mutex> guard(record->liveLock);
+        record->alive = false;
+        record->ended.store(true);
+        detached = record->detached;
+    }
+    if (detached)
+        delete record;
+    return reinterpret_cast<void*>(static_cast<intptr_t>(result));
+}
+
+} // namespace
+
+ThreadHandle startThread(ThreadEntry entry, void* context, const char* name)
+{
+    auto* record = new ThreadRecord;
+    record->entry = entry;
+    record->context = context;
+    if (name)
+        std::strncpy(record->name, name, sizeof record->name - 1);
+    if (pthread_create(&record->thread, nullptr, threadMain, record) != 0) {
+        delete record;
+        return nullptr;
+    }
+    // The scheduler needs the kernel id right after start; the wait is one hand-off.
+    record->kernelId.wait(0);
+    return record;
+}
+
+int32_t joinThread(ThreadHandle thread)
+{
+    void* result = nullptr;
+    pthread_join(thread->thread, &result);
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(result));
+}
+
+void releaseThread(ThreadHandle thread)
+{
+    delete thread;
+}
+
+void detachThread(ThreadHandle thread)
+{
+    {
+        std::lock_guard<std::mutex> guard(thread->liveLock);
+        if (thread->alive) {
+            thread->detached = true;
+            pthread_detach(thread->thread);
+            return;
+        }
+    }
+    joinThread(thread);
+    releaseThread(thread);
+}
+
+bool threadHasEnded(ThreadHandle thread)
+{
+    return thread->ended.load();
+}
+
+uintptr_t currentThreadId()
+{
+    return static_cast<uintptr_t>(pthread_self());
+}
+
+} // namespace lumetra::posix
