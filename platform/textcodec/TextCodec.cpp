@@ -1,0 +1,193 @@
+#include "platform/textcodec/TextCodec.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace lumetra::textcodec {
+
+bool nextUtf8(std::string_view utf8, size_t& pos, char32_t& codePoint)
+{
+    const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const unsigned char lead = byteAt(pos);
+    int extra;
+    char32_t value;
+    if (lead < 0x80) {
+        codePoint = lead;
+        ++pos;
+        return true;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        value = lead & 0x07;
+    } else {
+        return false;
+    }
+    if (pos + extra >= utf8.size())
+        return false;
+    for (int i = 1; i <= extra; ++i) {
+        const unsigned char c = byteAt(pos + i);
+        if ((c & 0xC0) != 0x80)
+            return false;
+        value = (value << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    codePoint = value;
+    pos += extra + 1;
+    return true;
+}
+
+void appendUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+namespace {
+
+// One conversion through glibc's iconv. The descriptor is opened per call: iconv state is
+// not shareable between threads, and these conversions sit at user-interface boundaries.
+bool convertWithIconv(const char* to, const char* from, std::string_view in, std::string& out)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string result;
+    result.resize(in.size() * 4 + 16);
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char* outPtr = result.data();
+    size_t outLeft = result.size();
+    bool ok = true;
+    while (inLeft > 0) {
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            continue;
+        if (errno == E2BIG) {
+            const size_t used = size_t(outPtr - result.data());
+            result.resize(result.size() * 2);
+            outPtr = result.data() + used;
+            outLeft = result.size() - used;
+            continue;
+        }
+        ok = false; // EILSEQ or EINVAL: not a text of this encoding
+        break;
+    }
+    // Flush: Shift-JIS X 0213 holds back a character that may combine with the next.
+    while (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1)) {
+        if (errno != E2BIG) {
+            ok = false;
+            break;
+        }
+        const size_t used = size_t(outPtr - result.data());
+        result.resize(result.size() * 2);
+        outPtr = result.data() + used;
+        outLeft = result.size() - used;
+    }
+    iconv_close(cd);
+    if (!ok)
+        return false;
+    result.resize(size_t(outPtr - result.data()));
+    out += result;
+    return true;
+}
+
+bool validUtf8(std::string_view utf8)
+{
+    char32_t c;
+    for (size_t pos = 0; pos < utf8.size();)
+        if (!nextUtf8(utf8, pos, c))
+            return false;
+    return true;
+}
+
+constexpr const char* kIconvShiftJis = "SHIFT_JISX0213";
+
+// iconv's table reads the single bytes 0x5C and 0x7E as the yen sign and the overline,
+// which would turn every backslash and tilde of a path or text into another character.
+// Only those two bytes decode to these code points, so mapping them back keeps the ASCII
+// range unchanged in both directions (encoding already writes 0x5C and 0x7E for them).
+std::string keepAsciiFromShiftJis(const std::string& utf8)
+{
+    std::string result;
+    result.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8.compare(i, 2, "\xC2\xA5") == 0) {
+            result += '\\';
+            i += 1;
+        } else if (utf8.compare(i, 3, "\xE2\x80\xBE") == 0) {
+            result += '~';
+            i += 2;
+        } else {
+            result += utf8[i];
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+bool isSupported(TextEncoding encoding)
+{
+    return encoding == kMacRoman || encoding == kShiftJisX0213;
+}
+
+bool decodeToUtf8(std::string_view bytes, TextEncoding encoding, std::string& out)
+{
+    if (encoding == kMacRoman) {
+        std::string result;
+        result.reserve(bytes.size());
+        for (char c : bytes)
+            appendUtf8(macRomanToUnicode(static_cast<unsigned char>(c)), result);
+        out += result;
+        return true;
+    }
+    if (encoding == kShiftJisX0213) {
+        std::string result;
+        if (!convertWithIconv("UTF-8", kIconvShiftJis, bytes, result))
+            return false;
+        out += keepAsciiFromShiftJis(result);
+        return true;
+    }
+    return false;
+}
+
+bool encodeFromUtf8(std::string_view utf8, TextEncoding encoding, std::string& out)
+{
+    if (encoding == kMacRoman) {
+        std::string result;
+        result.reserve(utf8.size());
+        char32_t c;
+        for (size_t pos = 0; pos < utf8.size();) {
+            unsigned char byte;
+            if (!nextUtf8(utf8, pos, c) || !unicodeToMacRoman(c, byte))
+                return false;
+            result += static_cast<char>(byte);
+        }
+        out += result;
+        return true;
+    }
+    if (encoding == kShiftJisX0213)
+        return validUtf8(utf8) && convertWithIconv(kIconvShiftJis, "UTF-8", utf8, out);
+    return false;
+}
+
+} // namespace lumetra::textcodec

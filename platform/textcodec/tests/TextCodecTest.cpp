@@ -1,0 +1,104 @@
+#include "platform/textcodec/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra::textcodec {
+namespace {
+
+std::string decode(std::string_view bytes, TextEncoding encoding)
+{
+    std::string out;
+    EXPECT_TRUE(decodeToUtf8(bytes, encoding, out));
+    return out;
+}
+
+TEST(MacRoman, EveryByteRoundTripsThroughUtf8)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::string utf8;
+    ASSERT_TRUE(decodeToUtf8(all, kMacRoman, utf8));
+    std::string back;
+    ASSERT_TRUE(encodeFromUtf8(utf8, kMacRoman, back));
+    EXPECT_EQ(back, all);
+}
+
+TEST(MacRoman, HighHalfMapsToThePlatformsCharacters)
+{
+    const struct {
+        unsigned char byte;
+        const char* utf8;
+    } cases[] = {
+        {0x80, "\xC3\x84"},     // A diaeresis
+        {0x8E, "\xC3\xA9"},     // e acute
+        {0xA5, "\xE2\x80\xA2"}, // bullet
+        {0xCA, "\xC2\xA0"},     // no-break space
+        {0xDB, "\xE2\x82\xAC"}, // euro sign
+        {0xF0, "\xEF\xA3\xBF"}, // private-use logo
+        {0xFF, "\xCB\x87"},     // caron
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(std::string(1, char(c.byte)), kMacRoman), c.utf8) << int(c.byte);
+        std::string back;
+        ASSERT_TRUE(encodeFromUtf8(c.utf8, kMacRoman, back));
+        EXPECT_EQ(back, std::string(1, char(c.byte)));
+    }
+}
+
+TEST(MacRoman, RefusesWhatItCannotHoldAndMalformedUtf8)
+{
+    const char* refused[] = {
+        "\xC2\xA4",         // currency sign: not in Mac Roman
+        "\xE6\x97\xA5",     // a kanji
+        "\xC0\xAF",         // overlong slash
+        "\x80",             // lone continuation byte
+        "\xE2\x82",         // truncated sequence
+        "\xED\xA0\x80",     // surrogate
+        "\xF4\x90\x80\x80", // above U+10FFFF
+    };
+    for (const char* text : refused) {
+        std::string out = "kept";
+        EXPECT_FALSE(encodeFromUtf8(text, kMacRoman, out)) << text;
+        EXPECT_EQ(out, "kept");
+    }
+}
+
+TEST(ShiftJis, ConvertsBothWays)
+{
+    const struct {
+        const char* sjis;
+        const char* utf8;
+    } cases[] = {
+        {"\x93\xFA\x96\x7B\x8C\xEA", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}, // nihongo
+        {"\xB1", "\xEF\xBD\xB1"},                         // half-width katakana a
+        {"\x82\xF5", "\xE3\x81\x8B\xE3\x82\x9A"},         // ka with semi-voiced mark (JIS X 0213)
+        {"\x87\xA0", "\xF0\xA0\x80\x8B"},                 // a JIS X 0213 plane-2 character
+        {"a\\b~c", "a\\b~c"},                             // ASCII passes unchanged
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(c.sjis, kShiftJisX0213), c.utf8) << c.utf8;
+        std::string back;
+        ASSERT_TRUE(encodeFromUtf8(c.utf8, kShiftJisX0213, back)) << c.utf8;
+        EXPECT_EQ(back, c.sjis);
+    }
+}
+
+TEST(ShiftJis, RefusesBrokenInput)
+{
+    std::string out;
+    EXPECT_FALSE(decodeToUtf8("\x81", kShiftJisX0213, out)); // lead byte without its trail
+    EXPECT_FALSE(encodeFromUtf8("\xC0\xAF", kShiftJisX0213, out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(TextCodec, UnknownEncodingFails)
+{
+    std::string out;
+    EXPECT_FALSE(isSupported(0x0A01));
+    EXPECT_FALSE(decodeToUtf8("a", 0x0A01, out));
+    EXPECT_FALSE(encodeFromUtf8("a", 0x0A01, out));
+}
+
+} // namespace
+} // namespace lumetra::textcodec
