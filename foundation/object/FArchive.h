@@ -1,0 +1,66 @@
+#pragma once
+// The object archive interface that every persistent class's read and write operations
+// receive. The archive formats themselves (binary, simple, legacy) live in the persistence
+// layer; classes below it see only this interface and the archive's byte stream.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class CmObject;
+class CmStr;
+class FByteStream;
+class FClass;
+
+// Codes kept in an archive's error field.
+enum FArchiveError : int32_t {
+    kArchiveNoError = 0,
+    kArchiveObjectReadFailed = -97, // an object's read returned false
+    kArchiveMissing = -98,          // no tag, unresolved back-reference, no instance, bad header
+    kArchiveWrongClass = -100,      // not of the expected class, or an unreadable base name
+};
+
+class FArchive {
+public:
+    // The archive never owns its stream; it is made for one direction only.
+    FArchive(FByteStream* stream, bool writing) : stream_(stream), writing_(writing) {}
+    virtual ~FArchive();
+
+    // Object records. readObject answers an object the caller owns one reference to, or
+    // null; expectedClassName may be null (no check). The shared forms remember.
+    virtual CmObject* readSharedObject(const char* expectedClassName) = 0;
+    virtual bool writeSharedObject(CmObject* object) = 0;
+    virtual bool writeObject(CmObject* object, bool remember) = 0;
+    virtual CmObject* readObject(const char* expectedClassName, bool remember) = 0;
+
+    // Only the object's own data (its read / write), without a record around it.
+    virtual bool writeContents(CmObject* object) = 0;
+    virtual bool readContents(CmObject* object) = 0;
+
+    // A text in its binary form (CmStr::write / CmStr::read).
+    virtual bool writeString(const CmStr& text) = 0;
+    virtual bool readString(CmStr& text) = 0;
+
+    // The stored version of the class whose object is being read; 0 outside such a read.
+    virtual int32_t getClassVersion() { return classVersion_; }
+    // The version this archive stores for a class; 0 when unknown.
+    virtual int32_t getStoredClassVersion(const char* className);
+    // Makes the archive release the object once more when it goes away.
+    virtual bool holdObject(CmObject* object);
+    virtual bool writeClass(const FClass* classRecord) = 0;
+    virtual const FClass* readClass() = 0;
+
+    FByteStream* getStream() const { return stream_; }
+    bool isWriting() const { return writing_; }
+    // The last failure (FArchiveError); the archive never clears it, readers may.
+    int32_t getError() const { return error_; }
+    void setError(int32_t error) { error_ = error; }
+
+protected:
+    FByteStream* stream_;
+    bool writing_;
+    int32_t error_ = kArchiveNoError;
+    int32_t classVersion_ = 0;
+};
+
+} // namespace lumetra
