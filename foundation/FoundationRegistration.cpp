@@ -6,6 +6,10 @@ namespace lumetra {
 // after its base.
 void registerObjectClasses();
 void registerSharedClasses();
+void registerStringClasses();
+void registerTokenClasses();
+void registerBitSetClasses();
+void registerBufferClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -13,6 +17,10 @@ RegistrationTable& foundationRegistrationTable()
                                    {
                                        &registerObjectClasses,
                                        &registerSharedClasses,
+                                       &registerStringClasses,
+                                       &registerTokenClasses,
+                                       &registerBitSetClasses,
+                                       &registerBufferClasses,
                                    });
     return table;
 }
