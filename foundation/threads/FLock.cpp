@@ -34,20 +34,19 @@ FLock::~FLock()
 
 void FLock::lock()
 {
-    uint64_t state = state_.load(std::memory_order_relaxed);
-    if (countOf(state) == 1
-        && state_.compare_exchange_strong(state, pack(0, waitersOf(state)),
-                                          std::memory_order_acquire)) {
-        owner_.store(posix::currentThreadId(), std::memory_order_relaxed);
-        return;
-    }
     uintptr_t self = posix::currentThreadId();
+    uint64_t state = state_.load(std::memory_order_relaxed);
     if (owner_.load(std::memory_order_relaxed) == self) {
-        // Held by this thread: only it changes the count now.
-        state = state_.load(std::memory_order_relaxed);
+        // Held by this thread: only it changes the count now (waiters change their half).
         while (!state_.compare_exchange_weak(state, pack(countOf(state) - 1, waitersOf(state)),
                                              std::memory_order_relaxed)) {
         }
+        return;
+    }
+    if (countOf(state) == 1
+        && state_.compare_exchange_strong(state, pack(0, waitersOf(state)),
+                                          std::memory_order_acquire)) {
+        owner_.store(self, std::memory_order_relaxed);
         return;
     }
     lockContended(self);

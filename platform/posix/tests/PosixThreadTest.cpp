@@ -57,7 +57,7 @@ TEST(PosixThread, DetachedThreadsFreeThemselves)
     ASSERT_TRUE(eventually([&] { return threadHasEnded(first); }));
     detachThread(first);
 
-    Probe running;
+    static Probe running; // a detached thread may outlive the test
     ThreadHandle second = startThread(probeBody, &running, nullptr);
     detachThread(second);
     running.release.open();
