@@ -25,76 +25,59 @@ bool FByteStream::writeOrdered(const unsigned char* bytes, int count)
     return write(ordered, count) == count;
 }
 
-namespace {
-
-void bigEndian16(uint16_t v, unsigned char* b)
+// Unsigned values of N bytes, assembled most significant byte first.
+template <class U>
+bool FByteStream::readValue(U& value)
 {
-    b[0] = static_cast<unsigned char>(v >> 8);
-    b[1] = static_cast<unsigned char>(v);
-}
-
-void bigEndian32(uint32_t v, unsigned char* b)
-{
-    b[0] = static_cast<unsigned char>(v >> 24);
-    b[1] = static_cast<unsigned char>(v >> 16);
-    b[2] = static_cast<unsigned char>(v >> 8);
-    b[3] = static_cast<unsigned char>(v);
-}
-
-uint16_t fromBigEndian16(const unsigned char* b) { return uint16_t((b[0] << 8) | b[1]); }
-
-uint32_t fromBigEndian32(const unsigned char* b)
-{
-    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-}
-
-} // namespace
-
-bool FByteStream::readInt16(int16_t& value)
-{
-    unsigned char b[2];
-    if (!readOrdered(b, 2))
+    unsigned char b[sizeof(U)];
+    if (!readOrdered(b, sizeof(U)))
         return false;
-    value = static_cast<int16_t>(fromBigEndian16(b));
+    U v = 0;
+    for (unsigned char byte : b)
+        v = U((v << 8) | byte);
+    value = v;
     return true;
 }
 
-bool FByteStream::writeInt16(int16_t value)
+template <class U>
+bool FByteStream::writeValue(U value)
 {
-    unsigned char b[2];
-    bigEndian16(static_cast<uint16_t>(value), b);
-    return writeOrdered(b, 2);
+    unsigned char b[sizeof(U)];
+    for (size_t i = sizeof(U); i-- > 0; value = U(value >> 8))
+        b[i] = static_cast<unsigned char>(value & 0xFF);
+    return writeOrdered(b, sizeof(U));
 }
+
+bool FByteStream::readInt16(int16_t& value)
+{
+    uint16_t u;
+    if (!readValue(u))
+        return false; // left as it was
+    value = static_cast<int16_t>(u);
+    return true;
+}
+
+bool FByteStream::writeInt16(int16_t value) { return writeValue(static_cast<uint16_t>(value)); }
 
 bool FByteStream::readUInt16(uint16_t& value)
 {
-    unsigned char b[2];
-    const bool ok = readOrdered(b, 2);
-    value = ok ? fromBigEndian16(b) : 0;
-    return ok;
+    if (readValue(value))
+        return true;
+    value = 0;
+    return false;
 }
 
-bool FByteStream::writeUInt16(uint16_t value)
-{
-    unsigned char b[2];
-    bigEndian16(value, b);
-    return writeOrdered(b, 2);
-}
+bool FByteStream::writeUInt16(uint16_t value) { return writeValue(value); }
 
 bool FByteStream::readUInt32(uint32_t& value)
 {
-    unsigned char b[4];
-    const bool ok = readOrdered(b, 4);
-    value = ok ? fromBigEndian32(b) : 0;
-    return ok;
+    if (readValue(value))
+        return true;
+    value = 0;
+    return false;
 }
 
-bool FByteStream::writeUInt32(uint32_t value)
-{
-    unsigned char b[4];
-    bigEndian32(value, b);
-    return writeOrdered(b, 4);
-}
+bool FByteStream::writeUInt32(uint32_t value) { return writeValue(value); }
 
 bool FByteStream::readInt32(int32_t& value)
 {
@@ -104,14 +87,14 @@ bool FByteStream::readInt32(int32_t& value)
     return ok;
 }
 
-bool FByteStream::writeInt32(int32_t value) { return writeUInt32(static_cast<uint32_t>(value)); }
+bool FByteStream::writeInt32(int32_t value) { return writeValue(static_cast<uint32_t>(value)); }
 
 bool FByteStream::readLong(int32_t& value)
 {
-    unsigned char b[4];
-    if (!readOrdered(b, 4))
-        return false;
-    value = static_cast<int32_t>(fromBigEndian32(b));
+    uint32_t u;
+    if (!readValue(u))
+        return false; // left as it was
+    value = static_cast<int32_t>(u);
     return true;
 }
 

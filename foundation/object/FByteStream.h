@@ -49,6 +49,10 @@ public:
 private:
     bool readOrdered(unsigned char* bytes, int count);
     bool writeOrdered(const unsigned char* bytes, int count);
+    template <class U>
+    bool readValue(U& value);
+    template <class U>
+    bool writeValue(U value);
 };
 
 } // namespace lumetra

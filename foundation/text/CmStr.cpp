@@ -157,16 +157,12 @@ bool CmStr::setLength(int32_t n)
 
 // The editing operations copy a source that lies inside this value's own block first:
 // resizing the block would otherwise leave them reading freed memory.
-#define LUMETRA_COPY_IF_INSIDE(text, n, call)                                                   \
-    do {                                                                                        \
-        const auto p = reinterpret_cast<uintptr_t>(text);                                      \
-        const auto b = reinterpret_cast<uintptr_t>(text_);                                     \
-        if (text_ && p >= b && p <= b + uintptr_t(this->length())) {                              \
-            const CmStr copy(text, n);                                                          \
-            call;                                                                               \
-            return;                                                                             \
-        }                                                                                       \
-    } while (0)
+bool CmStr::isInside(const char* text) const
+{
+    const auto p = reinterpret_cast<uintptr_t>(text);
+    const auto b = reinterpret_cast<uintptr_t>(text_);
+    return text_ && text && p >= b && p <= b + uintptr_t(length());
+}
 
 void CmStr::assign(const char* text, int32_t length)
 {
@@ -177,7 +173,11 @@ void CmStr::assign(const char* text, int32_t length)
         freeBlock();
         return;
     }
-    LUMETRA_COPY_IF_INSIDE(text, n, assign(copy.text_, n));
+    if (isInside(text)) {
+        const CmStr copy(text, n);
+        assign(copy.text_, n);
+        return;
+    }
     if (n != this->length() && !setLength(n))
         return;
     std::memcpy(text_, text, size_t(n));
@@ -211,7 +211,11 @@ void CmStr::append(const char* text, int32_t length)
     const int32_t n = resolveLength(text, length);
     if (n == 0)
         return;
-    LUMETRA_COPY_IF_INSIDE(text, n, append(copy.text_, n));
+    if (isInside(text)) {
+        const CmStr copy(text, n);
+        append(copy.text_, n);
+        return;
+    }
     const int32_t old = this->length();
     if (!fits(int64_t(old) + n) || !setLength(old + n))
         return;
@@ -244,7 +248,11 @@ void CmStr::insert(int32_t position, const char* text, int32_t length)
     const int32_t n = resolveLength(text, length);
     if (n == 0)
         return;
-    LUMETRA_COPY_IF_INSIDE(text, n, insert(position, copy.text_, n));
+    if (isInside(text)) {
+        const CmStr copy(text, n);
+        insert(position, copy.text_, n);
+        return;
+    }
     if (!fits(int64_t(old) + n) || !setLength(old + n))
         return;
     std::memmove(text_ + position + n, text_ + position, size_t(old - position + 1));
@@ -268,7 +276,11 @@ void CmStr::replace(int32_t position, int32_t count, const char* text, int32_t l
     // block.
     count = std::clamp(count, 0, old - position);
     const int32_t n = resolveLength(text, length);
-    LUMETRA_COPY_IF_INSIDE(text, n, replace(position, count, copy.text_, n));
+    if (isInside(text)) {
+        const CmStr copy(text, n);
+        replace(position, count, copy.text_, n);
+        return;
+    }
     const int64_t result = int64_t(old) - count + n;
     if (!fits(result))
         return;
@@ -298,8 +310,6 @@ void CmStr::replace(int32_t position, int32_t count, char c, int32_t repeat)
     const CmStr repeated(repeat, c);
     replace(position, count, repeated.text(), repeated.length());
 }
-
-#undef LUMETRA_COPY_IF_INSIDE
 
 void CmStr::replaceChar(char from, char to)
 {

@@ -185,6 +185,8 @@ public:
 
 private:
     void freeBlock();
+    // Whether `text` points into this value's own characters.
+    bool isInside(const char* text) const;
     // Resizes the block to hold `bytes` bytes; false (block unchanged) when exhausted.
     bool resizeBlock(int32_t bytes);
 
