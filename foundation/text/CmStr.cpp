@@ -204,23 +204,11 @@ void CmStr::assign(char c, int32_t count)
 
 void CmStr::assignTranslated(UTranslatedString& translated) { assign(translated.getText()); }
 
+// Appending is inserting at the end, except that a value's own block appends nothing.
 void CmStr::append(const char* text, int32_t length)
 {
-    if (!text || text == text_)
-        return;
-    const int32_t n = resolveLength(text, length);
-    if (n == 0)
-        return;
-    if (isInside(text)) {
-        const CmStr copy(text, n);
-        append(copy.text_, n);
-        return;
-    }
-    const int32_t old = this->length();
-    if (!fits(int64_t(old) + n) || !setLength(old + n))
-        return;
-    std::memcpy(text_ + old, text, size_t(n));
-    text_[old + n] = 0;
+    if (text && text != text_)
+        insert(this->length(), text, length);
 }
 
 void CmStr::append(const CmStr& other)
@@ -229,16 +217,7 @@ void CmStr::append(const CmStr& other)
         append(other.text_);
 }
 
-void CmStr::append(char c, int32_t count)
-{
-    if (count <= 0)
-        return;
-    const int32_t old = length();
-    if (!fits(int64_t(old) + count) || !setLength(old + count))
-        return;
-    std::memset(text_ + old, c, size_t(count));
-    text_[old + count] = 0;
-}
+void CmStr::append(char c, int32_t count) { insert(length(), c, count); }
 
 void CmStr::insert(int32_t position, const char* text, int32_t length)
 {
