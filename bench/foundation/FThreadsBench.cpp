@@ -12,32 +12,24 @@
 
 namespace {
 
-void BM_FLockLockUnlock(benchmark::State& state)
+template <typename Lock>
+void BM_LockUnlock(benchmark::State& state)
 {
-    lumetra::FLock lock;
+    Lock lock;
     for (auto _ : state) {
         lock.lock();
         benchmark::ClobberMemory();
         lock.unlock();
     }
 }
-BENCHMARK(BM_FLockLockUnlock);
-
-void BM_RecursiveMutexLockUnlock(benchmark::State& state)
-{
-    std::recursive_mutex lock;
-    for (auto _ : state) {
-        lock.lock();
-        benchmark::ClobberMemory();
-        lock.unlock();
-    }
-}
-BENCHMARK(BM_RecursiveMutexLockUnlock);
+BENCHMARK_TEMPLATE(BM_LockUnlock, lumetra::FLock);
+BENCHMARK_TEMPLATE(BM_LockUnlock, std::recursive_mutex);
 
 // A second level inside a held lock, as the messenger and dependency table nest.
-void BM_FLockNested(benchmark::State& state)
+template <typename Lock>
+void BM_Nested(benchmark::State& state)
 {
-    lumetra::FLock lock;
+    Lock lock;
     lock.lock();
     for (auto _ : state) {
         lock.lock();
@@ -46,20 +38,8 @@ void BM_FLockNested(benchmark::State& state)
     }
     lock.unlock();
 }
-BENCHMARK(BM_FLockNested);
-
-void BM_RecursiveMutexNested(benchmark::State& state)
-{
-    std::recursive_mutex lock;
-    lock.lock();
-    for (auto _ : state) {
-        lock.lock();
-        benchmark::ClobberMemory();
-        lock.unlock();
-    }
-    lock.unlock();
-}
-BENCHMARK(BM_RecursiveMutexNested);
+BENCHMARK_TEMPLATE(BM_Nested, lumetra::FLock);
+BENCHMARK_TEMPLATE(BM_Nested, std::recursive_mutex);
 
 // Signal then wait with nobody waiting: the counter alone, no semaphore operation. The
 // "semaphore_ops" counter is the number of operations that reached the system semaphore

@@ -10,11 +10,11 @@ namespace lumetra {
 
 namespace {
 
-constexpr uint64_t pack(int32_t count, uint32_t waiters)
+constexpr uint64_t pack(bool free, uint32_t waiters)
 {
-    return (static_cast<uint64_t>(waiters) << 32) | static_cast<uint32_t>(count);
+    return (static_cast<uint64_t>(waiters) << 32) | (free ? 1u : 0u);
 }
-constexpr int32_t countOf(uint64_t state) { return static_cast<int32_t>(static_cast<uint32_t>(state)); }
+constexpr bool freeOf(uint64_t state) { return (state & 1u) != 0; }
 constexpr uint32_t waitersOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
 
 } // namespace
@@ -24,27 +24,25 @@ struct FLock::Waiting {
     std::condition_variable wake;
 };
 
-FLock::FLock(const char*) : state_(pack(1, 0)), waiting_(new Waiting) {}
+FLock::FLock(const char*) : state_(pack(true, 0)), waiting_(new Waiting) {}
 
 FLock::~FLock()
 {
-    assert(countOf(state_.load()) == 1 && "FLock destroyed while held");
+    assert(freeOf(state_.load()) && "FLock destroyed while held");
     delete waiting_;
 }
 
 void FLock::lock()
 {
     uintptr_t self = posix::currentThreadId();
-    uint64_t state = state_.load(std::memory_order_relaxed);
     if (owner_.load(std::memory_order_relaxed) == self) {
-        // Held by this thread: only it changes the count now (waiters change their half).
-        while (!state_.compare_exchange_weak(state, pack(countOf(state) - 1, waitersOf(state)),
-                                             std::memory_order_relaxed)) {
-        }
+        // Held by this thread, which alone changes the depth while it holds the lock.
+        depth_.store(depth_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return;
     }
-    if (countOf(state) == 1
-        && state_.compare_exchange_strong(state, pack(0, waitersOf(state)),
+    uint64_t state = state_.load(std::memory_order_relaxed);
+    if (freeOf(state)
+        && state_.compare_exchange_strong(state, pack(false, waitersOf(state)),
                                           std::memory_order_acquire)) {
         owner_.store(self, std::memory_order_relaxed);
         return;
@@ -58,14 +56,14 @@ void FLock::lockContended(uintptr_t self)
     uint64_t state = state_.load();
     bool registered = false;
     for (;;) {
-        if (countOf(state) == 1) {
+        if (freeOf(state)) {
             uint32_t waiters = waitersOf(state) - (registered ? 1 : 0);
-            if (state_.compare_exchange_weak(state, pack(0, waiters)))
+            if (state_.compare_exchange_weak(state, pack(false, waiters)))
                 break;
             continue;
         }
         if (!registered) {
-            if (!state_.compare_exchange_weak(state, pack(countOf(state), waitersOf(state) + 1)))
+            if (!state_.compare_exchange_weak(state, pack(false, waitersOf(state) + 1)))
                 continue;
             registered = true;
         }
@@ -77,6 +75,11 @@ void FLock::lockContended(uintptr_t self)
 
 void FLock::unlock()
 {
+    int32_t depth = depth_.load(std::memory_order_relaxed);
+    if (depth > 0) {
+        depth_.store(depth - 1, std::memory_order_relaxed);
+        return;
+    }
     release(false);
 }
 
@@ -84,15 +87,8 @@ void FLock::release(bool contended)
 {
     uint64_t state = state_.load(std::memory_order_relaxed);
     for (;;) {
-        int32_t count = countOf(state);
-        if (count >= 1)
-            return; // already free
-        if (count < 0) {
-            if (state_.compare_exchange_weak(state, pack(count + 1, waitersOf(state)),
-                                             std::memory_order_relaxed))
-                return;
-            continue;
-        }
+        if (freeOf(state))
+            return; // an extra unlock changes nothing
         if (waitersOf(state) != 0 && !contended) {
             // Release under the mutex: a waiter cannot miss the wake-up, and nobody can
             // see the lock free and destroy it before the wake-up is done.
@@ -101,7 +97,7 @@ void FLock::release(bool contended)
             return;
         }
         owner_.store(0, std::memory_order_relaxed);
-        if (state_.compare_exchange_weak(state, pack(1, waitersOf(state)),
+        if (state_.compare_exchange_weak(state, pack(true, waitersOf(state)),
                                          std::memory_order_release)) {
             if (waitersOf(state) != 0)
                 waiting_->wake.notify_one();
@@ -112,7 +108,7 @@ void FLock::release(bool contended)
 
 int32_t FLock::getCount() const
 {
-    return countOf(state_.load());
+    return freeOf(state_.load()) ? 1 : -depth_.load(std::memory_order_relaxed);
 }
 
 int32_t FLock::getWaiterCount() const

@@ -4,8 +4,9 @@
 // each release to free wakes one of them. An extra unlock of a free lock does nothing.
 //
 // It meets BasicLockable, so std::lock_guard<FLock> and std::unique_lock<FLock> hold it
-// for a scope. Uncontended lock and unlock are one atomic operation each; the mutex and condition
-// behind the lock are used only when a thread has to block or be woken.
+// for a scope. Uncontended lock and unlock are one atomic operation each, nested levels
+// none; the mutex and condition behind the lock are used only when a thread has to block
+// or be woken.
 
 #include <atomic>
 #include <cstdint>
@@ -36,9 +37,11 @@ private:
     void lockContended(uintptr_t self);
     void release(bool contended);
 
-    // Low 32 bits: the count; high 32 bits: the waiters. One word, so that a release and
-    // a waiter's arrival cannot miss each other.
+    // Bit 0: free; high 32 bits: the waiters. One word, so that a release and a waiter's
+    // arrival cannot miss each other.
     std::atomic<uint64_t> state_;
+    // Levels taken by the holder beyond the first (the count is -depth while held).
+    std::atomic<int32_t> depth_{0};
     // The thread that took the lock from free; cleared before it becomes free again, so a
     // thread that reads its own id here holds the lock.
     std::atomic<uintptr_t> owner_{0};
