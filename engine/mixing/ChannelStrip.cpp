@@ -1,0 +1,591 @@
+#include "engine/mixing/ChannelStrip.h"
+
+#include <cmath>
+
+#include "engine/mixing/BufferSet.h"
+#include "engine/mixing/BusChannels.h"
+#include "include/zov2/zov2.h"
+
+namespace lumetra {
+
+namespace {
+enum : int32_t {
+    kParamGains = 1,
+    kParamEqOn = 2,
+    kParamBandOn = 3,
+    kParamEqBypass = 4,
+    kParamBandGain = 5,
+    kParamBandFrequency = 6,
+    kParamBandWidth = 7,
+    kParamBandRange = 8,
+    kParamSendLevel = 9,
+    kParamSendOn = 10,
+    kParamSendPreFader = 11,
+    kParamSendsOff = 12,
+    kParamRebuildSends = 13,
+    kParamBandType = 14,
+};
+
+bool validBand(int32_t index) { return index >= 0 && index < ChannelStrip::kBands; }
+bool validSend(int32_t index) { return index >= 0 && index < ChannelStrip::kSends; }
+} // namespace
+
+ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
+    : kernelFloat(kDefaultKernel), bus_(bus), owner_(owner)
+{
+    float* nullChannel = bus_.nullChannel();
+    for (int32_t k = 0; k < kSends; ++k) {
+        activeSendBuffer[k] = nullChannel;
+        activeSendBlock[k] = nullChannel;
+        setup_.activeSendBuffer[k] = nullChannel;
+    }
+    for (int32_t k = 0; k < kInserts; ++k)
+        insertInputs[k] = insertOutputs[k] = nullChannel;
+    for (int32_t b = 0; b < kBands; ++b) {
+        // The first coefficient ramp starts from the band's own design, not from zeros.
+        bands[b].design(bandFilters[b].coefTarget);
+        bands[b].design(bandFilters[b].coefPrevious);
+        seenHistory_[b] = bands[b].historyClears;
+    }
+    setup_.kernelFloat = kDefaultKernel;
+    setup_.nullChannel = nullChannel;
+    setup_.outputL = bus_.busBuffer(outputIndexL);
+    setup_.outputR = bus_.busBuffer(outputIndexR);
+    setup_.inputL = bus_.workBuffer(0);
+    setup_.inputR = bus_.workBuffer(1);
+    setup_.scratchA = bus_.workBuffer(2);
+    setup_.scratchB = bus_.workBuffer(3);
+    publish();
+    adoptSetup();
+}
+
+ChannelStrip::~ChannelStrip()
+{
+    if (ownInput)
+        bus_.deleteExternalBus(ownInput);
+}
+
+// ---------------------------------------------------------------- publishing
+
+void ChannelStrip::publish()
+{
+    for (int32_t b = 0; b < kBands; ++b) {
+        bands[b].design(setup_.coefTarget[b]);
+        setup_.historyClears[b] = bands[b].historyClears;
+    }
+    slots_[back_] = setup_;
+    back_ = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel) & 3;
+}
+
+void ChannelStrip::adoptSetup()
+{
+    if (!(middle_.load(std::memory_order_relaxed) & kFresh))
+        return;
+    front_ = middle_.exchange(front_, std::memory_order_acq_rel) & 3;
+    const StripSetup& s = slots_[front_];
+    kernelFloat = s.kernelFloat;
+    targetGainL = s.targetGainL;
+    targetGainR = s.targetGainR;
+    bandCount = s.bandCount;
+    sendCount = s.sendCount;
+    silent = s.silent;
+    hasInserts = s.hasInserts;
+    for (int32_t b = 0; b < kBands; ++b) {
+        bandList[b] = s.bandSlot[b] >= 0 ? &bandFilters[s.bandSlot[b]] : nullptr;
+        EqBandFilter& f = bandFilters[b];
+        for (int k = 0; k < 5; ++k)
+            f.coefTarget[k] = s.coefTarget[b][k];
+        if (s.historyClears[b] != seenHistory_[b]) {
+            seenHistory_[b] = s.historyClears[b];
+            f.clearHistory();
+        }
+    }
+    if (s.eqChanges != seenEqChanges_) {
+        seenEqChanges_ = s.eqChanges;
+        eqChanged = 1;
+    }
+    if (s.gainJumps != seenGainJumps_) {
+        seenGainJumps_ = s.gainJumps;
+        currentGainL = s.gainJumpL;
+        currentGainR = s.gainJumpR;
+    }
+    if (s.routingChanges != seenRouting_) {
+        seenRouting_ = s.routingChanges;
+        for (int32_t k = 0; k < kInserts; ++k)
+            insertInputs[k] = insertOutputs[k] = s.nullChannel;
+    }
+    for (int32_t k = 0; k < kSends; ++k) {
+        activeSendTarget[k] = s.activeSendTarget[k];
+        activeSendBuffer[k] = s.activeSendBuffer[k];
+        activeSendDestination[k] = s.activeSendDestination[k];
+    }
+    outputL = s.outputL;
+    outputR = s.outputR;
+    inputL = s.inputL;
+    inputR = s.inputR;
+    scratchA = s.scratchA;
+    scratchB = s.scratchB;
+    for (int32_t k = 0; k < kInserts; ++k)
+        inserts[k] = s.inserts[k];
+}
+
+void ChannelStrip::snapGains()
+{
+    currentGainL = targetGainL;
+    currentGainR = targetGainR;
+    audible.store(0, std::memory_order_relaxed);
+}
+
+void ChannelStrip::requestGainJump(float left, float right)
+{
+    ++setup_.gainJumps;
+    setup_.gainJumpL = left;
+    setup_.gainJumpR = right;
+}
+
+void ChannelStrip::setCurrentGains(float value)
+{
+    requestGainJump(value, value);
+    publish();
+}
+
+// ---------------------------------------------------------------- parameters
+
+void ChannelStrip::setParameter(int32_t id, float value1, float value2, int32_t index)
+{
+    const bool flag = value1 != 0.0f;
+    switch (id) {
+    case kParamGains:
+        setGains(value1, value2);
+        break;
+    case kParamEqOn:
+        // Off disables the bands that are on, which remember it; while the EQ is off the
+        // remembered flags are left alone, so a second off loses nothing.
+        for (EqBand& band : bands) {
+            if (flag) {
+                band.setOn(band.onRemembered != 0);
+            } else if (band.on) {
+                band.setOn(false);
+                band.onRemembered = 1;
+            }
+        }
+        rebuildBandList();
+        setBandCountFromList();
+        chooseKernel();
+        break;
+    case kParamBandOn:
+        if (!validBand(index))
+            return;
+        bands[index].setOn(flag);
+        rebuildBandList();
+        setBandCountFromList();
+        chooseKernel();
+        break;
+    case kParamEqBypass: {
+        const bool was = eqBypassed != 0;
+        eqBypassed = flag ? 1 : 0;
+        if (flag)
+            setup_.bandCount = 0;
+        else if (was) {
+            rebuildBandList();
+            setBandCountFromList();
+        }
+        chooseKernel();
+        break;
+    }
+    case kParamBandGain:
+        if (!validBand(index))
+            return;
+        bands[index].setGain(value1);
+        ++setup_.eqChanges;
+        chooseKernel();
+        break;
+    case kParamBandFrequency:
+    case kParamBandWidth:
+        if (!validBand(index))
+            return;
+        if (id == kParamBandFrequency)
+            bands[index].setFrequency(value1);
+        else
+            bands[index].setWidth(value1);
+        ++setup_.eqChanges;
+        publish();
+        break;
+    case kParamBandRange:
+        if (!validBand(index))
+            return;
+        bands[index].setRange(value1, value2);
+        publish();
+        break;
+    case kParamSendLevel:
+    case kParamSendOn:
+    case kParamSendPreFader:
+        if (!validSend(index))
+            return;
+        if (id == kParamSendLevel)
+            sendLevel[index] = value1;
+        else if (id == kParamSendOn)
+            sendEnabled[index] = flag ? 1 : 0;
+        else
+            preFaderSend[index] = flag ? 1 : 0;
+        buildSendList();
+        publish();
+        break;
+    case kParamSendsOff:
+        sendsOff = flag ? 1 : 0;
+        if (flag) {
+            setup_.sendCount = 0;
+            chooseKernel();
+        } else {
+            buildSendList();
+        }
+        break;
+    case kParamRebuildSends:
+        buildSendList();
+        break;
+    case kParamBandType: {
+        const int32_t t = int32_t(std::trunc(value1));
+        int32_t type = int32_t(std::trunc(0.4999f + (float(t) * 5.0f) / 32767.0f));
+        if (value2 == 0.0f) {
+            bandType = type;
+            for (EqBand& band : bands)
+                band.setType(type);
+        } else {
+            if (!validBand(index))
+                return;
+            if (type == 0)
+                type = 1;
+            bandType = type;
+            bands[index].setType(type);
+        }
+        chooseKernel();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ChannelStrip::getParameter(int32_t id, float* out1, float* out2, int32_t index) const
+{
+    switch (id) {
+    case kParamGains:
+        *out1 = setup_.targetGainL;
+        *out2 = setup_.targetGainR;
+        break;
+    case kParamBandOn:
+        if (validBand(index))
+            *out1 = bands[index].on ? 1.0f : 0.0f;
+        break;
+    case kParamBandGain:
+        if (validBand(index))
+            *out1 = bands[index].gain;
+        break;
+    case kParamBandFrequency:
+        if (validBand(index))
+            *out1 = bands[index].frequency;
+        break;
+    case kParamBandWidth:
+        if (validBand(index))
+            *out1 = bands[index].width;
+        break;
+    case kParamBandRange:
+        if (validBand(index)) {
+            *out1 = bands[index].rangeLow;
+            *out2 = bands[index].rangeHigh;
+        }
+        break;
+    case kParamSendLevel:
+        if (validSend(index))
+            *out1 = setup_.activeSendTarget[index];
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+float unit(int32_t v) { return float(v) / 32767.0f; }
+float unityGain(int32_t v) { return v == 16384 ? 1.0f : float(v) / 16383.5f; }
+} // namespace
+
+void ChannelStrip::setIntParameter(int32_t id, int32_t value1, int32_t value2, int32_t index)
+{
+    switch (id) {
+    case kParamGains:
+        setParameter(id, unityGain(value1), unityGain(value2), index);
+        break;
+    case kParamBandGain:
+        setParameter(id, (unit(value1) - 0.5f) * 8.0f, 0.0f, index);
+        break;
+    case kParamBandFrequency:
+        if (validBand(index)) {
+            const EqBand& band = bands[index];
+            setParameter(id, band.rangeLow + (band.rangeHigh - band.rangeLow) * float(value1) / 32767.0f, 0.0f,
+                         index);
+        }
+        break;
+    case kParamBandRange:
+        setFloatParameter(id, value1 == -1 ? -1.0f : unit(value1), value2 == -1 ? -1.0f : unit(value2), index);
+        break;
+    case kParamBandWidth:
+    case kParamSendLevel:
+        setParameter(id, unit(value1), 0.0f, index);
+        break;
+    default:
+        setParameter(id, float(value1), float(value2), index);
+        break;
+    }
+}
+
+void ChannelStrip::setFloatParameter(int32_t id, float value1, float value2, int32_t index)
+{
+    switch (id) {
+    case kParamBandGain:
+        setParameter(id, (value1 - 0.5f) * 8.0f, value2, index);
+        break;
+    case kParamBandFrequency:
+        if (validBand(index)) {
+            const EqBand& band = bands[index];
+            setParameter(id, band.rangeLow + (band.rangeHigh - band.rangeLow) * value1, value2, index);
+        }
+        break;
+    case kParamBandRange:
+        if (validBand(index)) {
+            const EqBand& band = bands[index];
+            float low = value1 == -1.0f ? band.rangeLow : 20.0f + 19980.0f * value1;
+            const float high = value2 == -1.0f ? band.rangeHigh : 20.0f + 19980.0f * value2;
+            if (high < low)
+                low = high - 20.0f;
+            setParameter(id, low, high, index);
+        }
+        break;
+    default:
+        setParameter(id, value1, value2, index);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- derived lists
+
+void ChannelStrip::rebuildBandList()
+{
+    listedBands_ = 0;
+    for (int32_t b = 0; b < kBands; ++b)
+        bandSlots_[b] = -1;
+    for (int32_t b = 0; b < kBands; ++b)
+        if (bands[b].on)
+            bandSlots_[listedBands_++] = int8_t(b);
+    for (int32_t b = 0; b < kBands; ++b)
+        setup_.bandSlot[b] = bandSlots_[b];
+}
+
+void ChannelStrip::setBandCountFromList()
+{
+    if (!eqBypassed)
+        setup_.bandCount = listedBands_;
+}
+
+void ChannelStrip::setGains(float left, float right)
+{
+    if (left == setup_.targetGainL && right == setup_.targetGainR)
+        return;
+    const float oldSum = setup_.targetGainL + setup_.targetGainR;
+    setup_.targetGainL = left;
+    setup_.targetGainR = right;
+    if (owner_)
+        owner_->monitorGainsChanged(index, outputIndexL, outputIndexR, left, right);
+
+    // The strip that owns the pair: itself, or the even partner of a linked odd strip.
+    const ChannelStrip* pairOwner = this;
+    if (linked.load(std::memory_order_relaxed) && (index & 1) && owner_)
+        if (ChannelStrip* partner = owner_->stripAt(index - 1))
+            pairOwner = partner;
+    // No ramp while the strip is silent.
+    if (!monitoring.load(std::memory_order_relaxed) && !pairOwner->audible.load(std::memory_order_relaxed) &&
+        !pairOwner->setup_.hasInserts && !pairOwner->ownInput)
+        requestGainJump(left, right);
+
+    if (left + right != 0.0f || oldSum != 0.0f)
+        buildSendList();
+    publish();
+}
+
+void ChannelStrip::buildSendList()
+{
+    if (sendsOff)
+        return;
+    anyPreFaderSend = 0;
+    for (int32_t k = 0; k < kSends; ++k)
+        if (preFaderSend[k])
+            anyPreFaderSend = 1;
+
+    float* nullChannel = bus_.nullChannel();
+    const float fader = setup_.targetGainL + setup_.targetGainR;
+    int32_t n = 0;
+    for (int32_t k = 0; k < kSends; ++k) {
+        if (!sendEnabled[k])
+            continue;
+        const int32_t d = sendDestination[k];
+        float gain;
+        float* channel;
+        if (d < 0) {
+            const int32_t b = -d - 1;
+            if (b > 7 || !bus_.sendSlotOn(b))
+                continue;
+            const float level = bus_.busLevel(b);
+            if (!(level > 0.00001f))
+                continue;
+            gain = level * sendLevel[k];
+            ChannelBuffer* send = bus_.sendChannel(b);
+            if (!send || !send->data)
+                continue;
+            channel = send->data;
+        } else {
+            gain = sendLevel[k];
+            ChannelBuffer* buffer = bus_.busBuffer(d);
+            channel = buffer && buffer->data ? buffer->data : nullChannel;
+        }
+        if (!preFaderSend[k])
+            gain *= fader;
+        setup_.activeSendTarget[n] = gain;
+        setup_.activeSendBuffer[n] = channel;
+        setup_.activeSendDestination[n] = d;
+        ++n;
+    }
+    for (int32_t j = n; j < kSends; ++j) {
+        setup_.activeSendTarget[j] = 0.0f;
+        setup_.activeSendBuffer[j] = nullChannel;
+        setup_.activeSendDestination[j] = -1;
+    }
+    setup_.sendCount = n;
+    chooseKernel();
+}
+
+void ChannelStrip::chooseKernel()
+{
+    StripSetup& s = setup_;
+    if (s.targetGainL + s.targetGainR == 0.0f && !linked.load(std::memory_order_relaxed) &&
+        !(s.sendCount > 0 && anyPreFaderSend)) {
+        s.kernelFloat = kKernelTable.silent;
+        s.silent = 1;
+    } else {
+        s.silent = 0;
+        if (s.bandCount <= 4 && s.sendCount <= 4)
+            s.kernelFloat = kKernelTable.grid[s.bandCount][s.sendCount];
+        else if (s.bandCount != 0 && bandType != 0)
+            s.kernelFloat = kKernelTable.eqAny;
+        else
+            s.kernelFloat = kKernelTable.noEqAny;
+    }
+    publish();
+}
+
+void ChannelStrip::setSampleRate(double fs)
+{
+    for (EqBand& band : bands)
+        band.setSampleRate(fs);
+    publish();
+}
+
+// ---------------------------------------------------------------- routing
+
+void ChannelStrip::setOutputs(int32_t left, int32_t right)
+{
+    ++setup_.routingChanges;
+    float* nullChannel = bus_.nullChannel();
+    setup_.nullChannel = nullChannel;
+    for (int32_t k = 0; k < kSends; ++k)
+        setup_.activeSendBuffer[k] = nullChannel;
+    outputIndexL = left;
+    outputIndexR = right;
+    setup_.outputL = bus_.busBuffer(left);
+    setup_.outputR = bus_.busBuffer(right);
+    setup_.inputL = bus_.workBuffer(0);
+    setup_.inputR = bus_.workBuffer(1);
+    setup_.scratchA = bus_.workBuffer(2);
+    setup_.scratchB = bus_.workBuffer(3);
+    buildSendList();
+    requestGainJump(setup_.targetGainL, setup_.targetGainR);
+    publish();
+}
+
+void ChannelStrip::routeSend(int32_t slot, int32_t destination)
+{
+    if (!validSend(slot))
+        return;
+    sendDestination[slot] = destination;
+    setOutputs(outputIndexL, outputIndexR);
+    buildSendList();
+}
+
+void ChannelStrip::forgetDestination(int32_t destination)
+{
+    bool changed = false;
+    if (outputIndexL == destination) {
+        outputIndexL = 0;
+        changed = true;
+    }
+    if (outputIndexR == destination) {
+        outputIndexR = 1;
+        changed = true;
+    }
+    for (int32_t k = 0; k < kSends; ++k) {
+        if (sendDestination[k] == destination) {
+            sendDestination[k] = -(k + 1);
+            changed = true;
+        }
+    }
+    if (changed)
+        setOutputs(outputIndexL, outputIndexR);
+}
+
+void ChannelStrip::resetRouting()
+{
+    for (int32_t k = 0; k < kSends; ++k)
+        sendDestination[k] = -(k + 1);
+    setOutputs(0, 1);
+    if (ownInput)
+        createOwnInput();
+}
+
+void ChannelStrip::createOwnInput()
+{
+    if (ownInput) {
+        bus_.deleteExternalBus(ownInput);
+        ownInput = nullptr;
+    }
+    ownInput = bus_.createExternalBus();
+    if (ownInput)
+        ownInput->clear(true);
+}
+
+// ---------------------------------------------------------------- inserts
+
+void ChannelStrip::setInsert(int32_t slot, AEffect* effect)
+{
+    if (slot < 0 || slot >= kInserts)
+        return;
+    const int32_t oldLatency = insertLatencySamples;
+    setup_.inserts[slot] = effect;
+    setup_.hasInserts = 0;
+    for (AEffect* e : setup_.inserts)
+        if (e)
+            setup_.hasInserts = 1;
+    chooseKernel();
+    const int32_t newLatency = insertLatency();
+    if (owner_)
+        owner_->updateLatency(newLatency != oldLatency);
+}
+
+int32_t ChannelStrip::insertLatency()
+{
+    int32_t sum = 0;
+    for (AEffect* e : setup_.inserts)
+        if (e)
+            sum += e->initialDelay;
+    insertLatencySamples = sum;
+    return sum;
+}
+
+} // namespace lumetra

@@ -1,0 +1,244 @@
+#pragma once
+// The mixer path of one engine channel: four EQ bands, up to eight inserts, eight sends,
+// the fader gains (which carry the pan), an output pair and the mixing kernel.
+//
+// Two sides share the record. The control side (parameters, routing, the band records)
+// is written by one application thread at a time through the setters, which rebuild the
+// derived state (band list, send list, kernel) in a private setup record and publish it
+// whole. The audio side (the fields the kernels and rendering use) is owned by the thread
+// that renders the strip; it takes the newest published setup with adoptSetup() at the
+// start of each block, so it never sees a half-rebuilt list.
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/mixing/EqBand.h"
+#include "engine/mixing/MixKernel.h"
+
+struct AEffect;
+
+namespace lumetra {
+
+class BusChannels;
+class ChannelBuffer;
+class ChannelStrip;
+
+// What a strip asks of its owner (the channel pool and the driver host).
+class StripOwner {
+public:
+    virtual ~StripOwner() = default;
+    // The strip with that number, or null (the stereo partner of a linked pair).
+    virtual ChannelStrip* stripAt(int32_t index) = 0;
+    // The fader gains of a strip changed: a monitored input follows them.
+    virtual void monitorGainsChanged(int32_t strip, int32_t outputL, int32_t outputR, float left,
+                                     float right) = 0;
+    // The strip's insert latency was recomputed; `changed` when it moved.
+    virtual void updateLatency(bool changed) = 0;
+};
+
+// The derived state that the control side publishes for the audio side, whole.
+struct StripSetup {
+    static constexpr int32_t kBands = 4;
+    static constexpr int32_t kSends = 8;
+    static constexpr int32_t kInserts = 8;
+
+    MixKernel kernelFloat = nullptr;
+    float targetGainL = 0.5f, targetGainR = 0.5f;
+    int32_t bandCount = 0;
+    int32_t sendCount = 0;
+    uint8_t silent = 0;
+    uint8_t hasInserts = 0;
+    int8_t bandSlot[kBands] = {-1, -1, -1, -1}; // the active bands' numbers, in band order
+    double coefTarget[kBands][5] = {};          // each band's design
+    uint32_t historyClears[kBands] = {};        // moves when a band's history must be cleared
+    uint32_t eqChanges = 0;                     // moves when a band's gain, frequency or width changed
+    uint32_t gainJumps = 0;                     // moves when the current gains must jump
+    float gainJumpL = 0, gainJumpR = 0;
+    uint32_t routingChanges = 0;                // moves when the insert channels go back to null
+    float activeSendTarget[kSends] = {};
+    float* activeSendBuffer[kSends] = {};
+    int32_t activeSendDestination[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    ChannelBuffer* outputL = nullptr;
+    ChannelBuffer* outputR = nullptr;
+    float* inputL = nullptr;
+    float* inputR = nullptr;
+    float* scratchA = nullptr;
+    float* scratchB = nullptr;
+    float* nullChannel = nullptr;
+    AEffect* inserts[kInserts] = {};
+};
+
+class ChannelStrip {
+public:
+    static constexpr int32_t kBands = StripSetup::kBands;
+    static constexpr int32_t kSends = StripSetup::kSends;
+    static constexpr int32_t kInserts = StripSetup::kInserts;
+    static constexpr int32_t kFirstBusStrip = 502;
+
+    explicit ChannelStrip(BusChannels& bus, StripOwner* owner = nullptr);
+    ~ChannelStrip();
+    ChannelStrip(const ChannelStrip&) = delete;
+    ChannelStrip& operator=(const ChannelStrip&) = delete;
+
+    // ---- control side (one application thread at a time) ----
+
+    // The parameter switch, ids 0-14 on the strip's own scales; other ids do nothing.
+    void setParameter(int32_t id, float value1, float value2, int32_t index);
+    // The matching reader, ids 0-9; other ids write nothing.
+    void getParameter(int32_t id, float* out1, float* out2, int32_t index) const;
+    // The engine's integer entry: 16-bit values (0-32767, 16384 = unity gain) scaled onto
+    // the strip's scales first.
+    void setIntParameter(int32_t id, int32_t value1, int32_t value2, int32_t index);
+    // The engine's float entry: values 0.0-1.0 scaled the same way.
+    void setFloatParameter(int32_t id, float value1, float value2, int32_t index);
+
+    void setGains(float left, float right);
+    // Both current gains := value at the next block (a channel starting in real time
+    // ramps in from silence).
+    void setCurrentGains(float value);
+    void setOutputs(int32_t left, int32_t right);
+    void routeSend(int32_t slot, int32_t destination);
+    // A bus-engine channel goes away: outputs and sends that used it fall back.
+    void forgetDestination(int32_t destination);
+    void resetRouting();
+    // Bus strips: a new own input channel, cleared for one block.
+    void createOwnInput();
+    void setInsert(int32_t slot, AEffect* effect);
+    // Recomputes and returns the sum of the filled slots' initial delays.
+    int32_t insertLatency();
+    void buildSendList();
+    void chooseKernel();
+    // Sample rate of the bands' designs.
+    void setSampleRate(double fs);
+    // Called when the channel pool stops all channels; nothing to do.
+    void reset() {}
+
+    // The setup as last built by the control side.
+    const StripSetup& setup() const { return setup_; }
+
+    // ---- audio side (the thread that renders the strip) ----
+
+    // Takes the newest published setup, if there is one; call at each block start.
+    void adoptSetup();
+    // Current gains := target gains; the strip is not audible until it renders data.
+    void snapGains();
+    void setMonitoring(bool flag) { monitoring.store(flag ? 1 : 0, std::memory_order_relaxed); }
+
+    // The kernels (see MixKernels.cpp). The grid: b bands (0-4), s sends (0-4).
+    void mixFloatE0S0(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE0S1(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE0S2(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE0S3(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE0S4(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE1S0(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE1S1(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE1S2(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE1S3(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE1S4(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE2S0(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE2S1(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE2S2(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE2S3(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE2S4(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE3S0(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE3S1(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE3S2(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE3S3(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE3S4(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE4S0(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE4S1(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE4S2(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE4S3(float* left, const float* source, int32_t count, float* right);
+    void mixFloatE4S4(float* left, const float* source, int32_t count, float* right);
+    // General kernels for more than four sends.
+    void mixFloatEqAny(float* left, const float* source, int32_t count, float* right);
+    void mixFloatNoEqAny(float* left, const float* source, int32_t count, float* right);
+    // Core kernels: the only ones that ramp send gains or EQ coefficients.
+    void mixSendRampFloat(float* left, const float* source, int32_t count, float* right);
+    void mixEqSendRampFloat(float* left, const float* source, int32_t count, float* right);
+    void mixEqRampFloat(float* left, const float* source, int32_t count, float* right);
+
+    // ---- control-side record ----
+    EqBand bands[kBands];
+    float sendLevel[kSends] = {};
+    int32_t sendEnabled[kSends] = {};
+    int32_t preFaderSend[kSends] = {};
+    int32_t sendDestination[kSends] = {-1, -2, -3, -4, -5, -6, -7, -8};
+    int32_t outputIndexL = 0, outputIndexR = 1;
+    int32_t bandType = 1;
+    int32_t insertLatencySamples = 0; // `insertLatency`: the last computed sum
+    uint8_t anyPreFaderSend = 0;
+    uint8_t eqBypassed = 0;
+    uint8_t sendsOff = 0;
+    ChannelBuffer* ownInput = nullptr; // bus strips; changed only while the strip is not rendered
+
+    // ---- audio-side record (what the kernels and rendering use) ----
+    EqBandFilter bandFilters[kBands]; // the running filters of bands 0-3
+    float targetGainL = 0.5f, targetGainR = 0.5f;
+    float sourceGainL = 1.0f, sourceGainR = 1.0f;
+    float currentGainL = 0, currentGainR = 0;
+    float lastOutL = 0, lastOutR = 0;
+    float activeSendTarget[kSends] = {};
+    float activeSendCurrent[kSends] = {};
+    float* activeSendBuffer[kSends] = {};
+    float* activeSendBlock[kSends] = {};
+    int32_t activeSendDestination[kSends] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    float* insertInputs[kInserts] = {};
+    float* insertOutputs[kInserts] = {};
+    ChannelBuffer* outputL = nullptr;
+    ChannelBuffer* outputR = nullptr;
+    EqBandFilter* bandList[kBands] = {};
+    float* inputL = nullptr;
+    float* inputR = nullptr;
+    float* scratchA = nullptr;
+    float* scratchB = nullptr;
+    AEffect* inserts[kInserts] = {};
+    MixKernel kernelFloat;
+    int32_t index = 0;
+    int32_t bandCount = 0;
+    int32_t sendCount = 0;
+    int32_t renderedSamples = 0;
+    int32_t blockOffset = 0;
+    int32_t blockLength = 0;
+    uint8_t silent = 0;
+    uint8_t hasInserts = 0;
+    uint8_t eqChanged = 0;
+    // Set by the owner each block, read by the setters.
+    std::atomic<uint8_t> linked{0};
+    std::atomic<uint8_t> monitoring{0};
+    // Set by rendering, read by the setters.
+    std::atomic<uint8_t> audible{0};
+
+private:
+    void publish();
+    void rebuildBandList();
+    void requestGainJump(float left, float right);
+    void setBandCountFromList();
+    int32_t enabledBands() const;
+
+    template <int B, int S, int Mode>
+    void mixFrame(float* left, const float* source, int32_t count, float* right);
+    template <int B, int S>
+    void mixFixed(float* left, const float* source, int32_t count, float* right);
+
+    BusChannels& bus_;
+    StripOwner* owner_;
+    StripSetup setup_;
+    int8_t bandSlots_[kBands] = {-1, -1, -1, -1}; // the band list, whatever the bypass
+    int32_t listedBands_ = 0;
+
+    // Triple buffer: the control side fills slots_[back_], then swaps it with the middle
+    // one; the audio side swaps its front one with the middle one when it is fresh.
+    static constexpr uint32_t kFresh = 4;
+    StripSetup slots_[3];
+    std::atomic<uint32_t> middle_{1};
+    uint32_t back_ = 0;
+    uint32_t front_ = 2;
+    // What the audio side has already taken of the setup's moving counters.
+    uint32_t seenHistory_[kBands] = {};
+    uint32_t seenEqChanges_ = 0;
+    uint32_t seenGainJumps_ = 0;
+    uint32_t seenRouting_ = 0;
+};
+
+} // namespace lumetra

@@ -1,0 +1,345 @@
+// The mixing kernels: one frame, specialised by band count, send count and ramp kind.
+//
+// Exactness: every sample is computed with the same IEEE operations, in the same order,
+// as the plain per-sample definition (the reference kernel in the tests), so results are
+// bit-identical. This file is compiled with -ffp-contract=off: a fused multiply-add would
+// round once where the definition rounds twice. The EQ expression is summed as
+// c0·x + c1·x1 + c2·x2 − c4·y2 − c3·y1, left to right, so that the newest output enters
+// last and the recursion stays short.
+//
+// Speed: a block is processed in chunks. The EQ bands run per sample over a chunk into a
+// local buffer; then one pass adds the chunk into the sends and outputs. In steady blocks
+// (no gain moves) that pass works four samples at a time; a block whose gains ramp adds
+// them per sample, since every gain is the running sum of its steps. Send and output
+// blocks may be the same channel, so every store is made in the per-sample order.
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/mixing/ChannelStrip.h"
+
+namespace lumetra {
+
+std::atomic<float> peakTable[kPeakTableSize];
+
+namespace {
+
+constexpr int kAny = -1;
+// Frame kinds.
+constexpr int kTargets = 0;   // coefTarget, sends at their targets
+constexpr int kSendRamp = 1;  // coefTarget, changed sends ramped
+constexpr int kEqRamp = 2;    // coefficients ramped, sends at their targets
+constexpr int kChunk = 256;
+
+using v4 = float __attribute__((vector_size(16)));
+using v4i = int32_t __attribute__((vector_size(16)));
+
+inline v4 load4(const float* p)
+{
+    v4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+inline v4 splat(float f) { return v4{f, f, f, f}; }
+inline v4 magnitude(v4 v) { return (v4)((v4i)v & 0x7fffffff); }
+inline v4 larger(v4 a, v4 m)
+{
+    const v4i gt = a > m;
+    return (v4)(((v4i)a & gt) | ((v4i)m & ~gt));
+}
+
+struct BandRun {
+    double c[5];
+    double x1, x2, y1, y2;
+};
+
+template <bool Ramp>
+inline float filterSample(BandRun& b, const double* step, float x)
+{
+    const double xd = x;
+    const double y = b.c[0] * xd + b.c[1] * b.x1 + b.c[2] * b.x2 - b.c[4] * b.y2 - b.c[3] * b.y1;
+    const float out = float(y);
+    b.x2 = b.x1;
+    b.x1 = xd;
+    b.y2 = b.y1;
+    b.y1 = out;
+    if constexpr (Ramp)
+        for (int k = 0; k < 5; ++k)
+            b.c[k] += step[k];
+    return out;
+}
+
+// Runs `bands` bands over n samples; B is the band count when fixed.
+template <int B, bool Ramp>
+inline void filterChunk(BandRun* runs, const double (*steps)[5], int bands, const float* in, float* out,
+                        int n)
+{
+    const int nb = B >= 0 ? B : bands;
+    for (int i = 0; i < n; ++i) {
+        float x = in[i];
+        for (int b = 0; b < nb; ++b)
+            x = filterSample<Ramp>(runs[b], steps[b], x);
+        out[i] = x;
+    }
+}
+
+struct Mix {
+    float* sends[8];
+    float sendGain[8];
+    float sendStep[8];
+    int sendCount;
+    float gainL, gainR, stepL, stepR;
+    float peak;
+    float lastL, lastR;
+};
+
+// Adds one sample everywhere, in the defined order; ramps the gains when asked.
+template <int S, bool RampSends>
+inline void mixSample(Mix& m, float x, float* left, float* right, int i)
+{
+    const int ns = S >= 0 ? S : m.sendCount;
+    for (int j = 0; j < ns; ++j) {
+        m.sends[j][i] = m.sends[j][i] + x * m.sendGain[j];
+        if constexpr (RampSends)
+            m.sendGain[j] += m.sendStep[j];
+    }
+    const float a = std::fabs(x);
+    if (a > m.peak)
+        m.peak = a;
+    left[i] = left[i] + x * m.gainL;
+    right[i] = right[i] + x * m.gainR;
+    m.lastL = left[i];
+    m.lastR = right[i];
+    m.gainL += m.stepL;
+    m.gainR += m.stepR;
+}
+
+// Steady gains: four samples at a time, the last sample alone (it sets lastOut).
+template <int S>
+inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n)
+{
+    const int ns = S >= 0 ? S : m.sendCount;
+    const int vectorEnd = (n - 1) & ~3;
+    v4 peak = splat(m.peak);
+    const v4 gl = splat(m.gainL), gr = splat(m.gainR);
+    v4 sg[8];
+    for (int j = 0; j < ns; ++j)
+        sg[j] = splat(m.sendGain[j]);
+    int i = 0;
+    for (; i < vectorEnd; i += 4) {
+        const v4 xv = load4(x + i);
+        for (int j = 0; j < ns; ++j)
+            store4(m.sends[j] + i, load4(m.sends[j] + i) + xv * sg[j]);
+        peak = larger(magnitude(xv), peak);
+        store4(left + i, load4(left + i) + xv * gl);
+        store4(right + i, load4(right + i) + xv * gr);
+    }
+    for (int k = 0; k < 4; ++k)
+        if (peak[k] > m.peak)
+            m.peak = peak[k];
+    for (; i < n; ++i)
+        mixSample<S, false>(m, x[i], left, right, i);
+}
+
+} // namespace
+
+template <int B, int S, int Mode>
+void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, float* right)
+{
+    const int nb = B >= 0 ? B : bandCount;
+    const int ns = S >= 0 ? S : sendCount;
+    if constexpr (Mode == kEqRamp)
+        eqChanged = 0;
+    const bool blockHasSamples = count > 0;
+    const double inv = blockHasSamples ? 1.0 / double(count) : 0.0;
+
+    Mix m;
+    m.sendCount = ns;
+    m.stepL = m.stepR = 0;
+    if (blockHasSamples && (targetGainL != currentGainL || targetGainR != currentGainR)) {
+        m.stepL = float(double(targetGainL - currentGainL) * inv);
+        m.stepR = float(double(targetGainR - currentGainR) * inv);
+    }
+    m.gainL = currentGainL < 1e-9f ? 0.0f : currentGainL;
+    m.gainR = currentGainR < 1e-9f ? 0.0f : currentGainR;
+    m.peak = peakTable[index].load(std::memory_order_relaxed);
+    m.lastL = lastOutL;
+    m.lastR = lastOutR;
+
+    bool sendsRamp = false;
+    for (int j = 0; j < ns; ++j) {
+        m.sends[j] = activeSendBlock[j];
+        m.sendStep[j] = 0;
+        if constexpr (Mode == kSendRamp) {
+            const float target = activeSendTarget[j];
+            const float current = activeSendCurrent[j];
+            m.sendGain[j] = current;
+            if (target != current) {
+                m.sendStep[j] = blockHasSamples ? float(double(target - current) * inv) : 0.0f;
+                activeSendCurrent[j] = target;
+                sendsRamp = sendsRamp || m.sendStep[j] != 0.0f;
+            }
+        } else {
+            m.sendGain[j] = activeSendTarget[j];
+        }
+    }
+
+    BandRun runs[4];
+    double steps[4][5] = {};
+    for (int b = 0; b < nb; ++b) {
+        EqBandFilter& f = *bandList[b];
+        if constexpr (Mode == kEqRamp) {
+            for (int k = 0; k < 5; ++k) {
+                f.coefRunning[k] = f.coefPrevious[k];
+                f.coefStep[k] = inv * (f.coefTarget[k] - f.coefPrevious[k]);
+                f.coefPrevious[k] = f.coefTarget[k];
+                runs[b].c[k] = f.coefRunning[k];
+                steps[b][k] = f.coefStep[k];
+            }
+        } else {
+            std::memcpy(runs[b].c, f.coefTarget, sizeof runs[b].c);
+        }
+        runs[b].x1 = f.x1;
+        runs[b].x2 = f.x2;
+        runs[b].y1 = f.y1;
+        runs[b].y2 = f.y2;
+    }
+
+    const bool steady = m.stepL == 0.0f && m.stepR == 0.0f && !sendsRamp;
+    float filtered[kChunk];
+    for (int32_t pos = 0; pos < count; pos += kChunk) {
+        const int n = count - pos < kChunk ? int(count - pos) : kChunk;
+        const float* x = source + pos;
+        if (nb > 0) {
+            filterChunk<B, Mode == kEqRamp>(runs, steps, nb, x, filtered, n);
+            x = filtered;
+        }
+        if (pos > 0)
+            for (int j = 0; j < ns; ++j)
+                m.sends[j] += kChunk;
+        if (steady) {
+            mixSteady<S>(m, x, left + pos, right + pos, n);
+        } else {
+            for (int i = 0; i < n; ++i)
+                mixSample<S, Mode == kSendRamp>(m, x[i], left + pos, right + pos, i);
+        }
+    }
+
+    for (int b = 0; b < nb; ++b) {
+        EqBandFilter& f = *bandList[b];
+        f.x1 = runs[b].x1;
+        f.x2 = runs[b].x2;
+        f.y1 = runs[b].y1;
+        f.y2 = runs[b].y2;
+        if constexpr (Mode == kEqRamp)
+            std::memcpy(f.coefRunning, runs[b].c, sizeof f.coefRunning);
+    }
+    currentGainL = m.gainL;
+    currentGainR = m.gainR;
+    if (blockHasSamples) {
+        lastOutL = m.lastL;
+        lastOutR = m.lastR;
+        peakTable[index].store(m.peak, std::memory_order_relaxed);
+    }
+}
+
+// A grid kernel: hands the block over when an EQ or send ramp is due.
+template <int B, int S>
+void ChannelStrip::mixFixed(float* left, const float* source, int32_t count, float* right)
+{
+    if (B >= 1 && eqChanged) {
+        mixEqRampFloat(left, source, count, right);
+        return;
+    }
+    for (int j = 0; j < S; ++j) {
+        if (activeSendTarget[j] != activeSendCurrent[j]) {
+            if (B >= 1)
+                mixEqSendRampFloat(left, source, count, right);
+            else
+                mixSendRampFloat(left, source, count, right);
+            return;
+        }
+    }
+    mixFrame<B, S, kTargets>(left, source, count, right);
+}
+
+void ChannelStrip::mixFloatEqAny(float* left, const float* source, int32_t count, float* right)
+{
+    if (eqChanged) {
+        mixEqRampFloat(left, source, count, right);
+        return;
+    }
+    for (int j = 0; j < sendCount; ++j) {
+        if (activeSendTarget[j] != activeSendCurrent[j]) {
+            mixEqSendRampFloat(left, source, count, right);
+            return;
+        }
+    }
+    mixFrame<kAny, kAny, kTargets>(left, source, count, right);
+}
+
+void ChannelStrip::mixFloatNoEqAny(float* left, const float* source, int32_t count, float* right)
+{
+    for (int j = 0; j < sendCount; ++j) {
+        if (activeSendTarget[j] != activeSendCurrent[j]) {
+            mixSendRampFloat(left, source, count, right);
+            return;
+        }
+    }
+    mixFrame<0, kAny, kTargets>(left, source, count, right);
+}
+
+void ChannelStrip::mixSendRampFloat(float* left, const float* source, int32_t count, float* right)
+{
+    mixFrame<0, kAny, kSendRamp>(left, source, count, right);
+}
+
+void ChannelStrip::mixEqSendRampFloat(float* left, const float* source, int32_t count, float* right)
+{
+    mixFrame<kAny, kAny, kSendRamp>(left, source, count, right);
+}
+
+void ChannelStrip::mixEqRampFloat(float* left, const float* source, int32_t count, float* right)
+{
+    mixFrame<kAny, kAny, kEqRamp>(left, source, count, right);
+}
+
+#define LUMETRA_GRID_KERNEL(b, s)                                                                   \
+    void ChannelStrip::mixFloatE##b##S##s(float* left, const float* source, int32_t count, float* right) \
+    {                                                                                               \
+        mixFixed<b, s>(left, source, count, right);                                                 \
+    }
+#define LUMETRA_GRID_ROW(b)                                                                         \
+    LUMETRA_GRID_KERNEL(b, 0)                                                                       \
+    LUMETRA_GRID_KERNEL(b, 1)                                                                       \
+    LUMETRA_GRID_KERNEL(b, 2) LUMETRA_GRID_KERNEL(b, 3) LUMETRA_GRID_KERNEL(b, 4)
+LUMETRA_GRID_ROW(0)
+LUMETRA_GRID_ROW(1)
+LUMETRA_GRID_ROW(2)
+LUMETRA_GRID_ROW(3)
+LUMETRA_GRID_ROW(4)
+#undef LUMETRA_GRID_ROW
+#undef LUMETRA_GRID_KERNEL
+
+const KernelTable kKernelTable = {
+    &ChannelStrip::mixFloatE0S0,
+    &ChannelStrip::mixFloatEqAny,
+    &ChannelStrip::mixFloatNoEqAny,
+    {
+        {&ChannelStrip::mixFloatE0S0, &ChannelStrip::mixFloatE0S1, &ChannelStrip::mixFloatE0S2,
+         &ChannelStrip::mixFloatE0S3, &ChannelStrip::mixFloatE0S4},
+        {&ChannelStrip::mixFloatE1S0, &ChannelStrip::mixFloatE1S1, &ChannelStrip::mixFloatE1S2,
+         &ChannelStrip::mixFloatE1S3, &ChannelStrip::mixFloatE1S4},
+        {&ChannelStrip::mixFloatE2S0, &ChannelStrip::mixFloatE2S1, &ChannelStrip::mixFloatE2S2,
+         &ChannelStrip::mixFloatE2S3, &ChannelStrip::mixFloatE2S4},
+        {&ChannelStrip::mixFloatE3S0, &ChannelStrip::mixFloatE3S1, &ChannelStrip::mixFloatE3S2,
+         &ChannelStrip::mixFloatE3S3, &ChannelStrip::mixFloatE3S4},
+        {&ChannelStrip::mixFloatE4S0, &ChannelStrip::mixFloatE4S1, &ChannelStrip::mixFloatE4S2,
+         &ChannelStrip::mixFloatE4S3, &ChannelStrip::mixFloatE4S4},
+    },
+};
+
+const MixKernel kDefaultKernel = &ChannelStrip::mixFloatE0S0;
+
+} // namespace lumetra

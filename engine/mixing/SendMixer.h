@@ -1,0 +1,50 @@
+#pragma once
+// Which of the eight send busses has a send effect registered and switched on.
+//
+// The slot tables are process-wide and outlive the send mixer: two rows of eight slots,
+// each an object (or none) and an on/off byte. Slot k of row 0 belongs to send bus k.
+// They are changed from the application's threads and read by the strips' send-list
+// rebuild, so each slot word is atomic.
+
+#include <atomic>
+#include <cstdint>
+
+namespace lumetra {
+
+// The part of a send effect's record that decides whether it can take a slot.
+struct SendEffect {
+    int32_t inputCount = 0;
+    int32_t outputCount = 0;
+    int32_t status = 0; // a negative status word keeps it out, unless rendering offline
+};
+
+// Raised while the offline render runs.
+extern std::atomic<bool> engineOfflineRender;
+
+class SendMixer {
+public:
+    static constexpr int32_t kRows = 2;
+    static constexpr int32_t kSlots = 8;
+
+    explicit SendMixer(uint32_t blockLength);
+    ~SendMixer();
+
+    // 0 for a slot outside 0-7; otherwise stores the object when it qualifies for the
+    // row (none when it does not), counts again and returns 1.
+    int32_t registerSlot(SendEffect* object, int32_t row, int32_t slot);
+    // A slot that holds no object stays off.
+    void switchSlot(int32_t row, int32_t slot, bool on);
+    bool isOn(int32_t row, int32_t slot) const;
+
+    // Empties and switches off every slot of both rows (tests).
+    static void resetSlots();
+
+    int32_t activeRow0 = 0;
+    int32_t activeRow1 = 0;
+    uint32_t blockLength = 0;
+
+private:
+    void count();
+};
+
+} // namespace lumetra

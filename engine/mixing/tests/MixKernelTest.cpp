@@ -1,0 +1,432 @@
+// The kernels against their definition (the reference kernel), bit for bit, and the
+// worked cases of the per-block ramps.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/tests/FakeBus.h"
+#include "engine/mixing/tests/ReferenceKernel.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int kMaxCount = 1100;
+
+enum class Ramp { kSteady, kOutputs, kSends, kEq, kEqAndSends };
+
+const char* rampName(Ramp r)
+{
+    switch (r) {
+    case Ramp::kSteady: return "steady";
+    case Ramp::kOutputs: return "output ramp";
+    case Ramp::kSends: return "send ramp";
+    case Ramp::kEq: return "EQ change";
+    case Ramp::kEqAndSends: return "EQ and send change";
+    }
+    return "";
+}
+
+// A strip with its own output and send blocks.
+struct Rig {
+    FakeBus bus;
+    ChannelStrip strip{bus};
+    std::vector<float> left = std::vector<float>(kMaxCount), right = std::vector<float>(kMaxCount);
+    std::vector<float> sends[8];
+
+    explicit Rig(int32_t index)
+    {
+        strip.index = index;
+        for (int j = 0; j < 8; ++j) {
+            sends[j].assign(kMaxCount, 0.0f);
+            strip.activeSendBlock[j] = sends[j].data();
+        }
+    }
+};
+
+// Deterministic test signal in about -1.5..1.5.
+std::vector<float> signal(int n, uint32_t seed)
+{
+    std::vector<float> v(size_t(std::max(n, 1)));
+    uint32_t s = seed * 2654435761u + 1;
+    for (auto& x : v) {
+        s = s * 1664525u + 1013904223u;
+        x = (float(s >> 8) / float(1 << 24)) * 3.0f - 1.5f;
+    }
+    return v;
+}
+
+void designs(double out[4][5], float gainShift)
+{
+    const int types[4] = {EqBand::kPeak, EqBand::kLowShelf, EqBand::kHighShelf, EqBand::kLowPass};
+    const float freqs[4] = {1000, 200, 6000, 9000};
+    for (int b = 0; b < 4; ++b) {
+        EqBand band;
+        band.setType(types[b]);
+        band.setFrequency(freqs[b]);
+        band.setGain(1.0f + gainShift - 0.5f * float(b));
+        band.design(out[b]);
+    }
+}
+
+void configure(ChannelStrip& s, int bands, int sends, Ramp ramp)
+{
+    s.targetGainL = 0.8f;
+    s.targetGainR = 0.3f;
+    s.currentGainL = ramp == Ramp::kOutputs ? 0.2f : 0.8f;
+    s.currentGainR = ramp == Ramp::kOutputs ? 0.9f : 0.3f;
+    s.lastOutL = s.lastOutR = 7.0f;
+    double target[4][5], previous[4][5];
+    designs(target, 0.0f);
+    designs(previous, 1.5f);
+    for (int b = 0; b < 4; ++b) {
+        EqBandFilter& f = s.bandFilters[b];
+        std::memcpy(f.coefTarget, target[b], sizeof f.coefTarget);
+        std::memcpy(f.coefPrevious, previous[b], sizeof f.coefPrevious);
+        f.x1 = 0.25 * b;
+        f.x2 = -0.125;
+        f.y1 = 0.5;
+        f.y2 = -0.25 * b;
+        s.bandList[b] = b < bands ? &f : nullptr;
+    }
+    s.bandCount = bands;
+    s.sendCount = sends;
+    for (int j = 0; j < 8; ++j) {
+        s.activeSendTarget[j] = 0.1f * float(j + 1);
+        s.activeSendCurrent[j] = s.activeSendTarget[j];
+    }
+    if (sends > 0 && (ramp == Ramp::kSends || ramp == Ramp::kEqAndSends))
+        s.activeSendCurrent[sends - 1] = 0.05f;
+    s.eqChanged = ramp == Ramp::kEq || ramp == Ramp::kEqAndSends;
+    peakTable[s.index].store(0.3f);
+}
+
+::testing::AssertionResult sameBits(const float* a, const float* b, int n, const char* what)
+{
+    for (int i = 0; i < n; ++i)
+        if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i]))
+            return ::testing::AssertionFailure()
+                   << what << " differs at " << i << ": " << a[i] << " vs " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult sameBits(const double* a, const double* b, int n, const char* what)
+{
+    for (int i = 0; i < n; ++i)
+        if (std::bit_cast<uint64_t>(a[i]) != std::bit_cast<uint64_t>(b[i]))
+            return ::testing::AssertionFailure()
+                   << what << " differs at " << i << ": " << a[i] << " vs " << b[i];
+    return ::testing::AssertionSuccess();
+}
+
+void expectSame(Rig& k, Rig& r, int n)
+{
+    EXPECT_TRUE(sameBits(k.left.data(), r.left.data(), n, "left"));
+    EXPECT_TRUE(sameBits(k.right.data(), r.right.data(), n, "right"));
+    for (int j = 0; j < 8; ++j)
+        EXPECT_TRUE(sameBits(k.sends[j].data(), r.sends[j].data(), n, ("send " + std::to_string(j)).c_str()));
+    const ChannelStrip &a = k.strip, &b = r.strip;
+    EXPECT_TRUE(sameBits(&a.currentGainL, &b.currentGainL, 1, "currentGainL"));
+    EXPECT_TRUE(sameBits(&a.currentGainR, &b.currentGainR, 1, "currentGainR"));
+    EXPECT_TRUE(sameBits(&a.lastOutL, &b.lastOutL, 1, "lastOutL"));
+    EXPECT_TRUE(sameBits(&a.lastOutR, &b.lastOutR, 1, "lastOutR"));
+    EXPECT_TRUE(sameBits(a.activeSendCurrent, b.activeSendCurrent, 8, "activeSendCurrent"));
+    EXPECT_EQ(a.eqChanged, b.eqChanged);
+    const float pa = peakTable[a.index].load(), pb = peakTable[b.index].load();
+    EXPECT_TRUE(sameBits(&pa, &pb, 1, "peak"));
+    for (int f = 0; f < 4; ++f)
+        EXPECT_TRUE(sameBits(&a.bandFilters[f].coefTarget[0], &b.bandFilters[f].coefTarget[0], 24,
+                             ("filter " + std::to_string(f)).c_str()));
+}
+
+struct KernelCase {
+    MixKernel kernel;
+    int bands;
+    int sends;
+    std::string name;
+};
+
+std::vector<KernelCase> allKernels()
+{
+    std::vector<KernelCase> cases;
+    for (int b = 0; b < 5; ++b)
+        for (int s = 0; s < 5; ++s)
+            cases.push_back({kKernelTable.grid[b][s], b, s, "E" + std::to_string(b) + "S" + std::to_string(s)});
+    for (int b = 1; b < 5; ++b)
+        for (int s = 5; s <= 8; ++s)
+            cases.push_back({kKernelTable.eqAny, b, s, "EqAny b" + std::to_string(b) + " s" + std::to_string(s)});
+    for (int b = 0; b < 5; ++b)
+        for (int s = 5; s <= 8; ++s)
+            cases.push_back(
+                {kKernelTable.noEqAny, b, s, "NoEqAny b" + std::to_string(b) + " s" + std::to_string(s)});
+    for (int b = 0; b < 5; ++b)
+        for (int s : {0, 1, 4, 8}) {
+            const std::string counts = " b" + std::to_string(b) + " s" + std::to_string(s);
+            if (b == 0)
+                cases.push_back({&ChannelStrip::mixSendRampFloat, 0, s, "SendRamp" + counts});
+            cases.push_back({&ChannelStrip::mixEqSendRampFloat, b, s, "EqSendRamp" + counts});
+            cases.push_back({&ChannelStrip::mixEqRampFloat, b, s, "EqRamp" + counts});
+        }
+    return cases;
+}
+
+// Every kernel, every ramp kind, block sizes around the vector width and the chunk,
+// three blocks in a row so that ramps carry over: bit-identical to the definition.
+TEST(MixKernel, EveryKernelMatchesTheReferenceBitForBit)
+{
+    const Ramp ramps[] = {Ramp::kSteady, Ramp::kOutputs, Ramp::kSends, Ramp::kEq, Ramp::kEqAndSends};
+    const int counts[] = {0, -1, 1, 3, 4, 5, 64, 255, 257, 600, 1024};
+    for (const KernelCase& c : allKernels()) {
+        for (Ramp ramp : ramps) {
+            for (int count : counts) {
+                SCOPED_TRACE(c.name + ", " + rampName(ramp) + ", count " + std::to_string(count));
+                Rig k(1), r(2);
+                configure(k.strip, c.bands, c.sends, ramp);
+                configure(r.strip, c.bands, c.sends, ramp);
+                const ReferenceKernel oracle = referenceFor(c.kernel);
+                for (int block = 0; block < 3; ++block) {
+                    const std::vector<float> src = signal(count, uint32_t(block + 7 * count));
+                    (k.strip.*c.kernel)(k.left.data(), src.data(), count, k.right.data());
+                    referenceMix(r.strip, oracle, r.left.data(), src.data(), count, r.right.data());
+                    expectSame(k, r, std::max(count, 1));
+                    if (::testing::Test::HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
+// A send may be routed to the very channel the strip outputs to; the kernel must still
+// add both contributions in order.
+TEST(MixKernel, SendIntoItsOwnOutputChannelMatchesTheReference)
+{
+    for (MixKernel kernel : {kKernelTable.grid[0][2], kKernelTable.grid[3][2], kKernelTable.noEqAny}) {
+        Rig k(1), r(2);
+        for (Rig* rig : {&k, &r}) {
+            configure(rig->strip, kernel == kKernelTable.grid[3][2] ? 3 : 0, kernel == kKernelTable.noEqAny ? 6 : 2,
+                      Ramp::kSteady);
+            rig->strip.activeSendBlock[1] = rig->left.data();
+            rig->strip.activeSendBlock[0] = rig->right.data();
+        }
+        const std::vector<float> src = signal(333, 5);
+        (k.strip.*kernel)(k.left.data(), src.data(), 333, k.right.data());
+        referenceMix(r.strip, referenceFor(kernel), r.left.data(), src.data(), 333, r.right.data());
+        expectSame(k, r, 333);
+    }
+}
+
+struct Plain {
+    FakeBus bus;
+    ChannelStrip strip{bus};
+    float left[8] = {}, right[8] = {}, send[8] = {};
+    const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    Plain()
+    {
+        strip.index = 10;
+        peakTable[10].store(0.0f);
+        strip.activeSendBlock[0] = send;
+    }
+    void run(MixKernel k, int count) { (strip.*k)(left, ones, count, right); }
+};
+
+TEST(MixKernel, GainRampFromZeroToOneOverFourSamples)
+{
+    Plain p;
+    p.strip.currentGainL = p.strip.currentGainR = 0.0f;
+    p.strip.targetGainL = p.strip.targetGainR = 1.0f;
+    p.run(kKernelTable.grid[0][0], 4);
+    const float expected[4] = {0.0f, 0.25f, 0.5f, 0.75f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.left[i], expected[i]);
+        EXPECT_EQ(p.right[i], expected[i]);
+    }
+    EXPECT_EQ(p.strip.currentGainL, 1.0f);
+    EXPECT_EQ(p.strip.lastOutL, 0.75f);
+}
+
+TEST(MixKernel, GainsEqualToTargetsStayAndTinyGainsStartAtZero)
+{
+    Plain p;
+    p.strip.currentGainL = p.strip.targetGainL = 0.5f;
+    p.strip.currentGainR = p.strip.targetGainR = 1e-10f;
+    p.run(kKernelTable.grid[0][0], 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.left[i], 0.5f);
+        EXPECT_EQ(p.right[i], 0.0f);
+    }
+    EXPECT_EQ(p.strip.currentGainL, 0.5f);
+    EXPECT_EQ(p.strip.currentGainR, 0.0f);
+    // The next block ramps from 0 to 1e-10.
+    p.run(kKernelTable.grid[0][0], 4);
+    EXPECT_EQ(p.right[4 - 4], 0.0f);
+    EXPECT_GT(p.right[3], 0.0f);
+    EXPECT_NEAR(p.strip.currentGainR, 1e-10f, 1e-15f);
+}
+
+TEST(MixKernel, SendRampUsesTheOldGainFirstAndTakesTheTargetAtOnce)
+{
+    Plain p;
+    p.strip.currentGainL = p.strip.targetGainL = 1.0f;
+    p.strip.sendCount = 1;
+    p.strip.activeSendTarget[0] = 1.0f;
+    p.strip.activeSendCurrent[0] = 0.0f;
+    p.run(kKernelTable.grid[0][1], 4);
+    const float expected[4] = {0.0f, 0.25f, 0.5f, 0.75f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p.send[i], expected[i]);
+    EXPECT_EQ(p.strip.activeSendCurrent[0], 1.0f);
+    // The next block feeds the send at its target.
+    p.run(kKernelTable.grid[0][1], 4);
+    EXPECT_EQ(p.send[0], 1.0f);
+    EXPECT_EQ(p.send[3], 1.75f);
+}
+
+TEST(MixKernel, ThirdSendChangedRampsOnlyThatSend)
+{
+    FakeBus bus;
+    ChannelStrip s(bus);
+    s.index = 11;
+    float left[4] = {}, right[4] = {}, sends[3][4] = {};
+    const float ones[4] = {1, 1, 1, 1};
+    s.sendCount = 3;
+    for (int j = 0; j < 3; ++j) {
+        s.activeSendBlock[j] = sends[j];
+        s.activeSendTarget[j] = s.activeSendCurrent[j] = 0.5f;
+    }
+    s.activeSendTarget[2] = 1.0f;
+    s.mixFloatE0S3(left, ones, 4, right);
+    EXPECT_EQ(sends[0][0], 0.5f);
+    EXPECT_EQ(sends[1][3], 0.5f);
+    EXPECT_EQ(sends[2][0], 0.5f);
+    EXPECT_EQ(sends[2][3], 0.875f);
+    EXPECT_EQ(s.activeSendCurrent[2], 1.0f);
+}
+
+// Peaks are magnitudes: a signal of negative polarity reads the same as its mirror.
+TEST(MixKernel, PeakIsTheLargestMagnitudeWhateverThePolarity)
+{
+    for (float sign : {1.0f, -1.0f}) {
+        FakeBus bus;
+        ChannelStrip s(bus);
+        s.index = 12;
+        peakTable[12].store(0.1f);
+        std::vector<float> src(100), left(100), right(100);
+        for (int i = 0; i < 100; ++i)
+            src[size_t(i)] = sign * (0.5f + 0.004f * float(i % 37));
+        s.mixFloatE0S0(left.data(), src.data(), 100, right.data());
+        EXPECT_EQ(peakTable[12].load(), 0.5f + 0.004f * 36.0f);
+        // The kernels never lower an entry.
+        const float quiet[4] = {0.01f, -0.01f, 0.0f, 0.0f};
+        s.mixFloatE0S0(left.data(), quiet, 4, right.data());
+        EXPECT_EQ(peakTable[12].load(), 0.5f + 0.004f * 36.0f);
+    }
+}
+
+TEST(MixKernel, EqChangeRampsEveryActiveBandForOneBlock)
+{
+    FakeBus bus;
+    ChannelStrip s(bus);
+    s.index = 13;
+    double target[4][5], previous[4][5];
+    designs(target, 0.0f);
+    designs(previous, 1.0f);
+    for (int b = 0; b < 2; ++b) {
+        std::memcpy(s.bandFilters[b].coefTarget, target[b], sizeof target[b]);
+        s.bandList[b] = &s.bandFilters[b];
+    }
+    std::memcpy(s.bandFilters[0].coefPrevious, previous[0], sizeof previous[0]);
+    std::memcpy(s.bandFilters[1].coefPrevious, target[1], sizeof target[1]); // unchanged design
+    s.bandCount = 2;
+    s.eqChanged = 1;
+    std::vector<float> src = signal(64, 3), left(64), right(64);
+    s.mixFloatE2S0(left.data(), src.data(), 64, right.data());
+    EXPECT_EQ(s.eqChanged, 0);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(s.bandFilters[0].coefPrevious[k], target[0][k]);
+        EXPECT_EQ(s.bandFilters[0].coefStep[k], (target[0][k] - previous[0][k]) / 64.0);
+        EXPECT_EQ(s.bandFilters[1].coefStep[k], 0.0);
+    }
+    // The next block filters with the targets: same as a fresh strip in the same state.
+    Rig r(14);
+    ChannelStrip& t = r.strip;
+    for (int b = 0; b < 2; ++b) {
+        t.bandFilters[b] = s.bandFilters[b];
+        t.bandList[b] = &t.bandFilters[b];
+    }
+    t.bandCount = 2;
+    t.currentGainL = s.currentGainL;
+    t.currentGainR = s.currentGainR;
+    referenceMix(t, {ReferenceKernel::kGrid, 2, 0}, r.left.data(), src.data(), 64, r.right.data());
+    std::vector<float> left2(64);
+    s.mixFloatE2S0(left2.data(), src.data(), 64, right.data());
+    EXPECT_TRUE(sameBits(left2.data(), r.left.data(), 64, "left"));
+}
+
+// An EQ change and a send change before the same block: the EQ ramp wins, the send is fed
+// at its new gain, and the send ramps in the following block from its old gain.
+TEST(MixKernel, EqChangeTakesPrecedenceOverASendChange)
+{
+    Plain p;
+    p.strip.index = 15;
+    p.strip.currentGainL = p.strip.targetGainL = 1.0f;
+    p.strip.bandFilters[0].coefTarget[0] = 1.0; // a plain wire
+    p.strip.bandFilters[0].coefPrevious[0] = 1.0;
+    p.strip.bandList[0] = &p.strip.bandFilters[0];
+    p.strip.bandCount = 1;
+    p.strip.eqChanged = 1;
+    p.strip.sendCount = 1;
+    p.strip.activeSendTarget[0] = 1.0f;
+    p.strip.activeSendCurrent[0] = 0.0f;
+    p.run(kKernelTable.grid[1][1], 4);
+    EXPECT_EQ(p.strip.eqChanged, 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p.send[i], 1.0f);
+    EXPECT_EQ(p.strip.activeSendCurrent[0], 0.0f);
+    p.run(kKernelTable.grid[1][1], 4);
+    const float expected[4] = {1.0f, 1.25f, 1.5f, 1.75f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(p.send[i], expected[i]);
+    EXPECT_EQ(p.strip.activeSendCurrent[0], 1.0f);
+}
+
+TEST(MixKernel, BlockOfNoSamplesWritesNothingButStoresTheStartingGains)
+{
+    Plain p;
+    p.strip.index = 16;
+    peakTable[16].store(0.25f);
+    p.strip.currentGainL = 1e-12f;
+    p.strip.currentGainR = 0.5f;
+    p.strip.targetGainL = 0.7f;
+    p.strip.lastOutL = 3.0f;
+    p.strip.bandFilters[0].coefTarget[0] = 2.0;
+    p.strip.bandList[0] = &p.strip.bandFilters[0];
+    p.strip.bandCount = 1;
+    p.strip.eqChanged = 1;
+    p.run(kKernelTable.grid[1][0], 0);
+    EXPECT_EQ(p.left[0], 0.0f);
+    EXPECT_EQ(peakTable[16].load(), 0.25f);
+    EXPECT_EQ(p.strip.lastOutL, 3.0f);
+    EXPECT_EQ(p.strip.currentGainL, 0.0f);
+    EXPECT_EQ(p.strip.currentGainR, 0.5f);
+    EXPECT_EQ(p.strip.eqChanged, 0);
+    EXPECT_EQ(p.strip.bandFilters[0].coefPrevious[0], 2.0);
+}
+
+// With no active band the flag waits for a kernel with bands.
+TEST(MixKernel, EqChangedWaitsForAKernelWithBands)
+{
+    Plain p;
+    p.strip.eqChanged = 1;
+    p.run(kKernelTable.grid[0][0], 4);
+    p.run(kKernelTable.noEqAny, 4);
+    EXPECT_EQ(p.strip.eqChanged, 1);
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,379 @@
+#pragma once
+// The ZOV 2 plug-in interface: the one definition shared by the plug-in framework
+// (effects/framework) and the application's plug-in host. Records are native LP64 layouts;
+// only the project's own hosts and plug-ins are promised to agree on them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/object/ByteOrder.h"
+
+struct AEffect;
+
+// Host callback and dispatcher share one shape. value and the result are pointer-sized
+// because several opcodes pass or return addresses through them.
+typedef intptr_t (*audioMasterCallback)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                        void* ptr, float opt);
+typedef intptr_t (*AEffectDispatcherProc)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                          void* ptr, float opt);
+typedef void (*AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
+typedef void (*AEffectSetParameterProc)(AEffect* effect, int32_t index, float parameter);
+typedef float (*AEffectGetParameterProc)(AEffect* effect, int32_t index);
+
+// The plug-in's single export: answers its effect record, or null.
+typedef AEffect* (*ZovMainProc)(audioMasterCallback audioMaster);
+inline constexpr const char* kZovMainName = "main_macho";
+
+inline constexpr int32_t kEffectMagic = int32_t(lumetra::fourcc("ZovP"));
+inline constexpr int32_t kEffectDefaultUniqueID = int32_t(lumetra::fourcc("NoEf"));
+inline constexpr int32_t kEffectIdentify = int32_t(lumetra::fourcc("NvEf"));
+inline constexpr int32_t kZovVersion = 2200;
+
+// Text buffers that cross the interface; every copy is bounded by these sizes.
+inline constexpr size_t kZovMaxNameLen = 64;        // program, parameter and label texts
+inline constexpr size_t kZovMaxDisplayLen = 64;     // parameter displays (at least 9)
+inline constexpr size_t kZovMaxVendorStrLen = 64;   // vendor, product, effect name, error text
+inline constexpr size_t kZovMaxProgNameLen = kZovMaxNameLen;
+inline constexpr size_t kZovMaxParamStrLen = kZovMaxNameLen;
+
+// Mouse-wheel message, sent as effVendorSpecific with opt = distance.
+inline constexpr int32_t kZovWheelIndex = 0x62724341;
+inline constexpr intptr_t kZovWheelValue = 0x57686565;   // 'Whee'
+
+enum : int32_t {
+    effFlagsHasEditor = 1 << 0,
+    effFlagsHasClip = 1 << 1,
+    effFlagsHasVu = 1 << 2,
+    effFlagsCanMono = 1 << 3,
+    effFlagsCanReplacing = 1 << 4,
+    effFlagsProgramChunks = 1 << 5,
+    effFlagsIsSynth = 1 << 8,
+    effFlagsNoSoundInStop = 1 << 9,
+    effFlagsExtIsAsync = 1 << 10,
+    effFlagsExtHasBuffer = 1 << 11,
+};
+
+struct AEffect {
+    int32_t magic;
+    AEffectDispatcherProc dispatcher;
+    AEffectProcessProc process;
+    AEffectSetParameterProc setParameter;
+    AEffectGetParameterProc getParameter;
+    int32_t numPrograms;
+    int32_t numParams;
+    int32_t numInputs;
+    int32_t numOutputs;
+    int32_t flags;
+    intptr_t resvd1;
+    intptr_t resvd2;
+    int32_t initialDelay;
+    int32_t realQualities;
+    int32_t offQualities;
+    float ioRatio;
+    void* object;
+    void* user;
+    int32_t uniqueID;
+    int32_t version;
+    AEffectProcessProc processReplacing;
+    char future[60];
+};
+
+static_assert(sizeof(void*) == 8, "the record layout below is the LP64 one");
+static_assert(offsetof(AEffect, dispatcher) == 8);
+static_assert(offsetof(AEffect, numPrograms) == 40);
+static_assert(offsetof(AEffect, flags) == 56);
+static_assert(offsetof(AEffect, resvd1) == 64);
+static_assert(offsetof(AEffect, initialDelay) == 80);
+static_assert(offsetof(AEffect, ioRatio) == 92);
+static_assert(offsetof(AEffect, object) == 96);
+static_assert(offsetof(AEffect, uniqueID) == 112);
+static_assert(offsetof(AEffect, processReplacing) == 120);
+static_assert(offsetof(AEffect, future) == 128);
+static_assert(sizeof(AEffect) == 192);
+
+// Dispatcher opcodes (host to plug-in).
+enum : int32_t {
+    effOpen = 0,
+    effClose,
+    effSetProgram,
+    effGetProgram,
+    effSetProgramName,
+    effGetProgramName,
+    effGetParamLabel,
+    effGetParamDisplay,
+    effGetParamName,
+    effGetVu,
+    effSetSampleRate,
+    effSetBlockSize,
+    effMainsChanged,
+    effEditGetRect,
+    effEditOpen,
+    effEditClose,
+    effEditDraw,
+    effEditMouse,
+    effEditKey,
+    effEditIdle,
+    effEditTop,
+    effEditSleep,
+    effIdentify,
+    effGetChunk,
+    effSetChunk,
+    effProcessEvents,            // 25
+    effCanBeAutomated,
+    effString2Parameter,
+    effGetNumProgramCategories,
+    effGetProgramNameIndexed,
+    effCopyProgram,              // 30
+    effConnectInput,
+    effConnectOutput,
+    effGetInputProperties,
+    effGetOutputProperties,
+    effGetPlugCategory,          // 35
+    effGetCurrentPosition,
+    effGetDestinationBuffer,
+    effOfflineNotify,
+    effOfflinePrepare,
+    effOfflineRun,               // 40
+    effProcessVarIo,
+    effSetSpeakerArrangement,
+    effSetBlockSizeAndSampleRate,
+    effSetBypass,
+    effGetEffectName,            // 45
+    effGetErrorText,
+    effGetVendorString,
+    effGetProductString,
+    effGetVendorVersion,
+    effVendorSpecific,           // 50
+    effCanDo,
+    effGetTailSize,
+    effIdle,
+    effGetIcon,
+    effSetViewPosition,          // 55
+    effGetParameterProperties,
+    effKeysRequired,
+    effGetZovVersion,
+    effEditKeyDown,
+    effEditKeyUp,                // 60
+    effSetEditKnobMode,
+    effGetMidiProgramName,
+    effGetCurrentMidiProgram,
+    effGetMidiProgramCategory,
+    effHasMidiProgramsChanged,   // 65
+    effGetMidiKeyName,
+    effBeginSetProgram,
+    effEndSetProgram,
+    effGetSpeakerArrangement,    // 69
+    effSetTotalSampleToProcess = 73,
+};
+
+// Host callback opcodes (plug-in to host).
+enum : int32_t {
+    audioMasterAutomate = 0,
+    audioMasterVersion = 1,
+    audioMasterCurrentId = 2,
+    audioMasterIdle = 3,
+    audioMasterPinConnected = 4,
+    audioMasterWantMidi = 6,
+    audioMasterGetTime = 7,
+    audioMasterProcessEvents = 8,
+    audioMasterTempoAt = 10,
+    audioMasterGetNumAutomatableParameters = 11,
+    audioMasterGetParameterQuantization = 12,
+    audioMasterIOChanged = 13,
+    audioMasterNeedIdle = 14,
+    audioMasterSizeWindow = 15,
+    audioMasterGetSampleRate = 16,
+    audioMasterGetBlockSize = 17,
+    audioMasterGetInputLatency = 18,
+    audioMasterGetOutputLatency = 19,
+    audioMasterGetPreviousPlug = 20,
+    audioMasterGetNextPlug = 21,
+    audioMasterWillReplaceOrAccumulate = 22,
+    audioMasterGetCurrentProcessLevel = 23,
+    audioMasterGetAutomationState = 24,
+    audioMasterOfflineStart = 25,
+    audioMasterOfflineRead = 26,
+    audioMasterOfflineWrite = 27,
+    audioMasterOfflineGetCurrentPass = 28,
+    audioMasterOfflineGetCurrentMetaPass = 29,
+    audioMasterSetOutputSampleRate = 30,
+    audioMasterGetSpeakerArrangement = 31,
+    audioMasterGetVendorString = 32,
+    audioMasterGetProductString = 33,
+    audioMasterGetVendorVersion = 34,
+    audioMasterVendorSpecific = 35,
+    audioMasterCanDo = 37,
+    audioMasterGetLanguage = 38,
+    audioMasterOpenWindow = 39,
+    audioMasterCloseWindow = 40,
+    audioMasterGetDirectory = 41,
+    audioMasterUpdateDisplay = 42,
+    audioMasterBeginEdit = 43,
+    audioMasterEndEdit = 44,
+    audioMasterOpenFileSelector = 45,
+    audioMasterCloseFileSelector = 46,
+    audioMasterGetChunkFile = 48,
+    audioMasterGetInputSpeakerArrangement = 49,
+};
+
+// Plug-in categories answered to effGetPlugCategory.
+enum : int32_t { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2 };
+
+// The editor's size: 16-bit edges in this order.
+struct ERect {
+    int16_t top;
+    int16_t left;
+    int16_t bottom;
+    int16_t right;
+};
+static_assert(sizeof(ERect) == 8);
+
+// A key for effEditKeyDown/effEditKeyUp: character = index, virtual key = value, modifiers = opt.
+struct ZovKeyCode {
+    int32_t character;
+    uint8_t virt;
+    uint8_t modifiers;
+};
+
+// Answer of audioMasterGetTime.
+struct ZovTimeInfo {
+    double samplePos;
+    double sampleRate;
+    double nanoSeconds;
+    double ppqPos;
+    double tempo;
+    double barStartPos;
+    double cycleStartPos;
+    double cycleEndPos;
+    int32_t timeSigNumerator;
+    int32_t timeSigDenominator;
+    int32_t smpteOffset;
+    int32_t smpteFrameRate;
+    int32_t samplesToNextClock;
+    int32_t flags;
+};
+
+enum : int32_t {
+    kZovTransportChanged = 1,
+    kZovTransportPlaying = 1 << 1,
+    kZovTransportCycleActive = 1 << 2,
+    kZovAutomationWriting = 1 << 6,
+    kZovAutomationReading = 1 << 7,
+    kZovNanosValid = 1 << 8,
+    kZovPpqPosValid = 1 << 9,
+    kZovTempoValid = 1 << 10,
+    kZovBarsValid = 1 << 11,
+    kZovCyclePosValid = 1 << 12,
+    kZovTimeSigValid = 1 << 13,
+    kZovSmpteValid = 1 << 14,
+    kZovClockValid = 1 << 15,
+};
+
+// Records that pass through the interface by pointer; the host side defines their contents.
+struct ZovEvents;
+struct ZovPinProperties;
+struct ZovSpeakerArrangement;
+struct ZovVariableIo;
+struct ZovParameterProperties;
+struct ZovWindow;
+struct ZovFileSelect;
+struct ZovOfflineTask;
+struct ZovAudioFile;
+struct ZovMidiProgramName;
+struct ZovMidiProgramCategory;
+struct ZovMidiKeyName;
+
+// ---------------------------------------------------------------------------------------------
+// Editor surface: effEditOpen's ptr is a ZovEditorParent. The host owns the surface; the editor
+// draws into its pixels and reads its input through these calls, all on the user-interface thread.
+
+struct ZovSurface;
+
+enum : int32_t {
+    kZovButtonLeft = 1 << 0,
+    kZovButtonRight = 1 << 1,
+    kZovButtonMiddle = 1 << 2,
+};
+
+enum : int32_t {
+    kZovModShift = 1 << 0,
+    kZovModCommand = 1 << 1,   // Ctrl
+    kZovModOption = 1 << 2,    // Alt
+    kZovModControl = 1 << 3,   // Super
+};
+
+enum : int32_t {
+    kZovCursorArrow = 0,
+    kZovCursorHand,
+    kZovCursorCrosshair,
+    kZovCursorIBeam,
+    kZovCursorResizeHorizontal,
+    kZovCursorResizeVertical,
+    kZovCursorCopy,
+    kZovCursorNotAllowed,
+};
+
+enum : int32_t {
+    kZovMenuItemDisabled = 1 << 0,
+    kZovMenuItemChecked = 1 << 1,
+    kZovMenuItemSeparator = 1 << 2,
+};
+
+struct ZovMenu;
+
+struct ZovMenuItem {
+    const char* text;        // literal item text, UTF-8
+    int32_t flags;
+    int32_t commandKey;      // 0 for none
+    int32_t glyph;           // 0 for none
+    const ZovMenu* submenu;  // null for a plain item
+};
+
+struct ZovMenu {
+    int32_t id;              // unique within one pop-up tree
+    int32_t count;
+    const ZovMenuItem* items;
+};
+
+// Drop kinds delivered to a drop handler.
+enum : int32_t { kZovDropPaths = 0, kZovDropText = 1 };
+
+// data: for kZovDropPaths a list of UTF-8 paths separated by '\n'; for kZovDropText UTF-8 text.
+// h, v: the drop point in surface coordinates. Answers 1 when the drop was taken.
+typedef int32_t (*ZovDropProc)(void* user, int32_t kind, const char* data, size_t length, int32_t h,
+                               int32_t v);
+
+struct ZovSurface {
+    int32_t version;   // kZovSurfaceVersion
+    void* host;        // the host's own data
+
+    // RGBA32 pixels (R first in memory), rowBytes apart; valid until the next pump.
+    uint8_t* (*pixels)(ZovSurface* surface, int32_t* width, int32_t* height, int32_t* rowBytes);
+    void (*invalidate)(ZovSurface* surface, const ERect* area);
+    void (*flush)(ZovSurface* surface, const ERect* area);   // null area: everything
+
+    void (*getMouse)(ZovSurface* surface, int32_t* h, int32_t* v);
+    int32_t (*getButtons)(ZovSurface* surface);              // kZovButton* bits
+    int32_t (*getModifiers)(ZovSurface* surface);            // kZovMod* bits
+
+    // Runs the host's event loop for up to ms milliseconds (0: only what is pending).
+    void (*pump)(ZovSurface* surface, int32_t ms);
+    // Delivers at most one pending redraw of the surface without waiting; 1 when one ran.
+    int32_t (*dispatchUpdate)(ZovSurface* surface);
+
+    // Shows a pop-up menu at (h, v), the item anchorItem of the root under the point.
+    // Answers 1 with the chosen menu id and item index (0-based), 0 when nothing was chosen.
+    int32_t (*popupMenu)(ZovSurface* surface, const ZovMenu* root, int32_t h, int32_t v, int32_t anchorItem,
+                         int32_t* menuId, int32_t* item);
+    void (*setCursor)(ZovSurface* surface, int32_t cursor);
+    void (*setDropHandler)(ZovSurface* surface, ZovDropProc handler, void* user);
+    int32_t (*doubleClickTime)(ZovSurface* surface);         // milliseconds, at least 250
+};
+
+inline constexpr int32_t kZovSurfaceVersion = 1;
+inline constexpr int32_t kZovEditorParentVersion = 1;
+
+struct ZovEditorParent {
+    int32_t version;   // kZovEditorParentVersion
+    ZovSurface* surface;
+};
