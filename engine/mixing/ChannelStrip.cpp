@@ -1,9 +1,11 @@
 #include "engine/mixing/ChannelStrip.h"
 
 #include <cmath>
+#include <new>
 
 #include "engine/mixing/BufferSet.h"
 #include "engine/mixing/BusChannels.h"
+#include "foundation/threads/FCondition.h"
 #include "include/zov2/zov2.h"
 
 namespace lumetra {
@@ -33,6 +35,7 @@ bool validSend(int32_t index) { return index >= 0 && index < ChannelStrip::kSend
 ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
     : kernelFloat(kDefaultKernel), bus_(bus), owner_(owner)
 {
+    condition = new (std::nothrow) FCondition("FCondition");
     float* nullChannel = bus_.nullChannel();
     for (int32_t k = 0; k < kSends; ++k) {
         activeSendBuffer[k] = nullChannel;
@@ -63,6 +66,7 @@ ChannelStrip::~ChannelStrip()
 {
     if (ownInput)
         bus_.deleteExternalBus(ownInput);
+    delete condition;
 }
 
 // ---------------------------------------------------------------- publishing

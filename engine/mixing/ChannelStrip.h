@@ -22,6 +22,7 @@ namespace lumetra {
 class BusChannels;
 class ChannelBuffer;
 class ChannelStrip;
+class FCondition;
 
 // What a strip asks of its owner (the channel pool and the driver host).
 class StripOwner {
@@ -171,6 +172,9 @@ public:
     uint8_t eqBypassed = 0;
     uint8_t sendsOff = 0;
     ChannelBuffer* ownInput = nullptr; // bus strips; changed only while the strip is not rendered
+    // Orders the two parts of a bus strip's block split over two processors; owned, may be
+    // null when it could not be made.
+    FCondition* condition = nullptr;
 
     // ---- audio-side record (what the kernels and rendering use) ----
     EqBandFilter bandFilters[kBands]; // the running filters of bands 0-3

@@ -62,6 +62,7 @@ TEST_F(StripTest, NewStripMixesThroughTheKernelForNoBandAndNoSend)
     EXPECT_EQ(strip.kernelFloat, &ChannelStrip::mixFloatE0S0);
     EXPECT_EQ(strip.activeSendBuffer[3], bus.nullChannel());
     EXPECT_EQ(strip.insertInputs[7], bus.nullChannel());
+    EXPECT_NE(strip.condition, nullptr);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(strip.sendDestination[k], -(k + 1));
 }
