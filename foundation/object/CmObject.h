@@ -28,7 +28,8 @@ struct FTypeNames {
 };
 
 // Declares a class's run-time type information: its name is the class name and its base
-// list that of Base. Put it first in the class body.
+// list that of Base. Put it first in the class body (it ends in private:). A class that
+// can be copied also overrides clone with its copy constructor.
 #define LUMETRA_DECLARE_CLASS(Class, Base)                                                   \
 public:                                                                                      \
     static inline constinit ::lumetra::FTypeNames typeNames{#Class, &Base::typeNames};       \
