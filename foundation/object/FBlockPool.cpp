@@ -1,6 +1,7 @@
 #include "foundation/object/FBlockPool.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 namespace lumetra {
@@ -29,7 +30,7 @@ FBlockPool::~FBlockPool()
 void* FBlockPool::allocate()
 {
     if (freeList_.load(std::memory_order_relaxed)) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<FLock> guard(lock_);
         // The list may have emptied while the lock was awaited.
         if (FreeBlock* block = freeList_.load(std::memory_order_relaxed)) {
             freeList_.store(block->next, std::memory_order_relaxed);
@@ -46,7 +47,7 @@ void FBlockPool::free(void* block)
     if (!block)
         return;
     if (freeCount_.load(std::memory_order_relaxed) < maximumKept_) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<FLock> guard(lock_);
         auto* kept = new (block) FreeBlock{freeList_.load(std::memory_order_relaxed)};
         freeList_.store(kept, std::memory_order_relaxed);
         freeCount_.store(freeCount_.load(std::memory_order_relaxed) + 1,

@@ -3,9 +3,10 @@
 // many small records of one size reuse blocks instead of going to the heap each time.
 // Freed blocks are kept on a last-in first-out list, up to a maximum.
 
+#include "foundation/threads/FLock.h"
+
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 
 namespace lumetra {
 
@@ -40,7 +41,7 @@ private:
     // Changed under the lock; read without it only to skip the lock when it cannot help.
     std::atomic<int32_t> freeCount_{0};
     std::atomic<FreeBlock*> freeList_{nullptr};
-    std::mutex lock_;
+    FLock lock_{"FLock"};
 };
 
 } // namespace lumetra

@@ -1,5 +1,7 @@
 #include "foundation/object/FLockedQueue.h"
 
+#include <mutex>
+
 namespace lumetra {
 
 FLockedQueue::FLockedQueue()
@@ -10,7 +12,7 @@ FLockedQueue::FLockedQueue()
 
 bool FLockedQueue::push(void* pointer)
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<FLock> guard(lock_);
     if (!list_.add(pointer))
         return false;
     count_.store(list_.getCount(), std::memory_order_relaxed);
@@ -19,7 +21,7 @@ bool FLockedQueue::push(void* pointer)
 
 void* FLockedQueue::pop()
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<FLock> guard(lock_);
     void* pointer = list_.removeFirst();
     count_.store(list_.getCount(), std::memory_order_relaxed);
     return pointer;

@@ -3,9 +3,9 @@
 // from. Nothing it holds is retained or released.
 
 #include "foundation/containers/ValueLinkedList.h"
+#include "foundation/threads/FLock.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace lumetra {
 
@@ -28,7 +28,7 @@ private:
     ValueDLinkedList<void*> list_;
     // Mirrors the list's count so that isEmpty needs no lock.
     std::atomic<int32_t> count_{0};
-    std::mutex lock_;
+    FLock lock_{"FLock"};
 };
 
 } // namespace lumetra

@@ -2,6 +2,7 @@
 
 #include "foundation/object/FAllocator.h"
 #include "foundation/object/FClass.h"
+#include "foundation/threads/Atomic.h"
 
 namespace lumetra {
 
@@ -13,13 +14,13 @@ void FShared::release()
 
 void FThreadShared::release()
 {
-    // Acquire-release: every write a holder made before its release is seen by the
-    // thread that destroys the object.
-    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    // The decrement is sequentially consistent: every write a holder made before its
+    // release is seen by the thread that destroys the object.
+    if (atomicDecrement(count_) == 1)
         delete this;
 }
 
-void FThreadShared::retain() { count_.fetch_add(1, std::memory_order_relaxed); }
+void FThreadShared::retain() { atomicIncrement(count_); }
 
 int32_t FThreadShared::getRetainCount() const { return count_.load(std::memory_order_relaxed); }
 
