@@ -1,0 +1,289 @@
+#include "platform/raster/Port.h"
+
+#include "platform/raster/PortPainter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace lumetra::raster {
+
+// --- painter
+
+namespace {
+
+uint32_t stored32(uint32_t rgb) {
+    const uint8_t bytes[4] = {0xFF, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+    uint32_t w;
+    std::memcpy(&w, bytes, 4);
+    return w;
+}
+
+} // namespace
+
+PortPainter::PortPainter(const Port& port, const Pattern& pattern, Rgb fore, Rgb back, PenMode mode)
+    : map_(const_cast<PixelMap*>(&port.pixelMap())), clip_(&port.drawableRegion()), mode_(mode) {
+    uint32_t f = map_->valueOf(fore);
+    uint32_t b = map_->valueOf(back);
+    if (map_->depth() == 32) {
+        f = stored32(f);
+        b = stored32(b);
+        alphaMask_ = stored32(0) ; // alpha byte set, colour bytes clear
+    }
+    solid_ = true;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            values_[y][x] = pattern.bit(x, y) ? f : b;
+            if (values_[y][x] != values_[0][0]) solid_ = false;
+        }
+}
+
+void PortPainter::span(int y, int x0, int x1) {
+    forClipped(y, x0, x1, [&](int a, int b) { write(y, a, b); });
+}
+
+void PortPainter::rect(const Rect& r) {
+    for (const Rect& c : clip_->rects()) {
+        const Rect s = sect(r, c);
+        for (int y = s.top; y < s.bottom; ++y) write(y, s.left, s.right);
+    }
+}
+
+void PortPainter::write(int y, int x0, int x1) {
+    const uint32_t* v = values_[y & 7];
+    uint8_t* row = map_->row(y);
+    switch (map_->depth()) {
+    case 32: {
+        uint8_t* p = row + size_t(x0) * 4;
+        if (mode_ == PenMode::PatCopy) {
+            if (solid_) {
+                const uint32_t s = v[0];
+                for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, &s, 4);
+            } else {
+                for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, &v[x & 7], 4);
+            }
+        } else {
+            const bool isOr = mode_ == PenMode::PatOr;
+            for (int x = x0; x < x1; ++x, p += 4) {
+                uint32_t d;
+                std::memcpy(&d, p, 4);
+                const uint32_t s = v[x & 7];
+                d = (isOr ? (d & s) : ~(d ^ s)) | alphaMask_;
+                std::memcpy(p, &d, 4);
+            }
+        }
+        break;
+    }
+    case 24: {
+        uint8_t* p = row + size_t(x0) * 3;
+        for (int x = x0; x < x1; ++x, p += 3) {
+            const uint32_t s = v[x & 7];
+            const uint8_t c[3] = {uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s)};
+            for (int k = 0; k < 3; ++k) {
+                switch (mode_) {
+                case PenMode::PatCopy: p[k] = c[k]; break;
+                case PenMode::PatOr: p[k] = uint8_t(p[k] & c[k]); break;
+                case PenMode::PatXor: p[k] = uint8_t(~(p[k] ^ c[k])); break;
+                }
+            }
+        }
+        break;
+    }
+    case 8:
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t s = uint8_t(v[x & 7]);
+            switch (mode_) {
+            case PenMode::PatCopy: row[x] = s; break;
+            case PenMode::PatOr: row[x] = uint8_t(row[x] | s); break;
+            case PenMode::PatXor: row[x] = uint8_t(row[x] ^ s); break;
+            }
+        }
+        break;
+    default:
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t s = v[x & 7];
+            const uint32_t d = map_->value(x, y);
+            switch (mode_) {
+            case PenMode::PatCopy: map_->setValue(x, y, s); break;
+            case PenMode::PatOr: map_->setValue(x, y, d | s); break;
+            case PenMode::PatXor: map_->setValue(x, y, (d ^ s) & 0x0F); break;
+            }
+        }
+        break;
+    }
+}
+
+// --- port state
+
+Port::Port(PixelMap& map) : map_(&map) {
+    clip_ = Region(rect(INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX));
+    visible_ = Region(map.bounds());
+}
+
+const ColorTable& Port::colorTable() const {
+    if (palette_) return *palette_;
+    return *ColorTable::standard(8);
+}
+
+void Port::setPenSize(int width, int height) {
+    state_.penWidth = clamp16(width);
+    state_.penHeight = clamp16(height);
+}
+
+void Port::penNormal() {
+    state_.penWidth = state_.penHeight = 1;
+    state_.penMode = PenMode::PatCopy;
+    state_.penPattern = Pattern::black();
+}
+
+void Port::setClip(const Region& r) {
+    clip_ = r;
+    drawableValid_ = false;
+}
+
+void Port::setVisibleRegion(const Region& r) {
+    visible_ = r;
+    drawableValid_ = false;
+}
+
+const Region& Port::drawableRegion() const {
+    if (!drawableValid_) {
+        drawable_ = Region(map_->bounds()).intersected(visible_).intersected(clip_);
+        drawableValid_ = true;
+    }
+    return drawable_;
+}
+
+Region Port::takeDirty() { return std::exchange(dirty_, Region()); }
+
+// --- lines and rects
+
+void Port::lineTo(int h, int v) {
+    const Point from = state_.penPosition;
+    moveTo(h, v);
+    const int w = state_.penWidth, ph = state_.penHeight;
+    if (w <= 0 || ph <= 0) return;
+
+    int x0 = from.h, y0 = from.v, x1 = state_.penPosition.h, y1 = state_.penPosition.v;
+    if (x0 > x1 || (x0 == x1 && y0 > y1)) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const int ymin = std::min(y0, y1), ymax = std::max(y0, y1);
+    const int rows = ymax - ymin + 1;
+    std::vector<int> minX(size_t(rows), INT_MAX), maxX(size_t(rows), INT_MIN);
+    const int dx = x1 - x0, dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy, x = x0, y = y0;
+    for (;;) {
+        const size_t r = size_t(y - ymin);
+        minX[r] = std::min(minX[r], x);
+        maxX[r] = std::max(maxX[r], x);
+        if (x == x1 && y == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += 1;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+
+    PortPainter painter(*this, state_.penPattern, state_.foreColor, state_.backColor, state_.penMode);
+    for (int row = ymin; row <= ymax + ph - 1; ++row) {
+        const int lo = std::max(ymin, row - ph + 1), hi = std::min(ymax, row);
+        int a = INT_MAX, b = INT_MIN;
+        for (int k = lo; k <= hi; ++k) {
+            a = std::min(a, minX[size_t(k - ymin)]);
+            b = std::max(b, maxX[size_t(k - ymin)]);
+        }
+        painter.span(row, a, b + w);
+    }
+}
+
+void Port::frameRect(const Rect& r) {
+    const int w = state_.penWidth, h = state_.penHeight;
+    if (r.isEmpty() || w <= 0 || h <= 0) return;
+    PortPainter painter(*this, state_.penPattern, state_.foreColor, state_.backColor, state_.penMode);
+    if (r.width() <= 2 * w || r.height() <= 2 * h) {
+        painter.rect(r);
+        return;
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        if (y < r.top + h || y >= r.bottom - h) {
+            painter.span(y, r.left, r.right);
+        } else {
+            painter.span(y, r.left, r.left + w);
+            painter.span(y, r.right - w, r.right);
+        }
+    }
+}
+
+void Port::paintRect(const Rect& r) {
+    if (r.isEmpty()) return;
+    PortPainter(*this, state_.penPattern, state_.foreColor, state_.backColor, state_.penMode).rect(r);
+}
+
+void Port::eraseRect(const Rect& r) {
+    if (r.isEmpty()) return;
+    PortPainter(*this, state_.backPattern, state_.foreColor, state_.backColor, PenMode::PatCopy).rect(r);
+}
+
+void Port::fillRect(const Rect& r, const Pattern& p) {
+    if (r.isEmpty()) return;
+    PortPainter(*this, p, state_.foreColor, state_.backColor, PenMode::PatCopy).rect(r);
+}
+
+void Port::setCPixel(int h, int v, Rgb c) {
+    if (drawableRegion().contains(h, v)) map_->setColor(h, v, c);
+}
+
+// --- scrolling
+
+namespace {
+
+// Moves the pixels that land in `destination` by (dh, dv) within one map, through a copy
+// of the source rows, so that overlapping moves read only old pixels (alpha included).
+void movePixels(PixelMap& map, const Region& destination, int dh, int dv) {
+    if (destination.isEmpty()) return;
+    const Rect src = offsetRect(destination.bounds(), -dh, -dv);
+    const int w = src.width(), h = src.height();
+    if (map.depth() >= 8) {
+        const size_t bpp = size_t(map.depth() / 8), rowLength = size_t(w) * bpp;
+        std::vector<uint8_t> saved(rowLength * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&saved[size_t(y) * rowLength], map.row(src.top + y) + size_t(src.left) * bpp, rowLength);
+        for (const Rect& r : destination.rects())
+            for (int y = r.top; y < r.bottom; ++y)
+                std::memcpy(map.row(y) + size_t(r.left) * bpp,
+                            &saved[size_t(y - dv - src.top) * rowLength + size_t(r.left - dh - src.left) * bpp],
+                            size_t(r.width()) * bpp);
+        return;
+    }
+    std::vector<uint8_t> saved(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            saved[size_t(y) * size_t(w) + size_t(x)] = uint8_t(map.value(src.left + x, src.top + y));
+    for (const Rect& r : destination.rects())
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                map.setValue(x, y, saved[size_t(y - dv - src.top) * size_t(w) + size_t(x - dh - src.left)]);
+}
+
+} // namespace
+
+Region Port::scrollRect(const Rect& r, int dh, int dv) {
+    const Region area = drawableRegion().intersected(r);
+    if (area.isEmpty()) return Region();
+    const Region moved = area.offset(dh, dv).intersected(area);
+    movePixels(*map_, moved, dh, dv);
+    const Region vacated = area.subtracted(moved);
+    PortPainter painter(*this, state_.backPattern, state_.foreColor, state_.backColor, PenMode::PatCopy);
+    for (const Rect& v : vacated.rects()) painter.rect(v);
+    return vacated;
+}
+
+} // namespace lumetra::raster

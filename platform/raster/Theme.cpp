@@ -1,0 +1,105 @@
+#include "platform/raster/Theme.h"
+
+#include "platform/raster/PortPainter.h"
+
+namespace lumetra::raster {
+
+namespace {
+
+void fill(Port& port, const Rect& r, Rgb c) {
+    if (!r.isEmpty()) PortPainter(port, c).rect(r);
+}
+
+void ring(Port& port, const Rect& r, Rgb c) {
+    if (r.isEmpty()) return;
+    if (r.width() <= 2 || r.height() <= 2) {
+        fill(port, r, c);
+        return;
+    }
+    fill(port, rect(r.left, r.top, r.right, r.top + 1), c);
+    fill(port, rect(r.left, r.bottom - 1, r.right, r.bottom), c);
+    fill(port, rect(r.left, r.top + 1, r.left + 1, r.bottom - 1), c);
+    fill(port, rect(r.right - 1, r.top + 1, r.right, r.bottom - 1), c);
+}
+
+void edges(Port& port, const Rect& r, Rgb topLeft, Rgb bottomRight) {
+    if (r.isEmpty()) return;
+    fill(port, rect(r.left, r.top, r.right, r.top + 1), topLeft);
+    fill(port, rect(r.left, r.top + 1, r.left + 1, r.bottom), topLeft);
+    fill(port, rect(r.left + 1, r.bottom - 1, r.right, r.bottom), bottomRight);
+    fill(port, rect(r.right - 1, r.top + 1, r.right, r.bottom - 1), bottomRight);
+}
+
+void fieldFrame(Port& port, const Rect& r, ThemeState state) {
+    const bool active = state != ThemeState::Inactive;
+    edges(port, insetRect(r, -2, -2), active ? kThemeShadow : kThemeInactive, kThemeLight);
+    ring(port, insetRect(r, -1, -1), active ? kThemeFrame : kThemeInactive);
+}
+
+} // namespace
+
+void drawThemeListBoxFrame(Port& port, const Rect& r, ThemeState state) { fieldFrame(port, r, state); }
+
+void drawThemeEditTextFrame(Port& port, const Rect& r, ThemeState state) { fieldFrame(port, r, state); }
+
+void drawThemePrimaryGroup(Port& port, const Rect& r, ThemeState state) {
+    ring(port, rect(r.left + 1, r.top + 1, r.right, r.bottom), kThemeLight);
+    ring(port, rect(r.left, r.top, r.right - 1, r.bottom - 1),
+         state == ThemeState::Inactive ? kThemeInactive : kThemeShadow);
+}
+
+void drawThemeBevelButton(Port& port, const Rect& r, ThemeState state, bool on) {
+    const bool inactive = state == ThemeState::Inactive;
+    const bool down = state == ThemeState::Pressed || on;
+    ring(port, r, inactive ? kThemeInactive : kThemeFrame);
+    const Rect inside = insetRect(r, 1, 1);
+    if (inside.isEmpty()) return;
+    fill(port, inside, down ? kThemePressedFace : inactive ? kThemeInactiveFace : kThemeFace);
+    if (down) edges(port, inside, kThemeShadow, kThemePressedFace);
+    else if (!inactive) edges(port, inside, kThemeLight, kThemeShadow);
+}
+
+void drawThemeTabPane(Port& port, const Rect& r, ThemeState state) {
+    fill(port, insetRect(r, 1, 1), kThemeFace);
+    ring(port, r, state == ThemeState::Inactive ? kThemeInactive : kThemeShadow);
+}
+
+void drawThemeTab(Port& port, const Rect& r, ThemeTabStyle style, ThemeTabDirection direction) {
+    if (r.isEmpty()) return;
+    const bool front = style == ThemeTabStyle::Front;
+    const Rgb inside = front ? kThemeFace : kThemeTabBehind;
+    if (direction == ThemeTabDirection::North) {
+        fill(port, rect(r.left + 1, r.top + 1, r.right - 1, r.bottom), inside);
+        fill(port, rect(r.left + 1, r.top, r.right - 1, r.top + 1), kThemeShadow);
+        fill(port, rect(r.left, r.top + 1, r.left + 1, r.bottom), kThemeShadow);
+        fill(port, rect(r.right - 1, r.top + 1, r.right, r.bottom), kThemeShadow);
+        if (!front) fill(port, rect(r.left, r.bottom - 1, r.right, r.bottom), kThemeShadow);
+    } else {
+        fill(port, rect(r.left + 1, r.top, r.right - 1, r.bottom - 1), inside);
+        fill(port, rect(r.left + 1, r.bottom - 1, r.right - 1, r.bottom), kThemeShadow);
+        fill(port, rect(r.left, r.top, r.left + 1, r.bottom - 1), kThemeShadow);
+        fill(port, rect(r.right - 1, r.top, r.right, r.bottom - 1), kThemeShadow);
+        if (!front) fill(port, rect(r.left, r.top, r.right, r.top + 1), kThemeShadow);
+    }
+}
+
+void drawThemeSeparator(Port& port, const Rect& r, ThemeState state) {
+    const Rgb dark = state == ThemeState::Inactive ? kThemeInactive : kThemeShadow;
+    if (r.isEmpty()) return;
+    if (r.width() >= r.height()) {
+        fill(port, rect(r.left, r.top, r.right, r.top + 1), dark);
+        if (r.height() >= 2) fill(port, rect(r.left, r.top + 1, r.right, r.top + 2), kThemeLight);
+    } else {
+        fill(port, rect(r.left, r.top, r.left + 1, r.bottom), dark);
+        if (r.width() >= 2) fill(port, rect(r.left + 1, r.top, r.left + 2, r.bottom), kThemeLight);
+    }
+}
+
+Rgb themeBrushColor(ThemeBrush) { return kThemeFace; }
+
+void setThemeBackground(Port& port, ThemeBrush brush) {
+    port.setBackColor(themeBrushColor(brush));
+    port.setBackPattern(Pattern::white());
+}
+
+} // namespace lumetra::raster
