@@ -86,10 +86,9 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
                 const uint8_t* from = src.row(sy) + size_t(x0 + shift) * 4;
                 uint8_t* to = dst.row(y) + size_t(x0) * 4;
                 const size_t n = size_t(x1 - x0);
-                std::memcpy(to, from, n * 4);
                 for (size_t i = 0; i < n; ++i) {
                     uint32_t w;
-                    std::memcpy(&w, to + i * 4, 4);
+                    std::memcpy(&w, from + i * 4, 4);
                     w |= alphaMask;
                     std::memcpy(to + i * 4, &w, 4);
                 }

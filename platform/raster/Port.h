@@ -50,6 +50,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace lumetra::raster {
 
@@ -183,6 +184,7 @@ private:
     Region dirty_;
     mutable Region drawable_;
     mutable bool drawableValid_ = false;
+    std::vector<PlacedGlyph> glyphScratch_; // reused by drawString
 };
 
 } // namespace lumetra::raster

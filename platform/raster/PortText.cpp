@@ -22,7 +22,7 @@ uint32_t blend(uint32_t fore, uint32_t back, uint32_t coverage) {
 } // namespace
 
 void Port::drawString(std::string_view text) {
-    std::vector<PlacedGlyph> glyphs;
+    std::vector<PlacedGlyph>& glyphs = glyphScratch_;
     FontInfo info;
     const int32_t width = layoutText(state_.font, text, glyphs, &info);
     const int h0 = state_.penPosition.h, v0 = state_.penPosition.v;
@@ -33,6 +33,8 @@ void Port::drawString(std::string_view text) {
     PortPainter painter(*this, state_.foreColor);
     const uint32_t fore = map_->valueOf(state_.foreColor);
     const bool indexed = map_->isIndexed();
+    const bool direct32 = map_->depth() == 32;
+    const uint32_t foreBytes[3] = {fore >> 16 & 0xFF, fore >> 8 & 0xFF, fore & 0xFF};
     for (const PlacedGlyph& placed : glyphs) {
         const Glyph& g = *placed.glyph;
         const int x0 = h0 + placed.x + g.left, y0 = v0 - g.top;
@@ -40,6 +42,21 @@ void Port::drawString(std::string_view text) {
             const int y = y0 + gy;
             const uint8_t* cov = &g.coverage[size_t(gy) * size_t(g.width)];
             painter.forClipped(y, x0, x0 + g.width, [&](int a, int b) {
+                if (direct32) {
+                    uint8_t* p = map_->row(y) + size_t(a) * 4;
+                    for (int x = a; x < b; ++x, p += 4) {
+                        const uint32_t c = cov[x - x0];
+                        if (c == 0) continue;
+                        p[0] = 0xFF;
+                        if (c == 255) {
+                            p[1] = foreBytes[0], p[2] = foreBytes[1], p[3] = foreBytes[2];
+                        } else {
+                            for (int k = 0; k < 3; ++k)
+                                p[k + 1] = uint8_t((foreBytes[k] * c + p[k + 1] * (255 - c) + 127) / 255);
+                        }
+                    }
+                    return;
+                }
                 for (int x = a; x < b; ++x) {
                     const uint32_t c = cov[x - x0];
                     if (c == 0) continue;
