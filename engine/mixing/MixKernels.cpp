@@ -4,8 +4,8 @@
 // as the plain per-sample definition (the reference kernel in the tests), so results are
 // bit-identical. This file is compiled with -ffp-contract=off: a fused multiply-add would
 // round once where the definition rounds twice. The EQ expression is summed as
-// c0·x + c1·x1 + c2·x2 − c4·y2 − c3·y1, left to right, so that the newest output enters
-// last and the recursion stays short.
+// c1·x1 + c2·x2 − c4·y2 + c0·x − c3·y1, left to right: the band's previous output enters
+// last, which keeps the sample-to-sample recursion (and so the filter's speed) short.
 //
 // Speed: a block is processed in chunks. The EQ bands run per sample over a chunk into a
 // local buffer; then one pass adds the chunk into the sends and outputs. In steady blocks
@@ -43,10 +43,15 @@ inline v4 load4(const float* p)
 inline void store4(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
 inline v4 splat(float f) { return v4{f, f, f, f}; }
 inline v4 magnitude(v4 v) { return (v4)((v4i)v & 0x7fffffff); }
+// a > m ? a : m per lane, which is what the SSE max does (NaN never wins).
 inline v4 larger(v4 a, v4 m)
 {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(a, m);
+#else
     const v4i gt = a > m;
     return (v4)(((v4i)a & gt) | ((v4i)m & ~gt));
+#endif
 }
 
 struct BandRun {
@@ -58,7 +63,7 @@ template <bool Ramp>
 inline float filterSample(BandRun& b, const double* step, float x)
 {
     const double xd = x;
-    const double y = b.c[0] * xd + b.c[1] * b.x1 + b.c[2] * b.x2 - b.c[4] * b.y2 - b.c[3] * b.y1;
+    const double y = b.c[1] * b.x1 + b.c[2] * b.x2 - b.c[4] * b.y2 + b.c[0] * xd - b.c[3] * b.y1;
     const float out = float(y);
     b.x2 = b.x1;
     b.x1 = xd;
@@ -121,12 +126,27 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n)
 {
     const int ns = S >= 0 ? S : m.sendCount;
     const int vectorEnd = (n - 1) & ~3;
-    v4 peak = splat(m.peak);
+    const int pairEnd = (n - 1) & ~7;
+    // Two peak accumulators keep the max chain off the critical path.
+    v4 peak = splat(m.peak), peak2 = peak;
     const v4 gl = splat(m.gainL), gr = splat(m.gainR);
     v4 sg[8];
     for (int j = 0; j < ns; ++j)
         sg[j] = splat(m.sendGain[j]);
     int i = 0;
+    for (; i < pairEnd; i += 8) {
+        const v4 xa = load4(x + i), xb = load4(x + i + 4);
+        for (int j = 0; j < ns; ++j) {
+            store4(m.sends[j] + i, load4(m.sends[j] + i) + xa * sg[j]);
+            store4(m.sends[j] + i + 4, load4(m.sends[j] + i + 4) + xb * sg[j]);
+        }
+        peak = larger(magnitude(xa), peak);
+        peak2 = larger(magnitude(xb), peak2);
+        store4(left + i, load4(left + i) + xa * gl);
+        store4(left + i + 4, load4(left + i + 4) + xb * gl);
+        store4(right + i, load4(right + i) + xa * gr);
+        store4(right + i + 4, load4(right + i + 4) + xb * gr);
+    }
     for (; i < vectorEnd; i += 4) {
         const v4 xv = load4(x + i);
         for (int j = 0; j < ns; ++j)
@@ -135,6 +155,7 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n)
         store4(left + i, load4(left + i) + xv * gl);
         store4(right + i, load4(right + i) + xv * gr);
     }
+    peak = larger(peak2, peak);
     for (int k = 0; k < 4; ++k)
         if (peak[k] > m.peak)
             m.peak = peak[k];

@@ -58,7 +58,7 @@ void frame(ChannelStrip& s, int bands, int sends, Coefs coefs, Sends sendKind, f
         for (int b = 0; b < bands; ++b) {
             EqBandFilter& f = *s.bandList[b];
             double* c = coefs == Coefs::kRamp ? f.coefRunning : f.coefTarget;
-            const double y = c[0] * double(x) + c[1] * f.x1 + c[2] * f.x2 - c[4] * f.y2 - c[3] * f.y1;
+            const double y = c[1] * f.x1 + c[2] * f.x2 - c[4] * f.y2 + c[0] * double(x) - c[3] * f.y1;
             const float out = float(y);
             f.x2 = f.x1;
             f.x1 = x;
