@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/FloatVector.h"
 #include "engine/mixing/tests/FakeBus.h"
 #include "engine/mixing/tests/ReferenceKernel.h"
 
@@ -117,14 +118,9 @@ void referenceBench(benchmark::State& state, const KernelSpec& spec, Mode mode)
     setCounters(state, spec, count);
 }
 
-using v4 = float __attribute__((vector_size(16)));
-inline v4 load4(const float* p)
-{
-    v4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, v4 v) { std::memcpy(p, &v, sizeof v); }
+using fv::load4;
+using fv::store4;
+using fv::v4;
 
 // The same bytes per sample as a kernel with the spec's sends, and nothing else: read
 // the source, add it into every send and both outputs, eight samples at a time.
