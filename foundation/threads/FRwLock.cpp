@@ -95,4 +95,10 @@ void FRwLock::unlockWrite()
     state_->readersMayEnter.notify_all();
 }
 
+int32_t FRwLock::getWaitingWriterCount() const
+{
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    return state_->writersWaiting;
+}
+
 } // namespace lumetra

@@ -30,6 +30,9 @@ public:
     void lockWrite();
     void unlockWrite();
 
+    // Diagnostics: threads waiting for the write side.
+    int32_t getWaitingWriterCount() const;
+
 private:
     struct State;
     State* state_;

@@ -57,22 +57,45 @@ TEST(FRwLock, NestedReadPassesAWaitingWriter)
 {
     FRwLock lock;
     lock.lockRead();
-    std::atomic<bool> writerTrying{false}, writerIn{false};
+    std::atomic<bool> writerIn{false};
     std::thread writer([&] {
-        writerTrying = true;
         lock.lockWrite();
         writerIn = true;
         lock.unlockWrite();
     });
-    ASSERT_TRUE(eventually([&] { return writerTrying.load(); }));
-    for (int i = 0; i < 1000; ++i)
-        std::this_thread::yield();
+    ASSERT_TRUE(eventually([&] { return lock.getWaitingWriterCount() == 1; }));
     lock.lockRead(); // would wait for the writer, which waits for this thread
     lock.unlockRead();
     EXPECT_FALSE(writerIn.load());
     lock.unlockRead();
     writer.join();
     EXPECT_TRUE(writerIn.load());
+}
+
+TEST(FRwLock, AWaitingWriterGoesBeforeNewReaders)
+{
+    FRwLock lock;
+    lock.lockRead();
+    std::atomic<bool> writerDone{false};
+    std::atomic<bool> readerStarted{false};
+    std::atomic<bool> readerSawWriterDone{false};
+    std::thread writer([&] {
+        lock.lockWrite();
+        writerDone = true;
+        lock.unlockWrite();
+    });
+    ASSERT_TRUE(eventually([&] { return lock.getWaitingWriterCount() == 1; }));
+    std::thread reader([&] {
+        readerStarted = true;
+        lock.lockRead(); // waits behind the writer, whenever it gets here
+        readerSawWriterDone = writerDone.load();
+        lock.unlockRead();
+    });
+    ASSERT_TRUE(eventually([&] { return readerStarted.load(); }));
+    lock.unlockRead();
+    writer.join();
+    reader.join();
+    EXPECT_TRUE(readerSawWriterDone.load());
 }
 
 TEST(FRwLock, WritersExcludeReadersAndEachOther)
