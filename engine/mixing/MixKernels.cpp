@@ -213,7 +213,18 @@ void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, flo
         const int n = count - pos < kChunk ? int(count - pos) : kChunk;
         const float* x = source + pos;
         if (nb > 0) {
-            filterChunk<B, Mode == kEqRamp>(runs, steps, nb, x, filtered, n);
+            constexpr bool ramp = Mode == kEqRamp;
+            if constexpr (B >= 0) {
+                filterChunk<B, ramp>(runs, steps, nb, x, filtered, n);
+            } else {
+                // Unrolled band loops for the counts the general kernels meet.
+                switch (nb) {
+                case 1: filterChunk<1, ramp>(runs, steps, 1, x, filtered, n); break;
+                case 2: filterChunk<2, ramp>(runs, steps, 2, x, filtered, n); break;
+                case 3: filterChunk<3, ramp>(runs, steps, 3, x, filtered, n); break;
+                default: filterChunk<4, ramp>(runs, steps, 4, x, filtered, n); break;
+                }
+            }
             x = filtered;
         }
         if (pos > 0)
