@@ -130,7 +130,8 @@ TEST(LockedQueue, EveryPushedPointerIsPoppedOnceAndEachProducersInOrder)
     int received = 0;
     bool ordered = true;
     while (received + refused.load() < producers * perProducer) {
-        void* pointer = queue.pop();
+        // isEmpty is read without the lock while the producers push.
+        void* pointer = queue.isEmpty() ? nullptr : queue.pop();
         if (!pointer) {
             std::this_thread::yield();
             continue;
