@@ -1,0 +1,68 @@
+# lumetra_zov_bundle(<Name> SOURCES ... [UNIQUE_ID code] [VERSION_SHORT text] [VERSION_LONG text]
+#                    [RESOURCES file ...] [DEFINITIONS def ...] [OUTPUT_DIR dir])
+#
+# Builds the ZOV 2 bundle <OUTPUT_DIR>/<Name>.zov (default ${CMAKE_BINARY_DIR}/plugins):
+#   Contents/Info                      name, unique id and executable, one "key=value" a line
+#   Contents/Linux-x86_64/<Name>.so    the plug-in; exports main_macho only
+#   Contents/Resources/version         the short version text, then the long one
+#   Contents/Resources/<file>          each of RESOURCES
+# The bundle compiles its own position-independent copy of effects/framework (with DEFINITIONS)
+# and links no other library of the project. The target is zov_<Name>.
+set(LUMETRA_ZOV_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/framework/zov/main_macho.map)
+
+function(lumetra_zov_bundle name)
+    cmake_parse_arguments(ARG "" "UNIQUE_ID;VERSION_SHORT;VERSION_LONG;OUTPUT_DIR"
+                          "SOURCES;RESOURCES;DEFINITIONS" ${ARGN})
+    if(NOT ARG_OUTPUT_DIR)
+        set(ARG_OUTPUT_DIR ${CMAKE_BINARY_DIR}/plugins)
+    endif()
+    get_property(framework_sources GLOBAL PROPERTY LUMETRA_ZOV_FRAMEWORK_SOURCES)
+    if(NOT framework_sources)
+        message(FATAL_ERROR "lumetra_zov_bundle: effects/framework must be added first")
+    endif()
+    set(bundle ${ARG_OUTPUT_DIR}/${name}.zov)
+
+    set(framework zov_${name}_framework)
+    add_library(${framework} OBJECT ${framework_sources})
+    target_compile_definitions(${framework} PRIVATE ${ARG_DEFINITIONS})
+    target_include_directories(${framework} PRIVATE ${CMAKE_SOURCE_DIR})
+
+    set(target zov_${name})
+    add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:${framework}>)
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    target_link_options(${target} PRIVATE
+        -Wl,--no-undefined -Wl,-Bsymbolic -Wl,--version-script=${LUMETRA_ZOV_EXPORTS})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${LUMETRA_ZOV_EXPORTS})
+    foreach(t ${framework} ${target})
+        set_target_properties(${t} PROPERTIES
+            POSITION_INDEPENDENT_CODE ON
+            CXX_VISIBILITY_PRESET hidden
+            VISIBILITY_INLINES_HIDDEN ON)
+    endforeach()
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${name}
+        SUFFIX ".so"
+        LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/Linux-x86_64)
+
+    file(GENERATE OUTPUT ${bundle}/Contents/Info CONTENT
+"name=${name}
+uniqueID=${ARG_UNIQUE_ID}
+executable=Linux-x86_64/${name}.so
+")
+    file(GENERATE OUTPUT ${bundle}/Contents/Resources/version CONTENT
+"${ARG_VERSION_SHORT}
+${ARG_VERSION_LONG}
+")
+    foreach(resource IN LISTS ARG_RESOURCES)
+        get_filename_component(resource_path ${resource} ABSOLUTE)
+        get_filename_component(resource_name ${resource} NAME)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy_if_different ${resource_path}
+                    ${bundle}/Contents/Resources/${resource_name}
+            VERBATIM)
+    endforeach()
+    set_property(TARGET ${target} PROPERTY LUMETRA_ZOV_BUNDLE_DIR ${bundle})
+endfunction()

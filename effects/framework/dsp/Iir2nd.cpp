@@ -1,0 +1,99 @@
+#include "effects/framework/dsp/Iir2nd.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+// Output history below this is flushed at the end of each block.
+constexpr double kHistoryFloor = 1.6666666666666667e-05;
+}
+
+int32_t Iir2ndMemSize(int32_t numChannels)
+{
+    return SizeofDoubles(numChannels, 3) + SizeofDoubles(numChannels, 2) + SizeofDoubleArray(2) +
+           SizeofDoubleArray(3);
+}
+
+Iir2nd::Iir2nd(int32_t channels, const double* bIn, const double* aIn)
+    : numChannels(channels > 0 ? channels : 0), pool(new MemoryPool(Iir2ndMemSize(numChannels)))
+{
+    try {
+        yHistory = pool->NewDoubles(numChannels, 2);
+        xHistory = pool->NewDoubles(numChannels, 3);
+        a = pool->NewDoubleArray(2);
+        b = pool->NewDoubleArray(3);
+    } catch (...) {
+        delete pool;
+        throw;
+    }
+    b[0] = 1.0;
+    if (aIn)
+        std::memcpy(a, aIn, 2 * sizeof(double));
+    if (bIn)
+        std::memcpy(b, bIn, 3 * sizeof(double));
+    checkBypass();
+}
+
+Iir2nd::~Iir2nd() { delete pool; }
+
+void Iir2nd::SetCoeffA(const double* aIn)
+{
+    if (aIn)
+        std::memcpy(a, aIn, 2 * sizeof(double));
+    checkBypass();
+}
+
+void Iir2nd::SetCoeffB(const double* bIn)
+{
+    if (bIn)
+        std::memcpy(b, bIn, 3 * sizeof(double));
+    checkBypass();
+}
+
+void Iir2nd::checkBypass()
+{
+    bypass = (a[0] == 0.0 && a[1] == 0.0 && b[0] == 1.0 && b[1] == 0.0 && b[2] == 0.0) ? 1 : 0;
+}
+
+void Iir2nd::ProcessSamples(float** in, float** out, int32_t frames)
+{
+    if (frames <= 0 || !in || !out)
+        return;
+    const double b0 = b[0], b1 = b[1], b2 = b[2], a1 = a[0], a2 = a[1];
+    for (int32_t c = 0; c < numChannels; ++c) {
+        const float* src = in[c];
+        float* dst = out[c];
+        double* xh = xHistory[c];
+        double* yh = yHistory[c];
+        if (bypass) {
+            if (src != dst)
+                std::memmove(dst, src, size_t(frames) * sizeof(float));
+            // The histories become what the identity filter would have left, so leaving the
+            // identity later continues without a jump. A one-frame block shifts them by one.
+            double last = src == dst ? dst[frames - 1] : src[frames - 1];
+            double before = frames >= 2 ? double(dst[frames - 2]) : xh[1];
+            double yBefore = frames >= 2 ? double(dst[frames - 2]) : yh[0];
+            xh[2] = before;
+            xh[1] = last;
+            xh[0] = last;
+            yh[1] = yBefore;
+            yh[0] = last;
+            continue;
+        }
+        double x1 = xh[1], x2 = xh[2], y1 = yh[0], y2 = yh[1], x = xh[0];
+        for (int32_t n = 0; n < frames; ++n) {
+            x = double(src[n]);
+            double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            dst[n] = float(y);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+        }
+        xh[0] = x;
+        xh[1] = x1;
+        xh[2] = x2;
+        yh[0] = std::fabs(y1) < kHistoryFloor ? 0.0 : y1;
+        yh[1] = std::fabs(y2) < kHistoryFloor ? 0.0 : y2;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A multi-channel second-order recursive section, computed in double precision on float
+// buffers; it passes audio through untouched while its coefficients are the identity.
+
+#include <cstdint>
+
+#include "effects/framework/dsp/MemoryPool.h"
+
+int32_t Iir2ndMemSize(int32_t numChannels);
+
+class Iir2nd {
+public:
+    // b: b0, b1, b2 (feed-forward); a: a1, a2 (feedback); either may be null.
+    Iir2nd(int32_t numChannels, const double* b = nullptr, const double* a = nullptr);
+    virtual ~Iir2nd();
+    Iir2nd(const Iir2nd&) = delete;
+    Iir2nd& operator=(const Iir2nd&) = delete;
+
+    void SetCoeffA(const double* a);
+    void SetCoeffB(const double* b);
+    void checkBypass();
+    // in and out may be the same buffers.
+    void ProcessSamples(float** in, float** out, int32_t frames);
+
+    bool isBypassed() const { return bypass != 0; }
+    // Per channel: y[n-1], y[n-2].
+    const double* outputHistory(int32_t channel) const { return yHistory[channel]; }
+    // Per channel: the last input, x[n-1], x[n-2].
+    const double* inputHistory(int32_t channel) const { return xHistory[channel]; }
+
+private:
+    int32_t numChannels;
+    MemoryPool* pool;
+    int32_t numA = 2;
+    int32_t numB = 3;
+    double** yHistory;
+    double** xHistory;
+    double* a;
+    double* b;
+    int32_t bypass = 0;
+};

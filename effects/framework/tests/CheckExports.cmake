@@ -1,0 +1,15 @@
+# cmake -DLIBRARY=<file> -P CheckExports.cmake: fails unless main_macho is the only symbol the
+# shared object defines for others.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(found "")
+foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    list(APPEND found ${name})
+endforeach()
+if(NOT found STREQUAL "main_macho")
+    message(FATAL_ERROR "exported: ${found}")
+endif()
