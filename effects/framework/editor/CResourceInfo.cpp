@@ -41,7 +41,8 @@ void CResourceInfo::setFromVersionTexts(const char* shortText, size_t s, const c
         return;
     }
     storeWithSpace(version, shortText, s);
-    storeWithSpace(notice, longText, l < 127 - s ? l : 126);
+    // A long text of 127 - s characters or more is cut to 126, never read past its end.
+    storeWithSpace(notice, longText, l < 127 - s ? l : (l < 126 ? l : 126));
 }
 
 void CResourceInfo::getContentsFromVersResource()

@@ -58,7 +58,11 @@ void TestFrame::editorDraw(const ERect*)
 
 void TestFrame::editorMouse(int32_t, int32_t) { ++mice; }
 
-intptr_t TestFrame::editorKeyDown(ZovKeyCode& key) { return key.character == 'a' ? 1 : -1; }
+intptr_t TestFrame::editorKeyDown(ZovKeyCode& key)
+{
+    lastKey = key;
+    return key.character == 'a' ? 1 : -1;
+}
 
 bool TestFrame::editorWheel(float distance)
 {
@@ -87,13 +91,19 @@ void TestEditor::setParameter(int32_t index, float value)
 
 void TestEditor::setParamArray(int32_t, void*, int32_t, unsigned long) { ++arrays; }
 
+bool TestPlugIn::failInitialize = false;
+bool TestPlugIn::throwInInitialize = false;
+int32_t TestPlugIn::live = 0;
+
 TestPlugIn::TestPlugIn(audioMasterCallback audioMaster)
     : CPluginBasis(audioMaster, 2, 2, kUniqueID, kNumParams, kNumStored, kNumPrograms)
 {
+    ++live;
 }
 
 TestPlugIn::~TestPlugIn()
 {
+    --live;
     delete algo;
     delete opcodes;
 }
@@ -101,6 +111,10 @@ TestPlugIn::~TestPlugIn()
 bool TestPlugIn::initialize()
 {
     CPluginBasis::initialize();
+    if (throwInInitialize)
+        throw std::bad_alloc();
+    if (failInitialize)
+        return false;
     opcodes = new TestOpcodes;
     NewEditor();
     initPrograms();

@@ -53,6 +53,7 @@ public:
     ZovSurface* surface;
     int32_t draws = 0, idles = 0, mice = 0;
     float wheel = 0.0f;
+    ZovKeyCode lastKey{};
 };
 
 class TestEditor : public AEffGUIEditor {
@@ -88,6 +89,11 @@ public:
     TestEditor* testEditor() const { return static_cast<TestEditor*>(editor); }
     TestAlgo* algorithm() const { return algo; }
     int32_t algorithmsMade = 0;
+
+    // For the entry's failure paths: initialize answers false, or throws.
+    static bool failInitialize;
+    static bool throwInInitialize;
+    static int32_t live;   // instances alive
 
 private:
     TestAlgo* algo = nullptr;
