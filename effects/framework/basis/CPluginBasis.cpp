@@ -284,24 +284,26 @@ bool CPluginBasis::setSpeakerArrangement(ZovSpeakerArrangement*, ZovSpeakerArran
     return true;
 }
 
-int32_t CPluginBasis::getInChannelsConnected()
+// 1 for a single pin; else the highest n whose pin n - 1 is connected (0 when none is).
+template <class IsConnected>
+static int32_t connectedPins(int32_t pins, IsConnected isConnected)
 {
-    if (cEffect.numInputs == 1)
+    if (pins == 1)
         return 1;
-    for (int32_t n = cEffect.numInputs; n > 0; --n)
-        if (isInputConnected(n - 1))
+    for (int32_t n = pins; n > 0; --n)
+        if (isConnected(n - 1))
             return n;
     return 0;
 }
 
+int32_t CPluginBasis::getInChannelsConnected()
+{
+    return connectedPins(cEffect.numInputs, [this](int32_t pin) { return isInputConnected(pin); });
+}
+
 int32_t CPluginBasis::getOutChannelsConnected()
 {
-    if (cEffect.numOutputs == 1)
-        return 1;
-    for (int32_t n = cEffect.numOutputs; n > 0; --n)
-        if (isOutputConnected(n - 1))
-            return n;
-    return 0;
+    return connectedPins(cEffect.numOutputs, [this](int32_t pin) { return isOutputConnected(pin); });
 }
 
 bool CPluginBasis::hostChanged()

@@ -89,44 +89,38 @@ intptr_t AudioEffect::dispatchEffectClass(AEffect* e, int32_t opCode, int32_t in
     return result;
 }
 
+// Runs one call on the record's object; whatever it throws stays here.
+template <class Call>
+static void guarded(AEffect* e, Call call)
+{
+    if (AudioEffect* effect = effectOf(e)) {
+        try {
+            call(effect);
+        } catch (...) {
+        }
+    }
+}
+
 float AudioEffect::getParameterClass(AEffect* e, int32_t index)
 {
-    AudioEffect* effect = effectOf(e);
-    try {
-        return effect ? effect->getParameter(index) : 0.0f;
-    } catch (...) {
-        return 0.0f;
-    }
+    float value = 0.0f;
+    guarded(e, [&](AudioEffect* effect) { value = effect->getParameter(index); });
+    return value;
 }
 
 void AudioEffect::setParameterClass(AEffect* e, int32_t index, float value)
 {
-    AudioEffect* effect = effectOf(e);
-    try {
-        if (effect)
-            effect->setParameter(index, value);
-    } catch (...) {
-    }
+    guarded(e, [&](AudioEffect* effect) { effect->setParameter(index, value); });
 }
 
 void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames)
 {
-    AudioEffect* effect = effectOf(e);
-    try {
-        if (effect)
-            effect->process(inputs, outputs, sampleFrames);
-    } catch (...) {
-    }
+    guarded(e, [&](AudioEffect* effect) { effect->process(inputs, outputs, sampleFrames); });
 }
 
 void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames)
 {
-    AudioEffect* effect = effectOf(e);
-    try {
-        if (effect)
-            effect->processReplacing(inputs, outputs, sampleFrames);
-    } catch (...) {
-    }
+    guarded(e, [&](AudioEffect* effect) { effect->processReplacing(inputs, outputs, sampleFrames); });
 }
 
 // --- dispatcher ------------------------------------------------------------------------------
