@@ -23,8 +23,8 @@ uint32_t stored32(uint32_t rgb) {
 
 } // namespace
 
-PortPainter::PortPainter(const Port& port, const Pattern& pattern, Rgb fore, Rgb back, PenMode mode)
-    : map_(const_cast<PixelMap*>(&port.pixelMap())), clip_(&port.drawableRegion()), mode_(mode) {
+PortPainter::PortPainter(Port& port, const Pattern& pattern, Rgb fore, Rgb back, PenMode mode)
+    : map_(&port.pixelMap()), clip_(&port.drawableRegion()), mode_(mode) {
     uint32_t f = map_->valueOf(fore);
     uint32_t b = map_->valueOf(back);
     if (map_->depth() == 32) {
@@ -192,14 +192,15 @@ void Port::lineTo(int h, int v) {
         }
     }
 
+    // Row r is covered by the pen at the line's points of rows r-ph+1..r. The line's x
+    // grows with its rows when it runs downwards and shrinks when it runs upwards, so
+    // the extremes of that window are at its ends.
+    const bool downwards = sy > 0;
     PortPainter painter(*this, state_.penPattern, state_.foreColor, state_.backColor, state_.penMode);
     for (int row = ymin; row <= ymax + ph - 1; ++row) {
-        const int lo = std::max(ymin, row - ph + 1), hi = std::min(ymax, row);
-        int a = INT_MAX, b = INT_MIN;
-        for (int k = lo; k <= hi; ++k) {
-            a = std::min(a, minX[size_t(k - ymin)]);
-            b = std::max(b, maxX[size_t(k - ymin)]);
-        }
+        const size_t lo = size_t(std::max(ymin, row - ph + 1) - ymin), hi = size_t(std::min(ymax, row) - ymin);
+        const int a = downwards ? minX[lo] : minX[hi];
+        const int b = downwards ? maxX[hi] : maxX[lo];
         painter.span(row, a, b + w);
     }
 }

@@ -10,9 +10,9 @@ namespace lumetra::raster {
 
 class PortPainter {
 public:
-    PortPainter(const Port& port, const Pattern& pattern, Rgb fore, Rgb back, PenMode mode);
+    PortPainter(Port& port, const Pattern& pattern, Rgb fore, Rgb back, PenMode mode);
     // A painter of one colour.
-    PortPainter(const Port& port, Rgb color, PenMode mode = PenMode::PatCopy)
+    PortPainter(Port& port, Rgb color, PenMode mode = PenMode::PatCopy)
         : PortPainter(port, Pattern::black(), color, color, mode) {}
 
     // Pixels x0..x1-1 of row y, clipped.

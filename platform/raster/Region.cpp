@@ -108,9 +108,16 @@ Region Region::intersected(const Region& other) const { return combine(*this, ot
 Region Region::subtracted(const Region& other) const { return combine(*this, other, Op::Subtract); }
 
 Region Region::offset(int dh, int dv) const {
-    Region moved;
-    for (const Rect& r : rects_) moved.unite(offsetRect(r, dh, dv));
-    return moved;
+    const Rect b = bounds();
+    if (int(b.left) + dh >= INT16_MIN && int(b.right) + dh <= INT16_MAX && int(b.top) + dv >= INT16_MIN &&
+        int(b.bottom) + dv <= INT16_MAX) {
+        Region moved = *this; // a plain move keeps the list canonical
+        for (Rect& r : moved.rects_) r = offsetRect(r, dh, dv);
+        return moved;
+    }
+    Region clamped;
+    for (const Rect& r : rects_) clamped.unite(offsetRect(r, dh, dv));
+    return clamped;
 }
 
 } // namespace lumetra::raster

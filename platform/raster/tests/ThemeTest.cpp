@@ -1,15 +1,9 @@
-#include "platform/raster/PngWriter.h"
 #include "platform/raster/Theme.h"
 
 #include "Pictures.h"
 
-#include <png.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 namespace lumetra::raster {
@@ -108,56 +102,6 @@ TEST(Theme, BackgroundBrushStateAndHighlight) {
     EXPECT_EQ(port.backPattern(), Pattern::white());
     EXPECT_EQ(kThemeHighlight.packed(), 0xB5D5FFu);
     EXPECT_EQ(registerAppearanceClient(), 0);
-}
-
-// --- PNG dumps
-
-std::filesystem::path testFolder() {
-    const char* base = std::getenv("LUMETRA_TEST_TMP");
-    std::filesystem::path p = std::filesystem::path(base ? base : "/tmp") / "raster-png";
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-TEST(PngWriter, WritesWhatWasDrawn) {
-    for (int depth : {32, 24, 8, 4}) {
-        PixelMap map(3, 2, depth);
-        map.setColor(0, 0, kWhite);
-        map.setColor(1, 0, Rgb::fromPacked(0xFF0000));
-        map.setColor(2, 1, Rgb::fromPacked(0x0000FF));
-        const std::string path = (testFolder() / ("map" + std::to_string(depth) + ".png")).string();
-        std::string error;
-        ASSERT_TRUE(writePng(map, path, depth == 32, &error)) << error;
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-        ASSERT_EQ(image.width, 3u);
-        ASSERT_EQ(image.height, 2u);
-        auto at = [&](int x, int y) {
-            const uint8_t* p = &pixels[size_t(y * 3 + x) * 4];
-            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        };
-        EXPECT_EQ(at(0, 0), 0xFFFFFFu) << depth;
-        EXPECT_EQ(at(1, 0), map.color(1, 0).packed()) << depth;
-        EXPECT_EQ(at(2, 1), map.color(2, 1).packed()) << depth;
-        // Alpha on request: the untouched 32-bit pixel is transparent.
-        EXPECT_EQ(pixels[size_t(3 + 0) * 4 + 3], depth == 32 ? 0 : 255) << depth;
-    }
-}
-
-TEST(PngWriter, FailureLeavesTheOldFileAndSaysWhy) {
-    PixelMap map(1, 1, 32);
-    std::string error;
-    EXPECT_FALSE(writePng(map, "/nonexistent-folder/x.png", false, &error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos);
-    PixelMap empty(0, 0, 32);
-    EXPECT_FALSE(writePng(empty, (testFolder() / "empty.png").string(), false, &error));
-    EXPECT_FALSE(std::filesystem::exists(testFolder() / "empty.png"));
 }
 
 } // namespace

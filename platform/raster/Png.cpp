@@ -1,10 +1,12 @@
-#include "platform/raster/PngWriter.h"
+#include "platform/raster/Png.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace lumetra::raster {
@@ -72,6 +74,42 @@ bool writePng(const PixelMap& map, const std::string& path, bool withAlpha, std:
     }
     if (!ok && error) *error = why;
     return ok;
+}
+
+std::optional<PixelMap> readPng(const uint8_t* data, size_t size, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<PixelMap> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (!data || size == 0) return fail("no PNG data");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size))
+        return fail(std::string("not a PNG: ") + image.message);
+    if (image.width > uint32_t(PixelMap::kMaxExtent) || image.height > uint32_t(PixelMap::kMaxExtent) ||
+        int64_t(image.width) * image.height > kMaxPngPixels) {
+        png_image_free(&image);
+        return fail("PNG image too large: " + std::to_string(image.width) + " x " + std::to_string(image.height));
+    }
+    // Alpha, red, green, blue bytes: the layout of a 32-bit pixel map.
+    image.format = PNG_FORMAT_ARGB;
+    PixelMap map(int(image.width), int(image.height), 32);
+    if (!png_image_finish_read(&image, nullptr, map.base(), map.rowBytes(), nullptr)) {
+        const std::string why = std::string("damaged PNG: ") + image.message;
+        png_image_free(&image);
+        return fail(why);
+    }
+    return map;
+}
+
+std::optional<PixelMap> readPngFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path;
+        return std::nullopt;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return readPng(bytes.data(), bytes.size(), error);
 }
 
 } // namespace lumetra::raster
