@@ -166,7 +166,7 @@ void FontCache::setSize(Face& f, int size) {
 Instance& FontCache::instance(const FontSpec& spec) {
     int familyIndex = (spec.family >= 0 && spec.family < kFamilyCount) ? spec.family : 0;
     const bool test = testMode || kFamilies[familyIndex].face == nullptr;
-    const int size = spec.size > 0 ? spec.size : 12;
+    const int size = spec.size > 0 ? std::min<int>(spec.size, kMaxFontSize) : 12;
     const bool bold = spec.face & kFaceBold, italic = spec.face & kFaceItalic;
     const bool antialias = (flags & kTextFlagAntialias) != 0;
     if (test) familyIndex = kFamilyCount; // one test font for every family

@@ -13,7 +13,8 @@
 // the space draws as a solid box one pixel narrower than its width, from the ascent line
 // down to the baseline. At 12: ascent 9, descent 3, leading 1, width 6.
 //
-// Sizes are in pixels (one point is one pixel). Texts are Mac Roman bytes.
+// Sizes are in pixels (one point is one pixel); sizes above kMaxFontSize draw at that
+// size, so that no call can ask for glyphs of gigabytes. Texts are Mac Roman bytes.
 //
 // The glyph and face cache is the raster core's only process-wide state; it is guarded
 // by a lock, made on first use and kept until the process ends (resetFontCache empties
@@ -43,6 +44,7 @@ struct FontInfo {
 };
 
 inline constexpr int16_t kSystemFontFamily = 0;
+inline constexpr int16_t kMaxFontSize = 1024;
 extern const int16_t kTestFontFamily;
 
 // --- the family registry

@@ -30,7 +30,7 @@ PortPainter::PortPainter(Port& port, const Pattern& pattern, Rgb fore, Rgb back,
     if (map_->depth() == 32) {
         f = stored32(f);
         b = stored32(b);
-        alphaMask_ = stored32(0) ; // alpha byte set, colour bytes clear
+        alphaMask_ = stored32(0); // alpha byte set, colour bytes clear
     }
     solid_ = true;
     for (int y = 0; y < 8; ++y)

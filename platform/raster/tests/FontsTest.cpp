@@ -46,6 +46,9 @@ TEST_F(Fonts, WidthsCountAtMost255CharactersAndSaturate) {
     // 255 × 150 = 38250 does not fit a signed 16-bit width.
     EXPECT_EQ(textWidth({kTestFontFamily, 300, 0}, longText), 32767);
     EXPECT_EQ(textWidth({kTestFontFamily, 12, 0}, ""), 0);
+    // Sizes beyond the limit draw at the limit.
+    EXPECT_EQ(textWidth({kTestFontFamily, 32000, 0}, "x"), kMaxFontSize / 2);
+    EXPECT_EQ(fontInfo({kTestFontFamily, 32000, 0}).ascent, 3 * kMaxFontSize / 4);
 }
 
 TEST_F(Fonts, DrawStringPutsTheBaselineAtThePenAndMovesIt) {
