@@ -77,7 +77,8 @@ struct PortState {
 
 class Port {
 public:
-    // A port on the whole map: clip open, visible region the map's bounds.
+    // A port on the whole map: clip open, visible region the map's bounds. The map must
+    // outlive the port and stay where it is (the port keeps its address).
     explicit Port(PixelMap& map);
 
     PixelMap& pixelMap() { return *map_; }

@@ -1,4 +1,4 @@
-#include "platform/raster/Graphics.h"
+#include "platform/raster/Raster.h"
 #include "platform/raster/PixelMap.h"
 
 #include <gtest/gtest.h>

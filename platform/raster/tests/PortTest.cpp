@@ -277,3 +277,36 @@ TEST(Port, ScrollRectAtIndexedDepths) {
 
 } // namespace
 } // namespace lumetra::raster
+
+namespace lumetra::raster {
+namespace {
+
+// The same drawing at every depth gives the same pixels.
+TEST(Port, EveryDepthDrawsTheSamePixels) {
+    auto draw = [](PixelMap& map) {
+        Port port(map);
+        port.eraseRect(map.bounds());
+        port.setForeColor(kBlack);
+        port.setPenPattern(Pattern::darkGray());
+        port.paintOval(rect(0, 0, 9, 7));
+        port.penNormal();
+        port.setPenMode(PenMode::PatXor);
+        port.moveTo(0, 6);
+        port.lineTo(8, 0);
+        port.setPenMode(PenMode::PatCopy);
+        port.setForeColor(kRed);
+        port.frameRect(rect(2, 2, 7, 5));
+    };
+    PixelMap reference(9, 7, 32);
+    draw(reference);
+    const Picture want = picture(reference, {{0xFF0000, 'r'}});
+    for (int depth : {24, 8, 4}) {
+        PixelMap map(9, 7, depth);
+        draw(map);
+        std::map<uint32_t, char> legend{{map.colorOfValue(map.valueOf(kRed)).packed(), 'r'}};
+        EXPECT_EQ(picture(map, legend), want) << depth << " bits";
+    }
+}
+
+} // namespace
+} // namespace lumetra::raster
