@@ -99,3 +99,29 @@ TEST(Shapes, PolygonsOfFewerThanThreePointsFillNothing) {
 
 } // namespace
 } // namespace lumetra::raster
+
+namespace lumetra::raster {
+namespace {
+
+// Shapes that span the whole 16-bit plane draw only what falls on the map.
+TEST(Shapes, ExtremeCoordinatesAreClippedNotWrapped) {
+    PixelMap map = test::whiteMap(4, 3);
+    Port port(map);
+    const Rect plane = rect(INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX);
+    port.setPenSize(INT16_MAX, INT16_MAX);
+    port.moveTo(INT16_MIN, INT16_MIN);
+    port.lineTo(INT16_MAX, INT16_MAX);
+    EXPECT_EQ(test::picture(map), (test::Picture{"####", "####", "####"}));
+    port.setPenMode(PenMode::PatXor);
+    port.paintOval(plane);
+    port.paintRoundRect(plane, INT16_MAX, INT16_MAX);
+    port.frameRect(plane);
+    const Point huge[] = {pt(INT16_MIN, INT16_MIN), pt(INT16_MAX, INT16_MIN), pt(INT16_MAX, INT16_MAX)};
+    port.paintPolygon(huge);
+    // Oval, round rect and frame (its pen as big as the plane) each invert the whole map;
+    // the triangle inverts the pixels on and above its diagonal y = x.
+    EXPECT_EQ(test::picture(map), (test::Picture{"####", ".###", "..##"}));
+}
+
+} // namespace
+} // namespace lumetra::raster
