@@ -51,11 +51,12 @@ Rgb ColorTable::color(int index) const {
     return entries_[size_t(index)];
 }
 
-int ColorTable::nearestIndex(Rgb color) const {
+int ColorTable::nearestIndex(Rgb color, int count) const {
     const uint32_t want = color.packed();
     int best = 0;
     int bestDistance = INT32_MAX;
-    for (int i = 0; i < size(); ++i) {
+    const int n = count < size() ? count : size();
+    for (int i = 0; i < n; ++i) {
         const uint32_t have = entries_[size_t(i)].packed();
         const int dr = int(want >> 16 & 0xFF) - int(have >> 16 & 0xFF);
         const int dg = int(want >> 8 & 0xFF) - int(have >> 8 & 0xFF);

@@ -55,8 +55,8 @@ public:
     // The colour of an index; black for an index outside the table.
     Rgb color(int index) const;
     // The index whose colour is nearest (squared distance of the 8-bit components; the
-    // lowest index wins a tie); 0 for an empty table.
-    int nearestIndex(Rgb color) const;
+    // lowest index wins a tie) among the first `count` entries; 0 for an empty table.
+    int nearestIndex(Rgb color, int count = INT32_MAX) const;
 
 private:
     std::vector<Rgb> entries_;

@@ -240,6 +240,10 @@ const Glyph& FontCache::glyph(Instance& in, uint8_t byte) {
             g->advance = int16_t((slot->advance.x + 32) >> 6);
         }
     }
+    if (g->width <= 0 || g->height <= 0 || g->coverage.empty()) {
+        g->width = g->height = 0;
+        g->coverage.clear();
+    }
     slot = std::move(g);
     return *slot;
 }

@@ -49,8 +49,8 @@ PixelMap::PixelMap(uint8_t* pixels, int width, int height, int depth, int32_t ro
 
 uint32_t PixelMap::valueOf(Rgb c) const {
     if (isIndexed()) {
-        const int index = table_->nearestIndex(c);
-        return uint32_t(index) & (depth_ == 4 ? 0x0F : 0xFF);
+        // Only the entries the depth can address are candidates.
+        return uint32_t(table_->nearestIndex(c, 1 << depth_));
     }
     return c.packed();
 }

@@ -64,6 +64,17 @@ TEST_F(Fonts, DrawStringPutsTheBaselineAtThePenAndMovesIt) {
                                      "..............", ".............."}));
 }
 
+TEST_F(Fonts, TinySizesHaveNoInkButAdvance) {
+    PixelMap map = whiteMap(8, 4);
+    Port port(map);
+    port.setTextFont(kTestFontFamily);
+    port.setTextSize(2); // width 1: a box of no width
+    port.moveTo(0, 3);
+    port.drawString("AAA");
+    EXPECT_EQ(port.penPosition(), pt(3, 3));
+    EXPECT_EQ(picture(map), (Picture{"........", "........", "........", "........"}));
+}
+
 TEST_F(Fonts, CopyModePaintsTheCellAndUnderlineDrawsBelowTheBaseline) {
     PixelMap map = whiteMap(10, 10);
     Port port(map);

@@ -68,6 +68,15 @@ TEST(PixelMap, RejectsBadShapes) {
     EXPECT_THROW(PixelMap(4, 4, 8, std::make_shared<ColorTable>()), std::invalid_argument);
 }
 
+TEST(PixelMap, IndexedMapsPickOnlyEntriesTheirDepthAddresses) {
+    std::vector<Rgb> entries(32, kWhite);
+    entries[20] = Rgb::fromPacked(0xFF0000); // beyond what 4 bits can address
+    entries[5] = Rgb::fromPacked(0xEE0000);
+    PixelMap map(1, 1, 4, std::make_shared<ColorTable>(entries));
+    map.setColor(0, 0, Rgb::fromPacked(0xFF0000));
+    EXPECT_EQ(map.value(0, 0), 5u);
+}
+
 TEST(PixelMap, OutsideCoordinatesReadZeroAndWriteNothing) {
     PixelMap map(2, 2, 32);
     map.setColor(2, 0, kWhite);
