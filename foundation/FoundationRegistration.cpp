@@ -10,6 +10,13 @@ void registerStringClasses();
 void registerTokenClasses();
 void registerBitSetClasses();
 void registerBufferClasses();
+void registerContainerClasses();
+void registerLinkedListClasses();
+void registerIntrusiveListClasses();
+void registerStackClasses();
+void registerAssociationClasses();
+void registerBTreeClasses();
+void registerBinaryTreeClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -21,6 +28,13 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerTokenClasses,
                                        &registerBitSetClasses,
                                        &registerBufferClasses,
+                                       &registerContainerClasses,
+                                       &registerLinkedListClasses,
+                                       &registerIntrusiveListClasses,
+                                       &registerStackClasses,
+                                       &registerAssociationClasses,
+                                       &registerBTreeClasses,
+                                       &registerBinaryTreeClasses,
                                    });
     return table;
 }

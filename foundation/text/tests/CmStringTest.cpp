@@ -1,6 +1,7 @@
 #include "foundation/text/CmString.h"
 #include "foundation/text/CmTokens.h"
 
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/tests/MemoryByteStream.h"
@@ -141,6 +142,21 @@ TEST(CmStr, SplitAddsTrimmedPiecesAsStrings)
     FakeList refusing(1);
     refusing.refuse = true;
     EXPECT_EQ(CmStr("x,y").split(refusing, ','), 0); // refused pieces are not leaked
+}
+
+TEST(CmStr, SplitFillsARealList)
+{
+    for (CmContainer::Mode mode : {CmContainer::kModeOwned, CmContainer::kModeShared}) {
+        CmLinkedList list;
+        list.setOwnershipMode(mode);
+        EXPECT_EQ(CmStr(" a , b ,, c ").split(list, ','), 3);
+        std::vector<std::string> pieces;
+        for (int32_t i = 0; i < list.getCount(); ++i) {
+            pieces.push_back(static_cast<CmString*>(list.at(i))->text());
+            EXPECT_EQ(list.at(i)->getRetainCount(), 1); // the list's own, nothing more
+        }
+        EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c"}));
+    }
 }
 
 TEST(CmTokens, TokensNeverEmpty)
