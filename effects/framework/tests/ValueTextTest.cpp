@@ -1,5 +1,6 @@
 // The value-to-text conversions of the effect base.
 
+#include <limits>
 #include <string>
 
 #include "effects/framework/tests/TestSupport.h"
@@ -27,7 +28,8 @@ TEST(ValueText, Float2String)
         {0.5f, "0.500000"},     {1234.5f, "1234.500"},   {-0.25f, "-0.25000"},
         {0.0f, "0.000000"},     {12.25f, "12.25000"},    {-12.5f, "-12.5000"},
         {9999999.0f, "9999999."}, {123456789.0f, " Huge!  "}, {-10000000.0f, " Huge!  "},
-        {-9999999.0f, "-999999."},
+        {-9999999.0f, "-999999."}, {std::numeric_limits<float>::quiet_NaN(), " Huge!  "},
+        {std::numeric_limits<float>::infinity(), " Huge!  "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(convert(&AudioEffect::float2string, c.value), c.text) << c.value;

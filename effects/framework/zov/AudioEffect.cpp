@@ -243,6 +243,10 @@ void AudioEffect::float2string(float value, char* text)
     double v = value;
     int32_t used = 0;
     bool negative = false;
+    if (std::isnan(v)) {   // a value from a damaged chunk: no digits to show
+        zovCopyText(text, kHuge, 9);
+        return;
+    }
     if (v < 0) {
         negative = true;
         used = 1;

@@ -14,7 +14,8 @@ static ZovKeyCode keyFrom(int32_t index, intptr_t value, float opt)
     ZovKeyCode key{};
     key.character = index;
     key.virt = uint8_t(value);
-    key.modifiers = uint8_t(int32_t(opt));
+    // opt carries the modifier byte; anything else (negative, huge, NaN) is no modifier.
+    key.modifiers = opt >= 0.0f && opt < 256.0f ? uint8_t(opt) : 0;
     return key;
 }
 
