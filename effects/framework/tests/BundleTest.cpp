@@ -33,6 +33,10 @@ TEST(Bundle, LoadsThroughDlopenAndFindsItsRoot)
     EXPECT_STREQ(text, " 1.0");
     host.dispatch(effVendorSpecific, kQuery, kQueryNotice, text);
     EXPECT_STREQ(text, " 1.0, test effect of the Lumetra plug-in framework");
+    host.dispatch(effVendorSpecific, kQuery, kQueryArtwork, text);
+    EXPECT_EQ(std::string(text), std::filesystem::weakly_canonical(kBundle).string() + "/Contents/Resources/bmp01000.bmp");
+    EXPECT_EQ(std::filesystem::file_size(text), 58u);
+    EXPECT_TRUE(std::filesystem::exists(std::string(kBundle) + "/Contents/Info"));
     // This bundle is built with the speaker queries, like the twin-tap delay.
     EXPECT_EQ(host.dispatch(effSetTotalSampleToProcess, 0, 4096), 4096);
     ZovSpeakerArrangement* in = nullptr;

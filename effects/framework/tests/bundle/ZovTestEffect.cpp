@@ -180,6 +180,10 @@ intptr_t TestPlugIn::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
         zovCopyText(text, gBundleRef ? gBundleRef->root.c_str() : "", 1024);
         return gBundleRef ? 1 : 0;
     }
+    if (value == kQueryArtwork) {
+        zovCopyText(text, zovBundleResourcePath("bmp01000.bmp").c_str(), 1024);
+        return 1;
+    }
     CResourceInfo info;
     if (value == kQueryVersion)
         info.getFileVersion(text);

@@ -20,6 +20,7 @@ inline constexpr int32_t kQuery = int32_t(lumetra::fourcc("ZTst"));
 inline constexpr intptr_t kQueryRoot = lumetra::fourcc("Root");
 inline constexpr intptr_t kQueryVersion = lumetra::fourcc("Vers");
 inline constexpr intptr_t kQueryNotice = lumetra::fourcc("Note");
+inline constexpr intptr_t kQueryArtwork = lumetra::fourcc("Bmp ");   // path of bmp01000.bmp
 
 class TestOpcodes : public COpcodesBasis {
 public:
