@@ -1,8 +1,9 @@
 #pragma once
 // Pixel maps as rows of characters, so that expected pixel sets read as pictures.
 
-#include "platform/raster/PixelMap.h"
+#include "platform/raster/Port.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,15 @@ inline Picture picture(const PixelMap& map, const std::map<uint32_t, char>& more
     }
     return rows;
 }
+
+// A table row of drawing tests: what to draw on a map of the given size, and the
+// picture it must give.
+struct DrawCase {
+    const char* name;
+    int width, height;
+    std::function<void(Port&)> draw;
+    Picture want;
+};
 
 // A map of the given depth filled with white.
 inline PixelMap whiteMap(int width, int height, int depth = 32) {

@@ -13,12 +13,7 @@ using test::picture;
 using test::Picture;
 using test::whiteMap;
 
-struct ShapeCase {
-    const char* name;
-    int width, height;
-    std::function<void(Port&)> draw;
-    Picture want;
-};
+using ShapeCase = test::DrawCase;
 
 class Shapes : public ::testing::TestWithParam<ShapeCase> {};
 

@@ -15,12 +15,7 @@ using test::Picture;
 const std::map<uint32_t, char> kLegend{{0x00FF00, 'g'}, {0xDDDDDD, 'f'}, {0x808080, 's'}, {0xA0A0A0, 'i'},
                                        {0x999999, 'p'}, {0xEEEEEE, 'e'}, {0xBBBBBB, 'k'}};
 
-struct ThemeCase {
-    const char* name;
-    int width, height;
-    std::function<void(Port&)> draw;
-    Picture want;
-};
+using ThemeCase = test::DrawCase;
 
 class ThemeElements : public ::testing::TestWithParam<ThemeCase> {};
 
