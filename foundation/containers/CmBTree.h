@@ -76,7 +76,7 @@ public:
     bool remove(const CmObject* object) override;
     bool removeCurrent(CmIterator& iterator) override;
     bool removeAt(int32_t index) override;
-    // Frees every node; modes 1 releases every element, mode 2 every FShared element,
+    // Frees every node; mode 1 releases every element, mode 2 every FShared element,
     // mode 0 none.
     void removeAll() override;
 

@@ -48,30 +48,18 @@ void CmBinaryTreeIterator::last()
         descend(tree_->root_, false);
 }
 
-CmObject* CmBinaryTreeIterator::next()
+CmObject* CmBinaryTreeIterator::step(bool forward)
 {
     if (!node_)
         return nullptr;
     CmObject* element = node_->getElement();
-    if (node_->getRight()) {
+    // Forward: into the right subtree and down its left links, else up to the first
+    // ancestor reached from the left. Back: the mirror image.
+    if (CmBinaryTreeNode* child = forward ? node_->getRight() : node_->getLeft()) {
         ancestors_.push(node_);
-        descend(node_->getRight(), true);
+        descend(child, forward);
     } else {
-        climb(true);
-    }
-    return element;
-}
-
-CmObject* CmBinaryTreeIterator::previous()
-{
-    if (!node_)
-        return nullptr;
-    CmObject* element = node_->getElement();
-    if (node_->getLeft()) {
-        ancestors_.push(node_);
-        descend(node_->getLeft(), false);
-    } else {
-        climb(false);
+        climb(forward);
     }
     return element;
 }

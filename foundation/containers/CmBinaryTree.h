@@ -43,14 +43,15 @@ public:
     explicit CmBinaryTreeIterator(const CmBinaryTree& tree);
 
     bool isDone() const override { return node_ == nullptr; }
-    CmObject* next() override;
-    CmObject* previous() override;
+    CmObject* next() override { return step(true); }
+    CmObject* previous() override { return step(false); }
     CmObject* current() const override { return node_ ? node_->getElement() : nullptr; }
     void first() override;
     void last() override;
 
 private:
     friend class CmBinaryTree;
+    CmObject* step(bool forward);
     // Down from `node` along left (right) links, pushing each node passed.
     void descend(CmBinaryTreeNode* node, bool leftward);
     // Pops ancestors until one is reached from its left (right) side; done when none.

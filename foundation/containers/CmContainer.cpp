@@ -108,6 +108,13 @@ void CmContainer::copyFrom(const CmContainer& other)
     addCopiesOf(other);
 }
 
+void CmContainer::copyClonesOnly(const CmContainer& other)
+{
+    mode_ = other.mode_;
+    if (mode_ == kModeOwned)
+        addCopiesOf(other);
+}
+
 bool CmContainer::addAll(const CmContainer& other)
 {
     addCopiesOf(other);

@@ -127,6 +127,9 @@ protected:
     virtual CmObject* copyOfElement(CmObject* element) const;
     // Adds the copies of every element of `other`; refused clones go back.
     void addCopiesOf(const CmContainer& other);
+    // copyFrom for containers whose elements can be in one container only (intrusive
+    // links): takes over the mode, and adds clones in mode 1 and nothing otherwise.
+    void copyClonesOnly(const CmContainer& other);
     // Assignment copies nothing: concrete containers assign through removeAll and
     // copyFrom.
     CmContainer& operator=(const CmContainer&) { return *this; }

@@ -30,32 +30,6 @@ void releaseLinks(const CmContainer& list, Link* link)
 
 } // namespace
 
-// --- CmIDLinkedListIterator --------------------------------------------------------------
-
-CmIDLinkedListIterator::CmIDLinkedListIterator(const CmIDLinkedList& list)
-    : list_(&list), link_(list.head_)
-{
-}
-
-CmObject* CmIDLinkedListIterator::next()
-{
-    CmIDLink* link = link_;
-    if (link)
-        link_ = link->getNext();
-    return link;
-}
-
-CmObject* CmIDLinkedListIterator::previous()
-{
-    CmIDLink* link = link_;
-    if (link)
-        link_ = link->getPrevious();
-    return link;
-}
-
-void CmIDLinkedListIterator::first() { link_ = list_->head_; }
-void CmIDLinkedListIterator::last() { link_ = list_->tail_; }
-
 // --- CmIDLinkedList ----------------------------------------------------------------------
 
 CmIDLinkedList::CmIDLinkedList(const CmIDLinkedList& other) : CmContainer(other)
@@ -65,11 +39,7 @@ CmIDLinkedList::CmIDLinkedList(const CmIDLinkedList& other) : CmContainer(other)
 
 CmIDLinkedList::~CmIDLinkedList() { removeAll(); }
 
-CmIDLink* CmIDLinkedList::positionOf(const CmIterator& iterator) const
-{
-    const auto* it = dynamic_cast<const CmIDLinkedListIterator*>(&iterator);
-    return it && it->list_ == this ? it->link_ : nullptr;
-}
+CmIterator* CmIDLinkedList::newIterator() const { return new CmIDLinkedListIterator(*this); }
 
 bool CmIDLinkedList::isMember(const CmIDLink* link) const
 {
@@ -121,7 +91,7 @@ bool CmIDLinkedList::insertAfter(CmIDLink* after, CmIDLink* link)
 
 bool CmIDLinkedList::insertAfterCurrent(CmIterator& iterator, CmIDLink* link)
 {
-    return insertAfter(positionOf(iterator), link);
+    return insertAfter(Iterator::positionIn(iterator, this), link);
 }
 
 bool CmIDLinkedList::insertBefore(CmIDLink* before, CmIDLink* link)
@@ -173,10 +143,10 @@ bool CmIDLinkedList::remove(const CmObject* element)
 
 bool CmIDLinkedList::removeCurrent(CmIterator& iterator)
 {
-    CmIDLink* link = positionOf(iterator);
+    CmIDLink* link = Iterator::positionIn(iterator, this);
     if (!link)
         return false;
-    static_cast<CmIDLinkedListIterator&>(iterator).link_ = nullptr;
+    Iterator::clearPosition(iterator);
     return unlink(link);
 }
 
@@ -218,12 +188,7 @@ CmObject* CmIDLinkedList::at(int32_t index) const
     return linkAt(head_, index);
 }
 
-void CmIDLinkedList::copyFrom(const CmContainer& other)
-{
-    mode_ = other.getOwnershipMode();
-    if (mode_ == kModeOwned)
-        addCopiesOf(other);
-}
+void CmIDLinkedList::copyFrom(const CmContainer& other) { copyClonesOnly(other); }
 
 bool CmIDLinkedList::takeOver(CmIDLinkedList& other)
 {
@@ -239,45 +204,15 @@ bool CmIDLinkedList::takeOver(CmIDLinkedList& other)
     return true;
 }
 
-// --- CmILinkedListIterator ---------------------------------------------------------------
-
-CmILinkedListIterator::CmILinkedListIterator(const CmILinkedList& list)
-    : list_(&list), link_(list.head_)
-{
-}
-
-CmObject* CmILinkedListIterator::next()
-{
-    CmILink* link = link_;
-    if (link)
-        link_ = link->getNext();
-    return link;
-}
-
-CmObject* CmILinkedListIterator::previous()
-{
-    CmILink* link = link_;
-    if (link)
-        link_ = list_->predecessorOf(link);
-    return link;
-}
-
-void CmILinkedListIterator::first() { link_ = list_->head_; }
-void CmILinkedListIterator::last() { link_ = list_->tail_; }
-
 // --- CmILinkedList -----------------------------------------------------------------------
 
 CmILinkedList::CmILinkedList(const CmContainer& other) : CmContainer(other) { copyFrom(other); }
 
 CmILinkedList::~CmILinkedList() { removeAll(); }
 
-CmILink* CmILinkedList::positionOf(const CmIterator& iterator) const
-{
-    const auto* it = dynamic_cast<const CmILinkedListIterator*>(&iterator);
-    return it && it->list_ == this ? it->link_ : nullptr;
-}
+CmIterator* CmILinkedList::newIterator() const { return new CmILinkedListIterator(*this); }
 
-CmILink* CmILinkedList::predecessorOf(const CmILink* link) const
+CmILink* CmILinkedList::previousOf(const CmILink* link) const
 {
     if (link == head_)
         return nullptr;
@@ -336,10 +271,10 @@ bool CmILinkedList::remove(const CmObject* element)
 
 bool CmILinkedList::removeCurrent(CmIterator& iterator)
 {
-    CmILink* link = positionOf(iterator);
+    CmILink* link = Iterator::positionIn(iterator, this);
     if (!link)
         return false;
-    static_cast<CmILinkedListIterator&>(iterator).link_ = nullptr;
+    Iterator::clearPosition(iterator);
     return removeMember(link);
 }
 
@@ -362,7 +297,7 @@ CmILink* CmILinkedList::removeFirst() { return head_ ? detach(nullptr, head_) : 
 
 CmILink* CmILinkedList::removeLast()
 {
-    return tail_ ? detach(predecessorOf(tail_), tail_) : nullptr;
+    return tail_ ? detach(previousOf(tail_), tail_) : nullptr;
 }
 
 CmObject* CmILinkedList::at(int32_t index) const
@@ -372,12 +307,7 @@ CmObject* CmILinkedList::at(int32_t index) const
     return linkAt(head_, index);
 }
 
-void CmILinkedList::copyFrom(const CmContainer& other)
-{
-    mode_ = other.getOwnershipMode();
-    if (mode_ == kModeOwned)
-        addCopiesOf(other);
-}
+void CmILinkedList::copyFrom(const CmContainer& other) { copyClonesOnly(other); }
 
 void registerIntrusiveListClasses()
 {

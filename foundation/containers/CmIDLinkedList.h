@@ -12,7 +12,7 @@
 // just answered is safe; removing the link at the position leaves the iterator invalid
 // (done after removeCurrent).
 
-#include "foundation/containers/CmContainer.h"
+#include "foundation/containers/CmChainIterator.h"
 
 namespace lumetra {
 
@@ -52,21 +52,9 @@ private:
     CmILink* next_ = nullptr;
 };
 
-class CmIDLinkedListIterator : public CmIterator {
+class CmIDLinkedListIterator : public CmChainIterator<CmIDLinkedList, CmIDLink> {
 public:
-    explicit CmIDLinkedListIterator(const CmIDLinkedList& list);
-
-    bool isDone() const override { return link_ == nullptr; }
-    CmObject* next() override;
-    CmObject* previous() override;
-    CmObject* current() const override { return link_; }
-    void first() override;
-    void last() override;
-
-private:
-    friend class CmIDLinkedList;
-    const CmIDLinkedList* list_;
-    CmIDLink* link_;
+    using CmChainIterator::CmChainIterator;
 };
 
 class CmIDLinkedList : public CmContainer {
@@ -116,7 +104,7 @@ public:
     CmObject* find(const CmObject*) const override { return nullptr; }
     bool contains(const CmObject*) const override { return false; }
     int32_t occurrencesOf(const CmObject*) const override { return 0; }
-    CmIterator* newIterator() const override { return new CmIDLinkedListIterator(*this); }
+    CmIterator* newIterator() const override;
     // A link can be in one list only: in mode 1 the copy holds clones; in modes 0 and 2
     // only the mode is taken over, since adding the source's own links would tear them
     // out of the source.
@@ -127,8 +115,11 @@ public:
     bool takeOver(CmIDLinkedList& other);
 
 private:
-    friend class CmIDLinkedListIterator;
-    CmIDLink* positionOf(const CmIterator& iterator) const;
+    using Iterator = CmChainIterator<CmIDLinkedList, CmIDLink>;
+    friend Iterator;
+    static CmObject* elementOf(CmIDLink* link) { return link; }
+    static CmIDLink* nextOf(CmIDLink* link) { return link->next_; }
+    CmIDLink* previousOf(const CmIDLink* link) const { return link->previous_; }
     bool isMember(const CmIDLink* link) const;
     void linkBetween(CmIDLink* before, CmIDLink* after, CmIDLink* link);
     // Joins the neighbours of a member and takes it out, without touching its own
@@ -139,22 +130,10 @@ private:
     CmIDLink* tail_ = nullptr;
 };
 
-class CmILinkedListIterator : public CmIterator {
+// Walks back by finding the predecessor from the head.
+class CmILinkedListIterator : public CmChainIterator<CmILinkedList, CmILink> {
 public:
-    explicit CmILinkedListIterator(const CmILinkedList& list);
-
-    bool isDone() const override { return link_ == nullptr; }
-    CmObject* next() override;
-    // Finds the predecessor by walking from the head; done after the head.
-    CmObject* previous() override;
-    CmObject* current() const override { return link_; }
-    void first() override;
-    void last() override;
-
-private:
-    friend class CmILinkedList;
-    const CmILinkedList* list_;
-    CmILink* link_;
+    using CmChainIterator::CmChainIterator;
 };
 
 class CmILinkedList : public CmContainer {
@@ -191,13 +170,15 @@ public:
     CmObject* find(const CmObject*) const override { return nullptr; }
     bool contains(const CmObject*) const override { return false; }
     int32_t occurrencesOf(const CmObject*) const override { return 0; }
-    CmIterator* newIterator() const override { return new CmILinkedListIterator(*this); }
+    CmIterator* newIterator() const override;
     void copyFrom(const CmContainer& other) override;
 
 private:
-    friend class CmILinkedListIterator;
-    CmILink* positionOf(const CmIterator& iterator) const;
-    CmILink* predecessorOf(const CmILink* link) const;
+    using Iterator = CmChainIterator<CmILinkedList, CmILink>;
+    friend Iterator;
+    static CmObject* elementOf(CmILink* link) { return link; }
+    static CmILink* nextOf(CmILink* link) { return link->next_; }
+    CmILink* previousOf(const CmILink* link) const;
     // Unlinks `link`, whose predecessor is `before` (null for the head), unreleased.
     CmILink* detach(CmILink* before, CmILink* link);
     bool removeMember(const CmILink* link);

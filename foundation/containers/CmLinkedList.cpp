@@ -57,34 +57,6 @@ void releaseChain(const CmContainer& list, Node* node)
 
 } // namespace
 
-// --- CmLinkedListIterator ----------------------------------------------------------------
-
-CmLinkedListIterator::CmLinkedListIterator(const CmLinkedList& list)
-    : list_(&list), node_(list.head_)
-{
-}
-
-CmObject* CmLinkedListIterator::next()
-{
-    if (!node_)
-        return nullptr;
-    CmObject* element = node_->element;
-    node_ = node_->next;
-    return element;
-}
-
-CmObject* CmLinkedListIterator::previous()
-{
-    if (!node_)
-        return nullptr;
-    CmObject* element = node_->element;
-    node_ = list_->predecessorOf(node_);
-    return element;
-}
-
-void CmLinkedListIterator::first() { node_ = list_->head_; }
-void CmLinkedListIterator::last() { node_ = list_->tail_; }
-
 // --- CmLinkedList ------------------------------------------------------------------------
 
 CmLinkedList::CmLinkedList(const CmLinkedList& other) : CmContainer(other) { copyFrom(other); }
@@ -102,11 +74,7 @@ CmLinkedList& CmLinkedList::operator=(const CmLinkedList& other)
 
 CmLinkedList::~CmLinkedList() { removeAll(); }
 
-CmLinkedList::Node* CmLinkedList::positionOf(const CmIterator& iterator) const
-{
-    const auto* it = dynamic_cast<const CmLinkedListIterator*>(&iterator);
-    return it && it->list_ == this ? it->node_ : nullptr;
-}
+CmIterator* CmLinkedList::newIterator() const { return new CmLinkedListIterator(*this); }
 
 CmLinkedList::Node* CmLinkedList::predecessorOf(const Node* node) const
 {
@@ -208,7 +176,7 @@ bool CmLinkedList::insertBefore(const CmObject* reference, CmObject* element)
 
 bool CmLinkedList::insertBeforeCurrent(CmIterator& iterator, CmObject* element)
 {
-    Node* node = positionOf(iterator);
+    Node* node = Iterator::positionIn(iterator, this);
     if (!node || !element)
         return false;
     linkAfter(predecessorOf(node), element);
@@ -250,10 +218,10 @@ bool CmLinkedList::removeObject(const CmObject* element)
 
 bool CmLinkedList::removeCurrent(CmIterator& iterator)
 {
-    Node* node = positionOf(iterator);
+    Node* node = Iterator::positionIn(iterator, this);
     if (!node)
         return false;
-    static_cast<CmLinkedListIterator&>(iterator).node_ = nullptr;
+    Iterator::clearPosition(iterator);
     releaseElement(unlink(predecessorOf(node), node));
     return true;
 }
@@ -334,34 +302,6 @@ bool CmLinkedList::seek(CmIterator& iterator, const CmObject* element) const
     return true;
 }
 
-// --- CmDLinkedListIterator ---------------------------------------------------------------
-
-CmDLinkedListIterator::CmDLinkedListIterator(const CmDLinkedList& list)
-    : list_(&list), node_(list.head_)
-{
-}
-
-CmObject* CmDLinkedListIterator::next()
-{
-    if (!node_)
-        return nullptr;
-    CmObject* element = node_->element;
-    node_ = node_->next;
-    return element;
-}
-
-CmObject* CmDLinkedListIterator::previous()
-{
-    if (!node_)
-        return nullptr;
-    CmObject* element = node_->element;
-    node_ = node_->previous;
-    return element;
-}
-
-void CmDLinkedListIterator::first() { node_ = list_->head_; }
-void CmDLinkedListIterator::last() { node_ = list_->tail_; }
-
 // --- CmDLinkedList -----------------------------------------------------------------------
 
 CmDLinkedList::CmDLinkedList(const CmDLinkedList& other) : CmContainer(other) { copyFrom(other); }
@@ -379,11 +319,7 @@ CmDLinkedList& CmDLinkedList::operator=(const CmDLinkedList& other)
 
 CmDLinkedList::~CmDLinkedList() { removeAll(); }
 
-CmDLinkedList::Node* CmDLinkedList::positionOf(const CmIterator& iterator) const
-{
-    const auto* it = dynamic_cast<const CmDLinkedListIterator*>(&iterator);
-    return it && it->list_ == this ? it->node_ : nullptr;
-}
+CmIterator* CmDLinkedList::newIterator() const { return new CmDLinkedListIterator(*this); }
 
 void CmDLinkedList::linkBetween(Node* before, Node* after, CmObject* element)
 {
@@ -433,7 +369,7 @@ bool CmDLinkedList::insertAfter(const CmObject* reference, CmObject* element)
 
 bool CmDLinkedList::insertAfterCurrent(CmIterator& iterator, CmObject* element)
 {
-    Node* node = positionOf(iterator);
+    Node* node = Iterator::positionIn(iterator, this);
     if (!node || !element)
         return false;
     linkBetween(node, node->next, element);
@@ -442,7 +378,7 @@ bool CmDLinkedList::insertAfterCurrent(CmIterator& iterator, CmObject* element)
 
 bool CmDLinkedList::insertBeforeCurrent(CmIterator& iterator, CmObject* element)
 {
-    Node* node = positionOf(iterator);
+    Node* node = Iterator::positionIn(iterator, this);
     if (!node || !element)
         return false;
     linkBetween(node->previous, node, element);
@@ -464,10 +400,10 @@ bool CmDLinkedList::removeObject(const CmObject* element)
 
 bool CmDLinkedList::removeCurrent(CmIterator& iterator)
 {
-    Node* node = positionOf(iterator);
+    Node* node = Iterator::positionIn(iterator, this);
     if (!node)
         return false;
-    static_cast<CmDLinkedListIterator&>(iterator).node_ = nullptr;
+    Iterator::clearPosition(iterator);
     releaseElement(unlink(node));
     return true;
 }

@@ -8,7 +8,7 @@
 // removing that node any other way leaves it invalid. In both cases only first, last or
 // destruction may follow. Insertions never disturb an iterator.
 
-#include "foundation/containers/CmContainer.h"
+#include "foundation/containers/CmChainIterator.h"
 
 namespace lumetra {
 
@@ -26,22 +26,9 @@ struct CmDLinkedListNode {
     CmDLinkedListNode* previous;
 };
 
-class CmLinkedListIterator : public CmIterator {
+class CmLinkedListIterator : public CmChainIterator<CmLinkedList, CmLinkedListNode> {
 public:
-    explicit CmLinkedListIterator(const CmLinkedList& list);
-
-    bool isDone() const override { return node_ == nullptr; }
-    CmObject* next() override;
-    // Finds the predecessor by walking from the head; done after the head.
-    CmObject* previous() override;
-    CmObject* current() const override { return node_ ? node_->element : nullptr; }
-    void first() override;
-    void last() override;
-
-private:
-    friend class CmLinkedList;
-    const CmLinkedList* list_;
-    CmLinkedListNode* node_;
+    using CmChainIterator::CmChainIterator;
 };
 
 class CmLinkedList : public CmContainer {
@@ -89,7 +76,7 @@ public:
     bool contains(const CmObject* object) const override;
     bool containsIdentical(const CmObject* object) const override;
     int32_t occurrencesOf(const CmObject* object) const override;
-    CmIterator* newIterator() const override { return new CmLinkedListIterator(*this); }
+    CmIterator* newIterator() const override;
 
     // Adds every element of the other container through add, never cloning. True.
     bool addAll(const CmContainer& other);
@@ -97,11 +84,13 @@ public:
     bool seek(CmIterator& iterator, const CmObject* element) const;
 
 protected:
-    friend class CmLinkedListIterator;
     using Node = CmLinkedListNode;
-
-    // The node an iterator of this very list stands on, or null.
-    Node* positionOf(const CmIterator& iterator) const;
+    using Iterator = CmChainIterator<CmLinkedList, Node>;
+    friend Iterator;
+    static CmObject* elementOf(Node* node) { return node->element; }
+    static Node* nextOf(Node* node) { return node->next; }
+    // Found by walking from the head.
+    Node* previousOf(const Node* node) const { return predecessorOf(node); }
     // Links a new node after `before` (at the head for null); retains per mode.
     void linkAfter(Node* before, CmObject* element);
     // Unlinks `node`, whose predecessor is `before` (null for the head), frees it and
@@ -113,21 +102,9 @@ protected:
     Node* tail_ = nullptr;
 };
 
-class CmDLinkedListIterator : public CmIterator {
+class CmDLinkedListIterator : public CmChainIterator<CmDLinkedList, CmDLinkedListNode> {
 public:
-    explicit CmDLinkedListIterator(const CmDLinkedList& list);
-
-    bool isDone() const override { return node_ == nullptr; }
-    CmObject* next() override;
-    CmObject* previous() override;
-    CmObject* current() const override { return node_ ? node_->element : nullptr; }
-    void first() override;
-    void last() override;
-
-private:
-    friend class CmDLinkedList;
-    const CmDLinkedList* list_;
-    CmDLinkedListNode* node_;
+    using CmChainIterator::CmChainIterator;
 };
 
 class CmDLinkedList : public CmContainer {
@@ -161,13 +138,15 @@ public:
     CmObject* find(const CmObject* object) const override;
     bool contains(const CmObject* object) const override;
     int32_t occurrencesOf(const CmObject* object) const override;
-    CmIterator* newIterator() const override { return new CmDLinkedListIterator(*this); }
+    CmIterator* newIterator() const override;
 
 protected:
-    friend class CmDLinkedListIterator;
     using Node = CmDLinkedListNode;
-
-    Node* positionOf(const CmIterator& iterator) const;
+    using Iterator = CmChainIterator<CmDLinkedList, Node>;
+    friend Iterator;
+    static CmObject* elementOf(Node* node) { return node->element; }
+    static Node* nextOf(Node* node) { return node->next; }
+    Node* previousOf(const Node* node) const { return node->previous; }
     // Links a new node between `before` and `after` (either null at an end).
     void linkBetween(Node* before, Node* after, CmObject* element);
     CmObject* unlink(Node* node);
