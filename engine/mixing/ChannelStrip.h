@@ -224,6 +224,8 @@ private:
     void mixFrame(float* left, const float* source, int32_t count, float* right);
     template <int B, int S>
     void mixFixed(float* left, const float* source, int32_t count, float* right);
+    template <int B>
+    void mixManySends(float* left, const float* source, int32_t count, float* right);
 
     BusChannels& bus_;
     StripOwner* owner_;

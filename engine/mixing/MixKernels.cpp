@@ -276,6 +276,19 @@ void ChannelStrip::mixFixed(float* left, const float* source, int32_t count, flo
     mixFrame<B, S, kTargets>(left, source, count, right);
 }
 
+// The general kernels' own loop, unrolled for the send count (5-8) they meet.
+template <int B>
+void ChannelStrip::mixManySends(float* left, const float* source, int32_t count, float* right)
+{
+    switch (sendCount) {
+    case 5: mixFrame<B, 5, kTargets>(left, source, count, right); break;
+    case 6: mixFrame<B, 6, kTargets>(left, source, count, right); break;
+    case 7: mixFrame<B, 7, kTargets>(left, source, count, right); break;
+    case 8: mixFrame<B, 8, kTargets>(left, source, count, right); break;
+    default: mixFrame<B, kAny, kTargets>(left, source, count, right); break;
+    }
+}
+
 void ChannelStrip::mixFloatEqAny(float* left, const float* source, int32_t count, float* right)
 {
     if (eqChanged) {
@@ -288,7 +301,7 @@ void ChannelStrip::mixFloatEqAny(float* left, const float* source, int32_t count
             return;
         }
     }
-    mixFrame<kAny, kAny, kTargets>(left, source, count, right);
+    mixManySends<kAny>(left, source, count, right);
 }
 
 void ChannelStrip::mixFloatNoEqAny(float* left, const float* source, int32_t count, float* right)
@@ -299,7 +312,7 @@ void ChannelStrip::mixFloatNoEqAny(float* left, const float* source, int32_t cou
             return;
         }
     }
-    mixFrame<0, kAny, kTargets>(left, source, count, right);
+    mixManySends<0>(left, source, count, right);
 }
 
 void ChannelStrip::mixSendRampFloat(float* left, const float* source, int32_t count, float* right)
