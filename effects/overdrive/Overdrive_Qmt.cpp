@@ -1,0 +1,114 @@
+#include "effects/overdrive/Overdrive_Qmt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/overdrive/DC_Compensate.h"
+#include "effects/overdrive/EqSections.h"
+#include "effects/overdrive/SoftClip_Qmt.h"
+
+namespace overdrive {
+
+Overdrive_Qmt::Overdrive_Qmt(int numInputs, int numOutputs, int sampleRate, int maxFrames)
+    : sampleRate_(sampleRate),
+      numChannels_(1),
+      maxFrames_(std::max(maxFrames, 1)) {
+    if (numInputs == 1)
+        routine_ = numOutputs == 1 ? kMono : numOutputs == 2 ? kMonoToStereo : kNone;
+    else if (numInputs >= 2 && numOutputs >= 1)
+        // Stereo into one output takes the left channel only.
+        routine_ = numOutputs == 1 ? kMono : kStereo;
+    numChannels_ = routine_ == kStereo ? 2 : 1;
+    for (auto& buffer : work_) buffer = std::make_unique<float[]>(maxFrames_);
+    const int ch = numChannels_, fs = sampleRate;
+    clip1_ = std::make_unique<SoftClip_Qmt>(ch);
+    clip2_ = std::make_unique<SoftClip_Qmt>(ch);
+    clip3_ = std::make_unique<SoftClip_Qmt>(ch);
+    bassShelf_ = std::make_unique<Lowpass>(ch, fs, 600.0f, 0.0f);
+    midPeak_ = std::make_unique<Bandpass>(ch, fs, 1200.0f, 0.0f, 5.33f);
+    trebleShelf_ = std::make_unique<Highpass>(ch, fs, 2500.0f, 0.0f);
+    shelf500_ = std::make_unique<Lowpass>(ch, fs, 500.0f, -10.0f);
+    shelf400_ = std::make_unique<Lowpass>(ch, fs, 400.0f, -15.0f);
+    peak120_ = std::make_unique<Bandpass>(ch, fs, 120.0f, 6.0f, 5.33f);
+    peak500_ = std::make_unique<Bandpass>(ch, fs, 500.0f, -6.0f, 5.33f);
+    peak1069_ = std::make_unique<Bandpass>(ch, fs, 1069.0f, -8.6f, 4.33f);
+    speakerA_ = std::make_unique<Highpass>(ch, fs, 4000.0f, -15.0f);
+    speakerB_ = std::make_unique<Highpass>(ch, fs, 4000.0f, -15.0f);
+    dcBlocker_ = std::make_unique<DC_Compensate>(ch);
+}
+
+Overdrive_Qmt::~Overdrive_Qmt() = default;
+
+void Overdrive_Qmt::SetInput(float dB) { inputGain_ = static_cast<float>(std::pow(10.0, 0.05 * dB)); }
+void Overdrive_Qmt::SetOutput(float dB) { outputGain_ = static_cast<float>(std::pow(10.0, 0.05 * dB)); }
+
+void Overdrive_Qmt::SetDrive(float percent) {
+    const float d = static_cast<float>(std::pow(10.0, 0.05 * 0.18 * percent));
+    clip1_->SetDrive(d);
+    clip2_->SetDrive(d);
+    clip3_->SetDrive(d);
+}
+
+void Overdrive_Qmt::SetBass(float dB) { bassShelf_->SetGain(dB); }
+void Overdrive_Qmt::SetMid(float dB) { midPeak_->SetGain(dB); }
+void Overdrive_Qmt::SetHi(float dB) { trebleShelf_->SetGain(dB); }
+
+void Overdrive_Qmt::SetSpeaker(float value) {
+    speaker_ = std::isfinite(value) ? static_cast<int>(std::clamp(value, -1.0f, 1.0f)) : 0;
+}
+
+void Overdrive_Qmt::SetStyle(float value) {
+    // The style indexes the voicings; values from chunks or automation stay inside them.
+    style_ = std::isfinite(value) ? static_cast<int>(std::clamp(value, 0.0f, 5.0f)) : 0;
+}
+
+void Overdrive_Qmt::ProcessGain(float** in, float** out, int frames, float gain, float offset) {
+    for (int c = 0; c < numChannels_; ++c)
+        for (int n = 0; n < frames; ++n) out[c][n] = in[c][n] * gain + offset;
+}
+
+void Overdrive_Qmt::ProcessTubes(float** in, float** out, int frames) {
+    ProcessGain(in, out, frames, 1.0f, kBias);
+    float** w = out;
+    clip1_->ProcessSamples(w, w, frames);
+    dcBlocker_->Process(w, w, frames);
+    bassShelf_->ProcessSamples(w, w, frames);
+    midPeak_->ProcessSamples(w, w, frames);
+    trebleShelf_->ProcessSamples(w, w, frames);
+    if (style_ == 4) shelf500_->ProcessSamples(w, w, frames);
+    if (style_ == 5) peak500_->ProcessSamples(w, w, frames);
+    if (style_ > 0) clip2_->ProcessSamples(w, w, frames);
+    if (style_ == 3) peak120_->ProcessSamples(w, w, frames);
+    if (style_ > 1) clip3_->ProcessSamples(w, w, frames);
+    if (style_ != 3) shelf400_->ProcessSamples(w, w, frames);
+    if (style_ == 2) peak1069_->ProcessSamples(w, w, frames);
+}
+
+void Overdrive_Qmt::ProcessSamples(float** inputs, float** outputs, int frames, int accumulate) {
+    if (routine_ == kNone || frames <= 0) return;
+    frames = std::min(frames, maxFrames_);
+    const int used = routine_ == kStereo ? 2 : 1;
+    float* work[2] = {work_[0].get(), work_[1].get()};
+    for (int c = 0; c < used; ++c) {
+        const float* in = inputs[c];
+        for (int n = 0; n < frames; ++n) work[c][n] = in[n] * inputGain_;
+    }
+    ProcessTubes(work, work, frames);
+    if (speaker_ != 0) {
+        speakerA_->ProcessSamples(work, work, frames);
+        speakerB_->ProcessSamples(work, work, frames);
+    }
+    for (int c = 0; c < used; ++c)
+        for (int n = 0; n < frames; ++n) work[c][n] *= outputGain_;
+    const int outs = routine_ == kMono ? 1 : 2;
+    for (int o = 0; o < outs; ++o) {
+        const float* src = work[routine_ == kStereo ? o : 0];
+        float* out = outputs[o];
+        if (accumulate)
+            for (int n = 0; n < frames; ++n) out[n] += src[n];
+        else
+            std::copy_n(src, frames, out);
+    }
+}
+
+}  // namespace overdrive

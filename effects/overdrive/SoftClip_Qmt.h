@@ -1,0 +1,40 @@
+#pragma once
+// One clipping stage of the overdrive: a ramped drive gain into a soft saturation curve,
+// clamped to -1..1.
+
+#include <memory>
+
+#include "effects/framework/vdr_std/SmoothParameter.h"
+
+namespace overdrive {
+
+class Transform;
+
+class SoftClip_Qmt {
+public:
+    static constexpr float kInputCeiling = 1.49619f;
+    static constexpr float kKnee = 0.4f;
+    static constexpr float kMakeUp = 1.2738854f;
+
+    explicit SoftClip_Qmt(int numChannels);
+    ~SoftClip_Qmt();
+
+    // The drive ramps back towards 1.
+    void Reset();
+    // The drive ramps towards d at 0.01 per sample.
+    void SetDrive(float d);
+    // One drive step per frame, shared by every channel, so the channels stay alike while
+    // the drive moves. in and out may be the same buffers.
+    void ProcessSamples(float** in, float** out, int frames);
+    // The curve for x > 0 (it answers the curve of |x|).
+    float GetNewSaturationValue(float x);
+
+    float drive() const { return drive_.getTarget(); }
+
+private:
+    int numChannels_;
+    vdr_std::SmoothParameter<float> drive_{0.01f};
+    std::unique_ptr<Transform> transform_;
+};
+
+}  // namespace overdrive

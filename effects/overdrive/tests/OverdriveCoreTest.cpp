@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "effects/framework/dsp/Iir2nd.h"
+#include "effects/overdrive/EqDesign.h"
+#include "effects/overdrive/EqSections.h"
+#include "effects/overdrive/Overdrive_Qmt.h"
+#include "effects/overdrive/SoftClip_Qmt.h"
+
+namespace {
+
+using namespace overdrive;
+
+double curve(double x) {
+    double a = std::fabs(x);
+    if (a >= 1.49619f) a = 1.49619f;
+    double y = a / 1.49619f;
+    if (y > 0.4f) y -= std::pow(y - 0.4f, 3);
+    return 1.2738854f * y;
+}
+
+TEST(SoftClip_Qmt, CurveTable) {
+    SoftClip_Qmt clip(1);
+    const struct { float x; double y; } rows[] = {
+        {0.1f, 0.1 / 1.49619 * 1.2738854},
+        {0.5984f, curve(0.5984f)},  // just above the knee
+        {1.49619f, 1.2738854 * 0.784},
+        {3.0f, 1.2738854 * 0.784},
+        {-0.7f, curve(0.7f)},  // the curve of |x|
+    };
+    for (const auto& r : rows) EXPECT_NEAR(clip.GetNewSaturationValue(r.x), r.y, 2e-7) << r.x;
+    EXPECT_NEAR(clip.GetNewSaturationValue(1.49619f), 0.9987, 1e-4);
+}
+
+TEST(SoftClip_Qmt, StaysWithinOneAndRampsTheDriveOncePerFrame) {
+    SoftClip_Qmt clip(2);
+    clip.SetDrive(7.943f);
+    const int n = 2000;
+    std::vector<float> l(n), r(n);
+    for (int i = 0; i < n; ++i) l[i] = r[i] = float(std::sin(0.01 * i));
+    float* io[2] = {l.data(), r.data()};
+    clip.ProcessSamples(io, io, n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_LE(std::fabs(l[i]), 1.0f);
+        ASSERT_EQ(l[i], r[i]) << i;  // both channels see the same drive while it ramps
+    }
+    // The drive starts at 0 and climbs 0.01 a sample: sample 10 is driven by 0.11.
+    SoftClip_Qmt fresh(1);
+    std::vector<float> ones(20, 0.1f);
+    float* one[1] = {ones.data()};
+    fresh.ProcessSamples(one, one, 20);
+    EXPECT_NEAR(ones[10], curve(0.1f * 0.11f), 1e-6);
+}
+
+TEST(EqSections, DeadZoneBypassesAndOppositeShelvesCancel) {
+    const struct { const char* what; float gain; bool bypassed; } rows[] = {
+        {"0.3", 0.3f, true}, {"0.31", 0.31f, false}, {"-0.3", -0.3f, true}};
+    for (const auto& r : rows) EXPECT_EQ(Lowpass(1, 44100, 600, r.gain).isBypassed(), r.bypassed) << r.what;
+    EXPECT_TRUE(Bandpass(1, 44100, 1200, 0.5f, 5.33f).isBypassed());
+    EXPECT_TRUE(Bandpass(1, 44100, 1200, -0.5f, 5.33f).isBypassed());
+    EXPECT_FALSE(Bandpass(1, 44100, 1200, 0.6f, 5.33f).isBypassed());
+
+    Lowpass boost(1, 44100, 600, 9.0f), cut(1, 44100, 600, -9.0f);
+    Highpass hBoost(1, 44100, 2500, 7.0f), hCut(1, 44100, 2500, -7.0f);
+    const int n = 4096;
+    std::vector<float> x(n), y(n);
+    for (int i = 0; i < n; ++i) x[i] = float(0.5 * std::sin(0.013 * i) + 0.3 * std::sin(0.9 * i));
+    y = x;
+    float* io[1] = {y.data()};
+    boost.ProcessSamples(io, io, n);
+    cut.ProcessSamples(io, io, n);
+    hBoost.ProcessSamples(io, io, n);
+    hCut.ProcessSamples(io, io, n);
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(y[i], x[i], 2e-6) << i;
+}
+
+TEST(EqSections, SetGainRedesignsAndKeepsTheHistory) {
+    Lowpass shelf(1, 44100, 600, 0.0f);
+    EXPECT_TRUE(shelf.isBypassed());
+    std::vector<float> x(64, 0.25f);
+    float* io[1] = {x.data()};
+    shelf.ProcessSamples(io, io, 64);
+    shelf.SetGain(6.0f);
+    EXPECT_FALSE(shelf.isBypassed());
+    // The bypassed block left a history of a constant 0.25: no jump at the switch.
+    std::vector<float> next(1, 0.25f);
+    float* io2[1] = {next.data()};
+    shelf.ProcessSamples(io2, io2, 1);
+    EXPECT_NEAR(next[0], 0.25f, 0.02f);
+}
+
+// The whole core in double precision: gains, bias, clip curve, DC blocker and the
+// second-order sections (coefficients from the same designs). The drive ramps are the
+// single-precision ramps the core is defined with.
+struct ReferenceCore {
+    struct Biquad {
+        double a[2], b[3];
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double run(double x) {
+            const double y = b[0] * x + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    static Biquad shelf(bool high, double f, double g) {
+        Biquad q;
+        const double T = 1.0f / 44100.0f;
+        high ? EqHighPass(T, g, f, q.a, q.b) : EqLowPass(T, g, f, q.a, q.b);
+        return q;
+    }
+    static Biquad peak(double f, double g, double w) {
+        Biquad q;
+        EqBandPass(1.0f / 44100.0f, g, f, w, q.a, q.b);
+        return q;
+    }
+    struct Clip {
+        vdr_std::SmoothParameter<float> drive{0.01f};
+        Clip() { drive.setValue(1.0f); }
+        double run(double x, double g) {
+            double v = x * g;
+            v = v > 0 ? curve(v) : v < 0 ? -curve(v) : 0.0;
+            return std::clamp(v, -1.0, 1.0);
+        }
+    };
+    Biquad bass = shelf(false, 600, 4), mid = peak(1200, -5, 5.33f), treble = shelf(true, 2500, 3);
+    Biquad shelf400 = shelf(false, 400, -15), peak1069 = peak(1069, -8.6f, 4.33f);
+    Biquad speakerA = shelf(true, 4000, -15), speakerB = shelf(true, 4000, -15);
+    Clip clips[3];
+    double dc = 0;
+    double input = std::pow(10.0, 0.05 * 2), output = std::pow(10.0, 0.05 * -3);
+
+    // Style 2 ("magic OD") with the speaker on: every stage of the chain but the style-3..5
+    // sections.
+    double run(double x) {
+        double g[3];
+        for (int k = 0; k < 3; ++k) g[k] = clips[k].drive.getValue();
+        double v = float(x * float(input)) + 0.053f;
+        v = clips[0].run(v, g[0]);
+        dc = 0.0003f * v + 0.9997f * dc;
+        v -= dc;
+        v = treble.run(mid.run(bass.run(v)));
+        v = clips[1].run(v, g[1]);
+        v = clips[2].run(v, g[2]);
+        v = peak1069.run(shelf400.run(v));
+        v = speakerB.run(speakerA.run(v));
+        return v * float(output);
+    }
+};
+
+TEST(Overdrive_Qmt, MatchesTheDoubleReference) {
+    const int n = 40000;
+    Overdrive_Qmt core(2, 2, 44100, 512);
+    core.SetBass(4);
+    core.SetMid(-5);
+    core.SetHi(3);
+    core.SetInput(2);
+    core.SetOutput(-3);
+    core.SetDrive(60);
+    core.SetStyle(2.6f);  // acts as 2
+    core.SetSpeaker(1);
+    EXPECT_EQ(core.style(), 2);
+    ReferenceCore ref;
+    const float d = float(std::pow(10.0, 0.05 * 0.18 * 60));
+    for (auto& c : ref.clips) c.drive.setValue(d);
+    std::vector<float> l(n), r(n);
+    for (int i = 0; i < n; ++i) {
+        l[i] = r[i] = float(0.3 * std::sin(2 * M_PI * 220 * i / 44100) + 0.1 * std::sin(2 * M_PI * 3100 * i / 44100));
+    }
+    std::vector<float> outL(n), outR(n);
+    for (int i = 0; i < n; i += 512) {
+        float* in[2] = {l.data() + i, r.data() + i};
+        float* out[2] = {outL.data() + i, outR.data() + i};
+        core.ProcessSamples(in, out, std::min(512, n - i), 0);
+    }
+    double worst = 0;
+    for (int i = 0; i < n; ++i) {
+        const double y = ref.run(l[i]);
+        worst = std::max({worst, std::fabs(y - outL[i]), std::fabs(y - outR[i])});
+    }
+    EXPECT_LT(worst, 1e-5);
+}
+
+TEST(Overdrive_Qmt, FullScaleAtFullDriveStaysWithinOneUntilTheOutputGain) {
+    for (int style = 0; style <= 5; ++style) {
+        Overdrive_Qmt core(1, 1, 44100, 256);
+        core.SetDrive(100);
+        core.SetInput(15);
+        core.SetStyle(float(style));
+        std::vector<float> x(4096), y(4096);
+        for (int i = 0; i < 4096; ++i) x[i] = i % 2 ? 1.0f : -1.0f;
+        float peak = 0;
+        for (int i = 0; i < 4096; i += 256) {
+            float* in[1] = {x.data() + i};
+            float* out[1] = {y.data() + i};
+            core.ProcessSamples(in, out, 256, 0);
+        }
+        for (int i = 2048; i < 4096; ++i) peak = std::max(peak, std::fabs(y[i]));
+        EXPECT_GT(peak, 0.0f) << style;
+        EXPECT_LT(peak, 4.0f) << style;  // the shelves after the last clip may lift it
+    }
+}
+
+TEST(Overdrive_Qmt, RoutinesByChannelCounts) {
+    const struct { int in, out; bool runs; int channels; } rows[] = {
+        {1, 1, true, 1}, {1, 2, true, 1}, {2, 2, true, 2}, {2, 1, true, 1}, {1, 3, false, 1},
+        {0, 2, false, 1}};
+    for (const auto& r : rows) {
+        Overdrive_Qmt core(r.in, r.out, 44100, 64);
+        EXPECT_EQ(core.hasRoutine(), r.runs) << r.in << " " << r.out;
+        EXPECT_EQ(core.numChannels(), r.channels) << r.in << " " << r.out;
+    }
+    // Mono to stereo writes the same signal to both outputs.
+    Overdrive_Qmt core(1, 2, 44100, 64);
+    std::vector<float> x(64, 0.2f), a(64, 7.0f), b(64, 7.0f);
+    float* in[1] = {x.data()};
+    float* out[2] = {a.data(), b.data()};
+    core.ProcessSamples(in, out, 64, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a[63], 7.0f);
+}
+
+TEST(Overdrive_Qmt, DriveAndGainsFromTheirUnits) {
+    Overdrive_Qmt core(2, 2, 44100, 64);
+    core.SetInput(-15);
+    core.SetOutput(15);
+    EXPECT_NEAR(core.inputGain(), std::pow(10.0, -0.75), 1e-7);
+    EXPECT_NEAR(core.outputGain(), std::pow(10.0, 0.75), 1e-6);
+    const struct { float value; int style; } styles[] = {{2.6f, 2}, {5.0f, 5}, {9.0f, 5}, {-1.0f, 0}, {NAN, 0}};
+    for (const auto& s : styles) {
+        core.SetStyle(s.value);
+        EXPECT_EQ(core.style(), s.style) << s.value;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "effects/phaser/Phaser_Qmt.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/phaser/PseudoStereo.h"
+
+namespace phaser {
+
+Phaser_Qmt::Phaser_Qmt(int inputs, int sampleRate, int outputs, int blockSize)
+    : sampleRate_(sampleRate), blockSize_(std::max(blockSize, 1)), outputs_(std::max(outputs, 0)) {
+    InitPhaser(left_, static_cast<float>(sampleRate));
+    InitPhaser(right_, static_cast<float>(sampleRate));
+    SetFeedback(0.3f);
+    SetMix(0.5f);
+    if (inputs == 1) {
+        form_ = outputs == 1 ? &Phaser_Qmt::ProcessMono : &Phaser_Qmt::ProcessMonoStereo;
+        channels_ = outputs == 1 ? 1 : 2;
+    } else {
+        form_ = &Phaser_Qmt::ProcessStereo;
+        channels_ = 2;
+    }
+    // Without inputs or outputs there is nothing to run.
+    if (inputs < 1 || outputs_ < 1) form_ = nullptr;
+    for (auto& buffer : work_) buffer = std::make_unique<float[]>(blockSize_);
+    width_ = std::make_unique<PseudoStereo>(static_cast<float>(sampleRate));
+    width_->SetParameter(1.0f);
+    Reset();
+}
+
+Phaser_Qmt::~Phaser_Qmt() = default;
+
+void Phaser_Qmt::SetFeedback(float f) { feedback_ = std::min(0.75f * f, 0.9f); }
+
+void Phaser_Qmt::SetMix(float m) {
+    wet_.setValue(m);
+    dry_.setValue(1.0f - m);
+}
+
+void Phaser_Qmt::SetOutputGain(float g) { outputGain_.setValue(g); }
+
+void Phaser_Qmt::SetStereoBasis(float s) { width_->SetParameter(s); }
+
+void Phaser_Qmt::SetDelayMod(float r) {
+    Phaser_SetRate(left_, 0.25f * r);
+    Phaser_SetRate(right_, 0.25f * r);
+}
+
+void Phaser_Qmt::SetLF(float v) {
+    for (PhaserCore* core : {&left_, &right_}) {
+        Phaser_SetLF(*core, v);
+        const_by_sampfreq(*core);
+        Phaser_SetMode(*core, 1.0f);
+    }
+}
+
+void Phaser_Qmt::SetHF(float v) {
+    for (PhaserCore* core : {&left_, &right_}) {
+        Phaser_SetHF(*core, v);
+        const_by_sampfreq(*core);
+        Phaser_SetMode(*core, 1.0f);
+    }
+}
+
+void Phaser_Qmt::Reset() {
+    memoryL_ = 0.0f;
+    memoryR_ = 0.0f;
+}
+
+namespace {
+inline float gate(float v) { return std::fabs(v) < Phaser_Qmt::kLoopGate ? 0.0f : v; }
+}  // namespace
+
+// One sample through a core's all-pass chains, from the gated loop memory.
+inline float Phaser_Qmt::loop(PhaserCore& core, float memory) {
+    float v = gate(memory);
+    Phaser_ProcessMono(core, &v, &v, 1);
+    return v;
+}
+
+void Phaser_Qmt::ProcessMono(float* const* inputs, int n) {
+    const float* in = inputs[0];
+    float* work = work_[0].get();
+    for (int i = 0; i < n; ++i) {
+        const float x = in[i] + EPSILON;
+        const float v = loop(left_, memoryL_);
+        memoryL_ = gate(v * feedback_ + x);
+        const float dry = dry_.getValue();
+        const float wet = wet_.getValue();
+        work[i] = v * wet + x * dry;
+    }
+}
+
+void Phaser_Qmt::ProcessMonoStereo(float* const* inputs, int n) {
+    const float* in = inputs[0];
+    float* workL = work_[0].get();
+    float* workR = work_[1].get();
+    float wet = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const float x = in[i] + EPSILON;
+        const float vL = loop(left_, memoryL_);
+        const float vR = loop(right_, memoryR_);
+        memoryL_ = gate(feedback_ * (0.2f * vL + vR) + x);
+        memoryR_ = gate(feedback_ * (vL - 0.2f * vR) + x);
+        wet = wet_.getValue();
+        const float dry = dry_.getValue();
+        workL[i] = vL * wet + x * dry;
+        workR[i] = vR * wet + x * dry;
+    }
+    if (n > 0 && wet > 0.01f) {
+        float* work[2] = {workL, workR};
+        width_->ProcessSamples(work, work, n, 2);
+    }
+}
+
+void Phaser_Qmt::ProcessStereo(float* const* inputs, int n) {
+    const float* inL = inputs[0];
+    float* workL = work_[0].get();
+    float* workR = work_[1].get();
+    const float* inR = inputs[1];
+    float wet = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        // One wet and one dry step per frame, shared by both channels.
+        wet = wet_.getValue();
+        const float dry = dry_.getValue();
+        const float xL = inL[i] + EPSILON;
+        const float vL = loop(left_, memoryL_);
+        memoryL_ = gate(vL * feedback_ + xL);
+        workL[i] = vL * wet + xL * dry;
+        const float xR = inR[i] + EPSILON;
+        const float vR = loop(right_, memoryR_);
+        memoryR_ = gate(vR * feedback_ + xR);
+        workR[i] = vR * wet + xR * dry;
+    }
+    if (n > 0 && wet > 0.01f) {
+        float* work[2] = {workL, workR};
+        width_->ProcessSamples(work, work, n, 2);
+    }
+}
+
+void Phaser_Qmt::outputStage(float* const* outputs, int channels, int n, int accumulate) {
+    const float g = outputGain_.getValue();
+    if (g <= 0.005f) {
+        for (int c = 0; c < channels; ++c) std::fill_n(work_[c].get(), n, 0.0f);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float gi = outputGain_.getValue();
+            for (int c = 0; c < channels; ++c) work_[c][i] *= gi;
+        }
+    }
+    for (int c = 0; c < channels; ++c) {
+        const float* work = work_[c].get();
+        float* out = outputs[c];
+        if (accumulate)
+            for (int i = 0; i < n; ++i) out[i] += work[i];
+        else
+            std::copy_n(work, n, out);
+    }
+}
+
+void Phaser_Qmt::ProcessSamples(float* const* inputs, float* const* outputs, int n,
+                                int accumulate) {
+    if (!form_) return;
+    const int channels = std::min(channels_, outputs_);
+    for (int done = 0; done < n;) {
+        const int k = std::min(blockSize_, n - done);
+        float* in[2] = {inputs[0] + done, nullptr};
+        if (form_ == &Phaser_Qmt::ProcessStereo) in[1] = inputs[1] + done;
+        float* out[2] = {outputs[0] + done, channels > 1 ? outputs[1] + done : nullptr};
+        (this->*form_)(in, k);
+        outputStage(out, channels, k, accumulate);
+        done += k;
+    }
+}
+
+}  // namespace phaser

@@ -1,0 +1,64 @@
+#pragma once
+// The phaser's engine: one, two-in-one or two channels of a feedback phaser with smoothed
+// wet, dry and output gains and a stereo-width stage.
+
+#include <memory>
+
+#include "effects/framework/vdr_std/SmoothParameter.h"
+#include "effects/phaser/PhaserCore.h"
+
+namespace phaser {
+
+class PseudoStereo;
+
+class Phaser_Qmt {
+public:
+    static constexpr float EPSILON = 1e-30f;
+    static constexpr float kLoopGate = 1.6666667e-5f;  // 1/60000
+
+    // All buffers are made here; processing allocates nothing.
+    Phaser_Qmt(int inputs, int sampleRate, int outputs, int blockSize);
+    ~Phaser_Qmt();
+    Phaser_Qmt(const Phaser_Qmt&) = delete;
+    Phaser_Qmt& operator=(const Phaser_Qmt&) = delete;
+
+    void SetFeedback(float f);  // loop gain 0.75 f, at most 0.9
+    void SetMix(float m);       // wet m, dry 1 - m
+    void SetOutputGain(float g);
+    void SetStereoBasis(float s);  // stereo width 2 s
+    void SetDelayMod(float r);     // LFO rate of both cores from 0.25 r
+    void SetLF(float v);
+    void SetHF(float v);
+    // Clears the feedback loops; the cores run on.
+    void Reset();
+    // accumulate 1 adds into the outputs, 0 replaces them.
+    void ProcessSamples(float* const* inputs, float* const* outputs, int n, int accumulate);
+
+    float feedback() const { return feedback_; }
+    const PhaserCore& leftCore() const { return left_; }
+    const PseudoStereo& widthStage() const { return *width_; }
+
+private:
+    using Form = void (Phaser_Qmt::*)(float* const*, int);
+    void ProcessMono(float* const* inputs, int n);
+    void ProcessMonoStereo(float* const* inputs, int n);
+    void ProcessStereo(float* const* inputs, int n);
+    float loop(PhaserCore& core, float memory);
+    void outputStage(float* const* outputs, int channels, int n, int accumulate);
+
+    int sampleRate_;
+    float feedback_ = 0.0f;
+    int blockSize_;
+    vdr_std::SmoothParameter<float> wet_{0.005f};
+    vdr_std::SmoothParameter<float> dry_{0.005f};
+    vdr_std::SmoothParameter<float> outputGain_{0.005f};
+    PhaserCore left_, right_;
+    float memoryL_ = 0.0f, memoryR_ = 0.0f;
+    std::unique_ptr<float[]> work_[2];
+    std::unique_ptr<PseudoStereo> width_;
+    Form form_ = nullptr;
+    int channels_ = 0;  // work channels the form produces
+    int outputs_ = 0;
+};
+
+}  // namespace phaser

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "effects/phaser/Phaser_Qmt.h"
+#include "effects/phaser/PseudoStereo.h"
+
+namespace {
+
+using namespace phaser;
+
+struct Stereo {
+    std::vector<float> l, r;
+    explicit Stereo(int n, float value = 0.0f) : l(n, value), r(n, value) {}
+    float* ptr[2];
+    float** io() {
+        ptr[0] = l.data();
+        ptr[1] = r.data();
+        return ptr;
+    }
+};
+
+Stereo signal(int n) {
+    Stereo s(n);
+    for (int i = 0; i < n; ++i) {
+        s.l[i] = float(0.5 * std::sin(0.05 * i) + 0.1 * std::sin(1.3 * i));
+        s.r[i] = float(0.4 * std::cos(0.021 * i));
+    }
+    return s;
+}
+
+TEST(Phaser_Qmt, FeedbackIsThreeQuartersCappedAtNineTenths) {
+    Phaser_Qmt engine(2, 44100, 2, 512);
+    EXPECT_FLOAT_EQ(engine.feedback(), 0.75f * 0.3f);
+    engine.SetFeedback(1.0f);
+    EXPECT_FLOAT_EQ(engine.feedback(), 0.75f);
+    engine.SetFeedback(2.0f);
+    EXPECT_FLOAT_EQ(engine.feedback(), 0.9f);
+}
+
+TEST(Phaser_Qmt, DelayModSetsTheCoreRate) {
+    Phaser_Qmt engine(2, 44100, 2, 512);
+    engine.SetDelayMod(0.2f);  // Rate 1 Hz in free mode
+    EXPECT_NEAR(engine.leftCore().lfoRate, 0.00714375, 1e-8);
+    engine.SetDelayMod(0.0f);
+    EXPECT_NEAR(engine.leftCore().lfoRate, 0.005, 1e-9);
+}
+
+TEST(Phaser_Qmt, OutputGainZeroSilencesOrLeavesTheOutput) {
+    Phaser_Qmt engine(2, 44100, 2, 512);
+    engine.SetOutputGain(1.0f);
+    Stereo x = signal(512);
+    Stereo out(512);
+    engine.ProcessSamples(x.io(), out.io(), 512, 0);
+    engine.SetOutputGain(0.0f);
+    engine.ProcessSamples(x.io(), out.io(), 512, 0);  // the ramp falls over 200 samples
+    engine.ProcessSamples(x.io(), out.io(), 512, 0);
+    for (int i = 0; i < 512; ++i) ASSERT_EQ(out.l[i], 0.0f) << i;
+    Stereo kept(512, 0.25f);
+    engine.ProcessSamples(x.io(), kept.io(), 512, 1);
+    for (int i = 0; i < 512; ++i) ASSERT_EQ(kept.r[i], 0.25f) << i;
+}
+
+TEST(Phaser_Qmt, AccumulatingAddsWhatReplacingWrites) {
+    Phaser_Qmt a(2, 44100, 2, 256), b(2, 44100, 2, 256);
+    a.SetOutputGain(0.8f);
+    b.SetOutputGain(0.8f);
+    Stereo x = signal(1000);
+    Stereo replaced(1000), added(1000, 0.5f);
+    a.ProcessSamples(x.io(), replaced.io(), 1000, 0);  // longer than the block: in pieces
+    b.ProcessSamples(x.io(), added.io(), 1000, 1);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_FLOAT_EQ(added.l[i], replaced.l[i] + 0.5f) << i;
+        ASSERT_FLOAT_EQ(added.r[i], replaced.r[i] + 0.5f) << i;
+    }
+}
+
+TEST(Phaser_Qmt, WidthStageWorksOnlyWhenWet) {
+    // Mono content in both channels: the width stage cannot change it, but a side signal
+    // (L - R) is scaled by the width whenever the wet gain is above 0.01.
+    const int n = 4096;
+    Stereo x(n);
+    for (int i = 0; i < n; ++i) {
+        x.l[i] = float(std::sin(0.03 * i));
+        x.r[i] = -x.l[i];
+    }
+    auto run = [&](float mix, float stereo) {
+        Phaser_Qmt engine(2, 44100, 2, 512);
+        engine.SetOutputGain(1.0f);
+        engine.SetMix(mix);
+        engine.SetStereoBasis(stereo);
+        Stereo out(n);
+        for (int i = 0; i < n; i += 512) {
+            float* in[2] = {x.l.data() + i, x.r.data() + i};
+            float* o[2] = {out.l.data() + i, out.r.data() + i};
+            engine.ProcessSamples(in, o, 512, 0);
+        }
+        return out;
+    };
+    // Width 1 (Stereo 50 %) is the identity; width 0 with a wet signal collapses the side.
+    const Stereo unchanged = run(0.5f, 0.5f), noWidth = run(0.5f, 1.0f), mono = run(0.5f, 0.0f);
+    double diff = 0, monoSide = 0;
+    for (int i = 2048; i < n; ++i) {
+        diff = std::max(diff, std::fabs(double(unchanged.l[i]) * 2 - noWidth.l[i]));
+        monoSide = std::max(monoSide, std::fabs(double(mono.l[i]) - mono.r[i]));
+    }
+    EXPECT_LT(monoSide, 1e-6);
+    EXPECT_LT(diff, 1e-5);  // width 2 doubles a pure side signal
+    // Fully dry: the wet gain has fallen to 0, the width stage is skipped.
+    const Stereo dry = run(0.0f, 0.0f);
+    for (int i = 2048; i < n; ++i) ASSERT_NEAR(dry.l[i], x.l[i], 1e-6) << i;
+}
+
+TEST(Phaser_Qmt, LoopGateRemovesEpsilonSignals) {
+    Phaser_Qmt engine(1, 44100, 1, 512);
+    engine.SetOutputGain(1.0f);
+    std::vector<float> zeros(512, 0.0f), out(512);
+    float* in[1] = {zeros.data()};
+    float* o[1] = {out.data()};
+    for (int k = 0; k < 20; ++k) engine.ProcessSamples(in, o, 512, 0);
+    for (float v : out) ASSERT_LT(std::fabs(v), 1e-20f);
+}
+
+TEST(Phaser_Qmt, MonoToStereoFeedsBothChannelsFromOneInput) {
+    Phaser_Qmt engine(1, 44100, 2, 512);
+    engine.SetOutputGain(1.0f);
+    engine.SetMix(1.0f);
+    std::vector<float> x(2048);
+    for (int i = 0; i < 2048; ++i) x[i] = float(std::sin(0.07 * i));
+    Stereo out(2048);
+    float* in[1] = {x.data()};
+    for (int i = 0; i < 2048; i += 512) {
+        float* ii[1] = {in[0] + i};
+        float* o[2] = {out.l.data() + i, out.r.data() + i};
+        engine.ProcessSamples(ii, o, 512, 0);
+    }
+    // The cross-coupled loops make the two channels differ.
+    double side = 0;
+    for (int i = 1024; i < 2048; ++i) side = std::max(side, std::fabs(double(out.l[i]) - out.r[i]));
+    EXPECT_GT(side, 1e-3);
+}
+
+}  // namespace
