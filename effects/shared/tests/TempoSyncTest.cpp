@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "effects/tempo/TempoSync.h"
+#include "effects/shared/TempoSync.h"
 
 namespace {
 

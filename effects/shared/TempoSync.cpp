@@ -1,4 +1,4 @@
-#include "effects/tempo/TempoSync.h"
+#include "effects/shared/TempoSync.h"
 
 #include <bit>
 #include <cmath>

@@ -1,0 +1,43 @@
+#pragma once
+// The overdrive's algorithm: takes parameter changes from the table and hands the audio to
+// the core, in pieces no longer than the block size it was built for.
+
+#include <memory>
+
+#include "effects/framework/vdr_std/CProcessSamplesBasis.h"
+
+class COpcodesBasis;
+
+namespace overdrive {
+
+class Overdrive_Qmt;
+
+class OverdriveAlgo : public vdr_std::CLimitSamples<float> {
+public:
+    // numOutputs 0 means as many as inputs.
+    OverdriveAlgo(int numInputs, int sampleRate, int numOutputs, int maxFrames);
+    ~OverdriveAlgo() override;
+
+    using vdr_std::CLimitSamples<float>::processSamples;
+
+    virtual int getGroupDelay() { return 0; }
+    virtual int onStartProcessing() { return 0; }
+    virtual int onStopProcessing() { return 0; }
+    virtual int SetbBypass(int) { return 0; }
+    // accumulate 1 adds into the outputs, 0 replaces them.
+    virtual void processSamples(float** inputs, float** outputs, int frames, int accumulate);
+    void processAlgorithm(float** inputs, float** outputs, int frames) override;
+
+    // Every changed value of the table (the read clears its mark) goes to the core.
+    void setParameter(COpcodesBasis* table);
+    void getParameter(COpcodesBasis*) {}
+
+    Overdrive_Qmt& core() { return *core_; }
+
+private:
+    double sampleRate_;
+    int accumulate_ = 0;
+    std::unique_ptr<Overdrive_Qmt> core_;
+};
+
+}  // namespace overdrive

@@ -1,0 +1,28 @@
+#pragma once
+// The phaser's parameter table: eight host parameters and the derived sync length.
+
+#include "effects/framework/params/COpcodesBasis.h"
+
+namespace phaser {
+
+enum : int {
+    kFeedback = 0,
+    kStereo,
+    kSwitch,
+    kRate,
+    kSyncBeat,
+    kTmpSync,
+    kOutput,
+    kMix,
+    kNumParams,
+    kSyncLength = kNumParams,  // TmpSync x the note value, in quarter notes
+    kNumStored,
+};
+inline constexpr int kNumPrograms = 8;
+
+class SorvaneDelayOpcodes : public COpcodesBasis {
+public:
+    SorvaneDelayOpcodes();
+};
+
+}  // namespace phaser

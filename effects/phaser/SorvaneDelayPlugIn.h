@@ -1,0 +1,28 @@
+#pragma once
+// The phaser effect: identity, the host-facing parameter operations, the tempo link and the
+// conversion of chunks written by the older effect generation.
+
+#include "effects/phaser/SorvaneDelayOpcodes.h"
+#include "effects/phaser/WideSpacePhaseAlgo.h"
+#include "effects/shared/SorvaneBasis.h"
+
+namespace phaser {
+
+inline constexpr int32_t kUniqueID = 0x5753506E;  // 'WSPn'
+inline constexpr int32_t kOldValues = 8;          // values of an older-generation program
+
+class SorvaneDelayPlugIn : public sorvane::SorvanePlugInBasis<SorvaneDelayOpcodes, WideSpacePhaseAlgo> {
+public:
+    explicit SorvaneDelayPlugIn(audioMasterCallback audioMaster);
+
+    void setParameter(int32_t index, float value) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    bool string2parameter(int32_t index, char* text) override;
+    void mapL5Chunk(void* data, int32_t size, bool isProgram) override;
+
+private:
+    // Value 8 from TmpSync and SyncBeat.
+    void updateSyncLength();
+};
+
+}  // namespace phaser
