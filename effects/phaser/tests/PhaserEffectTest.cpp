@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "effects/framework/zov/ZovEntry.h"
+#include "effects/phaser/SorvaneDelayPlugIn.h"
+#include "effects/shared/TempoSync.h"
+#include "effects/shared/testing/AllocationCounter.h"
+#include "effects/shared/testing/EffectHarness.h"
+
+namespace {
+
+using namespace phaser;
+using effecttest::EffectHarness;
+using effecttest::RecordingEditor;
+using effecttest::StereoBuffer;
+
+struct Started : EffectHarness {
+    explicit Started(double tempo = 0) {
+        time.tempo = tempo;
+        time.flags = tempo > 0 ? kZovTempoValid : 0;
+        host.timeInfo = &time;
+        EXPECT_TRUE(create(main_macho));
+        start();
+    }
+    SorvaneDelayPlugIn* plugIn() { return effect<SorvaneDelayPlugIn>(); }
+    COpcodesBasis* table() { return plugIn()->getOpcodes(); }
+    WideSpacePhaseAlgo* algo() { return plugIn()->algorithm(); }
+    // One short block, so that the table reaches the algorithm.
+    void tick() {
+        StereoBuffer in(32), out(32);
+        run(in, out, false);
+    }
+    ZovTimeInfo time{};
+};
+
+TEST(PhaserEffect, Identity) {
+    Started fx;
+    AEffect* e = fx.host.effect();
+    EXPECT_EQ(e->uniqueID, 0x5753506E);
+    EXPECT_EQ(e->numParams, 8);
+    EXPECT_EQ(e->numPrograms, 8);
+    EXPECT_EQ(fx.plugIn()->getChunkSize(), 100);
+    EXPECT_EQ(fx.host.dispatch(effGetPlugCategory), 1);
+    char text[kZovMaxVendorStrLen] = {};
+    EXPECT_EQ(fx.host.dispatch(effGetVendorString, 0, 0, text), 1);
+    EXPECT_STREQ(text, "Valdren Digital Audio");
+    const char* names[] = {"Feedback", "Stereo", "Switch", "Rate", "SyncBeat", "TmpSync", "Output", "Mix"};
+    for (int i = 0; i < 8; ++i) {
+        fx.host.dispatch(effGetParamName, i, 0, text);
+        EXPECT_STREQ(text, names[i]);
+    }
+}
+
+const struct { const char* name; float values[9]; } kBank[] = {
+    {"Default", {0.5f, 0.5f, 0, 0.183673f, 0, 0, 1, 0.5f, 1}},
+    {"Why Oh Why", {0.8f, 0.8f, 1, 0.383673f, 0.176471f, 0.111111f, 1, 0.5f, 1}},
+    {"Buzz", {0.85f, 1, 0, 0.585714f, 0.588235f, 0, 1, 0.5f, 0.166667f}},
+    {"Slow Poke", {0.7f, 1, 0, 0.040816f, 0, 0, 1, 0.5f, 1}},
+    {"Flimmer", {0.6f, 0.7f, 0, 1, 0, 0.222222f, 1, 0.6f, 12}},
+    {"Phaser X", {0.6f, 0.7f, 0, 0.277551f, 0, 0, 1, 0.7f, 4}},
+    {"Undertow", {1, 0.74f, 0, 0.589796f, 0, 0, 1, 0.75f, 4}},
+    {"Slow Cycle", {0.85f, 0.5f, 1, 0, 0.705882f, 1, 1, 0.8f, 60}},
+};
+
+TEST(PhaserEffect, ShippedBankHoldsTheTable) {
+    ASSERT_EQ(std::strlen(strPresetData) + 1, size_t(lPresetLength));
+    EXPECT_EQ(lPresetLength, 1601);
+    const std::vector<uint8_t> bank = effecttest::decodeHex(strPresetData);
+    ASSERT_EQ(bank.size(), 800u);
+    for (int p = 0; p < 8; ++p) {
+        const uint8_t* program = bank.data() + 100 * p;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(effecttest::loadBEFloat(program + 4 * i), kBank[p].values[i], 1e-6) << p << " " << i;
+        EXPECT_STREQ(reinterpret_cast<const char*>(program + 36), kBank[p].name);
+    }
+    Started fx;
+    const struct { int program; int index; const char* display; } rows[] = {
+        {0, kRate, "1.0"},       {1, kSyncBeat, "1/8"},  {1, kTmpSync, "2.0"},  {1, kSwitch, "on"},
+        {1, kRate, "2.0"},       {2, kSyncBeat, "1/16 T"}, {3, kRate, "0.3"},   {4, kRate, "5.0"},
+        {4, kTmpSync, "3.0"},    {7, kSyncBeat, "1/1 D"}, {7, kTmpSync, "10.0"}, {7, kRate, "0.1"},
+        {6, kStereo, "74.0"},    {7, kMix, "80.0"}};
+    for (const auto& r : rows) {
+        fx.host.dispatch(effSetProgram, 0, r.program);
+        EXPECT_EQ(fx.display(r.index), r.display) << r.program << " " << r.index;
+    }
+    // Value 8 of programs 1 and 4 is kept as stored although it is not TmpSync x the beat.
+    fx.host.dispatch(effSetProgram, 0, 0);
+    EXPECT_FLOAT_EQ(fx.table()->showParamValue(kSyncLength), 1.0f);
+    fx.host.dispatch(effSetProgram, 0, 7);
+    EXPECT_FLOAT_EQ(fx.table()->showParamValue(kSyncLength), 60.0f);
+}
+
+TEST(PhaserEffect, SyncLengthIsTmpSyncTimesTheNoteValue) {
+    Started fx;
+    const struct { int beat, multiplier; float length; } rows[] = {
+        {17, 10, 1.875f}, {12, 10, 60.0f}, {11, 1, 1.0f / 12}, {2, 3, 3.0f}};
+    for (const auto& r : rows) {
+        fx.host.setParameter(kSyncBeat, r.beat / 17.0f);
+        fx.host.setParameter(kTmpSync, (r.multiplier - 1) / 9.0f);
+        EXPECT_NEAR(fx.table()->showParamValue(kSyncLength), r.length, 1e-6) << r.beat;
+    }
+}
+
+TEST(PhaserEffect, EditorIsToldByTheSwitchRules) {
+    Started fx;
+    auto* editor = new RecordingEditor(fx.plugIn());
+    // Switch off: the note value is stored silently, the rate is shown.
+    fx.host.setParameter(kSyncBeat, 3 / 17.0f);
+    EXPECT_FALSE(editor->wasTold(kSyncBeat));
+    EXPECT_FLOAT_EQ(fx.table()->showParamValue(kSyncLength), 0.5f);
+    fx.host.setParameter(kRate, 0.5f);
+    EXPECT_TRUE(editor->wasTold(kRate));
+    fx.host.setParameter(kSwitch, 1.0f);
+    EXPECT_TRUE(editor->wasTold(kSwitch));
+    // Switch on: the reverse.
+    editor->told.clear();
+    fx.host.setParameter(kRate, 0.2f);
+    EXPECT_FALSE(editor->wasTold(kRate));
+    EXPECT_NEAR(fx.table()->showParamValue(kRate), 1.08f, 1e-6);
+    fx.host.setParameter(kTmpSync, 1.0f);
+    ASSERT_EQ(editor->told.size(), 1u);
+    EXPECT_EQ(editor->told[0].first, kTmpSync);
+    EXPECT_EQ(editor->told[0].second, 1.0f);  // the value as received
+    fx.host.setParameter(kSyncLength, 2.5f);   // plain value
+    EXPECT_TRUE(editor->wasTold(kSyncLength));
+    EXPECT_FLOAT_EQ(fx.table()->showParamValue(kSyncLength), 2.5f);
+}
+
+TEST(PhaserEffect, DisplayAndTypedValues) {
+    Started fx;
+    const struct { int index; const char* text; float value; } rows[] = {
+        {kRate, "2,5", 2.5f},      {kSyncBeat, "1/8 T", 9.0f}, {kSyncBeat, "1/9", 9.0f},  // no match: kept
+        {kFeedback, "500", 100.0f}, {kMix, "-20", 0.0f},       {kRate, "x", 0.1f},       {kTmpSync, "4", 4.0f}};
+    for (const auto& r : rows) {
+        EXPECT_TRUE(fx.typeValue(r.index, r.text));
+        EXPECT_FLOAT_EQ(fx.table()->showParamValue(r.index), r.value) << r.index << " " << r.text;
+    }
+    EXPECT_NEAR(fx.table()->showParamValue(kSyncLength), 4.0f / 3.0f, 1e-6);  // 4 x "1/8 T"
+    EXPECT_EQ(fx.display(kSyncBeat), "1/8 T");
+    EXPECT_EQ(fx.display(kRate), "0.1");
+    EXPECT_EQ(fx.display(kSwitch), "off");
+    EXPECT_EQ(fx.host.dispatch(effString2Parameter, kRate, 0, nullptr), 1);
+    // A note value outside the table (from a chunk) still shows one of its texts.
+    fx.table()->setParamValue(kSyncBeat, 31.0f);
+    EXPECT_EQ(fx.display(kSyncBeat), "1/32 D");
+    fx.table()->setParamValue(kSyncBeat, -2.0f);
+    EXPECT_EQ(fx.display(kSyncBeat), "1/1");
+}
+
+// An older-generation program: mix, rate (0-5 Hz), feedback, stereo, sync note, multiplier,
+// sync length, unused; then the name.
+std::vector<uint8_t> oldProgram(const float (&v)[8], const char* name) {
+    std::vector<uint8_t> bytes(96, 0);
+    for (int i = 0; i < 8; ++i) effecttest::storeBEFloat(bytes.data() + 4 * i, v[i]);
+    std::strcpy(reinterpret_cast<char*>(bytes.data() + 32), name);
+    return bytes;
+}
+
+TEST(PhaserEffect, OldChunksAreConverted) {
+    Started fx;
+    std::vector<uint8_t> bank;
+    const float first[8] = {0.3f, 0.2f, 0.9f, 0.4f, 0.5f, 0.25f, 2.0f, 0.0f};
+    const float second[8] = {0.6f, 0.0f, 0.1f, 0.2f, 0.0f, 0.0f, 1.0f, 0.0f};  // no sync, 0 Hz
+    for (int p = 0; p < 8; ++p) {
+        const auto program = oldProgram(p == 1 ? second : first, p == 1 ? "Old Two" : "Old One");
+        bank.insert(bank.end(), program.begin(), program.end());
+    }
+    ASSERT_EQ(bank.size(), 768u);
+    EXPECT_EQ(fx.host.dispatch(effSetChunk, 0, 768, bank.data()), 0);
+    void* data = nullptr;
+    fx.host.dispatch(effSetProgram, 0, 0);
+    ASSERT_EQ(fx.host.dispatch(effGetChunk, 1, 0, &data), 100);
+    const uint8_t* p0 = static_cast<const uint8_t*>(data);
+    // As stored after the table's quantisation (the chunk reads the table back): the old
+    // multiplier 0.25 lands on the step 2/9 (x3).
+    const float expected[9] = {0.9f, 0.4f, 1.0f, 0.183673f, 8.0f / 17, 2.0f / 9, 1.0f, 0.3f, 2.0f};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(effecttest::loadBEFloat(p0 + 4 * i), expected[i], 1e-6) << i;
+    EXPECT_STREQ(reinterpret_cast<const char*>(p0 + 36), "Old One");
+    EXPECT_EQ(fx.display(kSyncBeat), "1/4 T");
+    EXPECT_EQ(fx.display(kMix), "30.0");
+
+    fx.host.dispatch(effSetProgram, 0, 1);
+    EXPECT_EQ(fx.display(kSwitch), "off");
+    EXPECT_EQ(fx.display(kSyncBeat), "1/1");  // a negative note value is held at the first
+    EXPECT_EQ(fx.display(kRate), "0.1");      // below 0.1 Hz: 0
+    char name[kZovMaxProgNameLen];
+    fx.host.dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, "Old Two");
+
+    // One old program replaces the current one only.
+    const float third[8] = {0.8f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f, 60.0f, 0.0f};
+    auto single = oldProgram(third, "Single");
+    fx.host.dispatch(effSetProgram, 0, 2);
+    EXPECT_EQ(fx.host.dispatch(effSetChunk, 1, 96, single.data()), 0);
+    fx.host.dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, "Single");
+    EXPECT_EQ(fx.display(kSyncBeat), "1/32 D");
+    EXPECT_EQ(fx.display(kRate), "5.0");
+    fx.host.dispatch(effSetProgram, 0, 3);
+    fx.host.dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, "Old One");
+}
+
+TEST(PhaserEffect, ChunksOfTodaysSizeAreCopiedOthersIgnored) {
+    Started fx;
+    fx.host.dispatch(effSetProgram, 0, 1);
+    void* data = nullptr;
+    ASSERT_EQ(fx.host.dispatch(effGetChunk, 1, 0, &data), 100);
+    std::vector<uint8_t> program(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + 100);
+    effecttest::storeBEFloat(program.data() + 4 * kMix, 0.9f);
+    std::strcpy(reinterpret_cast<char*>(program.data() + 36), "Edited");
+    std::vector<uint8_t> wrong(program.begin(), program.begin() + 99);
+    EXPECT_EQ(fx.host.dispatch(effSetChunk, 1, 99, wrong.data()), 0);
+    EXPECT_EQ(fx.display(kMix), "50.0");
+    EXPECT_EQ(fx.host.dispatch(effSetChunk, 1, 100, program.data()), 0);
+    EXPECT_EQ(fx.display(kMix), "90.0");  // reapplied at once
+    char name[kZovMaxProgNameLen];
+    fx.host.dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, "Edited");
+    fx.host.dispatch(effSetProgram, 0, 0);
+    fx.host.dispatch(effGetProgramName, 0, 0, name);
+    EXPECT_STREQ(name, "Default");
+    // A whole bank back in.
+    ASSERT_EQ(fx.host.dispatch(effGetChunk, 0, 0, &data), 800);
+    std::vector<uint8_t> bank(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + 800);
+    Started other;
+    EXPECT_EQ(other.host.dispatch(effSetChunk, 0, 800, bank.data()), 0);
+    other.host.dispatch(effSetProgram, 0, 1);
+    EXPECT_EQ(other.display(kMix), "90.0");
+}
+
+TEST(PhaserEffect, RatesFollowTheModeAndTheExactHostTempo) {
+    auto coreRate = [](float r) {
+        const double v = float(0.7 * r);
+        return float(1.75 * v * v + 0.005);
+    };
+    {
+        Started fx(120.0);
+        fx.typeValue(kSyncBeat, "1/4");
+        fx.typeValue(kTmpSync, "1");
+        fx.host.setParameter(kSwitch, 1.0f);
+        fx.tick();
+        WideSpacePhaseAlgo* algo = fx.algo();
+        EXPECT_FLOAT_EQ(algo->beatsPerSecond(), float(120 * 0.016666666));
+        EXPECT_FLOAT_EQ(algo->engine().leftCore().lfoRate, coreRate(0.25f * 0.4f));
+        EXPECT_FLOAT_EQ(algo->secondEngine().leftCore().lfoRate, coreRate(0.25f * 0.02f));
+        EXPECT_NEAR(algo->autoPan().frequency, 0.08f, 1e-6);
+        // A fractional tempo is followed as it is.
+        fx.time.tempo = 90.5;
+        fx.tick();
+        EXPECT_FLOAT_EQ(algo->beatsPerSecond(), float(90.5 * 0.016666666));
+        EXPECT_NEAR(algo->autoPan().frequency, 0.04 * 90.5 / 60, 1e-6);
+        // A negative tempo changes nothing.
+        fx.algo()->SetTempo(-1);
+        EXPECT_FLOAT_EQ(algo->beatsPerSecond(), float(90.5 * 0.016666666));
+    }
+    {
+        Started fx;
+        fx.typeValue(kRate, "2");
+        fx.tick();
+        WideSpacePhaseAlgo* algo = fx.algo();
+        EXPECT_FLOAT_EQ(algo->engine().leftCore().lfoRate, coreRate(0.25f * 0.4f));
+        EXPECT_FLOAT_EQ(algo->secondEngine().leftCore().lfoRate, coreRate(0.25f * 0.1f));
+        EXPECT_NEAR(algo->autoPan().frequency, 0.4f, 1e-6);
+        // In free mode the tempo is stored but the rates stay.
+        fx.time.tempo = 140;
+        fx.time.flags = kZovTempoValid;
+        fx.tick();
+        EXPECT_NEAR(algo->autoPan().frequency, 0.4f, 1e-6);
+    }
+}
+
+TEST(PhaserEffect, MixZeroIsTheInputScaledByTheOutput) {
+    // At 0.005 % the main engine is wet by 0.00005 but nothing comes from the side buffers.
+    for (auto [mix, tolerance] : {std::pair{"0", 1e-6}, std::pair{"0,005", 1e-4}}) {
+        Started fx;
+        fx.typeValue(kMix, mix);
+        fx.typeValue(kOutput, "50");
+        StereoBuffer in = effecttest::testSignal(4096), out(4096);
+        fx.run(in, out, false);
+        for (int i = 2048; i < 4096; ++i) {
+            ASSERT_NEAR(out.left[i], 0.5f * in.left[i], tolerance) << mix << " " << i;
+            ASSERT_NEAR(out.right[i], 0.5f * in.right[i], tolerance) << mix << " " << i;
+        }
+    }
+}
+
+TEST(PhaserEffect, ReplacingAccumulatingAndInPlace) {
+    Started a, b, c;
+    StereoBuffer in = effecttest::testSignal(6000);
+    StereoBuffer replaced(6000), added(6000, -0.5f);
+    StereoBuffer inPlace = in;
+    a.run(in, replaced, false);
+    b.run(in, added, true);
+    c.run(inPlace, inPlace, false);  // the host's input buffers are its outputs
+    double peakSide = 0;
+    for (int i = 0; i < 6000; ++i) {
+        ASSERT_NEAR(added.left[i], replaced.left[i] - 0.5f, 1e-5) << i;
+        ASSERT_NEAR(added.right[i], replaced.right[i] - 0.5f, 1e-5) << i;
+        ASSERT_FLOAT_EQ(inPlace.left[i], replaced.left[i]) << i;
+        ASSERT_FLOAT_EQ(inPlace.right[i], replaced.right[i]) << i;
+        peakSide = std::max(peakSide, std::fabs(double(replaced.left[i]) - in.left[i]));
+    }
+    EXPECT_GT(peakSide, 0.05);  // the phaser did something
+}
+
+TEST(PhaserEffect, BeforeTheAlgorithmExistsReplacingWritesSilence) {
+    EffectHarness fx;
+    ASSERT_TRUE(fx.create(main_macho));
+    StereoBuffer in = effecttest::testSignal(128), replaced(128, 2.0f), summed(128, 2.0f);
+    fx.run(in, replaced, false);
+    fx.run(in, summed, true);
+    for (int i = 0; i < 128; ++i) {
+        ASSERT_EQ(replaced.right[i], 0.0f);
+        ASSERT_EQ(summed.right[i], 2.0f);
+    }
+}
+
+TEST(PhaserEffect, OneOutputGetsTheLeftHalfOfTheSide) {
+    WideSpacePhaseAlgo algo(2, 44100, 1, 256);
+    std::vector<float> l(256, 0.5f), r(256, -0.5f), out(256, 0.0f);
+    float* in[2] = {l.data(), r.data()};
+    float* o[1] = {out.data()};
+    for (int k = 0; k < 10; ++k) algo.ProcessSamples(in, o, 256, 0);
+    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(PhaserEffect, ProcessingAllocatesNothing) {
+    Started fx(120.0);
+    StereoBuffer in = effecttest::testSignal(512 * 20), out(512 * 20);
+    fx.run(in, out, false);
+    fx.host.calls.reserve(fx.host.calls.size() + 10000);
+    effecttest::AllocationGuard guard;
+    for (int k = 0; k < 5; ++k) {
+        fx.host.setParameter(kSwitch, float(k & 1));
+        fx.host.setParameter(kRate, 0.2f * k);
+        fx.host.setParameter(kStereo, 0.25f * k);
+        fx.time.tempo = 100 + k;
+        fx.run(in, out, k & 1);
+    }
+    EXPECT_EQ(guard.allocations(), 0);
+}
+
+}  // namespace

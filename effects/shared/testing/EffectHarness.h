@@ -1,0 +1,119 @@
+#pragma once
+// Drives one effect through the test host the way a host does: open, sample rate, block size,
+// switch on, then replacing or accumulating process calls on stereo buffers.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "effects/framework/basis/CPluginBasis.h"
+#include "effects/framework/editor/AEffGUIEditor.h"
+#include "effects/testhost/ZovTestHost.h"
+#include "include/zov2/zov2.h"
+
+namespace effecttest {
+
+struct StereoBuffer {
+    std::vector<float> left, right;
+    float* pointers[2] = {nullptr, nullptr};
+    explicit StereoBuffer(int frames = 0, float value = 0.0f) : left(frames, value), right(frames, value) {}
+    int frames() const { return int(left.size()); }
+    float** channels(int offset = 0) {
+        pointers[0] = left.data() + offset;
+        pointers[1] = right.data() + offset;
+        return pointers;
+    }
+};
+
+// A test tone with content across the band in both channels.
+inline StereoBuffer testSignal(int frames, double level = 0.5) {
+    StereoBuffer s(frames);
+    for (int i = 0; i < frames; ++i) {
+        s.left[i] = float(level * (0.7 * std::sin(2 * M_PI * 220.0 * i / 44100) + 0.3 * std::sin(2 * M_PI * 3100.0 * i / 44100)));
+        s.right[i] = float(level * (0.6 * std::sin(2 * M_PI * 330.0 * i / 44100 + 1.0) + 0.4 * std::sin(2 * M_PI * 1500.0 * i / 44100)));
+    }
+    return s;
+}
+
+// An editor that only records what the effect tells it; it attaches itself to the effect.
+class RecordingEditor : public AEffGUIEditor {
+public:
+    explicit RecordingEditor(AudioEffect* effect) : AEffGUIEditor(effect) {}
+    void setParameter(int32_t index, float value) override { told.push_back({index, value}); }
+    bool wasTold(int32_t index) const {
+        for (const auto& t : told)
+            if (t.first == index) return true;
+        return false;
+    }
+    std::vector<std::pair<int32_t, float>> told;
+};
+
+class EffectHarness {
+public:
+    // Creates the effect through an entry (in-process) or a bundle path.
+    bool create(ZovMainProc entry, std::string* error = nullptr) { return host.create(entry, error); }
+    bool load(const std::string& bundle, std::string* error = nullptr) { return host.load(bundle, error); }
+
+    template <class PlugIn>
+    PlugIn* effect() const {
+        return host.effect() ? static_cast<PlugIn*>(static_cast<CPluginBasis*>(host.effect()->object)) : nullptr;
+    }
+
+    void start(float sampleRate = 44100.0f, int32_t blockSize = 512) {
+        host.dispatch(effOpen);
+        host.dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+        host.dispatch(effSetBlockSize, 0, blockSize);
+        host.dispatch(effMainsChanged, 0, 1);
+    }
+
+    // Processes the whole of in into out in host blocks of blockFrames.
+    void run(StereoBuffer& in, StereoBuffer& out, bool accumulate, int blockFrames = 512) {
+        for (int i = 0; i < in.frames(); i += blockFrames) {
+            const int n = std::min(blockFrames, in.frames() - i);
+            float* inputs[2] = {in.left.data() + i, in.right.data() + i};
+            float* outputs[2] = {out.left.data() + i, out.right.data() + i};
+            if (accumulate)
+                host.process(inputs, outputs, n);
+            else
+                host.processReplacing(inputs, outputs, n);
+        }
+    }
+
+    std::string display(int32_t index) {
+        char text[kZovMaxDisplayLen] = {};
+        host.dispatch(effGetParamDisplay, index, 0, text);
+        return text;
+    }
+    bool typeValue(int32_t index, const char* text) {
+        std::string copy(text);
+        return host.dispatch(effString2Parameter, index, 0, copy.data()) != 0;
+    }
+
+    lumetra::ZovTestHost host;
+};
+
+// Decodes a bank text of hexadecimal digit pairs.
+inline std::vector<uint8_t> decodeHex(const char* text) {
+    std::vector<uint8_t> bytes;
+    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (const char* p = text; p[0] && p[1]; p += 2) bytes.push_back(uint8_t(digit(p[0]) * 16 + digit(p[1])));
+    return bytes;
+}
+
+inline float loadBEFloat(const uint8_t* p) {
+    const uint32_t w = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    float f;
+    __builtin_memcpy(&f, &w, 4);
+    return f;
+}
+
+inline void storeBEFloat(uint8_t* p, float f) {
+    uint32_t w;
+    __builtin_memcpy(&w, &f, 4);
+    p[0] = uint8_t(w >> 24);
+    p[1] = uint8_t(w >> 16);
+    p[2] = uint8_t(w >> 8);
+    p[3] = uint8_t(w);
+}
+
+}  // namespace effecttest
