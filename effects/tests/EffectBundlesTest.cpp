@@ -1,0 +1,104 @@
+// The three effect bundles loaded with dlopen into one process, each run by its own host
+// replacing and accumulating.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "effects/testhost/ZovTestHost.h"
+#include "include/zov2/zov2.h"
+
+namespace {
+
+struct Bundle {
+    const char* path;
+    int32_t uniqueID;
+    int32_t params;
+};
+
+const Bundle kBundles[] = {
+    {OVERDRIVE_BUNDLE, 0x4F564452, 8},
+    {PHASER_BUNDLE, 0x5753506E, 8},
+    {TWINDELAY_BUNDLE, 0x5457444C, 12},
+};
+
+void start(lumetra::ZovTestHost& host) {
+    host.dispatch(effOpen);
+    host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    host.dispatch(effSetBlockSize, 0, 512);
+    host.dispatch(effMainsChanged, 0, 1);
+}
+
+// Runs n frames of a two-tone test signal in blocks of 512.
+void run(lumetra::ZovTestHost& host, std::vector<float>& left, std::vector<float>& right, bool accumulate) {
+    const int n = int(left.size());
+    std::vector<float> inL(n), inR(n);
+    for (int i = 0; i < n; ++i) {
+        inL[i] = float(0.4 * std::sin(2 * M_PI * 220.0 * i / 44100));
+        inR[i] = float(0.3 * std::sin(2 * M_PI * 550.0 * i / 44100));
+    }
+    for (int i = 0; i < n; i += 512) {
+        float* in[2] = {inL.data() + i, inR.data() + i};
+        float* out[2] = {left.data() + i, right.data() + i};
+        if (accumulate)
+            host.process(in, out, std::min(512, n - i));
+        else
+            host.processReplacing(in, out, std::min(512, n - i));
+    }
+}
+
+TEST(EffectBundles, AllThreeLoadTogetherAndProcess) {
+    lumetra::ZovTestHost hosts[3];
+    for (int b = 0; b < 3; ++b) {
+        std::string error;
+        ASSERT_TRUE(hosts[b].load(kBundles[b].path, &error)) << error;
+        EXPECT_EQ(hosts[b].effect()->uniqueID, kBundles[b].uniqueID);
+        EXPECT_EQ(hosts[b].effect()->numParams, kBundles[b].params);
+        EXPECT_EQ(hosts[b].dispatch(effGetPlugCategory), 1);
+        char vendor[kZovMaxVendorStrLen] = {};
+        hosts[b].dispatch(effGetVendorString, 0, 0, vendor);
+        EXPECT_STREQ(vendor, "Valdren Digital Audio");
+        start(hosts[b]);
+    }
+    // Interleaved, as a host running three inserts would.
+    const int n = 44100;
+    std::vector<float> replaced[3][2], added[3][2];
+    for (int b = 0; b < 3; ++b) {
+        for (int c = 0; c < 2; ++c) {
+            replaced[b][c].assign(n, 7.0f);
+            added[b][c].assign(n, 0.5f);
+        }
+        run(hosts[b], replaced[b][0], replaced[b][1], false);
+    }
+    // A second effect of each kind, accumulating, from the same state.
+    lumetra::ZovTestHost second[3];
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_TRUE(second[b].load(kBundles[b].path));
+        start(second[b]);
+        run(second[b], added[b][0], added[b][1], true);
+    }
+    for (int b = 0; b < 3; ++b) {
+        double change = 0;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_NEAR(added[b][0][i], replaced[b][0][i] + 0.5f, 1e-5) << b << " " << i;
+            ASSERT_NEAR(added[b][1][i], replaced[b][1][i] + 0.5f, 1e-5) << b << " " << i;
+            ASSERT_TRUE(std::isfinite(replaced[b][0][i]));
+            change = std::max(change, std::fabs(replaced[b][0][i] - 0.4 * std::sin(2 * M_PI * 220.0 * i / 44100)));
+        }
+        EXPECT_GT(change, 0.05) << kBundles[b].path;  // each effect audibly changes the signal
+    }
+    for (auto& host : hosts) EXPECT_EQ(host.dispatch(effClose), 1);
+}
+
+TEST(EffectBundles, OnlyTheTwinDelayAnswersTheSpeakerQueries) {
+    for (int b = 0; b < 3; ++b) {
+        lumetra::ZovTestHost host;
+        ASSERT_TRUE(host.load(kBundles[b].path));
+        const bool twin = b == 2;
+        EXPECT_EQ(host.dispatch(effSetTotalSampleToProcess, 0, 4096), twin ? 4096 : 0) << b;
+    }
+}
+
+}  // namespace
