@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "effects/overdrive/Transform.h"
-
 namespace overdrive {
 
 SoftClip_Qmt::SoftClip_Qmt(int numChannels)
     : numChannels_(numChannels),
-      transform_(std::make_unique<Transform>(0.0f, kInputCeiling, 0.0f, 1.0f, 0)) {
+      transform_(0.0f, kInputCeiling, 0.0f, 1.0f, 0) {
     Reset();
 }
 
@@ -21,7 +19,8 @@ void SoftClip_Qmt::SetDrive(float d) { drive_.setValue(d); }
 float SoftClip_Qmt::GetNewSaturationValue(float x) {
     float a = std::fabs(x);
     if (a >= kInputCeiling) a = kInputCeiling;
-    float y = transform_->ProcessSample(a);
+    // The stage's mapping is linear: its forward operation directly.
+    float y = transform_.ProcessSampleLin(a);
     if (y > kKnee) {
         const float over = y - kKnee;
         y = y - over * over * over;

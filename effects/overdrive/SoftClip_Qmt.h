@@ -2,13 +2,10 @@
 // One clipping stage of the overdrive: a ramped drive gain into a soft saturation curve,
 // clamped to -1..1.
 
-#include <memory>
-
 #include "effects/framework/vdr_std/SmoothParameter.h"
+#include "effects/overdrive/Transform.h"
 
 namespace overdrive {
-
-class Transform;
 
 class SoftClip_Qmt {
 public:
@@ -34,7 +31,7 @@ public:
 private:
     int numChannels_;
     vdr_std::SmoothParameter<float> drive_{0.01f};
-    std::unique_ptr<Transform> transform_;
+    Transform transform_;  // linear, 0..1.49619 onto 0..1
 };
 
 }  // namespace overdrive

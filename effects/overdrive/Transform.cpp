@@ -26,8 +26,6 @@ void Transform::SetScaling(float inMin, float inMax, float outMin, float outMax)
     (this->*setScaling_)(inMin, inMax, outMin, outMax);
 }
 
-float Transform::ProcessSampleLin(const float& x) { return slope_ * (x - inMin_) + outMin_; }
-
 float Transform::ProcessSampleLog(const float& x) {
     return std::pow(10.0f, slope_ * (x - inMin_) + outMin_);
 }

@@ -13,7 +13,7 @@ public:
     float RevProcessSample(const float& y);
     void SetScaling(float inMin, float inMax, float outMin, float outMax);
 
-    float ProcessSampleLin(const float& x);
+    float ProcessSampleLin(const float& x) { return slope_ * (x - inMin_) + outMin_; }
     float ProcessSampleLog(const float& x);
     float RevProcessSampleLin(const float& y);
     float RevProcessSampleLog(const float& y);

@@ -194,6 +194,10 @@ void Phaser_CoeffUpdate(PhaserCore& core) {
 }
 
 void Phaser_ProcessMono(PhaserCore& core, const float* input, float* output, int n) {
+    if (n == 1) {
+        *output = Phaser_ProcessSample(core, *input);
+        return;
+    }
     n = std::clamp(n, 0, kPhaserMaxBlock);
     const int chunk = std::min(n, kPhaserChunk);
     core.chunk = chunk;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cmath>
+
 // The phaser core: a triangle LFO sweeping the coefficient of two cascaded fourth-order
 // all-pass chains, each behind a fixed first-order high-pass. Plain records driven by free
 // functions, one record per channel; nothing here depends on the sample rate.
@@ -76,5 +78,86 @@ void MiniIIR_ChangeCoeff(MiniIIR& record, float a1, float a2, float g, float b1,
 void MiniIIR_ResetAll(MiniIIR& record);
 // Input and output may be the same buffer.
 void MiniIIR_ProcessSamples2(MiniIIR& record, const float* input, float* output, int n);
+
+// Phaser_ProcessMono for one sample, the way the engine drives the core: the same arithmetic
+// in the same order, kept in registers. The coefficient ramps restart at every sample, so
+// their increments never reach a sample and are not computed.
+inline float Phaser_ProcessSample(PhaserCore& core, float x) {
+    constexpr float kFlush = 7e-38f;
+    auto flush = [](float& v) {
+        if (std::fabs(v) < kFlush) v = 0.0f;
+    };
+    auto highPass = [&](MatlabIIR& r, float in) {
+        const float y = r.b0 * in + r.b1 * r.x1 - r.a1 * r.y1;
+        r.x1 = in;
+        r.y1 = y;
+        flush(r.x1);
+        flush(r.y1);
+        return y;
+    };
+    // Both all-passes run on the coefficients of the previous step's target.
+    auto allPass = [&](MiniIIR& r, float in, float a1, float a2, float b1, float b2) {
+        float* xm = r.x;
+        float* ym = r.y;
+        const int i1 = r.newest1, j1 = 1 - i1;
+        const float w1 = in + b1 * xm[i1] - a1 * ym[i1] + b2 * xm[j1] - a2 * ym[j1];
+        xm[j1] = in;
+        ym[j1] = w1;
+        const float u = a2 * w1;
+        const int i2 = r.newest2, j2 = 5 - i2;
+        const float w2 = u + b1 * xm[i2] - a1 * ym[i2] + b2 * xm[j2] - a2 * ym[j2];
+        xm[j2] = u;
+        ym[j2] = w2;
+        r.newest1 = j1;
+        r.newest2 = j2;
+        for (int k = 0; k < 4; ++k) {
+            flush(xm[k]);
+            flush(ym[k]);
+        }
+        return a2 * w2;
+    };
+    core.chunk = 1;
+    float A = highPass(core.highPass1, x);
+
+    // Phaser_CoeffUpdate, with the ramps' starting points only.
+    const float p = core.p;
+    const float a = core.c2 * p * p + (core.c1 * p + core.c0);
+    core.a = a;
+    const float step = core.stepUnit * core.lfoRate;
+    if (core.rising) {
+        core.p += step;
+        if (core.p > core.upperBound) {
+            core.p = core.upperBound;
+            core.rising = 0;
+        }
+    } else {
+        core.p -= step;
+        if (core.p < core.lowerBound) {
+            core.p = core.lowerBound;
+            core.rising = 1;
+        }
+    }
+    const float next[4] = {-2.0f * a, a * a, -2.0f / a, 1.0f / (a * a)};
+    MiniIIR* stages[2] = {&core.allPass1, &core.allPass2};
+    float use[2][4];
+    for (int s = 0; s < 2; ++s) {
+        MiniIIR& r = *stages[s];
+        use[s][0] = r.targetA1;
+        use[s][1] = r.targetA2;
+        use[s][2] = r.targetB1;
+        use[s][3] = r.targetB2;
+        r.a1 = r.targetA1 = next[0];
+        r.a2 = r.targetA2 = next[1];
+        r.b1 = r.targetB1 = next[2];
+        r.b2 = r.targetB2 = next[3];
+        r.incA1 = r.incA2 = r.incB1 = r.incB2 = 0.0f;
+    }
+
+    A = allPass(core.allPass1, A, use[0][0], use[0][1], use[0][2], use[0][3]);
+    A = core.dry * x + core.wet * A;
+    float B = highPass(core.highPass2, A);
+    B = allPass(core.allPass2, B, use[1][0], use[1][1], use[1][2], use[1][3]);
+    return core.stage2Gain * (core.dry * A + core.wet * B);
+}
 
 }  // namespace phaser

@@ -73,9 +73,7 @@ inline float gate(float v) { return std::fabs(v) < Phaser_Qmt::kLoopGate ? 0.0f 
 
 // One sample through a core's all-pass chains, from the gated loop memory.
 inline float Phaser_Qmt::loop(PhaserCore& core, float memory) {
-    float v = gate(memory);
-    Phaser_ProcessMono(core, &v, &v, 1);
-    return v;
+    return Phaser_ProcessSample(core, gate(memory));
 }
 
 void Phaser_Qmt::ProcessMono(float* const* inputs, int n) {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "effects/framework/vdr_std/SmoothParameter.h"
 #include "effects/twindelay/EchoPan.h"
 #include "effects/twindelay/Twindelay_Qmt.h"
+#include "effects/twindelay/tests/TwindelayReference.h"
 
 namespace {
 
@@ -149,8 +149,6 @@ TEST(Twindelay_Qmt, MonoInputGivesTheSameDryOnBothSides) {
     }
 }
 
-// The engine with double-precision echo lines; the gain ramps are the single-precision
-// smoothers the engine is defined with.
 TEST(Twindelay_Qmt, MatchesTheDoubleReference) {
     const int fs = 44100, n = 60000;
     Twindelay_Qmt engine(2, fs, 2, 512);
@@ -168,24 +166,11 @@ TEST(Twindelay_Qmt, MatchesTheDoubleReference) {
     }
     run(engine, in, out, 0, 333);
 
-    vdr_std::SmoothParameter<float> dry(0.01f), wet(0.01f);
-    // The constructor's mix of 0.5, then 0.7.
-    dry.setValue(1.0f);
-    wet.setValue(1.0f);
-    dry.setValue(2.0f * (1.0f - mix));
-    if (dry.getValue() < 0.01f) dry.setValueImmediate(0.0f);
-    wet.setValue(1.0f);
-    const int d1 = int(double(t1) * fs), d2 = int(double(t2) * fs);
-    std::vector<double> b1(n, 0.0), b2(n, 0.0);
+    twindelaytest::ReferenceEngine ref(fs, t1, t2, fb, p1, p2, mix);
     double worst = 0;
-    const double a = 1 - p1, b = p2;
     for (int i = 0; i < n; ++i) {
-        const double e1 = i >= d1 ? b1[i - d1] : 0.0, e2 = i >= d2 ? b2[i - d2] : 0.0;
-        b1[i] = e1 * fb + in.l[i];
-        b2[i] = e2 * fb + in.r[i];
-        const double d = dry.getValue(), w = wet.getValue();
-        const double left = in.l[i] * d + w * (a * e1 + (1 - b) * e2);
-        const double right = in.r[i] * d + w * (b * e2 + (1 - a) * e1);
+        double left, right;
+        ref.run(in.l[i], in.r[i], left, right);
         worst = std::max({worst, std::fabs(left - out.l[i]), std::fabs(right - out.r[i])});
     }
     EXPECT_LT(worst, 1e-6);
