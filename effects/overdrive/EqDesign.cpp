@@ -39,21 +39,37 @@ double linearGain(double gain) {
     return G;
 }
 
+// What both shelves compute first: the prewarped corner w, the gain G (a cut as the boost of
+// the same size), and K = k^2, Q = G^2 for the gain-dependent steepness k.
+struct Shelf {
+    double w, G, K, Q;
+    Shelf(double T, double g, double f) {
+        w = (2.0 / T) * std::tan(kTwoPi * f * T * 0.5);
+        G = linearGain(g);
+        const double k = (g < -3 || g > 3) ? 1.402 : 0.98 * G;
+        K = k * k;
+        Q = G * G;
+    }
+    // m and s from the design's D.
+    void scales(double D, double& m, double& s) const {
+        m = std::sqrt(Q / ((G - 1) * (G - 1) + 1 / D));
+        s = std::sqrt(D);
+    }
+};
+
 }  // namespace
 
 int EqLowPass(double T, double g, double f, double* a, double* b) {
     if (g >= -kShelfDeadZone && g <= kShelfDeadZone) return identity(a, b);
-    const double w = (2.0 / T) * std::tan(kTwoPi * f * T * 0.5);
+    const Shelf shelf(T, g, f);
+    const double w = shelf.w, G = shelf.G, K = shelf.K, Q = shelf.Q;
     const double h = 0.1 * w;
-    const double G = linearGain(g);
-    const double k = (g < -3 || g > 3) ? 1.402 : 0.98 * G;
-    const double K = k * k, Q = G * G;
     const double X = h * h * w * w;
     const double D = X * (K - Q) /
                      (h * h * h * h * Q * (Q - K) + X * (K * (Q - 2 * G - 1) - 2 * G * G * G) +
                       w * w * w * w * Q * (1 - K));
-    const double m = std::sqrt(Q / ((G - 1) * (G - 1) + 1 / D));
-    const double s = std::sqrt(D);
+    double m, s;
+    shelf.scales(D, m, s);
     const double t = 2 * h * T, p = T * T * h * h, o = p * G;
     double num[3] = {m * (s * (o + 4) + t), 2 * m * s * (o - 4), m * (s * (o + 4) - t)};
     double den[3] = {s * (m * (p + 4) + t), 2 * s * m * (p - 4), s * (m * (p + 4) - t)};
@@ -63,17 +79,15 @@ int EqLowPass(double T, double g, double f, double* a, double* b) {
 
 int EqHighPass(double T, double g, double f, double* a, double* b) {
     if (g >= -kShelfDeadZone && g <= kShelfDeadZone) return identity(a, b);
-    const double w = (2.0 / T) * std::tan(kTwoPi * f * T * 0.5);
+    const Shelf shelf(T, g, f);
+    const double w = shelf.w, G = shelf.G, K = shelf.K, Q = shelf.Q;
     const double H = 30.0 * w;
-    const double G = linearGain(g);
-    const double k = (g < -3 || g > 3) ? 1.402 : 0.98 * G;
-    const double K = k * k, Q = G * G;
     const double D = H * H * w * w * (K - Q) /
                      (-H * H * H * H * Q * (K - 1) +
                       H * H * w * w * (K * (Q + 2 * G - 1) - 2 * G * G * G) +
                       w * w * w * w * Q * (Q - K));
-    const double m = std::sqrt(Q / ((G - 1) * (G - 1) + 1 / D));
-    const double s = std::sqrt(D);
+    double m, s;
+    shelf.scales(D, m, s);
     const double t = 2 * H * T, p = T * T * H * H;
     double num[3] = {m * (s * (4 * G + p) + t), 2 * m * s * (p - 4 * G), m * (s * (4 * G + p) - t)};
     double den[3] = {s * (m * (p + 4) + t), 2 * s * m * (p - 4), s * (m * (p + 4) - t)};

@@ -61,24 +61,18 @@ void AtoDButter(const double prototype[3], int type, double edge1, double edge2,
         sDen[2] = 1.0;
         break;
     }
-    case kButterBandPass: {  // s -> (s^2 + w0^2) / (B s)
+    default: {
+        // Band-pass s -> (s^2 + w0^2) / (B s) and band-stop s -> B s / (s^2 + w0^2) share the
+        // denominator (s^2 + w0^2)^2 + c B s (s^2 + w0^2) + B^2 s^2.
         const double B = edge2 - edge1, w02 = edge1 * edge2;
         degree = 4;
-        sNum[2] = B * B;
-        // (s^2 + w0^2)^2 + c B s (s^2 + w0^2) + B^2 s^2
-        sDen[0] = w02 * w02;
-        sDen[1] = c * B * w02;
-        sDen[2] = 2.0 * w02 + B * B;
-        sDen[3] = c * B;
-        sDen[4] = 1.0;
-        break;
-    }
-    default: {  // band-stop, s -> B s / (s^2 + w0^2)
-        const double B = edge2 - edge1, w02 = edge1 * edge2;
-        degree = 4;
-        sNum[0] = w02 * w02;
-        sNum[2] = 2.0 * w02;
-        sNum[4] = 1.0;
+        if (type == kButterBandPass) {
+            sNum[2] = B * B;
+        } else {
+            sNum[0] = w02 * w02;
+            sNum[2] = 2.0 * w02;
+            sNum[4] = 1.0;
+        }
         sDen[0] = w02 * w02;
         sDen[1] = c * B * w02;
         sDen[2] = 2.0 * w02 + B * B;

@@ -171,23 +171,7 @@ void Phaser_SetHF(PhaserCore& core, float value) { core.hf = value; }
 void Phaser_SetLF(PhaserCore& core, float value) { core.lf = value; }
 
 void Phaser_CoeffUpdate(PhaserCore& core) {
-    const float p = core.p;
-    const float a = core.c2 * p * p + (core.c1 * p + core.c0);
-    core.a = a;
-    const float step = core.stepUnit * core.lfoRate;
-    if (core.rising) {
-        core.p += step;
-        if (core.p > core.upperBound) {
-            core.p = core.upperBound;
-            core.rising = 0;
-        }
-    } else {
-        core.p -= step;
-        if (core.p < core.lowerBound) {
-            core.p = core.lowerBound;
-            core.rising = 1;
-        }
-    }
+    const float a = Phaser_StepLfo(core);
     const float a1 = -2.0f * a, a2 = a * a, b1 = -2.0f / a, b2 = 1.0f / (a * a);
     MiniIIR_ChangeCoeff(core.allPass1, a1, a2, a2, b1, b2);
     MiniIIR_ChangeCoeff(core.allPass2, a1, a2, a2, b1, b2);

@@ -79,6 +79,28 @@ void MiniIIR_ResetAll(MiniIIR& record);
 // Input and output may be the same buffer.
 void MiniIIR_ProcessSamples2(MiniIIR& record, const float* input, float* output, int n);
 
+// The coefficient for the LFO's position, then one LFO step (part of Phaser_CoeffUpdate).
+inline float Phaser_StepLfo(PhaserCore& core) {
+    const float p = core.p;
+    const float a = core.c2 * p * p + (core.c1 * p + core.c0);
+    core.a = a;
+    const float step = core.stepUnit * core.lfoRate;
+    if (core.rising) {
+        core.p += step;
+        if (core.p > core.upperBound) {
+            core.p = core.upperBound;
+            core.rising = 0;
+        }
+    } else {
+        core.p -= step;
+        if (core.p < core.lowerBound) {
+            core.p = core.lowerBound;
+            core.rising = 1;
+        }
+    }
+    return a;
+}
+
 // Phaser_ProcessMono for one sample, the way the engine drives the core: the same arithmetic
 // in the same order, kept in registers. The coefficient ramps restart at every sample, so
 // their increments never reach a sample and are not computed.
@@ -120,23 +142,7 @@ inline float Phaser_ProcessSample(PhaserCore& core, float x) {
     float A = highPass(core.highPass1, x);
 
     // Phaser_CoeffUpdate, with the ramps' starting points only.
-    const float p = core.p;
-    const float a = core.c2 * p * p + (core.c1 * p + core.c0);
-    core.a = a;
-    const float step = core.stepUnit * core.lfoRate;
-    if (core.rising) {
-        core.p += step;
-        if (core.p > core.upperBound) {
-            core.p = core.upperBound;
-            core.rising = 0;
-        }
-    } else {
-        core.p -= step;
-        if (core.p < core.lowerBound) {
-            core.p = core.lowerBound;
-            core.rising = 1;
-        }
-    }
+    const float a = Phaser_StepLfo(core);
     const float next[4] = {-2.0f * a, a * a, -2.0f / a, 1.0f / (a * a)};
     MiniIIR* stages[2] = {&core.allPass1, &core.allPass2};
     float use[2][4];

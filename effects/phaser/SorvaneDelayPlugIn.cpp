@@ -1,8 +1,5 @@
 #include "effects/phaser/SorvaneDelayPlugIn.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "effects/shared/OldChunk.h"
 #include "effects/shared/TempoSync.h"
 #include "effects/shared/ValueText.h"
@@ -42,13 +39,7 @@ void SorvaneDelayPlugIn::setParameter(int32_t index, float value) {
 
 void SorvaneDelayPlugIn::getParameterDisplay(int32_t index, char* text) {
     if (!text) return;
-    const float v = opcodes ? opcodes->showParamValue(index) : 0.0f;
-    if (index == kSwitch)
-        std::strcpy(text, v == 0.0f ? "off" : "on");
-    else if (index == kSyncBeat)
-        std::strcpy(text, tempo::tempoTextTab[tempo::beatIndex(v)]);
-    else
-        std::snprintf(text, kZovMaxDisplayLen, "%2.1f", v);
+    showValue(text, opcodes ? opcodes->showParamValue(index) : 0.0f, index == kSwitch, index == kSyncBeat);
 }
 
 bool SorvaneDelayPlugIn::string2parameter(int32_t index, char* text) {
@@ -56,17 +47,10 @@ bool SorvaneDelayPlugIn::string2parameter(int32_t index, char* text) {
     char buffer[kZovMaxDisplayLen];
     valuetext::commaToPoint(text, buffer, sizeof buffer);
     if (index == kSyncBeat) {
-        const int beat = tempo::findBeatText(buffer);
-        if (beat >= 0) {
-            opcodes->setParamValue(kSyncBeat, float(beat));
-            opcodes->setParamValue(kSyncLength, opcodes->showParamValue(kTmpSync) * tempo::tempoValueTab[beat]);
-        }
+        typeBeat(kSyncBeat, buffer, kTmpSync, kSyncLength);
         return true;
     }
-    const stParameterInfo* info = opcodes->getInfo(index);
-    if (!info) return true;
-    // Typed values stay within the parameter's range, as the host's own values do.
-    opcodes->setParamValue(index, valuetext::readNumberClamped(buffer, info->min, info->max));
+    typeNumber(index, buffer);
     if (index == kTmpSync) updateSyncLength();
     return true;
 }

@@ -4,12 +4,16 @@
 // the host tempo and hands the parameter table over at the start of every block.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "effects/framework/basis/CPluginBasis.h"
 #include "effects/framework/editor/AEffGUIEditor.h"
 #include "effects/framework/vdr_std/CProcessSamplesBasis.h"
 #include "effects/framework/zov/ZovEntry.h"
+#include "effects/shared/TempoSync.h"
+#include "effects/shared/ValueText.h"
 
 namespace sorvane {
 
@@ -159,6 +163,31 @@ protected:
         if (AEffGUIEditor* gui = guiEditor()) gui->setParameter(index, value);
     }
     uint8_t* program(int32_t p) { return programData(p); }
+
+    // How both effects show a value: a switch as "off" or "on", a note value as its text
+    // (held inside the table), anything else with one decimal.
+    static void showValue(char* text, float v, bool isSwitch, bool isBeat) {
+        if (isSwitch)
+            std::strcpy(text, v == 0.0f ? "off" : "on");
+        else if (isBeat)
+            std::strcpy(text, tempo::tempoTextTab[tempo::beatIndex(v)]);
+        else
+            std::snprintf(text, kZovMaxDisplayLen, "%2.1f", v);
+    }
+    // A typed note value (',' already made '.'): its index, and the sync length lengthIndex as
+    // the note value's quarters times TmpSync. A text that is none of them changes nothing.
+    void typeBeat(int32_t index, const char* text, int32_t tmpSyncIndex, int32_t lengthIndex) {
+        const int beat = tempo::findBeatText(text);
+        if (beat < 0) return;
+        opcodes->setParamValue(index, float(beat));
+        opcodes->setParamValue(lengthIndex, opcodes->showParamValue(tmpSyncIndex) * tempo::tempoValueTab[beat]);
+    }
+    // A typed number, held within the parameter's range as the host's own values are (a
+    // feedback of 500 % would be a loop gain of 5).
+    void typeNumber(int32_t index, const char* text) {
+        if (const stParameterInfo* info = opcodes->getInfo(index))
+            opcodes->setParamValue(index, valuetext::readNumberClamped(text, info->min, info->max));
+    }
 
     std::unique_ptr<Algo> algo_;
     bool initialised_ = false;

@@ -1,8 +1,6 @@
 #include "effects/twindelay/SorvaneDelayPlugIn.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "effects/shared/OldChunk.h"
 #include "effects/shared/TempoSync.h"
@@ -56,13 +54,8 @@ void SorvaneDelayPlugIn::setParameter(int32_t index, float value) {
 
 void SorvaneDelayPlugIn::getParameterDisplay(int32_t index, char* text) {
     if (!text) return;
-    const float v = opcodes ? opcodes->showParamValue(index) : 0.0f;
-    if (index == kSwitch1 || index == kSwitch2)
-        std::strcpy(text, v == 0.0f ? "off" : "on");
-    else if (index == kSyncBeat1 || index == kSyncBeat2)
-        std::strcpy(text, tempo::tempoTextTab[tempo::beatIndex(v)]);
-    else
-        std::snprintf(text, kZovMaxDisplayLen, "%2.1f", v);
+    showValue(text, opcodes ? opcodes->showParamValue(index) : 0.0f, index == kSwitch1 || index == kSwitch2,
+              index == kSyncBeat1 || index == kSyncBeat2);
 }
 
 bool SorvaneDelayPlugIn::string2parameter(int32_t index, char* text) {
@@ -71,19 +64,10 @@ bool SorvaneDelayPlugIn::string2parameter(int32_t index, char* text) {
     valuetext::commaToPoint(text, buffer, sizeof buffer);
     if (index == kSyncBeat1 || index == kSyncBeat2) {
         const int echo = index - kSyncBeat1;
-        const int beat = tempo::findBeatText(buffer);
-        if (beat >= 0) {
-            opcodes->setParamValue(index, float(beat));
-            opcodes->setParamValue(kSyncLength1 + echo,
-                                   tempo::tempoValueTab[beat] * opcodes->showParamValue(kTmpSync1 + echo));
-        }
+        typeBeat(index, buffer, kTmpSync1 + echo, kSyncLength1 + echo);
         return true;
     }
-    const stParameterInfo* info = opcodes->getInfo(index);
-    if (!info) return true;
-    // Held within the range: a Feedback of 500 would be an echo gain of 5, a Pan beyond 100
-    // a gain above 1.
-    opcodes->setParamValue(index, valuetext::readNumberClamped(buffer, info->min, info->max));
+    typeNumber(index, buffer);
     if (index == kTmpSync1) updateSyncLength(0);
     if (index == kTmpSync2) updateSyncLength(1);
     return true;

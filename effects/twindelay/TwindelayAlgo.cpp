@@ -15,39 +15,32 @@ void TwindelayAlgo::SetParameter(COpcodesBasis* table) {
     if (changed(kFeedback)) engine.SetFeedback(0.01f * table->getParamValue(kFeedback));
     if (changed(kPan1)) engine.SetPan1(0.005f * table->getParamValue(kPan1) + 0.5f);
     if (changed(kPan2)) engine.SetPan2(0.005f * table->getParamValue(kPan2) + 0.5f);
-    if (changed(kSwitch1)) {
-        sync1On_ = table->getParamValue(kSwitch1) == 1.0f;
-        if (sync1On_) {
-            syncLength1_ = table->showParamValue(kSyncLength1);
-            engine.SetTime1(syncLength1_ / beatsPerSecond_);
-        } else {
-            engine.SetTime1(0.001f * table->showParamValue(kTime1));
-        }
+    // The two echoes take the same steps on their own values.
+    struct Echo {
+        int switchIndex, timeIndex, lengthIndex;
+        bool& on;
+        float& length;
+        void (Twindelay_Qmt::*setTime)(float);
+    };
+    const Echo echoes[2] = {
+        {kSwitch1, kTime1, kSyncLength1, sync1On_, syncLength1_, &Twindelay_Qmt::SetTime1},
+        {kSwitch2, kTime2, kSyncLength2, sync2On_, syncLength2_, &Twindelay_Qmt::SetTime2}};
+    auto freeTime = [&](const Echo& e) { return 0.001f * table->showParamValue(e.timeIndex); };
+    for (const Echo& e : echoes) {
+        if (!changed(e.switchIndex)) continue;
+        e.on = table->getParamValue(e.switchIndex) == 1.0f;
+        if (e.on) e.length = table->showParamValue(e.lengthIndex);
+        (engine.*e.setTime)(e.on ? e.length / beatsPerSecond_ : freeTime(e));
     }
-    if (changed(kSwitch2)) {
-        sync2On_ = table->getParamValue(kSwitch2) == 1.0f;
-        if (sync2On_) {
-            syncLength2_ = table->showParamValue(kSyncLength2);
-            engine.SetTime2(syncLength2_ / beatsPerSecond_);
-        } else {
-            engine.SetTime2(0.001f * table->showParamValue(kTime2));
-        }
+    for (const Echo& e : echoes) {
+        if (!changed(e.timeIndex)) continue;
+        const float ms = table->getParamValue(e.timeIndex);
+        if (!e.on) (engine.*e.setTime)(0.001f * ms);
     }
-    if (changed(kTime1)) {
-        const float ms = table->getParamValue(kTime1);
-        if (!sync1On_) engine.SetTime1(0.001f * ms);
-    }
-    if (changed(kTime2)) {
-        const float ms = table->getParamValue(kTime2);
-        if (!sync2On_) engine.SetTime2(0.001f * ms);
-    }
-    if (changed(kSyncLength1)) {
-        syncLength1_ = table->getParamValue(kSyncLength1);
-        engine.SetTime1(sync1On_ ? syncLength1_ / beatsPerSecond_ : 0.001f * table->showParamValue(kTime1));
-    }
-    if (changed(kSyncLength2)) {
-        syncLength2_ = table->getParamValue(kSyncLength2);
-        engine.SetTime2(sync2On_ ? syncLength2_ / beatsPerSecond_ : 0.001f * table->showParamValue(kTime2));
+    for (const Echo& e : echoes) {
+        if (!changed(e.lengthIndex)) continue;
+        e.length = table->getParamValue(e.lengthIndex);
+        (engine.*e.setTime)(e.on ? e.length / beatsPerSecond_ : freeTime(e));
     }
 }
 

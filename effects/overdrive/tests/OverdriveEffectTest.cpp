@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "effects/framework/zov/ZovEntry.h"
 #include "effects/overdrive/OverdriveAlgo.h"
 #include "effects/overdrive/OverdriveOpcodes.h"
 #include "effects/overdrive/OverdrivePlugIn.h"
 #include "effects/overdrive/Overdrive_Qmt.h"
-#include "effects/shared/testing/AllocationCounter.h"
 #include "effects/shared/testing/EffectHarness.h"
 
 namespace {
@@ -17,14 +17,7 @@ using namespace overdrive;
 using effecttest::EffectHarness;
 using effecttest::StereoBuffer;
 
-struct Started : EffectHarness {
-    Started() {
-        EXPECT_TRUE(create(main_macho));
-        start();
-    }
-    OverdrivePlugIn* plugIn() { return effect<OverdrivePlugIn>(); }
-    COpcodesBasis* table() { return plugIn()->getOpcodes(); }
-};
+using Started = effecttest::StartedEffect<OverdrivePlugIn>;
 
 TEST(OverdriveEffect, Identity) {
     Started fx;
@@ -50,7 +43,7 @@ TEST(OverdriveEffect, Identity) {
 }
 
 // The shipped bank as the table gives it: host values and names.
-const struct { const char* name; float values[8]; } kBank[] = {
+const effecttest::BankRow<8> kBank[] = {
     {"Default", {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0}},
     {"Boost", {0.566667f, 0.666667f, 0.566667f, 0.7f, 0.5f, 0.6f, 1, 0}},
     {"Rock", {0.6f, 0.2f, 0.5f, 0.75f, 0.5f, 0.5f, 0, 0.6f}},
@@ -62,17 +55,7 @@ const struct { const char* name; float values[8]; } kBank[] = {
 };
 
 TEST(OverdriveEffect, ShippedBankHoldsTheTable) {
-    ASSERT_EQ(std::strlen(strPresetData) + 1, size_t(lPresetLength));
-    EXPECT_EQ(lPresetLength, 1537);
-    const std::vector<uint8_t> bank = effecttest::decodeHex(strPresetData);
-    ASSERT_EQ(bank.size(), 768u);
-    for (int p = 0; p < 8; ++p) {
-        const uint8_t* program = bank.data() + 96 * p;
-        for (int i = 0; i < 8; ++i)
-            EXPECT_NEAR(effecttest::loadBEFloat(program + 4 * i), kBank[p].values[i], 1e-6) << p << " " << i;
-        EXPECT_STREQ(reinterpret_cast<const char*>(program + 32), kBank[p].name);
-    }
-    // What the programs give after the table's quantisation.
+    effecttest::expectBank(kBank, 1537);
     Started fx;
     char name[kZovMaxProgNameLen];
     const struct { int program; int index; const char* display; } rows[] = {
@@ -199,16 +182,7 @@ TEST(OverdriveEffect, MonoToStereoSilenceIsWrittenToo) {
 }
 
 TEST(OverdriveEffect, BeforeTheAlgorithmExistsReplacingWritesSilence) {
-    EffectHarness fx;
-    ASSERT_TRUE(fx.create(main_macho));  // no sample rate yet: no algorithm
-    ASSERT_FALSE(fx.effect<OverdrivePlugIn>()->isAlgorithmReady());
-    StereoBuffer in = effecttest::testSignal(256), replaced(256, 4.0f), summed(256, 4.0f);
-    fx.run(in, replaced, false);
-    fx.run(in, summed, true);
-    for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(replaced.left[i], 0.0f);
-        ASSERT_EQ(summed.left[i], 4.0f);
-    }
+    effecttest::expectSilenceBeforeTheAlgorithm<OverdrivePlugIn>();
 }
 
 TEST(OverdriveEffect, ParametersReachTheCoreAtTheNextBlock) {
@@ -231,18 +205,18 @@ TEST(OverdriveEffect, ParametersReachTheCoreAtTheNextBlock) {
 }
 
 TEST(OverdriveEffect, ProcessingAllocatesNothing) {
-    Started fx;
-    StereoBuffer in = effecttest::testSignal(512 * 20), out(512 * 20);
-    fx.run(in, out, false);  // warm up
-    fx.host.calls.reserve(fx.host.calls.size() + 10000);
-    effecttest::AllocationGuard guard;
-    for (int k = 0; k < 5; ++k) {
-        fx.host.setParameter(kStyle, k / 5.0f);
-        fx.host.setParameter(kBass, 0.2f * k);
-        fx.host.setParameter(kSpeaker, float(k & 1));
-        fx.run(in, out, k & 1);
+    {
+        effecttest::AllocationGuard counting;  // the counter sees this program's allocations
+        auto probe = std::make_unique<std::vector<float>>(16);
+        EXPECT_GT(counting.allocations(), 0);
     }
-    EXPECT_EQ(guard.allocations(), 0);
+    Started fx;
+    EXPECT_EQ(effecttest::allocationsWhileProcessing(fx, [&](int k) {
+                  fx.host.setParameter(kStyle, k / 5.0f);
+                  fx.host.setParameter(kBass, 0.2f * k);
+                  fx.host.setParameter(kSpeaker, float(k & 1));
+              }),
+              0);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "effects/framework/zov/ZovEntry.h"
 #include "effects/phaser/SorvaneDelayPlugIn.h"
 #include "effects/shared/TempoSync.h"
-#include "effects/shared/testing/AllocationCounter.h"
 #include "effects/shared/testing/EffectHarness.h"
 
 namespace {
@@ -16,24 +15,7 @@ using effecttest::EffectHarness;
 using effecttest::RecordingEditor;
 using effecttest::StereoBuffer;
 
-struct Started : EffectHarness {
-    explicit Started(double tempo = 0) {
-        time.tempo = tempo;
-        time.flags = tempo > 0 ? kZovTempoValid : 0;
-        host.timeInfo = &time;
-        EXPECT_TRUE(create(main_macho));
-        start();
-    }
-    SorvaneDelayPlugIn* plugIn() { return effect<SorvaneDelayPlugIn>(); }
-    COpcodesBasis* table() { return plugIn()->getOpcodes(); }
-    WideSpacePhaseAlgo* algo() { return plugIn()->algorithm(); }
-    // One short block, so that the table reaches the algorithm.
-    void tick() {
-        StereoBuffer in(32), out(32);
-        run(in, out, false);
-    }
-    ZovTimeInfo time{};
-};
+using Started = effecttest::StartedEffect<SorvaneDelayPlugIn>;
 
 TEST(PhaserEffect, Identity) {
     Started fx;
@@ -53,7 +35,7 @@ TEST(PhaserEffect, Identity) {
     }
 }
 
-const struct { const char* name; float values[9]; } kBank[] = {
+const effecttest::BankRow<9> kBank[] = {
     {"Default", {0.5f, 0.5f, 0, 0.183673f, 0, 0, 1, 0.5f, 1}},
     {"Why Oh Why", {0.8f, 0.8f, 1, 0.383673f, 0.176471f, 0.111111f, 1, 0.5f, 1}},
     {"Buzz", {0.85f, 1, 0, 0.585714f, 0.588235f, 0, 1, 0.5f, 0.166667f}},
@@ -65,16 +47,7 @@ const struct { const char* name; float values[9]; } kBank[] = {
 };
 
 TEST(PhaserEffect, ShippedBankHoldsTheTable) {
-    ASSERT_EQ(std::strlen(strPresetData) + 1, size_t(lPresetLength));
-    EXPECT_EQ(lPresetLength, 1601);
-    const std::vector<uint8_t> bank = effecttest::decodeHex(strPresetData);
-    ASSERT_EQ(bank.size(), 800u);
-    for (int p = 0; p < 8; ++p) {
-        const uint8_t* program = bank.data() + 100 * p;
-        for (int i = 0; i < 9; ++i)
-            EXPECT_NEAR(effecttest::loadBEFloat(program + 4 * i), kBank[p].values[i], 1e-6) << p << " " << i;
-        EXPECT_STREQ(reinterpret_cast<const char*>(program + 36), kBank[p].name);
-    }
+    effecttest::expectBank(kBank, 1601);
     Started fx;
     const struct { int program; int index; const char* display; } rows[] = {
         {0, kRate, "1.0"},       {1, kSyncBeat, "1/8"},  {1, kTmpSync, "2.0"},  {1, kSwitch, "on"},
@@ -307,15 +280,7 @@ TEST(PhaserEffect, ReplacingAccumulatingAndInPlace) {
 }
 
 TEST(PhaserEffect, BeforeTheAlgorithmExistsReplacingWritesSilence) {
-    EffectHarness fx;
-    ASSERT_TRUE(fx.create(main_macho));
-    StereoBuffer in = effecttest::testSignal(128), replaced(128, 2.0f), summed(128, 2.0f);
-    fx.run(in, replaced, false);
-    fx.run(in, summed, true);
-    for (int i = 0; i < 128; ++i) {
-        ASSERT_EQ(replaced.right[i], 0.0f);
-        ASSERT_EQ(summed.right[i], 2.0f);
-    }
+    effecttest::expectSilenceBeforeTheAlgorithm<SorvaneDelayPlugIn>();
 }
 
 TEST(PhaserEffect, OneOutputGetsTheLeftHalfOfTheSide) {
@@ -329,18 +294,13 @@ TEST(PhaserEffect, OneOutputGetsTheLeftHalfOfTheSide) {
 
 TEST(PhaserEffect, ProcessingAllocatesNothing) {
     Started fx(120.0);
-    StereoBuffer in = effecttest::testSignal(512 * 20), out(512 * 20);
-    fx.run(in, out, false);
-    fx.host.calls.reserve(fx.host.calls.size() + 10000);
-    effecttest::AllocationGuard guard;
-    for (int k = 0; k < 5; ++k) {
-        fx.host.setParameter(kSwitch, float(k & 1));
-        fx.host.setParameter(kRate, 0.2f * k);
-        fx.host.setParameter(kStereo, 0.25f * k);
-        fx.time.tempo = 100 + k;
-        fx.run(in, out, k & 1);
-    }
-    EXPECT_EQ(guard.allocations(), 0);
+    EXPECT_EQ(effecttest::allocationsWhileProcessing(fx, [&](int k) {
+                  fx.host.setParameter(kSwitch, float(k & 1));
+                  fx.host.setParameter(kRate, 0.2f * k);
+                  fx.host.setParameter(kStereo, 0.25f * k);
+                  fx.time.tempo = 100 + k;
+              }),
+              0);
 }
 
 }  // namespace

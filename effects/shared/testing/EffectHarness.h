@@ -2,12 +2,17 @@
 // Drives one effect through the test host the way a host does: open, sample rate, block size,
 // switch on, then replacing or accumulating process calls on stereo buffers.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "effects/framework/basis/CPluginBasis.h"
 #include "effects/framework/editor/AEffGUIEditor.h"
+#include "effects/framework/zov/ZovEntry.h"
+#include "effects/shared/testing/AllocationCounter.h"
 #include "effects/testhost/ZovTestHost.h"
 #include "include/zov2/zov2.h"
 
@@ -92,6 +97,60 @@ public:
     lumetra::ZovTestHost host;
 };
 
+// The effect of this test program, made through its entry and started at 44.1 kHz with
+// 512-frame blocks; the host answers time requests with `time` (tempo valid when given).
+template <class PlugIn>
+struct StartedEffect : EffectHarness {
+    explicit StartedEffect(double tempo = 0) {
+        time.tempo = tempo;
+        time.flags = tempo > 0 ? kZovTempoValid : 0;
+        host.timeInfo = &time;
+        EXPECT_TRUE(create(main_macho));
+        start();
+    }
+    PlugIn* plugIn() { return effect<PlugIn>(); }
+    COpcodesBasis* table() { return plugIn()->getOpcodes(); }
+    auto* algo() { return plugIn()->algorithm(); }
+    // One short block, so that the table reaches the algorithm.
+    void tick() {
+        StereoBuffer in(32), out(32);
+        run(in, out, false);
+    }
+    ZovTimeInfo time{};
+};
+
+// Before the algorithm exists (no sample rate yet) a replacing call writes silence and an
+// accumulating one leaves the host's sum.
+template <class PlugIn>
+void expectSilenceBeforeTheAlgorithm() {
+    EffectHarness fx;
+    ASSERT_TRUE(fx.create(main_macho));
+    ASSERT_FALSE(fx.effect<PlugIn>()->isAlgorithmReady());
+    StereoBuffer in = testSignal(128), replaced(128, 2.0f), summed(128, 2.0f);
+    fx.run(in, replaced, false);
+    fx.run(in, summed, true);
+    for (int i = 0; i < 128; ++i) {
+        ASSERT_EQ(replaced.left[i], 0.0f);
+        ASSERT_EQ(replaced.right[i], 0.0f);
+        ASSERT_EQ(summed.left[i], 2.0f);
+    }
+}
+
+// Allocations while the effect processes five stretches of 20 blocks, replacing and
+// accumulating in turn, with change(k) altering parameters before stretch k.
+template <class Started, class Change>
+int64_t allocationsWhileProcessing(Started& fx, Change change) {
+    StereoBuffer in = testSignal(512 * 20), out(512 * 20);
+    fx.run(in, out, false);  // warm up
+    fx.host.calls.reserve(fx.host.calls.size() + 10000);  // the host's own record of calls
+    AllocationGuard guard;
+    for (int k = 0; k < 5; ++k) {
+        change(k);
+        fx.run(in, out, k & 1);
+    }
+    return guard.allocations();
+}
+
 // Decodes a bank text of hexadecimal digit pairs.
 inline std::vector<uint8_t> decodeHex(const char* text) {
     std::vector<uint8_t> bytes;
@@ -114,6 +173,29 @@ inline void storeBEFloat(uint8_t* p, float f) {
     p[1] = uint8_t(w >> 16);
     p[2] = uint8_t(w >> 8);
     p[3] = uint8_t(w);
+}
+
+// One program of a shipped bank as its table gives it.
+template <size_t N>
+struct BankRow {
+    const char* name;
+    float values[N];
+};
+
+// The bank text: its length, then every stored value within 1e-6 and every name.
+template <size_t N, size_t P>
+void expectBank(const BankRow<N> (&rows)[P], int32_t textLength) {
+    ASSERT_EQ(std::strlen(strPresetData) + 1, size_t(lPresetLength));
+    EXPECT_EQ(lPresetLength, textLength);
+    const std::vector<uint8_t> bank = decodeHex(strPresetData);
+    const size_t programSize = 4 * N + 64;
+    ASSERT_EQ(bank.size(), programSize * P);
+    for (size_t p = 0; p < P; ++p) {
+        const uint8_t* program = bank.data() + programSize * p;
+        for (size_t i = 0; i < N; ++i)
+            EXPECT_NEAR(loadBEFloat(program + 4 * i), rows[p].values[i], 1e-6) << p << " " << i;
+        EXPECT_STREQ(reinterpret_cast<const char*>(program + 4 * N), rows[p].name);
+    }
 }
 
 }  // namespace effecttest

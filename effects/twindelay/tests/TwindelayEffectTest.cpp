@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "effects/framework/zov/ZovEntry.h"
-#include "effects/shared/testing/AllocationCounter.h"
 #include "effects/shared/testing/EffectHarness.h"
 #include "effects/twindelay/EchoPan.h"
 #include "effects/twindelay/SorvaneDelayPlugIn.h"
@@ -16,23 +15,7 @@ using effecttest::EffectHarness;
 using effecttest::RecordingEditor;
 using effecttest::StereoBuffer;
 
-struct Started : EffectHarness {
-    explicit Started(double tempo = 0) {
-        time.tempo = tempo;
-        time.flags = tempo > 0 ? kZovTempoValid : 0;
-        host.timeInfo = &time;
-        EXPECT_TRUE(create(main_macho));
-        start();
-    }
-    SorvaneDelayPlugIn* plugIn() { return effect<SorvaneDelayPlugIn>(); }
-    COpcodesBasis* table() { return plugIn()->getOpcodes(); }
-    TwindelayAlgo* algo() { return plugIn()->algorithm(); }
-    void tick() {
-        StereoBuffer in(32), out(32);
-        run(in, out, false);
-    }
-    ZovTimeInfo time{};
-};
+using Started = effecttest::StartedEffect<SorvaneDelayPlugIn>;
 
 TEST(TwindelayEffect, Identity) {
     Started fx;
@@ -52,7 +35,7 @@ TEST(TwindelayEffect, Identity) {
     }
 }
 
-const struct { const char* name; float values[14]; } kBank[] = {
+const effecttest::BankRow<14> kBank[] = {
     {"Default", {0.5f, 0, 1, 0.5f, 0, 0, 0.050005f, 0.050005f, 0.117647f, 0.117647f, 0, 0, 1, 1}},
     {"Flutter", {0.75f, 0.125f, 0.875f, 0.65f, 0, 0, 0.010001f, 0.020002f, 0.294118f, 0.235294f, 0.111111f, 0, 0.25f, 0.25f}},
     {"Follow Me", {0.4f, 0.35f, 0.65f, 0.4f, 1, 1, 0.080008f, 0.395604f, 0.764706f, 0.235294f, 0, 0.111111f, 3, 0.5f}},
@@ -64,16 +47,7 @@ const struct { const char* name; float values[14]; } kBank[] = {
 };
 
 TEST(TwindelayEffect, ShippedBankHoldsTheTable) {
-    ASSERT_EQ(std::strlen(strPresetData) + 1, size_t(lPresetLength));
-    EXPECT_EQ(lPresetLength, 1921);
-    const std::vector<uint8_t> bank = effecttest::decodeHex(strPresetData);
-    ASSERT_EQ(bank.size(), 960u);
-    for (int p = 0; p < 8; ++p) {
-        const uint8_t* program = bank.data() + 120 * p;
-        for (int i = 0; i < 14; ++i)
-            EXPECT_NEAR(effecttest::loadBEFloat(program + 4 * i), kBank[p].values[i], 1e-6) << p << " " << i;
-        EXPECT_STREQ(reinterpret_cast<const char*>(program + 56), kBank[p].name);
-    }
+    effecttest::expectBank(kBank, 1921);
     Started fx;
     const struct { int program; int index; const char* display; } rows[] = {
         {0, kTime1, "500.0"},   {0, kPan1, "-100.0"},    {0, kSyncBeat1, "1/4"},   {1, kTime2, "200.0"},
@@ -216,31 +190,18 @@ TEST(TwindelayEffect, ReplacingAccumulatingAndInPlace) {
 }
 
 TEST(TwindelayEffect, BeforeTheAlgorithmExistsReplacingWritesSilence) {
-    EffectHarness fx;
-    ASSERT_TRUE(fx.create(main_macho));
-    StereoBuffer in = effecttest::testSignal(128), replaced(128, 2.0f), summed(128, 2.0f);
-    fx.run(in, replaced, false);
-    fx.run(in, summed, true);
-    for (int i = 0; i < 128; ++i) {
-        ASSERT_EQ(replaced.left[i], 0.0f);
-        ASSERT_EQ(summed.left[i], 2.0f);
-    }
+    effecttest::expectSilenceBeforeTheAlgorithm<SorvaneDelayPlugIn>();
 }
 
 TEST(TwindelayEffect, ProcessingAllocatesNothing) {
     Started fx(120.0);
-    StereoBuffer in = effecttest::testSignal(512 * 20), out(512 * 20);
-    fx.run(in, out, false);
-    fx.host.calls.reserve(fx.host.calls.size() + 10000);
-    effecttest::AllocationGuard guard;
-    for (int k = 0; k < 5; ++k) {
-        fx.host.setParameter(kSwitch1, float(k & 1));
-        fx.host.setParameter(kTime2, 0.01f * k);
-        fx.host.setParameter(kMix, 0.25f * k);
-        fx.time.tempo = 100 + k;
-        fx.run(in, out, k & 1);
-    }
-    EXPECT_EQ(guard.allocations(), 0);
+    EXPECT_EQ(effecttest::allocationsWhileProcessing(fx, [&](int k) {
+                  fx.host.setParameter(kSwitch1, float(k & 1));
+                  fx.host.setParameter(kTime2, 0.01f * k);
+                  fx.host.setParameter(kMix, 0.25f * k);
+                  fx.time.tempo = 100 + k;
+              }),
+              0);
 }
 
 }  // namespace
