@@ -33,6 +33,7 @@ public:
     void getParameter(COpcodesBasis*) {}
 
     Overdrive_Qmt& core() { return *core_; }
+    double sampleRate() const { return sampleRate_; }
 
 private:
     double sampleRate_;

@@ -37,6 +37,7 @@ public:
     void ProcessTubes(float** in, float** out, int frames);
     void ProcessGain(float** in, float** out, int frames, float gain, float offset);
 
+    int sampleRate() const { return sampleRate_; }
     int style() const { return style_; }
     int speaker() const { return speaker_; }
     int numChannels() const { return numChannels_; }

@@ -94,8 +94,7 @@ IirButterworthSynthese::IirButterworthSynthese(int channels, float sampleRate, i
                                                float f2, int order)
     : channels_(std::max(channels, 0)),
       sampleRate_(sampleRate),
-      halfRate_(0.5f * sampleRate),
-      halfRateReciprocal_(1.0f / (0.5f * sampleRate)) {
+      halfRate_(0.5f * sampleRate) {
     int orderStatus = 0;
     if (order <= 0) {
         order = 2;

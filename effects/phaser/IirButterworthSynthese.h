@@ -47,7 +47,7 @@ public:
 
 private:
     int channels_;
-    float sampleRate_, halfRate_, halfRateReciprocal_;
+    float sampleRate_, halfRate_;
     std::vector<double> num_, den_;            // 5 per section (3 used by types 1-2)
     std::vector<double> inMemory_, outMemory_;  // per channel and section, 4 each
     int order_ = 2;

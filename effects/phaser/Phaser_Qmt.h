@@ -34,6 +34,7 @@ public:
     // accumulate 1 adds into the outputs, 0 replaces them.
     void ProcessSamples(float* const* inputs, float* const* outputs, int n, int accumulate);
 
+    int sampleRate() const { return sampleRate_; }
     float feedback() const { return feedback_; }
     const PhaserCore& leftCore() const { return left_; }
     const PseudoStereo& widthStage() const { return *width_; }

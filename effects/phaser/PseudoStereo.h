@@ -20,6 +20,7 @@ public:
     // width = 2 * s: 0.5 leaves a pair unchanged, 0 makes it mono.
     void SetParameter(float s);
     float width() const { return width_; }
+    float sampleRate() const { return sampleRate_; }
     // mode kMonoSource reads inputs[0] only; any other mode is the two-channel mode.
     // Inputs and outputs may be the same buffers.
     void ProcessSamples(float* const* inputs, float* const* outputs, int frames, int mode);

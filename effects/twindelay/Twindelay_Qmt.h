@@ -34,6 +34,7 @@ public:
 
     const EchoPan& echo1() const { return *echo1_; }
     const EchoPan& echo2() const { return *echo2_; }
+    int sampleRate() const { return sampleRate_; }
     float time1() const { return time1_; }
     float time2() const { return time2_; }
 
