@@ -1,5 +1,6 @@
 #include "effects/overdrive/SoftClip_Qmt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace overdrive {
@@ -16,30 +17,23 @@ void SoftClip_Qmt::Reset() { drive_.setValue(1.0f); }
 
 void SoftClip_Qmt::SetDrive(float d) { drive_.setValue(d); }
 
-float SoftClip_Qmt::GetNewSaturationValue(float x) {
-    float a = std::fabs(x);
-    if (a >= kInputCeiling) a = kInputCeiling;
-    // The stage's mapping is linear: its forward operation directly.
-    float y = transform_.ProcessSampleLin(a);
-    if (y > kKnee) {
-        const float over = y - kKnee;
-        y = y - over * over * over;
-    }
-    return kMakeUp * y;
-}
-
 void SoftClip_Qmt::ProcessSamples(float** in, float** out, int frames) {
-    for (int n = 0; n < frames; ++n) {
-        const float g = drive_.getValue();
+    // The drive steps once per frame; its values for a stretch of frames come first so that
+    // each channel's loop is straight.
+    constexpr int kStretch = 64;
+    float drive[kStretch];
+    for (int start = 0; start < frames; start += kStretch) {
+        const int n = std::min(kStretch, frames - start);
+        for (int k = 0; k < n; ++k) drive[k] = drive_.getValue();
         for (int c = 0; c < numChannels_; ++c) {
-            float v = in[c][n] * g;
-            if (v > 0.0f)
-                v = GetNewSaturationValue(v);
-            else if (v < 0.0f)
-                v = -GetNewSaturationValue(v);
-            if (v > 1.0f) v = 1.0f;
-            if (v < -1.0f) v = -1.0f;
-            out[c][n] = v;
+            const float* x = in[c] + start;
+            float* y = out[c] + start;
+            for (int k = 0; k < n; ++k) {
+                const float v = x[k] * drive[k];
+                // The curve of |v| with the sign of v; 0 stays 0.
+                const float s = std::copysign(GetNewSaturationValue(v), v);
+                y[k] = s > 1.0f ? 1.0f : s < -1.0f ? -1.0f : s;
+            }
         }
     }
 }

@@ -2,6 +2,8 @@
 // One clipping stage of the overdrive: a ramped drive gain into a soft saturation curve,
 // clamped to -1..1.
 
+#include <cmath>
+
 #include "effects/framework/vdr_std/SmoothParameter.h"
 #include "effects/overdrive/Transform.h"
 
@@ -24,7 +26,15 @@ public:
     // the drive moves. in and out may be the same buffers.
     void ProcessSamples(float** in, float** out, int frames);
     // The curve for x > 0 (it answers the curve of |x|).
-    float GetNewSaturationValue(float x);
+    float GetNewSaturationValue(float x) {
+        float a = std::fabs(x);
+        a = a >= kInputCeiling ? kInputCeiling : a;
+        // The stage's mapping is linear: its forward operation directly.
+        const float y = transform_.ProcessSampleLin(a);
+        // Above the knee the curve bends by the cube of the excess; below it stays straight.
+        const float over = y > kKnee ? y - kKnee : 0.0f;
+        return kMakeUp * (y - over * over * over);
+    }
 
     float drive() const { return drive_.getTarget(); }
 
