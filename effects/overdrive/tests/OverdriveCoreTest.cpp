@@ -117,7 +117,7 @@ TEST(Overdrive_Qmt, MatchesTheDoubleReference) {
         const double y = ref.run(l[i]);
         worst = std::max({worst, std::fabs(y - outL[i]), std::fabs(y - outR[i])});
     }
-    EXPECT_LT(worst, 1e-5);
+    EXPECT_LT(worst, 3e-6);
 }
 
 TEST(Overdrive_Qmt, FullScaleAtFullDriveStaysWithinOneUntilTheOutputGain) {
