@@ -4,6 +4,8 @@
 // layer; classes below it see only this interface and the archive's byte stream.
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 namespace lumetra {
 
@@ -18,6 +20,31 @@ enum FArchiveError : int32_t {
     kArchiveObjectReadFailed = -97, // an object's read returned false
     kArchiveMissing = -98,          // no tag, unresolved back-reference, no instance, bad header
     kArchiveWrongClass = -100,      // not of the expected class, or an unreadable base name
+};
+
+// Readers of nested stored structures (object records, attribute trees, XML object
+// files, resource archives, translation files) refuse to go deeper than this, so that
+// damaged or hostile data cannot exhaust the stack.
+inline constexpr int32_t kMaxNestingDepth = 1024;
+
+// Decides which classes a reading archive may instantiate. Archives over data from
+// elsewhere (documents received from others, network messages) set one; a refused class
+// is read as a wrong class (-100).
+class FClassFilter {
+public:
+    virtual ~FClassFilter();
+    virtual bool allows(const FClass& record) const = 0;
+};
+
+// Allows exactly the named classes (byte-wise names); the names must outlive the list.
+class FClassAllowList : public FClassFilter {
+public:
+    FClassAllowList(std::initializer_list<const char*> names) : names_(names) {}
+    void add(const char* name) { names_.push_back(name); }
+    bool allows(const FClass& record) const override;
+
+private:
+    std::vector<const char*> names_;
 };
 
 class FArchive {
@@ -56,11 +83,20 @@ public:
     int32_t getError() const { return error_; }
     void setError(int32_t error) { error_ = error; }
 
+    // The filter asked before a reading archive creates an object (not owned); none
+    // allows every registered class.
+    void setClassFilter(const FClassFilter* filter) { classFilter_ = filter; }
+    const FClassFilter* getClassFilter() const { return classFilter_; }
+    bool allowsClass(const FClass& record) const;
+
 protected:
     FByteStream* stream_;
     bool writing_;
     int32_t error_ = kArchiveNoError;
     int32_t classVersion_ = 0;
+    const FClassFilter* classFilter_ = nullptr;
+    // How many object records are being read inside one another.
+    int32_t depth_ = 0;
 };
 
 } // namespace lumetra

@@ -25,8 +25,16 @@ public:
     int16_t byteOrder = 1;
 
     // Typed values in the stream's byte order. Readers answer true when all bytes came,
-    // writers when all were written. After a failed read the target is 0, except for
-    // readLong and readInt16, which leave it as it was.
+    // writers when all were written. After a failed read the target is 0 (false, 0.0),
+    // except for readLong, readInt8 and readUInt8, which leave it as it was, and readInt16
+    // and readDouble, which may hold part of the bytes.
+    // A bool is 2 bytes: a 16-bit 0 or 1; any value but 0 reads as true.
+    bool readBool(bool& value);
+    bool writeBool(bool value);
+    bool readInt8(int8_t& value);
+    bool writeInt8(int8_t value);
+    bool readUInt8(uint8_t& value);
+    bool writeUInt8(uint8_t value);
     bool readInt16(int16_t& value);
     bool writeInt16(int16_t value);
     bool readUInt16(uint16_t& value);
@@ -37,14 +45,43 @@ public:
     bool writeUInt32(uint32_t value);
     bool readLong(int32_t& value);
     bool writeLong(int32_t value);
+    bool readInt64(int64_t& value);
+    bool writeInt64(int64_t value);
+    // IEEE 754 single precision; writeFloat rounds the double it is given.
+    bool readFloat(float& value);
+    bool writeFloat(double value);
+    bool readDouble(double& value);
+    bool writeDouble(double value);
 
     // Raw bytes, no byte-order treatment; true when all `count` bytes moved.
     bool readBytes(void* buffer, int64_t count);
     bool writeBytes(const void* buffer, int64_t count);
+    // One read or write of itemSize x count raw bytes; answers the bytes moved.
+    int64_t readItems(void* buffer, int64_t itemSize, int64_t count);
+    int64_t writeItems(const void* buffer, int64_t itemSize, int64_t count);
+    // One typed read or write per element; false at the first element that fails (those
+    // before it are done); a count of 0 is true.
+    bool readInt16Array(int16_t* values, int64_t count);
+    bool readInt16Array(uint16_t* values, int64_t count);
+    bool readInt32Array(int32_t* values, int64_t count);
+    bool writeInt32Array(const int32_t* values, int64_t count);
 
     // A zero-terminated text as its length counting the terminator (writeLong), then the
     // bytes with the terminator; a null text is the length 0 alone.
     bool writeCString(const char* text);
+    // The bytes writeCString writes for a non-null text: characters + 5.
+    static int64_t getCStringSize(const char* text);
+    // The text writeCString wrote, in a block the caller frees with delete[]; null for a
+    // stored length of 0 or less, or when the stream ends before the length or any of the
+    // characters. The block grows with the bytes that actually arrive, so a damaged length
+    // costs no more memory than the stream holds, and it always ends in a 0 byte.
+    char* readCString();
+
+    // Moves count bytes from source to this stream (copyFrom) or from this stream to
+    // target (copyTo), 8 at a time, then byte by byte; only what a read delivered is
+    // written, and a short read ends the copy. Both answer true.
+    bool copyFrom(FByteStream& source, int64_t count);
+    bool copyTo(FByteStream& target, int64_t count);
 
 private:
     bool readOrdered(unsigned char* bytes, int count);

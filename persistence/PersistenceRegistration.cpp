@@ -1,0 +1,30 @@
+#include "persistence/PersistenceRegistration.h"
+
+#include "foundation/FoundationRegistration.h"
+
+namespace lumetra {
+
+// Each unit's registration function, in the order they must run: a class registers
+// after its base.
+void registerStreamClasses();
+void registerMemoryStreamClasses();
+void registerFileStreamClasses();
+void registerBufferedStreamClasses();
+void registerCompressionClasses();
+
+RegistrationTable& persistenceRegistrationTable()
+{
+    static RegistrationTable table("persistence", {&foundationRegistrationTable()},
+                                   {
+                                       &registerStreamClasses,
+                                       &registerMemoryStreamClasses,
+                                       &registerFileStreamClasses,
+                                       &registerBufferedStreamClasses,
+                                       &registerCompressionClasses,
+                                   });
+    return table;
+}
+
+void registerPersistence() { persistenceRegistrationTable().run(); }
+
+} // namespace lumetra

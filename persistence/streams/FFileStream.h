@@ -1,0 +1,79 @@
+#pragma once
+// FFileStream: a stream over a file through the platform's buffered standard I/O, and
+// formatFileSize, the display text of a byte count.
+//
+// The file system opens the file and hands out the stream. Until paths and the native
+// file system exist, a stream opens itself by native path text (openNative); the path
+// object the file system attaches is kept as an opaque reference.
+
+#include "persistence/streams/FStream.h"
+
+#include <cstdio>
+
+namespace lumetra {
+
+class FFileStream : public FStream {
+    LUMETRA_DECLARE_CLASS(FFileStream, FStream)
+public:
+    using FStream::read;
+    using FStream::write;
+
+    // The stdio buffer each opened file gets.
+    static constexpr size_t kStdioBufferSize = 16384;
+
+    explicit FFileStream(int32_t openMode = 0) : openMode_(openMode) {}
+    // A copy would share the file with its original, and both would close it: a clone
+    // is a stream without a file.
+    FFileStream(const FFileStream& other) : FStream(other), openMode_(other.openMode_) {}
+    ~FFileStream() override;
+    CmObject* clone() const override { return new FFileStream(*this); }
+
+    // Opens the file at a native path with a stdio mode ("rb", "rb+", "wb", "wb+"); false
+    // with the error number kept when it cannot be opened, or when a file is already open.
+    bool openNative(const char* nativePath, const char* stdioMode);
+    // Takes over an opened file (the file system opens it); closes any file held before.
+    void attachFile(std::FILE* file);
+    // Closes the file now; false when the close reported an error.
+    bool close();
+
+    int64_t read(void* buffer, int64_t count) override;
+    int64_t write(const void* buffer, int64_t count) override;
+    int64_t seek(int64_t offset, int32_t mode) override;
+    int64_t tell() override;
+    void rewind() override;
+    void flush() override;
+    // Skips CR, LF and 0 bytes before any text (so empty lines are passed over); the first
+    // such byte after text ends the line. 0 at the end of the file.
+    int32_t readLine(char* buffer, int32_t max) override;
+    // Never writes the terminator.
+    int64_t writeString(const char* text, bool withTerminator) override;
+
+    bool isAtEnd() const { return !file_ || std::feof(file_); }
+    // The file's size; the position stays where it was.
+    int64_t getSize();
+    bool isOpen() const { return file_ != nullptr; }
+
+    // The path object the file system attached (one reference held), or none.
+    CmObject* getPath() const { return path_; }
+    void setPath(CmObject* path);
+    int32_t getOpenMode() const { return openMode_; }
+
+    // Keeps the first non-zero error (an errno value).
+    void setError(int32_t code);
+    int32_t getError() const { return error_; }
+
+private:
+    CmObject* path_ = nullptr;
+    int32_t openMode_ = 0;
+    int32_t error_ = 0;
+    std::FILE* file_ = nullptr;
+    // -1: no access since the last positioning; 1: last was a read; 2: a write. Standard
+    // I/O needs a positioning call between a write and a read.
+    int32_t lastAccess_ = -1;
+};
+
+// The display text of a byte count: divided by 1024 while above 1024, at most three times;
+// "%d Bytes", else "%.2f KB", "MB" or "GB" (units translated). Writes at most size bytes.
+void formatFileSize(double bytes, char* text, size_t size);
+
+} // namespace lumetra

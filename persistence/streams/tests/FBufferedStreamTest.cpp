@@ -1,0 +1,156 @@
+#include "persistence/streams/FBufferedStream.h"
+
+#include "foundation/object/FAutoRelease.h"
+#include "persistence/streams/tests/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace lumetra {
+namespace {
+
+using testing::Bytes;
+using testing::bytesOf;
+using testing::streamOver;
+
+Bytes counting(int n)
+{
+    Bytes bytes(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        bytes[size_t(i)] = uint8_t(i);
+    return bytes;
+}
+
+TEST(FBufferedStream, WriteModeFlushesBlocksAsThePositionLeavesThem)
+{
+    FMemoryStream target;
+    FBufferedStream s(&target, 16, true);
+    const Bytes data = counting(20);
+    EXPECT_EQ(s.write(data.data(), 10), 10);
+    EXPECT_EQ(s.write(data.data() + 10, 10), 10);
+    EXPECT_EQ(bytesOf(target), Bytes(data.begin(), data.begin() + 16));
+    s.flush();
+    EXPECT_EQ(bytesOf(target), data);
+    EXPECT_EQ(s.seek(0, kSeekFromEnd), 20); // not offered: stays
+    EXPECT_EQ(s.tell(), 20);
+}
+
+TEST(FBufferedStream, PatchesInTheBlockAndInEarlierBlocks)
+{
+    FMemoryStream target;
+    {
+        FBufferedStream s(&target, 16, true);
+        s.write("abcd", 4);
+        s.seek(-2, kSeekFromCurrent);
+        s.write("X", 1);
+        s.flush();
+    }
+    EXPECT_EQ(bytesOf(target), (Bytes{'a', 'b', 'X', 'd'}));
+
+    FMemoryStream t2;
+    FBufferedStream s(&t2, 8, true);
+    const Bytes data = counting(30);
+    s.write(data.data(), 30);
+    s.seek(2, kSeekFromStart);
+    s.write("WXYZ", 4);
+    s.seek(30, kSeekFromStart);
+    s.flush();
+    Bytes expect = data;
+    std::copy_n("WXYZ", 4, expect.begin() + 2);
+    EXPECT_EQ(bytesOf(t2), expect);
+}
+
+// The writers' pattern: nested records whose lengths are patched after their contents,
+// innermost first. Through a small buffer it must give exactly the direct bytes.
+TEST(FBufferedStream, NestedLengthPatchingMatchesADirectWrite)
+{
+    std::mt19937 random(7);
+    std::function<void(FStream&, int, std::mt19937&)> record = [&](FStream& s, int depth, std::mt19937& r) {
+        const int64_t start = s.tell();
+        s.writeInt32(0); // length, patched below
+        const int parts = int(r() % 4);
+        for (int i = 0; i < parts; ++i) {
+            if (depth < 4 && r() % 2)
+                record(s, depth + 1, r);
+            else {
+                Bytes payload(r() % 40, uint8_t(r()));
+                s.write(payload.data(), int64_t(payload.size()));
+            }
+        }
+        const int64_t end = s.tell();
+        s.seek(start, kSeekFromStart);
+        s.writeInt32(int32_t(end - start - 4));
+        s.seek(end, kSeekFromStart);
+    };
+    for (uint32_t seed = 0; seed < 20; ++seed) {
+        FMemoryStream direct, target;
+        std::mt19937 a(seed), b(seed);
+        for (int i = 0; i < 5; ++i)
+            record(direct, 0, a);
+        {
+            FBufferedStream s(&target, 16 + seed, true);
+            for (int i = 0; i < 5; ++i)
+                record(s, 0, b);
+            s.flush();
+        }
+        EXPECT_EQ(bytesOf(target), bytesOf(direct)) << "seed " << seed;
+    }
+    (void)random;
+}
+
+TEST(FBufferedStream, ReadModeServesFromTheBlock)
+{
+    FAutoRelease hold(streamOver(counting(10)));
+    FBufferedStream s(static_cast<FStream*>(hold.get()), 8, false);
+    uint8_t out[20];
+    EXPECT_EQ(s.read(out, 6), 6);
+    EXPECT_EQ(s.read(out, 6), 4);
+    EXPECT_EQ(out[3], 9);
+    s.seek(1, kSeekFromStart);
+    EXPECT_EQ(s.read(out, 20), 9); // larger than the buffer: straight through
+    EXPECT_EQ(s.tell(), 10);
+    int32_t v;
+    s.seek(6, kSeekFromStart);
+    ASSERT_TRUE(s.readInt32(v)); // across the block boundary
+    EXPECT_EQ(v, 0x06070809);
+    EXPECT_TRUE(s.isValid());
+    FBufferedStream detached;
+    EXPECT_FALSE(detached.isValid());
+    EXPECT_EQ(detached.read(out, 4), 0);
+}
+
+TEST(FBlockStreamReader, SeeksWithinTheBlockOrThroughTheStream)
+{
+    FAutoRelease hold(streamOver(counting(20)));
+    auto* source = static_cast<FStream*>(hold.get());
+    {
+        FBlockStreamReader r(source, 8);
+        uint8_t out[16];
+        ASSERT_EQ(r.read(out, 3), 3);
+        EXPECT_EQ(r.seek(-2, kSeekFromCurrent), 1);
+        ASSERT_EQ(r.read(out, 2), 2);
+        EXPECT_EQ(out[0], 1);
+        EXPECT_EQ(out[1], 2);
+    }
+    source->rewind();
+    {
+        FBlockStreamReader r(source, 8);
+        uint8_t out[16];
+        ASSERT_EQ(r.read(out, 3), 3);
+        ASSERT_EQ(r.read(out, 13), 13); // 5 from the block, 8 read directly
+        EXPECT_EQ(out[12], 15);
+        EXPECT_EQ(r.seek(-2, kSeekFromCurrent), 14);
+        ASSERT_EQ(r.read(out, 2), 2);
+        EXPECT_EQ(out[0], 0x0E);
+        EXPECT_EQ(out[1], 0x0F);
+        EXPECT_EQ(r.read(out, 16), 4);
+        EXPECT_EQ(r.read(out, 16), 0);
+        EXPECT_EQ(r.seek(0, kSeekFromEnd), -1);
+        EXPECT_EQ(r.write(out, 1), 0);
+    }
+}
+
+} // namespace
+} // namespace lumetra

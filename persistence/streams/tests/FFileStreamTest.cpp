@@ -1,0 +1,80 @@
+#include "persistence/streams/FFileStream.h"
+
+#include "persistence/streams/tests/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace lumetra {
+namespace {
+
+TEST(FFileStream, ReadAfterWriteNeedsNoSeekAndSizeKeepsThePosition)
+{
+    const std::string path = testing::tempPath("filestream-rw");
+    FFileStream s(2);
+    ASSERT_TRUE(s.openNative(path.c_str(), "wb+"));
+    ASSERT_TRUE(s.writeInt32(0x01020304));
+    ASSERT_TRUE(s.writeInt32(0x05060708));
+    s.seek(0, kSeekFromStart);
+    ASSERT_TRUE(s.writeInt32(0x0A0B0C0D));
+    int32_t next;
+    ASSERT_TRUE(s.readInt32(next)); // the positioning call is made inside
+    EXPECT_EQ(next, 0x05060708);
+    EXPECT_EQ(s.getSize(), 8);
+    EXPECT_EQ(s.tell(), 8);
+    EXPECT_EQ(s.writeString("ab", true), 2); // never the terminator
+    EXPECT_EQ(s.getSize(), 10);
+    EXPECT_EQ(s.getError(), 0);
+    ASSERT_TRUE(s.close());
+    std::remove(path.c_str());
+
+    FFileStream missing;
+    EXPECT_FALSE(missing.openNative((path + "/none/such").c_str(), "rb"));
+    EXPECT_NE(missing.getError(), 0);
+    EXPECT_EQ(missing.tell(), -1);
+    EXPECT_EQ(missing.seek(0, 0), -1);
+    EXPECT_TRUE(missing.isAtEnd());
+}
+
+TEST(FFileStream, ReadLinePassesOverEmptyLines)
+{
+    const std::string path = testing::tempPath("filestream-lines");
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << "\r\n\r\nab\r\nc";
+    }
+    FFileStream s;
+    ASSERT_TRUE(s.openNative(path.c_str(), "rb"));
+    char line[16];
+    EXPECT_EQ(s.readLine(line, 16), 2);
+    EXPECT_STREQ(line, "ab");
+    EXPECT_EQ(s.readLine(line, 16), 1);
+    EXPECT_STREQ(line, "c");
+    EXPECT_EQ(s.readLine(line, 16), 0);
+    EXPECT_TRUE(s.isAtEnd());
+    s.close();
+    std::remove(path.c_str());
+}
+
+TEST(FFileStream, FormatFileSize)
+{
+    struct Case {
+        double bytes;
+        const char* text;
+    } cases[] = {
+        {1024, "1024 Bytes"},
+        {1536, "1.50 KB"},
+        {3.0 * 1024 * 1024, "3.00 MB"},
+        {5.0 * 1024 * 1024 * 1024 * 1024, "5120.00 GB"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        formatFileSize(c.bytes, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+} // namespace
+} // namespace lumetra
