@@ -17,6 +17,8 @@ void registerStackClasses();
 void registerAssociationClasses();
 void registerBTreeClasses();
 void registerBinaryTreeClasses();
+void registerDateClasses();
+void registerTimeClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -35,6 +37,8 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerAssociationClasses,
                                        &registerBTreeClasses,
                                        &registerBinaryTreeClasses,
+                                       &registerDateClasses,
+                                       &registerTimeClasses,
                                    });
     return table;
 }
