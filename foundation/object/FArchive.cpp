@@ -3,6 +3,8 @@
 #include "foundation/object/FClass.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace lumetra {
 
@@ -17,6 +19,41 @@ bool FClassAllowList::allows(const FClass& record) const
 }
 
 FArchive::~FArchive() = default;
+
+namespace {
+struct ResetHooks {
+    std::mutex lock;
+    std::vector<void (*)()> functions;
+};
+
+ResetHooks& resetHooks()
+{
+    static auto* hooks = new ResetHooks; // never destroyed: used until exit
+    return *hooks;
+}
+} // namespace
+
+bool FArchive::addResetHook(void (*function)())
+{
+    if (!function)
+        return false;
+    ResetHooks& hooks = resetHooks();
+    std::lock_guard guard(hooks.lock);
+    hooks.functions.push_back(function);
+    return true;
+}
+
+void FArchive::runResetHooks()
+{
+    std::vector<void (*)()> functions;
+    {
+        ResetHooks& hooks = resetHooks();
+        std::lock_guard guard(hooks.lock);
+        functions = hooks.functions;
+    }
+    for (auto function : functions)
+        function(); // outside the lock: a hook may register another
+}
 
 bool FArchive::allowsClass(const FClass& record) const
 {

@@ -77,6 +77,11 @@ public:
     virtual bool writeClass(const FClass* classRecord) = 0;
     virtual const FClass* readClass() = 0;
 
+    // Functions run before a project is written or an event copied through an archive,
+    // so that writers of once-per-archive definitions start afresh; in registration order.
+    static bool addResetHook(void (*function)());
+    static void runResetHooks();
+
     FByteStream* getStream() const { return stream_; }
     bool isWriting() const { return writing_; }
     // The last failure (FArchiveError); the archive never clears it, readers may.
