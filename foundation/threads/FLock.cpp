@@ -1,3 +1,4 @@
+#include "foundation/object/RealTimeGuard.h"
 #include "foundation/threads/FLock.h"
 
 #include "platform/posix/PosixThread.h"
@@ -34,6 +35,7 @@ FLock::~FLock()
 
 void FLock::lock()
 {
+    realTimeCheck("FLock::lock"); // the block path never takes a lock
     uintptr_t self = posix::currentThreadId();
     if (owner_.load(std::memory_order_relaxed) == self) {
         // Held by this thread, which alone changes the depth while it holds the lock.

@@ -1,0 +1,271 @@
+// The per-block path: what happens each time the driver hands over one half of its double
+// buffers. Runs on the driver's real-time thread: no allocation, no lock, no wait.
+
+#include "engine/EngineStatus.h"
+#include "engine/bsio/BsioHost.h"
+#include "foundation/object/RealTimeGuard.h"
+
+#include <cstring>
+
+namespace lumetra {
+
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+}
+
+void BsioHost::publishBlockTime(double time, double position)
+{
+    const uint32_t s = blockSequence_.load(kRelaxed);
+    blockSequence_.store(s + 1, kRelaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    blockTime_.store(time, kRelaxed);
+    blockPosition_.store(position, kRelaxed);
+    blockSequence_.store(s + 2, std::memory_order_release);
+}
+
+void BsioHost::readBlockTime(double* time, double* position) const
+{
+    for (;;) {
+        const uint32_t s1 = blockSequence_.load(std::memory_order_acquire);
+        if (s1 & 1)
+            continue;
+        const double t = blockTime_.load(kRelaxed);
+        const double p = blockPosition_.load(kRelaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (blockSequence_.load(kRelaxed) == s1) {
+            *time = t;
+            *position = p;
+            return;
+        }
+    }
+}
+
+double BsioHost::blockHostTime() const
+{
+    double t, p;
+    readBlockTime(&t, &p);
+    return t;
+}
+
+double BsioHost::blockPosition() const
+{
+    double t, p;
+    readBlockTime(&t, &p);
+    return p;
+}
+
+void BsioHost::setSyncPoint(double hostTime, double songPosition)
+{
+    double t, p;
+    readBlockTime(&t, &p);
+    syncDevicePosition_.store(p + (hostTime - t) * sampleRate_ * 1e-9, kRelaxed);
+    syncTime_.store(hostTime, kRelaxed);
+    syncSongPosition_.store(songPosition, kRelaxed);
+}
+
+double BsioHost::hostTimeToSamples(double hostTime) const
+{
+    double t, p;
+    readBlockTime(&t, &p);
+    const double d = hostTime - t;
+    if (channelPool_ && channelPool_->running())
+        return syncSongPosition_.load(kRelaxed) + (p + d * sampleRate_ * 1e-9 - syncDevicePosition_.load(kRelaxed));
+    const double poolPosition = channelPool_ ? channelPool_->position() : 0.0;
+    double startTime = 0;
+    if (busEngine_ && busEngine_->pendingStart(&startTime))
+        return poolPosition + (hostTime - startTime) * sampleRate_ * 1e-9;
+    return poolPosition + d * sampleRate_ * 1e-9;
+}
+
+void BsioHost::bufferSwitch(int32_t half, int32_t directProcess)
+{
+    RealTimeSection realTime;
+    updateTimeInfo();
+    processBlock(half, directProcess);
+}
+
+BsioTime* BsioHost::bufferSwitchTimeInfo(BsioTime* time, int32_t half, int32_t directProcess)
+{
+    RealTimeSection realTime;
+    if (time)
+        publishBlockTime(bsioWideToDouble(time->timeInfo.systemTime), bsioWideToDouble(time->timeInfo.samplePosition));
+    processBlock(half, directProcess);
+    if (time && timeCodeReader_ && timeCodeReader_->reading())
+        timeCodeReader_->takeTimeCode(&time->timeCode);
+    return time;
+}
+
+void BsioHost::updateTimeInfo()
+{
+    BsioWide position, systemTime;
+    if (driver_ && driver_->getSamplePosition &&
+        driver_->getSamplePosition(driver_->context, &position, &systemTime) == kBsioOK)
+        publishBlockTime(bsioWideToDouble(systemTime), bsioWideToDouble(position));
+    else
+        publishBlockTime(0, 0);
+}
+
+void BsioHost::processBlock(int32_t half, int32_t directProcess)
+{
+    if (!started())
+        return;
+    const uint32_t h = half != 0 ? 1 : 0;
+    int32_t p = directProcess;
+
+    // 1. Buffer copy mode: last block's private outputs reach the driver now.
+    if (p != 0 && bufferCopyMode_) {
+        if (latencyUpdatePending_.load(kRelaxed)) {
+            if (reportedOutputLatency_ == 0)
+                readLatencies();
+            outputLatency_.store(int32_t(reportedOutputLatency_) + blockSize_ * subBlocks_, kRelaxed);
+            latencyUpdatePending_.store(false, kRelaxed);
+        }
+        for (int32_t i = 0; i < activeOutputs_; ++i) {
+            BsioChannelRecord& r = outputs_[i];
+            if (r.driverBuffers[h] && r.outputBuffer)
+                std::memcpy(r.driverBuffers[h], r.outputBuffer, size_t(blockFrames_) * size_t(r.containerBytes()));
+        }
+        p = 0;
+        outputsCopied_ = true;
+    } else {
+        outputsCopied_ = false;
+    }
+
+    // 2.
+    currentHalf_ = h;
+    directProcess_ = p == 1;
+    subBlockIndex_ = 0;
+
+    // 3.
+    double time, position;
+    readBlockTime(&time, &position);
+    if (timeSmoothing_) {
+        time = timeSmoother_.filter(time);
+        publishBlockTime(time, position);
+    }
+
+    // 4. The first block after a start takes the references. It counts as following a
+    // block one block earlier, so that it is not reported as a jump.
+    if (firstBlock_.load(kRelaxed)) {
+        firstBlock_.store(false, kRelaxed);
+        blockCounter_.store(blockFrames_ ? uint32_t(uint64_t(position) / blockFrames_) : 0, kRelaxed);
+        previousPosition_ = position - double(blockFrames_);
+    }
+
+    // 5. Only a step backwards is a jump; a dropped block moves forward and is not reported.
+    if (position != previousPosition_ + double(blockFrames_) && position < previousPosition_) {
+        if (channelPool_ && channelPool_->running())
+            syncDevicePosition_.store(
+                position - ((channelPool_->position() + double(blockFrames_)) - syncSongPosition_.load(kRelaxed)),
+                kRelaxed);
+        engineRaisePendingReport();
+        engineErrorFlags().raise(kEngineErrorPositionJump);
+    }
+
+    // 6. Silence both halves during the first eighth of a second after a start.
+    if (samplesSinceStart_.load(kRelaxed) < uint32_t(wholeSampleRate_ / 8))
+        clearOutputs();
+
+    // 7., 8.
+    samplesSinceStart_.fetch_add(blockFrames_, std::memory_order_release);
+    previousPosition_ = position;
+
+    // 9.
+    copyInputs();
+
+    // 10.
+    if (busEngine_) {
+        busEngine_->renderBlock(p != 0);
+    } else {
+        clearOutputs();
+        renderWithoutEngine();
+    }
+
+    // 11.
+    blockCounter_.fetch_add(1, kRelaxed);
+}
+
+void BsioHost::clearOutputs()
+{
+    for (int32_t i = 0; i < activeOutputs_; ++i) {
+        BsioChannelRecord& r = outputs_[i];
+        const size_t bytes = size_t(blockFrames_) * size_t(r.containerBytes());
+        for (int32_t k = 0; k < 2; ++k)
+            if (r.driverBuffers[k])
+                std::memset(r.driverBuffers[k], 0, bytes);
+    }
+}
+
+void BsioHost::copyInputs()
+{
+    const uint32_t h = currentHalf_;
+    for (int32_t i = 0; i < activeInputs_; ++i) {
+        BsioChannelRecord& r = inputs_[i];
+        if (r.driverBuffers[h] && r.inputCopies[h])
+            std::memcpy(r.inputCopies[h], r.driverBuffers[h], size_t(blockFrames_) * size_t(r.containerBytes()));
+        r.converted[h] = 0;
+    }
+}
+
+void BsioHost::renderWithoutEngine()
+{
+    if (outputReadySupported_ && driver_ && driver_->outputReady)
+        driver_->outputReady(driver_->context);
+}
+
+int32_t BsioHost::message(int32_t selector, int32_t value, void*, double*)
+{
+    switch (selector) {
+    case kBsioSelectorSupported:
+        switch (value) {
+        case kBsioEngineVersion:
+        case kBsioResetRequest:
+        case kBsioResyncRequest:
+        case kBsioLatenciesChanged:
+        case kBsioSupportsTimeInfo:
+        case kBsioSupportsTimeCode:
+        case 10:
+        case kBsioOverload:
+            return 1;
+        default:
+            return 0;
+        }
+    case kBsioEngineVersion:
+        return 2;
+    case kBsioResetRequest:
+        engineErrorFlags().raise(kEngineErrorResetRequest);
+        return 1;
+    case kBsioResyncRequest:
+        engineErrorFlags().raise(kEngineErrorResyncRequest);
+        return 0;
+    case kBsioLatenciesChanged:
+        readLatencies();
+        return 0;
+    case kBsioSupportsTimeInfo:
+    case kBsioSupportsTimeCode:
+        return 1;
+    case kBsioOverload:
+        engineRaisePendingReport();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void BsioHost::sampleRateDidChange(double) { engineErrorFlags().raise(kEngineErrorSampleRateChanged); }
+
+void bsioBufferSwitch(int32_t half, int32_t directProcess) { bsioHost().bufferSwitch(half, directProcess); }
+
+BsioTime* bsioBufferSwitchTimeInfo(BsioTime* time, int32_t half, int32_t directProcess)
+{
+    return bsioHost().bufferSwitchTimeInfo(time, half, directProcess);
+}
+
+void bsioSampleRateDidChange(double rate) { bsioHost().sampleRateDidChange(rate); }
+
+int32_t bsioMessage(int32_t selector, int32_t value, void* message, double* opt)
+{
+    return bsioHost().message(selector, value, message, opt);
+}
+
+} // namespace lumetra

@@ -1,0 +1,343 @@
+#include "engine/output/OutputConversion.h"
+
+#include "foundation/object/ByteOrder.h"
+
+#include <cmath>
+
+namespace lumetra {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr float kInverseUnity = 1.0f / 2147483648.0f; // exact: a power of two
+
+float integerGain(double gain) { return gain == 1.0 ? kUnityIntegerGain : float(2147483647.0 * gain); }
+
+void raisePeak(std::atomic<float>& peak, float blockPeak)
+{
+    if (blockPeak > peak.load(kRelaxed))
+        peak.store(blockPeak, kRelaxed);
+}
+
+// Encoders: how one scaled value (integer scale, or float scale for floats) is stored as
+// frame n of a driver buffer.
+struct EncodeInt16Clip {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t)
+    {
+        const float x = v * kInverseUnity;
+        int32_t w;
+        if (x >= 1.0f)
+            w = 32767;
+        else if (x < -1.0f)
+            w = -32768;
+        else if (x >= 0.0f)
+            w = int32_t(32767.0f * x + 0.5f);
+        else if (x < 0.0f)
+            w = int32_t(32767.0f * x - 0.5f);
+        else
+            w = 0; // not a number
+        storeBE16(p + 2 * n, uint16_t(w));
+    }
+};
+struct EncodeInt16BE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t)
+    {
+        storeBE16(p + 2 * n, uint16_t(saturateFloatToInt32(v) >> 16));
+    }
+};
+struct EncodeInt16LE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t)
+    {
+        storeLE16(p + 2 * n, uint16_t(saturateFloatToInt32(v) >> 16));
+    }
+};
+struct EncodeInt24BE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t)
+    {
+        const uint32_t a = uint32_t(saturateFloatToInt32(v));
+        uint8_t* q = p + 3 * n;
+        q[0] = uint8_t(a >> 24);
+        q[1] = uint8_t(a >> 16);
+        q[2] = uint8_t(a >> 8);
+    }
+};
+struct EncodeInt24LE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t)
+    {
+        const uint32_t a = uint32_t(saturateFloatToInt32(v));
+        uint8_t* q = p + 3 * n;
+        q[0] = uint8_t(a >> 8);
+        q[1] = uint8_t(a >> 16);
+        q[2] = uint8_t(a >> 24);
+    }
+};
+struct EncodeInt32BE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t)
+    {
+        storeBE32(p + 4 * n, uint32_t(saturateFloatToInt32(v)));
+    }
+};
+struct EncodeInt32LE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t)
+    {
+        storeLE32(p + 4 * n, uint32_t(saturateFloatToInt32(v)));
+    }
+};
+struct EncodeInt32ShiftedBE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t shift)
+    {
+        storeBE32(p + 4 * n, uint32_t(saturateFloatToInt32(v) >> shift));
+    }
+};
+struct EncodeInt32ShiftedLE {
+    static constexpr bool kFloatGains = false;
+    static void put(uint8_t* p, int32_t n, float v, int32_t shift)
+    {
+        storeLE32(p + 4 * n, uint32_t(saturateFloatToInt32(v) >> shift));
+    }
+};
+struct EncodeFloatBE {
+    static constexpr bool kFloatGains = true;
+    static void put(uint8_t* p, int32_t n, float v, int32_t) { storeBEFloat(p + 4 * n, v); }
+};
+
+inline float magnitudeMax(float peak, float v)
+{
+    const float m = std::fabs(v);
+    return m > peak ? m : peak; // a not-a-number sample leaves the peak alone
+}
+
+// Stereo: output i from the left channel, output i+1 from the right. Gains never jump:
+// when a target moved, both gains step by (target - current) / frames after every frame.
+template <class E, bool kSecond>
+void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right,
+                   int32_t frames)
+{
+    float* current = E::kFloatGains ? g.currentFloatGains : g.currentGains;
+    std::atomic<float>* target = E::kFloatGains ? g.targetFloatGains : g.targetGains;
+    float g0 = current[i];
+    float g1 = current[i + 1];
+    const float t0 = target[i].load(kRelaxed);
+    const float t1 = target[i + 1].load(kRelaxed);
+    uint8_t* b0 = t.buffers[0];
+    uint8_t* b1 = t.buffers[1];
+    const int32_t s = t.shift;
+    float p0 = 0.0f;
+    float p1 = 0.0f;
+    if (g0 == t0 && g1 == t1) {
+        for (int32_t n = 0; n < frames; ++n) {
+            const float a = left[n] * g0;
+            const float b = right[n] * g1;
+            E::put(b0, n, a, s);
+            if constexpr (kSecond)
+                E::put(b1, n, b, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            p0 = magnitudeMax(p0, a);
+            p1 = magnitudeMax(p1, b);
+        }
+    } else {
+        const float step0 = (t0 - g0) / float(frames);
+        const float step1 = (t1 - g1) / float(frames);
+        for (int32_t n = 0; n < frames; ++n) {
+            const float a = left[n] * g0;
+            const float b = right[n] * g1;
+            E::put(b0, n, a, s);
+            if constexpr (kSecond)
+                E::put(b1, n, b, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            p0 = magnitudeMax(p0, a);
+            p1 = magnitudeMax(p1, b);
+            g0 += step0;
+            g1 += step1;
+        }
+        current[i] = g0;
+        current[i + 1] = g1;
+    }
+    raisePeak(g.peaks[i], p0);
+    raisePeak(g.peaks[i + 1], p1);
+}
+
+// Mono: outputs 0 and 1 both carry v = L x m_l + R x m_r (integer formats, mono gains) or
+// 0.5 x (L x f_l + R x f_r) (float, main float gains); the gains ramp as in stereo.
+template <class E>
+void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, float* right, int32_t frames)
+{
+    float* current = E::kFloatGains ? g.currentFloatGains : g.currentMonoGains;
+    std::atomic<float>* target = E::kFloatGains ? g.targetFloatGains : g.monoGains;
+    const float half = E::kFloatGains ? 0.5f : 1.0f;
+    float g0 = current[0];
+    float g1 = current[1];
+    const float t0 = target[0].load(kRelaxed);
+    const float t1 = target[1].load(kRelaxed);
+    const bool ramp = !(g0 == t0 && g1 == t1);
+    const float step0 = ramp ? (t0 - g0) / float(frames) : 0.0f;
+    const float step1 = ramp ? (t1 - g1) / float(frames) : 0.0f;
+    uint8_t* b0 = t.buffers[0];
+    uint8_t* b1 = t.buffers[1];
+    const int32_t s = t.shift;
+    float peak = 0.0f;
+    for (int32_t n = 0; n < frames; ++n) {
+        const float v = half * (left[n] * g0 + right[n] * g1);
+        E::put(b0, n, v, s);
+        if (b1)
+            E::put(b1, n, v, s);
+        left[n] = 0.0f;
+        right[n] = 0.0f;
+        peak = magnitudeMax(peak, v);
+        g0 += step0;
+        g1 += step1;
+    }
+    if (ramp) {
+        current[0] = g0;
+        current[1] = g1;
+    }
+    raisePeak(g.peaks[0], peak);
+    const float both = g.peaks[0].load(kRelaxed);
+    g.peaks[1].store(both, kRelaxed);
+}
+
+template <class E>
+void dispatch(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right, int32_t frames,
+              bool mono)
+{
+    if (mono)
+        convertMono<E>(g, t, left, right, frames);
+    else if (t.buffers[1])
+        convertStereo<E, true>(g, i, t, left, right, frames);
+    else
+        convertStereo<E, false>(g, i, t, left, right, frames);
+}
+
+} // namespace
+
+BusOutputGains::BusOutputGains()
+{
+    for (int32_t i = 0; i < kBusOutputCount; ++i) {
+        targetGains[i].store(kUnityIntegerGain, kRelaxed);
+        currentGains[i] = kUnityIntegerGain;
+        currentFloatGains[i] = 1.0f;
+        targetFloatGains[i].store(1.0f, kRelaxed);
+        peaks[i].store(0.0f, kRelaxed);
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        monoGains[k].store(kMonoGainScale, kRelaxed);
+        currentMonoGains[k] = kMonoGainScale;
+    }
+}
+
+void BusOutputGains::setMainGains(double left, double right)
+{
+    targetFloatGains[0].store(float(left), kRelaxed);
+    targetFloatGains[1].store(float(right), kRelaxed);
+    targetGains[0].store(integerGain(left), kRelaxed);
+    targetGains[1].store(integerGain(right), kRelaxed);
+    monoGains[0].store(float(1073741823.0 * left), kRelaxed);
+    monoGains[1].store(float(1073741823.0 * right), kRelaxed);
+}
+
+void BusOutputGains::setOutputGains(int32_t index, double left, double right)
+{
+    if (index < 2) {
+        setMainGains(left, right);
+        return;
+    }
+    const int32_t i = index & ~1;
+    if (i + 1 >= kBusOutputCount)
+        return;
+    targetFloatGains[i].store(float(left), kRelaxed);
+    targetFloatGains[i + 1].store(float(right), kRelaxed);
+    targetGains[i].store(integerGain(left), kRelaxed);
+    targetGains[i + 1].store(integerGain(right), kRelaxed);
+}
+
+float BusOutputGains::takePeak(int32_t index, bool nativeFloat)
+{
+    if (index < 0 || index >= kBusOutputCount)
+        return 0.0f;
+    const float peak = peaks[index].exchange(0.0f, kRelaxed);
+    return nativeFloat ? peak : peak * kInverseUnity;
+}
+
+void BusOutputGains::snapToTargets()
+{
+    for (int32_t i = 0; i < kBusOutputCount; ++i) {
+        currentGains[i] = targetGains[i].load(kRelaxed);
+        currentFloatGains[i] = targetFloatGains[i].load(kRelaxed);
+    }
+    for (int32_t k = 0; k < 2; ++k)
+        currentMonoGains[k] = monoGains[k].load(kRelaxed);
+}
+
+void BusOutputGains::silenceCurrent()
+{
+    for (int32_t i = 0; i < kBusOutputCount; ++i) {
+        currentGains[i] = 0.0f;
+        currentFloatGains[i] = 0.0f;
+    }
+    currentMonoGains[0] = currentMonoGains[1] = 0.0f;
+}
+
+OutputRoutine chooseOutputRoutine(const OutputPairTarget& t)
+{
+    if (t.formatCode == 4)
+        return OutputRoutine::Float;
+    if (t.containerBits <= 16)
+        return t.littleEndian ? OutputRoutine::Int16LE : OutputRoutine::Int16BE;
+    if (t.containerBits == 24)
+        return t.littleEndian ? OutputRoutine::Int24LE : OutputRoutine::Int24BE;
+    if (t.shift == 0)
+        return t.littleEndian ? OutputRoutine::Int32LE : OutputRoutine::Int32BE;
+    return t.littleEndian ? OutputRoutine::Int32ShiftedLE : OutputRoutine::Int32ShiftedBE;
+}
+
+void convertOutputs(BusOutputGains& g, int32_t index, const OutputPairTarget& t, float* left, float* right,
+                    int32_t frames)
+{
+    if (frames <= 0 || index < 0 || index + 1 >= kBusOutputCount || !t.buffers[0])
+        return;
+    const bool mono = index == 0 && g.monoOutput.load(kRelaxed);
+    switch (chooseOutputRoutine(t)) {
+    case OutputRoutine::Float:
+        dispatch<EncodeFloatBE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int16BE:
+        if (mono)
+            dispatch<EncodeInt16BE>(g, index, t, left, right, frames, true);
+        else
+            dispatch<EncodeInt16Clip>(g, index, t, left, right, frames, false);
+        break;
+    case OutputRoutine::Int16LE:
+        dispatch<EncodeInt16LE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24BE:
+        dispatch<EncodeInt24BE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24LE:
+        dispatch<EncodeInt24LE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32BE:
+        dispatch<EncodeInt32BE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32LE:
+        dispatch<EncodeInt32LE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32ShiftedBE:
+        dispatch<EncodeInt32ShiftedBE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32ShiftedLE:
+        dispatch<EncodeInt32ShiftedLE>(g, index, t, left, right, frames, mono);
+        break;
+    }
+}
+
+} // namespace lumetra

@@ -1,0 +1,226 @@
+#include "engine/output/OutputConversion.h"
+
+#include "foundation/object/ByteOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+struct Format {
+    const char* name;
+    int32_t containerBits;
+    int32_t shift;
+    bool littleEndian;
+    int32_t formatCode;
+};
+
+const Format kFormats[] = {
+    {"float", 32, 0, false, 4},          {"int16 BE", 16, 0, false, 3},     {"int16 LE", 16, 0, true, 17},
+    {"int24 BE", 24, 0, false, 2},       {"int24 LE", 24, 0, true, 16},     {"int32 BE", 32, 0, false, 1},
+    {"int32 LE", 32, 0, true, 15},       {"int32>>8 BE", 32, 8, false, 9}, {"int32>>16 LE", 32, 16, true, 21},
+};
+
+// One driver output pair of `frames` frames in a format, with readers of what was written.
+struct Pair {
+    Pair(const Format& f, int32_t frames) : format(f), bytes(size_t(frames) * size_t(f.containerBits / 8))
+    {
+        a.assign(bytes, 0xAA);
+        b.assign(bytes, 0xAA);
+        target.buffers[0] = a.data();
+        target.buffers[1] = b.data();
+        target.containerBits = f.containerBits;
+        target.shift = f.shift;
+        target.littleEndian = f.littleEndian;
+        target.formatCode = f.formatCode;
+    }
+    // The integer word as written (sign-extended), or the float.
+    double word(int32_t output, int32_t n) const
+    {
+        const uint8_t* p = (output == 0 ? a : b).data();
+        switch (format.containerBits) {
+        case 16:
+            return int16_t(format.littleEndian ? loadLE16(p + 2 * n) : loadBE16(p + 2 * n));
+        case 24: {
+            const uint8_t* q = p + 3 * n;
+            const uint32_t v = format.littleEndian ? (q[0] | (q[1] << 8) | (q[2] << 16))
+                                                   : ((q[0] << 16) | (q[1] << 8) | q[2]);
+            return int32_t(v << 8) >> 8;
+        }
+        default:
+            if (format.formatCode == 4)
+                return loadBEFloat(p + 4 * n);
+            return int32_t(format.littleEndian ? loadLE32(p + 4 * n) : loadBE32(p + 4 * n));
+        }
+    }
+    Format format;
+    size_t bytes;
+    std::vector<uint8_t> a, b;
+    OutputPairTarget target;
+};
+
+// What a routine writes for a scaled value v (integer scale, or float scale for floats).
+double expectedWord(const Format& f, double v)
+{
+    if (f.formatCode == 4)
+        return float(v);
+    const int32_t a = saturateFloatToInt32(float(v));
+    switch (f.containerBits) {
+    case 16:
+        return a >> 16;
+    case 24:
+        return a >> 8;
+    default:
+        return a >> f.shift;
+    }
+}
+
+TEST(OutputConversion, EveryRoutineWritesItsFormatAndClearsTheFloats)
+{
+    const std::vector<float> samples = {0.0f, 0.25f, -0.5f, 0.999f, -0.999f, 1.75f, -2.0f};
+    const int32_t frames = int32_t(samples.size());
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        BusOutputGains gains;
+        gains.setOutputGains(2, 0.5, 0.25);
+        gains.snapToTargets();
+        Pair pair(f, frames);
+        std::vector<float> left = samples, right = samples;
+        convertOutputs(gains, 2, pair.target, left.data(), right.data(), frames);
+        const double scale = f.formatCode == 4 ? 1.0 : 2147483647.0;
+        for (int32_t n = 0; n < frames; ++n) {
+            SCOPED_TRACE(n);
+            if (f.containerBits == 16 && !f.littleEndian) {
+                // The clipping routine rounds the gained sample to 16 bits.
+                const float x = samples[n] * float(0.5 * 2147483647.0) * (1.0f / 2147483648.0f);
+                const double w = x >= 1.0f ? 32767 : (x < -1.0f ? -32768 : std::trunc(32767.0f * x + (x >= 0 ? 0.5f : -0.5f)));
+                EXPECT_EQ(pair.word(0, n), w);
+            } else {
+                EXPECT_EQ(pair.word(0, n), expectedWord(f, samples[n] * float(0.5 * scale)));
+                EXPECT_EQ(pair.word(1, n), expectedWord(f, samples[n] * float(0.25 * scale)));
+            }
+            EXPECT_EQ(left[n], 0.0f);
+            EXPECT_EQ(right[n], 0.0f);
+        }
+        // Peaks are magnitudes: the block's largest is |-2.0| x gain.
+        EXPECT_FLOAT_EQ(gains.takePeak(2, f.formatCode == 4), f.formatCode == 4 ? 1.0f : float(2.0 * 0.5 * 2147483647.0 / 2147483648.0));
+        EXPECT_FLOAT_EQ(gains.takePeak(3, f.formatCode == 4), f.formatCode == 4 ? 0.5f : float(2.0 * 0.25 * 2147483647.0 / 2147483648.0));
+        EXPECT_EQ(gains.takePeak(2, false), 0.0f);
+    }
+}
+
+TEST(OutputConversion, SixteenBitBigEndianRoundsAndClipsAndHonoursTheGain)
+{
+    const Format& f = kFormats[1];
+    const std::vector<float> samples = {1.0f, -1.0f, -1.5f, 0.5f, -0.00001f, 1e-6f};
+    const double expected[] = {32767, -32767, -32768, 16384, 0, 0};
+    BusOutputGains gains;
+    Pair pair(f, 6);
+    std::vector<float> left = samples, right = samples;
+    convertOutputs(gains, 2, pair.target, left.data(), right.data(), 6);
+    for (int32_t n = 0; n < 6; ++n)
+        EXPECT_EQ(pair.word(0, n), expected[n]) << n;
+
+    // A gain of 0.5 halves the output (the routine used to ignore it).
+    gains.setOutputGains(2, 0.5, 0.5);
+    gains.snapToTargets();
+    left = {1.0f};
+    right = {1.0f};
+    Pair half(f, 1);
+    convertOutputs(gains, 2, half.target, left.data(), right.data(), 1);
+    EXPECT_EQ(half.word(0, 0), 16384);
+}
+
+TEST(OutputConversion, GainChangesRampAcrossOneBlockInEveryRoutine)
+{
+    const int32_t frames = 4;
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        BusOutputGains gains;
+        gains.setOutputGains(2, 0.5, 1.0);
+        Pair pair(f, frames);
+        std::vector<float> left(frames, 0.5f), right(frames, 0.5f);
+        convertOutputs(gains, 2, pair.target, left.data(), right.data(), frames);
+        const bool isFloat = f.formatCode == 4;
+        const float from = isFloat ? 1.0f : kUnityIntegerGain;
+        const float to = isFloat ? 0.5f : float(2147483647.0 * 0.5);
+        const float step = (to - from) / float(frames);
+        float g = from;
+        for (int32_t n = 0; n < frames; ++n) {
+            if (f.containerBits == 16 && !f.littleEndian) {
+                const float x = 0.5f * g * (1.0f / 2147483648.0f);
+                EXPECT_EQ(pair.word(0, n), std::trunc(32767.0f * x + 0.5f));
+            } else {
+                EXPECT_EQ(pair.word(0, n), expectedWord(f, 0.5f * g)) << n;
+            }
+            g += step;
+        }
+        EXPECT_EQ(isFloat ? gains.currentFloatGains[2] : gains.currentGains[2], g); // where the ramp ended
+        // Output 3's target did not move: it stays constant.
+        EXPECT_EQ(pair.word(1, 0), pair.word(1, frames - 1));
+    }
+}
+
+TEST(OutputConversion, MonoSumOnTheMainPairOnly)
+{
+    for (const Format& f : {kFormats[0], kFormats[3], kFormats[2], kFormats[8]}) {
+        SCOPED_TRACE(f.name);
+        BusOutputGains gains;
+        gains.monoOutput.store(true);
+        EXPECT_EQ(gains.monoGains[0].load(), 1073741823.0f);
+        Pair main(f, 3), other(f, 3);
+        std::vector<float> l = {0.5f, -0.25f, 1.0f}, r = {0.25f, -0.5f, -1.0f};
+        std::vector<float> l2 = l, r2 = r;
+        convertOutputs(gains, 0, main.target, l.data(), r.data(), 3);
+        convertOutputs(gains, 2, other.target, l2.data(), r2.data(), 3);
+        for (int32_t n = 0; n < 3; ++n) {
+            EXPECT_EQ(main.word(0, n), main.word(1, n)) << n;
+            const float L = n == 0 ? 0.5f : (n == 1 ? -0.25f : 1.0f);
+            const float R = n == 0 ? 0.25f : (n == 1 ? -0.5f : -1.0f);
+            const double v = f.formatCode == 4 ? 0.5f * (L + R) : L * 1073741823.0f + R * 1073741823.0f;
+            EXPECT_EQ(main.word(0, n), expectedWord(f, v)) << n;
+        }
+        EXPECT_NE(other.word(0, 0), other.word(1, 0)); // pair 2-3 stays stereo
+        const float p0 = gains.peaks[0].load(), p1 = gains.peaks[1].load();
+        EXPECT_EQ(p0, p1);
+        EXPECT_GT(p0, 0.0f);
+    }
+}
+
+TEST(OutputConversion, PeaksAreMagnitudesAndOnlyGrow)
+{
+    BusOutputGains gains;
+    Pair pair(kFormats[5], 2);
+    std::vector<float> l = {-0.5f, -0.25f}, r = {-0.125f, 0.0f};
+    convertOutputs(gains, 2, pair.target, l.data(), r.data(), 2);
+    // A negative-only block reads the same as its mirror.
+    EXPECT_FLOAT_EQ(gains.takePeak(2, false), 0.5f);
+    EXPECT_FLOAT_EQ(gains.takePeak(3, false), 0.125f);
+
+    l = {0.75f, 0.0f};
+    r = {0.0f, 0.0f};
+    convertOutputs(gains, 2, pair.target, l.data(), r.data(), 2);
+    l = {0.25f, 0.0f};
+    convertOutputs(gains, 2, pair.target, l.data(), r.data(), 2);
+    EXPECT_FLOAT_EQ(gains.takePeak(2, false), 0.75f); // kept until taken
+}
+
+TEST(OutputConversion, MainGainsUseExactUnity)
+{
+    BusOutputGains gains;
+    gains.setMainGains(1.0, 0.5);
+    EXPECT_EQ(gains.targetGains[0].load(), 2147483648.0f);
+    EXPECT_EQ(gains.targetGains[1].load(), float(2147483647.0 * 0.5));
+    EXPECT_EQ(gains.monoGains[1].load(), float(1073741823.0 * 0.5));
+    EXPECT_EQ(gains.targetFloatGains[1].load(), 0.5f);
+    EXPECT_EQ(saturateFloatToInt32(NAN), INT32_MIN);
+    EXPECT_EQ(saturateFloatToInt32(3e9f), INT32_MAX);
+    EXPECT_EQ(saturateFloatToInt32(-3e9f), INT32_MIN);
+    EXPECT_EQ(saturateFloatToInt32(-1.9f), -1);
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,225 @@
+#include "engine/bsio/BsioHost.h"
+#include "engine/bsio/BsioSampleConverters.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+template <typename T> std::vector<uint8_t> bytesOf(std::initializer_list<T> values, size_t room = 4)
+{
+    std::vector<uint8_t> b(values.size() * room, 0);
+    size_t i = 0;
+    for (T v : values)
+        std::memcpy(b.data() + sizeof(T) * i++, &v, sizeof(T));
+    return b;
+}
+template <typename T> T at(const std::vector<uint8_t>& b, size_t i)
+{
+    T v;
+    std::memcpy(&v, b.data() + sizeof(T) * i, sizeof(T));
+    return v;
+}
+int32_t at24(const std::vector<uint8_t>& b, size_t i) { return loadInt24(b.data() + 3 * i); }
+
+TEST(SampleConverters, FloatToIntegerScalesTruncateAndSaturate)
+{
+    struct Case {
+        float x;
+        int32_t i16, i24, i32, rounded;
+    };
+    const Case cases[] = {
+        {1.0f, 32766, 8388606, 2147483646, 2147483646},
+        {-1.0f, -32766, -8388606, -2147483646, -2147483646},
+        {0.99999f, 32766, 8388522, 2147462142, 2147462143},
+        {0.5f, 16383, 4194303, 1073741823, 1073741823},
+        {-0.5f, -16383, -4194303, -1073741823, -1073741823},
+        {0.0f, 0, 0, 0, 0},
+        // Beyond full scale every width saturates (the 16- and 24-bit results do not wrap).
+        {2.0f, 32767, 8388607, INT32_MAX, INT32_MAX},
+        {-3.0f, -32768, -8388608, INT32_MIN, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        auto b16 = bytesOf<float>({c.x});
+        floatToInt16(b16.data(), 1);
+        EXPECT_EQ(at<int16_t>(b16, 0), c.i16);
+        auto b24 = bytesOf<float>({c.x});
+        floatToInt24(b24.data(), 1);
+        EXPECT_EQ(at24(b24, 0), c.i24);
+        auto b32 = bytesOf<float>({c.x});
+        floatToInt32(b32.data(), 1);
+        EXPECT_EQ(at<int32_t>(b32, 0), c.i32);
+        int32_t r = 0;
+        floatToInt32Rounded(&c.x, &r, 1);
+        EXPECT_EQ(r, c.rounded);
+    }
+}
+
+TEST(SampleConverters, IntegerToFloatUsesTheReciprocals)
+{
+    auto b16 = bytesOf<int16_t>({32767, -32768, 1}, 4);
+    int16ToFloat(b16.data(), 3);
+    EXPECT_EQ(at<float>(b16, 0), 1.0f);
+    EXPECT_LT(at<float>(b16, 1), -1.0f);
+    EXPECT_EQ(at<float>(b16, 2), float(1.0 / 32767.0));
+
+    std::vector<uint8_t> b24(12, 0);
+    storeInt24(b24.data(), 8388607);
+    storeInt24(b24.data() + 3, -8388608);
+    int24ToFloat(b24.data(), 2);
+    EXPECT_EQ(at<float>(b24, 0), 1.0f);
+    EXPECT_LT(at<float>(b24, 1), -1.0f);
+
+    auto b32 = bytesOf<int32_t>({INT32_MAX, -1073741824});
+    int32ToFloat(b32.data(), 2);
+    EXPECT_EQ(at<float>(b32, 0), 1.0f);
+    EXPECT_EQ(at<float>(b32, 1), float(-1073741824.0 * (1.0 / 2147483647.0)));
+
+    const int32_t src[2] = {INT32_MAX, 0};
+    float dst[2];
+    int32ToFloatCopy(src, dst, 2);
+    EXPECT_EQ(dst[0], 1.0f);
+    EXPECT_EQ(dst[1], 0.0f);
+}
+
+TEST(SampleConverters, WideningAndNarrowingWorkInPlace)
+{
+    auto w32 = bytesOf<int16_t>({1, -1, 32767}, 4);
+    int16ToInt32(w32.data(), 3);
+    EXPECT_EQ(at<int32_t>(w32, 0), 65536);
+    EXPECT_EQ(at<int32_t>(w32, 1), -65536);
+    EXPECT_EQ(at<int32_t>(w32, 2), 32767 * 65536);
+
+    auto w24 = bytesOf<int16_t>({1, -1, -32768}, 4);
+    int16ToInt24(w24.data(), 3);
+    EXPECT_EQ(at24(w24, 0), 256);
+    EXPECT_EQ(at24(w24, 1), -256);
+    EXPECT_EQ(at24(w24, 2), -32768 * 256);
+
+    std::vector<uint8_t> x(12, 0);
+    storeInt24(x.data(), 0x123456);
+    storeInt24(x.data() + 3, -2);
+    int24ToInt32(x.data(), 2);
+    EXPECT_EQ(at<int32_t>(x, 0), 0x12345600);
+    EXPECT_EQ(at<int32_t>(x, 1), -512);
+
+    auto n = bytesOf<int32_t>({0x12345678, -65536 * 3});
+    int32ToInt16(n.data(), 2);
+    EXPECT_EQ(at<int16_t>(n, 0), 0x1234);
+    EXPECT_EQ(at<int16_t>(n, 1), -3);
+
+    auto m = bytesOf<int32_t>({0x12345678, -256 * 5});
+    int32ToInt24(m.data(), 2);
+    EXPECT_EQ(at24(m, 0), 0x123456);
+    EXPECT_EQ(at24(m, 1), -5);
+
+    std::vector<uint8_t> k(8, 0);
+    storeInt24(k.data(), 0x123456);
+    storeInt24(k.data() + 3, -256 * 7);
+    int24ToInt16(k.data(), 2);
+    EXPECT_EQ(at<int16_t>(k, 0), 0x1234);
+    EXPECT_EQ(at<int16_t>(k, 1), -7);
+}
+
+TEST(SampleConverters, AlignAndSwapInBothByteOrders)
+{
+    for (bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign);
+        auto word = [foreign](uint32_t w) { return foreign ? __builtin_bswap32(w) : w; };
+        // A 16-bit value in the low half of a 32-bit container becomes a packed sample.
+        auto a = bytesOf<uint32_t>({word(0x00001234), word(0x0000FFFE)});
+        alignContainer(a.data(), 16, 2, foreign, 2);
+        EXPECT_EQ(at<int16_t>(a, 0), 0x1234);
+        EXPECT_EQ(at<int16_t>(a, 1), -2);
+        // 18 valid bits shifted by 14 keep their top 24 bits.
+        auto b = bytesOf<uint32_t>({word(0x0003FFFF), word(0x00020000)});
+        alignContainer(b.data(), 14, 3, foreign, 2);
+        EXPECT_EQ(at24(b, 0), int32_t(0xFFFFFFC0) >> 0);
+        EXPECT_EQ(at24(b, 1), -8388608);
+        auto c = bytesOf<uint32_t>({word(0x00ABCDEF)});
+        alignContainer(c.data(), 8, 4, foreign, 1);
+        EXPECT_EQ(at<uint32_t>(c, 0), 0xABCDEF00u);
+    }
+
+    std::vector<uint8_t> s3 = {1, 2, 3, 4, 5, 6};
+    swapSampleBytes(s3.data(), 3, 2);
+    EXPECT_EQ(s3, (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    std::vector<uint8_t> s2 = {1, 2, 3, 4};
+    swapSampleBytes(s2.data(), 2, 2);
+    EXPECT_EQ(s2, (std::vector<uint8_t>{2, 1, 4, 3}));
+    std::vector<uint8_t> s4 = {1, 2, 3, 4};
+    swapSampleBytes(s4.data(), 4, 1);
+    EXPECT_EQ(s4, (std::vector<uint8_t>{4, 3, 2, 1}));
+}
+
+// Writes value v (v justified to the low end of the valid bits) in a driver layout.
+std::vector<uint8_t> driverWord(const BsioChannelRecord& r, int64_t v, int32_t validBits)
+{
+    const uint32_t mask = validBits >= 32 ? 0xFFFFFFFFu : ((1u << validBits) - 1);
+    const uint32_t w = uint32_t(v) & mask;
+    const int32_t bytes = r.containerBits / 8;
+    std::vector<uint8_t> out(4, 0);
+    for (int32_t k = 0; k < bytes; ++k) {
+        const int32_t shift = r.littleEndian ? 8 * k : 8 * (bytes - 1 - k);
+        out[size_t(k)] = uint8_t(w >> shift);
+    }
+    return out;
+}
+
+TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
+{
+    struct Row {
+        BsioSampleType type;
+        int32_t validBits;
+    };
+    const Row rows[] = {
+        {kBsioInt16MSB, 16},   {kBsioInt24MSB, 24},   {kBsioInt32MSB, 32},   {kBsioInt32MSB16, 16},
+        {kBsioInt32MSB18, 18}, {kBsioInt32MSB20, 20}, {kBsioInt32MSB24, 24}, {kBsioInt16LSB, 16},
+        {kBsioInt24LSB, 24},   {kBsioInt32LSB, 32},   {kBsioInt32LSB16, 16}, {kBsioInt32LSB18, 18},
+        {kBsioInt32LSB20, 20}, {kBsioInt32LSB24, 24},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        BsioChannelRecord r;
+        ASSERT_TRUE(bsioFillRecordFromSampleType(r, row.type));
+        const int64_t v = -(int64_t(1) << (row.validBits - 2)) - 3; // negative, low bits set
+        const int32_t top = int32_t(uint32_t(v) << (32 - row.validBits));
+        const bool foreign = bool(r.littleEndian) != (std::endian::native == std::endian::little);
+
+        auto b = driverWord(r, v, row.validBits);
+        ASSERT_TRUE(convertDriverBlock(b.data(), r.containerBits, r.sampleBits, r.shift, foreign,
+                                       kEngineFormatInt32, 1));
+        // 18- and 20-bit samples pass through 24 bits, which holds them whole.
+        EXPECT_EQ(at<int32_t>(b, 0), r.sampleBits == 16 ? (top & ~0xFFFF) : (r.sampleBits == 24 ? (top & ~0xFF) : top));
+
+        auto c = driverWord(r, v, row.validBits);
+        ASSERT_TRUE(convertDriverBlock(c.data(), r.containerBits, r.sampleBits, r.shift, foreign,
+                                       kEngineFormatInt16, 1));
+        EXPECT_EQ(at<int16_t>(c, 0), int16_t(top >> 16));
+
+        auto f = driverWord(r, v, row.validBits);
+        ASSERT_TRUE(convertDriverBlock(f.data(), r.containerBits, r.sampleBits, r.shift, foreign,
+                                       kEngineFormatFloat, 1));
+        const double expected = r.sampleBits == 16   ? double(top >> 16) / 32767.0
+                                : r.sampleBits == 24 ? double(top >> 8) / 8388607.0
+                                                     : double(top) / 2147483647.0;
+        EXPECT_NEAR(at<float>(f, 0), expected, 1e-6);
+    }
+
+    // Big-endian floats.
+    BsioChannelRecord r;
+    ASSERT_TRUE(bsioFillRecordFromSampleType(r, kBsioFloat32MSB));
+    const uint32_t bits = __builtin_bswap32(std::bit_cast<uint32_t>(0.5f));
+    auto b = bytesOf<uint32_t>({bits});
+    ASSERT_TRUE(convertDriverBlock(b.data(), 32, 33, 0, true, kEngineFormatInt24, 1));
+    EXPECT_EQ(at24(b, 0), 4194303);
+    EXPECT_FALSE(convertDriverBlock(b.data(), 32, 33, 0, true, 5, 1));
+}
+
+} // namespace
+} // namespace lumetra

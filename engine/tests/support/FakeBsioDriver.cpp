@@ -1,0 +1,409 @@
+#include "engine/tests/support/FakeBsioDriver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace lumetra {
+
+namespace {
+
+FakeBsioDriver* self(void* context) { return static_cast<FakeBsioDriver*>(context); }
+
+int32_t typeBytes(BsioSampleType type)
+{
+    switch (type) {
+    case kBsioInt16MSB:
+    case kBsioInt16LSB:
+        return 2;
+    case kBsioInt24MSB:
+    case kBsioInt24LSB:
+        return 3;
+    case kBsioFloat64MSB:
+    case kBsioFloat64LSB:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
+} // namespace
+
+FakeBsioDriver::FakeBsioDriver(std::string name, FakeBsioConfig config) : name_(std::move(name)), config_(std::move(config))
+{
+    ops_.context = this;
+    ops_.init = [](void* c, BsioDriverInfo* i) { return self(c)->init(i); };
+    ops_.exit = [](void* c) { return self(c)->exit(); };
+    ops_.start = [](void* c) { return self(c)->start(); };
+    ops_.stop = [](void* c) { return self(c)->stop(); };
+    ops_.getChannels = [](void* c, int32_t* i, int32_t* o) { return self(c)->getChannels(i, o); };
+    ops_.getLatencies = [](void* c, int32_t* i, int32_t* o) { return self(c)->getLatencies(i, o); };
+    ops_.getBufferSize = [](void* c, int32_t* a, int32_t* b, int32_t* p, int32_t* g) {
+        return self(c)->getBufferSize(a, b, p, g);
+    };
+    ops_.canSampleRate = [](void* c, double r) { return self(c)->canSampleRate(r); };
+    ops_.getSampleRate = [](void* c, double* r) { return self(c)->getSampleRate(r); };
+    ops_.setSampleRate = [](void* c, double r) { return self(c)->setSampleRate(r); };
+    ops_.getSamplePosition = [](void* c, BsioWide* p, BsioWide* t) { return self(c)->getSamplePosition(p, t); };
+    ops_.getChannelInfo = [](void* c, BsioChannelInfo* i) { return self(c)->getChannelInfo(i); };
+    ops_.createBuffers = [](void* c, BsioBufferInfo* i, int32_t n, int32_t b, const BsioCallbacks* cb) {
+        return self(c)->createBuffers(i, n, b, cb);
+    };
+    ops_.disposeBuffers = [](void* c) { return self(c)->disposeBuffers(); };
+    ops_.outputReady = [](void* c) { return self(c)->outputReady(); };
+    ops_.future = [](void* c, int32_t s, void* p) { return self(c)->future(s, p); };
+}
+
+FakeBsioDriver::~FakeBsioDriver() = default;
+
+void FakeBsioDriver::failCall(FakeBsioCall call, int32_t times) { failures_[size_t(call)] = times; }
+
+bool FakeBsioDriver::enter(FakeBsioCall call)
+{
+    ++counts_[size_t(call)];
+    int32_t& f = failures_[size_t(call)];
+    if (f == 0)
+        return true;
+    if (f > 0)
+        --f;
+    return false;
+}
+
+BsioError FakeBsioDriver::init(BsioDriverInfo* info)
+{
+    if (!enter(FakeBsioCall::Init)) {
+        if (info)
+            std::snprintf(info->errorMessage, sizeof info->errorMessage, "%s", config_.initErrorText.c_str());
+        return kBsioNotPresent;
+    }
+    open_ = true;
+    if (info) {
+        info->bsioVersion = 2;
+        info->driverVersion = 1;
+        std::snprintf(info->errorMessage, sizeof info->errorMessage, "No BSIO Driver Error");
+    }
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::exit()
+{
+    enter(FakeBsioCall::Exit);
+    started_ = false;
+    buffers_.clear();
+    callbacks_ = nullptr;
+    open_ = false;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::start()
+{
+    if (!enter(FakeBsioCall::Start) || !open_ || !callbacks_)
+        return kBsioNotPresent;
+    started_ = true;
+    block_ = 0;
+    half_ = 0;
+    lastPosition_ = {};
+    lastTime_ = {};
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::stop()
+{
+    if (!enter(FakeBsioCall::Stop))
+        return kBsioNotPresent;
+    started_ = false;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::getChannels(int32_t* inputs, int32_t* outputs)
+{
+    if (!enter(FakeBsioCall::GetChannels) || !open_)
+        return kBsioNotPresent;
+    *inputs = config_.inputs;
+    *outputs = config_.outputs;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::getLatencies(int32_t* input, int32_t* output)
+{
+    if (!enter(FakeBsioCall::GetLatencies) || !open_)
+        return kBsioNotPresent;
+    *input = config_.inputLatency;
+    *output = config_.outputLatency;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::getBufferSize(int32_t* minimum, int32_t* maximum, int32_t* preferred, int32_t* granularity)
+{
+    if (!enter(FakeBsioCall::GetBufferSize) || !open_)
+        return kBsioNotPresent;
+    *minimum = config_.minimumBlock;
+    *maximum = config_.maximumBlock;
+    *preferred = config_.preferredBlock;
+    *granularity = 0;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::canSampleRate(double rate)
+{
+    if (!enter(FakeBsioCall::CanSampleRate) || !open_)
+        return kBsioNotPresent;
+    const auto& r = config_.acceptedRates;
+    return std::find(r.begin(), r.end(), rate) != r.end() ? kBsioOK : kBsioNoClock;
+}
+
+BsioError FakeBsioDriver::getSampleRate(double* rate)
+{
+    if (!enter(FakeBsioCall::GetSampleRate) || !open_)
+        return kBsioNotPresent;
+    *rate = config_.sampleRate;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::setSampleRate(double rate)
+{
+    if (!enter(FakeBsioCall::SetSampleRate) || !open_)
+        return kBsioNotPresent;
+    const auto& r = config_.acceptedRates;
+    if (std::find(r.begin(), r.end(), rate) == r.end())
+        return kBsioNoClock;
+    config_.sampleRate = rate;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::getSamplePosition(BsioWide* position, BsioWide* systemTime)
+{
+    if (!enter(FakeBsioCall::GetSamplePosition) || !open_)
+        return kBsioNotPresent;
+    *position = lastPosition_;
+    *systemTime = lastTime_;
+    return kBsioOK;
+}
+
+BsioSampleType FakeBsioDriver::sampleType(bool input, int32_t channel) const
+{
+    const auto& list = input ? config_.inputTypes : config_.outputTypes;
+    if (channel >= 0 && size_t(channel) < list.size())
+        return list[size_t(channel)];
+    return input ? config_.inputType : config_.outputType;
+}
+
+int32_t FakeBsioDriver::bytesPerSample(bool input, int32_t channel) const { return typeBytes(sampleType(input, channel)); }
+
+BsioError FakeBsioDriver::getChannelInfo(BsioChannelInfo* info)
+{
+    if (!enter(FakeBsioCall::GetChannelInfo) || !open_)
+        return kBsioNotPresent;
+    const bool input = info->isInput != 0;
+    if (info->channel < 0 || info->channel >= (input ? config_.inputs : config_.outputs))
+        return kBsioInvalidParameter;
+    info->type = sampleType(input, info->channel);
+    info->channelGroup = 0;
+    info->isActive = 0;
+    for (const Buffer& b : buffers_)
+        if (b.input == input && b.channel == info->channel)
+            info->isActive = 1;
+    std::snprintf(info->name, sizeof info->name, "%s %d", input ? "In" : "Out", info->channel + 1);
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::createBuffers(BsioBufferInfo* infos, int32_t count, int32_t blockSize,
+                                        const BsioCallbacks* callbacks)
+{
+    if (!enter(FakeBsioCall::CreateBuffers) || !open_)
+        return kBsioNotPresent;
+    if (blockSize < config_.minimumBlock || blockSize > config_.maximumBlock)
+        return kBsioInvalidParameter;
+    buffers_.clear();
+    buffers_.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const bool input = infos[i].isInput != 0;
+        const int32_t channel = infos[i].channelNum;
+        if (channel < 0 || channel >= (input ? config_.inputs : config_.outputs)) {
+            buffers_.clear();
+            return kBsioInvalidParameter;
+        }
+        Buffer b;
+        b.input = input;
+        b.channel = channel;
+        const size_t bytes = size_t(blockSize) * size_t(typeBytes(sampleType(input, channel)));
+        b.halves[0].assign(bytes, 0);
+        b.halves[1].assign(bytes, 0);
+        buffers_.push_back(std::move(b));
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        infos[i].buffers[0] = buffers_[size_t(i)].halves[0].data();
+        infos[i].buffers[1] = buffers_[size_t(i)].halves[1].data();
+    }
+    blockSize_ = blockSize;
+    callbacks_ = callbacks;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::disposeBuffers()
+{
+    if (!enter(FakeBsioCall::DisposeBuffers) || !open_)
+        return kBsioNotPresent;
+    started_ = false;
+    buffers_.clear();
+    callbacks_ = nullptr;
+    return kBsioOK;
+}
+
+BsioError FakeBsioDriver::outputReady()
+{
+    if (!enter(FakeBsioCall::OutputReady) || !open_)
+        return kBsioNotPresent;
+    return config_.outputReady ? kBsioOK : kBsioNotPresent;
+}
+
+BsioError FakeBsioDriver::future(int32_t selector, void* parameter)
+{
+    if (!enter(FakeBsioCall::Future) || !open_)
+        return kBsioNotPresent;
+    if (selector == kBsioSetInputMonitor) {
+        if (parameter)
+            monitors_.push_back(*static_cast<const BsioInputMonitor*>(parameter));
+        return config_.inputMonitorAnswer;
+    }
+    if (selector == kBsioCanTimeInfo)
+        return kBsioSuccess;
+    return config_.otherFutureAnswer;
+}
+
+uint8_t* FakeBsioDriver::buffer(bool input, int32_t channel, int32_t half)
+{
+    for (Buffer& b : buffers_)
+        if (b.input == input && b.channel == channel)
+            return b.halves[half & 1].data();
+    return nullptr;
+}
+
+void FakeBsioDriver::runBlocks(int32_t n, const Fill& fill)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        if (!started_ || !callbacks_)
+            return;
+        if (fill)
+            fill(*this, half_, block_);
+        const int64_t frames = block_ * blockSize_;
+        const double duration = 1e9 * double(blockSize_) / config_.sampleRate;
+        const uint64_t position = frames < 0 ? 0 : uint64_t(frames);
+        const uint64_t time = block_ < 0 ? 0 : uint64_t(double(block_) * duration);
+        lastPosition_ = bsioWideFromU64(position);
+        lastTime_ = bsioWideFromU64(time);
+        const int32_t direct = config_.directProcess ? 1 : 0;
+        if (config_.timeInfo && callbacks_->bufferSwitchTimeInfo) {
+            time_.timeInfo.speed = 1.0;
+            time_.timeInfo.systemTime = lastTime_;
+            time_.timeInfo.samplePosition = lastPosition_;
+            time_.timeInfo.sampleRate = config_.sampleRate;
+            time_.timeInfo.flags = kBsioSystemTimeValid | kBsioSamplePositionValid | kBsioSampleRateValid;
+            callbacks_->bufferSwitchTimeInfo(&time_, half_, direct);
+        } else if (callbacks_->bufferSwitch) {
+            callbacks_->bufferSwitch(half_, direct);
+        }
+        half_ ^= 1;
+        ++block_;
+    }
+}
+
+void FakeBsioDriver::injectRateChange(double rate)
+{
+    config_.sampleRate = rate;
+    if (callbacks_ && callbacks_->sampleRateDidChange)
+        callbacks_->sampleRateDidChange(rate);
+}
+
+int32_t FakeBsioDriver::sendMessage(int32_t selector, int32_t value)
+{
+    if (!callbacks_ || !callbacks_->bsioMessage)
+        return 0;
+    return callbacks_->bsioMessage(selector, value, nullptr, nullptr);
+}
+
+void FakeBsioDriver::setTimeCode(uint64_t samples, uint32_t flags)
+{
+    time_.timeCode.speed = 1.0;
+    time_.timeCode.timeCodeSamples = bsioWideFromU64(samples);
+    time_.timeCode.flags = flags;
+}
+
+// --- The list ------------------------------------------------------------------------------
+
+FakeBsioDriverList::FakeBsioDriverList()
+{
+    list_.context = this;
+    list_.count = [](void* c) { return int32_t(static_cast<FakeBsioDriverList*>(c)->drivers_.size()); };
+    list_.name = [](void* c, int32_t index, char* buffer, int32_t length) -> int32_t {
+        auto* l = static_cast<FakeBsioDriverList*>(c);
+        if (index < 0 || size_t(index) >= l->drivers_.size()) {
+            if (length > 0)
+                buffer[0] = 0;
+            return -1;
+        }
+        std::snprintf(buffer, size_t(length) + 1, "%.*s", int(length), l->drivers_[size_t(index)]->name().c_str());
+        return 0;
+    };
+    list_.select = [](void* c, int32_t index) -> int32_t {
+        auto* l = static_cast<FakeBsioDriverList*>(c);
+        if (index < 0 || size_t(index) >= l->drivers_.size())
+            return -1;
+        l->selected_ = index;
+        ++l->selections_;
+        return 0;
+    };
+
+    // Entry points go to whichever driver is selected; none selected: not present.
+    ops_.context = this;
+#define LUMETRA_ROUTE(entry)                                                                                          \
+    [](void* c, auto... args) -> BsioError {                                                                         \
+        FakeBsioDriver* d = static_cast<FakeBsioDriverList*>(c)->selected();                                         \
+        return d ? d->entry(args...) : kBsioNotPresent;                                                              \
+    }
+    ops_.init = [](void* c, BsioDriverInfo* i) -> BsioError {
+        FakeBsioDriver* d = static_cast<FakeBsioDriverList*>(c)->selected();
+        return d ? d->init(i) : kBsioNotPresent;
+    };
+    ops_.exit = LUMETRA_ROUTE(exit);
+    ops_.start = LUMETRA_ROUTE(start);
+    ops_.stop = LUMETRA_ROUTE(stop);
+    ops_.getChannels = LUMETRA_ROUTE(getChannels);
+    ops_.getLatencies = LUMETRA_ROUTE(getLatencies);
+    ops_.getBufferSize = LUMETRA_ROUTE(getBufferSize);
+    ops_.canSampleRate = LUMETRA_ROUTE(canSampleRate);
+    ops_.getSampleRate = LUMETRA_ROUTE(getSampleRate);
+    ops_.setSampleRate = LUMETRA_ROUTE(setSampleRate);
+    ops_.getSamplePosition = LUMETRA_ROUTE(getSamplePosition);
+    ops_.getChannelInfo = LUMETRA_ROUTE(getChannelInfo);
+    ops_.createBuffers = LUMETRA_ROUTE(createBuffers);
+    ops_.disposeBuffers = LUMETRA_ROUTE(disposeBuffers);
+    ops_.outputReady = LUMETRA_ROUTE(outputReady);
+    ops_.future = LUMETRA_ROUTE(future);
+#undef LUMETRA_ROUTE
+}
+
+FakeBsioDriver* FakeBsioDriverList::selected() const
+{
+    return selected_ >= 0 && size_t(selected_) < drivers_.size() ? drivers_[size_t(selected_)] : nullptr;
+}
+
+// --- Bus engine stand-in ---------------------------------------------------------------------
+
+void FakeBusEngine::renderBlock(bool direct)
+{
+    ++blocks;
+    if (direct)
+        ++directBlocks;
+    if (render)
+        render(renderContext, direct);
+}
+
+void FakeBusEngine::setOn(bool flag)
+{
+    if (flag && !on)
+        ++switchedOn;
+    on = flag;
+}
+
+} // namespace lumetra

@@ -1,0 +1,22 @@
+#pragma once
+// Test-binary guard of the real-time rules: malloc, calloc, realloc, free and operator
+// new are wrapped, and every call made while the calling thread is inside a real-time
+// section is counted (as are engineAlloc and lock calls, through the violation handler).
+
+#include <cstdint>
+
+namespace lumetra {
+
+struct RealTimeCounts {
+    uint64_t allocations = 0; // malloc, calloc, realloc, operator new
+    uint64_t frees = 0;
+    uint64_t violations = 0;  // engineAlloc, locks
+};
+RealTimeCounts realTimeCounts();
+void resetRealTimeCounts();
+
+// Registered as the test binary's first start-up function: counts violations instead of
+// aborting, so that tests can assert on them.
+void installRealTimeGuard();
+
+} // namespace lumetra
