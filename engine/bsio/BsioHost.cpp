@@ -3,13 +3,12 @@
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
 #include "engine/bsio/BsioSampleConverters.h"
+#include "foundation/threads/FThread.h"
 
 #include <bit>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <thread>
 
 namespace lumetra {
 
@@ -46,7 +45,6 @@ constexpr double kProbeRates[12] = {11025, 22050, 32000, 44100, 48000, 64000,
 
 constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
 
-void sleepMs(int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 } // namespace
 
@@ -602,7 +600,7 @@ bool BsioHost::waitBlock()
     for (int32_t waited = 0; waited < 2000; waited += 10) {
         if (samplesSinceStart() != before)
             return true;
-        sleepMs(10);
+        FThread::sleep(10);
     }
     return samplesSinceStart() != before;
 }

@@ -1,5 +1,6 @@
-#include "foundation/object/RealTimeGuard.h"
 #include "foundation/threads/FLock.h"
+
+#include "foundation/object/RealTimeGuard.h"
 
 #include "platform/posix/PosixThread.h"
 
