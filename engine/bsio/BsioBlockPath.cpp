@@ -58,7 +58,7 @@ void BsioHost::setSyncPoint(double hostTime, double songPosition)
 {
     double t, p;
     readBlockTime(&t, &p);
-    syncDevicePosition_.store(p + (hostTime - t) * sampleRate_ * 1e-9, kRelaxed);
+    syncDevicePosition_.store(p + (hostTime - t) * sampleRate() * 1e-9, kRelaxed);
     syncTime_.store(hostTime, kRelaxed);
     syncSongPosition_.store(songPosition, kRelaxed);
 }
@@ -69,12 +69,12 @@ double BsioHost::hostTimeToSamples(double hostTime) const
     readBlockTime(&t, &p);
     const double d = hostTime - t;
     if (channelPool_ && channelPool_->running())
-        return syncSongPosition_.load(kRelaxed) + (p + d * sampleRate_ * 1e-9 - syncDevicePosition_.load(kRelaxed));
+        return syncSongPosition_.load(kRelaxed) + (p + d * sampleRate() * 1e-9 - syncDevicePosition_.load(kRelaxed));
     const double poolPosition = channelPool_ ? channelPool_->position() : 0.0;
     double startTime = 0;
     if (busEngine_ && busEngine_->pendingStart(&startTime))
-        return poolPosition + (hostTime - startTime) * sampleRate_ * 1e-9;
-    return poolPosition + d * sampleRate_ * 1e-9;
+        return poolPosition + (hostTime - startTime) * sampleRate() * 1e-9;
+    return poolPosition + d * sampleRate() * 1e-9;
 }
 
 void BsioHost::bufferSwitch(int32_t half, int32_t directProcess)
@@ -163,7 +163,7 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
     }
 
     // 6. Silence both halves during the first eighth of a second after a start.
-    if (samplesSinceStart_.load(kRelaxed) < uint32_t(wholeSampleRate_ / 8))
+    if (samplesSinceStart_.load(kRelaxed) < uint32_t(wholeSampleRate() / 8))
         clearOutputs();
 
     // 7., 8.

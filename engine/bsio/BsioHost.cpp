@@ -85,7 +85,6 @@ BsioHost::BsioHost()
     copyField(driverInfo_.errorMessage, sizeof driverInfo_.errorMessage, "BSIO Driver Error");
     for (int32_t c = 0; c < kBsioPlaybackChannels; ++c)
         channelInput_[c] = uint32_t(c & 1);
-    blockDuration_ = 0;
 }
 
 BsioHost::~BsioHost()
@@ -534,12 +533,12 @@ bool BsioHost::getChannelName(int32_t output, int32_t channel, char* name, bool*
 
 void BsioHost::setSampleRate(double rate)
 {
-    if (rate > 5000.0 && rate < 1000000.0 && rate != sampleRate_) {
+    if (rate > 5000.0 && rate < 1000000.0 && rate != sampleRate()) {
         if (channelPool_)
             channelPool_->stopAllChannels();
-        sampleRate_ = rate;
-        sampleRateFloat_ = float(rate);
-        wholeSampleRate_ = int32_t(rate);
+        sampleRate_.store(rate, std::memory_order_relaxed);
+        sampleRateFloat_.store(float(rate), std::memory_order_relaxed);
+        wholeSampleRate_.store(int32_t(rate), std::memory_order_relaxed);
         engineErrorFlags().raise(kEngineErrorSampleRateChanged);
         readLatencies();
         if (channelPool_)
@@ -547,7 +546,7 @@ void BsioHost::setSampleRate(double rate)
         waitOneBlock();
         readLatencies();
     }
-    blockDuration_ = 1e9 * double(blockFrames_) / sampleRate_;
+    blockDuration_.store(1e9 * double(blockFrames_) / sampleRate(), std::memory_order_relaxed);
 }
 
 bool BsioHost::changeSampleRate(int32_t rate)
@@ -555,7 +554,7 @@ bool BsioHost::changeSampleRate(int32_t rate)
     double driverRate = 0;
     const bool haveDriverRate =
         driver_ && driver_->getSampleRate && driver_->getSampleRate(driver_->context, &driverRate) == kBsioOK;
-    if (rate == wholeSampleRate_ && haveDriverRate && driverRate == double(rate))
+    if (rate == wholeSampleRate() && haveDriverRate && driverRate == double(rate))
         return true;
     const bool wasOn = busEngine_ && busEngine_->isOn();
     if (busEngine_)
@@ -574,14 +573,14 @@ bool BsioHost::changeSampleRate(int32_t rate)
 uint32_t BsioHost::checkSampleRate(int32_t* rate, bool adopt)
 {
     if (rate)
-        *rate = wholeSampleRate_;
+        *rate = wholeSampleRate();
     const double position = blockPosition();
-    if (!adopt && position >= nextRateCheck_ - wholeSampleRate_ && position < nextRateCheck_)
+    if (!adopt && position >= nextRateCheck_ - wholeSampleRate() && position < nextRateCheck_)
         return supportedRates_;
-    nextRateCheck_ = position + wholeSampleRate_;
+    nextRateCheck_ = position + wholeSampleRate();
     double driverRate = 0;
     if (driver_ && driver_->getSampleRate && driver_->getSampleRate(driver_->context, &driverRate) == kBsioOK &&
-        driverRate != sampleRate_) {
+        driverRate != sampleRate()) {
         if (adopt) {
             if (rate)
                 *rate = int32_t(driverRate);

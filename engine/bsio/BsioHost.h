@@ -118,6 +118,8 @@ public:
 
     // --- Time ---
     double blockHostTime() const;
+    // Block time and position of one block, read together.
+    void blockTimeAndPosition(double* time, double* position) const { readBlockTime(time, position); }
     void setSyncPoint(double hostTime, double songPosition);
     double hostTimeToSamples(double hostTime) const;
 
@@ -165,10 +167,10 @@ public:
     double blockPosition() const;
     double previousPosition() const { return previousPosition_; }
     double syncDevicePosition() const { return syncDevicePosition_.load(std::memory_order_relaxed); }
-    double blockDuration() const { return blockDuration_; }
-    double sampleRate() const { return sampleRate_; }
-    float sampleRateFloat() const { return sampleRateFloat_; }
-    int32_t wholeSampleRate() const { return wholeSampleRate_; }
+    double blockDuration() const { return blockDuration_.load(std::memory_order_relaxed); }
+    double sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+    float sampleRateFloat() const { return sampleRateFloat_.load(std::memory_order_relaxed); }
+    int32_t wholeSampleRate() const { return wholeSampleRate_.load(std::memory_order_relaxed); }
     uint32_t supportedRates() const { return supportedRates_; }
     int32_t inputLatency() const { return inputLatency_.load(std::memory_order_relaxed); }
     int32_t outputLatency() const { return outputLatency_.load(std::memory_order_relaxed); }
@@ -220,7 +222,7 @@ private:
     std::atomic<double> syncTime_{0};
     std::atomic<double> syncDevicePosition_{0};
     std::atomic<double> syncSongPosition_{0};
-    double blockDuration_ = 0;
+    std::atomic<double> blockDuration_{0};
     std::atomic<uint32_t> blockSequence_{0}; // odd while block time and position change
     std::atomic<double> blockTime_{0};
     std::atomic<double> blockPosition_{0};
@@ -250,9 +252,10 @@ private:
     // Driver variables.
     BsioDriverInfo driverInfo_;
     bool rebuildBusBuffers_ = true;
-    double sampleRate_ = 44100.0;
-    float sampleRateFloat_ = 44100.0f;
-    int32_t wholeSampleRate_ = 44100;
+    // Rate changes while the driver runs (the change waits for a block), so these are atomic.
+    std::atomic<double> sampleRate_{44100.0};
+    std::atomic<float> sampleRateFloat_{44100.0f};
+    std::atomic<int32_t> wholeSampleRate_{44100};
     BsioCallbacks callbacks_;
     bool callbacksElsewhere_ = false;
     std::atomic<int32_t> inputLatency_{0};

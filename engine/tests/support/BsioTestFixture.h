@@ -33,9 +33,9 @@ protected:
     // Loads and starts "Fake One".
     void openOne(bool start = true)
     {
+        host().setTimeSmoothing(false);
         ASSERT_TRUE(host().loadDriver("Fake One", "", start));
         ASSERT_TRUE(host().loaded());
-        host().setTimeSmoothing(false);
     }
 
     FakeBsioDriver one{"Fake One"};

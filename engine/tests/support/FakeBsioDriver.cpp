@@ -1,5 +1,7 @@
 #include "engine/tests/support/FakeBsioDriver.h"
 
+#include "foundation/threads/FThread.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +56,34 @@ FakeBsioDriver::FakeBsioDriver(std::string name, FakeBsioConfig config) : name_(
     ops_.future = [](void* c, int32_t s, void* p) { return self(c)->future(s, p); };
 }
 
-FakeBsioDriver::~FakeBsioDriver() = default;
+// The driver's own thread in clocked mode: one block, a pause, until stopped.
+class FakeBsioDriver::Clock : public FThread {
+public:
+    explicit Clock(FakeBsioDriver& driver) : driver_(driver) {}
+    int32_t run() override
+    {
+        while (!isStopRequested() && driver_.started()) {
+            driver_.runBlocks(1);
+            FThread::sleep(driver_.config_.clockPeriodMs);
+        }
+        return 0;
+    }
+
+private:
+    FakeBsioDriver& driver_;
+};
+
+FakeBsioDriver::~FakeBsioDriver() { stopClock(); }
+
+void FakeBsioDriver::stopClock()
+{
+    if (!clock_)
+        return;
+    clock_->kill();
+    clock_->waitForExit();
+    delete clock_;
+    clock_ = nullptr;
+}
 
 void FakeBsioDriver::failCall(FakeBsioCall call, int32_t times) { failures_[size_t(call)] = times; }
 
@@ -89,6 +118,7 @@ BsioError FakeBsioDriver::exit()
 {
     enter(FakeBsioCall::Exit);
     started_ = false;
+    stopClock();
     buffers_.clear();
     callbacks_ = nullptr;
     open_ = false;
@@ -99,11 +129,16 @@ BsioError FakeBsioDriver::start()
 {
     if (!enter(FakeBsioCall::Start) || !open_ || !callbacks_)
         return kBsioNotPresent;
-    started_ = true;
     block_ = 0;
     half_ = 0;
     lastPosition_ = {};
     lastTime_ = {};
+    clockRate_.store(config_.sampleRate, std::memory_order_relaxed);
+    started_ = true;
+    if (config_.clocked) {
+        clock_ = new Clock(*this);
+        clock_->start(nullptr, "Fake BSIO Driver");
+    }
     return kBsioOK;
 }
 
@@ -112,6 +147,7 @@ BsioError FakeBsioDriver::stop()
     if (!enter(FakeBsioCall::Stop))
         return kBsioNotPresent;
     started_ = false;
+    stopClock();
     return kBsioOK;
 }
 
@@ -168,6 +204,7 @@ BsioError FakeBsioDriver::setSampleRate(double rate)
     if (std::find(r.begin(), r.end(), rate) == r.end())
         return kBsioNoClock;
     config_.sampleRate = rate;
+    clockRate_.store(rate, std::memory_order_relaxed);
     return kBsioOK;
 }
 
@@ -245,6 +282,7 @@ BsioError FakeBsioDriver::disposeBuffers()
     if (!enter(FakeBsioCall::DisposeBuffers) || !open_)
         return kBsioNotPresent;
     started_ = false;
+    stopClock();
     buffers_.clear();
     callbacks_ = nullptr;
     return kBsioOK;
@@ -287,7 +325,8 @@ void FakeBsioDriver::runBlocks(int32_t n, const Fill& fill)
         if (fill)
             fill(*this, half_, block_);
         const int64_t frames = block_ * blockSize_;
-        const double duration = 1e9 * double(blockSize_) / config_.sampleRate;
+        const double rate = clockRate_.load(std::memory_order_relaxed);
+        const double duration = 1e9 * double(blockSize_) / rate;
         const uint64_t position = frames < 0 ? 0 : uint64_t(frames);
         const uint64_t time = block_ < 0 ? 0 : uint64_t(double(block_) * duration);
         lastPosition_ = bsioWideFromU64(position);
@@ -297,7 +336,7 @@ void FakeBsioDriver::runBlocks(int32_t n, const Fill& fill)
             time_.timeInfo.speed = 1.0;
             time_.timeInfo.systemTime = lastTime_;
             time_.timeInfo.samplePosition = lastPosition_;
-            time_.timeInfo.sampleRate = config_.sampleRate;
+            time_.timeInfo.sampleRate = rate;
             time_.timeInfo.flags = kBsioSystemTimeValid | kBsioSamplePositionValid | kBsioSampleRateValid;
             callbacks_->bufferSwitchTimeInfo(&time_, half_, direct);
         } else if (callbacks_->bufferSwitch) {
@@ -311,6 +350,7 @@ void FakeBsioDriver::runBlocks(int32_t n, const Fill& fill)
 void FakeBsioDriver::injectRateChange(double rate)
 {
     config_.sampleRate = rate;
+    clockRate_.store(rate, std::memory_order_relaxed);
     if (callbacks_ && callbacks_->sampleRateDidChange)
         callbacks_->sampleRateDidChange(rate);
 }

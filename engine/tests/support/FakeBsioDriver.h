@@ -13,6 +13,7 @@
 #include "engine/bsio/SkarnTap.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,6 +58,8 @@ struct FakeBsioConfig {
     bool outputReady = true;
     bool directProcess = true;          // the flag handed with every block
     bool timeInfo = true;               // blocks through bufferSwitchTimeInfo, else bufferSwitch
+    bool clocked = false;               // a thread of the driver delivers the blocks while started
+    int32_t clockPeriodMs = 1;          // pause between clocked blocks
     BsioError inputMonitorAnswer = kBsioNotPresent; // answer of set-input-monitor
     BsioError otherFutureAnswer = kBsioNotPresent;
     std::string initErrorText = "Fake driver failed";
@@ -90,7 +93,7 @@ public:
     // Time code carried with the following blocks.
     void setTimeCode(uint64_t samples, uint32_t flags);
 
-    bool started() const { return started_; }
+    bool started() const { return started_.load(std::memory_order_acquire); }
     bool hasBuffers() const { return !buffers_.empty(); }
     int32_t blockSize() const { return blockSize_; }
     int64_t nextBlock() const { return block_; }
@@ -135,7 +138,11 @@ private:
     std::array<int32_t, size_t(FakeBsioCall::Count)> counts_{};
     std::array<int32_t, size_t(FakeBsioCall::Count)> failures_{};
     bool open_ = false;
-    bool started_ = false;
+    std::atomic<bool> started_{false};
+    std::atomic<double> clockRate_{44100};
+    class Clock;
+    Clock* clock_ = nullptr;
+    void stopClock();
     int32_t blockSize_ = 0;
     const BsioCallbacks* callbacks_ = nullptr;
     std::vector<Buffer> buffers_;

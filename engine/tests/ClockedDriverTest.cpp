@@ -1,0 +1,53 @@
+#include "engine/tests/support/BsioTestFixture.h"
+
+#include <cmath>
+
+namespace lumetra {
+namespace {
+
+using ClockedDriverTest = BsioTest;
+
+TEST_F(ClockedDriverTest, ReadersSeeWholeBlockTimePairsWhileTheDriverRuns)
+{
+    one.config().clocked = true;
+    one.config().clockPeriodMs = 0;
+    openOne(true);
+    ASSERT_TRUE(host().waitBlock());
+    const double duration = 1e9 * 512 / 44100;
+    int32_t seen = 0;
+    double last = -1;
+    for (int32_t k = 0; k < 20000 && seen < 200; ++k) {
+        double time, position;
+        host().blockTimeAndPosition(&time, &position);
+        const double block = position / 512;
+        ASSERT_EQ(block, std::floor(block));
+        ASSERT_NEAR(time, std::trunc(block * duration), 1.0); // the same block's time
+        if (position != last) {
+            ++seen;
+            last = position;
+        }
+    }
+    EXPECT_GT(seen, 1);
+    EXPECT_TRUE(host().waitBlock());
+    host().stop();
+    EXPECT_FALSE(one.started());
+    EXPECT_FALSE(host().waitBlock()); // stopped: nothing to wait for
+}
+
+TEST_F(ClockedDriverTest, RateChangeWaitsForABlockOfTheRunningDriver)
+{
+    one.config().clocked = true;
+    FakeChannelPool pool;
+    host().setChannelPool(&pool);
+    openOne(true);
+    const uint32_t before = host().samplesSinceStart();
+    EXPECT_TRUE(host().changeSampleRate(48000));
+    EXPECT_GT(host().samplesSinceStart(), before);
+    EXPECT_EQ(pool.rateChanges, 1);
+    EXPECT_EQ(host().wholeSampleRate(), 48000);
+    host().stop();
+    host().setChannelPool(nullptr);
+}
+
+} // namespace
+} // namespace lumetra
