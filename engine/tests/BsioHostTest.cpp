@@ -431,3 +431,55 @@ TEST_F(BsioTest, LinkTapSettingsAreForwarded)
 
 } // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST_F(BsioTest, EachProbeRateHasItsBit)
+{
+    const double rates[12] = {11025, 22050, 32000, 44100, 48000, 64000, 88200, 96000, 176400, 192000, 352800, 384000};
+    for (int32_t k = 0; k < 12; ++k) {
+        SCOPED_TRACE(rates[k]);
+        one.config().acceptedRates = {rates[k], 44100};
+        openOne(false);
+        EXPECT_EQ(host().supportedRates(), (1u << k) | 0x8u);
+    }
+}
+
+int32_t countHook(uint8_t* left, uint8_t* right, void* context, int32_t frames, int32_t containerBits)
+{
+    auto* calls = static_cast<int32_t*>(context);
+    ++*calls;
+    std::memset(left, 1, size_t(frames) * size_t(containerBits / 8));
+    std::memset(right, 2, size_t(frames) * size_t(containerBits / 8));
+    return 1;
+}
+
+TEST_F(BsioTest, OutputHookAndPairTargets)
+{
+    one.config().outputs = 4;
+    one.config().outputTypes = {kBsioInt24MSB, kBsioInt24MSB, kBsioInt24MSB, kBsioInt16LSB};
+    openOne(true);
+    const int32_t channels[] = {0, 1, 2, 3};
+    ASSERT_TRUE(host().setActiveChannels(channels, 0, 4));
+    int32_t calls = 0;
+    host().runOutputHook(&countHook, &calls, 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(host().outputBuffer(0)[3 * 511 + 2], 1);
+    EXPECT_EQ(host().outputBuffer(1)[0], 2);
+    host().runOutputHook(&countHook, &calls, 3); // no pair starts at the last output
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(host().outputBlockBytes(0), 512 * 3);
+
+    const OutputPairTarget main = host().outputPairTarget(0);
+    EXPECT_EQ(main.containerBits, 24);
+    EXPECT_NE(main.buffers[1], nullptr);
+    // A pair whose second output is laid out differently is not overrun.
+    const OutputPairTarget mixed = host().outputPairTarget(2);
+    EXPECT_NE(mixed.buffers[0], nullptr);
+    EXPECT_EQ(mixed.buffers[1], nullptr);
+    EXPECT_EQ(host().outputPairTarget(4).buffers[0], nullptr);
+}
+
+} // namespace
+} // namespace lumetra

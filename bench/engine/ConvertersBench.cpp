@@ -1,0 +1,180 @@
+// Sample-type converters, output routines and the per-block path, against memcpy of the
+// same bytes. Each iteration refreshes its working buffer from a source block first, and
+// the memcpy peers do the same refresh, so that the ratio compares the conversion itself
+// with a plain copy.
+
+#include "engine/bsio/BsioHost.h"
+#include "engine/bsio/BsioSampleConverters.h"
+#include "engine/output/OutputConversion.h"
+#include "engine/tests/support/FakeBsioDriver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+constexpr int32_t kFrames = 512;
+
+std::vector<uint8_t> floatBlock()
+{
+    std::vector<uint8_t> b(kFrames * 4);
+    for (int32_t n = 0; n < kFrames; ++n) {
+        const float x = 0.9f * std::sin(0.01f * float(n));
+        std::memcpy(b.data() + 4 * n, &x, 4);
+    }
+    return b;
+}
+
+std::vector<uint8_t> intBlock()
+{
+    std::vector<uint8_t> b(kFrames * 4);
+    for (int32_t n = 0; n < kFrames; ++n) {
+        const int32_t x = int32_t(2e9 * std::sin(0.01 * n));
+        std::memcpy(b.data() + 4 * n, &x, 4);
+    }
+    return b;
+}
+
+// The peer: refresh plus a copy of the block's bytes.
+void BM_Memcpy(benchmark::State& state)
+{
+    const auto src = intBlock();
+    std::vector<uint8_t> work(src.size()), out(src.size());
+    for (auto _ : state) {
+        std::memcpy(work.data(), src.data(), src.size());
+        std::memcpy(out.data(), work.data(), work.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Memcpy);
+
+template <void (*Convert)(void*, int32_t), bool kFloatSource>
+void BM_Convert(benchmark::State& state)
+{
+    const auto src = kFloatSource ? floatBlock() : intBlock();
+    std::vector<uint8_t> work(src.size());
+    for (auto _ : state) {
+        std::memcpy(work.data(), src.data(), src.size());
+        Convert(work.data(), kFrames);
+        benchmark::DoNotOptimize(work.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_Convert<floatToInt16, true>)->Name("BM_Convert/floatToInt16");
+BENCHMARK(BM_Convert<floatToInt24, true>)->Name("BM_Convert/floatToInt24");
+BENCHMARK(BM_Convert<floatToInt32, true>)->Name("BM_Convert/floatToInt32");
+BENCHMARK(BM_Convert<int32ToFloat, false>)->Name("BM_Convert/int32ToFloat");
+BENCHMARK(BM_Convert<int16ToFloat, false>)->Name("BM_Convert/int16ToFloat");
+BENCHMARK(BM_Convert<int24ToFloat, false>)->Name("BM_Convert/int24ToFloat");
+BENCHMARK(BM_Convert<int32ToInt16, false>)->Name("BM_Convert/int32ToInt16");
+BENCHMARK(BM_Convert<int16ToInt32, false>)->Name("BM_Convert/int16ToInt32");
+BENCHMARK(BM_Convert<int24ToInt32, false>)->Name("BM_Convert/int24ToInt32");
+
+void swap4(void* b, int32_t n) { swapSampleBytes(b, 4, n); }
+void swap3(void* b, int32_t n) { swapSampleBytes(b, 3, n); }
+void align16(void* b, int32_t n) { alignContainer(b, 16, 2, true, n); }
+void align24(void* b, int32_t n) { alignContainer(b, 8, 3, false, n); }
+BENCHMARK(BM_Convert<swap4, false>)->Name("BM_Convert/swapSampleBytes4");
+BENCHMARK(BM_Convert<swap3, false>)->Name("BM_Convert/swapSampleBytes3");
+BENCHMARK(BM_Convert<align16, false>)->Name("BM_Convert/alignContainer16");
+BENCHMARK(BM_Convert<align24, false>)->Name("BM_Convert/alignContainer24");
+
+// Output routines: two float channels in, one driver pair out, floats cleared.
+void BM_OutputMemcpy(benchmark::State& state)
+{
+    const auto src = floatBlock();
+    std::vector<uint8_t> l(src.size()), r(src.size()), a(src.size()), b(src.size());
+    for (auto _ : state) {
+        std::memcpy(l.data(), src.data(), src.size());
+        std::memcpy(r.data(), src.data(), src.size());
+        std::memcpy(a.data(), l.data(), l.size());
+        std::memcpy(b.data(), r.data(), r.size());
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames * 2);
+}
+BENCHMARK(BM_OutputMemcpy);
+
+void BM_Output(benchmark::State& state)
+{
+    static const struct {
+        int32_t container, shift, code;
+        bool le;
+    } kFormats[] = {{32, 0, 4, false}, {16, 0, 3, false}, {16, 0, 17, true}, {24, 0, 2, false},
+                    {24, 0, 16, true}, {32, 0, 1, false}, {32, 0, 15, true}, {32, 8, 9, false}};
+    const auto& f = kFormats[state.range(0)];
+    const bool ramp = state.range(1) != 0;
+    const auto src = floatBlock();
+    std::vector<float> l(kFrames), r(kFrames);
+    std::vector<uint8_t> a(kFrames * 4), b(kFrames * 4);
+    OutputPairTarget t;
+    t.buffers[0] = a.data();
+    t.buffers[1] = b.data();
+    t.containerBits = f.container;
+    t.shift = f.shift;
+    t.littleEndian = f.le;
+    t.formatCode = f.code;
+    BusOutputGains gains;
+    gains.setOutputGains(2, 0.8, 0.7);
+    gains.snapToTargets();
+    for (auto _ : state) {
+        std::memcpy(l.data(), src.data(), src.size());
+        std::memcpy(r.data(), src.data(), src.size());
+        if (ramp)
+            gains.silenceCurrent();
+        convertOutputs(gains, 2, t, l.data(), r.data(), kFrames);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames * 2);
+    static const char* kNames[] = {"float", "int16 BE", "int16 LE", "int24 BE", "int24 LE", "int32 BE", "int32 LE", "int32 shifted BE"};
+    state.SetLabel(std::string(kNames[state.range(0)]) + (ramp ? ", ramp" : ""));
+}
+BENCHMARK(BM_Output)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}});
+
+// One driver block through the host without a bus engine (input copy, output clearing,
+// output-ready call), with two Int32 LSB inputs converted to float on demand.
+void BM_BlockPath(benchmark::State& state)
+{
+    FakeBsioConfig config;
+    config.inputType = kBsioInt32LSB;
+    config.outputType = kBsioInt32LSB;
+    config.preferredBlock = kFrames;
+    FakeBsioDriver driver("Bench", config);
+    FakeBsioDriverList list;
+    list.add(&driver);
+    BsioHost& host = bsioHost();
+    host.setDriver(&list.ops(), &list.list());
+    host.setTimeSmoothing(state.range(0) != 0);
+    if (!host.loadDriver("Bench", "", true)) {
+        state.SkipWithError("driver did not load");
+        return;
+    }
+    host.setSampleFormat(kEngineFormatFloat);
+    driver.runBlocks(20); // past the first eighth of a second
+    for (auto _ : state) {
+        driver.runBlocks(1);
+        benchmark::DoNotOptimize(host.inputBufferByIndex(0));
+        benchmark::DoNotOptimize(host.inputBufferByIndex(1));
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetLabel(state.range(0) ? "time smoothing" : "no smoothing");
+    host.exit();
+    host.setDriver(nullptr, nullptr);
+}
+BENCHMARK(BM_BlockPath)->Arg(0)->Arg(1);
+
+} // namespace
+} // namespace lumetra
+
+BENCHMARK_MAIN();
