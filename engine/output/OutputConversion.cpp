@@ -40,68 +40,47 @@ struct EncodeInt16Clip {
         storeBE16(p + 2 * n, uint16_t(w));
     }
 };
-struct EncodeInt16BE {
+template <bool kLE> inline void store16(uint8_t* p, uint32_t v)
+{
+    if constexpr (kLE)
+        storeLE16(p, uint16_t(v));
+    else
+        storeBE16(p, uint16_t(v));
+}
+template <bool kLE> inline void store32(uint8_t* p, uint32_t v)
+{
+    if constexpr (kLE)
+        storeLE32(p, v);
+    else
+        storeBE32(p, v);
+}
+
+// 16-bit words: the top half of the 32-bit value.
+template <bool kLE> struct EncodeInt16 {
     static constexpr bool kFloatGains = false;
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
-        storeBE16(p + 2 * n, uint16_t(saturateFloatToInt32(v) >> 16));
+        store16<kLE>(p + 2 * n, uint32_t(saturateFloatToInt32(v) >> 16));
     }
 };
-struct EncodeInt16LE {
-    static constexpr bool kFloatGains = false;
-    static void put(uint8_t* p, int32_t n, float v, int32_t)
-    {
-        storeLE16(p + 2 * n, uint16_t(saturateFloatToInt32(v) >> 16));
-    }
-};
-struct EncodeInt24BE {
+// 24-bit words: the three most significant bytes of the 32-bit value.
+template <bool kLE> struct EncodeInt24 {
     static constexpr bool kFloatGains = false;
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
         const uint32_t a = uint32_t(saturateFloatToInt32(v));
         uint8_t* q = p + 3 * n;
-        q[0] = uint8_t(a >> 24);
+        q[kLE ? 2 : 0] = uint8_t(a >> 24);
         q[1] = uint8_t(a >> 16);
-        q[2] = uint8_t(a >> 8);
+        q[kLE ? 0 : 2] = uint8_t(a >> 8);
     }
 };
-struct EncodeInt24LE {
-    static constexpr bool kFloatGains = false;
-    static void put(uint8_t* p, int32_t n, float v, int32_t)
-    {
-        const uint32_t a = uint32_t(saturateFloatToInt32(v));
-        uint8_t* q = p + 3 * n;
-        q[0] = uint8_t(a >> 8);
-        q[1] = uint8_t(a >> 16);
-        q[2] = uint8_t(a >> 24);
-    }
-};
-struct EncodeInt32BE {
-    static constexpr bool kFloatGains = false;
-    static void put(uint8_t* p, int32_t n, float v, int32_t)
-    {
-        storeBE32(p + 4 * n, uint32_t(saturateFloatToInt32(v)));
-    }
-};
-struct EncodeInt32LE {
-    static constexpr bool kFloatGains = false;
-    static void put(uint8_t* p, int32_t n, float v, int32_t)
-    {
-        storeLE32(p + 4 * n, uint32_t(saturateFloatToInt32(v)));
-    }
-};
-struct EncodeInt32ShiftedBE {
+// 32-bit words, shifted right (arithmetic) for containers that hold fewer bits.
+template <bool kLE> struct EncodeInt32 {
     static constexpr bool kFloatGains = false;
     static void put(uint8_t* p, int32_t n, float v, int32_t shift)
     {
-        storeBE32(p + 4 * n, uint32_t(saturateFloatToInt32(v) >> shift));
-    }
-};
-struct EncodeInt32ShiftedLE {
-    static constexpr bool kFloatGains = false;
-    static void put(uint8_t* p, int32_t n, float v, int32_t shift)
-    {
-        storeLE32(p + 4 * n, uint32_t(saturateFloatToInt32(v) >> shift));
+        store32<kLE>(p + 4 * n, uint32_t(saturateFloatToInt32(v) >> shift));
     }
 };
 struct EncodeFloatBE {
@@ -305,39 +284,20 @@ void convertOutputs(BusOutputGains& g, int32_t index, const OutputPairTarget& t,
 {
     if (frames <= 0 || index < 0 || index + 1 >= kBusOutputCount || !t.buffers[0])
         return;
+    using Routine = void (*)(BusOutputGains&, int32_t, const OutputPairTarget&, float*, float*, int32_t, bool);
+    // One routine per format, in OutputRoutine order; the per-frame loops test nothing.
+    static constexpr Routine kRoutines[] = {
+        &dispatch<EncodeFloatBE>,     &dispatch<EncodeInt16Clip>, &dispatch<EncodeInt16<true>>,
+        &dispatch<EncodeInt24<false>>, &dispatch<EncodeInt24<true>>, &dispatch<EncodeInt32<false>>,
+        &dispatch<EncodeInt32<true>>, &dispatch<EncodeInt32<false>>, &dispatch<EncodeInt32<true>>,
+    };
     const bool mono = index == 0 && g.monoOutput.load(kRelaxed);
-    switch (chooseOutputRoutine(t)) {
-    case OutputRoutine::Float:
-        dispatch<EncodeFloatBE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int16BE:
-        if (mono)
-            dispatch<EncodeInt16BE>(g, index, t, left, right, frames, true);
-        else
-            dispatch<EncodeInt16Clip>(g, index, t, left, right, frames, false);
-        break;
-    case OutputRoutine::Int16LE:
-        dispatch<EncodeInt16LE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int24BE:
-        dispatch<EncodeInt24BE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int24LE:
-        dispatch<EncodeInt24LE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int32BE:
-        dispatch<EncodeInt32BE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int32LE:
-        dispatch<EncodeInt32LE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int32ShiftedBE:
-        dispatch<EncodeInt32ShiftedBE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int32ShiftedLE:
-        dispatch<EncodeInt32ShiftedLE>(g, index, t, left, right, frames, mono);
-        break;
-    }
+    const OutputRoutine routine = chooseOutputRoutine(t);
+    // The clipping routine is the stereo one; the 16-bit big-endian mono sum truncates.
+    if (routine == OutputRoutine::Int16BE && mono)
+        dispatch<EncodeInt16<false>>(g, index, t, left, right, frames, true);
+    else
+        kRoutines[size_t(routine)](g, index, t, left, right, frames, mono);
 }
 
 } // namespace lumetra

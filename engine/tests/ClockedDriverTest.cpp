@@ -16,16 +16,20 @@ TEST_F(ClockedDriverTest, ReadersSeeWholeBlockTimePairsWhileTheDriverRuns)
     const double duration = 1e9 * 512 / 44100;
     int32_t seen = 0;
     double last = -1;
-    for (int32_t k = 0; k < 20000 && seen < 200; ++k) {
-        double time, position;
-        host().blockTimeAndPosition(&time, &position);
-        const double block = position / 512;
-        ASSERT_EQ(block, std::floor(block));
-        ASSERT_NEAR(time, std::trunc(block * duration), 1.0); // the same block's time
-        if (position != last) {
-            ++seen;
-            last = position;
+    // Each round reads the pair many times, then waits (bounded) for the next block.
+    for (int32_t round = 0; round < 20; ++round) {
+        for (int32_t k = 0; k < 500; ++k) {
+            double time, position;
+            host().blockTimeAndPosition(&time, &position);
+            const double block = position / 512;
+            ASSERT_EQ(block, std::floor(block));
+            ASSERT_NEAR(time, std::trunc(block * duration), 1.0); // the same block's time
+            if (position != last) {
+                ++seen;
+                last = position;
+            }
         }
+        ASSERT_TRUE(host().waitBlock());
     }
     EXPECT_GT(seen, 1);
     EXPECT_TRUE(host().waitBlock());
