@@ -6,12 +6,29 @@
 #include "foundation/object/RealTimeGuard.h"
 
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace lumetra {
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
-}
+
+// Denormal samples and filter states stall the processor: the block path flushes them to
+// zero (FTZ and DAZ) on whatever thread the driver calls it, and restores the thread's
+// setting afterwards.
+class FlushDenormals {
+public:
+#if defined(__SSE__)
+    FlushDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+#endif
+};
+} // namespace
 
 void BsioHost::publishBlockTime(double time, double position)
 {
@@ -80,6 +97,7 @@ double BsioHost::hostTimeToSamples(double hostTime) const
 void BsioHost::bufferSwitch(int32_t half, int32_t directProcess)
 {
     RealTimeSection realTime;
+    FlushDenormals flush;
     updateTimeInfo();
     processBlock(half, directProcess);
 }
@@ -87,6 +105,7 @@ void BsioHost::bufferSwitch(int32_t half, int32_t directProcess)
 BsioTime* BsioHost::bufferSwitchTimeInfo(BsioTime* time, int32_t half, int32_t directProcess)
 {
     RealTimeSection realTime;
+    FlushDenormals flush;
     if (time)
         publishBlockTime(bsioWideToDouble(time->timeInfo.systemTime), bsioWideToDouble(time->timeInfo.samplePosition));
     processBlock(half, directProcess);

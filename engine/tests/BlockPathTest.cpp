@@ -275,3 +275,31 @@ TEST_F(BlockPathTest, TheBlockPathNeitherAllocatesNorLocks)
 
 } // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+volatile float gDenormalProduct = 1.0f;
+void multiplyDenormal(void*, bool)
+{
+    volatile float tiny = 1e-30f;
+    gDenormalProduct = tiny * 1e-10f; // a denormal unless flushed to zero
+}
+
+TEST_F(BlockPathTest, DenormalsAreFlushedOnTheBlockPathOnly)
+{
+    FakeBusEngine engine;
+    engine.render = &multiplyDenormal;
+    host().setBusEngine(&engine);
+    openOne(true);
+    one.runBlocks(1);
+#if defined(__SSE__)
+    EXPECT_EQ(gDenormalProduct, 0.0f);
+#endif
+    volatile float tiny = 1e-30f;
+    EXPECT_NE(tiny * 1e-10f, 0.0f); // the test thread keeps its own setting
+    host().setBusEngine(nullptr);
+}
+
+} // namespace
+} // namespace lumetra
