@@ -1,6 +1,6 @@
 #include "persistence/streams/FMemoryStream.h"
 
-#include "foundation/object/FArchive.h"
+#include "foundation/object/tests/MemoryByteStream.h"
 #include "persistence/streams/tests/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +11,7 @@ namespace {
 using testing::Bytes;
 using testing::bytesOf;
 
-// An archive that only carries a stream: enough for an object's own read and write.
-class StreamArchive : public FArchive {
-public:
-    StreamArchive(FByteStream* stream, bool writing) : FArchive(stream, writing) {}
-    CmObject* readSharedObject(const char*) override { return nullptr; }
-    bool writeSharedObject(CmObject*) override { return false; }
-    bool writeObject(CmObject*, bool) override { return false; }
-    CmObject* readObject(const char*, bool) override { return nullptr; }
-    bool writeContents(CmObject*) override { return false; }
-    bool readContents(CmObject*) override { return false; }
-    bool writeString(const CmStr&) override { return false; }
-    bool readString(CmStr&) override { return false; }
-    bool writeClass(const FClass*) override { return false; }
-    const FClass* readClass() override { return nullptr; }
-};
+using StreamArchive = testing::StreamOnlyArchive;
 
 TEST(FMemoryStream, GrowsInSteps)
 {

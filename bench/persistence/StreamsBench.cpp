@@ -1,0 +1,171 @@
+// Stream costs: typed values through a memory stream, a buffered stream reading a large
+// file against cat, and compression against gzip at the same level.
+#include "persistence/PersistenceRegistration.h"
+#include "persistence/streams/FBufferedStream.h"
+#include "persistence/streams/FCompressionStream.h"
+#include "persistence/streams/FFileStream.h"
+#include "persistence/streams/FMemoryStream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace lumetra;
+
+namespace {
+
+constexpr int kValues = 10'000'000;
+
+std::string dataFile(const char* name, int64_t bytes, bool compressible)
+{
+    const std::string path = std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name;
+    std::error_code e;
+    if (std::filesystem::exists(path, e) && int64_t(std::filesystem::file_size(path, e)) == bytes)
+        return path;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::vector<uint8_t> block(1 << 20);
+    std::mt19937 random(1);
+    for (int64_t done = 0; done < bytes; done += int64_t(block.size())) {
+        for (size_t i = 0; i < block.size(); ++i)
+            // Text-like data for compression (repeated words with noise), noise otherwise.
+            block[i] = compressible ? uint8_t("project track region event "[(i + done / 7) % 27] ^
+                                              (random() % 11 == 0 ? 1 : 0))
+                                    : uint8_t(random());
+        std::fwrite(block.data(), 1, std::min<int64_t>(int64_t(block.size()), bytes - done), f);
+    }
+    std::fclose(f);
+    return path;
+}
+
+double secondsOf(const std::string& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_WriteInt32(benchmark::State& state)
+{
+    for (auto _ : state) {
+        FMemoryStream s;
+        s.reserve(int64_t(kValues) * 4);
+        for (int32_t i = 0; i < kValues; ++i)
+            s.writeInt32(i);
+        benchmark::DoNotOptimize(s.getBuffer());
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+
+void BM_ReadInt32(benchmark::State& state)
+{
+    FMemoryStream s;
+    s.reserve(int64_t(kValues) * 4);
+    for (int32_t i = 0; i < kValues; ++i)
+        s.writeInt32(i);
+    for (auto _ : state) {
+        s.rewind();
+        int32_t v, sum = 0;
+        for (int32_t i = 0; i < kValues; ++i) {
+            s.readInt32(v);
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+
+constexpr int64_t kLargeFile = 200LL << 20;
+
+// A 64 KB buffered stream over the file, read in 4 KB pieces (and the same as int32s).
+void BM_BufferedRead200MB(benchmark::State& state)
+{
+    const std::string path = dataFile("buffered-200mb.bin", kLargeFile, false);
+    const bool typed = state.range(0) == 1;
+    std::vector<uint8_t> piece(4096);
+    for (auto _ : state) {
+        auto* file = new FFileStream;
+        file->openNative(path.c_str(), "rb");
+        auto* buffered = new FBufferedStream(file, 65536, false);
+        int64_t total = 0;
+        if (typed) {
+            int32_t v;
+            while (buffered->readInt32(v))
+                total += 4;
+        } else {
+            int64_t n;
+            while ((n = buffered->read(piece.data(), int64_t(piece.size()))) > 0)
+                total += n;
+        }
+        benchmark::DoNotOptimize(total);
+        buffered->release();
+        file->release();
+    }
+    state.SetBytesProcessed(state.iterations() * kLargeFile);
+}
+
+void BM_Cat200MB(benchmark::State& state)
+{
+    const std::string path = dataFile("buffered-200mb.bin", kLargeFile, false);
+    for (auto _ : state)
+        state.SetIterationTime(secondsOf("cat '" + path + "' > /dev/null"));
+    state.SetBytesProcessed(state.iterations() * kLargeFile);
+}
+
+constexpr int64_t kCompressFile = 50LL << 20;
+
+// Level 0.5 is zlib level 4: the same work as gzip -4 on the same bytes.
+void BM_Compress50MB(benchmark::State& state)
+{
+    const std::string path = dataFile("compress-50mb.bin", kCompressFile, true);
+    std::vector<uint8_t> data(static_cast<size_t>(kCompressFile));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    const size_t got = std::fread(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    int64_t packed = 0;
+    for (auto _ : state) {
+        FStreamCounter out;
+        {
+            FCompressionStream s(&out, nullptr);
+            s.beginCompression(0.5);
+            s.write(data.data(), int64_t(got));
+        }
+        packed = out.getSize();
+    }
+    state.counters["ratio"] = double(packed) / double(got);
+    state.SetBytesProcessed(state.iterations() * int64_t(got));
+}
+
+void BM_Gzip4_50MB(benchmark::State& state)
+{
+    const std::string path = dataFile("compress-50mb.bin", kCompressFile, true);
+    const std::string packed = path + ".gz";
+    for (auto _ : state)
+        state.SetIterationTime(secondsOf("gzip -4 -c '" + path + "' > '" + packed + "'"));
+    std::error_code e;
+    state.counters["ratio"] = double(std::filesystem::file_size(packed, e)) / double(kCompressFile);
+    state.SetBytesProcessed(state.iterations() * kCompressFile);
+}
+
+} // namespace
+
+BENCHMARK(BM_WriteInt32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInt32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferedRead200MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cat200MB)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compress50MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gzip4_50MB)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    registerPersistence();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
