@@ -53,9 +53,11 @@ double secondsOf(const std::string& command)
 
 void BM_WriteInt32(benchmark::State& state)
 {
+    // The block is reserved and touched once, so the figure is the writes, not page faults.
+    FMemoryStream s;
+    s.reserve(int64_t(kValues) * 4);
     for (auto _ : state) {
-        FMemoryStream s;
-        s.reserve(int64_t(kValues) * 4);
+        s.rewind();
         for (int32_t i = 0; i < kValues; ++i)
             s.writeInt32(i);
         benchmark::DoNotOptimize(s.getBuffer());

@@ -18,15 +18,6 @@ bool FByteStream::readOrdered(unsigned char* bytes, int count)
     return true;
 }
 
-bool FByteStream::writeOrdered(const unsigned char* bytes, int count)
-{
-    unsigned char ordered[8];
-    std::memcpy(ordered, bytes, size_t(count));
-    if (byteOrder != 1)
-        std::reverse(ordered, ordered + count);
-    return write(ordered, count) == count;
-}
-
 // Unsigned values of N bytes, assembled most significant byte first.
 template <class U>
 bool FByteStream::readValue(U& value)
@@ -44,10 +35,16 @@ bool FByteStream::readValue(U& value)
 template <class U>
 bool FByteStream::writeValue(U value)
 {
+    // Laid out in the stream's order directly: this is the hottest path of every writer.
     unsigned char b[sizeof(U)];
-    for (size_t i = sizeof(U); i-- > 0; value = U(value >> 8))
-        b[i] = static_cast<unsigned char>(value & 0xFF);
-    return writeOrdered(b, sizeof(U));
+    if (byteOrder == 1) {
+        for (size_t i = sizeof(U); i-- > 0; value = U(value >> 8))
+            b[i] = static_cast<unsigned char>(value & 0xFF);
+    } else {
+        for (size_t i = 0; i < sizeof(U); ++i, value = U(value >> 8))
+            b[i] = static_cast<unsigned char>(value & 0xFF);
+    }
+    return write(b, sizeof(U)) == int64_t(sizeof(U));
 }
 
 bool FByteStream::readInt16(int16_t& value)

@@ -85,7 +85,6 @@ public:
 
 private:
     bool readOrdered(unsigned char* bytes, int count);
-    bool writeOrdered(const unsigned char* bytes, int count);
     template <class U>
     bool readValue(U& value);
     template <class U>
