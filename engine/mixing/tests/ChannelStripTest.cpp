@@ -192,6 +192,21 @@ TEST_F(StripTest, BandChangesReachTheFiltersAtTheNextBlockStart)
     EXPECT_EQ(strip.eqChanged, 1);
 }
 
+// The first coefficient ramp of a new strip starts from the band's design, not from
+// all-zero coefficients (which would dip the signal to silence for a block).
+TEST_F(StripTest, FirstEqRampStartsFromTheBandsDesign)
+{
+    for (const EqBandFilter& f : strip.bandFilters)
+        EXPECT_EQ(f.coefPrevious[0], 1.0);
+    set(3, 1, 0, 0);
+    set(5, 2.0f, 0, 0);
+    std::vector<float> src(64, 0.5f), left(64), right(64);
+    (strip.*strip.kernelFloat)(left.data(), src.data(), 64, right.data());
+    EXPECT_EQ(left[0], 0.5f * 0.0f); // the gains ramp in from 0
+    EXPECT_GT(left[1], 0.0f);
+    EXPECT_EQ(strip.bandFilters[0].coefStep[0], (strip.bands[0].b0 - 1.0) / 64.0);
+}
+
 TEST_F(StripTest, PostFaderSendFollowsTheFader)
 {
     enableSendToBus(0, 4, 0.5f);
