@@ -6,6 +6,9 @@ namespace lumetra {
 // after its base.
 void registerObjectClasses();
 void registerSharedClasses();
+void registerClassRegistryClasses();
+void registerHookClasses();
+void registerDependencyClasses();
 void registerStringClasses();
 void registerTokenClasses();
 void registerBitSetClasses();
@@ -26,6 +29,9 @@ RegistrationTable& foundationRegistrationTable()
                                    {
                                        &registerObjectClasses,
                                        &registerSharedClasses,
+                                       &registerClassRegistryClasses,
+                                       &registerHookClasses,
+                                       &registerDependencyClasses,
                                        &registerStringClasses,
                                        &registerTokenClasses,
                                        &registerBitSetClasses,

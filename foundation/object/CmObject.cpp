@@ -1,5 +1,6 @@
 #include "foundation/object/CmObject.h"
 
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FClass.h"
 
 #include <cstring>
@@ -68,13 +69,20 @@ void CmObject::release() { delete this; }
 void CmObject::retain() {}
 int32_t CmObject::getRetainCount() const { return 1; }
 
-// Until the process-wide dependency table exists no pair can be recorded, so no object
-// has dependents: adding one fails, and a change reaches only the object itself.
-bool CmObject::addDependent(CmObject*) { return false; }
-bool CmObject::removeDependent(CmObject*) { return true; }
-void CmObject::changed(int32_t) { didChange(); }
-// A deferred change of an object without dependents is announced to it at once.
-void CmObject::deferChanged(int32_t) { didChange(); }
+bool CmObject::addDependent(CmObject* dependent)
+{
+    return FDependencies::getTable().addDependent(this, dependent);
+}
+bool CmObject::removeDependent(CmObject* dependent)
+{
+    return FDependencies::getTable().removeDependent(this, dependent);
+}
+void CmObject::changed(int32_t hint)
+{
+    FDependencies::getTable().notify(this, hint);
+    didChange();
+}
+void CmObject::deferChanged(int32_t hint) { FDependencies::getTable().defer(this, hint); }
 void CmObject::didChange() {}
 void CmObject::update(CmObject*, int32_t) {}
 

@@ -17,6 +17,18 @@ FClass::FClass(const char* name, const FClass* base, Factory factory, uint16_t i
 {
 }
 
+FClass::FClass(const FClass& existing, const char* aliasName)
+    : CmObject(),
+      name_(aliasName),
+      storageName_(aliasName),
+      base_(nullptr),
+      instanceSize_(0),
+      version_(0),
+      factory_(existing.factory_)
+{
+    existing.storageName_ = aliasName;
+}
+
 bool FClass::isClass(const char* name) const { return name && std::strcmp(name, name_) == 0; }
 
 bool FClass::inheritsFrom(const char* name) const

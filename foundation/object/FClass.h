@@ -17,6 +17,10 @@ public:
     // Fills the record; the storage name starts equal to the name.
     FClass(const char* name, const FClass* base, Factory factory, uint16_t instanceSize,
            int16_t version);
+    // An alias record of an existing class: name and storage name are the alias, no base,
+    // size 0, version 0, the existing record's factory. The existing record's storage
+    // name becomes the alias, so its objects are written under that name.
+    FClass(const FClass& existing, const char* aliasName);
     FClass(const FClass&) = delete;
     FClass& operator=(const FClass&) = delete;
 
@@ -45,13 +49,11 @@ public:
     CmObject* clone() const override { return createInstance(); }
     int32_t compare(const CmObject* other) const override;
 
-protected:
-    // Objects archives write a class under its storage name; an alias changes it.
-    void setStorageName(const char* name) { storageName_ = name; }
-
 private:
     const char* name_;
-    const char* storageName_;
+    // Object archives write a class under its storage name; registering an alias changes
+    // it after the record is made, which is all that ever changes in a record.
+    mutable const char* storageName_;
     const FClass* base_;
     uint16_t instanceSize_;
     int16_t version_;
@@ -70,9 +72,13 @@ CmObject* createDefaultInstance()
 // nearest registered ancestor (FClass::inheritsFrom must agree with CmObject::isA).
 void bindClassRecord(FTypeNames& declaration, const FClass& record);
 
+// Enters the record into the process-wide class registry (FClassRegistry).
+void addToClassRegistry(const FClass& record);
+
 // Makes the record of the declared class T and binds it to T's declaration, so that T
-// and every class declared below it without a record of its own answer it. Call from a
-// unit's registration function, after the base's record exists. Records live until exit.
+// and every class declared below it without a record of its own answer it, and enters it
+// into the class registry. Call from a unit's registration function, after the base's
+// record exists. Records live until exit.
 template <class T>
 const FClass& registerClass(const FClass* base, FClass::Factory factory, int16_t version = 0)
 {
@@ -80,6 +86,7 @@ const FClass& registerClass(const FClass* base, FClass::Factory factory, int16_t
     auto record = std::make_unique<FClass>(T::typeNames.name, base, factory,
                                            static_cast<uint16_t>(sizeof(T)), version);
     bindClassRecord(T::typeNames, *record);
+    addToClassRegistry(*record);
     return *record.release();
 }
 

@@ -23,6 +23,9 @@ public:
     void* pop();
     // A hint: other threads may push or pop at any moment.
     bool isEmpty() const { return count_.load(std::memory_order_relaxed) == 0; }
+    // The queue's own (recursive) lock, for owners that keep state of their own in step
+    // with the queue.
+    FLock& getLock() { return lock_; }
 
 private:
     ValueDLinkedList<void*> list_;

@@ -1,0 +1,54 @@
+#pragma once
+// What the foundation needs of the application's start, run loop and end. The
+// application fills in the host's operations; the headless program and the tests use
+// FHeadlessHost.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class FApplicationHost {
+public:
+    virtual ~FApplicationHost() = default;
+
+    // The application's own initialisation (schemes, splash window); false ends the start
+    // before any start-up hook runs.
+    virtual bool initialize() { return true; }
+    // Hides the splash window when the start ends without entering the run loop.
+    virtual void hideSplash() {}
+    // Waits briefly for the next event of any kind and dispatches it.
+    virtual void dispatchEvent() {}
+    // Serves the idle tasks at the end of a run-loop step.
+    virtual void serveIdleTasks() {}
+
+    // The application's start: initialize, then the start-up hooks once
+    // (FInitializer::runAll). When initialize fails the hooks are dropped without running;
+    // when a hook fails the splash is hidden. True when the run loop may be entered.
+    bool start();
+    // One step of the main thread's run loop: one event, then every deferred change
+    // (FDependencies::flushDeferred with no object), then the idle tasks.
+    void runOnce();
+    // The end of the run: the shut-down hooks once (FTerminator::runAll); their answer is
+    // not used. Later calls do nothing.
+    void end();
+
+    bool hasStarted() const { return started_; }
+    bool hasEnded() const { return ended_; }
+
+private:
+    bool started_ = false;
+    bool ended_ = false;
+};
+
+// A host without windows or events: what the command-line program and the tests run.
+class FHeadlessHost : public FApplicationHost {
+public:
+    // Run-loop steps taken so far.
+    int32_t getSteps() const { return steps_; }
+    void dispatchEvent() override { ++steps_; }
+
+private:
+    int32_t steps_ = 0;
+};
+
+} // namespace lumetra

@@ -1,0 +1,146 @@
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/text/CmString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace lumetra {
+namespace {
+
+class AliasedThing : public FShared {
+    LUMETRA_DECLARE_CLASS(AliasedThing, FShared)
+};
+
+const FClass* aliasRecord()
+{
+    static const FClass* alias = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const FClass& record =
+            registerClass<AliasedThing>(FShared::classRecord(), &createDefaultInstance<AliasedThing>, 2);
+        alias = &registerAlias(record, "Aliased Thing");
+    });
+    return alias;
+}
+
+struct Released {
+    void operator()(CmObject* object) const { object->release(); }
+};
+using Held = std::unique_ptr<CmObject, Released>;
+
+FClassRegistry& registry() { return FClassRegistry::getRegistry(); }
+
+TEST(ClassRegistry, CreatesObjectsByExactName)
+{
+    Held text(registry().createObject("CmString"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isTypeOf("CmString"));
+    EXPECT_EQ(text->getRetainCount(), 1);
+    EXPECT_TRUE(static_cast<CmString*>(text.get())->getStr().isEmpty());
+
+    EXPECT_EQ(registry().createObject("NoSuchClass"), nullptr);
+    EXPECT_EQ(registry().createObject(nullptr), nullptr);
+    EXPECT_EQ(registry().findClass("cmstring"), nullptr);
+    EXPECT_EQ(registry().findClass("CmStrin"), nullptr);
+    EXPECT_EQ(registry().findClass("CmString"), CmString::classRecord());
+    // A record without a factory (an abstract class) makes nothing.
+    ASSERT_NE(registry().findClass("FClass"), nullptr);
+    EXPECT_EQ(registry().createObject("FClass"), nullptr);
+}
+
+TEST(ClassRegistry, AnAliasRenamesStorageAndBothNamesCreateTheClass)
+{
+    const FClass* alias = aliasRecord();
+    const FClass* existing = AliasedThing::classRecord();
+    EXPECT_STREQ(existing->getName(), "AliasedThing");
+    EXPECT_STREQ(existing->getStorageName(), "Aliased Thing");
+    EXPECT_STREQ(alias->getName(), "Aliased Thing");
+    EXPECT_STREQ(alias->getStorageName(), "Aliased Thing");
+    EXPECT_EQ(alias->getBase(), nullptr);
+    EXPECT_EQ(alias->getInstanceSize(), 0);
+    EXPECT_EQ(alias->getVersion(), 0);
+    EXPECT_EQ(registry().findClass("Aliased Thing"), alias);
+    for (const char* name : {"AliasedThing", "Aliased Thing"}) {
+        Held object(registry().createObject(name));
+        ASSERT_TRUE(object) << name;
+        EXPECT_TRUE(object->isTypeOf("AliasedThing")) << name;
+    }
+}
+
+TEST(ClassRegistry, ARegistryMadeByNameOrCloneTakesNoProcessWideRole)
+{
+    FClassRegistry& program = registry();
+    const int32_t count = program.getCount();
+    {
+        Held made(program.createObject("FClassRegistry"));
+        ASSERT_TRUE(made);
+        auto* other = static_cast<FClassRegistry*>(made.get());
+        EXPECT_EQ(other->getCount(), 0);
+        other->registerClass(*CmObject::classRecord());
+        Held copy(program.clone());
+        EXPECT_EQ(static_cast<FClassRegistry*>(copy.get())->getCount(), count);
+        EXPECT_NE(copy.get(), &program);
+    }
+    // Both are gone; the program's registry is the same one and untouched.
+    EXPECT_EQ(&FClassRegistry::getRegistry(), &program);
+    EXPECT_EQ(program.getCount(), count);
+    EXPECT_NE(Held(program.createObject("CmString")), nullptr);
+}
+
+TEST(ClassRegistry, HooksMadeByNameOrCloneAreInNoList)
+{
+    FInitializer::dropAll();
+    FTerminator::dropAll();
+    for (const char* name : {"FInitializer", "FTerminator"}) {
+        Held hook(registry().createObject(name));
+        ASSERT_TRUE(hook) << name;
+    }
+    FInitializer placed(+[] { return true; }, "Placed");
+    Held copy(placed.clone());
+    EXPECT_STREQ(static_cast<FInitializer*>(copy.get())->getName(), "Placed");
+    EXPECT_EQ(FInitializer::getHookCount(), 1);
+    EXPECT_EQ(FTerminator::getHookCount(), 0);
+    FInitializer::dropAll();
+}
+
+// Every record of the foundation is there, in name order, each reachable by its name and
+// each with a factory making an object of its class.
+TEST(ClassRegistry, HoldsEveryFoundationClassInNameOrder)
+{
+    aliasRecord();
+    for (const char* name :
+         {"CmObject", "FClass", "FShared", "FThreadShared", "FAllocator", "FSharedAllocator",
+          "FLockedAllocator", "FClassRegistry", "FInitializer", "FTerminator", "FDependencies",
+          "CmString", "CmTokens", "CmBitSet", "CmBuffer"}) {
+        EXPECT_NE(registry().findClass(name), nullptr) << name;
+    }
+    const FClass* previous = nullptr;
+    for (int32_t i = 0; i < registry().getCount(); ++i) {
+        const FClass* record = registry().at(i);
+        ASSERT_NE(record, nullptr);
+        if (previous) {
+            EXPECT_LE(previous->compareNames(*record), 0) << record->getName();
+        }
+        previous = record;
+        EXPECT_NE(registry().findClass(record->getName()), nullptr) << record->getName();
+        if (record->getBase()) {
+            EXPECT_EQ(registry().findClass(record->getBase()->getName()), record->getBase());
+        }
+        if (!record->getFactory())
+            continue;
+        Held object(record->createInstance());
+        ASSERT_TRUE(object) << record->getName();
+        // An alias makes its class, whose storage name is the alias.
+        EXPECT_STREQ(object->getClassInfo()->getStorageName(), record->getStorageName())
+            << record->getName();
+    }
+}
+
+} // namespace
+} // namespace lumetra
