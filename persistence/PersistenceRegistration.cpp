@@ -11,6 +11,7 @@ void registerMemoryStreamClasses();
 void registerFileStreamClasses();
 void registerBufferedStreamClasses();
 void registerCompressionClasses();
+void registerFileTypeClasses();
 
 RegistrationTable& persistenceRegistrationTable()
 {
@@ -21,6 +22,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerFileStreamClasses,
                                        &registerBufferedStreamClasses,
                                        &registerCompressionClasses,
+                                       &registerFileTypeClasses,
                                    });
     return table;
 }

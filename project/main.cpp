@@ -1,6 +1,8 @@
 // The sequencer application's entry point.
 
-#include "foundation/FoundationRegistration.h"
+#include "foundation/object/FApplicationHost.h"
+#include "foundation/object/FInitializer.h"
+#include "persistence/PersistenceRegistration.h"
 
 #include <sys/resource.h>
 
@@ -33,7 +35,7 @@ void printUsage()
 
 int main(int argc, char** argv)
 {
-    lumetra::registerFoundation();
+    lumetra::registerPersistence();
     raiseOpenFileLimit();
 
     for (int i = 1; i < argc; ++i) {
@@ -50,9 +52,22 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::printf("Lumetra %s: started", LUMETRA_VERSION);
+    // No windows yet: a headless host runs the start-up hooks and the shut-down hooks.
+    lumetra::FHeadlessHost host;
+    const int32_t startHooks = lumetra::FInitializer::getHookCount();
+    const int32_t endHooks = lumetra::FTerminator::getHookCount();
+    std::printf("Lumetra %s: registered", LUMETRA_VERSION);
     for (const auto& library : lumetra::registeredLibraries())
         std::printf(" [%s]", library.c_str());
-    std::printf(", shut down cleanly\n");
+    std::printf("\n");
+    if (!host.start()) {
+        std::fprintf(stderr, "lumetra: a start-up hook failed; not started\n");
+        host.end();
+        return 1;
+    }
+    std::printf("Lumetra %s: ran %d start-up hooks (headless host)\n", LUMETRA_VERSION, int(startHooks));
+    host.runOnce();
+    host.end();
+    std::printf("Lumetra %s: ran %d shut-down hooks, shut down cleanly\n", LUMETRA_VERSION, int(endHooks));
     return 0;
 }
