@@ -22,6 +22,8 @@ void registerBTreeClasses();
 void registerBinaryTreeClasses();
 void registerDateClasses();
 void registerTimeClasses();
+void registerArrayClasses();
+void registerHashTableClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -45,6 +47,8 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerBinaryTreeClasses,
                                        &registerDateClasses,
                                        &registerTimeClasses,
+                                       &registerArrayClasses,
+                                       &registerHashTableClasses,
                                    });
     return table;
 }

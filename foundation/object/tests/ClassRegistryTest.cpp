@@ -117,7 +117,8 @@ TEST(ClassRegistry, HoldsEveryFoundationClassInNameOrder)
     for (const char* name :
          {"CmObject", "FClass", "FShared", "FThreadShared", "FAllocator", "FSharedAllocator",
           "FLockedAllocator", "FClassRegistry", "FInitializer", "FTerminator", "FDependencies",
-          "CmString", "CmTokens", "CmBitSet", "CmBuffer"}) {
+          "CmString", "CmTokens", "CmBitSet", "CmBuffer", "CmArray", "CmOrderedArray",
+          "CmHashTable", "CmBag", "CmHashSet", "CmHashDictionary", "CmDictionary"}) {
         EXPECT_NE(registry().findClass(name), nullptr) << name;
     }
     const FClass* previous = nullptr;
