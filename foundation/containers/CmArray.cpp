@@ -58,6 +58,15 @@ bool CmArraySlots::allocate(int32_t& capacity, int32_t slots)
     return true;
 }
 
+void CmArraySlots::reset(CmContainer& owner, int32_t& capacity, int32_t slots, int32_t growthStep)
+{
+    removeAll(owner);
+    std::free(elements);
+    elements = nullptr;
+    step = growthStep;
+    allocate(capacity, slots);
+}
+
 bool CmArraySlots::resize(CmContainer& owner, int32_t& capacity, int32_t slots)
 {
     if (slots < 0)
@@ -191,27 +200,21 @@ void quicksort(CmObject** elements, int32_t low, int32_t high)
 
 CmArray::CmArray(int32_t capacity, int32_t growthStep)
 {
-    slots_.step = growthStep;
-    slots_.allocate(size_, capacity);
+    slots_.reset(*this, size_, capacity, growthStep);
 }
 
 CmArray::CmArray(const CmArray& other) : CmContainer(other)
 {
-    slots_.step = other.slots_.step;
-    slots_.allocate(size_, other.size_);
+    slots_.reset(*this, size_, other.size_, other.slots_.step);
     copyFrom(other);
 }
 
 CmArray& CmArray::operator=(const CmArray& other)
 {
-    if (&other == this)
-        return *this;
-    removeAll();
-    std::free(slots_.elements);
-    slots_.elements = nullptr;
-    slots_.step = other.slots_.step;
-    slots_.allocate(size_, other.size_);
-    copyFrom(other);
+    if (&other != this) {
+        slots_.reset(*this, size_, other.size_, other.slots_.step);
+        copyFrom(other);
+    }
     return *this;
 }
 
@@ -285,27 +288,21 @@ bool CmArray::write(FArchive& archive)
 
 CmOrderedArray::CmOrderedArray(int32_t capacity, int32_t growthStep)
 {
-    slots_.step = growthStep;
-    slots_.allocate(size_, capacity);
+    slots_.reset(*this, size_, capacity, growthStep);
 }
 
 CmOrderedArray::CmOrderedArray(const CmOrderedArray& other) : CmContainer(other)
 {
-    slots_.step = other.slots_.step;
-    slots_.allocate(size_, other.size_);
+    slots_.reset(*this, size_, other.size_, other.slots_.step);
     copyFrom(other);
 }
 
 CmOrderedArray& CmOrderedArray::operator=(const CmOrderedArray& other)
 {
-    if (&other == this)
-        return *this;
-    removeAll();
-    std::free(slots_.elements);
-    slots_.elements = nullptr;
-    slots_.step = other.slots_.step;
-    slots_.allocate(size_, other.size_);
-    copyFrom(other);
+    if (&other != this) {
+        slots_.reset(*this, size_, other.size_, other.slots_.step);
+        copyFrom(other);
+    }
     return *this;
 }
 

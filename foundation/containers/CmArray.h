@@ -32,6 +32,8 @@ public:
 
     // The block operations; `owner` releases per its mode and holds the capacity.
     bool allocate(int32_t& capacity, int32_t slots);
+    // Empties the slots and starts over with a new block of `slots` and the step.
+    void reset(CmContainer& owner, int32_t& capacity, int32_t slots, int32_t growthStep);
     bool resize(CmContainer& owner, int32_t& capacity, int32_t slots);
     // Room for one more element: grows by the step when full; false with step 0 or when
     // the block cannot be had.

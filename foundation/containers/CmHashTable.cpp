@@ -308,6 +308,23 @@ CmObject* copyOfAssociation(CmObject* element, CmContainer::Mode mode)
     return new CmAssociation(association->getKey(), association->getValue());
 }
 
+CmObject* keyOf(const CmAssociation* association) { return association ? association->getKey() : nullptr; }
+CmObject* valueOf(const CmAssociation* association) { return association ? association->getValue() : nullptr; }
+
+// A new association of key and value, kept when the dictionary takes it.
+template <class Dictionary>
+bool putInto(Dictionary& dictionary, CmObject* key, CmObject* value)
+{
+    if (!key)
+        return false;
+    auto* association = new CmAssociation(key, value);
+    if (!dictionary.add(association)) {
+        delete association;
+        return false;
+    }
+    return true;
+}
+
 void releaseKeyAndValue(const CmContainer& dictionary, CmAssociation* association)
 {
     if (CmObject* key = association->getKey())
@@ -330,17 +347,7 @@ CmObject* CmHashDictionary::copyOfElement(CmObject* element) const
     return copyOfAssociation(element, getOwnershipMode());
 }
 
-bool CmHashDictionary::put(CmObject* key, CmObject* value)
-{
-    if (!key)
-        return false;
-    auto* association = new CmAssociation(key, value);
-    if (!add(association)) {
-        delete association;
-        return false;
-    }
-    return true;
-}
+bool CmHashDictionary::put(CmObject* key, CmObject* value) { return putInto(*this, key, value); }
 
 bool CmHashDictionary::add(CmObject* element)
 {
@@ -358,17 +365,9 @@ CmAssociation* CmHashDictionary::findAssociation(const CmObject* key) const
     return static_cast<CmAssociation*>(findInBucket(&probe));
 }
 
-CmObject* CmHashDictionary::get(const CmObject* key) const
-{
-    CmAssociation* association = findAssociation(key);
-    return association ? association->getValue() : nullptr;
-}
+CmObject* CmHashDictionary::get(const CmObject* key) const { return valueOf(findAssociation(key)); }
 
-CmObject* CmHashDictionary::findKey(const CmObject* key) const
-{
-    CmAssociation* association = findAssociation(key);
-    return association ? association->getKey() : nullptr;
-}
+CmObject* CmHashDictionary::findKey(const CmObject* key) const { return keyOf(findAssociation(key)); }
 
 int32_t CmHashDictionary::occurrencesOf(const CmObject* key) const
 {
@@ -441,17 +440,7 @@ CmDictionary::Node* CmDictionary::nodeOfKey(const CmObject* key) const
     return nullptr;
 }
 
-bool CmDictionary::put(CmObject* key, CmObject* value)
-{
-    if (!key)
-        return false;
-    auto* association = new CmAssociation(key, value);
-    if (!add(association)) {
-        delete association;
-        return false;
-    }
-    return true;
-}
+bool CmDictionary::put(CmObject* key, CmObject* value) { return putInto(*this, key, value); }
 
 bool CmDictionary::add(CmObject* element)
 {
@@ -467,17 +456,9 @@ CmAssociation* CmDictionary::findAssociation(const CmObject* key) const
     return node ? static_cast<CmAssociation*>(node->element) : nullptr;
 }
 
-CmObject* CmDictionary::get(const CmObject* key) const
-{
-    CmAssociation* association = findAssociation(key);
-    return association ? association->getValue() : nullptr;
-}
+CmObject* CmDictionary::get(const CmObject* key) const { return valueOf(findAssociation(key)); }
 
-CmObject* CmDictionary::findKey(const CmObject* key) const
-{
-    CmAssociation* association = findAssociation(key);
-    return association ? association->getKey() : nullptr;
-}
+CmObject* CmDictionary::findKey(const CmObject* key) const { return keyOf(findAssociation(key)); }
 
 int32_t CmDictionary::occurrencesOf(const CmObject* key) const
 {
@@ -503,10 +484,9 @@ bool CmDictionary::removeKey(const CmObject* key)
 
 bool CmDictionary::removeCurrent(CmIterator& iterator)
 {
-    Node* node = positionOf(iterator);
-    if (!node)
+    CmObject* association = iterator.current();
+    if (!association)
         return false;
-    CmObject* association = node->element;
     // The list's removal releases per mode, which deletes an association in modes 1 and
     // 2; in mode 0 it is deleted here, as it belongs to the dictionary.
     if (!CmDLinkedList::removeCurrent(iterator))
