@@ -7,7 +7,7 @@
 #   Contents/Resources/version         the short version text, then the long one
 #   Contents/Resources/<file>          each of RESOURCES
 # The bundle compiles its own position-independent copy of effects/framework (with DEFINITIONS)
-# and links no other library of the project. The target is zov_<Name>.
+# and of the raster core, and links no other library of the project. The target is zov_<Name>.
 set(LUMETRA_ZOV_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/framework/zov/main_macho.map)
 
 function(lumetra_zov_bundle name)
@@ -31,7 +31,8 @@ function(lumetra_zov_bundle name)
     add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:${framework}>)
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    # The drawing contexts draw through the raster core, a position-independent static library.
+    target_link_libraries(${target} PRIVATE lumetra_platform_raster ${CMAKE_DL_LIBS})
     target_link_options(${target} PRIVATE
         -Wl,--no-undefined -Wl,-Bsymbolic -Wl,--version-script=${LUMETRA_ZOV_EXPORTS})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${LUMETRA_ZOV_EXPORTS})
