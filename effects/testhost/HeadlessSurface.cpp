@@ -51,7 +51,7 @@ HeadlessSurface::HeadlessSurface(int32_t w, int32_t h)
             me->onUpdate();
         return 1;
     };
-    table.popupMenu = [](ZovSurface* s, const ZovMenu* root, int32_t, int32_t, int32_t, int32_t* menuId,
+    table.popupMenu = [](ZovSurface* s, const ZovMenu* root, int32_t h, int32_t v, int32_t anchor, int32_t* menuId,
                          int32_t* item) -> int32_t {
         HeadlessSurface* me = self(s);
         std::vector<std::string> texts;
@@ -59,6 +59,24 @@ HeadlessSurface::HeadlessSurface(int32_t w, int32_t h)
             for (int32_t i = 0; i < root->count; ++i)
                 texts.push_back(root->items[i].text ? root->items[i].text : "");
         me->popups.push_back(texts);
+        PopupRecord record{h, v, anchor, {}};
+        std::vector<const ZovMenu*> pending{root};
+        // Menus in depth-first order; a bound keeps a malformed (cyclic) tree from looping.
+        for (size_t next = 0; next < pending.size() && pending.size() < 4096; ++next) {
+            const ZovMenu* menu = pending[next];
+            if (!menu)
+                continue;
+            std::vector<PopupItem> items;
+            for (int32_t i = 0; i < menu->count; ++i) {
+                const ZovMenuItem& it = menu->items[i];
+                items.push_back({it.text ? it.text : "", it.flags, it.commandKey, it.glyph, it.modifiers,
+                                 it.submenu ? it.submenu->id : 0});
+                if (it.submenu)
+                    pending.push_back(it.submenu);
+            }
+            record.menus.emplace_back(menu->id, std::move(items));
+        }
+        me->popupRecords.push_back(std::move(record));
         if (me->popupAnswers.empty())
             return 0;
         PopupAnswer answer = me->popupAnswers.front();

@@ -55,6 +55,20 @@ public:
     std::vector<int32_t> pumpCalls;                 // the ms of each pump
     std::vector<ERect> invalidated;                 // pending until dispatchUpdate
     std::vector<std::vector<std::string>> popups;   // the root items of each pop-up shown
+    // Each pop-up in full: where it was asked for and every menu of its tree, root first.
+    struct PopupItem {
+        std::string text;
+        int32_t flags = 0;
+        int32_t commandKey = 0;
+        int32_t glyph = 0;
+        int32_t modifiers = 0;
+        int32_t submenuId = 0;   // 0 without a submenu
+    };
+    struct PopupRecord {
+        int32_t h = 0, v = 0, anchorItem = 0;
+        std::vector<std::pair<int32_t, std::vector<PopupItem>>> menus;   // (menu id, items)
+    };
+    std::vector<PopupRecord> popupRecords;
 
 private:
     static HeadlessSurface* self(ZovSurface* s) { return static_cast<HeadlessSurface*>(s->host); }

@@ -327,6 +327,16 @@ struct ZovMenuItem {
     int32_t commandKey;      // 0 for none
     int32_t glyph;           // 0 for none
     const ZovMenu* submenu;  // null for a plain item
+    int32_t modifiers;       // kZovMod* bits of the shortcut (commandKey or glyph)
+};
+
+// Named shortcut keys of menu items (ZovMenuItem::glyph).
+enum : int32_t {
+    kZovGlyphDelete = 1,
+    kZovGlyphLeft,
+    kZovGlyphRight,
+    kZovGlyphUp,
+    kZovGlyphDown,
 };
 
 struct ZovMenu {

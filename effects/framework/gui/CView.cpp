@@ -189,9 +189,9 @@ void CFrame::idle()
 
 void CFrame::mouse(CDrawContext* context, CPoint& where)
 {
-    if (editView) {
-        editView->looseFocus(context);
-        setEditView(nullptr);
+    if (CView* old = editView) {
+        editView = nullptr;
+        old->looseFocus(context);
     }
     if (modalView) {
         if (modalView->hitTest(where))

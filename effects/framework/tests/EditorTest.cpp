@@ -130,7 +130,7 @@ TEST(Editor, ScriptedSurfaceInput)
     EXPECT_EQ(s->getButtons(s), 0);
     EXPECT_EQ(surface.nowMs(), 4u);
 
-    ZovMenuItem items[2] = {{"One", 0, 0, 0, nullptr}, {"Two", kZovMenuItemChecked, 0, 0, nullptr}};
+    ZovMenuItem items[2] = {{"One", 0, 0, 0, nullptr, 0}, {"Two", kZovMenuItemChecked, 0, 0, nullptr, 0}};
     ZovMenu menu{7, 2, items};
     surface.queuePopupAnswer({true, 7, 1});
     int32_t menuId = 0, item = -1;
