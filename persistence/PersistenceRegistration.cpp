@@ -12,6 +12,9 @@ void registerFileStreamClasses();
 void registerBufferedStreamClasses();
 void registerCompressionClasses();
 void registerFileTypeClasses();
+void registerPathClasses();
+void registerUrlClasses();
+void registerRelativePathClasses();
 
 RegistrationTable& persistenceRegistrationTable()
 {
@@ -23,6 +26,9 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerBufferedStreamClasses,
                                        &registerCompressionClasses,
                                        &registerFileTypeClasses,
+                                       &registerPathClasses,
+                                       &registerUrlClasses,
+                                       &registerRelativePathClasses,
                                    });
     return table;
 }

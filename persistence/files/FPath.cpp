@@ -435,7 +435,9 @@ void FNPath::addExtension(bool replaceOld)
         if (dot > 0)
             name_.setLength(dot);
     }
-    int32_t limit = 1023 - ext.length();
+    // Name, "." and extension stay within 1023 characters, so that the name alone always
+    // fits the native text with its terminator.
+    int32_t limit = 1022 - ext.length();
     if (name_.length() > limit)
         name_.setLength(limit);
     name_ += '.';

@@ -1,6 +1,7 @@
 #include "persistence/files/FRelativePath.h"
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
 
 #include <algorithm>
@@ -116,6 +117,8 @@ bool FRelativePath::set(FPath* base, const FPath* path)
     FPath p(*path);
     for (;;) {
         components_.insert(components_.begin(), CmStr(p.getName()));
+        // A relative path never reaches the root: it ends when ascending stops changing it.
+        const bool top = *p.getFolder() == 0;
         p.ascend();
         for (size_t k = 0; k < chain.size(); ++k) {
             if (p.isSamePath(chain[k])) {
@@ -123,7 +126,7 @@ bool FRelativePath::set(FPath* base, const FPath* path)
                 return true;
             }
         }
-        if (p.isRoot())
+        if (p.isRoot() || top)
             break;
     }
     components_.insert(components_.begin(), CmStr(p.getFolder()));
@@ -333,6 +336,8 @@ void stopRelativePaths()
 void registerRelativePathClasses()
 {
     registerClass<FRelativePath>(CmObject::classRecord(), &createDefaultInstance<FRelativePath>);
+    static FInitializer start([] { return startRelativePaths(), true; }, "FRelativePath");
+    static FTerminator stop([] { return stopRelativePaths(), true; }, "FRelativePath");
 }
 
 } // namespace lumetra

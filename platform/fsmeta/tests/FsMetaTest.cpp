@@ -1,0 +1,124 @@
+#include "platform/fsmeta/FsMeta.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumetra::fsmeta {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+    Scratch()
+    {
+        std::string pattern = (fs::temp_directory_path() / "lumetra-fsmeta-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+std::map<std::string, EntryType> listing(const std::string& folder)
+{
+    std::map<std::string, EntryType> out;
+    EXPECT_TRUE(listFolder(folder.c_str(), [&](std::string_view name, EntryType type) {
+        out.emplace(std::string(name), type);
+        return true;
+    }));
+    return out;
+}
+
+TEST(FsMeta, ClassifiesWithoutFollowingLinks)
+{
+    Scratch s;
+    fs::create_directory(s.path + "/sub");
+    std::ofstream(s.path + "/file") << "x";
+    fs::create_directory_symlink(s.path + "/sub", s.path + "/linkToFolder");
+    fs::create_symlink(s.path + "/missing", s.path + "/dangling");
+
+    EXPECT_EQ(itemKind((s.path + "/file").c_str()), ItemKind::file);
+    EXPECT_EQ(itemKind((s.path + "/sub").c_str()), ItemKind::folder);
+    EXPECT_EQ(itemKind((s.path + "/linkToFolder").c_str()), ItemKind::link);
+    EXPECT_TRUE(exists((s.path + "/dangling").c_str()));
+    EXPECT_FALSE(folderExists((s.path + "/linkToFolder").c_str()));
+    EXPECT_FALSE(exists((s.path + "/nothing").c_str()));
+    EXPECT_FALSE(exists(""));
+
+    const std::map<std::string, EntryType> expected = {
+        {"sub", EntryType::folder},
+        {"file", EntryType::file},
+        {"linkToFolder", EntryType::link},
+        {"dangling", EntryType::link},
+    };
+    EXPECT_EQ(listing(s.path), expected);
+    // Entries the directory reports as unknown are classified the same way.
+    setForceUnknownEntriesForTesting(true);
+    EXPECT_EQ(listing(s.path), expected);
+    setForceUnknownEntriesForTesting(false);
+    EXPECT_FALSE(listFolder((s.path + "/nothing").c_str(), [](std::string_view, EntryType) { return true; }));
+}
+
+TEST(FsMeta, CreatesNestedFoldersAndReadsPrefixes)
+{
+    Scratch s;
+    const std::string deep = s.path + "/a/b/c/";
+    EXPECT_TRUE(createFolders(deep.c_str()));
+    EXPECT_TRUE(folderExists((s.path + "/a/b/c").c_str()));
+    EXPECT_TRUE(createFolders(deep.c_str())); // already there
+    std::ofstream(s.path + "/a/f") << "hello";
+    EXPECT_FALSE(createFolders((s.path + "/a/f/g").c_str())); // a file in the way
+    EXPECT_FALSE(createFolders(""));
+
+    char buffer[3];
+    EXPECT_EQ(readPrefix((s.path + "/a/f").c_str(), buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), "hel");
+    EXPECT_EQ(readPrefix((s.path + "/none").c_str(), buffer, sizeof buffer), -1);
+}
+
+TEST(FsMeta, XdgFoldersAndAPrivateTemporaryFolder)
+{
+    Scratch s;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("XDG_CONFIG_HOME", (s.path + "/cfg").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    ::setenv("HOME", s.path.c_str(), 1);
+    EXPECT_EQ(configHome(), s.path + "/cfg");
+    EXPECT_EQ(dataHome(), s.path + "/.local/share");
+
+    ::setenv("TMPDIR", s.path.c_str(), 1);
+    const std::string mine = s.path + "/lumetra-" + std::to_string(::getuid());
+    // A folder left open to others is closed before use.
+    ::mkdir(mine.c_str(), 0777);
+    ::chmod(mine.c_str(), 0777);
+    EXPECT_EQ(privateTempFolder(), mine);
+    struct stat st;
+    ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A link planted under the name is refused.
+    fs::remove(mine);
+    fs::create_directory_symlink(s.path, mine);
+    EXPECT_EQ(privateTempFolder(), "");
+
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("TMPDIR");
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_FALSE(executableFolder().empty());
+}
+
+} // namespace
+} // namespace lumetra::fsmeta
