@@ -74,7 +74,9 @@ TEST(RelativePath, MakePathResolvesAgainstAnotherBase)
     r.setBase(moved);
     moved->release();
     EXPECT_EQ(resolved(r), "/p/d.wav");
-    EXPECT_EQ(r.makePath()->getKind(), kPathFile);
+    FNPath* made = r.makePath();
+    EXPECT_EQ(made->getKind(), kPathFile);
+    made->release();
 
     FRelativePath copy(r);
     EXPECT_EQ(resolved(copy), "/p/d.wav");
