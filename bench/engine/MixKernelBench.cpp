@@ -122,7 +122,7 @@ using fv::load4;
 using fv::store4;
 using fv::v4;
 
-// The same bytes per sample as a kernel with the spec's sends, and nothing else: read
+// The same bytes per sample as the kernel it is compared with, and nothing else: read
 // the source, add it into every send and both outputs, eight samples at a time.
 void bandwidthBench(benchmark::State& state, const KernelSpec& spec)
 {

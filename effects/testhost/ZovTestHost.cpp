@@ -67,7 +67,7 @@ bool ZovTestHost::create(ZovMainProc entry, std::string* error)
         return false;
     }
     gLoadingHost = this;
-    AEffect* record = entry(&ZovTestHost::hostCallback);
+    ZovEffectRecord* record = entry(&ZovTestHost::hostCallback);
     gLoadingHost = nullptr;
     if (!record) {
         setError(error, "the plug-in made no effect");
@@ -85,7 +85,7 @@ bool ZovTestHost::create(ZovMainProc entry, std::string* error)
 void ZovTestHost::close()
 {
     if (effectRecord) {
-        AEffect* record = effectRecord;
+        ZovEffectRecord* record = effectRecord;
         effectRecord = nullptr;
         record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
     }
@@ -105,7 +105,7 @@ intptr_t ZovTestHost::dispatch(int32_t opcode, int32_t index, intptr_t value, vo
     if (!effectRecord)
         return 0;
     if (opcode == effClose) {
-        AEffect* record = effectRecord;
+        ZovEffectRecord* record = effectRecord;
         effectRecord = nullptr;
         return record->dispatcher(record, opcode, index, value, ptr, opt);
     }
@@ -144,7 +144,7 @@ std::vector<ZovHostCall> ZovTestHost::callsOf(int32_t opcode) const
     return found;
 }
 
-intptr_t ZovTestHost::hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+intptr_t ZovTestHost::hostCallback(ZovEffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                    float opt)
 {
     ZovTestHost* host = effect && effect->user ? static_cast<ZovTestHost*>(effect->user) : gLoadingHost;

@@ -39,7 +39,7 @@ public:
     void close();
     void unload();
 
-    AEffect* effect() const { return effectRecord; }
+    ZovEffectRecord* effect() const { return effectRecord; }
     bool isLoaded() const { return module != nullptr; }
 
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
@@ -61,14 +61,14 @@ public:
     // The calls with one opcode, in order.
     std::vector<ZovHostCall> callsOf(int32_t opcode) const;
 
-    static intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+    static intptr_t hostCallback(ZovEffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                  float opt);
 
 private:
     intptr_t handle(const ZovHostCall& call, void* ptr);
 
     void* module = nullptr;
-    AEffect* effectRecord = nullptr;
+    ZovEffectRecord* effectRecord = nullptr;
 };
 
 }

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zovhost-test: %s\n", error.c_str());
         return 1;
     }
-    AEffect* e = host.effect();
+    ZovEffectRecord* e = host.effect();
     char text[kZovMaxVendorStrLen] = {};
     host.dispatch(effGetEffectName, 0, 0, text);
     std::printf("effect: %s\n", text);

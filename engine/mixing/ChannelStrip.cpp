@@ -566,14 +566,14 @@ void ChannelStrip::createOwnInput()
 
 // ---------------------------------------------------------------- inserts
 
-void ChannelStrip::setInsert(int32_t slot, AEffect* effect)
+void ChannelStrip::setInsert(int32_t slot, ZovEffectRecord* effect)
 {
     if (slot < 0 || slot >= kInserts)
         return;
     const int32_t oldLatency = insertLatencySamples;
     setup_.inserts[slot] = effect;
     setup_.hasInserts = 0;
-    for (AEffect* e : setup_.inserts)
+    for (ZovEffectRecord* e : setup_.inserts)
         if (e)
             setup_.hasInserts = 1;
     chooseKernel();
@@ -585,7 +585,7 @@ void ChannelStrip::setInsert(int32_t slot, AEffect* effect)
 int32_t ChannelStrip::insertLatency()
 {
     int32_t sum = 0;
-    for (AEffect* e : setup_.inserts)
+    for (ZovEffectRecord* e : setup_.inserts)
         if (e)
             sum += e->initialDelay;
     insertLatencySamples = sum;

@@ -15,7 +15,7 @@
 #include "engine/mixing/EqBand.h"
 #include "engine/mixing/MixKernel.h"
 
-struct AEffect;
+struct ZovEffectRecord;
 
 namespace lumetra {
 
@@ -66,7 +66,7 @@ struct StripSetup {
     float* scratchA = nullptr;
     float* scratchB = nullptr;
     float* nullChannel = nullptr;
-    AEffect* inserts[kInserts] = {};
+    ZovEffectRecord* inserts[kInserts] = {};
 };
 
 class ChannelStrip {
@@ -104,7 +104,7 @@ public:
     void resetRouting();
     // Bus strips: a new own input channel, cleared for one block.
     void createOwnInput();
-    void setInsert(int32_t slot, AEffect* effect);
+    void setInsert(int32_t slot, ZovEffectRecord* effect);
     // Recomputes and returns the sum of the filled slots' initial delays.
     int32_t insertLatency();
     void buildSendList();
@@ -196,7 +196,7 @@ public:
     float* inputR = nullptr;
     float* scratchA = nullptr;
     float* scratchB = nullptr;
-    AEffect* inserts[kInserts] = {};
+    ZovEffectRecord* inserts[kInserts] = {};
     MixKernel kernelFloat;
     int32_t index = 0;
     int32_t bandCount = 0;

@@ -8,20 +8,20 @@
 
 #include "foundation/object/ByteOrder.h"
 
-struct AEffect;
+struct ZovEffectRecord;
 
 // Host callback and dispatcher share one shape. value and the result are pointer-sized
 // because several opcodes pass or return addresses through them.
-typedef intptr_t (*audioMasterCallback)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+typedef intptr_t (*audioMasterCallback)(ZovEffectRecord* effect, int32_t opcode, int32_t index, intptr_t value,
                                         void* ptr, float opt);
-typedef intptr_t (*AEffectDispatcherProc)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+typedef intptr_t (*ZovDispatcherProc)(ZovEffectRecord* effect, int32_t opcode, int32_t index, intptr_t value,
                                           void* ptr, float opt);
-typedef void (*AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
-typedef void (*AEffectSetParameterProc)(AEffect* effect, int32_t index, float parameter);
-typedef float (*AEffectGetParameterProc)(AEffect* effect, int32_t index);
+typedef void (*ZovProcessProc)(ZovEffectRecord* effect, float** inputs, float** outputs, int32_t sampleFrames);
+typedef void (*ZovSetParameterProc)(ZovEffectRecord* effect, int32_t index, float parameter);
+typedef float (*ZovGetParameterProc)(ZovEffectRecord* effect, int32_t index);
 
 // The plug-in's single export: answers its effect record, or null.
-typedef AEffect* (*ZovMainProc)(audioMasterCallback audioMaster);
+typedef ZovEffectRecord* (*ZovMainProc)(audioMasterCallback audioMaster);
 inline constexpr const char* kZovMainName = "main_macho";
 
 inline constexpr int32_t kEffectMagic = int32_t(lumetra::fourcc("ZovP"));
@@ -53,12 +53,12 @@ enum : int32_t {
     effFlagsExtHasBuffer = 1 << 11,
 };
 
-struct AEffect {
+struct ZovEffectRecord {
     int32_t magic;
-    AEffectDispatcherProc dispatcher;
-    AEffectProcessProc process;
-    AEffectSetParameterProc setParameter;
-    AEffectGetParameterProc getParameter;
+    ZovDispatcherProc dispatcher;
+    ZovProcessProc process;
+    ZovSetParameterProc setParameter;
+    ZovGetParameterProc getParameter;
     int32_t numPrograms;
     int32_t numParams;
     int32_t numInputs;
@@ -74,22 +74,22 @@ struct AEffect {
     void* user;
     int32_t uniqueID;
     int32_t version;
-    AEffectProcessProc processReplacing;
+    ZovProcessProc processReplacing;
     char future[60];
 };
 
 static_assert(sizeof(void*) == 8, "the record layout below is the LP64 one");
-static_assert(offsetof(AEffect, dispatcher) == 8);
-static_assert(offsetof(AEffect, numPrograms) == 40);
-static_assert(offsetof(AEffect, flags) == 56);
-static_assert(offsetof(AEffect, resvd1) == 64);
-static_assert(offsetof(AEffect, initialDelay) == 80);
-static_assert(offsetof(AEffect, ioRatio) == 92);
-static_assert(offsetof(AEffect, object) == 96);
-static_assert(offsetof(AEffect, uniqueID) == 112);
-static_assert(offsetof(AEffect, processReplacing) == 120);
-static_assert(offsetof(AEffect, future) == 128);
-static_assert(sizeof(AEffect) == 192);
+static_assert(offsetof(ZovEffectRecord, dispatcher) == 8);
+static_assert(offsetof(ZovEffectRecord, numPrograms) == 40);
+static_assert(offsetof(ZovEffectRecord, flags) == 56);
+static_assert(offsetof(ZovEffectRecord, resvd1) == 64);
+static_assert(offsetof(ZovEffectRecord, initialDelay) == 80);
+static_assert(offsetof(ZovEffectRecord, ioRatio) == 92);
+static_assert(offsetof(ZovEffectRecord, object) == 96);
+static_assert(offsetof(ZovEffectRecord, uniqueID) == 112);
+static_assert(offsetof(ZovEffectRecord, processReplacing) == 120);
+static_assert(offsetof(ZovEffectRecord, future) == 128);
+static_assert(sizeof(ZovEffectRecord) == 192);
 
 // Dispatcher opcodes (host to plug-in).
 enum : int32_t {

@@ -11,7 +11,7 @@
 
 CPluginBasis::CPluginBasis(audioMasterCallback master, int32_t numIn, int32_t numOut, int32_t uniqueID,
                            int32_t params, int32_t stored, int32_t progs)
-    : AudioEffectX(master, progs, params), numParams(params), numStored(stored < params ? params : stored),
+    : ZovEffectX(master, progs, params), numParams(params), numStored(stored < params ? params : stored),
       numPrograms(progs), nameSlot(numStored), lastInputs(numIn), lastOutputs(numOut)
 {
     setUniqueID(uniqueID);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effects/framework/params/COpcodesBasis.h"
-#include "effects/framework/zov/AudioEffectX.h"
+#include "effects/framework/zov/ZovEffectX.h"
 
 class AEffGUIEditor;
 
@@ -16,13 +16,13 @@ class AEffGUIEditor;
 extern const char* strPresetData;
 extern int32_t lPresetLength;
 
-class CPluginBasis : public AudioEffectX {
+class CPluginBasis : public ZovEffectX {
 public:
     CPluginBasis(audioMasterCallback audioMaster, int32_t numInputs, int32_t numOutputs, int32_t uniqueID,
                  int32_t numParams, int32_t numStored, int32_t numPrograms);
     ~CPluginBasis() override;
 
-    // AudioEffect / AudioEffectX
+    // ZovEffect / ZovEffectX
     void setProgram(int32_t program) override;
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;

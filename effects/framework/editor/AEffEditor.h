@@ -5,11 +5,11 @@
 
 #include "include/zov2/zov2.h"
 
-class AudioEffect;
+class ZovEffect;
 
 class AEffEditor {
 public:
-    explicit AEffEditor(AudioEffect* effect) : effect(effect) {}
+    explicit AEffEditor(ZovEffect* effect) : effect(effect) {}
     virtual ~AEffEditor() = default;
 
     virtual intptr_t getRect(ERect** rect);
@@ -28,11 +28,11 @@ public:
     virtual intptr_t setKnobMode(int32_t) { return 0; }
     virtual bool onWheel(float) { return false; }
 
-    AudioEffect* getEffect() const { return effect; }
+    ZovEffect* getEffect() const { return effect; }
     void* getSystemWindow() const { return systemWindow; }
 
 protected:
-    AudioEffect* effect;
+    ZovEffect* effect;
     void* systemWindow = nullptr;
     // The effect may post updates from the audio thread (automation playback).
     std::atomic<int32_t> updateFlag{0};

@@ -3,11 +3,11 @@
 #include "effects/framework/editor/CEditorFrame.h"
 #include "effects/framework/editor/ZovBundle.h"
 #include "effects/framework/editor/ZovClock.h"
-#include "effects/framework/zov/AudioEffect.h"
+#include "effects/framework/zov/ZovEffect.h"
 
 int32_t AEffGUIEditor::knobMode = 0;
 
-AEffGUIEditor::AEffGUIEditor(AudioEffect* e) : AEffEditor(e)
+AEffGUIEditor::AEffGUIEditor(ZovEffect* e) : AEffEditor(e)
 {
     lastTicks = getTicks();
     InitMachOLibrary();

@@ -8,7 +8,7 @@ class CEditorFrame;
 
 class AEffGUIEditor : public AEffEditor {
 public:
-    explicit AEffGUIEditor(AudioEffect* effect);
+    explicit AEffGUIEditor(ZovEffect* effect);
     ~AEffGUIEditor() override;
 
     intptr_t getRect(ERect** rect) override;

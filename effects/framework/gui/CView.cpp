@@ -5,7 +5,7 @@
 #include <string>
 
 #include "effects/framework/editor/AEffGUIEditor.h"
-#include "effects/framework/zov/AudioEffectX.h"
+#include "effects/framework/zov/ZovEffectX.h"
 
 namespace raster = lumetra::raster;
 
@@ -434,15 +434,15 @@ void CFrame::doIdleStuff()
 }
 
 namespace {
-AudioEffectX* effectOf(AEffGUIEditor* editor)
+ZovEffectX* effectOf(AEffGUIEditor* editor)
 {
-    return editor ? dynamic_cast<AudioEffectX*>(editor->getEffect()) : nullptr;
+    return editor ? dynamic_cast<ZovEffectX*>(editor->getEffect()) : nullptr;
 }
 }
 
 void CFrame::beginEdit(int32_t tag)
 {
-    AudioEffectX* effect = effectOf(editor);
+    ZovEffectX* effect = effectOf(editor);
     if (!effect)
         return;
     if (kZovFrameworkOld || highestTag < 0) {
@@ -459,7 +459,7 @@ void CFrame::beginEdit(int32_t tag)
 
 void CFrame::endEdit(int32_t tag)
 {
-    AudioEffectX* effect = effectOf(editor);
+    ZovEffectX* effect = effectOf(editor);
     if (!effect)
         return;
     if (kZovFrameworkOld || highestTag < 0) {

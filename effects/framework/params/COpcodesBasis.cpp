@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "effects/framework/zov/AudioEffect.h"
+#include "effects/framework/zov/ZovEffect.h"
 
 stParameterInfo& stParameterInfo::operator=(const stParameterInfo& o)
 {

@@ -22,7 +22,7 @@ TEST(Bundle, LoadsThroughDlopenAndFindsItsRoot)
     ASSERT_FALSE(host.calls.empty());
     EXPECT_EQ(host.calls[0].opcode, audioMasterVersion);
     EXPECT_FALSE(host.calls[0].withEffect);
-    AEffect* e = host.effect();
+    ZovEffectRecord* e = host.effect();
     EXPECT_EQ(e->uniqueID, kUniqueID);
     EXPECT_EQ(host.dispatch(effIdentify), 0x4E764566);
 

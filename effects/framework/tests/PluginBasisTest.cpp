@@ -16,7 +16,7 @@ constexpr int32_t kNameOffset = 4 * 4 + kCurveBytes;
 std::string programName(lumetra::ZovTestHost& host, int32_t p)
 {
     char name[kZovMaxProgNameLen];
-    static_cast<CPluginBasis*>(static_cast<AudioEffect*>(host.effect()->object))->getProgramName(name, p);
+    static_cast<CPluginBasis*>(static_cast<ZovEffect*>(host.effect()->object))->getProgramName(name, p);
     return name;
 }
 

@@ -12,7 +12,7 @@
 
 namespace zovtest {
 
-inline TestPlugIn* plugInOf(AEffect* e) { return static_cast<TestPlugIn*>(static_cast<AudioEffect*>(e->object)); }
+inline TestPlugIn* plugInOf(ZovEffectRecord* e) { return static_cast<TestPlugIn*>(static_cast<ZovEffect*>(e->object)); }
 
 // A test effect made through the entry of this process, with a recording host.
 struct InProcess {
@@ -25,7 +25,7 @@ struct InProcess {
         if (host.create(&main_macho, &error))
             effect = plugInOf(host.effect());
     }
-    AEffect* record() { return host.effect(); }
+    ZovEffectRecord* record() { return host.effect(); }
 };
 
 // Big-endian float at p.

@@ -6,11 +6,11 @@
 #include "effects/framework/tests/TestSupport.h"
 
 namespace {
-struct Texts : AudioEffect {
-    Texts() : AudioEffect(nullptr, 1, 1) {}
+struct Texts : ZovEffect {
+    Texts() : ZovEffect(nullptr, 1, 1) {}
 };
 
-std::string convert(void (AudioEffect::*fn)(float, char*), float value)
+std::string convert(void (ZovEffect::*fn)(float, char*), float value)
 {
     Texts t;
     char text[kZovMaxDisplayLen];
@@ -32,7 +32,7 @@ TEST(ValueText, Float2String)
         {std::numeric_limits<float>::infinity(), " Huge!  "},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(convert(&AudioEffect::float2string, c.value), c.text) << c.value;
+        EXPECT_EQ(convert(&ZovEffect::float2string, c.value), c.text) << c.value;
 }
 
 TEST(ValueText, Long2StringAndDecibels)
@@ -49,12 +49,12 @@ TEST(ValueText, Long2StringAndDecibels)
         EXPECT_STREQ(text, c.text) << c.value;
     }
     const std::string minusInfinity = std::string("   -") + char(0xB0) + "   ";
-    EXPECT_EQ(convert(&AudioEffect::dB2string, 0.0f), minusInfinity);
-    EXPECT_EQ(convert(&AudioEffect::dB2string, -1.0f), minusInfinity);
-    EXPECT_EQ(convert(&AudioEffect::dB2string, 1.0f), "0.000000");
-    EXPECT_EQ(convert(&AudioEffect::dB2string, 10.0f), "20.00000");
+    EXPECT_EQ(convert(&ZovEffect::dB2string, 0.0f), minusInfinity);
+    EXPECT_EQ(convert(&ZovEffect::dB2string, -1.0f), minusInfinity);
+    EXPECT_EQ(convert(&ZovEffect::dB2string, 1.0f), "0.000000");
+    EXPECT_EQ(convert(&ZovEffect::dB2string, 10.0f), "20.00000");
     // 44100 Hz sample rate.
-    EXPECT_EQ(convert(&AudioEffect::Hz2string, 0.0f), "0.000000");
-    EXPECT_EQ(convert(&AudioEffect::Hz2string, 100.0f), "441.0000");
-    EXPECT_EQ(convert(&AudioEffect::ms2string, 441.0f), "10.00000");
+    EXPECT_EQ(convert(&ZovEffect::Hz2string, 0.0f), "0.000000");
+    EXPECT_EQ(convert(&ZovEffect::Hz2string, 100.0f), "441.0000");
+    EXPECT_EQ(convert(&ZovEffect::ms2string, 441.0f), "10.00000");
 }

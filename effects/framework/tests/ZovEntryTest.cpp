@@ -37,7 +37,7 @@ TEST(ZovEntry, RecordIsFilledByTheBases)
 {
     InProcess p;
     ASSERT_NE(p.effect, nullptr);
-    AEffect* e = p.record();
+    ZovEffectRecord* e = p.record();
     EXPECT_EQ(e->magic, 0x5A6F7650);
     EXPECT_EQ(e->uniqueID, int32_t(lumetra::fourcc("ZTst")));
     EXPECT_EQ(e->numInputs, 2);
@@ -47,7 +47,7 @@ TEST(ZovEntry, RecordIsFilledByTheBases)
     EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanMono | effFlagsCanReplacing | effFlagsProgramChunks);
     EXPECT_EQ(e->ioRatio, 1.0f);
     EXPECT_EQ(e->version, 1);
-    EXPECT_EQ(e->object, static_cast<AudioEffect*>(p.effect));
+    EXPECT_EQ(e->object, static_cast<ZovEffect*>(p.effect));
     EXPECT_NE(e->processReplacing, nullptr);
     char zero[60] = {};
     EXPECT_EQ(std::memcmp(e->future, zero, sizeof zero), 0);
@@ -55,8 +55,8 @@ TEST(ZovEntry, RecordIsFilledByTheBases)
 
 TEST(ZovEntry, BareBaseRecordDefaults)
 {
-    AudioEffectX bare(nullptr, 3, 5);
-    AEffect* e = bare.getAeffect();
+    ZovEffectX bare(nullptr, 3, 5);
+    ZovEffectRecord* e = bare.getEffectRecord();
     EXPECT_EQ(e->uniqueID, 0x4E6F4566);   // 'NoEf'
     EXPECT_EQ(e->numInputs, 1);
     EXPECT_EQ(e->numOutputs, 2);
@@ -139,8 +139,8 @@ TEST(ZovEntry, DispatcherTable)
 
 TEST(ZovEntry, EditorOpcodesWithoutEditorAnswerZero)
 {
-    AudioEffectX bare(nullptr, 1, 1);
-    AEffect* e = bare.getAeffect();
+    ZovEffectX bare(nullptr, 1, 1);
+    ZovEffectRecord* e = bare.getEffectRecord();
     ERect* rect = nullptr;
     ZovKeyCode dummy{};
     (void)dummy;
@@ -160,9 +160,9 @@ TEST(ZovEntry, CloseAnswersOneAndDeletesTheEffect)
 }
 
 namespace {
-class ThrowingEffect : public AudioEffectX {
+class ThrowingEffect : public ZovEffectX {
 public:
-    ThrowingEffect() : AudioEffectX(nullptr, 1, 1) {}
+    ThrowingEffect() : ZovEffectX(nullptr, 1, 1) {}
     intptr_t dispatcher(int32_t, int32_t, intptr_t, void*, float) override { throw std::runtime_error("x"); }
     void processReplacing(float**, float**, int32_t) override { throw std::runtime_error("x"); }
     void process(float**, float**, int32_t) override { throw std::runtime_error("x"); }
@@ -174,7 +174,7 @@ public:
 TEST(ZovEntry, NoExceptionLeavesTheEntryPoints)
 {
     auto* effect = new ThrowingEffect;
-    AEffect* e = effect->getAeffect();
+    ZovEffectRecord* e = effect->getEffectRecord();
     EXPECT_EQ(e->dispatcher(e, effIdentify, 0, 0, nullptr, 0.0f), 0);
     e->process(e, nullptr, nullptr, 4);
     e->processReplacing(e, nullptr, nullptr, 4);

@@ -11,7 +11,7 @@ void zovStopAlert(const char* text)
 }
 
 // Nothing the effect throws leaves this function: a failure answers null and leaves no object.
-extern "C" AEffect* main_macho(audioMasterCallback audioMaster)
+extern "C" ZovEffectRecord* main_macho(audioMasterCallback audioMaster)
 {
     if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
@@ -24,7 +24,7 @@ extern "C" AEffect* main_macho(audioMasterCallback audioMaster)
             delete effect;
             return nullptr;
         }
-        return effect->getAeffect();
+        return effect->getEffectRecord();
     } catch (...) {
         try {
             delete effect;

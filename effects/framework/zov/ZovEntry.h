@@ -12,4 +12,4 @@ CPluginBasis* createEffectInstance(audioMasterCallback audioMaster);
 // The stop alert of a plug-in without a window of its own: the text goes to stderr.
 void zovStopAlert(const char* text);
 
-extern "C" __attribute__((visibility("default"))) AEffect* main_macho(audioMasterCallback audioMaster);
+extern "C" __attribute__((visibility("default"))) ZovEffectRecord* main_macho(audioMasterCallback audioMaster);

@@ -21,7 +21,7 @@ using Started = effecttest::StartedEffect<OverdrivePlugIn>;
 
 TEST(OverdriveEffect, Identity) {
     Started fx;
-    AEffect* e = fx.host.effect();
+    ZovEffectRecord* e = fx.host.effect();
     EXPECT_EQ(e->uniqueID, 0x4F564452);
     EXPECT_EQ(e->numParams, 8);
     EXPECT_EQ(e->numPrograms, 8);

@@ -19,7 +19,7 @@ using Started = effecttest::StartedEffect<SorvaneDelayPlugIn>;
 
 TEST(PhaserEffect, Identity) {
     Started fx;
-    AEffect* e = fx.host.effect();
+    ZovEffectRecord* e = fx.host.effect();
     EXPECT_EQ(e->uniqueID, 0x5753506E);
     EXPECT_EQ(e->numParams, 8);
     EXPECT_EQ(e->numPrograms, 8);

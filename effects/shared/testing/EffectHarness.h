@@ -43,7 +43,7 @@ inline StereoBuffer testSignal(int frames, double level = 0.5) {
 // An editor that only records what the effect tells it; it attaches itself to the effect.
 class RecordingEditor : public AEffGUIEditor {
 public:
-    explicit RecordingEditor(AudioEffect* effect) : AEffGUIEditor(effect) {}
+    explicit RecordingEditor(ZovEffect* effect) : AEffGUIEditor(effect) {}
     void setParameter(int32_t index, float value) override { told.push_back({index, value}); }
     bool wasTold(int32_t index) const {
         for (const auto& t : told)

@@ -19,7 +19,7 @@ using Started = effecttest::StartedEffect<SorvaneDelayPlugIn>;
 
 TEST(TwindelayEffect, Identity) {
     Started fx;
-    AEffect* e = fx.host.effect();
+    ZovEffectRecord* e = fx.host.effect();
     EXPECT_EQ(e->uniqueID, 0x5457444C);
     EXPECT_EQ(e->numParams, 12);
     EXPECT_EQ(e->numPrograms, 8);

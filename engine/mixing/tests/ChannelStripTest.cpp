@@ -320,9 +320,9 @@ TEST_F(StripTest, SilentStripSnapsItsGainsAnAudibleOneRamps)
 
 TEST_F(StripTest, InsertLatencyIsTheSumOfInitialDelays)
 {
-    AEffect a{};
+    ZovEffectRecord a{};
     a.initialDelay = 128;
-    AEffect b{};
+    ZovEffectRecord b{};
     b.initialDelay = 32;
     strip.setInsert(0, &a);
     strip.adoptSetup();

@@ -22,7 +22,7 @@ void GuiEditor::valueChanged(CDrawContext*, CControl* control)
     changes.push_back({control->getTag(), control->getValue()});
     changedControls.push_back(control);
     if (effect)
-        effect->AudioEffect::setParameterAutomated(control->getTag(), control->getValue());   // one automate call each
+        effect->ZovEffect::setParameterAutomated(control->getTag(), control->getValue());   // one automate call each
 }
 
 Gui::Gui()

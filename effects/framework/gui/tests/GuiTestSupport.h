@@ -20,7 +20,7 @@ struct Change {
 
 class GuiEditor : public AEffGUIEditor, public CControlListener {
 public:
-    explicit GuiEditor(AudioEffect* effect) : AEffGUIEditor(effect)
+    explicit GuiEditor(ZovEffect* effect) : AEffGUIEditor(effect)
     {
         rect = ERect{0, 0, 100, 200};
     }

@@ -70,7 +70,7 @@ bool TestFrame::editorWheel(float distance)
     return true;
 }
 
-TestEditor::TestEditor(AudioEffect* e) : AEffGUIEditor(e)
+TestEditor::TestEditor(ZovEffect* e) : AEffGUIEditor(e)
 {
     rect = ERect{0, 0, 100, 200};
 }

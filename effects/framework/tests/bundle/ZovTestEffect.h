@@ -59,7 +59,7 @@ public:
 
 class TestEditor : public AEffGUIEditor {
 public:
-    explicit TestEditor(AudioEffect* effect);
+    explicit TestEditor(ZovEffect* effect);
     intptr_t open(void* window) override;
     void update() override { ++updates; }
     void setParameter(int32_t index, float value) override;

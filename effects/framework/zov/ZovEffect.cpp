@@ -1,4 +1,4 @@
-#include "effects/framework/zov/AudioEffect.h"
+#include "effects/framework/zov/ZovEffect.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,7 @@ void zovCopyText(char* destination, const char* source, size_t capacity)
     destination[n] = 0;
 }
 
-AudioEffect::AudioEffect(audioMasterCallback master, int32_t programs, int32_t params)
+ZovEffect::ZovEffect(audioMasterCallback master, int32_t programs, int32_t params)
     : audioMaster(master), numPrograms(programs), numParams(params)
 {
     std::memset(&cEffect, 0, sizeof(cEffect));
@@ -39,9 +39,9 @@ AudioEffect::AudioEffect(audioMasterCallback master, int32_t programs, int32_t p
     cEffect.processReplacing = processClassReplacing;
 }
 
-AudioEffect::~AudioEffect() { delete editor; }
+ZovEffect::~ZovEffect() { delete editor; }
 
-void AudioEffect::setEditor(AEffEditor* newEditor)
+void ZovEffect::setEditor(AEffEditor* newEditor)
 {
     if (editor == newEditor)
         return;
@@ -50,7 +50,7 @@ void AudioEffect::setEditor(AEffEditor* newEditor)
     setFlag(effFlagsHasEditor, editor != nullptr);
 }
 
-void AudioEffect::setFlag(int32_t flag, bool state)
+void ZovEffect::setFlag(int32_t flag, bool state)
 {
     if (state)
         cEffect.flags |= flag;
@@ -58,19 +58,19 @@ void AudioEffect::setFlag(int32_t flag, bool state)
         cEffect.flags &= ~flag;
 }
 
-intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+intptr_t ZovEffect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
 }
 
 // --- plain entry points ----------------------------------------------------------------------
 
-static AudioEffect* effectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
+static ZovEffect* effectOf(ZovEffectRecord* e) { return e ? static_cast<ZovEffect*>(e->object) : nullptr; }
 
-intptr_t AudioEffect::dispatchEffectClass(AEffect* e, int32_t opCode, int32_t index, intptr_t value, void* ptr,
+intptr_t ZovEffect::dispatchEffectClass(ZovEffectRecord* e, int32_t opCode, int32_t index, intptr_t value, void* ptr,
                                           float opt)
 {
-    AudioEffect* effect = effectOf(e);
+    ZovEffect* effect = effectOf(e);
     if (!effect)
         return 0;
     intptr_t result = 0;
@@ -91,9 +91,9 @@ intptr_t AudioEffect::dispatchEffectClass(AEffect* e, int32_t opCode, int32_t in
 
 // Runs one call on the record's object; whatever it throws stays here.
 template <class Call>
-static void guarded(AEffect* e, Call call)
+static void guarded(ZovEffectRecord* e, Call call)
 {
-    if (AudioEffect* effect = effectOf(e)) {
+    if (ZovEffect* effect = effectOf(e)) {
         try {
             call(effect);
         } catch (...) {
@@ -101,31 +101,31 @@ static void guarded(AEffect* e, Call call)
     }
 }
 
-float AudioEffect::getParameterClass(AEffect* e, int32_t index)
+float ZovEffect::getParameterClass(ZovEffectRecord* e, int32_t index)
 {
     float value = 0.0f;
-    guarded(e, [&](AudioEffect* effect) { value = effect->getParameter(index); });
+    guarded(e, [&](ZovEffect* effect) { value = effect->getParameter(index); });
     return value;
 }
 
-void AudioEffect::setParameterClass(AEffect* e, int32_t index, float value)
+void ZovEffect::setParameterClass(ZovEffectRecord* e, int32_t index, float value)
 {
-    guarded(e, [&](AudioEffect* effect) { effect->setParameter(index, value); });
+    guarded(e, [&](ZovEffect* effect) { effect->setParameter(index, value); });
 }
 
-void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames)
+void ZovEffect::processClass(ZovEffectRecord* e, float** inputs, float** outputs, int32_t sampleFrames)
 {
-    guarded(e, [&](AudioEffect* effect) { effect->process(inputs, outputs, sampleFrames); });
+    guarded(e, [&](ZovEffect* effect) { effect->process(inputs, outputs, sampleFrames); });
 }
 
-void AudioEffect::processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames)
+void ZovEffect::processClassReplacing(ZovEffectRecord* e, float** inputs, float** outputs, int32_t sampleFrames)
 {
-    guarded(e, [&](AudioEffect* effect) { effect->processReplacing(inputs, outputs, sampleFrames); });
+    guarded(e, [&](ZovEffect* effect) { effect->processReplacing(inputs, outputs, sampleFrames); });
 }
 
 // --- dispatcher ------------------------------------------------------------------------------
 
-intptr_t AudioEffect::dispatcher(int32_t opCode, int32_t index, intptr_t value, void* ptr, float opt)
+intptr_t ZovEffect::dispatcher(int32_t opCode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     switch (opCode) {
     case effOpen: open(); return 0;
@@ -169,48 +169,48 @@ intptr_t AudioEffect::dispatcher(int32_t opCode, int32_t index, intptr_t value, 
 
 // --- defaults --------------------------------------------------------------------------------
 
-void AudioEffect::setParameter(int32_t, float) {}
-float AudioEffect::getParameter(int32_t) { return 0.0f; }
+void ZovEffect::setParameter(int32_t, float) {}
+float ZovEffect::getParameter(int32_t) { return 0.0f; }
 
-void AudioEffect::setParameterAutomated(int32_t index, float value)
+void ZovEffect::setParameterAutomated(int32_t index, float value)
 {
     setParameter(index, value);
     callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
-void AudioEffect::process(float**, float**, int32_t) {}
-void AudioEffect::processReplacing(float**, float**, int32_t) {}
-void AudioEffect::open() {}
-void AudioEffect::close() {}
-int32_t AudioEffect::getProgram() { return curProgram; }
-void AudioEffect::setProgram(int32_t program) { curProgram = program; }
-void AudioEffect::setProgramName(char*) {}
-void AudioEffect::getProgramName(char* name) { zovCopyText(name, "", kZovMaxProgNameLen); }
-void AudioEffect::getParameterLabel(int32_t, char* label) { zovCopyText(label, "", kZovMaxParamStrLen); }
-void AudioEffect::getParameterDisplay(int32_t, char* text) { zovCopyText(text, "", kZovMaxDisplayLen); }
-void AudioEffect::getParameterName(int32_t, char* text) { zovCopyText(text, "", kZovMaxParamStrLen); }
-float AudioEffect::getVu() { return 0.0f; }
-int32_t AudioEffect::getChunk(void**, bool) { return 0; }
-int32_t AudioEffect::setChunk(void*, int32_t, bool) { return 0; }
-void AudioEffect::setSampleRate(float rate) { sampleRate = rate; }
-void AudioEffect::setBlockSize(int32_t size) { blockSize = size; }
-void AudioEffect::suspend() {}
-void AudioEffect::resume() {}
-void AudioEffect::setUniqueID(int32_t id) { cEffect.uniqueID = id; }
-void AudioEffect::setNumInputs(int32_t inputs) { cEffect.numInputs = inputs; }
-void AudioEffect::setNumOutputs(int32_t outputs) { cEffect.numOutputs = outputs; }
-void AudioEffect::hasVu(bool state) { setFlag(effFlagsHasVu, state); }
-void AudioEffect::hasClip(bool state) { setFlag(effFlagsHasClip, state); }
-void AudioEffect::canMono(bool state) { setFlag(effFlagsCanMono, state); }
-void AudioEffect::canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
-void AudioEffect::programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
-void AudioEffect::setRealtimeQualities(int32_t qualities) { cEffect.realQualities = qualities; }
-void AudioEffect::setOfflineQualities(int32_t qualities) { cEffect.offQualities = qualities; }
-void AudioEffect::setInitialDelay(int32_t delay) { cEffect.initialDelay = delay; }
-float AudioEffect::getSampleRate() { return sampleRate; }
-int32_t AudioEffect::getBlockSize() { return blockSize; }
+void ZovEffect::process(float**, float**, int32_t) {}
+void ZovEffect::processReplacing(float**, float**, int32_t) {}
+void ZovEffect::open() {}
+void ZovEffect::close() {}
+int32_t ZovEffect::getProgram() { return curProgram; }
+void ZovEffect::setProgram(int32_t program) { curProgram = program; }
+void ZovEffect::setProgramName(char*) {}
+void ZovEffect::getProgramName(char* name) { zovCopyText(name, "", kZovMaxProgNameLen); }
+void ZovEffect::getParameterLabel(int32_t, char* label) { zovCopyText(label, "", kZovMaxParamStrLen); }
+void ZovEffect::getParameterDisplay(int32_t, char* text) { zovCopyText(text, "", kZovMaxDisplayLen); }
+void ZovEffect::getParameterName(int32_t, char* text) { zovCopyText(text, "", kZovMaxParamStrLen); }
+float ZovEffect::getVu() { return 0.0f; }
+int32_t ZovEffect::getChunk(void**, bool) { return 0; }
+int32_t ZovEffect::setChunk(void*, int32_t, bool) { return 0; }
+void ZovEffect::setSampleRate(float rate) { sampleRate = rate; }
+void ZovEffect::setBlockSize(int32_t size) { blockSize = size; }
+void ZovEffect::suspend() {}
+void ZovEffect::resume() {}
+void ZovEffect::setUniqueID(int32_t id) { cEffect.uniqueID = id; }
+void ZovEffect::setNumInputs(int32_t inputs) { cEffect.numInputs = inputs; }
+void ZovEffect::setNumOutputs(int32_t outputs) { cEffect.numOutputs = outputs; }
+void ZovEffect::hasVu(bool state) { setFlag(effFlagsHasVu, state); }
+void ZovEffect::hasClip(bool state) { setFlag(effFlagsHasClip, state); }
+void ZovEffect::canMono(bool state) { setFlag(effFlagsCanMono, state); }
+void ZovEffect::canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
+void ZovEffect::programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
+void ZovEffect::setRealtimeQualities(int32_t qualities) { cEffect.realQualities = qualities; }
+void ZovEffect::setOfflineQualities(int32_t qualities) { cEffect.offQualities = qualities; }
+void ZovEffect::setInitialDelay(int32_t delay) { cEffect.initialDelay = delay; }
+float ZovEffect::getSampleRate() { return sampleRate; }
+int32_t ZovEffect::getBlockSize() { return blockSize; }
 
-int32_t AudioEffect::getMasterVersion()
+int32_t ZovEffect::getMasterVersion()
 {
     if (!audioMaster)
         return 1;
@@ -218,16 +218,16 @@ int32_t AudioEffect::getMasterVersion()
     return version ? int32_t(version) : 1;
 }
 
-int32_t AudioEffect::getCurrentUniqueId() { return int32_t(callHost(audioMasterCurrentId)); }
-void AudioEffect::masterIdle() { callHost(audioMasterIdle); }
+int32_t ZovEffect::getCurrentUniqueId() { return int32_t(callHost(audioMasterCurrentId)); }
+void ZovEffect::masterIdle() { callHost(audioMasterIdle); }
 
 // The host answers 0 for a connected pin.
-bool AudioEffect::isInputConnected(int32_t input)
+bool ZovEffect::isInputConnected(int32_t input)
 {
     return audioMaster ? callHost(audioMasterPinConnected, input, 0) == 0 : true;
 }
 
-bool AudioEffect::isOutputConnected(int32_t output)
+bool ZovEffect::isOutputConnected(int32_t output)
 {
     return audioMaster ? callHost(audioMasterPinConnected, output, 1) == 0 : true;
 }
@@ -236,7 +236,7 @@ bool AudioEffect::isOutputConnected(int32_t output)
 
 static constexpr char kHuge[] = " Huge!  ";
 
-void AudioEffect::float2string(float value, char* text)
+void ZovEffect::float2string(float value, char* text)
 {
     if (!text)
         return;
@@ -294,7 +294,7 @@ void AudioEffect::float2string(float value, char* text)
     text[length] = 0;
 }
 
-void AudioEffect::long2string(int32_t value, char* text)
+void ZovEffect::long2string(int32_t value, char* text)
 {
     if (!text)
         return;
@@ -307,7 +307,7 @@ void AudioEffect::long2string(int32_t value, char* text)
     zovCopyText(text, buffer, 9);
 }
 
-void AudioEffect::dB2string(float value, char* text)
+void ZovEffect::dB2string(float value, char* text)
 {
     if (!text)
         return;
@@ -320,12 +320,12 @@ void AudioEffect::dB2string(float value, char* text)
     float2string(float(20.0 * std::log10(double(value))), text);
 }
 
-void AudioEffect::Hz2string(float samples, char* text)
+void ZovEffect::Hz2string(float samples, char* text)
 {
     float2string(samples != 0.0f ? sampleRate / samples : 0.0f, text);
 }
 
-void AudioEffect::ms2string(float samples, char* text)
+void ZovEffect::ms2string(float samples, char* text)
 {
     float2string(float(double(samples) * 1000.0 / double(sampleRate)), text);
 }

@@ -7,10 +7,10 @@
 
 class AEffEditor;
 
-class AudioEffect {
+class ZovEffect {
 public:
-    AudioEffect(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
-    virtual ~AudioEffect();
+    ZovEffect(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
+    virtual ~ZovEffect();
 
     virtual void setParameter(int32_t index, float value);
     virtual float getParameter(int32_t index);
@@ -58,19 +58,19 @@ public:
     virtual void float2string(float value, char* text);
     virtual void long2string(int32_t value, char* text);
 
-    AEffect* getAeffect() { return &cEffect; }
+    ZovEffectRecord* getEffectRecord() { return &cEffect; }
     AEffEditor* getEditorPtr() const { return editor; }
     // Attaches (and owns) the editor; sets or clears the record's has-editor flag.
     void setEditor(AEffEditor* newEditor);
     audioMasterCallback getAudioMaster() const { return audioMaster; }
 
     // The plain entry points stored in the record.
-    static intptr_t dispatchEffectClass(AEffect* e, int32_t opCode, int32_t index, intptr_t value, void* ptr,
+    static intptr_t dispatchEffectClass(ZovEffectRecord* e, int32_t opCode, int32_t index, intptr_t value, void* ptr,
                                         float opt);
-    static float getParameterClass(AEffect* e, int32_t index);
-    static void setParameterClass(AEffect* e, int32_t index, float value);
-    static void processClass(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames);
-    static void processClassReplacing(AEffect* e, float** inputs, float** outputs, int32_t sampleFrames);
+    static float getParameterClass(ZovEffectRecord* e, int32_t index);
+    static void setParameterClass(ZovEffectRecord* e, int32_t index, float value);
+    static void processClass(ZovEffectRecord* e, float** inputs, float** outputs, int32_t sampleFrames);
+    static void processClassReplacing(ZovEffectRecord* e, float** inputs, float** outputs, int32_t sampleFrames);
 
 protected:
     // One call to the host; 0 without a callback.
@@ -85,7 +85,7 @@ protected:
     int32_t numParams = 0;
     int32_t curProgram = 0;
     int32_t blockSize = 1024;
-    AEffect cEffect{};
+    ZovEffectRecord cEffect{};
 };
 
 // Copies a terminated text into a buffer of capacity bytes, always terminating it.

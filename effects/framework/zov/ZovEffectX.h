@@ -2,12 +2,12 @@
 // The ZOV 2 extensions of the effect base: the second half of the dispatcher and a method for
 // each host callback opcode.
 
-#include "effects/framework/zov/AudioEffect.h"
+#include "effects/framework/zov/ZovEffect.h"
 
-class AudioEffectX : public AudioEffect {
+class ZovEffectX : public ZovEffect {
 public:
-    AudioEffectX(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
-    ~AudioEffectX() override;
+    ZovEffectX(audioMasterCallback audioMaster, int32_t numPrograms, int32_t numParams);
+    ~ZovEffectX() override;
 
     intptr_t dispatcher(int32_t opCode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
@@ -31,8 +31,8 @@ public:
     virtual int32_t updateBlockSize();
     virtual int32_t getInputLatency();
     virtual int32_t getOutputLatency();
-    virtual AEffect* getPreviousPlug(int32_t input);
-    virtual AEffect* getNextPlug(int32_t output);
+    virtual ZovEffectRecord* getPreviousPlug(int32_t input);
+    virtual ZovEffectRecord* getNextPlug(int32_t output);
     virtual void inputConnected(int32_t index, bool state);
     virtual void outputConnected(int32_t index, bool state);
     virtual bool getInputProperties(int32_t index, ZovPinProperties* properties);
