@@ -3,13 +3,15 @@
 #include <cstring>
 #include <new>
 
+#include "engine/EngineMemory.h"
+
 namespace lumetra {
 
 ChannelBuffer::ChannelBuffer(uint32_t length_, uint32_t tag_, float* storage)
     : tag(tag_), length(length_)
 {
     if (!storage && length_ != 0) {
-        data = new (std::nothrow) float[length_];
+        data = static_cast<float*>(engineAlloc(size_t(length_) * sizeof(float)));
         ownsData = data ? 1 : 0;
         if (!data)
             length = 0;
@@ -23,7 +25,7 @@ ChannelBuffer::ChannelBuffer(uint32_t length_, uint32_t tag_, float* storage)
 ChannelBuffer::~ChannelBuffer()
 {
     if (ownsData)
-        delete[] data;
+        engineFree(data);
 }
 
 void ChannelBuffer::clear(bool force)
@@ -39,7 +41,7 @@ BufferSet::BufferSet(uint32_t length_, int32_t count_, uint32_t tag_) : length(l
 {
     if (count_ <= 0 || count_ > kMaxChannels || length_ == 0)
         return;
-    storage = new (std::nothrow) float[size_t(count_) * length_];
+    storage = static_cast<float*>(engineAlloc(size_t(count_) * length_ * sizeof(float)));
     if (!storage)
         return;
     for (int32_t k = 0; k < count_; ++k) {
@@ -53,7 +55,7 @@ BufferSet::~BufferSet()
 {
     for (int32_t k = 0; k < count; ++k)
         delete channels[k];
-    delete[] storage;
+    engineFree(storage);
 }
 
 void BufferSet::clearWritten()
