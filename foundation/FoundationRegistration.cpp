@@ -24,6 +24,7 @@ void registerDateClasses();
 void registerTimeClasses();
 void registerArrayClasses();
 void registerHashTableClasses();
+void registerFunctionClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -49,6 +50,7 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerTimeClasses,
                                        &registerArrayClasses,
                                        &registerHashTableClasses,
+                                       &registerFunctionClasses,
                                    });
     return table;
 }
