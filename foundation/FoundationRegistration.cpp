@@ -25,6 +25,8 @@ void registerTimeClasses();
 void registerArrayClasses();
 void registerHashTableClasses();
 void registerFunctionClasses();
+void registerConverterClasses();
+void registerDataPackageClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -51,6 +53,8 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerArrayClasses,
                                        &registerHashTableClasses,
                                        &registerFunctionClasses,
+                                       &registerConverterClasses,
+                                       &registerDataPackageClasses,
                                    });
     return table;
 }

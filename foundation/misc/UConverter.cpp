@@ -1,0 +1,60 @@
+#include "foundation/misc/UConverter.h"
+
+#include <algorithm>
+
+#include "foundation/object/FClass.h"
+
+namespace lumetra {
+
+UObjectFilter::UObjectFilter(const char* sourceClass, const char* targetClass)
+    : source_(sourceClass), target_(targetClass)
+{
+}
+
+bool UObjectFilter::canConvert(CmObject*) { return false; }
+CmObject* UObjectFilter::convert(CmObject*) { return nullptr; }
+
+UConverter& UConverter::getConverter()
+{
+    static UConverter* converter = new UConverter; // never destroyed: filters may outlive main
+    return *converter;
+}
+
+bool UConverter::addFilter(UObjectFilter* filter)
+{
+    if (!filter)
+        return false;
+    filter->retain();
+    filters_.push_back(filter);
+    return true;
+}
+
+bool UConverter::removeFilter(UObjectFilter* filter)
+{
+    auto it = std::find(filters_.begin(), filters_.end(), filter);
+    if (it == filters_.end())
+        return false;
+    filters_.erase(it);
+    filter->release();
+    return true;
+}
+
+UObjectFilter* UConverter::getFilter(int32_t index) const
+{
+    return index >= 0 && index < getFilterCount() ? filters_[size_t(index)] : nullptr;
+}
+
+void UConverter::reset()
+{
+    std::vector<UObjectFilter*> filters;
+    filters.swap(filters_);
+    for (UObjectFilter* filter : filters)
+        filter->release();
+}
+
+void registerConverterClasses()
+{
+    registerClass<UObjectFilter>(FShared::classRecord(), &createDefaultInstance<UObjectFilter>);
+}
+
+} // namespace lumetra
