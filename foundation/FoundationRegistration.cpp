@@ -27,6 +27,7 @@ void registerHashTableClasses();
 void registerFunctionClasses();
 void registerConverterClasses();
 void registerDataPackageClasses();
+void registerUnknownClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -55,6 +56,7 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerFunctionClasses,
                                        &registerConverterClasses,
                                        &registerDataPackageClasses,
+                                       &registerUnknownClasses,
                                    });
     return table;
 }
