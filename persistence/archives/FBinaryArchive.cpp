@@ -1,0 +1,431 @@
+#include "persistence/archives/FBinaryArchive.h"
+
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/text/CmStr.h"
+#include "persistence/streams/FFileStream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace lumetra {
+
+FBinaryArchive::FBinaryArchive(FStream* stream, bool writing)
+    : FArchive(stream, writing), fstream_(stream)
+{
+    start_ = fstream_ ? std::max<int64_t>(fstream_->tell(), 0) : 0;
+    if (writing)
+        written_.reserve(1024);
+    else
+        objects_.reserve(4096);
+}
+
+FBinaryArchive::~FBinaryArchive()
+{
+    for (auto entry = objects_.rbegin(); entry != objects_.rend(); ++entry)
+        for (int16_t i = 0; i < entry->holds; ++i)
+            entry->object->release();
+}
+
+int64_t FBinaryArchive::here() const { return fstream_->tell() - start_; }
+
+bool FBinaryArchive::archivePosition(int32_t& position) const
+{
+    const int64_t p = here();
+    if (p < 0 || p > INT32_MAX)
+        return false;
+    position = int32_t(p);
+    return true;
+}
+
+bool FBinaryArchive::seekTo(int64_t archivePosition)
+{
+    return fstream_->seek(start_ + archivePosition, kSeekFromStart) == start_ + archivePosition;
+}
+
+bool FBinaryArchive::writeName(const char* name) { return fstream_->writeCString(name); }
+
+bool FBinaryArchive::readName(std::vector<char>& name)
+{
+    int32_t n;
+    if (!fstream_->readLong(n) || n <= 0 || n > kMaxClassNameLength)
+        return false;
+    name.resize(size_t(n));
+    if (!fstream_->readBytes(name.data(), n))
+        return false;
+    name.back() = 0;
+    return true;
+}
+
+// ---- writing
+
+bool FBinaryArchive::writeClassHeader(const FClass& record)
+{
+    if (auto known = written_.find(&record); known != written_.end())
+        return fstream_->writeInt32(int32_t(uint32_t(known->second) | kClassReferenceBit));
+    for (const FClass* base = record.getBase(); base && !written_.count(base); base = base->getBase()) {
+        int32_t at;
+        if (!archivePosition(at) || !fstream_->writeInt32(kBaseDefinitionTag) ||
+            !writeName(base->getStorageName()) || !fstream_->writeInt16(base->getVersion()))
+            return false;
+        written_.emplace(base, at);
+    }
+    int32_t at;
+    if (!archivePosition(at) || !fstream_->writeInt32(kClassDefinitionTag) ||
+        !writeName(record.getStorageName()) || !fstream_->writeInt16(record.getVersion()))
+        return false;
+    written_.emplace(&record, at);
+    return true;
+}
+
+bool FBinaryArchive::writeObject(CmObject* object, bool remember)
+{
+    if (!fstream_ || !writing_)
+        return false;
+    if (!object)
+        return fstream_->writeInt32(0);
+    if (remember)
+        if (auto known = written_.find(object); known != written_.end())
+            return fstream_->writeInt32(known->second);
+    const FClass* record = object->getClassInfo();
+    if (!record || !writeClassHeader(*record))
+        return false;
+    // The size field, patched once the body is written.
+    int32_t sizeAt;
+    if (!fstream_->writeUInt32(0) || !archivePosition(sizeAt))
+        return false;
+    sizeAt -= 4;
+    if (remember)
+        written_.emplace(object, sizeAt); // before the body: cycles become back-references
+    object->write(*this);
+    const int64_t end = here();
+    const int64_t size = end - sizeAt - 4;
+    if (end > INT32_MAX || size < 0)
+        return false;
+    return seekTo(sizeAt) && fstream_->writeUInt32(uint32_t(size)) && seekTo(end);
+}
+
+bool FBinaryArchive::writeClass(const FClass* classRecord)
+{
+    return fstream_ && classRecord && writeClassHeader(*classRecord) && fstream_->writeInt32(0);
+}
+
+bool FBinaryArchive::writeContents(CmObject* object) { return object && object->write(*this); }
+
+bool FBinaryArchive::readContents(CmObject* object) { return object && object->read(*this); }
+
+bool FBinaryArchive::writeString(const CmStr& text) { return text.write(*this); }
+
+bool FBinaryArchive::readString(CmStr& text) { return text.read(*this); }
+
+// ---- tables
+
+void FBinaryArchive::addClassEntry(const ClassEntry& entry)
+{
+    auto at = std::upper_bound(classes_.begin(), classes_.end(), entry.position,
+                               [](int32_t p, const ClassEntry& e) { return p < e.position; });
+    classes_.insert(at, entry);
+}
+
+const FBinaryArchive::ClassEntry* FBinaryArchive::findClassEntry(int32_t position) const
+{
+    auto at = std::lower_bound(classes_.begin(), classes_.end(), position,
+                               [](const ClassEntry& e, int32_t p) { return e.position < p; });
+    return at != classes_.end() && at->position == position ? &*at : nullptr;
+}
+
+void FBinaryArchive::addObjectEntry(const ObjectEntry& entry)
+{
+    auto at = std::upper_bound(objects_.begin(), objects_.end(), entry.position,
+                               [](int32_t p, const ObjectEntry& e) { return p < e.position; });
+    objects_.insert(at, entry);
+}
+
+void FBinaryArchive::dropObjectEntry(int32_t position, CmObject* object)
+{
+    for (auto e = objects_.begin(); e != objects_.end(); ++e)
+        if (e->position == position && e->object == object) {
+            objects_.erase(e);
+            return;
+        }
+}
+
+CmObject* FBinaryArchive::findObject(int32_t position) const
+{
+    auto at = std::lower_bound(objects_.begin(), objects_.end(), position,
+                               [](const ObjectEntry& e, int32_t p) { return e.position < p; });
+    return at != objects_.end() && at->position == position ? at->object : nullptr;
+}
+
+int32_t FBinaryArchive::getStoredClassVersion(const char* className)
+{
+    if (writing_ || !className)
+        return 0;
+    for (const ClassEntry& e : classes_)
+        if (e.record && std::strcmp(e.record->getName(), className) == 0)
+            return e.version;
+    return 0;
+}
+
+bool FBinaryArchive::holdObject(CmObject* object)
+{
+    for (auto e = objects_.rbegin(); e != objects_.rend(); ++e)
+        if (e->object == object) {
+            if (e->holds == INT16_MAX)
+                return false;
+            ++e->holds;
+            return true;
+        }
+    return false;
+}
+
+// ---- reading
+
+void FBinaryArchive::skipBody(int64_t bodyStart, uint32_t size) { seekTo(bodyStart + size); }
+
+bool FBinaryArchive::readDefinitionAt(int32_t position, ClassEntry& entry)
+{
+    if (!seekTo(position))
+        return false;
+    int32_t tag;
+    std::vector<char> name;
+    int16_t version;
+    if (!fstream_->readInt32(tag) || (tag != kBaseDefinitionTag && tag != kClassDefinitionTag) ||
+        !readName(name) || !fstream_->readInt16(version))
+        return false;
+    if (tag == kClassDefinitionTag) {
+        uint32_t unused;
+        fstream_->readUInt32(unused);
+    }
+    const FClass* record = FClassRegistry::getRegistry().findClass(name.data());
+    entry = {position, record, record ? version : int16_t(-1)};
+    return true;
+}
+
+bool FBinaryArchive::readClassHeader(Header& header)
+{
+    header = Header{};
+    int32_t tagAt;
+    if (!archivePosition(tagAt) || !fstream_->readInt32(header.tag)) {
+        setError(kArchiveMissing);
+        return false;
+    }
+    std::vector<char> name;
+    while (header.tag == kBaseDefinitionTag) {
+        int16_t version;
+        if (!readName(name)) {
+            setError(kArchiveWrongClass);
+            return false;
+        }
+        if (!fstream_->readInt16(version)) {
+            setError(kArchiveMissing);
+            return false;
+        }
+        const FClass* record = FClassRegistry::getRegistry().findClass(name.data());
+        addClassEntry({tagAt, record, record ? version : int16_t(-1)});
+        if (!archivePosition(tagAt) || !fstream_->readInt32(header.tag)) {
+            setError(kArchiveMissing);
+            return false;
+        }
+    }
+    if (header.tag == 0)
+        return true;
+    if (header.tag == kClassDefinitionTag) {
+        if (!readName(name) || !fstream_->readInt16(header.version) || !fstream_->readUInt32(header.size)) {
+            setError(kArchiveMissing);
+            return false;
+        }
+        header.record = FClassRegistry::getRegistry().findClass(name.data());
+        addClassEntry({tagAt, header.record, header.record ? header.version : int16_t(-1)});
+        if (!header.record) {
+            skipBody(here(), header.size);
+            header.tag = 0;
+        }
+        return true;
+    }
+    if (header.tag > 0)
+        return true; // a back-reference, resolved by the caller
+    // Every other negative tag has the top bit set: a reference to a defined class.
+    if (!fstream_->readUInt32(header.size)) {
+        setError(kArchiveMissing);
+        return false;
+    }
+    const int32_t q = int32_t(uint32_t(header.tag) & ~kClassReferenceBit);
+    const int64_t bodyStart = here();
+    if (const ClassEntry* known = findClassEntry(q)) {
+        header.record = known->record;
+        header.version = known->version;
+    } else {
+        // Defined where the reader skipped (inside an unknown object's body): read the
+        // one definition there and come back.
+        ClassEntry entry;
+        const bool found = readDefinitionAt(q, entry);
+        if (!seekTo(bodyStart)) {
+            setError(kArchiveMissing);
+            return false;
+        }
+        if (found) {
+            addClassEntry(entry);
+            header.record = entry.record;
+            header.version = entry.version;
+        }
+    }
+    if (!header.record) {
+        skipBody(bodyStart, header.size);
+        header.tag = 0;
+    }
+    return true;
+}
+
+const FClass* FBinaryArchive::readClass()
+{
+    if (!fstream_ || writing_)
+        return nullptr;
+    Header header;
+    if (!readClassHeader(header) || !header.record)
+        return nullptr;
+    skipBody(here(), header.size);
+    return header.record;
+}
+
+CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remember)
+{
+    if (!fstream_ || writing_)
+        return nullptr;
+    if (depth_ >= kMaxNestingDepth) {
+        setError(kArchiveMissing); // nested deeper than any real document
+        return nullptr;
+    }
+    Header header;
+    if (!readClassHeader(header))
+        return nullptr;
+    if (!header.record) {
+        if (error_ != kArchiveNoError || header.tag == 0)
+            return nullptr;
+        CmObject* object = header.tag > 0 ? findObject(header.tag) : nullptr;
+        if (!object) {
+            setError(kArchiveMissing);
+            return nullptr;
+        }
+        if (expectedClassName && !object->isA(expectedClassName)) {
+            setError(kArchiveWrongClass);
+            return nullptr;
+        }
+        object->retain();
+        return object;
+    }
+    const int64_t bodyStart = here();
+    // The class is checked before anything is made: data from elsewhere must not get to
+    // construct objects the caller never asked for.
+    if (!allowsClass(*header.record)) {
+        setError(kArchiveWrongClass);
+        skipBody(bodyStart, header.size);
+        return nullptr;
+    }
+    if (expectedClassName && !header.record->inheritsFrom(expectedClassName)) {
+        setError(kArchiveWrongClass);
+        return nullptr;
+    }
+    CmObject* object = header.record->createInstance();
+    if (!object) {
+        setError(kArchiveMissing);
+        return nullptr;
+    }
+    if (expectedClassName && !object->isA(expectedClassName)) {
+        object->release();
+        setError(kArchiveWrongClass);
+        return nullptr;
+    }
+    const int32_t sizeAt = int32_t(bodyStart - 4);
+    if (remember)
+        addObjectEntry({sizeAt, object, 0});
+    const int32_t savedVersion = classVersion_;
+    classVersion_ = header.version;
+    ++depth_;
+    const bool ok = object->read(*this);
+    --depth_;
+    classVersion_ = savedVersion;
+    if (here() != bodyStart + int64_t(header.size))
+        skipBody(bodyStart, header.size);
+    if (!ok) {
+        if (remember)
+            dropObjectEntry(sizeAt, object);
+        // Released, not destroyed: members may hold it through back-references.
+        object->release();
+        setError(kArchiveObjectReadFailed);
+        return nullptr;
+    }
+    return object;
+}
+
+// ---- files
+
+namespace {
+std::filesystem::path settingsFolder()
+{
+    std::filesystem::path folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        folder = config;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::filesystem::path(home) / ".config";
+    else
+        folder = "/tmp";
+    return folder / "Lumetra";
+}
+
+} // namespace
+
+bool FBinaryArchive::saveFile(const char* name, CmObject* object)
+{
+    if (!name || !object)
+        return false;
+    std::error_code error;
+    const std::filesystem::path folder = settingsFolder();
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path path = folder / (std::string(name) + ".bin");
+    const std::filesystem::path temp = folder / ("." + std::string(name) + ".bin.tmp" + std::to_string(getpid()));
+    auto* stream = new FFileStream(2);
+    if (!stream->openNative(temp.c_str(), "wb")) {
+        stream->release();
+        return false;
+    }
+    bool ok;
+    {
+        FBinaryArchive archive(stream, true);
+        ok = object->write(archive);
+    }
+    stream->flush();
+    ok = stream->getError() == 0 && stream->close() && ok;
+    stream->release();
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+bool FBinaryArchive::loadFile(const char* name, CmObject* object)
+{
+    if (!name || !object)
+        return false;
+    const std::filesystem::path path = settingsFolder() / (std::string(name) + ".bin");
+    auto* stream = new FFileStream(1);
+    if (!stream->openNative(path.c_str(), "rb")) {
+        stream->release();
+        return false;
+    }
+    bool ok;
+    {
+        FBinaryArchive archive(stream, false);
+        ok = object->read(archive);
+    }
+    stream->release();
+    return ok;
+}
+
+} // namespace lumetra

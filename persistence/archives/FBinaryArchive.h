@@ -1,0 +1,101 @@
+#pragma once
+// FBinaryArchive: the program's main binary object format. Every object record carries
+// its class (named once per archive, bases nearest first, later by position) and the
+// size of its body, so a reader skips what it does not know; objects written with
+// remember come back as the same object through back-references.
+//
+// Stored positions are counted from the stream position at construction and are 32-bit:
+// a record that would lie beyond 2 GiB makes the write fail.
+
+#include "foundation/object/FArchive.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace lumetra {
+
+class FStream;
+
+class FBinaryArchive : public FArchive {
+public:
+    // Tags of the format.
+    static constexpr int32_t kBaseDefinitionTag = -2;
+    static constexpr int32_t kClassDefinitionTag = -1;
+    static constexpr uint32_t kClassReferenceBit = 0x80000000u;
+    // Class names longer than this are refused as damaged.
+    static constexpr int32_t kMaxClassNameLength = 1024;
+
+    // The archive never owns the stream.
+    FBinaryArchive(FStream* stream, bool writing);
+    // Releases each remembered object as often as it was held (holdObject).
+    ~FBinaryArchive() override;
+
+    CmObject* readSharedObject(const char* expectedClassName) override
+    {
+        return readObject(expectedClassName, true);
+    }
+    bool writeSharedObject(CmObject* object) override { return writeObject(object, true); }
+    // False when the stream refused the record's framing (the object's own write result
+    // is its own); the error field is never set by writing.
+    bool writeObject(CmObject* object, bool remember) override;
+    // An object the caller owns one reference to, or null (see getError).
+    CmObject* readObject(const char* expectedClassName, bool remember) override;
+    bool writeContents(CmObject* object) override;
+    bool readContents(CmObject* object) override;
+    bool writeString(const CmStr& text) override;
+    bool readString(CmStr& text) override;
+    int32_t getStoredClassVersion(const char* className) override;
+    bool holdObject(CmObject* object) override;
+    // A class header and an empty body.
+    bool writeClass(const FClass* classRecord) override;
+    const FClass* readClass() override;
+
+    FStream* getFStream() const { return fstream_; }
+
+    // Saves or loads one object as the file "<name>.bin" in the settings folder (the
+    // object's own data through its write or read). Saving goes through a temporary file
+    // renamed over the old one only when the object's write succeeded.
+    static bool saveFile(const char* name, CmObject* object);
+    static bool loadFile(const char* name, CmObject* object);
+
+private:
+    struct ObjectEntry {
+        int32_t position;
+        CmObject* object;
+        int16_t holds;
+    };
+    struct ClassEntry {
+        int32_t position;
+        const FClass* record;
+        int16_t version;
+    };
+    struct Header {
+        const FClass* record = nullptr;
+        int32_t tag = 0;
+        int16_t version = 0;
+        uint32_t size = 0;
+    };
+
+    int64_t here() const;
+    bool archivePosition(int32_t& position) const;
+    bool seekTo(int64_t archivePosition);
+    bool writeName(const char* name);
+    bool readName(std::vector<char>& name);
+    bool writeClassHeader(const FClass& record);
+    bool readClassHeader(Header& header);
+    bool readDefinitionAt(int32_t position, ClassEntry& entry);
+    void addClassEntry(const ClassEntry& entry);
+    const ClassEntry* findClassEntry(int32_t position) const;
+    void addObjectEntry(const ObjectEntry& entry);
+    void dropObjectEntry(int32_t position, CmObject* object);
+    CmObject* findObject(int32_t position) const;
+    void skipBody(int64_t bodyStart, uint32_t size);
+
+    FStream* fstream_;
+    int64_t start_ = 0;
+    std::vector<ObjectEntry> objects_; // by position
+    std::vector<ClassEntry> classes_;  // by position
+    std::unordered_map<const void*, int32_t> written_;
+};
+
+} // namespace lumetra

@@ -1,0 +1,199 @@
+#include "persistence/archives/FRiffFile.h"
+
+#include "foundation/object/ByteOrder.h"
+#include "foundation/object/CmObject.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FStream.h"
+
+#include <cstring>
+
+namespace lumetra {
+
+namespace {
+constexpr int32_t kRiffTag = int32_t(fourcc("RIFF"));
+constexpr int32_t kRootTag = int32_t(fourcc("ROOT"));
+constexpr int32_t kArchTag = int32_t(fourcc("ARCH"));
+constexpr int32_t kHeaderSize = 12;
+constexpr int32_t kChunkHeaderSize = 8;
+} // namespace
+
+bool FRiffChunkIO::writeHeader(int32_t formType, int32_t length)
+{
+    stream_->rewind();
+    return stream_->writeInt32(kRiffTag) && stream_->writeInt32(length) && stream_->writeInt32(formType);
+}
+
+bool FRiffChunkIO::finish()
+{
+    const int64_t length = stream_->tell() - kHeaderSize;
+    if (length < 0 || length > INT32_MAX)
+        return false;
+    stream_->rewind();
+    stream_->seek(4, 1);
+    return stream_->writeInt32(int32_t(length));
+}
+
+bool FRiffChunkIO::beginChunk(int32_t tag, int32_t length)
+{
+    chunkStart_ = stream_->tell();
+    return chunkStart_ >= 0 && stream_->writeInt32(tag) && stream_->writeInt32(length);
+}
+
+bool FRiffChunkIO::endChunk()
+{
+    const int64_t length = stream_->tell() - chunkStart_ - kChunkHeaderSize;
+    if (length < 0 || length > INT32_MAX)
+        return false;
+    stream_->seek(-(length + 4), 1);
+    const bool ok = stream_->writeInt32(int32_t(length));
+    stream_->seek(length, 1);
+    return ok;
+}
+
+bool FRiffChunkIO::readHeader(int32_t& length, int32_t& formType)
+{
+    length = formType = 0;
+    stream_->rewind();
+    int32_t tag;
+    if (!stream_->readInt32(tag) || tag != kRiffTag)
+        return false;
+    return stream_->readInt32(length) && stream_->readInt32(formType);
+}
+
+bool FRiffChunkIO::readChunkHeader(int32_t& tag, int32_t& length)
+{
+    if (stream_->readInt32(tag) && stream_->readInt32(length))
+        return true;
+    tag = length = 0;
+    return false;
+}
+
+int64_t FRiffChunkIO::seek(int64_t offset, int32_t mode) { return stream_->seek(offset, mode); }
+
+FRiffFile::FRiffFile(FStream* stream) : stream_(stream) {}
+
+FRiffFile::~FRiffFile() = default;
+
+void FRiffFile::addRoot(const char* name, CmObject* object)
+{
+    FRiffRoot root;
+    root.name = name ? name : "";
+    root.className = object ? object->getClassName() : "";
+    root.object = object;
+    roots_.push_back(std::move(root));
+}
+
+bool FRiffFile::write(int32_t formType)
+{
+    if (!stream_)
+        return false;
+    chunkIO_ = std::make_unique<FRiffChunkIO>(stream_);
+    bool ok = chunkIO_->writeHeader(formType, 0);
+    for (const FRiffRoot& root : roots_) {
+        if (!ok)
+            break;
+        ok = chunkIO_->beginChunk(kRootTag, 0) && stream_->writeInt32(int32_t(root.name.size())) &&
+             stream_->writeBytes(root.name.data(), int64_t(root.name.size())) &&
+             stream_->writeInt32(int32_t(root.className.size())) &&
+             stream_->writeBytes(root.className.data(), int64_t(root.className.size())) &&
+             chunkIO_->endChunk() && chunkIO_->beginChunk(kArchTag, 0);
+        if (!ok)
+            break;
+        {
+            FBinaryArchive archive(stream_, true);
+            ok = archive.writeObject(root.object, true);
+        }
+        ok = chunkIO_->endChunk() && ok;
+    }
+    ok = chunkIO_->finish() && ok;
+    chunkIO_.reset();
+    return ok;
+}
+
+bool FRiffFile::read(int32_t formType)
+{
+    roots_.clear();
+    if (!stream_)
+        return false;
+    chunkIO_ = std::make_unique<FRiffChunkIO>(stream_);
+    int32_t length, storedForm;
+    bool ok = chunkIO_->readHeader(length, storedForm) && storedForm == formType && length >= 0;
+    int64_t remaining = length;
+    while (ok && remaining != 0) {
+        int32_t tag, chunkLength;
+        // A chunk must fit in what the container says is left: negative or oversized
+        // lengths would seek backwards or far beyond the data.
+        if (!chunkIO_->readChunkHeader(tag, chunkLength) || chunkLength < 0 ||
+            int64_t(chunkLength) + kChunkHeaderSize > remaining) {
+            ok = false;
+            break;
+        }
+        const int64_t bodyStart = stream_->tell();
+        if (tag == kRootTag) {
+            FRiffRoot root;
+            int32_t n, m;
+            int64_t left = chunkLength;
+            ok = stream_->readInt32(n) && n >= 0 && (left -= 4 + int64_t(n)) >= 4;
+            if (ok) {
+                root.name.resize(size_t(n));
+                ok = stream_->readBytes(root.name.data(), n) && stream_->readInt32(m) && m >= 0 &&
+                     (left -= 4 + int64_t(m)) >= 0;
+            }
+            if (ok) {
+                root.className.resize(size_t(m));
+                ok = stream_->readBytes(root.className.data(), m);
+            }
+            if (!ok)
+                break;
+            // Names end at their first zero byte, as their stored texts would.
+            root.name.resize(std::strlen(root.name.c_str()));
+            root.className.resize(std::strlen(root.className.c_str()));
+            root.position = bodyStart + chunkLength;
+            roots_.push_back(std::move(root));
+        }
+        if (stream_->seek(bodyStart + chunkLength, 0) != bodyStart + chunkLength) {
+            ok = false;
+            break;
+        }
+        remaining -= kChunkHeaderSize + int64_t(chunkLength);
+    }
+    if (!ok)
+        chunkIO_.reset();
+    return ok;
+}
+
+int32_t FRiffFile::findRoot(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (size_t i = 0; i < roots_.size(); ++i)
+        if (roots_[i].name == name)
+            return int32_t(i);
+    return -1;
+}
+
+const FRiffRoot* FRiffFile::getRoot(int32_t index) const
+{
+    return index >= 0 && index < getRootCount() ? &roots_[size_t(index)] : nullptr;
+}
+
+CmObject* FRiffFile::restoreRoot(const char* name)
+{
+    if (!chunkIO_)
+        return nullptr;
+    const int32_t index = findRoot(name);
+    if (index < 0)
+        return nullptr;
+    FRiffRoot& root = roots_[size_t(index)];
+    int32_t tag, length;
+    if (stream_->seek(root.position, 0) != root.position || !chunkIO_->readChunkHeader(tag, length)) {
+        chunkIO_.reset();
+        return nullptr;
+    }
+    FBinaryArchive archive(stream_, false);
+    archive.setClassFilter(filter_);
+    root.object = archive.readObject(root.className.c_str(), true);
+    return root.object;
+}
+
+} // namespace lumetra

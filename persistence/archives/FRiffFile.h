@@ -1,0 +1,78 @@
+#pragma once
+// The RIFF container of project and pool files: 'RIFF', the length of everything after
+// the 12-byte header, a form type, then per root a 'ROOT' chunk (its name and the class
+// name of its object) directly followed by an 'ARCH' chunk holding the object in the
+// binary archive format. Chunks have no pad byte. Lengths are patched in place after
+// each chunk is written, so the stream must seek both ways.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class CmObject;
+class FClassFilter;
+class FStream;
+
+struct FRiffRoot {
+    std::string name;
+    std::string className;
+    CmObject* object = nullptr; // not retained
+    // After a read: where the root's 'ARCH' chunk begins.
+    int64_t position = 0;
+};
+
+class FRiffChunkIO {
+public:
+    explicit FRiffChunkIO(FStream* stream) : stream_(stream) {}
+
+    bool writeHeader(int32_t formType, int32_t length);
+    // Patches the container length (the end minus 12); leaves the stream at 8.
+    bool finish();
+    bool beginChunk(int32_t tag, int32_t length);
+    // Patches the open chunk's length and returns to its end.
+    bool endChunk();
+    // False unless the stream starts with 'RIFF'; outputs 0 when nothing was read.
+    bool readHeader(int32_t& length, int32_t& formType);
+    bool readChunkHeader(int32_t& tag, int32_t& length);
+    int64_t seek(int64_t offset, int32_t mode);
+
+private:
+    FStream* stream_;
+    int64_t chunkStart_ = 0;
+};
+
+class FRiffFile {
+public:
+    // Over an opened stream (not owned).
+    explicit FRiffFile(FStream* stream);
+    ~FRiffFile();
+    FRiffFile(const FRiffFile&) = delete;
+    FRiffFile& operator=(const FRiffFile&) = delete;
+
+    // Appends a root (the object is not retained; it must outlive the write).
+    void addRoot(const char* name, CmObject* object);
+    // True when every root was written; the container length is patched either way.
+    bool write(int32_t formType);
+    // Reads the header and the list of roots; false for another form type, a damaged
+    // chunk list, or chunk lengths that do not fit in what the container holds.
+    bool read(int32_t formType);
+
+    int32_t getRootCount() const { return int32_t(roots_.size()); }
+    int32_t findRoot(const char* name) const;
+    const FRiffRoot* getRoot(int32_t index) const;
+    // After a successful read: a new object the caller owns, or none.
+    CmObject* restoreRoot(const char* name);
+    // The classes restoreRoot may create (not owned); none allows every class.
+    void setClassFilter(const FClassFilter* filter) { filter_ = filter; }
+
+private:
+    FStream* stream_;
+    std::unique_ptr<FRiffChunkIO> chunkIO_;
+    std::vector<FRiffRoot> roots_;
+    const FClassFilter* filter_ = nullptr;
+};
+
+} // namespace lumetra

@@ -1,0 +1,11 @@
+// Untrusted bytes through the legacy archive reader.
+#include "persistence/PersistenceRegistration.h"
+#include "persistence/archives/fuzz/ArchiveReaders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool registered = (lumetra::registerPersistence(), true);
+    (void)registered;
+    lumetra::fuzzing::readLegacy(data, size);
+    return 0;
+}

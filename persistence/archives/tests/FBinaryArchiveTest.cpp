@@ -1,0 +1,363 @@
+#include "persistence/archives/FBinaryArchive.h"
+
+#include "foundation/object/FAutoRelease.h"
+#include "foundation/object/FClass.h"
+#include "persistence/archives/tests/ArchiveTestClasses.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "persistence/streams/tests/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace lumetra {
+namespace {
+
+using namespace testing;
+
+template <class T>
+T* as(CmObject* object)
+{
+    return dynamic_cast<T*>(object);
+}
+
+CmObject* readOne(FMemoryStream& s, int32_t* error = nullptr, bool remember = true)
+{
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    CmObject* object = in.readObject(nullptr, remember);
+    if (error)
+        *error = in.getError();
+    return object;
+}
+
+TEST(FBinaryArchive, NullAndSharedObjects)
+{
+    FMemoryStream s;
+    TNode node(5);
+    {
+        FBinaryArchive out(&s, true);
+        ASSERT_TRUE(out.writeObject(nullptr, true));
+        ASSERT_TRUE(out.writeObject(&node, true));
+        ASSERT_TRUE(out.writeObject(&node, true));
+    }
+    const Bytes bytes = bytesOf(s);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0, 0, 0, 0}));
+    // The second record is the position of the first record's size field.
+    int32_t sizeField = 4;
+    for (const char* name : {"FShared", "CmObject"})
+        sizeField += 4 + 4 + int32_t(std::strlen(name)) + 1 + 2;
+    sizeField += 4 + 4 + 6 + 2;
+    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()),
+              (Bytes{0, 0, 0, uint8_t(sizeField)}));
+
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    EXPECT_EQ(in.readObject(nullptr, true), nullptr);
+    EXPECT_EQ(in.getError(), 0);
+    CmObject* a = in.readObject("TNode", true);
+    CmObject* b = in.readObject("TNode", true);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->getRetainCount(), 2);
+    EXPECT_EQ(as<TNode>(a)->value, 5);
+    a->release();
+    b->release();
+}
+
+TEST(FBinaryArchive, WithoutRememberObjectsAreDistinct)
+{
+    FMemoryStream s;
+    TNode node(1);
+    {
+        FBinaryArchive out(&s, true);
+        out.writeObject(&node, false);
+        out.writeObject(&node, false);
+    }
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    FAutoRelease a(in.readObject(nullptr, false));
+    FAutoRelease b(in.readObject(nullptr, false));
+    ASSERT_NE(a.get(), nullptr);
+    ASSERT_NE(b.get(), nullptr);
+    EXPECT_NE(a.get(), b.get());
+}
+
+TEST(FBinaryArchive, ClassHeadersNameBasesNearestFirstOnce)
+{
+    FMemoryStream s;
+    TDerived d;
+    d.base = 7;
+    d.derived = 9;
+    {
+        FBinaryArchive out(&s, true);
+        out.writeObject(&d, false);
+        out.writeObject(&d, false);
+    }
+    FMemoryStream expect;
+    for (auto [tag, name, version] : {std::tuple{-2, "TBase", 1}, {-2, "FShared", 0}, {-2, "CmObject", 0},
+                                      {-1, "TDerived", 2}}) {
+        expect.writeInt32(tag);
+        expect.writeCString(name);
+        expect.writeInt16(int16_t(version));
+    }
+    expect.writeUInt32(8);
+    expect.writeInt32(7);
+    expect.writeInt32(9);
+    const int32_t definitionAt = int32_t(expect.tell()) - 8 - 4 - (4 + 4 + 9 + 2);
+    expect.writeInt32(int32_t(uint32_t(definitionAt) | 0x80000000u));
+    expect.writeUInt32(8);
+    expect.writeInt32(7);
+    expect.writeInt32(9);
+    EXPECT_EQ(bytesOf(s), bytesOf(expect));
+
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    FAutoRelease a(in.readObject("TBase", false));
+    FAutoRelease b(in.readObject("TDerived", false));
+    auto* first = as<TDerived>(a.get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(b.get(), nullptr);
+    EXPECT_EQ(first->base, 7);
+    EXPECT_EQ(first->derived, 9);
+    EXPECT_EQ(first->seenVersion, 2);
+    EXPECT_EQ(first->seenBaseVersion, 1);
+    EXPECT_EQ(in.getStoredClassVersion("TDerived"), 2);
+    EXPECT_EQ(in.getStoredClassVersion("TNode"), 0);
+    EXPECT_EQ(in.getClassVersion(), 0);
+}
+
+TEST(FBinaryArchive, CyclicGraphsComeBackAsTheSameGraph)
+{
+    auto* a = new TNode(1);
+    auto* b = new TNode(2);
+    a->name = "first";
+    a->left = b;
+    b->retain();
+    b->left = a; // a cycle
+    a->retain();
+    b->right = b; // a self-reference
+    b->retain();
+    FMemoryStream s;
+    {
+        FBinaryArchive out(&s, true);
+        ASSERT_TRUE(out.writeObject(a, true));
+    }
+    a->unlink();
+    b->unlink();
+    a->release();
+    b->release();
+
+    int32_t error;
+    auto* back = as<TNode>(readOne(s, &error));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(error, 0);
+    auto* second = as<TNode>(back->left);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(back->name.text(), "first");
+    EXPECT_EQ(second->value, 2);
+    EXPECT_EQ(second->left, back);
+    EXPECT_EQ(second->right, second);
+    second->unlink();
+    back->unlink();
+    back->release();
+}
+
+// An unknown class is skipped by its size; a class defined only inside its body is found
+// by seeking to the definition.
+TEST(FBinaryArchive, UnknownClassesAreSkippedAndLaterReferencesResolve)
+{
+    FMemoryStream s;
+    TNode outer(1);
+    auto* inner = new TBase;
+    inner->base = 4;
+    outer.left = inner;
+    TBase later;
+    later.base = 8;
+    TShortReader after;
+    after.first = 3;
+    {
+        FBinaryArchive out(&s, true);
+        out.writeObject(&outer, true);
+        out.writeObject(&later, true);
+        out.writeObject(&after, true);
+    }
+    FAutoRelease hold(streamOver(renamed(bytesOf(s), "TNode", "TNodX")));
+    auto& damaged = *static_cast<FMemoryStream*>(hold.get());
+    FBinaryArchive in(&damaged, false);
+    EXPECT_EQ(in.readObject(nullptr, true), nullptr);
+    EXPECT_EQ(in.getError(), 0);
+    FAutoRelease base(in.readObject("TBase", true));
+    ASSERT_NE(base.get(), nullptr);
+    EXPECT_EQ(as<TBase>(base.get())->base, 8);
+    // The object that read less than it wrote leaves the stream at the end of its record.
+    FAutoRelease shortReader(in.readObject(nullptr, true));
+    ASSERT_NE(shortReader.get(), nullptr);
+    EXPECT_EQ(as<TShortReader>(shortReader.get())->first, 3);
+    EXPECT_EQ(damaged.tell(), damaged.getSize());
+}
+
+TEST(FBinaryArchive, WrongClassesAndTheClassFilter)
+{
+    FMemoryStream s;
+    TNode node(2);
+    TBase base;
+    {
+        FBinaryArchive out(&s, true);
+        out.writeObject(&node, true);
+        out.writeObject(&node, true);
+        out.writeObject(&base, true);
+    }
+    s.rewind();
+    {
+        FBinaryArchive in(&s, false);
+        EXPECT_EQ(in.readObject("TBase", true), nullptr);
+        EXPECT_EQ(in.getError(), kArchiveWrongClass);
+    }
+    s.rewind();
+    {
+        FClassAllowList onlyBases{"TBase"};
+        FBinaryArchive in(&s, false);
+        in.setClassFilter(&onlyBases);
+        EXPECT_EQ(in.readObject(nullptr, true), nullptr);
+        EXPECT_EQ(in.getError(), kArchiveWrongClass);
+        in.setError(0);
+        EXPECT_EQ(in.readObject(nullptr, true), nullptr); // the back-reference finds nothing
+        EXPECT_EQ(in.getError(), kArchiveMissing);
+        in.setError(0);
+        FAutoRelease allowed(in.readObject(nullptr, true)); // the refused body was skipped
+        EXPECT_NE(as<TBase>(allowed.get()), nullptr);
+    }
+}
+
+// A failed object is released, not destroyed: a member that refers back to it keeps it.
+TEST(FBinaryArchive, AFailedObjectHeldByItsMembersIsReleasedNotDestroyed)
+{
+    FMemoryStream s;
+    auto* failing = new TFailing;
+    auto* member = new TNode(6);
+    failing->member = member;
+    member->left = failing;
+    failing->retain();
+    TBase next;
+    next.base = 11;
+    {
+        FBinaryArchive out(&s, true);
+        out.writeObject(failing, true);
+        out.writeObject(&next, true);
+    }
+    member->unlink();
+    failing->release();
+
+    TFailing::destroyed = 0;
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    EXPECT_EQ(in.readObject(nullptr, true), nullptr);
+    EXPECT_EQ(in.getError(), kArchiveObjectReadFailed);
+    EXPECT_EQ(TFailing::destroyed, 0); // still held by its member
+    in.setError(0);
+    FAutoRelease after(in.readObject("TBase", true)); // the stream is past the failed record
+    ASSERT_NE(after.get(), nullptr);
+    EXPECT_EQ(as<TBase>(after.get())->base, 11);
+}
+
+TEST(FBinaryArchive, HoldCountsAndClassRecords)
+{
+    FMemoryStream s;
+    TNode node(1);
+    {
+        FBinaryArchive out(&s, true);
+        ASSERT_TRUE(out.writeClass(TDerived::classRecord()));
+        out.writeObject(&node, true);
+        EXPECT_FALSE(out.holdObject(&node));
+        EXPECT_EQ(out.getStoredClassVersion("TDerived"), 0);
+    }
+    s.rewind();
+    CmObject* object;
+    {
+        FBinaryArchive in(&s, false);
+        EXPECT_EQ(in.readClass(), TDerived::classRecord());
+        object = in.readObject(nullptr, true);
+        ASSERT_NE(object, nullptr);
+        object->retain();
+        EXPECT_TRUE(in.holdObject(object));
+        EXPECT_FALSE(in.holdObject(&node));
+        EXPECT_EQ(object->getRetainCount(), 2);
+    }
+    EXPECT_EQ(object->getRetainCount(), 1);
+    object->release();
+}
+
+TEST(FBinaryArchive, NestingDeeperThanTheLimitFailsCleanly)
+{
+    for (int depth : {kMaxNestingDepth - 2, kMaxNestingDepth + 200}) {
+        auto* root = new TNode(0);
+        TNode* tail = root;
+        for (int i = 1; i < depth; ++i) {
+            auto* next = new TNode(i);
+            tail->left = next;
+            tail = next;
+        }
+        FMemoryStream s;
+        {
+            FBinaryArchive out(&s, true);
+            out.writeObject(root, true);
+        }
+        root->release();
+        int32_t error;
+        CmObject* back = readOne(s, &error);
+        if (depth < kMaxNestingDepth) {
+            EXPECT_NE(back, nullptr);
+            EXPECT_EQ(error, 0);
+        } else {
+            EXPECT_EQ(back, nullptr);
+            EXPECT_NE(error, 0);
+        }
+        if (back)
+            back->release();
+    }
+}
+
+TEST(FBinaryArchive, GoldenMemoryStreamBody)
+{
+    FMemoryStream three;
+    three.write("abc", 3);
+    FMemoryStream s;
+    FBinaryArchive out(&s, true);
+    ASSERT_TRUE(out.writeContents(&three));
+    EXPECT_EQ(bytesOf(s), (Bytes{0, 0, 0, 3, 'a', 'b', 'c'}));
+}
+
+TEST(FBinaryArchive, SaveAndLoadFilesInTheSettingsFolder)
+{
+    const std::string folder = tempPath("settings");
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    TBase base;
+    base.base = 42;
+    ASSERT_TRUE(FBinaryArchive::saveFile("Probe", &base));
+    TBase back;
+    ASSERT_TRUE(FBinaryArchive::loadFile("Probe", &back));
+    EXPECT_EQ(back.base, 42);
+    TFailing failing; // its write fails: no file may stay
+    EXPECT_FALSE(FBinaryArchive::saveFile("Failing", &failing));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "Lumetra" / "Failing.bin"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "Lumetra" / "Probe.bin"));
+    EXPECT_FALSE(FBinaryArchive::loadFile("Missing", &back));
+    std::filesystem::remove_all(folder);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(FBinaryArchive, ResetHooksRunInOrder)
+{
+    static std::string order;
+    order.clear();
+    FArchive::addResetHook([] { order += "a"; });
+    FArchive::addResetHook([] { order += "b"; });
+    FArchive::runResetHooks();
+    EXPECT_EQ(order.substr(order.size() - 2), "ab");
+}
+
+} // namespace
+} // namespace lumetra
