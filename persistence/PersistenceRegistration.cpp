@@ -15,6 +15,8 @@ void registerFileTypeClasses();
 void registerPathClasses();
 void registerUrlClasses();
 void registerRelativePathClasses();
+void registerSimpleArchiveClasses();
+void registerLegacyArchiveClasses();
 
 RegistrationTable& persistenceRegistrationTable()
 {
@@ -29,6 +31,8 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerPathClasses,
                                        &registerUrlClasses,
                                        &registerRelativePathClasses,
+                                       &registerSimpleArchiveClasses,
+                                       &registerLegacyArchiveClasses,
                                    });
     return table;
 }

@@ -3,13 +3,14 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmStr.h"
+#include "persistence/archives/ArchiveSupport.h"
+#include "persistence/files/FPath.h"
+#include "persistence/files/ProgramFileTypes.h"
 #include "persistence/streams/FFileStream.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -27,9 +28,13 @@ FBinaryArchive::FBinaryArchive(FStream* stream, bool writing)
 
 FBinaryArchive::~FBinaryArchive()
 {
-    for (auto entry = objects_.rbegin(); entry != objects_.rend(); ++entry)
+    for (auto entry = objects_.rbegin(); entry != objects_.rend(); ++entry) {
+        if (!entry->object)
+            continue;
         for (int16_t i = 0; i < entry->holds; ++i)
             entry->object->release();
+        entry->object->release(); // the table's own reference
+    }
 }
 
 int64_t FBinaryArchive::here() const { return fstream_->tell() - start_; }
@@ -52,14 +57,7 @@ bool FBinaryArchive::writeName(const char* name) { return fstream_->writeCString
 
 bool FBinaryArchive::readName(std::vector<char>& name)
 {
-    int32_t n;
-    if (!fstream_->readLong(n) || n <= 0 || n > kMaxClassNameLength)
-        return false;
-    name.resize(size_t(n));
-    if (!fstream_->readBytes(name.data(), n))
-        return false;
-    name.back() = 0;
-    return true;
+    return archive_support::readClassName(*fstream_, name);
 }
 
 // ---- writing
@@ -148,9 +146,12 @@ void FBinaryArchive::addObjectEntry(const ObjectEntry& entry)
 
 void FBinaryArchive::dropObjectEntry(int32_t position, CmObject* object)
 {
-    for (auto e = objects_.begin(); e != objects_.end(); ++e)
-        if (e->position == position && e->object == object) {
-            objects_.erase(e);
+    for (auto e = objects_.rbegin(); e != objects_.rend(); ++e)
+        if (e->position == position) {
+            CmObject* held = e->object;
+            objects_.erase(std::next(e).base());
+            if (held == object && held)
+                held->release();
             return;
         }
 }
@@ -312,11 +313,12 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
             setError(kArchiveMissing);
             return nullptr;
         }
+        object->retain();
         if (expectedClassName && !object->isA(expectedClassName)) {
+            object->release();
             setError(kArchiveWrongClass);
             return nullptr;
         }
-        object->retain();
         return object;
     }
     const int64_t bodyStart = here();
@@ -327,7 +329,7 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         skipBody(bodyStart, header.size);
         return nullptr;
     }
-    if (expectedClassName && !header.record->inheritsFrom(expectedClassName)) {
+    if (!archive_support::mayBeOfClass(*header.record, expectedClassName)) {
         setError(kArchiveWrongClass);
         return nullptr;
     }
@@ -343,7 +345,7 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
     }
     const int32_t sizeAt = int32_t(bodyStart - 4);
     if (remember)
-        addObjectEntry({sizeAt, object, 0});
+        addObjectEntry({sizeAt, archive_support::tableReference(object), 0});
     const int32_t savedVersion = classVersion_;
     classVersion_ = header.version;
     ++depth_;
@@ -366,29 +368,26 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
 // ---- files
 
 namespace {
-std::filesystem::path settingsFolder()
+// "<name>.bin" in the settings folder, made when missing; "" when the host has none.
+std::string settingsFilePath(const char* name)
 {
-    std::filesystem::path folder;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        folder = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::filesystem::path(home) / ".config";
-    else
-        folder = "/tmp";
-    return folder / "Lumetra";
+    FNPath path(name, FNPath::kPreferencesFolder, kPathFile, nullptr, true);
+    path.setFileType(programFileType(FProgramType::kBrevantBin));
+    path.addExtension(false);
+    return path.getFolder()[0] ? path.nativePath() : std::string();
 }
-
 } // namespace
 
 bool FBinaryArchive::saveFile(const char* name, CmObject* object)
 {
-    if (!name || !object)
+    if (!name || !*name || !object)
         return false;
-    std::error_code error;
-    const std::filesystem::path folder = settingsFolder();
-    std::filesystem::create_directories(folder, error);
-    const std::filesystem::path path = folder / (std::string(name) + ".bin");
-    const std::filesystem::path temp = folder / ("." + std::string(name) + ".bin.tmp" + std::to_string(getpid()));
+    const std::string path = settingsFilePath(name);
+    if (path.empty())
+        return false;
+    // Written beside the old file and renamed over it only when all went well, so that a
+    // failed save leaves the previous settings.
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
     auto* stream = new FFileStream(2);
     if (!stream->openNative(temp.c_str(), "wb")) {
         stream->release();
@@ -400,7 +399,7 @@ bool FBinaryArchive::saveFile(const char* name, CmObject* object)
         ok = object->write(archive);
     }
     stream->flush();
-    ok = stream->getError() == 0 && stream->close() && ok;
+    ok = stream->close() && stream->getError() == 0 && ok;
     stream->release();
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
         ok = false;
@@ -411,9 +410,11 @@ bool FBinaryArchive::saveFile(const char* name, CmObject* object)
 
 bool FBinaryArchive::loadFile(const char* name, CmObject* object)
 {
-    if (!name || !object)
+    if (!name || !*name || !object)
         return false;
-    const std::filesystem::path path = settingsFolder() / (std::string(name) + ".bin");
+    const std::string path = settingsFilePath(name);
+    if (path.empty())
+        return false;
     auto* stream = new FFileStream(1);
     if (!stream->openNative(path.c_str(), "rb")) {
         stream->release();

@@ -22,12 +22,12 @@ public:
     static constexpr int32_t kBaseDefinitionTag = -2;
     static constexpr int32_t kClassDefinitionTag = -1;
     static constexpr uint32_t kClassReferenceBit = 0x80000000u;
-    // Class names longer than this are refused as damaged.
-    static constexpr int32_t kMaxClassNameLength = 1024;
 
     // The archive never owns the stream.
     FBinaryArchive(FStream* stream, bool writing);
-    // Releases each remembered object as often as it was held (holdObject).
+    // A reading archive keeps one reference to each remembered object until it goes, so
+    // that no back-reference reaches an object its holders let go meanwhile; it releases
+    // that reference and one more for every holdObject.
     ~FBinaryArchive() override;
 
     CmObject* readSharedObject(const char* expectedClassName) override
@@ -61,7 +61,7 @@ public:
 private:
     struct ObjectEntry {
         int32_t position;
-        CmObject* object;
+        CmObject* object; // one reference held; null for an object that keeps no count
         int16_t holds;
     };
     struct ClassEntry {

@@ -4,6 +4,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmStr.h"
+#include "persistence/archives/ArchiveSupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,9 +36,15 @@ int64_t FReadStream::read(void* buffer, int64_t count)
         return 0;
     const int64_t before = consumed_;
     if (before + count > length_) {
+        const int64_t left = std::max<int64_t>(length_ - before, 0);
+        zeroFilled_ += count - left;
+        if (zeroFilled_ > kMaxZeroFill) {
+            consumed_ = length_;
+            return left > 0 ? source_->read(buffer, left) : 0;
+        }
         std::memset(buffer, 0, size_t(count));
-        if (before < length_)
-            source_->read(buffer, length_ - before);
+        if (left > 0)
+            source_->read(buffer, left);
         consumed_ = length_;
         return count;
     }
@@ -66,7 +73,12 @@ FLegacyArchive::FLegacyArchive(FStream* stream, bool writing) : FArchive(stream,
     objects_.reserve(256);
 }
 
-FLegacyArchive::~FLegacyArchive() = default;
+FLegacyArchive::~FLegacyArchive()
+{
+    for (auto object = objects_.rbegin(); object != objects_.rend(); ++object)
+        if (*object)
+            (*object)->release(); // the table's own reference
+}
 
 const FClassEntry* FLegacyArchive::getClassEntry(int32_t index) const
 {
@@ -76,7 +88,7 @@ const FClassEntry* FLegacyArchive::getClassEntry(int32_t index) const
 bool FLegacyArchive::readName(std::string& name)
 {
     int32_t n;
-    if (!own_->readLong(n) || n < 0 || n > kMaxClassNameLength)
+    if (!own_->readLong(n) || n < 0 || n > archive_support::kMaxClassNameLength)
         return false;
     name.assign(size_t(n), '\0');
     if (n > 0 && !own_->readBytes(name.data(), n))
@@ -210,10 +222,12 @@ CmObject* FLegacyArchive::readObject(const char*, bool)
         stream_ = &window;
         classVersion_ = entry->version;
         const FClass* record = FClassRegistry::getRegistry().findClass(entry->name.c_str());
-        if (record && allowsClass(*record))
+        if (record && !allowsClass(*record))
+            setError(kArchiveWrongClass); // refused before it is made; nothing more is read
+        else if (record)
             object = record->createInstance();
         if (object) {
-            objects_.push_back(object);
+            objects_.push_back(archive_support::tableReference(object));
             const size_t slot = objects_.size() - 1;
             ++depth_;
             const bool ok = object->read(*this);
@@ -221,6 +235,8 @@ CmObject* FLegacyArchive::readObject(const char*, bool)
             if (!ok) {
                 // Released, not destroyed: members may hold it. The slot stays, empty, so
                 // that the indexes of the objects read after it keep their meaning.
+                if (objects_[slot])
+                    object->release();
                 objects_[slot] = nullptr;
                 object->release();
                 object = nullptr;

@@ -55,7 +55,13 @@ public:
     ~FReadStream() override;
     CmObject* clone() const override { return nullptr; }
 
-    // Beyond the window: the bytes left, then zeros; answers count.
+    // Zeros handed out past the window's end, at most: an object that reads a few fields
+    // too many gets zeros, but a damaged length inside the window cannot make its reader
+    // fill memory with them.
+    static constexpr int64_t kMaxZeroFill = int64_t(1) << 20;
+
+    // Beyond the window: the bytes left, then zeros; answers count (past kMaxZeroFill
+    // zeros, only the bytes left).
     int64_t read(void* buffer, int64_t count) override;
     int64_t write(const void*, int64_t) override { return 0; }
     int64_t seek(int64_t offset, int32_t mode) override;
@@ -70,6 +76,7 @@ private:
     FStream* source_ = nullptr;
     int32_t length_ = 0;
     int32_t consumed_ = 0;
+    int64_t zeroFilled_ = 0;
 };
 
 class FLegacyArchive : public FArchive {
@@ -81,7 +88,6 @@ public:
     static constexpr int32_t kInvalidTag = 1;
     // Class indexes are 15 bits, so no table can use more entries.
     static constexpr int32_t kMaxClasses = 0x8000;
-    static constexpr int32_t kMaxClassNameLength = 1024;
 
     // Legacy archives are made for reading; a writing one refuses every write.
     FLegacyArchive(FStream* stream, bool writing);
@@ -115,7 +121,8 @@ private:
 
     FStream* own_;
     std::vector<FClassEntry> classes_;
-    std::vector<CmObject*> objects_; // not owned
+    // In reading order, one reference each (null for an uncounted or failed object).
+    std::vector<CmObject*> objects_;
 };
 
 } // namespace lumetra

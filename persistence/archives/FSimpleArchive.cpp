@@ -1,32 +1,67 @@
 #include "persistence/archives/FSimpleArchive.h"
 
+#include "foundation/containers/CmBTree.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmStr.h"
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/streams/FStream.h"
 
 namespace lumetra {
 
+int32_t FPointer::compare(const CmObject* other) const
+{
+    const auto* pointer = dynamic_cast<const FPointer*>(other);
+    if (!pointer)
+        return CmObject::compare(other);
+    return address < pointer->address ? -1 : address > pointer->address ? 1 : 0;
+}
+
+int32_t FPointer::hash(int32_t tableSize) const
+{
+    return tableSize < 1 ? 0 : int32_t(address % uintptr_t(tableSize));
+}
+
 FSimpleArchive::FSimpleArchive(FStream* stream, bool writing) : FArchive(stream, writing), fstream_(stream)
 {
-    if (!writing) {
+    if (writing) {
+        written_ = std::make_unique<CmBTreeDictionary>(3);
+        written_->setOwnershipMode(CmContainer::kModeOwned);
+    } else {
         read_.reserve(4096);
         read_.push_back(Entry{}); // index 0 finds nothing
     }
 }
 
-FSimpleArchive::~FSimpleArchive() = default;
+FSimpleArchive::~FSimpleArchive()
+{
+    for (auto entry = read_.rbegin(); entry != read_.rend(); ++entry)
+        if (entry->object)
+            entry->object->release(); // the table's own reference
+}
+
+int32_t FSimpleArchive::writtenIndex(const void* address) const
+{
+    const FPointer key(address);
+    const auto* index = static_cast<const FIndex*>(written_->get(&key));
+    return index ? index->value : 0;
+}
+
+void FSimpleArchive::rememberIndex(const void* address)
+{
+    written_->put(new FPointer(address), new FIndex(nextIndex_++));
+}
 
 bool FSimpleArchive::writeClassTag(const FClass* classRecord)
 {
-    if (!fstream_ || !classRecord)
+    if (!fstream_ || !writing_ || !classRecord)
         return false;
-    if (auto known = written_.find(classRecord); known != written_.end())
-        return fstream_->writeInt32(int32_t(uint32_t(known->second) | kClassReferenceBit));
+    if (const int32_t known = writtenIndex(classRecord))
+        return fstream_->writeInt32(int32_t(uint32_t(known) | kClassReferenceBit));
     if (!fstream_->writeInt32(kClassDefinitionTag) || !fstream_->writeCString(classRecord->getStorageName()) ||
         !fstream_->writeInt16(classRecord->getVersion()))
         return false;
-    written_.emplace(classRecord, nextIndex_++);
+    rememberIndex(classRecord);
     return true;
 }
 
@@ -37,12 +72,12 @@ bool FSimpleArchive::writeObject(CmObject* object, bool remember)
     if (!object)
         return fstream_->writeInt32(0);
     if (remember)
-        if (auto known = written_.find(object); known != written_.end())
-            return fstream_->writeInt32(known->second);
+        if (const int32_t known = writtenIndex(object))
+            return fstream_->writeInt32(known);
     if (!writeClassTag(object->getClassInfo()))
         return false;
     if (remember)
-        written_.emplace(object, nextIndex_++);
+        rememberIndex(object);
     object->write(*this);
     return true;
 }
@@ -55,15 +90,14 @@ const FClass* FSimpleArchive::readClassTag(int32_t& tag, int16_t& version)
         return nullptr;
     }
     if (tag == kClassDefinitionTag) {
-        int32_t n;
-        if (!fstream_->readLong(n) || n <= 0 || n > kMaxClassNameLength)
+        std::vector<char> name;
+        if (!archive_support::readClassName(*fstream_, name))
             return nullptr;
-        std::vector<char> name(static_cast<size_t>(n));
-        if (!fstream_->readBytes(name.data(), n))
-            return nullptr;
-        name.back() = 0;
         const FClass* record = FClassRegistry::getRegistry().findClass(name.data());
-        fstream_->readInt16(version);
+        if (!fstream_->readInt16(version)) {
+            setError(kArchiveMissing);
+            return nullptr;
+        }
         Entry entry;
         entry.version = version;
         entry.record = record;
@@ -116,16 +150,21 @@ CmObject* FSimpleArchive::readObject(const char* expectedClassName, bool remembe
         return object;
     }
     // Checked before anything is made; with no sizes the data cannot be skipped.
-    if (!allowsClass(*record) || (expectedClassName && !record->inheritsFrom(expectedClassName))) {
+    if (!allowsClass(*record) || !archive_support::mayBeOfClass(*record, expectedClassName)) {
         setError(kArchiveWrongClass);
         return nullptr;
     }
     CmObject* object = record->createInstance();
+    if (object && expectedClassName && !object->isA(expectedClassName)) {
+        object->release();
+        setError(kArchiveWrongClass);
+        return nullptr;
+    }
     size_t slot = 0;
     if (remember) {
         slot = read_.size();
         Entry entry;
-        entry.object = object;
+        entry.object = archive_support::tableReference(object);
         read_.push_back(entry);
     }
     if (!object)
@@ -137,10 +176,12 @@ CmObject* FSimpleArchive::readObject(const char* expectedClassName, bool remembe
     --depth_;
     classVersion_ = savedVersion;
     if (!ok) {
-        // The slot is cleared so that no later back-reference reaches a released object;
+        // The slot is cleared so that no later back-reference reaches the failed object;
         // released, not destroyed, because members may hold it.
-        if (remember)
+        if (remember && read_[slot].object) {
             read_[slot].object = nullptr;
+            object->release();
+        }
         object->release();
         setError(kArchiveObjectReadFailed);
         return nullptr;
@@ -155,5 +196,11 @@ bool FSimpleArchive::readContents(CmObject* object) { return object && object->r
 bool FSimpleArchive::writeString(const CmStr& text) { return text.write(*this); }
 
 bool FSimpleArchive::readString(CmStr& text) { return text.read(*this); }
+
+void registerSimpleArchiveClasses()
+{
+    registerClass<FIndex>(CmObject::classRecord(), &createDefaultInstance<FIndex>);
+    registerClass<FPointer>(CmObject::classRecord(), &createDefaultInstance<FPointer>);
+}
 
 } // namespace lumetra

@@ -7,19 +7,45 @@
 // reading (error -98). Data from peers must be read with a class filter (setClassFilter).
 
 #include "foundation/object/FArchive.h"
+#include "foundation/object/CmObject.h"
 
-#include <unordered_map>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
 
+class CmBTreeDictionary;
 class FStream;
+
+// The index the simple writer gave an object or a class.
+class FIndex : public CmObject {
+    LUMETRA_DECLARE_CLASS(FIndex, CmObject)
+public:
+    FIndex() = default;
+    explicit FIndex(int32_t value) : value(value) {}
+    CmObject* clone() const override { return new FIndex(*this); }
+    int32_t value = 0;
+};
+
+// The address of an object or a class record, ordered as an unsigned number: the key of
+// the simple writer's dictionary.
+class FPointer : public CmObject {
+    LUMETRA_DECLARE_CLASS(FPointer, CmObject)
+public:
+    FPointer() = default;
+    explicit FPointer(const void* address) : address(uintptr_t(address)) {}
+    CmObject* clone() const override { return new FPointer(*this); }
+    bool isEqual(const CmObject* other) const override { return compare(other) == 0; }
+    int32_t compare(const CmObject* other) const override;
+    int32_t hash(int32_t tableSize) const override;
+    uintptr_t address = 0;
+};
 
 class FSimpleArchive : public FArchive {
 public:
     static constexpr int32_t kClassDefinitionTag = -1;
     static constexpr uint32_t kClassReferenceBit = 0x80000000u;
-    static constexpr int32_t kMaxClassNameLength = 1024;
 
     FSimpleArchive(FStream* stream, bool writing);
     ~FSimpleArchive() override;
@@ -49,12 +75,16 @@ private:
     struct Entry {
         int32_t version = 0;
         const FClass* record = nullptr;
-        CmObject* object = nullptr;
+        CmObject* object = nullptr; // a remembered object, one reference held
     };
 
+    // The index written for an address, or 0; remembers a new one at the next index.
+    int32_t writtenIndex(const void* address) const;
+    void rememberIndex(const void* address);
+
     FStream* fstream_;
-    std::vector<Entry> read_;                            // reading: index -> entry
-    std::unordered_map<const void*, int32_t> written_; // writing: address -> index
+    std::vector<Entry> read_;                     // reading: index -> entry
+    std::unique_ptr<CmBTreeDictionary> written_; // writing: FPointer -> FIndex, owned
     int32_t nextIndex_ = 1;
 };
 

@@ -73,6 +73,7 @@ bool TShortReader::write(FArchive& archive)
 bool TShortReader::read(FArchive& archive) { return archive.getStream()->readInt32(first); }
 
 int32_t TFailing::destroyed = 0;
+TFailing* TFailing::lastRead = nullptr;
 
 TFailing::~TFailing()
 {
@@ -89,6 +90,7 @@ bool TFailing::write(FArchive& archive)
 
 bool TFailing::read(FArchive& archive)
 {
+    lastRead = this;
     member = archive.readSharedObject(nullptr);
     return false;
 }

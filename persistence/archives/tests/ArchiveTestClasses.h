@@ -70,6 +70,7 @@ public:
     bool read(FArchive& archive) override;
     CmObject* member = nullptr;
     static int32_t destroyed;
+    static TFailing* lastRead; // the last object whose read ran (not a reference)
 };
 
 // The bytes of a memory stream, with every occurrence of one text replaced by another

@@ -18,8 +18,8 @@ namespace {
 
 using namespace testing;
 
-// Releases a graph of test nodes that may hold cycles: every reachable node is kept
-// alive, unlinked, then let go.
+// Releases a graph of test nodes that may hold cycles: every reachable counted node is
+// kept alive, unlinked, then let go (uncounted members go with their one holder).
 void releaseNodes(CmObject* root)
 {
     std::vector<CmObject*> reached;
@@ -28,7 +28,7 @@ void releaseNodes(CmObject* root)
     while (!todo.empty()) {
         CmObject* o = todo.back();
         todo.pop_back();
-        if (!o || !seen.insert(o).second)
+        if (!o || !seen.insert(o).second || !dynamic_cast<FShared*>(o))
             continue;
         o->retain();
         reached.push_back(o);

@@ -54,13 +54,18 @@ TEST(FBinaryArchive, NullAndSharedObjects)
               (Bytes{0, 0, 0, uint8_t(sizeField)}));
 
     s.rewind();
-    FBinaryArchive in(&s, false);
-    EXPECT_EQ(in.readObject(nullptr, true), nullptr);
-    EXPECT_EQ(in.getError(), 0);
-    CmObject* a = in.readObject("TNode", true);
-    CmObject* b = in.readObject("TNode", true);
+    CmObject* a;
+    CmObject* b;
+    {
+        FBinaryArchive in(&s, false);
+        EXPECT_EQ(in.readObject(nullptr, true), nullptr);
+        EXPECT_EQ(in.getError(), 0);
+        a = in.readObject("TNode", true);
+        b = in.readObject("TNode", true);
+    }
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
+    // Two references for the caller once the archive has let go of its own.
     EXPECT_EQ(a->getRetainCount(), 2);
     EXPECT_EQ(as<TNode>(a)->value, 5);
     a->release();
@@ -261,6 +266,10 @@ TEST(FBinaryArchive, AFailedObjectHeldByItsMembersIsReleasedNotDestroyed)
     FAutoRelease after(in.readObject("TBase", true)); // the stream is past the failed record
     ASSERT_NE(after.get(), nullptr);
     EXPECT_EQ(as<TBase>(after.get())->base, 11);
+    // The member's reference was the last one: breaking the cycle destroys the object.
+    ASSERT_NE(TFailing::lastRead, nullptr);
+    static_cast<TNode*>(TFailing::lastRead->member)->unlink();
+    EXPECT_EQ(TFailing::destroyed, 1);
 }
 
 TEST(FBinaryArchive, HoldCountsAndClassRecords)
@@ -284,7 +293,7 @@ TEST(FBinaryArchive, HoldCountsAndClassRecords)
         object->retain();
         EXPECT_TRUE(in.holdObject(object));
         EXPECT_FALSE(in.holdObject(&node));
-        EXPECT_EQ(object->getRetainCount(), 2);
+        EXPECT_EQ(object->getRetainCount(), 3); // the caller's two and the table's
     }
     EXPECT_EQ(object->getRetainCount(), 1);
     object->release();

@@ -1,0 +1,53 @@
+#pragma once
+// What the archive readers share: reading a stored class name, checking a class against
+// the one the caller expects before anything is made, and handing out back-references.
+
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumetra::archive_support {
+
+// Class names longer than this are refused as damaged.
+inline constexpr int32_t kMaxClassNameLength = 1024;
+
+// A stored class name (int32 length counting the terminator, then the bytes) into name,
+// always zero-terminated; false for a missing, empty or oversized name or a short read.
+inline bool readClassName(FByteStream& stream, std::vector<char>& name)
+{
+    int32_t n;
+    if (!stream.readLong(n) || n <= 0 || n > kMaxClassNameLength)
+        return false;
+    name.resize(size_t(n));
+    if (!stream.readBytes(name.data(), n))
+        return false;
+    name.back() = 0;
+    return true;
+}
+
+// False when objects of the record's class are certainly not of the expected class. An
+// alias record names no bases, so its objects are checked once they are made.
+inline bool mayBeOfClass(const FClass& record, const char* expectedClassName)
+{
+    if (!expectedClassName || record.inheritsFrom(expectedClassName))
+        return true;
+    return !record.getBase() && !record.isClass(CmObject::typeNames.name);
+}
+
+// The reference a reading archive's object table keeps to a remembered object, so that a
+// back-reference never reaches an object that its holders have let go meanwhile (after a
+// failed read whose error a reader cleared, or in a later record). An object that keeps
+// no count cannot be handed out twice, since each holder would destroy it: the table
+// keeps none (null) and back-references to it are refused.
+inline CmObject* tableReference(CmObject* object)
+{
+    if (!object)
+        return nullptr;
+    const int32_t before = object->getRetainCount();
+    object->retain();
+    return object->getRetainCount() != before ? object : nullptr;
+}
+
+} // namespace lumetra::archive_support
