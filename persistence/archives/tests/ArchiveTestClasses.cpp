@@ -15,6 +15,7 @@ void registerArchiveTestClasses()
     registerClass<TDerived>(TBase::classRecord(), &createDefaultInstance<TDerived>, 2);
     registerClass<TShortReader>(FShared::classRecord(), &createDefaultInstance<TShortReader>);
     registerClass<TFailing>(FShared::classRecord(), &createDefaultInstance<TFailing>);
+    registerClass<TBox>(FShared::classRecord(), &createDefaultInstance<TBox>);
 }
 
 namespace testing {
@@ -93,6 +94,25 @@ bool TFailing::read(FArchive& archive)
     lastRead = this;
     member = archive.readSharedObject(nullptr);
     return false;
+}
+
+TBox::~TBox()
+{
+    if (member)
+        member->release();
+}
+
+bool TBox::write(FArchive& archive)
+{
+    return archive.getStream()->writeInt32(value) && archive.writeObject(member, true);
+}
+
+bool TBox::read(FArchive& archive)
+{
+    if (!archive.getStream()->readInt32(value))
+        return false;
+    member = archive.readObject(nullptr, true);
+    return archive.getError() == 0;
 }
 
 std::vector<uint8_t> renamed(std::vector<uint8_t> bytes, const std::string& from, const std::string& to)

@@ -73,6 +73,18 @@ public:
     static TFailing* lastRead; // the last object whose read ran (not a reference)
 };
 
+// A value and one member, read by a plain object record (remember true).
+class TBox : public FShared {
+    LUMETRA_DECLARE_CLASS(TBox, FShared)
+public:
+    ~TBox() override;
+    CmObject* clone() const override { return new TBox; }
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    int32_t value = 0;
+    CmObject* member = nullptr; // one reference held
+};
+
 // The bytes of a memory stream, with every occurrence of one text replaced by another
 // of the same length (to make a class unknown to the reader).
 std::vector<uint8_t> renamed(std::vector<uint8_t> bytes, const std::string& from, const std::string& to);

@@ -1,5 +1,6 @@
 #include "persistence/archives/FBinaryArchive.h"
 
+#include "foundation/misc/CmDate.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "persistence/archives/tests/ArchiveTestClasses.h"
@@ -270,6 +271,33 @@ TEST(FBinaryArchive, AFailedObjectHeldByItsMembersIsReleasedNotDestroyed)
     ASSERT_NE(TFailing::lastRead, nullptr);
     static_cast<TNode*>(TFailing::lastRead->member)->unlink();
     EXPECT_EQ(TFailing::destroyed, 1);
+}
+
+// The reading archive keeps each remembered object alive while it lasts: a later
+// back-reference still finds it after its first holder let go. An object that keeps no
+// count is never handed out twice, since each holder would destroy it.
+TEST(FBinaryArchive, BackReferencesOutliveTheirFirstHolderAndSkipUncountedObjects)
+{
+    FMemoryStream s;
+    TNode node(3);
+    CmDate date(2451545);
+    {
+        FBinaryArchive out(&s, true);
+        out.writeObject(&node, true);
+        out.writeObject(&node, true);
+        out.writeObject(&date, true);
+        out.writeObject(&date, true);
+    }
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    in.readObject(nullptr, true)->release(); // the first holder lets go at once
+    FAutoRelease again(in.readObject("TNode", true));
+    ASSERT_NE(again.get(), nullptr);
+    EXPECT_EQ(as<TNode>(again.get())->value, 3);
+    FAutoRelease first(in.readObject("CmDate", true));
+    ASSERT_NE(first.get(), nullptr);
+    EXPECT_EQ(in.readObject("CmDate", true), nullptr);
+    EXPECT_EQ(in.getError(), kArchiveMissing);
 }
 
 TEST(FBinaryArchive, HoldCountsAndClassRecords)

@@ -44,6 +44,43 @@ TEST(FLegacyArchive, SectionsFixedSizesAndReferences)
     EXPECT_EQ(w.out.tell(), w.out.getSize());
 }
 
+// A member is read through its own window inside its holder's: the holder's window
+// counts the member's bytes, so the holder's unread rest is dropped exactly.
+TEST(FLegacyArchive, MembersReadInsideTheirHoldersWindow)
+{
+    LegacyWriter w;
+    w.begin({{"TBox", -1, 0}, {"TBase", 12, 1}});
+    w.out.writeUInt16(0);
+    const int64_t sizeAt = w.out.tell();
+    w.out.writeInt32(0);
+    w.out.writeInt32(42);        // the box's value
+    w.fixedObject(1, {5, 6, 7}); // its member reads 4 of its 12 bytes
+    w.out.writeInt32(-3);        // the box leaves this unread
+    const int64_t end = w.out.tell();
+    w.out.seek(sizeAt, 0);
+    w.out.writeInt32(int32_t(end - sizeAt - 4));
+    w.out.seek(end, 0);
+    w.end();
+    w.begin({});
+    w.reference(1); // the member, second in reading order
+    w.end();
+    w.out.rewind();
+
+    FLegacyArchive in(&w.out, false);
+    FAutoRelease box(in.readSharedObject(nullptr));
+    auto* b = dynamic_cast<TBox*>(box.get());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->value, 42);
+    auto* member = dynamic_cast<TBase*>(b->member);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->base, 5);
+    EXPECT_EQ(in.getClassVersion(), 0);
+    FAutoRelease again(in.readSharedObject(nullptr));
+    EXPECT_EQ(again.get(), member);
+    EXPECT_EQ(in.getError(), 0);
+    EXPECT_EQ(w.out.tell(), w.out.getSize());
+}
+
 TEST(FLegacyArchive, UnknownClassesSkipAndInvalidTagsStop)
 {
     LegacyWriter w;
@@ -137,6 +174,15 @@ TEST(FReadStream, ZerosPastTheWindow)
         FReadStream window(source, 8); // left unread: dropped by the destructor
     }
     EXPECT_EQ(source->tell(), 18);
+    {
+        // A damaged length cannot make a reader fill memory with zeros: past the bound
+        // the window answers only what it holds.
+        FReadStream window(source, 4);
+        std::vector<uint8_t> big(size_t(FReadStream::kMaxZeroFill) + 16);
+        EXPECT_EQ(window.read(big.data(), int64_t(big.size())), 4);
+        EXPECT_EQ(window.read(big.data(), 8), 0);
+        EXPECT_EQ(source->tell(), 22);
+    }
 }
 
 } // namespace
