@@ -17,6 +17,7 @@ void registerUrlClasses();
 void registerRelativePathClasses();
 void registerSimpleArchiveClasses();
 void registerLegacyArchiveClasses();
+void registerAttributeValueClasses();
 
 RegistrationTable& persistenceRegistrationTable()
 {
@@ -33,6 +34,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerRelativePathClasses,
                                        &registerSimpleArchiveClasses,
                                        &registerLegacyArchiveClasses,
+                                       &registerAttributeValueClasses,
                                    });
     return table;
 }
