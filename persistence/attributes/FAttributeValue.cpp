@@ -123,15 +123,21 @@ const char* FAttributeValue::getString() const
     return value_.string ? value_.string->text() : CmStr::emptyText;
 }
 
-bool FAttributeValue::write(FArchive& archive)
+bool FAttributeValue::isStorable() const
 {
     const uint16_t valueKind = getValueKind();
-    if (valueKind == 0 || (valueKind == kKindString && (kind_ & kKindSharedText)))
+    return std::has_single_bit(valueKind) && !(valueKind == kKindString && (kind_ & kKindSharedText));
+}
+
+bool FAttributeValue::write(FArchive& archive)
+{
+    if (!isStorable())
         return false;
+    const uint16_t valueKind = getValueKind();
     FByteStream* stream = archive.getStream();
     if (!stream || !stream->writeUInt16(kind_))
         return false;
-    bool written = false;
+    bool written = false; // isStorable: exactly one of the cases
     switch (valueKind) {
     case kKindObject:
         written = archive.writeSharedObject(value_.object);
@@ -145,8 +151,6 @@ bool FAttributeValue::write(FArchive& archive)
     case kKindDouble:
         written = stream->writeDouble(value_.real);
         break;
-    default: // more than one value bit: no cell is made that way
-        return false;
     }
     return written && archive.getError() == kArchiveNoError;
 }
@@ -229,7 +233,7 @@ int32_t FIntIDAttribute::compare(const CmObject* other) const
 bool FIntIDAttribute::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
-    return stream && stream->writeUInt32(id_) && FAttributeValue::write(archive);
+    return isStorable() && stream && stream->writeUInt32(id_) && FAttributeValue::write(archive);
 }
 
 bool FIntIDAttribute::read(FArchive& archive)
@@ -252,7 +256,7 @@ int32_t FStringIDAttribute::compare(const CmObject* other) const
 
 bool FStringIDAttribute::write(FArchive& archive)
 {
-    return name_.write(archive) && FAttributeValue::write(archive);
+    return isStorable() && name_.write(archive) && FAttributeValue::write(archive);
 }
 
 bool FStringIDAttribute::read(FArchive& archive)

@@ -73,6 +73,7 @@ public:
     // Stored form: uint16 kind, then the value (object and owned text as remembered
     // object records, integer and double as 8 bytes). A cell without a value or with
     // shared characters is not written and answers false.
+    bool isStorable() const;
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
 
