@@ -18,6 +18,8 @@ void registerRelativePathClasses();
 void registerSimpleArchiveClasses();
 void registerLegacyArchiveClasses();
 void registerAttributeValueClasses();
+void registerAttributeListClasses();
+void registerAttributeTreeClasses();
 
 RegistrationTable& persistenceRegistrationTable()
 {
@@ -35,6 +37,8 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerSimpleArchiveClasses,
                                        &registerLegacyArchiveClasses,
                                        &registerAttributeValueClasses,
+                                       &registerAttributeListClasses,
+                                       &registerAttributeTreeClasses,
                                    });
     return table;
 }

@@ -1,0 +1,722 @@
+#include "persistence/attributes/FAttributes.h"
+
+#include "persistence/attributes/FAttributeValue.h"
+#include "persistence/attributes/FAttributeValueLists.h"
+#include "persistence/streams/FMemoryStream.h"
+
+#include "foundation/containers/CmArray.h"
+#include "foundation/containers/CmBuffer.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/text/CmString.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace lumetra {
+
+namespace {
+
+FAttributePlaceholders& placeholders()
+{
+    static FAttributePlaceholders hooks;
+    return hooks;
+}
+
+bool isXmlReading()
+{
+    return placeholders().isReading && placeholders().isReading();
+}
+
+FStringIDAttribute* cellAt(const CmArray& array, int32_t index)
+{
+    return static_cast<FStringIDAttribute*>(array.at(index));
+}
+
+int32_t indexOfName(const FNamedAttributeList& list, const char* name)
+{
+    if (!list.array)
+        return -1;
+    for (int32_t i = 0; i < list.array->getCount(); ++i) {
+        if (cellAt(*list.array, i)->getName().compare(name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+FStringIDAttribute* findOrCreate(FNamedAttributeList& list, const char* name, bool transient)
+{
+    if (FStringIDAttribute* cell = FAttributes::findNamedAttribute(list, name))
+        return cell;
+    auto* cell = new FStringIDAttribute(name);
+    cell->setTransient(transient);
+    if (!FAttributes::namedArray(list)->add(cell)) {
+        cell->release();
+        return nullptr;
+    }
+    return cell;
+}
+
+// The characters of the formatted-input forms: white space first, then the number.
+const char* skipSpace(const char* text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    return text;
+}
+
+// A signed decimal number at the start of the text, as formatted input reads it; false
+// when none follows the white space or it does not fit.
+bool parseInt64(const char* text, int64_t& out)
+{
+    text = skipSpace(text);
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    if (*text < '0' || *text > '9')
+        return false;
+    uint64_t magnitude = 0;
+    const char* end = text + std::strlen(text);
+    const auto [rest, error] = std::from_chars(text, end, magnitude);
+    (void)rest;
+    if (error != std::errc())
+        return false;
+    constexpr uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (magnitude > limit + (negative ? 1 : 0))
+        return false;
+    out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+// A decimal floating-point number at the start of the text, as formatted input reads it
+// (no infinities, no NaN, no hexadecimal form).
+bool parseDouble(const char* text, double& out)
+{
+    text = skipSpace(text);
+    const char* number = text;
+    if (*text == '+' || *text == '-')
+        ++text;
+    const bool digitFirst = (*text >= '0' && *text <= '9') || (*text == '.' && text[1] >= '0' && text[1] <= '9');
+    if (!digitFirst)
+        return false;
+    const char* start = *number == '+' ? number + 1 : number;
+    double value = 0;
+    const auto [rest, error] = std::from_chars(start, start + std::strlen(start), value,
+                                               std::chars_format::general);
+    (void)rest;
+    if (error != std::errc())
+        return false;
+    out = value;
+    return true;
+}
+
+int64_t truncateSaturating(double value)
+{
+    constexpr double upper = 9223372036854775808.0; // 2^63
+    if (value >= upper)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -upper)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+template <class T>
+bool lowBits(const FAttributes& tree, const char* name, T& out)
+{
+    int64_t value = 0;
+    if (!tree.getInt64(name, value))
+        return false;
+    out = static_cast<T>(value);
+    return true;
+}
+
+// The member's object when it is exactly the wanted list class; otherwise a new list of
+// that class replaces the member (owned by the tree). Null only when it cannot be stored.
+template <class List>
+List* ensureListMember(FNamedAttributeList& members, const char* name, const char* className)
+{
+    if (CmObject* object = FAttributes::getNamedObject(members, name, className))
+        return static_cast<List*>(object);
+    auto* list = new List();
+    if (!FAttributes::setObjectCreating(members, name, list, CmContainer::kModeOwned, false)) {
+        list->release();
+        return nullptr;
+    }
+    return list;
+}
+
+CmLinkedList* ensureLinkedListMember(FNamedAttributeList& members, const char* name)
+{
+    if (CmObject* object = FAttributes::getNamedObject(members, name, "CmLinkedList"))
+        return static_cast<CmLinkedList*>(object);
+    auto* list = new CmLinkedList();
+    list->setOwnershipMode(CmContainer::kModeOwned);
+    if (!FAttributes::setObjectCreating(members, name, list, CmContainer::kModeOwned, false)) {
+        list->release();
+        return nullptr;
+    }
+    return list;
+}
+
+// The bytes and size of a block member: a memory stream, a copied buffer (its capacity
+// counts) or a block of the caller's bytes, tested in that order.
+bool blockOf(CmObject* object, const void*& bytes, int64_t& size)
+{
+    if (!object)
+        return false;
+    if (object->isA("FMemoryStream")) {
+        auto* stream = static_cast<FMemoryStream*>(object);
+        bytes = stream->getBuffer();
+        size = stream->getSize();
+    } else if (object->isA("CmBuffer")) {
+        auto* buffer = static_cast<CmBuffer*>(object);
+        bytes = buffer->getData();
+        size = buffer->getCapacity();
+    } else if (object->isA("FBuffer")) {
+        auto* buffer = static_cast<FBuffer*>(object);
+        bytes = buffer->getBytes();
+        size = buffer->getSize();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FNamedAttributeList::~FNamedAttributeList()
+{
+    if (array)
+        array->release();
+}
+
+// --- The member list --------------------------------------------------------------------
+
+CmArray* FAttributes::namedArray(FNamedAttributeList& list)
+{
+    if (!list.array) {
+        list.array = new CmArray(0, 10);
+        list.array->setOwnershipMode(CmContainer::kModeOwned);
+    }
+    return list.array;
+}
+
+FStringIDAttribute* FAttributes::findNamedAttribute(const FNamedAttributeList& list, const char* name)
+{
+    const int32_t index = indexOfName(list, name);
+    return index < 0 ? nullptr : cellAt(*list.array, index);
+}
+
+bool FAttributes::setIntCreating(FNamedAttributeList& list, const char* name, int64_t value, bool transient)
+{
+    FStringIDAttribute* cell = findOrCreate(list, name, transient);
+    if (!cell)
+        return false;
+    cell->setInt(value);
+    return true;
+}
+
+bool FAttributes::setFloatCreating(FNamedAttributeList& list, const char* name, double value, bool transient)
+{
+    FStringIDAttribute* cell = findOrCreate(list, name, transient);
+    if (!cell)
+        return false;
+    cell->setDouble(value);
+    return true;
+}
+
+bool FAttributes::setObjectCreating(FNamedAttributeList& list, const char* name, CmObject* object,
+                                    int32_t mode, bool transient)
+{
+    if (!object) {
+        removeNamed(list, name);
+        return true;
+    }
+    FStringIDAttribute* cell = findOrCreate(list, name, transient);
+    if (!cell)
+        return false;
+    const uint16_t ownership = mode == CmContainer::kModeOwned    ? FAttributeValue::kKindOwned
+                               : mode == CmContainer::kModeShared ? FAttributeValue::kKindRetained
+                                                                  : 0;
+    cell->setObject(object, ownership);
+    return true;
+}
+
+CmObject* FAttributes::getNamedObject(const FNamedAttributeList& list, const char* name, const char* className)
+{
+    const FStringIDAttribute* cell = findNamedAttribute(list, name);
+    CmObject* object = cell ? cell->getObject() : nullptr;
+    if (!object || (className && !object->isA(className)))
+        return nullptr;
+    return object;
+}
+
+bool FAttributes::setStringCreating(FNamedAttributeList& list, const char* name, const char* text,
+                                    bool shared, bool transient)
+{
+    FStringIDAttribute* cell = findOrCreate(list, name, transient);
+    if (!cell)
+        return false;
+    cell->setString(text, shared);
+    return true;
+}
+
+const char* FAttributes::getNamedString(const FNamedAttributeList& list, const char* name)
+{
+    const FStringIDAttribute* cell = findNamedAttribute(list, name);
+    return cell ? cell->getString() : nullptr;
+}
+
+bool FAttributes::containsNamed(const FNamedAttributeList& list, const char* name)
+{
+    return indexOfName(list, name) >= 0;
+}
+
+bool FAttributes::removeNamed(FNamedAttributeList& list, const char* name)
+{
+    const int32_t index = indexOfName(list, name);
+    return index >= 0 && list.array->removeAt(index);
+}
+
+void FAttributes::shareNamedArray(FNamedAttributeList& target, CmArray* source)
+{
+    if (source)
+        source->retain(); // first: the target may already hold this very array
+    if (target.array)
+        target.array->release();
+    target.array = source;
+}
+
+void FAttributes::copyNamedList(FNamedAttributeList& target, const FNamedAttributeList& source)
+{
+    CmArray* copy = nullptr;
+    if (source.array) {
+        copy = new CmArray(0, 10);
+        copy->setOwnershipMode(CmContainer::kModeOwned);
+        for (int32_t i = 0; i < source.array->getCount(); ++i) {
+            const FStringIDAttribute* cell = cellAt(*source.array, i);
+            if (cell->isTransient())
+                continue;
+            auto* cellCopy = new FStringIDAttribute(*cell);
+            if (!copy->add(cellCopy))
+                cellCopy->release();
+        }
+    }
+    if (target.array)
+        target.array->release();
+    target.array = copy;
+}
+
+// --- The tree ----------------------------------------------------------------------------
+
+FAttributes::FAttributes(const FAttributes& other) : FShared(other)
+{
+    copyNamedList(members_, other.members_);
+}
+
+FAttributes::~FAttributes() = default;
+
+bool FAttributes::getInt64(const char* name, int64_t& out) const
+{
+    const FStringIDAttribute* cell = findNamedAttribute(name);
+    if (!cell)
+        return false;
+    switch (cell->getValueKind()) {
+    case FAttributeValue::kKindInt64:
+        out = cell->getInt();
+        return true;
+    case FAttributeValue::kKindDouble:
+        if (std::isnan(cell->getDouble()))
+            return false;
+        out = truncateSaturating(cell->getDouble());
+        return true;
+    case FAttributeValue::kKindString:
+        return parseInt64(cell->getString(), out);
+    default:
+        return false;
+    }
+}
+
+int64_t FAttributes::getInt(const char* name) const
+{
+    int64_t value = 0;
+    return getInt64(name, value) ? value : 0;
+}
+
+bool FAttributes::getInt8(const char* name, int8_t& out) const { return lowBits(*this, name, out); }
+bool FAttributes::getUInt8(const char* name, uint8_t& out) const { return lowBits(*this, name, out); }
+bool FAttributes::getInt16(const char* name, int16_t& out) const { return lowBits(*this, name, out); }
+bool FAttributes::getUInt16(const char* name, uint16_t& out) const { return lowBits(*this, name, out); }
+bool FAttributes::getInt32(const char* name, int32_t& out) const { return lowBits(*this, name, out); }
+bool FAttributes::getUInt32(const char* name, uint32_t& out) const { return lowBits(*this, name, out); }
+bool FAttributes::getLong(const char* name, int32_t& out) const { return lowBits(*this, name, out); }
+
+bool FAttributes::getBool(const char* name, bool& out) const
+{
+    int64_t value = 0;
+    if (!getInt64(name, value))
+        return false;
+    out = value > 0;
+    return true;
+}
+
+bool FAttributes::getDouble(const char* name, double& out) const
+{
+    const FStringIDAttribute* cell = findNamedAttribute(name);
+    if (!cell)
+        return false;
+    switch (cell->getValueKind()) {
+    case FAttributeValue::kKindDouble:
+        out = cell->getDouble();
+        return true;
+    case FAttributeValue::kKindInt64:
+        out = static_cast<double>(cell->getInt());
+        return true;
+    case FAttributeValue::kKindString:
+        return parseDouble(cell->getString(), out);
+    default:
+        return false;
+    }
+}
+
+bool FAttributes::getFloat(const char* name, float& out) const
+{
+    double value = 0;
+    if (!getDouble(name, value))
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool FAttributes::setString(const char* name, const char* text, bool copy)
+{
+    return setStringCreating(members_, name, text ? text : CmStr::emptyText, !copy, false);
+}
+
+bool FAttributes::getString(const char* name, CmStr& out) const
+{
+    const char* text = getCString(name);
+    if (!text || !*text)
+        return false;
+    out.assign(text);
+    return true;
+}
+
+bool FAttributes::appendInt(const char* name, int64_t value)
+{
+    FIntList* list = ensureListMember<FIntList>(members_, name, "FIntList");
+    return list && list->append(value);
+}
+
+bool FAttributes::getNextInt(const char* name, int64_t& out)
+{
+    auto* list = static_cast<FIntList*>(getNamedObject(members_, name, "FIntList"));
+    return list && list->getNext(out);
+}
+
+bool FAttributes::appendFloat(const char* name, double value)
+{
+    FFloatList* list = ensureListMember<FFloatList>(members_, name, "FFloatList");
+    return list && list->append(value);
+}
+
+bool FAttributes::getNextFloat(const char* name, double& out)
+{
+    auto* list = static_cast<FFloatList*>(getNamedObject(members_, name, "FFloatList"));
+    return list && list->getNext(out);
+}
+
+bool FAttributes::appendString(const char* name, const char* text, bool asObjects)
+{
+    if (asObjects) {
+        CmLinkedList* list = ensureLinkedListMember(members_, name);
+        if (!list)
+            return false;
+        auto* string = new CmString(text);
+        if (!list->addLast(string)) {
+            string->release();
+            return false;
+        }
+        return true;
+    }
+    FStringList* list = ensureListMember<FStringList>(members_, name, "FStringList");
+    return list && list->append(text);
+}
+
+bool FAttributes::getNextString(const char* name, CmStr& out)
+{
+    if (!isXmlReading()) {
+        if (auto* list = static_cast<FStringList*>(getNamedObject(members_, name, "FStringList"))) {
+            const char* text = nullptr;
+            if (!list->getNext(text))
+                return false;
+            out.assign(text);
+            return true;
+        }
+    }
+    auto* list = static_cast<CmLinkedList*>(getNamedObject(members_, name, "CmLinkedList"));
+    if (!list || list->isEmpty() || !list->at(0)->isTypeOf("CmString"))
+        return false;
+    auto* string = static_cast<CmString*>(list->removeFirst());
+    out = std::move(string->getStr());
+    string->release();
+    return true;
+}
+
+bool FAttributes::setObject(const char* name, CmObject* object)
+{
+    if (object)
+        setObjectCreating(members_, name, object, CmContainer::kModeNone, false);
+    return true;
+}
+
+CmObject* FAttributes::getObject(const char* name, const char* className) const
+{
+    CmObject* object = getNamedObject(members_, name);
+    if (!object)
+        return nullptr;
+    if (object->isA("FMemoryStream") || object->isA("FAttributes")) {
+        if (className && !object->isA(className))
+            return nullptr;
+        object->retain();
+        return object;
+    }
+    CmObject* resolved = resolveObject(object);
+    if (!resolved || (className && !resolved->isA(className)))
+        return nullptr;
+    return resolved;
+}
+
+CmObject* FAttributes::resolveObject(CmObject* object)
+{
+    if (!object || !placeholders().resolve)
+        return object;
+    bool isPlaceholder = false;
+    return placeholders().resolve(object, isPlaceholder);
+}
+
+bool FAttributes::appendObject(const char* name, CmObject* object)
+{
+    FObjectList* list = ensureListMember<FObjectList>(members_, name, "FObjectList");
+    return list && list->append(object);
+}
+
+CmObject* FAttributes::getNextObject(const char* name, const char* className)
+{
+    CmObject* member = getNamedObject(members_, name);
+    if (!member)
+        return nullptr;
+    CmObject* element = nullptr;
+    bool ownReference = false;
+    if (member->isA("CmLinkedList")) {
+        element = static_cast<CmLinkedList*>(member)->removeFirst();
+        ownReference = true;
+    } else if (member->isA("FObjectList")) {
+        if (!static_cast<FObjectList*>(member)->getNext(element))
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+    if (!element)
+        return nullptr;
+    if (placeholders().resolve) {
+        bool isPlaceholder = false;
+        CmObject* resolved = placeholders().resolve(element, isPlaceholder);
+        if (isPlaceholder) {
+            // Only the linked-list form holds placeholders, and its reference is ours.
+            if (ownReference)
+                element->release();
+            element = resolved;
+        }
+    }
+    if (element && className && !element->isA(className)) {
+        // An element taken from a linked list is not put back: its reference goes.
+        if (ownReference)
+            element->release();
+        return nullptr;
+    }
+    return element;
+}
+
+bool FAttributes::setBinary(const char* name, const void* bytes, int32_t size, bool copy)
+{
+    if (size < 0 || (!bytes && size > 0))
+        return false;
+    CmObject* block = copy ? static_cast<CmObject*>(new CmBuffer(bytes, size))
+                           : static_cast<CmObject*>(new FBuffer(bytes, size));
+    if (!setObjectCreating(members_, name, block, CmContainer::kModeOwned, false)) {
+        block->release();
+        return false;
+    }
+    return true;
+}
+
+bool FAttributes::getBinary(const char* name, void* target, int32_t size) const
+{
+    const void* bytes = nullptr;
+    int64_t stored = 0;
+    if (!blockOf(getNamedObject(members_, name), bytes, stored) || !bytes || stored <= 0)
+        return false;
+    if (size < 0 || size > stored || (!target && size > 0))
+        return false;
+    if (size > 0)
+        std::memcpy(target, bytes, static_cast<size_t>(size));
+    return true;
+}
+
+int32_t FAttributes::getBinarySize(const char* name) const
+{
+    const void* bytes = nullptr;
+    int64_t stored = 0;
+    if (!blockOf(getNamedObject(members_, name), bytes, stored))
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(stored, std::numeric_limits<int32_t>::max()));
+}
+
+bool FAttributes::storeMember(const char* name, CmObject* object)
+{
+    if (!object)
+        return false;
+    auto* tree = new FAttributes();
+    if (!object->saveAttributes(*tree)
+        || !setObjectCreating(members_, name, tree, CmContainer::kModeOwned, false)) {
+        tree->release();
+        return false;
+    }
+    return true;
+}
+
+bool FAttributes::restoreMember(const char* name, CmObject* object)
+{
+    FAttributes* tree = getAttributes(name);
+    return tree && object && object->loadAttributes(*tree);
+}
+
+bool FAttributes::appendMember(const char* name, CmObject* object)
+{
+    if (!object)
+        return false;
+    auto* tree = new FAttributes();
+    if (!object->saveAttributes(*tree) || !appendAttributes(name, tree)) {
+        tree->release();
+        return false;
+    }
+    return true;
+}
+
+bool FAttributes::restoreNextMember(const char* name, CmObject* object)
+{
+    if (!object)
+        return false;
+    FAttributes* tree = getNextAttributes(name);
+    if (!tree)
+        return false;
+    const bool loaded = object->loadAttributes(*tree);
+    tree->release();
+    return loaded;
+}
+
+bool FAttributes::setAttributes(const char* name, FAttributes* tree, bool owned)
+{
+    return setObjectCreating(members_, name, tree, owned ? CmContainer::kModeOwned : CmContainer::kModeNone,
+                             false);
+}
+
+FAttributes* FAttributes::getAttributes(const char* name) const
+{
+    return static_cast<FAttributes*>(getNamedObject(members_, name, "FAttributes"));
+}
+
+bool FAttributes::appendAttributes(const char* name, FAttributes* tree)
+{
+    if (!tree)
+        return false;
+    FSubList* list = ensureListMember<FSubList>(members_, name, "FSubList");
+    return list && list->append(tree);
+}
+
+FAttributes* FAttributes::getNextAttributes(const char* name)
+{
+    auto* list = static_cast<FSubList*>(getNamedObject(members_, name, "FSubList"));
+    return list ? list->getNext() : nullptr;
+}
+
+bool FAttributes::rewindValue(CmObject* object)
+{
+    if (!object)
+        return false;
+    if (object->isA("FIntList"))
+        static_cast<FIntList*>(object)->rewind();
+    else if (object->isA("FFloatList"))
+        static_cast<FFloatList*>(object)->rewind();
+    else if (object->isA("FStringList"))
+        static_cast<FStringList*>(object)->rewind();
+    else if (object->isA("FObjectList"))
+        static_cast<FObjectList*>(object)->rewind();
+    else if (object->isA("FSubList"))
+        static_cast<FSubList*>(object)->rewind();
+    else
+        return false;
+    return true;
+}
+
+bool FAttributes::rewind(const char* name)
+{
+    return rewindValue(getNamedObject(members_, name));
+}
+
+void FAttributes::rewindAll() { rewindAll(0); }
+
+void FAttributes::rewindAll(int32_t depth)
+{
+    // A tree that holds itself (unowned) somewhere below would recurse without end.
+    if (depth > kMaxNestingDepth)
+        return;
+    CmArray* array = namedArray(members_);
+    for (int32_t i = 0; i < array->getCount(); ++i) {
+        CmObject* object = cellAt(*array, i)->getObject();
+        if (!object)
+            continue;
+        if (object->isA("FAttributes")) {
+            static_cast<FAttributes*>(object)->rewindAll(depth + 1);
+        } else if (object->isA("FSubList")) {
+            auto* list = static_cast<FSubList*>(object);
+            list->rewind();
+            for (int32_t t = 0; t < list->getCount(); ++t)
+                list->at(t)->rewindAll(depth + 1);
+        } else {
+            rewindValue(object);
+        }
+    }
+}
+
+void FAttributes::removeAll() { namedArray(members_)->removeAll(); }
+
+bool FAttributes::saveAttributes(FAttributes& target)
+{
+    shareNamedArray(target.members_, namedArray(members_));
+    return true;
+}
+
+bool FAttributes::loadAttributes(FAttributes& source)
+{
+    shareNamedArray(members_, namedArray(source.members_));
+    return true;
+}
+
+bool FAttributes::read(FArchive&) { return false; }
+bool FAttributes::write(FArchive&) { return false; }
+
+void FAttributes::setPlaceholders(const FAttributePlaceholders& hooks) { placeholders() = hooks; }
+
+void registerAttributeTreeClasses()
+{
+    const FClass& tree = registerClass<FAttributes>(FShared::classRecord(), &createDefaultInstance<FAttributes>);
+    registerAlias(tree, "Attributes");
+}
+
+} // namespace lumetra
