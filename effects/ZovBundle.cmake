@@ -67,3 +67,34 @@ ${ARG_VERSION_LONG}
     endforeach()
     set_property(TARGET ${target} PROPERTY LUMETRA_ZOV_BUNDLE_DIR ${bundle})
 endfunction()
+
+# lumetra_zov_artwork(<Name> SOURCES drawing.cpp ...)
+#
+# The editors' artwork is drawn at build time: a host tool made of the drawing sources (which
+# define drawArtwork, effects/framework/artwork/ArtworkCanvas.h) and the framework's artwork
+# toolkit writes bmp<id>.png for every bitmap into the bundle's Contents/Resources. Call it
+# after lumetra_zov_bundle(<Name> ...); the bundle target then depends on its artwork.
+set(LUMETRA_ZOV_ARTWORK_MAIN ${CMAKE_CURRENT_LIST_DIR}/framework/artwork/ArtworkMain.cpp)
+
+function(lumetra_zov_artwork name)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    if(NOT TARGET zov_${name})
+        message(FATAL_ERROR "lumetra_zov_artwork: no bundle ${name}")
+    endif()
+    get_property(bundle TARGET zov_${name} PROPERTY LUMETRA_ZOV_BUNDLE_DIR)
+    set(tool zov_${name}_artwork_tool)
+    add_executable(${tool} ${LUMETRA_ZOV_ARTWORK_MAIN} ${ARG_SOURCES})
+    target_link_libraries(${tool} PRIVATE lumetra_zovartwork)
+    target_include_directories(${tool} PRIVATE ${CMAKE_SOURCE_DIR})
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_artwork.stamp)
+    # fontconfig keeps its caches until exit, which a sanitizer build would call a leak.
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+                $<TARGET_FILE:${tool}> ${bundle}/Contents/Resources
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${tool}
+        COMMENT "Drawing the artwork of ${name}"
+        VERBATIM)
+    add_custom_target(zov_${name}_artwork DEPENDS ${stamp})
+    add_dependencies(zov_${name} zov_${name}_artwork)
+endfunction()

@@ -29,6 +29,9 @@ public:
     void draw(CDrawContext* context) override;
     void setVersionString(const char* text, const CRect& rect, CColor color, int32_t align);
     void setCopyrightString(const char* text, const CRect& rect, CColor color, int32_t align);
+    // The lines as set; empty when not set.
+    const char* getVersionText() const { return version.text; }
+    const char* getCopyrightText() const { return copyright.text; }
 
 private:
     struct Line {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "effects/framework/tests/BundleScope.h"
 #include "effects/framework/tests/bundle/ZovTestEffect.h"
 #include "effects/framework/zov/ZovEntry.h"
 #include "effects/testhost/HeadlessSurface.h"
