@@ -28,6 +28,7 @@ void registerFunctionClasses();
 void registerConverterClasses();
 void registerDataPackageClasses();
 void registerUnknownClasses();
+void registerTranslatorClasses();
 
 RegistrationTable& foundationRegistrationTable()
 {
@@ -57,6 +58,7 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerConverterClasses,
                                        &registerDataPackageClasses,
                                        &registerUnknownClasses,
+                                       &registerTranslatorClasses,
                                    });
     return table;
 }

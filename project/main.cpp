@@ -2,6 +2,7 @@
 
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/text/UTranslator.h"
 #include "persistence/PersistenceRegistration.h"
 
 #include <sys/resource.h>
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
         printUsage();
         return 2;
     }
+
+    // The translator loads first, so that every text shown afterwards is translated.
+    lumetra::UTranslator::instance().load();
 
     // No windows yet: a headless host runs the start-up hooks and the shut-down hooks.
     lumetra::FHeadlessHost host;

@@ -362,7 +362,7 @@ TEST(CmStr, PlatformStrings)
     EXPECT_EQ(CmStr().createCFString().utf8(), "");
 
     // With the interface in Japanese the default encoding is Shift-JIS.
-    UTranslator::instance().setLanguage("jp");
+    UTranslator::instance().resetForTesting("jp");
     EXPECT_EQ(CmStr::resolveEncoding(kEncodingDefault), kEncodingShiftJisX0213);
     ASSERT_TRUE(back.assignCFString(PlatformString::fromUtf8("\xE6\x97\xA5")));
     EXPECT_EQ(str(back), "\x93\xFA");

@@ -6,14 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 namespace {
 
 class UTranslatedStringTest : public ::testing::Test {
 protected:
-    void SetUp() override { UTranslator::instance().resetForTesting(); }
+    void SetUp() override { UTranslator::instance().resetForTesting("de"); }
     void TearDown() override { UTranslator::instance().resetForTesting(); }
+
+    // Adds one German translation through a document.
+    static void addTranslation(const char* english, const char* german)
+    {
+        std::string document = "<LanguageTable><language key=\"de\">Deutsch</language></LanguageTable>"
+                               "<StringTable><String Key=\"" +
+                               std::string(english) + "\"><de>" + german + "</de></String></StringTable>";
+        ASSERT_TRUE(UTranslator::instance().addTranslations(document.c_str(), 0));
+    }
 };
 
 TEST_F(UTranslatedStringTest, NullAndEmptyTextsStayUnmarked)
@@ -30,8 +40,8 @@ TEST_F(UTranslatedStringTest, NullAndEmptyTextsStayUnmarked)
 
 TEST_F(UTranslatedStringTest, LooksUpOnceAndKeepsTheAnswer)
 {
-    UTranslator::instance().addTranslation("Save", "Sichern");
-    UTranslator::instance().addTranslation("Save", "Speichern"); // the first one wins
+    addTranslation("Save", "Sichern");
+    addTranslation("Save", "Speichern"); // the first one wins
     UTranslatedString save{"Save"};
     UTranslatedString untranslated{"Nothing for this"};
     EXPECT_STREQ(save.getText(), "Sichern");
@@ -40,7 +50,7 @@ TEST_F(UTranslatedStringTest, LooksUpOnceAndKeepsTheAnswer)
     EXPECT_EQ(untranslated.translated, 1u);
 
     // Later dictionary changes are not seen: the record answers what it kept.
-    UTranslator::instance().addTranslation("Nothing for this", "Nichts");
+    addTranslation("Nothing for this", "Nichts");
     EXPECT_STREQ(untranslated.getText(), "Nothing for this");
 
     CmStr s;
@@ -55,7 +65,7 @@ TEST_F(UTranslatedStringTest, RecordUsedBeforeTheLoadKeepsEnglish)
 {
     UTranslatedString early{"Early"};
     EXPECT_STREQ(early.getText(), "Early");
-    UTranslator::instance().addTranslation("Early", "Frueh");
+    addTranslation("Early", "Frueh");
     EXPECT_STREQ(early.getText(), "Early");
 }
 
@@ -63,12 +73,10 @@ TEST_F(UTranslatedStringTest, StandardWordsAndLanguage)
 {
     EXPECT_STREQ(standardWords::SelectAll.text, "Select All");
     EXPECT_STREQ(standardWords::OK.text, "OK");
-    EXPECT_STREQ(UTranslator::instance().getLanguage(), "us");
-    UTranslator::instance().setLanguage("de\n"); // only two-letter codes count
-    EXPECT_TRUE(UTranslator::instance().isLanguage("us"));
-    UTranslator::instance().setLanguage("de");
+    EXPECT_STREQ(UTranslator::instance().getLanguage(), "de");
     EXPECT_TRUE(UTranslator::instance().isLanguage("de"));
     EXPECT_FALSE(UTranslator::instance().isLanguage("DE"));
+    EXPECT_FALSE(UTranslator::instance().isLanguage("d"));
 }
 
 } // namespace
