@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace lumetra {
@@ -242,15 +243,19 @@ void UTranslator::setActiveCode(const char* code)
 {
     std::memset(code_, 0, sizeof code_);
     std::strncpy(code_, code, 3);
-    hasCode_ = true;
+    hasCode_.store(true, std::memory_order_release);
 }
 
 const char* UTranslator::getLanguage()
 {
-    if (!hasCode_) {
-        static const char* const kCodes[] = {"us", "de", "fr", "jp", "es", "it"};
-        int32_t number = host().getSystemLanguage();
-        setActiveCode(number >= 1 && number <= 5 ? kCodes[number] : kCodes[0]);
+    if (!hasCode_.load(std::memory_order_acquire)) {
+        static std::mutex first;
+        std::lock_guard<std::mutex> hold(first);
+        if (!hasCode_.load(std::memory_order_relaxed)) {
+            static const char* const kCodes[] = {"us", "de", "fr", "jp", "es", "it"};
+            int32_t number = host().getSystemLanguage();
+            setActiveCode(number >= 1 && number <= 5 ? kCodes[number] : kCodes[0]);
+        }
     }
     return code_;
 }
@@ -325,7 +330,7 @@ bool UTranslator::loadTranslationFile()
 
 void UTranslator::load()
 {
-    hasCode_ = false;
+    hasCode_.store(false);
     readLanguageFile();
     getLanguage();
     if (!loadTranslationFile())
@@ -375,7 +380,7 @@ void UTranslator::resetForTesting(const char* code)
         retired->push_back(std::move(reader));
     storage_ = std::make_unique<Storage>();
     entryCount_ = 0;
-    hasCode_ = false;
+    hasCode_.store(false);
     std::memset(code_, 0, sizeof code_);
     if (code)
         setActiveCode(code);

@@ -14,6 +14,7 @@
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslatedString.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,7 @@ public:
     // answer stays valid for the whole run.
     const char* translate(const char* english) const;
     // The active two-letter code; before the load the system's language, which is kept.
+    // Text conversions ask for it from any thread: the first answer is made once.
     const char* getLanguage();
     // Whether the active code equals `code` (whole, case-sensitive).
     bool isLanguage(const char* code);
@@ -160,7 +162,7 @@ private:
     int32_t entryCount_ = 0;
     // "lang.cfg" gives up to 3 bytes; the active code lives here.
     char code_[4] = {0, 0, 0, 0};
-    bool hasCode_ = false;
+    std::atomic<bool> hasCode_{false};
 };
 
 // The translator's own texts.
