@@ -114,9 +114,45 @@ void BM_WriteAndRead100kObjects(benchmark::State& state)
     list->release();
 }
 
+// The two halves on their own.
+void BM_Write100kObjects(benchmark::State& state)
+{
+    BenchList* list = makeList();
+    for (auto _ : state) {
+        FMemoryStream s;
+        FBinaryArchive out(&s, true);
+        out.writeObject(list, true);
+        benchmark::DoNotOptimize(s.getBuffer());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+    list->release();
+}
+
+void BM_Read100kObjects(benchmark::State& state)
+{
+    BenchList* list = makeList();
+    FMemoryStream s;
+    {
+        FBinaryArchive out(&s, true);
+        out.writeObject(list, true);
+    }
+    list->release();
+    for (auto _ : state) {
+        s.rewind();
+        FBinaryArchive in(&s, false);
+        CmObject* back = in.readObject("BenchList", true);
+        benchmark::DoNotOptimize(back);
+        if (back)
+            back->release();
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
 } // namespace
 
 BENCHMARK(BM_WriteAndRead100kObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write100kObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read100kObjects)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -376,6 +376,25 @@ std::string settingsFilePath(const char* name)
     path.addExtension(false);
     return path.getFolder()[0] ? path.nativePath() : std::string();
 }
+
+// Opens the file, lets the object write or read its own data through an archive over it
+// and closes the file; false when the file would not open or close cleanly, or when the
+// object reported a failure.
+bool passThroughFile(const std::string& path, bool writing, CmObject& object)
+{
+    auto* stream = new FFileStream(writing ? 2 : 1);
+    bool ok = stream->openNative(path.c_str(), writing ? "wb" : "rb");
+    if (ok) {
+        {
+            FBinaryArchive archive(stream, writing);
+            ok = writing ? object.write(archive) : object.read(archive);
+        }
+        stream->flush();
+        ok = stream->close() && stream->getError() == 0 && ok;
+    }
+    stream->release();
+    return ok;
+}
 } // namespace
 
 bool FBinaryArchive::saveFile(const char* name, CmObject* object)
@@ -388,21 +407,7 @@ bool FBinaryArchive::saveFile(const char* name, CmObject* object)
     // Written beside the old file and renamed over it only when all went well, so that a
     // failed save leaves the previous settings.
     const std::string temp = path + ".tmp" + std::to_string(getpid());
-    auto* stream = new FFileStream(2);
-    if (!stream->openNative(temp.c_str(), "wb")) {
-        stream->release();
-        return false;
-    }
-    bool ok;
-    {
-        FBinaryArchive archive(stream, true);
-        ok = object->write(archive);
-    }
-    stream->flush();
-    ok = stream->close() && stream->getError() == 0 && ok;
-    stream->release();
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
+    const bool ok = passThroughFile(temp, true, *object) && std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         std::remove(temp.c_str());
     return ok;
@@ -413,20 +418,7 @@ bool FBinaryArchive::loadFile(const char* name, CmObject* object)
     if (!name || !*name || !object)
         return false;
     const std::string path = settingsFilePath(name);
-    if (path.empty())
-        return false;
-    auto* stream = new FFileStream(1);
-    if (!stream->openNative(path.c_str(), "rb")) {
-        stream->release();
-        return false;
-    }
-    bool ok;
-    {
-        FBinaryArchive archive(stream, false);
-        ok = object->read(archive);
-    }
-    stream->release();
-    return ok;
+    return !path.empty() && passThroughFile(path, false, *object);
 }
 
 } // namespace lumetra

@@ -174,7 +174,7 @@ bool FLegacyArchive::readString(CmStr& text)
     return ok;
 }
 
-CmObject* FLegacyArchive::readObject(const char*, bool)
+CmObject* FLegacyArchive::readObject(const char* expectedClassName, bool)
 {
     if (!own_ || writing_ || error_ != kArchiveNoError || !stream_)
         return nullptr;
@@ -194,6 +194,10 @@ CmObject* FLegacyArchive::readObject(const char*, bool)
         if (!stream_->readInt32(index) || index < 0 || index >= int32_t(objects_.size()) ||
             !objects_[size_t(index)]) {
             setError(kInvalidTag);
+            return nullptr;
+        }
+        if (expectedClassName && !objects_[size_t(index)]->isA(expectedClassName)) {
+            setError(kArchiveWrongClass);
             return nullptr;
         }
         objects_[size_t(index)]->retain();
@@ -222,10 +226,17 @@ CmObject* FLegacyArchive::readObject(const char*, bool)
         stream_ = &window;
         classVersion_ = entry->version;
         const FClass* record = FClassRegistry::getRegistry().findClass(entry->name.c_str());
-        if (record && !allowsClass(*record))
-            setError(kArchiveWrongClass); // refused before it is made; nothing more is read
+        // Old files come from elsewhere too: a class the filter refuses, or one that is not
+        // what the caller expects, is refused before it is made; nothing more is read.
+        if (record && (!allowsClass(*record) || !archive_support::mayBeOfClass(*record, expectedClassName)))
+            setError(kArchiveWrongClass);
         else if (record)
             object = record->createInstance();
+        if (object && expectedClassName && !object->isA(expectedClassName)) {
+            object->release();
+            object = nullptr;
+            setError(kArchiveWrongClass);
+        }
         if (object) {
             objects_.push_back(archive_support::tableReference(object));
             const size_t slot = objects_.size() - 1;

@@ -97,7 +97,8 @@ public:
     CmObject* readSharedObject(const char* expectedClassName) override;
     bool writeSharedObject(CmObject*) override { return false; }
     bool writeObject(CmObject*, bool) override { return false; }
-    // One object record (members of an object); class name and remember are not used.
+    // One object record (members of an object); remember is not used. An object of
+    // another class than expectedClassName (when given) is refused with -100.
     CmObject* readObject(const char* expectedClassName, bool remember) override;
     bool writeContents(CmObject*) override { return false; }
     // A section header, then the object's own read.

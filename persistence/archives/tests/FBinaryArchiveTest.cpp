@@ -382,6 +382,15 @@ TEST(FBinaryArchive, SaveAndLoadFilesInTheSettingsFolder)
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "Lumetra" / "Failing.bin"));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "Lumetra" / "Probe.bin"));
     EXPECT_FALSE(FBinaryArchive::loadFile("Missing", &back));
+    // A failed save over an existing file leaves the previous file as it was.
+    EXPECT_FALSE(FBinaryArchive::saveFile("Probe", &failing));
+    TBase previous;
+    ASSERT_TRUE(FBinaryArchive::loadFile("Probe", &previous));
+    EXPECT_EQ(previous.base, 42);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder) / "Lumetra"))
+        ++files;
+    EXPECT_EQ(files, 1); // no temporary file stays behind
     std::filesystem::remove_all(folder);
     unsetenv("XDG_CONFIG_HOME");
 }

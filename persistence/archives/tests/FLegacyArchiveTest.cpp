@@ -81,6 +81,41 @@ TEST(FLegacyArchive, MembersReadInsideTheirHoldersWindow)
     EXPECT_EQ(w.out.tell(), w.out.getSize());
 }
 
+// A class the caller does not expect, or one the filter refuses, is never made.
+TEST(FLegacyArchive, UnexpectedAndRefusedClassesAreNotMade)
+{
+    LegacyWriter w;
+    w.begin({{"TBase", -1, 0}});
+    w.object(0, {4});
+    w.end();
+    w.begin({});
+    w.reference(0);
+    w.end();
+    const Bytes bytes = bytesOf(w.out);
+    {
+        FAutoRelease hold(streamOver(bytes));
+        FLegacyArchive in(static_cast<FStream*>(hold.get()), false);
+        EXPECT_EQ(in.readSharedObject("TNode"), nullptr);
+        EXPECT_EQ(in.getError(), kArchiveWrongClass);
+    }
+    {
+        FAutoRelease hold(streamOver(bytes));
+        FLegacyArchive in(static_cast<FStream*>(hold.get()), false);
+        FAutoRelease first(in.readSharedObject("TBase"));
+        ASSERT_NE(first.get(), nullptr);
+        EXPECT_EQ(in.readSharedObject("TNode"), nullptr); // the reference, not of that class
+        EXPECT_EQ(in.getError(), kArchiveWrongClass);
+    }
+    {
+        FAutoRelease hold(streamOver(bytes));
+        FClassAllowList onlyNodes{"TNode"};
+        FLegacyArchive in(static_cast<FStream*>(hold.get()), false);
+        in.setClassFilter(&onlyNodes);
+        EXPECT_EQ(in.readSharedObject(nullptr), nullptr);
+        EXPECT_EQ(in.getError(), kArchiveWrongClass);
+    }
+}
+
 TEST(FLegacyArchive, UnknownClassesSkipAndInvalidTagsStop)
 {
     LegacyWriter w;
