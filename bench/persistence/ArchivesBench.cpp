@@ -91,23 +91,31 @@ BenchList* makeList()
     return list;
 }
 
+void writeList(BenchList* list, FMemoryStream& s)
+{
+    FBinaryArchive out(&s, true);
+    out.writeObject(list, true);
+}
+
+void readList(FMemoryStream& s)
+{
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    CmObject* back = in.readObject("BenchList", true);
+    benchmark::DoNotOptimize(back);
+    if (back)
+        back->release();
+}
+
 void BM_WriteAndRead100kObjects(benchmark::State& state)
 {
     BenchList* list = makeList();
     int64_t bytes = 0;
     for (auto _ : state) {
         FMemoryStream s;
-        {
-            FBinaryArchive out(&s, true);
-            out.writeObject(list, true);
-        }
+        writeList(list, s);
         bytes = s.getSize();
-        s.rewind();
-        FBinaryArchive in(&s, false);
-        CmObject* back = in.readObject("BenchList", true);
-        benchmark::DoNotOptimize(back);
-        if (back)
-            back->release();
+        readList(s);
     }
     state.counters["bytes"] = double(bytes);
     state.SetItemsProcessed(state.iterations() * kItems);
@@ -120,8 +128,7 @@ void BM_Write100kObjects(benchmark::State& state)
     BenchList* list = makeList();
     for (auto _ : state) {
         FMemoryStream s;
-        FBinaryArchive out(&s, true);
-        out.writeObject(list, true);
+        writeList(list, s);
         benchmark::DoNotOptimize(s.getBuffer());
     }
     state.SetItemsProcessed(state.iterations() * kItems);
@@ -132,19 +139,10 @@ void BM_Read100kObjects(benchmark::State& state)
 {
     BenchList* list = makeList();
     FMemoryStream s;
-    {
-        FBinaryArchive out(&s, true);
-        out.writeObject(list, true);
-    }
+    writeList(list, s);
     list->release();
-    for (auto _ : state) {
-        s.rewind();
-        FBinaryArchive in(&s, false);
-        CmObject* back = in.readObject("BenchList", true);
-        benchmark::DoNotOptimize(back);
-        if (back)
-            back->release();
-    }
+    for (auto _ : state)
+        readList(s);
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 

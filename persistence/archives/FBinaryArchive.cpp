@@ -2,7 +2,6 @@
 
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
-#include "foundation/text/CmStr.h"
 #include "persistence/archives/ArchiveSupport.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgramFileTypes.h"
@@ -17,7 +16,7 @@
 namespace lumetra {
 
 FBinaryArchive::FBinaryArchive(FStream* stream, bool writing)
-    : FArchive(stream, writing), fstream_(stream)
+    : FStreamArchive(stream, writing)
 {
     start_ = fstream_ ? std::max<int64_t>(fstream_->tell(), 0) : 0;
     if (writing)
@@ -112,14 +111,6 @@ bool FBinaryArchive::writeClass(const FClass* classRecord)
 {
     return fstream_ && classRecord && writeClassHeader(*classRecord) && fstream_->writeInt32(0);
 }
-
-bool FBinaryArchive::writeContents(CmObject* object) { return object && object->write(*this); }
-
-bool FBinaryArchive::readContents(CmObject* object) { return object && object->read(*this); }
-
-bool FBinaryArchive::writeString(const CmStr& text) { return text.write(*this); }
-
-bool FBinaryArchive::readString(CmStr& text) { return text.read(*this); }
 
 // ---- tables
 

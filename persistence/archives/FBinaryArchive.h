@@ -7,7 +7,7 @@
 // Stored positions are counted from the stream position at construction and are 32-bit:
 // a record that would lie beyond 2 GiB makes the write fail.
 
-#include "foundation/object/FArchive.h"
+#include "persistence/archives/FStreamArchive.h"
 
 #include <unordered_map>
 #include <vector>
@@ -16,7 +16,7 @@ namespace lumetra {
 
 class FStream;
 
-class FBinaryArchive : public FArchive {
+class FBinaryArchive : public FStreamArchive {
 public:
     // Tags of the format.
     static constexpr int32_t kBaseDefinitionTag = -2;
@@ -30,27 +30,16 @@ public:
     // that reference and one more for every holdObject.
     ~FBinaryArchive() override;
 
-    CmObject* readSharedObject(const char* expectedClassName) override
-    {
-        return readObject(expectedClassName, true);
-    }
-    bool writeSharedObject(CmObject* object) override { return writeObject(object, true); }
     // False when the stream refused the record's framing (the object's own write result
     // is its own); the error field is never set by writing.
     bool writeObject(CmObject* object, bool remember) override;
     // An object the caller owns one reference to, or null (see getError).
     CmObject* readObject(const char* expectedClassName, bool remember) override;
-    bool writeContents(CmObject* object) override;
-    bool readContents(CmObject* object) override;
-    bool writeString(const CmStr& text) override;
-    bool readString(CmStr& text) override;
     int32_t getStoredClassVersion(const char* className) override;
     bool holdObject(CmObject* object) override;
     // A class header and an empty body.
     bool writeClass(const FClass* classRecord) override;
     const FClass* readClass() override;
-
-    FStream* getFStream() const { return fstream_; }
 
     // Saves or loads one object as the file "<name>.bin" in the settings folder (the
     // object's own data through its write or read). Saving goes through a temporary file
@@ -91,7 +80,6 @@ private:
     CmObject* findObject(int32_t position) const;
     void skipBody(int64_t bodyStart, uint32_t size);
 
-    FStream* fstream_;
     int64_t start_ = 0;
     std::vector<ObjectEntry> objects_; // by position
     std::vector<ClassEntry> classes_;  // by position

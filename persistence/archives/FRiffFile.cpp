@@ -5,6 +5,7 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumetra {
@@ -70,6 +71,27 @@ bool FRiffChunkIO::readChunkHeader(int32_t& tag, int32_t& length)
 
 int64_t FRiffChunkIO::seek(int64_t offset, int32_t mode) { return stream_->seek(offset, mode); }
 
+namespace {
+// n characters into text, read in pieces that grow with what arrives, so that a damaged
+// length costs no more memory than the stream holds; false on a short read.
+bool readCharacters(FStream& stream, int32_t n, std::string& text)
+{
+    constexpr int64_t kFirstPiece = 1 << 16;
+    text.clear();
+    int64_t got = 0;
+    while (got < n) {
+        const int64_t piece = std::min<int64_t>(n - got, std::max(got, kFirstPiece));
+        text.resize(size_t(got + piece));
+        if (stream.read(text.data() + got, piece) != piece)
+            return false;
+        got += piece;
+    }
+    // Names end at their first zero byte, as their stored texts would.
+    text.resize(std::strlen(text.c_str()));
+    return true;
+}
+} // namespace
+
 FRiffFile::FRiffFile(FStream* stream) : stream_(stream) {}
 
 FRiffFile::~FRiffFile() = default;
@@ -133,21 +155,11 @@ bool FRiffFile::read(int32_t formType)
             FRiffRoot root;
             int32_t n, m;
             int64_t left = chunkLength;
-            ok = stream_->readInt32(n) && n >= 0 && (left -= 4 + int64_t(n)) >= 4;
-            if (ok) {
-                root.name.resize(size_t(n));
-                ok = stream_->readBytes(root.name.data(), n) && stream_->readInt32(m) && m >= 0 &&
-                     (left -= 4 + int64_t(m)) >= 0;
-            }
-            if (ok) {
-                root.className.resize(size_t(m));
-                ok = stream_->readBytes(root.className.data(), m);
-            }
+            ok = stream_->readInt32(n) && n >= 0 && (left -= 4 + int64_t(n)) >= 4 &&
+                 readCharacters(*stream_, n, root.name) && stream_->readInt32(m) && m >= 0 &&
+                 (left -= 4 + int64_t(m)) >= 0 && readCharacters(*stream_, m, root.className);
             if (!ok)
                 break;
-            // Names end at their first zero byte, as their stored texts would.
-            root.name.resize(std::strlen(root.name.c_str()));
-            root.className.resize(std::strlen(root.className.c_str()));
             root.position = bodyStart + chunkLength;
             roots_.push_back(std::move(root));
         }

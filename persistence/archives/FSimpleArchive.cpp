@@ -3,7 +3,6 @@
 #include "foundation/containers/CmBTree.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
-#include "foundation/text/CmStr.h"
 #include "persistence/archives/ArchiveSupport.h"
 #include "persistence/streams/FStream.h"
 
@@ -22,7 +21,7 @@ int32_t FPointer::hash(int32_t tableSize) const
     return tableSize < 1 ? 0 : int32_t(address % uintptr_t(tableSize));
 }
 
-FSimpleArchive::FSimpleArchive(FStream* stream, bool writing) : FArchive(stream, writing), fstream_(stream)
+FSimpleArchive::FSimpleArchive(FStream* stream, bool writing) : FStreamArchive(stream, writing)
 {
     if (writing) {
         written_ = std::make_unique<CmBTreeDictionary>(3);
@@ -188,14 +187,6 @@ CmObject* FSimpleArchive::readObject(const char* expectedClassName, bool remembe
     }
     return object;
 }
-
-bool FSimpleArchive::writeContents(CmObject* object) { return object && object->write(*this); }
-
-bool FSimpleArchive::readContents(CmObject* object) { return object && object->read(*this); }
-
-bool FSimpleArchive::writeString(const CmStr& text) { return text.write(*this); }
-
-bool FSimpleArchive::readString(CmStr& text) { return text.read(*this); }
 
 void registerSimpleArchiveClasses()
 {

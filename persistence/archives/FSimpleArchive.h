@@ -6,7 +6,7 @@
 // Because records carry no size, an object of a class unknown here ends meaningful
 // reading (error -98). Data from peers must be read with a class filter (setClassFilter).
 
-#include "foundation/object/FArchive.h"
+#include "persistence/archives/FStreamArchive.h"
 #include "foundation/object/CmObject.h"
 
 #include <cstdint>
@@ -42,7 +42,7 @@ public:
     uintptr_t address = 0;
 };
 
-class FSimpleArchive : public FArchive {
+class FSimpleArchive : public FStreamArchive {
 public:
     static constexpr int32_t kClassDefinitionTag = -1;
     static constexpr uint32_t kClassReferenceBit = 0x80000000u;
@@ -50,18 +50,9 @@ public:
     FSimpleArchive(FStream* stream, bool writing);
     ~FSimpleArchive() override;
 
-    CmObject* readSharedObject(const char* expectedClassName) override
-    {
-        return readObject(expectedClassName, true);
-    }
-    bool writeSharedObject(CmObject* object) override { return writeObject(object, true); }
     // False when the stream refused the record's framing.
     bool writeObject(CmObject* object, bool remember) override;
     CmObject* readObject(const char* expectedClassName, bool remember) override;
-    bool writeContents(CmObject* object) override;
-    bool readContents(CmObject* object) override;
-    bool writeString(const CmStr& text) override;
-    bool readString(CmStr& text) override;
     int32_t getStoredClassVersion(const char*) override { return 0; }
     bool holdObject(CmObject*) override { return false; }
     bool writeClass(const FClass* classRecord) override { return writeClassTag(classRecord); }
@@ -82,7 +73,6 @@ private:
     int32_t writtenIndex(const void* address) const;
     void rememberIndex(const void* address);
 
-    FStream* fstream_;
     std::vector<Entry> read_;                     // reading: index -> entry
     std::unique_ptr<CmBTreeDictionary> written_; // writing: FPointer -> FIndex, owned
     int32_t nextIndex_ = 1;

@@ -1,4 +1,5 @@
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/FSimpleArchive.h"
 
 #include "foundation/misc/CmDate.h"
 #include "foundation/object/FAutoRelease.h"
@@ -327,7 +328,9 @@ TEST(FBinaryArchive, HoldCountsAndClassRecords)
     object->release();
 }
 
-TEST(FBinaryArchive, NestingDeeperThanTheLimitFailsCleanly)
+// Both formats that nest records refuse to go deeper than the shared limit.
+template <class Archive>
+void expectNestingLimit()
 {
     for (int depth : {kMaxNestingDepth - 2, kMaxNestingDepth + 200}) {
         auto* root = new TNode(0);
@@ -339,22 +342,29 @@ TEST(FBinaryArchive, NestingDeeperThanTheLimitFailsCleanly)
         }
         FMemoryStream s;
         {
-            FBinaryArchive out(&s, true);
+            Archive out(&s, true);
             out.writeObject(root, true);
         }
         root->release();
-        int32_t error;
-        CmObject* back = readOne(s, &error);
+        s.rewind();
+        Archive in(&s, false);
+        CmObject* back = in.readObject(nullptr, true);
         if (depth < kMaxNestingDepth) {
-            EXPECT_NE(back, nullptr);
-            EXPECT_EQ(error, 0);
+            EXPECT_NE(back, nullptr) << depth;
+            EXPECT_EQ(in.getError(), 0) << depth;
         } else {
-            EXPECT_EQ(back, nullptr);
-            EXPECT_NE(error, 0);
+            EXPECT_EQ(back, nullptr) << depth;
+            EXPECT_NE(in.getError(), 0) << depth;
         }
         if (back)
             back->release();
     }
+}
+
+TEST(ArchiveNesting, DeeperThanTheLimitFailsCleanly)
+{
+    expectNestingLimit<FBinaryArchive>();
+    expectNestingLimit<FSimpleArchive>();
 }
 
 TEST(FBinaryArchive, GoldenMemoryStreamBody)

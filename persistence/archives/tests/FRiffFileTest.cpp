@@ -79,19 +79,22 @@ TEST(FRiffFile, RefusesOtherFormsAndDamagedLengths)
     const Bytes good = writeContainer({{"Version", &a}});
     struct Case {
         const char* what;
-        size_t offset;
-        uint32_t value;
+        std::vector<std::pair<size_t, uint32_t>> patches; // offset, value
     } cases[] = {
-        {"RIFX", 0, fourcc("RIFX")},
-        {"another form", 8, fourcc("Othr")},
-        {"negative chunk length", 16, 0xFFFFFFF0u},
-        {"chunk longer than the container", 16, 0x7FFFFFF0u},
-        {"container longer than the data", 4, 0x7FFFFFFFu},
-        {"name longer than its chunk", 20, 1000},
+        {"RIFX", {{0, fourcc("RIFX")}}},
+        {"another form", {{8, fourcc("Othr")}}},
+        {"negative chunk length", {{16, 0xFFFFFFF0u}}},
+        {"chunk longer than the container", {{16, 0x7FFFFFF0u}}},
+        {"container longer than the data", {{4, 0x7FFFFFFFu}}},
+        {"name longer than its chunk", {{20, 1000}}},
+        // Lengths that agree with each other but not with the data: nothing of that size
+        // may be allocated.
+        {"name longer than the data", {{4, 0x7FFFFFF0u}, {16, 0x7FFFFF00u}, {20, 0x7FFFF000u}}},
     };
     for (const Case& c : cases) {
         Bytes bad = good;
-        storeBE32(&bad[c.offset], c.value);
+        for (auto [offset, value] : c.patches)
+            storeBE32(&bad[offset], value);
         FAutoRelease hold(streamOver(bad));
         FRiffFile file(static_cast<FStream*>(hold.get()));
         EXPECT_FALSE(file.read(kForm)) << c.what;

@@ -1,0 +1,18 @@
+#include "persistence/archives/FStreamArchive.h"
+
+#include "foundation/text/CmStr.h"
+#include "persistence/streams/FStream.h"
+
+namespace lumetra {
+
+FStreamArchive::FStreamArchive(FStream* stream, bool writing) : FArchive(stream, writing), fstream_(stream) {}
+
+bool FStreamArchive::writeContents(CmObject* object) { return object && object->write(*this); }
+
+bool FStreamArchive::readContents(CmObject* object) { return object && object->read(*this); }
+
+bool FStreamArchive::writeString(const CmStr& text) { return text.write(*this); }
+
+bool FStreamArchive::readString(CmStr& text) { return text.read(*this); }
+
+} // namespace lumetra
