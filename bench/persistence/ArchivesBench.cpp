@@ -91,8 +91,14 @@ BenchList* makeList()
     return list;
 }
 
+// The stream's block is reserved up front, so that the figures are the archive's and not
+// those of a memory stream growing in 4096-byte steps (a project is written through a
+// buffered file stream).
+constexpr int64_t kArchiveBytes = 2'500'000;
+
 void writeList(BenchList* list, FMemoryStream& s)
 {
+    s.reserve(kArchiveBytes);
     FBinaryArchive out(&s, true);
     out.writeObject(list, true);
 }
