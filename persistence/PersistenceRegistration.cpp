@@ -20,6 +20,7 @@ void registerLegacyArchiveClasses();
 void registerAttributeValueClasses();
 void registerAttributeListClasses();
 void registerAttributeTreeClasses();
+void registerNodeClasses();
 
 RegistrationTable& persistenceRegistrationTable()
 {
@@ -39,6 +40,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerAttributeValueClasses,
                                        &registerAttributeListClasses,
                                        &registerAttributeTreeClasses,
+                                       &registerNodeClasses,
                                    });
     return table;
 }
