@@ -1,6 +1,7 @@
 #include "foundation/misc/UniqueID.h"
 
 #include "foundation/object/ByteOrder.h"
+#include "foundation/text/HexDigits.h"
 
 #include <cstring>
 
@@ -16,26 +17,13 @@ void UniqueID::fromWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 
 void UniqueID::fromBytes(const uint8_t (&bytes)[16]) { std::memcpy(bytes_, bytes, 16); }
 
-namespace {
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
-
 bool UniqueID::fromString(const char* text)
 {
     if (!text || std::strlen(text) != 32)
         return false;
     uint8_t bytes[16];
     for (int i = 0; i < 16; ++i) {
-        const int hi = hexDigit(text[2 * i]), lo = hexDigit(text[2 * i + 1]);
+        const int hi = hexDigitValue(text[2 * i]), lo = hexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = uint8_t(hi * 16 + lo);

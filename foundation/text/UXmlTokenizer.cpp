@@ -1,5 +1,7 @@
 #include "foundation/text/UXmlTokenizer.h"
 
+#include "foundation/text/HexDigits.h"
+
 #include <cstring>
 
 namespace lumetra {
@@ -49,17 +51,6 @@ bool isAsciiLetterOrDigit(int32_t c)
 bool isNameStart(int32_t c) { return isAsciiLetterOrDigit(c) || c == '_' || c == ':' || c > 127; }
 
 bool isNameByte(int32_t c) { return isNameStart(c) || c == '.' || c == '-'; }
-
-int32_t hexDigit(int32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -152,7 +143,7 @@ bool UXmlTokenizer::decodeCharacter(char*& out)
         uint32_t value = 0;
         if (current_ == 'x') {
             advance();
-            for (int32_t digit; (digit = hexDigit(current_)) >= 0; advance())
+            for (int32_t digit; (digit = hexDigitValue(current_)) >= 0; advance())
                 value = value * 16 + static_cast<uint32_t>(digit);
         } else {
             for (; current_ >= '0' && current_ <= '9'; advance())

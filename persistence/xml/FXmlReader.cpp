@@ -1,6 +1,7 @@
 #include "persistence/xml/FXmlReader.h"
 
 #include "foundation/text/CmString.h"
+#include "foundation/text/HexDigits.h"
 #include "foundation/text/UTranslatedString.h"
 #include "persistence/streams/FStream.h"
 
@@ -22,17 +23,6 @@ bool isLineEnd(int32_t c) { return c == '\r' || c == '\n'; }
 bool isWhiteSpace(int32_t c) { return isBlank(c) || isLineEnd(c); }
 bool isAsciiLetter(int32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-int32_t hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The number of a character reference as "%x" or "%d" reads it (sign, and for "%x" an
 // optional 0x, allowed); false without digits. Only the low 8 bits are used, which
 // wrapping keeps.
@@ -41,12 +31,12 @@ bool readReferenceNumber(const char* text, const char* end, bool hex, uint32_t& 
     bool negative = false;
     if (text < end && (*text == '+' || *text == '-'))
         negative = *text++ == '-';
-    if (hex && end - text >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexValue(text[2]) >= 0)
+    if (hex && end - text >= 3 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hexDigitValue(text[2]) >= 0)
         text += 2;
     value = 0;
     bool any = false;
     for (; text < end; ++text) {
-        int32_t digit = hex ? hexValue(*text) : (*text >= '0' && *text <= '9' ? *text - '0' : -1);
+        int32_t digit = hex ? hexDigitValue(*text) : (*text >= '0' && *text <= '9' ? *text - '0' : -1);
         if (digit < 0)
             break;
         value = value * (hex ? 16u : 10u) + static_cast<uint32_t>(digit);
@@ -515,6 +505,16 @@ void FXmlReader::readProcessingInstruction()
     }
 }
 
+int32_t FXmlReader::getEnclosedChar()
+{
+    int32_t c = getChar();
+    if (c < 0)
+        status_ = kUnexpectedEnd;
+    else
+        countLineEnd(c);
+    return c;
+}
+
 void FXmlReader::readComment(void* context)
 {
     bool report = (options_ & kReportComments) != 0;
@@ -524,12 +524,9 @@ void FXmlReader::readComment(void* context)
     int32_t nesting = 0;
     uint32_t window = 0; // the last four bytes
     for (;;) {
-        int32_t c = getChar();
-        if (c < 0) {
-            status_ = kUnexpectedEnd;
+        int32_t c = getEnclosedChar();
+        if (c < 0)
             return;
-        }
-        countLineEnd(c);
         window = (window << 8) | static_cast<uint8_t>(c);
         if (report) {
             if (used == kCommentPiece + 3) {
@@ -564,12 +561,9 @@ void FXmlReader::skipCData()
 {
     uint32_t window = 0;
     for (;;) {
-        int32_t c = getChar();
-        if (c < 0) {
-            status_ = kUnexpectedEnd;
+        int32_t c = getEnclosedChar();
+        if (c < 0)
             return;
-        }
-        countLineEnd(c);
         window = (window << 8) | static_cast<uint8_t>(c);
         if ((window & 0xFFFFFFu) == 0x5D5D3Eu) // "]]>"
             return;
@@ -581,12 +575,9 @@ void FXmlReader::skipDocType()
     bool quoted = false;
     int32_t brackets = 0;
     for (;;) {
-        int32_t c = getChar();
-        if (c < 0) {
-            status_ = kUnexpectedEnd;
+        int32_t c = getEnclosedChar();
+        if (c < 0)
             return;
-        }
-        countLineEnd(c);
         if (c == '"')
             quoted = !quoted;
         else if (!quoted && c == '[')

@@ -137,6 +137,9 @@ private:
     void readText(const char* first, int32_t length, void* context);
     void readProcessingInstruction();
     void readComment(void* context);
+    // The next byte inside a comment, CDATA section or declaration, its line end counted;
+    // -1, with status 3, at the end of the input.
+    int32_t getEnclosedChar();
     void skipCData();
     void skipDocType();
     bool parseAttribute(const char* token, int32_t length, CmArray& attributes);

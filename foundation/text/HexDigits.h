@@ -1,0 +1,19 @@
+#pragma once
+// The value of one hexadecimal digit, either case; -1 for any other character.
+
+#include <cstdint>
+
+namespace lumetra {
+
+constexpr int32_t hexDigitValue(int32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace lumetra
