@@ -28,13 +28,16 @@ std::string makeDocument(size_t targetSize)
 void BM_LoadTranslationDocument(benchmark::State& state)
 {
     const std::string document = makeDocument(1 << 20);
-    lumetra::UTranslator& translator = lumetra::UTranslator::instance();
+    int32_t entries = 0;
     for (auto _ : state) {
+        // A translator of its own each time, so that every load starts empty and frees its pool.
+        lumetra::UTranslator translator;
         translator.resetForTesting("de");
         bool done = translator.addTranslations(document.c_str(), static_cast<int32_t>(document.size()));
         benchmark::DoNotOptimize(done);
+        entries = translator.getEntryCount();
     }
-    state.counters["entries"] = translator.getEntryCount();
+    state.counters["entries"] = entries;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document.size()));
 }
 BENCHMARK(BM_LoadTranslationDocument)->Unit(benchmark::kMillisecond);

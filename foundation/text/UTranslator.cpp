@@ -374,10 +374,13 @@ void UTranslator::addLanguagePreference()
 
 void UTranslator::resetForTesting(const char* code)
 {
-    // Records translated earlier keep pointing at the old texts: keep the readers alive.
-    static auto* retired = new std::vector<std::unique_ptr<UTranslationReader>>;
-    for (auto& reader : storage_->readers)
-        retired->push_back(std::move(reader));
+    // Records translated through the process-wide translator keep pointing at the old
+    // texts: its readers stay alive.
+    if (this == &instance()) {
+        static auto* retired = new std::vector<std::unique_ptr<UTranslationReader>>;
+        for (auto& reader : storage_->readers)
+            retired->push_back(std::move(reader));
+    }
     storage_ = std::make_unique<Storage>();
     entryCount_ = 0;
     hasCode_.store(false);

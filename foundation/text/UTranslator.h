@@ -146,7 +146,8 @@ public:
     void addEntry(const char* key, const char* value);
 
     // Tests only: back to an empty translator whose active code is `code` (null: none, so
-    // that the next getLanguage asks the host).
+    // that the next getLanguage asks the host). The process-wide translator keeps the
+    // texts it gave out alive.
     void resetForTesting(const char* code = "us");
 
 private:

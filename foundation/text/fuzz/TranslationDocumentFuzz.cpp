@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (lumetra::registerFoundation(), true);
     (void)registered;
     static const char* const kCodes[] = {"us", "de", "fr", "jp"};
-    lumetra::UTranslator& translator = lumetra::UTranslator::instance();
+    // A translator of its own, so that every run frees what it read.
+    lumetra::UTranslator translator;
     translator.resetForTesting(kCodes[size ? data[0] % 4 : 0]);
     std::string document(reinterpret_cast<const char*>(data), size);
     if (size)
