@@ -13,6 +13,8 @@ void registerBufferedStreamClasses();
 void registerCompressionClasses();
 void registerFileTypeClasses();
 void registerPathClasses();
+void registerFileSystemClasses();
+void registerNativeFileSystemClasses();
 void registerUrlClasses();
 void registerRelativePathClasses();
 void registerSimpleArchiveClasses();
@@ -33,6 +35,8 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerCompressionClasses,
                                        &registerFileTypeClasses,
                                        &registerPathClasses,
+                                       &registerFileSystemClasses,
+                                       &registerNativeFileSystemClasses,
                                        &registerUrlClasses,
                                        &registerRelativePathClasses,
                                        &registerSimpleArchiveClasses,

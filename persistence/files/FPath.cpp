@@ -4,6 +4,9 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/NativeText.h"
+#include "persistence/streams/FStream.h"
 #include "platform/fsmeta/FsMeta.h"
 #include "platform/textcodec/PlatformString.h"
 
@@ -43,29 +46,6 @@ CmStr upperAsciiCopy(const CmStr& text)
     CmStr copy(text);
     upperAscii(copy);
     return copy;
-}
-
-// UTF-8 to the application's encoding; the text stays as it was on failure.
-bool utf8ToApplication(CmStr& text)
-{
-    PlatformString platform = PlatformString::fromUtf8(text.text());
-    if (platform.isNull())
-        return false;
-    CmStr converted;
-    if (!converted.assignCFString(platform, kEncodingDefault))
-        return false;
-    text = converted;
-    return true;
-}
-
-// The application's encoding to UTF-8; false when the text is not of that encoding.
-bool applicationToUtf8(const CmStr& text, std::string& out)
-{
-    PlatformString platform = text.createCFString(kEncodingDefault);
-    if (platform.isNull())
-        return false;
-    out.assign(platform.utf8());
-    return true;
 }
 
 // The split that setNativePath and stored path texts share: one trailing "/" dropped,
@@ -113,6 +93,33 @@ int64_t digitValue(const char* digits)
 }
 
 } // namespace
+
+namespace nativetext {
+
+// UTF-8 to the application's encoding; the text stays as it was on failure.
+bool toApplication(CmStr& text)
+{
+    PlatformString platform = PlatformString::fromUtf8(text.text());
+    if (platform.isNull())
+        return false;
+    CmStr converted;
+    if (!converted.assignCFString(platform, kEncodingDefault))
+        return false;
+    text = converted;
+    return true;
+}
+
+// The application's encoding to UTF-8; false when the text is not of that encoding.
+bool toUtf8(const CmStr& text, std::string& out)
+{
+    PlatformString platform = text.createCFString(kEncodingDefault);
+    if (platform.isNull())
+        return false;
+    out.assign(platform.utf8());
+    return true;
+}
+
+} // namespace nativetext
 
 // --- FPath ----------------------------------------------------------------------------
 
@@ -303,7 +310,7 @@ void FNPath::setNativePath(const char* text)
         return;
     }
     CmStr t(text);
-    textIsUtf8_ = utf8ToApplication(t) ? 0 : 1;
+    textIsUtf8_ = nativetext::toApplication(t) ? 0 : 1;
     splitPathText(t, folder_, name_);
 }
 
@@ -311,7 +318,7 @@ void FNPath::getNativePath(char* buffer) const
 {
     CmStr full = fullPath();
     std::string utf8;
-    if (textIsUtf8_ == 1 || !applicationToUtf8(full, utf8))
+    if (textIsUtf8_ == 1 || !nativetext::toUtf8(full, utf8))
         utf8.assign(full.text(), size_t(full.length()));
     if (utf8.size() + 1 > size_t(kNativeCapacity)) {
         buffer[0] = 0;
@@ -380,19 +387,21 @@ bool FNPath::setLocation(int32_t location, const char* subFolder, bool create)
         folder_ = text;
         textIsUtf8_ = folder.textIsUtf8_;
     }
-    FNPath probe(*this);
-    probe.name_ = CmStr();
-    std::string native = probe.nativePath();
-    if (!fsmeta::folderExists(native.c_str())) {
-        if (!create || !fsmeta::createFolders(native.c_str()))
+    FNFileSystem& system = FNFileSystem::getNativeFileSystem();
+    // The folder text as a folder path of its own.
+    FNPath folder(*this);
+    folder.name_ = CmStr();
+    folder.kind_ = kPathFile;
+    folder.ascend();
+    if (!system.folderExists(&folder)) {
+        if (!create || !system.createFolder(&folder))
             return false;
     }
     if (subFolder && *subFolder) {
-        folder_ += subFolder;
-        probe.folder_ = folder_;
-        native = probe.nativePath();
-        if (create && !fsmeta::folderExists(native.c_str()) && !fsmeta::createFolders(native.c_str()))
+        folder.descend(subFolder, kPathFolder);
+        if (create && !system.folderExists(&folder) && !system.createFolder(&folder))
             return false;
+        folder_ += subFolder;
         folder_ += '/';
     }
     return true;
@@ -411,10 +420,15 @@ const FFileType& FNPath::getFileType()
     bool hasExt = getExtension(ext);
     const FFileType* found = hasExt ? FFileType::findType(ext.text()) : nullptr;
     if (!found) {
-        unsigned char head[1024];
-        int64_t got = fsmeta::readPrefix(nativePath().c_str(), head, sizeof head);
-        if (got > 0)
-            found = FFileType::probe(head, int32_t(got));
+        // The content probes see at most the first 1024 bytes.
+        FNFileSystem& system = FNFileSystem::getNativeFileSystem();
+        if (FStream* stream = system.openFile(this, kOpenForReading)) {
+            unsigned char head[1024];
+            const int64_t got = stream->read(head, int64_t(sizeof head));
+            system.closeFile(stream);
+            if (got > 0)
+                found = FFileType::probe(head, int32_t(got));
+        }
     }
     // The host keeps no Finder type or package flag for an item, so there is no item
     // information to take the Mac type from.
@@ -449,10 +463,8 @@ bool FNPath::makeUniqueName()
     if (name_.isEmpty())
         name_ = untitledText.getText();
     const bool folder = isFolder();
-    auto itemExists = [&] {
-        std::string native = nativePath();
-        return folder ? fsmeta::folderExists(native.c_str()) : fsmeta::exists(native.c_str());
-    };
+    FNFileSystem& system = FNFileSystem::getNativeFileSystem();
+    auto itemExists = [&] { return folder ? system.folderExists(this) : system.exists(this); };
     if (!itemExists())
         return true;
 
@@ -499,26 +511,26 @@ bool FNPath::makeUniqueName()
         const int32_t baseLength = base.length();
         FNPath parent(*this);
         parent.name_ = CmStr();
-        fsmeta::listFolder(parent.nativePath().c_str(), [&](std::string_view entryName, fsmeta::EntryType) {
-            if (entryName.empty())
-                return true;
-            CmStr entry(entryName.data(), int32_t(entryName.size()));
-            utf8ToApplication(entry);
+        parent.kind_ = kPathFile;
+        parent.ascend();
+        FNFileIterator siblings(&parent);
+        while (FPath* entry = siblings.next()) {
+            const CmStr entryName(entry->getName());
+            if (entryName.isEmpty())
+                continue;
             int32_t i = 0;
-            const int32_t reach = std::min(baseLength, entry.length());
-            while (i < reach && std::tolower(static_cast<unsigned char>(entry[i])) ==
+            const int32_t reach = std::min(baseLength, entryName.length());
+            while (i < reach && std::tolower(static_cast<unsigned char>(entryName[i])) ==
                                     std::tolower(static_cast<unsigned char>(base[i])))
                 ++i;
             if (i < reach && i < baseLength - 3)
-                return true;
-            FPath sibling(entry.text(), "", kPathFile);
+                continue;
             CmStr siblingBase;
-            sibling.getBaseName(siblingBase);
+            entry->getBaseName(siblingBase);
             int32_t at = trailingDigits(siblingBase);
             if (at >= 0)
                 largest = std::max(largest, digitValue(siblingBase.text() + at) + 1);
-            return true;
-        });
+        }
         if (largest > 0) {
             n = largest;
             applyLimit();
@@ -580,7 +592,10 @@ bool FNPath::makeRelativePath(CmStr& out) const
 {
     out = CmStr();
     const FNPath* base = getRelativeBaseFolder();
-    if (!base || !base->isFolder() || !fsmeta::folderExists(base->nativePath().c_str()))
+    if (!base || !base->isFolder())
+        return false;
+    FNPath probe(*base);
+    if (!FNFileSystem::getNativeFileSystem().folderExists(&probe))
         return false;
     CmStr bText = base->fullPath();
     bText += '/';

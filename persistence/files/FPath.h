@@ -146,6 +146,9 @@ public:
     static const FNPath* getRelativeBaseFolder();
 
 private:
+    // A listing fills its entry path in place, once per entry.
+    friend class FNFileIterator;
+
     int16_t flags_ = 0;
     int32_t listedSize_ = -1;
     int16_t textIsUtf8_ = 0;

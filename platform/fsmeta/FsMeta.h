@@ -1,41 +1,105 @@
 #pragma once
-// File-system facts that the path code asks of the host: whether an item exists and what
-// it is, folder listings, folder creation, and the XDG standard folders. All paths are
-// native texts (UTF-8, POSIX form). Nothing here follows a symbolic link when it
-// classifies an item: a link is reported as a link, never as what it points to.
+// The host file-system calls beneath the native file system: item status, folder
+// listings, renaming, removal, folder creation, volumes and the XDG standard folders. All
+// paths are native texts (UTF-8, POSIX form). Classification never follows a symbolic
+// link unless the caller asks for it: a link is reported as a link, never as what it
+// points to, and nothing here that removes or lists descends through one.
+//
+// Calls that fail answer an errno value (0 for success) or false.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumetra::fsmeta {
 
-enum class ItemKind { missing, file, folder, link, other };
+enum class ItemKind : uint8_t { missing, file, folder, link, other };
+
+struct ItemStatus {
+    ItemKind kind = ItemKind::missing;
+    int64_t size = 0;
+    uint32_t mode = 0; // st_mode: type and access bits
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    int64_t modified = 0; // seconds since 1970, UTC
+    // Seconds since 1970 of the item's birth when the file system records it; otherwise
+    // the modification time.
+    int64_t created = 0;
+};
+
+// The status of an item; with followLinks a link answers for its target (and a dangling
+// link is missing). False when there is no status: the kind stays missing.
+bool itemStatus(const char* native, ItemStatus& out, bool followLinks);
 
 // lstat-based: a dangling link is a link, an unreadable file still exists.
 ItemKind itemKind(const char* native);
 bool exists(const char* native);
-// True for a real folder only (not a link to one).
-bool folderExists(const char* native);
+// True for a folder, or with followLinks also for a link to one.
+bool folderExists(const char* native, bool followLinks = false);
 
 // Creates the folder and every missing parent (mode 0777 before the umask). True when the
-// folder exists afterwards.
+// folder exists afterwards. (The native file system creates folders itself; this serves
+// the layers below it.)
 bool createFolders(const char* native);
-
-// Type of a listing entry as the directory gives it; "unknown" entries are classified with
-// lstat by listFolder before they reach the visitor.
-enum class EntryType : uint8_t { unknown, file, folder, link, other };
-
-// Calls visit(name, type) for each entry of the folder except "." and "..". Returns false
-// when the folder cannot be opened. The visitor returns false to stop early.
-bool listFolder(const char* native, const std::function<bool(std::string_view, EntryType)>& visit);
-
 // Reads up to `capacity` bytes from the start of a file; -1 when it cannot be opened.
 int64_t readPrefix(const char* native, void* buffer, int64_t capacity);
 
-// Test hook: makes every directory entry answer DT_UNKNOWN, as some file systems do.
+// mkdir of one folder (parents must exist); 0 or the errno value.
+int makeFolder(const char* native, uint32_t mode);
+// Renames an item without ever replacing one: an existing target gives EEXIST. 0 or the
+// errno value.
+int renameItem(const char* from, const char* to);
+// stdio remove: a file, a link (not its target) or an empty folder. 0 or the errno value.
+int removeItem(const char* native);
+// Removes a folder with everything in it, never following a link: links are removed as
+// links, and a link given as the folder is removed itself. Removes what it can; true when
+// the item itself is gone.
+bool removeTree(const char* native);
+// chdir; 0 or the errno value.
+int changeCurrentFolder(const char* native);
+// The last component of the mount point of the volume that holds the item ("/" for the
+// root volume); false when the item has no status or no mount holds it.
+bool volumeName(const char* native, std::string& out);
+
+// Type of a listing entry as the directory gives it; listings classify entries that the
+// directory reports as unknown with lstat, so "unknown" never reaches a caller.
+enum class EntryType : uint8_t { unknown, file, folder, link, other };
+
+// The entries of one folder (without "." and ".."), in the order the directory gives
+// them, and the status of each, read relative to the folder that was listed. Holds the
+// folder open until it goes, so that an entry's status is read from the listed folder even
+// when its path changes.
+class FolderListing {
+public:
+    FolderListing() = default;
+    FolderListing(const FolderListing& other);
+    FolderListing& operator=(const FolderListing& other);
+    ~FolderListing();
+
+    // Lists the folder (a link to a folder lists the folder). False when it cannot be
+    // listed: the listing is then empty.
+    bool open(const char* native);
+    int32_t count() const { return int32_t(types_.size()); }
+    std::string_view name(int32_t index) const;
+    EntryType type(int32_t index) const { return types_[size_t(index)]; }
+    // lstat of the entry; false when it is gone.
+    bool status(int32_t index, ItemStatus& out) const;
+
+private:
+    void close();
+
+    int folder_ = -1;
+    std::string names_; // each name followed by a 0 byte
+    std::vector<uint32_t> starts_;
+    std::vector<EntryType> types_;
+};
+
+// Test hooks. Every directory entry answers DT_UNKNOWN, as some file systems do; and
+// every renameItem fails with the given errno value (0 restores real renames), as a rename
+// across volumes fails with EXDEV.
 void setForceUnknownEntriesForTesting(bool on);
+void setRenameErrorForTesting(int errnoValue);
 
 // XDG folders, without a trailing "/". config: $XDG_CONFIG_HOME or ~/.config; data:
 // $XDG_DATA_HOME or ~/.local/share. Relative or empty variables are ignored, as XDG asks.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +34,10 @@ struct Scratch {
 std::map<std::string, EntryType> listing(const std::string& folder)
 {
     std::map<std::string, EntryType> out;
-    EXPECT_TRUE(listFolder(folder.c_str(), [&](std::string_view name, EntryType type) {
-        out.emplace(std::string(name), type);
-        return true;
-    }));
+    FolderListing list;
+    EXPECT_TRUE(list.open(folder.c_str()));
+    for (int32_t i = 0; i < list.count(); ++i)
+        out.emplace(std::string(list.name(i)), list.type(i));
     return out;
 }
 
@@ -67,7 +68,62 @@ TEST(FsMeta, ClassifiesWithoutFollowingLinks)
     setForceUnknownEntriesForTesting(true);
     EXPECT_EQ(listing(s.path), expected);
     setForceUnknownEntriesForTesting(false);
-    EXPECT_FALSE(listFolder((s.path + "/nothing").c_str(), [](std::string_view, EntryType) { return true; }));
+    FolderListing none;
+    EXPECT_FALSE(none.open((s.path + "/nothing").c_str()));
+    EXPECT_EQ(none.count(), 0);
+}
+
+TEST(FsMeta, StatusRenameAndRemovalNeverFollowLinks)
+{
+    Scratch s;
+    fs::create_directory(s.path + "/outside");
+    std::ofstream(s.path + "/outside/keep") << "precious";
+    fs::create_directories(s.path + "/tree/sub");
+    std::ofstream(s.path + "/tree/sub/f") << "x";
+    fs::create_directory_symlink(s.path + "/outside", s.path + "/tree/link");
+    fs::create_directory_symlink(s.path + "/outside", s.path + "/linkedTree");
+
+    ItemStatus status;
+    ASSERT_TRUE(itemStatus((s.path + "/outside/keep").c_str(), status, false));
+    EXPECT_EQ(status.kind, ItemKind::file);
+    EXPECT_EQ(status.size, 8);
+    ASSERT_TRUE(itemStatus((s.path + "/linkedTree").c_str(), status, false));
+    EXPECT_EQ(status.kind, ItemKind::link);
+    ASSERT_TRUE(itemStatus((s.path + "/linkedTree").c_str(), status, true));
+    EXPECT_EQ(status.kind, ItemKind::folder);
+    EXPECT_TRUE(folderExists((s.path + "/linkedTree").c_str(), true));
+    EXPECT_FALSE(folderExists((s.path + "/linkedTree").c_str()));
+    EXPECT_FALSE(itemStatus((s.path + "/none").c_str(), status, true));
+    EXPECT_EQ(status.kind, ItemKind::missing);
+
+    // Renames never replace; an injected error stands for a rename between volumes.
+    std::ofstream(s.path + "/a") << "a";
+    std::ofstream(s.path + "/b") << "b";
+    EXPECT_EQ(renameItem((s.path + "/a").c_str(), (s.path + "/b").c_str()), EEXIST);
+    setRenameErrorForTesting(EXDEV);
+    EXPECT_EQ(renameItem((s.path + "/a").c_str(), (s.path + "/c").c_str()), EXDEV);
+    setRenameErrorForTesting(0);
+    EXPECT_EQ(renameItem((s.path + "/a").c_str(), (s.path + "/c").c_str()), 0);
+    EXPECT_EQ(renameItem((s.path + "/a").c_str(), (s.path + "/d").c_str()), ENOENT);
+
+    // The tree goes with the link inside it, but what the link points to stays; a link
+    // given as the tree loses only itself.
+    EXPECT_TRUE(removeTree((s.path + "/tree/").c_str()));
+    EXPECT_FALSE(exists((s.path + "/tree").c_str()));
+    EXPECT_TRUE(removeTree((s.path + "/linkedTree").c_str()));
+    EXPECT_FALSE(exists((s.path + "/linkedTree").c_str()));
+    EXPECT_TRUE(exists((s.path + "/outside/keep").c_str()));
+    EXPECT_FALSE(removeTree((s.path + "/none").c_str()));
+
+    EXPECT_EQ(makeFolder((s.path + "/m").c_str(), 0777), 0);
+    EXPECT_EQ(makeFolder((s.path + "/m").c_str(), 0777), EEXIST);
+    EXPECT_EQ(makeFolder((s.path + "/x/y").c_str(), 0777), ENOENT);
+    EXPECT_EQ(removeItem((s.path + "/m").c_str()), 0);
+
+    std::string volume;
+    EXPECT_TRUE(volumeName(s.path.c_str(), volume));
+    EXPECT_FALSE(volume.empty());
+    EXPECT_FALSE(volumeName((s.path + "/none").c_str(), volume));
 }
 
 TEST(FsMeta, CreatesNestedFoldersAndReadsPrefixes)

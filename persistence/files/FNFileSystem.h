@@ -1,0 +1,156 @@
+#pragma once
+// FNFileSystem: the host's own file system. Paths are FNPath objects, streams are
+// FFileStream objects over stdio with a 16384-byte buffer each. One process-wide instance
+// serves the program (getNativeFileSystem); FNFileIterator lists one of its folders.
+//
+// Links are never followed where that could reach outside a tree: listings leave links
+// out, and removal takes a link away as a link. Renames and moves never replace an
+// existing item.
+
+#include "persistence/files/FFileSystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class FNPath;
+
+namespace fsmeta {
+class FolderListing;
+}
+
+// The file system's error codes for the host's errno values.
+enum FFileSystemError : int32_t {
+    kFileNoError = 0,
+    kFileErrorUnexpected = -2000, // also a read-only disk
+    kFileErrorReadWrite = -2001,
+    kFileErrorNotFound = -2002,
+    kFileErrorNameTooLong = -2003,
+    kFileErrorDiskFull = -2004,
+    kFileErrorNotAllowed = -2006,
+};
+
+class FNFileSystem : public FFileSystem {
+    LUMETRA_DECLARE_CLASS(FNFileSystem, FFileSystem)
+public:
+    // A native file system of its own. Only the process-wide instance serves the program:
+    // one made by class name, by clone or directly never takes over that role, so that no
+    // stored file can replace it or leave it dangling.
+    FNFileSystem();
+    // The creator code, and the same default folder with a reference of its own.
+    FNFileSystem(const FNFileSystem& other);
+    FNFileSystem& operator=(const FNFileSystem&) = delete;
+    ~FNFileSystem() override;
+    CmObject* clone() const override { return new FNFileSystem(*this); }
+
+    // The process-wide native file system, made on first use and kept until exit.
+    static FNFileSystem& getNativeFileSystem();
+    // Gives the process-wide instance its start values again (tests).
+    static void resetNativeFileSystemForTesting();
+
+    // "wb+" when the mode word has a bit of kOpenReadWriteMask, else "wb"; the folders that
+    // will hold the file are created first.
+    FStream* createFile(FPath* path, int32_t openMode, int32_t* errorCode = nullptr,
+                        CmStr* errorText = nullptr) override;
+    // "rb+" when the mode word has a bit of kOpenReadWriteMask, else "rb".
+    FStream* openFile(FPath* path, int32_t openMode, int32_t* errorCode = nullptr,
+                      CmStr* errorText = nullptr) override;
+    // A stream that is not an FFileStream is left alone (true).
+    bool closeFile(FStream* stream, int32_t* errorCode = nullptr, CmStr* errorText = nullptr) override;
+    // A file, a link (not what it points to) or an empty folder.
+    bool removeFile(FPath* path) override;
+    // Whether any item has the name, readable or not; a dangling link counts.
+    bool exists(FPath* path) override;
+    // The path takes the new name when the item took it. A name that is empty or holds a
+    // "/", or that an existing item has, is refused and the old name stays.
+    bool renameFile(FPath* path, const char* newName) override;
+    // False when the target exists or the source does not. Between volumes the file is
+    // copied and the source removed. With updateSource the source path names the target.
+    bool moveFile(FPath* source, FPath* target, bool updateSource) override;
+    // The source must be an existing file. A target that is a folder on disk receives the
+    // file under the source's name: the answer is then a new path (one reference for the
+    // caller); otherwise it is target itself (no reference added), or null.
+    FPath* copyFile(FPath* source, FPath* target, ProgressForwarder* progress) override;
+    // Creates the folder with every missing parent (mode 0777 before the umask); for a file
+    // path, the folder that holds it. Needs an absolute path.
+    bool createFolder(FPath* path) override;
+    bool setCurrentFolder(FPath* path) override;
+    // The last component of the mount point of the item's volume ("/" for the root one).
+    bool getVolumeName(FPath* path, CmStr& name) override;
+    // Recursive removal never follows a link: links inside are removed as links, and a
+    // path that is itself a link loses only the link. Removes what it can; true when the
+    // item itself went.
+    bool removeFolder(FPath* path, bool recursive) override;
+    // Modification and creation times (local time). Where the volume keeps no creation
+    // time, the modification time stands for it.
+    bool getFileTimes(FPath* path, CmTime* modified, CmTime* created) override;
+    // Follows links.
+    int32_t getFileSize(FPath* path) override;
+    int32_t getStreamSize(FStream* stream) override;
+    // Cut to 1024 characters; "/", "*" and "?" become "_". True when anything changed.
+    bool makeValidName(CmStr& name) override;
+    // A new FNFileIterator (one reference); null for a path that is not an FNPath.
+    FFileIterator* createIterator(FPath* folder) override;
+
+    // Whether the item is a folder (a link to a folder counts); a folder path takes the
+    // folder kind. Any path object is accepted.
+    bool folderExists(FPath* path);
+    // Whether others, the process's group or the process's user as owner may write it.
+    bool isWritable(FPath* path);
+    // Access rights cannot be changed here: false.
+    bool setWritable(FPath* path, bool writable);
+    bool isAvailable() const { return true; }
+    void setCreatorCode(uint32_t code) { creatorCode_ = code; }
+    uint32_t getCreatorCode() const { return creatorCode_; }
+    // The starting folder of the folder choosers.
+    FNPath& getDefaultFolder() { return *defaultFolder_; }
+
+    // The file system's code for an errno value, and its (translated) text.
+    static int32_t errorCode(int32_t platformError);
+    static void errorText(int32_t platformError, CmStr& text);
+
+private:
+    uint32_t creatorCode_;
+    FNPath* defaultFolder_;
+};
+
+// Lists one folder of the native file system: its files and folders, in the order the
+// directory gives them. Links, devices, pipes and sockets are left out; entries the
+// directory cannot classify are classified without following links.
+class FNFileIterator : public FFileIterator {
+    LUMETRA_DECLARE_CLASS(FNFileIterator, FFileIterator)
+public:
+    // No folder, an empty listing.
+    FNFileIterator();
+    // Lists the folder now; a folder that cannot be listed gives an empty listing.
+    explicit FNFileIterator(FPath* folder);
+    FNFileIterator(const FNFileIterator& other);
+    FNFileIterator& operator=(const FNFileIterator&) = delete;
+    ~FNFileIterator() override;
+    CmObject* clone() const override { return new FNFileIterator(*this); }
+
+    // The entry's kind (folder or file), listed size and extension are read now. Null past
+    // the end, and for an entry that went since the listing (which ends the usual loops).
+    FPath* getEntry() override;
+    FPath* next() override;
+    void reset() override { position_ = 1; }
+
+    // The number of entries; negative when the folder could not be listed.
+    int32_t getCount() const { return count_; }
+
+private:
+    FNPath* entry_;
+    int32_t position_ = 1;
+    int32_t count_ = 0;
+    std::unique_ptr<fsmeta::FolderListing> listing_;
+    std::vector<int32_t> kept_; // the listing index of each entry
+    // The entry folder in the application's encoding (empty when the listed folder's text
+    // is UTF-8), and as the native text; both end with "/".
+    std::string folderText_;
+    std::string folderNative_;
+};
+
+} // namespace lumetra
