@@ -3,6 +3,7 @@
 // directory and prints the names, without a status call per entry). The iterator should
 // stay within three times the shell pipeline.
 
+#include "bench/persistence/NumberedFiles.h"
 #include "persistence/PersistenceRegistration.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
@@ -10,38 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
 constexpr int kEntries = 10000;
 
-struct TenThousandEntries {
-    TenThousandEntries()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path = pattern;
-        for (int i = 0; i < kEntries; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/Take-%05d.wav", i);
-            std::ofstream(path + name) << "x";
-        }
-    }
-    ~TenThousandEntries()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-TenThousandEntries& folder()
+lumetra::bench::NumberedFiles& folder()
 {
-    static TenThousandEntries entries;
+    // Made once for both benchmarks, removed at exit.
+    static lumetra::bench::NumberedFiles entries(0, kEntries - 1, "/Take-%05d.wav");
     return entries;
 }
 
