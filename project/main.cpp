@@ -1,9 +1,9 @@
 // The sequencer application's entry point.
 
+#include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
-#include "persistence/PersistenceRegistration.h"
 
 #include <sys/resource.h>
 
@@ -36,7 +36,7 @@ void printUsage()
 
 int main(int argc, char** argv)
 {
-    lumetra::registerPersistence();
+    lumetra::registerMessaging();
     raiseOpenFileLimit();
 
     for (int i = 1; i < argc; ++i) {

@@ -3,7 +3,15 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FInitializer.h"
 
+#include <atomic>
+
 namespace lumetra {
+
+namespace {
+std::atomic<void (*)()> gMessageDispatch{nullptr};
+} // namespace
+
+void FApplicationHost::setMessageDispatch(void (*dispatch)()) { gMessageDispatch.store(dispatch); }
 
 bool FApplicationHost::start()
 {
@@ -25,6 +33,8 @@ bool FApplicationHost::start()
 void FApplicationHost::runOnce()
 {
     dispatchEvent();
+    if (void (*dispatchMessages)() = gMessageDispatch.load())
+        dispatchMessages();
     FDependencies::getTable().flushDeferred(nullptr);
     serveIdleTasks();
 }

@@ -25,12 +25,17 @@ public:
     // (FInitializer::runAll). When initialize fails the hooks are dropped without running;
     // when a hook fails the splash is hidden. True when the run loop may be entered.
     bool start();
-    // One step of the main thread's run loop: one event, then every deferred change
+    // One step of the main thread's run loop: one event, then every posted message (the
+    // message dispatch, when one is set), then every deferred change
     // (FDependencies::flushDeferred with no object), then the idle tasks.
     void runOnce();
     // The end of the run: the shut-down hooks once (FTerminator::runAll); their answer is
     // not used. Later calls do nothing.
     void end();
+
+    // The messenger lives in a layer above this one; its library sets the delivery of
+    // posted messages here when it registers. Null: no message step.
+    static void setMessageDispatch(void (*dispatch)());
 
     bool hasStarted() const { return started_; }
     bool hasEnded() const { return ended_; }

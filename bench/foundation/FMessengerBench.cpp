@@ -1,0 +1,45 @@
+// A million messages posted and delivered: new message, post, dispatch, handle, release.
+// Measured per million; the target is well under a second.
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kMessages = 1000000;
+
+class Receiver : public lumetra::CmObject {
+public:
+    bool handleMessage(lumetra::FMessage* message) override
+    {
+        sum += message->getID();
+        return true;
+    }
+    long sum = 0;
+};
+
+// `batch` posts between two dispatches: 1 is a post and a delivery per loop step, 1000 a
+// busy step, 1000000 one step for all.
+void BM_PostAndDispatchMillion(benchmark::State& state)
+{
+    const int batch = int(state.range(0));
+    lumetra::FMessenger messenger;
+    messenger.setReceiverChecks(false);
+    Receiver receiver;
+    for (auto _ : state) {
+        for (int done = 0; done < kMessages; done += batch) {
+            for (int i = 0; i < batch; ++i)
+                messenger.post(&receiver, new lumetra::FMessage(uint32_t(1002)));
+            messenger.dispatch();
+        }
+    }
+    benchmark::DoNotOptimize(receiver.sum);
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_PostAndDispatchMillion)->Arg(1)->Arg(1000)->Arg(kMessages)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
