@@ -1,9 +1,11 @@
 #pragma once
 // A message: a small counted object that names what is to be done, by a number the
-// sender picks or by the hash of a name. Objects receive one through
-// CmObject::handleMessage; the messenger delivers posted ones later on the main thread.
+// sender picks or by the hash of a name, and carries named, typed attributes. Objects
+// receive one through CmObject::handleMessage; the messenger delivers posted ones later
+// on the main thread.
 
 #include "foundation/object/FShared.h"
+#include "persistence/attributes/FAttributeList.h"
 
 #include <cstdint>
 
@@ -28,9 +30,10 @@ public:
     // Identifier = the hash of the name.
     explicit FMessage(const char* name) : identifier_(hashName(name)) {}
     explicit FMessage(uint32_t identifier) : identifier_(identifier) {}
-    // Its own single reference and the other's identifier.
+    // Its own single reference, the other's identifier and clones of its attributes.
     FMessage(const FMessage& other);
     FMessage& operator=(const FMessage&) = delete;
+    // Releases the objects the attributes hold as their ownership says.
     ~FMessage() override;
 
     CmObject* clone() const override { return new FMessage(*this); }
@@ -39,8 +42,29 @@ public:
     bool is(const char* name) const { return identifier_ == hashName(name); }
     bool isID(uint32_t identifier) const { return identifier_ == identifier; }
 
+    // Attributes, keyed by the hash of their names; each holds a 64-bit integer, a double
+    // or an object, and a set replaces any attribute of the name. The getters answer 0,
+    // 0.0 or null for a missing attribute or one of another kind.
+    // Stored sign-extended to 64 bits.
+    bool setInt(const char* name, int32_t value);
+    // The low 32 bits of the integer.
+    int32_t getInt(const char* name) const;
+    bool setDouble(const char* name, double value);
+    // The double rounded to single precision.
+    float getFloat(const char* name) const;
+    // Mode 0: the message only points to the object; 1: it takes over the caller's
+    // reference; 2: it takes a reference of its own. A null object removes the attribute.
+    bool setObject(const char* name, CmObject* object, int32_t mode);
+    // Lent: no reference is added.
+    CmObject* getObject(const char* name) const;
+    bool removeAttribute(const char* name);
+    // The list itself, for code that walks or copies every attribute.
+    FAttributeList& getAttributes() { return attributes_; }
+    const FAttributeList& getAttributes() const { return attributes_; }
+
 private:
     uint32_t identifier_ = 0;
+    FAttributeList attributes_;
 };
 
 } // namespace lumetra

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace lumetra {
@@ -60,6 +61,89 @@ TEST(Message, IdentifiersCopiesAndTheFactory)
     CmObject* clone = FMessage("ab").clone();
     EXPECT_TRUE(static_cast<FMessage*>(clone)->is("ab"));
     clone->release();
+}
+
+// Counts the destructions of itself and its clones.
+class Held : public FShared {
+public:
+    explicit Held(int& destroyed) : destroyed_(destroyed) {}
+    Held(const Held& other) : FShared(other), destroyed_(other.destroyed_) {}
+    ~Held() override { ++destroyed_; }
+    CmObject* clone() const override { return new Held(*this); }
+
+private:
+    int& destroyed_;
+};
+
+TEST(MessageAttributes, NumbersKeepTheirKinds)
+{
+    FMessage message("wheel");
+    EXPECT_TRUE(message.setInt("delta", -5));
+    EXPECT_TRUE(message.setDouble("speed", 0.1));
+    EXPECT_EQ(message.getInt("delta"), -5);
+    EXPECT_EQ(message.getFloat("speed"), 0.1f);
+    // The integer is kept sign-extended to 64 bits, under the hash of its name.
+    EXPECT_EQ(message.getAttributes().getInt64Value(FMessage::hashName("delta")), -5);
+    // getInt answers the low 32 bits of a wider value.
+    message.getAttributes().setInt64(FMessage::hashName("wide"), 0x123456789LL);
+    EXPECT_EQ(message.getInt("wide"), 0x23456789);
+    message.getAttributes().setInt64(FMessage::hashName("wide"), 0x180000000LL);
+    EXPECT_EQ(message.getInt("wide"), INT32_MIN);
+    // Missing, or of another kind: 0 / 0.0 / null.
+    EXPECT_EQ(message.getInt("speed"), 0);
+    EXPECT_EQ(message.getFloat("delta"), 0.0f);
+    EXPECT_EQ(message.getObject("delta"), nullptr);
+    EXPECT_EQ(message.getInt("absent"), 0);
+    // A set replaces an attribute of the name, whatever its kind.
+    EXPECT_TRUE(message.setDouble("delta", 2.5));
+    EXPECT_EQ(message.getInt("delta"), 0);
+    EXPECT_EQ(message.getFloat("delta"), 2.5f);
+    EXPECT_TRUE(message.removeAttribute("delta"));
+    EXPECT_FALSE(message.removeAttribute("delta"));
+    EXPECT_EQ(message.getAttributes().getCount(), 2);
+}
+
+TEST(MessageAttributes, ObjectsByOwnershipModeAndCopies)
+{
+    int lentGone = 0, ownedGone = 0, sharedGone = 0;
+    Held lent(lentGone);
+    auto* owned = new Held(ownedGone);
+    auto* shared = new Held(sharedGone);
+    {
+        FMessage message("drop");
+        EXPECT_TRUE(message.setObject("lent", &lent, 0));
+        EXPECT_TRUE(message.setObject("owned", owned, 1)); // takes over our reference
+        EXPECT_TRUE(message.setObject("shared", shared, 2));
+        EXPECT_EQ(lent.getRetainCount(), 1);
+        EXPECT_EQ(owned->getRetainCount(), 1);
+        EXPECT_EQ(shared->getRetainCount(), 2);
+        EXPECT_EQ(message.getObject("owned"), owned); // lent: no reference added
+        EXPECT_EQ(owned->getRetainCount(), 1);
+
+        // A copy clones owned objects and shares the others.
+        auto* copy = static_cast<FMessage*>(message.clone());
+        EXPECT_TRUE(copy->is("drop"));
+        EXPECT_EQ(copy->getObject("lent"), &lent);
+        EXPECT_EQ(copy->getObject("shared"), shared);
+        EXPECT_EQ(shared->getRetainCount(), 3);
+        ASSERT_NE(copy->getObject("owned"), nullptr);
+        EXPECT_NE(copy->getObject("owned"), owned);
+        copy->release();
+        EXPECT_EQ(shared->getRetainCount(), 2);
+        EXPECT_EQ(ownedGone, 1); // the clone
+
+        // A null object removes the attribute (the message gives back its reference).
+        EXPECT_TRUE(message.setObject("shared", nullptr, 2));
+        EXPECT_EQ(message.getObject("shared"), nullptr);
+        EXPECT_EQ(shared->getRetainCount(), 1);
+        EXPECT_TRUE(message.setObject("shared", shared, 2));
+    }
+    EXPECT_EQ(ownedGone, 2);
+    EXPECT_EQ(lentGone, 0);
+    EXPECT_EQ(sharedGone, 0);
+    EXPECT_EQ(shared->getRetainCount(), 1);
+    shared->release();
+    EXPECT_EQ(sharedGone, 1);
 }
 
 std::vector<int32_t> take(FIDSet& set, int count)
