@@ -9,6 +9,7 @@
 #include "effects/framework/editor/AEffGUIEditor.h"
 #include "effects/framework/zov/ZovEntry.h"
 #include "effects/overdrive/OverdriveAlgo.h"
+#include "effects/overdrive/OverdriveEditor.h"
 #include "effects/overdrive/OverdriveOpcodes.h"
 #include "effects/shared/ValueText.h"
 
@@ -35,8 +36,8 @@ bool OverdrivePlugIn::initialize() {
     return true;
 }
 
-// The editor comes with the editor library; until then the effect works without one.
-void OverdrivePlugIn::NewEditor() {}
+// The editor attaches itself to the effect; without the memory for it the effect works without one.
+void OverdrivePlugIn::NewEditor() { new (std::nothrow) OverdriveEditor(this, opcodes); }
 
 void OverdrivePlugIn::NewAlgo(int32_t inputs, int32_t sampleRate, int32_t outputs, int32_t blockSize) {
     algo_ = new OverdriveAlgo(inputs, sampleRate, outputs, blockSize);

@@ -1,5 +1,7 @@
-// zovhost-test BUNDLE [FRAMES]: loads a ZOV 2 bundle, opens its effect, prints what it declares,
-// runs an impulse through processReplacing and closes it. Exit status 0 when all of it worked.
+// zovhost-test BUNDLE [FRAMES] [--editor OUT.png]: loads a ZOV 2 bundle, opens its effect, prints
+// what it declares, runs an impulse through processReplacing and closes it; with --editor it also
+// opens the effect's editor on a headless surface and writes what it draws to OUT.png. Exit
+// status 0 when all of it worked.
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +10,65 @@
 #include <string>
 #include <vector>
 
+#include "effects/testhost/HeadlessSurface.h"
 #include "effects/testhost/ZovTestHost.h"
+#include "platform/raster/Png.h"
 
 using lumetra::ZovTestHost;
 
+namespace {
+
+// Opens the editor on a surface of its size, draws it, idles it once and writes the picture.
+bool renderEditor(ZovTestHost& host, const std::string& path)
+{
+    if (!(host.effect()->flags & effFlagsHasEditor)) {
+        std::fprintf(stderr, "zovhost-test: the effect has no editor\n");
+        return false;
+    }
+    ERect* rect = nullptr;
+    host.dispatch(effEditGetRect, 0, 0, &rect);
+    const int32_t w = rect ? rect->right - rect->left : 0, h = rect ? rect->bottom - rect->top : 0;
+    if (w <= 0 || h <= 0) {
+        std::fprintf(stderr, "zovhost-test: the editor has no size\n");
+        return false;
+    }
+    lumetra::HeadlessSurface surface(w, h);
+    if (host.dispatch(effEditOpen, 0, 0, surface.parent()) != 1) {
+        std::fprintf(stderr, "zovhost-test: the editor did not open\n");
+        return false;
+    }
+    host.dispatch(effEditDraw, 0, 0, rect);
+    host.dispatch(effEditIdle);
+    lumetra::raster::PixelMap picture(w, h, 32);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            picture.setValue(x, y, 0xFF000000u | surface.pixel(x, y) >> 8);
+    host.dispatch(effEditClose);
+    std::string error;
+    if (!lumetra::raster::writePng(picture, path, false, &error)) {
+        std::fprintf(stderr, "zovhost-test: %s\n", error.c_str());
+        return false;
+    }
+    std::printf("editor: %dx%d written to %s\n", int(w), int(h), path.c_str());
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    std::string editorPng;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--editor" && i + 1 < argc)
+            editorPng = argv[++i];
+        else
+            args.push_back(argv[i]);
+    }
+    argc = int(args.size());
+    argv = args.data();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zovhost-test BUNDLE.zov [FRAMES]\n");
+        std::fprintf(stderr, "usage: zovhost-test BUNDLE.zov [FRAMES] [--editor OUT.png]\n");
         return 2;
     }
     int32_t frames = argc > 2 ? std::atoi(argv[2]) : 512;
@@ -71,8 +124,9 @@ int main(int argc, char** argv)
             peak = std::max(peak, std::fabs(v));
         std::printf("  output %d peak %.6f\n", c, peak);
     }
+    const bool rendered = editorPng.empty() || renderEditor(host, editorPng);
     host.dispatch(effMainsChanged, 0, 0);
     host.close();
     std::printf("closed\n");
-    return 0;
+    return rendered ? 0 : 1;
 }
