@@ -127,6 +127,19 @@ void store(T** out, T* control)
     if (out)
         *out = control;
 }
+
+void prepareSlider(CSlider* slider)
+{
+    if (slider) {
+        slider->setDrawTransparentHandle(true);
+        slider->setFreeClick(false);
+    }
+}
+}
+
+bool CEditorBasis::keep(CView* view, bool add, int tag, int count, int* parameters)
+{
+    return add ? attach(view, tag, count, parameters) : view != nullptr;
 }
 
 void CEditorBasis::addOnOffButton(COnOffButton** out, int x, int y, int tag, int bitmapId ZOV_TAG_MAPPING_DEF)
@@ -182,10 +195,7 @@ void CEditorBasis::addAnimKnob(CAnimKnob** out, CRect size, int tag, CBitmap* bi
     auto* knob = new (std::nothrow) CAnimKnob(size, this, tag, pictures, frameHeight, bitmap, offset);
     if (knob)
         knob->setTransparency(true);
-    if (add)
-        store(out, attach(knob, tag, ZOV_TAG_MAPPING_ARGS) ? knob : nullptr);
-    else
-        store(out, knob);
+    store(out, keep(knob, add, tag, ZOV_TAG_MAPPING_ARGS) ? knob : nullptr);
 }
 
 void CEditorBasis::addVerticalSlider(CVerticalSlider** out, int x, int y, int tag, int handleId, int backgroundId,
@@ -197,14 +207,8 @@ void CEditorBasis::addVerticalSlider(CVerticalSlider** out, int x, int y, int ta
     CRect size(x, y, x + bitmaps.getWidth(handleId), y + backgroundHeight);
     auto* slider = new (std::nothrow) CVerticalSlider(size, this, tag, y, y + backgroundHeight - bitmaps.getHeight(handleId),
                                                       handle, background, CPoint(0, 0), kBottom);
-    if (slider) {
-        slider->setDrawTransparentHandle(true);
-        slider->setFreeClick(false);
-    }
-    if (add)
-        store(out, attach(slider, tag, ZOV_TAG_MAPPING_ARGS) ? slider : nullptr);
-    else
-        store(out, slider);
+    prepareSlider(slider);
+    store(out, keep(slider, add, tag, ZOV_TAG_MAPPING_ARGS) ? slider : nullptr);
 }
 
 void CEditorBasis::addHorizontalSlider(CHorizontalSlider** out, int x, int y, int tag, int handleId, int backgroundId,
@@ -216,14 +220,8 @@ void CEditorBasis::addHorizontalSlider(CHorizontalSlider** out, int x, int y, in
     CRect size(x, y, x + backgroundWidth, y + bitmaps.getHeight(handleId));
     auto* slider = new (std::nothrow) CHorizontalSlider(size, this, tag, x, x + backgroundWidth - bitmaps.getWidth(handleId),
                                                         handle, background, CPoint(0, 0), kLeft);
-    if (slider) {
-        slider->setDrawTransparentHandle(true);
-        slider->setFreeClick(false);
-    }
-    if (add)
-        store(out, attach(slider, tag, ZOV_TAG_MAPPING_ARGS) ? slider : nullptr);
-    else
-        store(out, slider);
+    prepareSlider(slider);
+    store(out, keep(slider, add, tag, ZOV_TAG_MAPPING_ARGS) ? slider : nullptr);
 }
 
 void CEditorBasis::addDisplay(CParamDisplay** out, CRect size, int tag, bool add)
@@ -234,10 +232,7 @@ void CEditorBasis::addDisplay(CParamDisplay** out, CRect size, int tag, bool add
         display->setTag(tag);
         display->setStringConvert(&stringConvertCallback, display);
     }
-    if (add)
-        store(out, attach(display, tag, 0, nullptr) ? display : nullptr);
-    else
-        store(out, display);
+    store(out, keep(display, add, tag, 0, nullptr) ? display : nullptr);
 }
 
 void CEditorBasis::addDisplay(CParamDisplay** out, CRect size, CParamDisplay::StringConvert convert)

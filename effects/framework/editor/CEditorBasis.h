@@ -86,6 +86,8 @@ protected:
     // Adds a made control to the frame, with its parameters when there are any; a control the
     // frame does not take is destroyed. False then.
     bool attach(CView* view, int tag, int count, int* parameters);
+    // attach when add, else the view stays the caller's; false when there is none to keep.
+    bool keep(CView* view, bool add, int tag, int count, int* parameters);
 
     COpcodesBasis* opcodes;
     CAboutBox* aboutBox = nullptr;   // one of the frame's views while open

@@ -49,6 +49,20 @@ protected:
     void beginEditNew() { if (!kZovFrameworkOld) beginEdit(); }
     void endEditNew() { if (!kZovFrameworkOld) endEdit(); }
     void tell(CDrawContext* context) { if (listener) listener->valueChanged(context, this); }
+    // Runs step(position, buttons) for the press and then for every mouse position until the left
+    // button is released, keeping the host running between the steps.
+    template <typename Step>
+    void trackMouse(CDrawContext* context, CPoint where, int32_t buttons, Step&& step)
+    {
+        while (true) {
+            step(where, buttons);
+            doIdleStuff();
+            context->getMouseLocation(where);
+            buttons = context->getMouseButtons();
+            if (!(buttons & kLButton))
+                break;
+        }
+    }
     // Wheel and arrow-key steps of knobs and sliders.
     bool wheelStep(CDrawContext* context, float distance, bool fine);
     int32_t arrowKey(ZovKeyCode& key);

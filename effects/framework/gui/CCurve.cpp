@@ -111,9 +111,8 @@ void CCurve::mouse(CDrawContext* context, CPoint& where)
     float startX0 = valueX, startY0 = valueY;
     bool fine = (buttons & kShift) != 0;
     float lastX = valueX, lastY = valueY;
-    CPoint at = where;
-    while (true) {
-        const bool nowFine = (buttons & kShift) != 0;
+    trackMouse(context, where, buttons, [&](CPoint at, int32_t held) {
+        const bool nowFine = (held & kShift) != 0;
         if (nowFine != fine) {
             // Re-based, so the values do not jump when the step size changes.
             start = at;
@@ -122,21 +121,16 @@ void CCurve::mouse(CDrawContext* context, CPoint& where)
             fine = nowFine;
         }
         const float scale = fine ? 1.0f / 3.0f : 1.0f;
-        if (!(buttons & kAlt) && width > 0)
+        if (!(held & kAlt) && width > 0)
             valueX = std::clamp(startX0 + float(at.h - start.h) / float(width) * scale, 0.0f, 1.0f);
-        if (!(buttons & kControl) && height > 0)
+        if (!(held & kControl) && height > 0)
             valueY = std::clamp(startY0 - float(at.v - start.v) / float(height) * scale, 0.0f, 1.0f);
         if (valueX != lastX || valueY != lastY) {
             lastX = valueX;
             lastY = valueY;
             tell(context);
         }
-        doIdleStuff();
-        context->getMouseLocation(at);
-        buttons = context->getMouseButtons();
-        if (!(buttons & kLButton))
-            break;
-    }
+    });
     if (kZovCurveOld) {
         endEdit();
     } else {
@@ -210,18 +204,12 @@ void CBar::mouse(CDrawContext* context, CPoint& where)
         return;
     beginEdit();
     float told = value;
-    CPoint at = where;
-    while (true) {
+    trackMouse(context, where, buttons, [&](CPoint at, int32_t) {
         value = std::clamp(float(std::abs(at.h - size.left - half)) / float(half), 0.0f, 1.0f);
         if (value != told) {
             told = value;
             tell(context);
         }
-        doIdleStuff();
-        context->getMouseLocation(at);
-        buttons = context->getMouseButtons();
-        if (!(buttons & kLButton))
-            break;
-    }
+    });
     endEdit();
 }

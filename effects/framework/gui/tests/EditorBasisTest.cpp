@@ -116,17 +116,7 @@ struct Basis {
     }
     CFrame* frame() const { return editor->getCFrame(); }
     CDrawContext* context() const { return frame()->getFrameContext(); }
-    std::vector<std::string> gestures() const
-    {
-        std::vector<std::string> out;
-        for (const lumetra::ZovHostCall& c : p.host.calls) {
-            if (c.opcode == audioMasterBeginEdit)
-                out.push_back("begin " + std::to_string(c.index));
-            else if (c.opcode == audioMasterEndEdit)
-                out.push_back("end " + std::to_string(c.index));
-        }
-        return out;
-    }
+    std::vector<std::string> gestures() const { return gesturesOf(p.host.calls); }
 };
 
 }  // namespace

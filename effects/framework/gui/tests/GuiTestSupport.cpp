@@ -67,10 +67,12 @@ void Gui::key(uint8_t virt, int32_t character, uint8_t modifiers)
 
 void Gui::draw() { p.host.dispatch(effEditDraw); }
 
-std::vector<std::string> Gui::gestures() const
+std::vector<std::string> Gui::gestures() const { return gesturesOf(p.host.calls); }
+
+std::vector<std::string> gesturesOf(const std::vector<lumetra::ZovHostCall>& calls)
 {
     std::vector<std::string> out;
-    for (const lumetra::ZovHostCall& c : p.host.calls) {
+    for (const lumetra::ZovHostCall& c : calls) {
         if (c.opcode == audioMasterBeginEdit)
             out.push_back("begin " + std::to_string(c.index));
         else if (c.opcode == audioMasterEndEdit)

@@ -57,6 +57,9 @@ struct Gui {
     uint32_t pixel(int32_t x, int32_t y) const { return surface.pixel(x, y); }
 };
 
+// "begin 3", "automate 3", "end 3": the gesture calls among the host calls, in order.
+std::vector<std::string> gesturesOf(const std::vector<lumetra::ZovHostCall>& calls);
+
 // A solid bitmap of w x h in one colour, optionally with a second colour below row split.
 CBitmap* solidBitmap(int32_t w, int32_t h, CColor top, CColor bottom, int32_t split = -1);
 
