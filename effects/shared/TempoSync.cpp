@@ -16,6 +16,10 @@ const float tempoValueTab[kBeatCount] = {
     8.0f / 3.0f, 4.0f / 3.0f, 2.0f / 3.0f, 1.0f / 3.0f, 1.0f / 6.0f,  1.0f / 12.0f,
     6.0f,        3.0f,        1.5f,        0.75f,       0.375f,       0.1875f};
 
+const char* const noteMenuTab[kNoteMenuEntries] = {
+    "1/1",   "1/2",   "1/4",   "1/8",   "1/16",   "1/32",   "-",     "1/1 T", "1/2 T", "1/4 T", "1/8 T",
+    "1/16 T", "1/32 T", "-",     "1/1 D", "1/2 D", "1/4 D", "1/8 D", "1/16 D", "1/32 D"};
+
 int beatIndex(float value) {
     if (!(value > 0.0f)) return 0;  // also NaN
     if (value >= kBeatCount - 1) return kBeatCount - 1;

@@ -15,6 +15,12 @@ extern const float tempoValueTab[kBeatCount];
 // chunks, automation or typed text never index outside the tables.
 int beatIndex(float value);
 
+// The note-value menus of both editors: the beat texts in order, with a separator "-" before
+// the triplets and before the dotted values. Their entries are counted without the separators,
+// so a menu's index is the SyncBeat value.
+inline constexpr int kNoteMenuEntries = kBeatCount + 2;
+extern const char* const noteMenuTab[kNoteMenuEntries];
+
 // The position of text among the beat texts, or -1 when it is none of them.
 int findBeatText(const char* text);
 
