@@ -11,7 +11,7 @@ namespace phaser {
 
 class ModulationDisplay {
 public:
-    explicit ModulationDisplay(int width);
+    explicit ModulationDisplay(int width = 0);
 
     // How fast the drawn sweep turns: from the sync length while synced, else from the rate.
     static float speed(bool synced, float rate, float syncLength);

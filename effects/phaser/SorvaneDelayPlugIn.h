@@ -5,13 +5,14 @@
 #include "effects/phaser/SorvaneDelayOpcodes.h"
 #include "effects/phaser/WideSpacePhaseAlgo.h"
 #include "effects/shared/SorvaneBasis.h"
+#include "effects/phaser/SorvaneDelayEditor.h"
 
 namespace phaser {
 
 inline constexpr int32_t kUniqueID = 0x5753506E;  // 'WSPn'
 inline constexpr int32_t kOldValues = 8;          // values of an older-generation program
 
-class SorvaneDelayPlugIn : public sorvane::SorvanePlugInBasis<SorvaneDelayOpcodes, WideSpacePhaseAlgo> {
+class SorvaneDelayPlugIn : public sorvane::SorvanePlugInBasis<SorvaneDelayOpcodes, WideSpacePhaseAlgo, SorvaneDelayEditor> {
 public:
     explicit SorvaneDelayPlugIn(audioMasterCallback audioMaster);
 

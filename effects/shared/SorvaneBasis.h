@@ -62,8 +62,9 @@ protected:
     std::unique_ptr<Engine> engine_;
 };
 
-// The effect base of both bundles. Algo derives from SorvaneAlgoBasis; Opcodes is the table.
-template <class Opcodes, class Algo>
+// The effect base of both bundles. Algo derives from SorvaneAlgoBasis; Opcodes is the table;
+// Editor is made with the effect and the table and attaches itself to the effect.
+template <class Opcodes, class Algo, class Editor>
 class SorvanePlugInBasis : public CPluginBasis {
 public:
     SorvanePlugInBasis(audioMasterCallback audioMaster, int32_t uniqueID, int32_t numParams,
@@ -86,8 +87,8 @@ public:
         return true;
     }
     void initUI() override {}
-    // The editor comes with the editor library; until then the effect works without one.
-    void NewEditor() override {}
+    // Without memory for it the effect works without an editor.
+    void NewEditor() override { new (std::nothrow) Editor(this, opcodes); }
     void NewAlgo(int32_t inputs, int32_t sampleRate, int32_t outputs, int32_t blockSize) override {
         if (initialised_) algo_ = std::make_unique<Algo>(inputs, sampleRate, outputs, blockSize);
     }

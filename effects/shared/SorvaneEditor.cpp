@@ -5,6 +5,7 @@
 #include <new>
 
 #include "effects/framework/params/COpcodesBasis.h"
+#include "effects/framework/zov/ZovEffect.h"
 #include "effects/shared/TempoSync.h"
 
 namespace sorvane {
@@ -12,12 +13,19 @@ namespace sorvane {
 SorvaneEditorBasis::SorvaneEditorBasis(ZovEffect* effect, COpcodesBasis* parameters)
     : CEditorBasis(effect, parameters) {}
 
-void SorvaneEditorBasis::close() {
+// A host may destroy the effect with its editor still open.
+SorvaneEditorBasis::~SorvaneEditorBasis() { forgetHidden(); }
+
+void SorvaneEditorBasis::forgetHidden() {
     // The frame destroys what it holds; what it does not hold is ours.
     CFrame* f = getCFrame();
     for (CView* view : swappable_)
         if (!f || !f->isChild(view)) view->forget();
     swappable_.clear();
+}
+
+void SorvaneEditorBasis::close() {
+    forgetHidden();
     CEditorBasis::close();
 }
 
@@ -102,6 +110,10 @@ void SorvaneEditorBasis::setSyncLayout(bool synced, CView* timeField, CView* men
         multiField->setMouseEnabled(synced);
         multiField->setFontColor(synced ? kWhiteCColor : kGreyCColor);
     }
+}
+
+void SorvaneEditorBasis::automate(int index, float value) {
+    if (effect) effect->setParameterAutomated(index, value);
 }
 
 float SorvaneEditorBasis::hostValue(int index) const {

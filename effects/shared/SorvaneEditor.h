@@ -14,6 +14,7 @@ namespace sorvane {
 class SorvaneEditorBasis : public CEditorBasis {
 public:
     SorvaneEditorBasis(ZovEffect* effect, COpcodesBasis* parameters);
+    ~SorvaneEditorBasis() override;
 
     // Programs reach these editors through setParameter only.
     void setParamArray(int32_t, void*, int32_t, unsigned long) override {}
@@ -41,6 +42,8 @@ protected:
     // grey otherwise.
     void setSyncLayout(bool synced, CView* timeField, CView* menu, CControl* multiKnob, CNumberEdit* multiField);
 
+    // The effect's setParameterAutomated: the host hears of the user's change.
+    void automate(int index, float value);
     float hostValue(int index) const;
     float hostDefault(int index) const;
     float plainValue(int index) const;
@@ -54,6 +57,8 @@ protected:
     CFrame* cframe() const { return editorOpen ? getCFrame() : nullptr; }
 
 private:
+    void forgetHidden();
+
     std::vector<CView*> swappable_;   // controls that may be out of the frame
 };
 

@@ -3,6 +3,7 @@
 // and the conversion of chunks written by the older effect generation.
 
 #include "effects/shared/SorvaneBasis.h"
+#include "effects/twindelay/SorvaneDelayEditor.h"
 #include "effects/twindelay/SorvaneDelayOpcodes.h"
 #include "effects/twindelay/TwindelayAlgo.h"
 
@@ -11,7 +12,7 @@ namespace twindelay {
 inline constexpr int32_t kUniqueID = 0x5457444C;  // 'TWDL'
 inline constexpr int32_t kOldValues = 10;         // values of an older-generation program
 
-class SorvaneDelayPlugIn : public sorvane::SorvanePlugInBasis<SorvaneDelayOpcodes, TwindelayAlgo> {
+class SorvaneDelayPlugIn : public sorvane::SorvanePlugInBasis<SorvaneDelayOpcodes, TwindelayAlgo, SorvaneDelayEditor> {
 public:
     explicit SorvaneDelayPlugIn(audioMasterCallback audioMaster);
 

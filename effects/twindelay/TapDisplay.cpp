@@ -73,20 +73,29 @@ float tapTime(float x) {
     return t;
 }
 
-bool TapDrag::read(int h, int v, int width, int height, bool alt, bool control, float& x, float& y) {
+float panY(int echo, float pan) {
+    const float host = (pan + 100.0f) / 200.0f;
+    if (echo == 0) return std::clamp(1.0f - host / 2.0f, 0.501f, 1.0f);
+    return std::clamp((1.0f - host) / 2.0f, 0.0f, 0.5f);
+}
+
+int TapDrag::read(int h, int v, int width, int height, bool alt, bool control, const float echoY[2], float& x,
+                  float& y) {
     const float oldX = x;
     const float oldY = y;
     if (!alt && width > 0) x = std::clamp(static_cast<float>(h) / static_cast<float>(width), 0.0f, 1.0f);
     if (height > 0) {
         const float reading = 1.0f - static_cast<float>(v) / static_cast<float>(height);
         if (!started_) {
-            // The half is fixed by the first reading even when control holds y.
+            // The press fixes the half even while control keeps y.
             upper_ = std::clamp(reading, 0.0f, 1.0f) > 0.5f;
             started_ = true;
+            if (control) y = echoY[upper_ ? 0 : 1];
         }
         if (!control) y = upper_ ? std::clamp(reading, 0.501f, 1.0f) : std::clamp(reading, 0.0f, 0.5f);
     }
-    return x != oldX || y != oldY;
+    // A y taken over from the echo's pan is no move of the pan.
+    return (x != oldX ? kMovedX : 0) | (y != oldY && !control ? kMovedY : 0);
 }
 
 }  // namespace twindelay

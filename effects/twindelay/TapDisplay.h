@@ -38,14 +38,22 @@ float tempoMulti(bool synced, float tmpSync, float timeMs);
 // over 0 .. 0.1.
 float tapTime(float x);
 
+// The display y that stands for an echo's pan (percent): 0.501 .. 1 for echo 1, whose pan
+// host value is 2 - 2y, and 0 .. 0.5 for echo 2, whose pan host value is 1 - 2y.
+float panY(int echo, float pan);
+
 // One drag over the display. The first reading fixes the half it edits: from the lower half
 // y stays within 0 .. 0.5, from the upper half within 0.501 .. 1, so a drag keeps editing
 // the echo it started on.
 class TapDrag {
 public:
-    // A mouse reading relative to the display's top left. Alt keeps x, control keeps y.
-    // Answers whether x or y changed.
-    bool read(int h, int v, int width, int height, bool alt, bool control, float& x, float& y);
+    enum : int { kMovedX = 1, kMovedY = 2 };
+
+    // A mouse reading relative to the display's top left. Alt keeps x (the time), control y
+    // (the pan). When y is kept from the start, it takes the y of the pressed echo's pan
+    // (echoY[0] for the upper half, echoY[1] for the lower), so the drag still edits the echo
+    // it started on. Answers which of x and y changed.
+    int read(int h, int v, int width, int height, bool alt, bool control, const float echoY[2], float& x, float& y);
     bool upperHalf() const { return upper_; }
 
 private:

@@ -10,6 +10,7 @@ using namespace twindelay;
 
 constexpr int kWidth = 182;  // the display's size in the editor
 constexpr int kHeight = 83;
+constexpr float kEchoY[2] = {0.8f, 0.3f};
 
 bool lit(const COffscreenContext& c, int x, int y, CColor colour) {
     return const_cast<COffscreenContext&>(c).getBitmap()->color(x, y).packed() ==
@@ -97,39 +98,52 @@ TEST(TapDisplay, ADragKeepsTheHalfItStartedIn) {
     // From the upper half down across the middle: y is held at 0.501.
     TapDrag upper;
     float x = 0, y = 0;
-    EXPECT_TRUE(upper.read(91, 20, kWidth, kHeight, false, false, x, y));
+    EXPECT_EQ(upper.read(91, 20, kWidth, kHeight, false, false, kEchoY, x, y), TapDrag::kMovedX | TapDrag::kMovedY);
     EXPECT_TRUE(upper.upperHalf());
     EXPECT_NEAR(x, 0.5f, 1e-6);
     EXPECT_NEAR(y, 1 - 20.0f / kHeight, 1e-6);
-    upper.read(91, 70, kWidth, kHeight, false, false, x, y);
+    upper.read(91, 70, kWidth, kHeight, false, false, kEchoY, x, y);
     EXPECT_FLOAT_EQ(y, 0.501f);
-    upper.read(400, -30, kWidth, kHeight, false, false, x, y);
+    upper.read(400, -30, kWidth, kHeight, false, false, kEchoY, x, y);
     EXPECT_FLOAT_EQ(x, 1.0f);
     EXPECT_FLOAT_EQ(y, 1.0f);
     // From the lower half up: held at 0.5.
     TapDrag lower;
-    lower.read(0, 60, kWidth, kHeight, false, false, x, y);
+    lower.read(0, 60, kWidth, kHeight, false, false, kEchoY, x, y);
     EXPECT_FALSE(lower.upperHalf());
-    lower.read(0, 0, kWidth, kHeight, false, false, x, y);
+    lower.read(0, 0, kWidth, kHeight, false, false, kEchoY, x, y);
     EXPECT_FLOAT_EQ(y, 0.5f);
-    EXPECT_FALSE(lower.read(0, 0, kWidth, kHeight, false, false, x, y));  // nothing moved
+    EXPECT_EQ(lower.read(0, 0, kWidth, kHeight, false, false, kEchoY, x, y), 0);  // nothing moved
 }
 
 TEST(TapDisplay, AltKeepsTheTimeAndControlThePan) {
     TapDrag alt;
-    float x = 0.25f, y = 0.75f;
-    alt.read(150, 10, kWidth, kHeight, true, false, x, y);
+    float x = 0.25f, y = 0.1f;
+    EXPECT_EQ(alt.read(150, 10, kWidth, kHeight, true, false, kEchoY, x, y), TapDrag::kMovedY);
     EXPECT_FLOAT_EQ(x, 0.25f);
     EXPECT_NEAR(y, 1 - 10.0f / kHeight, 1e-6);
+    // Control held from the press: y is the pressed echo's, and no move of the pan.
     TapDrag control;
-    x = 0.25f, y = 0.75f;
-    control.read(150, 10, kWidth, kHeight, false, true, x, y);
+    x = 0.25f, y = 0.1f;
+    EXPECT_EQ(control.read(150, 10, kWidth, kHeight, false, true, kEchoY, x, y), TapDrag::kMovedX);
     EXPECT_NEAR(x, 150.0f / kWidth, 1e-6);
-    EXPECT_FLOAT_EQ(y, 0.75f);
-    // Control held at the press still fixes the half from where the press was.
+    EXPECT_FLOAT_EQ(y, 0.8f);
     EXPECT_TRUE(control.upperHalf());
-    control.read(150, 80, kWidth, kHeight, false, false, x, y);
+    control.read(150, 80, kWidth, kHeight, false, false, kEchoY, x, y);
     EXPECT_FLOAT_EQ(y, 0.501f);
+    TapDrag lowerControl;
+    lowerControl.read(10, 70, kWidth, kHeight, false, true, kEchoY, x, y);
+    EXPECT_FLOAT_EQ(y, 0.3f);
+}
+
+TEST(TapDisplay, PanYIsTheInverseOfTheDisplaysPanMapping) {
+    for (float pan : {-100.0f, -40.0f, 0.0f, 60.0f, 99.0f}) {
+        const float host = (pan + 100) / 200;
+        EXPECT_NEAR(2 - 2 * panY(0, pan), host, 1e-6) << pan;
+        EXPECT_NEAR(1 - 2 * panY(1, pan), host, 1e-6) << pan;
+    }
+    EXPECT_FLOAT_EQ(panY(0, 100), 0.501f);   // held inside the upper half
+    EXPECT_FLOAT_EQ(panY(1, 100), 0.0f);
 }
 
 }  // namespace
