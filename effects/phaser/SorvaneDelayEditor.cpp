@@ -164,6 +164,9 @@ void SorvaneDelayEditor::setParameter(int32_t index, float value) {
         if (c_.syncSwitch) c_.syncSwitch->setValue(value);
         if (value == 1.0f) {
             syncLayout(true);
+            // The effect does not tell the editor of the multiplier while free.
+            if (c_.tmpSyncKnob) c_.tmpSyncKnob->setValue(hostValue(kTmpSync));
+            if (c_.tmpSyncField) c_.tmpSyncField->setValue(hostValue(kTmpSync));
             showBeat(c_.noteMenu, kSyncBeat);
             updateSyncLength();
             showRate(hostValue(kSyncBeat));

@@ -28,11 +28,11 @@ Canvas background()
     // The stereo bar and the modulation display under one bezel.
     c.bevel(10, 31, 213, 116, kEdgeDark, kEdgeLight);
     c.line(11, 41, 211, 41, kEdgeDark);
-    c.text("FEEDBACK", 34, 134, kLabel, 8, true, Align::Centre);
-    c.text("STEREO", 84, 134, kLabel, 8, true, Align::Centre);
-    c.text("RATE", 125, 134, kLabel, 8, true, Align::Centre);
-    c.text("SYNC", 152, 134, kLabel, 8, true, Align::Centre);
-    c.text("MULTI", 184, 134, kLabel, 8, true, Align::Centre);
+    c.text("FEEDBACK", 34, 134, kLabel, 7, true, Align::Centre);
+    c.text("STEREO", 84, 134, kLabel, 7, true, Align::Centre);
+    c.text("RATE", 124, 134, kLabel, 7, true, Align::Centre);
+    c.text("SYNC", 152, 134, kLabel, 7, true, Align::Centre);
+    c.text("MULTI", 184, 134, kLabel, 7, true, Align::Centre);
     // The output and mix faders right of a divider; the handle's centre runs from 62 to 183.
     c.line(222, 8, 222, 190, kEdgeDark);
     c.line(223, 8, 223, 190, kEdgeLight);

@@ -34,8 +34,8 @@ Canvas background()
     // The about box opens from the name.
     c.text("Twindelay", 13, 22, kLabel, 14, true);
     c.bevel(16, 30, 200, 115, kEdgeDark, kEdgeLight);
-    c.text("ECHO 1", 212, 33, kLabel, 7, true, Align::Right);
-    c.text("ECHO 2", 212, 85, kLabel, 7, true, Align::Right);
+    c.text("MULTI 1", 247, 32, kLabel, 7, true, Align::Centre);
+    c.text("MULTI 2", 247, 84, kLabel, 7, true, Align::Centre);
     smallKnob(c, 237, 50);
     smallKnob(c, 237, 103);
     c.text("FEEDBACK", 34, 134, kLabel, 8, true, Align::Centre);
