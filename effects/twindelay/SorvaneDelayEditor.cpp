@@ -140,6 +140,9 @@ void SorvaneDelayEditor::setSwitch(int echo) {
     if (COnOffButton* button = c_.*e.button) button->setValue(on);
     if (on != 0.0f) {
         syncLayout(echo, true);
+        // The effect does not tell the editor of the multiplier while the echo runs free.
+        if (CKnob* knob = c_.*e.multiKnob) knob->setValue(hostValue(e.multiIndex));
+        if (CNumberEdit* field = c_.*e.multiField) field->setValue(hostValue(e.multiIndex));
         showBeat(echo);
     } else {
         syncLayout(echo, false);

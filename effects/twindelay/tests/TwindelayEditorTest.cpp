@@ -111,6 +111,8 @@ TEST(TwindelayEditor, HostValuesMoveTheControls) {
     EXPECT_FLOAT_EQ(c.display->getTempoMulti1(), 2);
     p.fx->host.setParameter(kTime2, (1000.0f - 0.001f) / (9999.0f - 0.001f));
     EXPECT_FLOAT_EQ(c.display->getTempoMulti2(), 1);
+    p.fx->host.setParameter(kTmpSync1, 1.0f / 9);     // free: the effect does not tell the editor
+    EXPECT_EQ(p.text(c.tmpSync1Field), "1 x");
     p.fx->host.setParameter(kSyncBeat1, 9.0f / 17);   // free: nothing in the window
     EXPECT_EQ(c.menu1->getCurrent(nullptr, false), 2);
     EXPECT_FLOAT_EQ(c.time1Knob->getValue(), t1010);
@@ -126,6 +128,7 @@ TEST(TwindelayEditor, HostValuesMoveTheControls) {
     EXPECT_FLOAT_EQ(c.time1Knob->getValue(), 9.0f / 17);
     EXPECT_TRUE(c.tmpSync1Knob->getMouseEnabled());
     EXPECT_TRUE(c.tmpSync1Field->getMouseEnabled());
+    EXPECT_EQ(p.text(c.tmpSync1Field), "2 x");   // the multiplier shows once it counts
     EXPECT_FALSE(c.tmpSync2Knob->getMouseEnabled());
     p.fx->host.setParameter(kTime1, 0.9f);   // synced: nothing in the window
     EXPECT_FLOAT_EQ(c.time1Knob->getValue(), 9.0f / 17);
