@@ -73,6 +73,21 @@ bool SorvaneDelayPlugIn::string2parameter(int32_t index, char* text) {
     return true;
 }
 
+int32_t SorvaneDelayPlugIn::parameterOfTag(int32_t tag) const {
+    const auto* gui = dynamic_cast<const SorvaneDelayEditor*>(guiEditor());
+    return gui ? gui->parameterOfTag(tag) : -1;
+}
+
+bool SorvaneDelayPlugIn::beginEdit(int32_t tag) {
+    const int32_t index = parameterOfTag(tag);
+    return index >= 0 && SorvanePlugInBasis::beginEdit(index);
+}
+
+bool SorvaneDelayPlugIn::endEdit(int32_t tag) {
+    const int32_t index = parameterOfTag(tag);
+    return index >= 0 && SorvanePlugInBasis::endEdit(index);
+}
+
 void SorvaneDelayPlugIn::mapL5Chunk(void* data, int32_t size, bool isProgram) {
     oldchunk::OldProgram old[oldchunk::kMaxPrograms];
     const int count = oldchunk::readOldPrograms(data, size, isProgram, kOldValues, numPrograms, old);

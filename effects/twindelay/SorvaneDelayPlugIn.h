@@ -20,8 +20,13 @@ public:
     void getParameterDisplay(int32_t index, char* text) override;
     bool string2parameter(int32_t index, char* text) override;
     void mapL5Chunk(void* data, int32_t size, bool isProgram) override;
+    // The older framework's frame announces a gesture with the control's tag; the host hears
+    // of the parameter the tag stands for (none for a tag that stands for none).
+    bool beginEdit(int32_t tag) override;
+    bool endEdit(int32_t tag) override;
 
 private:
+    int32_t parameterOfTag(int32_t tag) const;
     // Sync length of echo `echo` (0 or 1) from its TmpSync (whole note values) and SyncBeat.
     void updateSyncLength(int echo);
 };

@@ -279,11 +279,19 @@ TEST(TwindelayEditor, AltKeepsTheTimeAndControlThePan) {
     EXPECT_FLOAT_EQ(p.table()->showParamValueZOV(kPan2), pan2);
 }
 
-TEST(TwindelayEditor, OlderFrameworkSendsGesturesWithTheControlsTag) {
+TEST(TwindelayEditor, GesturesNameTheParameterOfTheTag) {
     Twin p;
+    // The older frame passes the control's tag; the effect names the tag's parameter.
     p.drag({34, 185}, {{34, 175}});   // the feedback knob, tag 1
-    EXPECT_EQ(p.gestures(), (std::vector<std::string>{"begin 1", "end 1"}));
+    EXPECT_EQ(p.gestures(), (std::vector<std::string>{"begin 0", "end 0"}));
     EXPECT_FALSE(std::isnan(p.automated(kFeedback)));
+    p.fx->host.calls.clear();
+    p.drag({248, 185}, {{248, 175}});   // the time 2 knob, free
+    EXPECT_EQ(p.gestures(), (std::vector<std::string>{"begin 7", "end 7"}));
+    p.fx->host.setParameter(kSwitch2, 1.0f);
+    p.fx->host.calls.clear();
+    p.drag({248, 185}, {{248, 175}});   // synced
+    EXPECT_EQ(p.gestures(), (std::vector<std::string>{"begin 9", "end 9"}));
     // Its on/off buttons announce none.
     p.fx->host.calls.clear();
     p.at(211, 146);
