@@ -77,10 +77,13 @@ struct Instance {
 
 class FontCache {
 public:
+    // Destroyed when the program ends, or when the plug-in bundle that holds this copy of
+    // the raster core is unloaded.
     static FontCache& get() {
-        static FontCache* cache = new FontCache; // kept until the process ends
-        return *cache;
+        static FontCache cache;
+        return cache;
     }
+    ~FontCache() { release(); }
 
     std::mutex mutex;
     uint32_t flags = 0;
@@ -89,6 +92,7 @@ public:
     Instance& instance(const FontSpec& spec);
     const Glyph& glyph(Instance& in, uint8_t byte);
     void reset();
+    void release();
 
 private:
     Face* face(const char* family, bool bold, bool italic);
@@ -236,12 +240,19 @@ const Glyph& FontCache::glyph(Instance& in, uint8_t byte) {
     return *slot;
 }
 
-void FontCache::reset() {
+void FontCache::release() {
     instances_.clear();
     last_ = nullptr;
     for (auto& [key, f] : faces_)
         if (f) FT_Done_Face(f->face);
     faces_.clear();
+    if (library_) FT_Done_FreeType(library_);
+    library_ = nullptr;
+    libraryFailed_ = false;
+}
+
+void FontCache::reset() {
+    release();
     flags = 0;
     testMode = false;
     warned_ = false;
@@ -324,6 +335,12 @@ void resetFontCache() {
     FontCache& cache = FontCache::get();
     std::lock_guard lock(cache.mutex);
     cache.reset();
+}
+
+void releaseFonts() {
+    FontCache& cache = FontCache::get();
+    std::lock_guard lock(cache.mutex);
+    cache.release();
 }
 
 } // namespace lumetra::raster

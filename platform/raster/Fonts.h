@@ -17,8 +17,9 @@
 // size, so that no call can ask for glyphs of gigabytes. Texts are Mac Roman bytes.
 //
 // The glyph and face cache is the raster core's only process-wide state; it is guarded
-// by a lock, made on first use and kept until the process ends (resetFontCache empties
-// it, for tests, while nothing else draws).
+// by a lock, made on first use and kept until the program ends or the plug-in bundle that
+// holds this copy is unloaded (resetFontCache empties it, for tests, while nothing else
+// draws).
 
 #include <cstdint>
 #include <string>
@@ -68,6 +69,10 @@ inline constexpr uint32_t kTextFlagAntialias = 2;
 void setTestFontMode(bool on);
 bool testFontMode();
 void resetFontCache();
+// Frees every cached face, glyph and the FreeType library, keeping the switches; text loads
+// them again when next drawn. A plug-in bundle calls it before it can be unloaded, because
+// its own copy of the cache would be lost with it.
+void releaseFonts();
 
 // --- glyphs, for the port's text drawing
 struct Glyph {

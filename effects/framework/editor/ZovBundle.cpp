@@ -6,6 +6,8 @@
 #include <new>
 #include <system_error>
 
+#include "platform/raster/Fonts.h"
+
 ZovBundleRef* gBundleRef = nullptr;
 
 ZovBundleRef* CFXBundleCreateFromImageName(const char* imagePath)
@@ -52,6 +54,9 @@ void ExitMachOLibrary()
     if (gBundleRef && --gBundleRef->references <= 0) {
         delete gBundleRef;
         gBundleRef = nullptr;
+        // With the last editor gone the host may unload the bundle, and its copy of the font
+        // cache with it.
+        lumetra::raster::releaseFonts();
     }
 }
 
