@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "effects/testhost/HeadlessSurface.h"
 #include "effects/testhost/ZovTestHost.h"
 #include "include/zov2/zov2.h"
+#include "platform/raster/Fonts.h"
 
 namespace {
 
@@ -98,6 +100,55 @@ TEST(EffectBundles, OnlyTheTwinDelayAnswersTheSpeakerQueries) {
         ASSERT_TRUE(host.load(kBundles[b].path));
         const bool twin = b == 2;
         EXPECT_EQ(host.dispatch(effSetTotalSampleToProcess, 0, 4096), twin ? 4096 : 0) << b;
+    }
+}
+
+// The editors as a host opens them from the bundles: sized by their artwork, drawn, driven by
+// the mouse, closed and opened again.
+TEST(EffectBundles, PhaserAndTwinDelayEditorsOpenFromTheirBundles) {
+    const struct { const char* path; int16_t width, height; } editors[] = {
+        {PHASER_BUNDLE, 301, 198},
+        {TWINDELAY_BUNDLE, 317, 198},
+    };
+    // The editors draw text through the process's fontconfig, which keeps state until exit;
+    // this program holds it too, so it outlives the unloaded bundles and the leak check knows it.
+    lumetra::raster::fontInfo(lumetra::raster::FontSpec{lumetra::raster::fontNumber("Andale Mono"), 9, 0});
+    for (const auto& e : editors) {
+        lumetra::ZovTestHost host;
+        ASSERT_TRUE(host.load(e.path)) << e.path;
+        start(host);
+        EXPECT_TRUE(host.effect()->flags & effFlagsHasEditor);
+        ERect* rect = nullptr;
+        ASSERT_EQ(host.dispatch(effEditGetRect, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right - rect->left, e.width) << e.path;
+        EXPECT_EQ(rect->bottom - rect->top, e.height) << e.path;
+        lumetra::HeadlessSurface surface(e.width, e.height);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, surface.parent()), 1) << e.path;
+            host.dispatch(effEditDraw);
+            // The artwork's panel is drawn (the surface starts out transparent black).
+            EXPECT_NE(surface.pixel(3, 120) & 0xFF, 0u) << e.path;
+            EXPECT_NE(surface.pixel(3, 120), 0x000000FFu) << e.path;
+            // Both editors have the feedback knob bottom left: turned from 12 to 3 o'clock.
+            host.setParameter(0, 0.5f);
+            host.calls.clear();
+            const float before = host.getParameter(0);
+            surface.setInput({34, 162, kZovButtonLeft, 0});
+            surface.queueInput({44, 166, kZovButtonLeft, 0});
+            surface.queueInput({48, 176, kZovButtonLeft, 0});
+            surface.queueInput({48, 176, 0, 0});
+            host.dispatch(effEditMouse, 34, 162);
+            EXPECT_GT(host.getParameter(0), before + 0.1f) << e.path;
+            const auto begins = host.callsOf(audioMasterBeginEdit);
+            ASSERT_EQ(begins.size(), 1u) << e.path;
+            EXPECT_EQ(begins[0].index, 0) << e.path;
+            EXPECT_EQ(host.callsOf(audioMasterEndEdit).size(), 1u) << e.path;
+            EXPECT_FALSE(host.callsOf(audioMasterAutomate).empty()) << e.path;
+            host.dispatch(effEditIdle);
+            host.dispatch(effEditClose);
+        }
+        EXPECT_EQ(host.dispatch(effClose), 1);
     }
 }
 
