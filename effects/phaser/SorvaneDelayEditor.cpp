@@ -15,12 +15,7 @@ constexpr CColor kBarColor{0, 255, 0, 0};
 }  // namespace
 
 SorvaneDelayEditor::SorvaneDelayEditor(ZovEffect* effect, COpcodesBasis* parameters)
-    : SorvaneEditorBasis(effect, parameters) {
-    bitmaps.initialize(kAboutBitmap, 11, kBackgroundBitmap);
-    modulation_ = ModulationDisplay(bitmaps.getWidth(kDisplayBitmap));
-    rect = ERect{0, 0, static_cast<int16_t>(bitmaps.getHeight(kBackgroundBitmap)),
-                 static_cast<int16_t>(bitmaps.getWidth(kBackgroundBitmap))};
-}
+    : SorvaneEditorBasis(effect, parameters), modulation_(bitmaps.getWidth(kDisplayBitmap)) {}
 
 SorvaneDelayEditor::~SorvaneDelayEditor() = default;
 
@@ -55,19 +50,7 @@ void SorvaneDelayEditor::mapRateTags() {
 }
 
 intptr_t SorvaneDelayEditor::open(void* window) {
-    if (!window) return 0;
-    AEffGUIEditor::open(window);
-    CBitmap* background = bitmaps.getBackgroundBitmap();
-    auto* made = new (std::nothrow) CFrame(CRect(0, 0, bitmaps.getWidth(kBackgroundBitmap),
-                                                 bitmaps.getHeight(kBackgroundBitmap)),
-                                           getSurface(), this);
-    if (!made) return 0;
-    made->setBackground(background);
-    setFrame(made);
-    editorOpen = true;
-
-    addAboutBox(CRect(14, 6, 76, 22), kAboutBitmap, CRect(128, 175, 198, 195), CRect(0, 0, 0, 0), kWhiteCColor,
-                kLeftText);
+    if (!openFrame(window, CRect(14, 6, 76, 22), CRect(128, 175, 198, 195))) return 0;
 
     addAnimKnob(&c_.feedbackKnob, CRect(13, 155, 55, 197), kFeedbackKnobTag, kKnobBitmap);
     addAnimKnob(&c_.stereoKnob, CRect(63, 155, 105, 197), kStereoKnobTag, kKnobBitmap);
@@ -85,26 +68,18 @@ intptr_t SorvaneDelayEditor::open(void* window) {
     addOnOffButton(&c_.syncSwitch, CRect(146, 141, 157, 152), kSwitchTag, kSwitchBitmap);
     addNoteMenu(&c_.noteMenu, CRect(110, 140, 141, 152), kMenuTag, kRateFieldBitmap);
 
-    CRect displaySize(11, 43, 212, 115);
-    c_.display = new (std::nothrow) CMyCurve(displaySize, this, kDisplayTag, bitmaps.getBitmap(kDisplayBitmap), 3);
+    c_.display = new (std::nothrow)
+        CMyCurve(CRect(11, 43, 212, 115), this, kDisplayTag, bitmaps.getBitmap(kDisplayBitmap), 3);
     if (c_.display) {
         c_.display->setFactor(1.0f);
         c_.display->setTags(kFeedbackKnobTag, kRateKnobTag);
         c_.display->setCurveColor(0, kWhiteCColor);
         c_.display->setCurveColor(1, kCurve1Color);
-        if (!made->addView(c_.display)) {
-            c_.display->forget();
-            c_.display = nullptr;
-        }
     }
+    addMade(c_.display);
     c_.stereoBar = new (std::nothrow) CBar(CRect(12, 32, 211, 40), this, kBarTag, bitmaps.getBitmap(kBarBitmap));
-    if (c_.stereoBar) {
-        c_.stereoBar->setBarColor(kBarColor);
-        if (!made->addView(c_.stereoBar)) {
-            c_.stereoBar->forget();
-            c_.stereoBar = nullptr;
-        }
-    }
+    if (c_.stereoBar) c_.stereoBar->setBarColor(kBarColor);
+    addMade(c_.stereoBar);
 
     // Edit gestures reach the host for the one parameter each tag stands for.
     for (int tag = kFeedbackKnobTag; tag <= kBarTag; ++tag)
@@ -216,13 +191,7 @@ void SorvaneDelayEditor::valueChanged(CDrawContext* context, CControl* control) 
     const int tag = control->getTag();
     switch (tag) {
     case kMenuTag:
-        if (c_.noteMenu && opcodes) {
-            const int beat = c_.noteMenu->getCurrent(nullptr, false);
-            if (beat >= 0) {
-                opcodes->setParamValue(kSyncBeat, static_cast<float>(beat));
-                automate(kSyncBeat, hostValue(kSyncBeat));
-            }
-        }
+        chooseBeat(c_.noteMenu, kSyncBeat);
         break;
     case kDisplayTag:
         if (c_.display) {

@@ -14,10 +14,8 @@ namespace phaser {
 
 class SorvaneDelayEditor : public sorvane::SorvaneEditorBasis {
 public:
-    // Bitmaps 1000 to 1010, the background 1001.
+    // Bitmaps besides the about picture 1000 and the background 1001.
     enum : int {
-        kAboutBitmap = 1000,
-        kBackgroundBitmap = 1001,
         kFieldBitmap = 1002,
         kKnobBitmap = 1003,
         kRateFieldBitmap = 1005,

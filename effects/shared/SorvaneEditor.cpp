@@ -11,7 +11,31 @@
 namespace sorvane {
 
 SorvaneEditorBasis::SorvaneEditorBasis(ZovEffect* effect, COpcodesBasis* parameters)
-    : CEditorBasis(effect, parameters) {}
+    : CEditorBasis(effect, parameters) {
+    bitmaps.initialize(kAboutBitmap, kBitmapCount, kBackgroundBitmap);
+    rect = ERect{0, 0, static_cast<int16_t>(bitmaps.getHeight(kBackgroundBitmap)),
+                 static_cast<int16_t>(bitmaps.getWidth(kBackgroundBitmap))};
+}
+
+bool SorvaneEditorBasis::openFrame(void* window, CRect aboutArea, CRect versionRect) {
+    if (!window) return false;
+    AEffGUIEditor::open(window);
+    auto* made = new (std::nothrow) CFrame(
+        CRect(0, 0, bitmaps.getWidth(kBackgroundBitmap), bitmaps.getHeight(kBackgroundBitmap)), getSurface(), this);
+    if (!made) return false;
+    made->setBackground(bitmaps.getBackgroundBitmap());
+    setFrame(made);
+    editorOpen = true;
+    addAboutBox(aboutArea, kAboutBitmap, versionRect, CRect(0, 0, 0, 0), kWhiteCColor, kLeftText);
+    return true;
+}
+
+void SorvaneEditorBasis::chooseBeat(COptionMenu* menu, int beatIndex) {
+    const int beat = menu ? menu->getCurrent(nullptr, false) : -1;
+    if (beat < 0 || !opcodes) return;
+    opcodes->setParamValue(beatIndex, static_cast<float>(beat));
+    automate(beatIndex, hostValue(beatIndex));
+}
 
 // A host may destroy the effect with its editor still open.
 SorvaneEditorBasis::~SorvaneEditorBasis() { forgetHidden(); }
@@ -35,20 +59,15 @@ void SorvaneEditorBasis::addAnimKnob(CAnimKnob** slot, CRect size, int tag, int 
 
 void SorvaneEditorBasis::addVerticalSlider(CVerticalSlider** slot, CRect size, int tag, int handleId,
                                            int backgroundId) {
-    *slot = nullptr;
-    CFrame* f = getCFrame();
-    if (!f) return;
-    const int handleHeight = bitmaps.getHeight(handleId);
-    auto* slider = new (std::nothrow)
-        CVerticalSlider(size, this, tag, size.top, size.bottom - handleHeight, bitmaps.getBitmap(handleId),
-                        bitmaps.getBitmap(backgroundId), CPoint(size.left, size.top), kBottom);
-    if (!slider) return;
-    slider->setDrawTransparentHandle(true);
-    slider->setFreeClick(true);
-    if (f->addView(slider))
-        *slot = slider;
-    else
-        slider->forget();
+    *slot = new (std::nothrow)
+        CVerticalSlider(size, this, tag, size.top, size.bottom - bitmaps.getHeight(handleId),
+                        bitmaps.getBitmap(handleId), bitmaps.getBitmap(backgroundId), CPoint(size.left, size.top),
+                        kBottom);
+    if (*slot) {
+        (*slot)->setDrawTransparentHandle(true);
+        (*slot)->setFreeClick(true);
+    }
+    addMade(*slot);
 }
 
 void SorvaneEditorBasis::addEditDisplay(CNumberEdit** slot, CRect size, int tag, int parameter, int bitmapId) {
@@ -61,32 +80,19 @@ void SorvaneEditorBasis::addEditDisplay(CNumberEdit** slot, CRect size, int tag,
 }
 
 void SorvaneEditorBasis::addOnOffButton(COnOffButton** slot, CRect size, int tag, int bitmapId) {
-    *slot = nullptr;
-    CFrame* f = getCFrame();
-    if (!f) return;
-    auto* button = new (std::nothrow) COnOffButton(size, this, tag, bitmaps.getBitmap(bitmapId));
-    if (!button) return;
-    if (f->addView(button))
-        *slot = button;
-    else
-        button->forget();
+    *slot = new (std::nothrow) COnOffButton(size, this, tag, bitmaps.getBitmap(bitmapId));
+    addMade(*slot);
 }
 
 void SorvaneEditorBasis::addNoteMenu(COptionMenu** slot, CRect size, int tag, int bitmapId) {
-    *slot = nullptr;
-    CFrame* f = getCFrame();
-    if (!f) return;
-    auto* menu = new (std::nothrow)
+    *slot = new (std::nothrow)
         COptionMenu(size, this, tag, bitmaps.getBitmap(bitmapId), nullptr, kCheckStyle | kPopupStyle);
-    if (!menu) return;
-    menu->setFont(kFieldFont);
-    for (const char* entry : tempo::noteMenuTab) menu->addEntry(entry);
-    if (f->addView(menu)) {
-        *slot = menu;
-        swappable_.push_back(menu);
-    } else {
-        menu->forget();
+    if (*slot) {
+        (*slot)->setFont(kFieldFont);
+        for (const char* entry : tempo::noteMenuTab) (*slot)->addEntry(entry);
     }
+    addMade(*slot);
+    if (*slot) swappable_.push_back(*slot);
 }
 
 void SorvaneEditorBasis::hideControl(CView* control) {

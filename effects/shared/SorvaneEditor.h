@@ -13,6 +13,7 @@ namespace sorvane {
 
 class SorvaneEditorBasis : public CEditorBasis {
 public:
+    // Loads the bitmaps 1000 to 1010 (background 1001); the editor is the background's size.
     SorvaneEditorBasis(ZovEffect* effect, COpcodesBasis* parameters);
     ~SorvaneEditorBasis() override;
 
@@ -22,6 +23,21 @@ public:
     void close() override;
 
 protected:
+    enum : int { kAboutBitmap = 1000, kBackgroundBitmap = 1001, kBitmapCount = 11 };
+
+    // What both editors' open does first: nothing without a window, else a frame of the
+    // background's size on it, and the about box (picture 1000, the version line in
+    // versionRect, white, left-aligned). False when the frame cannot be made.
+    bool openFrame(void* window, CRect aboutArea, CRect versionRect);
+    // Adds a control the editor made itself; one the frame does not take is destroyed and
+    // the slot emptied.
+    template <typename T>
+    void addMade(T*& slot) {
+        if (slot && !attach(slot, slot->getTag(), 0, nullptr)) slot = nullptr;
+    }
+    // A note-value menu's choice, counted without separators, becomes the SyncBeat value
+    // `beatIndex` and goes to the host.
+    void chooseBeat(COptionMenu* menu, int beatIndex);
     // A film-strip knob: frames = bitmap height / rectangle height; transparent.
     void addAnimKnob(CAnimKnob** slot, CRect size, int tag, int bitmapId, CPoint offset = CPoint());
     // A slider whose handle runs from the rectangle's top to its bottom minus the handle's height,

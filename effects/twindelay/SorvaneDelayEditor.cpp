@@ -18,11 +18,7 @@ const SorvaneDelayEditor::Echo SorvaneDelayEditor::kEchoes[2] = {
 };
 
 SorvaneDelayEditor::SorvaneDelayEditor(ZovEffect* effect, COpcodesBasis* parameters)
-    : SorvaneEditorBasis(effect, parameters) {
-    bitmaps.initialize(kAboutBitmap, 11, kBackgroundBitmap);
-    rect = ERect{0, 0, static_cast<int16_t>(bitmaps.getHeight(kBackgroundBitmap)),
-                 static_cast<int16_t>(bitmaps.getWidth(kBackgroundBitmap))};
-}
+    : SorvaneEditorBasis(effect, parameters) {}
 
 SorvaneDelayEditor::~SorvaneDelayEditor() = default;
 
@@ -52,18 +48,7 @@ int SorvaneDelayEditor::parameterOfTag(int tag) const {
 }
 
 intptr_t SorvaneDelayEditor::open(void* window) {
-    if (!window) return 0;
-    AEffGUIEditor::open(window);
-    auto* made = new (std::nothrow) CFrame(CRect(0, 0, bitmaps.getWidth(kBackgroundBitmap),
-                                                 bitmaps.getHeight(kBackgroundBitmap)),
-                                           getSurface(), this);
-    if (!made) return 0;
-    made->setBackground(bitmaps.getBackgroundBitmap());
-    setFrame(made);
-    editorOpen = true;
-
-    addAboutBox(CRect(11, 7, 126, 25), kAboutBitmap, CRect(130, 180, 200, 195), CRect(0, 0, 0, 0), kWhiteCColor,
-                kLeftText);
+    if (!openFrame(window, CRect(11, 7, 126, 25), CRect(130, 180, 200, 195))) return 0;
 
     addAnimKnob(&c_.feedbackKnob, CRect(13, 155, 55, 197), kFeedbackKnobTag, kKnobBitmap);
     addAnimKnob(&c_.pan1Knob, CRect(63, 155, 105, 197), kPan1KnobTag, kPanKnobBitmap);
@@ -89,10 +74,7 @@ intptr_t SorvaneDelayEditor::open(void* window) {
     addNoteMenu(&c_.menu2, CRect(224, 140, 260, 152), kMenu2Tag, kTimeFieldBitmap);
     c_.display = new (std::nothrow)
         TwGraphics(CRect(17, 31, 199, 114), this, kDisplayTag, bitmaps.getBitmap(kDisplayBitmap));
-    if (c_.display && !made->addView(c_.display)) {
-        c_.display->forget();
-        c_.display = nullptr;
-    }
+    addMade(c_.display);
 
     showParameter(c_.feedbackKnob, c_.feedbackField, kFeedback);
     showParameter(c_.pan1Knob, c_.pan1Field, kPan1);
@@ -222,16 +204,11 @@ void SorvaneDelayEditor::valueChanged(CDrawContext* context, CControl* control) 
     const int tag = control->getTag();
     switch (tag) {
     case kMenu1Tag:
-    case kMenu2Tag: {
-        const int beatIndex = tag == kMenu1Tag ? kSyncBeat1 : kSyncBeat2;
-        auto* menu = static_cast<COptionMenu*>(control);
-        const int beat = menu->getCurrent(nullptr, false);
-        if (beat >= 0 && opcodes) {
-            opcodes->setParamValue(beatIndex, static_cast<float>(beat));
-            automate(beatIndex, hostValue(beatIndex));
-        }
+        chooseBeat(c_.menu1, kSyncBeat1);
         break;
-    }
+    case kMenu2Tag:
+        chooseBeat(c_.menu2, kSyncBeat2);
+        break;
     case kDisplayTag:
         if (c_.display) {
             // Only what the drag moved goes out: alt keeps the time, control the pan.

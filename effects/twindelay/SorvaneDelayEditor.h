@@ -12,10 +12,8 @@ class TwGraphics;
 
 class SorvaneDelayEditor : public sorvane::SorvaneEditorBasis {
 public:
-    // Bitmaps 1000 to 1010, the background 1001.
+    // Bitmaps besides the about picture 1000 and the background 1001.
     enum : int {
-        kAboutBitmap = 1000,
-        kBackgroundBitmap = 1001,
         kFieldBitmap = 1002,
         kHandleBitmap = 1003,
         kKnobBitmap = 1004,

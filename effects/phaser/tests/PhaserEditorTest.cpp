@@ -17,17 +17,6 @@ using Editor = SorvaneDelayEditor;
 
 struct Phaser : effecttest::EditorHarness<SorvaneDelayPlugIn, SorvaneDelayEditor> {
     Phaser() : EditorHarness(PHASER_BUNDLE) {}
-    const Editor::Controls& c() const { return editor()->controls(); }
-    std::string text(CTextEdit* field) const { return field ? field->text() : "(none)"; }
-    float host(int index) const { return table()->showParamValueZOV(index); }
-    bool shown(CView* view) const { return frame() && frame()->isChild(view); }
-    // The last value the host heard for a parameter; NaN when none.
-    float automated(int32_t index) const {
-        float v = NAN;
-        for (const auto& a : automations())
-            if (a.index == index) v = a.value;
-        return v;
-    }
 };
 
 constexpr float kRateOne = (1.0f - 0.1f) / 4.9f;   // 1 Hz

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "effects/framework/editor/ZovClock.h"
+#include "effects/framework/gui/CParamDisplay.h"
 #include "effects/framework/gui/CView.h"
 #include "effects/framework/tests/TestSupport.h"
 #include "effects/shared/testing/EffectHarness.h"
@@ -114,7 +116,17 @@ struct EditorHarness {
             if (out.empty() || out.back() != a.index) out.push_back(a.index);
         return out;
     }
+    // The last value the host heard for a parameter; NaN when none.
+    float automated(int32_t index) const {
+        float v = NAN;
+        for (const Automation& a : automations())
+            if (a.index == index) v = a.value;
+        return v;
+    }
     uint32_t pixel(int32_t x, int32_t y) const { return surface->pixel(x, y); }
+    const typename Editor::Controls& c() const { return editor()->controls(); }
+    bool shown(CView* view) const { return frame() && frame()->isChild(view); }
+    static std::string text(CTextEdit* field) { return field ? field->text() : "(none)"; }
 
     zovtest::BundleScope scope;
     std::unique_ptr<StartedEffect<PlugIn>> fx;

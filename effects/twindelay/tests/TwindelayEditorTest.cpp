@@ -18,15 +18,6 @@ using Editor = SorvaneDelayEditor;
 
 struct Twin : effecttest::EditorHarness<SorvaneDelayPlugIn, SorvaneDelayEditor> {
     Twin() : EditorHarness(TWINDELAY_BUNDLE) {}
-    const Editor::Controls& c() const { return editor()->controls(); }
-    std::string text(CTextEdit* field) const { return field ? field->text() : "(none)"; }
-    bool shown(CView* view) const { return frame() && frame()->isChild(view); }
-    float automated(int32_t index) const {
-        float v = NAN;
-        for (const auto& a : automations())
-            if (a.index == index) v = a.value;
-        return v;
-    }
     // The editor's surface point of a point in the tap display.
     static CPoint inDisplay(int h, int v) { return CPoint(17 + h, 31 + v); }
 };
