@@ -125,14 +125,12 @@ void SorvaneDelayEditor::setParameter(int32_t index, float value) {
     if (!opcodes || !isOpen()) return;
     switch (index) {
     case kFeedback:
-        if (c_.feedbackKnob) c_.feedbackKnob->setValue(value);
-        if (c_.feedbackField) c_.feedbackField->setValue(value);
+        showValue(c_.feedbackKnob, c_.feedbackField, value);
         if (c_.display) c_.display->setValueY(value);
         CreateDisplayBuffer();
         break;
     case kStereo:
-        if (c_.stereoKnob) c_.stereoKnob->setValue(value);
-        if (c_.stereoField) c_.stereoField->setValue(value);
+        showValue(c_.stereoKnob, c_.stereoField, value);
         if (c_.stereoBar) c_.stereoBar->setValue(value);
         break;
     case kSwitch:
@@ -140,8 +138,7 @@ void SorvaneDelayEditor::setParameter(int32_t index, float value) {
         if (value == 1.0f) {
             syncLayout(true);
             // The effect does not tell the editor of the multiplier while free.
-            if (c_.tmpSyncKnob) c_.tmpSyncKnob->setValue(hostValue(kTmpSync));
-            if (c_.tmpSyncField) c_.tmpSyncField->setValue(hostValue(kTmpSync));
+            showValue(c_.tmpSyncKnob, c_.tmpSyncField, hostValue(kTmpSync));
             showBeat(c_.noteMenu, kSyncBeat);
             updateSyncLength();
             showRate(hostValue(kSyncBeat));
@@ -167,18 +164,15 @@ void SorvaneDelayEditor::setParameter(int32_t index, float value) {
         CreateDisplayBuffer();
         break;
     case kTmpSync:
-        if (c_.tmpSyncKnob) c_.tmpSyncKnob->setValue(value);
-        if (c_.tmpSyncField) c_.tmpSyncField->setValue(value);
+        showValue(c_.tmpSyncKnob, c_.tmpSyncField, value);
         updateSyncLength();
         CreateDisplayBuffer();
         break;
     case kOutput:
-        if (c_.outputSlider) c_.outputSlider->setValue(value);
-        if (c_.outputField) c_.outputField->setValue(value);
+        showValue(c_.outputSlider, c_.outputField, value);
         break;
     case kMix:
-        if (c_.mixSlider) c_.mixSlider->setValue(value);
-        if (c_.mixField) c_.mixField->setValue(value);
+        showValue(c_.mixSlider, c_.mixField, value);
         break;
     default:
         break;

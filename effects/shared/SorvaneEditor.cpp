@@ -134,6 +134,11 @@ float SorvaneEditorBasis::plainValue(int index) const {
     return opcodes ? opcodes->showParamValue(index) : 0.0f;
 }
 
+void SorvaneEditorBasis::showValue(CControl* control, CNumberEdit* field, float value) {
+    if (control) control->setValue(value);
+    if (field) field->setValue(value);
+}
+
 void SorvaneEditorBasis::showParameter(CControl* control, CNumberEdit* field, int index) {
     const float value = hostValue(index);
     if (control) {

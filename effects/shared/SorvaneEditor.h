@@ -63,6 +63,8 @@ protected:
     float hostValue(int index) const;
     float hostDefault(int index) const;
     float plainValue(int index) const;
+    // A knob or slider and its field show a host value.
+    static void showValue(CControl* control, CNumberEdit* field, float value);
     // A knob or slider gets the parameter's default and value, its field the value.
     void showParameter(CControl* control, CNumberEdit* field, int index);
     // A menu's current note value from the table (plain, held inside the tables).

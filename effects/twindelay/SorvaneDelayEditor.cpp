@@ -123,13 +123,11 @@ void SorvaneDelayEditor::setSwitch(int echo) {
     if (on != 0.0f) {
         syncLayout(echo, true);
         // The effect does not tell the editor of the multiplier while the echo runs free.
-        if (CKnob* knob = c_.*e.multiKnob) knob->setValue(hostValue(e.multiIndex));
-        if (CNumberEdit* field = c_.*e.multiField) field->setValue(hostValue(e.multiIndex));
+        showValue(c_.*e.multiKnob, c_.*e.multiField, hostValue(e.multiIndex));
         showBeat(echo);
     } else {
         syncLayout(echo, false);
-        if (CAnimKnob* knob = c_.*e.timeKnob) knob->setValue(hostValue(e.timeIndex));
-        if (CNumberEdit* field = c_.*e.timeField) field->setValue(hostValue(e.timeIndex));
+        showValue(c_.*e.timeKnob, c_.*e.timeField, hostValue(e.timeIndex));
     }
     UpdateGraphicDisplay();
 }
@@ -145,10 +143,7 @@ void SorvaneDelayEditor::UpdateGraphicDisplay() {
 
 void SorvaneDelayEditor::setParameter(int32_t index, float value) {
     if (!opcodes || !isOpen()) return;
-    auto show = [value](CControl* control, CNumberEdit* field) {
-        if (control) control->setValue(value);
-        if (field) field->setValue(value);
-    };
+    auto show = [value](CControl* control, CNumberEdit* field) { showValue(control, field, value); };
     switch (index) {
     case kFeedback:
         show(c_.feedbackKnob, c_.feedbackField);
