@@ -122,7 +122,7 @@ void SorvaneDelayEditor::CreateDisplayBuffer() {
 }
 
 void SorvaneDelayEditor::setParameter(int32_t index, float value) {
-    if (!opcodes || !isOpen()) return;
+    if (deferred(index) || !opcodes || !isOpen()) return;
     switch (index) {
     case kFeedback:
         showValue(c_.feedbackKnob, c_.feedbackField, value);

@@ -19,6 +19,7 @@ SorvaneEditorBasis::SorvaneEditorBasis(ZovEffect* effect, COpcodesBasis* paramet
 
 bool SorvaneEditorBasis::openFrame(void* window, CRect aboutArea, CRect versionRect) {
     if (!window) return false;
+    uiThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     AEffGUIEditor::open(window);
     auto* made = new (std::nothrow) CFrame(
         CRect(0, 0, bitmaps.getWidth(kBackgroundBitmap), bitmaps.getHeight(kBackgroundBitmap)), getSurface(), this);
@@ -46,6 +47,20 @@ void SorvaneEditorBasis::forgetHidden() {
     for (CView* view : swappable_)
         if (!f || !f->isChild(view)) view->forget();
     swappable_.clear();
+}
+
+bool SorvaneEditorBasis::deferred(int32_t index) {
+    if (uiThread_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return false;
+    if (index >= 0 && index < 32) pending_.fetch_or(uint32_t(1) << index, std::memory_order_acq_rel);
+    postUpdate();
+    return true;
+}
+
+void SorvaneEditorBasis::idle() {
+    uint32_t bits = pending_.exchange(0, std::memory_order_acq_rel);
+    for (int32_t index = 0; bits; ++index, bits >>= 1)
+        if (bits & 1u) setParameter(index, hostValue(index));
+    CEditorBasis::idle();
 }
 
 void SorvaneEditorBasis::close() {

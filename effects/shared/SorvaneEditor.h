@@ -4,6 +4,8 @@
 // frame), the note-value menu, and the swap between a free time field and the note-value menu
 // when a sync switch changes. Each bundle compiles it with its own build of the framework.
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "effects/framework/editor/CEditorBasis.h"
@@ -21,11 +23,20 @@ public:
     void setParamArray(int32_t, void*, int32_t, unsigned long) override {}
     // Forgets the controls kept outside the frame, then closes.
     void close() override;
+    // Applies the values that reached the editor from other threads, then idles.
+    void idle() override;
 
 protected:
+    // The effect tells the editor of a value from whichever thread set it; automation comes
+    // from the audio thread, where the controls and the frame must not be touched. There the
+    // value is only marked (no lock, no allocation) and the next idle shows it. Answers true
+    // when the caller must leave the value for then.
+    bool deferred(int32_t index);
+
     enum : int { kAboutBitmap = 1000, kBackgroundBitmap = 1001, kBitmapCount = 11 };
 
-    // What both editors' open does first: nothing without a window, else a frame of the
+    // What both editors' open does first: nothing without a window, else (noting the thread,
+    // which is the host's user-interface thread) a frame of the
     // background's size on it, and the about box (picture 1000, the version line in
     // versionRect, white, left-aligned). False when the frame cannot be made.
     bool openFrame(void* window, CRect aboutArea, CRect versionRect);
@@ -78,6 +89,8 @@ private:
     void forgetHidden();
 
     std::vector<CView*> swappable_;   // controls that may be out of the frame
+    std::atomic<uint32_t> pending_{0};               // bit n: parameter n waits for idle
+    std::atomic<std::thread::id> uiThread_{std::this_thread::get_id()};
 };
 
 }  // namespace sorvane

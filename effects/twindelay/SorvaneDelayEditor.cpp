@@ -142,7 +142,7 @@ void SorvaneDelayEditor::UpdateGraphicDisplay() {
 }
 
 void SorvaneDelayEditor::setParameter(int32_t index, float value) {
-    if (!opcodes || !isOpen()) return;
+    if (deferred(index) || !opcodes || !isOpen()) return;
     auto show = [value](CControl* control, CNumberEdit* field) { showValue(control, field, value); };
     switch (index) {
     case kFeedback:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "effects/framework/gui/CCurve.h"
 #include "effects/phaser/SorvaneDelayPlugIn.h"
@@ -132,6 +133,25 @@ TEST(PhaserEditor, HostValuesMoveTheControls) {
     EXPECT_NEAR(c.rateKnob->getValue(), 0.9f, 1e-6);
     EXPECT_EQ(p.text(c.rateField), "4.5Hz");
     EXPECT_FALSE(c.tmpSyncKnob->getMouseEnabled());
+}
+
+TEST(PhaserEditor, AutomationFromTheAudioThreadShowsAtTheNextIdle) {
+    Phaser p;
+    const Editor::Controls& c = p.c();
+    std::thread audio([&p] {
+        p.fx->host.setParameter(kSwitch, 1.0f);
+        p.fx->host.setParameter(kFeedback, 0.2f);
+    });
+    audio.join();
+    // The window is left alone off its thread ...
+    EXPECT_FALSE(p.shown(c.noteMenu));
+    EXPECT_FLOAT_EQ(c.feedbackKnob->getValue(), 0.5f);
+    // ... and shows both at its next idle.
+    p.idle();
+    EXPECT_TRUE(p.shown(c.noteMenu));
+    EXPECT_FALSE(p.shown(c.rateField));
+    EXPECT_FLOAT_EQ(c.feedbackKnob->getValue(), 0.2f);
+    EXPECT_EQ(p.text(c.feedbackField), "20%");
 }
 
 TEST(PhaserEditor, ControlsReachTheirParameters) {

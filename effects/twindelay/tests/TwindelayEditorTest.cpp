@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "effects/shared/TempoSync.h"
 #include "effects/shared/testing/EditorHarness.h"
@@ -146,6 +147,16 @@ TEST(TwindelayEditor, HostValuesMoveTheControls) {
     EXPECT_FALSE(p.shown(c.menu1));
     EXPECT_NEAR(c.time1Knob->getValue(), 0.9f, 1e-6);
     EXPECT_FLOAT_EQ(c.display->getTempoMulti1(), 9);   // 8999 ms
+}
+
+TEST(TwindelayEditor, AutomationFromTheAudioThreadShowsAtTheNextIdle) {
+    Twin p;
+    std::thread audio([&p] { p.fx->host.setParameter(kSwitch2, 1.0f); });
+    audio.join();
+    EXPECT_FALSE(p.shown(p.c().menu2));
+    p.idle();
+    EXPECT_TRUE(p.shown(p.c().menu2));
+    EXPECT_FALSE(p.shown(p.c().time2Field));
 }
 
 TEST(TwindelayEditor, ControlsReachTheirParameters) {
