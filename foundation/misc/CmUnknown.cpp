@@ -20,7 +20,7 @@ int32_t CmUnknown::faceQuery(const uint8_t* iid, void** object)
 {
     if (!object)
         return kCmResultInvalidArgument;
-    if (sameIdentifier(iid, CmUnknownInterface::iid())) {
+    if (sameIdentifier(iid, unknownInterfaceID())) {
         faceAddRef();
         *object = static_cast<CmUnknownInterface*>(static_cast<CmInterfaceFace*>(this));
         return kCmResultOk;

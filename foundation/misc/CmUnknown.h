@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "foundation/misc/CmUnknownInterface.h"
 #include "foundation/misc/UniqueID.h"
 #include "foundation/object/FShared.h"
 
@@ -16,45 +17,25 @@ namespace lumetra {
 
 class FModuleBase;
 
-// Result codes of interface operations.
-enum : int32_t {
-    kCmResultOk = 0,
-    kCmResultFalse = 1,
-    kCmResultInvalidArgument = 2,
-    kCmResultNotImplemented = 5,
-    kCmResultNoInterface = -1,
-};
-
-// The unknown interface; its table holds queryInterface, addRef and release, in order.
-class CmUnknownInterface {
-public:
-    // `iid` points to 16 identifier bytes. On success the object is stored with a
-    // reference for the caller and the answer is 0; otherwise null and -1.
-    virtual int32_t queryInterface(const uint8_t* iid, void** object) = 0;
-    virtual uint32_t addRef() = 0;
-    virtual uint32_t release() = 0;
-
-    static const UniqueID& iid() { return unknownInterfaceID(); }
-
-protected:
-    ~CmUnknownInterface() = default;
-};
-
 // Joins an interface face to the object behind it. The interface's release answers a
 // count while the object's release answers nothing, so one class cannot override both:
-// the face's operations call these three instead.
-class CmInterfaceFace : public CmUnknownInterface {
+// the face's operations call these three instead. An object with several faces derives
+// from one face per interface and overrides the three once for all of them.
+template <class Interface>
+class CmInterfaceFaceOf : public Interface {
 public:
     int32_t queryInterface(const uint8_t* iid, void** object) final { return faceQuery(iid, object); }
     uint32_t addRef() final { return faceAddRef(); }
     uint32_t release() final { return faceRelease(); }
 
 protected:
-    ~CmInterfaceFace() = default;
+    ~CmInterfaceFaceOf() = default;
     virtual int32_t faceQuery(const uint8_t* iid, void** object) = 0;
     virtual uint32_t faceAddRef() = 0;
     virtual uint32_t faceRelease() = 0;
 };
+
+using CmInterfaceFace = CmInterfaceFaceOf<CmUnknownInterface>;
 
 class CmUnknown : public CmInterfaceFace, public FShared {
     LUMETRA_DECLARE_CLASS(CmUnknown, FShared)

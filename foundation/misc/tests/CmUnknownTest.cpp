@@ -28,7 +28,8 @@ struct Counted : CmUnknown {
 
 TEST(CmUnknown, QueryAddRefAndRelease)
 {
-    ASSERT_EQ(std::memcmp(CmUnknownInterface::iid().getBytes(), kUnknownBytes, 16), 0);
+    ASSERT_EQ(std::memcmp(unknownInterfaceID().getBytes(), kUnknownBytes, 16), 0);
+    ASSERT_EQ(std::memcmp(CmUnknownInterface::iidBytes, kUnknownBytes, 16), 0);
     auto* object = new Counted;
     CmUnknownInterface* face = object->getUnknown();
     void* out = reinterpret_cast<void*>(1);
