@@ -118,6 +118,44 @@ TEST(FFunction, LinearFunction)
     copy->release();
 }
 
+TEST(FFunction, LinearFunctionTable)
+{
+    struct Case {
+        double slope, offset;
+        double x, y;             // evaluate(x) = y
+        double inverseOfY;       // evaluateInverse(y)
+        int32_t rangeLow, rangeHigh;
+        double minimum, maximum; // over [1, 2]
+        bool increasing;
+    };
+    const Case cases[] = {
+        {1, 0, 3.5, 3.5, 3.5, 2, 1, 1, 2, true},
+        {2, 10, 5, 20, 5, 2, 1, 12, 14, true},
+        {-1, 0, 4, -4, 4, 2, 1, -2, -1, false},
+        {0.5, -1, -2, -2, -2, 2, 1, -0.5, 0, true},
+        {0, 4, 123, 4, 0, 0, 0, 4, 4, false},
+    };
+    for (const Case& c : cases) {
+        FLinearFunction f;
+        f.slope = c.slope;
+        f.offset = c.offset;
+        double v = -99;
+        EXPECT_EQ(f.evaluate(v, c.x), 0);
+        EXPECT_EQ(v, c.y) << c.slope << " " << c.offset;
+        EXPECT_EQ(f.evaluateInverse(v, c.y), 0);
+        EXPECT_EQ(v, c.inverseOfY) << c.slope << " " << c.offset;
+        EXPECT_EQ(f.getRangeLowerBound(v), c.rangeLow);
+        EXPECT_EQ(v, c.rangeLow == 0 ? c.offset : -kMax);
+        EXPECT_EQ(f.getRangeUpperBound(v), c.rangeHigh);
+        EXPECT_EQ(v, c.rangeHigh == 0 ? c.offset : kMax);
+        EXPECT_EQ(f.getMinimum(v, 1, 2), 0);
+        EXPECT_EQ(v, c.minimum);
+        EXPECT_EQ(f.getMaximum(v, 1, 2), 0);
+        EXPECT_EQ(v, c.maximum);
+        EXPECT_EQ(f.isIncreasing(), c.increasing);
+    }
+}
+
 TEST(FFunction, MixedFunctionEvaluatesAndIntersectsDomains)
 {
     auto* f = new FLinearFunction;
