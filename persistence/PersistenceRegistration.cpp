@@ -23,6 +23,7 @@ void registerAttributeValueClasses();
 void registerAttributeListClasses();
 void registerAttributeTreeClasses();
 void registerNodeClasses();
+void registerHostObjectClasses();
 
 RegistrationTable& persistenceRegistrationTable()
 {
@@ -45,6 +46,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerAttributeListClasses,
                                        &registerAttributeTreeClasses,
                                        &registerNodeClasses,
+                                       &registerHostObjectClasses,
                                    });
     return table;
 }
