@@ -38,7 +38,7 @@ void fillField(char* field, size_t size, const char* text)
 {
     std::memset(field, 0, size);
     if (text)
-        std::strncpy(field, text, size - 1);
+        std::memcpy(field, text, strnlen(text, size - 1));
 }
 
 // A field read back without relying on a terminator inside it.

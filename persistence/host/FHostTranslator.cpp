@@ -28,8 +28,10 @@ int32_t FHostTranslator::getLanguage(char* buffer)
         return kCmResultOk;
     const char* code = UTranslator::instance().getLanguage();
     // A two-letter code and its zero: the three bytes the interface promises to fill.
-    std::strncpy(buffer, code ? code : "", 2);
-    buffer[2] = 0;
+    const size_t length = code ? strnlen(code, 2) : 0;
+    if (length > 0)
+        std::memcpy(buffer, code, length);
+    buffer[length] = 0;
     return kCmResultOk;
 }
 
