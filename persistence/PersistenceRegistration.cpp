@@ -11,12 +11,16 @@ void registerMemoryStreamClasses();
 void registerFileStreamClasses();
 void registerBufferedStreamClasses();
 void registerCompressionClasses();
+void registerStreamProxyClasses();
 void registerFileTypeClasses();
 void registerPathClasses();
 void registerFileSystemClasses();
 void registerNativeFileSystemClasses();
 void registerUrlClasses();
 void registerRelativePathClasses();
+void registerFileArchiveClasses();
+void registerVirtualFileSystemClasses();
+void registerResourceArchiveClasses();
 void registerSimpleArchiveClasses();
 void registerLegacyArchiveClasses();
 void registerAttributeValueClasses();
@@ -33,12 +37,16 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerFileStreamClasses,
                                        &registerBufferedStreamClasses,
                                        &registerCompressionClasses,
+                                       &registerStreamProxyClasses,
                                        &registerFileTypeClasses,
                                        &registerPathClasses,
                                        &registerFileSystemClasses,
                                        &registerNativeFileSystemClasses,
                                        &registerUrlClasses,
                                        &registerRelativePathClasses,
+                                       &registerFileArchiveClasses,
+                                       &registerVirtualFileSystemClasses,
+                                       &registerResourceArchiveClasses,
                                        &registerSimpleArchiveClasses,
                                        &registerLegacyArchiveClasses,
                                        &registerAttributeValueClasses,
