@@ -34,17 +34,18 @@ FNFileSystem& native() { return FNFileSystem::getNativeFileSystem(); }
 
 FResourceEntry* asEntry(CmILink* link) { return static_cast<FResourceEntry*>(link); }
 
-// Copies source into target in 64 KB blocks until the source ends; false when the target
-// takes fewer bytes than were read. copied receives the bytes read.
-bool copyStream(FStream& source, FStream& target, int64_t& copied)
+// Copies source into target (a stream, or a compressor writing one) in 64 KB blocks until
+// the source ends; false when the target takes fewer bytes than were read. copied receives
+// the bytes read.
+template <class Target>
+bool copyStream(FStream& source, Target&& put, uint8_t* buffer, int64_t& copied)
 {
-    auto buffer = std::make_unique<uint8_t[]>(size_t(kCopyBlock));
     copied = 0;
     for (;;) {
-        const int64_t got = source.read(buffer.get(), kCopyBlock);
+        const int64_t got = source.read(buffer, kCopyBlock);
         if (got <= 0)
             return true;
-        if (target.write(buffer.get(), got) != got)
+        if (!put(buffer, got))
             return false;
         copied += got;
     }
@@ -128,25 +129,47 @@ void FResourceEntry::setRecord(int32_t flags, int64_t offset, int64_t storedSize
 
 // --- FResourceArchive -----------------------------------------------------------------------
 
-FResourceArchive::~FResourceArchive() { FResourceArchive::close(); }
-
-bool FResourceArchive::close()
+FResourceArchive::~FResourceArchive()
 {
+    FResourceArchive::close();
+    delete[] buffer_;
+}
+
+void FResourceArchive::dropEngine()
+{
+    delete compressor_;
+    compressor_ = nullptr;
     if (engine_) {
         engine_->release();
         engine_ = nullptr;
     }
+}
+
+bool FResourceArchive::close()
+{
+    dropEngine();
     return FFileArchive::close();
+}
+
+FCompressor* FResourceArchive::compressor()
+{
+    if (!compressor_ && engine_)
+        compressor_ = engine_->createCompressor();
+    return compressor_;
+}
+
+uint8_t* FResourceArchive::copyBuffer()
+{
+    if (!buffer_)
+        buffer_ = new uint8_t[size_t(kCopyBlock)];
+    return buffer_;
 }
 
 FFileArchiveNode* FResourceArchive::createEntry(bool isFolder) { return new FResourceEntry(isFolder); }
 
 bool FResourceArchive::setCompressionEngine(const UniqueID* uid)
 {
-    if (engine_) {
-        engine_->release();
-        engine_ = nullptr;
-    }
+    dropEngine();
     CmObject* made = uid ? FComponentManager::createComponentByUID(this, *uid)
                          : FComponentManager::createComponentAt(this, kCompressionEngineCategory, 0);
     if (made && made->isA("FCompressionEngine"))
@@ -314,16 +337,15 @@ bool FResourceArchive::addFile(FStream* source, FResourceEntry& entry)
     FStream* stream = getStream();
     if (!source || !stream)
         return false;
+    uint8_t* buffer = copyBuffer();
+    FCompressor* packer = compressor();
     bool compress = false;
-    if (engine_) {
-        auto trial = std::make_unique<uint8_t[]>(size_t(kTrialBytes));
-        const int64_t got = source->read(trial.get(), kTrialBytes);
+    if (packer) {
+        const int64_t got = source->read(buffer, kTrialBytes);
         double ratio = 1.0;
         if (got > 0) {
             FStreamCounter counter;
-            FCompressionStream compressor(&counter, engine_);
-            if (compressor.beginCompression(kLevel) && compressor.write(trial.get(), got) == got &&
-                compressor.finishCompression())
+            if (packer->begin(&counter, kLevel) && packer->write(buffer, got) && packer->finish())
                 ratio = double(counter.getSize()) / double(got);
         }
         source->rewind();
@@ -333,12 +355,14 @@ bool FResourceArchive::addFile(FStream* source, FResourceEntry& entry)
     int64_t stored = 0, expanded = 0;
     bool ok;
     if (compress) {
-        FCompressionStream compressor(stream, engine_);
-        ok = compressor.beginCompression(kLevel) && copyStream(*source, compressor, expanded);
-        ok = compressor.finishCompression() && ok;
+        ok = packer->begin(stream, kLevel) &&
+             copyStream(*source, [&](const uint8_t* b, int64_t n) { return packer->write(b, n); }, buffer,
+                        expanded);
+        ok = packer->finish() && ok;
         stored = stream->tell() - offset;
     } else {
-        ok = copyStream(*source, *stream, expanded);
+        ok = copyStream(*source, [&](const uint8_t* b, int64_t n) { return stream->write(b, n) == n; }, buffer,
+                        expanded);
         stored = expanded;
     }
     if (!ok || offset < 0 || offset + stored > kMaxField || expanded > kMaxField) {
@@ -417,6 +441,10 @@ bool FResourceArchive::addFolder(FResourceEntry& into, FPath* folder, bool subfo
         if (!item)
             break;
         if (!isValidEntryName(item->getName()))
+            continue;
+        // The archive being written may lie inside the folder it is made from.
+        if (getPath() && item->isA("FNPath") && getPath()->isA("FNPath") &&
+            static_cast<FNPath*>(item)->isSamePath(*static_cast<FNPath*>(getPath())))
             continue;
         if (item->isFolder()) {
             if (!subfolders)

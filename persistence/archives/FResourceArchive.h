@@ -22,6 +22,7 @@
 namespace lumetra {
 
 class FCompressionEngine;
+class FCompressor;
 class FMemoryStream;
 class UniqueID;
 
@@ -144,7 +145,15 @@ private:
     bool failOpen();
     bool readArchive();
 
+    // The engine's compressor, made once and begun afresh for every file, and the copy
+    // buffer: many small files in a row then cost no allocations.
+    FCompressor* compressor();
+    uint8_t* copyBuffer();
+    void dropEngine();
+
     FCompressionEngine* engine_ = nullptr;
+    FCompressor* compressor_ = nullptr;
+    uint8_t* buffer_ = nullptr;
     bool writeFailed_ = false;
 };
 

@@ -19,6 +19,7 @@ public:
     // False when the engine failed or the target refused its output.
     virtual bool write(const void* buffer, int64_t count) = 0;
     // Writes what is pending and the end of the stream; true when it was closed properly.
+    // A finished compressor may begin another stream.
     virtual bool finish() = 0;
 };
 

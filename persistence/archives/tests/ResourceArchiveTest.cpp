@@ -184,6 +184,7 @@ TEST_F(ResourceArchive, CompressesOnlyFilesWhoseTrialShrinks)
 {
     writeFile(dir / "src/words.txt", text(100000));
     writeFile(dir / "src/noise.bin", noise(20000, 7));
+    writeFile(dir / "src/more.txt", text(30000) + "end"); // the compressor begins again
     FNPath folder = native("src", kPathFolder);
     FNPath file = native("mixed.brf");
     FResourceArchive archive(file);
@@ -207,6 +208,8 @@ TEST_F(ResourceArchive, CompressesOnlyFilesWhoseTrialShrinks)
 
     EXPECT_EQ(readAll(archive, wordsPath), text(100000));
     EXPECT_EQ(readAll(archive, noisePath), noise(20000, 7));
+    FPath morePath = inside("/", "more.txt");
+    EXPECT_EQ(readAll(archive, morePath), text(30000) + "end");
     FStream* stream = archive.openFile(&wordsPath, kOpenForReading);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(archive.getStreamSize(stream), 100000);
