@@ -130,13 +130,13 @@ public:
     // The directory and trailer, written at the archive stream's position.
     bool writeDirectory();
 
-    // The directory parser, for any bytes (the fuzz target's entry). dataEnd is where the
-    // stored files end; every file's bytes must lie in [header end, dataEnd). Answers the
-    // root, or null with the reason in error.
+private:
+    // The directory's records as a tree. dataEnd is where the stored files end; every
+    // file's bytes must lie between the header and dataEnd. Answers the root, or null with
+    // the reason in error.
     static FResourceEntry* parseDirectory(const uint8_t* bytes, int64_t length, int32_t recordCount,
                                           int64_t dataEnd, const char** error);
 
-private:
     bool addFolder(FResourceEntry& into, FPath* folder, bool subfolders, ProgressForwarder* progress,
                    const uint8_t* cancelled);
     bool copyEntries(const FFileArchiveNode& from, FResourceEntry& into, FResourceArchive& target,

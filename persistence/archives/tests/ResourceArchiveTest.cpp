@@ -215,6 +215,15 @@ TEST_F(ResourceArchive, CompressesOnlyFilesWhoseTrialShrinks)
     EXPECT_EQ(archive.getStreamSize(stream), 100000);
     EXPECT_TRUE(archive.closeFile(stream));
     EXPECT_EQ(archive.getFileSize(&wordsPath), int32_t(words->getSize()));
+
+    // Writing a compressed entry starts from its expanded content.
+    FStream* writing = archive.openFile(&wordsPath, kOpenForWriting | 1);
+    ASSERT_NE(writing, nullptr);
+    writing->seek(0, kSeekFromEnd);
+    writing->writeString("!", false);
+    archive.closeFile(writing);
+    EXPECT_EQ(readAll(archive, wordsPath), text(100000) + "!");
+    EXPECT_EQ(archive.getFileSize(&wordsPath), 100001);
 }
 
 TEST(StreamProxy, KeepsItsWindow)
@@ -286,6 +295,15 @@ TEST_F(ResourceArchive, RefusesCorruptDirectories)
         ASSERT_TRUE(archive.openStream(testing::streamOver(composeArchive(data, good))));
         FPath a = inside("/", "a");
         EXPECT_EQ(readAll(archive, a), "ab");
+    }
+    // A stored empty file exists but cannot be opened.
+    {
+        FResourceArchive archive;
+        ASSERT_TRUE(archive.openStream(testing::streamOver(composeArchive(data, {{2, 25, 0, 0, "empty"}}))));
+        FPath empty = inside("/", "empty");
+        EXPECT_TRUE(archive.exists(&empty));
+        EXPECT_EQ(archive.openFile(&empty, kOpenForReading), nullptr);
+        EXPECT_EQ(archive.getFileSize(&empty), 0);
     }
     for (const Case& c : cases) {
         FResourceArchive archive;
