@@ -35,6 +35,13 @@ std::atomic<void (*)()> runLoopStep{nullptr};
 
 FNPath* asNative(FPath* path) { return path && path->isA("FNPath") ? static_cast<FNPath*>(path) : nullptr; }
 
+// Whether the native text names the folder or an item below it.
+bool isAtOrBelow(const std::string& item, const std::string& folder)
+{
+    return item == folder || (item.size() > folder.size() && item.compare(0, folder.size(), folder) == 0 &&
+                              item[folder.size()] == '/');
+}
+
 } // namespace
 
 bool FNFileSystem::copyFolderStructure(FPath* source, FPath* target)
@@ -43,9 +50,11 @@ bool FNFileSystem::copyFolderStructure(FPath* source, FPath* target)
     FNPath* to = asNative(target);
     if (!from || !to)
         return false;
+    // A target inside the source is not copied into itself.
+    const std::string targetText = to->nativePath();
     FFileWalker walker(new FNPath(*from));
     while (FPath* entry = walker.next()) {
-        if (!entry->isFolder())
+        if (!entry->isFolder() || isAtOrBelow(static_cast<FNPath*>(entry)->nativePath(), targetText))
             continue;
         std::vector<CmStr> names;
         FNPath up(*static_cast<FNPath*>(entry));
@@ -68,11 +77,12 @@ void FNFileSystem::copyFolderContents(FPath* source, FPath* target, int32_t dept
     FNPath* to = asNative(target);
     if (!asNative(source) || !to)
         return;
+    const std::string targetText = to->nativePath();
     FNFileIterator listing(source);
     while (FPath* entry = listing.next()) {
         FNPath item(*static_cast<FNPath*>(entry));
         if (item.isFolder()) {
-            if (depth == 0)
+            if (depth == 0 || isAtOrBelow(item.nativePath(), targetText))
                 continue;
             FNPath folder(*to);
             folder.descend(item.getName(), kPathFolder);

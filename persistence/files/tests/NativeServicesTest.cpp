@@ -194,6 +194,10 @@ TEST_F(NativeServices, CopiesFolderContentsToADepthAndFolderStructures)
     FNPath shape = path("shape", kPathFolder);
     EXPECT_TRUE(native().copyFolderStructure(&source, &shape));
     EXPECT_EQ(itemsBelow(dir / "shape"), (std::set<std::string>{"one/", "one/two/"}));
+    // A target inside the source is not copied into itself.
+    FNPath within = path("src/one/mirror", kPathFolder);
+    EXPECT_TRUE(native().copyFolderStructure(&source, &within));
+    EXPECT_EQ(itemsBelow(dir / "src/one/mirror"), (std::set<std::string>{"one/", "one/two/"}));
 }
 
 TEST_F(NativeServices, FindsItemsByNameFolderByFolder)
