@@ -15,6 +15,7 @@ void registerFileTypeClasses();
 void registerPathClasses();
 void registerFileSystemClasses();
 void registerNativeFileSystemClasses();
+void registerNativeFileSystemHooks();
 void registerUrlClasses();
 void registerRelativePathClasses();
 void registerSimpleArchiveClasses();
@@ -37,6 +38,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerPathClasses,
                                        &registerFileSystemClasses,
                                        &registerNativeFileSystemClasses,
+                                       &registerNativeFileSystemHooks,
                                        &registerUrlClasses,
                                        &registerRelativePathClasses,
                                        &registerSimpleArchiveClasses,
