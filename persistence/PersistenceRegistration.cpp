@@ -16,6 +16,7 @@ void registerFileTypeClasses();
 void registerPathClasses();
 void registerFileSystemClasses();
 void registerNativeFileSystemClasses();
+void registerNativeFileSystemHooks();
 void registerUrlClasses();
 void registerRelativePathClasses();
 void registerFileArchiveClasses();
@@ -42,6 +43,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerPathClasses,
                                        &registerFileSystemClasses,
                                        &registerNativeFileSystemClasses,
+                                       &registerNativeFileSystemHooks,
                                        &registerUrlClasses,
                                        &registerRelativePathClasses,
                                        &registerFileArchiveClasses,

@@ -22,10 +22,9 @@ CmStr defaultPathKey(const FFileType& type)
     return key;
 }
 
-// PENDING-SETTINGS: the "Default Paths" section of the settings store.
-bool loadRememberedFolder(const char*, FNPath&) { return false; }
+bool loadRememberedFolder(const char* key, FNPath& folder) { return folder.loadDefault(key); }
 
-void rememberFolder(const char*, const FNPath&) {}
+void rememberFolder(const char* key, const FNPath& folder) { folder.storeAsDefault(key); }
 
 FPath* runFolderDialog(FNFileSystem& system, int32_t mode, const char* title, FPath* start)
 {

@@ -1,4 +1,5 @@
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/object/FSettingsAccess.h"
 #include "foundation/text/CmString.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FFileWalker.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -75,6 +77,7 @@ protected:
     void TearDown() override
     {
         dialogs::setBackend(nullptr);
+        FSettingsAccess::install(nullptr);
         fsmeta::setVolumesForTesting(nullptr);
         fsmeta::setForkStore(nullptr);
         FNFileSystem::setRunLoopStep(nullptr);
@@ -371,6 +374,67 @@ TEST_F(NativeServices, FolderDialogsCreateOrRefuseWhatWasChosen)
 
     scripted.cancel();
     EXPECT_EQ(native().chooseOrCreateFolder("Make", &start), nullptr);
+}
+
+// The part of the settings store that remembered folders use, kept in memory.
+class MemorySettings : public FSettingsAccess {
+public:
+    bool setString(const char* section, const char* name, const char* text) override
+    {
+        entries[{section, name}] = text;
+        return true;
+    }
+    const char* getString(const char* section, const char* name) override
+    {
+        auto it = entries.find({section, name});
+        return it == entries.end() ? nullptr : it->second.c_str();
+    }
+    void addLoadHook(void (*)()) override {}
+    void addSaveHook(void (*)()) override {}
+
+    std::string remembered(const std::string& key) { return entries[{"Default Paths", key}]; }
+
+    std::map<std::pair<std::string, std::string>, std::string> entries;
+};
+
+TEST_F(NativeServices, FileDialogsWithoutAStartRememberTheFolderOfTheirType)
+{
+    MemorySettings settings;
+    FSettingsAccess::install(&settings);
+    const std::string key = "Default Path for \".wav\" Files";
+    FNPath(((dir / "sounds") + "/").c_str(), kPathFolder).storeAsDefault(key.c_str());
+    ASSERT_EQ(settings.remembered(key), dir / "sounds");
+
+    CmLinkedList types;
+    FFileType aiff("AIFF File", "AIFF", "aif"), wav("Wave File", "WAVE", "wav");
+    types.add(&aiff);
+    types.add(&wav);
+    scripted.choose({dir / "x/y/take.wav"});
+    FPath* chosen = native().chooseFile("Open", &types, 1, nullptr, nullptr, 0, 0);
+    ASSERT_NE(chosen, nullptr);
+    chosen->release();
+    EXPECT_EQ(scripted.requests().back().startFolder, dir / "sounds");
+    EXPECT_EQ(settings.remembered(key), dir / "x/y");
+    EXPECT_EQ(FNFileSystem::getDialogFolder().nativePath(), dir / "x/y");
+
+    // A type without a remembered folder starts in the dialog folder; the next wave
+    // dialog starts where the last one ended.
+    scripted.choose({dir / "a/b/loop.aif"});
+    chosen = native().chooseSaveFile("Save", &types, 0, nullptr, nullptr, nullptr, 0, 0);
+    ASSERT_NE(chosen, nullptr);
+    chosen->release();
+    EXPECT_EQ(scripted.requests().back().startFolder, dir / "x/y");
+    EXPECT_EQ(settings.remembered("Default Path for \".aif\" Files"), dir / "a/b");
+    scripted.cancel();
+    EXPECT_EQ(native().chooseFile("Open", &types, 1, nullptr, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(scripted.requests().back().startFolder, dir / "x/y");
+    // With a starting path nothing is remembered.
+    FNPath start = path("given", kPathFolder);
+    scripted.choose({dir / "elsewhere/take.wav"});
+    chosen = native().chooseFile("Open", &types, 1, &start, nullptr, 0, 0);
+    ASSERT_NE(chosen, nullptr);
+    chosen->release();
+    EXPECT_EQ(settings.remembered(key), dir / "x/y");
 }
 
 TEST_F(NativeServices, FileDialogsAnswerTheirChoiceAndMoveTheStart)
