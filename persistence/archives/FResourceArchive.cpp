@@ -17,7 +17,6 @@
 
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace lumetra {
