@@ -11,12 +11,17 @@ void registerMemoryStreamClasses();
 void registerFileStreamClasses();
 void registerBufferedStreamClasses();
 void registerCompressionClasses();
+void registerStreamProxyClasses();
 void registerFileTypeClasses();
 void registerPathClasses();
 void registerFileSystemClasses();
 void registerNativeFileSystemClasses();
+void registerNativeFileSystemHooks();
 void registerUrlClasses();
 void registerRelativePathClasses();
+void registerFileArchiveClasses();
+void registerVirtualFileSystemClasses();
+void registerResourceArchiveClasses();
 void registerSimpleArchiveClasses();
 void registerLegacyArchiveClasses();
 void registerAttributeValueClasses();
@@ -34,12 +39,17 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerFileStreamClasses,
                                        &registerBufferedStreamClasses,
                                        &registerCompressionClasses,
+                                       &registerStreamProxyClasses,
                                        &registerFileTypeClasses,
                                        &registerPathClasses,
                                        &registerFileSystemClasses,
                                        &registerNativeFileSystemClasses,
+                                       &registerNativeFileSystemHooks,
                                        &registerUrlClasses,
                                        &registerRelativePathClasses,
+                                       &registerFileArchiveClasses,
+                                       &registerVirtualFileSystemClasses,
+                                       &registerResourceArchiveClasses,
                                        &registerSimpleArchiveClasses,
                                        &registerLegacyArchiveClasses,
                                        &registerAttributeValueClasses,

@@ -3,6 +3,8 @@
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/SettingsRegistration.h"
 #include "foundation/text/UTranslator.h"
 
 #include <sys/resource.h>
@@ -37,6 +39,7 @@ void printUsage()
 int main(int argc, char** argv)
 {
     lumetra::registerMessaging();
+    lumetra::registerSettings();
     raiseOpenFileLimit();
 
     for (int i = 1; i < argc; ++i) {
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
 
     // The translator loads first, so that every text shown afterwards is translated.
     lumetra::UTranslator::instance().load();
+    lumetra::FDefaultPool::load("Defaults", "Lumetra", 1);
 
     // No windows yet: a headless host runs the start-up hooks and the shut-down hooks.
     lumetra::FHeadlessHost host;
@@ -70,7 +74,11 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Lumetra %s: ran %d start-up hooks (headless host)\n", LUMETRA_VERSION, int(startHooks));
+    lumetra::FDefaultPool::applyLoaded();
     host.runOnce();
+    if (!lumetra::FDefaultPool::save())
+        std::fprintf(stderr, "lumetra: the settings could not be saved\n");
+    lumetra::FDefaultPool::close();
     host.end();
     std::printf("Lumetra %s: ran %d shut-down hooks, shut down cleanly\n", LUMETRA_VERSION, int(endHooks));
     return 0;

@@ -241,6 +241,7 @@ FPath* FNFileSystem::copyFile(FPath* source, FPath* target, ProgressForwarder* p
             effective->release();
         return nullptr;
     }
+    copyResourceFork(from, effective, progress);
     return effective;
 }
 

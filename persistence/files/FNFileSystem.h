@@ -16,6 +16,8 @@
 
 namespace lumetra {
 
+class CmContainer;
+class FFileType;
 class FNPath;
 
 namespace fsmeta {
@@ -107,6 +109,77 @@ public:
     uint32_t getCreatorCode() const { return creatorCode_; }
     // The starting folder of the folder choosers.
     FNPath& getDefaultFolder() { return *defaultFolder_; }
+
+    // --- Dialogs (FNFileDialogs.cpp). Each answers what the user chose, with one reference
+    // for the caller, or null (0 files) when the dialog was cancelled. A given starting
+    // path takes the place the dialog ended in.
+    // The folder is created when it does not exist yet; null when that fails.
+    FPath* chooseOrCreateFolder(const char* title, FPath* start) override;
+    // Null for a chosen item that is no existing folder.
+    FPath* chooseFolder(const char* title, FPath* start) override;
+    virtual FPath* chooseFileOfType(const char* title, const FFileType& type, FPath* start, CmObject* extension,
+                                    int32_t extensionValue);
+    // Without a starting path the dialog opens in the folder remembered for the type at
+    // typeIndex (under Default Path for ".ext" Files) and remembers the folder chosen.
+    // Afterwards a given type list no longer owns its types (mode none).
+    virtual FPath* chooseFile(const char* title, CmContainer* types, int16_t typeIndex, FPath* start,
+                              CmObject* extension, int32_t extensionValue, int32_t option);
+    // Adds a copy of every chosen path to result; answers their number.
+    virtual int32_t chooseFiles(const char* title, CmContainer& result, CmContainer* types, int16_t typeIndex,
+                                FPath* start, CmObject* extension, int32_t extensionValue, int32_t option);
+    virtual FPath* chooseSaveFileOfType(const char* title, const FFileType& type, FPath* start,
+                                        CmObject* extension, int32_t extensionValue, int32_t option);
+    // chosenType receives the index of the type chosen in the dialog, when given.
+    virtual FPath* chooseSaveFile(const char* title, CmContainer* types, int16_t typeIndex, FPath* start,
+                                  int16_t* chosenType, CmObject* extension, int32_t extensionValue, int32_t option);
+    // The folder open and save dialogs start in when no starting path is given.
+    static FNPath& getDialogFolder();
+
+    // --- Whole folders, trash, types, sizes and volumes (FNFileServices.cpp).
+    // Creates below target every folder found below source; files are not copied. False
+    // only for a folder that is not below source.
+    virtual bool copyFolderStructure(FPath* source, FPath* target);
+    // Copies the files of source into target, and folders depth levels down (-1: all).
+    virtual void copyFolderContents(FPath* source, FPath* target, int32_t depth);
+    // Removes every sub-folder that holds no file at any depth; true when no file was met.
+    virtual bool removeEmptySubfolders(FPath* folder);
+    virtual bool isFolderEmpty(FPath* folder);
+    // Into the user's trash; false when the item stays (on another volume, for one).
+    virtual bool moveToTrash(FPath* path);
+    // The path takes the type and its extension; the item is renamed to match.
+    virtual bool retypeFile(FPath* path, const FFileType& type);
+    // Copies of every item named name below folder, folder by folder; one run-loop step
+    // between the top folder and the folders below it.
+    virtual void findByName(const char* name, FPath* folder, CmContainer& result);
+    // "%.3f %s" in unit 1 Bytes (the count / 1000), 2 KB, 3 MB, 4 GB; any other unit is
+    // picked by size. False for an empty or missing file.
+    virtual bool formatSize(FPath* path, CmStr& text, int32_t unit);
+    // Adds a folder path (one reference each) of every mounted volume of the kinds in mask.
+    virtual void listVolumes(CmContainer& result, int32_t mask);
+    // kVolumeNetwork, kVolumeEjectable or kVolumeHarddisk.
+    virtual int32_t getVolumeKind(FPath* path);
+    // The translated name of a kind; null for any other value.
+    virtual const char* getVolumeKindName(int32_t kind);
+    // A copy of the path ascended to its root (one reference).
+    virtual FPath* getRootFolder(FPath* path);
+    // The free bytes of the item's volume; second (when given) is set to 0. False, with
+    // free 2147483647, when the host cannot say.
+    virtual bool getVolumeSpace(FPath* path, uint64_t& freeBytes, uint64_t* second);
+    // A link (through chains of links) makes the path name what it leads to: true.
+    bool resolveAlias(FPath* path);
+    // Copies the second fork of a file in 65536-byte blocks; true when there is none.
+    bool copyResourceFork(FPath* source, FPath* target, ProgressForwarder* progress);
+    // What findByName runs between folders to keep the interface responsive (the
+    // application's run-loop step); none at first.
+    static void setRunLoopStep(void (*step)());
+
+    enum VolumeKind : int32_t {
+        kVolumeHarddisk = 2,
+        kVolumeEjectable = 4,
+        kVolumeCompactDisc = 8,
+        kVolumeNetwork = 32,
+        kVolumeAllKinds = 62,
+    };
 
     // The file system's code for an errno value, and its (translated) text.
     static int32_t errorCode(int32_t platformError);

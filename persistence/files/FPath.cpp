@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FSettingsAccess.h"
 #include "foundation/text/UTranslatedString.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/NativeText.h"
@@ -634,6 +635,27 @@ bool FNPath::makeRelativePath(CmStr& out) const
         upLevels();
         out += CmStr(f + s + 1, fn - s - 1);
     }
+    return true;
+}
+
+void FNPath::storeAsDefault(const char* key) const
+{
+    FSettingsAccess* settings = FSettingsAccess::get();
+    if (!key || !*key || !settings)
+        return;
+    settings->setString(kDefaultPathsSection, key, fullPath().text());
+}
+
+bool FNPath::loadDefault(const char* key)
+{
+    FSettingsAccess* settings = FSettingsAccess::get();
+    const char* text = settings && key ? settings->getString(kDefaultPathsSection, key) : nullptr;
+    if (!text)
+        return false;
+    // Stored in the application's encoding: split as it is.
+    splitPathText(CmStr(text), folder_, name_);
+    textIsUtf8_ = 0;
+    fileType_ = FFileType();
     return true;
 }
 

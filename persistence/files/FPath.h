@@ -85,6 +85,8 @@ class FNPath : public FPath {
 public:
     // The native text limit, terminator included.
     static constexpr int32_t kNativeCapacity = 1024;
+    // The settings section of remembered folders.
+    static constexpr const char* kDefaultPathsSection = "Default Paths";
 
     // Standard folder codes of setLocation.
     enum Location : int32_t {
@@ -127,6 +129,12 @@ public:
     bool isSamePath(const FNPath& other) const;
     bool operator!=(const FNPath& other) const { return !isSamePath(other); }
     bool setLocation(int32_t location, const char* subFolder, bool create);
+    // Remembered folders: the full path text under the key in the settings section
+    // "Default Paths" (nothing for a missing or empty key, or without a settings store).
+    void storeAsDefault(const char* key) const;
+    // Takes the path remembered under the key, keeping its own kind and flags and
+    // emptying its file type; false when nothing is remembered there.
+    bool loadDefault(const char* key);
 
     int16_t getFlags() const { return flags_; }
     void setFlags(int16_t flags) { flags_ = flags; }

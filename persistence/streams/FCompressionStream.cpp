@@ -38,10 +38,12 @@ public:
     ZlibCompressor() { prepare(z_, this); }
     ~ZlibCompressor() override
     {
-        if (begun_)
+        if (initialized_)
             deflateEnd(&z_);
     }
 
+    // A compressor that finished can begin again: its state is reset, not made anew, so
+    // that many small streams in a row cost no allocations.
     bool begin(FStream* target, double level) override
     {
         if (begun_ || !target)
@@ -49,8 +51,19 @@ public:
         // The product in single precision, converted toward zero: 0.5 gives 4.
         const int zlibLevel = int(std::trunc(9.0f * float(level)));
         target_ = target;
-        if (deflateInit_(&z_, zlibLevel, kZlibVersion, int(sizeof(z_stream))) != Z_OK)
-            return false;
+        if (initialized_ && zlibLevel != level_) {
+            deflateEnd(&z_);
+            initialized_ = false;
+        }
+        if (initialized_) {
+            if (deflateReset(&z_) != Z_OK)
+                return false;
+        } else {
+            if (deflateInit_(&z_, zlibLevel, kZlibVersion, int(sizeof(z_stream))) != Z_OK)
+                return false;
+            initialized_ = true;
+            level_ = zlibLevel;
+        }
         begun_ = true;
         resetOutput();
         return true;
@@ -101,7 +114,6 @@ public:
                 break; // no progress possible
             }
         }
-        deflateEnd(&z_);
         begun_ = false;
         return ended && written;
     }
@@ -124,6 +136,8 @@ private:
     Bytef output_[kZlibBufferSize];
     FStream* target_ = nullptr;
     bool begun_ = false;
+    bool initialized_ = false;
+    int level_ = -1;
 };
 
 class ZlibDecompressor : public FDecompressor {
@@ -270,6 +284,16 @@ bool FCompressionStream::beginCompression(double level)
     }
     compressor_ = compressor;
     return true;
+}
+
+bool FCompressionStream::finishCompression()
+{
+    if (!compressor_)
+        return false;
+    const bool finished = compressor_->finish();
+    delete compressor_;
+    compressor_ = nullptr;
+    return finished;
 }
 
 bool FCompressionStream::beginDecompression(int32_t expandedSize)

@@ -19,6 +19,7 @@ public:
     // False when the engine failed or the target refused its output.
     virtual bool write(const void* buffer, int64_t count) = 0;
     // Writes what is pending and the end of the stream; true when it was closed properly.
+    // A finished compressor may begin another stream.
     virtual bool finish() = 0;
 };
 
@@ -66,8 +67,12 @@ public:
     // False without an engine, or when one has already begun.
     bool beginCompression(double level);
     bool beginDecompression(int32_t expandedSize);
+    // Writes what is pending and the end of the compressed data now; false when the
+    // engine or the stream failed. Later writes answer 0.
+    bool finishCompression();
     int32_t getExpandedSize() const { return expandedSize_; }
     FCompressionEngine* getEngine() const { return engine_; }
+    FStream* getStream() const { return stream_; }
 
     int64_t read(void* buffer, int64_t count) override;
     int64_t write(const void* buffer, int64_t count) override;

@@ -233,6 +233,15 @@ int renameItem(const char* from, const char* to)
     return error;
 }
 
+int replaceItem(const char* from, const char* to)
+{
+    if (!from || !*from || !to || !*to)
+        return ENOENT;
+    if (int injected = injectedRenameError.load(std::memory_order_relaxed))
+        return injected;
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
 int removeItem(const char* native)
 {
     if (!native || !*native)

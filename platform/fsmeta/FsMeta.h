@@ -8,6 +8,7 @@
 // Calls that fail answer an errno value (0 for success) or false.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ int makeFolder(const char* native, uint32_t mode);
 // Renames an item without ever replacing one: an existing target gives EEXIST. 0 or the
 // errno value.
 int renameItem(const char* from, const char* to);
+// Renames an item over an existing one (a finished file replacing its old version); 0 or
+// the errno value (EXDEV between volumes).
+int replaceItem(const char* from, const char* to);
 // stdio remove: a file, a link (not its target) or an empty folder. 0 or the errno value.
 int removeItem(const char* native);
 // Removes a folder with everything in it, never following a link: links are removed as
@@ -61,6 +65,80 @@ int changeCurrentFolder(const char* native);
 // The last component of the mount point of the volume that holds the item ("/" for the
 // root volume); false when the item has no status or no mount holds it.
 bool volumeName(const char* native, std::string& out);
+
+// --- Volumes ----------------------------------------------------------------------------
+
+enum class VolumeKind : uint8_t { local, removable, network };
+
+struct Volume {
+    std::string mountPoint; // native text
+    VolumeKind kind = VolumeKind::local;
+};
+
+// The mounted volumes that hold user files, in mount order: the host's mount table without
+// the kernel's own file systems (proc, sysfs, cgroups, ...). Network file systems are
+// network volumes; a volume on a block device the kernel calls removable is removable.
+std::vector<Volume> listVolumes();
+// The kind of the volume that holds the item: the deepest listed mount point above it;
+// local when none is listed.
+VolumeKind volumeKind(const char* native);
+// The bytes an unprivileged user may still write on the item's volume; false when the host
+// cannot say.
+bool volumeSpace(const char* native, uint64_t& freeBytes);
+// Test hook: listVolumes and volumeKind answer this list instead of the host's (null
+// restores the host's).
+void setVolumesForTesting(const std::vector<Volume>* volumes);
+
+// --- Trash and links ------------------------------------------------------------------------
+
+// Moves the item into the user's trash ($XDG_DATA_HOME/Trash, created when missing) under
+// a free name, with the information file that lets a desktop restore it. 0 or the errno
+// value; an item on another volume than the trash gives EXDEV and stays.
+int moveToTrash(const char* native);
+// When the item is a symbolic link: the item its chain of links ends at, as an absolute
+// native text, and true. False for anything else (and for a dangling chain).
+bool resolveLink(const char* native, std::string& target);
+
+// --- Resource forks -------------------------------------------------------------------------
+
+// The second fork of a file. The host's files have none, so the host store opens nothing;
+// MemoryForkStore is the headless store tests drive.
+class ForkHandle {
+public:
+    virtual ~ForkHandle() = default;
+    // Bytes moved; 0 at the end; -1 on failure.
+    virtual int64_t read(void* buffer, int64_t count) = 0;
+    virtual int64_t write(const void* buffer, int64_t count) = 0;
+};
+
+class ForkStore {
+public:
+    virtual ~ForkStore() = default;
+    // The fork's length; -1 when unknown.
+    virtual int64_t length(const char* native) = 0;
+    // A handle the caller deletes, or null when the fork cannot be opened. Writing starts
+    // the fork afresh.
+    virtual ForkHandle* open(const char* native, bool forWriting) = 0;
+};
+
+class MemoryForkStore : public ForkStore {
+public:
+    int64_t length(const char* native) override;
+    ForkHandle* open(const char* native, bool forWriting) override;
+    std::vector<uint8_t>& fork(const std::string& native) { return forks_[native]; }
+    bool has(const std::string& native) const { return forks_.count(native) != 0; }
+    // Every handle fails after this many bytes (-1: never), as a failing disk would.
+    void failAfter(int64_t bytes) { failAfter_ = bytes; }
+
+private:
+    friend class MemoryForkHandle;
+    std::map<std::string, std::vector<uint8_t>> forks_;
+    int64_t failAfter_ = -1;
+};
+
+// The store in use: the host's unless a test set another (null restores the host's).
+ForkStore& forkStore();
+void setForkStore(ForkStore* store);
 
 // Type of a listing entry as the directory gives it; listings classify entries that the
 // directory reports as unknown with lstat, so "unknown" never reaches a caller.

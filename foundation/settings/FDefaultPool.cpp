@@ -1,0 +1,457 @@
+#include "foundation/settings/FDefaultPool.h"
+
+#include "foundation/object/FClass.h"
+#include "foundation/object/FSettingsAccess.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/FPath.h"
+#include "persistence/streams/FMemoryStream.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace lumetra {
+
+namespace {
+
+// The body is assembled in memory and written in one piece.
+constexpr int64_t kBodyReserve = 100000;
+
+// The settings file (or a file beside it) in the preferences folder.
+FNPath settingsPath(const CmStr& fileName, bool createFolder)
+{
+    return FNPath(fileName.text(), FNPath::kPreferencesFolder, kPathFile, nullptr, createFolder);
+}
+
+// Writes the whole file at the path; false when it could not be created or written.
+bool writeFile(FNPath& path, int16_t version, const FMemoryStream& body)
+{
+    FNFileSystem& system = FNFileSystem::getNativeFileSystem();
+    FStream* stream = system.createFile(&path, kOpenForWriting);
+    if (!stream)
+        return false;
+    bool ok = stream->writeInt32(FDefaultPool::kMagic) && stream->writeInt32(version);
+    if (ok && body.getSize() > 0)
+        ok = stream->write(body.getBuffer(), body.getSize()) == body.getSize();
+    stream->flush();
+    int32_t error = 0;
+    system.closeFile(stream, &error);
+    return ok && error == 0;
+}
+
+} // namespace
+
+FDefaultPool::FDefaultPool()
+{
+    sections_.setOwnershipMode(CmContainer::kModeOwned);
+    savers_.setOwnershipMode(CmContainer::kModeOwned);
+}
+
+FDefaultPool::~FDefaultPool() { clearPending(); }
+
+FDefaultPool& FDefaultPool::getPool()
+{
+    static auto* pool = new FDefaultPool; // never destroyed: components use it until exit
+    return *pool;
+}
+
+void FDefaultPool::clearPending()
+{
+    if (pending_)
+        pending_->release();
+    pending_ = nullptr;
+}
+
+// ---- sections
+
+FDefaults* FDefaultPool::getSection(const char* name, int32_t version, bool create)
+{
+    FDefaultPool& pool = getPool();
+    if (pool.closed_ || !name || !*name)
+        return nullptr;
+    CmLinkedListIterator it(pool.sections_);
+    while (!it.isDone()) {
+        auto* section = static_cast<FDefaults*>(it.next());
+        if (section->getName().compare(name) != 0)
+            continue;
+        if (section->getVersion() == version)
+            return section;
+        // The component changed the meaning of its settings: start afresh.
+        pool.sections_.remove(section);
+        break;
+    }
+    if (!create)
+        return nullptr;
+    auto* section = new FDefaults(name, version);
+    pool.sections_.addLast(section);
+    return section;
+}
+
+void FDefaultPool::removeSection(const char* name, int32_t version)
+{
+    if (!name || !*name)
+        return;
+    FDefaultPool& pool = getPool();
+    CmLinkedListIterator it(pool.sections_);
+    while (!it.isDone()) {
+        auto* section = static_cast<FDefaults*>(it.next());
+        if (section->getName().compare(name) == 0 && section->getVersion() == version) {
+            pool.sections_.remove(section);
+            return;
+        }
+    }
+}
+
+bool FDefaultPool::setObject(const char* section, const char* name, CmObject* object, int32_t version)
+{
+    FDefaults* defaults = getSection(section, version, true);
+    if (!defaults) {
+        if (object)
+            object->release();
+        return false;
+    }
+    return defaults->setObject(name, object);
+}
+
+CmObject* FDefaultPool::getObject(const char* section, const char* name, const char* className, int32_t version)
+{
+    FDefaults* defaults = getSection(section, version, true);
+    return defaults ? defaults->getObject(name, className) : nullptr;
+}
+
+bool FDefaultPool::setInt(const char* section, const char* name, int32_t value)
+{
+    FDefaults* defaults = getSection(section, 0, true);
+    return defaults && defaults->setInt(name, value);
+}
+
+bool FDefaultPool::lookupInt(const char* section, const char* name, int32_t& out)
+{
+    FDefaults* defaults = getSection(section, 0, true);
+    return defaults && defaults->lookupInt(name, out);
+}
+
+bool FDefaultPool::setDouble(const char* section, const char* name, double value)
+{
+    FDefaults* defaults = getSection(section, 0, true);
+    return defaults && defaults->setDouble(name, value);
+}
+
+bool FDefaultPool::lookupDouble(const char* section, const char* name, double& out)
+{
+    FDefaults* defaults = getSection(section, 0, true);
+    return defaults && defaults->lookupDouble(name, out);
+}
+
+bool FDefaultPool::setString(const char* section, const char* name, const char* text)
+{
+    FDefaults* defaults = getSection(section, 0, true);
+    return defaults && defaults->setString(name, text);
+}
+
+const char* FDefaultPool::getString(const char* section, const char* name)
+{
+    FDefaults* defaults = getSection(section, 0, true);
+    return defaults ? defaults->getString(name) : nullptr;
+}
+
+// ---- savers and hooks
+
+void FDefaultPool::addAutoSaver(CmObject* object, int32_t version, uint8_t flag, const char* name)
+{
+    if (!object)
+        return;
+    getPool().savers_.addLast(new FAutoSaver(object, version, flag, name ? name : object->getClassName()));
+}
+
+void FDefaultPool::addLoadHook(Hook hook)
+{
+    if (hook)
+        getPool().loadHooks_.push_back(hook);
+}
+
+void FDefaultPool::addSaveHook(Hook hook)
+{
+    if (hook)
+        getPool().saveHooks_.push_back(hook);
+}
+
+void FDefaultPool::allowObjectClass(const char* className)
+{
+    if (className && *className)
+        getPool().allowed_.add(className);
+}
+
+FAutoSaver* FDefaultPool::findSaver(const CmStr& name, int32_t version) const
+{
+    CmLinkedListIterator it(savers_);
+    while (!it.isDone()) {
+        auto* saver = static_cast<FAutoSaver*>(it.next());
+        if (saver->getName().compare(name) == 0 && saver->getVersion() == version)
+            return saver;
+    }
+    return nullptr;
+}
+
+// ---- the file
+
+bool FDefaultPool::load(const char* suffix, const char* applicationName, int16_t version)
+{
+    FDefaultPool& pool = getPool();
+    pool.loaded_ = false;
+    pool.version_ = version;
+    pool.applicationName_ = applicationName;
+    pool.fileName_ = CmStr();
+    if (!suffix || !*suffix || !applicationName || !*applicationName)
+        return false;
+    pool.fileName_ = pool.applicationName_ + " " + suffix;
+
+    FNPath path = settingsPath(pool.fileName_, false);
+    FNFileSystem& system = FNFileSystem::getNativeFileSystem();
+    FStream* stream = system.openFile(&path, kOpenForReading);
+    if (!stream)
+        return false;
+    int32_t magic = 0;
+    int32_t stored = 0;
+    if (!stream->readInt32(magic))
+        magic = 0;
+    bool accepted = magic == kOldMagic;
+    if (magic == kMagic) {
+        // A file that ends after its magic is an empty store.
+        if (!stream->readInt32(stored))
+            stored = 0;
+        accepted = stored <= version;
+    }
+    bool ok = false;
+    if (accepted) {
+        FBinaryArchive archive(stream, false);
+        archive.setClassFilter(&pool.allowed_);
+        ok = settings_support::bytesLeft(archive) == 0 || pool.read(archive);
+    }
+    system.closeFile(stream);
+    if (!accepted) {
+        // Kept aside rather than removed: it may hold what a newer version wrote.
+        const std::string native = path.nativePath();
+        const std::string aside = native + ".refused";
+        std::remove(aside.c_str());
+        std::rename(native.c_str(), aside.c_str());
+    }
+    return ok;
+}
+
+bool FDefaultPool::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t count;
+    if (!stream || !stream->readInt32(count)) {
+        archive.setError(kArchiveMissing);
+        return false;
+    }
+    // Version, name length and entry count at the least.
+    count = settings_support::boundedCount(archive, count, 12);
+    for (int32_t i = 0; i < count; ++i) {
+        auto* section = new FDefaults();
+        section->read(archive);
+        sections_.addLast(section);
+    }
+    auto* block = new FMemoryStream();
+    if (block->read(archive)) {
+        clearPending();
+        pending_ = block;
+    } else {
+        block->release();
+        if (archive.getError() == kArchiveNoError)
+            archive.setError(kArchiveMissing);
+    }
+    return archive.getError() == kArchiveNoError;
+}
+
+bool FDefaultPool::applyLoaded()
+{
+    FDefaultPool& pool = getPool();
+    if (FMemoryStream* block = pool.pending_) {
+        block->retain();
+        pool.clearPending();
+        const bool restored = pool.applySavers(*block);
+        block->release();
+        if (!restored)
+            return false;
+    }
+    // Hooks may register more hooks; those wait for the next load.
+    const std::vector<Hook> hooks = pool.loadHooks_;
+    for (Hook hook : hooks)
+        hook();
+    pool.loaded_ = true;
+    return true;
+}
+
+bool FDefaultPool::applySavers(FMemoryStream& block)
+{
+    block.rewind();
+    FBinaryArchive archive(&block, false);
+    archive.setClassFilter(&allowed_);
+    int32_t count;
+    if (!block.readInt32(count))
+        return true;
+    // Name length, version and size at the least.
+    count = settings_support::boundedCount(archive, count, 12);
+    for (int32_t i = 0; i < count; ++i) {
+        CmStr name;
+        int32_t version;
+        int32_t size;
+        if (!archive.readString(name) || !block.readInt32(version) || !block.readInt32(size))
+            break;
+        const int64_t start = block.tell();
+        if (size < 0 || start + size > block.getSize())
+            break; // damaged: nothing behind it can be found
+        if (FAutoSaver* saver = findSaver(name, version)) {
+            if (!saver->getObject()->read(archive))
+                return false;
+        }
+        block.seek(start + size, kSeekFromStart);
+    }
+    return true;
+}
+
+bool FDefaultPool::save()
+{
+    FDefaultPool& pool = getPool();
+    if (!pool.loaded_ || pool.fileName_.isEmpty())
+        return false;
+    const std::vector<Hook> hooks = pool.saveHooks_;
+    for (Hook hook : hooks)
+        hook();
+
+    FMemoryStream body;
+    body.reserve(kBodyReserve);
+    bool ok;
+    {
+        FBinaryArchive archive(&body, true);
+        ok = pool.write(archive);
+    }
+    if (!ok)
+        return false;
+
+    // Written beside the old file and renamed over it only when the whole file is down.
+    FNPath path = settingsPath(pool.fileName_, true);
+    FNPath temporary(path);
+    CmStr name;
+    name.format("%s.tmp%d", pool.fileName_.text(), int(getpid()));
+    temporary.setName(name.text());
+    ok = writeFile(temporary, pool.version_, body);
+    const std::string from = temporary.nativePath();
+    const std::string to = path.nativePath();
+    ok = ok && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+    if (!ok)
+        std::remove(from.c_str());
+    return ok;
+}
+
+bool FDefaultPool::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !stream->writeInt32(sections_.getCount()))
+        return false;
+    bool ok = true;
+    CmLinkedListIterator it(sections_);
+    while (!it.isDone() && ok)
+        ok = it.next()->write(archive);
+    FMemoryStream block;
+    ok = ok && writeSavers(block) && block.write(archive);
+    return ok && archive.getError() == kArchiveNoError;
+}
+
+bool FDefaultPool::writeSavers(FMemoryStream& block)
+{
+    FBinaryArchive archive(&block, true);
+    if (!block.writeInt32(savers_.getCount()))
+        return false;
+    CmLinkedListIterator it(savers_);
+    while (!it.isDone()) {
+        auto* saver = static_cast<FAutoSaver*>(it.next());
+        if (!archive.writeString(saver->getName()) || !block.writeInt32(saver->getVersion()))
+            return false;
+        // The size goes into the hole once the object's data is down.
+        const int64_t hole = block.tell();
+        if (!block.writeInt32(0))
+            return false;
+        saver->getObject()->write(archive);
+        const int64_t end = block.tell();
+        if (end - hole - 4 > INT32_MAX)
+            return false;
+        block.seek(hole, kSeekFromStart);
+        const bool patched = block.writeInt32(int32_t(end - hole - 4));
+        block.seek(end, kSeekFromStart);
+        if (!patched)
+            return false;
+    }
+    return archive.getError() == kArchiveNoError;
+}
+
+void FDefaultPool::close()
+{
+    FDefaultPool& pool = getPool();
+    pool.sections_.removeAll();
+    pool.savers_.removeAll();
+    pool.clearPending();
+    pool.closed_ = true;
+}
+
+bool FDefaultPool::isLoaded() { return getPool().loaded_; }
+
+bool FDefaultPool::isClosed() { return getPool().closed_; }
+
+std::string FDefaultPool::getFilePath()
+{
+    FDefaultPool& pool = getPool();
+    return pool.fileName_.isEmpty() ? std::string() : settingsPath(pool.fileName_, false).nativePath();
+}
+
+void FDefaultPool::resetForTesting()
+{
+    FDefaultPool& pool = getPool();
+    pool.sections_.removeAll();
+    pool.savers_.removeAll();
+    pool.clearPending();
+    pool.fileName_ = CmStr();
+    pool.applicationName_ = CmStr();
+    pool.version_ = 0;
+    pool.loadHooks_.clear();
+    pool.saveHooks_.clear();
+    pool.loaded_ = false;
+    pool.closed_ = false;
+    pool.allowed_ = FClassAllowList{"CmString"};
+}
+
+// ---- registration
+
+namespace {
+
+// What the layers below reach of the store.
+class StoreAccess : public FSettingsAccess {
+public:
+    bool setString(const char* section, const char* name, const char* text) override
+    {
+        return FDefaultPool::setString(section, name, text);
+    }
+    const char* getString(const char* section, const char* name) override
+    {
+        return FDefaultPool::getString(section, name);
+    }
+    void addLoadHook(void (*hook)()) override { FDefaultPool::addLoadHook(hook); }
+    void addSaveHook(void (*hook)()) override { FDefaultPool::addSaveHook(hook); }
+};
+
+} // namespace
+
+void registerDefaultPoolClasses()
+{
+    registerClass<FAutoSaver>(CmObject::classRecord(), &createDefaultInstance<FAutoSaver>);
+    registerClass<FDefaultPool>(FShared::classRecord(), &createDefaultInstance<FDefaultPool>);
+    static StoreAccess access;
+    FSettingsAccess::install(&access);
+}
+
+} // namespace lumetra
