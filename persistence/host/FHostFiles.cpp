@@ -363,15 +363,24 @@ int32_t FHostFileSystem::pathFromUrl(const char* url, FPathInterface** outPath)
 int32_t FHostFileSystem::chooseFile(bool save, const char* prompt, const FHostFileTypeRecord* type,
                                     FPathInterface** outPath)
 {
-    (void)save;
-    (void)prompt;
-    (void)type;
     if (outPath)
         *outPath = nullptr;
-    if (!outPath)
+    if (!outPath || !type)
         return kCmResultInvalidArgument;
-    // The native file system has no file dialogs yet: nothing can be chosen.
-    return kCmResultFalse;
+    FNFileSystem& native = FNFileSystem::getNativeFileSystem();
+    const FFileType fileType = fileTypeOf(*type);
+    const char* title = prompt ? prompt : "";
+    FPath* chosen = save ? native.chooseSaveFileOfType(title, fileType, nullptr, nullptr, 0, 0)
+                         : native.chooseFileOfType(title, fileType, nullptr, nullptr, 0);
+    if (!chosen)
+        return kCmResultFalse; // cancelled
+    // The native file system's dialogs answer native paths.
+    auto* host = new (std::nothrow) FHostPath(static_cast<FNPath*>(chosen));
+    chosen->release();
+    if (!host)
+        return kCmResultFalse;
+    *outPath = host->getInterface();
+    return kCmResultOk;
 }
 
 } // namespace lumetra

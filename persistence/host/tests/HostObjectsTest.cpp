@@ -16,6 +16,7 @@
 #include "persistence/host/FHostTranslator.h"
 #include "persistence/host/FHostXml.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "platform/dialogs/FileDialogs.h"
 
 namespace lumetra {
 namespace {
@@ -223,6 +224,36 @@ TEST_F(HostObjects, StreamsStayTheHostsUnlessTheFileSystemOpenedThem)
     writer->release();
     path->release();
     another->release();
+}
+
+TEST_F(HostObjects, ChooseFileShowsTheDialogOfTheRecordsTypeAndHandsOverThePath)
+{
+    dialogs::ScriptedDialogs scripted;
+    dialogs::setBackend(&scripted);
+    FHostFileSystem& fs = FHostFileSystem::instance();
+    const FHostFileTypeRecord wave{0x57415645, "wav", "Wave File"};
+
+    scripted.choose({"/tmp/takes/one.wav"});
+    FPathInterface* chosen = nullptr;
+    ASSERT_EQ(fs.chooseFile(false, "Open", &wave, &chosen), 0);
+    ASSERT_NE(chosen, nullptr);
+    char buffer[kHostTextCapacity];
+    EXPECT_EQ(chosen->getFullPath(buffer), 0);
+    EXPECT_STREQ(buffer, "/tmp/takes/one.wav");
+    EXPECT_EQ(chosen->release(), 0u);
+    EXPECT_EQ(scripted.requests().back().mode, dialogs::DialogMode::openFile);
+    EXPECT_EQ(scripted.requests().back().title, "Open");
+
+    scripted.choose({"/tmp/takes/two.wav"});
+    ASSERT_EQ(fs.chooseFile(true, "Save", &wave, &chosen), 0);
+    EXPECT_EQ(scripted.requests().back().mode, dialogs::DialogMode::saveFile);
+    chosen->release();
+
+    scripted.cancel();
+    chosen = reinterpret_cast<FPathInterface*>(1);
+    EXPECT_EQ(fs.chooseFile(false, "Open", &wave, &chosen), 1);
+    EXPECT_EQ(chosen, nullptr);
+    dialogs::setBackend(nullptr);
 }
 
 TEST_F(HostObjects, AWriterOutlivesTheClosingOfItsStream)

@@ -323,8 +323,12 @@ void fileSystem(const HostAbiServices& host)
         CHECK(fromUrl->getFullPath(buffer) == 0 && std::strcmp(buffer, "/tmp/My Song.wav") == 0);
         CHECK(fromUrl->release() == 0);
     }
+    // The host's dialogs run headless here, so every dialog is cancelled.
     FPathInterface* chosen = reinterpret_cast<FPathInterface*>(1);
-    CHECK(fs->chooseFile(false, "Open", nullptr, &chosen) == 1 && chosen == nullptr);
+    const FHostFileTypeRecord wave{0x57415645, "wav", "Wave File"};
+    CHECK(fs->chooseFile(false, "Open", &wave, &chosen) == 1 && chosen == nullptr);
+    CHECK(fs->chooseFile(true, "Save", &wave, &chosen) == 1 && chosen == nullptr);
+    CHECK(fs->chooseFile(false, "Open", nullptr, &chosen) == 2 && chosen == nullptr);
 
     // Interfaces of the component's own making are refused and never used.
     ForeignPath foreignPath;
