@@ -20,6 +20,7 @@ void registerUrlClasses();
 void registerRelativePathClasses();
 void registerSimpleArchiveClasses();
 void registerLegacyArchiveClasses();
+void registerAttributeAccess();
 void registerAttributeValueClasses();
 void registerAttributeListClasses();
 void registerAttributeTreeClasses();
@@ -43,6 +44,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerRelativePathClasses,
                                        &registerSimpleArchiveClasses,
                                        &registerLegacyArchiveClasses,
+                                       &registerAttributeAccess,
                                        &registerAttributeValueClasses,
                                        &registerAttributeListClasses,
                                        &registerAttributeTreeClasses,
