@@ -78,14 +78,19 @@ TEST_F(Pool, RemoveSectionNeedsNameAndVersion)
     EXPECT_EQ(FDefaultPool::getPool().getSectionCount(), 0);
 }
 
-TEST_F(Pool, SavingBeforeTheSettingsWereAppliedWritesNothing)
+TEST_F(Pool, SavingBeforeTheSettingsWereAppliedOrAfterCloseWritesNothing)
 {
     FDefaultPool::load("Defaults", "Test", 1); // no file yet
     EXPECT_FALSE(FDefaultPool::save());
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(FDefaultPool::applyLoaded());
+    FDefaultPool::setInt("Kept", "x", 1);
     EXPECT_TRUE(FDefaultPool::save());
-    EXPECT_TRUE(std::filesystem::exists(file()));
+    const std::string saved = testing::readFile(file());
+
+    FDefaultPool::close(); // a save after close would write an empty store
+    EXPECT_FALSE(FDefaultPool::save());
+    EXPECT_EQ(testing::readFile(file()), saved);
 }
 
 } // namespace
