@@ -1,3 +1,4 @@
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/tests/SettingsFixture.h"
 
@@ -26,6 +27,22 @@ TEST_F(Pool, ASectionAskedForWithAnotherVersionStartsEmpty)
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isEmpty());
     EXPECT_EQ(FDefaultPool::getPool().getSectionCount(), 1);
+}
+
+TEST_F(Pool, ADroppedSectionLeavesNoDependentsOrQueuedChangeBehind)
+{
+    struct Watcher : CmObject {
+        void update(CmObject*, int32_t) override { ++heard; }
+        int32_t heard = 0;
+    } watcher;
+    FDefaults* old = FDefaultPool::getSection("Watched", 1, true);
+    old->addDependent(&watcher);
+    old->deferChanged(1);
+    FDefaultPool::getSection("Watched", 2, true); // drops the old one
+    EXPECT_EQ(FDependencies::getTable().countDependents(old), 0);
+    EXPECT_FALSE(FDependencies::getTable().isDeferred(old));
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(watcher.heard, 0);
 }
 
 TEST_F(Pool, NoSectionForANullOrEmptyNameOrAfterClose)
