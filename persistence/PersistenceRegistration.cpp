@@ -24,6 +24,7 @@ void registerVirtualFileSystemClasses();
 void registerResourceArchiveClasses();
 void registerSimpleArchiveClasses();
 void registerLegacyArchiveClasses();
+void registerAttributeAccess();
 void registerAttributeValueClasses();
 void registerAttributeListClasses();
 void registerAttributeTreeClasses();
@@ -52,6 +53,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerResourceArchiveClasses,
                                        &registerSimpleArchiveClasses,
                                        &registerLegacyArchiveClasses,
+                                       &registerAttributeAccess,
                                        &registerAttributeValueClasses,
                                        &registerAttributeListClasses,
                                        &registerAttributeTreeClasses,

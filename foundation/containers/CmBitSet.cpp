@@ -1,6 +1,7 @@
 #include "foundation/containers/CmBitSet.h"
 
 #include "foundation/object/FArchive.h"
+#include "foundation/object/FAttributeAccess.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 
@@ -187,6 +188,43 @@ bool CmBitSet::read(FArchive& archive)
     if (bitCount_ != count)
         return false;
     std::copy(words.begin(), words.end(), words_);
+    clearTail();
+    return true;
+}
+
+bool CmBitSet::saveAttributes(FAttributes& attributes)
+{
+    const FAttributeAccess* access = FAttributeAccess::get();
+    if (!access || !access->setInt(attributes, "Bitsize", bitCount_))
+        return false;
+    std::vector<uint8_t> bytes(size_t(wordCount_) * 4);
+    for (int32_t w = 0; w < wordCount_; ++w)
+        for (int b = 0; b < 4; ++b)
+            bytes[size_t(w) * 4 + size_t(b)] = uint8_t(words_[w] >> (8 * b));
+    return access->setBinary(attributes, "Bits", bytes.data(), int32_t(bytes.size()));
+}
+
+bool CmBitSet::loadAttributes(FAttributes& attributes)
+{
+    const FAttributeAccess* access = FAttributeAccess::get();
+    int64_t stored;
+    if (!access || !access->getInt64(attributes, "Bitsize", stored))
+        return false;
+    const int32_t count = int32_t(uint32_t(stored));
+    resize(std::max(count, 0));
+    if (count < 1)
+        return true;
+    const int32_t size = std::min(access->getBinarySize(attributes, "Bits"), wordCount_ * 4);
+    if (size <= 0)
+        return true;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!access->getBinary(attributes, "Bits", bytes.data(), size))
+        return false;
+    for (int32_t i = 0; i < size; ++i) {
+        const int32_t shift = 8 * (i % 4);
+        uint32_t& word = words_[i / 4];
+        word = (word & ~(0xFFu << shift)) | (uint32_t(bytes[size_t(i)]) << shift);
+    }
     clearTail();
     return true;
 }

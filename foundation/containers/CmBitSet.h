@@ -49,6 +49,12 @@ public:
     // False when the stored form is cut short or its count is negative; the set is then
     // unchanged.
     bool read(FArchive& archive) override;
+    // The bit count as the integer attribute "Bitsize" and the words as the byte block
+    // "Bits", four bytes per word, least significant first. Loading without "Bitsize"
+    // fails; without "Bits" (or with an empty one) the bits keep what they held within
+    // the new count; a shorter "Bits" fills the words it covers.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     void clearTail();

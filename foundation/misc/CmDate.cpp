@@ -1,6 +1,7 @@
 #include "foundation/misc/CmDate.h"
 
 #include "foundation/object/FArchive.h"
+#include "foundation/object/FAttributeAccess.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
@@ -207,6 +208,16 @@ bool CmDate::read(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     return stream && stream->readUInt32(julian_);
+}
+
+bool CmDate::saveAttributes(FAttributes& attributes)
+{
+    return FAttributeAccess::storeUInt32(attributes, "Julian", julian_);
+}
+
+bool CmDate::loadAttributes(FAttributes& attributes)
+{
+    return FAttributeAccess::loadUInt32(attributes, "Julian", julian_);
 }
 
 void registerDateClasses()

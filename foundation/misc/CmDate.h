@@ -64,6 +64,10 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // The integer attribute "Julian"; loading reads it as unsigned 32-bit and fails, the
+    // day unchanged, when it is missing.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     uint32_t julian_ = 0;

@@ -1,6 +1,7 @@
 #include "foundation/misc/CmTime.h"
 
 #include "foundation/object/FArchive.h"
+#include "foundation/object/FAttributeAccess.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
@@ -94,6 +95,16 @@ bool CmTime::read(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     return stream && stream->readUInt32(seconds_);
+}
+
+bool CmTime::saveAttributes(FAttributes& attributes)
+{
+    return FAttributeAccess::storeUInt32(attributes, "Seconds", seconds_);
+}
+
+bool CmTime::loadAttributes(FAttributes& attributes)
+{
+    return FAttributeAccess::loadUInt32(attributes, "Seconds", seconds_);
 }
 
 void registerTimeClasses()

@@ -46,6 +46,10 @@ public:
 
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // The integer attribute "Seconds"; loading reads it as unsigned 32-bit and fails, the
+    // seconds unchanged, when it is missing.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     uint32_t seconds_ = 0;

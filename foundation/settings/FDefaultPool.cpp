@@ -235,7 +235,6 @@ bool FDefaultPool::load(const char* suffix, const char* applicationName, int16_t
         // Kept aside rather than removed: it may hold what a newer version wrote.
         const std::string native = path.nativePath();
         const std::string aside = native + ".refused";
-        std::remove(aside.c_str());
         std::rename(native.c_str(), aside.c_str());
     }
     return ok;
@@ -318,7 +317,8 @@ bool FDefaultPool::applySavers(FMemoryStream& block)
 bool FDefaultPool::save()
 {
     FDefaultPool& pool = getPool();
-    if (!pool.loaded_ || pool.fileName_.isEmpty())
+    // After close the pool is empty: saving then would wipe the file.
+    if (!pool.loaded_ || pool.closed_ || pool.fileName_.isEmpty())
         return false;
     const std::vector<Hook> hooks = pool.saveHooks_;
     for (Hook hook : hooks)

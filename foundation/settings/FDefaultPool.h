@@ -106,8 +106,8 @@ public:
     // hooks, not applied (so the settings are never saved in this run).
     static bool applyLoaded();
     // Runs the save hooks and writes the file. False when the settings were never
-    // applied, there is no file name, or the file could not be written (the old one then
-    // stays as it was).
+    // applied, the pool was closed, there is no file name, or the file could not be
+    // written (the old one then stays as it was).
     static bool save();
     // Removes every section and saver; afterwards no section can be had.
     static void close();

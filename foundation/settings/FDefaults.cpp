@@ -2,6 +2,7 @@
 
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
 #include "persistence/archives/FStreamArchive.h"
@@ -173,7 +174,9 @@ FDefaults::FDefaults(const FDefaults& other)
 {
 }
 
-FDefaults::~FDefaults() = default;
+// A section goes while its users may still watch it (the pool drops a section of another
+// version): its pairs and any queued change go with it.
+FDefaults::~FDefaults() { FDependencies::getTable().removeDependent(this, nullptr); }
 
 FDefaultEntry* FDefaults::findEntry(const char* name) const
 {

@@ -79,6 +79,7 @@ public:
     // Name, version and copies of the entries.
     FDefaults(const FDefaults& other);
     FDefaults& operator=(const FDefaults&) = delete;
+    // Its dependents and any queued change of it are forgotten.
     ~FDefaults() override;
     CmObject* clone() const override { return new FDefaults(*this); }
 

@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "persistence/attributes/FAttributes.h"
 
 #include <memory>
 #include <vector>
@@ -115,6 +116,29 @@ bool FFileType::read(FArchive& archive)
         return false;
     macType_ = static_cast<uint32_t>(macType);
     return extension_.read(archive) && altExtension_.read(archive) && description_.read(archive);
+}
+
+bool FFileType::saveAttributes(FAttributes& attributes)
+{
+    attributes.setInt("MacType", int64_t(int32_t(macType_)));
+    attributes.setString("DosType", extension_, true);
+    attributes.setString("UnixType", altExtension_, true);
+    attributes.setString("Name", description_, true);
+    return true;
+}
+
+bool FFileType::loadAttributes(FAttributes& attributes)
+{
+    uint32_t macType;
+    if (attributes.getUInt32("MacType", macType))
+        macType_ = macType;
+    if (const char* text = attributes.getCString("DosType"))
+        extension_ = text;
+    if (const char* text = attributes.getCString("UnixType"))
+        altExtension_ = text;
+    if (const char* text = attributes.getCString("Name"))
+        description_ = text;
+    return true;
 }
 
 const FFileType* FFileType::registerType(const FFileType& type)

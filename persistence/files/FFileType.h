@@ -55,6 +55,11 @@ public:
     // as text records; the MIME types are not stored. False when the stream fails.
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // Integer attribute "MacType" (sign-extended), texts "DosType" (extension), "UnixType"
+    // (alternative extension) and "Name" (description). Loading leaves a field whose
+    // attribute is missing as it was and takes the texts as stored.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
     // The registry. A registered type is a copy, which this answers: later changes to the
     // caller's object do not reach it.

@@ -5,6 +5,8 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FSettingsAccess.h"
 #include "foundation/text/UTranslatedString.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/files/FRelativePath.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/NativeText.h"
 #include "persistence/streams/FStream.h"
@@ -70,6 +72,14 @@ void splitPathText(const CmStr& text, CmStr& folder, CmStr& name)
         folder = t.mid(0, slash + 1);
         name = t.mid(slash + 1);
     }
+}
+
+// A stored folder text gets its trailing "/" when it names the folder of a name.
+void endFolder(CmStr& folder, const CmStr& name)
+{
+    const int32_t n = folder.length();
+    if (n > 0 && folder[n - 1] != '/' && !name.isEmpty())
+        folder += '/';
 }
 
 // The decimal digits that end a text: their start, or -1 without any.
@@ -576,9 +586,63 @@ bool FNPath::read(FArchive& archive)
         if (!archive.readString(folder_))
             folder_ = CmStr();
     }
-    int32_t n = folder_.length();
-    if (n > 0 && folder_[n - 1] != '/' && !name_.isEmpty())
-        folder_ += '/';
+    endFolder(folder_, name_);
+    return true;
+}
+
+bool FNPath::saveAttributes(FAttributes& attributes)
+{
+    attributes.setString("Name", name_, true);
+    attributes.storeMember("FileType", &fileType_);
+    attributes.setInt("PathType", 2);
+    attributes.setInt("Type", kind_);
+    attributes.setString("Path", folder_, true);
+    if (const FNPath* base = getRelativeBaseFolder()) {
+        FNPath folder(*base);
+        FRelativePath relative;
+        if (relative.set(&folder, this))
+            attributes.storeMember("UnixPath", &relative);
+    }
+    return true;
+}
+
+bool FNPath::loadAttributes(FAttributes& attributes)
+{
+    const char* name = attributes.getCString("Name");
+    if (!name) {
+        folder_ = CmStr();
+        return true;
+    }
+    name_ = name;
+    attributes.restoreMember("FileType", &fileType_);
+    FRelativePath relative;
+    if (attributes.restoreMember("UnixPath", &relative)) {
+        const PPathFilterTable* filter = relative.findFilter();
+        if (filter && filter->folder) {
+            attributes.restoreMember("FileType", &fileType_);
+            relative.setBase(filter->folder);
+            if (FNPath* made = relative.makePath()) {
+                folder_ = made->folder_;
+                kind_ = made->kind_;
+                made->release();
+                return true;
+            }
+        }
+    }
+    int16_t kind;
+    if (attributes.getInt16("Type", kind))
+        kind_ = kind;
+    int64_t format = 2;
+    attributes.getInt64("PathType", format);
+    folder_ = CmStr();
+    if (format == 1 || format == 2) {
+        if (const char* path = attributes.getCString("Path"))
+            folder_ = path;
+        if (format == 1)
+            folder_.replaceChar('\\', '/');
+    }
+    // Format 0 held a location record ("VolRef", "ParentID", "Script"): nothing to take.
+    endFolder(folder_, name_);
     return true;
 }
 

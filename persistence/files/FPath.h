@@ -147,6 +147,13 @@ public:
     // Name, file type, format 2, kind, folder. Formats 0 and 1 are read too.
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // "Name", "FileType" (the type's own attributes), "PathType" 2, "Type" (the kind),
+    // "Path" (the folder) and, while a relative base folder is set and the path lies
+    // relative to it, "UnixPath" (an FRelativePath). Loading takes a path whose
+    // "UnixPath" fits a path filter from the filter's folder; any path format is
+    // accepted (unknown ones leave the folder empty). Both answer true.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
     // The relative base folder of makeRelativePath; null (the start value) for none. The
     // path is copied.

@@ -2,6 +2,7 @@
 
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 
 #include <algorithm>
@@ -312,6 +313,27 @@ int32_t FRelativePath::compare(const CmObject* other) const
     toString(a);
     static_cast<const FRelativePath*>(other)->toString(b);
     return a.compare(b);
+}
+
+bool FRelativePath::saveAttributes(FAttributes& attributes)
+{
+    CmStr text;
+    toEscapedString(text);
+    attributes.setString("RelPath", text, true);
+    attributes.setInt("IsFolder", isFolder_ ? 1 : 0);
+    return true;
+}
+
+bool FRelativePath::loadAttributes(FAttributes& attributes)
+{
+    int64_t folder;
+    if (attributes.getInt64("IsFolder", folder))
+        isFolder_ = folder > 0;
+    const char* text = attributes.getCString("RelPath");
+    if (!text || !*text)
+        return false;
+    parse(text);
+    return true;
 }
 
 void startRelativePaths()

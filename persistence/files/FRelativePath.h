@@ -66,6 +66,10 @@ public:
     bool read(FArchive&) override { return false; }
     bool write(FArchive&) override { return true; }
     bool isValid() override { return base_ != nullptr; }
+    // "RelPath" (the escaped text form) and "IsFolder" (1 or 0). The base is not stored:
+    // loading answers false when "RelPath" is missing or empty.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
 
 private:
     bool fits(const PPathFilterTable& entry) const;

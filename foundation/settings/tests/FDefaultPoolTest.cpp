@@ -1,3 +1,4 @@
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/tests/SettingsFixture.h"
 
@@ -26,6 +27,22 @@ TEST_F(Pool, ASectionAskedForWithAnotherVersionStartsEmpty)
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isEmpty());
     EXPECT_EQ(FDefaultPool::getPool().getSectionCount(), 1);
+}
+
+TEST_F(Pool, ADroppedSectionLeavesNoDependentsOrQueuedChangeBehind)
+{
+    struct Watcher : CmObject {
+        void update(CmObject*, int32_t) override { ++heard; }
+        int32_t heard = 0;
+    } watcher;
+    FDefaults* old = FDefaultPool::getSection("Watched", 1, true);
+    old->addDependent(&watcher);
+    old->deferChanged(1);
+    FDefaultPool::getSection("Watched", 2, true); // drops the old one
+    EXPECT_EQ(FDependencies::getTable().countDependents(old), 0);
+    EXPECT_FALSE(FDependencies::getTable().isDeferred(old));
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(watcher.heard, 0);
 }
 
 TEST_F(Pool, NoSectionForANullOrEmptyNameOrAfterClose)
@@ -78,14 +95,19 @@ TEST_F(Pool, RemoveSectionNeedsNameAndVersion)
     EXPECT_EQ(FDefaultPool::getPool().getSectionCount(), 0);
 }
 
-TEST_F(Pool, SavingBeforeTheSettingsWereAppliedWritesNothing)
+TEST_F(Pool, SavingBeforeTheSettingsWereAppliedOrAfterCloseWritesNothing)
 {
     FDefaultPool::load("Defaults", "Test", 1); // no file yet
     EXPECT_FALSE(FDefaultPool::save());
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(FDefaultPool::applyLoaded());
+    FDefaultPool::setInt("Kept", "x", 1);
     EXPECT_TRUE(FDefaultPool::save());
-    EXPECT_TRUE(std::filesystem::exists(file()));
+    const std::string saved = testing::readFile(file());
+
+    FDefaultPool::close(); // a save after close would write an empty store
+    EXPECT_FALSE(FDefaultPool::save());
+    EXPECT_EQ(testing::readFile(file()), saved);
 }
 
 } // namespace
