@@ -22,6 +22,7 @@ void registerLegacyArchiveClasses();
 void registerAttributeValueClasses();
 void registerAttributeListClasses();
 void registerAttributeTreeClasses();
+void registerXmlArchiveClasses();
 void registerNodeClasses();
 
 RegistrationTable& persistenceRegistrationTable()
@@ -44,6 +45,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerAttributeValueClasses,
                                        &registerAttributeListClasses,
                                        &registerAttributeTreeClasses,
+                                       &registerXmlArchiveClasses,
                                        &registerNodeClasses,
                                    });
     return table;
