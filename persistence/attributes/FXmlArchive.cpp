@@ -742,8 +742,10 @@ private:
 bool FXmlArchive::writeMembers(FAttributes& tree, WriteState& state, int32_t depth)
 {
     // A tree that holds itself (unowned) somewhere below would never end.
-    if (depth > kMaxNestingDepth)
+    if (depth > kMaxNestingDepth) {
+        tooDeep_ = true;
         return false;
+    }
     CmArray* array = FAttributes::namedArray(tree.getMembers());
     for (int32_t i = 0; i < array->getCount(); ++i) {
         auto* cell = static_cast<FStringIDAttribute*>(array->at(i));
@@ -959,7 +961,7 @@ bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
         writePending(state);
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_);
+    return flushTo(stream_, out_, outFailed_) && !tooDeep_;
 }
 
 bool FXmlArchive::writeRoots(const char* tag)
@@ -1014,7 +1016,7 @@ bool FXmlArchive::writeRoots(const char* tag)
         }
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_);
+    return flushTo(stream_, out_, outFailed_) && !tooDeep_;
 }
 
 bool FXmlArchive::read(const char* tag, FAttributes* tree)

@@ -98,7 +98,10 @@ public:
     // the roots.
     void addRoot(const char* name, CmObject* object);
     void addRootReference(const char* name, CmObject* object);
-    // A document element named tag with the tree's members.
+    // A document element named tag with the tree's members. Elements that cannot be
+    // written inside it (an object whose saveAttributes refuses) are left out and the
+    // write goes on; it fails when the stream refuses bytes or trees nest deeper than
+    // kMaxNestingDepth.
     bool writeElement(const char* tag, FAttributes& tree);
     // A document element named tag with the roots.
     bool writeRoots(const char* tag);
@@ -160,6 +163,8 @@ private:
     // The bytes not yet handed to the stream, and whether the stream refused some.
     std::string out_;
     bool outFailed_ = false;
+    // Writing met trees nested deeper than kMaxNestingDepth (a tree that holds itself).
+    bool tooDeep_ = false;
 };
 
 void registerXmlArchiveClasses();
