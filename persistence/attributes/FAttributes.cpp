@@ -1132,8 +1132,14 @@ bool FAttributes::restoreAttributeList(FAttributeList& list)
             CmObject* object = cell->takeObject();
             if (!object)
                 break;
-            if (!hadReference)
+            int32_t mode = CmContainer::kModeOwned;
+            if (!hadReference) {
+                // An object that keeps no count stays its owner's: the list only points to it.
+                const int32_t before = object->getRetainCount();
                 object->retain();
+                if (object->getRetainCount() == before)
+                    mode = CmContainer::kModeNone;
+            }
             bool isPlaceholder = false;
             CmObject* resolved = placeholders().resolve ? placeholders().resolve(object, isPlaceholder) : object;
             if (isPlaceholder) {
@@ -1144,7 +1150,7 @@ bool FAttributes::restoreAttributeList(FAttributeList& list)
                 object->release();
             }
             if (resolved)
-                list.setObject(id, resolved, CmContainer::kModeOwned, false);
+                list.setObject(id, resolved, isPlaceholder ? CmContainer::kModeOwned : mode, false);
             break;
         }
         default: break;

@@ -1,5 +1,6 @@
 #include "persistence/attributes/FXmlArchive.h"
 
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/archives/SettingsFile.h"
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
@@ -583,7 +584,14 @@ CmObject* FXmlObject::getObject()
     // construct objects its reader never allowed.
     if (record && (!filter_ || filter_->allows(*record)) && resolveDepth < kMaxNestingDepth)
         object = record->createInstance();
+    // Trees and lists share the object with this placeholder: one that keeps no count
+    // could not be shared, and is not made at all.
+    if (object && !archive_support::tableReference(object)) {
+        object->release();
+        object = nullptr;
+    }
     if (object) {
+        object->release(); // the probe's reference; the creation reference stays
         object_ = object;
         ++resolveDepth;
         const bool loaded = object->loadAttributes(*tree);
@@ -616,8 +624,9 @@ struct FXmlArchive::WriteState {
     {
         if (!written.insert(object).second)
             return false;
-        object->retain();
-        held.push_back(object);
+        // An object that keeps no count is only pointed to (it cannot be held).
+        if (CmObject* reference = archive_support::tableReference(object))
+            held.push_back(reference);
         return true;
     }
 };

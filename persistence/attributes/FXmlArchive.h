@@ -65,8 +65,9 @@ public:
     // The object, made on the first call: an instance of the class name, restored by its
     // loadAttributes from the tree, which then goes. Lent: the object lives as long as this
     // placeholder (the archive that read it); whoever keeps it retains it. Null for a class
-    // the registry does not know or the filter refuses, a refused loadAttributes, or
-    // objects that resolve one another deeper than kMaxNestingDepth.
+    // the registry does not know or the filter refuses, a class whose objects keep no
+    // reference count, a refused loadAttributes, or objects that resolve one another
+    // deeper than kMaxNestingDepth.
     virtual CmObject* getObject();
 
     // The archive that read it goes: what was made stays, nothing more is made.
