@@ -51,7 +51,8 @@ std::string makeDocument(size_t targetSize)
     }();
     (void)registered;
     std::string document;
-    for (int count = 1024;; count += count / 2) {
+    // A first pass measures what one preset takes; the second writes enough of them.
+    for (int count = 1024;; count = int(double(count) * double(targetSize) / double(document.size())) + 1) {
         auto* tree = new FAttributes();
         std::vector<Preset*> presets;
         for (int i = 0; i < count; ++i) {

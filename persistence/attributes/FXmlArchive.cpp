@@ -689,7 +689,7 @@ namespace {
 
 class LineWriter {
 public:
-    explicit LineWriter(std::string& out) : out_(out) {}
+    LineWriter(std::string& out, bool& unreadable) : out_(out), unreadable_(unreadable) {}
 
     std::string& begin(int32_t depth)
     {
@@ -709,7 +709,11 @@ public:
         out_ += ' ';
         out_ += name;
         out_ += "=\"";
+        const size_t start = out_.size();
         appendEscaped(out_, value);
+        // The reader takes values below this many bytes: a longer one could not be read.
+        if (out_.size() - start >= size_t(FXmlReader::kValueLimit))
+            unreadable_ = true;
         out_ += '"';
     }
     void intAttribute(const char* name, int64_t value)
@@ -744,6 +748,7 @@ public:
 
 private:
     std::string& out_;
+    bool& unreadable_;
 };
 
 } // namespace
@@ -768,7 +773,12 @@ bool FXmlArchive::writeMembers(FAttributes& tree, WriteState& state, int32_t dep
 
 bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32_t depth)
 {
-    LineWriter line(out_);
+    // Lists are written by index; their cursors are at the start afterwards.
+    struct Rewind {
+        CmObject* object = nullptr;
+        ~Rewind() { FAttributes::rewindValue(object); }
+    } rewind;
+    LineWriter line(out_, unreadable_);
     const char* name = cell.getName().text();
     switch (cell.getValueKind()) {
     case FAttributeValue::kKindInt64:
@@ -797,6 +807,7 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
     CmObject* object = cell.getObject();
     if (!object)
         return true;
+    rewind.object = object;
     if (object->isTypeOf("FObjectList")) {
         auto* list = static_cast<FObjectList*>(object);
         line.namedStart(depth, "list", name, "obj");
@@ -925,7 +936,7 @@ bool FXmlArchive::writeObject(CmObject* object, WriteState& state, int32_t depth
         tree->release();
         return false;
     }
-    LineWriter line(out_);
+    LineWriter line(out_, unreadable_);
     line.tag(depth, "<", "obj");
     out_ += " class=\"";
     out_ += storedClassName(*object);
@@ -956,7 +967,7 @@ bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
 {
     if (!writing_ || !stream_ || !tag)
         return false;
-    LineWriter line(out_);
+    LineWriter line(out_, unreadable_);
     line.begin(0) += '<';
     out_ += tag;
     line.close(false);
@@ -970,14 +981,14 @@ bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
         writePending(state);
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_) && !tooDeep_;
+    return flushTo(stream_, out_, outFailed_) && !tooDeep_ && !unreadable_;
 }
 
 bool FXmlArchive::writeRoots(const char* tag)
 {
     if (!writing_ || !stream_ || !tag)
         return false;
-    LineWriter line(out_);
+    LineWriter line(out_, unreadable_);
     line.begin(0) += '<';
     out_ += tag;
     line.close(false);
@@ -1025,7 +1036,7 @@ bool FXmlArchive::writeRoots(const char* tag)
         }
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_) && !tooDeep_;
+    return flushTo(stream_, out_, outFailed_) && !tooDeep_ && !unreadable_;
 }
 
 bool FXmlArchive::read(const char* tag, FAttributes* tree)

@@ -101,8 +101,9 @@ public:
     void addRootReference(const char* name, CmObject* object);
     // A document element named tag with the tree's members. Elements that cannot be
     // written inside it (an object whose saveAttributes refuses) are left out and the
-    // write goes on; it fails when the stream refuses bytes or trees nest deeper than
-    // kMaxNestingDepth.
+    // write goes on; it fails when the stream refuses bytes, trees nest deeper than
+    // kMaxNestingDepth, or a name or text of FXmlReader::kValueLimit bytes or more (once
+    // escaped) would make a file that cannot be read back.
     bool writeElement(const char* tag, FAttributes& tree);
     // A document element named tag with the roots.
     bool writeRoots(const char* tag);
@@ -166,6 +167,8 @@ private:
     bool outFailed_ = false;
     // Writing met trees nested deeper than kMaxNestingDepth (a tree that holds itself).
     bool tooDeep_ = false;
+    // A name or text too long for the reader (FXmlReader::kValueLimit) was written.
+    bool unreadable_ = false;
 };
 
 void registerXmlArchiveClasses();

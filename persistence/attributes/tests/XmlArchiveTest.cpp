@@ -465,6 +465,27 @@ TEST_F(XmlArchiveTest, ReaderRefusals)
     EXPECT_FALSE(in.tree->contains("x"));
 }
 
+TEST_F(XmlArchiveTest, TextsTooLongForTheReaderFailTheWrite)
+{
+    // The longest value the reader takes, counted as written (escapes included).
+    auto* fits = new FAttributes();
+    fits->setString("t", (std::string(2042, 'x') + "&").c_str(), true);
+    const std::string text = write(*fits);
+    fits->release();
+    Reading in(text);
+    ASSERT_TRUE(in.parse());
+    EXPECT_EQ(std::strlen(in.tree->getCString("t")), 2043u);
+
+    auto* tooLong = new FAttributes();
+    tooLong->setString("t", (std::string(2043, 'x') + "&").c_str(), true);
+    FMemoryStream stream;
+    {
+        FXmlArchive archive(&stream, true);
+        EXPECT_FALSE(archive.writeElement("Doc", *tooLong));
+    }
+    tooLong->release();
+}
+
 TEST_F(XmlArchiveTest, HexDigitsOfEitherCaseBetweenBlanksAndLineEnds)
 {
     Reading in("<Doc><bin name=\"b\">\n\t0a 1B\n2c 3</bin></Doc>");
