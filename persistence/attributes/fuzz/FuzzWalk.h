@@ -47,9 +47,8 @@ inline void walkTree(FAttributes& tree, int32_t depth = 0)
         // A stored tree or block is handed out with a reference; a resolved object is lent.
         CmObject* stored = FAttributes::getNamedObject(tree.getMembers(), n);
         const bool counted = stored && (stored->isA("FMemoryStream") || stored->isA("FAttributes"));
+        // A sub-tree was walked above: each tree is walked once, or nesting costs 2^depth.
         if (CmObject* object = tree.getObject(n)) {
-            if (object->isA("FAttributes"))
-                walkTree(*static_cast<FAttributes*>(object), depth + 1);
             if (counted)
                 object->release();
         }
