@@ -28,6 +28,7 @@ void registerAttributeAccess();
 void registerAttributeValueClasses();
 void registerAttributeListClasses();
 void registerAttributeTreeClasses();
+void registerXmlArchiveClasses();
 void registerNodeClasses();
 void registerHostObjectClasses();
 
@@ -57,6 +58,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerAttributeValueClasses,
                                        &registerAttributeListClasses,
                                        &registerAttributeTreeClasses,
+                                       &registerXmlArchiveClasses,
                                        &registerNodeClasses,
                                        &registerHostObjectClasses,
                                    });

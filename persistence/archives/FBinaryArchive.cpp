@@ -3,9 +3,8 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "persistence/archives/ArchiveSupport.h"
-#include "persistence/files/FPath.h"
-#include "persistence/files/ProgramFileTypes.h"
-#include "persistence/streams/FFileStream.h"
+#include "persistence/archives/SettingsFile.h"
+#include "persistence/streams/FStream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -358,58 +357,24 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
 
 // ---- files
 
-namespace {
-// "<name>.bin" in the settings folder, made when missing; "" when the host has none.
-std::string settingsFilePath(const char* name)
-{
-    FNPath path(name, FNPath::kPreferencesFolder, kPathFile, nullptr, true);
-    path.setFileType(programFileType(FProgramType::kBrevantBin));
-    path.addExtension(false);
-    return path.getFolder()[0] ? path.nativePath() : std::string();
-}
-
-// Opens the file, lets the object write or read its own data through an archive over it
-// and closes the file; false when the file would not open or close cleanly, or when the
-// object reported a failure.
-bool passThroughFile(const std::string& path, bool writing, CmObject& object)
-{
-    auto* stream = new FFileStream(writing ? 2 : 1);
-    bool ok = stream->openNative(path.c_str(), writing ? "wb" : "rb");
-    if (ok) {
-        {
-            FBinaryArchive archive(stream, writing);
-            ok = writing ? object.write(archive) : object.read(archive);
-        }
-        stream->flush();
-        ok = stream->close() && stream->getError() == 0 && ok;
-    }
-    stream->release();
-    return ok;
-}
-} // namespace
-
 bool FBinaryArchive::saveFile(const char* name, CmObject* object)
 {
     if (!name || !*name || !object)
         return false;
-    const std::string path = settingsFilePath(name);
-    if (path.empty())
-        return false;
-    // Written beside the old file and renamed over it only when all went well, so that a
-    // failed save leaves the previous settings.
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    const bool ok = passThroughFile(temp, true, *object) && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    return saveSettingsFile(settingsFilePath(name, FProgramType::kBrevantBin), [object](FStream& stream) {
+        FBinaryArchive archive(&stream, true);
+        return object->write(archive);
+    });
 }
 
 bool FBinaryArchive::loadFile(const char* name, CmObject* object)
 {
     if (!name || !*name || !object)
         return false;
-    const std::string path = settingsFilePath(name);
-    return !path.empty() && passThroughFile(path, false, *object);
+    return loadSettingsFile(settingsFilePath(name, FProgramType::kBrevantBin), [object](FStream& stream) {
+        FBinaryArchive archive(&stream, false);
+        return object->read(archive);
+    });
 }
 
 } // namespace lumetra

@@ -1,5 +1,6 @@
 #include "persistence/attributes/FAttributes.h"
 
+#include "persistence/attributes/FAttributeList.h"
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -12,10 +13,12 @@
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace lumetra {
 
@@ -527,9 +530,13 @@ CmObject* FAttributes::getNextObject(const char* name, const char* className)
         bool isPlaceholder = false;
         CmObject* resolved = placeholders().resolve(element, isPlaceholder);
         if (isPlaceholder) {
-            // Only the linked-list form holds placeholders, and its reference is ours.
-            if (ownReference)
+            // Only the linked-list form holds placeholders, and its reference is ours: the
+            // caller gets one on the resolved object instead (the resolver lends it).
+            if (ownReference) {
+                if (resolved)
+                    resolved->retain();
                 element->release();
+            }
             element = resolved;
         }
     }
@@ -708,8 +715,450 @@ bool FAttributes::loadAttributes(FAttributes& source)
     return true;
 }
 
-bool FAttributes::read(FArchive&) { return false; }
-bool FAttributes::write(FArchive&) { return false; }
+// --- The binary form inside object archives -------------------------------------------------
+
+namespace {
+
+// Object forms of members that hold objects.
+enum ObjectForm : uint16_t {
+    kFormObjectList = 1,
+    kFormIntList = 2,
+    kFormFloatList = 3,
+    kFormStringList = 4,
+    kFormSubList = 5,
+    kFormTree = 6,
+    kFormBlock = 7,
+    kFormObject = 8,
+};
+
+constexpr int32_t kMaxStoredText = 10000;
+
+// Trees inside trees, and trees inside objects inside trees, on this thread: the limit
+// holds however the nesting is reached.
+thread_local int32_t treeNesting = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++treeNesting; }
+    ~NestingGuard() { --treeNesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool tooDeep() const { return treeNesting > kMaxNestingDepth; }
+};
+
+// The stream position, to tell an element that was skipped from one that found nothing;
+// -1 when the stream cannot tell.
+int64_t positionOf(FArchive& archive)
+{
+    auto* stream = dynamic_cast<FStream*>(archive.getStream());
+    return stream ? stream->tell() : -1;
+}
+
+bool writeName(FByteStream& stream, const char* name)
+{
+    return *name ? stream.writeCString(name) : stream.writeLong(0);
+}
+
+bool isStringLinkedList(CmObject& object)
+{
+    if (!object.isTypeOf("CmLinkedList"))
+        return false;
+    auto& list = static_cast<CmLinkedList&>(object);
+    return list.isEmpty() || list.at(0)->isTypeOf("CmString");
+}
+
+bool writeTree(FAttributes& tree, FArchive& archive);
+
+bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
+{
+    if (object && object->isTypeOf("FObjectList")) {
+        auto* list = static_cast<FObjectList*>(object);
+        int32_t count = 0;
+        for (int32_t i = 0; i < list->getCount(); ++i)
+            count += list->at(i) ? 1 : 0;
+        stream.writeUInt16(kFormObjectList);
+        stream.writeInt32(count);
+        for (int32_t i = 0; i < list->getCount(); ++i)
+            if (CmObject* element = FAttributes::resolveObject(list->at(i)))
+                archive.writeObject(element, true);
+        return true;
+    }
+    if (object && object->isTypeOf("FIntList")) {
+        auto* list = static_cast<FIntList*>(object);
+        stream.writeUInt16(kFormIntList);
+        stream.writeInt32(list->getCount());
+        for (int32_t i = 0; i < list->getCount(); ++i)
+            stream.writeInt64(list->at(i));
+        return true;
+    }
+    if (object && object->isTypeOf("FFloatList")) {
+        auto* list = static_cast<FFloatList*>(object);
+        stream.writeUInt16(kFormFloatList);
+        stream.writeInt32(list->getCount());
+        for (int32_t i = 0; i < list->getCount(); ++i)
+            stream.writeDouble(list->at(i));
+        return true;
+    }
+    if (object && object->isTypeOf("FStringList")) {
+        auto* list = static_cast<FStringList*>(object);
+        stream.writeUInt16(kFormStringList);
+        stream.writeInt32(list->getCount());
+        for (int32_t i = 0; i < list->getCount(); ++i)
+            stream.writeCString(list->at(i));
+        return true;
+    }
+    if (object && isStringLinkedList(*object)) {
+        auto* list = static_cast<CmLinkedList*>(object);
+        std::vector<const char*> texts;
+        CmIterator* it = list->newIterator();
+        for (; !it->isDone(); it->next())
+            if (it->current() && it->current()->isTypeOf("CmString"))
+                texts.push_back(static_cast<CmString*>(it->current())->text());
+        delete it;
+        stream.writeUInt16(kFormStringList);
+        stream.writeInt32(static_cast<int32_t>(texts.size()));
+        for (const char* text : texts)
+            stream.writeCString(text);
+        return true;
+    }
+    if (object && object->isTypeOf("FSubList")) {
+        auto* list = static_cast<FSubList*>(object);
+        stream.writeUInt16(kFormSubList);
+        stream.writeInt32(list->getCount());
+        bool ok = true;
+        for (int32_t i = 0; i < list->getCount(); ++i)
+            ok = writeTree(*list->at(i), archive) && ok;
+        return ok;
+    }
+    if (object && object->isTypeOf("FAttributes")) {
+        stream.writeUInt16(kFormTree);
+        return writeTree(*static_cast<FAttributes*>(object), archive);
+    }
+    const void* bytes = nullptr;
+    int64_t size = 0;
+    const bool isBlock = object && (object->isTypeOf("CmBuffer") || object->isTypeOf("FBuffer")
+                                    || object->isTypeOf("FMemoryStream"));
+    if (isBlock && blockOf(object, bytes, size)) {
+        // The size field is 32-bit: a larger block is not written at all.
+        if (size > std::numeric_limits<int32_t>::max())
+            return false;
+        if (!bytes)
+            size = 0;
+        stream.writeUInt16(kFormBlock);
+        stream.writeInt32(static_cast<int32_t>(size));
+        stream.writeBytes(bytes, size);
+        return true;
+    }
+    // Any other object, or none (which reads back as a member left out).
+    stream.writeUInt16(kFormObject);
+    archive.writeObject(FAttributes::resolveObject(object), true);
+    return true;
+}
+
+bool writeTree(FAttributes& tree, FArchive& archive)
+{
+    NestingGuard nesting;
+    FByteStream* stream = archive.getStream();
+    // A tree that holds itself (unowned) somewhere below would never end.
+    if (!stream || nesting.tooDeep())
+        return false;
+    CmArray* array = FAttributes::namedArray(tree.getMembers());
+    stream->writeInt32(array->getCount());
+    for (int32_t i = 0; i < array->getCount(); ++i) {
+        FStringIDAttribute* cell = cellAt(*array, i);
+        if (!cell)
+            return false;
+        writeName(*stream, cell->getName().text());
+        const uint16_t kind = cell->getValueKind();
+        stream->writeUInt16(kind);
+        switch (kind) {
+        case FAttributeValue::kKindInt64: stream->writeInt64(cell->getInt()); break;
+        case FAttributeValue::kKindDouble: stream->writeDouble(cell->getDouble()); break;
+        case FAttributeValue::kKindString: {
+            const char* text = cell->getString();
+            const auto length = static_cast<int32_t>(std::min<size_t>(std::strlen(text), INT32_MAX));
+            stream->writeInt32(length);
+            stream->writeBytes(text, length);
+            break;
+        }
+        case FAttributeValue::kKindObject:
+            if (!writeObjectMember(cell->getObject(), archive, *stream))
+                return false;
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// The archive could not give an element: true (and the error cleared) when that leaves the
+// element out and reading goes on, false when reading must stop. An element that consumed
+// nothing means the stream has ended: a damaged count must not spin on.
+bool skipUnreadable(FArchive& archive, int64_t before)
+{
+    const int32_t error = archive.getError();
+    if (error != kArchiveNoError && error != kArchiveMissing && error != kArchiveObjectReadFailed)
+        return false;
+    const int64_t after = positionOf(archive);
+    if (after < 0 || after == before)
+        return false;
+    archive.setError(kArchiveNoError);
+    return true;
+}
+
+bool readTree(FAttributes& tree, FArchive& archive);
+
+// Stores the list under the name (owned); false when it cannot be.
+bool storeOwned(FAttributes& tree, const char* name, CmObject* object)
+{
+    if (FAttributes::setObjectCreating(tree.getMembers(), name, object, CmContainer::kModeOwned, false))
+        return true;
+    object->release();
+    return false;
+}
+
+bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FByteStream& stream)
+{
+    uint16_t form = 0;
+    if (!stream.readUInt16(form))
+        return false;
+    int32_t count = 0;
+    if (form >= kFormObjectList && form <= kFormSubList && !stream.readInt32(count))
+        return false;
+    switch (form) {
+    case kFormObjectList: {
+        auto* list = new CmLinkedList();
+        list->setOwnershipMode(CmContainer::kModeOwned);
+        bool ok = true;
+        for (int32_t i = 0; i < count && ok; ++i) {
+            const int64_t before = positionOf(archive);
+            if (CmObject* object = archive.readObject(nullptr, true)) {
+                if (!list->addLast(object))
+                    object->release();
+                continue;
+            }
+            ok = skipUnreadable(archive, before);
+        }
+        return storeOwned(tree, name, list) && ok;
+    }
+    case kFormIntList:
+    case kFormFloatList:
+        // Each element is 8 stored bytes: a damaged count ends at the stream's end.
+        for (int32_t i = 0; i < count; ++i) {
+            if (form == kFormIntList) {
+                int64_t value = 0;
+                if (!stream.readInt64(value))
+                    return false;
+                tree.appendInt(name, value);
+            } else {
+                double value = 0;
+                if (!stream.readDouble(value))
+                    return false;
+                tree.appendFloat(name, value);
+            }
+        }
+        return true;
+    case kFormStringList: {
+        auto* list = new CmLinkedList();
+        list->setOwnershipMode(CmContainer::kModeOwned);
+        bool ok = true;
+        for (int32_t i = 0; i < count && ok; ++i) {
+            auto* text = new CmString();
+            ok = text->read(archive);
+            if (!ok || !list->addLast(text))
+                text->release();
+        }
+        return storeOwned(tree, name, list) && ok;
+    }
+    case kFormSubList: {
+        auto* list = new FSubList();
+        // A sub-tree that fails leaves the stream somewhere inside it: nothing after it can
+        // be trusted, so the read stops there.
+        bool ok = true;
+        for (int32_t i = 0; i < count && ok; ++i) {
+            auto* subTree = new FAttributes();
+            ok = readTree(*subTree, archive);
+            if (!list->append(subTree))
+                subTree->release();
+        }
+        return storeOwned(tree, name, list) && ok;
+    }
+    case kFormTree: {
+        auto* subTree = new FAttributes();
+        const bool ok = readTree(*subTree, archive);
+        return storeOwned(tree, name, subTree) && ok;
+    }
+    case kFormBlock: {
+        int32_t size = 0;
+        if (!stream.readInt32(size) || size < 0)
+            return false;
+        auto* block = new FMemoryStream();
+        // The block grows with the bytes that arrive, so a damaged size costs no more
+        // memory than the stream holds.
+        std::vector<uint8_t> piece(size_t(std::min<int32_t>(size, 65536)));
+        for (int64_t left = size; left > 0;) {
+            const int64_t wanted = std::min<int64_t>(left, int64_t(piece.size()));
+            const int64_t got = stream.read(piece.data(), wanted);
+            if (got > 0)
+                block->write(piece.data(), got);
+            if (got != wanted) {
+                block->release();
+                return false;
+            }
+            left -= got;
+        }
+        block->rewind();
+        return storeOwned(tree, name, block);
+    }
+    case kFormObject: {
+        if (CmObject* object = archive.readObject(nullptr, true))
+            return storeOwned(tree, name, object);
+        const int32_t error = archive.getError();
+        if (error == kArchiveMissing || error == kArchiveObjectReadFailed)
+            archive.setError(kArchiveNoError);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool readTree(FAttributes& tree, FArchive& archive)
+{
+    NestingGuard nesting;
+    FByteStream* stream = archive.getStream();
+    if (!stream || nesting.tooDeep())
+        return false;
+    int32_t count = 0;
+    if (!stream->readInt32(count))
+        return false;
+    // Every member consumes stored bytes, so a damaged count ends at the stream's end.
+    for (int32_t i = 0; i < count; ++i) {
+        CmStr name;
+        uint16_t kind = 0;
+        if (!name.read(archive) || !stream->readUInt16(kind))
+            return false;
+        switch (kind) {
+        case FAttributeValue::kKindInt64: {
+            int64_t value = 0;
+            if (!stream->readInt64(value))
+                return false;
+            tree.setInt(name.text(), value);
+            break;
+        }
+        case FAttributeValue::kKindDouble: {
+            double value = 0;
+            if (!stream->readDouble(value))
+                return false;
+            tree.setFloat(name.text(), value);
+            break;
+        }
+        case FAttributeValue::kKindString: {
+            int32_t length = 0;
+            if (!stream->readInt32(length) || length < 0 || length > kMaxStoredText)
+                return false;
+            std::vector<char> text(size_t(length) + 1, 0);
+            if (!stream->readBytes(text.data(), length))
+                return false;
+            tree.setString(name.text(), text.data(), true);
+            break;
+        }
+        case FAttributeValue::kKindObject:
+            if (!readObjectMember(tree, name.text(), archive, *stream))
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool FAttributes::read(FArchive& archive) { return readTree(*this, archive); }
+bool FAttributes::write(FArchive& archive) { return writeTree(*this, archive); }
+
+// --- Additional attributes ---------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kAdditionalAttributes = "Additional Attributes";
+
+} // namespace
+
+bool FAttributes::storeAttributeList(FAttributeList& list)
+{
+    list.ensureList();
+    FAttributes* extra = nullptr;
+    for (int32_t i = 0; i < list.getCount(); ++i) {
+        FIntIDAttribute* entry = list.at(i);
+        if (!entry || entry->isTransient())
+            continue;
+        if (!extra)
+            extra = new FAttributes();
+        // The id's characters, lowest byte first.
+        const uint32_t id = entry->getID();
+        const char name[5] = {char(id & 0xFF), char((id >> 8) & 0xFF), char((id >> 16) & 0xFF), char(id >> 24), 0};
+        switch (entry->getValueKind()) {
+        case FAttributeValue::kKindInt64: extra->setInt(name, entry->getInt()); break;
+        case FAttributeValue::kKindDouble: extra->setFloat(name, entry->getDouble()); break;
+        case FAttributeValue::kKindString: extra->setString(name, entry->getString(), false); break;
+        case FAttributeValue::kKindObject: extra->setObject(name, entry->getObject()); break;
+        default: break;
+        }
+    }
+    if (extra && !setAttributes(kAdditionalAttributes, extra, true))
+        extra->release();
+    return true;
+}
+
+bool FAttributes::restoreAttributeList(FAttributeList& list)
+{
+    FAttributes* extra = getAttributes(kAdditionalAttributes);
+    if (!extra)
+        return false;
+    CmArray* array = namedArray(extra->members_);
+    for (int32_t i = 0; i < array->getCount(); ++i) {
+        FStringIDAttribute* cell = cellAt(*array, i);
+        const auto* name = reinterpret_cast<const unsigned char*>(cell->getName().text());
+        uint32_t id = 0;
+        for (int32_t k = 0; k < 4 && name[k]; ++k)
+            id |= uint32_t(name[k]) << (8 * k);
+        switch (cell->getValueKind()) {
+        case FAttributeValue::kKindInt64: list.setInt64(id, cell->getInt(), false); break;
+        case FAttributeValue::kKindDouble: list.setDouble(id, cell->getDouble(), false); break;
+        case FAttributeValue::kKindString: list.setString(id, cell->getString(), false, false); break;
+        case FAttributeValue::kKindObject: {
+            // The list takes over a reference: the cell's own when it had one.
+            const bool hadReference = (cell->getKind() & (FAttributeValue::kKindOwned | FAttributeValue::kKindRetained)) != 0;
+            CmObject* object = cell->takeObject();
+            if (!object)
+                break;
+            int32_t mode = CmContainer::kModeOwned;
+            if (!hadReference) {
+                // An object that keeps no count stays its owner's: the list only points to it.
+                const int32_t before = object->getRetainCount();
+                object->retain();
+                if (object->getRetainCount() == before)
+                    mode = CmContainer::kModeNone;
+            }
+            bool isPlaceholder = false;
+            CmObject* resolved = placeholders().resolve ? placeholders().resolve(object, isPlaceholder) : object;
+            if (isPlaceholder) {
+                // The resolver lends the object: the list gets a reference of its own and
+                // the placeholder goes.
+                if (resolved)
+                    resolved->retain();
+                object->release();
+            }
+            if (resolved)
+                list.setObject(id, resolved, isPlaceholder ? CmContainer::kModeOwned : mode, false);
+            break;
+        }
+        default: break;
+        }
+    }
+    removeNamed(members_, kAdditionalAttributes);
+    return true;
+}
 
 void FAttributes::setPlaceholders(const FAttributePlaceholders& hooks) { placeholders() = hooks; }
 

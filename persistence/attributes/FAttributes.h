@@ -14,6 +14,7 @@
 namespace lumetra {
 
 class CmArray;
+class FAttributeList;
 class FStringIDAttribute;
 
 // The storage of a tree: a counted array of named cells in insertion order, made on first
@@ -34,9 +35,9 @@ struct FNamedAttributeList {
 struct FAttributePlaceholders {
     // Whether an XML object file is being read now.
     bool (*isReading)() = nullptr;
-    // For a placeholder: sets `isPlaceholder` and answers the object it stands for (null
-    // when that cannot be had), with the reference rules of the reader. Any other object
-    // is answered as it is.
+    // For a placeholder: sets `isPlaceholder` and answers the object it stands for, lent
+    // (it lives as long as the reader's placeholder), or null when that cannot be had. Any
+    // other object is answered as it is.
     CmObject* (*resolve)(CmObject* object, bool& isPlaceholder) = nullptr;
 };
 
@@ -202,9 +203,21 @@ public:
     bool saveAttributes(FAttributes& target) override;
     bool loadAttributes(FAttributes& source) override;
 
-    // The binary form of trees inside object archives is not built yet: both refuse.
+    // The binary form inside object archives: int32 member count, then per member its
+    // name (stream form of a text), uint16 kind and value; objects by an object form
+    // (lists, sub-trees, byte blocks, or any object through the archive). Reading stores
+    // into this tree; it fails on an unknown kind or form, an oversized text, a short
+    // stream or nesting deeper than kMaxNestingDepth, keeping what came before.
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+
+    // The kept (not transient) entries of an id-keyed list go to the sub-tree "Additional
+    // Attributes", each under its id's four characters lowest byte first; texts and
+    // objects are shared, not copied. Always true.
+    bool storeAttributeList(FAttributeList& list);
+    // The entries of that sub-tree go back into the list (the list holds its objects
+    // owned) and the sub-tree is removed; false when there is none.
+    bool restoreAttributeList(FAttributeList& list);
 
     // Installed by the XML object reader; replaced whole.
     static void setPlaceholders(const FAttributePlaceholders& placeholders);

@@ -20,35 +20,8 @@ namespace {
 
 using test::Probe;
 using Cell = FAttributeValue;
-using Bytes = std::vector<uint8_t>;
-
-// Big-endian bytes for hand-built stored forms.
-struct Builder {
-    Bytes bytes;
-    Builder& u16(uint16_t v)
-    {
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
-        bytes.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    Builder& u32(uint32_t v) { return u16(static_cast<uint16_t>(v >> 16)).u16(static_cast<uint16_t>(v)); }
-    Builder& i64(int64_t v)
-    {
-        return u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32)).u32(static_cast<uint32_t>(v));
-    }
-    Builder& text(const char* s) // a stored string: length with the zero, the bytes
-    {
-        const size_t n = std::strlen(s) + 1;
-        u32(static_cast<uint32_t>(n));
-        bytes.insert(bytes.end(), s, s + n);
-        return *this;
-    }
-    Builder& append(const Bytes& more)
-    {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-        return *this;
-    }
-};
+using test::Builder;
+using test::Bytes;
 
 class AttributeStoredFormTest : public ::testing::Test {
 protected:

@@ -1,0 +1,52 @@
+#include "persistence/archives/SettingsFile.h"
+
+#include "persistence/files/FPath.h"
+#include "persistence/streams/FFileStream.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace lumetra {
+
+namespace {
+
+bool passThroughFile(const std::string& path, bool writing, const std::function<bool(FStream&)>& body)
+{
+    auto* stream = new FFileStream(writing ? 2 : 1);
+    bool ok = stream->openNative(path.c_str(), writing ? "wb" : "rb");
+    if (ok) {
+        ok = body(*stream);
+        stream->flush();
+        ok = stream->close() && stream->getError() == 0 && ok;
+    }
+    stream->release();
+    return ok;
+}
+
+} // namespace
+
+std::string settingsFilePath(const char* name, FProgramType type)
+{
+    FNPath path(name, FNPath::kPreferencesFolder, kPathFile, nullptr, true);
+    path.setFileType(programFileType(type));
+    path.addExtension(false);
+    return path.getFolder()[0] ? path.nativePath() : std::string();
+}
+
+bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body)
+{
+    if (path.empty())
+        return false;
+    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    const bool ok = passThroughFile(temp, true, body) && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+bool loadSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body)
+{
+    return !path.empty() && passThroughFile(path, false, body);
+}
+
+} // namespace lumetra
