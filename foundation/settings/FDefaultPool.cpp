@@ -3,11 +3,10 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FSettingsAccess.h"
 #include "persistence/archives/FBinaryArchive.h"
+#include "persistence/archives/SettingsFile.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FMemoryStream.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -23,22 +22,6 @@ constexpr int64_t kBodyReserve = 100000;
 FNPath settingsPath(const CmStr& fileName, bool createFolder)
 {
     return FNPath(fileName.text(), FNPath::kPreferencesFolder, kPathFile, nullptr, createFolder);
-}
-
-// Writes the whole file at the path; false when it could not be created or written.
-bool writeFile(FNPath& path, int16_t version, const FMemoryStream& body)
-{
-    FNFileSystem& system = FNFileSystem::getNativeFileSystem();
-    FStream* stream = system.createFile(&path, kOpenForWriting);
-    if (!stream)
-        return false;
-    bool ok = stream->writeInt32(FDefaultPool::kMagic) && stream->writeInt32(version);
-    if (ok && body.getSize() > 0)
-        ok = stream->write(body.getBuffer(), body.getSize()) == body.getSize();
-    stream->flush();
-    int32_t error = 0;
-    system.closeFile(stream, &error);
-    return ok && error == 0;
 }
 
 } // namespace
@@ -335,18 +318,12 @@ bool FDefaultPool::save()
         return false;
 
     // Written beside the old file and renamed over it only when the whole file is down.
-    FNPath path = settingsPath(pool.fileName_, true);
-    FNPath temporary(path);
-    CmStr name;
-    name.format("%s.tmp%d", pool.fileName_.text(), int(getpid()));
-    temporary.setName(name.text());
-    ok = writeFile(temporary, pool.version_, body);
-    const std::string from = temporary.nativePath();
-    const std::string to = path.nativePath();
-    ok = ok && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
-    if (!ok)
-        std::remove(from.c_str());
-    return ok;
+    const int16_t version = pool.version_;
+    return saveSettingsFile(settingsPath(pool.fileName_, true).nativePath(), [&](FStream& stream) {
+        if (!stream.writeInt32(kMagic) || !stream.writeInt32(version))
+            return false;
+        return body.getSize() == 0 || stream.write(body.getBuffer(), body.getSize()) == body.getSize();
+    });
 }
 
 bool FDefaultPool::write(FArchive& archive)

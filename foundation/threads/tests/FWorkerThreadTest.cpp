@@ -84,6 +84,16 @@ private:
     int id_;
 };
 
+// The events of one job, in their order, without its id.
+std::string eventsOf(const std::string& events, int id)
+{
+    std::string own;
+    for (size_t i = 0; i + 1 < events.size(); i += 2)
+        if (events[i + 1] == char('0' + id))
+            own += events[i];
+    return own;
+}
+
 TEST(WorkerThread, AWorkerWithoutJobsHasNoThreadAndEndsAtOnce)
 {
     auto* worker = new FWorkerThread;
@@ -119,12 +129,12 @@ TEST(WorkerThread, TerminateWhileTheSecondJobRunsCancelsItAndTheQueuedOne)
     worker->addJob(&j3, 30);
     ASSERT_TRUE(journal.waitFor("s2"));
     worker->terminate();
-    // J2 is told to stop and finishes; J3 never runs but is cancelled and released.
+    // J2 is told to stop and finishes; J3 never runs but is cancelled and released. The
+    // worker releases J2 while terminate cancels J3, so only each job's own order is fixed.
     const std::string events = journal.events();
     EXPECT_EQ(events.substr(0, 10), "s1x1r1s2c2") << events;
-    EXPECT_NE(events.find("c3r3"), std::string::npos) << events;
-    EXPECT_NE(events.find("x2r2"), std::string::npos) << events;
-    EXPECT_EQ(events.find("s3"), std::string::npos) << events;
+    EXPECT_EQ(eventsOf(events, 2), "scxr") << events;
+    EXPECT_EQ(eventsOf(events, 3), "cr") << events;
     EXPECT_EQ(events.size(), 18u) << events;
 }
 
