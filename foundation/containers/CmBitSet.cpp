@@ -212,6 +212,8 @@ bool CmBitSet::loadAttributes(FAttributes& attributes)
         return false;
     const int32_t count = int32_t(uint32_t(stored));
     resize(std::max(count, 0));
+    if (bitCount_ != std::max(count, 0))
+        return false; // the heap refused the stored count
     if (count < 1)
         return true;
     const int32_t size = std::min(access->getBinarySize(attributes, "Bits"), wordCount_ * 4);
