@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
     add_executable(${name} ${ARG_SOURCES} ${main_src})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    # GCC 12 inlines std::string assignments in optimised test code into copies it then
+    # misreads as overlapping or overflowing; those reports are false.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${name} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+    endif()
     set(labels ${ARG_LABELS})
     if(ARG_TSAN)
         list(APPEND labels tsan)
