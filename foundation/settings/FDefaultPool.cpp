@@ -381,12 +381,6 @@ bool FDefaultPool::isLoaded() { return getPool().loaded_; }
 
 bool FDefaultPool::isClosed() { return getPool().closed_; }
 
-std::string FDefaultPool::getFilePath()
-{
-    FDefaultPool& pool = getPool();
-    return pool.fileName_.isEmpty() ? std::string() : settingsPath(pool.fileName_, false);
-}
-
 void FDefaultPool::resetForTesting()
 {
     FDefaultPool& pool = getPool();
