@@ -255,9 +255,13 @@ bool FDefaultPool::applyLoaded()
 {
     FDefaultPool& pool = getPool();
     if (FMemoryStream* block = pool.pending_) {
+        // Held while the savers read: one that loads the settings again replaces it.
         block->retain();
-        pool.clearPending();
         const bool restored = pool.applySavers(*block);
+        // Kept after a failure, so that applying again fails again and this run never
+        // saves over the objects it could not restore.
+        if (restored && pool.pending_ == block)
+            pool.clearPending();
         block->release();
         if (!restored)
             return false;

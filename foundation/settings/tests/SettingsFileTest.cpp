@@ -164,6 +164,10 @@ TEST_F(SettingsFile, AFailingSaverStopsApplyingWhichBlocksSaving)
     EXPECT_EQ(lastAgain.value, 0); // records behind the failure stay undone
     EXPECT_EQ(hooksRun, 0);
     EXPECT_FALSE(FDefaultPool::isLoaded());
+    EXPECT_FALSE(FDefaultPool::applyLoaded()); // applying again fails at the same record
+    EXPECT_EQ(lastAgain.value, 0);
+    EXPECT_EQ(hooksRun, 0);
+    EXPECT_FALSE(FDefaultPool::isLoaded());
     FDefaultPool::setInt("New", "x", 1);
     EXPECT_FALSE(FDefaultPool::save());
     EXPECT_EQ(readFile(file()), before);
