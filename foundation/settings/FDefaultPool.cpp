@@ -4,9 +4,9 @@
 #include "foundation/object/FSettingsAccess.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/archives/SettingsFile.h"
-#include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "persistence/streams/FStream.h"
 
 #include <cstdio>
 #include <string>
@@ -18,10 +18,12 @@ namespace {
 // The body is assembled in memory and written in one piece.
 constexpr int64_t kBodyReserve = 100000;
 
-// The settings file (or a file beside it) in the preferences folder.
-FNPath settingsPath(const CmStr& fileName, bool createFolder)
+// The native path of the settings file in the preferences folder; "" when the host gives
+// no preferences folder, so that the bare file name never lands in the current folder.
+std::string settingsPath(const CmStr& fileName, bool createFolder)
 {
-    return FNPath(fileName.text(), FNPath::kPreferencesFolder, kPathFile, nullptr, createFolder);
+    FNPath path(fileName.text(), FNPath::kPreferencesFolder, kPathFile, nullptr, createFolder);
+    return path.getFolder()[0] ? path.nativePath() : std::string();
 }
 
 } // namespace
@@ -191,34 +193,33 @@ bool FDefaultPool::load(const char* suffix, const char* applicationName, int16_t
         return false;
     pool.fileName_ = pool.applicationName_ + " " + suffix;
 
-    FNPath path = settingsPath(pool.fileName_, false);
-    FNFileSystem& system = FNFileSystem::getNativeFileSystem();
-    FStream* stream = system.openFile(&path, kOpenForReading);
-    if (!stream)
-        return false;
-    int32_t magic = 0;
-    int32_t stored = 0;
-    if (!stream->readInt32(magic))
-        magic = 0;
-    bool accepted = magic == kOldMagic;
-    if (magic == kMagic) {
-        // A file that ends after its magic is an empty store.
-        if (!stream->readInt32(stored))
-            stored = 0;
-        accepted = stored <= version;
-    }
+    const std::string path = settingsPath(pool.fileName_, false);
+    bool opened = false;
+    bool accepted = false;
     bool ok = false;
-    if (accepted) {
-        FBinaryArchive archive(stream, false);
-        archive.setClassFilter(&pool.allowed_);
-        ok = settings_support::bytesLeft(archive) == 0 || pool.read(archive);
-    }
-    system.closeFile(stream);
-    if (!accepted) {
+    loadSettingsFile(path, [&](FStream& stream) {
+        opened = true;
+        int32_t magic = 0;
+        if (!stream.readInt32(magic))
+            magic = 0;
+        accepted = magic == kOldMagic;
+        if (magic == kMagic) {
+            // A file that ends after its magic is an empty store.
+            int32_t stored = 0;
+            if (!stream.readInt32(stored))
+                stored = 0;
+            accepted = stored <= version;
+        }
+        if (accepted) {
+            FBinaryArchive archive(&stream, false);
+            archive.setClassFilter(&pool.allowed_);
+            ok = settings_support::bytesLeft(archive) == 0 || pool.read(archive);
+        }
+        return ok;
+    });
+    if (opened && !accepted) {
         // Kept aside rather than removed: it may hold what a newer version wrote.
-        const std::string native = path.nativePath();
-        const std::string aside = native + ".refused";
-        std::rename(native.c_str(), aside.c_str());
+        std::rename(path.c_str(), (path + ".refused").c_str());
     }
     return ok;
 }
@@ -254,9 +255,13 @@ bool FDefaultPool::applyLoaded()
 {
     FDefaultPool& pool = getPool();
     if (FMemoryStream* block = pool.pending_) {
+        // Held while the savers read: one that loads the settings again replaces it.
         block->retain();
-        pool.clearPending();
         const bool restored = pool.applySavers(*block);
+        // Kept after a failure, so that applying again fails again and this run never
+        // saves over the objects it could not restore.
+        if (restored && pool.pending_ == block)
+            pool.clearPending();
         block->release();
         if (!restored)
             return false;
@@ -319,7 +324,7 @@ bool FDefaultPool::save()
 
     // Written beside the old file and renamed over it only when the whole file is down.
     const int16_t version = pool.version_;
-    return saveSettingsFile(settingsPath(pool.fileName_, true).nativePath(), [&](FStream& stream) {
+    return saveSettingsFile(settingsPath(pool.fileName_, true), [&](FStream& stream) {
         if (!stream.writeInt32(kMagic) || !stream.writeInt32(version))
             return false;
         return body.getSize() == 0 || stream.write(body.getBuffer(), body.getSize()) == body.getSize();
@@ -379,12 +384,6 @@ void FDefaultPool::close()
 bool FDefaultPool::isLoaded() { return getPool().loaded_; }
 
 bool FDefaultPool::isClosed() { return getPool().closed_; }
-
-std::string FDefaultPool::getFilePath()
-{
-    FDefaultPool& pool = getPool();
-    return pool.fileName_.isEmpty() ? std::string() : settingsPath(pool.fileName_, false).nativePath();
-}
 
 void FDefaultPool::resetForTesting()
 {

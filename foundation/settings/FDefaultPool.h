@@ -20,7 +20,6 @@
 #include "foundation/settings/FDefaults.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -114,8 +113,6 @@ public:
 
     static bool isLoaded();
     static bool isClosed();
-    // The full native path of the settings file ("" before a load).
-    static std::string getFilePath();
     // Gives the pool its start state (tests): no sections, savers, hooks, file name or
     // pending data, not applied, not closed, only CmString allowed.
     static void resetForTesting();

@@ -619,7 +619,6 @@ bool FNPath::loadAttributes(FAttributes& attributes)
     if (attributes.restoreMember("UnixPath", &relative)) {
         const PPathFilterTable* filter = relative.findFilter();
         if (filter && filter->folder) {
-            attributes.restoreMember("FileType", &fileType_);
             relative.setBase(filter->folder);
             if (FNPath* made = relative.makePath()) {
                 folder_ = made->folder_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -163,6 +164,10 @@ TEST_F(SettingsFile, AFailingSaverStopsApplyingWhichBlocksSaving)
     EXPECT_EQ(lastAgain.value, 0); // records behind the failure stay undone
     EXPECT_EQ(hooksRun, 0);
     EXPECT_FALSE(FDefaultPool::isLoaded());
+    EXPECT_FALSE(FDefaultPool::applyLoaded()); // applying again fails at the same record
+    EXPECT_EQ(lastAgain.value, 0);
+    EXPECT_EQ(hooksRun, 0);
+    EXPECT_FALSE(FDefaultPool::isLoaded());
     FDefaultPool::setInt("New", "x", 1);
     EXPECT_FALSE(FDefaultPool::save());
     EXPECT_EQ(readFile(file()), before);
@@ -237,6 +242,28 @@ TEST_F(SettingsFile, AFailedSaveReportsItselfAndLeavesTheOldFile)
     std::filesystem::remove_all(folder());
     writeFile(dir / "config/Lumetra", "a file where the folder should be");
     EXPECT_FALSE(FDefaultPool::save());
+}
+
+TEST_F(SettingsFile, WithoutAPreferencesFolderNothingIsReadOrWrittenInTheCurrentFolder)
+{
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const std::filesystem::path savedFolder = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("HOME");
+    const std::string stray = "DEF2" + be32(1) + be32(0) + kNoSavers;
+    writeFile(dir / "Test Defaults", stray);
+
+    EXPECT_FALSE(FDefaultPool::load("Defaults", "Test", 1));
+    EXPECT_TRUE(FDefaultPool::applyLoaded());
+    FDefaultPool::setInt("A", "x", 1);
+    EXPECT_FALSE(FDefaultPool::save());
+    EXPECT_EQ(readFile(dir / "Test Defaults"), stray);
+
+    std::filesystem::current_path(savedFolder);
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(SettingsFile, ObjectsAreMadeOnlyForAllowedClasses)
