@@ -1,18 +1,9 @@
 #include "foundation/misc/CmUnknown.h"
 
-#include <cstring>
-
 #include "foundation/misc/FModuleBase.h"
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
-
-namespace {
-bool sameIdentifier(const uint8_t* iid, const UniqueID& id)
-{
-    return iid && std::memcmp(iid, id.getBytes(), 16) == 0;
-}
-} // namespace
 
 // ---------------------------------------------------------------- CmUnknown
 
@@ -20,7 +11,7 @@ int32_t CmUnknown::faceQuery(const uint8_t* iid, void** object)
 {
     if (!object)
         return kCmResultInvalidArgument;
-    if (sameIdentifier(iid, unknownInterfaceID())) {
+    if (sameInterfaceID(iid, unknownInterfaceID().getBytes())) {
         faceAddRef();
         *object = static_cast<CmUnknownInterface*>(static_cast<CmInterfaceFace*>(this));
         return kCmResultOk;

@@ -8,6 +8,7 @@
 // FShared face, which the class registry and the rest of the program use.
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/misc/CmUnknownInterface.h"
 #include "foundation/misc/UniqueID.h"
@@ -16,6 +17,40 @@
 namespace lumetra {
 
 class FModuleBase;
+
+// Whether `iid` points to the 16 bytes of `own`; a null `iid` matches nothing.
+inline bool sameInterfaceID(const uint8_t* iid, const uint8_t* own)
+{
+    return iid && std::memcmp(iid, own, 16) == 0;
+}
+
+// The process-wide identifier of an interface, made once from the bytes it declares.
+template <class Interface>
+const UniqueID& interfaceIdentifier()
+{
+    static const UniqueID id = [] {
+        UniqueID u;
+        u.fromBytes(Interface::iidBytes);
+        return u;
+    }();
+    return id;
+}
+
+// queryInterface of an object whose one face answers both the unknown identifier and
+// that of its interface: the face after an addRef, or null and -1.
+template <class Interface>
+int32_t querySingleFace(Interface* face, const uint8_t* iid, void** object)
+{
+    if (!object)
+        return kCmResultInvalidArgument;
+    if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, Interface::iidBytes)) {
+        face->addRef();
+        *object = face;
+        return kCmResultOk;
+    }
+    *object = nullptr;
+    return kCmResultNoInterface;
+}
 
 // Joins an interface face to the object behind it. The interface's release answers a
 // count while the object's release answers nothing, so one class cannot override both:

@@ -1,8 +1,9 @@
 #include "foundation/misc/FHostClassEntry.h"
 
-#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "foundation/misc/CmUnknown.h"
 
 namespace lumetra {
 
@@ -61,7 +62,7 @@ CmUnknownInterface* FHostClassEntry::createByUID(const uint8_t* identifier)
         HostClassLists& l = lists();
         std::lock_guard guard(l.lock);
         for (const HostClassRecord& record : l.classes)
-            if (std::memcmp(record.identifier.getBytes(), identifier, 16) == 0) {
+            if (sameInterfaceID(identifier, record.identifier.getBytes())) {
                 factory = record.factory;
                 break;
             }

@@ -44,6 +44,15 @@ void fillField(char* field, size_t size, const char* text)
 // A field read back without relying on a terminator inside it.
 CmStr fieldText(const char* field, size_t size) { return CmStr(field, int32_t(strnlen(field, size))); }
 
+// The file type of a record: its type code, extension and description.
+FFileType fileTypeOf(const FHostFileTypeRecord& record)
+{
+    FFileType type(record.macType);
+    type.setExtension(fieldText(record.extension, sizeof record.extension).text());
+    type.setDescription(fieldText(record.description, sizeof record.description).text());
+    return type;
+}
+
 // The path of a URL: what follows the scheme and the authority, its %XX escapes
 // decoded. Text without a scheme is taken as a path as it is.
 std::string urlPathText(const char* url)
@@ -223,16 +232,6 @@ int32_t FHostPath::getFileType(FHostFileTypeRecord* record)
     fillField(record->description, sizeof record->description, type.getDescription());
     return kCmResultOk;
 }
-
-namespace {
-FFileType fileTypeOf(const FHostFileTypeRecord& record)
-{
-    FFileType type(record.macType);
-    type.setExtension(fieldText(record.extension, sizeof record.extension).text());
-    type.setDescription(fieldText(record.description, sizeof record.description).text());
-    return type;
-}
-} // namespace
 
 int32_t FHostPath::setFileType(const FHostFileTypeRecord* record)
 {

@@ -19,7 +19,6 @@ public:
 
     // Null once closed.
     FStream* getStream() const { return stream_; }
-    bool isOpenedForComponent() const { return openedForComponent_; }
     // Closes a stream that the file-system interface opened; false for any other.
     bool closeOpenedStream();
 

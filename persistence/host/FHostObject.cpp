@@ -7,13 +7,6 @@ namespace lumetra {
 
 namespace {
 
-UniqueID fromBytes(const uint8_t (&bytes)[16])
-{
-    UniqueID id;
-    id.fromBytes(bytes);
-    return id;
-}
-
 // Components may call from their own threads, so the register is guarded.
 struct FaceRegister {
     std::mutex lock;
@@ -28,20 +21,12 @@ FaceRegister& faceRegister()
 
 } // namespace
 
-// Each identifier is made once, from the bytes its interface declares.
-template <class Interface>
-const UniqueID& identifierOf()
-{
-    static const UniqueID id = fromBytes(Interface::iidBytes);
-    return id;
-}
-
-const UniqueID& streamInterfaceID() { return identifierOf<FStreamInterface>(); }
-const UniqueID& pathInterfaceID() { return identifierOf<FPathInterface>(); }
-const UniqueID& xmlReaderInterfaceID() { return identifierOf<FXmlReaderInterface>(); }
-const UniqueID& xmlWriterInterfaceID() { return identifierOf<FXmlWriterInterface>(); }
-const UniqueID& fileSystemInterfaceID() { return identifierOf<FFileSystemInterface>(); }
-const UniqueID& translatorInterfaceID() { return identifierOf<FTranslatorInterface>(); }
+const UniqueID& streamInterfaceID() { return interfaceIdentifier<FStreamInterface>(); }
+const UniqueID& pathInterfaceID() { return interfaceIdentifier<FPathInterface>(); }
+const UniqueID& xmlReaderInterfaceID() { return interfaceIdentifier<FXmlReaderInterface>(); }
+const UniqueID& xmlWriterInterfaceID() { return interfaceIdentifier<FXmlWriterInterface>(); }
+const UniqueID& fileSystemInterfaceID() { return interfaceIdentifier<FFileSystemInterface>(); }
+const UniqueID& translatorInterfaceID() { return interfaceIdentifier<FTranslatorInterface>(); }
 
 // The attribute list's is built from four words, most significant byte first.
 const UniqueID& attributeListInterfaceID()

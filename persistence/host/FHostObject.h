@@ -6,7 +6,6 @@
 // interface face, which is what factories and converters hand out.
 
 #include <cstdint>
-#include <cstring>
 
 #include "foundation/misc/CmUnknown.h"
 #include "persistence/host/FHostInterfaces.h"
@@ -31,11 +30,6 @@ void remove(const void* face);
 bool isLive(const void* face, const uint8_t* kind);
 int32_t getLiveCount();
 } // namespace hostFaces
-
-inline bool sameInterfaceID(const uint8_t* iid, const uint8_t* own)
-{
-    return iid && std::memcmp(iid, own, 16) == 0;
-}
 
 template <class Derived, class Interface>
 class FHostObject : public CmUnknown, public CmInterfaceFaceOf<Interface> {
@@ -78,16 +72,10 @@ protected:
 template <class Interface>
 class FHostService : public Interface {
 public:
+    // Itself for both identifiers; the addRef it calls changes nothing.
     int32_t queryInterface(const uint8_t* iid, void** object) final
     {
-        if (!object)
-            return kCmResultInvalidArgument;
-        if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, Interface::iidBytes)) {
-            *object = static_cast<Interface*>(this);
-            return kCmResultOk;
-        }
-        *object = nullptr;
-        return kCmResultNoInterface;
+        return querySingleFace<Interface>(this, iid, object);
     }
     uint32_t addRef() final { return 1; }
     uint32_t release() final { return 1; }

@@ -28,8 +28,6 @@ class FHostXmlReader : public FHostObject<FHostXmlReader, FXmlReaderInterface> {
 public:
     FHostXmlReader() = default;
 
-    FForwardingXmlReader* getReader() const { return reader_.get(); }
-
     int32_t attach(FStreamInterface* stream, FXmlReaderHandler* handler) override;
     int32_t parse() override;
     int32_t setError(int32_t reason) override;
@@ -45,8 +43,6 @@ class FHostXmlWriter : public FHostObject<FHostXmlWriter, FXmlWriterInterface> {
 public:
     FHostXmlWriter() = default;
     ~FHostXmlWriter() override;
-
-    FXmlWriter* getWriter() const { return writer_.get(); }
 
     int32_t attach(FStreamInterface* stream) override;
     int32_t startElement(const char* name, int32_t attributeCount, const char* const* attributeNames,

@@ -1,46 +1,14 @@
 #include "ui/windows/UWindowShape.h"
 
-#include <cstring>
 #include <new>
 
 #include "foundation/containers/CmContainer.h"
+#include "foundation/misc/CmUnknown.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
-namespace {
-
-bool answersTo(const uint8_t* iid)
-{
-    return iid && (std::memcmp(iid, CmUnknownInterface::iidBytes, 16) == 0 ||
-                   std::memcmp(iid, UWindowShapeInterface::iidBytes, 16) == 0);
-}
-
-// Both identifiers answer the one interface the shapes have.
-int32_t queryShape(UWindowShapeInterface* shape, const uint8_t* iid, void** object)
-{
-    if (!object)
-        return kCmResultInvalidArgument;
-    if (answersTo(iid)) {
-        shape->addRef();
-        *object = shape;
-        return kCmResultOk;
-    }
-    *object = nullptr;
-    return kCmResultNoInterface;
-}
-
-} // namespace
-
-const UniqueID& windowShapeInterfaceID()
-{
-    static const UniqueID id = [] {
-        UniqueID u;
-        u.fromBytes(UWindowShapeInterface::iidBytes);
-        return u;
-    }();
-    return id;
-}
+const UniqueID& windowShapeInterfaceID() { return interfaceIdentifier<UWindowShapeInterface>(); }
 
 // ---------------------------------------------------------------- UWindowShape
 
@@ -48,7 +16,10 @@ UWindowShape::UWindowShape(const URect&) {}
 
 UWindowShape::UWindowShape(const CmObject*, const UColor&) {}
 
-int32_t UWindowShape::queryInterface(const uint8_t* iid, void** object) { return queryShape(this, iid, object); }
+int32_t UWindowShape::queryInterface(const uint8_t* iid, void** object)
+{
+    return querySingleFace<UWindowShapeInterface>(this, iid, object);
+}
 
 uint32_t UWindowShape::release()
 {
@@ -79,7 +50,7 @@ UCompositeWindowShape::~UCompositeWindowShape()
 
 int32_t UCompositeWindowShape::queryInterface(const uint8_t* iid, void** object)
 {
-    return queryShape(this, iid, object);
+    return querySingleFace<UWindowShapeInterface>(this, iid, object);
 }
 
 uint32_t UCompositeWindowShape::release()

@@ -229,7 +229,11 @@ TEST_F(HostObjects, StreamsStayTheHostsUnlessTheFileSystemOpenedThem)
 TEST_F(HostObjects, ChooseFileShowsTheDialogOfTheRecordsTypeAndHandsOverThePath)
 {
     dialogs::ScriptedDialogs scripted;
-    dialogs::setBackend(&scripted);
+    // Uninstalled however the test ends, so no later test reaches the gone backend.
+    struct Installed {
+        explicit Installed(dialogs::DialogBackend* backend) { dialogs::setBackend(backend); }
+        ~Installed() { dialogs::setBackend(nullptr); }
+    } installed(&scripted);
     FHostFileSystem& fs = FHostFileSystem::instance();
     const FHostFileTypeRecord wave{0x57415645, "wav", "Wave File"};
 
@@ -253,7 +257,6 @@ TEST_F(HostObjects, ChooseFileShowsTheDialogOfTheRecordsTypeAndHandsOverThePath)
     chosen = reinterpret_cast<FPathInterface*>(1);
     EXPECT_EQ(fs.chooseFile(false, "Open", &wave, &chosen), 1);
     EXPECT_EQ(chosen, nullptr);
-    dialogs::setBackend(nullptr);
 }
 
 TEST_F(HostObjects, AWriterOutlivesTheClosingOfItsStream)
