@@ -359,7 +359,9 @@ bool FDefaultPool::writeSavers(FMemoryStream& block)
         const int64_t hole = block.tell();
         if (!block.writeInt32(0))
             return false;
-        saver->getObject()->write(archive);
+        // A record the object could not write whole would stop every later load at it.
+        if (!saver->getObject()->write(archive))
+            return false;
         const int64_t end = block.tell();
         if (end - hole - 4 > INT32_MAX)
             return false;

@@ -244,6 +244,24 @@ TEST_F(SettingsFile, AFailedSaveReportsItselfAndLeavesTheOldFile)
     EXPECT_FALSE(FDefaultPool::save());
 }
 
+TEST_F(SettingsFile, ASavedObjectThatFailsToWriteFailsTheSaveAndLeavesTheOldFile)
+{
+    TSavedValue saved;
+    saved.value = 4;
+    ASSERT_TRUE(loadAndApply());
+    FDefaultPool::addAutoSaver(&saved, 0, 0, "Saved");
+    ASSERT_TRUE(FDefaultPool::save());
+    const std::string before = readFile(file());
+
+    saved.value = 5;
+    saved.failWrite = true;
+    EXPECT_FALSE(FDefaultPool::save());
+    EXPECT_EQ(readFile(file()), before);
+    saved.failWrite = false;
+    EXPECT_TRUE(FDefaultPool::save());
+    EXPECT_NE(readFile(file()), before);
+}
+
 TEST_F(SettingsFile, WithoutAPreferencesFolderNothingIsReadOrWrittenInTheCurrentFolder)
 {
     const char* home = std::getenv("HOME");

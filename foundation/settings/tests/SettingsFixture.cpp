@@ -11,7 +11,7 @@
 
 namespace lumetra::testing {
 
-bool TSavedValue::write(FArchive& archive) { return archive.getStream()->writeInt32(value); }
+bool TSavedValue::write(FArchive& archive) { return !failWrite && archive.getStream()->writeInt32(value); }
 
 bool TSavedValue::read(FArchive& archive) { return !failRead && archive.getStream()->readInt32(value); }
 

@@ -23,6 +23,7 @@ public:
 
     int32_t value = 0;
     bool failRead = false;
+    bool failWrite = false;
 };
 
 // Registers the test classes once.
