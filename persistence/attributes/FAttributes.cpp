@@ -772,14 +772,16 @@ bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
 {
     if (object && object->isTypeOf("FObjectList")) {
         auto* list = static_cast<FObjectList*>(object);
-        int32_t count = 0;
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            count += list->at(i) ? 1 : 0;
-        stream.writeUInt16(kFormObjectList);
-        stream.writeInt32(count);
+        // Elements that are, or resolve to, none are left out; the count says how many
+        // follow, so it counts the resolved ones.
+        std::vector<CmObject*> elements;
         for (int32_t i = 0; i < list->getCount(); ++i)
             if (CmObject* element = FAttributes::resolveObject(list->at(i)))
-                archive.writeObject(element, true);
+                elements.push_back(element);
+        stream.writeUInt16(kFormObjectList);
+        stream.writeInt32(static_cast<int32_t>(elements.size()));
+        for (CmObject* element : elements)
+            archive.writeObject(element, true);
         return true;
     }
     if (object && object->isTypeOf("FIntList")) {
