@@ -1,5 +1,6 @@
 #include "persistence/attributes/FAttributes.h"
 
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/attributes/FAttributeList.h"
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
@@ -1134,14 +1135,10 @@ bool FAttributes::restoreAttributeList(FAttributeList& list)
             CmObject* object = cell->takeObject();
             if (!object)
                 break;
-            int32_t mode = CmContainer::kModeOwned;
-            if (!hadReference) {
-                // An object that keeps no count stays its owner's: the list only points to it.
-                const int32_t before = object->getRetainCount();
-                object->retain();
-                if (object->getRetainCount() == before)
-                    mode = CmContainer::kModeNone;
-            }
+            // An object that keeps no count stays its owner's: the list only points to it.
+            const int32_t mode = hadReference || archive_support::tableReference(object)
+                                     ? CmContainer::kModeOwned
+                                     : CmContainer::kModeNone;
             bool isPlaceholder = false;
             CmObject* resolved = placeholders().resolve ? placeholders().resolve(object, isPlaceholder) : object;
             if (isPlaceholder) {
