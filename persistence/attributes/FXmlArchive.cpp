@@ -698,36 +698,51 @@ public:
     }
     void end() { out_ += '\n'; }
 
-    // One line: a tag with attributes given as name / value pairs (values escaped).
+    // A tag opened at the depth; attributes follow, then close or the end of the line.
     void tag(int32_t depth, const char* open, const char* element)
     {
         begin(depth) += open;
         out_ += element;
     }
+    // A value escaped.
     void attribute(const char* name, const char* value)
     {
-        out_ += ' ';
-        out_ += name;
-        out_ += "=\"";
-        const size_t start = out_.size();
+        const size_t start = openValue(name);
         appendEscaped(out_, value);
         // The reader takes values below this many bytes: a longer one could not be read.
         if (out_.size() - start >= size_t(FXmlReader::kValueLimit))
             unreadable_ = true;
         out_ += '"';
     }
+    // A value written as it is.
+    void plainAttribute(const char* name, const char* value)
+    {
+        openValue(name);
+        out_ += value;
+        out_ += '"';
+    }
     void intAttribute(const char* name, int64_t value)
     {
-        out_ += ' ';
-        out_ += name;
-        out_ += "=\"";
+        openValue(name);
         appendInt64(out_, value);
+        out_ += '"';
+    }
+    void doubleAttribute(const char* name, double value)
+    {
+        openValue(name);
+        appendDouble(out_, value);
         out_ += '"';
     }
     void close(bool selfClosing)
     {
         out_ += selfClosing ? "/>" : ">";
         end();
+    }
+    // A start tag without attributes on a line of its own.
+    void startTag(int32_t depth, const char* element)
+    {
+        tag(depth, "<", element);
+        close(false);
     }
     void endTag(int32_t depth, const char* element)
     {
@@ -745,8 +760,29 @@ public:
             attribute("type", type);
         close(false);
     }
+    // A list of count values, each a self-closing item whose attributes value(i) writes.
+    template <class Value>
+    void itemList(int32_t depth, const char* name, const char* type, int32_t count, Value value)
+    {
+        namedStart(depth, "list", name, type);
+        for (int32_t i = 0; i < count; ++i) {
+            tag(depth + 1, "<", "item");
+            value(i);
+            close(true);
+        }
+        endTag(depth, "list");
+    }
 
 private:
+    // Opens the attribute's value; answers where the value starts.
+    size_t openValue(const char* name)
+    {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        return out_.size();
+    }
+
     std::string& out_;
     bool& unreadable_;
 };
@@ -790,9 +826,7 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
     case FAttributeValue::kKindDouble:
         line.tag(depth, "<", "float");
         line.attribute("name", name);
-        out_ += " value=\"";
-        appendDouble(out_, cell.getDouble());
-        out_ += '"';
+        line.doubleAttribute("value", cell.getDouble());
         line.close(true);
         return true;
     case FAttributeValue::kKindString:
@@ -830,8 +864,7 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
         auto* list = static_cast<FSubList*>(object);
         line.namedStart(depth, "list", name, "list");
         for (int32_t i = 0; i < list->getCount(); ++i) {
-            line.tag(depth + 1, "<", "item");
-            line.close(false);
+            line.startTag(depth + 1, "item");
             if (FAttributes* tree = list->at(i))
                 writeMembers(*tree, state, depth + 2);
             line.endTag(depth + 1, "item");
@@ -862,52 +895,36 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
         line.endTag(depth, "bin");
         return true;
     }
-    if (object->isTypeOf("FIntList") || object->isTypeOf("FFloatList")) {
-        const bool integers = object->isTypeOf("FIntList");
-        line.namedStart(depth, "list", name, integers ? "int" : "float");
-        const int32_t count = integers ? static_cast<FIntList*>(object)->getCount()
-                                       : static_cast<FFloatList*>(object)->getCount();
-        for (int32_t i = 0; i < count; ++i) {
-            line.tag(depth + 1, "<", "item");
-            if (integers) {
-                line.intAttribute("value", static_cast<FIntList*>(object)->at(i));
-            } else {
-                out_ += " value=\"";
-                appendDouble(out_, static_cast<FFloatList*>(object)->at(i));
-                out_ += '"';
-            }
-            line.close(true);
-        }
-        line.endTag(depth, "list");
+    if (object->isTypeOf("FIntList")) {
+        auto* list = static_cast<FIntList*>(object);
+        line.itemList(depth, name, "int", list->getCount(),
+                      [&](int32_t i) { line.intAttribute("value", list->at(i)); });
+        return true;
+    }
+    if (object->isTypeOf("FFloatList")) {
+        auto* list = static_cast<FFloatList*>(object);
+        line.itemList(depth, name, "float", list->getCount(),
+                      [&](int32_t i) { line.doubleAttribute("value", list->at(i)); });
         return true;
     }
     if (object->isTypeOf("FStringList")) {
         auto* list = static_cast<FStringList*>(object);
-        line.namedStart(depth, "list", name, "string");
-        for (int32_t i = 0; i < list->getCount(); ++i) {
-            line.tag(depth + 1, "<", "item");
-            line.attribute("value", list->at(i));
-            line.close(true);
-        }
-        line.endTag(depth, "list");
+        line.itemList(depth, name, "string", list->getCount(),
+                      [&](int32_t i) { line.attribute("value", list->at(i)); });
         return true;
     }
     if (object->isTypeOf("CmLinkedList")) {
         auto* list = static_cast<CmLinkedList*>(object);
         // A list of texts, or an empty one (which reads back as an empty list).
         if (list->isEmpty() || list->at(0)->isTypeOf("CmString")) {
-            line.namedStart(depth, "list", name, "string");
+            std::vector<const char*> texts;
             CmIterator* it = list->newIterator();
-            for (; !it->isDone(); it->next()) {
-                CmObject* element = it->current();
-                if (!element || !element->isTypeOf("CmString"))
-                    continue;
-                line.tag(depth + 1, "<", "item");
-                line.attribute("value", static_cast<CmString*>(element)->text());
-                line.close(true);
-            }
+            for (; !it->isDone(); it->next())
+                if (CmObject* element = it->current(); element && element->isTypeOf("CmString"))
+                    texts.push_back(static_cast<CmString*>(element)->text());
             delete it;
-            line.endTag(depth, "list");
+            line.itemList(depth, name, "string", int32_t(texts.size()),
+                          [&](int32_t i) { line.attribute("value", texts[size_t(i)]); });
             return true;
         }
     }
@@ -938,9 +955,7 @@ bool FXmlArchive::writeObject(CmObject* object, WriteState& state, int32_t depth
     }
     LineWriter line(out_, unreadable_);
     line.tag(depth, "<", "obj");
-    out_ += " class=\"";
-    out_ += storedClassName(*object);
-    out_ += '"';
+    line.plainAttribute("class", storedClassName(*object));
     line.intAttribute("ID", idOf(object));
     if (name)
         line.attribute("name", name);
@@ -968,9 +983,7 @@ bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
     if (!writing_ || !stream_ || !tag)
         return false;
     LineWriter line(out_, unreadable_);
-    line.begin(0) += '<';
-    out_ += tag;
-    line.close(false);
+    line.startTag(0, tag);
     WriteState state;
     if (!writeMembers(tree, state, 1)) {
         flushTo(stream_, out_, outFailed_);
@@ -989,11 +1002,8 @@ bool FXmlArchive::writeRoots(const char* tag)
     if (!writing_ || !stream_ || !tag)
         return false;
     LineWriter line(out_, unreadable_);
-    line.begin(0) += '<';
-    out_ += tag;
-    line.close(false);
-    line.tag(1, "<", "rootObjects");
-    line.close(false);
+    line.startTag(0, tag);
+    line.startTag(1, "rootObjects");
     WriteState state;
     for (int32_t i = 0; i < rootReferences_.getCount(); ++i) {
         FStringIDAttribute* root = rootReferences_.at(i);
