@@ -4,6 +4,7 @@
 #include "persistence/attributes/FAttributeList.h"
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
+#include "persistence/attributes/StoredMemberForms.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include "foundation/containers/CmArray.h"
@@ -759,14 +760,6 @@ bool writeName(FByteStream& stream, const char* name)
     return *name ? stream.writeCString(name) : stream.writeLong(0);
 }
 
-bool isStringLinkedList(CmObject& object)
-{
-    if (!object.isTypeOf("CmLinkedList"))
-        return false;
-    auto& list = static_cast<CmLinkedList&>(object);
-    return list.isEmpty() || list.at(0)->isTypeOf("CmString");
-}
-
 bool writeTree(FAttributes& tree, FArchive& archive);
 
 bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
@@ -809,14 +802,8 @@ bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
             stream.writeCString(list->at(i));
         return true;
     }
-    if (object && isStringLinkedList(*object)) {
-        auto* list = static_cast<CmLinkedList*>(object);
-        std::vector<const char*> texts;
-        CmIterator* it = list->newIterator();
-        for (; !it->isDone(); it->next())
-            if (it->current() && it->current()->isTypeOf("CmString"))
-                texts.push_back(static_cast<CmString*>(it->current())->text());
-        delete it;
+    if (object && stored_forms::isTextList(*object)) {
+        const std::vector<const char*> texts = stored_forms::textsOf(*static_cast<CmLinkedList*>(object));
         stream.writeUInt16(kFormStringList);
         stream.writeInt32(static_cast<int32_t>(texts.size()));
         for (const char* text : texts)
@@ -836,16 +823,12 @@ bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
         stream.writeUInt16(kFormTree);
         return writeTree(*static_cast<FAttributes*>(object), archive);
     }
-    const void* bytes = nullptr;
+    const uint8_t* bytes = nullptr;
     int64_t size = 0;
-    const bool isBlock = object && (object->isTypeOf("CmBuffer") || object->isTypeOf("FBuffer")
-                                    || object->isTypeOf("FMemoryStream"));
-    if (isBlock && blockOf(object, bytes, size)) {
+    if (object && stored_forms::blockBytes(*object, bytes, size)) {
         // The size field is 32-bit: a larger block is not written at all.
         if (size > std::numeric_limits<int32_t>::max())
             return false;
-        if (!bytes)
-            size = 0;
         stream.writeUInt16(kFormBlock);
         stream.writeInt32(static_cast<int32_t>(size));
         stream.writeBytes(bytes, size);

@@ -5,11 +5,11 @@
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/attributes/StoredMemberForms.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "persistence/xml/FXmlReader.h"
 
 #include "foundation/containers/CmArray.h"
-#include "foundation/containers/CmBuffer.h"
 #include "foundation/containers/CmHashTable.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FArchive.h"
@@ -146,30 +146,6 @@ const char* storedClassName(const CmObject& object)
 {
     const FClass* record = object.getClassInfo();
     return record ? record->getStorageName() : object.getClassName();
-}
-
-// The bytes of a block member: a copied buffer (its capacity), a block of the caller's
-// bytes, a memory stream; false for any other class.
-bool blockBytes(CmObject& object, const uint8_t*& bytes, int64_t& size)
-{
-    if (object.isTypeOf("CmBuffer")) {
-        auto& buffer = static_cast<CmBuffer&>(object);
-        bytes = buffer.getData();
-        size = buffer.getCapacity();
-    } else if (object.isTypeOf("FBuffer")) {
-        auto& buffer = static_cast<FBuffer&>(object);
-        bytes = static_cast<const uint8_t*>(buffer.getBytes());
-        size = buffer.getSize();
-    } else if (object.isTypeOf("FMemoryStream")) {
-        auto& stream = static_cast<FMemoryStream&>(object);
-        bytes = stream.getBuffer();
-        size = stream.getSize();
-    } else {
-        return false;
-    }
-    if (!bytes)
-        size = 0;
-    return true;
 }
 
 // Hands what was written to the stream; false when the stream refused any of it.
@@ -880,7 +856,7 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
     }
     const uint8_t* bytes = nullptr;
     int64_t size = 0;
-    if (blockBytes(*object, bytes, size)) {
+    if (stored_forms::blockBytes(*object, bytes, size)) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
         line.namedStart(depth, "bin", name);
         for (int64_t at = 0; at < size; at += 32) {
@@ -913,20 +889,11 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
                       [&](int32_t i) { line.attribute("value", list->at(i)); });
         return true;
     }
-    if (object->isTypeOf("CmLinkedList")) {
-        auto* list = static_cast<CmLinkedList*>(object);
-        // A list of texts, or an empty one (which reads back as an empty list).
-        if (list->isEmpty() || list->at(0)->isTypeOf("CmString")) {
-            std::vector<const char*> texts;
-            CmIterator* it = list->newIterator();
-            for (; !it->isDone(); it->next())
-                if (CmObject* element = it->current(); element && element->isTypeOf("CmString"))
-                    texts.push_back(static_cast<CmString*>(element)->text());
-            delete it;
-            line.itemList(depth, name, "string", int32_t(texts.size()),
-                          [&](int32_t i) { line.attribute("value", texts[size_t(i)]); });
-            return true;
-        }
+    if (stored_forms::isTextList(*object)) {
+        const std::vector<const char*> texts = stored_forms::textsOf(*static_cast<CmLinkedList*>(object));
+        line.itemList(depth, name, "string", int32_t(texts.size()),
+                      [&](int32_t i) { line.attribute("value", texts[size_t(i)]); });
+        return true;
     }
     // Any other object: inline, deferred to the end of the document, or by reference.
     object = FAttributes::resolveObject(object);
