@@ -893,15 +893,6 @@ bool skipUnreadable(FArchive& archive, int64_t before)
 
 bool readTree(FAttributes& tree, FArchive& archive);
 
-// Stores the list under the name (owned); false when it cannot be.
-bool storeOwned(FAttributes& tree, const char* name, CmObject* object)
-{
-    if (FAttributes::setObjectCreating(tree.getMembers(), name, object, CmContainer::kModeOwned, false))
-        return true;
-    object->release();
-    return false;
-}
-
 bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FByteStream& stream)
 {
     uint16_t form = 0;
@@ -912,19 +903,17 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
         return false;
     switch (form) {
     case kFormObjectList: {
-        auto* list = new CmLinkedList();
-        list->setOwnershipMode(CmContainer::kModeOwned);
+        CmLinkedList* list = stored_forms::newOwningList();
         bool ok = true;
         for (int32_t i = 0; i < count && ok; ++i) {
             const int64_t before = positionOf(archive);
             if (CmObject* object = archive.readObject(nullptr, true)) {
-                if (!list->addLast(object))
-                    object->release();
+                stored_forms::appendOwned(*list, object);
                 continue;
             }
             ok = skipUnreadable(archive, before);
         }
-        return storeOwned(tree, name, list) && ok;
+        return stored_forms::storeOwned(tree, name, list) && ok;
     }
     case kFormIntList:
     case kFormFloatList:
@@ -944,16 +933,17 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
         }
         return true;
     case kFormStringList: {
-        auto* list = new CmLinkedList();
-        list->setOwnershipMode(CmContainer::kModeOwned);
+        CmLinkedList* list = stored_forms::newOwningList();
         bool ok = true;
         for (int32_t i = 0; i < count && ok; ++i) {
             auto* text = new CmString();
             ok = text->read(archive);
-            if (!ok || !list->addLast(text))
+            if (ok)
+                stored_forms::appendOwned(*list, text);
+            else
                 text->release();
         }
-        return storeOwned(tree, name, list) && ok;
+        return stored_forms::storeOwned(tree, name, list) && ok;
     }
     case kFormSubList: {
         auto* list = new FSubList();
@@ -966,12 +956,12 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
             if (!list->append(subTree))
                 subTree->release();
         }
-        return storeOwned(tree, name, list) && ok;
+        return stored_forms::storeOwned(tree, name, list) && ok;
     }
     case kFormTree: {
         auto* subTree = new FAttributes();
         const bool ok = readTree(*subTree, archive);
-        return storeOwned(tree, name, subTree) && ok;
+        return stored_forms::storeOwned(tree, name, subTree) && ok;
     }
     case kFormBlock: {
         int32_t size = 0;
@@ -993,11 +983,11 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
             left -= got;
         }
         block->rewind();
-        return storeOwned(tree, name, block);
+        return stored_forms::storeOwned(tree, name, block);
     }
     case kFormObject: {
         if (CmObject* object = archive.readObject(nullptr, true))
-            return storeOwned(tree, name, object);
+            return stored_forms::storeOwned(tree, name, object);
         const int32_t error = archive.getError();
         if (error == kArchiveMissing || error == kArchiveObjectReadFailed)
             archive.setError(kArchiveNoError);

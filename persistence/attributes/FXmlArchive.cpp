@@ -261,46 +261,38 @@ bool FXmlArchiveReader::readMemberElement(const char* element, const CmArray& at
                                           const Context& context)
 {
     FAttributes* target = targetTree(context);
+    if (!target)
+        return false;
     const char* name = attributeValue(attributes, "name");
     if (std::strcmp(element, "int") == 0) {
-        if (!target)
-            return false;
         if (name)
             target->setInt(name, readInt64(attributeValue(attributes, "value")));
         return true;
     }
     if (std::strcmp(element, "float") == 0) {
-        if (!target)
-            return false;
         if (name)
             target->setFloat(name, readDouble(attributeValue(attributes, "value")));
         return true;
     }
     if (std::strcmp(element, "string") == 0) {
-        if (!target)
-            return false;
         const char* value = attributeValue(attributes, "value");
         if (name && value)
             target->setString(name, value, true);
         return true;
     }
+    if (!name)
+        return false;
     if (std::strcmp(element, "bin") == 0) {
-        if (!name || !target)
-            return false;
         auto* block = new FMemoryStream();
         pendingDigit_ = -1;
         fill(isEmpty, kBinary, block);
-        if (!FAttributes::setObjectCreating(target->getMembers(), name, block, CmContainer::kModeOwned, false))
-            block->release();
+        stored_forms::storeOwned(*target, name, block);
         return true;
     }
     if (std::strcmp(element, "member") == 0) {
-        if (!name || !target)
-            return false;
         auto* tree = new FAttributes();
         fill(isEmpty, kMemberTree, tree);
-        if (!target->setAttributes(name, tree, true))
-            tree->release();
+        stored_forms::storeOwned(*target, name, tree);
         return true;
     }
     return false;
@@ -315,9 +307,7 @@ bool FXmlArchiveReader::readList(const CmArray& attributes, bool isEmpty, FAttri
     CmObject* list = nullptr;
     int32_t kind = 0;
     if (std::strcmp(type, "obj") == 0 || std::strcmp(type, "string") == 0) {
-        auto* linked = new CmLinkedList();
-        linked->setOwnershipMode(CmContainer::kModeOwned);
-        list = linked;
+        list = stored_forms::newOwningList();
         kind = type[0] == 'o' ? kObjectItems : kStringItems;
     } else if (std::strcmp(type, "list") == 0) {
         list = new FSubList();
@@ -332,8 +322,7 @@ bool FXmlArchiveReader::readList(const CmArray& attributes, bool isEmpty, FAttri
         return true; // a list of another type is left alone
     }
     fill(isEmpty, kind, list);
-    if (!FAttributes::setObjectCreating(target->getMembers(), name, list, CmContainer::kModeOwned, false))
-        list->release();
+    stored_forms::storeOwned(*target, name, list);
     return true;
 }
 
@@ -354,19 +343,14 @@ bool FXmlArchiveReader::readItem(const CmArray& attributes, bool isEmpty, const 
     case kIntItems: static_cast<FIntList*>(list)->append(readInt64(value)); return true;
     case kFloatItems: static_cast<FFloatList*>(list)->append(readDouble(value)); return true;
     case kStringItems:
-        if (value) {
-            auto* text = new CmString(value);
-            if (!static_cast<CmLinkedList*>(list)->addLast(text))
-                text->release();
-        }
+        if (value)
+            stored_forms::appendOwned(*static_cast<CmLinkedList*>(list), new CmString(value));
         return true;
     case kObjectItems: {
         const int32_t id = readId(value);
         if (id == 0)
             return false;
-        auto* reference = new FXmlReference(id);
-        if (!static_cast<CmLinkedList*>(list)->addLast(reference))
-            reference->release();
+        stored_forms::appendOwned(*static_cast<CmLinkedList*>(list), new FXmlReference(id));
         return true;
     }
     default: {
@@ -397,12 +381,10 @@ bool FXmlArchiveReader::readObjectElement(const CmArray& attributes, bool isEmpt
         if (!(name && target) && !list)
             return false;
         auto* reference = new FXmlReference(id);
-        bool stored = name && target
-                          ? FAttributes::setObjectCreating(target->getMembers(), name, reference,
-                                                           CmContainer::kModeOwned, false)
-                          : list->addLast(reference);
-        if (!stored)
-            reference->release();
+        if (name && target)
+            stored_forms::storeOwned(*target, name, reference);
+        else
+            stored_forms::appendOwned(*list, reference);
         return true;
     }
     auto* tree = new FAttributes();

@@ -1,9 +1,11 @@
 #pragma once
 // What the two stored forms of a tree (the binary form inside object archives and XML
-// object files) agree on when they write an object member: its form follows its exact
-// class, never a derived one, so both recognise texts and byte blocks alike.
+// object files) agree on. Writing: an object member's form follows its exact class, never
+// a derived one, so both recognise texts and byte blocks alike. Reading: the tree owns
+// every object made for it.
 
 #include "persistence/attributes/FAttributeValueLists.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include "foundation/containers/CmBuffer.h"
@@ -60,6 +62,32 @@ inline bool blockBytes(CmObject& object, const uint8_t*& bytes, int64_t& size)
     if (!bytes)
         size = 0;
     return true;
+}
+
+// Stores the object read under the name, the tree taking over the caller's reference;
+// false (the object released) when it cannot be stored.
+inline bool storeOwned(FAttributes& tree, const char* name, CmObject* object)
+{
+    if (FAttributes::setObjectCreating(tree.getMembers(), name, object, CmContainer::kModeOwned, false))
+        return true;
+    object->release();
+    return false;
+}
+
+// A linked list that owns what is read into it.
+inline CmLinkedList* newOwningList()
+{
+    auto* list = new CmLinkedList();
+    list->setOwnershipMode(CmContainer::kModeOwned);
+    return list;
+}
+
+// Appends the object read to the list, which takes over the caller's reference; the
+// object is released when the list refuses it.
+inline void appendOwned(CmLinkedList& list, CmObject* object)
+{
+    if (!list.addLast(object))
+        object->release();
 }
 
 } // namespace lumetra::stored_forms
