@@ -507,13 +507,21 @@ int32_t FXmlObject::compare(const CmObject* other) const
     return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
 }
 
-int32_t FXmlObject::hash(int32_t tableSize) const
+namespace {
+
+// The bucket of an ID: the remainder by the bucket count, never negative; 0 for a count
+// of 0 or -1.
+int32_t bucketOfId(int32_t id, int32_t tableSize)
 {
     if (tableSize == -1 || tableSize == 0)
         return 0;
-    const int32_t remainder = id_ % tableSize;
+    const int32_t remainder = id % tableSize;
     return remainder < 0 ? remainder + (tableSize < 0 ? -tableSize : tableSize) : remainder;
 }
+
+} // namespace
+
+int32_t FXmlObject::hash(int32_t tableSize) const { return bucketOfId(id_, tableSize); }
 
 void FXmlObject::detachFromArchive()
 {
@@ -1039,9 +1047,8 @@ CmObject* FXmlArchive::resolveId(const FXmlReference& reference) const
 {
     if (!idTable_ || idTable_->getSize() < 1)
         return nullptr;
-    int32_t bucket = reference.getID() % idTable_->getSize();
-    if (bucket < 0)
-        bucket += idTable_->getSize();
+    // The placeholders of the ID share its bucket, the first read first.
+    const int32_t bucket = bucketOfId(reference.getID(), idTable_->getSize());
     for (const CmHashNode* node = idTable_->getBucket(bucket)->first; node; node = node->next) {
         auto* placeholder = static_cast<FXmlObject*>(node->element);
         if (placeholder->getID() == reference.getID())
