@@ -762,6 +762,16 @@ bool writeName(FByteStream& stream, const char* name)
 
 bool writeTree(FAttributes& tree, FArchive& archive);
 
+// The object form, the element count, then every element as writeElement(i) puts it.
+template <class WriteElement>
+void writeCounted(FByteStream& stream, uint16_t form, int32_t count, WriteElement writeElement)
+{
+    stream.writeUInt16(form);
+    stream.writeInt32(count);
+    for (int32_t i = 0; i < count; ++i)
+        writeElement(i);
+}
+
 bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
 {
     if (object && object->isTypeOf("FObjectList")) {
@@ -772,51 +782,36 @@ bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
         for (int32_t i = 0; i < list->getCount(); ++i)
             if (CmObject* element = FAttributes::resolveObject(list->at(i)))
                 elements.push_back(element);
-        stream.writeUInt16(kFormObjectList);
-        stream.writeInt32(static_cast<int32_t>(elements.size()));
-        for (CmObject* element : elements)
-            archive.writeObject(element, true);
+        writeCounted(stream, kFormObjectList, static_cast<int32_t>(elements.size()),
+                     [&](int32_t i) { archive.writeObject(elements[size_t(i)], true); });
         return true;
     }
     if (object && object->isTypeOf("FIntList")) {
         auto* list = static_cast<FIntList*>(object);
-        stream.writeUInt16(kFormIntList);
-        stream.writeInt32(list->getCount());
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            stream.writeInt64(list->at(i));
+        writeCounted(stream, kFormIntList, list->getCount(), [&](int32_t i) { stream.writeInt64(list->at(i)); });
         return true;
     }
     if (object && object->isTypeOf("FFloatList")) {
         auto* list = static_cast<FFloatList*>(object);
-        stream.writeUInt16(kFormFloatList);
-        stream.writeInt32(list->getCount());
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            stream.writeDouble(list->at(i));
+        writeCounted(stream, kFormFloatList, list->getCount(), [&](int32_t i) { stream.writeDouble(list->at(i)); });
         return true;
     }
     if (object && object->isTypeOf("FStringList")) {
         auto* list = static_cast<FStringList*>(object);
-        stream.writeUInt16(kFormStringList);
-        stream.writeInt32(list->getCount());
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            stream.writeCString(list->at(i));
+        writeCounted(stream, kFormStringList, list->getCount(), [&](int32_t i) { stream.writeCString(list->at(i)); });
         return true;
     }
     if (object && stored_forms::isTextList(*object)) {
         const std::vector<const char*> texts = stored_forms::textsOf(*static_cast<CmLinkedList*>(object));
-        stream.writeUInt16(kFormStringList);
-        stream.writeInt32(static_cast<int32_t>(texts.size()));
-        for (const char* text : texts)
-            stream.writeCString(text);
+        writeCounted(stream, kFormStringList, static_cast<int32_t>(texts.size()),
+                     [&](int32_t i) { stream.writeCString(texts[size_t(i)]); });
         return true;
     }
     if (object && object->isTypeOf("FSubList")) {
         auto* list = static_cast<FSubList*>(object);
-        stream.writeUInt16(kFormSubList);
-        stream.writeInt32(list->getCount());
         bool ok = true;
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            ok = writeTree(*list->at(i), archive) && ok;
+        writeCounted(stream, kFormSubList, list->getCount(),
+                     [&](int32_t i) { ok = writeTree(*list->at(i), archive) && ok; });
         return ok;
     }
     if (object && object->isTypeOf("FAttributes")) {
