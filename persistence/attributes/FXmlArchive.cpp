@@ -924,7 +924,7 @@ bool FXmlArchive::writeObject(CmObject* object, WriteState& state, int32_t depth
     return ok;
 }
 
-bool FXmlArchive::writePending(WriteState& state)
+void FXmlArchive::writePending(WriteState& state)
 {
     while (!state.pending.empty()) {
         CmObject* object = state.pending.front();
@@ -932,7 +932,12 @@ bool FXmlArchive::writePending(WriteState& state)
         writeObject(object, state, 1, nullptr);
         out_ += '\n';
     }
-    return true;
+}
+
+bool FXmlArchive::endWrite(bool completed)
+{
+    const bool flushed = flushTo(stream_, out_, outFailed_);
+    return completed && flushed && !tooDeep_ && !unreadable_;
 }
 
 bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
@@ -943,15 +948,14 @@ bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
     line.startTag(0, tag);
     WriteState state;
     if (!writeMembers(tree, state, 1)) {
-        flushTo(stream_, out_, outFailed_);
-        return false;
+        return endWrite(false);
     }
     if (!state.pending.empty()) {
         out_ += '\n';
         writePending(state);
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_) && !tooDeep_ && !unreadable_;
+    return endWrite(true);
 }
 
 bool FXmlArchive::writeRoots(const char* tag)
@@ -965,8 +969,7 @@ bool FXmlArchive::writeRoots(const char* tag)
     for (int32_t i = 0; i < rootReferences_.getCount(); ++i) {
         FStringIDAttribute* root = rootReferences_.at(i);
         if (!root->getObject()) {
-            flushTo(stream_, out_, outFailed_);
-            return false;
+            return endWrite(false);
         }
         line.tag(2, "<", "root");
         line.attribute("name", root->getName().text());
@@ -987,8 +990,7 @@ bool FXmlArchive::writeRoots(const char* tag)
         if (tree)
             tree->release();
         if (!ok) {
-            flushTo(stream_, out_, outFailed_);
-            return false;
+            return endWrite(false);
         }
     }
     line.endTag(1, "rootObjects");
@@ -1003,7 +1005,7 @@ bool FXmlArchive::writeRoots(const char* tag)
         }
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_) && !tooDeep_ && !unreadable_;
+    return endWrite(true);
 }
 
 bool FXmlArchive::read(const char* tag, FAttributes* tree)
