@@ -14,6 +14,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmString.h"
+#include "foundation/text/FormattedNumbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -66,34 +67,15 @@ FStringIDAttribute* findOrCreate(FNamedAttributeList& list, const char* name, bo
     return cell;
 }
 
-// The characters of the formatted-input forms: white space first, then the number.
-const char* skipSpace(const char* text)
-{
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    return text;
-}
-
 // A signed decimal number at the start of the text, as formatted input reads it; false
 // when none follows the white space or it does not fit.
 bool parseInt64(const char* text, int64_t& out)
 {
-    text = skipSpace(text);
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    if (*text < '0' || *text > '9')
+    int64_t value = 0;
+    bool outOfRange = false;
+    if (!scanInt64(text, value, outOfRange) || outOfRange)
         return false;
-    uint64_t magnitude = 0;
-    const char* end = text + std::strlen(text);
-    const auto [rest, error] = std::from_chars(text, end, magnitude);
-    (void)rest;
-    if (error != std::errc())
-        return false;
-    constexpr uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (magnitude > limit + (negative ? 1 : 0))
-        return false;
-    out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    out = value;
     return true;
 }
 
@@ -101,7 +83,7 @@ bool parseInt64(const char* text, int64_t& out)
 // (no infinities, no NaN, no hexadecimal form).
 bool parseDouble(const char* text, double& out)
 {
-    text = skipSpace(text);
+    text = skipFormattedSpace(text);
     const char* number = text;
     if (*text == '+' || *text == '-')
         ++text;

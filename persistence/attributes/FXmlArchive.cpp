@@ -16,6 +16,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmString.h"
+#include "foundation/text/FormattedNumbers.h"
 #include "foundation/text/HexDigits.h"
 
 #include <algorithm>
@@ -61,32 +62,13 @@ thread_local int32_t resolveDepth = 0;
 
 // --- Numbers, locale-independent ----------------------------------------------------------
 
-const char* skipWhiteSpace(const char* text)
-{
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    return text;
-}
-
-// A signed decimal as formatted input reads it: white space, a sign, digits; 0 without
-// digits, saturated when it does not fit.
+// A signed decimal as formatted input reads it: 0 without digits, saturated when it does
+// not fit.
 int64_t readInt64(const char* text)
 {
-    if (!text)
-        return 0;
-    text = skipWhiteSpace(text);
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    uint64_t magnitude = 0;
-    const char* end = text + std::strlen(text);
-    const auto [rest, error] = std::from_chars(text, end, magnitude);
-    if (rest == text)
-        return 0;
-    constexpr uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (error == std::errc::result_out_of_range || magnitude > limit + (negative ? 1 : 0))
-        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    int64_t value = 0;
+    bool outOfRange = false;
+    return text && scanInt64(text, value, outOfRange) ? value : 0;
 }
 
 // An ID; 0 (refused by the callers) for anything outside the signed 32-bit range.
@@ -102,7 +84,7 @@ double readDouble(const char* text)
 {
     if (!text)
         return 0;
-    text = skipWhiteSpace(text);
+    text = skipFormattedSpace(text);
     if (*text == '+')
         ++text;
     double value = 0;
