@@ -1,8 +1,10 @@
 #include "persistence/attributes/FAttributes.h"
 
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/attributes/FAttributeList.h"
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
+#include "persistence/attributes/StoredMemberForms.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include "foundation/containers/CmArray.h"
@@ -12,6 +14,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmString.h"
+#include "foundation/text/FormattedNumbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -64,34 +67,15 @@ FStringIDAttribute* findOrCreate(FNamedAttributeList& list, const char* name, bo
     return cell;
 }
 
-// The characters of the formatted-input forms: white space first, then the number.
-const char* skipSpace(const char* text)
-{
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    return text;
-}
-
 // A signed decimal number at the start of the text, as formatted input reads it; false
 // when none follows the white space or it does not fit.
 bool parseInt64(const char* text, int64_t& out)
 {
-    text = skipSpace(text);
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    if (*text < '0' || *text > '9')
+    int64_t value = 0;
+    bool outOfRange = false;
+    if (!scanInt64(text, value, outOfRange) || outOfRange)
         return false;
-    uint64_t magnitude = 0;
-    const char* end = text + std::strlen(text);
-    const auto [rest, error] = std::from_chars(text, end, magnitude);
-    (void)rest;
-    if (error != std::errc())
-        return false;
-    constexpr uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (magnitude > limit + (negative ? 1 : 0))
-        return false;
-    out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    out = value;
     return true;
 }
 
@@ -99,7 +83,7 @@ bool parseInt64(const char* text, int64_t& out)
 // (no infinities, no NaN, no hexadecimal form).
 bool parseDouble(const char* text, double& out)
 {
-    text = skipSpace(text);
+    text = skipFormattedSpace(text);
     const char* number = text;
     if (*text == '+' || *text == '-')
         ++text;
@@ -758,91 +742,70 @@ bool writeName(FByteStream& stream, const char* name)
     return *name ? stream.writeCString(name) : stream.writeLong(0);
 }
 
-bool isStringLinkedList(CmObject& object)
-{
-    if (!object.isTypeOf("CmLinkedList"))
-        return false;
-    auto& list = static_cast<CmLinkedList&>(object);
-    return list.isEmpty() || list.at(0)->isTypeOf("CmString");
-}
-
 bool writeTree(FAttributes& tree, FArchive& archive);
+
+// The object form, the element count, then every element as writeElement(i) puts it.
+template <class WriteElement>
+void writeCounted(FByteStream& stream, uint16_t form, int32_t count, WriteElement writeElement)
+{
+    stream.writeUInt16(form);
+    stream.writeInt32(count);
+    for (int32_t i = 0; i < count; ++i)
+        writeElement(i);
+}
 
 bool writeObjectMember(CmObject* object, FArchive& archive, FByteStream& stream)
 {
     if (object && object->isTypeOf("FObjectList")) {
         auto* list = static_cast<FObjectList*>(object);
-        int32_t count = 0;
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            count += list->at(i) ? 1 : 0;
-        stream.writeUInt16(kFormObjectList);
-        stream.writeInt32(count);
+        // Elements that are, or resolve to, none are left out; the count says how many
+        // follow, so it counts the resolved ones.
+        std::vector<CmObject*> elements;
         for (int32_t i = 0; i < list->getCount(); ++i)
             if (CmObject* element = FAttributes::resolveObject(list->at(i)))
-                archive.writeObject(element, true);
+                elements.push_back(element);
+        writeCounted(stream, kFormObjectList, static_cast<int32_t>(elements.size()),
+                     [&](int32_t i) { archive.writeObject(elements[size_t(i)], true); });
         return true;
     }
     if (object && object->isTypeOf("FIntList")) {
         auto* list = static_cast<FIntList*>(object);
-        stream.writeUInt16(kFormIntList);
-        stream.writeInt32(list->getCount());
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            stream.writeInt64(list->at(i));
+        writeCounted(stream, kFormIntList, list->getCount(), [&](int32_t i) { stream.writeInt64(list->at(i)); });
         return true;
     }
     if (object && object->isTypeOf("FFloatList")) {
         auto* list = static_cast<FFloatList*>(object);
-        stream.writeUInt16(kFormFloatList);
-        stream.writeInt32(list->getCount());
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            stream.writeDouble(list->at(i));
+        writeCounted(stream, kFormFloatList, list->getCount(), [&](int32_t i) { stream.writeDouble(list->at(i)); });
         return true;
     }
     if (object && object->isTypeOf("FStringList")) {
         auto* list = static_cast<FStringList*>(object);
-        stream.writeUInt16(kFormStringList);
-        stream.writeInt32(list->getCount());
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            stream.writeCString(list->at(i));
+        writeCounted(stream, kFormStringList, list->getCount(), [&](int32_t i) { stream.writeCString(list->at(i)); });
         return true;
     }
-    if (object && isStringLinkedList(*object)) {
-        auto* list = static_cast<CmLinkedList*>(object);
-        std::vector<const char*> texts;
-        CmIterator* it = list->newIterator();
-        for (; !it->isDone(); it->next())
-            if (it->current() && it->current()->isTypeOf("CmString"))
-                texts.push_back(static_cast<CmString*>(it->current())->text());
-        delete it;
-        stream.writeUInt16(kFormStringList);
-        stream.writeInt32(static_cast<int32_t>(texts.size()));
-        for (const char* text : texts)
-            stream.writeCString(text);
+    if (object && stored_forms::isTextList(*object)) {
+        const std::vector<const char*> texts = stored_forms::textsOf(*static_cast<CmLinkedList*>(object));
+        writeCounted(stream, kFormStringList, static_cast<int32_t>(texts.size()),
+                     [&](int32_t i) { stream.writeCString(texts[size_t(i)]); });
         return true;
     }
     if (object && object->isTypeOf("FSubList")) {
         auto* list = static_cast<FSubList*>(object);
-        stream.writeUInt16(kFormSubList);
-        stream.writeInt32(list->getCount());
         bool ok = true;
-        for (int32_t i = 0; i < list->getCount(); ++i)
-            ok = writeTree(*list->at(i), archive) && ok;
+        writeCounted(stream, kFormSubList, list->getCount(),
+                     [&](int32_t i) { ok = writeTree(*list->at(i), archive) && ok; });
         return ok;
     }
     if (object && object->isTypeOf("FAttributes")) {
         stream.writeUInt16(kFormTree);
         return writeTree(*static_cast<FAttributes*>(object), archive);
     }
-    const void* bytes = nullptr;
+    const uint8_t* bytes = nullptr;
     int64_t size = 0;
-    const bool isBlock = object && (object->isTypeOf("CmBuffer") || object->isTypeOf("FBuffer")
-                                    || object->isTypeOf("FMemoryStream"));
-    if (isBlock && blockOf(object, bytes, size)) {
+    if (object && stored_forms::blockBytes(*object, bytes, size)) {
         // The size field is 32-bit: a larger block is not written at all.
         if (size > std::numeric_limits<int32_t>::max())
             return false;
-        if (!bytes)
-            size = 0;
         stream.writeUInt16(kFormBlock);
         stream.writeInt32(static_cast<int32_t>(size));
         stream.writeBytes(bytes, size);
@@ -907,15 +870,6 @@ bool skipUnreadable(FArchive& archive, int64_t before)
 
 bool readTree(FAttributes& tree, FArchive& archive);
 
-// Stores the list under the name (owned); false when it cannot be.
-bool storeOwned(FAttributes& tree, const char* name, CmObject* object)
-{
-    if (FAttributes::setObjectCreating(tree.getMembers(), name, object, CmContainer::kModeOwned, false))
-        return true;
-    object->release();
-    return false;
-}
-
 bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FByteStream& stream)
 {
     uint16_t form = 0;
@@ -926,19 +880,17 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
         return false;
     switch (form) {
     case kFormObjectList: {
-        auto* list = new CmLinkedList();
-        list->setOwnershipMode(CmContainer::kModeOwned);
+        CmLinkedList* list = stored_forms::newOwningList();
         bool ok = true;
         for (int32_t i = 0; i < count && ok; ++i) {
             const int64_t before = positionOf(archive);
             if (CmObject* object = archive.readObject(nullptr, true)) {
-                if (!list->addLast(object))
-                    object->release();
+                stored_forms::appendOwned(*list, object);
                 continue;
             }
             ok = skipUnreadable(archive, before);
         }
-        return storeOwned(tree, name, list) && ok;
+        return stored_forms::storeOwned(tree, name, list) && ok;
     }
     case kFormIntList:
     case kFormFloatList:
@@ -958,16 +910,17 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
         }
         return true;
     case kFormStringList: {
-        auto* list = new CmLinkedList();
-        list->setOwnershipMode(CmContainer::kModeOwned);
+        CmLinkedList* list = stored_forms::newOwningList();
         bool ok = true;
         for (int32_t i = 0; i < count && ok; ++i) {
             auto* text = new CmString();
             ok = text->read(archive);
-            if (!ok || !list->addLast(text))
+            if (ok)
+                stored_forms::appendOwned(*list, text);
+            else
                 text->release();
         }
-        return storeOwned(tree, name, list) && ok;
+        return stored_forms::storeOwned(tree, name, list) && ok;
     }
     case kFormSubList: {
         auto* list = new FSubList();
@@ -980,12 +933,12 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
             if (!list->append(subTree))
                 subTree->release();
         }
-        return storeOwned(tree, name, list) && ok;
+        return stored_forms::storeOwned(tree, name, list) && ok;
     }
     case kFormTree: {
         auto* subTree = new FAttributes();
         const bool ok = readTree(*subTree, archive);
-        return storeOwned(tree, name, subTree) && ok;
+        return stored_forms::storeOwned(tree, name, subTree) && ok;
     }
     case kFormBlock: {
         int32_t size = 0;
@@ -1007,11 +960,11 @@ bool readObjectMember(FAttributes& tree, const char* name, FArchive& archive, FB
             left -= got;
         }
         block->rewind();
-        return storeOwned(tree, name, block);
+        return stored_forms::storeOwned(tree, name, block);
     }
     case kFormObject: {
         if (CmObject* object = archive.readObject(nullptr, true))
-            return storeOwned(tree, name, object);
+            return stored_forms::storeOwned(tree, name, object);
         const int32_t error = archive.getError();
         if (error == kArchiveMissing || error == kArchiveObjectReadFailed)
             archive.setError(kArchiveNoError);
@@ -1132,14 +1085,10 @@ bool FAttributes::restoreAttributeList(FAttributeList& list)
             CmObject* object = cell->takeObject();
             if (!object)
                 break;
-            int32_t mode = CmContainer::kModeOwned;
-            if (!hadReference) {
-                // An object that keeps no count stays its owner's: the list only points to it.
-                const int32_t before = object->getRetainCount();
-                object->retain();
-                if (object->getRetainCount() == before)
-                    mode = CmContainer::kModeNone;
-            }
+            // An object that keeps no count stays its owner's: the list only points to it.
+            const int32_t mode = hadReference || archive_support::tableReference(object)
+                                     ? CmContainer::kModeOwned
+                                     : CmContainer::kModeNone;
             bool isPlaceholder = false;
             CmObject* resolved = placeholders().resolve ? placeholders().resolve(object, isPlaceholder) : object;
             if (isPlaceholder) {

@@ -5,17 +5,18 @@
 #include "persistence/attributes/FAttributeValue.h"
 #include "persistence/attributes/FAttributeValueLists.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/attributes/StoredMemberForms.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "persistence/xml/FXmlReader.h"
 
 #include "foundation/containers/CmArray.h"
-#include "foundation/containers/CmBuffer.h"
 #include "foundation/containers/CmHashTable.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmString.h"
+#include "foundation/text/FormattedNumbers.h"
 #include "foundation/text/HexDigits.h"
 
 #include <algorithm>
@@ -61,32 +62,13 @@ thread_local int32_t resolveDepth = 0;
 
 // --- Numbers, locale-independent ----------------------------------------------------------
 
-const char* skipWhiteSpace(const char* text)
-{
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    return text;
-}
-
-// A signed decimal as formatted input reads it: white space, a sign, digits; 0 without
-// digits, saturated when it does not fit.
+// A signed decimal as formatted input reads it: 0 without digits, saturated when it does
+// not fit.
 int64_t readInt64(const char* text)
 {
-    if (!text)
-        return 0;
-    text = skipWhiteSpace(text);
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    uint64_t magnitude = 0;
-    const char* end = text + std::strlen(text);
-    const auto [rest, error] = std::from_chars(text, end, magnitude);
-    if (rest == text)
-        return 0;
-    constexpr uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (error == std::errc::result_out_of_range || magnitude > limit + (negative ? 1 : 0))
-        return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+    int64_t value = 0;
+    bool outOfRange = false;
+    return text && scanInt64(text, value, outOfRange) ? value : 0;
 }
 
 // An ID; 0 (refused by the callers) for anything outside the signed 32-bit range.
@@ -102,7 +84,7 @@ double readDouble(const char* text)
 {
     if (!text)
         return 0;
-    text = skipWhiteSpace(text);
+    text = skipFormattedSpace(text);
     if (*text == '+')
         ++text;
     double value = 0;
@@ -146,30 +128,6 @@ const char* storedClassName(const CmObject& object)
 {
     const FClass* record = object.getClassInfo();
     return record ? record->getStorageName() : object.getClassName();
-}
-
-// The bytes of a block member: a copied buffer (its capacity), a block of the caller's
-// bytes, a memory stream; false for any other class.
-bool blockBytes(CmObject& object, const uint8_t*& bytes, int64_t& size)
-{
-    if (object.isTypeOf("CmBuffer")) {
-        auto& buffer = static_cast<CmBuffer&>(object);
-        bytes = buffer.getData();
-        size = buffer.getCapacity();
-    } else if (object.isTypeOf("FBuffer")) {
-        auto& buffer = static_cast<FBuffer&>(object);
-        bytes = static_cast<const uint8_t*>(buffer.getBytes());
-        size = buffer.getSize();
-    } else if (object.isTypeOf("FMemoryStream")) {
-        auto& stream = static_cast<FMemoryStream&>(object);
-        bytes = stream.getBuffer();
-        size = stream.getSize();
-    } else {
-        return false;
-    }
-    if (!bytes)
-        size = 0;
-    return true;
 }
 
 // Hands what was written to the stream; false when the stream refused any of it.
@@ -285,46 +243,38 @@ bool FXmlArchiveReader::readMemberElement(const char* element, const CmArray& at
                                           const Context& context)
 {
     FAttributes* target = targetTree(context);
+    if (!target)
+        return false;
     const char* name = attributeValue(attributes, "name");
     if (std::strcmp(element, "int") == 0) {
-        if (!target)
-            return false;
         if (name)
             target->setInt(name, readInt64(attributeValue(attributes, "value")));
         return true;
     }
     if (std::strcmp(element, "float") == 0) {
-        if (!target)
-            return false;
         if (name)
             target->setFloat(name, readDouble(attributeValue(attributes, "value")));
         return true;
     }
     if (std::strcmp(element, "string") == 0) {
-        if (!target)
-            return false;
         const char* value = attributeValue(attributes, "value");
         if (name && value)
             target->setString(name, value, true);
         return true;
     }
+    if (!name)
+        return false;
     if (std::strcmp(element, "bin") == 0) {
-        if (!name || !target)
-            return false;
         auto* block = new FMemoryStream();
         pendingDigit_ = -1;
         fill(isEmpty, kBinary, block);
-        if (!FAttributes::setObjectCreating(target->getMembers(), name, block, CmContainer::kModeOwned, false))
-            block->release();
+        stored_forms::storeOwned(*target, name, block);
         return true;
     }
     if (std::strcmp(element, "member") == 0) {
-        if (!name || !target)
-            return false;
         auto* tree = new FAttributes();
         fill(isEmpty, kMemberTree, tree);
-        if (!target->setAttributes(name, tree, true))
-            tree->release();
+        stored_forms::storeOwned(*target, name, tree);
         return true;
     }
     return false;
@@ -339,9 +289,7 @@ bool FXmlArchiveReader::readList(const CmArray& attributes, bool isEmpty, FAttri
     CmObject* list = nullptr;
     int32_t kind = 0;
     if (std::strcmp(type, "obj") == 0 || std::strcmp(type, "string") == 0) {
-        auto* linked = new CmLinkedList();
-        linked->setOwnershipMode(CmContainer::kModeOwned);
-        list = linked;
+        list = stored_forms::newOwningList();
         kind = type[0] == 'o' ? kObjectItems : kStringItems;
     } else if (std::strcmp(type, "list") == 0) {
         list = new FSubList();
@@ -356,8 +304,7 @@ bool FXmlArchiveReader::readList(const CmArray& attributes, bool isEmpty, FAttri
         return true; // a list of another type is left alone
     }
     fill(isEmpty, kind, list);
-    if (!FAttributes::setObjectCreating(target->getMembers(), name, list, CmContainer::kModeOwned, false))
-        list->release();
+    stored_forms::storeOwned(*target, name, list);
     return true;
 }
 
@@ -378,19 +325,14 @@ bool FXmlArchiveReader::readItem(const CmArray& attributes, bool isEmpty, const 
     case kIntItems: static_cast<FIntList*>(list)->append(readInt64(value)); return true;
     case kFloatItems: static_cast<FFloatList*>(list)->append(readDouble(value)); return true;
     case kStringItems:
-        if (value) {
-            auto* text = new CmString(value);
-            if (!static_cast<CmLinkedList*>(list)->addLast(text))
-                text->release();
-        }
+        if (value)
+            stored_forms::appendOwned(*static_cast<CmLinkedList*>(list), new CmString(value));
         return true;
     case kObjectItems: {
         const int32_t id = readId(value);
         if (id == 0)
             return false;
-        auto* reference = new FXmlReference(id);
-        if (!static_cast<CmLinkedList*>(list)->addLast(reference))
-            reference->release();
+        stored_forms::appendOwned(*static_cast<CmLinkedList*>(list), new FXmlReference(id));
         return true;
     }
     default: {
@@ -421,12 +363,10 @@ bool FXmlArchiveReader::readObjectElement(const CmArray& attributes, bool isEmpt
         if (!(name && target) && !list)
             return false;
         auto* reference = new FXmlReference(id);
-        bool stored = name && target
-                          ? FAttributes::setObjectCreating(target->getMembers(), name, reference,
-                                                           CmContainer::kModeOwned, false)
-                          : list->addLast(reference);
-        if (!stored)
-            reference->release();
+        if (name && target)
+            stored_forms::storeOwned(*target, name, reference);
+        else
+            stored_forms::appendOwned(*list, reference);
         return true;
     }
     auto* tree = new FAttributes();
@@ -549,13 +489,21 @@ int32_t FXmlObject::compare(const CmObject* other) const
     return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
 }
 
-int32_t FXmlObject::hash(int32_t tableSize) const
+namespace {
+
+// The bucket of an ID: the remainder by the bucket count, never negative; 0 for a count
+// of 0 or -1.
+int32_t bucketOfId(int32_t id, int32_t tableSize)
 {
     if (tableSize == -1 || tableSize == 0)
         return 0;
-    const int32_t remainder = id_ % tableSize;
+    const int32_t remainder = id % tableSize;
     return remainder < 0 ? remainder + (tableSize < 0 ? -tableSize : tableSize) : remainder;
 }
+
+} // namespace
+
+int32_t FXmlObject::hash(int32_t tableSize) const { return bucketOfId(id_, tableSize); }
 
 void FXmlObject::detachFromArchive()
 {
@@ -698,36 +646,51 @@ public:
     }
     void end() { out_ += '\n'; }
 
-    // One line: a tag with attributes given as name / value pairs (values escaped).
+    // A tag opened at the depth; attributes follow, then close or the end of the line.
     void tag(int32_t depth, const char* open, const char* element)
     {
         begin(depth) += open;
         out_ += element;
     }
+    // A value escaped.
     void attribute(const char* name, const char* value)
     {
-        out_ += ' ';
-        out_ += name;
-        out_ += "=\"";
-        const size_t start = out_.size();
+        const size_t start = openValue(name);
         appendEscaped(out_, value);
         // The reader takes values below this many bytes: a longer one could not be read.
         if (out_.size() - start >= size_t(FXmlReader::kValueLimit))
             unreadable_ = true;
         out_ += '"';
     }
+    // A value written as it is.
+    void plainAttribute(const char* name, const char* value)
+    {
+        openValue(name);
+        out_ += value;
+        out_ += '"';
+    }
     void intAttribute(const char* name, int64_t value)
     {
-        out_ += ' ';
-        out_ += name;
-        out_ += "=\"";
+        openValue(name);
         appendInt64(out_, value);
+        out_ += '"';
+    }
+    void doubleAttribute(const char* name, double value)
+    {
+        openValue(name);
+        appendDouble(out_, value);
         out_ += '"';
     }
     void close(bool selfClosing)
     {
         out_ += selfClosing ? "/>" : ">";
         end();
+    }
+    // A start tag without attributes on a line of its own.
+    void startTag(int32_t depth, const char* element)
+    {
+        tag(depth, "<", element);
+        close(false);
     }
     void endTag(int32_t depth, const char* element)
     {
@@ -745,8 +708,29 @@ public:
             attribute("type", type);
         close(false);
     }
+    // A list of count values, each a self-closing item whose attributes value(i) writes.
+    template <class Value>
+    void itemList(int32_t depth, const char* name, const char* type, int32_t count, Value value)
+    {
+        namedStart(depth, "list", name, type);
+        for (int32_t i = 0; i < count; ++i) {
+            tag(depth + 1, "<", "item");
+            value(i);
+            close(true);
+        }
+        endTag(depth, "list");
+    }
 
 private:
+    // Opens the attribute's value; answers where the value starts.
+    size_t openValue(const char* name)
+    {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        return out_.size();
+    }
+
     std::string& out_;
     bool& unreadable_;
 };
@@ -790,9 +774,7 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
     case FAttributeValue::kKindDouble:
         line.tag(depth, "<", "float");
         line.attribute("name", name);
-        out_ += " value=\"";
-        appendDouble(out_, cell.getDouble());
-        out_ += '"';
+        line.doubleAttribute("value", cell.getDouble());
         line.close(true);
         return true;
     case FAttributeValue::kKindString:
@@ -830,8 +812,7 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
         auto* list = static_cast<FSubList*>(object);
         line.namedStart(depth, "list", name, "list");
         for (int32_t i = 0; i < list->getCount(); ++i) {
-            line.tag(depth + 1, "<", "item");
-            line.close(false);
+            line.startTag(depth + 1, "item");
             if (FAttributes* tree = list->at(i))
                 writeMembers(*tree, state, depth + 2);
             line.endTag(depth + 1, "item");
@@ -847,7 +828,7 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
     }
     const uint8_t* bytes = nullptr;
     int64_t size = 0;
-    if (blockBytes(*object, bytes, size)) {
+    if (stored_forms::blockBytes(*object, bytes, size)) {
         static constexpr char kDigits[] = "0123456789ABCDEF";
         line.namedStart(depth, "bin", name);
         for (int64_t at = 0; at < size; at += 32) {
@@ -862,54 +843,29 @@ bool FXmlArchive::writeMember(FStringIDAttribute& cell, WriteState& state, int32
         line.endTag(depth, "bin");
         return true;
     }
-    if (object->isTypeOf("FIntList") || object->isTypeOf("FFloatList")) {
-        const bool integers = object->isTypeOf("FIntList");
-        line.namedStart(depth, "list", name, integers ? "int" : "float");
-        const int32_t count = integers ? static_cast<FIntList*>(object)->getCount()
-                                       : static_cast<FFloatList*>(object)->getCount();
-        for (int32_t i = 0; i < count; ++i) {
-            line.tag(depth + 1, "<", "item");
-            if (integers) {
-                line.intAttribute("value", static_cast<FIntList*>(object)->at(i));
-            } else {
-                out_ += " value=\"";
-                appendDouble(out_, static_cast<FFloatList*>(object)->at(i));
-                out_ += '"';
-            }
-            line.close(true);
-        }
-        line.endTag(depth, "list");
+    if (object->isTypeOf("FIntList")) {
+        auto* list = static_cast<FIntList*>(object);
+        line.itemList(depth, name, "int", list->getCount(),
+                      [&](int32_t i) { line.intAttribute("value", list->at(i)); });
+        return true;
+    }
+    if (object->isTypeOf("FFloatList")) {
+        auto* list = static_cast<FFloatList*>(object);
+        line.itemList(depth, name, "float", list->getCount(),
+                      [&](int32_t i) { line.doubleAttribute("value", list->at(i)); });
         return true;
     }
     if (object->isTypeOf("FStringList")) {
         auto* list = static_cast<FStringList*>(object);
-        line.namedStart(depth, "list", name, "string");
-        for (int32_t i = 0; i < list->getCount(); ++i) {
-            line.tag(depth + 1, "<", "item");
-            line.attribute("value", list->at(i));
-            line.close(true);
-        }
-        line.endTag(depth, "list");
+        line.itemList(depth, name, "string", list->getCount(),
+                      [&](int32_t i) { line.attribute("value", list->at(i)); });
         return true;
     }
-    if (object->isTypeOf("CmLinkedList")) {
-        auto* list = static_cast<CmLinkedList*>(object);
-        // A list of texts, or an empty one (which reads back as an empty list).
-        if (list->isEmpty() || list->at(0)->isTypeOf("CmString")) {
-            line.namedStart(depth, "list", name, "string");
-            CmIterator* it = list->newIterator();
-            for (; !it->isDone(); it->next()) {
-                CmObject* element = it->current();
-                if (!element || !element->isTypeOf("CmString"))
-                    continue;
-                line.tag(depth + 1, "<", "item");
-                line.attribute("value", static_cast<CmString*>(element)->text());
-                line.close(true);
-            }
-            delete it;
-            line.endTag(depth, "list");
-            return true;
-        }
+    if (stored_forms::isTextList(*object)) {
+        const std::vector<const char*> texts = stored_forms::textsOf(*static_cast<CmLinkedList*>(object));
+        line.itemList(depth, name, "string", int32_t(texts.size()),
+                      [&](int32_t i) { line.attribute("value", texts[size_t(i)]); });
+        return true;
     }
     // Any other object: inline, deferred to the end of the document, or by reference.
     object = FAttributes::resolveObject(object);
@@ -938,9 +894,7 @@ bool FXmlArchive::writeObject(CmObject* object, WriteState& state, int32_t depth
     }
     LineWriter line(out_, unreadable_);
     line.tag(depth, "<", "obj");
-    out_ += " class=\"";
-    out_ += storedClassName(*object);
-    out_ += '"';
+    line.plainAttribute("class", storedClassName(*object));
     line.intAttribute("ID", idOf(object));
     if (name)
         line.attribute("name", name);
@@ -952,7 +906,7 @@ bool FXmlArchive::writeObject(CmObject* object, WriteState& state, int32_t depth
     return ok;
 }
 
-bool FXmlArchive::writePending(WriteState& state)
+void FXmlArchive::writePending(WriteState& state)
 {
     while (!state.pending.empty()) {
         CmObject* object = state.pending.front();
@@ -960,7 +914,12 @@ bool FXmlArchive::writePending(WriteState& state)
         writeObject(object, state, 1, nullptr);
         out_ += '\n';
     }
-    return true;
+}
+
+bool FXmlArchive::endWrite(bool completed)
+{
+    const bool flushed = flushTo(stream_, out_, outFailed_);
+    return completed && flushed && !tooDeep_ && !unreadable_;
 }
 
 bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
@@ -968,20 +927,17 @@ bool FXmlArchive::writeElement(const char* tag, FAttributes& tree)
     if (!writing_ || !stream_ || !tag)
         return false;
     LineWriter line(out_, unreadable_);
-    line.begin(0) += '<';
-    out_ += tag;
-    line.close(false);
+    line.startTag(0, tag);
     WriteState state;
     if (!writeMembers(tree, state, 1)) {
-        flushTo(stream_, out_, outFailed_);
-        return false;
+        return endWrite(false);
     }
     if (!state.pending.empty()) {
         out_ += '\n';
         writePending(state);
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_) && !tooDeep_ && !unreadable_;
+    return endWrite(true);
 }
 
 bool FXmlArchive::writeRoots(const char* tag)
@@ -989,17 +945,13 @@ bool FXmlArchive::writeRoots(const char* tag)
     if (!writing_ || !stream_ || !tag)
         return false;
     LineWriter line(out_, unreadable_);
-    line.begin(0) += '<';
-    out_ += tag;
-    line.close(false);
-    line.tag(1, "<", "rootObjects");
-    line.close(false);
+    line.startTag(0, tag);
+    line.startTag(1, "rootObjects");
     WriteState state;
     for (int32_t i = 0; i < rootReferences_.getCount(); ++i) {
         FStringIDAttribute* root = rootReferences_.at(i);
         if (!root->getObject()) {
-            flushTo(stream_, out_, outFailed_);
-            return false;
+            return endWrite(false);
         }
         line.tag(2, "<", "root");
         line.attribute("name", root->getName().text());
@@ -1020,8 +972,7 @@ bool FXmlArchive::writeRoots(const char* tag)
         if (tree)
             tree->release();
         if (!ok) {
-            flushTo(stream_, out_, outFailed_);
-            return false;
+            return endWrite(false);
         }
     }
     line.endTag(1, "rootObjects");
@@ -1036,7 +987,7 @@ bool FXmlArchive::writeRoots(const char* tag)
         }
     }
     line.endTag(0, tag);
-    return flushTo(stream_, out_, outFailed_) && !tooDeep_ && !unreadable_;
+    return endWrite(true);
 }
 
 bool FXmlArchive::read(const char* tag, FAttributes* tree)
@@ -1080,9 +1031,8 @@ CmObject* FXmlArchive::resolveId(const FXmlReference& reference) const
 {
     if (!idTable_ || idTable_->getSize() < 1)
         return nullptr;
-    int32_t bucket = reference.getID() % idTable_->getSize();
-    if (bucket < 0)
-        bucket += idTable_->getSize();
+    // The placeholders of the ID share its bucket, the first read first.
+    const int32_t bucket = bucketOfId(reference.getID(), idTable_->getSize());
     for (const CmHashNode* node = idTable_->getBucket(bucket)->first; node; node = node->next) {
         auto* placeholder = static_cast<FXmlObject*>(node->element);
         if (placeholder->getID() == reference.getID())

@@ -149,7 +149,10 @@ private:
     bool writeMembers(FAttributes& tree, WriteState& state, int32_t depth);
     bool writeMember(FStringIDAttribute& cell, WriteState& state, int32_t depth);
     bool writeObject(CmObject* object, WriteState& state, int32_t depth, const char* name);
-    bool writePending(WriteState& state);
+    void writePending(WriteState& state);
+    // Hands what is left to the stream; true when the document was completed, the stream
+    // took every byte and the file can be read back.
+    bool endWrite(bool completed);
     bool read(const char* tag, FAttributes* tree);
 
     FStringIDAttributeList rootReferences_;

@@ -207,6 +207,34 @@ TEST_F(AttributeTreeArchiveTest, ListsOfTextsTreesAndObjects)
     back->release();
 }
 
+TEST_F(AttributeTreeArchiveTest, ObjectListElementsThatResolveToNoneAreLeftOutOfTheCount)
+{
+    // A placeholder met with no XML archive reading stands for nothing.
+    auto* first = new Probe(1);
+    auto* dangling = new FXmlReference(5);
+    auto* third = new Probe(3);
+    FAttributes tree;
+    tree.appendObject("objects", first);
+    tree.appendObject("objects", dangling);
+    tree.appendObject("objects", third);
+    tree.setInt("after", 8);
+    const Bytes bytes = written(tree);
+    tree.removeAll();
+    first->release();
+    dangling->release();
+    third->release();
+
+    FAttributes back;
+    ASSERT_TRUE(readInto(back, bytes));
+    auto* objects = static_cast<CmLinkedList*>(back.getObject("objects", "CmLinkedList"));
+    ASSERT_NE(objects, nullptr);
+    ASSERT_EQ(objects->getCount(), 2);
+    EXPECT_EQ(static_cast<Probe*>(objects->at(0))->value, 1);
+    EXPECT_EQ(static_cast<Probe*>(objects->at(1))->value, 3);
+    EXPECT_EQ(back.getInt("after"), 8);
+    back.removeAll();
+}
+
 TEST_F(AttributeTreeArchiveTest, DamagedFormsFailWithoutSpinningOrCrashing)
 {
     Builder nesting;

@@ -465,6 +465,35 @@ TEST_F(XmlArchiveTest, ReaderRefusals)
     EXPECT_FALSE(in.tree->contains("x"));
 }
 
+TEST_F(XmlArchiveTest, IntegersReadAsFormattedInputReadsThem)
+{
+    struct Case {
+        const char* value;
+        int64_t expected;
+    } cases[] = {
+        {" \t+42abc", 42},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", INT64_MAX}, // one past the largest: saturated
+        {"-9223372036854775809", INT64_MIN},
+        {"123456789012345678901234567890", INT64_MAX},
+        {"words", 0},
+        {"- 5", 0},
+    };
+    for (const Case& c : cases) {
+        Reading in("<Doc><int name=\"v\" value=\"" + std::string(c.value) + "\"/><list name=\"l\" type=\"int\">"
+                   "<item value=\"" + c.value + "\"/></list></Doc>");
+        ASSERT_TRUE(in.parse()) << c.value;
+        int64_t member = 1;
+        EXPECT_TRUE(in.tree->getInt64("v", member) && member == c.expected) << c.value;
+        int64_t item = 1;
+        EXPECT_TRUE(in.tree->getNextInt("l", item) && item == c.expected) << c.value;
+    }
+    // An ID outside the signed 32-bit range is no ID.
+    Reading in("<Doc><obj class=\"Widget\" ID=\"4294967297\"></obj></Doc>");
+    EXPECT_FALSE(in.parse());
+    EXPECT_EQ(in.archive.getReadStatus(), FXmlReader::kRefused);
+}
+
 TEST_F(XmlArchiveTest, TextsTooLongForTheReaderFailTheWrite)
 {
     // The longest value the reader takes, counted as written (escapes included).
