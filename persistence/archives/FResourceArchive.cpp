@@ -342,9 +342,11 @@ bool FResourceArchive::addFile(FStream* source, FResourceEntry& entry)
     if (packer) {
         const int64_t got = source->read(buffer, kTrialBytes);
         double ratio = 1.0;
-        if (got > 0) {
-            FStreamCounter counter;
-            if (packer->begin(&counter, kLevel) && packer->write(buffer, got) && packer->finish())
+        FStreamCounter counter;
+        // A begun trial is always finished, or the compressor could not begin again.
+        if (got > 0 && packer->begin(&counter, kLevel)) {
+            const bool written = packer->write(buffer, got);
+            if (packer->finish() && written)
                 ratio = double(counter.getSize()) / double(got);
         }
         source->rewind();

@@ -1,5 +1,6 @@
 #include "persistence/archives/FResourceArchive.h"
 
+#include "foundation/misc/FComponentManager.h"
 #include "foundation/object/ByteOrder.h"
 #include "persistence/archives/tests/ResourceArchiveBytes.h"
 #include "persistence/files/FNFileSystem.h"
@@ -16,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace lumetra {
 namespace {
@@ -110,6 +113,49 @@ std::map<std::string, std::string> tree(FFileSystem& system)
 }
 
 int32_t le32(const std::string& bytes, size_t at) { return int32_t(loadLE32(reinterpret_cast<const uint8_t*>(bytes.data() + at))); }
+
+// The zlib engine under another identifier, whose compressors refuse their first write.
+class HiccupEngine : public PZlibCompressor {
+public:
+    static const UniqueID& classID()
+    {
+        static const UniqueID id = [] {
+            UniqueID u;
+            u.fromWords(0x0BADF00Du, 1, 2, 3);
+            return u;
+        }();
+        return id;
+    }
+    // Sorted after the zlib engine, so it never becomes the default.
+    static void registerOnce()
+    {
+        static const bool registered = (FComponentManager::registerComponent(
+                                            kCompressionEngineCategory, "~Hiccup", 0,
+                                            [](CmObject*) -> CmObject* { return new HiccupEngine; }, classID()),
+                                        true);
+        (void)registered;
+    }
+
+    FCompressor* createCompressor() override { return new RefusesFirstWrite(PZlibCompressor::createCompressor()); }
+    UniqueID& getComponentID(UniqueID& id) override { return id = classID(); }
+    CmObject* clone() const override { return new HiccupEngine(*this); }
+
+private:
+    class RefusesFirstWrite : public FCompressor {
+    public:
+        explicit RefusesFirstWrite(FCompressor* inner) : inner_(inner) {}
+        bool begin(FStream* target, double level) override { return inner_->begin(target, level); }
+        bool write(const void* buffer, int64_t count) override
+        {
+            return std::exchange(refused_, true) && inner_->write(buffer, count);
+        }
+        bool finish() override { return inner_->finish(); }
+
+    private:
+        std::unique_ptr<FCompressor> inner_;
+        bool refused_ = false;
+    };
+};
 
 class ResourceArchive : public ::testing::Test {
 protected:
@@ -224,6 +270,29 @@ TEST_F(ResourceArchive, CompressesOnlyFilesWhoseTrialShrinks)
     archive.closeFile(writing);
     EXPECT_EQ(readAll(archive, wordsPath), text(100000) + "!");
     EXPECT_EQ(archive.getFileSize(&wordsPath), 100001);
+}
+
+// One file whose trial compression failed is stored as it is; the files after it are
+// still tried and compressed.
+TEST_F(ResourceArchive, AFailedTrialLeavesTheCompressorUsable)
+{
+    HiccupEngine::registerOnce();
+    FNPath file = native("hiccup.brf");
+    FResourceArchive archive(file);
+    ASSERT_TRUE(archive.createEmpty(0));
+    ASSERT_TRUE(archive.setCompressionEngine(&HiccupEngine::classID()));
+    const std::string words = text(20000);
+    FResourceEntry first, second;
+    for (FResourceEntry* entry : {&first, &second}) {
+        FMemoryStream* source = testing::streamOver(testing::Bytes(words.begin(), words.end()));
+        EXPECT_TRUE(archive.addFile(source, *entry));
+        source->release();
+    }
+    EXPECT_FALSE(first.isCompressed());
+    EXPECT_EQ(first.getSize(), 20000);
+    EXPECT_TRUE(second.isCompressed());
+    EXPECT_LT(second.getSize(), 20000);
+    EXPECT_EQ(second.getExpandedSize(), 20000);
 }
 
 TEST(StreamProxy, KeepsItsWindow)
