@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/PathParts.h"
 #include "persistence/streams/FFileStream.h"
 #include "persistence/streams/FStreamProxy.h"
 
@@ -17,24 +18,8 @@ FNFileSystem& native() { return FNFileSystem::getNativeFileSystem(); }
 
 FFileArchiveNode* asNode(CmILink* link) { return static_cast<FFileArchiveNode*>(link); }
 
-// The non-empty, trimmed parts of a path text between its "/" separators.
-std::vector<CmStr> partsOf(const CmStr& text)
-{
-    std::vector<CmStr> parts;
-    const char* p = text.text();
-    while (*p) {
-        const char* slash = std::strchr(p, '/');
-        const int32_t length = slash ? int32_t(slash - p) : int32_t(std::strlen(p));
-        CmStr part(p, length);
-        part.trim();
-        if (!part.isEmpty())
-            parts.push_back(part);
-        p += length;
-        if (*p == '/')
-            ++p;
-    }
-    return parts;
-}
+// Entry names are the trimmed parts of a path.
+std::vector<CmStr> partsOf(const CmStr& text) { return pathParts(text, true); }
 
 // Marks an entry and everything below it removed; their cached copies went with the
 // cache folder or file that held them.
