@@ -375,7 +375,8 @@ bool FResourceArchive::addFile(FStream* source, FResourceEntry& entry)
     return true;
 }
 
-void FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count)
+bool FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count,
+                                    int32_t depth)
 {
     for (CmILink* c = folder.getChildren().getFirst(); c; c = c->getNext()) {
         const FResourceEntry* entry = asEntry(c);
@@ -389,7 +390,9 @@ void FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStrea
         out.writeString(entry->nameText(), true);
         ++count;
         if (entry->isFolder()) {
-            writeEntries(*entry, out, count);
+            // A deeper folder would make an archive that open refuses.
+            if (depth > kMaxDepth || !writeEntries(*entry, out, count, depth + 1))
+                return false;
             out.writeInt32(FResourceEntry::kFolder);
             out.writeInt32(0);
             out.writeInt32(0);
@@ -397,6 +400,7 @@ void FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStrea
             ++count;
         }
     }
+    return true;
 }
 
 bool FResourceArchive::writeDirectory()
@@ -408,9 +412,9 @@ bool FResourceArchive::writeDirectory()
     directory.byteOrder = 0;
     directory.reserve(4096);
     int32_t count = 0;
-    writeEntries(*getRoot(), directory, count);
+    const bool complete = writeEntries(*getRoot(), directory, count, 1);
     const int64_t length = directory.getSize();
-    if (length > kMaxField) {
+    if (!complete || length > kMaxField) {
         writeFailed_ = true;
         return false;
     }

@@ -127,7 +127,8 @@ public:
     // the entry's record. False when the archive file refused bytes or the file does not
     // fit the format's 32-bit fields.
     bool addFile(FStream* source, FResourceEntry& entry);
-    // The directory and trailer, written at the archive stream's position.
+    // The directory and trailer, written at the archive stream's position; false when the
+    // stream refused them or a folder lies deeper than kMaxDepth.
     bool writeDirectory();
 
 private:
@@ -141,7 +142,9 @@ private:
                    const uint8_t* cancelled);
     bool copyEntries(const FFileArchiveNode& from, FResourceEntry& into, FResourceArchive& target,
                      ProgressForwarder* progress);
-    void writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count);
+    // The records of folder's contents, which lie depth levels below the root; false for a
+    // folder nested deeper than reading accepts.
+    bool writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count, int32_t depth);
     bool failOpen();
     bool readArchive();
 

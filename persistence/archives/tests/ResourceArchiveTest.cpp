@@ -518,6 +518,39 @@ TEST_F(ResourceArchive, SaveToAnotherFileAndAFailedSaveKeepTheOriginal)
     EXPECT_EQ(names, (std::set<std::string>{"copy.brf", "orig.brf", "src", "tmp"}));
 }
 
+// A tree deeper than reading accepts is not saved over the archive: it could not be
+// opened again.
+TEST_F(ResourceArchive, SavesOnlyTreesItCanReadBack)
+{
+    auto nested = [](int32_t depth, const char* folder) {
+        std::string text = "/";
+        for (int32_t i = 0; i < depth; ++i)
+            (text += folder) += "/";
+        return inside(text.c_str(), "f");
+    };
+    FNPath file = native("deep.brf");
+    FResourceArchive archive(file);
+    ASSERT_TRUE(archive.createEmpty(0));
+    auto add = [&](FPath& path) {
+        FStream* stream = archive.createFile(&path, kOpenForWriting);
+        ASSERT_NE(stream, nullptr);
+        stream->writeString("deep", false);
+        archive.closeFile(stream);
+    };
+    FPath deepest = nested(FResourceArchive::kMaxDepth, "a");
+    add(deepest);
+    ASSERT_TRUE(archive.save(0, nullptr, nullptr));
+    const std::string saved = contents(dir / "deep.brf");
+
+    FPath tooDeep = nested(FResourceArchive::kMaxDepth + 1, "b");
+    add(tooDeep);
+    EXPECT_FALSE(archive.save(0, nullptr, nullptr));
+    EXPECT_EQ(contents(dir / "deep.brf"), saved);
+    FResourceArchive reopened(file);
+    ASSERT_TRUE(reopened.open());
+    EXPECT_EQ(readAll(reopened, deepest), "deep");
+}
+
 TEST_F(ResourceArchive, RefusesNamesThatLeaveTheirFolder)
 {
     FNPath file = native("names.brf");
