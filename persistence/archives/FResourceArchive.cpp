@@ -237,9 +237,7 @@ bool FResourceArchive::readArchive()
     if (stream->seek(dataEnd, kSeekFromStart) != dataEnd ||
         stream->read(directory.data(), trailer.directoryLength) != trailer.directoryLength)
         return failOpen();
-    const char* error = nullptr;
-    FResourceEntry* root =
-        parseDirectory(directory.data(), int64_t(directory.size()), trailer.recordCount, dataEnd, &error);
+    FResourceEntry* root = parseDirectory(directory.data(), int64_t(directory.size()), trailer.recordCount, dataEnd);
     if (!root)
         return failOpen();
     setRoot(root);
@@ -247,11 +245,9 @@ bool FResourceArchive::readArchive()
 }
 
 FResourceEntry* FResourceArchive::parseDirectory(const uint8_t* bytes, int64_t length, int32_t recordCount,
-                                                 int64_t dataEnd, const char** error)
+                                                 int64_t dataEnd)
 {
-    auto fail = [&](FResourceEntry* root, const char* reason) -> FResourceEntry* {
-        if (error)
-            *error = reason;
+    auto fail = [](FResourceEntry* root) -> FResourceEntry* {
         root->release();
         return nullptr;
     };
@@ -260,7 +256,7 @@ FResourceEntry* FResourceArchive::parseDirectory(const uint8_t* bytes, int64_t l
     int64_t at = 0;
     for (int32_t i = 0; i < recordCount; ++i) {
         if (length - at < 12)
-            return fail(root, "directory ends inside a record");
+            return fail(root); // directory ends inside a record
         const int32_t flags = int32_t(loadLE32(bytes + at));
         const int64_t offset = int32_t(loadLE32(bytes + at + 4));
         const int64_t stored = int32_t(loadLE32(bytes + at + 8));
@@ -268,49 +264,49 @@ FResourceEntry* FResourceArchive::parseDirectory(const uint8_t* bytes, int64_t l
         int64_t expanded = stored;
         if (flags & FResourceEntry::kCompressed) {
             if (length - at < 4)
-                return fail(root, "directory ends inside a record");
+                return fail(root); // directory ends inside a record
             expanded = int32_t(loadLE32(bytes + at));
             at += 4;
         }
         const int64_t reach = std::min<int64_t>(length - at, kMaxNameLength + 1);
         const auto* end = static_cast<const uint8_t*>(std::memchr(bytes + at, 0, size_t(reach)));
         if (!end)
-            return fail(root, "entry name without its end within 255 bytes");
+            return fail(root); // entry name without its end within 255 bytes
         const std::string name(reinterpret_cast<const char*>(bytes + at), size_t(end - (bytes + at)));
         at += int64_t(name.size()) + 1;
 
         if (flags == FResourceEntry::kFolder && name == "..") {
             if (open.size() == 1)
-                return fail(root, "folder closer at the root");
+                return fail(root); // folder closer at the root
             open.pop_back();
             continue;
         }
         if (flags != FResourceEntry::kFolder && flags != FResourceEntry::kFile &&
             flags != (FResourceEntry::kFile | FResourceEntry::kCompressed))
-            return fail(root, "unknown entry flags");
+            return fail(root); // unknown entry flags
         if (!isValidEntryName(name.c_str()))
-            return fail(root, "invalid entry name");
+            return fail(root); // invalid entry name
         auto* entry = new FResourceEntry(flags == FResourceEntry::kFolder);
         entry->setName(name.c_str());
         if (flags == FResourceEntry::kFolder) {
             open.back()->addChild(entry);
             if (int32_t(open.size()) > kMaxDepth)
-                return fail(root, "folders nested too deeply");
+                return fail(root); // folders nested too deeply
             open.push_back(entry);
             continue;
         }
         if (stored < 0 || expanded < 0 || offset < 0 || (stored > 0 && offset < kHeaderLength) ||
             offset + stored > dataEnd) {
             entry->release();
-            return fail(root, "stored bytes outside the archive");
+            return fail(root); // stored bytes outside the archive
         }
         entry->setRecord(flags, offset, stored, expanded);
         open.back()->addChild(entry);
     }
     if (open.size() != 1)
-        return fail(root, "folder without its closer");
+        return fail(root); // folder without its closer
     if (at != length)
-        return fail(root, "directory length differs from its records");
+        return fail(root); // directory length differs from its records
     return root;
 }
 

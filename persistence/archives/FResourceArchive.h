@@ -133,10 +133,9 @@ public:
 
 private:
     // The directory's records as a tree. dataEnd is where the stored files end; every
-    // file's bytes must lie between the header and dataEnd. Answers the root, or null with
-    // the reason in error.
+    // file's bytes must lie between the header and dataEnd. Answers the root, or null.
     static FResourceEntry* parseDirectory(const uint8_t* bytes, int64_t length, int32_t recordCount,
-                                          int64_t dataEnd, const char** error);
+                                          int64_t dataEnd);
 
     bool addFolder(FResourceEntry& into, FPath* folder, bool subfolders, ProgressForwarder* progress,
                    const uint8_t* cancelled);
