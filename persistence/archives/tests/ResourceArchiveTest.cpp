@@ -15,12 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -31,21 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ArchiveRecord;
 using testing::composeArchive;
+using testing::readFile;
 using testing::TempFolder;
-
-std::string contents(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& file, const std::string& bytes)
-{
-    fs::create_directories(fs::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing::writeFile;
 
 std::string noise(size_t size, uint32_t seed)
 {
@@ -183,7 +169,7 @@ TEST_F(ResourceArchive, BuildsFromAFolderDroppingEmptyFilesAndKeepingEmptyFolder
     EXPECT_EQ(progress.getPosition(), 3);
     EXPECT_EQ(progress.getNesting(), 0);
 
-    const std::string bytes = contents(dir / "out.brf");
+    const std::string bytes = readFile(dir / "out.brf");
     ASSERT_GT(bytes.size(), 23u + 16u);
     EXPECT_EQ(bytes.substr(0, 23), "Brevant Resource File\r\n");
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "BRFF");
@@ -220,7 +206,7 @@ TEST_F(ResourceArchive, RecordsArePreOrderWithClosersAndMatchByteForByte)
 
     const std::vector<uint8_t> expected = composeArchive(
         "AS/B", {{2, 23, 1, 0, "A"}, {1, 0, 0, 0, "S"}, {2, 24, 3, 0, "B"}, {1, 0, 0, 0, ".."}});
-    const std::string bytes = contents(dir / "made.brf");
+    const std::string bytes = readFile(dir / "made.brf");
     EXPECT_EQ(bytes, std::string(expected.begin(), expected.end()));
     FPath b = inside("/S/", "B");
     EXPECT_EQ(readAll(archive, b), "S/B");
@@ -236,7 +222,7 @@ TEST_F(ResourceArchive, CompressesOnlyFilesWhoseTrialShrinks)
     FResourceArchive archive(file);
     ASSERT_TRUE(archive.createFromFolder(&folder, FResourceArchive::kCompress, nullptr));
 
-    const std::string bytes = contents(dir / "mixed.brf");
+    const std::string bytes = readFile(dir / "mixed.brf");
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "BRF2");
     EXPECT_EQ(le32(bytes, bytes.size() - 8), 48);
     EXPECT_EQ(bytes.substr(bytes.size() - 48, 32), "443752F15680439CAC5CB48A13A8D6DE");
@@ -420,7 +406,7 @@ TEST_F(ResourceArchive, WritesGoToTheChangeCacheUntilSaved)
     const std::string before = [&] {
         FResourceArchive maker(file);
         EXPECT_TRUE(maker.createFromFolder(&folder, 1, nullptr));
-        return contents(dir / "cache.brf");
+        return readFile(dir / "cache.brf");
     }();
 
     std::string cacheFolder;
@@ -443,7 +429,7 @@ TEST_F(ResourceArchive, WritesGoToTheChangeCacheUntilSaved)
         EXPECT_TRUE(archive.closeFile(writing));
         EXPECT_EQ(readAll(archive, one), "changedone");
         EXPECT_EQ(archive.getFileSize(&one), 10);
-        EXPECT_EQ(contents(dir / "cache.brf"), before); // the archive file is untouched
+        EXPECT_EQ(readFile(dir / "cache.brf"), before); // the archive file is untouched
 
         FPath two = inside("/Sub/", "two.txt");
         EXPECT_TRUE(archive.removeFile(&two));
@@ -488,7 +474,7 @@ TEST_F(ResourceArchive, SaveToAnotherFileAndAFailedSaveKeepTheOriginal)
     FNPath file = native("orig.brf");
     FResourceArchive archive(file);
     ASSERT_TRUE(archive.createFromFolder(&folder, 0, nullptr));
-    const std::string before = contents(dir / "orig.brf");
+    const std::string before = readFile(dir / "orig.brf");
 
     FPath lost = inside("/", "lost.txt");
     FStream* writing = archive.openFile(&lost, kOpenForWriting);
@@ -500,7 +486,7 @@ TEST_F(ResourceArchive, SaveToAnotherFileAndAFailedSaveKeepTheOriginal)
     ASSERT_TRUE(saved.open());
     EXPECT_NE(saved.getCompressionEngine(), nullptr);
     EXPECT_EQ(tree(saved), (std::map<std::string, std::string>{{"/keep.txt", "keep"}, {"/lost.txt", "lost"}}));
-    EXPECT_EQ(contents(dir / "orig.brf"), before);
+    EXPECT_EQ(readFile(dir / "orig.brf"), before);
 
     // A cached copy that vanished behind the archive's back cannot be saved: the file
     // stays, and the archive still reads it with its own records.
@@ -509,7 +495,7 @@ TEST_F(ResourceArchive, SaveToAnotherFileAndAFailedSaveKeepTheOriginal)
     archive.closeFile(writing);
     fs::remove(archive.getCacheFolder()->nativePath() + "/lost.txt");
     EXPECT_FALSE(archive.save(0, nullptr, nullptr));
-    EXPECT_EQ(contents(dir / "orig.brf"), before);
+    EXPECT_EQ(readFile(dir / "orig.brf"), before);
     FPath keep = inside("/", "keep.txt");
     EXPECT_EQ(readAll(archive, keep), "keep");
     std::set<std::string> names;
@@ -540,12 +526,12 @@ TEST_F(ResourceArchive, SavesOnlyTreesItCanReadBack)
     FPath deepest = nested(FResourceArchive::kMaxDepth, "a");
     add(deepest);
     ASSERT_TRUE(archive.save(0, nullptr, nullptr));
-    const std::string saved = contents(dir / "deep.brf");
+    const std::string saved = readFile(dir / "deep.brf");
 
     FPath tooDeep = nested(FResourceArchive::kMaxDepth + 1, "b");
     add(tooDeep);
     EXPECT_FALSE(archive.save(0, nullptr, nullptr));
-    EXPECT_EQ(contents(dir / "deep.brf"), saved);
+    EXPECT_EQ(readFile(dir / "deep.brf"), saved);
     FResourceArchive reopened(file);
     ASSERT_TRUE(reopened.open());
     EXPECT_EQ(readAll(reopened, deepest), "deep");
@@ -601,7 +587,7 @@ TEST_F(ResourceArchive, ListsExtractsAndCounts)
     FNPath target = native("out", kPathFolder);
     fs::create_directories(dir / "out");
     EXPECT_TRUE(archive.extractFile(&b, &target, nullptr));
-    EXPECT_EQ(contents(dir / "out/b"), "b");
+    EXPECT_EQ(readFile(dir / "out/b"), "b");
 }
 
 } // namespace
