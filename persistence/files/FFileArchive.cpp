@@ -30,6 +30,29 @@ void markRemoved(FFileArchiveNode* entry)
         markRemoved(asNode(c));
 }
 
+// Copies a stored file's content into the cache; the entry is marked changed only when
+// the copy succeeded.
+void copyIntoCache(FFileArchive& archive, FPath* path, FFileArchiveNode& entry)
+{
+    FNPath* cached = archive.getCachePath(path);
+    if (!cached)
+        return;
+    bool copied = false;
+    if (entry.getSize() < 1) {
+        // Nothing stored to copy: the cached copy starts empty.
+        if (FStream* empty = native().createFile(cached, kOpenForWriting)) {
+            int32_t error = 0;
+            native().closeFile(empty, &error);
+            copied = error == 0;
+        }
+    } else {
+        copied = FFileSystem::copyBetween(archive, path, native(), cached, nullptr, true) != nullptr;
+    }
+    cached->release();
+    if (copied)
+        entry.setState(entry.getState() | FFileArchiveNode::kChanged);
+}
+
 bool hasChangedBelow(const FFileArchiveNode* entry)
 {
     if (entry->isChanged())
@@ -421,30 +444,10 @@ FStream* FFileArchive::openFile(FPath* path, int32_t openMode, int32_t* errorCod
     FFileArchiveNode* entry = findEntry(path);
     if (!entry || !entry->isLive() || entry->isFolder())
         return nullptr;
-    if ((openMode & kOpenForWriting) && !entry->isChanged()) {
-        FNPath* cached = getCachePath(path);
-        if (cached) {
-            bool copied = false;
-            if (entry->getSize() < 1) {
-                // Nothing stored to copy: the cached copy starts empty.
-                if (FStream* empty = native().createFile(cached, kOpenForWriting)) {
-                    int32_t error = 0;
-                    native().closeFile(empty, &error);
-                    copied = error == 0;
-                }
-            } else {
-                copied = copyBetween(*this, path, native(), cached, nullptr, true) != nullptr;
-            }
-            if (copied) {
-                entry->setState(entry->getState() | FFileArchiveNode::kChanged);
-                FStream* stream = native().openFile(cached, openMode, errorCode, errorText);
-                cached->release();
-                return stream;
-            }
-            cached->release();
-        }
-        return openStored(*entry);
-    }
+    // Written content goes to the cache; when the stored content cannot be copied there,
+    // the answer is a window on the stored content, whose writes fail.
+    if ((openMode & kOpenForWriting) && !entry->isChanged())
+        copyIntoCache(*this, path, *entry);
     if (entry->isChanged()) {
         FNPath* cached = getCachePath(path);
         if (!cached)
