@@ -429,6 +429,14 @@ bool FResourceArchive::writeDirectory()
     return written;
 }
 
+bool FResourceArchive::finishWriting()
+{
+    int32_t closeError = 0;
+    native().closeFile(getStream(), &closeError);
+    setStream(nullptr);
+    return !writeFailed_ && closeError == 0;
+}
+
 bool FResourceArchive::addFolder(FResourceEntry& into, FPath* folder, bool subfolders, ProgressForwarder* progress,
                                  const uint8_t* cancelled)
 {
@@ -507,10 +515,7 @@ bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, ProgressFo
         progress->end();
         progress->setAbortFlag(nullptr);
     }
-    int32_t closeError = 0;
-    native().closeFile(writer.getStream(), &closeError);
-    writer.setStream(nullptr);
-    ok = ok && !writer.writeFailed_ && closeError == 0;
+    ok = writer.finishWriting() && ok;
     writer.close();
     if (ok)
         ok = replaceWith(*temp, *static_cast<FNPath*>(final));
@@ -604,10 +609,7 @@ bool FResourceArchive::save(int32_t flags, FPath* targetPath, ProgressForwarder*
     }
     bool ok = copyEntries(*getRoot(), *static_cast<FResourceEntry*>(writer->getRoot()), *writer, progress) &&
               writer->writeDirectory();
-    int32_t closeError = 0;
-    native().closeFile(writer->getStream(), &closeError);
-    writer->setStream(nullptr);
-    ok = ok && !writer->writeFailed_ && closeError == 0;
+    ok = writer->finishWriting() && ok;
     writer->release();
     if (!ok) {
         // This archive still reads its own file with its own records.

@@ -144,6 +144,9 @@ private:
     // The records of folder's contents, which lie depth levels below the root; false for a
     // folder nested deeper than reading accepts.
     bool writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count, int32_t depth);
+    // Closes the file written since createEmpty; true when every write and the close
+    // succeeded.
+    bool finishWriting();
     bool failOpen();
     bool readArchive();
 
