@@ -237,9 +237,7 @@ bool FResourceArchive::readArchive()
     if (stream->seek(dataEnd, kSeekFromStart) != dataEnd ||
         stream->read(directory.data(), trailer.directoryLength) != trailer.directoryLength)
         return failOpen();
-    const char* error = nullptr;
-    FResourceEntry* root =
-        parseDirectory(directory.data(), int64_t(directory.size()), trailer.recordCount, dataEnd, &error);
+    FResourceEntry* root = parseDirectory(directory.data(), int64_t(directory.size()), trailer.recordCount, dataEnd);
     if (!root)
         return failOpen();
     setRoot(root);
@@ -247,11 +245,9 @@ bool FResourceArchive::readArchive()
 }
 
 FResourceEntry* FResourceArchive::parseDirectory(const uint8_t* bytes, int64_t length, int32_t recordCount,
-                                                 int64_t dataEnd, const char** error)
+                                                 int64_t dataEnd)
 {
-    auto fail = [&](FResourceEntry* root, const char* reason) -> FResourceEntry* {
-        if (error)
-            *error = reason;
+    auto fail = [](FResourceEntry* root) -> FResourceEntry* {
         root->release();
         return nullptr;
     };
@@ -260,7 +256,7 @@ FResourceEntry* FResourceArchive::parseDirectory(const uint8_t* bytes, int64_t l
     int64_t at = 0;
     for (int32_t i = 0; i < recordCount; ++i) {
         if (length - at < 12)
-            return fail(root, "directory ends inside a record");
+            return fail(root); // directory ends inside a record
         const int32_t flags = int32_t(loadLE32(bytes + at));
         const int64_t offset = int32_t(loadLE32(bytes + at + 4));
         const int64_t stored = int32_t(loadLE32(bytes + at + 8));
@@ -268,49 +264,49 @@ FResourceEntry* FResourceArchive::parseDirectory(const uint8_t* bytes, int64_t l
         int64_t expanded = stored;
         if (flags & FResourceEntry::kCompressed) {
             if (length - at < 4)
-                return fail(root, "directory ends inside a record");
+                return fail(root); // directory ends inside a record
             expanded = int32_t(loadLE32(bytes + at));
             at += 4;
         }
         const int64_t reach = std::min<int64_t>(length - at, kMaxNameLength + 1);
         const auto* end = static_cast<const uint8_t*>(std::memchr(bytes + at, 0, size_t(reach)));
         if (!end)
-            return fail(root, "entry name without its end within 255 bytes");
+            return fail(root); // entry name without its end within 255 bytes
         const std::string name(reinterpret_cast<const char*>(bytes + at), size_t(end - (bytes + at)));
         at += int64_t(name.size()) + 1;
 
         if (flags == FResourceEntry::kFolder && name == "..") {
             if (open.size() == 1)
-                return fail(root, "folder closer at the root");
+                return fail(root); // folder closer at the root
             open.pop_back();
             continue;
         }
         if (flags != FResourceEntry::kFolder && flags != FResourceEntry::kFile &&
             flags != (FResourceEntry::kFile | FResourceEntry::kCompressed))
-            return fail(root, "unknown entry flags");
+            return fail(root); // unknown entry flags
         if (!isValidEntryName(name.c_str()))
-            return fail(root, "invalid entry name");
+            return fail(root); // invalid entry name
         auto* entry = new FResourceEntry(flags == FResourceEntry::kFolder);
         entry->setName(name.c_str());
         if (flags == FResourceEntry::kFolder) {
             open.back()->addChild(entry);
             if (int32_t(open.size()) > kMaxDepth)
-                return fail(root, "folders nested too deeply");
+                return fail(root); // folders nested too deeply
             open.push_back(entry);
             continue;
         }
         if (stored < 0 || expanded < 0 || offset < 0 || (stored > 0 && offset < kHeaderLength) ||
             offset + stored > dataEnd) {
             entry->release();
-            return fail(root, "stored bytes outside the archive");
+            return fail(root); // stored bytes outside the archive
         }
         entry->setRecord(flags, offset, stored, expanded);
         open.back()->addChild(entry);
     }
     if (open.size() != 1)
-        return fail(root, "folder without its closer");
+        return fail(root); // folder without its closer
     if (at != length)
-        return fail(root, "directory length differs from its records");
+        return fail(root); // directory length differs from its records
     return root;
 }
 
@@ -342,9 +338,11 @@ bool FResourceArchive::addFile(FStream* source, FResourceEntry& entry)
     if (packer) {
         const int64_t got = source->read(buffer, kTrialBytes);
         double ratio = 1.0;
-        if (got > 0) {
-            FStreamCounter counter;
-            if (packer->begin(&counter, kLevel) && packer->write(buffer, got) && packer->finish())
+        FStreamCounter counter;
+        // A begun trial is always finished, or the compressor could not begin again.
+        if (got > 0 && packer->begin(&counter, kLevel)) {
+            const bool written = packer->write(buffer, got);
+            if (packer->finish() && written)
                 ratio = double(counter.getSize()) / double(got);
         }
         source->rewind();
@@ -373,7 +371,8 @@ bool FResourceArchive::addFile(FStream* source, FResourceEntry& entry)
     return true;
 }
 
-void FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count)
+bool FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count,
+                                    int32_t depth)
 {
     for (CmILink* c = folder.getChildren().getFirst(); c; c = c->getNext()) {
         const FResourceEntry* entry = asEntry(c);
@@ -387,7 +386,9 @@ void FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStrea
         out.writeString(entry->nameText(), true);
         ++count;
         if (entry->isFolder()) {
-            writeEntries(*entry, out, count);
+            // A deeper folder would make an archive that open refuses.
+            if (depth > kMaxDepth || !writeEntries(*entry, out, count, depth + 1))
+                return false;
             out.writeInt32(FResourceEntry::kFolder);
             out.writeInt32(0);
             out.writeInt32(0);
@@ -395,6 +396,7 @@ void FResourceArchive::writeEntries(const FFileArchiveNode& folder, FMemoryStrea
             ++count;
         }
     }
+    return true;
 }
 
 bool FResourceArchive::writeDirectory()
@@ -406,9 +408,9 @@ bool FResourceArchive::writeDirectory()
     directory.byteOrder = 0;
     directory.reserve(4096);
     int32_t count = 0;
-    writeEntries(*getRoot(), directory, count);
+    const bool complete = writeEntries(*getRoot(), directory, count, 1);
     const int64_t length = directory.getSize();
-    if (length > kMaxField) {
+    if (!complete || length > kMaxField) {
         writeFailed_ = true;
         return false;
     }
@@ -425,6 +427,14 @@ bool FResourceArchive::writeDirectory()
     const bool written = stream->write(directory.getBuffer(), directory.getSize()) == directory.getSize();
     writeFailed_ = writeFailed_ || !written;
     return written;
+}
+
+bool FResourceArchive::finishWriting()
+{
+    int32_t closeError = 0;
+    native().closeFile(getStream(), &closeError);
+    setStream(nullptr);
+    return !writeFailed_ && closeError == 0;
 }
 
 bool FResourceArchive::addFolder(FResourceEntry& into, FPath* folder, bool subfolders, ProgressForwarder* progress,
@@ -505,10 +515,7 @@ bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, ProgressFo
         progress->end();
         progress->setAbortFlag(nullptr);
     }
-    int32_t closeError = 0;
-    native().closeFile(writer.getStream(), &closeError);
-    writer.setStream(nullptr);
-    ok = ok && !writer.writeFailed_ && closeError == 0;
+    ok = writer.finishWriting() && ok;
     writer.close();
     if (ok)
         ok = replaceWith(*temp, *static_cast<FNPath*>(final));
@@ -602,10 +609,7 @@ bool FResourceArchive::save(int32_t flags, FPath* targetPath, ProgressForwarder*
     }
     bool ok = copyEntries(*getRoot(), *static_cast<FResourceEntry*>(writer->getRoot()), *writer, progress) &&
               writer->writeDirectory();
-    int32_t closeError = 0;
-    native().closeFile(writer->getStream(), &closeError);
-    writer->setStream(nullptr);
-    ok = ok && !writer->writeFailed_ && closeError == 0;
+    ok = writer->finishWriting() && ok;
     writer->release();
     if (!ok) {
         // This archive still reads its own file with its own records.

@@ -127,21 +127,26 @@ public:
     // the entry's record. False when the archive file refused bytes or the file does not
     // fit the format's 32-bit fields.
     bool addFile(FStream* source, FResourceEntry& entry);
-    // The directory and trailer, written at the archive stream's position.
+    // The directory and trailer, written at the archive stream's position; false when the
+    // stream refused them or a folder lies deeper than kMaxDepth.
     bool writeDirectory();
 
 private:
     // The directory's records as a tree. dataEnd is where the stored files end; every
-    // file's bytes must lie between the header and dataEnd. Answers the root, or null with
-    // the reason in error.
+    // file's bytes must lie between the header and dataEnd. Answers the root, or null.
     static FResourceEntry* parseDirectory(const uint8_t* bytes, int64_t length, int32_t recordCount,
-                                          int64_t dataEnd, const char** error);
+                                          int64_t dataEnd);
 
     bool addFolder(FResourceEntry& into, FPath* folder, bool subfolders, ProgressForwarder* progress,
                    const uint8_t* cancelled);
     bool copyEntries(const FFileArchiveNode& from, FResourceEntry& into, FResourceArchive& target,
                      ProgressForwarder* progress);
-    void writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count);
+    // The records of folder's contents, which lie depth levels below the root; false for a
+    // folder nested deeper than reading accepts.
+    bool writeEntries(const FFileArchiveNode& folder, FMemoryStream& out, int32_t& count, int32_t depth);
+    // Closes the file written since createEmpty; true when every write and the close
+    // succeeded.
+    bool finishWriting();
     bool failOpen();
     bool readArchive();
 

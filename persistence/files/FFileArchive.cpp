@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/PathParts.h"
 #include "persistence/streams/FFileStream.h"
 #include "persistence/streams/FStreamProxy.h"
 
@@ -17,24 +18,8 @@ FNFileSystem& native() { return FNFileSystem::getNativeFileSystem(); }
 
 FFileArchiveNode* asNode(CmILink* link) { return static_cast<FFileArchiveNode*>(link); }
 
-// The non-empty, trimmed parts of a path text between its "/" separators.
-std::vector<CmStr> partsOf(const CmStr& text)
-{
-    std::vector<CmStr> parts;
-    const char* p = text.text();
-    while (*p) {
-        const char* slash = std::strchr(p, '/');
-        const int32_t length = slash ? int32_t(slash - p) : int32_t(std::strlen(p));
-        CmStr part(p, length);
-        part.trim();
-        if (!part.isEmpty())
-            parts.push_back(part);
-        p += length;
-        if (*p == '/')
-            ++p;
-    }
-    return parts;
-}
+// Entry names are the trimmed parts of a path.
+std::vector<CmStr> partsOf(const CmStr& text) { return pathParts(text, true); }
 
 // Marks an entry and everything below it removed; their cached copies went with the
 // cache folder or file that held them.
@@ -43,6 +28,29 @@ void markRemoved(FFileArchiveNode* entry)
     entry->setState((entry->getState() | FFileArchiveNode::kRemoved) & ~FFileArchiveNode::kChanged);
     for (CmILink* c = entry->getChildren().getFirst(); c; c = c->getNext())
         markRemoved(asNode(c));
+}
+
+// Copies a stored file's content into the cache; the entry is marked changed only when
+// the copy succeeded.
+void copyIntoCache(FFileArchive& archive, FPath* path, FFileArchiveNode& entry)
+{
+    FNPath* cached = archive.getCachePath(path);
+    if (!cached)
+        return;
+    bool copied = false;
+    if (entry.getSize() < 1) {
+        // Nothing stored to copy: the cached copy starts empty.
+        if (FStream* empty = native().createFile(cached, kOpenForWriting)) {
+            int32_t error = 0;
+            native().closeFile(empty, &error);
+            copied = error == 0;
+        }
+    } else {
+        copied = FFileSystem::copyBetween(archive, path, native(), cached, nullptr, true) != nullptr;
+    }
+    cached->release();
+    if (copied)
+        entry.setState(entry.getState() | FFileArchiveNode::kChanged);
 }
 
 bool hasChangedBelow(const FFileArchiveNode* entry)
@@ -436,30 +444,10 @@ FStream* FFileArchive::openFile(FPath* path, int32_t openMode, int32_t* errorCod
     FFileArchiveNode* entry = findEntry(path);
     if (!entry || !entry->isLive() || entry->isFolder())
         return nullptr;
-    if ((openMode & kOpenForWriting) && !entry->isChanged()) {
-        FNPath* cached = getCachePath(path);
-        if (cached) {
-            bool copied = false;
-            if (entry->getSize() < 1) {
-                // Nothing stored to copy: the cached copy starts empty.
-                if (FStream* empty = native().createFile(cached, kOpenForWriting)) {
-                    int32_t error = 0;
-                    native().closeFile(empty, &error);
-                    copied = error == 0;
-                }
-            } else {
-                copied = copyBetween(*this, path, native(), cached, nullptr, true) != nullptr;
-            }
-            if (copied) {
-                entry->setState(entry->getState() | FFileArchiveNode::kChanged);
-                FStream* stream = native().openFile(cached, openMode, errorCode, errorText);
-                cached->release();
-                return stream;
-            }
-            cached->release();
-        }
-        return openStored(*entry);
-    }
+    // Written content goes to the cache; when the stored content cannot be copied there,
+    // the answer is a window on the stored content, whose writes fail.
+    if ((openMode & kOpenForWriting) && !entry->isChanged())
+        copyIntoCache(*this, path, *entry);
     if (entry->isChanged()) {
         FNPath* cached = getCachePath(path);
         if (!cached)

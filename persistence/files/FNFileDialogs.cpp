@@ -22,10 +22,6 @@ CmStr defaultPathKey(const FFileType& type)
     return key;
 }
 
-bool loadRememberedFolder(const char* key, FNPath& folder) { return folder.loadDefault(key); }
-
-void rememberFolder(const char* key, const FNPath& folder) { folder.storeAsDefault(key); }
-
 FPath* runFolderDialog(FNFileSystem& system, int32_t mode, const char* title, FPath* start)
 {
     FNPath* from = asNative(start);
@@ -59,7 +55,7 @@ int32_t runFileDialog(int32_t mode, const char* title, CmContainer* types, int16
         if (type && type->isA("FFileType")) {
             key = defaultPathKey(*static_cast<FFileType*>(type));
             FNPath remembered(kPathFolder);
-            if (loadRememberedFolder(key.text(), remembered))
+            if (remembered.loadDefault(key.text()))
                 dialogFolder = remembered;
         }
     }
@@ -89,7 +85,7 @@ int32_t runFileDialog(int32_t mode, const char* title, CmContainer* types, int16
         } else if (!key.isEmpty()) {
             dialogFolder = *chosen;
             dialogFolder.ascend();
-            rememberFolder(key.text(), dialogFolder);
+            dialogFolder.storeAsDefault(key.text());
         }
     }
     // Callers hand in lists of types they keep themselves.

@@ -4,6 +4,7 @@
 #include "foundation/object/FInitializer.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/PathParts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,23 +58,6 @@ CmStr unescape(const char* text, int32_t length)
         i += std::min(2, length - i - 1);
     }
     return CmStr(out.data(), int32_t(out.size()));
-}
-
-// Pieces of a text between "/" separators, empty pieces skipped.
-std::vector<CmStr> pieces(const char* text)
-{
-    std::vector<CmStr> out;
-    const char* p = text;
-    while (*p) {
-        const char* end = std::strchr(p, '/');
-        int32_t n = end ? int32_t(end - p) : int32_t(std::strlen(p));
-        if (n > 0)
-            out.emplace_back(p, n);
-        p += n;
-        if (*p == '/')
-            ++p;
-    }
-    return out;
 }
 
 } // namespace
@@ -214,7 +198,7 @@ void FRelativePath::parse(const char* text)
         return;
     if (text[0] == '/')
         components_.emplace_back(kAbsoluteMarker);
-    for (const CmStr& piece : pieces(text)) {
+    for (const CmStr& piece : pathParts(text)) {
         if (std::strcmp(piece.text(), "..") == 0)
             components_.emplace_back(kUpMarker);
         else
@@ -241,7 +225,7 @@ bool FRelativePath::fits(const PPathFilterTable& entry) const
     } else {
         return false;
     }
-    for (const CmStr& piece : pieces(pattern)) {
+    for (const CmStr& piece : pathParts(pattern)) {
         const char* p = piece.text();
         if (std::strcmp(p, "..") == 0) {
             if (next >= components_.size() || std::strcmp(components_[next].text(), kUpMarker) != 0)

@@ -4,6 +4,7 @@
 #include "foundation/object/FClass.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/PathParts.h"
 
 #include <cstring>
 #include <vector>
@@ -20,22 +21,6 @@ CmLinkedList& handlers()
         return made;
     }();
     return *list;
-}
-
-std::vector<CmStr> partsOf(const CmStr& text)
-{
-    std::vector<CmStr> parts;
-    const char* p = text.text();
-    while (*p) {
-        const char* slash = std::strchr(p, '/');
-        const int32_t length = slash ? int32_t(slash - p) : int32_t(std::strlen(p));
-        if (length > 0)
-            parts.emplace_back(p, length);
-        p += length;
-        if (*p == '/')
-            ++p;
-    }
-    return parts;
 }
 
 // Gives up a reference on every path out of a scope.
@@ -108,7 +93,7 @@ FPath* FVFileSystem::mapPath(FPath* path)
 {
     if (!path)
         return nullptr;
-    const std::vector<CmStr> parts = partsOf(path->fullPath());
+    const std::vector<CmStr> parts = pathParts(path->fullPath());
     for (const CmStr& part : parts)
         if (std::strcmp(part.text(), ".") == 0 || std::strcmp(part.text(), "..") == 0)
             return nullptr;

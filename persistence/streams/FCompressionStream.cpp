@@ -286,16 +286,6 @@ bool FCompressionStream::beginCompression(double level)
     return true;
 }
 
-bool FCompressionStream::finishCompression()
-{
-    if (!compressor_)
-        return false;
-    const bool finished = compressor_->finish();
-    delete compressor_;
-    compressor_ = nullptr;
-    return finished;
-}
-
 bool FCompressionStream::beginDecompression(int32_t expandedSize)
 {
     expandedSize_ = expandedSize;

@@ -67,9 +67,6 @@ public:
     // False without an engine, or when one has already begun.
     bool beginCompression(double level);
     bool beginDecompression(int32_t expandedSize);
-    // Writes what is pending and the end of the compressed data now; false when the
-    // engine or the stream failed. Later writes answer 0.
-    bool finishCompression();
     int32_t getExpandedSize() const { return expandedSize_; }
     FCompressionEngine* getEngine() const { return engine_; }
     FStream* getStream() const { return stream_; }

@@ -20,7 +20,8 @@ int64_t FStreamProxy::allowed(int64_t count) const
     return std::max<int64_t>(0, std::min(count, start_ + length_ - position_));
 }
 
-int64_t FStreamProxy::read(void* buffer, int64_t count)
+template <class Move>
+int64_t FStreamProxy::transfer(int64_t count, Move&& move)
 {
     if (!source_)
         return -1;
@@ -29,23 +30,19 @@ int64_t FStreamProxy::read(void* buffer, int64_t count)
         return 0;
     if (source_->seek(position_, kSeekFromStart) != position_)
         return 0;
-    const int64_t got = source_->read(buffer, count);
+    const int64_t moved = move(count);
     position_ = source_->tell();
-    return got;
+    return moved;
+}
+
+int64_t FStreamProxy::read(void* buffer, int64_t count)
+{
+    return transfer(count, [&](int64_t n) { return source_->read(buffer, n); });
 }
 
 int64_t FStreamProxy::write(const void* buffer, int64_t count)
 {
-    if (!source_)
-        return -1;
-    count = allowed(count);
-    if (count <= 0)
-        return 0;
-    if (source_->seek(position_, kSeekFromStart) != position_)
-        return 0;
-    const int64_t written = source_->write(buffer, count);
-    position_ = source_->tell();
-    return written;
+    return transfer(count, [&](int64_t n) { return source_->write(buffer, n); });
 }
 
 int64_t FStreamProxy::seek(int64_t offset, int32_t mode)

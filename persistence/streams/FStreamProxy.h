@@ -37,6 +37,10 @@ public:
 private:
     // The bytes a transfer of count may move from the position.
     int64_t allowed(int64_t count) const;
+    // Moves at most count bytes at the position through move(n), which answers the
+    // source's count; the position follows the source.
+    template <class Move>
+    int64_t transfer(int64_t count, Move&& move);
 
     FStream* source_ = nullptr;
     int64_t start_ = 0;

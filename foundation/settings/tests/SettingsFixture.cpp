@@ -4,10 +4,7 @@
 #include "foundation/object/FClass.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace lumetra::testing {
 
@@ -48,19 +45,5 @@ std::string be32(uint32_t value)
 std::string be16(uint16_t value) { return {char(value >> 8), char(value)}; }
 
 std::string text(const std::string& value) { return be32(uint32_t(value.size() + 1)) + value + std::string(1, '\0'); }
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 } // namespace lumetra::testing

@@ -1,6 +1,7 @@
 #pragma once
 // Each settings test runs on a pool in its start state, with the preferences folder
-// inside a temporary folder of its own; byte helpers spell out stored files.
+// inside a temporary folder of its own; byte helpers spell out stored files (TempFolder.h
+// reads and writes them).
 
 #include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -47,7 +48,5 @@ std::string be32(uint32_t value);
 std::string be16(uint16_t value);
 // A text in its stored form: int32 length with the terminator, the bytes, a zero.
 std::string text(const std::string& value);
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
 
 } // namespace lumetra::testing

@@ -1,5 +1,6 @@
 #include "persistence/archives/FResourceArchive.h"
 
+#include "foundation/misc/FComponentManager.h"
 #include "foundation/object/ByteOrder.h"
 #include "persistence/archives/tests/ResourceArchiveBytes.h"
 #include "persistence/files/FNFileSystem.h"
@@ -14,13 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace lumetra {
 namespace {
@@ -28,21 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ArchiveRecord;
 using testing::composeArchive;
+using testing::readFile;
 using testing::TempFolder;
-
-std::string contents(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& file, const std::string& bytes)
-{
-    fs::create_directories(fs::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing::writeFile;
 
 std::string noise(size_t size, uint32_t seed)
 {
@@ -111,6 +100,49 @@ std::map<std::string, std::string> tree(FFileSystem& system)
 
 int32_t le32(const std::string& bytes, size_t at) { return int32_t(loadLE32(reinterpret_cast<const uint8_t*>(bytes.data() + at))); }
 
+// The zlib engine under another identifier, whose compressors refuse their first write.
+class HiccupEngine : public PZlibCompressor {
+public:
+    static const UniqueID& classID()
+    {
+        static const UniqueID id = [] {
+            UniqueID u;
+            u.fromWords(0x0BADF00Du, 1, 2, 3);
+            return u;
+        }();
+        return id;
+    }
+    // Sorted after the zlib engine, so it never becomes the default.
+    static void registerOnce()
+    {
+        static const bool registered = (FComponentManager::registerComponent(
+                                            kCompressionEngineCategory, "~Hiccup", 0,
+                                            [](CmObject*) -> CmObject* { return new HiccupEngine; }, classID()),
+                                        true);
+        (void)registered;
+    }
+
+    FCompressor* createCompressor() override { return new RefusesFirstWrite(PZlibCompressor::createCompressor()); }
+    UniqueID& getComponentID(UniqueID& id) override { return id = classID(); }
+    CmObject* clone() const override { return new HiccupEngine(*this); }
+
+private:
+    class RefusesFirstWrite : public FCompressor {
+    public:
+        explicit RefusesFirstWrite(FCompressor* inner) : inner_(inner) {}
+        bool begin(FStream* target, double level) override { return inner_->begin(target, level); }
+        bool write(const void* buffer, int64_t count) override
+        {
+            return std::exchange(refused_, true) && inner_->write(buffer, count);
+        }
+        bool finish() override { return inner_->finish(); }
+
+    private:
+        std::unique_ptr<FCompressor> inner_;
+        bool refused_ = false;
+    };
+};
+
 class ResourceArchive : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("TMPDIR", (dir / "tmp").c_str(), 1); fs::create_directories(dir / "tmp"); }
@@ -137,7 +169,7 @@ TEST_F(ResourceArchive, BuildsFromAFolderDroppingEmptyFilesAndKeepingEmptyFolder
     EXPECT_EQ(progress.getPosition(), 3);
     EXPECT_EQ(progress.getNesting(), 0);
 
-    const std::string bytes = contents(dir / "out.brf");
+    const std::string bytes = readFile(dir / "out.brf");
     ASSERT_GT(bytes.size(), 23u + 16u);
     EXPECT_EQ(bytes.substr(0, 23), "Brevant Resource File\r\n");
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "BRFF");
@@ -174,7 +206,7 @@ TEST_F(ResourceArchive, RecordsArePreOrderWithClosersAndMatchByteForByte)
 
     const std::vector<uint8_t> expected = composeArchive(
         "AS/B", {{2, 23, 1, 0, "A"}, {1, 0, 0, 0, "S"}, {2, 24, 3, 0, "B"}, {1, 0, 0, 0, ".."}});
-    const std::string bytes = contents(dir / "made.brf");
+    const std::string bytes = readFile(dir / "made.brf");
     EXPECT_EQ(bytes, std::string(expected.begin(), expected.end()));
     FPath b = inside("/S/", "B");
     EXPECT_EQ(readAll(archive, b), "S/B");
@@ -190,7 +222,7 @@ TEST_F(ResourceArchive, CompressesOnlyFilesWhoseTrialShrinks)
     FResourceArchive archive(file);
     ASSERT_TRUE(archive.createFromFolder(&folder, FResourceArchive::kCompress, nullptr));
 
-    const std::string bytes = contents(dir / "mixed.brf");
+    const std::string bytes = readFile(dir / "mixed.brf");
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "BRF2");
     EXPECT_EQ(le32(bytes, bytes.size() - 8), 48);
     EXPECT_EQ(bytes.substr(bytes.size() - 48, 32), "443752F15680439CAC5CB48A13A8D6DE");
@@ -224,6 +256,29 @@ TEST_F(ResourceArchive, CompressesOnlyFilesWhoseTrialShrinks)
     archive.closeFile(writing);
     EXPECT_EQ(readAll(archive, wordsPath), text(100000) + "!");
     EXPECT_EQ(archive.getFileSize(&wordsPath), 100001);
+}
+
+// One file whose trial compression failed is stored as it is; the files after it are
+// still tried and compressed.
+TEST_F(ResourceArchive, AFailedTrialLeavesTheCompressorUsable)
+{
+    HiccupEngine::registerOnce();
+    FNPath file = native("hiccup.brf");
+    FResourceArchive archive(file);
+    ASSERT_TRUE(archive.createEmpty(0));
+    ASSERT_TRUE(archive.setCompressionEngine(&HiccupEngine::classID()));
+    const std::string words = text(20000);
+    FResourceEntry first, second;
+    for (FResourceEntry* entry : {&first, &second}) {
+        FMemoryStream* source = testing::streamOver(testing::Bytes(words.begin(), words.end()));
+        EXPECT_TRUE(archive.addFile(source, *entry));
+        source->release();
+    }
+    EXPECT_FALSE(first.isCompressed());
+    EXPECT_EQ(first.getSize(), 20000);
+    EXPECT_TRUE(second.isCompressed());
+    EXPECT_LT(second.getSize(), 20000);
+    EXPECT_EQ(second.getExpandedSize(), 20000);
 }
 
 TEST(StreamProxy, KeepsItsWindow)
@@ -351,7 +406,7 @@ TEST_F(ResourceArchive, WritesGoToTheChangeCacheUntilSaved)
     const std::string before = [&] {
         FResourceArchive maker(file);
         EXPECT_TRUE(maker.createFromFolder(&folder, 1, nullptr));
-        return contents(dir / "cache.brf");
+        return readFile(dir / "cache.brf");
     }();
 
     std::string cacheFolder;
@@ -374,7 +429,7 @@ TEST_F(ResourceArchive, WritesGoToTheChangeCacheUntilSaved)
         EXPECT_TRUE(archive.closeFile(writing));
         EXPECT_EQ(readAll(archive, one), "changedone");
         EXPECT_EQ(archive.getFileSize(&one), 10);
-        EXPECT_EQ(contents(dir / "cache.brf"), before); // the archive file is untouched
+        EXPECT_EQ(readFile(dir / "cache.brf"), before); // the archive file is untouched
 
         FPath two = inside("/Sub/", "two.txt");
         EXPECT_TRUE(archive.removeFile(&two));
@@ -419,7 +474,7 @@ TEST_F(ResourceArchive, SaveToAnotherFileAndAFailedSaveKeepTheOriginal)
     FNPath file = native("orig.brf");
     FResourceArchive archive(file);
     ASSERT_TRUE(archive.createFromFolder(&folder, 0, nullptr));
-    const std::string before = contents(dir / "orig.brf");
+    const std::string before = readFile(dir / "orig.brf");
 
     FPath lost = inside("/", "lost.txt");
     FStream* writing = archive.openFile(&lost, kOpenForWriting);
@@ -431,7 +486,7 @@ TEST_F(ResourceArchive, SaveToAnotherFileAndAFailedSaveKeepTheOriginal)
     ASSERT_TRUE(saved.open());
     EXPECT_NE(saved.getCompressionEngine(), nullptr);
     EXPECT_EQ(tree(saved), (std::map<std::string, std::string>{{"/keep.txt", "keep"}, {"/lost.txt", "lost"}}));
-    EXPECT_EQ(contents(dir / "orig.brf"), before);
+    EXPECT_EQ(readFile(dir / "orig.brf"), before);
 
     // A cached copy that vanished behind the archive's back cannot be saved: the file
     // stays, and the archive still reads it with its own records.
@@ -440,13 +495,46 @@ TEST_F(ResourceArchive, SaveToAnotherFileAndAFailedSaveKeepTheOriginal)
     archive.closeFile(writing);
     fs::remove(archive.getCacheFolder()->nativePath() + "/lost.txt");
     EXPECT_FALSE(archive.save(0, nullptr, nullptr));
-    EXPECT_EQ(contents(dir / "orig.brf"), before);
+    EXPECT_EQ(readFile(dir / "orig.brf"), before);
     FPath keep = inside("/", "keep.txt");
     EXPECT_EQ(readAll(archive, keep), "keep");
     std::set<std::string> names;
     for (const auto& item : fs::directory_iterator(dir.path()))
         names.insert(item.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"copy.brf", "orig.brf", "src", "tmp"}));
+}
+
+// A tree deeper than reading accepts is not saved over the archive: it could not be
+// opened again.
+TEST_F(ResourceArchive, SavesOnlyTreesItCanReadBack)
+{
+    auto nested = [](int32_t depth, const char* folder) {
+        std::string text = "/";
+        for (int32_t i = 0; i < depth; ++i)
+            (text += folder) += "/";
+        return inside(text.c_str(), "f");
+    };
+    FNPath file = native("deep.brf");
+    FResourceArchive archive(file);
+    ASSERT_TRUE(archive.createEmpty(0));
+    auto add = [&](FPath& path) {
+        FStream* stream = archive.createFile(&path, kOpenForWriting);
+        ASSERT_NE(stream, nullptr);
+        stream->writeString("deep", false);
+        archive.closeFile(stream);
+    };
+    FPath deepest = nested(FResourceArchive::kMaxDepth, "a");
+    add(deepest);
+    ASSERT_TRUE(archive.save(0, nullptr, nullptr));
+    const std::string saved = readFile(dir / "deep.brf");
+
+    FPath tooDeep = nested(FResourceArchive::kMaxDepth + 1, "b");
+    add(tooDeep);
+    EXPECT_FALSE(archive.save(0, nullptr, nullptr));
+    EXPECT_EQ(readFile(dir / "deep.brf"), saved);
+    FResourceArchive reopened(file);
+    ASSERT_TRUE(reopened.open());
+    EXPECT_EQ(readAll(reopened, deepest), "deep");
 }
 
 TEST_F(ResourceArchive, RefusesNamesThatLeaveTheirFolder)
@@ -499,7 +587,7 @@ TEST_F(ResourceArchive, ListsExtractsAndCounts)
     FNPath target = native("out", kPathFolder);
     fs::create_directories(dir / "out");
     EXPECT_TRUE(archive.extractFile(&b, &target, nullptr));
-    EXPECT_EQ(contents(dir / "out/b"), "b");
+    EXPECT_EQ(readFile(dir / "out/b"), "b");
 }
 
 } // namespace

@@ -16,9 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,22 +26,12 @@ namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 using testing::TempFolder;
+using testing::writeFile;
 
 FNFileSystem& native() { return FNFileSystem::getNativeFileSystem(); }
 
-std::string contents(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 std::string pattern(size_t size)
 {
@@ -101,7 +89,7 @@ TEST_F(NativeFileSystem, CreatesNestedFoldersAndAlternatesReadsAndWritesWithoutS
     EXPECT_EQ(io->write("1234", 4), 4);
     EXPECT_EQ(native().getStreamSize(io), 12); // bytes still buffered count
     native().closeFile(io);
-    EXPECT_EQ(contents(dir / "a/b/c/take.bin"), "wxyzEFGH1234");
+    EXPECT_EQ(readFile(dir / "a/b/c/take.bin"), "wxyzEFGH1234");
 
     // Without a read-write bit the file is opened for one direction only.
     struct Case {
@@ -121,7 +109,7 @@ TEST_F(NativeFileSystem, CreatesNestedFoldersAndAlternatesReadsAndWritesWithoutS
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->write("zz", 2), 0);
     native().closeFile(reader);
-    EXPECT_EQ(contents(dir / "a/b/c/take.bin"), "xy");
+    EXPECT_EQ(readFile(dir / "a/b/c/take.bin"), "xy");
 
     // A scope holder closes the stream (and so writes it out) on the way out.
     {
@@ -130,7 +118,7 @@ TEST_F(NativeFileSystem, CreatesNestedFoldersAndAlternatesReadsAndWritesWithoutS
         held->write("held", 4);
         FAutoClose none(nullptr);
     }
-    EXPECT_EQ(contents(dir / "a/b/c/take.bin"), "held");
+    EXPECT_EQ(readFile(dir / "a/b/c/take.bin"), "held");
     EXPECT_EQ(file.getRetainCount(), 1);
 
     // A plain path, and a relative one, are not native paths to create.
@@ -213,7 +201,7 @@ TEST_F(NativeFileSystem, CopiesInBlocksWithProgressAndCancel)
 
     RecordingProgress progress;
     EXPECT_EQ(native().copyFile(&source, &target, &progress), &target);
-    EXPECT_EQ(contents(dir / "copies/copy.wav"), bytes);
+    EXPECT_EQ(readFile(dir / "copies/copy.wav"), bytes);
     EXPECT_EQ(progress.positions_, (std::vector<int32_t>{0, 65536, 131072, 196608, 200000}));
     EXPECT_EQ(progress.getMaximum(), 200000);
     EXPECT_EQ(progress.getNesting(), 0);
@@ -223,7 +211,7 @@ TEST_F(NativeFileSystem, CopiesInBlocksWithProgressAndCancel)
     // An existing target is left as it is.
     writeFile(dir / "copies/copy.wav", "old");
     EXPECT_EQ(native().copyFile(&source, &target, nullptr), nullptr);
-    EXPECT_EQ(contents(dir / "copies/copy.wav"), "old");
+    EXPECT_EQ(readFile(dir / "copies/copy.wav"), "old");
 
     // Cancelling removes the partly written target.
     FNPath cancelled = path("cancelled.wav");
@@ -248,7 +236,7 @@ TEST_F(NativeFileSystem, CopiesInBlocksWithProgressAndCancel)
     ASSERT_NE(placed, nullptr);
     ASSERT_NE(placed, &into);
     EXPECT_STREQ(placed->getName(), "source.wav");
-    EXPECT_EQ(contents(dir / "into/source.wav"), bytes);
+    EXPECT_EQ(readFile(dir / "into/source.wav"), bytes);
     placed->release();
 
     // Neither a folder as source nor a folder path that is not there as target.
@@ -319,7 +307,7 @@ TEST_F(NativeFileSystem, MovesAcrossVolumesByCopying)
     fsmeta::setRenameErrorForTesting(EXDEV);
     EXPECT_TRUE(native().moveFile(&source, &target, true));
     EXPECT_FALSE(fsmeta::exists((dir / "take.wav").c_str()));
-    EXPECT_EQ(contents(dir / "moved/take.wav"), "audio");
+    EXPECT_EQ(readFile(dir / "moved/take.wav"), "audio");
     EXPECT_EQ(source.nativePath(), dir / "moved/take.wav");
 
     // A folder cannot be moved by copying.
@@ -334,14 +322,14 @@ TEST_F(NativeFileSystem, MovesAcrossVolumesByCopying)
     writeFile(dir / "other.wav", "other");
     FNPath other = path("other.wav");
     EXPECT_FALSE(native().moveFile(&other, &target, false));
-    EXPECT_EQ(contents(dir / "moved/take.wav"), "audio");
+    EXPECT_EQ(readFile(dir / "moved/take.wav"), "audio");
     FNPath missing = path("missing.wav");
     EXPECT_FALSE(native().moveFile(&missing, &folderTarget, false));
 
     // On one volume the item is renamed; without updateSource the source path stays.
     FNPath renamed = path("moved/other.wav");
     EXPECT_TRUE(native().moveFile(&other, &renamed, false));
-    EXPECT_EQ(contents(dir / "moved/other.wav"), "other");
+    EXPECT_EQ(readFile(dir / "moved/other.wav"), "other");
     EXPECT_EQ(other.nativePath(), dir / "other.wav");
 }
 
@@ -360,12 +348,12 @@ TEST_F(NativeFileSystem, RenamesNeverReplaceAndFailuresRestoreTheName)
         EXPECT_FALSE(native().renameFile(&item, refused));
         EXPECT_STREQ(item.getName(), "take.wav");
     }
-    EXPECT_EQ(contents(dir / "keep.wav"), "keep");
-    EXPECT_EQ(contents(dir / "take.wav"), "take");
+    EXPECT_EQ(readFile(dir / "keep.wav"), "keep");
+    EXPECT_EQ(readFile(dir / "take.wav"), "take");
 
     EXPECT_TRUE(native().renameFile(&item, "Take 2.wav"));
     EXPECT_STREQ(item.getName(), "Take 2.wav");
-    EXPECT_EQ(contents(dir / "Take 2.wav"), "take");
+    EXPECT_EQ(readFile(dir / "Take 2.wav"), "take");
 }
 
 TEST_F(NativeFileSystem, ListingLeavesOutLinksAndClassifiesUnknownEntries)
@@ -484,7 +472,7 @@ TEST_F(NativeFileSystem, RemovalNeverFollowsLinks)
     FNPath shortcut = path("shortcut", kPathFolder);
     EXPECT_TRUE(native().removeFolder(&shortcut, true));
     EXPECT_FALSE(fsmeta::exists((dir / "shortcut").c_str()));
-    EXPECT_EQ(contents(dir / "outside/precious.wav"), "keep");
+    EXPECT_EQ(readFile(dir / "outside/precious.wav"), "keep");
 
     // removeFile takes files, links and empty folders.
     fs::create_symlink(dir / "outside", dir / "lnk");

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,23 +24,11 @@ namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 using testing::TempFolder;
+using testing::writeFile;
 
 FNFileSystem& native() { return FNFileSystem::getNativeFileSystem(); }
-
-void writeFile(const std::string& file, const std::string& bytes)
-{
-    fs::create_directories(fs::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string contents(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every item below a folder, relative to it ("a/b/" for folders).
 std::set<std::string> itemsBelow(const std::string& folder)
@@ -192,7 +179,7 @@ TEST_F(NativeServices, CopiesFolderContentsToADepthAndFolderStructures)
         native().copyFolderContents(&source, &target, c.depth);
         EXPECT_EQ(itemsBelow(dir / name), c.items) << c.depth;
     }
-    EXPECT_EQ(contents(dir / "copy-1/one/two/low.txt"), "src/one/two/low.txt");
+    EXPECT_EQ(readFile(dir / "copy-1/one/two/low.txt"), "src/one/two/low.txt");
 
     FNPath shape = path("shape", kPathFolder);
     EXPECT_TRUE(native().copyFolderStructure(&source, &shape));
@@ -228,9 +215,9 @@ TEST_F(NativeServices, MovesToTheTrashAndRetypes)
     EXPECT_TRUE(native().moveToTrash(&junk));
     EXPECT_TRUE(native().moveToTrash(&second));
     EXPECT_FALSE(fs::exists(dir / "junk.txt"));
-    EXPECT_EQ(contents(dir / "data/Trash/files/junk.txt"), "junk");
-    EXPECT_EQ(contents(dir / "data/Trash/files/junk.txt.2"), "second");
-    const std::string info = contents(dir / "data/Trash/info/junk.txt.trashinfo");
+    EXPECT_EQ(readFile(dir / "data/Trash/files/junk.txt"), "junk");
+    EXPECT_EQ(readFile(dir / "data/Trash/files/junk.txt.2"), "second");
+    const std::string info = readFile(dir / "data/Trash/info/junk.txt.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + (dir / "junk.txt") + "\nDeletionDate=", 0), 0u) << info;
     FNPath missing = path("missing");
     EXPECT_FALSE(native().moveToTrash(&missing));
@@ -239,7 +226,7 @@ TEST_F(NativeServices, MovesToTheTrashAndRetypes)
     FNPath sound = path("sound.aif");
     EXPECT_TRUE(native().retypeFile(&sound, FFileType("Wave File", "WAVE", "wav")));
     EXPECT_STREQ(sound.getName(), "sound.wav");
-    EXPECT_EQ(contents(dir / "sound.wav"), "data");
+    EXPECT_EQ(readFile(dir / "sound.wav"), "data");
     EXPECT_FALSE(fs::exists(dir / "sound.aif"));
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// A fresh folder below the system's temporary folder, removed with everything in it.
+// A fresh folder below the system's temporary folder, removed with everything in it, and
+// the whole-file reads and writes the file tests check the disk with.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace lumetra::testing {
@@ -32,5 +34,21 @@ public:
 private:
     std::string path_;
 };
+
+// Everything the file holds; empty when it cannot be read.
+inline std::string readFile(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Writes the file, creating the folders that hold it.
+inline void writeFile(const std::string& file, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
 
 } // namespace lumetra::testing

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -19,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-void writeFile(const std::string& file, const std::string& bytes)
-{
-    fs::create_directories(fs::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using testing::writeFile;
 
 std::string readAll(FFileSystem& system, FPath& path)
 {
