@@ -78,15 +78,17 @@ FNPath* compactFile(const char* name)
 }
 
 // Puts a finished file in place of final: renamed when both lie on one volume, else
-// copied and the temporary file removed.
+// copied and the temporary file removed. After a failed copy the temporary file is left to
+// the caller.
 bool replaceWith(FNPath& temp, FNPath& final)
 {
     const std::string from = temp.nativePath(), to = final.nativePath();
     if (fsmeta::replaceItem(from.c_str(), to.c_str()) == 0)
         return true;
-    const bool copied = FFileSystem::copyBetween(native(), &temp, native(), &final, nullptr, true) != nullptr;
+    if (FFileSystem::copyBetween(native(), &temp, native(), &final, nullptr, true) == nullptr)
+        return false;
     native().removeFile(&temp);
-    return copied;
+    return true;
 }
 
 FFileSystem* mountResourceArchive(FNPath* path)
@@ -517,9 +519,8 @@ bool FResourceArchive::createFromFolder(FPath* folder, int32_t flags, ProgressFo
     }
     ok = writer.finishWriting() && ok;
     writer.close();
-    if (ok)
-        ok = replaceWith(*temp, *static_cast<FNPath*>(final));
-    else
+    ok = ok && replaceWith(*temp, *static_cast<FNPath*>(final));
+    if (!ok)
         native().removeFile(temp);
     temp->release();
     return ok && open();
@@ -618,10 +619,24 @@ bool FResourceArchive::save(int32_t flags, FPath* targetPath, ProgressForwarder*
         finishProgress();
         return false;
     }
-    close();
-    ok = replaceWith(*temp, *final);
+    const std::string from = temp->nativePath(), to = final->nativePath();
+    if (to != static_cast<FNPath*>(getPath())->nativePath()) {
+        ok = replaceWith(*temp, *final);
+        if (!ok)
+            native().removeFile(temp); // this archive still holds everything
+    } else if (fsmeta::replaceItem(from.c_str(), to.c_str()) != 0) {
+        // Only a copy can put the file in place, and it writes over the file this archive
+        // reads, whose offsets the archive then no longer holds: it closes first.
+        close();
+        ok = replaceWith(*temp, *final); // a failed copy keeps the one whole new file
+    }
+    // A rename leaves the open file readable: until the new file is in place, the archive
+    // keeps its records and cached changes.
     temp->release();
     finishProgress();
+    if (!ok && isOpen())
+        return false;
+    close();
     return open() && ok;
 }
 
