@@ -1,0 +1,19 @@
+#include "ui/controls/ControlsRegistration.h"
+
+#include "foundation/messaging/MessagingRegistration.h"
+#include "ui/controls/UValue.h"
+
+namespace lumetra {
+
+RegistrationTable& controlsRegistrationTable()
+{
+    static RegistrationTable table("controls", {&messagingRegistrationTable()},
+                                   {
+                                       &registerValueClasses,
+                                   });
+    return table;
+}
+
+void registerControls() { controlsRegistrationTable().run(); }
+
+} // namespace lumetra
