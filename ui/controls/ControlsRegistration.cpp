@@ -1,13 +1,14 @@
 #include "ui/controls/ControlsRegistration.h"
 
 #include "foundation/messaging/MessagingRegistration.h"
+#include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
 
 RegistrationTable& controlsRegistrationTable()
 {
-    static RegistrationTable table("controls", {&messagingRegistrationTable()},
+    static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
                                    {
                                        &registerValueClasses,
                                    });
