@@ -2,18 +2,17 @@
 
 #include <algorithm>
 
+#include "foundation/object/FClass.h"
+
 namespace lumetra {
 
 namespace {
 
+// The common part; an empty one collapses onto its left and top edges.
 URect intersection(const URect& a, const URect& b)
 {
-    URect r(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom));
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
+    URect r = a;
+    r.intersect(b);
     return r;
 }
 
@@ -162,10 +161,34 @@ void UDrawPort::fillOval(const URect& rect)
     device_->fillOval(map(rect));
 }
 
-// Polygons need a mapped copy of their points, which waits for the polygon value.
-void UDrawPort::framePolygon(const UPolygon&) {}
-void UDrawPort::fillPolygon(const UPolygon&) {}
-void UDrawPort::drawPolyline(const UPolygon&) {}
+// Polygons are drawn from a mapped copy; the caller's points stay as they are.
+UPolygon UDrawPort::map(const UPolygon& polygon) const
+{
+    UPolygon copy(polygon);
+    copy.offset(origin_.x, origin_.y);
+    return copy;
+}
+
+void UDrawPort::framePolygon(const UPolygon& polygon)
+{
+    if (!device_)
+        return;
+    device_->framePolygon(map(polygon));
+}
+
+void UDrawPort::fillPolygon(const UPolygon& polygon)
+{
+    if (!device_)
+        return;
+    device_->fillPolygon(map(polygon));
+}
+
+void UDrawPort::drawPolyline(const UPolygon& polygon)
+{
+    if (!device_)
+        return;
+    device_->drawPolyline(map(polygon));
+}
 
 void UDrawPort::setPen(const UPen& pen)
 {
@@ -290,6 +313,12 @@ void UDrawPort::getClipRect(URect& rect)
         return;
     device_->getClipRect(rect);
     rect.offset(-origin_.x, -origin_.y);
+}
+
+void registerDrawPortClasses()
+{
+    const FClass& device = registerClass<UDrawDevice>(FShared::classRecord(), nullptr);
+    registerClass<UDrawPort>(&device, nullptr);
 }
 
 } // namespace lumetra

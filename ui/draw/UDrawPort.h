@@ -5,6 +5,7 @@
 // closing it puts the clip back, so ports may nest.
 
 #include "ui/draw/UDrawDevice.h"
+#include "ui/draw/UGeometry.h"
 
 namespace lumetra {
 
@@ -92,6 +93,7 @@ public:
 private:
     UPoint map(const UPoint& p) const { return UPoint(p.x + origin_.x, p.y + origin_.y); }
     URect map(const URect& r) const { return URect(r).offset(origin_); }
+    UPolygon map(const UPolygon& polygon) const;
     // The saved device clip in the coordinates whose origin lies at `at` on the device.
     URect savedClipAt(const UPoint& at) const;
 
@@ -102,5 +104,8 @@ private:
     URect viewClip_;
     bool inFrameCoordinates_ = false;
 };
+
+// Registers the device interface and the port (neither is made by name).
+void registerDrawPortClasses();
 
 } // namespace lumetra

@@ -19,23 +19,8 @@ namespace lumetra {
 
 namespace {
 
-bool contains(const URect& r, const UPoint& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-
-// Clips in place; an empty result collapses onto its left and top edges.
-bool clip(URect& r, const URect& by)
-{
-    r.left = std::max(r.left, by.left);
-    r.top = std::max(r.top, by.top);
-    r.right = std::min(r.right, by.right);
-    r.bottom = std::min(r.bottom, by.bottom);
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return !r.isEmpty();
-}
-
-bool overlaps(const URect& a, const URect& b)
+// Whether two rectangles share pixels (edges that only touch do not).
+bool sharesArea(const URect& a, const URect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -224,7 +209,7 @@ void UView::collectViews(const char* className, CmContainer& into)
 UView* UView::findViewAt(const UPoint& where, bool deep)
 {
     for (UView* child : childrenOf(children_, true)) {
-        if (!child->isShown() || !contains(child->frame_, where))
+        if (!child->isShown() || !child->frame_.pointInside(where))
             continue;
         if (!deep)
             return child;
@@ -252,7 +237,7 @@ struct UView::Shift {
             if (child == bar)
                 continue;
             const URect& e = child->getFrame();
-            anyOverlap = anyOverlap || overlaps(e, b);
+            anyOverlap = anyOverlap || e.overlaps(b);
             const bool across = vertical ? (e.left <= b.right && b.left <= e.right)
                                          : (e.top <= b.bottom && b.top <= e.bottom);
             const bool onSide = towardsEnd ? (vertical ? e.top >= b.top : e.left >= b.left)
@@ -347,7 +332,7 @@ bool UView::clipThroughAncestors(URect r, const UPoint& back, URect& out) const
     int32_t dy = back.y;
     for (const UView* a = parent_; a; a = a->parent_) {
         r.offset(a->bounds_.left, a->bounds_.top);
-        clip(r, a->bounds_);
+        r.intersect(a->bounds_);
         r.offset(a->frame_.left, a->frame_.top);
         dx += a->bounds_.left + a->frame_.left;
         dy += a->bounds_.top + a->frame_.top;
@@ -632,10 +617,10 @@ void UView::draw(const URect& update)
         return;
     UDrawPort port(this);
     for (UView* child : ChildWalk(children_, false)) {
-        if (!(child->flags_ & kVisible) || !overlaps(child->frame_, update))
+        if (!(child->flags_ & kVisible) || !sharesArea(child->frame_, update))
             continue;
         URect area = update;
-        clip(area, child->frame_);
+        area.intersect(child->frame_);
         area.offset(-child->frame_.left, -child->frame_.top);
         child->drawView(area);
     }
@@ -645,7 +630,7 @@ void UView::drawView(const URect& area)
 {
     drawBackground(area);
     URect inside = area;
-    clip(inside, bounds_);
+    inside.intersect(bounds_);
     inside.offset(-bounds_.left, -bounds_.top);
     draw(inside);
     if (wantsFocus())
@@ -678,7 +663,7 @@ bool UView::invalidate(const URect& area)
     URect r = area;
     URect visible;
     getVisibleRect(visible);
-    clip(r, visible);
+    r.intersect(visible);
     UPoint offset;
     getWindowOffset(offset);
     r.offset(offset);
@@ -757,7 +742,7 @@ bool UView::onMouseDown(const UPoint& where)
         return false;
     UController* controller = UController::getController();
     for (UView* child : ChildWalk(children_, true)) {
-        if (!child->isShown() || (child->flags_ & kDisabled) || !contains(child->frame_, where))
+        if (!child->isShown() || (child->flags_ & kDisabled) || !child->frame_.pointInside(where))
             continue;
         UPoint inner = where;
         child->parentToLocal(inner);
@@ -773,7 +758,7 @@ bool UView::onMouseDown(const UPoint& where)
                 focus->globalToFrame(inFocus);
                 URect extent;
                 focus->getFrameExtent(extent);
-                keep = contains(extent, inFocus);
+                keep = extent.pointInside(inFocus);
             }
             if (!keep)
                 controller->setFocusView(child);

@@ -73,7 +73,14 @@ UDrawDevice* UWindow::getDrawDevice(UPoint&) const
 
 bool UWindow::invalidate(const URect& area)
 {
-    invalid_.join(area);
+    // A rect join takes empty rects into account, so an empty area adds nothing here and
+    // the first area replaces the empty one.
+    if (area.isEmpty())
+        return true;
+    if (invalid_.isEmpty())
+        invalid_ = area;
+    else
+        invalid_.join(area);
     return true;
 }
 

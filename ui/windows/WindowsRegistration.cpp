@@ -1,6 +1,6 @@
 #include "ui/windows/WindowsRegistration.h"
 
-#include "foundation/FoundationRegistration.h"
+#include "ui/draw/DrawRegistration.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
@@ -8,7 +8,7 @@ namespace lumetra {
 
 RegistrationTable& windowsRegistrationTable()
 {
-    static RegistrationTable table("windows", {&foundationRegistrationTable()},
+    static RegistrationTable table("windows", {&drawRegistrationTable()},
                                    {
                                        &registerViewClasses,
                                        &registerWindowClasses,

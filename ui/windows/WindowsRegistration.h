@@ -3,6 +3,6 @@
 
 namespace lumetra {
 RegistrationTable& windowsRegistrationTable();
-// Registers the foundation, then the view and window classes.
+// Registers the drawing layer and those below it, then the view and window classes.
 void registerWindows();
 } // namespace lumetra

@@ -583,6 +583,12 @@ TEST(UView, DrawingGoesThroughPortsAndDeferralInvalidates)
         int32_t lines[4] = {0, 0, 10, 5};
         port.drawLines(lines, 4);
         EXPECT_EQ(lines[2], 140);
+        UPolygon polygon;
+        polygon.moveTo(UPoint(1, 2));
+        polygon.lineTo(UPoint(5, 5));
+        port.fillPolygon(polygon);
+        EXPECT_EQ(window.device->calls.back(), "fillPolygon 131,82");
+        EXPECT_EQ(polygon.getPoint(0), UPoint(1, 2)); // the caller's points stay
         port.focus();
         port.focus();
         EXPECT_EQ(port.getOrigin(), UPoint(130, 80)); // no border: frame = local

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/draw/UDrawDevice.h"
+#include "ui/draw/UGeometry.h"
 #include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UWindow.h"
 
@@ -30,9 +31,9 @@ public:
     void invertRect(const URect& r) override { record("invertRect", r); }
     void frameOval(const URect& r) override { record("frameOval", r); }
     void fillOval(const URect& r) override { record("fillOval", r); }
-    void framePolygon(const UPolygon&) override { calls.push_back("framePolygon"); }
-    void fillPolygon(const UPolygon&) override { calls.push_back("fillPolygon"); }
-    void drawPolyline(const UPolygon&) override { calls.push_back("drawPolyline"); }
+    void framePolygon(const UPolygon& p) override { record("framePolygon", p.getPoint(0)); }
+    void fillPolygon(const UPolygon& p) override { record("fillPolygon", p.getPoint(0)); }
+    void drawPolyline(const UPolygon& p) override { record("drawPolyline", p.getPoint(0)); }
     void setPen(const UPen&) override { calls.push_back("setPen"); }
     void setPenColor(int32_t) override { calls.push_back("setPenColor"); }
     UPen& getPen() override { return *reinterpret_cast<UPen*>(this); }
