@@ -1,5 +1,7 @@
 // The sequencer application's entry point.
 
+#include "foundation/components/ComponentsRegistration.h"
+#include "foundation/components/FModuleProbe.h"
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
@@ -8,6 +10,7 @@
 #include "foundation/text/UTranslator.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -38,8 +41,17 @@ void printUsage()
 
 int main(int argc, char** argv)
 {
+    // Examining a module for the component scan of another run of the program: nothing
+    // else starts, and the process leaves without running exit handlers the module's code
+    // may have added.
+    if (const int32_t status = lumetra::FModuleProbe::runScanMode(argc, argv); status >= 0) {
+        std::fflush(nullptr);
+        ::_exit(int(status));
+    }
+
     lumetra::registerMessaging();
     lumetra::registerSettings();
+    lumetra::registerComponents();
     raiseOpenFileLimit();
 
     for (int i = 1; i < argc; ++i) {
