@@ -9,6 +9,9 @@ namespace lumetra {
 void registerGeometryClasses();
 void registerColorClasses();
 void registerDrawAttributeClasses();
+void registerPaletteClasses();
+void registerColorSpaceClasses();
+void registerColorSetClasses();
 void registerDrawPortClasses();
 
 RegistrationTable& drawRegistrationTable()
@@ -18,6 +21,9 @@ RegistrationTable& drawRegistrationTable()
                                        &registerGeometryClasses,
                                        &registerColorClasses,
                                        &registerDrawAttributeClasses,
+                                       &registerPaletteClasses,
+                                       &registerColorSpaceClasses,
+                                       &registerColorSetClasses,
                                        &registerDrawPortClasses,
                                    });
     return table;
