@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/MessagingRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -11,6 +12,7 @@ RegistrationTable& controlsRegistrationTable()
     static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
                                    {
                                        &registerValueClasses,
+                                       &registerControlClasses,
                                    });
     return table;
 }

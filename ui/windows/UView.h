@@ -83,6 +83,7 @@ public:
     virtual void validate(const URect& area);
     // Draws a local rectangle at once, or only invalidates it while updates are deferred.
     virtual bool update(const URect& area);
+    using CmObject::update; // the change notifications of dependents
     virtual bool isUpdateDeferred() const;
     virtual bool isShown() const;
     virtual bool show();
