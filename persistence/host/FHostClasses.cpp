@@ -10,6 +10,7 @@
 #include "persistence/host/FHostFiles.h"
 #include "persistence/host/FHostTranslator.h"
 #include "persistence/host/FHostXml.h"
+#include "persistence/host/UHostListWindow.h"
 #include "persistence/streams/FStream.h"
 
 namespace lumetra {
@@ -64,6 +65,16 @@ bool registerHostClasses()
     return true;
 }
 
-void registerHostObjectClasses() { static FInitializer hook(&registerHostClasses, "FHostClasses"); }
+bool registerUserHostClasses()
+{
+    FHostClassEntry::registerClass(interfaceIdentifier<UHostListWindowInterface>(), &makeNew<UHostListWindow>);
+    return true;
+}
+
+void registerHostObjectClasses()
+{
+    static FInitializer files(&registerHostClasses, "FHostClasses");
+    static FInitializer user(&registerUserHostClasses, "UHostClasses");
+}
 
 } // namespace lumetra
