@@ -10,6 +10,7 @@
 #include "persistence/host/FHostFiles.h"
 #include "persistence/host/FHostTranslator.h"
 #include "persistence/host/FHostXml.h"
+#include "persistence/host/UHostDialogs.h"
 #include "persistence/host/UHostListWindow.h"
 #include "persistence/streams/FStream.h"
 
@@ -49,6 +50,8 @@ CmUnknownInterface* wrapFileSystem(CmObject* object)
 
 CmUnknownInterface* translatorService() { return &FHostTranslator::instance(); }
 
+CmUnknownInterface* alertService() { return &UHostAlerts::instance(); }
+
 } // namespace
 
 bool registerHostClasses()
@@ -68,6 +71,8 @@ bool registerHostClasses()
 bool registerUserHostClasses()
 {
     FHostClassEntry::registerClass(interfaceIdentifier<UHostListWindowInterface>(), &makeNew<UHostListWindow>);
+    FHostClassEntry::registerClass(interfaceIdentifier<UHostProgressInterface>(), &makeNew<UHostProgress>);
+    FHostClassEntry::registerClass(interfaceIdentifier<UHostAlertsInterface>(), &alertService);
     return true;
 }
 
