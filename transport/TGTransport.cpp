@@ -724,47 +724,41 @@ TTimeDomain TGTransport::getMusicalDomain()
     return musicalDomain_;
 }
 
-bool TGTransport::setTempoMap(TTempoMap* map)
+void TGTransport::replaceMaps(TTempoMap* tempo, TSignatureMap* signature)
 {
     {
         Hold tick(tickLock_);
         TTimeDomain old = musicalDomain_;
-        if (map)
-            map->addRef();
-        else
-            map = makeDefaultMap<TTempoMap>(tempoMapClassId());
-        TTempoMap* previous = tempoMap_;
-        adoptMaps(map, signatureMap_);
-        previous->release();
+        TTempoMap* oldTempo = tempoMap_;
+        TSignatureMap* oldSignature = signatureMap_;
+        adoptMaps(tempo, signature);
+        oldTempo->release();
+        oldSignature->release();
         if (displayDomain_.isMusical())
             displayDomain_.setMaps(tempoMap_, signatureMap_);
+        // The musical positions keep their instants.
         musicalLeft_ = old.convertValue(musicalLeft_, musicalDomain_);
         musicalRight_ = old.convertValue(musicalRight_, musicalDomain_);
         musicalPosition_.store(old.convertValue(getPositionTicks(), musicalDomain_), std::memory_order_relaxed);
     }
     changed(1);
+}
+
+bool TGTransport::setTempoMap(TTempoMap* map)
+{
+    if (map)
+        map->addRef();
+    signatureMap_->addRef();
+    replaceMaps(map ? map : makeDefaultMap<TTempoMap>(tempoMapClassId()), signatureMap_);
     return true;
 }
 
 bool TGTransport::setSignatureMap(TSignatureMap* map)
 {
-    {
-        Hold tick(tickLock_);
-        TTimeDomain old = musicalDomain_;
-        if (map)
-            map->addRef();
-        else
-            map = makeDefaultMap<TSignatureMap>(signatureMapClassId());
-        TSignatureMap* previous = signatureMap_;
-        adoptMaps(tempoMap_, map);
-        previous->release();
-        if (displayDomain_.isMusical())
-            displayDomain_.setMaps(tempoMap_, signatureMap_);
-        musicalLeft_ = old.convertValue(musicalLeft_, musicalDomain_);
-        musicalRight_ = old.convertValue(musicalRight_, musicalDomain_);
-        musicalPosition_.store(old.convertValue(getPositionTicks(), musicalDomain_), std::memory_order_relaxed);
-    }
-    changed(1);
+    if (map)
+        map->addRef();
+    tempoMap_->addRef();
+    replaceMaps(tempoMap_, map ? map : makeDefaultMap<TSignatureMap>(signatureMapClassId()));
     return true;
 }
 
@@ -834,36 +828,6 @@ void TGTransport::setTimecodeDomain(int32_t id)
         frameRate_ = 30.0f;
         break;
     }
-}
-
-void TGTransport::setStartTime(const TTime& time)
-{
-    Hold tick(tickLock_);
-    startTime_ = toSeconds(time);
-}
-
-void TGTransport::setDisplayOffset(const TTime& time)
-{
-    Hold tick(tickLock_);
-    displayOffset_ = toSeconds(time);
-}
-
-TTime TGTransport::getStartTime()
-{
-    Hold tick(tickLock_);
-    return TTime(gSecondsDomain, startTime_);
-}
-
-TTime TGTransport::getDisplayOffset()
-{
-    Hold tick(tickLock_);
-    return TTime(gSecondsDomain, displayOffset_);
-}
-
-TTime TGTransport::getTimeOffset()
-{
-    Hold tick(tickLock_);
-    return TTime(gSecondsDomain, startTime_ - displayOffset_);
 }
 
 // --- Locators, cycle and punch --------------------------------------------------------

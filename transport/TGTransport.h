@@ -159,12 +159,13 @@ public:
     float getFrameRate() const { return frameRate_; }
     void setTimecodeDomain(int32_t id);
     int32_t getTimecodeDomain() const { return timecodeDomain_; }
-    void setStartTime(const TTime& time);
-    void setDisplayOffset(const TTime& time);
-    TTime getStartTime();
-    TTime getDisplayOffset();
-    // Start time minus display offset, in seconds.
-    TTime getTimeOffset();
+    void setStartTime(const TTime& time) { startTime_.store(toSeconds(time), std::memory_order_relaxed); }
+    void setDisplayOffset(const TTime& time) { displayOffset_.store(toSeconds(time), std::memory_order_relaxed); }
+    TTime getStartTime() const { return TTime(gSecondsDomain, startTime_.load(std::memory_order_relaxed)); }
+    TTime getDisplayOffset() const { return TTime(gSecondsDomain, displayOffset_.load(std::memory_order_relaxed)); }
+    // Start time minus display offset, in seconds. Takes no lock, so that any thread may
+    // show a time whatever locks it holds.
+    TTime getTimeOffset() const { return TTime(gSecondsDomain, startTime_.load(std::memory_order_relaxed) - displayOffset_.load(std::memory_order_relaxed)); }
 
     // --- Locators, cycle and punch --------------------------------------------------------
     void setLocators(const TTime& left, const TTime& right) override;
@@ -236,6 +237,8 @@ private:
     void refreshRequestedLeadTime();
     double systemSeconds() const;
     void adoptMaps(TTempoMap* tempo, TSignatureMap* signature);
+    // Takes over one reference on each map.
+    void replaceMaps(TTempoMap* tempo, TSignatureMap* signature);
     double toSeconds(const TTime& time) const { return time.convertInto(gSecondsDomain); }
 
     CallbackQueue musicalCallbacks_;
@@ -266,9 +269,9 @@ private:
     std::atomic<double> stopTime_{-1.0};
     std::atomic<bool> oneShotStopTime_{false};
     TTimeDomain displayDomain_;
-    double displayOffset_ = 0.0;
+    std::atomic<double> displayOffset_{0.0};
     TTimeDomain musicalDomain_;
-    double startTime_ = 0.0;
+    std::atomic<double> startTime_{0.0};
     double punchInTime_ = 0.0;
     double punchOutTime_ = 0.0;
     TScheduledEvent* punchInEvent_ = nullptr;

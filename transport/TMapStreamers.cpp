@@ -10,23 +10,26 @@
 
 namespace lumetra {
 
+namespace {
+
+UniqueID classId(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+    UniqueID made;
+    made.fromWords(w0, w1, w2, w3);
+    return made;
+}
+
+} // namespace
+
 const UniqueID& tempoMapClassId()
 {
-    static const UniqueID id = [] {
-        UniqueID made;
-        made.fromWords(0x4C544D50, 0x54656D70, 0x6F4D6170, 0x00000001); // "LTMP" "Temp" "oMap"
-        return made;
-    }();
+    static const UniqueID id = classId(0x4C544D50, 0x54656D70, 0x6F4D6170, 0x00000001); // "LTMPTempoMap"
     return id;
 }
 
 const UniqueID& signatureMapClassId()
 {
-    static const UniqueID id = [] {
-        UniqueID made;
-        made.fromWords(0x4C544D50, 0x5369676E, 0x4D617073, 0x00000001); // "LTMP" "Sign" "Maps"
-        return made;
-    }();
+    static const UniqueID id = classId(0x4C544D50, 0x5369676E, 0x4D617073, 0x00000001); // "LTMPSignMaps"
     return id;
 }
 

@@ -225,14 +225,15 @@ namespace {
 
 bool isPeriod(double period) { return period > 0.0 && std::isfinite(period); }
 
-// One map through the streamer of its class id.
-template <class Map>
-Map* readMap(FArchive& archive, const UniqueID& classId)
+// One map through the streamer of its class id, by the streamer's read or load.
+template <class Map, class Source>
+Map* restoreMap(Source& source, const UniqueID& classId,
+                CmObject* (TMapStreamer::*restore)(Source&))
 {
     std::unique_ptr<TMapStreamer> streamer(createMapStreamer(classId));
     if (!streamer)
         return nullptr;
-    CmObject* object = streamer->read(archive);
+    CmObject* object = (streamer.get()->*restore)(source);
     if (Map* map = dynamic_cast<Map*>(object))
         return map;
     if (object)
@@ -240,18 +241,18 @@ Map* readMap(FArchive& archive, const UniqueID& classId)
     return nullptr;
 }
 
-template <class Map>
-Map* loadMap(FAttributes& attributes, const UniqueID& classId)
+// Both maps, or none: the first is given back when the second cannot be had.
+template <class Source>
+bool restoreMaps(Source& source, CmObject* (TMapStreamer::*restore)(Source&), TTempoMap*& tempo,
+                 TSignatureMap*& signature)
 {
-    std::unique_ptr<TMapStreamer> streamer(createMapStreamer(classId));
-    if (!streamer)
-        return nullptr;
-    CmObject* object = streamer->loadAttributes(attributes);
-    if (Map* map = dynamic_cast<Map*>(object))
-        return map;
-    if (object)
-        object->release();
-    return nullptr;
+    tempo = restoreMap<TTempoMap>(source, tempoMapClassId(), restore);
+    signature = tempo ? restoreMap<TSignatureMap>(source, signatureMapClassId(), restore) : nullptr;
+    if (signature)
+        return true;
+    if (tempo)
+        tempo->release();
+    return false;
 }
 
 bool writeMap(FArchive& archive, const UniqueID& classId, CmObject* map)
@@ -287,13 +288,10 @@ bool TTimeDomain::read(FArchive& archive)
     if (!stream || !stream->readInt32(id) || !isTimeDomainId(id))
         return false;
     if (id == kDomainMusical) {
-        TTempoMap* tempo = readMap<TTempoMap>(archive, tempoMapClassId());
-        TSignatureMap* signature = tempo ? readMap<TSignatureMap>(archive, signatureMapClassId()) : nullptr;
-        if (!signature) {
-            if (tempo)
-                tempo->release();
+        TTempoMap* tempo;
+        TSignatureMap* signature;
+        if (!restoreMaps(archive, &TMapStreamer::read, tempo, signature))
             return false;
-        }
         adoptMaps(tempo, signature);
         return true;
     }
@@ -320,13 +318,10 @@ bool TTimeDomain::loadAttributes(FAttributes& attributes)
     if (!attributes.getInt64("Type", id) || id < 0 || id >= kTimeDomainCount)
         return false;
     if (id == kDomainMusical) {
-        TTempoMap* tempo = loadMap<TTempoMap>(attributes, tempoMapClassId());
-        TSignatureMap* signature = tempo ? loadMap<TSignatureMap>(attributes, signatureMapClassId()) : nullptr;
-        if (!signature) {
-            if (tempo)
-                tempo->release();
+        TTempoMap* tempo;
+        TSignatureMap* signature;
+        if (!restoreMaps(attributes, &TMapStreamer::loadAttributes, tempo, signature))
             return false;
-        }
         releaseMaps();
         adoptMaps(tempo, signature);
         return true;

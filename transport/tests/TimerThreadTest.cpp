@@ -15,20 +15,26 @@ namespace {
 
 constexpr int32_t kGenerousMs = 20000;
 
-// Signals once its tick count reaches the goal.
-class CountingClock : public TClock {
+// Counts calls from any thread and signals when the count reaches the goal.
+class GoalCounter {
 public:
-    CountingClock(double interval, int goal) : TClock(interval, false), goal_(goal) {}
-    void tick() override
+    explicit GoalCounter(int goal) : goal_(goal) {}
+    void count()
     {
-        if (ticks.fetch_add(1) + 1 == goal_)
+        if (calls.fetch_add(1) + 1 == goal_)
             reached.signal();
     }
-    std::atomic<int> ticks{0};
+    std::atomic<int> calls{0};
     FCondition reached;
 
 private:
     int goal_;
+};
+
+class CountingClock : public TClock, public GoalCounter {
+public:
+    CountingClock(double interval, int goal) : TClock(interval, false), GoalCounter(goal) {}
+    void tick() override { count(); }
 };
 
 TEST(TimerThread, TicksUntilTheCountAndStopsCleanly)
@@ -41,32 +47,23 @@ TEST(TimerThread, TicksUntilTheCountAndStopsCleanly)
     ASSERT_TRUE(clock.reached.waitTimeout(kGenerousMs));
 
     // A new interval stops the thread and starts another, which ticks on.
-    int before = clock.ticks.load();
+    int before = clock.calls.load();
     clock.setInterval(0.001);
     EXPECT_TRUE(clock.getTimer()->hasThread());
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousMs);
-    while (clock.ticks.load() <= before && std::chrono::steady_clock::now() < deadline)
+    while (clock.calls.load() <= before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    EXPECT_GT(clock.ticks.load(), before);
+    EXPECT_GT(clock.calls.load(), before);
 
     EXPECT_TRUE(clock.stop());
     EXPECT_FALSE(clock.getTimer()->hasThread());
     EXPECT_FALSE(clock.getTimer()->isRunning());
 }
 
-class SignallingReceiver : public TEventReceiver {
+class SignallingReceiver : public TEventReceiver, public GoalCounter {
 public:
-    explicit SignallingReceiver(int goal) : goal_(goal) {}
-    void onEvent(int32_t, double) override
-    {
-        if (calls.fetch_add(1) + 1 == goal_)
-            reached.signal();
-    }
-    std::atomic<int> calls{0};
-    FCondition reached;
-
-private:
-    int goal_;
+    using GoalCounter::GoalCounter;
+    void onEvent(int32_t, double) override { count(); }
 };
 
 TEST(TimerThread, TransportRunsOnTheTimerThread)
