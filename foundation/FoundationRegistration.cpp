@@ -28,6 +28,7 @@ void registerFunctionClasses();
 void registerConverterClasses();
 void registerDataPackageClasses();
 void registerUnknownClasses();
+void registerHostClassEntryClasses();
 void registerTranslatorClasses();
 
 RegistrationTable& foundationRegistrationTable()
@@ -58,6 +59,7 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerConverterClasses,
                                        &registerDataPackageClasses,
                                        &registerUnknownClasses,
+                                       &registerHostClassEntryClasses,
                                        &registerTranslatorClasses,
                                    });
     return table;

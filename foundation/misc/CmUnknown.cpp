@@ -56,7 +56,7 @@ CmDelegatingUnknown::~CmDelegatingUnknown()
     if (outer_)
         outer_->release();
     if (module_)
-        module_->removeUse();
+        module_->releaseUse();
 }
 
 int32_t CmDelegatingUnknown::faceQuery(const uint8_t* iid, void** object)

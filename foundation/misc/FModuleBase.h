@@ -13,7 +13,7 @@ public:
     // Raises the use count; answers the new count.
     int32_t addUse() { return ++uses_; }
     // Lowers the use count; below 1 the module is unloaded and the answer is 0.
-    int32_t removeUse()
+    int32_t releaseUse()
     {
         if (--uses_ < 1) {
             uses_ = 0;
