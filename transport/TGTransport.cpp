@@ -25,15 +25,17 @@ TGTransport*& instanceSlot()
     return transport;
 }
 
-template <class Map>
-Map* makeDefaultMap(const UniqueID& classId)
+// The registered default maps; should the registry have none, the maps of this library.
+TTempoMap* defaultTempoMap()
 {
-    CmObject* object = createDefaultMap(classId);
-    if (Map* map = dynamic_cast<Map*>(object))
-        return map;
-    if (object)
-        object->release();
-    return new Map;
+    TTempoMap* map = createDefaultTempoMap();
+    return map ? map : new TTempoMap;
+}
+
+TSignatureMap* defaultSignatureMap()
+{
+    TSignatureMap* map = createDefaultSignatureMap();
+    return map ? map : new TSignatureMap;
 }
 
 } // namespace
@@ -41,8 +43,7 @@ Map* makeDefaultMap(const UniqueID& classId)
 TGTransport::TGTransport() : refClock_(new TRefClock(0.0, 0.0, 1.0))
 {
     eventCursor_ = events_.end();
-    adoptMaps(makeDefaultMap<TTempoMap>(tempoMapClassId()),
-              makeDefaultMap<TSignatureMap>(signatureMapClassId()));
+    adoptMaps(defaultTempoMap(), defaultSignatureMap());
 }
 
 TGTransport::~TGTransport()
@@ -749,7 +750,7 @@ bool TGTransport::setTempoMap(TTempoMap* map)
     if (map)
         map->addRef();
     signatureMap_->addRef();
-    replaceMaps(map ? map : makeDefaultMap<TTempoMap>(tempoMapClassId()), signatureMap_);
+    replaceMaps(map ? map : defaultTempoMap(), signatureMap_);
     return true;
 }
 
@@ -758,7 +759,7 @@ bool TGTransport::setSignatureMap(TSignatureMap* map)
     if (map)
         map->addRef();
     tempoMap_->addRef();
-    replaceMaps(tempoMap_, map ? map : makeDefaultMap<TSignatureMap>(signatureMapClassId()));
+    replaceMaps(tempoMap_, map ? map : defaultSignatureMap());
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "transport/TMapStreamers.h"
 
+#include "foundation/misc/FHostClassEntry.h"
 #include "foundation/misc/UniqueID.h"
 #include "foundation/object/FArchive.h"
+#include "foundation/object/FClass.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
-
-#include <vector>
 
 namespace lumetra {
 
@@ -31,6 +31,27 @@ const UniqueID& signatureMapClassId()
 {
     static const UniqueID id = classId(0x4C544D50, 0x5369676E, 0x4D617073, 0x00000001); // "LTMPSignMaps"
     return id;
+}
+
+int32_t TMapStreamer::faceQuery(const uint8_t* iid, void** object)
+{
+    if (!object)
+        return kCmResultInvalidArgument;
+    if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, iidBytes)) {
+        ++count_;
+        *object = static_cast<CmInterfaceFace*>(this);
+        return kCmResultOk;
+    }
+    *object = nullptr;
+    return kCmResultNoInterface;
+}
+
+uint32_t TMapStreamer::faceRelease()
+{
+    if (--count_ > 0)
+        return count_;
+    delete this;
+    return 0;
 }
 
 namespace {
@@ -59,8 +80,7 @@ public:
 
     CmObject* loadAttributes(FAttributes& attributes) override
     {
-        CmObject* object = attributes.getObject(key_, Map::typeNames.name);
-        Map* map = dynamic_cast<Map*>(object);
+        Map* map = dynamic_cast<Map*>(attributes.getObject(key_, Map::typeNames.name));
         if (!map)
             return nullptr;
         map->addRef();
@@ -76,51 +96,37 @@ private:
     const char* key_;
 };
 
-TMapStreamer* createTempoStreamer() { return new MapStreamer<TTempoMap>("Tempo Track"); }
-TMapStreamer* createSignatureStreamer() { return new MapStreamer<TSignatureMap>("Signature Track"); }
-CmObject* createTempoMap() { return new TTempoMap; }
-CmObject* createSignatureMap() { return new TSignatureMap; }
-
-// The map classes' entries: until the host-class registry keeps streamers, this small
-// list does.
-struct MapEntry {
-    const UniqueID* classId;
-    TMapStreamer* (*streamer)();
-    CmObject* (*defaultMap)();
-};
-
-std::vector<MapEntry>& entries()
+CmUnknownInterface* createTempoStreamer() { return new MapStreamer<TTempoMap>("Tempo Track"); }
+CmUnknownInterface* createSignatureStreamer()
 {
-    static auto* list = new std::vector<MapEntry>;
-    return *list;
+    return new MapStreamer<TSignatureMap>("Signature Track");
 }
-
-const MapEntry* find(const UniqueID& classId)
-{
-    for (const MapEntry& entry : entries())
-        if (*entry.classId == classId)
-            return &entry;
-    return nullptr;
-}
+CmUnknownInterface* createTempoMap() { return (new TTempoMap)->getFace(); }
+CmUnknownInterface* createSignatureMap() { return (new TSignatureMap)->getFace(); }
 
 } // namespace
 
-TMapStreamer* createMapStreamer(const UniqueID& classId)
+TMapStreamerHolder createMapStreamer(const UniqueID& classId)
 {
-    const MapEntry* entry = find(classId);
-    return entry ? entry->streamer() : nullptr;
+    return TMapStreamerHolder(takeInterfaceObject<TMapStreamer>(FHostClassEntry::createStreamerByUID(classId)));
 }
 
-CmObject* createDefaultMap(const UniqueID& classId)
+TTempoMap* createDefaultTempoMap()
 {
-    const MapEntry* entry = find(classId);
-    return entry ? entry->defaultMap() : nullptr;
+    return takeInterfaceObject<TTempoMap>(FHostClassEntry::createByUID(tempoMapClassId()));
+}
+
+TSignatureMap* createDefaultSignatureMap()
+{
+    return takeInterfaceObject<TSignatureMap>(FHostClassEntry::createByUID(signatureMapClassId()));
 }
 
 void registerMapStreamers()
 {
-    entries().push_back({&tempoMapClassId(), &createTempoStreamer, &createTempoMap});
-    entries().push_back({&signatureMapClassId(), &createSignatureStreamer, &createSignatureMap});
+    FHostClassEntry::registerClass(tempoMapClassId(), &createTempoMap);
+    FHostClassEntry::registerClass(signatureMapClassId(), &createSignatureMap);
+    FHostClassEntry::registerStreamer(tempoMapClassId(), &createTempoStreamer);
+    FHostClassEntry::registerStreamer(signatureMapClassId(), &createSignatureStreamer);
 }
 
 } // namespace lumetra

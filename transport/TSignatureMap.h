@@ -5,6 +5,7 @@
 // negative), or none at all.
 
 #include "foundation/object/FShared.h"
+#include "transport/TInterfaceObject.h"
 
 #include <cstdint>
 
@@ -22,9 +23,11 @@ struct TBarPosition {
     int16_t denominator = 4;
 };
 
-class TSignatureMap : public FThreadShared {
+class TSignatureMap : public TInterfaceObject<FThreadShared> {
     LUMETRA_DECLARE_CLASS(TSignatureMap, FThreadShared)
 public:
+    static constexpr uint8_t iidBytes[16] = {0x4C, 0x54, 0x4D, 0x50, 0x53, 0x69, 0x67, 0x6E,
+                                             0x49, 0x6E, 0x74, 0x65, 0x72, 0x66, 0x61, 0x31};
     static constexpr int32_t kTicksPerWholeNote = 1920;
     static constexpr int16_t kMaxNumerator = 99;
     static constexpr int16_t kStoredVersion = 1;
@@ -32,8 +35,6 @@ public:
     TSignatureMap(int16_t numerator = 4, int16_t denominator = 4);
     TSignatureMap(const TSignatureMap& other) = default;
     CmObject* clone() const override { return new TSignatureMap(*this); }
-
-    void addRef() { retain(); }
 
     // False, leaving the record alone, when the map holds no signature.
     virtual bool getBarPosition(int32_t ticks, TBarPosition& position) const;
@@ -55,6 +56,9 @@ public:
     bool write(FArchive& archive) override;
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
+
+protected:
+    const uint8_t* faceIdentifier() const override { return iidBytes; }
 
 private:
     int32_t beatTicks() const { return kTicksPerWholeNote / denominator_; }

@@ -25,7 +25,7 @@ TTempoMap::TTempoMap(double bpm)
 }
 
 TTempoMap::TTempoMap(const TTempoMap& other)
-    : FThreadShared(other), tempo_(other.tempo_), fixedTempo_(other.fixedTempo_),
+    : TInterfaceObject(other), tempo_(other.tempo_), fixedTempo_(other.fixedTempo_),
       fixedMode_(other.fixedMode_), changeTicks_(other.changeTicks_),
       changeTempo_(other.changeTempo_), changed_(other.changed_)
 {

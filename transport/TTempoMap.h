@@ -6,12 +6,15 @@
 // atomic; its settings are changed on the main thread while nothing converts.
 
 #include "foundation/object/FShared.h"
+#include "transport/TInterfaceObject.h"
 
 namespace lumetra {
 
-class TTempoMap : public FThreadShared {
+class TTempoMap : public TInterfaceObject<FThreadShared> {
     LUMETRA_DECLARE_CLASS(TTempoMap, FThreadShared)
 public:
+    static constexpr uint8_t iidBytes[16] = {0x4C, 0x54, 0x4D, 0x50, 0x54, 0x65, 0x6D, 0x70,
+                                             0x6F, 0x49, 0x6E, 0x74, 0x65, 0x72, 0x66, 0x31};
     static constexpr double kTicksPerQuarter = 480.0;
     // Tempos outside this range are refused: they would make conversions overflow or
     // divide by zero.
@@ -22,8 +25,6 @@ public:
     explicit TTempoMap(double bpm = 120.0);
     TTempoMap(const TTempoMap& other);
     CmObject* clone() const override { return new TTempoMap(*this); }
-
-    void addRef() { retain(); }
 
     // Beats per minute at a musical position and at a time in seconds.
     virtual double getTempoAtTicks(double ticks) const;
@@ -54,6 +55,9 @@ public:
     bool write(FArchive& archive) override;
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
+
+protected:
+    const uint8_t* faceIdentifier() const override { return iidBytes; }
 
 private:
     static bool isTempo(double bpm);

@@ -230,7 +230,7 @@ template <class Map, class Source>
 Map* restoreMap(Source& source, const UniqueID& classId,
                 CmObject* (TMapStreamer::*restore)(Source&))
 {
-    std::unique_ptr<TMapStreamer> streamer(createMapStreamer(classId));
+    TMapStreamerHolder streamer = createMapStreamer(classId);
     if (!streamer)
         return nullptr;
     CmObject* object = (streamer.get()->*restore)(source);
@@ -257,13 +257,13 @@ bool restoreMaps(Source& source, CmObject* (TMapStreamer::*restore)(Source&), TT
 
 bool writeMap(FArchive& archive, const UniqueID& classId, CmObject* map)
 {
-    std::unique_ptr<TMapStreamer> streamer(createMapStreamer(classId));
+    TMapStreamerHolder streamer = createMapStreamer(classId);
     return streamer && streamer->write(archive, map);
 }
 
 bool saveMap(FAttributes& attributes, const UniqueID& classId, CmObject* map)
 {
-    std::unique_ptr<TMapStreamer> streamer(createMapStreamer(classId));
+    TMapStreamerHolder streamer = createMapStreamer(classId);
     return streamer && streamer->saveAttributes(attributes, map);
 }
 

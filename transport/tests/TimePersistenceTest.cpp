@@ -1,6 +1,8 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "foundation/misc/UniqueID.h"
+#include "transport/TMapStreamers.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 #include "transport/TTime.h"
@@ -251,6 +253,41 @@ TEST(TimeMaps, OwnFormsRoundTripAndRefuseNonsense)
     EXPECT_EQ(position.nextChange, INT32_MAX);
     EXPECT_EQ(signature.barPositionToTicks(INT32_MAX, 0, 0), INT32_MAX);
     EXPECT_EQ(signature.barPositionToTicks(INT32_MIN, 0, 0), INT32_MIN);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(TimeMaps, DefaultMapsAndStreamersComeFromTheHostClasses)
+{
+    TTempoMap* tempo = createDefaultTempoMap();
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->getRetainCount(), 1);
+    EXPECT_EQ(tempo->getTempo(), 120.0);
+    tempo->release();
+    TSignatureMap* signature = createDefaultSignatureMap();
+    ASSERT_NE(signature, nullptr);
+    EXPECT_EQ(signature->getNumerator(), 4);
+    EXPECT_EQ(signature->getDenominator(), 4);
+    signature->release();
+    EXPECT_TRUE(createMapStreamer(tempoMapClassId()));
+    EXPECT_TRUE(createMapStreamer(signatureMapClassId()));
+    UniqueID unknown;
+    unknown.fromWords(1, 2, 3, 4);
+    EXPECT_FALSE(createMapStreamer(unknown));
+    // A map's face answers its own identifier and no other.
+    void* face = nullptr;
+    auto* map = new TTempoMap;
+    EXPECT_EQ(map->getFace()->queryInterface(TSignatureMap::iidBytes, &face), kCmResultNoInterface);
+    EXPECT_EQ(face, nullptr);
+    EXPECT_EQ(map->getFace()->queryInterface(TTempoMap::iidBytes, &face), kCmResultOk);
+    EXPECT_EQ(TTempoMap::fromFace<TTempoMap>(face), map);
+    EXPECT_EQ(map->getRetainCount(), 2);
+    map->getFace()->release();
+    map->release();
 }
 
 } // namespace
