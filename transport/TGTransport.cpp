@@ -48,8 +48,9 @@ TGTransport::TGTransport() : refClock_(new TRefClock(0.0, 0.0, 1.0))
 
 TGTransport::~TGTransport()
 {
-    changed(2);
+    // The tick stops before anyone hears that the transport goes.
     stopClock();
+    changed(2);
     for (CallbackQueue* queue : {&musicalCallbacks_, &secondsCallbacks_, &clockCallbacks_})
         for (TTimedCallback* record : *queue)
             delete record;
@@ -365,7 +366,7 @@ void TGTransport::wrapCycle(bool announce)
 void TGTransport::autoStop()
 {
     if (isPunchedIn())
-        punchOut(punchOutOn_ ? punchOutTime_ : getPlayTimeSeconds());
+        punchOut(punchOutOn_ ? punchOutTime_.load() : getPlayTimeSeconds());
     TTransport::stop();
     dropOneShotEvents();
     playState_.store(kStopped, std::memory_order_release);
@@ -738,8 +739,8 @@ void TGTransport::replaceMaps(TTempoMap* tempo, TSignatureMap* signature)
         if (displayDomain_.isMusical())
             displayDomain_.setMaps(tempoMap_, signatureMap_);
         // The musical positions keep their instants.
-        musicalLeft_ = old.convertValue(musicalLeft_, musicalDomain_);
-        musicalRight_ = old.convertValue(musicalRight_, musicalDomain_);
+        musicalLeft_ = old.convertValue(musicalLeft_.load(), musicalDomain_);
+        musicalRight_ = old.convertValue(musicalRight_.load(), musicalDomain_);
         musicalPosition_.store(old.convertValue(getPositionTicks(), musicalDomain_), std::memory_order_relaxed);
     }
     changed(1);
@@ -772,13 +773,13 @@ void TGTransport::followTempoChange()
 {
     if (followMusical_) {
         TTimeDomain musical = getMusicalDomain();
-        TTime left(musical, musicalLeft_);
-        TTime right(musical, musicalRight_);
+        TTime left(musical, musicalLeft_.load());
+        TTime right(musical, musicalRight_.load());
         setLocators(left, right);
         punchInTime_ = toSeconds(left);
         punchOutTime_ = toSeconds(right);
-        rescheduleEvent(punchInEvent_, punchInOn_, kPunchInEvent, punchInTime_);
-        rescheduleEvent(punchOutEvent_, punchOutOn_, kPunchOutEvent, punchOutTime_);
+        rescheduleEvent(punchInEvent_, punchInOn_, kPunchInEvent, punchInTime_.load());
+        rescheduleEvent(punchOutEvent_, punchOutOn_, kPunchOutEvent, punchOutTime_.load());
     }
     changed(1);
 }
@@ -894,25 +895,25 @@ void TGTransport::rescheduleEvent(TScheduledEvent*& handle, bool on, int32_t id,
 void TGTransport::setPunchInOn(bool on)
 {
     punchInOn_ = on;
-    rescheduleEvent(punchInEvent_, on, kPunchInEvent, punchInTime_);
+    rescheduleEvent(punchInEvent_, on, kPunchInEvent, punchInTime_.load());
 }
 
 void TGTransport::setPunchOutOn(bool on)
 {
     punchOutOn_ = on;
-    rescheduleEvent(punchOutEvent_, on, kPunchOutEvent, punchOutTime_);
+    rescheduleEvent(punchOutEvent_, on, kPunchOutEvent, punchOutTime_.load());
 }
 
 void TGTransport::setPunchInTime(const TTime& time)
 {
     punchInTime_ = toSeconds(time);
-    setPunchInOn(punchInOn_);
+    setPunchInOn(punchInOn_.load());
 }
 
 void TGTransport::setPunchOutTime(const TTime& time)
 {
     punchOutTime_ = toSeconds(time);
-    setPunchOutOn(punchOutOn_);
+    setPunchOutOn(punchOutOn_.load());
 }
 
 void TGTransport::punchInAt(const TTime& time)

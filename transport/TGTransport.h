@@ -183,8 +183,8 @@ public:
     void setPunchInTime(const TTime& time);
     void setPunchOutTime(const TTime& time);
     void punchInAt(const TTime& time);
-    TTime getPunchInTime() const { return TTime(gSecondsDomain, punchInTime_); }
-    TTime getPunchOutTime() const { return TTime(gSecondsDomain, punchOutTime_); }
+    TTime getPunchInTime() const { return TTime(gSecondsDomain, punchInTime_.load()); }
+    TTime getPunchOutTime() const { return TTime(gSecondsDomain, punchOutTime_.load()); }
     bool isPunchInOn() const { return punchInOn_; }
     bool isPunchOutOn() const { return punchOutOn_; }
     bool isPunchedIn() const { return punchedIn_.load(std::memory_order_relaxed); }
@@ -272,17 +272,17 @@ private:
     std::atomic<double> displayOffset_{0.0};
     TTimeDomain musicalDomain_;
     std::atomic<double> startTime_{0.0};
-    double punchInTime_ = 0.0;
-    double punchOutTime_ = 0.0;
+    std::atomic<double> punchInTime_{0.0};
+    std::atomic<double> punchOutTime_{0.0};
     TScheduledEvent* punchInEvent_ = nullptr;
     TScheduledEvent* punchOutEvent_ = nullptr;
-    bool punchInOn_ = false;
-    bool punchOutOn_ = false;
-    bool followMusical_ = false;
+    std::atomic<bool> punchInOn_{false};
+    std::atomic<bool> punchOutOn_{false};
+    std::atomic<bool> followMusical_{false};
     std::atomic<double> left_{0.0};
     std::atomic<double> right_{0.0};
-    double musicalLeft_ = 0.0;
-    double musicalRight_ = 0.0;
+    std::atomic<double> musicalLeft_{0.0};
+    std::atomic<double> musicalRight_{0.0};
     std::atomic<bool> cycleOn_{false};
     std::atomic<bool> insideCycle_{false};
     std::atomic<int32_t> cycleCount_{0};

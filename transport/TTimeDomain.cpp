@@ -204,6 +204,7 @@ void TTimeDomain::setMaps(TTempoMap* tempoMap, TSignatureMap* signatureMap)
 
 void TTimeDomain::setSeconds()
 {
+    releaseMaps();
     id_ = kDomainSeconds;
     storage_.period = 1.0;
 }

@@ -80,7 +80,7 @@ public:
     void setType(int32_t id, double sampleRate = 44100.0);
     // Makes the domain musical over the maps (Seconds when either is missing).
     void setMaps(TTempoMap* tempoMap, TSignatureMap* signatureMap);
-    // Id 1, period 1; only for domains that are not musical.
+    // Id 1, period 1.
     void setSeconds();
 
     int32_t getId() const { return id_; }
