@@ -29,6 +29,7 @@ void registerConverterClasses();
 void registerDataPackageClasses();
 void registerUnknownClasses();
 void registerHostClassEntryClasses();
+void registerComponentClasses();
 void registerTranslatorClasses();
 
 RegistrationTable& foundationRegistrationTable()
@@ -60,6 +61,7 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerDataPackageClasses,
                                        &registerUnknownClasses,
                                        &registerHostClassEntryClasses,
+                                       &registerComponentClasses,
                                        &registerTranslatorClasses,
                                    });
     return table;

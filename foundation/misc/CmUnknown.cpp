@@ -1,6 +1,6 @@
 #include "foundation/misc/CmUnknown.h"
 
-#include "foundation/misc/FModuleBase.h"
+#include "foundation/misc/FModuleUses.h"
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
@@ -35,7 +35,7 @@ uint32_t CmUnknown::faceRelease()
 
 // ---------------------------------------------------------------- CmDelegatingUnknown
 
-CmDelegatingUnknown::CmDelegatingUnknown(CmUnknownInterface* outer, FModuleBase* module)
+CmDelegatingUnknown::CmDelegatingUnknown(CmUnknownInterface* outer, FModuleUses* module)
     : outer_(outer), module_(module)
 {
     if (module_)

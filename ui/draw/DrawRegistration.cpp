@@ -9,6 +9,9 @@ namespace lumetra {
 void registerGeometryClasses();
 void registerColorClasses();
 void registerDrawAttributeClasses();
+void registerPaletteClasses();
+void registerColorSpaceClasses();
+void registerColorSetClasses();
 
 RegistrationTable& drawRegistrationTable()
 {
@@ -17,6 +20,9 @@ RegistrationTable& drawRegistrationTable()
                                        &registerGeometryClasses,
                                        &registerColorClasses,
                                        &registerDrawAttributeClasses,
+                                       &registerPaletteClasses,
+                                       &registerColorSpaceClasses,
+                                       &registerColorSetClasses,
                                    });
     return table;
 }
