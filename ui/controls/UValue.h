@@ -54,6 +54,9 @@ public:
     uint32_t getFlags() const { return flags_; }
     int32_t getTag() const { return tag_; }
     CmObject* getOwner() const { return owner_; }
+    // Sets or clears flag bits that no operation of the value covers (bits its owners
+    // give a meaning of their own).
+    void setFlagBits(uint32_t bits, bool on) { setFlag(bits, on); }
 
     // The owner is not counted: it outlives the value or clears itself.
     virtual void setOwner(CmObject* owner, int32_t tag);

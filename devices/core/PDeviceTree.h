@@ -1,0 +1,35 @@
+#pragma once
+// The tree that holds every studio device under one root node, "Device Root".
+
+#include "persistence/tree/FNode.h"
+
+namespace lumetra {
+
+class PDevice;
+class PDeviceNode;
+
+class PDeviceTree : public FTree {
+    LUMETRA_DECLARE_CLASS(PDeviceTree, FTree)
+public:
+    PDeviceTree();
+    // A copy shares the root with its original and holds a reference of its own.
+    PDeviceTree(const PDeviceTree& other);
+    PDeviceTree& operator=(const PDeviceTree&) = delete;
+    ~PDeviceTree() override;
+    CmObject* clone() const override { return new PDeviceTree(*this); }
+
+    FNode* getRoot() override;
+    PDeviceNode* getRootNode() const { return root_; }
+    const CmStr& getName() const { return name_; }
+    // The root's addChild / removeChild; false without a root. Removing does not release.
+    bool addDevice(PDevice* device);
+    bool removeDevice(PDevice* device);
+
+private:
+    PDeviceNode* root_; // counted
+    CmStr name_;
+};
+
+void registerDeviceTreeClasses();
+
+} // namespace lumetra

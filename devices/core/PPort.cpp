@@ -1,0 +1,623 @@
+#include "devices/core/PPort.h"
+
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "foundation/messaging/FIDSet.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FStream.h"
+
+namespace lumetra {
+
+namespace {
+
+FIDSet*& identifierSet()
+{
+    static FIDSet* set = new FIDSet(0, 0x7FFFFFFF);
+    return set;
+}
+
+// The ports whose sections the current thread is inside, innermost last. A thread inside
+// a section of a port must not wait for that port's readers: it is one of them.
+constexpr int32_t kTrackedSections = 32;
+thread_local const PPort* tSections[kTrackedSections];
+thread_local int32_t tSectionDepth = 0;
+
+const FClassAllowList& portArchiveAllowList()
+{
+    static const FClassAllowList list{"PInput", "POutput", "PMultiInput", "PMultiOutput", "CmString"};
+    return list;
+}
+
+} // namespace
+
+// --- PPort ---------------------------------------------------------------------------------
+
+PPort::PPort() = default;
+
+PPort::PPort(PDevice* owner, const char* name)
+    : GModel(name), owner_(owner), identifier_(identifierSet()->nextID()), portName_(name)
+{
+}
+
+PPort::PPort(const PPort& other)
+    : GModel(other),
+      owner_(other.owner_),
+      identifier_(identifierSet()->nextID()),
+      ownerWord_(other.ownerWord_),
+      flags_(other.flags_ & ~kRegistered),
+      portName_(other.portName_)
+{
+}
+
+PPort::~PPort()
+{
+    if (!insideOwnSection())
+        waitForReaders();
+}
+
+void PPort::resetIdentifiers()
+{
+    delete identifierSet();
+    identifierSet() = new FIDSet(0, 0x7FFFFFFF);
+}
+
+const FClassFilter& PPort::archiveClasses() { return portArchiveAllowList(); }
+
+void PPort::setName(const char* name)
+{
+    GModel::setName(name);
+    portName_ = name;
+}
+
+void PPort::setPortName(const char* name)
+{
+    portName_ = name;
+    changed(1);
+}
+
+bool PPort::connect(PPort*)
+{
+    changed(1);
+    return true;
+}
+
+bool PPort::disconnect(PPort*)
+{
+    changed(1);
+    return true;
+}
+
+bool PPort::disconnectAll()
+{
+    changed(1);
+    return true;
+}
+
+bool PPort::attach(PPort*)
+{
+    changed(1);
+    return true;
+}
+
+bool PPort::detach(PPort*)
+{
+    changed(1);
+    return true;
+}
+
+PPort* PPort::getConnection(int32_t) const { return nullptr; }
+
+bool PPort::acceptsEventClass(const char*) const { return false; }
+
+intptr_t PPort::receiveEvent(CmObject*) { return 0; }
+
+bool PPort::isConnectedTo(const PPort* port) const
+{
+    const int32_t count = isConnected();
+    for (int32_t i = 0; i < count; ++i)
+        if (getConnection(i) == port)
+            return true;
+    return false;
+}
+
+PPort::ReadSection::ReadSection(const PPort& port) : port_(port)
+{
+    for (;;) {
+        epoch_ = port.epoch_.load(std::memory_order_seq_cst) & 1u;
+        port.readers_[epoch_].fetch_add(1, std::memory_order_seq_cst);
+        if ((port.epoch_.load(std::memory_order_seq_cst) & 1u) == epoch_)
+            break;
+        port.readers_[epoch_].fetch_sub(1, std::memory_order_release);
+    }
+    if (tSectionDepth < kTrackedSections)
+        tSections[tSectionDepth] = &port;
+    ++tSectionDepth;
+}
+
+PPort::ReadSection::~ReadSection()
+{
+    --tSectionDepth;
+    port_.readers_[epoch_].fetch_sub(1, std::memory_order_release);
+}
+
+bool PPort::insideOwnSection() const
+{
+    const int32_t depth = tSectionDepth < kTrackedSections ? tSectionDepth : kTrackedSections;
+    for (int32_t i = 0; i < depth; ++i)
+        if (tSections[i] == this)
+            return true;
+    return false;
+}
+
+void PPort::waitForReaders() const
+{
+    if (insideOwnSection())
+        return;
+    // Two flips: a section that began before this call counts in one of the two halves,
+    // and each half is waited for after the flip that keeps new sections out of it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const uint32_t old = epoch_.fetch_add(1, std::memory_order_seq_cst) & 1u;
+        while (readers_[old].load(std::memory_order_acquire) != 0)
+            std::this_thread::yield();
+    }
+}
+
+void PPort::restoreConnection(const CmStr& portName, const CmStr& deviceName)
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return;
+    PDevice* device = studio->findDeviceByName(deviceName.text());
+    if (!device)
+        return;
+    PPort* partner = isInput() ? device->findOutput(portName.text()) : device->findInput(portName.text());
+    if (partner)
+        partner->connect(this);
+}
+
+namespace {
+
+const char* partnerDeviceName(const PPort* partner)
+{
+    PDevice* owner = partner->getOwner();
+    return owner && owner->isA("PDevice") ? owner->FNode::getName().text() : "";
+}
+
+} // namespace
+
+bool PPort::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !GModel::write(archive))
+        return false;
+    const int32_t count = isConnected();
+    if (!stream->writeInt32(flags_) || !stream->writeInt32(count))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        PPort* partner = getConnection(i);
+        if (!partner)
+            return false;
+        if (!archive.writeString(partner->getName()) || !archive.writeString(CmStr(partnerDeviceName(partner))))
+            return false;
+    }
+    return archive.getError() == kArchiveNoError;
+}
+
+bool PPort::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !GModel::read(archive))
+        return false;
+    int32_t flags = 0;
+    int32_t count = 0;
+    if (!stream->readInt32(flags) || !stream->readInt32(count) || count < 0)
+        return false;
+    // Each pair takes at least two length words: a count the remaining bytes cannot hold
+    // is damage, refused before any connection is made.
+    if (auto* seekable = dynamic_cast<FStream*>(stream)) {
+        const int64_t here = seekable->tell();
+        const int64_t end = seekable->seek(0, kSeekFromEnd);
+        seekable->seek(here, kSeekFromStart);
+        if (here >= 0 && end >= here && int64_t(count) * 8 > end - here)
+            return false;
+    }
+    flags_ = (flags_ & kRegistered) | (flags & ~kRegistered);
+    for (int32_t i = 0; i < count; ++i) {
+        CmStr portName;
+        CmStr deviceName;
+        if (!archive.readString(portName) || !archive.readString(deviceName))
+            return false;
+        restoreConnection(portName, deviceName);
+    }
+    return archive.getError() == kArchiveNoError;
+}
+
+bool PPort::saveAttributes(FAttributes& attributes)
+{
+    if (!attributes.setString("Name", getName(), true) || !attributes.setInt("Flags", flags_))
+        return false;
+    const int32_t count = isConnected();
+    for (int32_t i = 0; i < count; ++i) {
+        PPort* partner = getConnection(i);
+        if (!partner)
+            return false;
+        auto* record = new (std::nothrow) FAttributes();
+        if (!record)
+            return false;
+        if (!record->setString("PortName", partner->getName(), true) ||
+            !record->setString("DeviceName", partnerDeviceName(partner), true) ||
+            !attributes.appendAttributes("Connections", record)) {
+            record->release();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PPort::loadAttributes(FAttributes& attributes)
+{
+    CmStr name;
+    if (attributes.getString("Name", name))
+        GModel::setName(name.text());
+    int32_t flags = 0;
+    if (attributes.getInt32("Flags", flags))
+        flags_ = (flags_ & kRegistered) | (flags & ~kRegistered);
+    while (FAttributes* record = attributes.getNextAttributes("Connections")) {
+        CmStr portName;
+        CmStr deviceName;
+        record->getString("PortName", portName);
+        record->getString("DeviceName", deviceName);
+        if (!portName.isEmpty())
+            restoreConnection(portName, deviceName);
+        record->release();
+    }
+    return true;
+}
+
+// --- Partner arrays ------------------------------------------------------------------------
+
+PPartnerArray* PPartnerArray::make(int32_t count)
+{
+    const size_t bytes = sizeof(PPartnerArray) + sizeof(PPort*) * size_t(count > 1 ? count - 1 : 0);
+    void* block = std::malloc(bytes);
+    if (!block)
+        return nullptr;
+    auto* array = new (block) PPartnerArray;
+    array->count = count;
+    return array;
+}
+
+void PPartnerArray::destroy(const PPartnerArray* array) { std::free(const_cast<PPartnerArray*>(array)); }
+
+// --- Single ports --------------------------------------------------------------------------
+
+void PSinglePort::setPartner(PPort* port)
+{
+    PPort* old = partner_.exchange(port, std::memory_order_acq_rel);
+    if (old && old != port)
+        waitForReaders();
+}
+
+PPort* PSinglePort::getConnection(int32_t) const { return loadPartner(); }
+
+bool PSinglePort::connect(PPort* port)
+{
+    if (PPort* partner = loadPartner())
+        partner->disconnect(this);
+    setPartner(port);
+    if (port)
+        port->attach(this);
+    changed(1);
+    return true;
+}
+
+bool PSinglePort::attach(PPort* port)
+{
+    PPort* partner = loadPartner();
+    if (partner && partner != port)
+        partner->disconnect(this);
+    setPartner(port);
+    changed(1);
+    return true;
+}
+
+bool PSinglePort::disconnect(PPort* port)
+{
+    if (!port || port != loadPartner())
+        return false;
+    port->detach(this);
+    setPartner(nullptr);
+    changed(1);
+    return true;
+}
+
+bool PSinglePort::detach(PPort* port)
+{
+    if (port && port == loadPartner())
+        setPartner(nullptr);
+    changed(1);
+    return true;
+}
+
+bool PSinglePort::disconnectAll()
+{
+    if (PPort* partner = loadPartner()) {
+        partner->detach(this);
+        setPartner(nullptr);
+    }
+    changed(1);
+    return true;
+}
+
+// --- Multi ports ---------------------------------------------------------------------------
+
+PMultiPort::~PMultiPort()
+{
+    if (!insideOwnSection())
+        waitForReaders();
+    PPartnerArray::destroy(partners_.exchange(nullptr));
+    for (const PPartnerArray* earlier : retired_)
+        PPartnerArray::destroy(earlier);
+}
+
+int32_t PMultiPort::isConnected() const
+{
+    const PPartnerArray* array = loadPartners();
+    return array ? array->count : 0;
+}
+
+PPort* PMultiPort::getConnection(int32_t index) const
+{
+    const PPartnerArray* array = loadPartners();
+    if (!array || index < 0 || index >= array->count)
+        return nullptr;
+    return array->ports[index];
+}
+
+void PMultiPort::publish(PPartnerArray* array)
+{
+    const PPartnerArray* old = partners_.exchange(array, std::memory_order_acq_rel);
+    if (!old)
+        return;
+    if (insideOwnSection()) {
+        // This thread is walking the old array further up its stack; it stays until the
+        // port goes (a rare case: a receiver that rewires the port feeding it).
+        retired_.push_back(old);
+        return;
+    }
+    waitForReaders();
+    PPartnerArray::destroy(old);
+    for (const PPartnerArray* earlier : retired_)
+        PPartnerArray::destroy(earlier);
+    retired_.clear();
+}
+
+bool PMultiPort::addPartner(PPort* port)
+{
+    const PPartnerArray* old = loadPartners();
+    const int32_t count = old ? old->count : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (old->ports[i] == port)
+            return true;
+    PPartnerArray* array = PPartnerArray::make(count + 1);
+    if (!array)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        array->ports[i] = old->ports[i];
+    array->ports[count] = port;
+    publish(array);
+    return true;
+}
+
+bool PMultiPort::removePartner(PPort* port)
+{
+    const PPartnerArray* old = loadPartners();
+    const int32_t count = old ? old->count : 0;
+    int32_t at = -1;
+    for (int32_t i = 0; i < count && at < 0; ++i)
+        if (old->ports[i] == port)
+            at = i;
+    if (at < 0)
+        return false;
+    PPartnerArray* array = nullptr;
+    if (count > 1) {
+        array = PPartnerArray::make(count - 1);
+        if (!array)
+            return false;
+        for (int32_t i = 0, j = 0; i < count; ++i)
+            if (i != at)
+                array->ports[j++] = old->ports[i];
+    }
+    publish(array);
+    return true;
+}
+
+bool PMultiPort::connect(PPort* port)
+{
+    if (!port)
+        return false;
+    port->attach(this);
+    addPartner(port);
+    changed(1);
+    return true;
+}
+
+bool PMultiPort::attach(PPort* port)
+{
+    if (port)
+        addPartner(port);
+    changed(1);
+    return true;
+}
+
+bool PMultiPort::disconnect(PPort* port)
+{
+    if (!port)
+        return false;
+    port->detach(this);
+    removePartner(port);
+    changed(1);
+    return true;
+}
+
+bool PMultiPort::detach(PPort* port)
+{
+    removePartner(port);
+    changed(1);
+    return true;
+}
+
+bool PMultiPort::disconnectAll()
+{
+    while (PPort* first = getConnection(0)) {
+        first->detach(this);
+        removePartner(first);
+    }
+    changed(1);
+    return true;
+}
+
+// --- The four kinds ------------------------------------------------------------------------
+
+PInput::PInput() { setFlags(kInput); }
+
+PInput::PInput(PDevice* owner, const char* name) : PSinglePort(owner, name) { setFlags(kInput); }
+
+bool PInput::notifySources(intptr_t arg)
+{
+    ReadSection section(*this);
+    PPort* partner = loadPartner();
+    return partner ? partner->notifySources(arg) : true;
+}
+
+intptr_t PInput::forwardMessage(FMessage* message)
+{
+    ReadSection section(*this);
+    PPort* partner = loadPartner();
+    return partner ? intptr_t(partner->handleMessage(message)) : 0;
+}
+
+intptr_t PInput::querySources()
+{
+    ReadSection section(*this);
+    PPort* partner = loadPartner();
+    return partner ? partner->query() : 0;
+}
+
+intptr_t PInput::querySourcesWith(intptr_t arg)
+{
+    ReadSection section(*this);
+    PPort* partner = loadPartner();
+    return partner ? partner->queryWith(arg) : 0;
+}
+
+intptr_t POutput::flushEvents(CmObject* source)
+{
+    ReadSection section(*this);
+    PPort* partner = loadPartner();
+    return partner ? partner->flushEvents(source) : reinterpret_cast<intptr_t>(source);
+}
+
+intptr_t POutput::forwardMessage(FMessage* message)
+{
+    ReadSection section(*this);
+    PPort* partner = loadPartner();
+    return partner ? intptr_t(partner->handleMessage(message)) : 0;
+}
+
+intptr_t POutput::sendEvent(CmObject* event)
+{
+    ReadSection section(*this);
+    PPort* partner = loadPartner();
+    return partner ? partner->receiveEvent(event) : 0;
+}
+
+PMultiInput::PMultiInput() { setFlags(kInput); }
+
+PMultiInput::PMultiInput(PDevice* owner, const char* name) : PMultiPort(owner, name) { setFlags(kInput); }
+
+bool PMultiInput::notifySources(intptr_t arg)
+{
+    ReadSection section(*this);
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            array->ports[i]->notifySources(arg);
+    return true;
+}
+
+intptr_t PMultiInput::forwardMessage(FMessage* message)
+{
+    ReadSection section(*this);
+    intptr_t handled = 0;
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            handled |= intptr_t(array->ports[i]->handleMessage(message));
+    return handled;
+}
+
+intptr_t PMultiInput::querySources()
+{
+    ReadSection section(*this);
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            if (intptr_t answer = array->ports[i]->query())
+                return answer;
+    return 0;
+}
+
+intptr_t PMultiInput::querySourcesWith(intptr_t arg)
+{
+    ReadSection section(*this);
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            if (intptr_t answer = array->ports[i]->queryWith(arg))
+                return answer;
+    return 0;
+}
+
+intptr_t PMultiOutput::flushEvents(CmObject* source)
+{
+    ReadSection section(*this);
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            array->ports[i]->flushEvents(source);
+    return reinterpret_cast<intptr_t>(source);
+}
+
+intptr_t PMultiOutput::forwardMessage(FMessage* message)
+{
+    ReadSection section(*this);
+    intptr_t handled = 0;
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            handled |= intptr_t(array->ports[i]->handleMessage(message));
+    return handled;
+}
+
+intptr_t PMultiOutput::sendEvent(CmObject* event)
+{
+    ReadSection section(*this);
+    intptr_t answer = 0;
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            answer = array->ports[i]->receiveEvent(event);
+    return answer;
+}
+
+void registerPortClasses()
+{
+    const FClass& port = registerClass<PPort>(GModel::classRecord(), nullptr);
+    registerClass<PInput>(&port, &createDefaultInstance<PInput>);
+    registerClass<PMultiInput>(&port, &createDefaultInstance<PMultiInput>);
+    registerClass<POutput>(&port, &createDefaultInstance<POutput>);
+    registerClass<PMultiOutput>(&port, &createDefaultInstance<PMultiOutput>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,595 @@
+#include "devices/core/PStudio.h"
+
+#include <algorithm>
+#include <new>
+
+#include "devices/core/PDevice.h"
+#include "devices/core/PDeviceTree.h"
+#include "devices/core/PPort.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslatedString.h"
+#include "persistence/streams/FStream.h"
+#include "platform/dialogs/Alerts.h"
+
+namespace lumetra {
+
+namespace {
+
+PStudio* gStudio = nullptr;
+
+UTranslatedString kCannotRemove{"This device \"%s\" can not be removed."};
+
+struct StandardName {
+    int32_t tag;
+    const char* name;
+};
+
+constexpr StandardName kStandardNames[] = {
+    {1024, "name"},          {1025, "volume"},        {1026, "pan"},           {1027, "mute"},
+    {1028, "solo"},          {1029, "fxActive"},      {1030, "eqActive"},      {1031, "insert"},
+    {4000, "selected"},      {4001, "monitor"},       {4002, "recordEnable"},  {4003, "stereo"},
+    {4004, "program"},       {4005, "bank"},          {4006, "channel"},       {4007, "input"},
+    {4008, "output"},        {4009, "meter"},         {4010, "meterMax"},      {4011, "meterRight"},
+    {4012, "meterRightMax"}, {4013, "clip"},          {4014, "peak"},          {4015, "write"},
+    {4016, "read"},          {4017, "start"},         {4018, "stop"},          {4019, "forward"},
+    {4020, "rewind"},        {4021, "record"},        {4022, "punchIn"},       {4023, "punchOut"},
+    {4024, "cycle"},         {4025, "time"},          {4026, "displayTime"},   {4027, "timeFormat"},
+    {4028, "tempo"},         {4029, "signature"},     {4030, "punchInTime"},   {4031, "punchOutTime"},
+    {4032, "cycleLeftTime"}, {4033, "cycleRightTime"}, {4034, "preRoll"},      {4035, "postRoll"},
+    {4036, "syncActive"},    {4037, "syncSource"},    {4038, "editMode"},      {4039, "usePrePost"},
+};
+
+struct KindClasses {
+    int32_t bit;
+    const char* classes[4];
+};
+
+constexpr KindClasses kKindClasses[] = {
+    {PStudio::kKindInstruments, {"ZOVReWireDevice", "PMidiInstrument", "ZovGigDevice", "PMergedMidiInput"}},
+    {PStudio::kKindInterfaces, {"PMidiInterface"}},
+    {PStudio::kKindParameterDevices, {"PMidiParameterDevice"}},
+    {PStudio::kKindDrumMaps, {"PDrumMapDevice"}},
+    {PStudio::kKindSynths, {"ZOVSynthDevice"}},
+    {PStudio::kKindLinkDevices, {"ZOVSkarnMidiDevice"}},
+};
+
+void showNote(const CmStr& message)
+{
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    request.message = message.text();
+    request.buttons.push_back(standardWords::OK.getText());
+    dialogs::alertBackend().run(request);
+}
+
+// Calls the action on every listed device once, in list order, also when a device removes
+// devices (itself included) or adds some while it runs: each step takes the first listed
+// device not handled yet, and holds it for the call.
+template <class Action>
+void forEachDeviceOnce(const std::vector<PDeviceDescription>& list, Action action)
+{
+    std::vector<PDevice*> handled;
+    for (;;) {
+        PDevice* next = nullptr;
+        for (const PDeviceDescription& entry : list)
+            if (std::find(handled.begin(), handled.end(), entry.device) == handled.end()) {
+                next = entry.device;
+                break;
+            }
+        if (!next)
+            return;
+        handled.push_back(next);
+        next->retain();
+        action(next);
+        next->release();
+    }
+}
+
+} // namespace
+
+PStudio::PStudio() : tree_(new (std::nothrow) PDeviceTree()) { gStudio = this; }
+
+PStudio::~PStudio()
+{
+    clear();
+    for (PConnection* connection : connections_)
+        delete connection;
+    connections_.clear();
+    if (gStudio == this)
+        gStudio = nullptr;
+}
+
+PStudio* PStudio::getStudio() { return gStudio; }
+
+void PStudio::resetGlobal() { gStudio = nullptr; }
+
+bool PStudio::isNameTaken(const CmStr& name, const PDevice* except) const
+{
+    for (const PDeviceDescription& entry : devices_)
+        if (entry.device != except && entry.device->FNode::getName().compare(name) == 0)
+            return true;
+    return false;
+}
+
+void PStudio::makeUniqueName(PDevice* device, const char* name) const
+{
+    const CmStr base(name ? name : "");
+    CmStr candidate(base);
+    for (int32_t n = 2; isNameTaken(candidate, nullptr) && n <= FNode::kMaxNameNumber; ++n) {
+        candidate = base;
+        CmStr suffix;
+        suffix.format(" %d", n);
+        candidate += suffix;
+    }
+    device->setName(candidate.text());
+}
+
+void PStudio::announceTree()
+{
+    if (tree_ && tree_->getRootNode())
+        tree_->getRootNode()->changed(1);
+}
+
+int32_t PStudio::addDevice(PDevice* device, uint32_t flags)
+{
+    if (!device)
+        return 0;
+    if (std::any_of(devices_.begin(), devices_.end(), [device](const auto& e) { return e.device == device; }))
+        return 1;
+    const CmStr name(device->FNode::getName());
+    if (isNameTaken(name, nullptr))
+        makeUniqueName(device, name.text());
+    devices_.push_back({device, flags});
+    if (tree_ && tree_->getRootNode()) {
+        FNode::setParent(device, tree_->getRootNode());
+        device->retain();
+        if (!tree_->addDevice(device))
+            device->release();
+    }
+    if (active_) {
+        device->activatePorts();
+        device->releaseResources();
+    }
+    changed(kHintDevicesChanged);
+    announceTree();
+    return 1;
+}
+
+bool PStudio::removeDevice(PDevice* device)
+{
+    if (!device)
+        return false;
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (devices_[i].device != device)
+            continue;
+        if (devices_[i].flags & PDeviceDescription::kFixed) {
+            CmStr message(kCannotRemove.getText());
+            const int32_t at = message.find("%s");
+            if (at >= 0)
+                message.replace(at, 2, device->FNode::getName());
+            showNote(message);
+            return false;
+        }
+        if (active_)
+            device->deactivatePorts(false);
+        if (tree_ && tree_->removeDevice(device))
+            device->release();
+        devices_.erase(devices_.begin() + std::ptrdiff_t(i));
+        break;
+    }
+    if (tree_ && tree_->removeDevice(device))
+        device->release();
+    FNode::setParent(device, nullptr);
+    device->release();
+    changed(kHintDevicesChanged);
+    announceTree();
+    return true;
+}
+
+void PStudio::renameDevice(PDevice* device, const char* name)
+{
+    if (!device)
+        return;
+    const CmStr base(name ? name : "");
+    CmStr candidate(base);
+    for (int32_t n = 2; isNameTaken(candidate, nullptr) && n <= FNode::kMaxNameNumber; ++n) {
+        candidate = base;
+        CmStr suffix;
+        suffix.format(" %d", n);
+        candidate += suffix;
+    }
+    const CmStr current(device->FNode::getName());
+    for (PConnection* connection : connections_)
+        if (connection->target.deviceName.compare(current) == 0)
+            connection->target.deviceName = candidate;
+    device->setName(candidate.text());
+}
+
+void PStudio::renamePort(PPort* port, const char* name)
+{
+    if (!port)
+        return;
+    const CmStr current(port->getName());
+    for (PConnection* connection : connections_)
+        if (connection->peerPort == port && connection->target.portName.compare(current) == 0)
+            connection->target.portName = name;
+    port->setName(name);
+}
+
+PDevice* PStudio::findDeviceByName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const PDeviceDescription& entry : devices_)
+        if (entry.device->FNode::getName().compare(name) == 0)
+            return entry.device;
+    return nullptr;
+}
+
+PDevice* PStudio::findDeviceOfClass(const char* className) const
+{
+    if (!className)
+        return nullptr;
+    for (const PDeviceDescription& entry : devices_)
+        if (entry.device->isA(className))
+            return entry.device;
+    return nullptr;
+}
+
+PDevice* PStudio::getDevice(int32_t index) const
+{
+    return index >= 0 && index < int32_t(devices_.size()) ? devices_[size_t(index)].device : nullptr;
+}
+
+uint32_t PStudio::getDeviceFlags(const PDevice* device) const
+{
+    for (const PDeviceDescription& entry : devices_)
+        if (entry.device == device)
+            return entry.flags;
+    return 0;
+}
+
+PDeviceNode* PStudio::findNodeByPath(FStream& stream) const
+{
+    // The path reader walks levels in a loop, never deeper than the tree itself.
+    if (!tree_ || !tree_->getRootNode())
+        return nullptr;
+    return dynamic_cast<PDeviceNode*>(tree_->getRootNode()->resolvePath(stream));
+}
+
+int32_t PStudio::activate()
+{
+    if (active_)
+        return 1;
+    if (!tree_)
+        tree_ = new (std::nothrow) PDeviceTree();
+    // Devices listed while the tree was away go back under its root.
+    if (tree_ && tree_->getRootNode())
+        for (const PDeviceDescription& entry : devices_)
+            if (!entry.device->getParent()) {
+                FNode::setParent(entry.device, tree_->getRootNode());
+                entry.device->retain();
+                if (!tree_->addDevice(entry.device))
+                    entry.device->release();
+            }
+    const std::vector<PDeviceDescription> list = entriesCopy();
+    for (const PDeviceDescription& entry : list)
+        entry.device->activatePorts();
+    for (const PDeviceDescription& entry : list)
+        entry.device->releaseResources();
+    active_ = true;
+    return 1;
+}
+
+int32_t PStudio::deactivate()
+{
+    if (!active_)
+        return 1;
+    const std::vector<PDeviceDescription> list = entriesCopy();
+    for (auto entry = list.rbegin(); entry != list.rend(); ++entry) {
+        entry->device->deactivatePorts(false);
+        FDependencies::getTable().flushDeferred(nullptr);
+    }
+    if (tree_) {
+        for (const PDeviceDescription& entry : devices_)
+            if (tree_->removeDevice(entry.device))
+                entry.device->release();
+        tree_->release();
+        tree_ = nullptr;
+    }
+    active_ = false;
+    return 1;
+}
+
+int32_t PStudio::suspendDevices(bool flag)
+{
+    if (suspended_)
+        return 1;
+    forEachDeviceOnce(devices_, [flag](PDevice* device) { device->suspend(flag); });
+    suspended_ = true;
+    return 1;
+}
+
+int32_t PStudio::resumeDevices(bool flag)
+{
+    if (!suspended_)
+        return 1;
+    forEachDeviceOnce(devices_, [flag](PDevice* device) { device->resume(flag); });
+    suspended_ = false;
+    return 1;
+}
+
+int32_t PStudio::resetDevices()
+{
+    if (active_)
+        forEachDeviceOnce(devices_, [](PDevice* device) { device->reset(false); });
+    return 1;
+}
+
+int32_t PStudio::clear()
+{
+    std::vector<PDeviceDescription> list;
+    list.swap(devices_);
+    for (const PDeviceDescription& entry : list) {
+        if (tree_ && tree_->removeDevice(entry.device))
+            entry.device->release();
+        FNode::setParent(entry.device, nullptr);
+        entry.device->release();
+    }
+    ports_.clear();
+    defaultInput_ = nullptr;
+    defaultOutput_ = nullptr;
+    for (auto& [name, object] : named_)
+        object->release();
+    named_.clear();
+    if (tree_) {
+        tree_->release();
+        tree_ = nullptr;
+    }
+    return 1;
+}
+
+int32_t PStudio::registerPort(PPort* port)
+{
+    if (!port)
+        return 0;
+    if (!(port->getFlags() & PPort::kRegistered)) {
+        ports_.push_back(port);
+        port->setFlags(port->getFlags() | PPort::kRegistered);
+    }
+    resolveConnections();
+    notifyPortValues(kHintPortsChanged);
+    return 1;
+}
+
+bool PStudio::unregisterPort(PPort* port)
+{
+    if (!port || !(port->getFlags() & PPort::kRegistered))
+        return false;
+    port->setFlags(port->getFlags() & ~PPort::kRegistered);
+    if (port == defaultInput_)
+        defaultInput_ = nullptr;
+    else if (port == defaultOutput_)
+        defaultOutput_ = nullptr;
+    for (PConnection* connection : connections_) {
+        if (connection->peerPort == port)
+            connection->peerPort = nullptr;
+        if (connection->ownPort == port)
+            connection->ownPort = nullptr;
+    }
+    ports_.erase(std::remove(ports_.begin(), ports_.end(), port), ports_.end());
+    notifyPortValues(kHintPortsChanged);
+    return true;
+}
+
+bool PStudio::isPortExcluded(const PPort* port, int32_t flags) const
+{
+    if (!port || !port->getOwner() || !port->acceptsEventClass("PMidiEvent"))
+        return false;
+    const PDevice* owner = port->getOwner();
+    for (const KindClasses& kind : kKindClasses) {
+        if (!(flags & kind.bit))
+            continue;
+        for (const char* name : kind.classes)
+            if (name && owner->isA(name))
+                return true;
+    }
+    return false;
+}
+
+int32_t PStudio::countPorts(bool wantInput, const char* eventClass, int32_t flags) const
+{
+    int32_t count = 0;
+    for (PPort* port : ports_)
+        if (port->isInput() == wantInput && port->acceptsEventClass(eventClass ? eventClass : "") &&
+            !(port->getFlags() & PPort::kUnlisted) && !isPortExcluded(port, flags | kKindDrumMaps))
+            ++count;
+    return count;
+}
+
+PPort* PStudio::getPort(int32_t index, bool wantInput, const char* eventClass, int32_t flags) const
+{
+    if (index <= 0)
+        return nullptr;
+    int32_t position = 0;
+    for (PPort* port : ports_)
+        if (port->isInput() == wantInput && port->acceptsEventClass(eventClass ? eventClass : "") &&
+            !(port->getFlags() & PPort::kUnlisted) && !isPortExcluded(port, flags | kKindDrumMaps))
+            if (++position == index)
+                return port;
+    return nullptr;
+}
+
+PPort* PStudio::findConnectedPort(const PPort* port) const
+{
+    if (!port)
+        return nullptr;
+    // Bounded by the partner count: a single port answers its partner for every index.
+    const int32_t count = port->isConnected();
+    for (int32_t i = 0; i < count; ++i) {
+        PPort* partner = port->getConnection(i);
+        if (!partner)
+            return nullptr;
+        if (partner->getFlags() & PPort::kRegistered)
+            return partner;
+    }
+    return nullptr;
+}
+
+void PStudio::addPortValue(CmObject* value)
+{
+    if (value && std::find(portValues_.begin(), portValues_.end(), value) == portValues_.end())
+        portValues_.push_back(value);
+}
+
+void PStudio::removePortValue(CmObject* value)
+{
+    portValues_.erase(std::remove(portValues_.begin(), portValues_.end(), value), portValues_.end());
+}
+
+void PStudio::notifyPortValues(int32_t hint)
+{
+    const std::vector<CmObject*> values = portValues_;
+    for (CmObject* value : values)
+        value->update(this, hint);
+}
+
+void PStudio::resolve(PConnection& connection)
+{
+    // A record whose own port has gone has nothing to connect.
+    if (!connection.ownPort)
+        return;
+    if (PDevice* device = findDeviceByName(connection.target.deviceName.text())) {
+        const char* portName = connection.target.portName.text();
+        connection.peerPort = connection.ownPort->isInput() ? device->findOutput(portName) : device->findInput(portName);
+    }
+    if (connection.peerPort && !connection.ownPort->isConnectedTo(connection.peerPort))
+        connection.ownPort->connect(connection.peerPort);
+}
+
+bool PStudio::addConnection(PPort* port, const PortReference& target)
+{
+    auto* connection = new (std::nothrow) PConnection;
+    if (!connection)
+        return false;
+    connection->ownPort = port;
+    connection->target = target;
+    connections_.push_back(connection);
+    resolve(*connection);
+    return true;
+}
+
+bool PStudio::removeConnection(PPort* port, const PortReference& target)
+{
+    for (size_t i = 0; i < connections_.size(); ++i) {
+        PConnection* connection = connections_[i];
+        if (connection->ownPort != port || !connection->target.isSameDevicePort(target))
+            continue;
+        if (connection->ownPort && connection->peerPort)
+            connection->ownPort->disconnect(connection->peerPort);
+        connections_.erase(connections_.begin() + std::ptrdiff_t(i));
+        delete connection;
+        return true;
+    }
+    return false;
+}
+
+void PStudio::resolveConnections()
+{
+    // Connecting may register nothing, but index rather than iterate: a receiver may add
+    // a record while it hears of its connection.
+    for (size_t i = 0; i < connections_.size(); ++i)
+        resolve(*connections_[i]);
+}
+
+const PConnection* PStudio::getConnection(int32_t index) const
+{
+    return index >= 0 && index < int32_t(connections_.size()) ? connections_[size_t(index)] : nullptr;
+}
+
+bool PStudio::registerByName(CmObject* object, const char* name)
+{
+    if (!object || !name || named_.count(name))
+        return false;
+    named_.emplace(name, object);
+    return true;
+}
+
+CmObject* PStudio::lookupByName(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    auto found = named_.find(name);
+    return found == named_.end() ? nullptr : found->second;
+}
+
+int32_t PStudio::setDefaultObject(const char* section, const char* key, CmObject* object)
+{
+    FDefaultPool::setObject(section, key, object, 0);
+    return 1;
+}
+
+int32_t PStudio::setDefaultValue(const char* section, const char* key, int32_t value)
+{
+    FDefaultPool::setInt(section, key, value);
+    return 1;
+}
+
+CmObject* PStudio::getDefaultObject(const char* section, const char* key) const
+{
+    return FDefaultPool::getObject(section, key, "CmObject", 0);
+}
+
+bool PStudio::getDefaultValue(const char* section, const char* key, int32_t& value) const
+{
+    return FDefaultPool::lookupInt(section, key, value);
+}
+
+void PStudio::update(CmObject* sender, int32_t hint)
+{
+    if (!active_)
+        return;
+    const std::vector<PDeviceDescription> list = entriesCopy();
+    for (const PDeviceDescription& entry : list)
+        entry.device->update(sender, hint);
+}
+
+bool PStudio::handleMessage(FMessage* message)
+{
+    if (!message || !message->is("Broadcast"))
+        return false;
+    const std::vector<PDeviceDescription> list = entriesCopy();
+    for (const PDeviceDescription& entry : list)
+        entry.device->handleMessage(message);
+    return true;
+}
+
+bool PStudio::isModified() const
+{
+    for (const PDeviceDescription& entry : devices_)
+        if ((entry.flags & PDeviceDescription::kProjectDevice) && entry.device->isChangedDeep())
+            return true;
+    return false;
+}
+
+void PStudio::clearModified()
+{
+    for (const PDeviceDescription& entry : devices_)
+        if (entry.flags & PDeviceDescription::kProjectDevice)
+            entry.device->clearChangedDeep();
+}
+
+const char* getStandardParameterName(int32_t tag)
+{
+    for (const StandardName& entry : kStandardNames)
+        if (entry.tag == tag)
+            return entry.name;
+    return "";
+}
+
+void registerStudioClasses() { registerClass<PStudio>(GModel::classRecord(), nullptr); }
+
+} // namespace lumetra

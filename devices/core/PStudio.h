@@ -1,0 +1,159 @@
+#pragma once
+// The one studio: the list of devices and the device tree they hang in, the ports the
+// devices register, the value objects that pick ports, the recorded connections (also
+// those whose far end is not present yet) and a registry of named service objects. Main
+// thread only; real-time threads reach devices and ports directly, never these lists.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devices/core/PortReference.h"
+#include "framework/GModel.h"
+
+namespace lumetra {
+
+class FStream;
+class PDevice;
+class PDeviceNode;
+class PDeviceTree;
+class PPort;
+
+// One entry of the device list.
+struct PDeviceDescription {
+    // Device-list flags.
+    static constexpr uint32_t kFixed = 1;
+    static constexpr uint32_t kProjectDevice = 2;
+    static constexpr uint32_t kNotListed = 4;
+    static constexpr uint32_t kNotSaved = 8;
+
+    PDevice* device; // counted
+    uint32_t flags;
+};
+
+// One recorded connection: the port that asked for it, the port it reached (null while
+// pending) and the far end by device and port name.
+struct PConnection {
+    PPort* ownPort = nullptr; // null once that port unregistered
+    PPort* peerPort = nullptr;
+    PortReference target;
+};
+
+class PStudio : public GModel {
+    LUMETRA_DECLARE_CLASS(PStudio, GModel)
+public:
+    // Change hints.
+    static constexpr int32_t kHintDevicesChanged = 102;
+    static constexpr int32_t kHintPanelsChanged = 103;
+    static constexpr int32_t kHintPortsChanged = 104;
+    // Device kinds of the port filter.
+    static constexpr int32_t kKindInstruments = 1;
+    static constexpr int32_t kKindInterfaces = 2;
+    static constexpr int32_t kKindParameterDevices = 4;
+    static constexpr int32_t kKindDrumMaps = 8;
+    static constexpr int32_t kKindSynths = 16;
+    static constexpr int32_t kKindLinkDevices = 32;
+
+    // Becomes the studio global.
+    PStudio();
+    PStudio(const PStudio&) = delete;
+    PStudio& operator=(const PStudio&) = delete;
+    // Devices still listed are released; the global is cleared when it is this studio.
+    ~PStudio() override;
+    CmObject* clone() const override { return nullptr; }
+
+    // The studio global; null before the first studio and after it went.
+    static PStudio* getStudio();
+
+    // Device list. addDevice takes over the caller's reference.
+    int32_t addDevice(PDevice* device, uint32_t flags);
+    bool removeDevice(PDevice* device);
+    void renameDevice(PDevice* device, const char* name);
+    void renamePort(PPort* port, const char* name);
+    PDevice* findDeviceByName(const char* name) const;
+    PDevice* findDeviceOfClass(const char* className) const;
+    PDevice* getDevice(int32_t index) const;
+    int32_t getDeviceCount() const { return int32_t(devices_.size()); }
+    uint32_t getDeviceFlags(const PDevice* device) const;
+    // A stored node path, resolved from the device tree's root (at most 64 levels).
+    PDeviceNode* findNodeByPath(FStream& stream) const;
+    PDeviceTree* getDeviceTree() const { return tree_; }
+
+    int32_t activate();
+    int32_t deactivate();
+    bool isActive() const { return active_; }
+    int32_t suspendDevices(bool flag);
+    int32_t resumeDevices(bool flag);
+    bool isSuspended() const { return suspended_; }
+    int32_t resetDevices();
+    int32_t clear();
+
+    // Ports.
+    int32_t registerPort(PPort* port);
+    bool unregisterPort(PPort* port);
+    int32_t getRegisteredPortCount() const { return int32_t(ports_.size()); }
+    // The index-th candidate, counted from 1; null for 0 or past the last.
+    PPort* getPort(int32_t index, bool wantInput, const char* eventClass, int32_t flags) const;
+    int32_t countPorts(bool wantInput, const char* eventClass, int32_t flags) const;
+    bool isPortExcluded(const PPort* port, int32_t flags) const;
+    PPort* findConnectedPort(const PPort* port) const;
+    void setDefaultInputPort(PPort* port) { defaultInput_ = port; }
+    PPort* getDefaultInputPort() const { return defaultInput_; }
+    void setDefaultOutputPort(PPort* port) { defaultOutput_ = port; }
+    PPort* getDefaultOutputPort() const { return defaultOutput_; }
+    // The values that pick ports list themselves here (not counted) to hear of port changes.
+    void addPortValue(CmObject* value);
+    void removePortValue(CmObject* value);
+    void notifyPortValues(int32_t hint);
+
+    // Connections.
+    bool addConnection(PPort* port, const PortReference& target);
+    bool removeConnection(PPort* port, const PortReference& target);
+    void resolveConnections();
+    int32_t getConnectionCount() const { return int32_t(connections_.size()); }
+    const PConnection* getConnection(int32_t index) const;
+
+    // Named objects; the registry owns what it stores.
+    bool registerByName(CmObject* object, const char* name);
+    CmObject* lookupByName(const char* name) const;
+
+    // The settings store, section version 0.
+    int32_t setDefaultObject(const char* section, const char* key, CmObject* object);
+    int32_t setDefaultValue(const char* section, const char* key, int32_t value);
+    CmObject* getDefaultObject(const char* section, const char* key) const;
+    bool getDefaultValue(const char* section, const char* key, int32_t& value) const;
+
+    void update(CmObject* sender, int32_t hint) override;
+    bool handleMessage(FMessage* message) override;
+    bool isModified() const override;
+    void clearModified() override;
+
+    // For tests: forgets the global without destroying anything.
+    static void resetGlobal();
+
+private:
+    void makeUniqueName(PDevice* device, const char* name) const;
+    bool isNameTaken(const CmStr& name, const PDevice* except) const;
+    void resolve(PConnection& connection);
+    void announceTree();
+    std::vector<PDeviceDescription> entriesCopy() const { return devices_; }
+
+    std::vector<PDeviceDescription> devices_;
+    std::vector<PPort*> ports_;        // not counted
+    std::vector<CmObject*> portValues_; // not counted
+    std::vector<PConnection*> connections_;
+    PDeviceTree* tree_ = nullptr;
+    std::map<std::string, CmObject*> named_; // counted
+    bool active_ = false;
+    bool suspended_ = false;
+    PPort* defaultInput_ = nullptr;
+    PPort* defaultOutput_ = nullptr;
+};
+
+// The attribute name of a standard parameter tag, "" for any other tag.
+const char* getStandardParameterName(int32_t tag);
+
+void registerStudioClasses();
+
+} // namespace lumetra
