@@ -2,7 +2,16 @@
 
 #include <cstdlib>
 #include <new>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#ifdef __linux__
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
@@ -23,11 +32,90 @@ FIDSet*& identifierSet()
     return set;
 }
 
-// The ports whose sections the current thread is inside, innermost last. A thread inside
-// a section of a port must not wait for that port's readers: it is one of them.
+// Read sections. Every thread that sends gets a slot: a sequence number that is odd while
+// the thread is inside a section, and the ports whose sections it is in. A writer swaps
+// the partners in, makes the swap visible to every thread at once (a process-wide
+// barrier), then waits for each slot that was inside a section to move on. Slots are
+// never freed; a thread that ends gives its slot back for the next one.
 constexpr int32_t kTrackedSections = 32;
-thread_local const PPort* tSections[kTrackedSections];
-thread_local int32_t tSectionDepth = 0;
+
+struct ReaderSlot {
+    std::atomic<uint64_t> sequence{0};
+    std::atomic<bool> taken{false};
+    bool fence = false; // no expedited barrier: the reader fences its own entry
+    int32_t depth = 0;
+    const PPort* ports[kTrackedSections] = {};
+};
+
+struct ReaderRegistry {
+    std::mutex lock;
+    std::vector<ReaderSlot*> slots;
+    // Without the kernel's expedited barrier, readers fence themselves.
+    bool expeditedBarrier = false;
+
+    ReaderRegistry()
+    {
+#ifdef __linux__
+        const long supported = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0);
+        if (supported > 0 && (supported & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
+            syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0)
+            expeditedBarrier = true;
+#endif
+    }
+
+    ReaderSlot* take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (ReaderSlot* slot : slots) {
+            bool expected = false;
+            if (slot->taken.compare_exchange_strong(expected, true))
+                return slot;
+        }
+        auto* slot = new ReaderSlot;
+        slot->fence = !expeditedBarrier;
+        slot->taken.store(true);
+        slots.push_back(slot);
+        return slot;
+    }
+
+    void barrier() const
+    {
+#ifdef __linux__
+        if (expeditedBarrier) {
+            syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0);
+            return;
+        }
+#endif
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+};
+
+ReaderRegistry& readers()
+{
+    static ReaderRegistry* registry = new ReaderRegistry();
+    return *registry;
+}
+
+thread_local ReaderSlot* tSlot = nullptr;
+
+// Gives the slot back when the thread ends.
+struct SlotReturn {
+    ~SlotReturn()
+    {
+        if (tSlot)
+            tSlot->taken.store(false, std::memory_order_release);
+    }
+};
+thread_local SlotReturn tSlotReturn;
+
+ReaderSlot& currentSlot()
+{
+    if (!tSlot) {
+        tSlot = readers().take();
+        (void)&tSlotReturn; // makes the thread's return record exist
+    }
+    return *tSlot;
+}
 
 const FClassAllowList& portArchiveAllowList()
 {
@@ -127,31 +215,37 @@ bool PPort::isConnectedTo(const PPort* port) const
     return false;
 }
 
-PPort::ReadSection::ReadSection(const PPort& port) : port_(port)
+PPort::ReadSection::ReadSection(const PPort& port)
 {
-    for (;;) {
-        epoch_ = port.epoch_.load(std::memory_order_seq_cst) & 1u;
-        port.readers_[epoch_].fetch_add(1, std::memory_order_seq_cst);
-        if ((port.epoch_.load(std::memory_order_seq_cst) & 1u) == epoch_)
-            break;
-        port.readers_[epoch_].fetch_sub(1, std::memory_order_release);
+    ReaderSlot& slot = currentSlot();
+    if (slot.depth < kTrackedSections)
+        slot.ports[slot.depth] = &port;
+    if (slot.depth++ == 0) {
+        slot.sequence.store(slot.sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        // The entry must be visible before the partners are loaded; the writer's barrier
+        // orders it, unless there is none.
+        if (slot.fence)
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+        else
+            std::atomic_signal_fence(std::memory_order_seq_cst);
     }
-    if (tSectionDepth < kTrackedSections)
-        tSections[tSectionDepth] = &port;
-    ++tSectionDepth;
 }
 
 PPort::ReadSection::~ReadSection()
 {
-    --tSectionDepth;
-    port_.readers_[epoch_].fetch_sub(1, std::memory_order_release);
+    ReaderSlot& slot = *tSlot;
+    if (--slot.depth == 0)
+        slot.sequence.store(slot.sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 bool PPort::insideOwnSection() const
 {
-    const int32_t depth = tSectionDepth < kTrackedSections ? tSectionDepth : kTrackedSections;
+    const ReaderSlot* slot = tSlot;
+    if (!slot)
+        return false;
+    const int32_t depth = slot->depth < kTrackedSections ? slot->depth : kTrackedSections;
     for (int32_t i = 0; i < depth; ++i)
-        if (tSections[i] == this)
+        if (slot->ports[i] == this)
             return true;
     return false;
 }
@@ -160,13 +254,20 @@ void PPort::waitForReaders() const
 {
     if (insideOwnSection())
         return;
-    // Two flips: a section that began before this call counts in one of the two halves,
-    // and each half is waited for after the flip that keeps new sections out of it.
-    for (int pass = 0; pass < 2; ++pass) {
-        const uint32_t old = epoch_.fetch_add(1, std::memory_order_seq_cst) & 1u;
-        while (readers_[old].load(std::memory_order_acquire) != 0)
-            std::this_thread::yield();
+    ReaderRegistry& registry = readers();
+    registry.barrier();
+    std::vector<std::pair<const ReaderSlot*, uint64_t>> inside;
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        for (const ReaderSlot* slot : registry.slots) {
+            const uint64_t sequence = slot->sequence.load(std::memory_order_acquire);
+            if ((sequence & 1u) && slot != tSlot)
+                inside.emplace_back(slot, sequence);
+        }
     }
+    for (auto [slot, sequence] : inside)
+        while (slot->sequence.load(std::memory_order_acquire) == sequence)
+            std::this_thread::yield();
 }
 
 void PPort::restoreConnection(const CmStr& portName, const CmStr& deviceName)
@@ -486,50 +587,71 @@ bool PMultiPort::disconnectAll()
 
 // --- The four kinds ------------------------------------------------------------------------
 
+template <class Visit>
+void PSinglePort::visitPartner(Visit visit)
+{
+    ReadSection section(*this);
+    if (PPort* partner = loadPartner())
+        visit(partner);
+}
+
+template <class Visit>
+void PMultiPort::visitPartners(Visit visit)
+{
+    ReadSection section(*this);
+    if (const PPartnerArray* array = loadPartners())
+        for (int32_t i = 0; i < array->count; ++i)
+            if (!visit(array->ports[i]))
+                return;
+}
+
+intptr_t PSinglePort::forwardMessage(FMessage* message)
+{
+    intptr_t handled = 0;
+    visitPartner([&](PPort* partner) { handled = intptr_t(partner->handleMessage(message)); });
+    return handled;
+}
+
+intptr_t PMultiPort::forwardMessage(FMessage* message)
+{
+    intptr_t handled = 0;
+    visitPartners([&](PPort* partner) {
+        handled |= intptr_t(partner->handleMessage(message));
+        return true;
+    });
+    return handled;
+}
+
 PInput::PInput() { setFlags(kInput); }
 
 PInput::PInput(PDevice* owner, const char* name) : PSinglePort(owner, name) { setFlags(kInput); }
 
 bool PInput::notifySources(intptr_t arg)
 {
-    ReadSection section(*this);
-    PPort* partner = loadPartner();
-    return partner ? partner->notifySources(arg) : true;
-}
-
-intptr_t PInput::forwardMessage(FMessage* message)
-{
-    ReadSection section(*this);
-    PPort* partner = loadPartner();
-    return partner ? intptr_t(partner->handleMessage(message)) : 0;
+    bool answer = true;
+    visitPartner([&](PPort* partner) { answer = partner->notifySources(arg); });
+    return answer;
 }
 
 intptr_t PInput::querySources()
 {
-    ReadSection section(*this);
-    PPort* partner = loadPartner();
-    return partner ? partner->query() : 0;
+    intptr_t answer = 0;
+    visitPartner([&](PPort* partner) { answer = partner->query(); });
+    return answer;
 }
 
 intptr_t PInput::querySourcesWith(intptr_t arg)
 {
-    ReadSection section(*this);
-    PPort* partner = loadPartner();
-    return partner ? partner->queryWith(arg) : 0;
+    intptr_t answer = 0;
+    visitPartner([&](PPort* partner) { answer = partner->queryWith(arg); });
+    return answer;
 }
 
 intptr_t POutput::flushEvents(CmObject* source)
 {
-    ReadSection section(*this);
-    PPort* partner = loadPartner();
-    return partner ? partner->flushEvents(source) : reinterpret_cast<intptr_t>(source);
-}
-
-intptr_t POutput::forwardMessage(FMessage* message)
-{
-    ReadSection section(*this);
-    PPort* partner = loadPartner();
-    return partner ? intptr_t(partner->handleMessage(message)) : 0;
+    intptr_t answer = reinterpret_cast<intptr_t>(source);
+    visitPartner([&](PPort* partner) { answer = partner->flushEvents(source); });
+    return answer;
 }
 
 intptr_t POutput::sendEvent(CmObject* event)
@@ -545,60 +667,34 @@ PMultiInput::PMultiInput(PDevice* owner, const char* name) : PMultiPort(owner, n
 
 bool PMultiInput::notifySources(intptr_t arg)
 {
-    ReadSection section(*this);
-    if (const PPartnerArray* array = loadPartners())
-        for (int32_t i = 0; i < array->count; ++i)
-            array->ports[i]->notifySources(arg);
+    visitPartners([&](PPort* partner) {
+        partner->notifySources(arg);
+        return true;
+    });
     return true;
-}
-
-intptr_t PMultiInput::forwardMessage(FMessage* message)
-{
-    ReadSection section(*this);
-    intptr_t handled = 0;
-    if (const PPartnerArray* array = loadPartners())
-        for (int32_t i = 0; i < array->count; ++i)
-            handled |= intptr_t(array->ports[i]->handleMessage(message));
-    return handled;
 }
 
 intptr_t PMultiInput::querySources()
 {
-    ReadSection section(*this);
-    if (const PPartnerArray* array = loadPartners())
-        for (int32_t i = 0; i < array->count; ++i)
-            if (intptr_t answer = array->ports[i]->query())
-                return answer;
-    return 0;
+    intptr_t answer = 0;
+    visitPartners([&](PPort* partner) { return (answer = partner->query()) == 0; });
+    return answer;
 }
 
 intptr_t PMultiInput::querySourcesWith(intptr_t arg)
 {
-    ReadSection section(*this);
-    if (const PPartnerArray* array = loadPartners())
-        for (int32_t i = 0; i < array->count; ++i)
-            if (intptr_t answer = array->ports[i]->queryWith(arg))
-                return answer;
-    return 0;
+    intptr_t answer = 0;
+    visitPartners([&](PPort* partner) { return (answer = partner->queryWith(arg)) == 0; });
+    return answer;
 }
 
 intptr_t PMultiOutput::flushEvents(CmObject* source)
 {
-    ReadSection section(*this);
-    if (const PPartnerArray* array = loadPartners())
-        for (int32_t i = 0; i < array->count; ++i)
-            array->ports[i]->flushEvents(source);
+    visitPartners([&](PPort* partner) {
+        partner->flushEvents(source);
+        return true;
+    });
     return reinterpret_cast<intptr_t>(source);
-}
-
-intptr_t PMultiOutput::forwardMessage(FMessage* message)
-{
-    ReadSection section(*this);
-    intptr_t handled = 0;
-    if (const PPartnerArray* array = loadPartners())
-        for (int32_t i = 0; i < array->count; ++i)
-            handled |= intptr_t(array->ports[i]->handleMessage(message));
-    return handled;
 }
 
 intptr_t PMultiOutput::sendEvent(CmObject* event)

@@ -92,22 +92,20 @@ protected:
     // Connects each stored (model name, device name) pair that can be found now.
     void restoreConnection(const CmStr& portName, const CmStr& deviceName);
 
-    // Sends that may walk this port's partners enter and leave a section; a change of the
-    // partners waits for the sections that began before it.
+    // Sends that may walk this port's partners run inside a section; a change of the
+    // partners waits for the sections, on any thread, that began before it. Entering and
+    // leaving cost two plain stores of the thread's own slot: the changing side pays
+    // instead, with one process-wide memory barrier per change.
     class ReadSection {
     public:
         explicit ReadSection(const PPort& port);
         ~ReadSection();
         ReadSection(const ReadSection&) = delete;
         ReadSection& operator=(const ReadSection&) = delete;
-
-    private:
-        const PPort& port_;
-        uint32_t epoch_;
     };
     // After a partner change was published: returns once every section that may still
-    // see the old partners has ended (at once on a thread that is inside a section of
-    // this port, which then keeps its own earlier view alive).
+    // see the old partners has ended. A thread inside a section of this very port does
+    // not wait for itself (see insideOwnSection).
     void waitForReaders() const;
     bool insideOwnSection() const;
 
@@ -117,9 +115,6 @@ private:
     uint32_t ownerWord_ = 0;
     int32_t flags_ = 0;
     CmStr portName_;
-
-    mutable std::atomic<uint32_t> epoch_{0};
-    mutable std::atomic<int32_t> readers_[2]{};
 };
 
 // An immutable list of partners; published whole, never changed in place.
@@ -146,9 +141,15 @@ public:
     int32_t isConnected() const override { return partner_.load(std::memory_order_acquire) ? 1 : 0; }
     PPort* getConnection(int32_t index) const override;
 
+    // The partner's handleMessage; 0 when unconnected.
+    intptr_t forwardMessage(FMessage* message) override;
+
 protected:
     PPort* loadPartner() const { return partner_.load(std::memory_order_acquire); }
     void setPartner(PPort* port);
+    // Calls visit(partner) inside a read section when there is a partner.
+    template <class Visit>
+    void visitPartner(Visit visit);
 
 private:
     std::atomic<PPort*> partner_{nullptr}; // not counted
@@ -170,9 +171,15 @@ public:
     int32_t isConnected() const override;
     PPort* getConnection(int32_t index) const override;
 
+    // Every partner's handleMessage; 1 when one of them handled it.
+    intptr_t forwardMessage(FMessage* message) override;
+
 protected:
     // The array a walk uses; valid while the caller's ReadSection lasts. Null when empty.
     const PPartnerArray* loadPartners() const { return partners_.load(std::memory_order_acquire); }
+    // Calls visit(partner) in list order inside a read section until it answers false.
+    template <class Visit>
+    void visitPartners(Visit visit);
 
 private:
     bool addPartner(PPort* port);
@@ -193,7 +200,6 @@ public:
     CmObject* clone() const override { return new PInput(*this); }
 
     bool notifySources(intptr_t arg) override;
-    intptr_t forwardMessage(FMessage* message) override;
     intptr_t querySources() override;
     intptr_t querySourcesWith(intptr_t arg) override;
 };
@@ -207,7 +213,6 @@ public:
     CmObject* clone() const override { return new POutput(*this); }
 
     intptr_t flushEvents(CmObject* source) override;
-    intptr_t forwardMessage(FMessage* message) override;
     // The partner's answer; 0 when unconnected.
     intptr_t sendEvent(CmObject* event) override;
 };
@@ -221,7 +226,6 @@ public:
     CmObject* clone() const override { return new PMultiInput(*this); }
 
     bool notifySources(intptr_t arg) override;
-    intptr_t forwardMessage(FMessage* message) override;
     intptr_t querySources() override;
     intptr_t querySourcesWith(intptr_t arg) override;
 };
@@ -235,7 +239,6 @@ public:
     CmObject* clone() const override { return new PMultiOutput(*this); }
 
     intptr_t flushEvents(CmObject* source) override;
-    intptr_t forwardMessage(FMessage* message) override;
     // Every partner in list order; answers the last partner's answer (0 when none).
     intptr_t sendEvent(CmObject* event) override;
 };

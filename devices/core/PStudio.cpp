@@ -114,7 +114,7 @@ bool PStudio::isNameTaken(const CmStr& name, const PDevice* except) const
     return false;
 }
 
-void PStudio::makeUniqueName(PDevice* device, const char* name) const
+CmStr PStudio::uniqueName(const char* name) const
 {
     const CmStr base(name ? name : "");
     CmStr candidate(base);
@@ -124,7 +124,7 @@ void PStudio::makeUniqueName(PDevice* device, const char* name) const
         suffix.format(" %d", n);
         candidate += suffix;
     }
-    device->setName(candidate.text());
+    return candidate;
 }
 
 void PStudio::announceTree()
@@ -141,7 +141,7 @@ int32_t PStudio::addDevice(PDevice* device, uint32_t flags)
         return 1;
     const CmStr name(device->FNode::getName());
     if (isNameTaken(name, nullptr))
-        makeUniqueName(device, name.text());
+        device->setName(uniqueName(name.text()).text());
     devices_.push_back({device, flags});
     if (tree_ && tree_->getRootNode()) {
         FNode::setParent(device, tree_->getRootNode());
@@ -193,14 +193,7 @@ void PStudio::renameDevice(PDevice* device, const char* name)
 {
     if (!device)
         return;
-    const CmStr base(name ? name : "");
-    CmStr candidate(base);
-    for (int32_t n = 2; isNameTaken(candidate, nullptr) && n <= FNode::kMaxNameNumber; ++n) {
-        candidate = base;
-        CmStr suffix;
-        suffix.format(" %d", n);
-        candidate += suffix;
-    }
+    const CmStr candidate = uniqueName(name);
     const CmStr current(device->FNode::getName());
     for (PConnection* connection : connections_)
         if (connection->target.deviceName.compare(current) == 0)

@@ -133,7 +133,8 @@ public:
     static void resetGlobal();
 
 private:
-    void makeUniqueName(PDevice* device, const char* name) const;
+    // The name, or the name and " 2", " 3", ... that no listed device has.
+    CmStr uniqueName(const char* name) const;
     bool isNameTaken(const CmStr& name, const PDevice* except) const;
     void resolve(PConnection& connection);
     void announceTree();
