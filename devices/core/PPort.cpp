@@ -37,15 +37,9 @@ FIDSet*& identifierSet()
 // the partners in, makes the swap visible to every thread at once (a process-wide
 // barrier), then waits for each slot that was inside a section to move on. Slots are
 // never freed; a thread that ends gives its slot back for the next one.
-constexpr int32_t kTrackedSections = 32;
-
-struct ReaderSlot {
-    std::atomic<uint64_t> sequence{0};
-    std::atomic<bool> taken{false};
-    bool fence = false; // no expedited barrier: the reader fences its own entry
-    int32_t depth = 0;
-    const PPort* ports[kTrackedSections] = {};
-};
+using portsections::kTrackedSections;
+using portsections::ReaderSlot;
+using portsections::tSlot;
 
 struct ReaderRegistry {
     std::mutex lock;
@@ -96,8 +90,6 @@ ReaderRegistry& readers()
     return *registry;
 }
 
-thread_local ReaderSlot* tSlot = nullptr;
-
 // Gives the slot back when the thread ends.
 struct SlotReturn {
     ~SlotReturn()
@@ -108,15 +100,6 @@ struct SlotReturn {
 };
 thread_local SlotReturn tSlotReturn;
 
-ReaderSlot& currentSlot()
-{
-    if (!tSlot) {
-        tSlot = readers().take();
-        (void)&tSlotReturn; // makes the thread's return record exist
-    }
-    return *tSlot;
-}
-
 const FClassAllowList& portArchiveAllowList()
 {
     static const FClassAllowList list{"PInput", "POutput", "PMultiInput", "PMultiOutput", "CmString"};
@@ -124,6 +107,15 @@ const FClassAllowList& portArchiveAllowList()
 }
 
 } // namespace
+
+constinit thread_local portsections::ReaderSlot* portsections::tSlot = nullptr;
+
+portsections::ReaderSlot& portsections::takeSlot()
+{
+    tSlot = readers().take();
+    (void)&tSlotReturn; // makes the thread's return record exist
+    return *tSlot;
+}
 
 // --- PPort ---------------------------------------------------------------------------------
 
@@ -213,29 +205,6 @@ bool PPort::isConnectedTo(const PPort* port) const
         if (getConnection(i) == port)
             return true;
     return false;
-}
-
-PPort::ReadSection::ReadSection(const PPort& port)
-{
-    ReaderSlot& slot = currentSlot();
-    if (slot.depth < kTrackedSections)
-        slot.ports[slot.depth] = &port;
-    if (slot.depth++ == 0) {
-        slot.sequence.store(slot.sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        // The entry must be visible before the partners are loaded; the writer's barrier
-        // orders it, unless there is none.
-        if (slot.fence)
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-        else
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-    }
-}
-
-PPort::ReadSection::~ReadSection()
-{
-    ReaderSlot& slot = *tSlot;
-    if (--slot.depth == 0)
-        slot.sequence.store(slot.sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 bool PPort::insideOwnSection() const

@@ -21,6 +21,23 @@ namespace lumetra {
 class FClassFilter;
 class FMessage;
 class PDevice;
+class PPort;
+
+namespace portsections {
+// One thread's read-section state: the sequence is odd while the thread is inside a
+// section; the ports are those whose sections it is in, innermost last.
+constexpr int32_t kTrackedSections = 32;
+struct ReaderSlot {
+    std::atomic<uint64_t> sequence{0};
+    std::atomic<bool> taken{false};
+    bool fence = false; // no process-wide barrier: the reader fences its own entry
+    int32_t depth = 0;
+    const PPort* ports[kTrackedSections] = {};
+};
+extern constinit thread_local ReaderSlot* tSlot;
+// The thread's slot, taken on its first section.
+ReaderSlot& takeSlot();
+} // namespace portsections
 
 class PPort : public GModel {
     LUMETRA_DECLARE_CLASS(PPort, GModel)
@@ -98,8 +115,29 @@ protected:
     // instead, with one process-wide memory barrier per change.
     class ReadSection {
     public:
-        explicit ReadSection(const PPort& port);
-        ~ReadSection();
+        explicit ReadSection(const PPort& port)
+        {
+            portsections::ReaderSlot* slot = portsections::tSlot;
+            if (!slot)
+                slot = &portsections::takeSlot();
+            if (slot->depth < portsections::kTrackedSections)
+                slot->ports[slot->depth] = &port;
+            if (slot->depth++ == 0) {
+                slot->sequence.store(slot->sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+                // The entry must be visible before the partners are loaded; the writer's
+                // barrier orders it, unless there is none.
+                if (slot->fence)
+                    std::atomic_thread_fence(std::memory_order_seq_cst);
+                else
+                    std::atomic_signal_fence(std::memory_order_seq_cst);
+            }
+        }
+        ~ReadSection()
+        {
+            portsections::ReaderSlot* slot = portsections::tSlot;
+            if (--slot->depth == 0)
+                slot->sequence.store(slot->sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        }
         ReadSection(const ReadSection&) = delete;
         ReadSection& operator=(const ReadSection&) = delete;
     };
