@@ -98,12 +98,14 @@ bool FBinaryArchive::writeObject(CmObject* object, bool remember)
     sizeAt -= 4;
     if (remember)
         written_.emplace(object, sizeAt); // before the body: cycles become back-references
-    object->write(*this);
+    // A body that could not be written (a full disk) fails the record, which still gets
+    // its size so that a reader can pass over it.
+    const bool written = object->write(*this);
     const int64_t end = here();
     const int64_t size = end - sizeAt - 4;
     if (end > INT32_MAX || size < 0)
         return false;
-    return seekTo(sizeAt) && fstream_->writeUInt32(uint32_t(size)) && seekTo(end);
+    return seekTo(sizeAt) && fstream_->writeUInt32(uint32_t(size)) && seekTo(end) && written;
 }
 
 bool FBinaryArchive::writeClass(const FClass* classRecord)

@@ -77,8 +77,8 @@ bool FSimpleArchive::writeObject(CmObject* object, bool remember)
         return false;
     if (remember)
         rememberIndex(object);
-    object->write(*this);
-    return true;
+    // A body that could not be written (a full disk) fails the record.
+    return object->write(*this);
 }
 
 const FClass* FSimpleArchive::readClassTag(int32_t& tag, int16_t& version)

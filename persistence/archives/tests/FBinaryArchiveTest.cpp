@@ -252,8 +252,8 @@ TEST(FBinaryArchive, AFailedObjectHeldByItsMembersIsReleasedNotDestroyed)
     next.base = 11;
     {
         FBinaryArchive out(&s, true);
-        out.writeObject(failing, true);
-        out.writeObject(&next, true);
+        EXPECT_FALSE(out.writeObject(failing, true)); // the body's failure is the record's
+        EXPECT_TRUE(out.writeObject(&next, true));
     }
     member->unlink();
     failing->release();
