@@ -189,16 +189,23 @@ bool CmContainer::readElements(FArchive& archive)
     if (!isValidMode(storedMode))
         return false;
     // A count beyond what the stream holds ends at the first record that does not come.
-    for (int32_t i = 0; i < count; ++i) {
+    bool ok = true;
+    for (int32_t i = 0; i < count && ok; ++i) {
         CmObject* element = archive.readObject("CmObject", true);
         if (!element) {
-            mode_ = storedMode;
-            return false;
+            ok = false;
+        } else if (!add(element)) {
+            // Refused (a full array, a set's duplicate): the file does not fit the
+            // container, and the reference goes back.
+            element->release();
+            ok = false;
+        } else if (storedMode == kModeNone) {
+            // This container will not count the reference readObject handed over.
+            archive.lendObject(element);
         }
-        add(element);
     }
     mode_ = storedMode;
-    return true;
+    return ok;
 }
 
 void registerContainerClasses()

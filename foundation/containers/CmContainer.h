@@ -100,7 +100,9 @@ public:
     std::ostream& printOn(std::ostream& out) const override;
     // The stored form of every container: int16 mode, int32 count, then count object
     // records (remembered). readElements adds with the mode at 0 and sets the stored mode
-    // afterwards, so that objects fresh from the archive are not retained twice.
+    // afterwards, so that objects fresh from the archive are not retained twice. An
+    // element the container refuses fails the read; in mode 0 the references read are
+    // lent to the archive (FArchive::lendObject).
     bool write(FArchive& archive) override { return writeElements(archive); }
     bool read(FArchive& archive) override { return readElements(archive); }
     bool writeElements(FArchive& archive) const;

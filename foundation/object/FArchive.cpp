@@ -1,5 +1,6 @@
 #include "foundation/object/FArchive.h"
 
+#include "foundation/object/CmObject.h"
 #include "foundation/object/FClass.h"
 
 #include <cstring>
@@ -18,7 +19,51 @@ bool FClassAllowList::allows(const FClass& record) const
     return false;
 }
 
-FArchive::~FArchive() = default;
+namespace {
+struct KeptObjects {
+    std::mutex lock;
+    std::vector<CmObject*> objects;
+};
+
+KeptObjects& keptObjects()
+{
+    static auto* kept = new KeptObjects; // never destroyed: kept objects live until exit
+    return *kept;
+}
+} // namespace
+
+// A derived archive has released its own table's references by now, so a count above 1
+// means another holder.
+FArchive::~FArchive()
+{
+    for (CmObject* object : lent_) {
+        if (object->getRetainCount() > 1) {
+            object->release();
+        } else {
+            KeptObjects& kept = keptObjects();
+            std::lock_guard guard(kept.lock);
+            kept.objects.push_back(object);
+        }
+    }
+}
+
+void FArchive::lendObject(CmObject* object)
+{
+    if (object)
+        lent_.push_back(object);
+}
+
+void FArchive::releaseKeptObjects()
+{
+    std::vector<CmObject*> objects;
+    {
+        KeptObjects& kept = keptObjects();
+        std::lock_guard guard(kept.lock);
+        objects.swap(kept.objects);
+    }
+    for (CmObject* object : objects)
+        object->release();
+}
 
 namespace {
 struct ResetHooks {

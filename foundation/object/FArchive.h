@@ -74,6 +74,14 @@ public:
     virtual int32_t getStoredClassVersion(const char* className);
     // Makes the archive release the object once more when it goes away.
     virtual bool holdObject(CmObject* object);
+    // Takes a reference that its holder does not count (a container in mode 0 that read
+    // the object). When the archive goes away the reference is released if another holder
+    // still has the object; otherwise it is kept until releaseKeptObjects, so that the
+    // object never dies under the holder that does not count it.
+    void lendObject(CmObject* object);
+    // Releases what archives kept that way; only once the holders are gone (tests, fuzz
+    // targets).
+    static void releaseKeptObjects();
     virtual bool writeClass(const FClass* classRecord) = 0;
     virtual const FClass* readClass() = 0;
 
@@ -102,6 +110,9 @@ protected:
     const FClassFilter* classFilter_ = nullptr;
     // How many object records are being read inside one another.
     int32_t depth_ = 0;
+
+private:
+    std::vector<CmObject*> lent_;
 };
 
 } // namespace lumetra

@@ -85,11 +85,23 @@ bool FBinaryArchive::writeObject(CmObject* object, bool remember)
         return false;
     if (!object)
         return fstream_->writeInt32(0);
+    // Only objects that keep a count come back through back-references.
+    remember = remember && archive_support::keepsCount(object);
     if (remember)
         if (auto known = written_.find(object); known != written_.end())
             return fstream_->writeInt32(known->second);
     const FClass* record = object->getClassInfo();
-    if (!record || !writeClassHeader(*record))
+    if (!record || (!remember && !enterUncounted(object)))
+        return false;
+    const bool ok = writeRecord(object, *record, remember);
+    if (!remember)
+        leaveUncounted();
+    return ok;
+}
+
+bool FBinaryArchive::writeRecord(CmObject* object, const FClass& record, bool remember)
+{
+    if (!writeClassHeader(record))
         return false;
     // The size field, patched once the body is written.
     int32_t sizeAt;

@@ -15,4 +15,13 @@ bool FStreamArchive::writeString(const CmStr& text) { return text.write(*this); 
 
 bool FStreamArchive::readString(CmStr& text) { return text.read(*this); }
 
+bool FStreamArchive::enterUncounted(const CmObject* object)
+{
+    for (const CmObject* open : uncounted_)
+        if (open == object)
+            return false;
+    uncounted_.push_back(object);
+    return true;
+}
+
 } // namespace lumetra
