@@ -140,6 +140,8 @@ void CmContainer::releaseElement(CmObject* element) const
         element->release();
 }
 
+bool CmContainer::givesBack(Mode mode, const CmObject*) const { return mode != kModeNone; }
+
 void CmContainer::retainElement(CmObject* element) const
 {
     if (element && mode_ == kModeShared)
@@ -194,12 +196,13 @@ bool CmContainer::readElements(FArchive& archive)
         CmObject* element = archive.readObject("CmObject", true);
         if (!element) {
             ok = false;
-        } else if (!add(element)) {
-            // Refused (a full array, a set's duplicate): the file does not fit the
-            // container, and the reference goes back.
+        } else if (element == this || !add(element)) {
+            // Refused (a full array, a set's duplicate), or the container itself, which it
+            // would keep alive for ever: the file does not fit the container, and the
+            // reference goes back.
             element->release();
             ok = false;
-        } else if (storedMode == kModeNone) {
+        } else if (!givesBack(storedMode, element)) {
             // This container will not count the reference readObject handed over.
             archive.lendObject(element);
         }

@@ -123,6 +123,10 @@ public:
     static bool isValidMode(int32_t mode) { return mode >= kModeNone && mode <= kModeShared; }
 
 protected:
+    // Whether the container, in this mode, releases or destroys the element when it
+    // leaves: then the reference an archive handed over on reading is the container's;
+    // otherwise it is lent to the archive. Modes 1 and 2 here.
+    virtual bool givesBack(Mode mode, const CmObject* element) const;
     // What copyFrom and addAll put into this container for one of the source's elements:
     // a clone in mode 1, the element itself otherwise; null to leave it out. The caller
     // holds a clone's reference until the container accepts it.

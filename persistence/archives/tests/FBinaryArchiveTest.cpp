@@ -374,6 +374,24 @@ TEST(FBinaryArchive, ASetHoldingAnObjectTwiceFailsToRead)
     }
 }
 
+// A container stored as its own element would keep itself alive for ever: refused.
+TEST(FBinaryArchive, AContainerHoldingItselfFailsToRead)
+{
+    FMemoryStream s;
+    {
+        CmLinkedList self;
+        self.add(&self);
+        self.setOwnershipMode(CmContainer::kModeOwned); // as stored; it never releases here
+        FBinaryArchive out(&s, true);
+        ASSERT_TRUE(out.writeObject(&self, true));
+        self.setOwnershipMode(CmContainer::kModeNone);
+    }
+    s.rewind();
+    FBinaryArchive in(&s, false);
+    EXPECT_EQ(in.readObject("CmLinkedList", true), nullptr);
+    EXPECT_EQ(in.getError(), kArchiveObjectReadFailed);
+}
+
 TEST(FBinaryArchive, HoldCountsAndClassRecords)
 {
     FMemoryStream s;
