@@ -53,6 +53,24 @@ void FArchive::lendObject(CmObject* object)
         lent_.push_back(object);
 }
 
+bool FArchive::readBody(CmObject* object)
+{
+    ++depth_;
+    reading_.push_back(object);
+    const bool ok = object->read(*this);
+    reading_.pop_back();
+    --depth_;
+    return ok;
+}
+
+bool FArchive::isBeingRead(const CmObject* object) const
+{
+    for (const CmObject* open : reading_)
+        if (open == object)
+            return true;
+    return false;
+}
+
 void FArchive::releaseKeptObjects()
 {
     std::vector<CmObject*> objects;

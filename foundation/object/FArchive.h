@@ -82,6 +82,10 @@ public:
     // Releases what archives kept that way; only once the holders are gone (tests, fuzz
     // targets).
     static void releaseKeptObjects();
+    // True while the object's own data is being read, so that it encloses what is read
+    // now: a holder that gives back what it holds must not hold it, or each would keep
+    // the other alive for ever.
+    bool isBeingRead(const CmObject* object) const;
     virtual bool writeClass(const FClass* classRecord) = 0;
     virtual const FClass* readClass() = 0;
 
@@ -111,8 +115,12 @@ protected:
     // How many object records are being read inside one another.
     int32_t depth_ = 0;
 
+    // The object's own read, one level deeper (readers call it for every object's data).
+    bool readBody(CmObject* object);
+
 private:
     std::vector<CmObject*> lent_;
+    std::vector<const CmObject*> reading_;
 };
 
 } // namespace lumetra

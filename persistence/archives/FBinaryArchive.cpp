@@ -352,9 +352,7 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         addObjectEntry({sizeAt, archive_support::tableReference(object), 0});
     const int32_t savedVersion = classVersion_;
     classVersion_ = header.version;
-    ++depth_;
-    const bool ok = object->read(*this);
-    --depth_;
+    const bool ok = readBody(object);
     classVersion_ = savedVersion;
     if (here() != bodyStart + int64_t(header.size))
         skipBody(bodyStart, header.size);

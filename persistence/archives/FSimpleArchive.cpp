@@ -180,9 +180,7 @@ CmObject* FSimpleArchive::readObject(const char* expectedClassName, bool remembe
         return nullptr;
     const int32_t savedVersion = classVersion_;
     classVersion_ = version;
-    ++depth_;
-    const bool ok = object->read(*this);
-    --depth_;
+    const bool ok = readBody(object);
     classVersion_ = savedVersion;
     if (!ok) {
         // The slot is cleared so that no later back-reference reaches the failed object;

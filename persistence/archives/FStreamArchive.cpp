@@ -9,7 +9,7 @@ FStreamArchive::FStreamArchive(FStream* stream, bool writing) : FArchive(stream,
 
 bool FStreamArchive::writeContents(CmObject* object) { return object && object->write(*this); }
 
-bool FStreamArchive::readContents(CmObject* object) { return object && object->read(*this); }
+bool FStreamArchive::readContents(CmObject* object) { return object && readBody(object); }
 
 bool FStreamArchive::writeString(const CmStr& text) { return text.write(*this); }
 

@@ -374,22 +374,51 @@ TEST(FBinaryArchive, ASetHoldingAnObjectTwiceFailsToRead)
     }
 }
 
-// A container stored as its own element would keep itself alive for ever: refused.
-TEST(FBinaryArchive, AContainerHoldingItselfFailsToRead)
+// A container stored as its own element, or holding one that encloses it, would keep
+// itself alive for ever: refused, whether it gives its elements back or holds them shared.
+TEST(FBinaryArchive, AContainerHoldingItselfOrAnEnclosingOneFailsToRead)
 {
+    for (CmContainer::Mode mode : {CmContainer::kModeOwned, CmContainer::kModeShared}) {
+        for (bool direct : {true, false}) {
+            FMemoryStream s;
+            {
+                CmLinkedList outer, inner;
+                outer.add(direct ? static_cast<CmObject*>(&outer) : &inner);
+                inner.add(&outer);
+                // As stored; they never give back anything here.
+                outer.setOwnershipMode(mode);
+                inner.setOwnershipMode(mode);
+                FBinaryArchive out(&s, true);
+                ASSERT_TRUE(out.writeObject(&outer, true));
+                outer.setOwnershipMode(CmContainer::kModeNone);
+                inner.setOwnershipMode(CmContainer::kModeNone);
+            }
+            s.rewind();
+            FBinaryArchive in(&s, false);
+            EXPECT_EQ(in.readObject("CmLinkedList", true), nullptr) << mode << direct;
+            EXPECT_EQ(in.getError(), kArchiveObjectReadFailed);
+        }
+    }
+    // Held by a container that does not count its elements, the enclosing one is fine.
     FMemoryStream s;
     {
-        CmLinkedList self;
-        self.add(&self);
-        self.setOwnershipMode(CmContainer::kModeOwned); // as stored; it never releases here
+        CmLinkedList outer, inner;
+        outer.add(&inner);
+        inner.add(&outer);
+        outer.setOwnershipMode(CmContainer::kModeOwned);
         FBinaryArchive out(&s, true);
-        ASSERT_TRUE(out.writeObject(&self, true));
-        self.setOwnershipMode(CmContainer::kModeNone);
+        ASSERT_TRUE(out.writeObject(&outer, true));
+        outer.setOwnershipMode(CmContainer::kModeNone);
     }
     s.rewind();
-    FBinaryArchive in(&s, false);
-    EXPECT_EQ(in.readObject("CmLinkedList", true), nullptr);
-    EXPECT_EQ(in.getError(), kArchiveObjectReadFailed);
+    {
+        FBinaryArchive in(&s, false);
+        FAutoRelease back(in.readObject("CmLinkedList", true));
+        ASSERT_NE(back.get(), nullptr);
+        auto* inner = static_cast<CmContainer*>(static_cast<CmContainer*>(back.get())->at(0));
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->at(0), back.get());
+    }
 }
 
 TEST(FBinaryArchive, HoldCountsAndClassRecords)
