@@ -11,6 +11,9 @@ void registerAudioFormatClasses();
 void registerSampleRateConverterClasses();
 void registerAudioConverterClasses();
 void registerAudioAccessorClasses();
+void registerAudioFileHandlerClasses();
+void registerMetaHandlerClasses();
+void registerAudioFileClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
@@ -21,6 +24,9 @@ RegistrationTable& audioRegistrationTable()
                                        &registerSampleRateConverterClasses,
                                        &registerAudioConverterClasses,
                                        &registerAudioAccessorClasses,
+                                       &registerAudioFileHandlerClasses,
+                                       &registerMetaHandlerClasses,
+                                       &registerAudioFileClasses,
                                    });
     return table;
 }

@@ -36,7 +36,9 @@ AudioStream::~AudioStream()
         path_->release();
 }
 
-bool AudioStream::setPath(FPath* path)
+bool AudioStream::setPath(FPath* path) { return storePath(path); }
+
+bool AudioStream::storePath(FPath* path)
 {
     if (path == path_)
         return true;
@@ -71,7 +73,7 @@ bool AudioStream::isEqual(const CmObject* other) const
 bool AudioStream::read(FArchive& archive)
 {
     CmObject* object = archive.readObject("FPath", false);
-    setPath(static_cast<FPath*>(object));
+    storePath(static_cast<FPath*>(object));
     if (object)
         object->release();
     setStreamFlag(kFresh, false);
@@ -97,13 +99,13 @@ bool AudioStream::loadAttributes(FAttributes& attributes)
         FNPath native;
         if (attributes.restoreMember("Path", &native)) {
             auto* path = new FNPath(native);
-            setPath(path);
+            storePath(path);
             path->release();
             return true;
         }
     }
     if (CmObject* object = attributes.getObject("FPath", "FPath"))
-        setPath(static_cast<FPath*>(object));
+        storePath(static_cast<FPath*>(object));
     return true;
 }
 

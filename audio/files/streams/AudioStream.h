@@ -107,6 +107,9 @@ public:
     bool isValid() override { return true; }
 
 protected:
+    // Replaces the path without what a kind of stream does on setPath (reading a stored
+    // stream, where the kind decides afterwards).
+    bool storePath(FPath* path);
     void setStreamFlag(uint32_t flag, bool on)
     {
         streamFlags_ = on ? (streamFlags_ | flag) : (streamFlags_ & ~flag);
