@@ -215,7 +215,7 @@ int64_t AudioAccessor::readFrames(int64_t count, void* buffer)
     return result;
 }
 
-int64_t AudioAccessor::readConverted(int64_t count, uint8_t* out)
+int64_t AudioAccessor::readConverted(int64_t count, uint8_t* caller)
 {
     AudioConverter* converter = getConverter();
     converter->setSourceFormat(*stream_);
@@ -224,6 +224,25 @@ int64_t AudioAccessor::readConverted(int64_t count, uint8_t* out)
     const int64_t targetBytes = bytesPerFrame_;
     if (streamBytes < 1 || targetBytes < 1)
         return -1;
+    // A split target is one block per channel over the whole count, while the stream is
+    // converted in pieces: the pieces are made interleaved and split at the end.
+    AudioSampleFormat target = converter->getTargetFormat();
+    const bool split = target.isSplit();
+    if (split) {
+        target.layout = 0;
+        converter->setTargetFormat(target);
+    }
+    uint8_t* out = split ? grow(layout_, count * targetBytes) : caller;
+    const int64_t result = readPieces(count, out, *converter, streamBytes, targetBytes);
+    if (split && result > 0)
+        splitFrames(out, caller, result, numChannels_, targetBytes / numChannels_, false);
+    return result;
+}
+
+int64_t AudioAccessor::readPieces(int64_t count, uint8_t* out, AudioConverter& conversion, int64_t streamBytes,
+                                  int64_t targetBytes)
+{
+    AudioConverter* converter = &conversion;
     int64_t delivered = 0;
     if (!ratesDiffer()) {
         while (delivered < count) {
@@ -307,6 +326,16 @@ int64_t AudioAccessor::writeConverted(int64_t count, const uint8_t* in, bool isL
     const int64_t sourceBytes = bytesPerFrame_;
     if (streamBytes < 1 || sourceBytes < 1)
         return -1;
+    // The caller's split blocks span the whole count: they are interleaved first, so that
+    // each piece holds whole frames.
+    AudioSampleFormat sourceFormat = converter->getSourceFormat();
+    if (sourceFormat.isSplit() && count > 0) {
+        sourceFormat.layout = 0;
+        converter->setSourceFormat(sourceFormat);
+        uint8_t* frames = grow(layout_, count * sourceBytes);
+        splitFrames(in, frames, count, numChannels_, sourceBytes / numChannels_, true);
+        in = frames;
+    }
     int64_t written = 0;
     int64_t consumed = 0;
     // The converter works in its source buffer, so each piece of the caller's is copied.
@@ -335,6 +364,17 @@ int64_t AudioAccessor::writeConverted(int64_t count, const uint8_t* in, bool isL
             break;
     } while (consumed < count || (isLast && converter->hasPendingOutput()));
     return written;
+}
+
+void AudioAccessor::splitFrames(const uint8_t* in, uint8_t* out, int64_t frames, int32_t channels, int32_t bytes,
+                                bool gather)
+{
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channels; ++c) {
+            const int64_t block = (int64_t(c) * frames + f) * bytes;
+            const int64_t frame = (f * channels + c) * bytes;
+            std::memcpy(out + (gather ? frame : block), in + (gather ? block : frame), size_t(bytes));
+        }
 }
 
 void registerAudioAccessorClasses()

@@ -91,7 +91,12 @@ private:
     // The stream rate over the target rate, in single precision.
     float positionRatio() const;
     bool ratesDiffer() const;
-    int64_t readConverted(int64_t count, uint8_t* out);
+    int64_t readConverted(int64_t count, uint8_t* caller);
+    int64_t readPieces(int64_t count, uint8_t* out, AudioConverter& converter, int64_t streamBytes,
+                       int64_t targetBytes);
+    // Between one block per channel and interleaved frames (gather: blocks to frames).
+    static void splitFrames(const uint8_t* in, uint8_t* out, int64_t frames, int32_t channels, int32_t bytes,
+                            bool gather);
     int64_t writeConverted(int64_t count, const uint8_t* in, bool isLast);
     uint8_t* grow(std::vector<uint8_t>& buffer, int64_t bytes);
     void dropCarry();
@@ -111,6 +116,8 @@ private:
     int16_t bigEndian_ = 1;
     // Stream-format frames during a conversion.
     std::vector<uint8_t> scratch_;
+    // Interleaved frames of a split target or source.
+    std::vector<uint8_t> layout_;
     // Target-format frames of a rate change: those made, those already delivered.
     std::vector<uint8_t> carry_;
     int64_t carryFrames_ = 0;

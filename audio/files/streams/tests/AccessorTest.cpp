@@ -267,6 +267,60 @@ TEST(AudioAccessorTest, WritesConvertWithoutTouchingTheCallersFrames)
     stream->release();
 }
 
+TEST(AudioAccessorTest, SplitTargetsAndSourcesSpanTheWholeCount)
+{
+    constexpr int64_t kFrames = 70000; // more than one conversion piece
+    MemoryTestStream* stream = newStream(44100, 2, 0);
+    std::vector<int16_t> samples(2 * kFrames);
+    for (int64_t i = 0; i < kFrames; ++i) {
+        samples[size_t(2 * i)] = int16_t(i & 0x7FFF);
+        samples[size_t(2 * i + 1)] = int16_t(-(i & 0x7FFF));
+    }
+    stream->setSamples16(samples);
+    const auto sample = [](const std::vector<uint8_t>& b, int64_t index) {
+        return int16_t(uint16_t(b[size_t(2 * index)] << 8 | b[size_t(2 * index + 1)]));
+    };
+    {
+        AudioAccessor accessor(stream, 0, 0);
+        accessor.setFormatTag(1);
+        std::vector<uint8_t> out(size_t(kFrames) * 4);
+        ASSERT_EQ(accessor.readFrames(kFrames, out.data()), kFrames);
+        EXPECT_EQ(sample(out, 69999), int16_t(69999 & 0x7FFF));      // left block, last frame
+        EXPECT_EQ(sample(out, kFrames), 0);                          // right block, first frame
+        EXPECT_EQ(sample(out, 2 * kFrames - 1), -(69999 & 0x7FFF)); // right block, last frame
+        // With a rate change as well: each channel keeps its own level.
+        accessor.setPosition(0);
+        stream->setSamples16(std::vector<int16_t>(samples.size(), 0));
+        for (int64_t i = 0; i < kFrames; ++i)
+            samples[size_t(2 * i)] = 1000, samples[size_t(2 * i + 1)] = -1000;
+        stream->setSamples16(samples);
+        accessor.setSampleRate(48000);
+        std::vector<uint8_t> resampled(4800 * 4);
+        ASSERT_EQ(accessor.readFrames(4800, resampled.data()), 4800);
+        EXPECT_NEAR(sample(resampled, 4000), 1000, 2);
+        EXPECT_NEAR(sample(resampled, 4800 + 4000), -1000, 2);
+    }
+    stream->release();
+
+    auto* target = new MemoryTestStream;
+    target->channels = 2;
+    target->bytesPerFrame = 4;
+    {
+        AudioAccessor accessor(target, AudioAccessor::kWrite, 0);
+        accessor.setFormatTag(1);
+        std::vector<uint8_t> split(size_t(kFrames) * 4);
+        for (int64_t i = 0; i < kFrames; ++i) {
+            split[size_t(2 * i + 1)] = uint8_t(i);                 // left block
+            split[size_t(2 * (kFrames + i) + 1)] = uint8_t(i + 1); // right block
+        }
+        ASSERT_EQ(accessor.writeFrames(kFrames, split.data(), true), kFrames);
+    }
+    ASSERT_EQ(target->frames(), kFrames);
+    EXPECT_EQ(target->bytes[size_t(4 * 69999 + 1)], uint8_t(69999));
+    EXPECT_EQ(target->bytes[size_t(4 * 69999 + 3)], uint8_t(70000));
+    target->release();
+}
+
 TEST(AudioStreamTest, BaseAnswers)
 {
     struct Bare : AudioStream {
