@@ -1,6 +1,7 @@
 // The sequencer application's entry point.
 
 #include "foundation/components/ComponentsRegistration.h"
+#include "foundation/components/FComponentScanner.h"
 #include "foundation/components/FModuleProbe.h"
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/object/FApplicationHost.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv)
     // The translator loads first, so that every text shown afterwards is translated.
     lumetra::UTranslator::instance().load();
     lumetra::FDefaultPool::load("Defaults", "Lumetra", 1);
+    // The plug-in modules of the Components folder, from the settings' cache where they
+    // did not change.
+    lumetra::FComponentScanner::instance().scan();
 
     // No windows yet: a headless host runs the start-up hooks and the shut-down hooks.
     lumetra::FHeadlessHost host;

@@ -188,8 +188,11 @@ bool FComponentScanner::readAvailability(const char* category, const char* name)
 {
     CmStr section;
     section.format(kAvailabilityFormat, category ? category : "");
+    // Reading makes no section: only storing the choice does.
+    const FDefaults* stored = FDefaultPool::getSection(section.text(), 0, false);
     int32_t value = 1;
-    FDefaultPool::lookupInt(section.text(), name, value);
+    if (stored)
+        stored->lookupInt(name, value);
     return value != 0;
 }
 

@@ -55,6 +55,7 @@ void FModuleScanner::setFolder(const FNPath& folder)
 void FModuleScanner::resetModules()
 {
     modules_.removeAll();
+    known_.clear();
     if (folder_)
         folder_->release();
     folder_ = nullptr;
@@ -116,6 +117,25 @@ uint32_t FModuleScanner::modificationTime(const FModuleBase* module)
     return newest > 0 ? uint32_t(uint64_t(newest)) : 0;
 }
 
+std::string FModuleScanner::pathKey(const FModuleBase* module)
+{
+    const FPath* path = module->getPath();
+    if (!path)
+        return {};
+    std::string key = path->fullPath().text();
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return key;
+}
+
+void FModuleScanner::addModule(FModuleBase* module)
+{
+    modules_.add(module);
+    if (module->getPath() && module->getPath()->isA("FNPath"))
+        known_.insert(pathKey(module));
+}
+
 bool FModuleScanner::tryCache(FModuleBase* module)
 {
     CmStr sectionName;
@@ -126,7 +146,7 @@ bool FModuleScanner::tryCache(FModuleBase* module)
     const uint32_t stored = uint32_t(section->getInt("LastModified"));
     const uint32_t current = modificationTime(module);
     if (stored >= current && registerFromCache(section, module)) {
-        modules_.add(module);
+        addModule(module);
         return true;
     }
     FDefaultPool::removeSection(sectionName.text(), kSectionVersion);
@@ -146,7 +166,7 @@ bool FModuleScanner::scanModule(FModuleBase* module)
         return false;
     }
     section->setInt("LastModified", int32_t(modificationTime(module)));
-    modules_.add(module);
+    addModule(module);
     return true;
 }
 
@@ -165,7 +185,11 @@ int32_t FModuleScanner::scanFolder(const FNPath& folder)
         if (!module)
             continue;
         module->setLoadRoot(root);
-        if (modules_.contains(module)) {
+        // Known modules go before any cache or bundle access. Native paths are equal when
+        // their upper-cased texts are, so the list need not be searched for them.
+        const FPath* path = module->getPath();
+        const bool native = path && path->isA("FNPath");
+        if (native ? known_.count(pathKey(module)) != 0 : modules_.contains(module)) {
             module->release();
             continue;
         }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/text/CmStr.h"
@@ -69,8 +70,12 @@ protected:
 private:
     bool tryCache(FModuleBase* module);
     bool scanModule(FModuleBase* module);
+    void addModule(FModuleBase* module);
+    // What makes two modules' paths equal: the full path with ASCII letters upper-cased.
+    static std::string pathKey(const FModuleBase* module);
 
     CmLinkedList modules_; // owned FModuleBase
+    std::unordered_set<std::string> known_; // pathKey of every module in the list
     CmStr name_;
     mutable FNPath* folder_ = nullptr;
 };

@@ -87,6 +87,14 @@ CmUnknownInterface* FHostClassEntry::createByUID(const uint8_t* classId)
     return create(&HostClassLists::classes, classId);
 }
 
+int32_t FHostClassEntry::createInstance(const uint8_t* classId, void** object)
+{
+    if (!object)
+        return kCmResultInvalidArgument;
+    *object = createByUID(classId);
+    return *object ? kCmResultOk : kCmResultFalse;
+}
+
 CmUnknownInterface* FHostClassEntry::createSecondByUID(const UniqueID& classId)
 {
     return createSecondByUID(classId.getBytes());

@@ -50,6 +50,9 @@ public:
     // entry matches or the identifier is null.
     static CmUnknownInterface* createByUID(const UniqueID& classId);
     static CmUnknownInterface* createByUID(const uint8_t* classId);
+    // The create-instance operation of the interfaces handed to components: 0 with the
+    // new interface in *object, 1 with null when no entry makes one, 2 without object.
+    static int32_t createInstance(const uint8_t* classId, void** object);
     static CmUnknownInterface* createSecondByUID(const UniqueID& classId);
     static CmUnknownInterface* createSecondByUID(const uint8_t* classId);
     static CmUnknownInterface* createStreamerByUID(const UniqueID& classId) { return createSecondByUID(classId); }

@@ -9,6 +9,10 @@ namespace lumetra {
 void registerGeometryClasses();
 void registerColorClasses();
 void registerDrawAttributeClasses();
+void registerPaletteClasses();
+void registerColorSpaceClasses();
+void registerColorSetClasses();
+void registerDrawPortClasses();
 
 RegistrationTable& drawRegistrationTable()
 {
@@ -17,6 +21,10 @@ RegistrationTable& drawRegistrationTable()
                                        &registerGeometryClasses,
                                        &registerColorClasses,
                                        &registerDrawAttributeClasses,
+                                       &registerPaletteClasses,
+                                       &registerColorSpaceClasses,
+                                       &registerColorSetClasses,
+                                       &registerDrawPortClasses,
                                    });
     return table;
 }

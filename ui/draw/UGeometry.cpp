@@ -6,7 +6,6 @@
 #include "persistence/attributes/FAttributes.h"
 #include "platform/raster/Geometry.h"
 
-#include <cmath>
 #include <limits>
 #include <new>
 #include <ostream>
@@ -19,15 +18,6 @@ namespace {
 int16_t toPlatformCoordinate(int32_t v)
 {
     return int16_t(std::clamp(v, kPlatformCoordinateMin, kPlatformCoordinateMax));
-}
-
-// A clipped coordinate, truncated toward zero; the clamp only keeps a value that rounding
-// pushed past the 32-bit range defined.
-int32_t truncateCoordinate(double v)
-{
-    constexpr double lo = double(std::numeric_limits<int32_t>::min());
-    constexpr double hi = double(std::numeric_limits<int32_t>::max());
-    return int32_t(std::clamp(v, lo, hi));
 }
 
 } // namespace
@@ -154,51 +144,6 @@ void URect::center(const URect& outer)
 {
     moveTo(UPoint(outer.left + (outer.getWidth() - getWidth()) / 2,
                   outer.top + (outer.getHeight() - getHeight()) / 2));
-}
-
-bool URect::clipLine(UPoint& p1, UPoint& p2) const
-{
-    int32_t code1 = outcode(p1);
-    int32_t code2 = outcode(p2);
-    if ((code1 | code2) == 0)
-        return true;
-    if (code1 & code2)
-        return false;
-
-    // A vertical segment has no slope: its x stays and its ends are pulled to the edges it
-    // crosses (the draw devices draw such lines without clipping).
-    const bool vertical = p1.x == p2.x;
-    const double m = vertical ? 0.0 : double(p2.y - p1.y) / double(p2.x - p1.x);
-    const double b = double(p1.y) - m * double(p1.x);
-
-    // Each move puts the point on an edge, so a point needs at most one move per edge;
-    // more can only come from rounding and end the clip as a miss.
-    auto clipPoint = [&](UPoint& p, int32_t& code, int32_t other) {
-        for (int moves = 0; code != 0; ++moves) {
-            if (moves == 4)
-                return false;
-            if (code & kBelow) {
-                p.x = vertical ? p.x : truncateCoordinate((double(bottom) - b) / m);
-                p.y = bottom;
-            } else if (code & kAbove) {
-                p.x = vertical ? p.x : truncateCoordinate((double(top) - b) / m);
-                p.y = top;
-            } else if (code & kRightOf) {
-                p.y = truncateCoordinate(m * double(right) + b);
-                p.x = right;
-            } else {
-                p.y = truncateCoordinate(m * double(left) + b);
-                p.x = left;
-            }
-            code = outcode(p);
-            if (code & other)
-                return false;
-        }
-        return true;
-    };
-    if (!clipPoint(p1, code1, code2))
-        return false;
-    return clipPoint(p2, code2, code1);
 }
 
 void URect::toPlatformRect(raster::Rect& out) const

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace lumetra {
@@ -188,6 +189,59 @@ public:
 };
 
 inline bool UPoint::isInside(const URect& rect) const { return rect.pointInside(*this); }
+
+// Inline: the draw devices clip every sloped line they draw.
+inline bool URect::clipLine(UPoint& p1, UPoint& p2) const
+{
+    int32_t code1 = outcode(p1);
+    int32_t code2 = outcode(p2);
+    if ((code1 | code2) == 0)
+        return true;
+    if (code1 & code2)
+        return false;
+
+    // A vertical segment has no slope: its x stays and its ends are pulled to the edges it
+    // crosses (the draw devices draw such lines without clipping).
+    if (p1.x == p2.x) {
+        p1.y = std::max(std::min(p1.y, bottom), top);
+        p2.y = std::max(std::min(p2.y, bottom), top);
+        return true;
+    }
+    const double m = double(p2.y - p1.y) / double(p2.x - p1.x);
+    const double b = double(p1.y) - m * double(p1.x);
+    // Truncated toward zero; the clamp only keeps a value that rounding pushed past the
+    // 32-bit range defined.
+    auto truncate = [](double v) {
+        return int32_t(std::clamp(v, double(std::numeric_limits<int32_t>::min()),
+                                  double(std::numeric_limits<int32_t>::max())));
+    };
+    // Each move puts the point on an edge, so a point needs at most one move per edge;
+    // more can only come from rounding and end the clip as a miss.
+    auto clipPoint = [&](UPoint& p, int32_t code, int32_t other) {
+        for (int moves = 0; code != 0; ++moves) {
+            if (moves == 4)
+                return false;
+            if (code & kBelow) {
+                p.x = truncate((double(bottom) - b) / m);
+                p.y = bottom;
+            } else if (code & kAbove) {
+                p.x = truncate((double(top) - b) / m);
+                p.y = top;
+            } else if (code & kRightOf) {
+                p.y = truncate(m * double(right) + b);
+                p.x = right;
+            } else {
+                p.y = truncate(m * double(left) + b);
+                p.x = left;
+            }
+            code = outcode(p);
+            if (code & other)
+                return false;
+        }
+        return true;
+    };
+    return clipPoint(p1, code1, code2) && clipPoint(p2, code2, 0);
+}
 
 // A growable list of points (x, y pairs of int32 values) with the bounds of every point
 // added. The bounds' right and bottom are the largest coordinates, not one past them.

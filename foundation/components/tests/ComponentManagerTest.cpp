@@ -135,6 +135,8 @@ TEST_F(ComponentManager, AvailabilityIsReadWhenAddedSetByCreatingAndStoredOnRequ
     EXPECT_FALSE(FComponentManager::findComponent("Audio", "Off")->isAvailable());
     EXPECT_TRUE(FComponentManager::findComponent("Audio", "On")->isAvailable());
     EXPECT_TRUE(FComponentManager::findComponent("Audio", "Unlisted")->isAvailable());
+    FComponentManager::registerComponent("Video", "Unlisted", 1, &makePlain);
+    EXPECT_EQ(FDefaultPool::getSection("Components\\Category Video\\Available", 0, false), nullptr);
 
     FComponentManager::findComponent("Audio", "Unlisted")->setAvailable(false);
     FComponentManager::createComponent(nullptr, "Audio", "Off")->release();

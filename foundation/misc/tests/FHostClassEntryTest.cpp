@@ -57,6 +57,14 @@ TEST_F(HostClassEntry, EachListAnswersTheFirstEntryOfAnIdentifierAndNothingForAN
     EXPECT_EQ(FHostClassEntry::createSecondByUID(static_cast<const uint8_t*>(nullptr)), nullptr);
     EXPECT_EQ(FHostClassEntry::getClassCount(), 2);
     EXPECT_EQ(FHostClassEntry::getSecondClassCount(), 2);
+
+    // The create-instance operation of the interfaces handed to components.
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(FHostClassEntry::createInstance(id.getBytes(), &out), 0);
+    EXPECT_EQ(out, &first);
+    EXPECT_EQ(FHostClassEntry::createInstance(nearMiss.getBytes(), &out), 1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(FHostClassEntry::createInstance(id.getBytes(), nullptr), 2);
 }
 
 TEST_F(HostClassEntry, TheListsAreApart)
