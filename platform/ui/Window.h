@@ -87,7 +87,8 @@ public:
     // The part of a global point, or -1 outside the structure.
     int16_t partAt(int h, int v) const;
 
-    // The port the program draws in, over the backing world (local coordinates).
+    // The port the program draws in, over the backing world (local coordinates). Resizing
+    // the window gives it a new world: take the port again after sizeWindow.
     raster::Port& port() { return world_->port(); }
     raster::PixelMap& pixels() { return world_->pixelMap(); }
     const raster::PixelMap& pixels() const { return world_->pixelMap(); }
