@@ -78,21 +78,25 @@ void BM_IdleWaitNextEventSdl(benchmark::State& state)
     }
     WindowServer s(std::move(sdl));
     scene(s);
-    s.flush();
+    auto step = [&] {
+        EventRecord e;
+        s.waitNextEvent(everyEvent, e, 2);
+        if (e.what == updateEvt) {
+            Window* win = reinterpret_cast<Window*>(e.message);
+            s.beginUpdate(win);
+            s.endUpdate(win);
+        }
+    };
+    // The first passes draw the windows and take the host's start-up events.
+    for (int i = 0; i < 20; ++i)
+        step();
     double cpu = 0, wall = 0;
     for (auto _ : state) {
         const double c0 = cpuSeconds();
         const auto w0 = std::chrono::steady_clock::now();
         // Two seconds of an idle run loop.
-        for (int i = 0; i < 60; ++i) {
-            EventRecord e;
-            s.waitNextEvent(everyEvent, e, 2);
-            if (e.what == updateEvt) {
-                Window* win = reinterpret_cast<Window*>(e.message);
-                s.beginUpdate(win);
-                s.endUpdate(win);
-            }
-        }
+        for (int i = 0; i < 60; ++i)
+            step();
         cpu += cpuSeconds() - c0;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     }

@@ -604,6 +604,27 @@ TEST(WindowServerTest, DesktopPixelsAreOpaqueArgbAndShowWindowContent)
     EXPECT_FALSE(host.captureWindow(w, "WindowServerTest-window").empty());
 }
 
+TEST(WindowServerTest, HelpTagShowsBelowItsHotRectAndStaysOnTheDesktop)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    const raster::PixelMap& before = s.composite();
+    const uint32_t desktop = before.value(110, 130);
+    s.showHelpTag("Mute", rect(100, 100, 140, 120));
+    EXPECT_TRUE(s.helpTagShown());
+    const raster::PixelMap& shown = s.composite();
+    EXPECT_EQ(shown.color(104, 130).packed(), 0xFFFFC8u); // the tag's face, 4 pixels below the rect
+    EXPECT_EQ(shown.color(104, 123).packed(), desktop);   // the gap above it
+    s.hideHelpTag();
+    EXPECT_EQ(s.composite().value(104, 130), desktop);
+
+    // At the bottom right the tag moves above its rect and inside the desktop.
+    s.showHelpTag("A longer help text", rect(1250, 780, 1280, 800));
+    const raster::PixelMap& corner = s.composite();
+    EXPECT_EQ(corner.color(1275, 770).packed(), 0xFFFFC8u);
+    EXPECT_NE(corner.color(1275, 790).packed(), 0xFFFFC8u);
+}
+
 TEST(WindowServerTest, ClipboardConvertsAtTheHostBoundary)
 {
     UiTestHost host;
