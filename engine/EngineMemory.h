@@ -17,5 +17,7 @@ void engineClearOutOfMemory();
 
 // For tests: the next `count` allocations succeed and every later one fails (-1: never).
 void engineFailAllocationsAfter(int64_t count);
+// For tests: every allocation of more than `bytes` fails (0: no limit).
+void engineFailAllocationsLargerThan(size_t bytes);
 
 } // namespace lumetra
