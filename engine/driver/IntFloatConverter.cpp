@@ -23,27 +23,35 @@ inline uint32_t load32(const uint8_t* p, bool msb)
     return msb ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
                : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
 }
+// Stores go through whole words, which the compiler turns into vector stores.
 inline void store32(uint8_t* p, uint32_t v, bool msb)
 {
-    if (msb) {
-        p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-    } else {
-        p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
-    }
+    const uint32_t word = (msb == (std::endian::native == std::endian::big)) ? v : __builtin_bswap32(v);
+    std::memcpy(p, &word, 4);
+}
+inline void store16(uint8_t* p, uint16_t v, bool msb)
+{
+    const uint16_t word = (msb == (std::endian::native == std::endian::big)) ? v : __builtin_bswap16(v);
+    std::memcpy(p, &word, 2);
 }
 
-// Rounds half away from zero; exact for every float (x - trunc(x) is exact).
+// Rounds half away from zero; exact for every float within the int32 range, since
+// x - trunc(x) is exact. Written with selects so that loops over it vectorise.
 inline int32_t roundHalfAway(float x)
 {
-    const float whole = std::trunc(x);
-    const float fraction = x - whole;
-    int32_t v = int32_t(whole);
-    if (fraction >= 0.5f)
-        ++v;
-    else if (fraction <= -0.5f)
-        --v;
-    return v;
+    const int32_t whole = int32_t(x);
+    const float fraction = x - float(whole);
+    return whole + int32_t(fraction >= 0.5f) - int32_t(fraction <= -0.5f);
 }
+
+// |x| as ordered bits, NaN as 0: a running maximum over these vectorises where a float
+// comparison would not, and equals the float maximum.
+inline uint32_t magnitudeBits(float x)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu;
+    return bits & (0u - uint32_t(bits <= 0x7F800000u));
+}
+inline uint32_t maxBits(uint32_t a, uint32_t b) { return a > b ? a : b; }
 
 // One stored format: its size, how a value reads, its full scale for writing, how a
 // ramped value is stored and how the running peak turns back into full-scale units.
@@ -54,7 +62,8 @@ struct S8 {
     static float full(int32_t) { return 128.0f; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        p[0] = uint8_t(x >= 128.0f ? 127 : x < -128.0f ? -128 : int32_t(x));
+        const int32_t v = int32_t(x < -256.0f ? -256.0f : x > 256.0f ? 256.0f : x);
+        p[0] = uint8_t(x >= 128.0f ? 127 : x < -128.0f ? -128 : v);
     }
     static float peak(float running, int32_t) { return running * kScale8; }
 };
@@ -63,7 +72,8 @@ struct U8 : S8 {
     static void store(uint8_t* p, float x, int32_t, bool)
     {
         const float y = x + 128.0f;
-        p[0] = uint8_t(y >= 256.0f ? 255 : y < 0.0f ? 0 : int32_t(y));
+        const int32_t v = int32_t(y < -1.0f ? -1.0f : y > 512.0f ? 512.0f : y);
+        p[0] = uint8_t(y >= 256.0f ? 255 : y < 0.0f ? 0 : v);
     }
 };
 template <bool Msb>
@@ -77,9 +87,9 @@ struct S16 {
     static float full(int32_t) { return 32767.0f; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const int32_t v = x >= 32767.0f ? 32767 : x < -32767.0f ? -32768 : roundHalfAway(x);
-        p[Msb ? 0 : 1] = uint8_t(v >> 8);
-        p[Msb ? 1 : 0] = uint8_t(v);
+        const int32_t r = roundHalfAway(x < -40000.0f ? -40000.0f : x > 40000.0f ? 40000.0f : x);
+        const int32_t v = x >= 32767.0f ? 32767 : x < -32767.0f ? -32768 : r;
+        store16(p, uint16_t(v), Msb);
     }
     static float peak(float running, int32_t) { return running * kScale16; }
 };
@@ -96,7 +106,8 @@ struct S24 {
     static float full(int32_t) { return kFull24; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const uint32_t v = x >= kFull24 ? 0x7FFFFF00u : x < -kFull24 ? 0x80000000u : uint32_t(roundHalfAway(x));
+        const uint32_t r = uint32_t(roundHalfAway(x < -kFull24 ? -kFull24 : x > kFull24 ? kFull24 : x));
+        const uint32_t v = x >= kFull24 ? 0x7FFFFF00u : x < -kFull24 ? 0x80000000u : r;
         p[Msb ? 0 : 2] = uint8_t(v >> 24);
         p[1] = uint8_t(v >> 16);
         p[Msb ? 2 : 0] = uint8_t(v >> 8);
@@ -207,35 +218,45 @@ struct Ramp {
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
 
 template <class F, bool Clip>
-float writeMono(float* source, uint8_t* destination, int32_t n, float gain, float step, float peak, bool clear,
+float writeMono(float* __restrict source, uint8_t* __restrict destination, int32_t n, float gain, float step, float peak, bool clear,
                 int32_t shift)
 {
     const float full = F::full(shift);
     Ramp ramp(full, gain, step, n);
-    float running = peak * full;
-    for (int32_t i = 0; i < n; ++i) {
-        ramp.gain += ramp.step;
-        const float x = source[i] * ramp.gain;
-        running = std::fabs(x) > running ? std::fabs(x) : running;
-        F::store(destination + i * F::kBytes, x, shift, Clip);
+    uint32_t running = magnitudeBits(peak * full);
+    if (step == 0.0f) {
+        // A steady gain: every frame uses S × G, the same value the ramp would add up to.
+        const float k = ramp.gain + ramp.step;
+        for (int32_t i = 0; i < n; ++i) {
+            const float x = source[i] * k;
+            running = maxBits(running, magnitudeBits(x));
+            F::store(destination + i * F::kBytes, x, shift, Clip);
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            ramp.gain += ramp.step;
+            const float x = source[i] * ramp.gain;
+            running = maxBits(running, magnitudeBits(x));
+            F::store(destination + i * F::kBytes, x, shift, Clip);
+        }
     }
     if (clear)
         clearSource(source, n);
-    return F::peak(running, shift);
+    return F::peak(std::bit_cast<float>(running), shift);
 }
 
 template <class F, bool Clip, bool Both>
-float mixFrames(float* left, float* right, uint8_t* destinationA, uint8_t* destinationB, int32_t n,
+float mixFrames(float* __restrict left, float* __restrict right, uint8_t* __restrict destinationA, uint8_t* destinationB, int32_t n,
                 float gainLeft, float gainRight, float stepLeft, float stepRight, float peak, bool clear, int32_t shift)
 {
     const float full = F::full(shift);
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
-    float running = peak * full;
+    uint32_t running = magnitudeBits(peak * full);
     for (int32_t i = 0; i < n; ++i) {
         l.gain += l.step;
         r.gain += r.step;
         const float x = left[i] * l.gain + right[i] * r.gain;
-        running = std::fabs(x) > running ? std::fabs(x) : running;
+        running = maxBits(running, magnitudeBits(x));
         F::store(destinationA + i * F::kBytes, x, shift, Clip);
         if constexpr (Both)
             F::store(destinationB + i * F::kBytes, x, shift, Clip);
@@ -244,7 +265,7 @@ float mixFrames(float* left, float* right, uint8_t* destinationA, uint8_t* desti
         clearSource(left, n);
         clearSource(right, n);
     }
-    return F::peak(running, shift);
+    return F::peak(std::bit_cast<float>(running), shift);
 }
 
 template <class F, bool Clip>
@@ -253,21 +274,21 @@ void writeStereo(float* left, float* right, uint8_t* destination, int32_t n, flo
 {
     const float full = F::full(0);
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
-    float runningL = peakLeft ? *peakLeft * full : 0.0f;
-    float runningR = peakRight ? *peakRight * full : 0.0f;
+    uint32_t runningL = magnitudeBits(peakLeft ? *peakLeft * full : 0.0f);
+    uint32_t runningR = magnitudeBits(peakRight ? *peakRight * full : 0.0f);
     for (int32_t i = 0; i < n; ++i) {
         l.gain += l.step;
         r.gain += r.step;
         const float xl = left[i] * l.gain, xr = right[i] * r.gain;
-        runningL = std::fabs(xl) > runningL ? std::fabs(xl) : runningL;
-        runningR = std::fabs(xr) > runningR ? std::fabs(xr) : runningR;
+        runningL = maxBits(runningL, magnitudeBits(xl));
+        runningR = maxBits(runningR, magnitudeBits(xr));
         F::store(destination + (i * 2) * F::kBytes, xl, 0, Clip);
         F::store(destination + (i * 2 + 1) * F::kBytes, xr, 0, Clip);
     }
     if (peakLeft)
-        *peakLeft = F::peak(runningL, 0);
+        *peakLeft = F::peak(std::bit_cast<float>(runningL), 0);
     if (peakRight)
-        *peakRight = F::peak(runningR, 0);
+        *peakRight = F::peak(std::bit_cast<float>(runningR), 0);
     if (clear) {
         clearSource(left, n);
         clearSource(right, n);
