@@ -68,17 +68,25 @@ TimedEvent* TimedEventList::takeNode()
     return node;
 }
 
-bool TimedEventList::addInt(int16_t kind, int32_t time, int16_t index, int16_t slot, int32_t a, int32_t b)
+TimedEvent* TimedEventList::prepare(int16_t kind, int32_t time, int16_t index, int16_t slot)
 {
-    BusyScope scope(busy_);
     TimedEvent* node = takeNode();
     if (!node)
-        return false;
+        return nullptr;
     *node = TimedEvent{};
     node->kind = kind;
     node->time = time;
     node->index = index;
     node->slot = slot;
+    return node;
+}
+
+bool TimedEventList::addInt(int16_t kind, int32_t time, int16_t index, int16_t slot, int32_t a, int32_t b)
+{
+    BusyScope scope(busy_);
+    TimedEvent* node = prepare(kind, time, index, slot);
+    if (!node)
+        return false;
     node->a.i = a;
     node->b.i = b;
     insert(node);
@@ -88,14 +96,9 @@ bool TimedEventList::addInt(int16_t kind, int32_t time, int16_t index, int16_t s
 bool TimedEventList::addFloat(int16_t kind, int32_t time, int16_t index, int16_t slot, float a, float b)
 {
     BusyScope scope(busy_);
-    TimedEvent* node = takeNode();
+    TimedEvent* node = prepare(kind, time, index, slot);
     if (!node)
         return false;
-    *node = TimedEvent{};
-    node->kind = kind;
-    node->time = time;
-    node->index = index;
-    node->slot = slot;
     node->a.f = a;
     node->b.f = b;
     node->isFloat = 1;

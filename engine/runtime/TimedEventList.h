@@ -59,6 +59,8 @@ public:
 
 private:
     TimedEvent* takeNode();
+    // A free node with the common fields filled, or null.
+    TimedEvent* prepare(int16_t kind, int32_t time, int16_t index, int16_t slot);
     void insert(TimedEvent* node);
     void resetNodes();
 

@@ -110,34 +110,20 @@ bool ClusterPool::createBuffered(int32_t n)
 Cluster* ClusterPool::take(bool buffered)
 {
     std::lock_guard<FLock> guard(queueLock());
-    if (buffered) {
-        if (freeBuffered_ == 0)
-            return nullptr;
-        for (Cluster* c = buffered_.head; c; c = c->poolNext) {
-            if (c->state != CLUSTER_EMPTY)
-                continue;
-            c->state = CLUSTER_PLAYING;
-            c->readPtr = c->buffer;
-            c->next = nullptr;
-            c->flags = 0;
-            c->channel = -1;
-            --freeBuffered_;
-            return c;
-        }
+    int32_t& free = buffered ? freeBuffered_ : freeBufferless_;
+    if (free == 0)
         return nullptr;
-    }
-    if (freeBufferless_ == 0)
-        return nullptr;
-    for (Cluster* c = bufferless_.head; c; c = c->poolNext) {
+    for (Cluster* c = buffered ? buffered_.head : bufferless_.head; c; c = c->poolNext) {
         if (c->state != CLUSTER_EMPTY)
             continue;
         c->state = CLUSTER_PLAYING;
-        c->readPtr = nullptr;
+        c->readPtr = c->buffer;
         c->next = nullptr;
         c->flags = 0;
         c->channel = -1;
-        c->format = 0;
-        --freeBufferless_;
+        if (!buffered)
+            c->format = 0;
+        --free;
         return c;
     }
     return nullptr;
