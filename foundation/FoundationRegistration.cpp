@@ -28,6 +28,8 @@ void registerFunctionClasses();
 void registerConverterClasses();
 void registerDataPackageClasses();
 void registerUnknownClasses();
+void registerHostClassEntryClasses();
+void registerComponentClasses();
 void registerTranslatorClasses();
 
 RegistrationTable& foundationRegistrationTable()
@@ -58,6 +60,8 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerConverterClasses,
                                        &registerDataPackageClasses,
                                        &registerUnknownClasses,
+                                       &registerHostClassEntryClasses,
+                                       &registerComponentClasses,
                                        &registerTranslatorClasses,
                                    });
     return table;

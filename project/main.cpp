@@ -1,5 +1,8 @@
 // The sequencer application's entry point.
 
+#include "foundation/components/ComponentsRegistration.h"
+#include "foundation/components/FComponentScanner.h"
+#include "foundation/components/FModuleProbe.h"
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
@@ -8,6 +11,7 @@
 #include "foundation/text/UTranslator.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -38,8 +42,17 @@ void printUsage()
 
 int main(int argc, char** argv)
 {
+    // Examining a module for the component scan of another run of the program: nothing
+    // else starts, and the process leaves without running exit handlers the module's code
+    // may have added.
+    if (const int32_t status = lumetra::FModuleProbe::runScanMode(argc, argv); status >= 0) {
+        std::fflush(nullptr);
+        ::_exit(int(status));
+    }
+
     lumetra::registerMessaging();
     lumetra::registerSettings();
+    lumetra::registerComponents();
     raiseOpenFileLimit();
 
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +72,9 @@ int main(int argc, char** argv)
     // The translator loads first, so that every text shown afterwards is translated.
     lumetra::UTranslator::instance().load();
     lumetra::FDefaultPool::load("Defaults", "Lumetra", 1);
+    // The plug-in modules of the Components folder, from the settings' cache where they
+    // did not change.
+    lumetra::FComponentScanner::instance().scan();
 
     // No windows yet: a headless host runs the start-up hooks and the shut-down hooks.
     lumetra::FHeadlessHost host;

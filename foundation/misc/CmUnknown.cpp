@@ -1,6 +1,6 @@
 #include "foundation/misc/CmUnknown.h"
 
-#include "foundation/misc/FModuleBase.h"
+#include "foundation/misc/FModuleUses.h"
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
@@ -35,7 +35,7 @@ uint32_t CmUnknown::faceRelease()
 
 // ---------------------------------------------------------------- CmDelegatingUnknown
 
-CmDelegatingUnknown::CmDelegatingUnknown(CmUnknownInterface* outer, FModuleBase* module)
+CmDelegatingUnknown::CmDelegatingUnknown(CmUnknownInterface* outer, FModuleUses* module)
     : outer_(outer), module_(module)
 {
     if (module_)
@@ -56,7 +56,7 @@ CmDelegatingUnknown::~CmDelegatingUnknown()
     if (outer_)
         outer_->release();
     if (module_)
-        module_->removeUse();
+        module_->releaseUse();
 }
 
 int32_t CmDelegatingUnknown::faceQuery(const uint8_t* iid, void** object)

@@ -16,7 +16,7 @@
 
 namespace lumetra {
 
-class FModuleBase;
+class FModuleUses;
 
 // Whether `iid` points to the 16 bytes of `own`; a null `iid` matches nothing.
 inline bool sameInterfaceID(const uint8_t* iid, const uint8_t* own)
@@ -106,7 +106,7 @@ public:
     // Made by class name: nothing to forward to.
     CmDelegatingUnknown() = default;
     // Takes over the caller's reference to `outer`; raises the module's use count.
-    CmDelegatingUnknown(CmUnknownInterface* outer, FModuleBase* module);
+    CmDelegatingUnknown(CmUnknownInterface* outer, FModuleUses* module);
     // A copy counts what it holds: a reference of its own to the outer object and a use
     // of the module.
     CmDelegatingUnknown(const CmDelegatingUnknown& other);
@@ -116,7 +116,7 @@ public:
 
     CmUnknownInterface* getSecondFace() { return static_cast<CmDelegatingFace*>(this); }
     CmUnknownInterface* getOuter() const { return outer_; }
-    FModuleBase* getModule() const { return module_; }
+    FModuleUses* getModule() const { return module_; }
 
     // Two delegating objects are equal when they have the same module.
     bool isEqual(const CmObject* other) const override;
@@ -128,7 +128,7 @@ protected:
 
 private:
     CmUnknownInterface* outer_ = nullptr;
-    FModuleBase* module_ = nullptr;
+    FModuleUses* module_ = nullptr;
 };
 
 // One 16-byte identifier as a shared object.

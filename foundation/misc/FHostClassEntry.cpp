@@ -4,22 +4,20 @@
 #include <vector>
 
 #include "foundation/misc/CmUnknown.h"
+#include "foundation/object/FClass.h"
 
 namespace lumetra {
 
 namespace {
 
-struct HostClassRecord {
-    UniqueID identifier;
-    FHostClassEntry::Factory factory;
-};
-
 // Registrations happen on the main thread during start-up, but components may ask from
 // any thread later: the lists are guarded.
 struct HostClassLists {
     std::mutex lock;
-    std::vector<HostClassRecord> classes;
-    std::vector<FHostClassEntry::Converter> converters;
+    std::vector<FHostClassEntry> classes;
+    std::vector<FHostClassEntry> secondClasses;
+    std::vector<FHostClassEntry::Provider> providers;
+    std::vector<FHostClassEntry::Registration> deferred;
 };
 
 HostClassLists& lists()
@@ -28,42 +26,26 @@ HostClassLists& lists()
     return *instance;
 }
 
-} // namespace
-
-bool FHostClassEntry::registerClass(const UniqueID& identifier, Factory factory)
+bool append(std::vector<FHostClassEntry> HostClassLists::*list, const UniqueID& classId,
+            FHostClassEntry::Factory factory)
 {
     HostClassLists& l = lists();
     std::lock_guard guard(l.lock);
-    l.classes.push_back({identifier, factory});
+    (l.*list).emplace_back(classId, factory);
     return true;
 }
 
-bool FHostClassEntry::registerConverter(Converter converter)
+CmUnknownInterface* create(std::vector<FHostClassEntry> HostClassLists::*list, const uint8_t* classId)
 {
-    if (!converter)
-        return false;
-    HostClassLists& l = lists();
-    std::lock_guard guard(l.lock);
-    l.converters.push_back(converter);
-    return true;
-}
-
-CmUnknownInterface* FHostClassEntry::createByUID(const UniqueID& identifier)
-{
-    return createByUID(identifier.getBytes());
-}
-
-CmUnknownInterface* FHostClassEntry::createByUID(const uint8_t* identifier)
-{
-    if (!identifier)
+    if (!classId)
         return nullptr;
-    Factory factory = nullptr;
+    FHostClassEntry::Factory factory = nullptr;
     {
         HostClassLists& l = lists();
         std::lock_guard guard(l.lock);
-        for (const HostClassRecord& record : l.classes)
-            if (sameInterfaceID(identifier, record.identifier.getBytes())) {
-                factory = record.factory;
+        for (const FHostClassEntry& entry : l.*list)
+            if (sameInterfaceID(classId, entry.getClassId().getBytes())) {
+                factory = entry.getFactory();
                 break;
             }
     }
@@ -71,42 +53,133 @@ CmUnknownInterface* FHostClassEntry::createByUID(const uint8_t* identifier)
     return factory ? factory() : nullptr;
 }
 
-CmUnknownInterface* FHostClassEntry::createForObject(CmObject* hostObject)
+template <class T>
+int32_t countOf(std::vector<T> HostClassLists::*list)
+{
+    HostClassLists& l = lists();
+    std::lock_guard guard(l.lock);
+    return int32_t((l.*list).size());
+}
+
+} // namespace
+
+bool FHostClassEntry::isEqual(const CmObject* other) const
+{
+    if (other && other->isTypeOf("FHostClassEntry"))
+        return static_cast<const FHostClassEntry*>(other)->classId_ == classId_;
+    return other == this;
+}
+
+bool FHostClassEntry::registerClass(const UniqueID& classId, Factory factory)
+{
+    return append(&HostClassLists::classes, classId, factory);
+}
+
+bool FHostClassEntry::registerSecondClass(const UniqueID& classId, Factory factory)
+{
+    return append(&HostClassLists::secondClasses, classId, factory);
+}
+
+CmUnknownInterface* FHostClassEntry::createByUID(const UniqueID& classId) { return createByUID(classId.getBytes()); }
+
+CmUnknownInterface* FHostClassEntry::createByUID(const uint8_t* classId)
+{
+    return create(&HostClassLists::classes, classId);
+}
+
+int32_t FHostClassEntry::createInstance(const uint8_t* classId, void** object)
+{
+    if (!object)
+        return kCmResultInvalidArgument;
+    *object = createByUID(classId);
+    return *object ? kCmResultOk : kCmResultFalse;
+}
+
+CmUnknownInterface* FHostClassEntry::createSecondByUID(const UniqueID& classId)
+{
+    return createSecondByUID(classId.getBytes());
+}
+
+CmUnknownInterface* FHostClassEntry::createSecondByUID(const uint8_t* classId)
+{
+    return create(&HostClassLists::secondClasses, classId);
+}
+
+bool FHostClassEntry::addInterfaceProvider(Provider provider)
+{
+    if (!provider)
+        return false;
+    HostClassLists& l = lists();
+    std::lock_guard guard(l.lock);
+    l.providers.push_back(provider);
+    return true;
+}
+
+CmUnknownInterface* FHostClassEntry::getInterfaceFor(CmObject* hostObject)
 {
     if (!hostObject)
         return nullptr;
-    std::vector<Converter> converters;
+    std::vector<Provider> providers;
     {
         HostClassLists& l = lists();
         std::lock_guard guard(l.lock);
-        converters = l.converters;
+        providers = l.providers;
     }
-    for (Converter converter : converters)
-        if (CmUnknownInterface* made = converter(hostObject))
+    for (Provider provider : providers)
+        if (CmUnknownInterface* made = provider(hostObject))
             return made;
     return nullptr;
 }
 
-int32_t FHostClassEntry::getClassCount()
+bool FHostClassEntry::deferRegistration(Registration registration)
 {
+    if (!registration)
+        return false;
     HostClassLists& l = lists();
     std::lock_guard guard(l.lock);
-    return int32_t(l.classes.size());
+    l.deferred.push_back(registration);
+    return true;
 }
 
-int32_t FHostClassEntry::getConverterCount()
+int32_t FHostClassEntry::runDeferredRegistrations()
 {
-    HostClassLists& l = lists();
-    std::lock_guard guard(l.lock);
-    return int32_t(l.converters.size());
+    int32_t ran = 0;
+    for (;;) {
+        Registration next = nullptr;
+        {
+            HostClassLists& l = lists();
+            std::lock_guard guard(l.lock);
+            if (l.deferred.empty()) {
+                l.deferred.shrink_to_fit();
+                return ran;
+            }
+            next = l.deferred.front();
+            l.deferred.erase(l.deferred.begin());
+        }
+        // Outside the lock: a registration registers classes and may queue another.
+        next();
+        ++ran;
+    }
 }
+
+int32_t FHostClassEntry::getClassCount() { return countOf(&HostClassLists::classes); }
+int32_t FHostClassEntry::getSecondClassCount() { return countOf(&HostClassLists::secondClasses); }
+int32_t FHostClassEntry::getProviderCount() { return countOf(&HostClassLists::providers); }
+int32_t FHostClassEntry::getDeferredCount() { return countOf(&HostClassLists::deferred); }
 
 void FHostClassEntry::resetForTesting()
 {
     HostClassLists& l = lists();
     std::lock_guard guard(l.lock);
     l.classes.clear();
-    l.converters.clear();
+    l.secondClasses.clear();
+    l.providers.clear();
+    l.deferred.clear();
+}
+
+void registerHostClassEntryClasses()
+{
+    registerClass<FHostClassEntry>(CmObject::classRecord(), &createDefaultInstance<FHostClassEntry>);
 }
 
 } // namespace lumetra

@@ -7,6 +7,7 @@
 #include "persistence/files/FPath.h"
 #include "persistence/files/NativeText.h"
 #include "persistence/streams/FFileStream.h"
+#include "platform/bundle/Bundle.h"
 #include "platform/fsmeta/FsMeta.h"
 
 #include <cerrno>
@@ -448,6 +449,9 @@ FPath* FNFileIterator::getEntry()
     if (!listing_->status(index, status))
         return nullptr;
     entry_->kind_ = status.kind == fsmeta::ItemKind::folder ? kPathFolder : kPathFile;
+    // A bundle is one item to the user: the walkers do not descend into it.
+    if (entry_->kind_ == kPathFolder && bundle::hasBundleExtension(entry_->name_.text()))
+        entry_->kind_ = kPathPackage;
     entry_->listedSize_ = int32_t(uint32_t(uint64_t(status.size)));
     entry_->fileType_ = FFileType();
     const int32_t dot = entry_->name_.findLastChar('.');

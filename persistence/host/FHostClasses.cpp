@@ -10,6 +10,8 @@
 #include "persistence/host/FHostFiles.h"
 #include "persistence/host/FHostTranslator.h"
 #include "persistence/host/FHostXml.h"
+#include "persistence/host/UHostDialogs.h"
+#include "persistence/host/UHostListWindow.h"
 #include "persistence/streams/FStream.h"
 
 namespace lumetra {
@@ -48,6 +50,8 @@ CmUnknownInterface* wrapFileSystem(CmObject* object)
 
 CmUnknownInterface* translatorService() { return &FHostTranslator::instance(); }
 
+CmUnknownInterface* alertService() { return &UHostAlerts::instance(); }
+
 } // namespace
 
 bool registerHostClasses()
@@ -64,6 +68,18 @@ bool registerHostClasses()
     return true;
 }
 
-void registerHostObjectClasses() { static FInitializer hook(&registerHostClasses, "FHostClasses"); }
+bool registerUserHostClasses()
+{
+    FHostClassEntry::registerClass(interfaceIdentifier<UHostListWindowInterface>(), &makeNew<UHostListWindow>);
+    FHostClassEntry::registerClass(interfaceIdentifier<UHostProgressInterface>(), &makeNew<UHostProgress>);
+    FHostClassEntry::registerClass(interfaceIdentifier<UHostAlertsInterface>(), &alertService);
+    return true;
+}
+
+void registerHostObjectClasses()
+{
+    static FInitializer files(&registerHostClasses, "FHostClasses");
+    static FInitializer user(&registerUserHostClasses, "UHostClasses");
+}
 
 } // namespace lumetra

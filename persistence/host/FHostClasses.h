@@ -9,4 +9,8 @@ namespace lumetra {
 // "FHostClasses"; true.
 bool registerHostClasses();
 
+// Registers the list window, progress dialog and alert service objects for components.
+// Runs as the start-up hook "UHostClasses"; true.
+bool registerUserHostClasses();
+
 } // namespace lumetra

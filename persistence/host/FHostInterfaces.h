@@ -212,4 +212,71 @@ protected:
     ~FTranslatorInterface() = default;
 };
 
+// A window with a one-column list of text lines. Results: 5 before open (count: 0).
+class UHostListWindowInterface : public CmUnknownInterface {
+public:
+    static constexpr uint8_t iidBytes[16] = {0xB7, 0xFB, 0x7C, 0x20, 0x9E, 0x03, 0x11, 0xD5,
+                                             0xBE, 0xCC, 0x00, 0xA0, 0xC9, 0xA6, 0x36, 0xBC};
+
+    // 1 when a window is open already (it stays), else 0.
+    virtual int32_t open(const char* title) = 0;
+    // Shows the window for a nonzero flag, hides it otherwise.
+    virtual int32_t show(int32_t flag) = 0;
+    virtual int32_t addLine(const char* text) = 0;
+    virtual int32_t clear() = 0;
+    // The number of lines itself.
+    virtual int32_t count() = 0;
+
+protected:
+    ~UHostListWindowInterface() = default;
+};
+
+// A progress dialog: kind 1 a single bar, kind 2 a main bar with a bar for the steps.
+// Results: 5 before create; 1 for the main-bar operations of a single-bar dialog.
+class UHostProgressInterface : public CmUnknownInterface {
+public:
+    static constexpr uint8_t iidBytes[16] = {0xEC, 0x01, 0xE5, 0x81, 0xCC, 0x4E, 0x4A, 0x06,
+                                             0xAF, 0xD4, 0xAD, 0x62, 0xBD, 0xBD, 0xBE, 0x15};
+    enum : int32_t { kSingleBar = 1, kMultiStep = 2 };
+
+    // The abort flag, which may be null, belongs to the caller and must stay valid while
+    // the dialog exists; it becomes true when the user aborts. 1 for another kind.
+    virtual int32_t create(int32_t kind, const char* title, bool* abortFlag) = 0;
+    // The bar's (multi-step: the step bar's) minimum, maximum (the number of steps) and
+    // position (the current step).
+    virtual int32_t setMinimum(int32_t value) = 0;
+    virtual int32_t setMaximum(int32_t value) = 0;
+    virtual int32_t setPosition(int32_t value) = 0;
+    // The text line (multi-step: the step's).
+    virtual int32_t setText(const char* text) = 0;
+    virtual int32_t setOverallMaximum(int32_t value) = 0;
+    // The main bar one further.
+    virtual int32_t advance() = 0;
+    virtual int32_t setOverallText(const char* text) = 0;
+    virtual int32_t show() = 0;
+    // Closes the dialog and forgets it.
+    virtual int32_t close() = 0;
+
+protected:
+    ~UHostProgressInterface() = default;
+};
+
+// The standard alerts, run modally: one service object, not counted. Up to three button
+// texts (null for none); the answer is the number of the button hit (1 to 3), 0 when
+// the alert closed without one.
+class UHostAlertsInterface : public CmUnknownInterface {
+public:
+    static constexpr uint8_t iidBytes[16] = {0xC0, 0xFD, 0x6F, 0x81, 0x9C, 0xA1, 0x11, 0xD5,
+                                             0xBE, 0xCC, 0x00, 0xA0, 0xC9, 0xA6, 0x36, 0xBC};
+
+    virtual int32_t noteAlert(const char* message, const char* button1, const char* button2,
+                              const char* button3) = 0;
+    // With a flag pointer the alert offers a check box whose state is stored through it.
+    virtual int32_t cautionAlert(const char* message, const char* button1, const char* button2,
+                                 const char* button3, bool* doNotAsk) = 0;
+
+protected:
+    ~UHostAlertsInterface() = default;
+};
+
 } // namespace lumetra

@@ -30,7 +30,17 @@ void UWindow::setShape(UWindowShapeInterface* shape)
     shape_ = nullptr;
 }
 
-void UWindow::invalidate(const URect& area) { invalid_.join(area); }
+void UWindow::invalidate(const URect& area)
+{
+    // A rect join takes empty rects into account, so an empty area adds nothing here and
+    // the first area replaces the empty one.
+    if (area.isEmpty())
+        return;
+    if (invalid_.isEmpty())
+        invalid_ = area;
+    else
+        invalid_.join(area);
+}
 
 void UWindow::onResized(int32_t dx, int32_t dy)
 {

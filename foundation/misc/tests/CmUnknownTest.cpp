@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "foundation/misc/CmUnknown.h"
-#include "foundation/misc/FModuleBase.h"
+#include "foundation/misc/FModuleUses.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 
@@ -14,9 +14,20 @@ namespace {
 const uint8_t kUnknownBytes[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
 const uint8_t kOtherBytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-struct FakeModule : FModuleBase {
+// Counts uses as a module does and notes when the last one goes.
+struct FakeModule : FModuleUses {
+    int uses = 0;
     int unloads = 0;
-    void unload() override { ++unloads; }
+    int32_t addUse() override { return ++uses; }
+    int32_t releaseUse() override
+    {
+        if (--uses < 1) {
+            uses = 0;
+            ++unloads;
+        }
+        return uses;
+    }
+    int32_t getUseCount() const { return uses; }
 };
 
 // Counts its lives so a test can see the last release delete it.

@@ -51,7 +51,7 @@ TEST(UWindowShape, IdentifiersAndCounts)
         EXPECT_EQ(shape->release(), 0u); // destroyed (the sanitizers see a double free otherwise)
     }
     // A plain shape keeps nothing of what it was made from.
-    UColor colour{-1, 0xFFFF, 0, 0};
+    UColor colour(uint16_t(0xFFFF), 0, 0);
     UWindowShape fromBitmap(nullptr, colour);
     EXPECT_EQ(fromBitmap.getBounds(), URect(0, 0, 0, 0));
 }

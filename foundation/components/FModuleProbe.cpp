@@ -1,0 +1,275 @@
+#include "foundation/components/FModuleProbe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "foundation/components/FModule.h"
+#include "persistence/files/FPath.h"
+
+extern char** environ;
+
+namespace lumetra {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x4C4D5343; // 'LMSC'
+constexpr const char* kScanOption = "--module-scan";
+constexpr int kAnswerDescriptor = 3;
+constexpr size_t kMaxFailureText = 1024;
+
+std::string& programSetting()
+{
+    static auto* program = new std::string; // never destroyed
+    return *program;
+}
+
+int32_t timeoutSetting = 20000;
+
+void putWord(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(value >> shift));
+}
+
+uint32_t getWord(const uint8_t* bytes) { return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]; }
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string describeStatus(int status)
+{
+    if (WIFSIGNALED(status))
+        return "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (WIFEXITED(status))
+        return "stopped the scan (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return "stopped the scan";
+}
+
+} // namespace
+
+void FModuleProbe::setProgram(const std::string& program) { programSetting() = program; }
+
+const std::string& FModuleProbe::getProgram()
+{
+    std::string& program = programSetting();
+    if (program.empty()) {
+        char buffer[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0)
+            program.assign(buffer, size_t(n));
+    }
+    return program;
+}
+
+void FModuleProbe::setTimeout(int32_t milliseconds) { timeoutSetting = milliseconds > 0 ? milliseconds : 1; }
+
+int32_t FModuleProbe::getTimeout() { return timeoutSetting; }
+
+// Layout: 'LMSC', a word 1 (examined) or 0, then either the failure text (length word,
+// bytes) or the 452-byte factory record, the class count and 116 bytes per class. The
+// records travel in the host's own form: both ends are the same program.
+std::vector<uint8_t> FModuleProbe::encode(const FModuleProbeResult& result)
+{
+    std::vector<uint8_t> out;
+    putWord(out, kMagic);
+    putWord(out, result.examined ? 1 : 0);
+    if (!result.examined) {
+        const std::string text = result.failure.substr(0, kMaxFailureText);
+        putWord(out, uint32_t(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+        return out;
+    }
+    const auto* info = reinterpret_cast<const uint8_t*>(&result.factoryInfo);
+    out.insert(out.end(), info, info + sizeof(FFactoryInfo));
+    putWord(out, uint32_t(result.classes.size()));
+    for (const FClassInfo& c : result.classes) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&c);
+        out.insert(out.end(), bytes, bytes + sizeof(FClassInfo));
+    }
+    return out;
+}
+
+bool FModuleProbe::decode(const uint8_t* bytes, size_t size, FModuleProbeResult& out)
+{
+    out = FModuleProbeResult();
+    if (!bytes || size < 12 || getWord(bytes) != kMagic)
+        return false;
+    const uint32_t examined = getWord(bytes + 4);
+    if (examined > 1)
+        return false;
+    size_t at = 8;
+    if (examined == 0) {
+        const uint32_t length = getWord(bytes + at);
+        at += 4;
+        if (length > kMaxFailureText || length != size - at)
+            return false;
+        out.failure.assign(reinterpret_cast<const char*>(bytes + at), length);
+        return true;
+    }
+    if (size - at < sizeof(FFactoryInfo) + 4)
+        return false;
+    std::memcpy(&out.factoryInfo, bytes + at, sizeof(FFactoryInfo));
+    at += sizeof(FFactoryInfo);
+    const uint32_t count = getWord(bytes + at);
+    at += 4;
+    if (count > uint32_t(kMaxClasses) || size - at != size_t(count) * sizeof(FClassInfo))
+        return false;
+    out.classes.resize(count);
+    if (count)
+        std::memcpy(out.classes.data(), bytes + at, size_t(count) * sizeof(FClassInfo));
+    // Texts from the module end within their fields.
+    out.factoryInfo.vendor[sizeof out.factoryInfo.vendor - 1] = 0;
+    out.factoryInfo.url[sizeof out.factoryInfo.url - 1] = 0;
+    out.factoryInfo.email[sizeof out.factoryInfo.email - 1] = 0;
+    for (FClassInfo& c : out.classes) {
+        c.category[sizeof c.category - 1] = 0;
+        c.name[sizeof c.name - 1] = 0;
+    }
+    out.examined = true;
+    return true;
+}
+
+FModuleProbeResult FModuleProbe::examine(const std::string& bundle, const std::string& root)
+{
+    FModuleProbeResult result;
+    const std::string& program = getProgram();
+    if (program.empty()) {
+        result.failure = "could not be examined (no scan program)";
+        return result;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        result.failure = "could not be examined (no pipe)";
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], kAnswerDescriptor);
+    std::vector<std::string> arguments{program, kScanOption, root, bundle};
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        result.failure = "could not be examined (the scan program did not start)";
+        return result;
+    }
+
+    // Read until the child closes its end or the time is up.
+    std::vector<uint8_t> answer;
+    bool hung = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutSetting);
+    constexpr size_t kMaxAnswer = 16 + sizeof(FFactoryInfo) + size_t(kMaxClasses) * sizeof(FClassInfo);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            hung = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            hung = ready == 0;
+            break;
+        }
+        uint8_t buffer[4096];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (answer.size() + size_t(n) > kMaxAnswer) {
+            answer.clear();
+            hung = false;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        answer.insert(answer.end(), buffer, buffer + n);
+    }
+    ::close(fds[0]);
+    if (hung)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (hung) {
+        result.failure = "did not answer in time";
+        return result;
+    }
+    FModuleProbeResult decoded;
+    if (WIFEXITED(status) && decode(answer.data(), answer.size(), decoded)) {
+        if (!decoded.examined && decoded.failure.empty())
+            decoded.failure = "could not be loaded";
+        return decoded;
+    }
+    result.failure = WIFSIGNALED(status) ? describeStatus(status)
+                     : answer.empty()     ? describeStatus(status)
+                                          : "sent an unreadable answer";
+    return result;
+}
+
+int32_t FModuleProbe::runScanMode(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], kScanOption) != 0)
+        return -1;
+    if (argc != 4)
+        return 2;
+    FModuleProbeResult result;
+    {
+        FNPath path(argv[3], kPathPackage);
+        FModule module(&path);
+        module.setLoadRoot(argv[2]);
+        // The child leaves through exit: code that registered exit handlers stays mapped.
+        module.setKeepMapped(true);
+        if (FPluginFactoryInterface* factory = module.getPluginFactory()) {
+            result.examined = factory->getFactoryInfo(&result.factoryInfo) == kCmResultOk;
+            const int32_t count = result.examined ? factory->countClasses() : 0;
+            if (count < 0 || count > kMaxClasses) {
+                result.examined = false;
+                result.failure = "reports an impossible number of classes";
+            }
+            for (int32_t i = 0; result.examined && i < count; ++i) {
+                FClassInfo info{};
+                if (factory->getClassInfo(i, &info) == kCmResultOk)
+                    result.classes.push_back(info);
+            }
+            if (!result.examined && result.failure.empty())
+                result.failure = "does not describe its factory";
+            module.unload();
+        } else {
+            result.failure = module.getLoadFailure();
+        }
+    }
+    return writeAll(kAnswerDescriptor, encode(result)) ? 0 : 1;
+}
+
+} // namespace lumetra

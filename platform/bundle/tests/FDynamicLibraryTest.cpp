@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/bundle/FDynamicLibrary.h"
+#include "platform/bundle/tests/BundleTestSupport.h"
+
+namespace lumetra {
+namespace {
+
+using bundle::testing::TempFolder;
+namespace fs = std::filesystem;
+
+// Points $XDG_DATA_HOME at a fresh folder whose Lumetra/ sub-folder the test fills.
+struct DataFolder {
+    DataFolder() : folder("dynamic-library-data")
+    {
+        fs::create_directories(lumetra());
+        const char* old = std::getenv("XDG_DATA_HOME");
+        if (old)
+            saved = old;
+        hadOld = old != nullptr;
+        ::setenv("XDG_DATA_HOME", folder.text().c_str(), 1);
+    }
+    ~DataFolder()
+    {
+        if (hadOld)
+            ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+    fs::path lumetra() const { return folder.path / "Lumetra"; }
+    void place(const char* source, const char* name) const
+    {
+        fs::copy_file(source, lumetra() / (std::string(name) + ".so"), fs::copy_options::overwrite_existing);
+    }
+    TempFolder folder;
+    std::string saved;
+    bool hadOld = false;
+};
+
+int copyOf(const FDynamicLibrary& library)
+{
+    auto copy = reinterpret_cast<int (*)()>(library.getSymbol("fixtureCopy"));
+    return copy ? copy() : 0;
+}
+
+TEST(DynamicLibrary, TheProgramsFolderComesFirstThenTheDataFolderThenTheSystem)
+{
+    DataFolder data;
+    data.place(LIBRARY_COPY_2, "lumetra_bundle_fixture_library"); // also beside the program
+    data.place(LIBRARY_COPY_3, "lumetra_bundle_fixture_data_only");
+
+    FDynamicLibrary beside("lumetra_bundle_fixture_library");
+    ASSERT_TRUE(beside.isLoaded());
+    EXPECT_EQ(copyOf(beside), 1);
+    FDynamicLibrary dataOnly("lumetra_bundle_fixture_data_only");
+    ASSERT_TRUE(dataOnly.isLoaded());
+    EXPECT_EQ(copyOf(dataOnly), 3);
+    EXPECT_EQ(dataOnly.getLoadedFrom(), fs::canonical(data.lumetra() / "lumetra_bundle_fixture_data_only.so").string());
+    FDynamicLibrary system("libz");
+    ASSERT_TRUE(system.isLoaded());
+    EXPECT_EQ(system.getLoadedFrom(), "libz.so");
+    EXPECT_NE(system.getSymbol("zlibVersion"), nullptr);
+    EXPECT_EQ(system.getSymbol("_zlibVersion"), nullptr); // no decoration is added
+}
+
+TEST(DynamicLibrary, AMissingLibraryOrSymbolIsNoFailure)
+{
+    DataFolder data;
+    FDynamicLibrary missing("lumetra_no_such_library");
+    EXPECT_FALSE(missing.isLoaded());
+    EXPECT_EQ(missing.getSymbol("fixtureCopy"), nullptr);
+    EXPECT_EQ(missing.getLoadedFrom(), "");
+    FDynamicLibrary loaded("lumetra_bundle_fixture_library");
+    ASSERT_TRUE(loaded.isLoaded());
+    EXPECT_EQ(loaded.getSymbol("noSuchSymbol"), nullptr);
+    EXPECT_EQ(loaded.getSymbol(nullptr), nullptr);
+}
+
+TEST(DynamicLibrary, FunctionsStayCallableAfterTheLoaderIsGone)
+{
+    DataFolder data;
+    int (*copy)() = nullptr;
+    {
+        FDynamicLibrary library("lumetra_bundle_fixture_library");
+        copy = reinterpret_cast<int (*)()>(library.getSymbol("fixtureCopy"));
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy(), 1);
+}
+
+TEST(DynamicLibrary, RefusesPathsWritableFilesAndLinksOutOfItsFolders)
+{
+    DataFolder data;
+    TempFolder elsewhere("dynamic-library-elsewhere");
+    fs::copy_file(LIBRARY_COPY_3, elsewhere.path / "lumetra_bundle_fixture_linked.so");
+    fs::create_symlink(elsewhere.path / "lumetra_bundle_fixture_linked.so",
+                       data.lumetra() / "lumetra_bundle_fixture_linked.so");
+    data.place(LIBRARY_COPY_3, "lumetra_bundle_fixture_writable");
+    fs::permissions(data.lumetra() / "lumetra_bundle_fixture_writable.so", fs::perms::others_write,
+                    fs::perm_options::add);
+    data.place(LIBRARY_COPY_3, "lumetra_bundle_fixture_inner");
+    fs::create_symlink(data.lumetra() / "lumetra_bundle_fixture_inner.so",
+                       data.lumetra() / "lumetra_bundle_fixture_inner_link.so");
+
+    const std::string byPath = elsewhere.text() + "/lumetra_bundle_fixture_linked";
+    for (const std::string& name : {std::string("lumetra_bundle_fixture_linked"),
+                                    std::string("lumetra_bundle_fixture_writable"), std::string(), byPath,
+                                    std::string("../Lumetra/x")}) {
+        FDynamicLibrary refused(name.c_str());
+        EXPECT_FALSE(refused.isLoaded()) << name;
+    }
+    FDynamicLibrary none(nullptr);
+    EXPECT_FALSE(none.isLoaded());
+    FDynamicLibrary inner("lumetra_bundle_fixture_inner_link");
+    EXPECT_TRUE(inner.isLoaded());
+    EXPECT_EQ(copyOf(inner), 3);
+}
+
+} // namespace
+} // namespace lumetra
