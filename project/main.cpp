@@ -4,6 +4,7 @@
 #include "foundation/components/FComponentScanner.h"
 #include "foundation/components/FModuleProbe.h"
 #include "foundation/messaging/MessagingRegistration.h"
+#include "foundation/misc/FHostClassEntry.h"
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -75,6 +76,9 @@ int main(int argc, char** argv)
     // The plug-in modules of the Components folder, from the settings' cache where they
     // did not change.
     lumetra::FComponentScanner::instance().scan();
+
+    // Host-class registrations queued while the program loaded come before any hook.
+    lumetra::FHostClassEntry::runDeferredRegistrations();
 
     // No windows yet: a headless host runs the start-up hooks and the shut-down hooks.
     lumetra::FHeadlessHost host;

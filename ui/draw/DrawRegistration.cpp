@@ -12,6 +12,7 @@ void registerDrawAttributeClasses();
 void registerPaletteClasses();
 void registerColorSpaceClasses();
 void registerColorSetClasses();
+void registerDrawPortClasses();
 
 RegistrationTable& drawRegistrationTable()
 {
@@ -23,6 +24,7 @@ RegistrationTable& drawRegistrationTable()
                                        &registerPaletteClasses,
                                        &registerColorSpaceClasses,
                                        &registerColorSetClasses,
+                                       &registerDrawPortClasses,
                                    });
     return table;
 }

@@ -67,7 +67,8 @@ public:
     UColor() = default;
     // The named colour n; a number outside 0..32 gives named colour 0.
     explicit UColor(int n) { setNamed(n); }
-    // From a packed 0xRRGGBB value.
+    // From a packed 0xRRGGBB value. A plain int literal such as 0xFF8000 picks the
+    // named-colour constructor above: write packed values as uint32_t.
     explicit UColor(uint32_t rgb) { setRGB(rgb); }
     // From three 16-bit components.
     UColor(uint16_t r, uint16_t g, uint16_t b) : red(r), green(g), blue(b) {}

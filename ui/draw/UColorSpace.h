@@ -33,7 +33,8 @@ public:
     static UColorSpace* getInstance() { return instance_; }
 
     // Reads the screens again: depth and pixel format of the deepest active screen, at
-    // least 8 bits.
+    // least 8 bits. (The dependents' update keeps its meaning beside it.)
+    using CmObject::update;
     void update();
     // 1 << depth for a depth below 32, -1 (direct colour) otherwise.
     int32_t getColorCount() const { return colorCount_; }

@@ -1,5 +1,8 @@
 #include "ui/windows/UWindow.h"
 
+#include "foundation/object/FClass.h"
+#include "ui/draw/UDrawDevice.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UWindowShape.h"
 
 namespace lumetra {
@@ -10,6 +13,8 @@ UWindow::~UWindow()
 {
     if (shape_)
         shape_->release();
+    if (screen_)
+        screen_->release();
 }
 
 void UWindow::setShape(UWindowShapeInterface* shape)
@@ -30,23 +35,93 @@ void UWindow::setShape(UWindowShapeInterface* shape)
     shape_ = nullptr;
 }
 
-void UWindow::invalidate(const URect& area)
+void UWindow::setUpdateDeferred(bool deferred)
+{
+    state_ = deferred ? (state_ | kStateUpdateDeferred) : (state_ & ~kStateUpdateDeferred);
+}
+
+UView* UWindow::getFocusView() const
+{
+    return focus_ && findFirstDescendantIf(&UView::isSameView, focus_) ? focus_ : nullptr;
+}
+
+void UWindow::setFocusView(UView* view)
+{
+    focus_ = view;
+    if (view)
+        return;
+    UController* controller = UController::getController();
+    if (controller && controller->getFocusView() && controller->getFocusView()->getWindow() == this)
+        controller->suspendFocus();
+}
+
+void UWindow::setScreenDevice(UDrawDevice* device)
+{
+    if (device)
+        device->retain();
+    if (screen_)
+        screen_->release();
+    screen_ = device;
+}
+
+UDrawDevice* UWindow::getDrawDevice(UPoint&) const
+{
+    if (screen_)
+        screen_->retain();
+    return screen_;
+}
+
+bool UWindow::invalidate(const URect& area)
 {
     // A rect join takes empty rects into account, so an empty area adds nothing here and
     // the first area replaces the empty one.
     if (area.isEmpty())
-        return;
+        return true;
     if (invalid_.isEmpty())
         invalid_ = area;
     else
         invalid_.join(area);
+    return true;
 }
 
-void UWindow::onResized(int32_t dx, int32_t dy)
+void UWindow::validate(const URect& area)
 {
-    UView::onResized(dx, dy);
+    if (area.left <= invalid_.left && area.top <= invalid_.top && area.right >= invalid_.right &&
+        area.bottom >= invalid_.bottom)
+        invalid_ = URect();
+}
+
+bool UWindow::onMouseDown(const UPoint& where)
+{
+    UController* controller = UController::getController();
+    if (!controller || controller->getClickButton() != 4)
+        return UView::onMouseDown(where);
+    bool contextClicks = flags_ & kContextClicks;
+    UView* innermost = this;
+    UPoint inner = where;
+    for (;;) {
+        UView* hit = innermost->findViewAt(inner, false);
+        if (hit == innermost)
+            break;
+        hit->parentToLocal(inner);
+        innermost = hit;
+        contextClicks = contextClicks || (hit->getFlags() & kContextClicks);
+    }
+    if (contextClicks && UView::onMouseDown(where))
+        return true;
+    return popUpContextMenu(innermost, inner);
+}
+
+// Context menus come with their own classes; until then a window offers none.
+bool UWindow::popUpContextMenu(UView*, const UPoint&) { return false; }
+
+void UWindow::onResized(const URect& oldBounds)
+{
+    UView::onResized(oldBounds);
     if (shape_)
         shape_->windowResized(this);
 }
+
+void registerWindowClasses() { registerClass<UWindow>(UView::classRecord(), nullptr); }
 
 } // namespace lumetra

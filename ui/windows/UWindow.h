@@ -1,6 +1,9 @@
 #pragma once
-// A window: the root view of a native window, holding at most one window shape, which it
-// tells when it is set and after every change of the window's size.
+// A window: the view at the root of a tree. It answers the questions that any view of its
+// tree asks about where it is drawn (the window, the offset in it, the draw device,
+// whether updates are deferred, whether it is shown), keeps the area waiting to be
+// redrawn, remembers its focus view, and holds at most one window shape, which it tells
+// when it is set and after every change of the window's size.
 
 #include "ui/windows/UView.h"
 
@@ -13,10 +16,12 @@ class UWindow : public UView {
 public:
     // The native window of the window server; null while none is open.
     using WindowRef = void*;
+    // State bits.
+    static constexpr uint32_t kStateUpdateDeferred = 0x10;
 
     // The frame is the window's content in screen coordinates.
     explicit UWindow(const URect& frame, const char* name = nullptr, WindowRef native = nullptr);
-    // Releases the shape.
+    // Releases the shape and the screen device.
     ~UWindow() override;
 
     WindowRef getWindowRef() const { return native_; }
@@ -29,16 +34,51 @@ public:
     // The area waiting to be redrawn, in window coordinates (empty when none).
     const URect& getInvalidArea() const { return invalid_; }
     void validate() { invalid_ = URect(); }
-    void invalidate(const URect& area) override;
+
+    // While set, the views only invalidate instead of drawing at once.
+    void setUpdateDeferred(bool deferred);
+
+    // The remembered focus view, while it still lies inside the window.
+    UView* getFocusView() const;
+    // Null forgets it and takes the keyboard focus from it.
+    void setFocusView(UView* view);
+
+    // The device the window's views draw on (retained by the window).
+    void setScreenDevice(UDrawDevice* device);
+
+    UWindow* getWindow() const override { return const_cast<UWindow*>(this); }
+    bool isInWindow() const override { return native_ != nullptr; }
+    bool isShown() const override { return native_ && (flags_ & kVisible); }
+    void getWindowOffset(UPoint& offset) const override { offset = UPoint(); }
+    UDrawDevice* getDrawDevice(UPoint& offset) const override;
+    bool isUpdateDeferred() const override { return state_ & kStateUpdateDeferred; }
+    // A rectangle in window coordinates joins the area waiting to be redrawn.
+    bool invalidate(const URect& area) override;
+    // The area is validated when the rectangle covers it.
+    void validate(const URect& area) override;
+    // Primary clicks go down the tree. A secondary click reaches the views only when a
+    // view on the path of front-most views under the point takes context clicks;
+    // otherwise, or when no view takes it, it opens the context menu of the innermost
+    // view of that path.
+    bool onMouseDown(const UPoint& where) override;
 
 protected:
+    // The window's context menu for a view and a point in its local coordinates; false
+    // while the window has none to offer.
+    virtual bool popUpContextMenu(UView* view, const UPoint& where);
     // Lays the children out, then tells the shape.
-    void onResized(int32_t dx, int32_t dy) override;
+    void onResized(const URect& oldBounds) override;
 
 private:
     WindowRef native_;
     UWindowShapeInterface* shape_ = nullptr;
+    UDrawDevice* screen_ = nullptr;
+    UView* focus_ = nullptr; // not counted; checked against the tree when asked
     URect invalid_;
+    uint32_t state_ = 0;
 };
+
+// Registers UWindow (made only with a frame, so not by name).
+void registerWindowClasses();
 
 } // namespace lumetra

@@ -74,9 +74,9 @@ void UCompositeWindowShape::addArea(UWindowShape* shape, int16_t flags, const UP
     frameView_->addChild(area);
     URect r = area->getFrame();
     const URect& frame = frameView_->getFrame();
-    if (flags & UView::kFollowRight)
+    if (flags & UView::kAttachRight)
         r.offset(frame.right - r.right, 0);
-    if (flags & UView::kFollowBottom)
+    if (flags & UView::kAttachBottom)
         r.offset(0, frame.bottom - r.bottom);
     if (offset)
         r.offset(*offset);
@@ -115,7 +115,7 @@ void UCompositeWindowShape::attachToWindow(UWindow* window)
 UShapeAreaView::UShapeAreaView(UWindowShape* shape) : shape_(shape)
 {
     if (shape_)
-        frame_ = shape_->getBounds();
+        setFrame(shape_->getBounds(), false);
 }
 
 UShapeAreaView::~UShapeAreaView()

@@ -1,0 +1,308 @@
+#pragma once
+// The transport: the play position in seconds and ticks, the linear play time, locators
+// and cycle, punch points, display domain and rates, the project's tempo and signature
+// maps, timed callbacks in three time bases and scheduled events. Requests (start, stop,
+// locate) are queued from any thread and run at the next tick of the "Timer" thread, or
+// at once in the caller's thread while the transport is driven from outside (state 1).
+//
+// Lock order: tickLock, commandLock, eventLock, punchLock, then the client lock; the
+// model's locks (a player's lock, then the project root's) come after all of them.
+
+#include "foundation/threads/FLock.h"
+#include "transport/TTransport.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <list>
+
+namespace lumetra {
+
+class TGTransportClock;
+class TRefClock;
+class TSignatureMap;
+class TTempoMap;
+
+struct TTransportCommand {
+    enum Code : int32_t {
+        kStop = 0,
+        kStart = 1,
+        kStartSynced = 2, // start prepared by a synchronised locate
+        kLocate = 3,
+        kPunchInNow = 4,
+        kPunchOutNow = 5,
+    };
+    int32_t code;
+    double seconds; // the target of a locate
+};
+
+// A periodic callback; the handle a caller keeps.
+struct TTimedCallback {
+    TEventReceiver* receiver;
+    int32_t id;
+    int32_t inSeconds; // non-zero: seconds; 0: musical ticks
+    std::atomic<double> nextDue;
+    std::atomic<double> period;
+    bool clockBased;
+    // The queue it is in (none for a clock-based callback in ticks), and its place there.
+    std::list<TTimedCallback*>* queue = nullptr;
+    std::list<TTimedCallback*>::iterator place;
+    bool removed = false;
+};
+
+// An event at a time; the transport owns it, so a cancelled event and a one-shot event
+// that has fired are gone and their handles no longer valid.
+struct TScheduledEvent {
+    TEventReceiver* receiver;
+    int32_t id;
+    double time; // seconds of play time
+    bool oneShot;
+    bool removed = false;
+};
+
+class TGTransport : public TTransport, public TEventReceiver {
+    LUMETRA_DECLARE_CLASS(TGTransport, TTransport)
+public:
+    enum PlayState : int32_t { kStopped = 0, kLocated = 1, kStarting = 2, kRunning = 3 };
+    enum Pending : int32_t { kPendingStop = 0, kPendingLocate = 1, kPendingStart = 3 };
+    static constexpr int32_t kPunchInEvent = 10000;
+    static constexpr int32_t kPunchOutEvent = 10001;
+    // The step of the position, the shortest cycle, and the floor of the lead time.
+    static constexpr double kStep = 0.02;
+    static constexpr double kMinimumCycle = 0.2;
+    static constexpr double kMinimumLeadTime = 0.2;
+    static constexpr double kLeadMargin = 0.1;
+
+    TGTransport();
+    // Tells dependents (hint 2), deletes the clock and every record, releases the maps
+    // and the reference clock.
+    ~TGTransport() override;
+
+    // The one transport, made on first use.
+    static TGTransport& instance();
+    // Replaces the one transport with a new one (tests).
+    static void resetForTesting();
+
+    // --- Requests, from any thread -------------------------------------------------------
+    bool start() override;
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    // Locates and starts so that playback is at `time` at clock time `clockSeconds`.
+    bool syncLocate(double clockSeconds, const TTime& time);
+    // A locate that is not skipped when the transport is located there already.
+    bool relocate(const TTime& position);
+    // Restarts at the current place after locators, cycle or tempo changed.
+    void resync();
+    bool recordStart();
+    bool recordStop();
+    // The transport stops by itself when the play time passes `seconds` (0 or below:
+    // never). oneShot: the stop time is cleared once stopped, and the stop is followed by
+    // a locate where it stopped.
+    void setAutoStopTime(double seconds, bool oneShot);
+    double getAutoStopTime() const { return stopTime_.load(std::memory_order_relaxed); }
+    bool isBusy();
+    void afterCommand() {}
+    // Keeps the tick out while the project or the audio driver is exchanged.
+    void lock() { tickLock_.lock(); }
+    void unlock() { tickLock_.unlock(); }
+
+    // --- The tick and driving from outside -----------------------------------------------
+    // Every 20 ms on the "Timer" thread; tests call it themselves on a manual clock.
+    void tick();
+    void processCommands();
+    // Advances the play time to the given time in steps (state 1, driven by sync).
+    void advanceTo(double playTime);
+    void setState(int32_t state) override;
+
+    // --- Clock and time -------------------------------------------------------------------
+    bool startClock();
+    void stopClock();
+    TGTransportClock* getClock() const { return clock_; }
+    double getCurrentTimeSeconds() const;
+    double timeToClockSeconds(const TTime& time) const;
+    double toClockSeconds(double seconds) const;
+    double positionToClockSeconds(double positionSeconds) const;
+    double clockToPlayTime(double clockSeconds) const;
+    double clockToCyclePosition(double clockSeconds) const;
+    double playTimeToCyclePosition(double playTime) const;
+    TTime getPosition() const override { return TTime(gSecondsDomain, getPositionSeconds()); }
+    double getPositionSeconds() const { return position_.load(std::memory_order_relaxed); }
+    double getPlayTimeSeconds() const { return playTime_.load(std::memory_order_relaxed); }
+    double getPositionTicks() const { return musicalPosition_.load(std::memory_order_relaxed); }
+    TTime getRequestedPosition() const { return TTime(gSecondsDomain, requested_.load(std::memory_order_relaxed)); }
+    double getClockTime() const { return clockTime_.load(std::memory_order_relaxed); }
+    TRefClock* getRefClock() const { return refClock_; }
+    // The lead time; it is also this transport's latency as the client of another.
+    double getLatency() override { return getLeadTime(); }
+    double getMaxLatency() override { return getLeadTime(); }
+    double getLeadTime() const { return leadTime_.load(std::memory_order_relaxed); }
+    int32_t getPlayState() const { return playState_.load(std::memory_order_acquire); }
+    int32_t getPendingCommand() const { return pending_.load(std::memory_order_relaxed); }
+
+    // --- Domains and maps -----------------------------------------------------------------
+    void setDisplayDomain(int32_t id);
+    TTimeDomain getDisplayDomain();
+    TTimeDomain getMusicalDomain();
+    // Null makes the registered default map.
+    bool setTempoMap(TTempoMap* map);
+    bool setSignatureMap(TSignatureMap* map);
+    TTempoMap* getTempoMap() const { return tempoMap_; }
+    TSignatureMap* getSignatureMap() const { return signatureMap_; }
+    double getTempoAtTicks(double ticks) const;
+    double getTempoAt(const TTime& time) const;
+    double secondsToTicks(double seconds) const;
+    double ticksToSeconds(double ticks) const;
+    void followTempoChange();
+    void setSampleRate(float rate);
+    float getSampleRate() const { return sampleRate_; }
+    void setFrameRate(float rate);
+    float getFrameRate() const { return frameRate_; }
+    void setTimecodeDomain(int32_t id);
+    int32_t getTimecodeDomain() const { return timecodeDomain_; }
+    void setStartTime(const TTime& time) { startTime_.store(toSeconds(time), std::memory_order_relaxed); }
+    void setDisplayOffset(const TTime& time) { displayOffset_.store(toSeconds(time), std::memory_order_relaxed); }
+    TTime getStartTime() const { return TTime(gSecondsDomain, startTime_.load(std::memory_order_relaxed)); }
+    TTime getDisplayOffset() const { return TTime(gSecondsDomain, displayOffset_.load(std::memory_order_relaxed)); }
+    // Start time minus display offset, in seconds. Takes no lock, so that any thread may
+    // show a time whatever locks it holds.
+    TTime getTimeOffset() const { return TTime(gSecondsDomain, startTime_.load(std::memory_order_relaxed) - displayOffset_.load(std::memory_order_relaxed)); }
+
+    // --- Locators, cycle and punch --------------------------------------------------------
+    void setLocators(const TTime& left, const TTime& right) override;
+    TTime getLeftLocator() const { return TTime(gSecondsDomain, left_.load(std::memory_order_relaxed)); }
+    TTime getRightLocator() const { return TTime(gSecondsDomain, right_.load(std::memory_order_relaxed)); }
+    double getLocatorDistance() const;
+    int32_t getCycleCount() const { return cycleCount_.load(std::memory_order_relaxed); }
+    bool setCycleOn(bool on);
+    bool isCycleOn() const { return cycleOn_.load(std::memory_order_relaxed); }
+    bool isInsideCycle() const { return insideCycle_.load(std::memory_order_relaxed); }
+    void setFollowMusical(bool on) { followMusical_ = on; }
+    bool isFollowMusical() const { return followMusical_; }
+    void setPunchInOn(bool on);
+    void setPunchOutOn(bool on);
+    void setPunchInTime(const TTime& time);
+    void setPunchOutTime(const TTime& time);
+    void punchInAt(const TTime& time);
+    TTime getPunchInTime() const { return TTime(gSecondsDomain, punchInTime_.load()); }
+    TTime getPunchOutTime() const { return TTime(gSecondsDomain, punchOutTime_.load()); }
+    bool isPunchInOn() const { return punchInOn_; }
+    bool isPunchOutOn() const { return punchOutOn_; }
+    bool isPunchedIn() const { return punchedIn_.load(std::memory_order_relaxed); }
+    void punchIn(double seconds);
+    void punchOut(double seconds);
+    bool addPunchListener(TPunchListener* listener);
+    bool removePunchListener(TPunchListener* listener);
+    // 10000 punches in; 10001 punches out, except while cycling.
+    void onEvent(int32_t id, double seconds) override;
+
+    // --- Callbacks and events -------------------------------------------------------------
+    // Null for a period of 0 or below (or not a number), which could never advance.
+    TTimedCallback* addTimedCallback(TEventReceiver* receiver, int32_t id, double period,
+                                     bool inSeconds, bool clockBased);
+    // False for a handle that is not a live callback of this transport.
+    bool removeTimedCallback(TTimedCallback* handle);
+    // Due at the next firing; a period above 0 replaces the period. Takes no lock.
+    void restartTimedCallback(TTimedCallback* handle, double period);
+    TScheduledEvent* scheduleEvent(TEventReceiver* receiver, int32_t id, double seconds, bool oneShot);
+    // False for a handle that is not a live event of this transport.
+    bool cancelEvent(TScheduledEvent* handle);
+
+    // Where the transport locates on a resync while not running: the position the
+    // transport device shows. Without one, the transport's own position.
+    void setDisplayedPositionSource(std::function<TTime()> source);
+
+    bool handleMessage(FMessage* message) override;
+
+private:
+    using CallbackQueue = std::list<TTimedCallback*>;
+
+    void queueCommand(int32_t code, double seconds = 0.0);
+    bool popCommand(TTransportCommand& command);
+    void processCommandsLocked();
+    void executeStop();
+    void executeLocate(double target);
+    void executeStart();
+    void autoStop();
+    void wrapCycle(bool announce);
+    void updateMusicalPosition();
+    void fireQueue(CallbackQueue& queue, double t);
+    void alignQueue(CallbackQueue& queue, double t);
+    void sweepQueue(CallbackQueue& queue);
+    void fireEvents(double playTime, bool inclusive);
+    void dropOneShotEvents();
+    void eraseEvent(std::list<TScheduledEvent*>::iterator at);
+    std::list<TScheduledEvent*>::iterator firstEventFrom(double seconds);
+    void setCursorToPosition();
+    void rescheduleEvent(TScheduledEvent*& handle, bool on, int32_t id, double seconds);
+    void refreshRequestedLeadTime();
+    double systemSeconds() const;
+    void adoptMaps(TTempoMap* tempo, TSignatureMap* signature);
+    // Takes over one reference on each map.
+    void replaceMaps(TTempoMap* tempo, TSignatureMap* signature);
+    double toSeconds(const TTime& time) const { return time.convertInto(gSecondsDomain); }
+
+    CallbackQueue musicalCallbacks_;
+    CallbackQueue secondsCallbacks_;
+    CallbackQueue clockCallbacks_;
+    // Clock-based callbacks in ticks, which no queue fires.
+    std::vector<TTimedCallback*> orphanCallbacks_;
+    // Records a firing callback removed; deleted after the firing.
+    int32_t firingDepth_ = 0;
+
+    FLock eventLock_{"TGTransport event lock"};
+    std::list<TScheduledEvent*> events_;
+    std::list<TScheduledEvent*>::iterator eventCursor_;
+    int32_t eventFiringDepth_ = 0;
+
+    FLock commandLock_{"TGTransport command lock"};
+    std::deque<TTransportCommand> commands_;
+
+    FLock punchLock_{"TGTransport punch lock"};
+    std::vector<TPunchListener*> punchListeners_;
+
+    FLock tickLock_{"TGTransport tick lock"};
+
+    std::atomic<double> position_{0.0};
+    std::atomic<double> requested_{0.0};
+    std::atomic<double> playTime_{0.0};
+    std::atomic<double> musicalPosition_{0.0};
+    std::atomic<double> stopTime_{-1.0};
+    std::atomic<bool> oneShotStopTime_{false};
+    TTimeDomain displayDomain_;
+    std::atomic<double> displayOffset_{0.0};
+    TTimeDomain musicalDomain_;
+    std::atomic<double> startTime_{0.0};
+    std::atomic<double> punchInTime_{0.0};
+    std::atomic<double> punchOutTime_{0.0};
+    TScheduledEvent* punchInEvent_ = nullptr;
+    TScheduledEvent* punchOutEvent_ = nullptr;
+    std::atomic<bool> punchInOn_{false};
+    std::atomic<bool> punchOutOn_{false};
+    std::atomic<bool> followMusical_{false};
+    std::atomic<double> left_{0.0};
+    std::atomic<double> right_{0.0};
+    std::atomic<double> musicalLeft_{0.0};
+    std::atomic<double> musicalRight_{0.0};
+    std::atomic<bool> cycleOn_{false};
+    std::atomic<bool> insideCycle_{false};
+    std::atomic<int32_t> cycleCount_{0};
+    std::atomic<double> cycleLength_{0.0};
+    std::atomic<bool> punchedIn_{false};
+    std::atomic<double> clockTime_{0.0};
+    std::atomic<int32_t> playState_{kStopped};
+    std::atomic<int32_t> pending_{kPendingStop};
+    std::atomic<double> leadTime_{kMinimumLeadTime};
+    TGTransportClock* clock_ = nullptr;
+    TRefClock* refClock_;
+    TTempoMap* tempoMap_ = nullptr;
+    TSignatureMap* signatureMap_ = nullptr;
+    float sampleRate_ = 44100.0f;
+    float frameRate_ = 25.0f;
+    int32_t timecodeDomain_ = kDomain25fps;
+    std::function<TTime()> displayedPosition_;
+};
+
+// The one transport.
+inline TGTransport& gTransport() { return TGTransport::instance(); }
+
+} // namespace lumetra

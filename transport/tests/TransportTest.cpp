@@ -1,0 +1,501 @@
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "transport/TClock.h"
+#include "transport/TRefClock.h"
+#include "transport/TTempoMap.h"
+#include "transport/TTimer.h"
+#include "transport/tests/TransportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lumetra {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class PunchRecorder : public TPunchListener {
+public:
+    void punchIn(double seconds) override { calls.push_back("in " + std::to_string(seconds)); }
+    void punchOut(double seconds) override { calls.push_back("out " + std::to_string(seconds)); }
+    Calls calls;
+};
+
+TEST_F(TransportFixture, LeadTimeFollowsTheLargestLatency)
+{
+    struct Case {
+        double latency;
+        double lead;
+    };
+    const Case cases[] = {{0.3, 0.4}, {0.05, 0.2}, {0.1, 0.2}, {0.11, 0.21}};
+    for (const Case& c : cases) {
+        RecordingClient slow(c.latency);
+        transport().addClient(&slow);
+        transport().start();
+        EXPECT_DOUBLE_EQ(transport().getLeadTime(), c.lead) << c.latency;
+        transport().removeClient(&slow);
+    }
+    transport().stop();
+    EXPECT_DOUBLE_EQ(transport().getLeadTime(), 0.2); // no client but the recorder
+    // Starting the clock takes the latency alone.
+    RecordingClient slow(0.3);
+    transport().addClient(&slow);
+    transport().stopClock();
+    ASSERT_TRUE(transport().startClock());
+    EXPECT_DOUBLE_EQ(transport().getLeadTime(), 0.3);
+    transport().removeClient(&slow);
+}
+
+TEST_F(TransportFixture, StartWhileStoppedLocatesFirst)
+{
+    // Stopped at 12.5 s: a stop while starting leaves the position.
+    transport().locate(seconds(12.5));
+    transport().tick();
+    transport().start();
+    transport().tick();
+    transport().stop();
+    transport().tick();
+    ASSERT_EQ(transport().getPlayState(), TGTransport::kStopped);
+    client.calls.clear();
+
+    RecordingClient slow(0.3);
+    transport().addClient(&slow);
+    transport().start();
+    double clockAtStart = transport().getClockTime();
+    transport().tick();
+    EXPECT_EQ(client.calls, (Calls{"prepareLocate 12.5", "locate 12.5", "locateDone", "start"}));
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStarting);
+    EXPECT_DOUBLE_EQ(transport().getRefClock()->getClockOrigin(), clockAtStart + 0.4);
+    EXPECT_EQ(transport().getRefClock()->getTimeOrigin(), 12.5);
+
+    // Playback begins one lead time later.
+    clock.advanceSeconds(0.38);
+    transport().tick();
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStarting);
+    clock.advanceSeconds(0.03);
+    transport().tick();
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kRunning);
+    EXPECT_NEAR(transport().getPositionSeconds(), 12.52, 1e-9);
+    transport().removeClient(&slow);
+}
+
+TEST_F(TransportFixture, OnlyTheLastQueuedLocateRuns)
+{
+    transport().locate(seconds(1.0));
+    transport().locate(seconds(2.0));
+    transport().locate(seconds(3.0));
+    EXPECT_TRUE(transport().isBusy());
+    transport().tick();
+    EXPECT_FALSE(transport().isBusy());
+    EXPECT_EQ(client.calls, (Calls{"prepareLocate 3", "locate 3", "locateDone"}));
+    EXPECT_EQ(transport().getPositionSeconds(), 3.0);
+    EXPECT_EQ(transport().getRequestedPosition().getValue(), 3.0);
+    EXPECT_EQ(transport().getPendingCommand(), TGTransport::kPendingLocate);
+
+    // Located there already: no client hears of it; relocate goes through.
+    client.calls.clear();
+    transport().locate(seconds(3.0));
+    transport().tick();
+    EXPECT_TRUE(client.calls.empty());
+    transport().relocate(seconds(3.0));
+    transport().tick();
+    EXPECT_EQ(client.calls, (Calls{"prepareLocate 3", "locate 3", "locateDone"}));
+}
+
+TEST_F(TransportFixture, CycleWrapsAndThePlayTimeGoesOn)
+{
+    transport().setLocators(seconds(4.0), seconds(8.0));
+    ASSERT_TRUE(transport().setCycleOn(true));
+    transport().tick();
+    startAt(7.99);
+    client.calls.clear();
+    // The first step passes the right locator.
+    EXPECT_NEAR(transport().getPositionSeconds(), 4.01, 1e-9);
+    EXPECT_NEAR(transport().getPlayTimeSeconds(), 8.01, 1e-9);
+    EXPECT_EQ(transport().getCycleCount(), 1);
+    run(8.0);
+    EXPECT_EQ(std::count(client.calls.begin(), client.calls.end(), "cycleWrapped"), 2);
+    EXPECT_EQ(transport().getCycleCount(), 3);
+    EXPECT_GE(transport().getPositionSeconds(), 4.0);
+    EXPECT_LT(transport().getPositionSeconds(), 8.0);
+    EXPECT_NEAR(transport().getPlayTimeSeconds(), 16.01, 0.021);
+    EXPECT_TRUE(transport().isInsideCycle());
+    EXPECT_DOUBLE_EQ(transport().playTimeToCyclePosition(16.5), 4.5);
+    // The musical position wraps with the position (120 bpm: 960 ticks a second).
+    EXPECT_NEAR(transport().getPositionTicks(), transport().getPositionSeconds() * 960.0, 1e-6);
+}
+
+TEST_F(TransportFixture, SwitchingTheCycleOffEndsTheWrapping)
+{
+    transport().setLocators(seconds(4.0), seconds(8.0));
+    transport().setCycleOn(true);
+    transport().tick();
+    startAt(7.0);
+    transport().setCycleOn(false);
+    EXPECT_FALSE(transport().isInsideCycle());
+    run(2.0);
+    EXPECT_GT(transport().getPositionSeconds(), 8.5);
+    EXPECT_EQ(transport().getCycleCount(), 0);
+}
+
+TEST_F(TransportFixture, LocatorsKeepTheShortestCycle)
+{
+    struct Case {
+        double left, right, storedLeft;
+    };
+    const Case cases[] = {
+        {10.0, 10.1, 9.9}, {10.0, 10.2, 10.0}, {10.0, 10.199, 9.999}, {10.0, 10.0, 10.0}, {11.0, 10.0, 11.0},
+    };
+    for (const Case& c : cases) {
+        transport().setLocators(seconds(c.left), seconds(c.right));
+        EXPECT_NEAR(transport().getLeftLocator().getValue(), c.storedLeft, 1e-12) << c.left << " " << c.right;
+        EXPECT_EQ(transport().getRightLocator().getValue(), c.right);
+    }
+    // Clients hear the locators as the caller gave them.
+    EXPECT_EQ(client.calls.back(), "setLocators 11 10");
+    // Switching the cycle on with the left locator after the right is refused.
+    EXPECT_FALSE(transport().setCycleOn(true));
+}
+
+TEST_F(TransportFixture, InvertedLocatorsInsideTheCycleStop)
+{
+    transport().setLocators(seconds(4.0), seconds(8.0));
+    transport().setCycleOn(true);
+    transport().tick();
+    startAt(5.0);
+    client.calls.clear();
+    transport().setLocators(seconds(9.0), seconds(6.0));
+    EXPECT_FALSE(transport().isCycleOn());
+    EXPECT_FALSE(transport().isInsideCycle());
+    EXPECT_NE(transport().getPlayState(), TGTransport::kRunning);
+    EXPECT_EQ(client.calls.front(), "stop");
+}
+
+TEST_F(TransportFixture, OneShotAutoStopThenLocate)
+{
+    startAt(15.0);
+    transport().setAutoStopTime(20.0, true);
+    client.calls.clear();
+    run(4.9);
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kRunning);
+    for (int i = 0; i < 20 && transport().getPlayState() == TGTransport::kRunning; ++i)
+        run(0.02);
+    ASSERT_EQ(transport().getPlayState(), TGTransport::kStopped);
+    EXPECT_EQ(client.calls, (Calls{"stop"}));
+    double stoppedAt = transport().getPositionSeconds();
+    EXPECT_GT(stoppedAt, 20.0);
+    EXPECT_LT(stoppedAt, 20.03);
+    EXPECT_EQ(transport().getAutoStopTime(), -1.0);
+    run(0.02);
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kLocated);
+    EXPECT_EQ(client.calls.size(), 4u);
+    EXPECT_EQ(client.calls[1].rfind("prepareLocate 20.0", 0), 0u);
+    EXPECT_EQ(client.calls[3], "locateDone");
+}
+
+TEST_F(TransportFixture, PersistentAutoStopStopsEveryRun)
+{
+    transport().setAutoStopTime(20.0, false);
+    startAt(19.5);
+    run(0.6);
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStopped);
+    run(0.1);
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStopped);
+    EXPECT_EQ(transport().getAutoStopTime(), 20.0);
+    startAt(19.0);
+    run(1.1);
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStopped);
+}
+
+TEST_F(TransportFixture, TimedCallbackCadence)
+{
+    RecordingReceiver receiver;
+    transport().locate(seconds(1.23));
+    transport().tick();
+    TTimedCallback* handle = transport().addTimedCallback(&receiver, 7, 0.5, true, false);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->nextDue.load(), 1.23);
+    transport().relocate(seconds(1.23));
+    transport().tick();
+    EXPECT_EQ(handle->nextDue.load(), 1.0); // aligned: due at the next firing
+    startAt(1.23);
+    ASSERT_EQ(receiver.calls.size(), 1u); // the first step after the locate
+    EXPECT_NEAR(receiver.calls[0].seconds, 1.25, 1e-9);
+    run(3.0);
+    ASSERT_GE(receiver.calls.size(), 6u);
+    for (size_t i = 1; i < receiver.calls.size(); ++i) {
+        double gap = receiver.calls[i].seconds - receiver.calls[i - 1].seconds;
+        EXPECT_GE(gap, 0.5 - 1e-9);
+        EXPECT_LT(gap, 0.52 + 1e-9);
+        EXPECT_EQ(receiver.calls[i].id, 7);
+    }
+    // A restart makes it due at the next firing.
+    size_t before = receiver.calls.size();
+    transport().restartTimedCallback(handle, 10.0);
+    run(0.02);
+    EXPECT_EQ(receiver.calls.size(), before + 1);
+    run(1.0);
+    EXPECT_EQ(receiver.calls.size(), before + 1);
+    EXPECT_TRUE(transport().removeTimedCallback(handle));
+    EXPECT_FALSE(transport().removeTimedCallback(handle));
+}
+
+TEST_F(TransportFixture, ClockAndMusicalCallbacks)
+{
+    RecordingReceiver clockReceiver, musicalReceiver;
+    ASSERT_NE(transport().addTimedCallback(&clockReceiver, 1, 0.1, true, true), nullptr);
+    ASSERT_NE(transport().addTimedCallback(&musicalReceiver, 2, 480.0, false, false), nullptr);
+    // Clock-based callbacks fire in every play state, with the clock time.
+    run(0.5);
+    EXPECT_GE(clockReceiver.calls.size(), 4u);
+    EXPECT_NEAR(clockReceiver.calls.back().seconds, 100.5, 0.1);
+    EXPECT_TRUE(musicalReceiver.calls.empty());
+    startAt(0.0);
+    run(1.0);
+    // A quarter note (480 ticks) lasts 0.5 s at 120 bpm.
+    ASSERT_GE(musicalReceiver.calls.size(), 2u);
+    EXPECT_GE(musicalReceiver.calls[1].seconds - musicalReceiver.calls[0].seconds, 480.0 - 1e-6);
+}
+
+TEST_F(TransportFixture, PeriodsOfZeroOrBelowAreRefused)
+{
+    RecordingReceiver receiver;
+    for (double period : {0.0, -0.5, std::nan(""), std::numeric_limits<double>::infinity()})
+        for (bool clockBased : {false, true})
+            EXPECT_EQ(transport().addTimedCallback(&receiver, 1, period, true, clockBased), nullptr) << period;
+    EXPECT_NE(transport().addTimedCallback(&receiver, 1, 1e-9, true, false), nullptr);
+    EXPECT_EQ(transport().addTimedCallback(nullptr, 1, 1.0, true, false), nullptr);
+}
+
+TEST_F(TransportFixture, ScheduledEventsFireOnceAndInOrder)
+{
+    RecordingReceiver receiver;
+    transport().scheduleEvent(&receiver, 2, 1.1, true);
+    transport().scheduleEvent(&receiver, 1, 1.1, false); // equal time: order of scheduling
+    TScheduledEvent* cancelled = transport().scheduleEvent(&receiver, 3, 1.05, true);
+    transport().scheduleEvent(&receiver, 4, 0.5, true); // before the start position
+    EXPECT_TRUE(transport().cancelEvent(cancelled));
+    EXPECT_FALSE(transport().cancelEvent(cancelled));
+    startAt(1.0);
+    run(0.5);
+    ASSERT_EQ(receiver.calls.size(), 2u);
+    EXPECT_EQ(receiver.calls[0].id, 2);
+    EXPECT_EQ(receiver.calls[1].id, 1);
+    EXPECT_EQ(receiver.calls[0].seconds, 1.1);
+    // Stopping drops the one-shot events; the persistent one fires again after a locate.
+    transport().stop();
+    transport().tick();
+    receiver.calls.clear();
+    startAt(1.0);
+    run(0.5);
+    ASSERT_EQ(receiver.calls.size(), 1u);
+    EXPECT_EQ(receiver.calls[0].id, 1);
+}
+
+TEST_F(TransportFixture, PunchEventsAndTheCycle)
+{
+    PunchRecorder punches;
+    transport().addPunchListener(&punches);
+    transport().setLocators(seconds(4.0), seconds(8.0));
+    transport().setCycleOn(true);
+    transport().setPunchInTime(seconds(5.0));
+    transport().setPunchOutTime(seconds(6.0));
+    transport().setPunchInOn(true);
+    transport().setPunchOutOn(true);
+    transport().tick();
+    startAt(4.5);
+    run(2.0);
+    // Punched in at the event time; the punch-out event is ignored while cycling.
+    EXPECT_EQ(punches.calls, (Calls{"in " + std::to_string(5.0)}));
+    EXPECT_TRUE(transport().isPunchedIn());
+    // Switching the cycle on or off is refused while punched in.
+    EXPECT_FALSE(transport().setCycleOn(false));
+    // A stop punches out at the play time.
+    transport().stop();
+    transport().tick();
+    ASSERT_EQ(punches.calls.size(), 2u);
+    EXPECT_EQ(punches.calls[1].rfind("out ", 0), 0u);
+    EXPECT_FALSE(transport().isPunchedIn());
+
+    // Outside the cycle the punch-out event punches out.
+    punches.calls.clear();
+    ASSERT_TRUE(transport().setCycleOn(false));
+    transport().tick();
+    startAt(4.5);
+    run(2.0);
+    EXPECT_EQ(punches.calls, (Calls{"in " + std::to_string(5.0), "out " + std::to_string(6.0)}));
+    transport().removePunchListener(&punches);
+}
+
+TEST_F(TransportFixture, RecordCommandsPunchAtThePlayTime)
+{
+    PunchRecorder punches;
+    transport().addPunchListener(&punches);
+    startAt(2.0);
+    transport().recordStart();
+    transport().tick();
+    EXPECT_TRUE(transport().isPunchedIn());
+    transport().recordStop();
+    transport().tick();
+    EXPECT_FALSE(transport().isPunchedIn());
+    EXPECT_EQ(punches.calls.size(), 2u);
+    transport().removePunchListener(&punches);
+}
+
+TEST_F(TransportFixture, FrameRatesAndTimecodeDomains)
+{
+    transport().setTimecodeDomain(kDomain2997dfps);
+    transport().setFrameRate(29.97f);
+    EXPECT_EQ(transport().getTimecodeDomain(), kDomain2997dfps);
+    transport().setFrameRate(24.0f);
+    EXPECT_EQ(transport().getTimecodeDomain(), kDomain24fps);
+    transport().setFrameRate(30.0f);
+    EXPECT_EQ(transport().getTimecodeDomain(), kDomain24fps);
+    struct Case {
+        int32_t id;
+        int32_t stored;
+        float rate;
+    };
+    const Case cases[] = {{2, 2, 24.0f}, {3, 3, 25.0f}, {4, 4, 29.97f}, {5, 5, 30.0f}, {6, 6, 29.97f},
+                          {7, 7, 30.0f}, {1, 5, 30.0f}, {8, 5, 30.0f}, {9, 5, 30.0f}, {-3, 5, 30.0f}};
+    for (const Case& c : cases) {
+        transport().setTimecodeDomain(c.id);
+        EXPECT_EQ(transport().getTimecodeDomain(), c.stored) << c.id;
+        EXPECT_EQ(transport().getFrameRate(), c.rate) << c.id;
+    }
+}
+
+TEST_F(TransportFixture, DisplayDomainMapsAndOffsets)
+{
+    transport().setDisplayDomain(kDomainMusical);
+    EXPECT_TRUE(transport().getDisplayDomain().isMusical());
+    EXPECT_TRUE(transport().isFollowMusical());
+    transport().setSampleRate(48000.0f);
+    transport().setDisplayDomain(kDomainSamples);
+    EXPECT_EQ(transport().getDisplayDomain().getPeriod(), 1.0 / 48000.0);
+    EXPECT_FALSE(transport().isFollowMusical());
+    transport().setSampleRate(96000.0f);
+    EXPECT_EQ(transport().getDisplayDomain().getPeriod(), 1.0 / 96000.0);
+
+    // A new tempo map keeps the instants of the musical positions.
+    transport().locate(seconds(2.0));
+    transport().tick();
+    EXPECT_DOUBLE_EQ(transport().getPositionTicks(), 1920.0);
+    auto* slow = new TTempoMap(60.0);
+    transport().setTempoMap(slow);
+    slow->release();
+    EXPECT_DOUBLE_EQ(transport().getPositionTicks(), 960.0);
+    EXPECT_EQ(transport().getMusicalDomain().getTempoMap(), slow);
+    transport().setTempoMap(nullptr); // the default map again
+    EXPECT_NE(transport().getTempoMap(), slow);
+    EXPECT_DOUBLE_EQ(transport().secondsToTicks(1.0), 960.0);
+
+    transport().setStartTime(seconds(3600.0));
+    transport().setDisplayOffset(seconds(600.0));
+    EXPECT_EQ(transport().getTimeOffset().getValue(), 3000.0);
+}
+
+TEST_F(TransportFixture, FollowingATempoChangeKeepsBarPositions)
+{
+    transport().setDisplayDomain(kDomainMusical);
+    transport().setLocators(seconds(2.0), seconds(4.0)); // bars 2 and 3 at 120 bpm
+    transport().setPunchInOn(true);
+    transport().getTempoMap()->setTempo(60.0);
+    transport().followTempoChange();
+    EXPECT_DOUBLE_EQ(transport().getLeftLocator().getValue(), 4.0);
+    EXPECT_DOUBLE_EQ(transport().getRightLocator().getValue(), 8.0);
+    EXPECT_DOUBLE_EQ(transport().getPunchInTime().getValue(), 4.0);
+    EXPECT_DOUBLE_EQ(transport().getPunchOutTime().getValue(), 8.0);
+}
+
+TEST_F(TransportFixture, DrivenFromOutside)
+{
+    RecordingReceiver receiver;
+    transport().setState(TTransport::kDrivenFromOutside);
+    // Requests run at once in the caller's thread; the tick does nothing.
+    transport().locate(seconds(1.0));
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kLocated);
+    EXPECT_FALSE(transport().isBusy());
+    // The play time after ten steps, added up as the transport does.
+    double tenSteps = 1.0;
+    for (int i = 0; i < 10; ++i)
+        tenSteps += 0.02;
+    transport().scheduleEvent(&receiver, 5, 1.1, true);
+    transport().scheduleEvent(&receiver, 6, tenSteps, true);
+    transport().advanceTo(tenSteps);
+    // Only events strictly before the play time fire.
+    EXPECT_EQ(transport().getPlayTimeSeconds(), tenSteps);
+    ASSERT_EQ(receiver.calls.size(), 1u);
+    EXPECT_EQ(receiver.calls[0].id, 5);
+    clock.advanceSeconds(1.0);
+    transport().tick();
+    EXPECT_NEAR(transport().getPlayTimeSeconds(), 1.2, 1e-9);
+    EXPECT_EQ(transport().getCurrentTimeSeconds(), transport().getPlayTimeSeconds());
+    EXPECT_EQ(transport().toClockSeconds(3.0), 3.0);
+    // A synchronised locate does nothing in this state.
+    EXPECT_TRUE(transport().syncLocate(5.0, seconds(2.0)));
+    EXPECT_FALSE(transport().isBusy());
+}
+
+TEST_F(TransportFixture, SyncLocateMovesANegativeTimeToZero)
+{
+    transport().syncLocate(200.0, seconds(-1.5));
+    EXPECT_EQ(transport().getRefClock()->getClockOrigin(), 201.5);
+    EXPECT_EQ(transport().getRefClock()->getTimeOrigin(), 0.0);
+    transport().tick();
+    EXPECT_EQ(transport().getPlayState(), TGTransport::kStarting);
+    EXPECT_EQ(client.calls, (Calls{"prepareLocate 0", "locate 0", "locateDone", "start"}));
+}
+
+TEST_F(TransportFixture, UpdatePriorityReachesTheTimerAndChangesNothing)
+{
+    FMessage message("UpdatePriority");
+    TTimer* timer = transport().getClock()->getTimer();
+    ASSERT_NE(timer, nullptr);
+    double interval = timer->getInterval();
+    EXPECT_FALSE(transport().handleMessage(&message));
+    EXPECT_TRUE(transport().getClock()->handleMessage(&message));
+    EXPECT_EQ(timer->getInterval(), interval);
+    EXPECT_TRUE(timer->isRunning());
+}
+
+TEST(RefClock, MapsBothWays)
+{
+    TRefClock clock(10.0, 2.0, 2.0);
+    EXPECT_EQ(clock.toClockTime(3.0), 12.0);
+    EXPECT_EQ(clock.toTransportTime(12.0), 3.0);
+    EXPECT_FALSE(clock.setRate(0.0));
+    EXPECT_FALSE(clock.setRate(-1.0));
+    EXPECT_EQ(clock.getRate(), 2.0);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+class Dependent : public CmObject {
+public:
+    void update(CmObject* sender, int32_t hint) override { hints.push_back({sender, hint}); }
+    std::vector<std::pair<CmObject*, int32_t>> hints;
+};
+
+TEST_F(TransportFixture, DependentsHearTickChangesDeferredAndSettingsAtOnce)
+{
+    Dependent dependent;
+    transport().addDependent(&dependent);
+    transport().locate(seconds(2.0));
+    transport().tick();
+    EXPECT_TRUE(dependent.hints.empty()); // deferred to the main thread's idle pass
+    FDependencies::getTable().flushDeferred(&transport());
+    ASSERT_EQ(dependent.hints.size(), 1u);
+    EXPECT_EQ(dependent.hints[0].second, 1);
+    transport().setDisplayDomain(kDomain25fps);
+    EXPECT_EQ(dependent.hints.size(), 2u);
+    transport().removeDependent(&dependent);
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,22 @@
+#include "ui/controls/ControlsRegistration.h"
+
+#include "foundation/messaging/MessagingRegistration.h"
+#include "ui/windows/WindowsRegistration.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UValue.h"
+
+namespace lumetra {
+
+RegistrationTable& controlsRegistrationTable()
+{
+    static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
+                                   {
+                                       &registerValueClasses,
+                                       &registerControlClasses,
+                                   });
+    return table;
+}
+
+void registerControls() { controlsRegistrationTable().run(); }
+
+} // namespace lumetra
