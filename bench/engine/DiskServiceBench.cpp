@@ -119,7 +119,8 @@ void BM_DiskServicePass(benchmark::State& state, bool cold)
     pool.service();
 }
 
-// The peer: the same reads as pread calls on open descriptors.
+// The peer: the same reads as pread calls on open descriptors, into one buffer per file
+// as the pass reads into one cluster per file, so that both move the same memory.
 void BM_PreadLoop(benchmark::State& state, bool cold)
 {
     const int32_t files = int32_t(state.range(0));
@@ -130,7 +131,7 @@ void BM_PreadLoop(benchmark::State& state, bool cold)
     std::vector<int> fds;
     for (int32_t f = 0; f < files; ++f)
         fds.push_back(::open(benchFiles().paths()[size_t(f)].c_str(), O_RDONLY));
-    std::vector<char> buffer(kBlock);
+    std::vector<std::vector<char>> buffers(static_cast<size_t>(files), std::vector<char>(kBlock));
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -138,8 +139,8 @@ void BM_PreadLoop(benchmark::State& state, bool cold)
             state.ResumeTiming();
         }
         for (int32_t b = 0; b < kBlocksPerFile; ++b)
-            for (int fd : fds)
-                benchmark::DoNotOptimize(::pread(fd, buffer.data(), kBlock, off_t(b) * kBlock));
+            for (size_t f = 0; f < fds.size(); ++f)
+                benchmark::DoNotOptimize(::pread(fds[f], buffers[f].data(), kBlock, off_t(b) * kBlock));
     }
     state.SetBytesProcessed(state.iterations() * int64_t(files) * kBlock * kBlocksPerFile);
     for (int fd : fds)

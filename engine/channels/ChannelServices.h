@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct ZovEffectRecord;
+
 namespace lumetra {
 
 // A channel's strip as channel processing drives it, by channel number.
@@ -28,6 +30,14 @@ public:
     virtual int32_t latency(int32_t channel) const = 0;
     virtual void levels(int32_t channel, float* left, float* right) const = 0;
     virtual void outputs(int32_t channel, int32_t* left, int32_t* right) const = 0;
+    // Routing and set-up of the strip, as the channel's own operations forward them.
+    virtual void setOutputs(int32_t channel, int32_t left, int32_t right) = 0;
+    virtual void routeSend(int32_t channel, int32_t slot, int32_t target) = 0;
+    // The eight sends unrouted and the output pair back to 0-1.
+    virtual void resetRouting(int32_t channel) = 0;
+    // The four bands' coefficients recomputed and their histories cleared.
+    virtual void resetEq(int32_t channel) = 0;
+    virtual void setInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect) = 0;
 
 protected:
     ~PlaybackStrip() = default;

@@ -574,6 +574,44 @@ int32_t PlaybackChannel::prefetchedEnd() const
     return end;
 }
 
+// ---- routing ----
+
+void PlaybackChannel::setOutputPair(int32_t left, int32_t right)
+{
+    PlaybackStrip& strip = pool->strip();
+    strip.setOutputs(index, left, right);
+    outputLatency = pool->outputLatency();
+    if (ChannelInputMonitor* monitor = pool->inputMonitor()) {
+        float gainLeft = 0, gainRight = 0;
+        strip.levels(index, &gainLeft, &gainRight);
+        monitor->setMonitorRouting(index, gainLeft, gainRight, left, right);
+    }
+}
+
+int32_t PlaybackChannel::getOutput() const
+{
+    int32_t left = 0, right = 0;
+    pool->strip().outputs(index, &left, &right);
+    return left;
+}
+
+void PlaybackChannel::routeSend(int32_t slot, int32_t target) { pool->strip().routeSend(index, slot, target); }
+void PlaybackChannel::resetRouting() { pool->strip().resetRouting(index); }
+void PlaybackChannel::resetEq() { pool->strip().resetEq(index); }
+
+void PlaybackChannel::setInsert(int32_t slot, ZovEffectRecord* effect)
+{
+    PlaybackStrip& strip = pool->strip();
+    const int32_t before = strip.latency(index);
+    strip.setInsert(index, slot, effect);
+    if (strip.latency(index) == before || !cued)
+        return;
+    if (installed)
+        recue(pool->position());
+    else
+        cue(requestedCuePos);
+}
+
 // ---- input modes and pairs ----
 
 int32_t PlaybackChannel::setMonitor(bool on)
@@ -616,10 +654,10 @@ int32_t PlaybackChannel::setMonitor(bool on)
         }
     }
     if (monitor) {
-        float left = 0, right = 0;
         int32_t outL = 0, outR = 1;
-        pool->strip().levels(index, &left, &right);
         pool->strip().outputs(index, &outL, &outR);
+        float left = 0, right = 0;
+        pool->strip().levels(index, &left, &right);
         monitor->setMonitorRouting(index, left, right, outL, outR);
     }
     return 1;

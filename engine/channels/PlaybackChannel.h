@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct ZovEffectRecord;
+
 namespace lumetra {
 
 class ChannelPool;
@@ -55,6 +57,16 @@ public:
     int32_t prefetchedEnd() const;
     // Advances the channel's current clusters by `frames` (the audio thread's skip).
     void skip(int32_t frames);
+
+    // The strip's routing: the output pair (which also refreshes the output latency and
+    // the monitor routing), sends, and their reset.
+    void setOutputPair(int32_t left, int32_t right);
+    int32_t getOutput() const;
+    void routeSend(int32_t slot, int32_t target);
+    void resetRouting();
+    void resetEq();
+    // An insert that changes the strip's latency makes a cued channel cue again.
+    void setInsert(int32_t slot, ZovEffectRecord* effect);
 
     ChannelRecord record;
 

@@ -54,6 +54,7 @@ bool ClusterPool::create(int32_t channels, int32_t bufferCount, int32_t bufferSi
 
 void ClusterPool::destroyList(List& list)
 {
+    bufferedCursor_ = bufferlessCursor_ = nullptr;
     while (list.head) {
         Cluster* next = list.head->poolNext;
         Cluster::destroy(list.head);
@@ -113,20 +114,29 @@ Cluster* ClusterPool::take(bool buffered)
     int32_t& free = buffered ? freeBuffered_ : freeBufferless_;
     if (free == 0)
         return nullptr;
-    for (Cluster* c = buffered ? buffered_.head : bufferless_.head; c; c = c->poolNext) {
-        if (c->state != CLUSTER_EMPTY)
-            continue;
-        c->state = CLUSTER_PLAYING;
-        c->readPtr = c->buffer;
-        c->next = nullptr;
-        c->flags = 0;
-        c->channel = -1;
-        if (!buffered)
-            c->format = 0;
-        --free;
-        return c;
-    }
-    return nullptr;
+    List& list = buffered ? buffered_ : bufferless_;
+    Cluster*& cursor = buffered ? bufferedCursor_ : bufferlessCursor_;
+    auto firstFree = [](Cluster* begin, const Cluster* end) -> Cluster* {
+        for (Cluster* c = begin; c && c != end; c = c->poolNext)
+            if (c->state == CLUSTER_EMPTY)
+                return c;
+        return nullptr;
+    };
+    Cluster* c = firstFree(cursor ? cursor : list.head, nullptr);
+    if (!c && cursor)
+        c = firstFree(list.head, cursor);
+    if (!c)
+        return nullptr;
+    cursor = c->poolNext;
+    c->state = CLUSTER_PLAYING;
+    c->readPtr = c->buffer;
+    c->next = nullptr;
+    c->flags = 0;
+    c->channel = -1;
+    if (!buffered)
+        c->format = 0;
+    --free;
+    return c;
 }
 
 Cluster* ClusterPool::takeForRecording()
@@ -281,6 +291,7 @@ int32_t ClusterPool::reserveForRecording(int32_t n)
 
 void ClusterPool::drop(int32_t n, bool forced)
 {
+    bufferedCursor_ = nullptr;
     if (!forced)
         n = std::min(n, bufferedCount_ - kMinBuffered);
     for (int32_t i = 0; i < n && buffered_.head; ++i) {
@@ -344,6 +355,7 @@ int32_t ClusterPool::growForChannels(int32_t added)
                                  bufferedCount_};
         // Without three clusters for every channel a failed growth is undone.
         if (!createBuffered(wanted - bufferedCount_) && bufferedCount_ < 3 * (channels_ + added)) {
+            bufferedCursor_ = nullptr;
             Cluster* c = oldTail ? oldTail->poolNext : buffered_.head;
             while (c) {
                 Cluster* next = c->poolNext;

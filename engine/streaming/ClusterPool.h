@@ -114,6 +114,10 @@ private:
     void* bufferTable_ = nullptr;
     List bufferless_;
     List buffered_;
+    // Where the last take of each list stopped: clusters come back roughly in the order
+    // they went out, so the next free one is usually just after it.
+    Cluster* bufferlessCursor_ = nullptr;
+    Cluster* bufferedCursor_ = nullptr;
     int32_t freeBuffered_ = 0;
     int32_t freeBufferless_ = 0;
     int32_t recordReserved_ = 0;

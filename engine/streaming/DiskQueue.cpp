@@ -80,26 +80,29 @@ void DiskQueue::setWakeHandler(void (*wake)(void*), void* context)
 
 void DiskQueue::append(DiskRequest* request)
 {
-    if (!head_) {
+    if (!head_)
         head_ = request;
-        return;
-    }
-    DiskRequest* at = head_;
+    else
+        tail_->next = request;
+    // The appended part may be a list (the side list): the tail is its last request. A
+    // request that links to itself ends the walk; its link is cut.
+    DiskRequest* at = request;
     while (at->next) {
         if (at->next == at) {
-            // A request that links to itself ends the walk; its link is cut.
             at->next = nullptr;
             break;
         }
         at = at->next;
     }
-    at->next = request;
+    tail_ = at;
 }
 
 void DiskQueue::insertAfter(DiskRequest* at, DiskRequest* request)
 {
     request->next = at->next == at ? nullptr : at->next;
     at->next = request;
+    if (at == tail_ || !request->next)
+        tail_ = request;
 }
 
 void DiskQueue::unlink(DiskRequest* previous, DiskRequest* request)
@@ -108,6 +111,8 @@ void DiskQueue::unlink(DiskRequest* previous, DiskRequest* request)
         previous->next = request->next;
     else
         head_ = request->next;
+    if (tail_ == request)
+        tail_ = previous;
     request->next = nullptr;
 }
 
@@ -136,7 +141,7 @@ void DiskQueue::post(DiskRequest* request, bool urgent)
             return;
         }
         if (!head_) {
-            head_ = request;
+            head_ = tail_ = request;
             woke = true;
         } else if (!urgent || request->kind == kDiskClose) {
             append(request);
@@ -197,12 +202,16 @@ void DiskQueue::service()
         inside_.fetch_add(1, std::memory_order_relaxed);
         head_ = request->next == request ? nullptr : request->next;
         request->next = nullptr;
+        if (!head_)
+            tail_ = nullptr;
         // Reads whose cluster was played or cancelled meanwhile never touch the disk.
         while (head_ && head_->kind == kDiskRead && head_->cluster &&
                (head_->cluster->flags & (kClusterConsumed | kClusterCancelled))) {
             DiskRequest* dropped = head_;
             head_ = dropped->next == dropped ? nullptr : dropped->next;
             dropped->next = nullptr;
+            if (!head_)
+                tail_ = nullptr;
             if (dropped->cluster->flags & kClusterConsumed)
                 engineRaiseDiskShortage();
             giveBackCluster(dropped->cluster);

@@ -88,6 +88,8 @@ private:
     std::atomic<uint32_t> status_{0};
     int64_t fileLimit_ = kFileLimit;
     DiskRequest* head_ = nullptr;
+    // The last request, so that appending does not walk the queue.
+    DiskRequest* tail_ = nullptr;
     DiskRequest* sideList_ = nullptr;
     int32_t lastError_ = 0;
     int32_t suspended_ = 0;

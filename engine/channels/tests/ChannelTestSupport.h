@@ -34,12 +34,37 @@ public:
     void clearEqHistories(int32_t channel) override { ++eqClears[size_t(channel)]; }
     int32_t latency(int32_t channel) const override { return latencies[size_t(channel)]; }
     void levels(int32_t, float* left, float* right) const override { *left = 0.5f, *right = 0.25f; }
-    void outputs(int32_t, int32_t* left, int32_t* right) const override { *left = 2, *right = 3; }
+    void outputs(int32_t channel, int32_t* left, int32_t* right) const override
+    {
+        *left = outputL[size_t(channel)];
+        *right = outputR[size_t(channel)];
+    }
+    void setOutputs(int32_t channel, int32_t left, int32_t right) override
+    {
+        outputL[size_t(channel)] = left;
+        outputR[size_t(channel)] = right;
+    }
+    void routeSend(int32_t channel, int32_t slot, int32_t target) override
+    {
+        sendTarget[size_t(channel)][size_t(slot)] = target;
+    }
+    void resetRouting(int32_t channel) override
+    {
+        sendTarget[size_t(channel)].fill(-1);
+        setOutputs(channel, 0, 1);
+    }
+    void resetEq(int32_t channel) override { ++eqResets[size_t(channel)]; }
+    void setInsert(int32_t channel, int32_t, ZovEffectRecord* effect) override
+    {
+        latencies[size_t(channel)] += effect ? 64 : -64;
+    }
 
     std::array<int32_t, kChannels> renders{}, renderedFrames{}, stoppedRenders{}, fades{}, snaps{}, eqClears{},
         latencies{}, blockOffset{};
     std::array<uint8_t, kChannels> inputMode{}, pairFlag{};
     std::array<float, kChannels> currentGain{};
+    std::array<int32_t, kChannels> outputL{}, outputR{}, eqResets{};
+    std::array<std::array<int32_t, 8>, kChannels> sendTarget{};
 };
 
 class CountingAutomation : public AutomationSink {

@@ -503,5 +503,33 @@ TEST_F(Channels, AFileThatCannotBeOpenedStopsItsChannel)
     EXPECT_EQ(engineErrorFlags().take() & kDiskStatusOpen, kDiskStatusOpen);
 }
 
+TEST_F(Channels, RoutingGoesToTheStripAndAnInsertWithLatencyCuesAgain)
+{
+    PlaybackChannel* c = pool.channel(1);
+    c->setOutputPair(4, 5);
+    EXPECT_EQ(c->getOutput(), 4);
+    EXPECT_EQ(monitor.routed.back(), 1);
+    c->routeSend(2, 7);
+    EXPECT_EQ(strip.sendTarget[1][2], 7);
+    c->resetRouting();
+    EXPECT_EQ(strip.sendTarget[1][2], -1);
+    EXPECT_EQ(c->getOutput(), 0);
+    c->resetEq();
+    EXPECT_EQ(strip.eqResets[1], 1);
+
+    // With latency compensation a cue covers the strip's latency; a new insert that
+    // changes it cues the channel again, at the position it was asked for.
+    feeder.requests = {fileRequest(1, file16(40000), 0, 40000)};
+    pool.latencyCompensation = 1;
+    c->cue(1000);
+    EXPECT_EQ(c->cuePos, 1000);
+    static ZovEffectRecord* const kEffect = reinterpret_cast<ZovEffectRecord*>(uintptr_t(0x10));
+    c->setInsert(0, kEffect);
+    EXPECT_EQ(c->cuePos, 1064);
+    EXPECT_EQ(c->requestedCuePos, 1000);
+    pool.latencyCompensation = 0;
+    pool.clusters().service();
+}
+
 } // namespace
 } // namespace lumetra

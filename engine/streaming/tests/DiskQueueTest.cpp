@@ -104,15 +104,16 @@ TEST_F(DiskQueueOrder, AnUrgentReadLandsRightBehindItsChannelsPendingOpen)
     EXPECT_EQ(q.back(), plain);
 }
 
-TEST_F(DiskQueueOrder, ASelfLinkedRequestEndsTheWalkToTheEnd)
+TEST_F(DiskQueueOrder, ASelfLinkedLastRequestHasItsLinkCut)
 {
     auto q = order(queue);
-    q[3]->next = q[3]; // damage: the rest of the queue is lost behind it
+    q[5]->next = q[5]; // damage: the last request links to itself
     DiskRequest* last = request(keep, kDiskRead, 4);
     queue.post(last, false);
     q = order(queue);
-    ASSERT_EQ(q.size(), 5u);
-    EXPECT_EQ(q[4], last);
+    ASSERT_EQ(q.size(), 7u);
+    EXPECT_EQ(q[6], last);
+    EXPECT_EQ(last->next, nullptr);
 }
 
 // A pool with files of its own for the service tests.
