@@ -84,7 +84,6 @@ TEST_F(UValueProxyTest, RelaysTheTargetsChangesAtOnceAndIgnoresOthers)
     flush();
     struct Watcher : CmObject {
         CmObject* watched = nullptr;
-        bool duringDelivery = false;
         std::vector<int32_t> hints;
         void update(CmObject* sender, int32_t hint) override
         {
