@@ -14,6 +14,10 @@ void registerAudioAccessorClasses();
 void registerAudioFileHandlerClasses();
 void registerMetaHandlerClasses();
 void registerAudioFileClasses();
+void registerAudioAttributeClasses();
+void registerCodecAttributesClasses();
+void registerBroadcastAttributesClasses();
+void registerWaveFileHandlerClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
@@ -27,6 +31,10 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioFileHandlerClasses,
                                        &registerMetaHandlerClasses,
                                        &registerAudioFileClasses,
+                                       &registerAudioAttributeClasses,
+                                       &registerCodecAttributesClasses,
+                                       &registerBroadcastAttributesClasses,
+                                       &registerWaveFileHandlerClasses,
                                    });
     return table;
 }
