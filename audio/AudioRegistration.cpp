@@ -17,6 +17,8 @@ void registerAudioFileClasses();
 void registerAudioAttributeClasses();
 void registerCodecAttributesClasses();
 void registerBroadcastAttributesClasses();
+void registerAiffRexDataClasses();
+void registerAIFFFileHandlerClasses();
 void registerWaveFileHandlerClasses();
 
 RegistrationTable& audioRegistrationTable()
@@ -34,6 +36,10 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioAttributeClasses,
                                        &registerCodecAttributesClasses,
                                        &registerBroadcastAttributesClasses,
+                                       &registerAiffRexDataClasses,
+                                       // The start-up hooks register the handlers in this
+                                       // order: AIFF, then Sound Designer II, then Wave.
+                                       &registerAIFFFileHandlerClasses,
                                        &registerWaveFileHandlerClasses,
                                    });
     return table;

@@ -165,6 +165,8 @@ public:
     void setDataOffset(int64_t offset) { dataOffset_ = offset; }
     void setFormatTag(int32_t tag) { formatTag_ = tag; }
     void setBigEndian(int16_t bigEndian) { bigEndian_ = bigEndian; }
+    // Formats whose files cannot be written back (REX loops) mark them read-only.
+    void setReadOnly(bool on) { setStreamFlag(kReadOnly, on); }
     float getStoredSampleRate() const { return sampleRate_; }
     int16_t getStoredBitsPerSample() const { return bitsPerSample_; }
     int16_t getStoredBytesPerFrame() const { return bytesPerFrame_; }

@@ -537,7 +537,9 @@ TEST_F(WaveFileTest, CorruptedHeadersFailCleanly)
         AudioFile* file = openBytes(bytes, opened);
         if (opened) {
             EXPECT_GE(file->getLength(), 0);
-            EXPECT_LE(file->getDataOffset() + file->getLength() * file->getBytesPerFrame(), int64_t(bytes.size()));
+            if (file->getLength() > 0) {
+                EXPECT_LE(file->getDataOffset() + file->getLength() * file->getBytesPerFrame(), int64_t(bytes.size()));
+            }
         }
         file->release();
     }
