@@ -1,4 +1,6 @@
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 #include "transport/TClock.h"
 #include "transport/TMonotonicClock.h"
 #include "transport/TTimer.h"
@@ -133,6 +135,30 @@ TEST(Clock, ChainIsOrderedByDescendingPriority)
     EXPECT_EQ(nine.getPrevious(), &head);
     EXPECT_EQ(first5.getPrevious(), &nine);
     EXPECT_EQ(one.getPrevious(), &second5);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(TimerClasses, MadeByName)
+{
+    FClassRegistry& registry = FClassRegistry::getRegistry();
+    CmObject* timer = registry.createObject("TTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(static_cast<TTimer*>(timer)->getInterval(), 0.02);
+    EXPECT_EQ(static_cast<TTimer*>(timer)->getClient(), nullptr);
+    delete timer;
+    for (const char* name : {"TClock", "TGTransportClock", "TTime", "TTempoMap", "TSignatureMap", "TRefClock",
+                             "TTransport", "TGTransport"}) {
+        CmObject* made = registry.createObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_TRUE(made->isA(name));
+        made->release();
+    }
+    EXPECT_TRUE(registry.findClass("TGTransportClock")->inheritsFrom("TClock"));
 }
 
 } // namespace

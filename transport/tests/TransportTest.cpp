@@ -1,3 +1,4 @@
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "transport/TClock.h"
 #include "transport/TRefClock.h"
@@ -467,6 +468,33 @@ TEST(RefClock, MapsBothWays)
     EXPECT_FALSE(clock.setRate(0.0));
     EXPECT_FALSE(clock.setRate(-1.0));
     EXPECT_EQ(clock.getRate(), 2.0);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+class Dependent : public CmObject {
+public:
+    void update(CmObject* sender, int32_t hint) override { hints.push_back({sender, hint}); }
+    std::vector<std::pair<CmObject*, int32_t>> hints;
+};
+
+TEST_F(TransportFixture, DependentsHearTickChangesDeferredAndSettingsAtOnce)
+{
+    Dependent dependent;
+    transport().addDependent(&dependent);
+    transport().locate(seconds(2.0));
+    transport().tick();
+    EXPECT_TRUE(dependent.hints.empty()); // deferred to the main thread's idle pass
+    FDependencies::getTable().flushDeferred(&transport());
+    ASSERT_EQ(dependent.hints.size(), 1u);
+    EXPECT_EQ(dependent.hints[0].second, 1);
+    transport().setDisplayDomain(kDomain25fps);
+    EXPECT_EQ(dependent.hints.size(), 2u);
+    transport().removeDependent(&dependent);
 }
 
 } // namespace
