@@ -19,6 +19,7 @@ void registerCodecAttributesClasses();
 void registerBroadcastAttributesClasses();
 void registerAiffRexDataClasses();
 void registerAIFFFileHandlerClasses();
+void registerSDIIFileHandlerClasses();
 void registerWaveFileHandlerClasses();
 
 RegistrationTable& audioRegistrationTable()
@@ -40,6 +41,7 @@ RegistrationTable& audioRegistrationTable()
                                        // The start-up hooks register the handlers in this
                                        // order: AIFF, then Sound Designer II, then Wave.
                                        &registerAIFFFileHandlerClasses,
+                                       &registerSDIIFileHandlerClasses,
                                        &registerWaveFileHandlerClasses,
                                    });
     return table;

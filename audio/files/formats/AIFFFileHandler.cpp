@@ -420,6 +420,7 @@ bool AIFFFileHandler::readHeader()
     const int64_t held = std::max<int64_t>(0, fileSize - file.getStoredDataOffset()) / bytesPerFrame;
     file.setStoredLength(std::min(frames, held));
     resolveLoops(file, markers, loopIds);
+    readRegionResource();
     stream.seek(std::min(file.getStoredDataOffset(), fileSize), kSeekFromStart);
     return true;
 }

@@ -82,4 +82,11 @@ private:
     std::vector<AudioRegion> regions_;
 };
 
+class AudioFile;
+
+// Takes the origin time ("Origin Time Attribute") and the regions ("RegionList") of a
+// region resource's bytes into the file's attributes; counts and offsets beyond the
+// bytes are cut to them.
+void readRegionResource(AudioFile& file, const std::vector<uint8_t>& bytes);
+
 } // namespace lumetra
