@@ -468,6 +468,29 @@ TEST_F(Channels, ProcessingAdvancesTheAutomationAndStopsAtTheAbortFlag)
     EXPECT_EQ(automation.advances, 3);
 }
 
+TEST_F(Channels, ADelayPutsSilenceInFrontOfTheCurrentCluster)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    playFrom(0);
+    pool.processChannels(kBlock);
+    Cluster* current = pool.current(0);
+    pool.delaySamples(100);
+    Cluster* delay = pool.current(0);
+    ASSERT_NE(delay, current);
+    EXPECT_EQ(delay->next, current);
+    EXPECT_EQ(delay->framesLeft, 100);
+    EXPECT_FALSE(delay->hasBuffer());
+    // Skipping exactly the delay reaches the cluster it was put in front of.
+    pool.skipSamples(100, 0);
+    EXPECT_EQ(pool.current(0), current);
+    // The delay cluster is the channel's own and never goes to the pool.
+    pool.clusters().give(delay);
+    EXPECT_EQ(delay->state, CLUSTER_EMPTY);
+    EXPECT_EQ(pool.clusters().freeBufferless(), pool.clusters().countInState(CLUSTER_EMPTY) -
+                                                    pool.clusters().freeBuffered() -
+                                                    pool.clusters().playReserved());
+}
+
 TEST_F(Channels, StoppingAStartedChannelRendersItsTailOnce)
 {
     feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};

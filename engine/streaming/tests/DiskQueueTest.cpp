@@ -104,6 +104,22 @@ TEST_F(DiskQueueOrder, AnUrgentReadLandsRightBehindItsChannelsPendingOpen)
     EXPECT_EQ(q.back(), plain);
 }
 
+TEST_F(DiskQueueOrder, ASuspendedQueueKeepsNewRequestsAsideUntilItResumes)
+{
+    queue.suspend();
+    DiskRequest* urgent = request(keep, kDiskRead, 3);
+    DiskRequest* plain = request(keep, kDiskOpen, 4);
+    queue.post(urgent, true);
+    queue.post(plain, false);
+    EXPECT_EQ(order(queue).size(), 6u);
+    queue.service(); // works off the six queued ones, leaves the side list alone
+    queue.resume();
+    auto q = order(queue);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0], urgent);
+    EXPECT_EQ(q[1], plain);
+}
+
 TEST_F(DiskQueueOrder, ASelfLinkedLastRequestHasItsLinkCut)
 {
     auto q = order(queue);
