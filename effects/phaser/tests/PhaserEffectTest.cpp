@@ -46,6 +46,11 @@ const effecttest::BankRow<9> kBank[] = {
     {"Slow Cycle", {0.85f, 0.5f, 1, 0, 0.705882f, 1, 1, 0.8f, 60}},
 };
 
+// Values outside the range from a chunk or from automation (Output 50 once gave a peak of 58).
+TEST(PhaserEffect, ValuesOutsideTheRangeAreHeldAndTheOutputStaysBounded) {
+    effecttest::expectHeldValuesGiveTheirOutput<SorvaneDelayPlugIn>(4096, 64.0f);
+}
+
 TEST(PhaserEffect, ShippedBankHoldsTheTable) {
     effecttest::expectBank(kBank, 1601);
     Started fx;
