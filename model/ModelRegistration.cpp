@@ -1,0 +1,33 @@
+#include "model/ModelRegistration.h"
+
+#include "framework/FrameworkRegistration.h"
+#include "transport/TransportRegistration.h"
+
+namespace lumetra {
+
+// Each unit's registration function, in the order they must run: a class registers
+// after its base.
+void registerEventClasses();
+void registerEventListClasses();
+void registerAccessorClasses();
+void registerDataNodeClasses();
+void registerListNodeClasses();
+void registerRootClasses();
+
+RegistrationTable& modelRegistrationTable()
+{
+    static RegistrationTable table("model", {&frameworkRegistrationTable(), &transportRegistrationTable()},
+                                   {
+                                       &registerEventClasses,
+                                       &registerEventListClasses,
+                                       &registerAccessorClasses,
+                                       &registerDataNodeClasses,
+                                       &registerListNodeClasses,
+                                       &registerRootClasses,
+                                   });
+    return table;
+}
+
+void registerModel() { modelRegistrationTable().run(); }
+
+} // namespace lumetra
