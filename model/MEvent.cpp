@@ -6,6 +6,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "model/MAccessor.h"
+#include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEventList.h"
 #include "model/MEventOperations.h"
@@ -13,6 +14,11 @@
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TTimeDomain.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <ostream>
 
 namespace lumetra {
@@ -170,10 +176,25 @@ bool MEvent::getRange(double& start, double& end, bool deep) const
         }
         return true;
     }
-    // Musical content inside a linear container: without the edit context of the
-    // container the extent cannot be laid through the tempo map, so it reaches one week.
+    // Musical content inside a linear container is laid through the tempo map in the
+    // container's edit context; without one the extent reaches one week.
     if (own.isMusical() && !outer.isMusical()) {
-        end = gSecondsDomain.convertValue(604800.0, outer);
+        MEditContext* frame = MEditContext::findForNode(parent);
+        if (!frame) {
+            end = gSecondsDomain.convertValue(604800.0, outer);
+            return true;
+        }
+        MContext context(*frame, const_cast<MEvent*>(this));
+        if (!changedRange) {
+            end = frame->eventEndLocal(this);
+            return true;
+        }
+        const double globalStart = frame->eventStartToGlobal(this);
+        const double globalEnd = frame->eventEndToGlobal(this);
+        const double from = std::clamp(context.localToGlobal(a), globalStart, globalEnd);
+        const double to = std::clamp(context.localToGlobal(b), globalStart, globalEnd);
+        start = frame->globalToLocal(from);
+        end = frame->globalToLocal(to);
         return true;
     }
     const double length = own.convertValue(getLength(), outer);
@@ -263,6 +284,155 @@ void MEvent::setDomain(const TTimeDomain& domain)
 {
     if (MDataNode* node = getNode())
         node->setDomain(domain);
+}
+
+bool MEvent::split(const MContext& context, double position, MEvent*& left, MEvent*& right)
+{
+    left = right = nullptr;
+    const double start = context.eventStartToGlobal(this);
+    const double end = context.eventEndToGlobal(this);
+    if (!(start < position && position < end))
+        return false;
+    const double d = position - start;
+    auto* first = static_cast<MEvent*>(clone());
+    auto* second = static_cast<MEvent*>(clone());
+    if (!first || !second) {
+        if (first)
+            first->release();
+        if (second)
+            second->release();
+        return false;
+    }
+    MRoot* root = getNode() ? getNode()->getRoot() : nullptr;
+    context.setEventLengthFromGlobal(first, d);
+    context.resizeEventStart(second, d);
+    for (MEvent* half : {first, second}) {
+        half->setPriority(getPriority());
+        half->setRoot(root);
+    }
+    left = first;
+    right = second;
+    return true;
+}
+
+bool MEvent::splitWithContent(const MContext& context, double position, bool splitChildren, MEvent*& left,
+                              MEvent*& right)
+{
+    MDataNode* node = getNode();
+    if (!node)
+        return split(context, position, left, right);
+    left = right = nullptr;
+    const double start = context.eventStartToGlobal(this);
+    const double end = context.eventEndToGlobal(this);
+    if (!(start < position && position < end))
+        return false;
+    const double d = position - start;
+    const FClass* nodeClass = node->getClassInfo();
+    const FClass* eventClass = getClassInfo();
+    CmObject* a = nodeClass ? nodeClass->createInstance() : nullptr;
+    CmObject* b = nodeClass ? nodeClass->createInstance() : nullptr;
+    CmObject* l = eventClass ? eventClass->createInstance() : nullptr;
+    CmObject* r = eventClass ? eventClass->createInstance() : nullptr;
+    if (!a || !b || !l || !r) {
+        for (CmObject* made : {a, b, l, r})
+            if (made)
+                made->release();
+        return false;
+    }
+    auto* nodeA = static_cast<MDataNode*>(a);
+    auto* nodeB = static_cast<MDataNode*>(b);
+    auto* first = static_cast<MEvent*>(l);
+    auto* second = static_cast<MEvent*>(r);
+    for (MDataNode* half : {nodeA, nodeB}) {
+        half->setDomain(getDomain());
+        half->setName(node->getName().text());
+    }
+    for (MEvent* half : {first, second}) {
+        half->setFlags(uint16_t(flags_ & ~kCopyClearedFlags));
+        half->setPriority(getPriority());
+        half->attributes_ = attributes_;
+    }
+    first->setNode(nodeA);
+    second->setNode(nodeB);
+    context.setEventStartFromGlobal(first, start);
+    context.setEventLengthFromGlobal(first, d);
+    context.setEventStartFromGlobal(second, position);
+    context.setEventEndFromGlobal(second, end);
+
+    MContext own(context, this), leftFrame(context, first), rightFrame(context, second);
+    if (MAccessor* accessor = node->createAccessor(MAccessor::kRead)) {
+        while (MEvent* child = accessor->next()) {
+            const double s = own.eventStartToGlobal(child);
+            if (std::fabs(s - position) < kSplitTolerance || s > position) {
+                if (auto* copy = static_cast<MEvent*>(child->clone())) {
+                    rightFrame.setEventStartFromGlobal(copy, s);
+                    nodeB->addEvent(copy);
+                }
+                continue;
+            }
+            const double childEnd = own.eventEndToGlobal(child);
+            if (splitChildren && childEnd > position && !(std::fabs(childEnd - position) < kSplitTolerance)) {
+                MEvent* leftHalf = nullptr;
+                MEvent* rightHalf = nullptr;
+                if (child->split(own, position, leftHalf, rightHalf)) {
+                    leftFrame.setEventStartFromGlobal(leftHalf, s);
+                    nodeA->addEvent(leftHalf);
+                    rightFrame.setEventStartFromGlobal(rightHalf, position);
+                    nodeB->addEvent(rightHalf);
+                }
+                continue;
+            }
+            if (auto* copy = static_cast<MEvent*>(child->clone())) {
+                leftFrame.setEventStartFromGlobal(copy, s);
+                nodeA->addEvent(copy);
+            }
+        }
+        accessor->release();
+    }
+    MRoot* root = node->getRoot();
+    first->setRoot(root);
+    second->setRoot(root);
+    nodeA->release();
+    nodeB->release();
+    left = first;
+    right = second;
+    return true;
+}
+
+MEvent* MEvent::glue(const MContext&, MEvent*) { return nullptr; }
+
+bool MEvent::getSizeLimits(const MContext& context, int32_t, double& earliestStart, double& latestStart,
+                           double& earliestEnd, double& latestEnd)
+{
+    earliestStart = 0.0;
+    latestStart = context.eventEndToGlobal(this);
+    earliestEnd = context.eventStartToGlobal(this) + kShortestLength;
+    latestEnd = kLatestEnd;
+    return true;
+}
+
+bool MEvent::getValueLimits(const MContext&, double& minimum, double& maximum)
+{
+    maximum = std::numeric_limits<double>::max();
+    minimum = -maximum;
+    return true;
+}
+
+void MEvent::trimStart(const MContext& context, double delta) { context.resizeEventStart(this, delta); }
+void MEvent::trimEnd(const MContext& context, double delta) { context.shortenEvent(this, delta); }
+
+void MEvent::broadcastMessage(FMessage* message, const MContext& context)
+{
+    MAccessor* accessor = createAccessor(MAccessor::kRead);
+    if (!accessor)
+        return;
+    MEvent* firstChild = accessor->current();
+    if (firstChild && firstChild->getNode()) {
+        MContext frame(context, this);
+        while (MEvent* child = accessor->next())
+            child->broadcastMessage(message, frame);
+    }
+    accessor->release();
 }
 
 MEventOperations* MEvent::getOperations() const { return &MEventOperations::getDefault(); }

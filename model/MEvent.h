@@ -11,9 +11,12 @@
 
 namespace lumetra {
 
+class FMessage;
 class MAccessor;
+class MContext;
 class MDataNode;
 class MEvent;
+class CmContainer;
 class CmLinkedList;
 class MEventOperations;
 class MRoot;
@@ -60,6 +63,11 @@ public:
     static constexpr uint16_t kCopyClearedFlags = 0x0405;
     static constexpr uint32_t kControllerId = eventAttributeId("Ctrl");
     static constexpr int16_t kStoredVersion = 1;
+    // Limits of sizes in global seconds.
+    static constexpr double kLatestEnd = 86400.0;
+    static constexpr double kShortestLength = 0.0001;
+    // A child this close to a split position counts as starting at it.
+    static constexpr double kSplitTolerance = 0.00001;
 
     MEvent() = default;
     // Non-transient attributes, the flags less kCopyClearedFlags, a count of 1, no links.
@@ -128,6 +136,21 @@ public:
     virtual void setDomain(const TTimeDomain& domain);
     virtual MDataNode* getParentNode() const { return nullptr; }
     virtual void setParentNode(MDataNode*) {}
+    // Cuts the event in two at a global position strictly inside it; the caller inserts
+    // the halves (which it owns) and removes the event.
+    virtual bool split(const MContext& context, double position, MEvent*& left, MEvent*& right);
+    // The base cannot join events: none.
+    virtual MEvent* glue(const MContext& context, MEvent* other);
+    virtual bool snapPosition(const MContext&, double&) { return false; }
+    // In global seconds.
+    virtual bool getSizeLimits(const MContext& context, int32_t flag, double& earliestStart, double& latestStart,
+                               double& earliestEnd, double& latestEnd);
+    virtual bool getValueLimits(const MContext& context, double& minimum, double& maximum);
+    virtual void trimStart(const MContext& context, double delta);
+    virtual void trimEnd(const MContext& context, double delta);
+    // Hands a message to the children when the first child has a node; the context is
+    // the frame of the node that holds this event.
+    virtual void broadcastMessage(FMessage* message, const MContext& context);
     virtual MEventOperations* getOperations() const;
     virtual bool isTrackEvent() const { return false; }
     virtual bool isPartEvent() const { return false; }
@@ -160,6 +183,11 @@ public:
     bool canMute() const { return !hasFlag(kOtherLocked | kNotMutable); }
     void setMutable(bool on) { setFlag(kNotMutable, !on); }
     bool hasController() const;
+    // The split of the part kinds: new nodes of the node's class take the children, each
+    // child going wholly to the right from 0.00001 s before the position on, and children
+    // across the position cut in two when splitChildren is set.
+    bool splitWithContent(const MContext& context, double position, bool splitChildren, MEvent*& left,
+                          MEvent*& right);
 
     // The node's root, or none.
     MRoot* getRoot() const;

@@ -1,6 +1,7 @@
 #include "model/MEventOperations.h"
 
 #include "foundation/containers/CmContainer.h"
+#include "model/MContext.h"
 #include "model/MEvent.h"
 
 #include <memory>
@@ -16,6 +17,14 @@ MEventOperations& MEventOperations::getDefault()
 }
 
 bool MEventOperations::hasOperation(int32_t) const { return false; }
+
+bool MEventOperations::moveEventTo(const MContext& context, MEvent* event, double global)
+{
+    if (!event)
+        return false;
+    context.setEventStartFromGlobal(event, global);
+    return true;
+}
 
 bool MEventOperations::copyEvents(MRoot*, const CmContainer& source, CmContainer& result, int32_t mode)
 {

@@ -9,6 +9,7 @@ namespace lumetra {
 
 class CmContainer;
 class CmObject;
+class MContext;
 class MEvent;
 class MRoot;
 
@@ -21,6 +22,8 @@ public:
 
     // Whether an operation code applies to the events; none does by default.
     virtual bool hasOperation(int32_t code) const;
+    // Sets the event's start from a global time through the context of its container.
+    virtual bool moveEventTo(const MContext& context, MEvent* event, double global);
     // Appends a copy (MEvent::copy in the given mode) of every event of the source to the
     // result. On the first failure the copies made so far are released, the result is
     // emptied and the answer is false.

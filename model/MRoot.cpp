@@ -40,6 +40,8 @@ bool MRoot::setNode(MDataNode* node)
     return true;
 }
 
+CmObject* MRoot::getTempoTrack() const { return tempoMap_; }
+
 bool MRoot::deferNodeChange(MDataNode* node, int32_t hint)
 {
     if (!takesChanges_ || hasFlag(kOtherLocked))

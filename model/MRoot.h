@@ -35,6 +35,8 @@ public:
     FRwLock& getLock() { return lock_; }
     TTempoMap* getTempoMap() const { return tempoMap_; }
     TSignatureMap* getSignatureMap() const { return signatureMap_; }
+    // The sender of tempo-change updates; the tempo map stands for the tempo track here.
+    CmObject* getTempoTrack() const;
 
     // Takes a node's change for later delivery, queueing the node once; false when the
     // root does not take changes (then the node drops it).

@@ -13,6 +13,7 @@ void registerAccessorClasses();
 void registerDataNodeClasses();
 void registerListNodeClasses();
 void registerRootClasses();
+void registerContextClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -24,6 +25,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerDataNodeClasses,
                                        &registerListNodeClasses,
                                        &registerRootClasses,
+                                       &registerContextClasses,
                                    });
     return table;
 }
