@@ -286,12 +286,34 @@ void MEvent::setDomain(const TTimeDomain& domain)
         node->setDomain(domain);
 }
 
+bool MEvent::isInside(const MContext& context, double position, double& start, double& end) const
+{
+    start = context.eventStartToGlobal(this);
+    end = context.eventEndToGlobal(this);
+    return start < position && position < end;
+}
+
+bool MEvent::exchangeNode(MDataNode*& held, MDataNode* node)
+{
+    if (node == held)
+        return true;
+    if (node) {
+        node->retain();
+        node->addUserEvent(this);
+    }
+    if (held) {
+        held->removeUserEvent(this);
+        held->release();
+    }
+    held = node;
+    return true;
+}
+
 bool MEvent::split(const MContext& context, double position, MEvent*& left, MEvent*& right)
 {
     left = right = nullptr;
-    const double start = context.eventStartToGlobal(this);
-    const double end = context.eventEndToGlobal(this);
-    if (!(start < position && position < end))
+    double start, end;
+    if (!isInside(context, position, start, end))
         return false;
     const double d = position - start;
     auto* first = static_cast<MEvent*>(clone());
@@ -322,9 +344,8 @@ bool MEvent::splitWithContent(const MContext& context, double position, bool spl
     if (!node)
         return split(context, position, left, right);
     left = right = nullptr;
-    const double start = context.eventStartToGlobal(this);
-    const double end = context.eventEndToGlobal(this);
-    if (!(start < position && position < end))
+    double start, end;
+    if (!isInside(context, position, start, end))
         return false;
     const double d = position - start;
     const FClass* nodeClass = node->getClassInfo();

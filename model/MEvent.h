@@ -203,7 +203,14 @@ public:
     MEvent* nextEvent() const { return static_cast<MEvent*>(getNext()); }
     MEvent* previousEvent() const { return static_cast<MEvent*>(getPrevious()); }
 
+protected:
+    // For the kinds with content: holds one reference to the new node and registers this
+    // event as its user, letting the old one go.
+    bool exchangeNode(MDataNode*& held, MDataNode* node);
+
 private:
+    // The global start and end, and whether the position lies strictly between them.
+    bool isInside(const MContext& context, double position, double& start, double& end) const;
     void collectBelow(MEventFilter& filter, CmLinkedList& list, bool depthFirst);
     MEvent* findBelow(MEventFilter& filter, bool depthFirst);
 

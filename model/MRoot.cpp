@@ -25,19 +25,9 @@ MRoot::~MRoot()
 
 bool MRoot::setNode(MDataNode* node)
 {
-    if (node == node_)
-        return true;
-    if (node) {
-        node->retain();
-        node->addUserEvent(this);
-    }
-    if (node_) {
+    if (node_ && node != node_)
         forgetNode(node_);
-        node_->removeUserEvent(this);
-        node_->release();
-    }
-    node_ = node;
-    return true;
+    return exchangeNode(node_, node);
 }
 
 CmObject* MRoot::getTempoTrack() const { return tempoMap_; }

@@ -43,21 +43,7 @@ public:
     MDataNode* getParentNode() const override { return parent_; }
     void setParentNode(MDataNode* node) override { parent_ = node; }
     MDataNode* getNode() const override { return node_; }
-    bool setNode(MDataNode* node) override
-    {
-        if (node == node_)
-            return true;
-        if (node) {
-            node->retain();
-            node->addUserEvent(this);
-        }
-        if (node_) {
-            node_->removeUserEvent(this);
-            node_->release();
-        }
-        node_ = node;
-        return true;
-    }
+    bool setNode(MDataNode* node) override { return exchangeNode(node_, node); }
     bool read(FArchive& archive) override
     {
         int32_t priority = 0;
