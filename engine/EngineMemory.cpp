@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kAlignment = 64;
 std::atomic<bool> gOutOfMemory{false};
 std::atomic<int64_t> gAllowed{-1};
+std::atomic<size_t> gLargest{0};
 
 bool allowed()
 {
@@ -30,7 +31,8 @@ void* engineAlloc(size_t size)
 {
     realTimeCheck("engineAlloc");
     void* p = nullptr;
-    if (allowed()) {
+    const size_t largest = gLargest.load(std::memory_order_relaxed);
+    if ((largest == 0 || size <= largest) && allowed()) {
         const size_t rounded = (size + kAlignment - 1) / kAlignment * kAlignment;
         p = std::aligned_alloc(kAlignment, rounded ? rounded : kAlignment);
         if (p)
@@ -47,5 +49,6 @@ bool engineOutOfMemory() { return gOutOfMemory.load(std::memory_order_relaxed); 
 void engineClearOutOfMemory() { gOutOfMemory.store(false, std::memory_order_relaxed); }
 
 void engineFailAllocationsAfter(int64_t count) { gAllowed.store(count, std::memory_order_relaxed); }
+void engineFailAllocationsLargerThan(size_t bytes) { gLargest.store(bytes, std::memory_order_relaxed); }
 
 } // namespace lumetra

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace lumetra {
 
@@ -17,5 +19,24 @@ void engineClearOutOfMemory();
 
 // For tests: the next `count` allocations succeed and every later one fails (-1: never).
 void engineFailAllocationsAfter(int64_t count);
+// For tests: every allocation of more than `bytes` fails (0: no limit).
+void engineFailAllocationsLargerThan(size_t bytes);
+
+// A record made in engine memory (so that its failure raises the out-of-memory flag and
+// tests can make it fail), or null; engineDelete runs its destructor and frees it.
+template <class T, class... Args>
+T* engineNew(Args&&... args)
+{
+    void* memory = engineAlloc(sizeof(T));
+    return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
+}
+template <class T>
+void engineDelete(T* record)
+{
+    if (record) {
+        record->~T();
+        engineFree(record);
+    }
+}
 
 } // namespace lumetra

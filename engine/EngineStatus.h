@@ -46,4 +46,14 @@ void engineRaisePendingReport();
 // Answers the flag and clears it.
 bool engineTakePendingReport();
 
+// A channel's audio was not on hand in time (a broken cluster chain, a read that came too
+// late); the load report hands it out once.
+void engineRaiseDiskShortage();
+bool engineTakeDiskShortage();
+
+// A recorded buffer could not be written (the file limit); the recorder stops taking
+// buffers when it sees it.
+void engineRaiseRecordShortage();
+bool engineTakeRecordShortage();
+
 } // namespace lumetra

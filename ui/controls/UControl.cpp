@@ -101,7 +101,7 @@ void UControl::update(CmObject* sender, int32_t hint)
             window->setFocusView(nullptr);
         URect all;
         getLocalRect(all);
-        UView::update(all);
+        update(all); // a subclass may draw otherwise (a dialog control only through its background)
     } else if (hint == UValue::kHintDestroyed) {
         // The dying value is not released again: its last reference is going already.
         value_->removeDependent(this);

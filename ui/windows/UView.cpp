@@ -122,7 +122,9 @@ void UView::setDrawDevice(UDrawDevice* device)
 
 bool UView::addChild(UView* child)
 {
-    if (!child)
+    // A view lives in one child list: one that has a parent would be released twice, and
+    // the view itself or an ancestor would make the tree a cycle.
+    if (!child || child->parent_ || child == this || child->isAncestorOf(this))
         return false;
     if (!children_)
         children_ = new CmLinkedList; // holds the one reference it was handed, no more

@@ -112,7 +112,9 @@ public:
     virtual bool onDrop(const UPoint& where, UDragPack* drag);
 
     // --- The tree ------------------------------------------------------------------------
-    // Appends the child (the front); the view takes over the caller's reference.
+    // Appends the child (the front); the view takes over the caller's reference. False,
+    // and the reference stays with the caller, for a view that already has a parent and
+    // for the view itself or one of its ancestors.
     virtual bool addChild(UView* child);
     // The reference goes back to the caller.
     virtual bool removeChild(UView* child);

@@ -91,6 +91,30 @@ void UWindow::validate(const URect& area)
         invalid_ = URect();
 }
 
+bool UWindow::onMouseDown(const UPoint& where)
+{
+    UController* controller = UController::getController();
+    if (!controller || controller->getClickButton() != 4)
+        return UView::onMouseDown(where);
+    bool contextClicks = flags_ & kContextClicks;
+    UView* innermost = this;
+    UPoint inner = where;
+    for (;;) {
+        UView* hit = innermost->findViewAt(inner, false);
+        if (hit == innermost)
+            break;
+        hit->parentToLocal(inner);
+        innermost = hit;
+        contextClicks = contextClicks || (hit->getFlags() & kContextClicks);
+    }
+    if (contextClicks && UView::onMouseDown(where))
+        return true;
+    return popUpContextMenu(innermost, inner);
+}
+
+// Context menus come with their own classes; until then a window offers none.
+bool UWindow::popUpContextMenu(UView*, const UPoint&) { return false; }
+
 void UWindow::onResized(const URect& oldBounds)
 {
     UView::onResized(oldBounds);

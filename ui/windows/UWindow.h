@@ -56,8 +56,16 @@ public:
     bool invalidate(const URect& area) override;
     // The area is validated when the rectangle covers it.
     void validate(const URect& area) override;
+    // Primary clicks go down the tree. A secondary click reaches the views only when a
+    // view on the path of front-most views under the point takes context clicks;
+    // otherwise, or when no view takes it, it opens the context menu of the innermost
+    // view of that path.
+    bool onMouseDown(const UPoint& where) override;
 
 protected:
+    // The window's context menu for a view and a point in its local coordinates; false
+    // while the window has none to offer.
+    virtual bool popUpContextMenu(UView* view, const UPoint& where);
     // Lays the children out, then tells the shape.
     void onResized(const URect& oldBounds) override;
 

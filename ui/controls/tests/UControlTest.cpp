@@ -332,6 +332,12 @@ TEST(UControl, DialogControlsFollowThroughTheirNativeControl)
     controller.setFocusView(nullptr);
     controller.suspendFocus();
     EXPECT_TRUE(button->update(URect(0, 0, 5, 5)));
+    // A change of the value draws nothing through a port: the native control draws.
+    window.setUpdateDeferred(false);
+    window.device->calls.clear();
+    value.setValue(1);
+    deliver();
+    EXPECT_TRUE(window.device->calls.empty());
     EXPECT_EQ(button->native.calls,
               (std::vector<std::string>{"move 15,25", "size 100x30", "title OK", "deactivate",
                                         "dialog 15,25,115,55", "show", "draw", "activate", "dialog 15,25,115,55",

@@ -24,6 +24,7 @@ struct Target : UView {
     {
     }
     void note(const std::string& what) { journal->push_back(std::string(getName().text()) + " " + what); }
+    void takeContextClicks() { setFlag(kContextClicks, true); }
     bool onMouseDown(const UPoint& p) override
     {
         note("down " + at(p));
@@ -113,6 +114,51 @@ TEST(UViewInput, MouseDownsGoFrontToBackAndBordersApart)
     EXPECT_TRUE(f.window.activate(true));
     EXPECT_EQ(f.journal, (std::vector<std::string>{"framed active", "front active", "back active"}));
     EXPECT_FALSE(back->activate(false)); // no children
+}
+
+TEST(UViewInput, SecondaryClicksReachOnlyViewsThatTakeThem)
+{
+    struct MenuWindow : TestWindow {
+        std::vector<std::string> menus;
+        using TestWindow::TestWindow;
+        bool popUpContextMenu(UView* view, const UPoint& where) override
+        {
+            menus.push_back(std::string(view->getName().text()) + " " + at(where));
+            return true;
+        }
+    };
+    UController controller;
+    std::vector<std::string> journal;
+    MenuWindow window(URect(0, 0, 400, 300));
+    auto* panel = new Target(URect(10, 10, 210, 210), "panel", &journal);
+    panel->takes = false;
+    window.addChild(panel);
+    auto* list = new Target(URect(10, 10, 110, 110), "list", &journal);
+    panel->addChild(list);
+    controller.setClickButton(4);
+
+    // Nobody on the path takes context clicks: the menu of the innermost view opens.
+    EXPECT_TRUE(window.onMouseDown(UPoint(30, 30)));
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(window.menus, std::vector<std::string>{"list 10,10"});
+    // A view on the path that takes them gets the normal dispatch.
+    panel->takeContextClicks();
+    window.menus.clear();
+    EXPECT_TRUE(window.onMouseDown(UPoint(30, 30)));
+    EXPECT_EQ(journal, (std::vector<std::string>{"panel down 20,20", "list down 10,10"}));
+    EXPECT_TRUE(window.menus.empty());
+    // When nobody takes the click, the menu still opens.
+    journal.clear();
+    list->takes = false;
+    EXPECT_TRUE(window.onMouseDown(UPoint(150, 150)));
+    EXPECT_EQ(window.menus, std::vector<std::string>{"panel 140,140"});
+    // Primary clicks are not affected.
+    controller.setClickButton(1);
+    window.menus.clear();
+    journal.clear();
+    EXPECT_FALSE(window.onMouseDown(UPoint(150, 150)));
+    EXPECT_EQ(journal, std::vector<std::string>{"panel down 140,140"});
+    EXPECT_TRUE(window.menus.empty());
 }
 
 TEST(UViewInput, ADisabledSubtreeTakesNothing)

@@ -182,6 +182,14 @@ TEST(UView, TreeOrderAndHits)
     EXPECT_EQ(found.at(2), inner); // pre-order: a child before its own descendants
     EXPECT_EQ(found.at(3), back);
 
+    // A view lives in one child list and the tree has no cycles.
+    EXPECT_FALSE(back->addChild(inner));
+    EXPECT_FALSE(inner->addChild(inner));
+    EXPECT_FALSE(inner->addChild(front));
+    EXPECT_FALSE(inner->addChild(&window));
+    EXPECT_EQ(inner->getParent(), front);
+    EXPECT_EQ(back->getChildCount(), 0);
+
     // The child leaves with its reference; the caller releases it.
     EXPECT_TRUE(window.removeChild(front));
     EXPECT_EQ(front->getParent(), nullptr);

@@ -1,0 +1,564 @@
+#include "audio/files/streams/AudioConverter.h"
+
+#include "audio/files/streams/ALSampleRateConverter.h"
+#include "audio/files/streams/AudioAccessor.h"
+#include "audio/files/streams/AudioStream.h"
+#include "foundation/object/FClass.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace lumetra {
+
+namespace {
+
+// The 24-bit sample that stands for 1.0 sits at the top of this 32-bit value.
+constexpr float k24BitScale = 2147483392.0f;
+
+enum class Kind { U8, S8, S16, S24, S32, F32, None };
+
+Kind kindOf(int32_t bits, int32_t type)
+{
+    switch (bits) {
+    case 8: return type == kSampleUnsigned ? Kind::U8 : type == kSampleSigned ? Kind::S8 : Kind::None;
+    case 16: return type == kSampleSigned ? Kind::S16 : Kind::None;
+    case 24: return type == kSampleSigned ? Kind::S24 : Kind::None;
+    case 32: return type == kSampleSigned ? Kind::S32 : type == kSampleFloat ? Kind::F32 : Kind::None;
+    default: return Kind::None;
+    }
+}
+
+bool knownWidth(int32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+// Big-endian sample access.
+inline int32_t read16(const uint8_t* p) { return int16_t(uint16_t(p[0] << 8 | p[1])); }
+inline void write16(uint8_t* p, int32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+// The three bytes as the top of a 32-bit value.
+inline int32_t read24(const uint8_t* p) { return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8); }
+inline void write24(uint8_t* p, int32_t top)
+{
+    p[0] = uint8_t(uint32_t(top) >> 24);
+    p[1] = uint8_t(uint32_t(top) >> 16);
+    p[2] = uint8_t(uint32_t(top) >> 8);
+}
+inline int32_t read32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
+}
+inline void write32(uint8_t* p, int32_t v)
+{
+    p[0] = uint8_t(uint32_t(v) >> 24);
+    p[1] = uint8_t(uint32_t(v) >> 16);
+    p[2] = uint8_t(uint32_t(v) >> 8);
+    p[3] = uint8_t(v);
+}
+inline float readFloat(const uint8_t* p) { return std::bit_cast<float>(uint32_t(read32(p))); }
+inline void writeFloat(uint8_t* p, float v) { write32(p, int32_t(std::bit_cast<uint32_t>(v))); }
+
+// Float to integer sample values; NaN is silence, infinities clip with the finite values.
+inline int32_t floatTo8(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 1.0f)
+        return 127;
+    if (v <= -1.0f)
+        return -128;
+    return int32_t(v * 128.0f);
+}
+inline int32_t floatToU8(float v)
+{
+    if (std::isnan(v))
+        return 0x80;
+    if (v >= 1.0f)
+        return 255;
+    if (v <= -1.0f)
+        return 0;
+    return int32_t((v + 1.0f) * 128.0f);
+}
+inline int32_t floatTo16(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 1.0f)
+        return 32767;
+    if (v < -1.0f)
+        return -32768;
+    return int32_t(std::round(v * 32767.0f));
+}
+// The 24-bit sample as the top of a 32-bit value.
+inline int32_t floatTo24(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 1.0f)
+        return int32_t(0x7FFFFF00);
+    if (v < -1.0f)
+        return int32_t(0x80000000u);
+    return int32_t(std::round(v * k24BitScale)) & ~0xFF;
+}
+inline int32_t floatTo32(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double scaled = std::round(double(v) * 2147483648.0);
+    if (scaled >= 2147483647.0)
+        return INT32_MAX;
+    if (scaled <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(scaled);
+}
+inline float from24(int32_t top) { return float(top) * (1.0f / k24BitScale); }
+
+void swapSamples(uint8_t* p, int64_t samples, int32_t bytes)
+{
+    switch (bytes) {
+    case 2:
+        for (int64_t i = 0; i < samples; ++i, p += 2)
+            std::swap(p[0], p[1]);
+        break;
+    case 3:
+        for (int64_t i = 0; i < samples; ++i, p += 3)
+            std::swap(p[0], p[2]);
+        break;
+    case 4:
+        for (int64_t i = 0; i < samples; ++i, p += 4) {
+            std::swap(p[0], p[3]);
+            std::swap(p[1], p[2]);
+        }
+        break;
+    default: break;
+    }
+}
+
+template <class F>
+void mapSamples(const uint8_t* in, int32_t inBytes, uint8_t* out, int32_t outBytes, int64_t samples, F f)
+{
+    for (int64_t i = 0; i < samples; ++i, in += inBytes, out += outBytes)
+        f(in, out);
+}
+
+// One sample of each kind through the width table; false for a pair outside it.
+bool convertWidth(const uint8_t* in, Kind from, uint8_t* out, Kind to, int64_t samples)
+{
+    const int32_t inBytes = from == Kind::U8 || from == Kind::S8 ? 1 : from == Kind::S16 ? 2 : from == Kind::S24 ? 3 : 4;
+    const int32_t outBytes = to == Kind::U8 || to == Kind::S8 ? 1 : to == Kind::S16 ? 2 : to == Kind::S24 ? 3 : 4;
+    auto run = [&](auto f) {
+        mapSamples(in, inBytes, out, outBytes, samples, f);
+        return true;
+    };
+    switch (from) {
+    case Kind::U8:
+    case Kind::S8: {
+        const bool u = from == Kind::U8;
+        switch (to) {
+        case Kind::U8:
+        case Kind::S8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(i[0] ^ 0x80); });
+        case Kind::S16:
+            return run([u](const uint8_t* i, uint8_t* o) { write16(o, u ? i[0] * 256 - 0x8000 : int8_t(i[0]) * 256); });
+        case Kind::S24:
+            return run([u](const uint8_t* i, uint8_t* o) {
+                o[0] = u ? uint8_t(i[0] ^ 0x80) : i[0];
+                o[1] = o[2] = 0;
+            });
+        case Kind::F32:
+            return run([u](const uint8_t* i, uint8_t* o) {
+                writeFloat(o, u ? float(i[0]) * (1.0f / 128.0f) - 1.0f : float(int8_t(i[0])) * (1.0f / 128.0f));
+            });
+        default: return false;
+        }
+    }
+    case Kind::S16:
+        switch (to) {
+        case Kind::S8: return run([](const uint8_t* i, uint8_t* o) { o[0] = i[0]; });
+        case Kind::U8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(i[0] ^ 0x80); });
+        case Kind::S24:
+            return run([](const uint8_t* i, uint8_t* o) {
+                o[0] = i[0];
+                o[1] = i[1];
+                o[2] = 0;
+            });
+        case Kind::F32:
+            return run([](const uint8_t* i, uint8_t* o) { writeFloat(o, float(read16(i)) * (1.0f / 32767.0f)); });
+        default: return false;
+        }
+    case Kind::S24:
+        switch (to) {
+        case Kind::S8: return run([](const uint8_t* i, uint8_t* o) { o[0] = i[0]; });
+        case Kind::U8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(i[0] ^ 0x80); });
+        case Kind::S16:
+            return run([](const uint8_t* i, uint8_t* o) {
+                o[0] = i[0];
+                o[1] = i[1];
+            });
+        case Kind::F32: return run([](const uint8_t* i, uint8_t* o) { writeFloat(o, from24(read24(i))); });
+        default: return false;
+        }
+    case Kind::S32:
+        switch (to) {
+        case Kind::S8: return run([](const uint8_t* i, uint8_t* o) { o[0] = i[0]; });
+        case Kind::U8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(i[0] ^ 0x80); });
+        case Kind::S16:
+            return run([](const uint8_t* i, uint8_t* o) {
+                o[0] = i[0];
+                o[1] = i[1];
+            });
+        case Kind::S24:
+            return run([](const uint8_t* i, uint8_t* o) {
+                o[0] = i[0];
+                o[1] = i[1];
+                o[2] = i[2];
+            });
+        case Kind::F32:
+            return run([](const uint8_t* i, uint8_t* o) { writeFloat(o, float(read32(i)) * (1.0f / 2147483648.0f)); });
+        default: return false;
+        }
+    case Kind::F32:
+        switch (to) {
+        case Kind::S8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(floatTo8(readFloat(i))); });
+        case Kind::U8: return run([](const uint8_t* i, uint8_t* o) { o[0] = uint8_t(floatToU8(readFloat(i))); });
+        case Kind::S16: return run([](const uint8_t* i, uint8_t* o) { write16(o, floatTo16(readFloat(i))); });
+        case Kind::S24: return run([](const uint8_t* i, uint8_t* o) { write24(o, floatTo24(readFloat(i))); });
+        case Kind::S32: return run([](const uint8_t* i, uint8_t* o) { write32(o, floatTo32(readFloat(i))); });
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+// Split blocks (one per channel, frames long) to interleaved frames, or back.
+void interleave(const uint8_t* in, uint8_t* out, int64_t frames, int32_t channels, int32_t bytes, bool gather)
+{
+    for (int32_t c = 0; c < channels; ++c)
+        for (int64_t f = 0; f < frames; ++f) {
+            const uint8_t* block = in + (int64_t(c) * frames + f) * bytes;
+            const uint8_t* frame = in + (f * channels + c) * bytes;
+            uint8_t* blockOut = out + (int64_t(c) * frames + f) * bytes;
+            uint8_t* frameOut = out + (f * channels + c) * bytes;
+            if (gather)
+                std::memcpy(frameOut, block, size_t(bytes));
+            else
+                std::memcpy(blockOut, frame, size_t(bytes));
+        }
+}
+
+// The mean of count samples of the kind, as the width table's rules ask.
+void averageSamples(const uint8_t* in, uint8_t* out, int32_t count, Kind kind)
+{
+    switch (kind) {
+    case Kind::U8: {
+        int32_t sum = 0;
+        for (int32_t i = 0; i < count; ++i)
+            sum += in[i];
+        out[0] = uint8_t(sum / count);
+        break;
+    }
+    case Kind::S8: {
+        int32_t sum = 0;
+        for (int32_t i = 0; i < count; ++i)
+            sum += int8_t(in[i]);
+        out[0] = uint8_t(int8_t(sum / count));
+        break;
+    }
+    case Kind::S16: {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < count; ++i)
+            sum += read16(in + 2 * i);
+        write16(out, int32_t(sum / count));
+        break;
+    }
+    case Kind::S24: {
+        double sum = 0;
+        for (int32_t i = 0; i < count; ++i)
+            sum += from24(read24(in + 3 * i));
+        write24(out, floatTo24(float(sum / count)));
+        break;
+    }
+    case Kind::S32: {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < count; ++i)
+            sum += read32(in + 4 * i);
+        write32(out, int32_t(sum / count));
+        break;
+    }
+    case Kind::F32: {
+        double sum = 0;
+        for (int32_t i = 0; i < count; ++i)
+            sum += readFloat(in + 4 * i);
+        writeFloat(out, float(sum / count));
+        break;
+    }
+    default: break;
+    }
+}
+
+bool mapChannels(const uint8_t* in, uint8_t* out, int64_t frames, int32_t from, int32_t to, int32_t bits, Kind kind)
+{
+    const int32_t bytes = bits / 8;
+    const int32_t inFrame = from * bytes;
+    const int32_t outFrame = to * bytes;
+    if (to >= from && to % from == 0) {
+        const int32_t repeat = to / from;
+        for (int64_t f = 0; f < frames; ++f, in += inFrame, out += outFrame)
+            for (int32_t c = 0; c < to; ++c)
+                std::memcpy(out + c * bytes, in + (c / repeat) * bytes, size_t(bytes));
+        return true;
+    }
+    if (from > to && from % to == 0) {
+        const int32_t group = from / to;
+        for (int64_t f = 0; f < frames; ++f, in += inFrame, out += outFrame)
+            for (int32_t c = 0; c < to; ++c)
+                averageSamples(in + c * group * bytes, out + c * bytes, group, kind);
+        return true;
+    }
+    // 24-bit samples change only by whole factors.
+    if (bits == 24)
+        return false;
+    for (int64_t f = 0; f < frames; ++f, in += inFrame, out += outFrame)
+        for (int32_t c = 0; c < to; ++c)
+            std::memcpy(out + c * bytes, in + std::min(c, from - 1) * bytes, size_t(bytes));
+    return true;
+}
+
+} // namespace
+
+AudioConverter::AudioConverter(uint8_t quality) : quality_(quality) {}
+
+AudioConverter::~AudioConverter() { delete rateConverter_; }
+
+namespace {
+// A stream and an accessor's target answer the same queries.
+template <class Source>
+AudioSampleFormat formatOf(Source& source)
+{
+    AudioSampleFormat f;
+    f.sampleRate = float(source.getSampleRate());
+    f.bytesPerFrame = int16_t(source.getBytesPerFrame());
+    f.bitsPerSample = int16_t(source.getBitsPerSample());
+    f.sampleType = source.getSampleType();
+    f.byteOrder = int16_t(source.isBigEndian());
+    f.numChannels = int16_t(source.getNumChannels());
+    f.layout = source.getFormatTag();
+    return f;
+}
+} // namespace
+
+void AudioConverter::setSourceFormat(AudioStream& stream) { source_ = formatOf(stream); }
+void AudioConverter::setTargetFormat(AudioStream& stream) { target_ = formatOf(stream); }
+void AudioConverter::setSourceFormat(const AudioAccessor& accessor) { source_ = formatOf(accessor); }
+void AudioConverter::setTargetFormat(const AudioAccessor& accessor) { target_ = formatOf(accessor); }
+
+uint8_t* AudioConverter::scratch(int32_t index, int64_t bytes)
+{
+    std::vector<uint8_t>& buffer = scratch_[index];
+    if (buffer.size() < size_t(bytes))
+        buffer.resize(size_t(bytes));
+    return buffer.data();
+}
+
+int64_t AudioConverter::outputFrameBound(int64_t frames) const
+{
+    if (source_.sampleRate == target_.sampleRate)
+        return frames;
+    return ALSampleRateConverter::maxOutputFrames(frames, source_.sampleRate, target_.sampleRate, quality_);
+}
+
+bool AudioConverter::hasPendingOutput() const { return rateConverter_ && rateConverter_->hasPendingOutput(); }
+
+void AudioConverter::restart()
+{
+    if (rateConverter_)
+        rateConverter_->setChannels(rateConverter_->getChannels());
+}
+
+bool AudioConverter::convertRate(const uint8_t* in, uint8_t* out, int64_t& frames, const Stage& stage, bool endOfData)
+{
+    if (!rateConverter_)
+        rateConverter_ = new ALSampleRateConverter(1, 44100.0, 48000.0, quality_);
+    ALSampleRateConverter& rate = *rateConverter_;
+    if (rate.getChannels() != stage.channels)
+        rate.setChannels(stage.channels);
+    if (rate.getSourceRate() != double(source_.sampleRate) || rate.getTargetRate() != double(target_.sampleRate) ||
+        rate.getRatio() == 0) {
+        rate.setSourceRate(source_.sampleRate);
+        rate.setTargetRate(target_.sampleRate);
+        rate.updateRatio();
+    }
+    const int32_t channels = stage.channels;
+    const Kind kind = kindOf(stage.bits, stage.type);
+    const bool integer = kind == Kind::U8 || kind == Kind::S8 || kind == Kind::S16;
+    if (integer ? !rate.canProcessInteger(channels) : !rate.canProcessFloat(channels))
+        return false;
+    const size_t samples = size_t(frames) * channels;
+    const size_t bound = size_t(rate.maxOutputFrames(frames, rate.getSourceRate(), rate.getTargetRate(), quality_)) *
+                         channels;
+    int64_t made = 0;
+    switch (kind) {
+    case Kind::U8: made = rate.process8(in, out, frames, channels, endOfData); break;
+    case Kind::S8: {
+        // Signed bytes ride the unsigned path offset by 0x80.
+        uint8_t* offset = scratch(6, int64_t(samples));
+        for (size_t i = 0; i < samples; ++i)
+            offset[i] = uint8_t(in[i] ^ 0x80);
+        made = rate.process8(offset, out, frames, channels, endOfData);
+        for (size_t i = 0; i < size_t(made) * channels; ++i)
+            out[i] ^= 0x80;
+        break;
+    }
+    case Kind::S16: {
+        rateIn16_.resize(std::max(rateIn16_.size(), samples));
+        rateOut16_.resize(std::max(rateOut16_.size(), bound));
+        for (size_t i = 0; i < samples; ++i)
+            rateIn16_[i] = int16_t(read16(in + 2 * i));
+        made = rate.process16(rateIn16_.data(), rateOut16_.data(), frames, channels, endOfData);
+        for (size_t i = 0; i < size_t(made) * channels; ++i)
+            write16(out + 2 * i, rateOut16_[i]);
+        break;
+    }
+    case Kind::S24:
+    case Kind::S32:
+    case Kind::F32: {
+        rateIn_.resize(std::max(rateIn_.size(), samples));
+        rateOut_.resize(std::max(rateOut_.size(), bound));
+        for (size_t i = 0; i < samples; ++i)
+            rateIn_[i] = kind == Kind::S24   ? from24(read24(in + 3 * i))
+                         : kind == Kind::S32 ? float(read32(in + 4 * i)) * (1.0f / 2147483648.0f)
+                                             : readFloat(in + 4 * i);
+        made = rate.processFloat(rateIn_.data(), rateOut_.data(), frames, channels, endOfData);
+        for (size_t i = 0; i < size_t(made) * channels; ++i) {
+            const float v = rateOut_[i];
+            if (kind == Kind::S24)
+                write24(out + 3 * i, floatTo24(v));
+            else if (kind == Kind::S32)
+                write32(out + 4 * i, floatTo32(v));
+            else
+                writeFloat(out + 4 * i, v);
+        }
+        break;
+    }
+    default: return false;
+    }
+    frames = made;
+    return true;
+}
+
+bool AudioConverter::convert(void* destination, void* source, int64_t& frames, bool endOfData)
+{
+    const AudioSampleFormat& s = source_;
+    const AudioSampleFormat& t = target_;
+    if (frames < 0 || s.numChannels < 1 || t.numChannels < 1 || s.bytesPerFrame < 1 || t.bytesPerFrame < 1)
+        return false;
+    const bool rate = s.sampleRate != t.sampleRate;
+    const bool width = s.bitsPerSample != t.bitsPerSample ||
+                       ((s.bitsPerSample == 8 || s.bitsPerSample == 32) && s.sampleType != t.sampleType);
+    const bool channels = s.numChannels != t.numChannels;
+    bool sourceSplit = s.isSplit();
+    bool targetSplit = t.isSplit();
+    if (s.numChannels == t.numChannels && s.numChannels > 1 && !rate && sourceSplit == targetSplit)
+        sourceSplit = targetSplit = false;
+    const bool rateFirst = rate && (t.sampleRate < s.sampleRate || (t.bitsPerSample == 24 && s.bitsPerSample != 24));
+
+    enum Step { kGather, kRateSource, kWidth, kChannels, kRateTarget, kScatter };
+    Step steps[6];
+    int32_t count = 0;
+    if (sourceSplit)
+        steps[count++] = kGather;
+    if (rateFirst)
+        steps[count++] = kRateSource;
+    if (width)
+        steps[count++] = kWidth;
+    if (channels)
+        steps[count++] = kChannels;
+    if (rate && !rateFirst)
+        steps[count++] = kRateTarget;
+    if (targetSplit)
+        steps[count++] = kScatter;
+
+    const bool swapSource = !s.isBigEndian() && s.bitsPerSample != 8;
+    const bool swapTarget = !t.isBigEndian() && t.bitsPerSample != 8;
+    if (count > 0 || swapSource || swapTarget) {
+        // Every step works on packed samples of a known width.
+        if (!knownWidth(s.bitsPerSample) || !knownWidth(t.bitsPerSample) ||
+            s.bytesPerFrame != s.bitsPerSample / 8 * s.numChannels ||
+            t.bytesPerFrame != t.bitsPerSample / 8 * t.numChannels)
+            return false;
+    }
+    auto* src = static_cast<uint8_t*>(source);
+    auto* dst = static_cast<uint8_t*>(destination);
+    if (swapSource)
+        swapSamples(src, frames * s.numChannels, s.bitsPerSample / 8);
+
+    if (count == 0) {
+        if (s.bytesPerFrame != t.bytesPerFrame)
+            return false;
+        if (frames > 0)
+            std::memcpy(dst, src, size_t(frames) * t.bytesPerFrame);
+    }
+    Stage stage{s.bitsPerSample, s.sampleType, s.numChannels};
+    const uint8_t* current = src;
+    for (int32_t i = 0; i < count; ++i) {
+        const bool last = i == count - 1;
+        int32_t bytes = stage.bits / 8;
+        auto output = [&](int64_t outFrames, int32_t outBytes, int32_t outChannels) {
+            return last ? dst : scratch(i, outFrames * outBytes * outChannels);
+        };
+        uint8_t* out = nullptr;
+        switch (steps[i]) {
+        case kGather:
+        case kScatter:
+            if (bytes == 3)
+                return false;
+            out = output(frames, bytes, stage.channels);
+            interleave(current, out, frames, stage.channels, bytes, steps[i] == kGather);
+            break;
+        case kRateSource:
+        case kRateTarget: {
+            const int64_t bound = outputFrameBound(frames);
+            out = output(bound, bytes, stage.channels);
+            if (!convertRate(current, out, frames, stage, endOfData))
+                return false;
+            break;
+        }
+        case kWidth: {
+            const Kind from = kindOf(stage.bits, stage.type);
+            const Kind to = kindOf(t.bitsPerSample, t.sampleType);
+            // A 32-bit integer target needs a floating-point source.
+            if (from == Kind::None || to == Kind::None || (to == Kind::S32 && from != Kind::F32))
+                return false;
+            out = output(frames, t.bitsPerSample / 8, stage.channels);
+            if (!convertWidth(current, from, out, to, frames * stage.channels))
+                return false;
+            stage.bits = t.bitsPerSample;
+            stage.type = t.sampleType;
+            break;
+        }
+        case kChannels: {
+            const Kind kind = kindOf(stage.bits, stage.type);
+            if (kind == Kind::None)
+                return false;
+            out = output(frames, bytes, t.numChannels);
+            if (!mapChannels(current, out, frames, stage.channels, t.numChannels, stage.bits, kind))
+                return false;
+            stage.channels = t.numChannels;
+            break;
+        }
+        }
+        current = out;
+    }
+    if (swapTarget)
+        swapSamples(dst, frames * t.numChannels, t.bitsPerSample / 8);
+    return true;
+}
+
+void registerAudioConverterClasses()
+{
+    registerClass<AudioConverter>(CmObject::classRecord(), &createDefaultInstance<AudioConverter>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,558 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/EngineStatus.h"
+#include "engine/channels/tests/ChannelTestSupport.h"
+#include "persistence/files/tests/TempFolder.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int32_t kBlock = 256;
+
+class Channels : public ::testing::Test {
+protected:
+    void SetUp() override { build(4, 64, 4096); }
+    void TearDown() override
+    {
+        pool.clusters().service();
+        pool.destroy();
+    }
+
+    void build(int32_t channels, int32_t buffers, int32_t bufferSize)
+    {
+        engineTakeDiskShortage();
+        pool.destroy();
+        ChannelPool::Setup setup;
+        setup.channels = channels;
+        setup.buffers = buffers;
+        setup.bufferSize = bufferSize;
+        setup.sampleRate = 44100.0;
+        setup.blockSize = kBlock;
+        setup.outputLatency = 0;
+        pool.setStrip(&strip);
+        pool.setRecorder(&recorder);
+        pool.setInputMonitor(&monitor);
+        pool.setAutomation(&automation);
+        ASSERT_TRUE(pool.create(setup));
+        feeder.pool = &pool;
+        pool.setFeeder(&ScriptedFeeder::feed, &feeder);
+    }
+
+    // A 16-bit mono file whose sample n holds n (mod 32768), `frames` long, behind a
+    // header of `header` bytes.
+    std::string file16(int32_t frames, int32_t header = 0)
+    {
+        std::string bytes(size_t(header), '\x55');
+        for (int32_t n = 0; n < frames; ++n) {
+            const uint16_t v = uint16_t(n & 0x7fff);
+            bytes.push_back(char(v >> 8));
+            bytes.push_back(char(v & 0xff));
+        }
+        const std::string path = folder / ("f" + std::to_string(files++) + ".raw");
+        testing::writeFile(path, bytes);
+        return path;
+    }
+
+    PlayRequest fileRequest(int32_t channel, const std::string& path, int32_t start, int32_t length,
+                            int32_t kind = 2, int32_t header = 0)
+    {
+        PlayRequest r;
+        r.path = path;
+        r.channel = channel;
+        r.start = start;
+        r.length = length;
+        r.kind = kind;
+        r.bits = 16;
+        r.dataOffset = header;
+        return r;
+    }
+
+    // The 16-bit big-endian sample at the cluster's read pointer plus `frame`.
+    static int32_t sampleAt(const Cluster* c, int32_t frame)
+    {
+        const uint8_t* p = c->readPtr + frame * 2;
+        return p[0] << 8 | p[1];
+    }
+
+    int32_t chainLength(const PlaybackChannel* c) const
+    {
+        int32_t n = 0;
+        for (const Cluster* k = c->firstCluster; k && k != &silenceCluster(); k = k->next)
+            ++n;
+        return n;
+    }
+
+    void playFrom(int32_t position)
+    {
+        EngineBitSet set(pool.channelCount());
+        for (int32_t i = 0; i < pool.channelCount(); ++i)
+            set.set(i);
+        pool.locate(position, set);
+        pool.clusters().service();
+        ASSERT_EQ(pool.start(set), 1);
+    }
+
+    testing::TempFolder folder;
+    int32_t files = 0;
+    RecordingStrip strip;
+    CountingAutomation automation;
+    FakeRecorder recorder;
+    FakeInputMonitor monitor;
+    ScriptedFeeder feeder;
+    ChannelPool pool;
+};
+
+TEST_F(Channels, ACueSchedulesAQuarterSecondInAtMostTwentyClusters)
+{
+    struct Case {
+        int32_t bufferSize;
+        int32_t buffers;
+        int32_t clusters;
+    } cases[] = {
+        {4096, 64, 6},  // 2048 frames each: 6 reach 11025
+        {512, 64, 20},  // 256 frames each: 44 would be needed, 20 are made
+        {512, 16, 14},  // 16 buffered, 2 for recording: the free ones run out first
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bufferSize);
+        build(1, k.buffers, k.bufferSize);
+        feeder.requests = {fileRequest(0, file16(44100), 0, 44100)};
+        PlaybackChannel* c = pool.channel(0);
+        EXPECT_EQ(c->cue(0), 1);
+        EXPECT_EQ(chainLength(c), k.clusters);
+        EXPECT_EQ(c->cuePos, 0);
+        EXPECT_TRUE(c->cued);
+        EXPECT_EQ(c->reservedClusters, 0);
+        pool.clusters().service();
+    }
+}
+
+TEST_F(Channels, ChannelTimingsFollowTheSampleRate)
+{
+    for (double rate : {44100.0, 48000.0, 44100.5, 22050.75}) {
+        SCOPED_TRACE(rate);
+        ChannelPool other;
+        ChannelPool::Setup setup;
+        setup.channels = 1;
+        setup.buffers = 16;
+        setup.bufferSize = 512;
+        setup.sampleRate = rate;
+        other.setStrip(&strip);
+        ASSERT_TRUE(other.create(setup));
+        EXPECT_EQ(other.channel(0)->aheadThreshold, int32_t(2 * rate) & ~1);
+        EXPECT_EQ(other.channel(0)->aheadThreshold % 2, 0);
+        EXPECT_EQ(other.channel(0)->lookAhead, int32_t(4 * rate));
+        EXPECT_EQ(other.current(0), &silenceCluster());
+        EXPECT_EQ(other.channel(0)->tag, fourcc("ATrk"));
+    }
+}
+
+TEST_F(Channels, ReadsStartOnABlockBoundaryAndPlayFromPastTheLeadIn)
+{
+    // The data begins 100 bytes into the file: the read starts at 0 and the cluster plays
+    // from 100 bytes into its buffer.
+    feeder.requests = {fileRequest(0, file16(20000, 100), 0, 20000, 2, 100)};
+    PlaybackChannel* c = pool.channel(0);
+    c->cue(0);
+    pool.clusters().service();
+    Cluster* head = c->firstCluster;
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->filePos, 0);
+    EXPECT_EQ(head->readPtr, head->buffer + 100);
+    EXPECT_EQ(head->transferBytes, 4096);
+    // 3996 bytes fit behind the lead-in: 1998 frames.
+    EXPECT_EQ(head->length, 1998);
+    EXPECT_EQ(head->bytesLeft, 3996);
+    EXPECT_EQ(head->state, CLUSTER_LOADED);
+    EXPECT_EQ(sampleAt(head, 0), 0);
+    EXPECT_EQ(sampleAt(head, 1997), 1997);
+    // The next one starts where this one ended, at byte 4096: on a boundary.
+    Cluster* second = head->next;
+    EXPECT_EQ(second->startPos, 1998);
+    EXPECT_EQ(second->filePos, 4096);
+    EXPECT_EQ(second->readPtr, second->buffer);
+    EXPECT_EQ(second->length, 2048);
+    EXPECT_EQ(sampleAt(second, 0), 1998);
+    EXPECT_EQ(c->loadedEnd, c->lastCluster->startPos + c->lastCluster->length);
+}
+
+TEST_F(Channels, AShortRequestIsReadInWholeBlocks)
+{
+    // 300 frames from frame 10: 600 bytes from byte 20, read as 1024 bytes from 0.
+    PlayRequest r = fileRequest(0, file16(1000), 0, 300);
+    r.offset = 10;
+    feeder.requests = {r};
+    PlaybackChannel* c = pool.channel(0);
+    c->cue(0);
+    pool.clusters().service();
+    Cluster* head = c->firstCluster;
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->filePos, 0);
+    EXPECT_EQ(head->transferBytes, 1024);
+    EXPECT_EQ(head->length, 300);
+    EXPECT_EQ(sampleAt(head, 0), 10);
+    EXPECT_EQ(sampleAt(head, 299), 309);
+    EXPECT_EQ(c->nextSegmentPos, kNoMoreAudio); // nothing after the request
+}
+
+TEST_F(Channels, AFileCutShortPlaysSilenceAfterItsEnd)
+{
+    // The request claims 3000 frames; the file has 1000.
+    feeder.requests = {fileRequest(0, file16(1000), 0, 3000)};
+    PlaybackChannel* c = pool.channel(0);
+    std::vector<Cluster*> all;
+    c->cue(0);
+    for (Cluster* k = pool.clusters().firstBuffered(); k; k = k->poolNext)
+        std::fill(k->buffer, k->buffer + k->bufferSize, uint8_t(0x77));
+    pool.clusters().service();
+    Cluster* head = c->firstCluster;
+    EXPECT_EQ(pool.clusters().status(), 0u);
+    EXPECT_EQ(sampleAt(head, 999), 999);
+    for (int32_t f = 1000; f < head->length; ++f)
+        ASSERT_EQ(sampleAt(head, f), 0) << f;
+    for (Cluster* k = head->next; k != &silenceCluster(); k = k->next)
+        for (int32_t f = 0; f < k->length; ++f)
+            ASSERT_EQ(sampleAt(k, f), 0) << f;
+}
+
+TEST_F(Channels, ASourceOfTheOtherWidthPlaysAsSilenceForItsLength)
+{
+    // A stereo file on a single channel, and a mono file on a pair master.
+    feeder.requests = {fileRequest(0, file16(5000), 0, 2000, 4), fileRequest(2, file16(5000), 0, 2000, 2)};
+    pool.channel(2)->setStereoPair(true);
+    pool.channel(3)->setStereoPair(true);
+    for (int32_t index : {0, 2}) {
+        SCOPED_TRACE(index);
+        PlaybackChannel* c = pool.channel(index);
+        c->cue(0);
+        Cluster* head = c->firstCluster;
+        ASSERT_NE(head, nullptr);
+        EXPECT_FALSE(head->hasBuffer());
+        EXPECT_EQ(head->startPos, 0);
+        EXPECT_EQ(head->length, 2000);
+        EXPECT_EQ(head->readPtr, nullptr);
+        EXPECT_EQ(c->openFile, nullptr);
+    }
+    EXPECT_EQ(pool.channel(3)->nextSegmentPos, kNoMoreAudio); // the slave follows its master
+}
+
+TEST_F(Channels, ABrokenChainReportsOneShortageAndRestartsTheChannel)
+{
+    feeder.requests = {fileRequest(0, file16(40000), 0, 40000)};
+    PlaybackChannel* c = pool.channel(0);
+    c->cue(0);
+    pool.clusters().service();
+    EXPECT_FALSE(engineTakeDiskShortage());
+    c->lastCluster->flags |= kClusterConsumed; // played out before its successor came
+    EXPECT_EQ(c->scheduleOne(), kNoMoreAudio);
+    EXPECT_TRUE(c->refillPending);
+    EXPECT_TRUE(engineTakeDiskShortage());
+    EXPECT_FALSE(engineTakeDiskShortage());
+    pool.clusters().service();
+    EXPECT_FALSE(engineTakeDiskShortage());
+}
+
+TEST_F(Channels, AMemoryStreamIsPlayedInPlace)
+{
+    std::vector<uint8_t> memory(4000);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = uint8_t(i);
+    uint32_t state = 0;
+    PlayRequest r;
+    r.channel = 0;
+    r.start = 100;
+    r.length = 1000;
+    r.kind = 2;
+    r.bits = 16;
+    r.memory = memory.data();
+    r.memoryState = &state;
+    r.releaseMemory = 1;
+    r.dataOffset = 8;
+    feeder.requests = {r};
+    PlaybackChannel* c = pool.channel(0);
+    c->cue(300); // inside the request: 800 frames from frame 200
+    Cluster* head = c->firstCluster;
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->memoryBased);
+    EXPECT_EQ(head->state, CLUSTER_LOADED);
+    EXPECT_EQ(head->readPtr, memory.data() + 8 + 400);
+    EXPECT_EQ(head->length, 800);
+    EXPECT_EQ(c->loadedEnd, 1100);
+    pool.clusters().give(head);
+    EXPECT_EQ(state & 1u, 1u);
+}
+
+TEST_F(Channels, ALateStartTrimsTheHeadToTheSample)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    playFrom(0);
+    PlaybackChannel* c = pool.channel(0);
+    pool.setPosition(1000);
+    c->recue(0);
+    // Re-cued 8 blocks past the play position, with urgent disk requests.
+    const int32_t target = 1000 + 8 * kBlock;
+    EXPECT_EQ(c->cuePos, target);
+    EXPECT_TRUE(c->waitForStart);
+    EXPECT_TRUE(c->installed);
+    pool.clusters().service();
+
+    // The block after the stop renders its tail and moves the streams on by a block.
+    strip.renders[0] = 0;
+    pool.processChannels(kBlock);
+    EXPECT_EQ(strip.fades[0], 1);
+    Cluster* head = c->firstCluster;
+    const int32_t start = head->startPos;
+    EXPECT_EQ(start, target + kBlock);
+    EXPECT_EQ(sampleAt(head, 0), start);
+
+    // Before the head's start nothing plays.
+    pool.setPosition(start - 10);
+    pool.processChannels(kBlock);
+    EXPECT_EQ(strip.renders[0], 0);
+    EXPECT_FALSE(c->playing);
+
+    // 37 samples past it: the head starts there, its data 37 frames in.
+    pool.setPosition(start + 37);
+    const int32_t lengthBefore = head->length;
+    pool.processChannels(kBlock);
+    EXPECT_TRUE(c->playing);
+    EXPECT_FALSE(c->waitForStart);
+    EXPECT_EQ(strip.renders[0], 1);
+    EXPECT_EQ(head->startPos, start + 37);
+    EXPECT_EQ(head->length, lengthBefore - 37);
+    EXPECT_EQ(sampleAt(head, 0), start + 37);
+    EXPECT_EQ(pool.busy(), 0);
+}
+
+TEST_F(Channels, ALateStartPastTheHeadMovesToTheClusterThatHoldsThePosition)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    playFrom(0);
+    PlaybackChannel* c = pool.channel(0);
+    c->recue(0);
+    pool.clusters().service();
+    pool.processChannels(kBlock);
+    Cluster* head = c->firstCluster;
+    const int32_t now = head->startPos + head->length + 5;
+    pool.setPosition(now);
+    pool.processChannels(kBlock);
+    EXPECT_TRUE(head->flags & kClusterConsumed);
+    EXPECT_EQ(c->firstCluster, head->next);
+    EXPECT_EQ(pool.current(0), head->next);
+    EXPECT_EQ(sampleAt(c->firstCluster, 0), now);
+    // While the housekeeping holds the busy counter, the trim waits.
+    c->recue(0);
+    pool.clusters().service();
+    pool.processChannels(kBlock);
+    pool.setPosition(c->firstCluster->startPos + 3);
+    pool.raiseBusy();
+    pool.processChannels(kBlock);
+    EXPECT_FALSE(c->playing);
+    pool.lowerBusy();
+    pool.processChannels(kBlock);
+    EXPECT_TRUE(c->playing);
+}
+
+TEST_F(Channels, LinkingAndUnlinkingAPair)
+{
+    PlaybackChannel* master = pool.channel(2);
+    PlaybackChannel* slave = pool.channel(3);
+    master->setStereoPair(true);
+    slave->setStereoPair(true);
+    EXPECT_TRUE(master->stereoPair);
+    EXPECT_FALSE(master->pairSlave);
+    EXPECT_TRUE(slave->pairSlave);
+    EXPECT_FALSE(pool.needsPrefetch.test(3));
+    EXPECT_FALSE(slave->refillPending);
+    EXPECT_TRUE(master->refillPending);
+    EXPECT_TRUE(strip.pairFlag[3]);
+    // A slave does nothing by itself.
+    EXPECT_EQ(slave->cue(0), 1);
+    EXPECT_FALSE(slave->cued);
+
+    slave->setStereoPair(false);
+    EXPECT_FALSE(slave->stereoPair);
+    EXPECT_FALSE(slave->pairSlave);
+    EXPECT_TRUE(slave->refillPending); // its own refill
+    EXPECT_FALSE(strip.pairFlag[3]);
+}
+
+TEST_F(Channels, PrefetchedEndStopsAtTheFirstClusterNotYetLoaded)
+{
+    feeder.requests = {fileRequest(0, file16(40000), 0, 40000)};
+    PlaybackChannel* c = pool.channel(0);
+    c->cue(0);
+    EXPECT_EQ(c->prefetchedEnd(), 0); // nothing read yet
+    pool.clusters().service();
+    EXPECT_EQ(c->prefetchedEnd(), c->lastCluster->startPos + c->lastCluster->length);
+
+    // Monitoring and armed channels answer "no more audio".
+    c->setMonitor(true);
+    EXPECT_EQ(c->prefetchedEnd(), kNoMoreAudio);
+    c->setMonitor(false);
+    EXPECT_EQ(c->inputMode, kInputPlay);
+    EXPECT_EQ(pool.channel(1)->setRecordArm(true), 1);
+    EXPECT_EQ(pool.channel(1)->inputMode, kInputArmed);
+    EXPECT_EQ(pool.channel(1)->prefetchedEnd(), kNoMoreAudio);
+    EXPECT_EQ(pool.channel(1)->setRecordArm(false), 1);
+    EXPECT_EQ(pool.channel(1)->inputMode, kInputPlay);
+}
+
+TEST_F(Channels, InputModesChangeOnlyWhenTheirServicesAgree)
+{
+    PlaybackChannel* c = pool.channel(0);
+    monitor.refuse = true;
+    EXPECT_EQ(c->setMonitor(true), 0);
+    EXPECT_EQ(c->inputMode, kInputPlay);
+    monitor.refuse = false;
+    EXPECT_EQ(c->setMonitor(true), 1);
+    EXPECT_EQ(c->inputMode, kInputMonitor);
+    EXPECT_TRUE(monitor.bits[0]);
+    EXPECT_EQ(monitor.routed.back(), 0);
+    EXPECT_EQ(c->setRecordArm(true), 1);
+    EXPECT_EQ(c->inputMode, kInputMonitorArmed);
+    EXPECT_EQ(c->setMonitor(false), 1);
+    EXPECT_EQ(c->inputMode, kInputArmed);
+
+    recorder.withFile = false;
+    EXPECT_EQ(pool.channel(1)->setRecordArm(true), 0);
+    EXPECT_EQ(pool.channel(1)->inputMode, kInputPlay);
+}
+
+TEST_F(Channels, HousekeepingKeepsTheRunningChannelsSupplied)
+{
+    feeder.requests = {fileRequest(0, file16(300000), 0, 300000), fileRequest(1, file16(300000), 0, 300000)};
+    playFrom(0);
+    const int32_t before0 = pool.channel(0)->nextSegmentPos;
+    const int32_t before1 = pool.channel(1)->nextSegmentPos;
+    pool.housekeeping();
+    EXPECT_GT(pool.channel(0)->nextSegmentPos, before0);
+    EXPECT_GT(pool.channel(1)->nextSegmentPos, before1);
+    EXPECT_EQ(pool.state(), kTransportRunning);
+    // Behind a busy disk queue nothing is scheduled.
+    const int32_t now0 = pool.channel(0)->nextSegmentPos;
+    pool.housekeeping();
+    EXPECT_EQ(pool.channel(0)->nextSegmentPos, now0);
+    pool.clusters().service();
+    pool.housekeeping();
+    EXPECT_GT(pool.channel(0)->nextSegmentPos, now0);
+}
+
+TEST_F(Channels, ProcessingAdvancesTheAutomationAndStopsAtTheAbortFlag)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000), fileRequest(1, file16(60000), 0, 60000)};
+    playFrom(0);
+    pool.processChannels(kBlock);
+    EXPECT_EQ(automation.advances, 1);
+    EXPECT_EQ(strip.renders[0], 1);
+    EXPECT_EQ(strip.renders[1], 1);
+    pool.abort = 1;
+    Cluster* current1 = pool.current(1);
+    const int32_t left = current1->framesLeft;
+    pool.processChannels(kBlock);
+    EXPECT_EQ(automation.advances, 2);
+    EXPECT_EQ(strip.renders[0], 2);
+    EXPECT_EQ(strip.renders[1], 1);                 // only advanced
+    EXPECT_EQ(current1->framesLeft, left - kBlock); // by one block
+    pool.abort = 0;
+
+    // Skipping past a cluster's end marks it consumed and moves to the next.
+    Cluster* c0 = pool.current(0);
+    pool.skipSamples(c0->framesLeft + 10, 0);
+    EXPECT_TRUE(c0->flags & kClusterConsumed);
+    EXPECT_EQ(pool.current(0), c0->next);
+    EXPECT_EQ(pool.current(0)->framesLeft, pool.current(0)->length - 10);
+    EXPECT_EQ(automation.advances, 3);
+}
+
+TEST_F(Channels, ADelayPutsSilenceInFrontOfTheCurrentCluster)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    playFrom(0);
+    pool.processChannels(kBlock);
+    Cluster* current = pool.current(0);
+    pool.delaySamples(100);
+    Cluster* delay = pool.current(0);
+    ASSERT_NE(delay, current);
+    EXPECT_EQ(delay->next, current);
+    EXPECT_EQ(delay->framesLeft, 100);
+    EXPECT_FALSE(delay->hasBuffer());
+    // Skipping exactly the delay reaches the cluster it was put in front of.
+    pool.skipSamples(100, 0);
+    EXPECT_EQ(pool.current(0), current);
+    // The delay cluster is the channel's own and never goes to the pool.
+    pool.clusters().give(delay);
+    EXPECT_EQ(delay->state, CLUSTER_EMPTY);
+    EXPECT_EQ(pool.clusters().freeBufferless(), pool.clusters().countInState(CLUSTER_EMPTY) -
+                                                    pool.clusters().freeBuffered() -
+                                                    pool.clusters().playReserved());
+}
+
+TEST_F(Channels, StoppingAStartedChannelRendersItsTailOnce)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    playFrom(0);
+    pool.processChannels(kBlock);
+    EngineBitSet one(4);
+    one.set(0);
+    pool.stop(one, true);
+    EXPECT_TRUE(pool.channel(0)->tailPending);
+    EXPECT_EQ(pool.current(0), &silenceCluster());
+    pool.processChannels(kBlock);
+    pool.processChannels(kBlock);
+    EXPECT_EQ(strip.stoppedRenders[0], 2);
+    EXPECT_EQ(strip.fades[0], 1);
+    EXPECT_EQ(pool.channel(0)->reservedClusters, 2);
+    pool.clusters().service();
+    EXPECT_EQ(pool.files().countInState(kDiskFileFree), pool.files().slots());
+}
+
+TEST_F(Channels, AFileThatCannotBeOpenedStopsItsChannel)
+{
+    feeder.requests = {fileRequest(0, folder / "missing.raw", 0, 40000)};
+    PlaybackChannel* c = pool.channel(0);
+    pool.cuedSet.set(0);
+    c->cue(0);
+    EXPECT_TRUE(c->cued);
+    pool.clusters().service();
+    EXPECT_FALSE(c->cued);
+    EXPECT_FALSE(pool.cuedSet.test(0));
+    EXPECT_TRUE(pool.needsPrefetch.test(0));
+    EXPECT_EQ(c->openFile, nullptr);
+    pool.housekeeping();
+    EXPECT_EQ(engineErrorFlags().take() & kDiskStatusOpen, kDiskStatusOpen);
+}
+
+TEST_F(Channels, RoutingGoesToTheStripAndAnInsertWithLatencyCuesAgain)
+{
+    PlaybackChannel* c = pool.channel(1);
+    c->setOutputPair(4, 5);
+    EXPECT_EQ(c->getOutput(), 4);
+    EXPECT_EQ(monitor.routed.back(), 1);
+    c->routeSend(2, 7);
+    EXPECT_EQ(strip.sendTarget[1][2], 7);
+    c->resetRouting();
+    EXPECT_EQ(strip.sendTarget[1][2], -1);
+    EXPECT_EQ(c->getOutput(), 0);
+    c->resetEq();
+    EXPECT_EQ(strip.eqResets[1], 1);
+
+    // With latency compensation a cue covers the strip's latency; a new insert that
+    // changes it cues the channel again, at the position it was asked for.
+    feeder.requests = {fileRequest(1, file16(40000), 0, 40000)};
+    pool.latencyCompensation = 1;
+    c->cue(1000);
+    EXPECT_EQ(c->cuePos, 1000);
+    static ZovEffectRecord* const kEffect = reinterpret_cast<ZovEffectRecord*>(uintptr_t(0x10));
+    c->setInsert(0, kEffect);
+    EXPECT_EQ(c->cuePos, 1064);
+    EXPECT_EQ(c->requestedCuePos, 1000);
+    pool.latencyCompensation = 0;
+    pool.clusters().service();
+}
+
+} // namespace
+} // namespace lumetra

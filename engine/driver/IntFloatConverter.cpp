@@ -1,0 +1,328 @@
+#include "engine/driver/IntFloatConverter.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+// This unit depends on nothing but the standard library, so that an optional image can
+// be built from it alone.
+
+namespace lumetra {
+
+namespace {
+
+// Single-precision scales of the readers: 1/32767 and 1/8388607 as the formats define them.
+const float kScale8 = 1.0f / 128.0f;
+const float kScale16 = std::bit_cast<float>(0x38000100u);
+const float kScale24 = std::bit_cast<float>(0x34000001u);
+// 2^31 - 256: the largest single-precision value below 2^31.
+constexpr float kFull24 = 2147483392.0f;
+
+inline uint32_t load32(const uint8_t* p, bool msb)
+{
+    return msb ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+               : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+}
+// Stores go through whole words, which the compiler turns into vector stores.
+inline void store32(uint8_t* p, uint32_t v, bool msb)
+{
+    const uint32_t word = (msb == (std::endian::native == std::endian::big)) ? v : __builtin_bswap32(v);
+    std::memcpy(p, &word, 4);
+}
+inline void store16(uint8_t* p, uint16_t v, bool msb)
+{
+    const uint16_t word = (msb == (std::endian::native == std::endian::big)) ? v : __builtin_bswap16(v);
+    std::memcpy(p, &word, 2);
+}
+
+// Rounds half away from zero; exact for every float within the int32 range, since
+// x - trunc(x) is exact. Written with selects so that loops over it vectorise.
+inline int32_t roundHalfAway(float x)
+{
+    const int32_t whole = int32_t(x);
+    const float fraction = x - float(whole);
+    return whole + int32_t(fraction >= 0.5f) - int32_t(fraction <= -0.5f);
+}
+
+// |x| as ordered bits, NaN as 0: a running maximum over these vectorises where a float
+// comparison would not, and equals the float maximum.
+inline uint32_t magnitudeBits(float x)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu;
+    return bits & (0u - uint32_t(bits <= 0x7F800000u));
+}
+inline uint32_t maxBits(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+// One stored format: its size, how a value reads, its full scale for writing, how a
+// ramped value is stored and how the running peak turns back into full-scale units.
+struct S8 {
+    static constexpr int32_t kBytes = 1;
+    static float scale(int32_t) { return kScale8; }
+    static float value(const uint8_t* p, int32_t) { return float(int8_t(p[0])); }
+    static float full(int32_t) { return 128.0f; }
+    static void store(uint8_t* p, float x, int32_t, bool)
+    {
+        const int32_t v = int32_t(x < -256.0f ? -256.0f : x > 256.0f ? 256.0f : x);
+        p[0] = uint8_t(x >= 128.0f ? 127 : x < -128.0f ? -128 : v);
+    }
+    static float peak(float running, int32_t) { return running * kScale8; }
+};
+struct U8 : S8 {
+    static float value(const uint8_t* p, int32_t) { return float(int32_t(p[0]) - 128); }
+    static void store(uint8_t* p, float x, int32_t, bool)
+    {
+        const float y = x + 128.0f;
+        const int32_t v = int32_t(y < -1.0f ? -1.0f : y > 512.0f ? 512.0f : y);
+        p[0] = uint8_t(y >= 256.0f ? 255 : y < 0.0f ? 0 : v);
+    }
+};
+template <bool Msb>
+struct S16 {
+    static constexpr int32_t kBytes = 2;
+    static float scale(int32_t) { return kScale16; }
+    static float value(const uint8_t* p, int32_t)
+    {
+        return float(int16_t(Msb ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0])));
+    }
+    static float full(int32_t) { return 32767.0f; }
+    static void store(uint8_t* p, float x, int32_t, bool)
+    {
+        const int32_t r = roundHalfAway(x < -40000.0f ? -40000.0f : x > 40000.0f ? 40000.0f : x);
+        const int32_t v = x >= 32767.0f ? 32767 : x < -32767.0f ? -32768 : r;
+        store16(p, uint16_t(v), Msb);
+    }
+    static float peak(float running, int32_t) { return running * kScale16; }
+};
+template <bool Msb>
+struct S24 {
+    static constexpr int32_t kBytes = 3;
+    static float scale(int32_t) { return kScale24; }
+    static float value(const uint8_t* p, int32_t)
+    {
+        const uint32_t u = Msb ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8)
+                               : (uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8);
+        return float(int32_t(u) >> 8);
+    }
+    static float full(int32_t) { return kFull24; }
+    static void store(uint8_t* p, float x, int32_t, bool)
+    {
+        const uint32_t r = uint32_t(roundHalfAway(x < -kFull24 ? -kFull24 : x > kFull24 ? kFull24 : x));
+        const uint32_t v = x >= kFull24 ? 0x7FFFFF00u : x < -kFull24 ? 0x80000000u : r;
+        p[Msb ? 0 : 2] = uint8_t(v >> 24);
+        p[1] = uint8_t(v >> 16);
+        p[Msb ? 2 : 0] = uint8_t(v >> 8);
+    }
+    static float peak(float running, int32_t) { return running * kScale24 * (1.0f / 256.0f); }
+};
+template <bool Msb>
+struct S32 {
+    static constexpr int32_t kBytes = 4;
+    static float scale(int32_t s)
+    {
+        return 1.0f / float(double((int64_t(1) << (31 - s)) - 1) * double(int64_t(1) << s));
+    }
+    static float value(const uint8_t* p, int32_t s) { return float(int32_t(load32(p, Msb) << s)); }
+    static float full(int32_t s) { return float((int64_t(1) << (31 - s)) - 1); }
+    static void store(uint8_t* p, float x, int32_t s, bool)
+    {
+        const double xd = x;
+        const double top = full(s);
+        int32_t v;
+        if (xd >= top)
+            v = int32_t(0x7FFFFFFFu >> s);
+        else if (xd < -top)
+            v = int32_t(0x80000000u) >> s;
+        else
+            v = int32_t(std::llround(xd));
+        store32(p, uint32_t(v), Msb);
+    }
+    static float peak(float running, int32_t s) { return running / full(s); }
+};
+template <bool Msb>
+struct F32 {
+    static constexpr int32_t kBytes = 4;
+    static float scale(int32_t) { return 1.0f; }
+    static float value(const uint8_t* p, int32_t) { return std::bit_cast<float>(load32(p, Msb)); }
+    static float full(int32_t) { return 1.0f; }
+    static void store(uint8_t* p, float x, int32_t, bool clip)
+    {
+        if (clip)
+            x = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x;
+        store32(p, std::bit_cast<uint32_t>(x), Msb);
+    }
+    static float peak(float running, int32_t) { return running; }
+    static constexpr bool kFloat = true;
+};
+
+using S16Msb = S16<true>;
+using S16Lsb = S16<false>;
+using S24Msb = S24<true>;
+using S24Lsb = S24<false>;
+using S32Msb = S32<true>;
+using S32Lsb = S32<false>;
+using F32Msb = F32<true>;
+using F32Lsb = F32<false>;
+
+template <class F>
+constexpr bool isFloat()
+{
+    return requires { F::kFloat; };
+}
+
+template <class F>
+void readMono(const uint8_t* source, float* destination, int32_t n, float gain, int32_t shift)
+{
+    if constexpr (isFloat<F>()) {
+        if (gain == 1.0f) {
+            for (int32_t i = 0; i < n; ++i)
+                destination[i] = F::value(source + i * 4, 0);
+            return;
+        }
+    }
+    const float k = F::scale(shift) * gain;
+    for (int32_t i = 0; i < n; ++i)
+        destination[i] = F::value(source + i * F::kBytes, shift) * k;
+}
+
+template <class F>
+void readStereo(const uint8_t* source, float* left, float* right, int32_t n, float gainLeft, float gainRight,
+                int32_t shift)
+{
+    if constexpr (isFloat<F>()) {
+        if (gainLeft == 1.0f && gainRight == 1.0f) {
+            for (int32_t i = 0; i < n; ++i) {
+                left[i] = F::value(source + i * 8, 0);
+                right[i] = F::value(source + i * 8 + 4, 0);
+            }
+            return;
+        }
+    }
+    const float scale = F::scale(shift);
+    const float kl = scale * gainLeft, kr = scale * gainRight;
+    for (int32_t i = 0; i < n; ++i) {
+        left[i] = F::value(source + i * 2 * F::kBytes, shift) * kl;
+        right[i] = F::value(source + (i * 2 + 1) * F::kBytes, shift) * kr;
+    }
+}
+
+// The ramp of one side: the gain before the first frame, and the step added before each.
+struct Ramp {
+    float gain;
+    float step;
+    Ramp(float full, float finalGain, float stepPerFrame, int32_t n)
+        : gain(full * (finalGain - float(n) * stepPerFrame)), step(full * stepPerFrame)
+    {
+    }
+};
+
+inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
+
+template <class F, bool Clip>
+float writeMono(float* __restrict source, uint8_t* __restrict destination, int32_t n, float gain, float step, float peak, bool clear,
+                int32_t shift)
+{
+    const float full = F::full(shift);
+    Ramp ramp(full, gain, step, n);
+    uint32_t running = magnitudeBits(peak * full);
+    if (step == 0.0f) {
+        // A steady gain: every frame uses S × G, the same value the ramp would add up to.
+        const float k = ramp.gain + ramp.step;
+        for (int32_t i = 0; i < n; ++i) {
+            const float x = source[i] * k;
+            running = maxBits(running, magnitudeBits(x));
+            F::store(destination + i * F::kBytes, x, shift, Clip);
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            ramp.gain += ramp.step;
+            const float x = source[i] * ramp.gain;
+            running = maxBits(running, magnitudeBits(x));
+            F::store(destination + i * F::kBytes, x, shift, Clip);
+        }
+    }
+    if (clear)
+        clearSource(source, n);
+    return F::peak(std::bit_cast<float>(running), shift);
+}
+
+template <class F, bool Clip, bool Both>
+float mixFrames(float* __restrict left, float* __restrict right, uint8_t* __restrict destinationA, uint8_t* destinationB, int32_t n,
+                float gainLeft, float gainRight, float stepLeft, float stepRight, float peak, bool clear, int32_t shift)
+{
+    const float full = F::full(shift);
+    Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
+    uint32_t running = magnitudeBits(peak * full);
+    for (int32_t i = 0; i < n; ++i) {
+        l.gain += l.step;
+        r.gain += r.step;
+        const float x = left[i] * l.gain + right[i] * r.gain;
+        running = maxBits(running, magnitudeBits(x));
+        F::store(destinationA + i * F::kBytes, x, shift, Clip);
+        if constexpr (Both)
+            F::store(destinationB + i * F::kBytes, x, shift, Clip);
+    }
+    if (clear) {
+        clearSource(left, n);
+        clearSource(right, n);
+    }
+    return F::peak(std::bit_cast<float>(running), shift);
+}
+
+template <class F, bool Clip>
+void writeStereo(float* left, float* right, uint8_t* destination, int32_t n, float gainLeft,
+                 float gainRight, float stepLeft, float stepRight, float* peakLeft, float* peakRight, bool clear)
+{
+    const float full = F::full(0);
+    Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
+    uint32_t runningL = magnitudeBits(peakLeft ? *peakLeft * full : 0.0f);
+    uint32_t runningR = magnitudeBits(peakRight ? *peakRight * full : 0.0f);
+    for (int32_t i = 0; i < n; ++i) {
+        l.gain += l.step;
+        r.gain += r.step;
+        const float xl = left[i] * l.gain, xr = right[i] * r.gain;
+        runningL = maxBits(runningL, magnitudeBits(xl));
+        runningR = maxBits(runningR, magnitudeBits(xr));
+        F::store(destination + (i * 2) * F::kBytes, xl, 0, Clip);
+        F::store(destination + (i * 2 + 1) * F::kBytes, xr, 0, Clip);
+    }
+    if (peakLeft)
+        *peakLeft = F::peak(std::bit_cast<float>(runningL), 0);
+    if (peakRight)
+        *peakRight = F::peak(std::bit_cast<float>(runningR), 0);
+    if (clear) {
+        clearSource(left, n);
+        clearSource(right, n);
+    }
+}
+
+} // namespace
+
+// Each operation forwards to its kind's loop with its format.
+#define LUMETRA_BODY_READ(F, C) readMono<F>(source, destination, n, gain, 0)
+#define LUMETRA_BODY_READ32(F, C) readMono<F>(source, destination, n, gain, shift)
+#define LUMETRA_BODY_READST(F, C) readStereo<F>(source, left, right, n, gainLeft, gainRight, 0)
+#define LUMETRA_BODY_READST32(F, C) readStereo<F>(source, left, right, n, gainLeft, gainRight, shift)
+#define LUMETRA_BODY_WRITE(F, C) return writeMono<F, C>(source, destination, n, gain, step, peak, clear, 0)
+#define LUMETRA_BODY_WRITE32(F, C) return writeMono<F, C>(source, destination, n, gain, step, peak, clear, shift)
+#define LUMETRA_BODY_MIX(F, C)                                                                               \
+    return mixFrames<F, C, true>(left, right, destinationA, destinationB, n, gainLeft, gainRight, stepLeft, \
+                                 stepRight, peak, clear, 0)
+#define LUMETRA_BODY_MIX32(F, C)                                                                             \
+    return mixFrames<F, C, true>(left, right, destinationA, destinationB, n, gainLeft, gainRight, stepLeft, \
+                                 stepRight, peak, clear, shift)
+#define LUMETRA_BODY_MIXONE(F, C)                                                                           \
+    return mixFrames<F, C, false>(left, right, destination, nullptr, n, gainLeft, gainRight, stepLeft,     \
+                                  stepRight, peak, clear, 0)
+#define LUMETRA_BODY_WRITEST(F, C)                                                                   \
+    writeStereo<F, C>(left, right, destination, n, gainLeft, gainRight, stepLeft, stepRight, peakLeft, \
+                      peakRight, clear)
+
+#define LUMETRA_DEFINE(kind, name, format, clip)                                \
+    LUMETRA_##kind##_RESULT ScalarIntFloatConverter::name(LUMETRA_##kind##_ARGS) \
+    {                                                                           \
+        LUMETRA_BODY_##kind(format, clip);                                      \
+    }
+LUMETRA_CONVERTER_OPERATIONS(LUMETRA_DEFINE)
+#undef LUMETRA_DEFINE
+
+} // namespace lumetra

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <type_traits>
+#include <cmath>
+#include <vector>
+
+#include "engine/driver/IntFloatConverter.h"
+
+namespace lumetra {
+namespace {
+
+ScalarIntFloatConverter gConverter;
+
+// Writes one sample with G = 1, d = 0 through a mono writer and answers its bytes.
+template <class Op>
+std::vector<uint8_t> writeOne(Op op, float value, int32_t bytes, int32_t shift = -1)
+{
+    float source[1] = {value};
+    std::vector<uint8_t> out(size_t(bytes), 0xEE);
+    if constexpr (std::is_invocable_v<Op, IntFloatConverter&, float*, uint8_t*, int32_t, float, float, float, bool>)
+        (gConverter.*op)(source, out.data(), 1, 1.0f, 0.0f, 0.0f, false);
+    else
+        (gConverter.*op)(source, out.data(), 1, 1.0f, 0.0f, 0.0f, false, shift);
+    return out;
+}
+
+using Bytes = std::vector<uint8_t>;
+using WriteOp = float (IntFloatConverter::*)(LUMETRA_WRITE_ARGS);
+using Write32Op = float (IntFloatConverter::*)(LUMETRA_WRITE32_ARGS);
+
+TEST(IntFloatConverter, WritersStoreAndClipAsTheFormatsDefine)
+{
+    struct Case {
+        const char* what;
+        WriteOp op;
+        float value;
+        Bytes expected;
+    } cases[] = {
+        {"S16 full scale", &IntFloatConverter::writeS16Msb, 1.0f, {0x7F, 0xFF}},
+        {"S16 -1 rounds to itself", &IntFloatConverter::writeS16Msb, -1.0f, {0x80, 0x01}},
+        {"S16 below the bottom", &IntFloatConverter::writeS16Msb, -1.5f, {0x80, 0x00}},
+        {"S16 one LSB below the bottom", &IntFloatConverter::writeS16Msb, -32767.5f / 32767.0f, {0x80, 0x00}},
+        {"S16 half rounds away", &IntFloatConverter::writeS16Lsb, 0.5f / 32767.0f, {0x01, 0x00}},
+        {"S16 minus half rounds away", &IntFloatConverter::writeS16Lsb, -0.5f / 32767.0f, {0xFF, 0xFF}},
+        {"S16 just below half", &IntFloatConverter::writeS16Lsb, 0.49f / 32767.0f, {0x00, 0x00}},
+        {"S8 truncates", &IntFloatConverter::writeS8, 0.999f, {127}},
+        {"S8 -1", &IntFloatConverter::writeS8, -1.0f, {0x80}},
+        {"S8 above", &IntFloatConverter::writeS8, 2.0f, {127}},
+        {"S8 truncates toward zero", &IntFloatConverter::writeS8, -0.5f / 128.0f * 1.9f, {0x00}},
+        {"U8 silence", &IntFloatConverter::writeU8, 0.0f, {128}},
+        {"U8 top", &IntFloatConverter::writeU8, 1.0f, {255}},
+        {"U8 bottom", &IntFloatConverter::writeU8, -1.0f, {0}},
+        {"U8 below", &IntFloatConverter::writeU8, -1.1f, {0}},
+        {"S24 Lsb full scale", &IntFloatConverter::writeS24Lsb, 1.0f, {0xFF, 0xFF, 0x7F}},
+        {"S24 Msb full scale", &IntFloatConverter::writeS24Msb, 1.0f, {0x7F, 0xFF, 0xFF}},
+        {"S24 Msb bottom", &IntFloatConverter::writeS24Msb, -1.0f, {0x80, 0x00, 0x01}},
+        {"S24 Msb below", &IntFloatConverter::writeS24Msb, -1.5f, {0x80, 0x00, 0x00}},
+        {"F32 clipped", &IntFloatConverter::writeF32Msb, 1.5f, {0x3F, 0x80, 0x00, 0x00}},
+        {"F32 clipped below", &IntFloatConverter::writeF32Lsb, -3.0f, {0x00, 0x00, 0x80, 0xBF}},
+        {"F32 not clipped", &IntFloatConverter::writeF32MsbUnclipped, 2.0f, {0x40, 0x00, 0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(writeOne(c.op, c.value, int32_t(c.expected.size())), c.expected);
+    }
+}
+
+TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
+{
+    struct Case {
+        const char* what;
+        Write32Op op;
+        float value;
+        int32_t shift;
+        Bytes expected;
+    } cases[] = {
+        {"s 8 full scale", &IntFloatConverter::writeS32Msb, 1.0f, 8, {0x00, 0x7F, 0xFF, 0xFF}},
+        {"s 8 below: lowest 24-bit value", &IntFloatConverter::writeS32Msb, -2.0f, 8, {0xFF, 0x80, 0x00, 0x00}},
+        {"s 8 -1", &IntFloatConverter::writeS32Lsb, -1.0f, 8, {0x01, 0x00, 0x80, 0xFF}},
+        {"s 0 full scale", &IntFloatConverter::writeS32Msb, 1.0f, 0, {0x7F, 0xFF, 0xFF, 0xFF}},
+        {"s 0 bottom", &IntFloatConverter::writeS32Msb, -1.0f, 0, {0x80, 0x00, 0x00, 0x00}},
+        {"s 30: one bit of value", &IntFloatConverter::writeS32Msb, 1.0f, 30, {0x00, 0x00, 0x00, 0x01}},
+        {"s 30: below", &IntFloatConverter::writeS32Msb, -1.5f, 30, {0xFF, 0xFF, 0xFF, 0xFE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(writeOne(c.op, c.value, 4, c.shift), c.expected);
+    }
+}
+
+TEST(IntFloatConverter, ReadersScaleByTheFormatsDefinitions)
+{
+    float out = 0;
+    const uint8_t s24[3] = {0x80, 0x00, 0x00};
+    gConverter.readS24Msb(s24, &out, 1, 1.0f);
+    EXPECT_EQ(out, -8388608.0f * std::bit_cast<float>(0x34000001u));
+    EXPECT_NEAR(out, -1.0000001, 1e-7);
+
+    const uint8_t s24l[3] = {0xFF, 0xFF, 0x7F};
+    gConverter.readS24Lsb(s24l, &out, 1, 1.0f);
+    EXPECT_FLOAT_EQ(out, 1.0f);
+
+    const uint8_t s16[2] = {0x80, 0x00};
+    gConverter.readS16Msb(s16, &out, 1, 0.5f);
+    EXPECT_EQ(out, -32768.0f * (std::bit_cast<float>(0x38000100u) * 0.5f));
+
+    const uint8_t u8[1] = {0};
+    gConverter.readU8(u8, &out, 1, 1.0f);
+    EXPECT_EQ(out, -1.0f);
+
+    // A 32-bit word with s = 8: the 24-bit value right-aligned.
+    const uint8_t s32[4] = {0xFF, 0x80, 0x00, 0x00};
+    gConverter.readS32Msb(s32, &out, 1, 1.0f, 8);
+    EXPECT_NEAR(out, -8388608.0 / 8388607.0, 1e-7);
+
+    // Floats at gain 1 are copied bit for bit, also a NaN's payload.
+    const uint8_t nan[4] = {0x7F, 0xC0, 0x12, 0x34};
+    gConverter.readF32Msb(nan, &out, 1, 1.0f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(out), 0x7FC01234u);
+    const uint8_t half[8] = {0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBF};
+    float l = 0, r = 0;
+    gConverter.readF32LsbStereo(half, &l, &r, 1, 2.0f, 0.5f);
+    EXPECT_EQ(l, 1.0f);
+    EXPECT_EQ(r, -0.5f);
+}
+
+// One format under test: its mono writer and reader, its size and its resolution.
+struct Format {
+    const char* name;
+    int32_t bytes;
+    double lsb;
+    std::function<void(float*, uint8_t*, int32_t)> write;
+    std::function<void(const uint8_t*, float*, int32_t)> read;
+};
+
+std::vector<Format> formats()
+{
+    IntFloatConverter& c = gConverter;
+    auto w = [&c](WriteOp op) {
+        return [&c, op](float* s, uint8_t* d, int32_t n) { (c.*op)(s, d, n, 1.0f, 0.0f, 0.0f, false); };
+    };
+    auto w32 = [&c](Write32Op op, int32_t shift) {
+        return [&c, op, shift](float* s, uint8_t* d, int32_t n) { (c.*op)(s, d, n, 1.0f, 0.0f, 0.0f, false, shift); };
+    };
+    using ReadOp = void (IntFloatConverter::*)(LUMETRA_READ_ARGS);
+    using Read32Op = void (IntFloatConverter::*)(LUMETRA_READ32_ARGS);
+    auto r = [&c](ReadOp op) { return [&c, op](const uint8_t* s, float* d, int32_t n) { (c.*op)(s, d, n, 1.0f); }; };
+    auto r32 = [&c](Read32Op op, int32_t shift) {
+        return [&c, op, shift](const uint8_t* s, float* d, int32_t n) { (c.*op)(s, d, n, 1.0f, shift); };
+    };
+    return {
+        {"S8", 1, 1.0 / 128, w(&IntFloatConverter::writeS8), r(&IntFloatConverter::readS8)},
+        {"U8", 1, 1.0 / 128, w(&IntFloatConverter::writeU8), r(&IntFloatConverter::readU8)},
+        {"S16Msb", 2, 1.0 / 32767, w(&IntFloatConverter::writeS16Msb), r(&IntFloatConverter::readS16Msb)},
+        {"S16Lsb", 2, 1.0 / 32767, w(&IntFloatConverter::writeS16Lsb), r(&IntFloatConverter::readS16Lsb)},
+        {"S24Msb", 3, 1.0 / 8388607, w(&IntFloatConverter::writeS24Msb), r(&IntFloatConverter::readS24Msb)},
+        {"S24Lsb", 3, 1.0 / 8388607, w(&IntFloatConverter::writeS24Lsb), r(&IntFloatConverter::readS24Lsb)},
+        {"S32Msb s0", 4, 1.0 / 2147483647, w32(&IntFloatConverter::writeS32Msb, 0), r32(&IntFloatConverter::readS32Msb, 0)},
+        {"S32Lsb s8", 4, 1.0 / 8388607, w32(&IntFloatConverter::writeS32Lsb, 8), r32(&IntFloatConverter::readS32Lsb, 8)},
+        {"S32Msb s16", 4, 1.0 / 32767, w32(&IntFloatConverter::writeS32Msb, 16), r32(&IntFloatConverter::readS32Msb, 16)},
+        {"F32Msb", 4, 0, w(&IntFloatConverter::writeF32Msb), r(&IntFloatConverter::readF32Msb)},
+        {"F32Lsb", 4, 0, w(&IntFloatConverter::writeF32LsbUnclipped), r(&IntFloatConverter::readF32Lsb)},
+    };
+}
+
+TEST(IntFloatConverter, ReadingBackAWrittenBlockStaysWithinOneStep)
+{
+    std::vector<float> source;
+    for (int32_t i = -1000; i <= 1000; ++i)
+        source.push_back(float(i) / 1000.0f);
+    source.push_back(0.3333333f);
+    source.push_back(-0.7777777f);
+    const int32_t n = int32_t(source.size());
+    for (const Format& f : formats()) {
+        SCOPED_TRACE(f.name);
+        std::vector<float> input = source, back(source.size());
+        std::vector<uint8_t> bytes(source.size() * size_t(f.bytes));
+        f.write(input.data(), bytes.data(), n);
+        f.read(bytes.data(), back.data(), n);
+        // One step of the format, and the single-precision error of the scale.
+        const double bound = f.lsb + 1e-6;
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_NEAR(back[size_t(i)], source[size_t(i)], bound) << i;
+    }
+}
+
+TEST(IntFloatConverter, TheRampStartsOneStepAboveGMinusNTimesD)
+{
+    // G = 0.5, d = 0.5, n = 2: frame 1 is scaled by 0, frame 2 by 0.5.
+    float source[2] = {1.0f, 1.0f};
+    uint8_t out[4] = {};
+    gConverter.writeS16Msb(source, out, 2, 0.5f, 0.5f, 0.0f, false);
+    EXPECT_EQ(out[0], 0x00);
+    EXPECT_EQ(out[1], 0x00);
+    EXPECT_EQ(out[2] << 8 | out[3], 16384); // 16383.5 rounds away from zero
+
+    float f[2] = {1.0f, 1.0f};
+    uint8_t fo[8] = {};
+    gConverter.writeF32Lsb(f, fo, 2, 0.5f, 0.5f, 0.0f, false);
+    float frames[2];
+    gConverter.readF32Lsb(fo, frames, 2, 1.0f);
+    EXPECT_EQ(frames[0], 0.0f);
+    EXPECT_EQ(frames[1], 0.5f);
+}
+
+TEST(IntFloatConverter, PeaksComeBackInFullScaleUnitsFromBeforeClipping)
+{
+    float source[3] = {0.25f, -1.5f, 0.5f};
+    uint8_t out[12];
+    struct Case {
+        const char* what;
+        float peak;
+        float expected;
+    } cases[] = {{"S8", gConverter.writeS8(source, out, 3, 1, 0, 0.1f, false), 1.5f},
+                 {"U8", gConverter.writeU8(source, out, 3, 1, 0, 0.1f, false), 1.5f},
+                 {"S16", gConverter.writeS16Lsb(source, out, 3, 1, 0, 0.1f, false), 1.5f},
+                 {"S24", gConverter.writeS24Lsb(source, out, 3, 1, 0, 0.1f, false), 1.5f},
+                 {"S32", gConverter.writeS32Lsb(source, out, 3, 1, 0, 0.1f, false, 8), 1.5f},
+                 {"F32", gConverter.writeF32Lsb(source, out, 3, 1, 0, 0.1f, false), 1.5f},
+                 {"peak in is kept", gConverter.writeS16Msb(source, out, 3, 1, 0, 2.0f, false), 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(c.peak, c.expected, 2e-4);
+    }
+
+    // Stereo: each side keeps its own peak; a null pointer starts at 0 and gets nothing.
+    float l[2] = {0.5f, -0.25f}, r[2] = {0.125f, 0.0f};
+    uint8_t st[8];
+    float peakL = 0.75f;
+    gConverter.writeS16MsbStereo(l, r, st, 2, 1, 1, 0, 0, &peakL, nullptr, false);
+    EXPECT_NEAR(peakL, 0.75f, 1e-4);
+    float peakR = 0.0f;
+    gConverter.writeS16MsbStereo(l, r, st, 2, 1, 1, 0, 0, nullptr, &peakR, false);
+    EXPECT_NEAR(peakR, 0.125f, 1e-4);
+    EXPECT_EQ(st[0] << 8 | st[1], 16384);   // left, frame 1
+    EXPECT_EQ(st[2] << 8 | st[3], 4096);    // right, frame 1 (4095.875 rounds to 4096)
+}
+
+TEST(IntFloatConverter, TheClearFlagZeroesEverySource)
+{
+    float mono[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    uint8_t out[32];
+    gConverter.writeS24Msb(mono, out, 4, 1, 0, 0, true);
+    for (float v : mono)
+        EXPECT_EQ(v, 0.0f);
+
+    float l[3] = {0.1f, 0.2f, 0.3f}, r[3] = {0.4f, 0.5f, 0.6f};
+    gConverter.mixS16Lsb(l, r, out, out + 8, 3, 1, 1, 0, 0, 0, true);
+    gConverter.writeF32MsbStereo(l, r, out, 3, 1, 1, 0, 0, nullptr, nullptr, false);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(l[i] + r[i], 0.0f);
+
+    // Without the flag the sources stay.
+    float keep[2] = {0.5f, 0.5f};
+    gConverter.writeS8(keep, out, 2, 1, 0, 0, false);
+    EXPECT_EQ(keep[1], 0.5f);
+}
+
+TEST(IntFloatConverter, MixesSumBothSidesIntoEveryDestination)
+{
+    float l[2] = {0.25f, 0.5f}, r[2] = {0.25f, 0.75f};
+    uint8_t a[4], b[4];
+    const float peak = gConverter.mixS16Msb(l, r, a, b, 2, 1, 1, 0, 0, 0, false);
+    EXPECT_EQ(a[0] << 8 | a[1], 16384); // 0.5 × 32767 = 16383.5
+    EXPECT_EQ(a[2] << 8 | a[3], 32767); // 1.25 clipped
+    EXPECT_EQ(std::vector<uint8_t>(a, a + 4), std::vector<uint8_t>(b, b + 4));
+    EXPECT_NEAR(peak, 1.25f, 1e-4);
+
+    // The float mix to one destination is not clipped; the float mix is.
+    uint8_t one[8], two[8], two2[8];
+    gConverter.mixF32MsbToOne(l, r, one, 2, 1, 1, 0, 0, 0, false);
+    gConverter.mixF32Msb(l, r, two, two2, 2, 1, 1, 0, 0, 0, false);
+    float back[2];
+    gConverter.readF32Msb(one, back, 2, 1.0f);
+    EXPECT_EQ(back[1], 1.25f);
+    gConverter.readF32Msb(two, back, 2, 1.0f);
+    EXPECT_EQ(back[1], 1.0f);
+
+    // Interleaved stereo writes put left and right per frame.
+    float sl[2] = {1.0f, -1.0f}, sr[2] = {-1.0f, 1.0f};
+    uint8_t s8[4];
+    gConverter.writeS8Stereo(sl, sr, s8, 2, 1, 1, 0, 0, nullptr, nullptr, false);
+    EXPECT_EQ(std::vector<uint8_t>(s8, s8 + 4), (std::vector<uint8_t>{127, 0x80, 0x80, 127}));
+}
+
+TEST(IntFloatConverter, TheInterfaceQueriesAnswerZero)
+{
+    EXPECT_EQ(gConverter.getInfo(), 0);
+    EXPECT_EQ(gConverter.getExtraInfo(), 0);
+}
+
+} // namespace
+} // namespace lumetra

@@ -1,0 +1,104 @@
+#pragma once
+// The one queue of disk requests that the disk thread works off in order. Urgent reads
+// jump ahead, a channel's reads follow its pending open, and a pending close of a channel
+// goes before its urgent new open. Other threads post, cancel and wait; only the disk
+// thread (in tests: the caller of service) executes. The list is guarded by the queue's
+// lock, which is never held while a file is read or written.
+
+#include "engine/streaming/DiskRequest.h"
+#include "foundation/threads/FLock.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace lumetra {
+
+class DiskIo;
+
+enum : uint32_t {
+    kDiskStatusRead = 0x10000,
+    kDiskStatusWrite = 0x20000,
+    kDiskStatusOpen = 0x40000,
+    kDiskStatusClose = 0x80000,
+    kDiskStatusOther = 0x100000,
+};
+
+class DiskQueue {
+public:
+    // A write may not reach beyond this byte position.
+    static constexpr int64_t kFileLimit = 0x7fffffff;
+
+    DiskQueue();
+    virtual ~DiskQueue();
+    DiskQueue(const DiskQueue&) = delete;
+    DiskQueue& operator=(const DiskQueue&) = delete;
+
+    void post(DiskRequest* request, bool urgent);
+    // The disk thread's pass: executes requests until the queue is empty.
+    void service();
+    // Takes `channel`'s requests out of the queue (see the implementation for which stay).
+    void cancelChannel(int32_t channel);
+    // 1 removed (or not queued), 2 busy: the executing request cannot be removed (a read's
+    // cluster is marked cancelled instead).
+    int32_t remove(DiskRequest* request);
+    // Bounded waits: until the queue is empty (4 s), while a close of the file is queued
+    // (2 s), while a write of the channel (any, for 0) is queued (3 s).
+    void waitEmpty();
+    void waitClose(const DiskFile* file);
+    void waitWrites(int32_t channel);
+
+    // While suspended, posted requests wait on the side list.
+    void suspend();
+    void resume();
+
+    bool idle() const;
+    uint32_t status() const { return status_.load(std::memory_order_relaxed); }
+    uint32_t takeStatus() { return status_.exchange(0, std::memory_order_relaxed); }
+    int32_t lastError() const { return lastError_; }
+    int64_t fileLimit() const { return fileLimit_; }
+    void setFileLimit(int64_t limit) { fileLimit_ = limit; }
+    DiskRequest* head() const { return head_; }
+    // The requests in queue order (tests and diagnostics), up to `max`; answers the count.
+    int32_t snapshot(DiskRequest** out, int32_t max);
+
+    // The file access this queue uses (the process-wide POSIX one unless replaced).
+    void setDiskIo(DiskIo* io) { io_ = io; }
+    DiskIo& diskIo() const { return *io_; }
+    // Called (outside the lock) when a request is posted to an empty queue.
+    void setWakeHandler(void (*wake)(void*), void* context);
+
+protected:
+    // The queue's lock, which the cluster side shares for its own bookkeeping.
+    FLock& queueLock() const { return lock_; }
+
+    // What completing and dropping requests asks of the cluster side.
+    virtual void giveBackCluster(Cluster* cluster);
+    virtual void channelFileFailed(int32_t channel);
+    virtual void recorderShortage(int32_t channel);
+
+private:
+    void execute(DiskRequest* request);
+    void complete(DiskRequest* request);
+    void appendSideList();
+    void append(DiskRequest* request);
+    void insertAfter(DiskRequest* at, DiskRequest* request);
+    void unlink(DiskRequest* previous, DiskRequest* request);
+
+    std::atomic<int32_t> inside_{0};
+    std::atomic<uint32_t> status_{0};
+    int64_t fileLimit_ = kFileLimit;
+    DiskRequest* head_ = nullptr;
+    // The last request, so that appending does not walk the queue.
+    DiskRequest* tail_ = nullptr;
+    DiskRequest* sideList_ = nullptr;
+    int32_t lastError_ = 0;
+    int32_t suspended_ = 0;
+    mutable FLock lock_{"DiskQueue"};
+    DiskIo* io_;
+    void (*wake_)(void*) = nullptr;
+    void* wakeContext_ = nullptr;
+
+    friend class DiskQueueScope;
+};
+
+} // namespace lumetra

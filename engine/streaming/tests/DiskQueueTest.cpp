@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/EngineStatus.h"
+#include "engine/streaming/ClusterPool.h"
+#include "engine/streaming/DiskFile.h"
+#include "engine/streaming/EngineDiskRequest.h"
+#include "engine/streaming/tests/FaultDiskIo.h"
+#include "persistence/files/tests/TempFolder.h"
+
+namespace lumetra {
+namespace {
+
+// A request whose kind and channel name it in the order checks.
+DiskRequest* request(std::vector<std::unique_ptr<DiskRequest>>& keep, int32_t kind, int32_t channel)
+{
+    keep.push_back(std::make_unique<DiskRequest>());
+    DiskRequest* r = keep.back().get();
+    r->kind = kind;
+    r->channel = channel;
+    return r;
+}
+
+std::vector<DiskRequest*> order(DiskQueue& queue)
+{
+    DiskRequest* out[64];
+    const int32_t n = queue.snapshot(out, 64);
+    return {out, out + n};
+}
+
+class DiskQueueOrder : public ::testing::Test {
+protected:
+    // A queue of 6 requests of other channels, which the tests add to; the queue is emptied
+    // by hand at the end so that nothing touches the disk.
+    void SetUp() override
+    {
+        for (int32_t i = 0; i < 6; ++i)
+            queue.post(request(keep, kDiskRead, i < 3 ? 1 : 2), false);
+    }
+    void TearDown() override
+    {
+        for (DiskRequest* r : order(queue))
+            queue.remove(r);
+    }
+
+    std::vector<std::unique_ptr<DiskRequest>> keep;
+    DiskQueue queue;
+};
+
+TEST_F(DiskQueueOrder, AnUrgentOpenFetchesTheChannelsCloseToSecondPlaceAndFollowsIt)
+{
+    DiskRequest* close = request(keep, kDiskClose, 5);
+    queue.post(close, true); // closes always go to the end
+    queue.post(request(keep, kDiskRead, 3), false);
+    DiskRequest* open = request(keep, kDiskOpen, 5);
+    queue.post(open, true);
+    auto q = order(queue);
+    ASSERT_EQ(q.size(), 9u);
+    EXPECT_EQ(q[1], close);
+    EXPECT_EQ(q[2], open);
+    EXPECT_EQ(q[8]->channel, 3);
+
+    // Without a close of its channel an urgent open takes second place.
+    DiskRequest* other = request(keep, kDiskOpen, 7);
+    queue.post(other, true);
+    EXPECT_EQ(order(queue)[1], other);
+}
+
+TEST_F(DiskQueueOrder, AnUrgentOpenBehindTheHeadsCloseGoesSecond)
+{
+    for (DiskRequest* r : order(queue))
+        queue.remove(r);
+    DiskRequest* close = request(keep, kDiskClose, 5);
+    queue.post(close, false);
+    queue.post(request(keep, kDiskRead, 1), false);
+    DiskRequest* open = request(keep, kDiskOpen, 5);
+    queue.post(open, true);
+    auto q = order(queue);
+    EXPECT_EQ(q[0], close);
+    EXPECT_EQ(q[1], open);
+}
+
+TEST_F(DiskQueueOrder, AnUrgentReadLandsRightBehindItsChannelsPendingOpen)
+{
+    DiskRequest* open = request(keep, kDiskOpen, 5);
+    queue.post(open, false); // at the end, position 6
+    queue.post(request(keep, kDiskRead, 1), false);
+    DiskRequest* read = request(keep, kDiskRead, 5);
+    queue.post(read, true);
+    auto q = order(queue);
+    ASSERT_EQ(q.size(), 9u);
+    EXPECT_EQ(q[6], open);
+    EXPECT_EQ(q[7], read);
+
+    // Another channel's urgent read goes second; a plain one to the end.
+    DiskRequest* urgent = request(keep, kDiskRead, 9);
+    DiskRequest* plain = request(keep, kDiskRead, 9);
+    queue.post(urgent, true);
+    queue.post(plain, false);
+    q = order(queue);
+    EXPECT_EQ(q[1], urgent);
+    EXPECT_EQ(q.back(), plain);
+}
+
+TEST_F(DiskQueueOrder, ASuspendedQueueKeepsNewRequestsAsideUntilItResumes)
+{
+    queue.suspend();
+    DiskRequest* urgent = request(keep, kDiskRead, 3);
+    DiskRequest* plain = request(keep, kDiskOpen, 4);
+    queue.post(urgent, true);
+    queue.post(plain, false);
+    EXPECT_EQ(order(queue).size(), 6u);
+    queue.service(); // works off the six queued ones, leaves the side list alone
+    queue.resume();
+    auto q = order(queue);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0], urgent);
+    EXPECT_EQ(q[1], plain);
+}
+
+TEST_F(DiskQueueOrder, ASelfLinkedLastRequestHasItsLinkCut)
+{
+    auto q = order(queue);
+    q[5]->next = q[5]; // damage: the last request links to itself
+    DiskRequest* last = request(keep, kDiskRead, 4);
+    queue.post(last, false);
+    q = order(queue);
+    ASSERT_EQ(q.size(), 7u);
+    EXPECT_EQ(q[6], last);
+    EXPECT_EQ(last->next, nullptr);
+}
+
+// A pool with files of its own for the service tests.
+class DiskQueueService : public ::testing::Test, public ClusterPoolClient {
+protected:
+    void SetUp() override
+    {
+        engineErrorFlags().clear();
+        engineTakeDiskShortage();
+        engineTakeRecordShortage();
+        pool.setDiskIo(&io);
+        pool.setClient(this);
+        ASSERT_TRUE(pool.create(4, 16, 4096));
+        ASSERT_TRUE(files.create(&pool, 1));
+        std::vector<uint8_t> bytes(10000);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + 1);
+        content = bytes;
+        path = folder / "audio.raw";
+        testing::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    }
+    void TearDown() override
+    {
+        pool.service();
+        files.destroy();
+    }
+
+    void channelLoaded(int32_t channel, int32_t end) override { loaded.emplace_back(channel, end); }
+    void channelFileFailed(int32_t channel) override { failed.push_back(channel); }
+    bool transportRunning() const override { return false; }
+    bool channelStarved(int32_t) const override { return false; }
+    void channelNeedsRefill(int32_t) override {}
+
+    // A buffered cluster of channel 5 set up to read `bytes` at `position`.
+    Cluster* readCluster(int64_t position, int32_t bytes)
+    {
+        Cluster* c = pool.take(true);
+        c->channel = 5;
+        c->filePos = position;
+        c->transferBytes = bytes;
+        c->startPos = 1000;
+        c->length = bytes / 2;
+        return c;
+    }
+
+    testing::TempFolder folder;
+    std::string path;
+    std::vector<uint8_t> content;
+    FaultDiskIo io;
+    ClusterPool pool;
+    DiskFileList files;
+    std::vector<std::pair<int32_t, int32_t>> loaded;
+    std::vector<int32_t> failed;
+};
+
+TEST_F(DiskQueueService, OpenReadAndCloseKeepClusterAndSlotStatesInStep)
+{
+    DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->state, kDiskFileOpening);
+    Cluster* c = readCluster(512, 1024);
+    pool.postRead(c, file, false);
+    EXPECT_EQ(c->state, CLUSTER_INQUEUE);
+    pool.service();
+    EXPECT_EQ(file->state, kDiskFileOpen);
+    EXPECT_NE(file->fileRef, 0);
+    EXPECT_EQ(c->state, CLUSTER_LOADED);
+    EXPECT_EQ(std::vector<uint8_t>(c->buffer, c->buffer + 1024),
+              std::vector<uint8_t>(content.begin() + 512, content.begin() + 1536));
+    EXPECT_EQ(loaded, (std::vector<std::pair<int32_t, int32_t>>{{5, 1512}}));
+
+    files.close(file, 5, false);
+    EXPECT_EQ(file->state, kDiskFileClosing);
+    pool.service();
+    EXPECT_EQ(file->state, kDiskFileFree);
+    EXPECT_EQ(file->fileRef, 0);
+    EXPECT_EQ(io.real.openCount(), 0);
+    EXPECT_EQ(pool.status(), 0u);
+}
+
+TEST_F(DiskQueueService, AReadPastTheEndOfTheFilePlaysSilenceNotStaleData)
+{
+    DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+    Cluster* c = readCluster(9728, 1024); // the file ends 272 bytes in
+    std::fill(c->buffer, c->buffer + c->bufferSize, uint8_t(0xAA));
+    pool.postRead(c, file, false);
+    pool.service();
+    EXPECT_EQ(c->state, CLUSTER_LOADED);
+    EXPECT_EQ(pool.status(), 0u); // routine, not an error
+    EXPECT_EQ(c->buffer[271], content[9999]);
+    for (int32_t i = 272; i < 1024; ++i)
+        ASSERT_EQ(c->buffer[i], 0) << i;
+    files.close(file, 5, false);
+}
+
+TEST_F(DiskQueueService, FailedRequestsSetTheirStatusBitAndTheEngineDiskBit)
+{
+    struct Case {
+        const char* what;
+        int32_t failReads;
+        bool failOpen;
+        uint32_t status;
+    } cases[] = {{"read", 5 /* EIO */, false, kDiskStatusRead}, {"open", 0, true, kDiskStatusOpen}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        engineErrorFlags().clear();
+        pool.takeStatus();
+        failed.clear();
+        io.failReadsWith = k.failReads;
+        io.failOpenOf = k.failOpen ? path : "";
+        DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+        Cluster* c = readCluster(0, 512);
+        pool.postRead(c, file, false);
+        pool.service();
+        EXPECT_EQ(pool.status(), k.status);
+        EXPECT_NE(pool.lastError(), 0);
+        EXPECT_EQ(engineErrorFlags().peek() & kEngineErrorDiskRequest, kEngineErrorDiskRequest);
+        if (k.failOpen) {
+            EXPECT_EQ(file->state, kDiskFileFree); // the slot is freed
+            EXPECT_EQ(failed, std::vector<int32_t>{5});
+        } else {
+            files.close(file, 5, false);
+            pool.service();
+        }
+        pool.give(c);
+    }
+    io.failReadsWith = 0;
+    io.failOpenOf.clear();
+}
+
+TEST_F(DiskQueueService, AReadWhoseClusterWasConsumedIsDroppedWithAShortage)
+{
+    DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+    Cluster* first = readCluster(0, 512);
+    Cluster* late = readCluster(512, 512);
+    Cluster* cancelled = readCluster(1024, 512);
+    pool.postRead(first, file, false);
+    pool.postRead(late, file, false);
+    pool.postRead(cancelled, file, false);
+    const int32_t freeBefore = pool.freeBuffered();
+    late->flags |= kClusterConsumed;
+    cancelled->flags |= kClusterCancelled;
+    pool.service();
+    EXPECT_EQ(io.reads, 1); // only the first touched the disk
+    EXPECT_TRUE(engineTakeDiskShortage());
+    EXPECT_EQ(late->state, CLUSTER_EMPTY);
+    EXPECT_EQ(cancelled->state, CLUSTER_EMPTY);
+    EXPECT_EQ(pool.freeBuffered(), freeBefore + 2);
+    // A cancelled read alone raises no shortage.
+    Cluster* again = readCluster(0, 512);
+    pool.postRead(readCluster(0, 512), file, false);
+    pool.postRead(again, file, false);
+    again->flags |= kClusterCancelled;
+    pool.service();
+    EXPECT_FALSE(engineTakeDiskShortage());
+    files.close(file, 5, false);
+}
+
+TEST_F(DiskQueueService, CancellingAChannelWhileItsOpenExecutesKeepsTheFirstFollowingClose)
+{
+    DiskFile* first = files.open(path.c_str(), 5, kDiskModeRead, false);
+    Cluster* read = readCluster(0, 512);
+    pool.postRead(read, first, false);
+    files.close(first, 5, false);
+    DiskFile* second = files.open(path.c_str(), 5, kDiskModeRead, false);
+    files.close(second, 5, false);
+    DiskFile* other = files.open(path.c_str(), 6, kDiskModeRead, false);
+    files.close(other, 6, false);
+    std::vector<DiskRequest*> during;
+    io.duringOpen = [&] {
+        pool.DiskQueue::cancelChannel(5);
+        during = order(pool);
+    };
+    pool.service();
+    // Head (the executing open), its close, and channel 6's open and close stay; the read,
+    // the second open and its close (its slot freed) go.
+    ASSERT_EQ(during.size(), 4u);
+    EXPECT_EQ(during[0], first->openRequest);
+    EXPECT_EQ(during[1], first->closeRequest);
+    EXPECT_EQ(during[2], other->openRequest);
+    EXPECT_EQ(during[3], other->closeRequest);
+    EXPECT_EQ(read->state, CLUSTER_EMPTY);
+    EXPECT_EQ(second->state, kDiskFileFree);
+    EXPECT_EQ(first->state, kDiskFileFree); // opened, then closed by the kept close
+    EXPECT_EQ(io.real.openCount(), 0);
+}
+
+TEST_F(DiskQueueService, CancellingAnExecutingReadMarksItsClusterAndItGoesBack)
+{
+    DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
+    pool.service();
+    Cluster* c = readCluster(0, 512);
+    pool.postRead(c, file, false);
+    // The request is busy only inside the pass: removing it then answers 2.
+    io.duringOpen = nullptr;
+    EXPECT_EQ(pool.remove(c->request), 1);
+    pool.postRead(c, file, false);
+    c->request->busy = 1; // as while the disk thread executes it
+    EXPECT_EQ(pool.remove(c->request), 2);
+    EXPECT_TRUE(c->flags & kClusterCancelled);
+    c->request->busy = 0;
+    pool.service();
+    EXPECT_EQ(c->state, CLUSTER_EMPTY); // the flagged read was given back on completion
+    files.close(file, 5, false);
+}
+
+TEST_F(DiskQueueService, AWritePastTheFileLimitIsRefused)
+{
+    DiskFile* file = files.open(path.c_str(), -1, kDiskModeWrite, false);
+    pool.service();
+    Cluster* c = pool.takeForRecording();
+    ASSERT_NE(c, nullptr);
+    c->channel = -1;
+    // The same rule at a size the test can write: reaching the limit is allowed, passing
+    // it by one byte is not.
+    pool.setFileLimit(20000);
+    const struct {
+        int64_t position;
+        bool written;
+    } cases[] = {{20000 - 512, true}, {20000 - 511, false}};
+    for (const auto& k : cases) {
+        engineErrorFlags().clear();
+        const int32_t writesBefore = io.writes;
+        c->filePos = k.position;
+        c->transferBytes = 512;
+        pool.postWrite(c, file);
+        EXPECT_EQ(c->state, CLUSTER_RECORDINQUEUE);
+        pool.service();
+        EXPECT_EQ(io.writes - writesBefore, k.written ? 1 : 0);
+        EXPECT_EQ((engineErrorFlags().peek() & kEngineErrorRecordingLimit) != 0, !k.written);
+        EXPECT_EQ(engineTakeRecordShortage(), !k.written);
+        EXPECT_EQ(c->state, CLUSTER_RECORD); // back to the record reserve
+        c->state = CLUSTER_RECORDING;
+    }
+    EXPECT_EQ(DiskQueue().fileLimit(), 0x7fffffff);
+    files.close(file, -1, false);
+}
+
+TEST(DiskFileList, HoldsSixteenSlotsAChannelBetweenSixteenAnd1024)
+{
+    DiskQueue queue;
+    struct Case {
+        int32_t channels;
+        int32_t slots;
+    } cases[] = {{0, 16}, {1, 16}, {2, 32}, {63, 1008}, {64, 1024}, {65, 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        DiskFileList list;
+        ASSERT_TRUE(list.create(&queue, c.channels));
+        EXPECT_EQ(list.slots(), c.slots);
+    }
+    DiskFileList list;
+    ASSERT_TRUE(list.create(&queue, 62));
+    EXPECT_TRUE(list.grow(0));
+    EXPECT_EQ(list.slots(), 992);
+    EXPECT_TRUE(list.grow(3));
+    EXPECT_EQ(list.slots(), 1024);
+    list.shrink(100);
+    EXPECT_EQ(list.slots(), 16);
+    list.shrink(1);
+    EXPECT_EQ(list.slots(), 16);
+}
+
+TEST(DiskFileList, PathsAreKeptWholeUpToTheLimitAndLongerOnesRefused)
+{
+    DiskQueue queue;
+    DiskFileList list;
+    ASSERT_TRUE(list.create(&queue, 1));
+    for (int32_t length : {4094, 4095, 4096}) {
+        SCOPED_TRACE(length);
+        const std::string path = "/" + std::string(size_t(length - 1), 'a');
+        DiskFile* file = list.open(path.c_str(), 0, kDiskModeRead, false);
+        if (length < DiskIo::kMaxPath) {
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(std::string(file->spec), path);
+            queue.remove(file->openRequest);
+            file->state = kDiskFileFree;
+        } else {
+            EXPECT_EQ(file, nullptr);
+        }
+    }
+    // All slots taken: none left.
+    for (int32_t i = 0; i < 16; ++i)
+        ASSERT_NE(list.open("/x", 0, kDiskModeRead, false), nullptr);
+    EXPECT_EQ(list.open("/x", 0, kDiskModeRead, false), nullptr);
+    DiskRequest* out[32];
+    for (int32_t i = queue.snapshot(out, 32) - 1; i >= 0; --i)
+        queue.remove(out[i]);
+}
+
+} // namespace
+} // namespace lumetra

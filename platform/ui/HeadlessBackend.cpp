@@ -1,0 +1,88 @@
+#include "platform/ui/HeadlessBackend.h"
+
+#include "platform/ui/WindowServer.h"
+
+#include <algorithm>
+
+namespace lumetra::ui {
+
+namespace {
+
+raster::GraphicsDevice deviceFor(const raster::Rect& bounds)
+{
+    raster::GraphicsDevice d;
+    d.bounds = bounds;
+    return d;
+}
+
+} // namespace
+
+HeadlessBackend::HeadlessBackend() { screens_.push_back(deviceFor(raster::rect(0, 0, 1280, 800))); }
+
+void HeadlessBackend::setScreens(std::vector<raster::Rect> bounds)
+{
+    screens_.clear();
+    for (const raster::Rect& r : bounds)
+        screens_.push_back(deviceFor(r));
+}
+
+void HeadlessBackend::addScreen(const raster::Rect& bounds) { screens_.push_back(deviceFor(bounds)); }
+
+void HeadlessBackend::script(HostInput input)
+{
+    auto at = std::upper_bound(script_.begin(), script_.end(), input.when,
+                               [](uint32_t when, const HostInput& in) { return int32_t(when - in.when) < 0; });
+    script_.insert(at, std::move(input));
+}
+
+uint32_t HeadlessBackend::scriptEnd() const { return script_.empty() ? clock_.ticks() : script_.back().when; }
+
+void HeadlessBackend::pump(WindowServer& server)
+{
+    const uint32_t now = clock_.ticks();
+    while (!script_.empty() && int32_t(script_.front().when - now) <= 0) {
+        HostInput in = std::move(script_.front());
+        script_.pop_front();
+        in.when = now;
+        lastDelivered_ = now;
+        server.deliver(in);
+    }
+}
+
+void HeadlessBackend::waitUntil(WindowServer& server, uint32_t tick)
+{
+    if (!woken_.exchange(false, std::memory_order_acq_rel)) {
+        uint32_t target = tick;
+        if (!script_.empty() && int32_t(script_.front().when - target) < 0)
+            target = script_.front().when;
+        clock_.sleepUntil(target);
+    }
+    pump(server);
+}
+
+void HeadlessBackend::poll(WindowServer& server, bool buttonHeld)
+{
+    const uint32_t now = clock_.ticks();
+    if (buttonHeld && !held_) {
+        held_ = true;
+        heldSince_ = now;
+    }
+    if (!buttonHeld)
+        held_ = false;
+    const bool due = !script_.empty() && int32_t(script_.front().when - now) <= 0;
+    if (!due)
+        clock_.advance(1);
+    pump(server);
+    if (held_ && script_.empty() && clock_.ticks() - std::max(heldSince_, lastDelivered_) > kStuckButtonTicks) {
+        errors_.push_back("the script left the mouse button down; released it");
+        HostInput up;
+        up.kind = HostInput::Kind::buttonUp;
+        up.when = clock_.ticks();
+        up.where = server.mouse();
+        up.value = 1;
+        server.deliver(up);
+        held_ = false;
+    }
+}
+
+} // namespace lumetra::ui

@@ -1,0 +1,75 @@
+#pragma once
+// The backend that tests drive: a virtual 60 Hz clock that waits advance at once, a
+// script of time-stamped host input, and screens that a test sets.
+//
+// Input is delivered when the clock reaches its time. A wait advances the clock to the
+// earlier of its deadline and the next input; polling the button (the server's button
+// and stillDown) advances it by a tick when nothing is due, so tracking loops move through
+// the script. A button still held when the script has run out is released after
+// kStuckButtonTicks, and the release is noted as a script error, so a test that forgot
+// to release fails instead of hanging.
+
+#include "platform/ui/Backend.h"
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace lumetra::ui {
+
+class HeadlessBackend : public Backend {
+public:
+    static constexpr uint32_t kStuckButtonTicks = 600;
+
+    // One 1280 × 800 screen.
+    HeadlessBackend();
+
+    const char* name() const override { return "headless"; }
+    std::vector<raster::GraphicsDevice> screens() const override { return screens_; }
+    TickClock& clock() override { return clock_; }
+    VirtualTickClock& virtualClock() { return clock_; }
+
+    void setScreens(std::vector<raster::Rect> bounds);
+    void addScreen(const raster::Rect& bounds);
+
+    // Queues input; it is kept in time order (input of equal times in the order given).
+    void script(HostInput input);
+    size_t pendingInput() const { return script_.size(); }
+    // The time of the last scripted input, or the clock when none is pending.
+    uint32_t scriptEnd() const;
+    const std::vector<std::string>& scriptErrors() const { return errors_; }
+
+    void pump(WindowServer& server) override;
+    void waitUntil(WindowServer& server, uint32_t tick) override;
+    void wake() override { woken_.store(true, std::memory_order_release); }
+    // One tick of polling: advances the clock by a tick when no input is due.
+    void poll(WindowServer& server, bool buttonHeld) override;
+    bool inputExhausted() const override { return script_.empty(); }
+
+    void present(const raster::PixelMap&, const raster::Region&) override { ++presents_; }
+    int presents() const { return presents_; }
+    void setCursor(const Cursor& cursor) override { cursor_ = cursor; }
+    const Cursor& shownCursor() const { return cursor_; }
+    void showCursor(bool shown) override { cursorShown_ = shown; }
+    bool cursorShown() const { return cursorShown_; }
+    bool warpMouse(raster::Point) override { return true; }
+    void setClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
+    std::string clipboardText() override { return clipboard_; }
+
+private:
+    std::vector<raster::GraphicsDevice> screens_;
+    VirtualTickClock clock_;
+    std::deque<HostInput> script_;
+    std::vector<std::string> errors_;
+    std::atomic<bool> woken_{false};
+    uint32_t heldSince_ = 0;
+    uint32_t lastDelivered_ = 0;
+    bool held_ = false;
+    int presents_ = 0;
+    Cursor cursor_{};
+    bool cursorShown_ = true;
+    std::string clipboard_;
+};
+
+} // namespace lumetra::ui

@@ -1,0 +1,373 @@
+#include "platform/ui/SdlBackend.h"
+
+#include "platform/textcodec/TextCodec.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowServer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumetra::ui {
+
+struct SdlBackend::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Cursor* cursor = nullptr;
+    int width = 0;
+    int height = 0;
+    uint32_t wakeEvent = 0;
+    // A key whose character comes with the text input that follows it.
+    bool keyPending = false;
+    HostInput pendingKey;
+};
+
+namespace {
+
+int buttonOf(uint8_t sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, std::string* error)
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return nullptr;
+    }
+    // SDL falls back to drivers that show nothing; those are no display for a user.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+        if (error)
+            *error = std::string("only the \"") + driver + "\" video driver is available";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->width = width;
+    impl->height = height;
+    impl->window = SDL_CreateWindow("Lumetra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_RESIZABLE);
+    if (impl->window)
+        impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (impl->window && !impl->renderer)
+        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) {
+        if (error)
+            *error = SDL_GetError();
+        if (impl->window)
+            SDL_DestroyWindow(impl->window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    impl->wakeEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    SDL_ShowCursor(SDL_ENABLE);
+    return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
+}
+
+SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+SdlBackend::~SdlBackend()
+{
+    if (impl_->cursor)
+        SDL_FreeCursor(impl_->cursor);
+    if (impl_->texture)
+        SDL_DestroyTexture(impl_->texture);
+    SDL_DestroyRenderer(impl_->renderer);
+    SDL_DestroyWindow(impl_->window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+const char* SdlBackend::videoDriver() const
+{
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+
+std::vector<raster::GraphicsDevice> SdlBackend::screens() const
+{
+    raster::GraphicsDevice d;
+    d.bounds = raster::rect(0, 0, impl_->width, impl_->height);
+    return {d};
+}
+
+bool SdlBackend::deliverPending(WindowServer& server)
+{
+    if (!impl_->keyPending)
+        return false;
+    impl_->keyPending = false;
+    server.deliver(impl_->pendingKey);
+    return true;
+}
+
+void SdlBackend::pump(WindowServer& server)
+{
+    SDL_Event e;
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        HostInput in;
+        in.when = clock_.ticks();
+        if (e.type != SDL_TEXTINPUT)
+            deliverPending(server);
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+            in.kind = HostInput::Kind::mouseMove;
+            in.where = raster::pt(e.motion.x, e.motion.y);
+            server.deliver(in);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            in.kind = e.type == SDL_MOUSEBUTTONDOWN ? HostInput::Kind::buttonDown : HostInput::Kind::buttonUp;
+            in.where = raster::pt(e.button.x, e.button.y);
+            in.value = buttonOf(e.button.button);
+            if (in.value)
+                server.deliver(in);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = e.wheel.x, y = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                x = -x;
+                y = -y;
+            }
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            in.kind = HostInput::Kind::wheel;
+            in.where = raster::pt(mx, my);
+            if (y) {
+                in.value = y;
+                in.axis = 0;
+                server.deliver(in);
+            }
+            if (x) {
+                in.value = -x; // the classic horizontal axis counts towards the left
+                in.axis = 1;
+                server.deliver(in);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const uint8_t code = keyCodeForScancode(uint32_t(e.key.keysym.scancode));
+            if (code == kNoKeyCode)
+                break;
+            const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            in.keyCode = code;
+            in.character = keyTranslate(code, shift);
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            in.where = raster::pt(mx, my);
+            if (e.type == SDL_KEYUP) {
+                in.kind = HostInput::Kind::keyUp;
+                server.deliver(in);
+                break;
+            }
+            in.kind = e.key.repeat ? HostInput::Kind::autoKey : HostInput::Kind::keyDown;
+            // Ctrl (Command) and Super (Control) keys type no text; other printable keys
+            // take their character from the text input that follows, so the layout and
+            // dead keys are the host's.
+            const bool typesText = in.character >= 0x20 && in.character != 0x7F &&
+                                   !(e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI));
+            if (typesText) {
+                impl_->keyPending = true;
+                impl_->pendingKey = in;
+            } else {
+                server.deliver(in);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            std::string text = e.text.text;
+            if (impl_->keyPending) {
+                size_t pos = 0;
+                char32_t cp = 0;
+                unsigned char c = 0;
+                if (textcodec::nextUtf8(text, pos, cp) && textcodec::unicodeToMacRoman(cp, c)) {
+                    impl_->pendingKey.character = c;
+                    text.erase(0, pos);
+                    deliverPending(server);
+                } else {
+                    // The character does not exist in the application's encoding: the key
+                    // is still pressed, but types nothing.
+                    impl_->pendingKey.character = 0;
+                    text.erase(0, pos);
+                    deliverPending(server);
+                }
+            }
+            if (!text.empty()) {
+                in.kind = HostInput::Kind::text;
+                in.text = text;
+                server.deliver(in);
+            }
+            break;
+        }
+        case SDL_QUIT:
+            in.kind = HostInput::Kind::quit;
+            server.deliver(in);
+            break;
+        case SDL_DROPFILE: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            in.kind = HostInput::Kind::drop;
+            in.where = raster::pt(mx, my);
+            if (e.drop.file) {
+                in.paths.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            server.deliver(in);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                impl_->width = std::clamp(e.window.data1, 1, int(raster::PixelMap::kMaxExtent));
+                impl_->height = std::clamp(e.window.data2, 1, int(raster::PixelMap::kMaxExtent));
+                if (impl_->texture) {
+                    SDL_DestroyTexture(impl_->texture);
+                    impl_->texture = nullptr;
+                }
+                in.kind = HostInput::Kind::displayChanged;
+                server.deliver(in);
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                if (impl_->texture) {
+                    SDL_RenderClear(impl_->renderer);
+                    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+                    SDL_RenderPresent(impl_->renderer);
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                in.kind = HostInput::Kind::activate;
+                in.value = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+                server.deliver(in);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break; // the wake-up event and everything else
+        }
+    }
+    deliverPending(server);
+}
+
+void SdlBackend::waitUntil(WindowServer& server, uint32_t tick)
+{
+    const int32_t ticksLeft = int32_t(tick - clock_.ticks());
+    if (ticksLeft > 0)
+        SDL_WaitEventTimeout(nullptr, int(int64_t(ticksLeft) * 1000 / 60) + 1);
+    pump(server);
+}
+
+void SdlBackend::wake()
+{
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = impl_->wakeEvent;
+    SDL_PushEvent(&e);
+}
+
+void SdlBackend::poll(WindowServer& server, bool)
+{
+    pump(server);
+    // A tracking loop polls continuously: wait a little for input instead of spinning.
+    SDL_WaitEventTimeout(nullptr, 5);
+    pump(server);
+}
+
+void SdlBackend::present(const raster::PixelMap& desktop, const raster::Region& changed)
+{
+    if (!impl_->texture) {
+        impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB32, SDL_TEXTUREACCESS_STREAMING,
+                                           desktop.width(), desktop.height());
+        if (!impl_->texture)
+            return;
+        SDL_UpdateTexture(impl_->texture, nullptr, desktop.base(), desktop.rowBytes());
+    } else {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(impl_->texture, nullptr, nullptr, &tw, &th);
+        const raster::Rect area = raster::sect(changed.bounds(), raster::rect(0, 0, tw, th));
+        if (!area.isEmpty()) {
+            const SDL_Rect r{area.left, area.top, area.width(), area.height()};
+            SDL_UpdateTexture(impl_->texture, &r, desktop.row(area.top) + area.left * 4, desktop.rowBytes());
+        }
+    }
+    SDL_RenderClear(impl_->renderer);
+    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
+    SDL_RenderPresent(impl_->renderer);
+}
+
+void SdlBackend::setCursor(const Cursor& cursor)
+{
+    // Both bitmaps have the same meaning in SDL: mask and data set black, mask alone
+    // white, data alone inverted.
+    uint8_t data[32];
+    uint8_t mask[32];
+    for (int i = 0; i < 16; ++i) {
+        data[2 * i] = uint8_t(cursor.data[size_t(i)] >> 8);
+        data[2 * i + 1] = uint8_t(cursor.data[size_t(i)]);
+        mask[2 * i] = uint8_t(cursor.mask[size_t(i)] >> 8);
+        mask[2 * i + 1] = uint8_t(cursor.mask[size_t(i)]);
+    }
+    SDL_Cursor* made = SDL_CreateCursor(data, mask, 16, 16, std::clamp<int>(cursor.hotSpot.h, 0, 15),
+                                        std::clamp<int>(cursor.hotSpot.v, 0, 15));
+    if (!made)
+        return;
+    SDL_SetCursor(made);
+    if (impl_->cursor)
+        SDL_FreeCursor(impl_->cursor);
+    impl_->cursor = made;
+}
+
+void SdlBackend::showCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
+bool SdlBackend::warpMouse(raster::Point where)
+{
+    // Wayland does not let a program move the pointer.
+    if (std::strcmp(videoDriver(), "wayland") == 0)
+        return false;
+    SDL_WarpMouseInWindow(impl_->window, where.h, where.v);
+    return true;
+}
+
+void SdlBackend::setClipboardText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
+
+std::string SdlBackend::clipboardText()
+{
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+bool SdlBackend::readBack(raster::PixelMap& out)
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    if (w <= 0 || h <= 0)
+        return false;
+    raster::PixelMap map(w, h, 32);
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB32, map.base(), map.rowBytes()) != 0)
+        return false;
+    out = std::move(map);
+    return true;
+}
+
+} // namespace lumetra::ui

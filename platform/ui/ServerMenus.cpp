@@ -1,0 +1,321 @@
+// The server's menus: the menu bar, its layout and the menu tracking of MenuSelect and
+// PopUpMenuSelect.
+#include "platform/ui/WindowServer.h"
+
+#include "platform/raster/Port.h"
+#include "platform/ui/KeyCodes.h"
+
+#include <algorithm>
+
+namespace lumetra::ui {
+
+namespace {
+
+const raster::FontSpec kMenuFont{raster::kSystemFontFamily, 12, 0};
+constexpr int kTitlePadding = 10;
+constexpr int kBarLeft = 10;
+
+int itemHeight(const MenuItem& item) { return item.isSeparator() ? kMenuSeparatorHeight : kMenuItemHeight; }
+
+bool selectable(const Menu& menu, const MenuItem& item) { return menu.enabled() && item.enabled && !item.isSeparator(); }
+
+} // namespace
+
+std::string commandKeyText(uint8_t key)
+{
+    // Command is the Ctrl key here, and that is what the menu says.
+    std::string s = "Ctrl+";
+    s += char(key >= 'a' && key <= 'z' ? key - 32 : key);
+    return s;
+}
+
+Menu* WindowServer::newMenu(int16_t id, std::string title)
+{
+    auto& slot = menus_[id];
+    if (std::find(bar_.begin(), bar_.end(), id) != bar_.end())
+        markAllDirty();
+    slot = std::make_unique<Menu>(id, std::move(title));
+    return slot.get();
+}
+
+void WindowServer::disposeMenu(Menu* menu)
+{
+    if (!menu)
+        return;
+    const int16_t id = menu->id();
+    auto it = menus_.find(id);
+    if (it == menus_.end() || it->second.get() != menu)
+        return;
+    deleteMenu(id);
+    menus_.erase(it);
+}
+
+Menu* WindowServer::menu(int16_t id) const
+{
+    auto it = menus_.find(id);
+    return it == menus_.end() ? nullptr : it->second.get();
+}
+
+void WindowServer::insertMenu(Menu* menu, int16_t beforeId)
+{
+    if (!menu || this->menu(menu->id()) != menu || beforeId == -1)
+        return;
+    if (std::find(bar_.begin(), bar_.end(), menu->id()) != bar_.end())
+        return;
+    auto at = std::find(bar_.begin(), bar_.end(), beforeId);
+    bar_.insert(beforeId == 0 ? bar_.end() : at, menu->id());
+    markDirty(menuBarRect());
+}
+
+void WindowServer::deleteMenu(int16_t id)
+{
+    auto it = std::find(bar_.begin(), bar_.end(), id);
+    if (it == bar_.end())
+        return;
+    bar_.erase(it);
+    if (hilitedMenu_ == id)
+        hilitedMenu_ = 0;
+    markDirty(menuBarRect());
+}
+
+void WindowServer::clearMenuBar()
+{
+    bar_.clear();
+    hilitedMenu_ = 0;
+    markDirty(menuBarRect());
+}
+
+void WindowServer::hiliteMenu(int16_t id)
+{
+    if (hilitedMenu_ == id)
+        return;
+    hilitedMenu_ = id;
+    markDirty(menuBarRect());
+}
+
+Rect WindowServer::menuTitleRect(int16_t id) const
+{
+    const Rect bar = menuBarRect();
+    int x = bar.left + kBarLeft;
+    for (int16_t m : bar_) {
+        const Menu* menu = this->menu(m);
+        if (!menu)
+            continue;
+        const int w = raster::textWidth(kMenuFont, menu->title()) + 2 * kTitlePadding;
+        if (m == id)
+            return raster::rect(x, bar.top, x + w, bar.bottom);
+        x += w;
+    }
+    return Rect{};
+}
+
+MenuPane WindowServer::menuPane(const Menu& menu, raster::Point topLeft) const
+{
+    int width = 0;
+    for (int i = 1; i <= menu.countItems(); ++i) {
+        const MenuItem& item = *menu.item(i);
+        int w = 20 + raster::textWidth(kMenuFont, item.text) + 20;
+        if (item.commandKey)
+            w += raster::textWidth(kMenuFont, commandKeyText(item.commandKey)) + 10;
+        if (item.subMenu)
+            w += 12;
+        width = std::max(width, w);
+    }
+    width = std::max(width, 120);
+    int height = 2;
+    for (int i = 1; i <= menu.countItems(); ++i)
+        height += itemHeight(*menu.item(i));
+
+    // Kept on the screen under the point (the main screen when none is).
+    Rect screen = mainScreenRect();
+    for (const raster::GraphicsDevice& d : devices_.devices())
+        if (d.bounds.contains(topLeft.h, topLeft.v))
+            screen = d.bounds;
+    int left = topLeft.h;
+    int top = topLeft.v;
+    left = std::min(left, screen.right - width);
+    left = std::max(left, int(screen.left));
+    top = std::min(top, screen.bottom - height);
+    const int minTop = screen == mainScreenRect() ? screen.top + kMenuBarHeight : screen.top;
+    top = std::max(top, minTop);
+
+    MenuPane pane;
+    pane.menuId = menu.id();
+    pane.frame = raster::rect(left, top, left + width, top + height);
+    int y = top + 1;
+    for (int i = 1; i <= menu.countItems(); ++i) {
+        const int h = itemHeight(*menu.item(i));
+        pane.items.push_back(raster::rect(left + 1, y, left + width - 1, y + h));
+        y += h;
+    }
+    return pane;
+}
+
+MenuPane WindowServer::barMenuPane(int16_t id) const
+{
+    const Menu* m = menu(id);
+    const Rect title = menuTitleRect(id);
+    if (!m || title.isEmpty())
+        return MenuPane{};
+    return menuPane(*m, raster::pt(title.left, title.bottom));
+}
+
+MenuPane WindowServer::subMenuPane(const MenuPane& parent, int item) const
+{
+    const Menu* p = menu(parent.menuId);
+    const MenuItem* it = p ? p->item(item) : nullptr;
+    const Menu* sub = it && it->subMenu ? menu(it->subMenu) : nullptr;
+    if (!sub || item < 1 || item > int(parent.items.size()))
+        return MenuPane{};
+    const Rect at = parent.items[size_t(item - 1)];
+    MenuPane pane = menuPane(*sub, raster::pt(parent.frame.right - 2, at.top - 1));
+    if (pane.frame.left < parent.frame.right - 2) {
+        // No room on the right: open on the left of the parent.
+        const int w = pane.frame.width();
+        pane = menuPane(*sub, raster::pt(parent.frame.left - w + 2, at.top - 1));
+    }
+    return pane;
+}
+
+namespace {
+
+// The item of a pane under a point: 0 when none.
+int itemAt(const MenuPane& pane, raster::Point p)
+{
+    if (!pane.frame.contains(p.h, p.v))
+        return 0;
+    for (size_t i = 0; i < pane.items.size(); ++i)
+        if (pane.items[i].contains(p.h, p.v))
+            return int(i + 1);
+    return 0;
+}
+
+} // namespace
+
+int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, int32_t startTick)
+{
+    std::vector<int> hilite(panes.size(), 0);
+    bool sticky = false; // opened by a quick click on a title: stays open until the next click
+    int32_t result = 0;
+
+    auto hover = [&](raster::Point p) {
+        if (fromBar && menuBarRect().contains(p.h, p.v)) {
+            for (int16_t id : bar_) {
+                if (!menuTitleRect(id).contains(p.h, p.v))
+                    continue;
+                if (panes.empty() || panes.front().menuId != id) {
+                    panes = {barMenuPane(id)};
+                    hilite = {0};
+                    hiliteMenu(id);
+                }
+            }
+            return;
+        }
+        for (size_t i = panes.size(); i-- > 0;) {
+            const int item = itemAt(panes[i], p);
+            if (!item && !panes[i].frame.contains(p.h, p.v))
+                continue;
+            const Menu* m = menu(panes[i].menuId);
+            const MenuItem* it = m ? m->item(item) : nullptr;
+            const bool ok = it && selectable(*m, *it);
+            hilite[i] = ok ? item : 0;
+            // Panes opened from another item close; a sub-menu under the item opens.
+            const bool keepsChild = i + 1 < panes.size() && ok && it->subMenu && panes[i + 1].menuId == it->subMenu;
+            if (!keepsChild) {
+                panes.resize(i + 1);
+                hilite.resize(i + 1);
+                if (ok && it->subMenu) {
+                    MenuPane sub = subMenuPane(panes[i], item);
+                    if (!sub.items.empty() || sub.menuId) {
+                        panes.push_back(sub);
+                        hilite.push_back(0);
+                    }
+                }
+            }
+            return;
+        }
+        if (!panes.empty())
+            hilite.back() = 0;
+    };
+    auto show = [&] {
+        openPanes_.clear();
+        for (size_t i = 0; i < panes.size(); ++i)
+            openPanes_.emplace_back(panes[i], hilite[i]);
+        markAllDirty();
+        flush();
+    };
+    auto chosen = [&](raster::Point p) -> int32_t {
+        for (size_t i = panes.size(); i-- > 0;) {
+            const int item = itemAt(panes[i], p);
+            if (!item)
+                continue;
+            const Menu* m = menu(panes[i].menuId);
+            const MenuItem* it = m ? m->item(item) : nullptr;
+            if (it && selectable(*m, *it) && !it->subMenu)
+                return menuChoice(m->id(), item);
+            return 0;
+        }
+        return 0;
+    };
+
+    for (;;) {
+        hover(mouse());
+        show();
+        if (stillDown())
+            continue;
+        const raster::Point at = mouse_;
+        if (!sticky && fromBar && menuBarRect().contains(at.h, at.v) && !panes.empty() &&
+            int32_t(backend_->clock().ticks()) - startTick < int32_t(doubleClickTicks_)) {
+            sticky = true;
+            // The press ends here; the menu waits open for the click that chooses.
+            for (;;) {
+                if (backend_->inputExhausted() && !buttonDown_)
+                    break;
+                EventRecord e;
+                if (take(mDownMask, e, true))
+                    break;
+                if (take(keyDownMask, e, true) && keyCodeOf(e) == kKeyEscape) {
+                    sticky = false;
+                    break;
+                }
+                backend_->poll(*this, false);
+                hover(mouse_);
+                show();
+            }
+            if (!sticky || !buttonDown_)
+                break;
+            continue; // track the choosing press like any other
+        }
+        result = chosen(at);
+        break;
+    }
+    openPanes_.clear();
+    // The pressed mouse-up belongs to the menu.
+    flushEvents(mUpMask, 0);
+    if (!result)
+        hiliteMenu(0);
+    markAllDirty();
+    flush();
+    return result;
+}
+
+int32_t WindowServer::menuSelect(raster::Point start)
+{
+    (void)start;
+    return trackMenus({}, true, int32_t(backend_->clock().ticks()));
+}
+
+int32_t WindowServer::popUpMenuSelect(Menu* m, int top, int left, int popUpItem)
+{
+    if (!m || this->menu(m->id()) != m)
+        return 0;
+    // Put the item at (left, top): the pane moves up by the item's offset in it.
+    MenuPane at = menuPane(*m, raster::pt(left, top));
+    int offset = 0;
+    if (popUpItem >= 1 && popUpItem <= int(at.items.size()))
+        offset = at.items[size_t(popUpItem - 1)].top - at.frame.top - 1;
+    MenuPane pane = menuPane(*m, raster::pt(left, top - offset - 1));
+    return trackMenus({pane}, false, int32_t(backend_->clock().ticks()));
+}
+
+} // namespace lumetra::ui

@@ -1,0 +1,320 @@
+#pragma once
+// The in-process window server: it owns the screens, the windows and their stacking, the
+// event queue, the menu bar and its menus, the cursor, the clipboard and the help tag,
+// and it composites the desktop that its backend shows.
+//
+// The program pulls events (waitNextEvent, getNextEvent) and polls the input state
+// (button, stillDown, mouse, keys); every one of these pumps the backend first, so the
+// host's input keeps arriving inside the program's own tracking loops. The server's
+// tracking loops (menus, close, zoom and collapse boxes, dragging and growing windows)
+// run on the same calls.
+//
+// Threads: everything runs on the thread that owns the server, except postEvent,
+// postAppleEvent and wake, which any thread may call.
+
+#include "platform/raster/Graphics.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::ui {
+
+inline constexpr int kMenuBarHeight = 22;
+inline constexpr int kMenuItemHeight = 18;
+inline constexpr int kMenuSeparatorHeight = 8;
+
+// A wheel turn, handed to the wheel handler inside the event wait.
+struct WheelEvent {
+    raster::Point where{}; // global
+    int32_t delta = 0;     // positive away from the user (up, or left for the horizontal axis)
+    int32_t axis = 0;      // 0 vertical, 1 horizontal
+    uint16_t modifiers = 0;
+    Window* window = nullptr; // the window under the pointer, or null
+};
+
+// A high-level event with its parameters.
+struct AppleEvent {
+    uint32_t eventClass = 0;
+    uint32_t eventId = 0;
+    std::vector<std::string> paths; // 'odoc': the documents, native paths
+};
+
+constexpr uint32_t fourCharCode(const char (&s)[5])
+{
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint32_t(uint8_t(s[3]));
+}
+inline constexpr uint32_t kCoreEventClass = fourCharCode("aevt");
+inline constexpr uint32_t kAEOpenDocuments = fourCharCode("odoc");
+inline constexpr uint32_t kAEQuitApplication = fourCharCode("quit");
+inline constexpr uint32_t kAEConfiguration = fourCharCode("cnfg");
+inline constexpr int16_t errAEEventNotHandled = -1708;
+
+// Files dropped on the host window, for drag and drop.
+struct FileDrop {
+    raster::Point where{};
+    std::vector<std::string> paths;
+};
+
+// Where a menu's items lie when it is open.
+struct MenuPane {
+    int16_t menuId = 0;
+    Rect frame;                 // global, the whole pane
+    std::vector<Rect> items;    // global, one per item (item n at index n - 1)
+};
+
+class WindowServer {
+public:
+    explicit WindowServer(std::unique_ptr<Backend> backend);
+    ~WindowServer();
+    WindowServer(const WindowServer&) = delete;
+    WindowServer& operator=(const WindowServer&) = delete;
+
+    // The process-wide server: the one set, or on first use a server over the backend
+    // that makeDefaultBackend chooses. setInstance(null) forgets the one set.
+    static WindowServer& instance();
+    static void setInstance(WindowServer* server);
+    static bool hasInstance();
+    // From now on SIGTERM asks the program to quit ('quit' event), as closing the host
+    // window does. (The SDL2 backend gets this from SDL as well.)
+    static void quitOnTerminationSignal();
+
+    Backend& backend() { return *backend_; }
+    TickClock& clock() { return backend_->clock(); }
+
+    // --- screens
+    const raster::DeviceList& devices() const { return devices_; }
+    // The union of the screens (the menu strip included).
+    const Region& grayRegion() const { return gray_; }
+    Rect desktopRect() const { return gray_.bounds(); }
+    Rect mainScreenRect() const;
+    Rect menuBarRect() const;
+    // Re-reads the screens from the backend and posts the configuration event.
+    void screensChanged();
+
+    // --- windows
+    Window* newWindow(WindowClass windowClass, uint32_t attributes, const Rect& content, std::string title,
+                      bool visible = false);
+    void disposeWindow(Window* window);
+    // Front to back, every window, shown or not.
+    const std::vector<Window*>& windows() const { return order_; }
+    bool owns(const Window* window) const;
+    // The front visible window (of any class), the front visible document or modal window.
+    Window* frontWindow() const;
+    Window* frontNonFloatingWindow() const;
+
+    void showWindow(Window* window);
+    void hideWindow(Window* window);
+    // Brings the window to the front of its layer; a document or modal window becomes the
+    // active one (the one before it gets a deactivate event, it an activate event).
+    void selectWindow(Window* window);
+    void bringToFront(Window* window);
+    // Puts the window behind `behind` (null: to the back of its layer).
+    void sendBehind(Window* window, Window* behind);
+    void hiliteWindow(Window* window, bool on);
+    void setTitle(Window* window, std::string title);
+    // Moves the content's top-left corner to a global point.
+    void moveWindow(Window* window, int h, int v);
+    void sizeWindow(Window* window, int width, int height);
+    void collapseWindow(Window* window, bool collapse);
+    // Zooms out to the standard state (inZoomOut) or back in (inZoomIn).
+    void zoomWindow(Window* window, int16_t part);
+
+    // Update regions (local coordinates).
+    void invalidate(Window* window, const Rect& r);
+    void invalidate(Window* window, const Region& r);
+    void validate(Window* window, const Rect& r);
+    void beginUpdate(Window* window);
+    void endUpdate(Window* window);
+
+    // The part under a global point and its window (null over the desktop and menu bar).
+    int16_t findWindow(raster::Point where, Window** window) const;
+
+    // --- tracking loops (each runs until the button is released)
+    bool trackGoAway(Window* window, raster::Point start);
+    bool trackBox(Window* window, raster::Point start, int16_t part);
+    // Drags the window's outline; the pointer stays within `bounds` (global). Moves the
+    // window to where it was released; a window that is not in front comes to the front
+    // unless Command was held.
+    void dragWindow(Window* window, raster::Point start, const Rect& bounds);
+    // Tracks the grow box; answers the new size (height << 16 | width) or 0 when unchanged.
+    // `limits`: left, top the minimum width and height, right, bottom the maximum.
+    int32_t growWindow(Window* window, raster::Point start, const Rect& limits);
+
+    // --- events
+    bool waitNextEvent(uint16_t mask, EventRecord& event, uint32_t sleepTicks);
+    bool getNextEvent(uint16_t mask, EventRecord& event);
+    // Like getNextEvent but leaves the event in the queue.
+    bool eventAvail(uint16_t mask, EventRecord& event);
+    // Removes the queued events of the mask, up to the first of stopMask.
+    void flushEvents(uint16_t mask, uint16_t stopMask = 0);
+    // Any thread: queues an event (where and modifiers are the input state's when taken).
+    void postEvent(uint16_t what, uintptr_t message);
+    void postAppleEvent(AppleEvent event);
+    // The documents named on the command line (the arguments that are not options, after
+    // the program's name) as one 'odoc' event; nothing when there are none.
+    void postCommandLineDocuments(int argc, const char* const* argv);
+    void wake() { backend_->wake(); }
+
+    bool button();
+    // True while the button pressed at the last mouse down is still down.
+    bool stillDown();
+    bool waitMouseUp() { return stillDown(); }
+    raster::Point mouse();
+    KeyMap keys();
+    // The native modifier bits of the keyboard and button now.
+    uint16_t modifiers() const;
+    uint32_t doubleClickTicks() const { return doubleClickTicks_; }
+    void setDoubleClickTicks(uint32_t ticks) { doubleClickTicks_ = ticks; }
+    // Whether Command-period or Escape waits in the queue.
+    bool checkUserCancel();
+
+    void setWheelHandler(std::function<void(const WheelEvent&)> handler) { wheelHandler_ = std::move(handler); }
+    using AppleEventHandler = std::function<int16_t(const AppleEvent&)>;
+    void installAppleEventHandler(uint32_t eventClass, uint32_t eventId, AppleEventHandler handler);
+    void removeAppleEventHandler(uint32_t eventClass, uint32_t eventId);
+    // Calls the handler of the high-level event just taken; errAEEventNotHandled without one.
+    int16_t processAppleEvent(const EventRecord& event);
+    std::vector<FileDrop> takeDrops();
+
+    // --- menus
+    Menu* newMenu(int16_t id, std::string title);
+    void disposeMenu(Menu* menu);
+    Menu* menu(int16_t id) const;
+    // Puts a menu into the bar before `beforeId` (0: at the end); -1 keeps it out of the
+    // bar, for sub-menus and pop-ups.
+    void insertMenu(Menu* menu, int16_t beforeId);
+    void deleteMenu(int16_t id);
+    void clearMenuBar();
+    const std::vector<int16_t>& menuBar() const { return bar_; }
+    void drawMenuBar() { markAllDirty(); }
+    void hiliteMenu(int16_t id);
+    Rect menuTitleRect(int16_t id) const;
+    // Where a menu opens with its top-left corner at `topLeft`, kept on the screen.
+    MenuPane menuPane(const Menu& menu, raster::Point topLeft) const;
+    // The pane of a bar menu as MenuSelect opens it.
+    MenuPane barMenuPane(int16_t id) const;
+    // The pane of a sub-menu opened from item `item` of `parent`.
+    MenuPane subMenuPane(const MenuPane& parent, int item) const;
+    int32_t menuSelect(raster::Point start);
+    // Opens the menu with item `popUpItem` at (left, top) and tracks it.
+    int32_t popUpMenuSelect(Menu* menu, int top, int left, int popUpItem);
+
+    // --- cursor, clipboard, help tag
+    void setCursor(const Cursor& cursor);
+    const Cursor& cursor() const { return cursor_; }
+    void hideCursor();
+    void showCursor();
+    bool cursorShown() const { return cursorHidden_ == 0; }
+    bool moveCursorTo(raster::Point where);
+    void clearScrap();
+    void putScrapText(const std::string& text); // application encoding
+    // The clipboard's text in the application's encoding (characters it cannot hold are
+    // left out); nothing when the clipboard holds no text.
+    std::optional<std::string> scrapText();
+    void showHelpTag(std::string text, const Rect& hotRect);
+    void hideHelpTag();
+    bool helpTagShown() const { return helpTag_.has_value(); }
+
+    // --- compositing
+    // Composites what changed and shows it.
+    void flush();
+    // The whole desktop as it shows now.
+    const raster::PixelMap& composite();
+    // A copy of the window's structure (frame and content) as it shows on the desktop.
+    raster::PixelMap captureWindow(const Window* window);
+    bool writeDesktopPng(const std::string& path, std::string* error = nullptr);
+    bool writeWindowPng(const Window* window, const std::string& path, std::string* error = nullptr);
+
+    // --- for backends
+    void deliver(const HostInput& input);
+    // Left true once the host asked the program to end (closed window, signal).
+    bool quitRequested() const { return quitRequested_; }
+
+private:
+    struct Queued {
+        EventRecord record;
+        std::optional<WheelEvent> wheel;
+        bool stampOnTake = false; // posted from another thread: where and modifiers when taken
+    };
+    struct HelpTag {
+        std::string text;
+        Rect hot;
+    };
+
+    int layerRank(const Window* w) const;
+    void insertInOrder(Window* window, bool front);
+    void restack();
+    void pumpInput();
+    void markDirty(const Rect& desktopArea);
+    void markAllDirty();
+    void queue(const EventRecord& record, bool stampOnTake);
+    void postActivate(Window* window, bool on);
+    EventRecord stamp(uint16_t what, uintptr_t message) const;
+    bool take(uint16_t mask, EventRecord& event, bool remove);
+    void drawDesktop(raster::Port& port, const Rect& area);
+    void drawFrame(raster::Port& port, const Window& w);
+    void drawMenuBarInto(raster::Port& port);
+    void drawMenuPane(raster::Port& port, const MenuPane& pane, int hilitedItem);
+    void drawOverlays(raster::Port& port);
+    void ensureDesktop();
+    int32_t trackMenus(std::vector<MenuPane> panes, bool fromBar, int32_t startTick);
+    void trackPress(const Rect& box, raster::Point start, bool& inside);
+
+    std::unique_ptr<Backend> backend_;
+    raster::DeviceList devices_;
+    Region gray_;
+    std::vector<std::unique_ptr<Window>> owned_;
+    std::vector<Window*> order_; // front to back
+
+    mutable std::mutex queueLock_;
+    std::deque<Queued> queue_;
+    std::deque<AppleEvent> appleEvents_;
+    std::vector<FileDrop> drops_;
+    std::deque<EventRecord> activates_;
+    Window* active_ = nullptr;
+
+    raster::Point mouse_{};
+    bool buttonDown_ = false;
+    bool secondary_ = false;
+    bool releasedSinceDown_ = true;
+    KeyMap keys_{};
+    uint32_t doubleClickTicks_ = 30;
+    bool quitRequested_ = false;
+
+    std::function<void(const WheelEvent&)> wheelHandler_;
+    std::map<std::pair<uint32_t, uint32_t>, AppleEventHandler> appleHandlers_;
+
+    std::map<int16_t, std::unique_ptr<Menu>> menus_;
+    std::vector<int16_t> bar_;
+    int16_t hilitedMenu_ = 0;
+    std::vector<std::pair<MenuPane, int>> openPanes_; // shown while tracking, with the hilited item
+
+    Cursor cursor_;
+    int cursorHidden_ = 0;
+    std::optional<std::string> scrap_;
+    std::optional<HelpTag> helpTag_;
+    std::optional<Rect> outline_;       // the outline a drag or grow shows (global)
+    std::optional<Rect> pressedBox_;    // a title-bar box held down (global)
+
+    std::unique_ptr<raster::GWorld> desktop_;
+    Region dirty_;
+    Region presented_; // changed since the last present
+};
+
+// The backend the environment asks for: LUMETRA_UI_BACKEND=sdl or headless; otherwise SDL2
+// when a display is present and headless when not.
+std::unique_ptr<Backend> makeDefaultBackend();
+
+} // namespace lumetra::ui

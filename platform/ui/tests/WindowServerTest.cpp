@@ -1,0 +1,683 @@
+#include "platform/raster/Png.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/UiTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace lumetra::ui {
+namespace {
+
+using raster::pt;
+using raster::rect;
+
+raster::Point centre(const Rect& r) { return pt(r.left + r.width() / 2, r.top + r.height() / 2); }
+
+// Takes the events the host's queue holds, without running any loop.
+std::vector<EventRecord> drain(WindowServer& s, uint16_t mask = everyEvent)
+{
+    std::vector<EventRecord> out;
+    EventRecord e;
+    while (s.getNextEvent(mask, e))
+        out.push_back(e);
+    return out;
+}
+
+TEST(WindowServerTest, ScriptedInputArrivesAtItsVirtualTimeAndWaitsSleepNoRealTime)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    const uint32_t t0 = TickCount();
+    host.hold(500).click(pt(300, 300)); // 500 ms = 30 ticks later
+
+    EventRecord e;
+    EXPECT_FALSE(s.waitNextEvent(everyEvent, e, 10)); // nothing within 10 ticks: a null event
+    EXPECT_EQ(e.what, nullEvent);
+    EXPECT_EQ(TickCount(), t0 + 10);
+
+    ASSERT_TRUE(s.waitNextEvent(everyEvent, e, 600));
+    EXPECT_EQ(e.what, mouseDown);
+    EXPECT_EQ(e.when, t0 + 30); // the wait ended when the input came, not at its deadline
+    EXPECT_EQ(e.where, pt(300, 300));
+    EXPECT_FALSE(e.modifiers & btnState); // the button is down
+    ASSERT_TRUE(s.waitNextEvent(everyEvent, e, 600));
+    EXPECT_EQ(e.what, mouseUp);
+    EXPECT_EQ(e.when, t0 + 32);
+    EXPECT_TRUE(e.modifiers & btnState);
+    EXPECT_EQ(getMilliseconds(), ticksToMilliseconds(t0 + 32));
+}
+
+TEST(WindowServerTest, MasksSelectEventsAndLeaveTheRestQueued)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    host.type("a").click(pt(50, 400)).type("b");
+    host.runTicks(0);
+    host.hold(100);
+    EventRecord e;
+    s.waitNextEvent(0, e, 20); // let the script play without taking anything
+    ASSERT_TRUE(s.eventAvail(mDownMask, e));
+    EXPECT_EQ(e.what, mouseDown);
+    ASSERT_TRUE(s.getNextEvent(mDownMask, e)); // taken from behind the key events
+    EXPECT_EQ(e.what, mouseDown);
+    EXPECT_FALSE(s.getNextEvent(mDownMask, e));
+    EXPECT_EQ(e.what, nullEvent);
+
+    s.flushEvents(keyUpMask, mUpMask); // up to the mouse-up only
+    std::vector<EventRecord> rest = drain(s);
+    ASSERT_EQ(rest.size(), 4u);
+    EXPECT_EQ(rest[0].what, keyDown);
+    EXPECT_EQ(charCodeOf(rest[0]), 'a');
+    EXPECT_EQ(rest[1].what, mouseUp);
+    EXPECT_EQ(rest[2].what, keyDown);
+    EXPECT_EQ(charCodeOf(rest[2]), 'b');
+    EXPECT_EQ(rest[3].what, keyUp);
+}
+
+TEST(WindowServerTest, KeysCarryCharacterKeyCodeAndModifiers)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    host.type("1A\r").key(0x01, kCommand); // Command-S
+    host.hold(50);
+    EventRecord e;
+    s.waitNextEvent(0, e, 60);
+    std::vector<EventRecord> downs = drain(s, keyDownMask);
+    ASSERT_EQ(downs.size(), 4u);
+    EXPECT_EQ(charCodeOf(downs[0]), '1');
+    EXPECT_EQ(keyCodeOf(downs[0]), 0x12);
+    EXPECT_EQ(charCodeOf(downs[1]), 'A');
+    EXPECT_EQ(keyCodeOf(downs[1]), 0x00);
+    EXPECT_TRUE(downs[1].modifiers & shiftKey);
+    EXPECT_EQ(charCodeOf(downs[2]), '\r');
+    EXPECT_EQ(keyCodeOf(downs[2]), kKeyReturn);
+    EXPECT_EQ(charCodeOf(downs[3]), 's');
+    EXPECT_EQ(downs[3].modifiers & (cmdKey | shiftKey), cmdKey);
+
+    drain(s); // the key-ups
+
+    // A held modifier key shows in the keyboard map and the modifiers, not as an event.
+    host.keyDown(kKeyCommand).keyDown(kKeyOption);
+    s.waitNextEvent(0, e, 5);
+    const KeyMap map = s.keys();
+    EXPECT_TRUE(isKeyDown(map, 55));
+    EXPECT_TRUE(isKeyDown(map, 58));
+    EXPECT_FALSE(isKeyDown(map, 56));
+    EXPECT_FALSE(isKeyDown(map, 59));
+    EXPECT_EQ(s.modifiers() & (cmdKey | optionKey | shiftKey | controlKey), cmdKey | optionKey);
+    EXPECT_TRUE(drain(s, keyDownMask | keyUpMask).empty());
+}
+
+TEST(WindowServerTest, SecondaryClickSetsTheControlBitAndTheWheelReachesItsHandler)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* w = s.newWindow(WindowClass::document, 0, rect(100, 100, 400, 300), "W", true);
+    std::vector<WheelEvent> wheels;
+    s.setWheelHandler([&](const WheelEvent& we) { wheels.push_back(we); });
+    host.click(pt(200, 200), 2).wheel(pt(210, 220), -3).wheel(pt(700, 700), 2, 1);
+    host.hold(50);
+    EventRecord e;
+    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 10));
+    EXPECT_TRUE(e.modifiers & controlKey);
+    ASSERT_TRUE(s.waitNextEvent(mUpMask, e, 10));
+    EXPECT_TRUE(e.modifiers & controlKey);
+    s.waitNextEvent(everyEvent & ~updateMask & ~activMask, e, 10);
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_EQ(wheels[0].delta, -3);
+    EXPECT_EQ(wheels[0].window, w);
+    EXPECT_EQ(wheels[0].where, pt(210, 220));
+    EXPECT_EQ(wheels[1].axis, 1);
+    EXPECT_EQ(wheels[1].window, nullptr);
+}
+
+TEST(WindowServerTest, ScreensMakeTheGrayRegionWithTheMenuStrip)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    EXPECT_EQ(s.desktopRect(), rect(0, 0, 1280, 800));
+    EXPECT_EQ(s.menuBarRect(), rect(0, 0, 1280, kMenuBarHeight));
+    EXPECT_EQ(kMenuBarHeight, 22);
+    EXPECT_TRUE(s.grayRegion().contains(5, 5)); // the menu strip is part of it
+
+    host.backend().addScreen(rect(1280, 100, 2304, 868));
+    s.screensChanged();
+    EXPECT_EQ(s.devices().devices().size(), 2u);
+    EXPECT_EQ(s.desktopRect(), rect(0, 0, 2304, 868));
+    EXPECT_TRUE(s.grayRegion().contains(1280, 100));
+    EXPECT_FALSE(s.grayRegion().contains(1280, 99)); // above the second screen
+    EXPECT_FALSE(s.grayRegion().contains(1279, 800));
+    EXPECT_EQ(s.menuBarRect().right, 1280); // the bar stays on the main screen
+    Window* none = nullptr;
+    EXPECT_EQ(s.findWindow(pt(1300, 50), &none), inNoWindow);
+    EXPECT_EQ(s.findWindow(pt(1300, 150), &none), inDesk);
+
+    EventRecord e;
+    ASSERT_TRUE(s.getNextEvent(highLevelEventMask, e));
+    EXPECT_EQ(e.message, kCoreEventClass);
+    AppleEvent seen;
+    s.installAppleEventHandler(kCoreEventClass, kAEConfiguration, [&](const AppleEvent& ae) {
+        seen = ae;
+        return int16_t(0);
+    });
+    EXPECT_EQ(s.processAppleEvent(e), 0);
+    EXPECT_EQ(seen.eventId, kAEConfiguration);
+}
+
+TEST(WindowServerTest, PartsOfADocumentWindow)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* w = s.newWindow(WindowClass::document,
+                            kWindowCloseBox | kWindowZoomBox | kWindowCollapseBox | kWindowResizable,
+                            rect(200, 100, 600, 400), "Doc", true);
+    const Rect c = w->contentRect();
+    struct Case {
+        raster::Point p;
+        int16_t part;
+        bool hitsWindow;
+    };
+    const Case cases[] = {
+        {pt(10, 10), inMenuBar, false},
+        {pt(900, 600), inDesk, false},
+        {centre(w->closeBoxRect()), inGoAway, true},
+        {centre(w->zoomBoxRect()), inZoomOut, true},
+        {centre(w->collapseBoxRect()), inCollapseBox, true},
+        {pt(400, c.top - 10), inDrag, true},
+        {pt(400, c.top - kTitleBarHeight), inDrag, true},      // the title bar's first row
+        {pt(400, c.top - kTitleBarHeight - 1), inDesk, false}, // one above it
+        {pt(c.left - 1, 200), inDrag, true},                   // the border
+        {pt(c.left - 2, 200), inDesk, false},
+        {pt(c.right - 1, c.bottom - 1), inGrow, true},
+        {pt(c.right - kGrowBoxSize, c.bottom - kGrowBoxSize), inGrow, true},
+        {pt(c.right - kGrowBoxSize - 1, c.bottom - 1), inContent, true},
+        {pt(c.left, c.top), inContent, true},
+    };
+    for (const Case& k : cases) {
+        Window* hit = reinterpret_cast<Window*>(1);
+        EXPECT_EQ(s.findWindow(k.p, &hit), k.part) << k.p.h << "," << k.p.v;
+        EXPECT_EQ(hit, k.hitsWindow ? w : nullptr) << k.p.h << "," << k.p.v;
+    }
+    EXPECT_EQ(kTitleBarHeight, 20);
+    s.zoomWindow(w, inZoomOut);
+    EXPECT_EQ(s.findWindow(centre(w->zoomBoxRect()), nullptr), inZoomIn);
+    s.zoomWindow(w, inZoomIn);
+    EXPECT_EQ(w->contentRect(), c);
+
+    s.collapseWindow(w, true);
+    EXPECT_EQ(s.findWindow(pt(400, c.top + 50), nullptr), inDesk); // the content is gone
+    EXPECT_EQ(s.findWindow(pt(400, c.top - 10), nullptr), inDrag);
+}
+
+TEST(WindowServerTest, LayersStackOverlayModalFloatingDocument)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    // Made in the reverse of their stacking, all over one point.
+    Window* overlay = s.newWindow(WindowClass::overlay, kWindowPlain, rect(300, 300, 360, 360), "O", true);
+    Window* modal = s.newWindow(WindowClass::modal, 0, rect(250, 250, 450, 450), "M", true);
+    Window* floating = s.newWindow(WindowClass::floating, 0, rect(200, 200, 500, 500), "F", true);
+    Window* doc2 = s.newWindow(WindowClass::document, 0, rect(150, 150, 550, 550), "D2", true);
+    Window* doc1 = s.newWindow(WindowClass::document, 0, rect(100, 100, 600, 600), "D1", true);
+
+    const std::vector<Window*> expected{overlay, modal, floating, doc1, doc2};
+    EXPECT_EQ(s.windows(), expected);
+    Window* hit = nullptr;
+    EXPECT_EQ(s.findWindow(pt(310, 310), &hit), inContent);
+    EXPECT_EQ(hit, overlay);
+    EXPECT_EQ(s.findWindow(pt(260, 260), &hit), inContent);
+    EXPECT_EQ(hit, modal);
+    EXPECT_EQ(s.findWindow(pt(210, 210), &hit), inContent);
+    EXPECT_EQ(hit, floating);
+    EXPECT_EQ(s.findWindow(pt(160, 160), &hit), inContent);
+    EXPECT_EQ(hit, doc1);
+
+    // Selecting a document brings it to the front of its layer only.
+    s.selectWindow(doc2);
+    const std::vector<Window*> after{overlay, modal, floating, doc2, doc1};
+    EXPECT_EQ(s.windows(), after);
+    EXPECT_EQ(s.frontNonFloatingWindow(), modal);
+    s.sendBehind(floating, nullptr);
+    EXPECT_EQ(s.windows()[2], floating); // the only floating one stays in its layer
+    s.hideWindow(overlay);
+    EXPECT_EQ(s.findWindow(pt(310, 310), &hit), inContent);
+    EXPECT_EQ(hit, modal);
+
+    // Visible regions leave out everything in front.
+    EXPECT_FALSE(doc1->visibleRegion().contains(160 - 100, 160 - 100)); // under doc2
+    EXPECT_TRUE(doc1->visibleRegion().contains(110 - 100, 110 - 100));
+    EXPECT_FALSE(doc1->port().drawableRegion().contains(60, 60));
+}
+
+TEST(WindowServerTest, SelectingPostsDeactivateThenActivate)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* a = s.newWindow(WindowClass::document, 0, rect(100, 100, 300, 300), "A", true);
+    Window* b = s.newWindow(WindowClass::document, 0, rect(400, 100, 600, 300), "B", true);
+    Window* f = s.newWindow(WindowClass::floating, 0, rect(700, 100, 800, 200), "F", true);
+    s.selectWindow(a);
+    s.selectWindow(b);
+    s.selectWindow(f); // floating windows take no activation
+    std::vector<EventRecord> acts = drain(s, activMask);
+    ASSERT_EQ(acts.size(), 3u);
+    EXPECT_EQ(acts[0].message, reinterpret_cast<uintptr_t>(a));
+    EXPECT_TRUE(acts[0].modifiers & activeFlag);
+    EXPECT_EQ(acts[1].message, reinterpret_cast<uintptr_t>(a));
+    EXPECT_FALSE(acts[1].modifiers & activeFlag);
+    EXPECT_EQ(acts[2].message, reinterpret_cast<uintptr_t>(b));
+    EXPECT_TRUE(acts[2].modifiers & activeFlag);
+    EXPECT_TRUE(b->isHilited());
+    EXPECT_FALSE(a->isHilited());
+
+    s.disposeWindow(b); // the next one becomes active
+    acts = drain(s, activMask);
+    ASSERT_EQ(acts.size(), 1u);
+    EXPECT_EQ(acts[0].message, reinterpret_cast<uintptr_t>(a));
+    EXPECT_TRUE(a->isHilited());
+}
+
+TEST(WindowServerTest, UpdateEventsFollowInvalidationUntilBeginUpdate)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* back = s.newWindow(WindowClass::document, 0, rect(100, 100, 400, 400), "Back", true);
+    EventRecord e;
+    ASSERT_TRUE(s.getNextEvent(updateMask, e));
+    EXPECT_EQ(e.message, reinterpret_cast<uintptr_t>(back));
+    EXPECT_EQ(back->updateRegion(), Region(rect(0, 0, 300, 300)));
+    ASSERT_TRUE(s.getNextEvent(updateMask, e)); // repeated until updated
+    s.beginUpdate(back);
+    EXPECT_EQ(back->port().visibleRegion(), Region(rect(0, 0, 300, 300)));
+    s.endUpdate(back);
+    EXPECT_FALSE(s.getNextEvent(updateMask, e));
+
+    s.invalidate(back, rect(10, 20, 30, 40));
+    s.invalidate(back, rect(250, 250, 500, 500)); // cut to the content
+    ASSERT_TRUE(s.getNextEvent(updateMask, e));
+    const Region expect = Region(rect(10, 20, 30, 40)).united(Region(rect(250, 250, 300, 300)));
+    EXPECT_EQ(back->updateRegion(), expect);
+    s.beginUpdate(back);
+    EXPECT_EQ(back->port().visibleRegion(), expect); // drawing limited to the update area
+    s.invalidate(back, rect(0, 0, 5, 5)); // during the update: the next one
+    s.endUpdate(back);
+    EXPECT_EQ(back->updateRegion(), Region(rect(0, 0, 5, 5)));
+    s.validate(back, rect(0, 0, 5, 5));
+    EXPECT_FALSE(s.getNextEvent(updateMask, e));
+
+    // A window in front, then moved away: only the uncovered part needs drawing.
+    Window* front = s.newWindow(WindowClass::document, kWindowPlain, rect(150, 150, 250, 250), "Front", true);
+    s.beginUpdate(front);
+    s.endUpdate(front);
+    EXPECT_FALSE(s.getNextEvent(updateMask, e));
+    s.moveWindow(front, 600, 600);
+    ASSERT_TRUE(s.getNextEvent(updateMask, e));
+    EXPECT_EQ(e.message, reinterpret_cast<uintptr_t>(back));
+    EXPECT_EQ(back->updateRegion(), Region(rect(50, 50, 150, 150)));
+}
+
+TEST(WindowServerTest, DragWindowRunsItsLoopOnTheScriptedPointer)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* a = s.newWindow(WindowClass::document, kWindowCloseBox, rect(100, 100, 300, 300), "A", true);
+    Window* b = s.newWindow(WindowClass::document, 0, rect(500, 100, 700, 300), "B", true);
+    s.selectWindow(b);
+    const raster::Point grab = pt(200, 90); // a's title bar
+    host.drag(grab, pt(260, 130), 6, 300);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(a->contentRect(), rect(160, 140, 360, 340));
+    EXPECT_EQ(s.windows().front(), a); // dragging brought it to the front
+    EXPECT_TRUE(host.backend().scriptErrors().empty());
+
+    // The pointer is held within the bounds the caller gives: the routing keeps 4 pixels
+    // inside the desktop, so dragging far off moves the window only that far; and the
+    // title bar never goes under the menu bar, where it could not be grabbed again.
+    host.drag(pt(260, 130), pt(5000, -200), 3, 100);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(a->contentRect().left, 160 + (1275 - 260));
+    EXPECT_EQ(a->contentRect().top, kMenuBarHeight + kTitleBarHeight);
+
+    // Command-drag moves a window behind without bringing it forward.
+    s.selectWindow(b);
+    host.keyDown(kKeyCommand).drag(pt(a->contentRect().left + 50, a->contentRect().top - 10),
+                                   pt(a->contentRect().left + 40, a->contentRect().top), 2, 50);
+    host.keyUp(kKeyCommand);
+    const Rect before = a->contentRect();
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(a->contentRect(), raster::offsetRect(before, -10, 10));
+    EXPECT_EQ(s.windows().front(), b);
+}
+
+TEST(WindowServerTest, GrowCloseZoomAndCollapseTrackTheirBoxes)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* w = s.newWindow(WindowClass::document,
+                            kWindowCloseBox | kWindowZoomBox | kWindowCollapseBox | kWindowResizable,
+                            rect(100, 100, 400, 300), "W", true);
+    s.selectWindow(w);
+    // Grow to below the minimum: held at 80 × 20.
+    host.drag(pt(398, 298), pt(100, 100), 4, 100);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(w->contentRect(), rect(100, 100, 180, 120));
+    host.drag(pt(178, 118), pt(278, 218), 4, 100);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(w->contentRect(), rect(100, 100, 280, 220));
+    EXPECT_EQ(w->pixels().width(), 180);
+
+    // A press on the zoom box released outside it does nothing; released inside it zooms.
+    const raster::Point zoom = centre(w->zoomBoxRect());
+    host.drag(zoom, pt(zoom.h + 40, zoom.v), 2, 50);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_FALSE(w->isZoomed());
+    host.click(zoom);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_TRUE(w->isZoomed());
+    EXPECT_EQ(w->contentRect(), rect(1, kMenuBarHeight + kTitleBarHeight, 1279, 799));
+    host.click(centre(w->zoomBoxRect()));
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(w->contentRect(), rect(100, 100, 280, 220));
+
+    host.click(centre(w->collapseBoxRect()));
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_TRUE(w->isCollapsed());
+    host.click(centre(w->collapseBoxRect()));
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_FALSE(w->isCollapsed());
+
+    bool asked = false;
+    host.routing().onClose = [&](Window*) {
+        asked = true;
+        return false; // refused
+    };
+    host.click(centre(w->closeBoxRect()));
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(s.owns(w));
+    host.routing().onClose = nullptr;
+    host.click(centre(w->closeBoxRect()));
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_FALSE(s.owns(w));
+}
+
+TEST(WindowServerTest, StuckButtonIsReleasedAndReported)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    host.press(pt(400, 400)); // never released
+    EventRecord e;
+    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+    int polls = 0;
+    while (s.stillDown())
+        ++polls;
+    EXPECT_GT(polls, int(HeadlessBackend::kStuckButtonTicks) - 5);
+    ASSERT_EQ(host.backend().scriptErrors().size(), 1u);
+}
+
+Menu* makeMenus(WindowServer& s)
+{
+    Menu* file = s.newMenu(128, "File");
+    file->append({"New", 'n'});
+    file->append({"Open", 'o'});
+    file->append({"-"});
+    MenuItem recent{"Open Recent"};
+    recent.subMenu = 200;
+    file->append(recent);
+    MenuItem disabled{"Print"};
+    disabled.enabled = false;
+    file->append(disabled);
+    Menu* edit = s.newMenu(129, "Edit");
+    edit->append({"Undo", 'z'});
+    Menu* sub = s.newMenu(200, "Recent");
+    sub->append({"One.prj"});
+    sub->append({"Two.prj"});
+    s.insertMenu(file, 0);
+    s.insertMenu(edit, 0);
+    s.insertMenu(sub, -1);
+    return file;
+}
+
+TEST(WindowServerTest, MenuSelectPicksItemsBySubMenusAndRefusesDisabledOnes)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    makeMenus(s);
+    std::vector<int32_t> chosen;
+    host.routing().onMenu = [&](int32_t c) { chosen.push_back(c); };
+
+    ASSERT_TRUE(host.chooseMenuItem({"File", "Open"}));
+    ASSERT_TRUE(host.chooseMenuItem({"Edit", "Undo"}));
+    ASSERT_TRUE(host.chooseMenuItem({"File", "Open Recent", "Two.prj"}));
+    EXPECT_FALSE(host.chooseMenuItem({"File", "Print"}));
+    EXPECT_FALSE(host.chooseMenuItem({"File", "Nothing"}));
+    EXPECT_FALSE(host.chooseMenuItem({"View", "Zoom"}));
+    const std::vector<int32_t> expected{menuChoice(128, 2), menuChoice(129, 1), menuChoice(200, 2)};
+    EXPECT_EQ(chosen, expected);
+    EXPECT_EQ(menuIdOf(chosen[2]), 200);
+    EXPECT_EQ(menuItemOf(chosen[2]), 2);
+
+    // Releasing on the disabled item or outside the menu chooses nothing.
+    const MenuPane pane = s.barMenuPane(128);
+    const Rect title = s.menuTitleRect(128);
+    host.press(centre(title)).moveTo(centre(pane.items[4]), 100).hold(50).release();
+    ASSERT_TRUE(host.runUntilIdle());
+    host.press(centre(title)).moveTo(pt(900, 500), 100).hold(50).release();
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(host.routing().lastMenuChoice(), 0);
+}
+
+TEST(WindowServerTest, AQuickClickOpensAMenuThatTheNextClickChoosesFrom)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    makeMenus(s);
+    int32_t chosen = 0;
+    host.routing().onMenu = [&](int32_t c) { chosen = c; };
+    const MenuPane pane = s.barMenuPane(128);
+    host.click(centre(s.menuTitleRect(128))).hold(300).click(centre(pane.items[0]));
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(chosen, menuChoice(128, 1));
+
+    // Escape closes an open menu without a choice.
+    chosen = 0;
+    host.click(centre(s.menuTitleRect(129))).hold(200).key(kKeyEscape).hold(200);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(chosen, 0);
+}
+
+TEST(WindowServerTest, PopUpMenuPutsTheItemAtThePointAndStaysOnScreen)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Menu* file = makeMenus(s);
+    // Item 2 at (500, 400): the pane starts one item and a border higher.
+    const MenuPane at = s.menuPane(*file, pt(500, 400 - kMenuItemHeight - 1));
+    EXPECT_EQ(at.items[1].top, 400);
+    const MenuPane low = s.menuPane(*file, pt(1270, 790));
+    EXPECT_LE(low.frame.right, 1280);
+    EXPECT_LE(low.frame.bottom, 800);
+    const MenuPane high = s.menuPane(*file, pt(10, 0));
+    EXPECT_GE(high.frame.top, kMenuBarHeight); // never over the menu bar
+
+    host.press(pt(500, 405)).moveTo(centre(at.items[0]), 100).hold(50).release();
+    host.routing().onContent = [](Window*, const EventRecord&) {};
+    EventRecord e;
+    ASSERT_TRUE(s.waitNextEvent(mDownMask, e, 5));
+    EXPECT_EQ(s.popUpMenuSelect(file, 400, 500, 2), menuChoice(128, 1));
+}
+
+TEST(WindowServerTest, HighLevelEventsCarryTheirDocuments)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    s.postAppleEvent(AppleEvent{kCoreEventClass, kAEOpenDocuments, {"/tmp/a.prj", "/tmp/b.prj"}});
+    s.postAppleEvent(AppleEvent{kCoreEventClass, kAEQuitApplication, {}});
+    std::vector<std::string> opened;
+    s.installAppleEventHandler(kCoreEventClass, kAEOpenDocuments, [&](const AppleEvent& ae) {
+        opened = ae.paths;
+        return int16_t(0);
+    });
+    EventRecord e;
+    ASSERT_TRUE(s.getNextEvent(highLevelEventMask, e));
+    EXPECT_EQ(e.what, kHighLevelEvent);
+    EXPECT_EQ(e.message, kCoreEventClass);
+    EXPECT_EQ(uint32_t(uint16_t(e.where.v)) << 16 | uint16_t(e.where.h), kAEOpenDocuments);
+    EXPECT_EQ(s.processAppleEvent(e), 0);
+    EXPECT_EQ(opened, (std::vector<std::string>{"/tmp/a.prj", "/tmp/b.prj"}));
+    ASSERT_TRUE(s.getNextEvent(highLevelEventMask, e));
+    EXPECT_EQ(s.processAppleEvent(e), errAEEventNotHandled); // nobody handles 'quit'
+
+    HostInput drop;
+    drop.kind = HostInput::Kind::drop;
+    drop.where = pt(20, 30);
+    drop.paths = {"/tmp/take.wav"};
+    s.deliver(drop);
+    const std::vector<FileDrop> drops = s.takeDrops();
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].paths[0], "/tmp/take.wav");
+    EXPECT_TRUE(s.takeDrops().empty());
+}
+
+TEST(WindowServerTest, CommandLineDocumentsAndSigtermBecomeHighLevelEvents)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    const char* argv[] = {"lumetra", "--verbose", "one.prj", "-x", "--", "-dash.prj"};
+    s.postCommandLineDocuments(6, argv);
+    const char* none[] = {"lumetra", "--help"};
+    s.postCommandLineDocuments(2, none);
+    std::vector<std::string> opened;
+    s.installAppleEventHandler(kCoreEventClass, kAEOpenDocuments, [&](const AppleEvent& ae) {
+        opened = ae.paths;
+        return int16_t(0);
+    });
+    EventRecord e;
+    ASSERT_TRUE(s.getNextEvent(highLevelEventMask, e));
+    s.processAppleEvent(e);
+    EXPECT_EQ(opened, (std::vector<std::string>{"one.prj", "-dash.prj"}));
+    EXPECT_FALSE(s.getNextEvent(highLevelEventMask, e));
+
+    WindowServer::quitOnTerminationSignal();
+    std::raise(SIGTERM);
+    ASSERT_TRUE(s.waitNextEvent(highLevelEventMask, e, 2));
+    EXPECT_EQ(uint32_t(uint16_t(e.where.v)) << 16 | uint16_t(e.where.h), kAEQuitApplication);
+    EXPECT_TRUE(s.quitRequested());
+}
+
+TEST(WindowServerTest, DesktopPixelsAreOpaqueArgbAndShowWindowContent)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Window* w = s.newWindow(WindowClass::document, kWindowCloseBox, rect(100, 100, 301, 200), "Pixels", true);
+    s.selectWindow(w);
+    host.routing().onDraw = [](Window* win) {
+        win->port().setForeColor(raster::Rgb::fromPacked(0x3366CC));
+        win->port().paintRect(rect(10, 10, 20, 20));
+    };
+    ASSERT_TRUE(host.runUntilIdle());
+    const raster::PixelMap& d = s.composite();
+    EXPECT_EQ(d.rowBytes(), 1280 * 4);
+    EXPECT_EQ(w->pixels().rowBytes(), 201 * 4); // 201 pixels wide
+    EXPECT_EQ(d.color(115, 115).packed(), 0x3366CCu);
+    EXPECT_EQ(d.color(105, 105).packed(), 0xFFFFFFu); // erased by the update
+    const uint8_t* px = d.row(115) + 115 * 4;
+    EXPECT_EQ(px[0], 255); // A
+    EXPECT_EQ(px[1], 0x33); // R
+    EXPECT_EQ(px[2], 0x66); // G
+    EXPECT_EQ(px[3], 0xCC); // B
+    for (int y = 0; y < 800; y += 37)
+        for (int x = 0; x < 1280; x += 41)
+            ASSERT_EQ(d.alpha(x, y), 255) << x << "," << y;
+
+    const std::string path = host.captureDesktop("WindowServerTest-desktop");
+    ASSERT_FALSE(path.empty());
+    const std::optional<raster::PixelMap> back = raster::readPngFile(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->color(115, 115).packed(), 0x3366CCu);
+    const raster::PixelMap win = s.captureWindow(w);
+    EXPECT_EQ(win.width(), 203);
+    EXPECT_EQ(win.height(), 100 + kTitleBarHeight + 1);
+    EXPECT_FALSE(host.captureWindow(w, "WindowServerTest-window").empty());
+}
+
+TEST(WindowServerTest, HelpTagShowsBelowItsHotRectAndStaysOnTheDesktop)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    const raster::PixelMap& before = s.composite();
+    const uint32_t desktop = before.value(110, 130);
+    s.showHelpTag("Mute", rect(100, 100, 140, 120));
+    EXPECT_TRUE(s.helpTagShown());
+    const raster::PixelMap& shown = s.composite();
+    EXPECT_EQ(shown.color(104, 130).packed(), 0xFFFFC8u); // the tag's face, 4 pixels below the rect
+    EXPECT_EQ(shown.color(104, 123).packed(), desktop);   // the gap above it
+    s.hideHelpTag();
+    EXPECT_EQ(s.composite().value(104, 130), desktop);
+
+    // At the bottom right the tag moves above its rect and inside the desktop.
+    s.showHelpTag("A longer help text", rect(1250, 780, 1280, 800));
+    const raster::PixelMap& corner = s.composite();
+    EXPECT_EQ(corner.color(1275, 770).packed(), 0xFFFFC8u);
+    EXPECT_NE(corner.color(1275, 790).packed(), 0xFFFFC8u);
+}
+
+TEST(WindowServerTest, ClipboardConvertsAtTheHostBoundary)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    EXPECT_FALSE(s.scrapText());
+    s.putScrapText("Caf\x8E\r2"); // "Café", a Mac Roman line end
+    EXPECT_EQ(host.backend().clipboardText(), "Caf\xC3\xA9\n2");
+    host.backend().setClipboardText("\xE2\x82\xAC 5\n\xE4\xB8\x80!"); // euro sign, a character Mac Roman lacks
+    EXPECT_EQ(s.scrapText(), std::optional<std::string>("\xDB 5\r!"));
+    s.clearScrap();
+    EXPECT_FALSE(s.scrapText());
+}
+
+TEST(WindowServerTest, CursorsAreClassicRecordsAndHidingCounts)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    EXPECT_EQ(sizeof(Cursor().data), 32u);
+    s.setCursor(standardCursor(4));
+    EXPECT_EQ(host.backend().shownCursor(), standardCursor(4));
+    EXPECT_EQ(standardCursor(99), arrowCursor());
+    for (int n = 0; n < kStandardCursorCount; ++n) {
+        const Cursor& c = standardCursor(n);
+        for (int row = 0; row < 16; ++row)
+            EXPECT_EQ(c.data[size_t(row)] & ~c.mask[size_t(row)], 0) << n; // every black pixel is masked
+    }
+    s.hideCursor();
+    s.hideCursor();
+    s.showCursor();
+    EXPECT_FALSE(host.backend().cursorShown());
+    s.showCursor();
+    EXPECT_TRUE(host.backend().cursorShown());
+    s.showCursor(); // one show too many changes nothing
+    s.hideCursor();
+    EXPECT_FALSE(s.cursorShown());
+}
+
+TEST(WindowServerTest, DoubleClickArrivesAsTwoDownsWithinTheDoubleClickTime)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    host.doubleClick(pt(640, 400));
+    host.hold(50);
+    EventRecord e;
+    s.waitNextEvent(0, e, 30);
+    const std::vector<EventRecord> downs = drain(s, mDownMask);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_LT(downs[1].when - downs[0].when, s.doubleClickTicks());
+    EXPECT_TRUE(s.checkUserCancel() == false);
+    host.key(kKeyEscape);
+    s.waitNextEvent(0, e, 5);
+    EXPECT_TRUE(s.checkUserCancel());
+}
+
+} // namespace
+} // namespace lumetra::ui
