@@ -7,6 +7,7 @@
 #include "framework/GModel.h"
 #include "transport/TTimeDomain.h"
 
+#include <atomic>
 #include <vector>
 
 namespace lumetra {
@@ -84,8 +85,13 @@ public:
     void setChangeFlags(uint32_t bits) { changeFlags_ |= bits; }
     void clearChangeFlags(uint32_t bits) { changeFlags_ &= ~bits; }
     uint32_t getChangeFlags() const { return changeFlags_; }
-    uint32_t getStateFlags() const { return stateFlags_; }
-    void setStateFlags(uint32_t bits, bool on) { stateFlags_ = on ? stateFlags_ | bits : stateFlags_ & ~bits; }
+    // The state word is shared with readers on other threads (a list node's index bits
+    // change under the root's read side), so it changes atomically.
+    uint32_t getStateFlags() const { return stateFlags_.load(std::memory_order_acquire); }
+    void setStateFlags(uint32_t bits, bool on)
+    {
+        on ? stateFlags_.fetch_or(bits, std::memory_order_acq_rel) : stateFlags_.fetch_and(~bits, std::memory_order_acq_rel);
+    }
     MRoot* getRoot() const { return root_; }
     int32_t getUserCount() const { return userCount_; }
     const std::vector<MEvent*>& getUserEvents() const { return userEvents_; }
@@ -99,7 +105,7 @@ public:
 private:
     void addUsers(MDataNode* from, int32_t sign);
 
-    uint32_t stateFlags_ = 0;
+    std::atomic<uint32_t> stateFlags_{0};
     uint32_t changeFlags_ = 0;
     double changedStart_ = kEmptyStart;
     double changedEnd_ = kEmptyEnd;

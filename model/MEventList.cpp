@@ -49,6 +49,11 @@ void MEventList::assign(const MEventList& other)
     setOwnershipMode(mode);
 }
 
+bool MEventList::isFree(const MEvent* event) const
+{
+    return !event->getNext() && !event->getPrevious() && getFirst() != event && !event->getParentNode();
+}
+
 void MEventList::adopt(MEvent* event)
 {
     // The caller's reference becomes the list's: a shared list takes one of its own.
@@ -78,7 +83,12 @@ bool MEventList::read(FArchive& archive)
         const int64_t before = positioned ? positioned->tell() : -1;
         CmObject* object = archive.readSharedObject("MEvent");
         if (object) {
-            adopt(static_cast<MEvent*>(object));
+            // A stored reference to an event already placed in a list would tear it out
+            // of that list: such an event is skipped.
+            if (isFree(static_cast<MEvent*>(object)))
+                adopt(static_cast<MEvent*>(object));
+            else
+                object->release();
             continue;
         }
         const int32_t error = archive.getError();
@@ -109,7 +119,7 @@ bool MEventList::loadAttributes(FAttributes& attributes)
         if (!handsOver)
             event->retain();
         // An event named twice by one tree stays where it already is.
-        if (event->getNext() || event->getPrevious() || getFirst() == event) {
+        if (!isFree(event)) {
             event->release();
             continue;
         }

@@ -37,6 +37,8 @@ public:
     std::ostream& printOn(std::ostream& out) const override;
 
 private:
+    // Not linked into this or another list, and in no node.
+    bool isFree(const MEvent* event) const;
     void adopt(MEvent* event);
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <unordered_set>
 
 namespace lumetra {
 
@@ -44,7 +45,7 @@ MListNode::MListNode(const char* name, bool keepIndex) : MDataNode(name)
 }
 
 MListNode::MListNode(const MListNode& source, MEventOperations* copier)
-    : MDataNode(source), highestPriority_(source.highestPriority_)
+    : MDataNode(source), highestPriority_(source.highestPriority_), index_(), indexLock_()
 {
     if (source.getStateFlags() & kKeepsIndex)
         setStateFlags(kKeepsIndex, true);
@@ -60,13 +61,7 @@ MListNode::MListNode(const MListNode& source, MEventOperations* copier)
     setStateFlags(kIndexStale, true);
 }
 
-MListNode::~MListNode()
-{
-    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())
-        event->setParentNode(nullptr);
-    events_.setOwnershipMode(CmContainer::kModeOwned);
-    events_.removeAll();
-}
+MListNode::~MListNode() { dropEvents(); }
 
 void MListNode::listChanged()
 {
@@ -125,6 +120,12 @@ void MListNode::notifyIfChanged()
 
 void MListNode::rebuildIndex()
 {
+    std::lock_guard guard(indexLock_);
+    rebuildIndexLocked();
+}
+
+void MListNode::rebuildIndexLocked()
+{
     index_.clear();
     if (MEvent* user = getFirstUserEvent(); user && user->isRecording())
         return;
@@ -135,6 +136,19 @@ void MListNode::rebuildIndex()
     for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent(), ++position)
         if (position % kIndexStep == 0)
             index_.push_back(event);
+}
+
+MEvent* MListNode::indexEntryFor(double t)
+{
+    std::lock_guard guard(indexLock_);
+    if (getStateFlags() & kIndexStale)
+        rebuildIndexLocked();
+    if (index_.size() <= 1 || !(t > 0.0))
+        return nullptr;
+    for (size_t i = 0; i + 1 < index_.size(); ++i)
+        if (t < index_[i + 1]->getStart())
+            return index_[i];
+    return index_.back();
 }
 
 void MListNode::afterRead()
@@ -151,12 +165,47 @@ void MListNode::afterRead()
     setStateFlags(kIndexStale, true);
 }
 
+bool MListNode::showsItself() const
+{
+    // Each node below is looked at once, so shared content costs no more than its size.
+    std::vector<const MListNode*> pending{this};
+    std::unordered_set<const MListNode*> seen{this};
+    while (!pending.empty()) {
+        const MListNode* node = pending.back();
+        pending.pop_back();
+        for (MEvent* event = node->events_.firstEvent(); event; event = event->nextEvent()) {
+            MDataNode* shown = event->getNode();
+            if (shown == this)
+                return true;
+            auto* list = dynamic_cast<const MListNode*>(shown);
+            if (list && seen.insert(list).second)
+                pending.push_back(list);
+        }
+    }
+    return false;
+}
+
+void MListNode::dropEvents()
+{
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())
+        event->setParentNode(nullptr);
+    events_.setOwnershipMode(CmContainer::kModeOwned);
+    events_.removeAll();
+    events_.setOwnershipMode(CmContainer::kModeNone);
+}
+
 bool MListNode::read(FArchive& archive)
 {
     if (!MDataNode::read(archive))
         return false;
     const bool listRead = events_.read(archive);
     afterRead();
+    // Stored data that makes a node its own descendant would send every walk round the
+    // loop: it is refused.
+    if (showsItself()) {
+        dropEvents();
+        return false;
+    }
     return listRead && archive.getError() == kArchiveNoError;
 }
 
@@ -176,6 +225,10 @@ bool MListNode::loadAttributes(FAttributes& attributes)
     MDataNode::loadAttributes(attributes);
     events_.loadAttributes(attributes);
     afterRead();
+    if (showsItself()) {
+        dropEvents();
+        return false;
+    }
     return true;
 }
 
@@ -271,18 +324,10 @@ void MListAccessor::last()
 void MListAccessor::seekTime(double t)
 {
     if (node_) {
-        if (node_->getStateFlags() & MDataNode::kIndexStale)
-            node_->rebuildIndex();
-        const std::vector<MEvent*>& index = node_->index_;
-        if (index.size() > 1 && t > 0.0) {
-            for (size_t i = 0; i < index.size(); ++i) {
-                if (i + 1 == index.size() || t < index[i + 1]->getStart()) {
-                    position_ = index[i];
-                    if (!accepts(position_))
-                        previous();
-                    break;
-                }
-            }
+        if (MEvent* entry = node_->indexEntryFor(t)) {
+            position_ = entry;
+            if (!accepts(position_))
+                previous();
         }
     }
     MAccessor::seekTime(t);

@@ -7,6 +7,7 @@
 #include "model/MDataNode.h"
 #include "model/MEventList.h"
 
+#include <mutex>
 #include <vector>
 
 namespace lumetra {
@@ -48,7 +49,8 @@ public:
     virtual void notifyIfChanged();
 
     // Every 200th event, for lists of more than 200 events; left empty and stale while
-    // the first event that shows the node is being recorded.
+    // the first event that shows the node is being recorded. Readers on several threads
+    // may ask at once, so the index has a lock of its own, taken inside the root's section.
     void rebuildIndex();
     const std::vector<MEvent*>& getIndex() const { return index_; }
     int32_t getHighestPriority() const { return highestPriority_; }
@@ -62,10 +64,19 @@ private:
     // Parent node, root and priority of an event that entered the list.
     void adoptEvent(MEvent* event);
     void afterRead();
+    void rebuildIndexLocked();
+    // The index entry a seek to t starts from, rebuilding a stale index first; none
+    // without an index or for t at or below 0.
+    MEvent* indexEntryFor(double t);
+    // Whether an event at or below this node shows this node again.
+    bool showsItself() const;
+    // Releases every event of the list once.
+    void dropEvents();
 
     int32_t highestPriority_ = 0;
     MEventList events_;
     std::vector<MEvent*> index_;
+    mutable std::mutex indexLock_;
 };
 
 class MListAccessor : public MAccessor {

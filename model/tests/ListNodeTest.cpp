@@ -370,6 +370,53 @@ TEST_F(ListNodeTest, ReadingRecomputesTheHighestPriority)
     stream->release();
 }
 
+// Stored data from elsewhere may name one event twice or make a node its own content.
+TEST_F(ListNodeTest, ReadingRefusesEventsTwiceAndNodesInsideThemselves)
+{
+    auto* twice = new FMemoryStream;
+    auto* event = new TestEvent(1.0);
+    {
+        FBinaryArchive archive(twice, true);
+        twice->writeInt32(2);
+        ASSERT_TRUE(archive.writeSharedObject(event));
+        ASSERT_TRUE(archive.writeSharedObject(event));
+    }
+    event->release();
+    twice->rewind();
+    {
+        FBinaryArchive archive(twice, false);
+        MEventList list;
+        list.setOwnershipMode(CmContainer::kModeOwned);
+        EXPECT_TRUE(list.read(archive));
+        EXPECT_EQ(list.getCount(), 1);
+    }
+    twice->release();
+
+    // A node whose event shows the node itself, one level down.
+    auto* loop = new MListNode("loop");
+    auto* inner = new MListNode("inner");
+    auto* outerEvent = new TestEvent(0.0);
+    outerEvent->setNode(inner);
+    inner->release();
+    loop->addEvent(outerEvent);
+    auto* back = new TestEvent(1.0);
+    back->setNode(loop);
+    inner->addEvent(back);
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        ASSERT_TRUE(archive.writeSharedObject(loop));
+    }
+    back->setNode(nullptr); // breaks the loop made here
+    loop->release();
+    stream->rewind();
+    {
+        FBinaryArchive archive(stream, false);
+        EXPECT_EQ(archive.readSharedObject("MListNode"), nullptr);
+    }
+    stream->release();
+}
+
 TEST_F(ListNodeTest, CopyWithoutCopierClonesEvents)
 {
     MListNode* node = nodeWith({1, 2});

@@ -14,7 +14,7 @@ namespace {
 
 using test::TestEvent;
 
-TEST(ListThreadTest, ReaderSeesWholeSortedListsWhileTheMainThreadEdits)
+TEST(ListThreadTest, ReadersSeeWholeSortedListsWhileTheMainThreadEdits)
 {
     test::registerTestEvents();
     MRoot root;
@@ -27,7 +27,7 @@ TEST(ListThreadTest, ReaderSeesWholeSortedListsWhileTheMainThreadEdits)
     std::atomic<bool> stop{false};
     std::atomic<int> passes{0};
     std::atomic<bool> disorder{false};
-    std::thread reader([&] {
+    auto read = [&] {
         while (!stop.load()) {
             MAccessor* a = node->createAccessor(MAccessor::kRead);
             a->seekTime(100.5);
@@ -47,7 +47,10 @@ TEST(ListThreadTest, ReaderSeesWholeSortedListsWhileTheMainThreadEdits)
             a->release();
             passes.fetch_add(1);
         }
-    });
+    };
+    // Two readers, so that both seek (and may rebuild the position index) at once.
+    std::thread reader(read);
+    std::thread second(read);
 
     // Edit until the reader has been through many times, with a generous bound.
     for (int round = 0; round < 2000 && (round < 200 || passes.load() < 50); ++round) {
@@ -67,6 +70,7 @@ TEST(ListThreadTest, ReaderSeesWholeSortedListsWhileTheMainThreadEdits)
     }
     stop = true;
     reader.join();
+    second.join();
     EXPECT_FALSE(disorder.load());
     EXPECT_GT(passes.load(), 0);
     node->setRoot(nullptr);
