@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ios>
 #include <ostream>
+#include <vector>
 
 namespace lumetra {
 

@@ -165,29 +165,20 @@ bool GActionProcessor::add(GAction* action)
     return true;
 }
 
-void GActionProcessor::undo()
+void GActionProcessor::move(GActionStack& from, GActionStack& to, int32_t (GAction::*step)(), int32_t hint)
 {
-    if (isLocked() || undoStack_.isEmpty())
+    if (isLocked() || from.isEmpty())
         return;
-    GAction* action = undoStack_.pop();
-    action->undo();
-    redoStack_.push(action);
+    GAction* action = from.pop();
+    (action->*step)();
+    to.push(action);
     if (isEnabled())
         updateEditMenus();
-    changed(kHintUndone);
+    changed(hint);
 }
 
-void GActionProcessor::redo()
-{
-    if (isLocked() || redoStack_.isEmpty())
-        return;
-    GAction* action = redoStack_.pop();
-    action->redo();
-    undoStack_.push(action);
-    if (isEnabled())
-        updateEditMenus();
-    changed(kHintRedone);
-}
+void GActionProcessor::undo() { move(undoStack_, redoStack_, &GAction::undo, kHintUndone); }
+void GActionProcessor::redo() { move(redoStack_, undoStack_, &GAction::redo, kHintRedone); }
 
 void GActionProcessor::clear()
 {

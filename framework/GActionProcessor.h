@@ -129,6 +129,8 @@ private:
     // Tries to remove the action from the stack, from the top; true on success.
     static bool removeFrom(GActionStack& stack, GAction* action);
     void announceRemoval();
+    // Pops the top of `from`, runs `step` on it, pushes it on `to` and announces `hint`.
+    void move(GActionStack& from, GActionStack& to, int32_t (GAction::*step)(), int32_t hint);
 
     GActionStack undoStack_;
     GActionStack redoStack_;
