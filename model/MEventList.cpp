@@ -1,0 +1,144 @@
+#include "model/MEventList.h"
+
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "model/MEvent.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FStream.h"
+
+#include <ostream>
+
+namespace lumetra {
+
+MEventList::MEventList(const MEventList& other) : CmIDLinkedList()
+{
+    setOwnershipMode(other.getOwnershipMode());
+    for (MEvent* event = other.firstEvent(); event; event = event->nextEvent())
+        if (auto* copy = static_cast<MEvent*>(event->clone()))
+            append(copy);
+}
+
+MEvent* MEventList::firstEvent() const { return static_cast<MEvent*>(getFirst()); }
+MEvent* MEventList::lastEvent() const { return static_cast<MEvent*>(getLast()); }
+
+bool MEventList::insertSorted(MEvent* event)
+{
+    if (!event)
+        return false;
+    const double start = event->getStart();
+    MEvent* head = firstEvent();
+    if (head && head->getStart() > start)
+        return addFirst(event);
+    for (MEvent* at = lastEvent(); at; at = at->previousEvent())
+        if (!(at->getStart() > start))
+            return at == lastEvent() ? addLast(event) : insertAfter(at, event);
+    return addFirst(event);
+}
+
+void MEventList::assign(const MEventList& other)
+{
+    if (&other == this)
+        return;
+    const Mode mode = getOwnershipMode();
+    setOwnershipMode(kModeOwned);
+    removeAll();
+    for (MEvent* event = other.firstEvent(); event; event = event->nextEvent())
+        if (auto* copy = static_cast<MEvent*>(event->clone()))
+            append(copy);
+    setOwnershipMode(mode);
+}
+
+bool MEventList::isFree(const MEvent* event) const
+{
+    return !event->getNext() && !event->getPrevious() && getFirst() != event && !event->getParentNode();
+}
+
+void MEventList::adopt(MEvent* event)
+{
+    // The caller's reference becomes the list's: a shared list takes one of its own.
+    if (!append(event) || getOwnershipMode() == kModeShared)
+        event->release();
+}
+
+bool MEventList::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !stream->writeInt32(getCount()))
+        return false;
+    for (MEvent* event = firstEvent(); event; event = event->nextEvent())
+        if (!archive.writeSharedObject(event))
+            return false;
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MEventList::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t count = 0;
+    if (!stream || !stream->readInt32(count))
+        return false;
+    auto* positioned = dynamic_cast<FStream*>(stream);
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t before = positioned ? positioned->tell() : -1;
+        CmObject* object = archive.readSharedObject("MEvent");
+        if (object) {
+            // A stored reference to an event already placed in a list would tear it out
+            // of that list: such an event is skipped.
+            if (isFree(static_cast<MEvent*>(object)))
+                adopt(static_cast<MEvent*>(object));
+            else
+                object->release();
+            continue;
+        }
+        const int32_t error = archive.getError();
+        if (error != kArchiveObjectReadFailed && error != kArchiveMissing)
+            return false;
+        archive.setError(kArchiveNoError);
+        // A damaged count must not spin on a stream that has nothing more to give.
+        if (!positioned || positioned->tell() == before)
+            return false;
+    }
+    return true;
+}
+
+bool MEventList::saveAttributes(FAttributes& attributes)
+{
+    for (MEvent* event = firstEvent(); event; event = event->nextEvent())
+        attributes.appendObject("Events", event);
+    return true;
+}
+
+bool MEventList::loadAttributes(FAttributes& attributes)
+{
+    // The linked-list form hands over its references; the object-list form lends them.
+    CmObject* member = attributes.getObject("Events");
+    const bool handsOver = member && member->isA("CmLinkedList");
+    while (CmObject* object = attributes.getNextObject("Events", "MEvent")) {
+        auto* event = static_cast<MEvent*>(object);
+        if (!handsOver)
+            event->retain();
+        // An event named twice by one tree stays where it already is.
+        if (!isFree(event)) {
+            event->release();
+            continue;
+        }
+        adopt(event);
+    }
+    return true;
+}
+
+std::ostream& MEventList::printOn(std::ostream& out) const
+{
+    out << "MEventList \n";
+    for (MEvent* event = firstEvent(); event; event = event->nextEvent())
+        event->printOn(out);
+    return out;
+}
+
+void registerEventListClasses()
+{
+    registerClass<MEventList>(CmIDLinkedList::classRecord(), &createDefaultInstance<MEventList>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,444 @@
+#include "model/MListNode.h"
+
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FClass.h"
+#include "model/MEvent.h"
+#include "model/MEventOperations.h"
+#include "model/MRoot.h"
+
+#include <cstdlib>
+#include <ostream>
+#include <unordered_set>
+
+namespace lumetra {
+
+namespace {
+
+// A read or write section of the node's root, when it has one.
+class RootSection {
+public:
+    RootSection(const MDataNode& node, bool write) : root_(node.getRoot()), write_(write)
+    {
+        if (root_)
+            write_ ? root_->getLock().lockWrite() : root_->getLock().lockRead();
+    }
+    ~RootSection()
+    {
+        if (root_)
+            write_ ? root_->getLock().unlockWrite() : root_->getLock().unlockRead();
+    }
+    RootSection(const RootSection&) = delete;
+    RootSection& operator=(const RootSection&) = delete;
+
+private:
+    MRoot* root_;
+    bool write_;
+};
+
+} // namespace
+
+MListNode::MListNode(const char* name, bool keepIndex) : MDataNode(name)
+{
+    index_.reserve(10);
+    if (keepIndex)
+        setStateFlags(kKeepsIndex, true);
+}
+
+MListNode::MListNode(const MListNode& source, MEventOperations* copier)
+    : MDataNode(source), highestPriority_(source.highestPriority_), index_(), indexLock_()
+{
+    if (source.getStateFlags() & kKeepsIndex)
+        setStateFlags(kKeepsIndex, true);
+    if (copier) {
+        copier->copyEvents(source.getRoot(), source.events_, events_, 0);
+    } else {
+        events_.setOwnershipMode(CmContainer::kModeOwned);
+        events_.assign(source.events_);
+        events_.setOwnershipMode(CmContainer::kModeNone);
+    }
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())
+        event->setParentNode(this);
+    setStateFlags(kIndexStale, true);
+}
+
+MListNode::~MListNode() { dropEvents(); }
+
+void MListNode::listChanged()
+{
+    setStateFlags(kIndexStale, true);
+    setChangeFlags(kChangedEvents);
+}
+
+void MListNode::adoptEvent(MEvent* event)
+{
+    event->setParentNode(this);
+    setStateFlags(kIndexStale, true);
+    if (MRoot* root = getRoot())
+        event->setRoot(root);
+    if (event->getPriority() > highestPriority_)
+        highestPriority_ = event->getPriority();
+}
+
+MEvent* MListNode::getEvent(int32_t index) const
+{
+    RootSection section(*this, false);
+    return static_cast<MEvent*>(events_.at(index));
+}
+
+MAccessor* MListNode::createAccessor(int32_t mode) { return new MListAccessor(this, mode); }
+
+bool MListNode::addEvent(MEvent* event)
+{
+    if (!event)
+        return false;
+    RootSection section(*this, true);
+    const bool inserted = events_.insertSorted(event);
+    adoptEvent(event);
+    setChangeFlags(kChangedEvents);
+    return inserted;
+}
+
+bool MListNode::removeEvent(MEvent* event)
+{
+    RootSection section(*this, true);
+    bool member = false;
+    for (MEvent* at = events_.firstEvent(); at && !member; at = at->nextEvent())
+        member = at == event;
+    if (member) {
+        events_.unlink(event);
+        event->setParentNode(nullptr);
+    }
+    listChanged();
+    return member;
+}
+
+void MListNode::notifyIfChanged()
+{
+    if (isModified())
+        deferChanged(1);
+}
+
+void MListNode::rebuildIndex()
+{
+    std::lock_guard guard(indexLock_);
+    rebuildIndexLocked();
+}
+
+void MListNode::rebuildIndexLocked()
+{
+    index_.clear();
+    if (MEvent* user = getFirstUserEvent(); user && user->isRecording())
+        return;
+    setStateFlags(kIndexStale, false);
+    if (!(getStateFlags() & kKeepsIndex) || events_.getCount() <= kIndexStep)
+        return;
+    int32_t position = 0;
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent(), ++position)
+        if (position % kIndexStep == 0)
+            index_.push_back(event);
+}
+
+MEvent* MListNode::indexEntryFor(double t)
+{
+    std::lock_guard guard(indexLock_);
+    if (getStateFlags() & kIndexStale)
+        rebuildIndexLocked();
+    if (index_.size() <= 1 || !(t > 0.0))
+        return nullptr;
+    for (size_t i = 0; i + 1 < index_.size(); ++i)
+        if (t < index_[i + 1]->getStart())
+            return index_[i];
+    return index_.back();
+}
+
+void MListNode::afterRead()
+{
+    highestPriority_ = 0;
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent()) {
+        const int32_t priority = event->getPriority();
+        // The magnitude, without overflowing at the most negative priority.
+        const int32_t magnitude = priority < 0 ? (priority == INT32_MIN ? INT32_MAX : -priority) : priority;
+        if (magnitude > highestPriority_)
+            highestPriority_ = magnitude;
+        event->setParentNode(this);
+    }
+    setStateFlags(kIndexStale, true);
+}
+
+bool MListNode::showsItself() const
+{
+    // Each node below is looked at once, so shared content costs no more than its size.
+    std::vector<const MListNode*> pending{this};
+    std::unordered_set<const MListNode*> seen{this};
+    while (!pending.empty()) {
+        const MListNode* node = pending.back();
+        pending.pop_back();
+        for (MEvent* event = node->events_.firstEvent(); event; event = event->nextEvent()) {
+            MDataNode* shown = event->getNode();
+            if (shown == this)
+                return true;
+            auto* list = dynamic_cast<const MListNode*>(shown);
+            if (list && seen.insert(list).second)
+                pending.push_back(list);
+        }
+    }
+    return false;
+}
+
+void MListNode::dropEvents()
+{
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())
+        event->setParentNode(nullptr);
+    events_.setOwnershipMode(CmContainer::kModeOwned);
+    events_.removeAll();
+    events_.setOwnershipMode(CmContainer::kModeNone);
+}
+
+bool MListNode::read(FArchive& archive)
+{
+    if (!MDataNode::read(archive))
+        return false;
+    const bool listRead = events_.read(archive);
+    afterRead();
+    // Stored data that makes a node its own descendant would send every walk round the
+    // loop: it is refused.
+    if (showsItself()) {
+        dropEvents();
+        return false;
+    }
+    return listRead && archive.getError() == kArchiveNoError;
+}
+
+bool MListNode::write(FArchive& archive)
+{
+    return MDataNode::write(archive) && events_.write(archive) && archive.getError() == kArchiveNoError;
+}
+
+bool MListNode::saveAttributes(FAttributes& attributes)
+{
+    MDataNode::saveAttributes(attributes);
+    return events_.saveAttributes(attributes);
+}
+
+bool MListNode::loadAttributes(FAttributes& attributes)
+{
+    MDataNode::loadAttributes(attributes);
+    events_.loadAttributes(attributes);
+    afterRead();
+    if (showsItself()) {
+        dropEvents();
+        return false;
+    }
+    return true;
+}
+
+std::ostream& MListNode::printOn(std::ostream& out) const
+{
+    out << getClassName() << ": " << getName().text() << '\n';
+    MListAccessor accessor(const_cast<MListNode*>(this), kRead);
+    while (MEvent* event = accessor.next())
+        event->printOn(out);
+    return out;
+}
+
+// --- MListAccessor --------------------------------------------------------------------------
+
+MListAccessor::MListAccessor(MListNode* node, int32_t mode) : MAccessor(mode), node_(node)
+{
+    lock();
+    if (node_)
+        position_ = node_->events_.firstEvent();
+}
+
+MListAccessor::MListAccessor(const MListAccessor& other)
+    : MAccessor(other), node_(other.node_), position_(other.position_)
+{
+    lock();
+}
+
+MListAccessor::~MListAccessor()
+{
+    unlock();
+    if (node_ && mode_ == kWrite)
+        node_->notifyIfChanged();
+}
+
+void MListAccessor::lock()
+{
+    MRoot* root = node_ ? node_->getRoot() : nullptr;
+    if (!root)
+        return;
+    if (mode_ == kWrite)
+        root->getLock().lockWrite();
+    else if (mode_ == kRead)
+        root->getLock().lockRead();
+}
+
+void MListAccessor::unlock()
+{
+    MRoot* root = node_ ? node_->getRoot() : nullptr;
+    if (!root)
+        return;
+    if (mode_ == kWrite)
+        root->getLock().unlockWrite();
+    else if (mode_ == kRead)
+        root->getLock().unlockRead();
+}
+
+MEvent* MListAccessor::next()
+{
+    MEvent* taken = position_;
+    if (!position_)
+        return nullptr;
+    position_ = position_->nextEvent();
+    while (position_ && !accepts(position_))
+        position_ = position_->nextEvent();
+    return taken;
+}
+
+MEvent* MListAccessor::previous()
+{
+    MEvent* taken = position_;
+    if (!position_)
+        return nullptr;
+    position_ = position_->previousEvent();
+    while (position_ && !accepts(position_))
+        position_ = position_->previousEvent();
+    return taken;
+}
+
+void MListAccessor::first()
+{
+    position_ = node_ ? node_->events_.firstEvent() : nullptr;
+    if (position_ && !accepts(position_))
+        next();
+}
+
+void MListAccessor::last()
+{
+    position_ = node_ ? node_->events_.lastEvent() : nullptr;
+    if (position_ && !accepts(position_))
+        previous();
+}
+
+void MListAccessor::seekTime(double t)
+{
+    if (node_) {
+        if (MEvent* entry = node_->indexEntryFor(t)) {
+            position_ = entry;
+            if (!accepts(position_))
+                previous();
+        }
+    }
+    MAccessor::seekTime(t);
+}
+
+bool MListAccessor::insert(MEvent* event)
+{
+    if (!node_ || !event)
+        return false;
+    const bool inserted = node_->events_.insertSorted(event);
+    node_->adoptEvent(event);
+    if (!event->isRecording())
+        node_->eventChanged(event, true);
+    node_->setChangeFlags(MDataNode::kChangedEvents);
+    return inserted;
+}
+
+bool MListAccessor::remove(MEvent* event)
+{
+    if (!node_ || !event)
+        return false;
+    node_->eventChanged(event, true);
+    node_->listChanged();
+    if (!contains(event))
+        return false;
+    if (position_ == event)
+        position_ = event->nextEvent();
+    event->setParentNode(nullptr);
+    node_->events_.unlink(event);
+    return true;
+}
+
+bool MListAccessor::removeCurrent()
+{
+    MEvent* event = position_;
+    if (!event)
+        return false;
+    next();
+    return remove(event);
+}
+
+bool MListAccessor::contains(MEvent* event) const
+{
+    if (!node_)
+        return false;
+    for (MEvent* at = node_->events_.firstEvent(); at; at = at->nextEvent())
+        if (at == event)
+            return true;
+    return false;
+}
+
+int32_t MListAccessor::indexOf(MEvent* event) const
+{
+    if (!node_)
+        return -1;
+    int32_t counter = -1;
+    for (MEvent* at = node_->events_.firstEvent(); at; at = at->nextEvent()) {
+        if (accepts(at))
+            ++counter;
+        if (at == event)
+            return counter;
+    }
+    return -1;
+}
+
+MEvent* MListAccessor::at(int32_t index) const
+{
+    if (!node_)
+        return nullptr;
+    if (!filter_)
+        return static_cast<MEvent*>(node_->events_.at(index));
+    int32_t counter = -1;
+    for (MEvent* event = node_->events_.firstEvent(); event; event = event->nextEvent())
+        if (accepts(event) && ++counter == index)
+            return event;
+    return nullptr;
+}
+
+int32_t MListAccessor::count() const
+{
+    if (!node_)
+        return 0;
+    if (!filter_)
+        return node_->events_.getCount();
+    int32_t accepted = 0;
+    for (MEvent* event = node_->events_.firstEvent(); event; event = event->nextEvent())
+        accepted += accepts(event) ? 1 : 0;
+    return accepted;
+}
+
+bool MListAccessor::removeAll()
+{
+    if (!node_)
+        return true;
+    for (MEvent* event = node_->events_.firstEvent(); event;) {
+        MEvent* following = event->nextEvent();
+        if (accepts(event)) {
+            remove(event);
+            event->release();
+        }
+        event = following;
+    }
+    position_ = nullptr;
+    first();
+    return true;
+}
+
+void registerListNodeClasses()
+{
+    registerClass<MListNode>(MDataNode::classRecord(), &createDefaultInstance<MListNode>);
+    registerClass<MListAccessor>(MAccessor::classRecord(), &createDefaultInstance<MListAccessor>);
+}
+
+} // namespace lumetra

@@ -1,0 +1,123 @@
+#pragma once
+// The data node whose content is a list of child events in start order, with a sparse
+// position index (every 200th event) for fast time searches in long lists, and the
+// accessor that walks, searches and edits the list under the root's reader/writer lock.
+
+#include "model/MAccessor.h"
+#include "model/MDataNode.h"
+#include "model/MEventList.h"
+
+#include <mutex>
+#include <vector>
+
+namespace lumetra {
+
+class MEventOperations;
+
+class MListNode : public MDataNode {
+    LUMETRA_DECLARE_CLASS(MListNode, MDataNode)
+public:
+    static constexpr int32_t kIndexStep = 200;
+
+    explicit MListNode(const char* name = nullptr, bool keepIndex = true);
+    // With a copier the copier fills the new list (which keeps no references); without
+    // one every event is cloned.
+    MListNode(const MListNode& source, MEventOperations* copier);
+    MListNode(const MListNode& source) : MListNode(source, nullptr) {}
+    // Every event still in the list is released once.
+    ~MListNode() override;
+
+    CmObject* clone() const override { return new MListNode(*this, nullptr); }
+    std::ostream& printOn(std::ostream& out) const override;
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+    bool handleMessage(FMessage*) override { return false; }
+
+    int32_t getEventCount() const override { return events_.getCount(); }
+    // Under the root's read lock.
+    MEvent* getEvent(int32_t index) const override;
+    MAccessor* createAccessor(int32_t mode) override;
+    bool activate() override { return true; }
+    bool deactivate() override { return true; }
+    // Under the root's write lock.
+    bool removeEvent(MEvent* event) override;
+    bool addEvent(MEvent* event) override;
+    int32_t nextPriority() override { return ++highestPriority_; }
+    // A pending change goes to the root as one deferred change (hint 1).
+    virtual void notifyIfChanged();
+
+    // Every 200th event, for lists of more than 200 events; left empty and stale while
+    // the first event that shows the node is being recorded. Readers on several threads
+    // may ask at once, so the index has a lock of its own, taken inside the root's section.
+    void rebuildIndex();
+    const std::vector<MEvent*>& getIndex() const { return index_; }
+    int32_t getHighestPriority() const { return highestPriority_; }
+    MEventList& getEventList() { return events_; }
+    const MEventList& getEventList() const { return events_; }
+
+private:
+    friend class MListAccessor;
+    // The list changed: the index is stale and change flag 8 is set.
+    void listChanged();
+    // Parent node, root and priority of an event that entered the list.
+    void adoptEvent(MEvent* event);
+    void afterRead();
+    void rebuildIndexLocked();
+    // The index entry a seek to t starts from, rebuilding a stale index first; none
+    // without an index or for t at or below 0.
+    MEvent* indexEntryFor(double t);
+    // Whether an event at or below this node shows this node again.
+    bool showsItself() const;
+    // Releases every event of the list once.
+    void dropEvents();
+
+    int32_t highestPriority_ = 0;
+    MEventList events_;
+    std::vector<MEvent*> index_;
+    mutable std::mutex indexLock_;
+};
+
+class MListAccessor : public MAccessor {
+    LUMETRA_DECLARE_CLASS(MListAccessor, MAccessor)
+public:
+    // Mode 0 holds the root's read lock and mode 1 its write lock for the accessor's
+    // life; other modes lock nothing. No lock without a root.
+    MListAccessor(MListNode* node = nullptr, int32_t mode = kRead);
+    // Takes its mode's lock again, so that each copy gives back its own.
+    MListAccessor(const MListAccessor& other);
+    // A write accessor gives back the lock, then posts the node's change.
+    ~MListAccessor() override;
+
+    CmObject* clone() const override { return new MListAccessor(*this); }
+
+    bool isDone() const override { return position_ == nullptr; }
+    MEvent* next() override;
+    MEvent* previous() override;
+    MEvent* current() const override { return position_; }
+    void setCurrent(MEvent* event) override { position_ = event; }
+    void first() override;
+    void last() override;
+    // Starts from the position index when it has more than one entry and t > 0.
+    void seekTime(double t) override;
+    bool removeCurrent() override;
+    bool remove(MEvent* event) override;
+    bool insert(MEvent* event) override;
+    bool contains(MEvent* event) const override;
+    int32_t indexOf(MEvent* event) const override;
+    MEvent* at(int32_t index) const override;
+    int32_t count() const override;
+    bool removeAll() override;
+
+    MListNode* getNode() const { return node_; }
+
+private:
+    void lock();
+    void unlock();
+
+    MListNode* node_;
+    MEvent* position_ = nullptr;
+};
+
+} // namespace lumetra

@@ -1,0 +1,559 @@
+// Data nodes, list nodes and their accessors: change collection and user counts, the
+// position index, the time searches, filters, and the deferred change of write accessors.
+#include "model/MListNode.h"
+#include "model/MRoot.h"
+#include "model/tests/TestEvents.h"
+
+#include "foundation/messaging/FDependencies.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "model/MEventOperations.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+using test::TestEvent;
+using test::TestTrackEvent;
+
+class ListNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::registerTestEvents(); }
+
+    // A node with events at the given starts.
+    static MListNode* nodeWith(const std::vector<double>& starts, bool keepIndex = true)
+    {
+        auto* node = new MListNode("list", keepIndex);
+        for (double s : starts)
+            node->addEvent(new TestEvent(s, 1.0));
+        return node;
+    }
+};
+
+class Counter : public CmObject {
+public:
+    void update(CmObject*, int32_t hint) override
+    {
+        ++calls;
+        lastHint = hint;
+    }
+    int calls = 0;
+    int32_t lastHint = 0;
+};
+
+TEST_F(ListNodeTest, ChangedRangeStartsEmptyAndMerges)
+{
+    MDataNode node("n");
+    double a, b;
+    EXPECT_FALSE(node.isModified());
+    EXPECT_FALSE(node.getChangedRange(a, b));
+    EXPECT_EQ(a, 9e15);
+    EXPECT_EQ(b, 0.0);
+    node.extendChangedRange(3.0, 3.0, false);
+    EXPECT_TRUE(node.isModified());
+    EXPECT_FALSE(node.hasChangeFlags());
+    node.extendChangedRange(5.0, 8.0, true);
+    node.extendChangedRange(1.0, 2.0, true);
+    EXPECT_TRUE(node.getChangedRange(a, b));
+    EXPECT_EQ(a, 1.0);
+    EXPECT_EQ(b, 8.0);
+    EXPECT_EQ(node.getChangeFlags(), MDataNode::kChangedRange);
+    node.didChange();
+    EXPECT_FALSE(node.isModified());
+    EXPECT_EQ(node.getChangeFlags(), 0u);
+}
+
+TEST_F(ListNodeTest, NameChangesOnlyWhenDifferent)
+{
+    MRoot root;
+    MDataNode node("same");
+    node.setRoot(&root);
+    node.setName("same");
+    EXPECT_EQ(node.getChangeFlags(), 0u);
+    EXPECT_EQ(root.getQueuedCount(), 0);
+    node.setName("other");
+    EXPECT_EQ(node.getChangeFlags(), MDataNode::kChangedName);
+    EXPECT_EQ(root.getQueuedCount(), 1);
+    node.setRoot(nullptr);
+}
+
+TEST_F(ListNodeTest, UserCountsDescendThroughTheTree)
+{
+    // part shows inner twice; part itself is placed three times.
+    MRoot root;
+    auto* inner = new MListNode("inner");
+    auto* part = new MListNode("part");
+    for (double s : {0.0, 4.0}) {
+        auto* e = new TestEvent(s);
+        e->setNode(inner);
+        part->addEvent(e);
+    }
+    inner->release();
+    part->setRoot(&root);
+    for (int i = 0; i < 3; ++i)
+        part->addUser(nullptr);
+    EXPECT_EQ(part->getUserCount(), 3);
+    EXPECT_EQ(inner->getUserCount(), 6);
+    EXPECT_NE(inner->getChangeFlags() & MDataNode::kChangedUsers, 0u);
+
+    // A node whose count is 3 adds 3, and so does every node below.
+    MListNode outer("outer");
+    for (int i = 0; i < 3; ++i)
+        outer.addUser(nullptr);
+    part->addUser(&outer);
+    EXPECT_EQ(part->getUserCount(), 6);
+    EXPECT_EQ(inner->getUserCount(), 12);
+    part->removeUser(&outer);
+    EXPECT_EQ(inner->getUserCount(), 6);
+    part->setRoot(nullptr);
+    part->release();
+}
+
+TEST_F(ListNodeTest, RootsPropagateAndMusicalNodesTakeTheRootsMaps)
+{
+    MRoot root;
+    auto* part = new MListNode("part");
+    auto* musical = new MListNode("musical");
+    TTempoMap* ownTempo = new TTempoMap(60.0);
+    TSignatureMap* ownSignature = new TSignatureMap(3, 4);
+    musical->setDomain(TTimeDomain(ownTempo, ownSignature));
+    ownTempo->release();
+    ownSignature->release();
+    auto* child = new TestEvent(1.0);
+    child->setNode(musical);
+    musical->release();
+    part->addEvent(child);
+    auto* samples = new MListNode("samples");
+    samples->setDomain(TTimeDomain(kDomainSamples, 48000.0));
+    auto* second = new TestEvent(2.0);
+    second->setNode(samples);
+    samples->release();
+    part->addEvent(second);
+
+    part->extendChangedRange(0.0, 1.0, true);
+    part->setRoot(&root);
+    EXPECT_FALSE(part->isModified()) << "a new root starts with no pending change";
+    EXPECT_EQ(musical->getRoot(), &root);
+    EXPECT_EQ(musical->getDomain().getTempoMap(), root.getTempoMap());
+    EXPECT_EQ(musical->getDomain().getSignatureMap(), root.getSignatureMap());
+    EXPECT_EQ(samples->getDomain().getPeriod(), 1.0 / 48000.0);
+    // The same root again changes nothing, not even the pending change.
+    part->extendChangedRange(0.0, 1.0, true);
+    part->setRoot(&root);
+    EXPECT_TRUE(part->isModified());
+    part->setRoot(nullptr);
+    part->release();
+}
+
+TEST_F(ListNodeTest, PositionIndexAtTheLimit)
+{
+    struct Case {
+        int count;
+        bool keep;
+        std::vector<int> entries;
+    } cases[] = {
+        {199, true, {}}, {200, true, {}}, {201, true, {0, 200}}, {401, true, {0, 200, 400}}, {201, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> starts;
+        for (int i = 0; i < c.count; ++i)
+            starts.push_back(i);
+        MListNode* node = nodeWith(starts, c.keep);
+        EXPECT_NE(node->getStateFlags() & MDataNode::kIndexStale, 0u);
+        node->rebuildIndex();
+        EXPECT_EQ(node->getStateFlags() & MDataNode::kIndexStale, 0u);
+        std::vector<int> entries;
+        for (MEvent* e : node->getIndex())
+            entries.push_back(int(e->getStart()));
+        EXPECT_EQ(entries, c.entries) << c.count;
+        node->release();
+    }
+}
+
+TEST_F(ListNodeTest, IndexIsNotRebuiltWhileTheNodeIsRecorded)
+{
+    std::vector<double> starts;
+    for (int i = 0; i < 300; ++i)
+        starts.push_back(i);
+    MListNode* node = nodeWith(starts);
+    TestEvent user;
+    user.setNode(node);
+    user.setRecording(true);
+    MAccessor* a = node->createAccessor(MAccessor::kRead);
+    a->seekTime(250.0);
+    EXPECT_EQ(a->current()->getStart(), 250.0);
+    EXPECT_TRUE(node->getIndex().empty());
+    EXPECT_NE(node->getStateFlags() & MDataNode::kIndexStale, 0u);
+    user.setRecording(false);
+    a->seekTime(120.0);
+    EXPECT_EQ(node->getIndex().size(), 2u);
+    a->release();
+    user.setNode(nullptr);
+    node->release();
+}
+
+TEST_F(ListNodeTest, SeekAndNearest)
+{
+    // Small lists use the generic walk; the large one also the index.
+    std::vector<double> large;
+    for (int i = 0; i < 1000; ++i)
+        large.push_back(i * 10.0);
+    struct Case {
+        std::vector<double> starts;
+        double t;
+        double seek;
+        double nearest;
+    } cases[] = {
+        {{0, 10, 20}, 15, 10, 10},  {{0, 10, 20}, 25, 20, 20}, {{0, 10, 20}, -5, 0, 0},
+        {{10, 20}, 16, 10, 20},     {{10, 20}, 5, 10, 10},     {{10, 20}, 15, 10, 10},
+        {{10, 20}, 20, 20, 20},     {large, 4005, 4000, 4000}, {large, 4006, 4000, 4010},
+        {large, 99999, 9990, 9990}, {large, 0.0, 0, 0},        {large, 1995, 1990, 1990},
+        {large, 2000, 2000, 2000},
+    };
+    for (const Case& c : cases) {
+        MListNode* node = nodeWith(c.starts);
+        MAccessor* a = node->createAccessor(MAccessor::kRead);
+        // Seek from both sides of the target.
+        for (bool fromEnd : {false, true}) {
+            fromEnd ? a->last() : a->first();
+            a->seekTime(c.t);
+            ASSERT_NE(a->current(), nullptr);
+            EXPECT_EQ(a->current()->getStart(), c.seek) << c.t << " from end " << fromEnd;
+        }
+        MEvent* nearest = a->findNearest(c.t);
+        ASSERT_NE(nearest, nullptr);
+        EXPECT_EQ(nearest->getStart(), c.nearest) << c.t;
+        a->release();
+        node->release();
+    }
+    // Among equal starts a forward walk stops on the first of them.
+    MListNode* node = nodeWith({0, 5, 5, 5, 9});
+    MAccessor* a = node->createAccessor(MAccessor::kRead);
+    a->seekTime(5.0);
+    EXPECT_EQ(a->indexOf(a->current()), 1);
+    a->release();
+    node->release();
+}
+
+class StartsBelow : public MEventFilter {
+public:
+    explicit StartsBelow(double limit) : limit_(limit) {}
+    bool accept(MEvent* event) override { return event->getStart() < limit_ || event->getStart() >= limit_ + 100; }
+
+private:
+    double limit_;
+};
+
+class EvenStarts : public MEventFilter {
+public:
+    bool accept(MEvent* event) override { return int(event->getStart()) % 2 == 0; }
+};
+
+TEST_F(ListNodeTest, FiltersSkipRejectedEvents)
+{
+    MListNode* node = nodeWith({1, 2, 3, 4, 5});
+    MAccessor* a = node->createAccessor(MAccessor::kRead);
+    EvenStarts even;
+    a->setFilter(&even);
+    EXPECT_EQ(a->current()->getStart(), 2.0) << "setting a filter rewinds to the first accepted";
+    std::vector<double> seen;
+    while (MEvent* e = a->next())
+        seen.push_back(e->getStart());
+    EXPECT_EQ(seen, (std::vector<double>{2, 4}));
+    EXPECT_EQ(a->count(), 2);
+    EXPECT_EQ(a->at(1)->getStart(), 4.0);
+    EXPECT_EQ(a->at(2), nullptr);
+    MEvent* first = node->getEvent(0);
+    MEvent* third = node->getEvent(2);
+    EXPECT_EQ(a->indexOf(first), -1) << "rejected with nothing accepted before it";
+    EXPECT_EQ(a->indexOf(third), 0) << "rejected: the last accepted before it";
+    TestEvent absent(2.0);
+    EXPECT_EQ(a->indexOf(&absent), -1);
+    a->last();
+    EXPECT_EQ(a->current()->getStart(), 4.0);
+    a->release();
+    node->release();
+
+    // An index entry the filter rejects starts the walk one accepted event earlier.
+    std::vector<double> starts;
+    for (int i = 0; i < 600; ++i)
+        starts.push_back(i);
+    node = nodeWith(starts);
+    StartsBelow skip(200.0); // rejects 200 .. 299
+    a = node->createAccessor(MAccessor::kRead);
+    a->setFilter(&skip);
+    a->seekTime(250.0);
+    EXPECT_EQ(a->current()->getStart(), 199.0);
+    a->release();
+    node->release();
+}
+
+TEST_F(ListNodeTest, PlainAccessorIsAlwaysEmpty)
+{
+    MAccessor a;
+    TestEvent e;
+    EXPECT_TRUE(a.isDone());
+    EXPECT_EQ(a.next(), nullptr);
+    EXPECT_EQ(a.count(), 0);
+    EXPECT_EQ(a.indexOf(&e), -1);
+    EXPECT_TRUE(a.insert(&e));
+    EXPECT_TRUE(a.remove(&e));
+    EXPECT_TRUE(a.removeCurrent());
+    EXPECT_FALSE(a.removeAll());
+    EXPECT_EQ(a.findNearest(1.0), nullptr);
+}
+
+TEST_F(ListNodeTest, AccessorEditsKeepTheBookkeeping)
+{
+    MListNode* node = nodeWith({});
+    node->didChange();
+    MAccessor* w = node->createAccessor(MAccessor::kWrite);
+    auto* e = new TestEvent(2.0, 3.0);
+    e->setPriority(4);
+    EXPECT_TRUE(w->insert(e));
+    EXPECT_EQ(e->getParentNode(), node);
+    EXPECT_EQ(node->getHighestPriority(), 4);
+    EXPECT_EQ(node->nextPriority(), 5);
+    double a, b;
+    EXPECT_TRUE(node->getChangedRange(a, b));
+    EXPECT_EQ(a, 2.0);
+    EXPECT_EQ(b, 5.0);
+    EXPECT_EQ(node->getChangeFlags(), MDataNode::kChangedRange | MDataNode::kChangedEvents);
+    // A recorded event widens no range.
+    node->didChange();
+    auto* recorded = new TestEvent(10.0, 1.0);
+    recorded->setRecording(true);
+    w->insert(recorded);
+    EXPECT_FALSE(node->isModified());
+    EXPECT_TRUE(w->contains(recorded));
+    EXPECT_TRUE(w->remove(recorded));
+    EXPECT_EQ(recorded->getParentNode(), nullptr);
+    EXPECT_FALSE(w->remove(recorded));
+    recorded->release();
+    w->first();
+    EXPECT_TRUE(w->removeCurrent());
+    EXPECT_EQ(node->getEventCount(), 0);
+    e->release();
+    w->release();
+    node->release();
+}
+
+TEST_F(ListNodeTest, ReadingRecomputesTheHighestPriority)
+{
+    MListNode* node = nodeWith({});
+    int32_t priorities[] = {3, -7, 5};
+    for (int i = 0; i < 3; ++i) {
+        auto* e = new TestEvent(i);
+        e->setPriority(priorities[i]);
+        node->addEvent(e);
+    }
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        ASSERT_TRUE(archive.writeSharedObject(node));
+    }
+    node->release();
+    stream->rewind();
+    FBinaryArchive archive(stream, false);
+    auto* read = static_cast<MListNode*>(archive.readSharedObject("MListNode"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getHighestPriority(), 7);
+    EXPECT_EQ(read->nextPriority(), 8);
+    EXPECT_EQ(read->getEvent(1)->getParentNode(), read);
+    EXPECT_NE(read->getStateFlags() & MDataNode::kIndexStale, 0u);
+    read->release();
+    stream->release();
+}
+
+// Stored data from elsewhere may name one event twice or make a node its own content.
+TEST_F(ListNodeTest, ReadingRefusesEventsTwiceAndNodesInsideThemselves)
+{
+    auto* twice = new FMemoryStream;
+    auto* event = new TestEvent(1.0);
+    {
+        FBinaryArchive archive(twice, true);
+        twice->writeInt32(2);
+        ASSERT_TRUE(archive.writeSharedObject(event));
+        ASSERT_TRUE(archive.writeSharedObject(event));
+    }
+    event->release();
+    twice->rewind();
+    {
+        FBinaryArchive archive(twice, false);
+        MEventList list;
+        list.setOwnershipMode(CmContainer::kModeOwned);
+        EXPECT_TRUE(list.read(archive));
+        EXPECT_EQ(list.getCount(), 1);
+    }
+    twice->release();
+
+    // A node whose event shows the node itself, one level down.
+    auto* loop = new MListNode("loop");
+    auto* inner = new MListNode("inner");
+    auto* outerEvent = new TestEvent(0.0);
+    outerEvent->setNode(inner);
+    inner->release();
+    loop->addEvent(outerEvent);
+    auto* back = new TestEvent(1.0);
+    back->setNode(loop);
+    inner->addEvent(back);
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        ASSERT_TRUE(archive.writeSharedObject(loop));
+    }
+    back->setNode(nullptr); // breaks the loop made here
+    loop->release();
+    stream->rewind();
+    {
+        FBinaryArchive archive(stream, false);
+        EXPECT_EQ(archive.readSharedObject("MListNode"), nullptr);
+    }
+    stream->release();
+}
+
+TEST_F(ListNodeTest, CopyWithoutCopierClonesEvents)
+{
+    MListNode* node = nodeWith({1, 2});
+    auto* copy = static_cast<MListNode*>(node->clone());
+    ASSERT_EQ(copy->getEventCount(), 2);
+    EXPECT_NE(copy->getEvent(0), node->getEvent(0));
+    EXPECT_EQ(copy->getEvent(0)->getParentNode(), copy);
+    EXPECT_EQ(node->getEvent(0)->getParentNode(), node);
+    MListNode copied(*node, &MEventOperations::getDefault());
+    EXPECT_EQ(copied.getEventCount(), 2);
+    EXPECT_EQ(copied.getEvent(1)->getParentNode(), &copied);
+    copy->release();
+    node->release();
+}
+
+TEST_F(ListNodeTest, WriteAccessorPostsExactlyOneDeferredChange)
+{
+    MRoot root;
+    MListNode* node = nodeWith({});
+    node->setRoot(&root);
+    Counter counter;
+    node->addDependent(&counter);
+    {
+        MAccessor* read = node->createAccessor(MAccessor::kRead);
+        read->release();
+    }
+    EXPECT_EQ(root.getQueuedCount(), 0) << "a read accessor posts nothing";
+    MAccessor* w = node->createAccessor(MAccessor::kWrite);
+    for (int i = 0; i < 5; ++i)
+        w->insert(new TestEvent(i));
+    w->release();
+    MAccessor* again = node->createAccessor(MAccessor::kWrite);
+    again->insert(new TestEvent(9));
+    again->release();
+    EXPECT_EQ(root.getQueuedCount(), 1);
+    EXPECT_EQ(root.deliverChanges(), 1);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.lastHint, 1);
+    EXPECT_FALSE(node->isModified());
+    node->removeDependent(&counter);
+    node->setRoot(nullptr);
+    node->release();
+}
+
+TEST_F(ListNodeTest, RootThatTakesNoChangesMakesTheNodeDropThem)
+{
+    MRoot root;
+    root.setTakesChanges(false);
+    MListNode* node = nodeWith({});
+    node->setRoot(&root);
+    MAccessor* w = node->createAccessor(MAccessor::kWrite);
+    w->insert(new TestEvent(1));
+    w->release();
+    EXPECT_EQ(root.getQueuedCount(), 0);
+    EXPECT_FALSE(node->isModified());
+    node->setRoot(nullptr);
+    node->release();
+}
+
+TEST_F(ListNodeTest, AttachmentFollowsTheFirstUserEventsToTheRoot)
+{
+    auto* rootNode = new MListNode("root");
+    MRoot root(rootNode);
+    rootNode->release();
+    EXPECT_FALSE(root.isAttached()) << "the node does not belong to the root yet";
+    rootNode->setRoot(&root);
+    EXPECT_TRUE(root.isAttached());
+    auto* part = new TestEvent(1.0);
+    auto* partNode = new MListNode("part");
+    part->setNode(partNode);
+    partNode->release();
+    auto* note = new TestEvent(0.5);
+    partNode->addEvent(note);
+    EXPECT_FALSE(note->isAttached());
+    rootNode->addEvent(part);
+    EXPECT_TRUE(note->isAttached());
+    EXPECT_EQ(note->getRoot(), nullptr) << "a note has no node of its own";
+    EXPECT_EQ(part->getRoot(), &root);
+    rootNode->setRoot(nullptr);
+}
+
+TEST_F(ListNodeTest, InMemoryCopyModeWritesTheDomainForThisProgram)
+{
+    MListNode node("samples");
+    node.setDomain(TTimeDomain(kDomainSamples, 44100.0));
+    MDataNode::setInMemoryCopyMode(true);
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        ASSERT_TRUE(node.write(archive));
+    }
+    // The name, then id 10 and 44100.0 units per second.
+    stream->rewind();
+    {
+        FBinaryArchive archive(stream, false);
+        MListNode read;
+        ASSERT_TRUE(read.read(archive));
+        EXPECT_EQ(read.getDomain().getId(), kDomainSamples);
+        EXPECT_EQ(read.getDomain().getPeriod(), 1.0 / 44100.0);
+    }
+    const int64_t size = stream->getSize();
+    stream->seek(size - 12 - 4, kSeekFromStart);
+    int32_t id = 0;
+    double rate = 0.0;
+    stream->readInt32(id);
+    stream->readDouble(rate);
+    EXPECT_EQ(id, kDomainSamples);
+    EXPECT_EQ(rate, 44100.0);
+    stream->release();
+
+    // Musical domains go by reference, and only references this program wrote come back.
+    MRoot root;
+    MListNode musical("musical");
+    musical.setDomain(TTimeDomain(root.getTempoMap(), root.getSignatureMap()));
+    auto* refs = new FMemoryStream;
+    {
+        FBinaryArchive archive(refs, true);
+        ASSERT_TRUE(musical.write(archive));
+    }
+    refs->rewind();
+    {
+        FBinaryArchive archive(refs, false);
+        MListNode read;
+        ASSERT_TRUE(read.read(archive));
+        EXPECT_EQ(read.getDomain().getTempoMap(), root.getTempoMap());
+    }
+    MDataNode::setInMemoryCopyMode(false);
+    MDataNode::setInMemoryCopyMode(true);
+    refs->rewind();
+    {
+        FBinaryArchive archive(refs, false);
+        MListNode read;
+        EXPECT_FALSE(read.read(archive)) << "a reference from an earlier copy is refused";
+    }
+    MDataNode::setInMemoryCopyMode(false);
+    refs->release();
+}
+
+} // namespace
+} // namespace lumetra
