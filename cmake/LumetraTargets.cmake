@@ -55,11 +55,6 @@ int main(int argc, char** argv) {
         list(APPEND labels tsan)
         set_property(GLOBAL APPEND PROPERTY LUMETRA_TSAN_TESTS ${name})
     endif()
-    # Per-label targets let a tree build only one layer's tests (scripts/test release).
-    foreach(label IN LISTS labels)
-        set_property(GLOBAL APPEND PROPERTY LUMETRA_LABEL_TESTS_${label} ${name})
-        set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_LABELS ${label})
-    endforeach()
     gtest_discover_tests(${name}
         PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
         TEST_LIST ${name}_TESTS
