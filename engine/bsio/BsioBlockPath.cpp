@@ -75,9 +75,12 @@ void BsioHost::setSyncPoint(double hostTime, double songPosition)
 {
     double t, p;
     readBlockTime(&t, &p);
-    syncDevicePosition_.store(p + (hostTime - t) * sampleRate() * 1e-9, kRelaxed);
-    syncTime_.store(hostTime, kRelaxed);
-    syncSongPosition_.store(songPosition, kRelaxed);
+    const double devicePosition = p + (hostTime - t) * sampleRate() * 1e-9;
+    syncPoint_.update([&](SyncPoint& point) {
+        point.time = hostTime;
+        point.devicePosition = devicePosition;
+        point.songPosition = songPosition;
+    });
 }
 
 double BsioHost::hostTimeToSamples(double hostTime) const
@@ -85,8 +88,10 @@ double BsioHost::hostTimeToSamples(double hostTime) const
     double t, p;
     readBlockTime(&t, &p);
     const double d = hostTime - t;
-    if (channelPool_ && channelPool_->running())
-        return syncSongPosition_.load(kRelaxed) + (p + d * sampleRate() * 1e-9 - syncDevicePosition_.load(kRelaxed));
+    if (channelPool_ && channelPool_->running()) {
+        const SyncPoint sync = syncPoint_.read();
+        return sync.songPosition + (p + d * sampleRate() * 1e-9 - sync.devicePosition);
+    }
     const double poolPosition = channelPool_ ? channelPool_->position() : 0.0;
     double startTime = 0;
     if (busEngine_ && busEngine_->pendingStart(&startTime))
@@ -132,11 +137,11 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
     int32_t p = directProcess;
 
     // 1. Buffer copy mode: last block's private outputs reach the driver now.
-    if (p != 0 && bufferCopyMode_) {
+    if (p != 0 && bufferCopyMode_.load(kRelaxed)) {
         if (latencyUpdatePending_.load(kRelaxed)) {
-            if (reportedOutputLatency_ == 0)
+            if (reportedOutputLatency_.load(kRelaxed) == 0)
                 readLatencies();
-            outputLatency_.store(int32_t(reportedOutputLatency_) + blockSize_ * subBlocks_, kRelaxed);
+            outputLatency_.store(int32_t(reportedOutputLatency_.load(kRelaxed)) + blockSize_ * subBlocks_, kRelaxed);
             latencyUpdatePending_.store(false, kRelaxed);
         }
         for (int32_t i = 0; i < activeOutputs_; ++i) {
@@ -158,7 +163,7 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
     // 3.
     double time, position;
     readBlockTime(&time, &position);
-    if (timeSmoothing_) {
+    if (timeSmoothing_.load(kRelaxed)) {
         time = timeSmoother_.filter(time);
         publishBlockTime(time, position);
     }
@@ -173,12 +178,17 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
 
     // 5. Only a step backwards is a jump; a dropped block moves forward and is not reported.
     if (position != previousPosition_ + double(blockFrames_) && position < previousPosition_) {
-        if (channelPool_ && channelPool_->running())
-            syncDevicePosition_.store(
-                position - ((channelPool_->position() + double(blockFrames_)) - syncSongPosition_.load(kRelaxed)),
-                kRelaxed);
+        resyncPending_ = channelPool_ && channelPool_->running();
         engineRaisePendingReport();
         engineErrorFlags().raise(kEngineErrorPositionJump);
+    }
+    // The sync point follows the jump. Should the application be writing a new one this
+    // instant, the correction is made on the next block instead: the device and song
+    // positions advance together, so it comes out the same.
+    if (resyncPending_) {
+        const double songAhead = channelPool_->position() + double(blockFrames_);
+        resyncPending_ = !syncPoint_.tryUpdate(
+            [&](SyncPoint& point) { point.devicePosition = position - (songAhead - point.songPosition); });
     }
 
     // 6. Silence both halves during the first eighth of a second after a start.

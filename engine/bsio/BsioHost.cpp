@@ -294,6 +294,7 @@ bool BsioHost::start()
     nextRateCheck_ = 0;
     samplesSinceStart_.store(0, std::memory_order_release);
     firstBlock_.store(true, std::memory_order_relaxed);
+    resyncPending_ = false;
     clearOutputs();
 
     started_.store(true, std::memory_order_release);
@@ -445,13 +446,13 @@ void BsioHost::readLatencies()
         out = 2 * blockSize_;
     inputLatency_.store(in, std::memory_order_relaxed);
     outputLatency_.store(out, std::memory_order_relaxed);
-    reportedOutputLatency_ = uint32_t(out);
+    reportedOutputLatency_.store(uint32_t(out), std::memory_order_relaxed);
     latencyUpdatePending_.store(true, std::memory_order_relaxed);
 }
 
 void BsioHost::setBufferCopyMode(bool flag)
 {
-    bufferCopyMode_ = flag;
+    bufferCopyMode_.store(flag, std::memory_order_relaxed);
     readLatencies();
     if (flag)
         latencyUpdatePending_.store(true, std::memory_order_relaxed);
@@ -646,7 +647,7 @@ uint8_t* BsioHost::outputBuffer(int32_t output) const
     if (output < 0 || output >= activeOutputs_)
         return nullptr;
     const BsioChannelRecord& r = outputs_[output];
-    uint8_t* base = (bufferCopyMode_ && outputsCopied_) ? r.outputBuffer
+    uint8_t* base = (bufferCopyMode_.load(std::memory_order_relaxed) && outputsCopied_) ? r.outputBuffer
                                                         : static_cast<uint8_t*>(r.driverBuffers[currentHalf_]);
     if (!base)
         return nullptr;

@@ -12,6 +12,7 @@
 
 #include "engine/bsio/BsioEngineLinks.h"
 #include "engine/bsio/SkarnTap.h"
+#include "engine/bsio/SyncPoint.h"
 #include "engine/bsio/TimeSmoother.h"
 #include "engine/bsio/bsio.h"
 #include "engine/output/OutputConversion.h"
@@ -166,7 +167,8 @@ public:
     uint32_t samplesSinceStart() const { return samplesSinceStart_.load(std::memory_order_acquire); }
     double blockPosition() const;
     double previousPosition() const { return previousPosition_; }
-    double syncDevicePosition() const { return syncDevicePosition_.load(std::memory_order_relaxed); }
+    double syncDevicePosition() const { return syncPoint_.read().devicePosition; }
+    SyncPoint syncPoint() const { return syncPoint_.read(); }
     double blockDuration() const { return blockDuration_.load(std::memory_order_relaxed); }
     double sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
     float sampleRateFloat() const { return sampleRateFloat_.load(std::memory_order_relaxed); }
@@ -174,7 +176,7 @@ public:
     uint32_t supportedRates() const { return supportedRates_; }
     int32_t inputLatency() const { return inputLatency_.load(std::memory_order_relaxed); }
     int32_t outputLatency() const { return outputLatency_.load(std::memory_order_relaxed); }
-    uint32_t reportedOutputLatency() const { return reportedOutputLatency_; }
+    uint32_t reportedOutputLatency() const { return reportedOutputLatency_.load(std::memory_order_relaxed); }
     int32_t driverInputs() const { return driverInputs_; }
     int32_t driverOutputs() const { return driverOutputs_; }
     int32_t activeInputs() const { return activeInputs_; }
@@ -184,13 +186,13 @@ public:
     int32_t engineSampleFormat() const { return engineSampleFormat_; }
     uint32_t formatBits() const { return formatBits_; }
     const BsioDriverInfo& driverInfo() const { return driverInfo_; }
-    bool bufferCopyMode() const { return bufferCopyMode_; }
+    bool bufferCopyMode() const { return bufferCopyMode_.load(std::memory_order_relaxed); }
     bool outputsCopied() const { return outputsCopied_; }
     bool directProcess() const { return directProcess_; }
     bool directMonitoring() const { return directMonitoring_; }
     int32_t directMonitorSupport() const { return directMonitorSupport_; }
     bool channelDirectMonitor(int32_t channel) const { return channelDirectMonitor_[channel] != 0; }
-    void setTimeSmoothing(bool on) { timeSmoothing_ = on; }
+    void setTimeSmoothing(bool on) { timeSmoothing_.store(on, std::memory_order_relaxed); }
     // Input blocks converted into the engine format since the host was made.
     uint64_t inputConversions() const { return inputConversions_; }
 
@@ -219,9 +221,8 @@ private:
     // The host record.
     SkarnTap* skarnTap_ = nullptr;
     TimeSmoother timeSmoother_;
-    std::atomic<double> syncTime_{0};
-    std::atomic<double> syncDevicePosition_{0};
-    std::atomic<double> syncSongPosition_{0};
+    SharedSyncPoint syncPoint_;
+    bool resyncPending_ = false; // real-time side: a jump's correction still to publish
     std::atomic<double> blockDuration_{0};
     std::atomic<uint32_t> blockSequence_{0}; // odd while block time and position change
     std::atomic<double> blockTime_{0};
@@ -235,7 +236,7 @@ private:
     int32_t subBlocks_ = 1;
     uint32_t supportedRates_ = 0;
     uint32_t formatBits_ = 16;
-    uint32_t reportedOutputLatency_ = 0;
+    std::atomic<uint32_t> reportedOutputLatency_{0};
     int32_t directMonitorSupport_ = 0; // 0 not asked, 1 not available, 2 available
     int32_t engineSampleFormat_ = 3;
     bool loaded_ = false;
@@ -243,9 +244,9 @@ private:
     bool outputReadySupported_ = false;
     std::atomic<bool> firstBlock_{false};
     bool directProcess_ = false;
-    bool bufferCopyMode_ = false;
+    std::atomic<bool> bufferCopyMode_{false};
     std::atomic<bool> latencyUpdatePending_{false};
-    bool timeSmoothing_ = true;
+    std::atomic<bool> timeSmoothing_{true};
     bool resumeAfterSuspend_ = false;
     bool outputsCopied_ = false;
 

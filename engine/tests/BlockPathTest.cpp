@@ -234,15 +234,7 @@ void renderThroughConversion(void* context, bool)
 
 TEST_F(BlockPathTest, TheBlockPathNeitherAllocatesNorLocks)
 {
-    // The guard itself counts.
-    resetRealTimeCounts();
-    {
-        RealTimeSection section;
-        delete new int(3);
-        engineFree(engineAlloc(16));
-    }
-    EXPECT_GE(realTimeCounts().allocations, 1u);
-    EXPECT_GE(realTimeCounts().violations, 1u);
+    ASSERT_TRUE(realTimeGuardCounts());
 
     GuardedRender render;
     FakeBusEngine engine;

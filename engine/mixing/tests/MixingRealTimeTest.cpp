@@ -75,6 +75,7 @@ TEST(MixingRealTime, AdoptingSetupsAndRunningKernelsNeitherAllocatesNorLocks)
 
 TEST(MixingRealTime, TheGuardSeesAnEngineAllocationInsideASection)
 {
+    ASSERT_TRUE(realTimeGuardCounts());
     resetRealTimeCounts();
     {
         RealTimeSection section;

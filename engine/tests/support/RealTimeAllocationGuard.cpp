@@ -1,5 +1,6 @@
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 
+#include "engine/EngineMemory.h"
 #include "foundation/object/RealTimeGuard.h"
 
 #include <atomic>
@@ -118,6 +119,26 @@ void resetRealTimeCounts()
     gAllocations.store(0, std::memory_order_relaxed);
     gFrees.store(0, std::memory_order_relaxed);
     resetRealTimeViolationCount();
+}
+
+void allocateUnremovably()
+{
+    // The volatile pointer makes the allocation an observable value the compiler must keep.
+    void* volatile p = ::operator new(16);
+    ::operator delete(p);
+}
+
+bool realTimeGuardCounts()
+{
+    resetRealTimeCounts();
+    {
+        RealTimeSection section;
+        allocateUnremovably();
+        engineFree(engineAlloc(16));
+    }
+    const RealTimeCounts c = realTimeCounts();
+    resetRealTimeCounts();
+    return c.allocations >= 1 && c.frees >= 1 && c.violations >= 1;
 }
 
 void installRealTimeGuard() { setRealTimeViolationHandler(&countViolation); }

@@ -15,6 +15,14 @@ struct RealTimeCounts {
 RealTimeCounts realTimeCounts();
 void resetRealTimeCounts();
 
+// Allocates and frees through operator new in a way the optimiser cannot remove (a plain
+// `delete new int` is dropped entirely at -O2), so a test can prove the guard counts.
+void allocateUnremovably();
+
+// Runs the self-check inside a real-time section and reports whether the guard counted its
+// allocation, its free and an engine allocation as a violation. Resets the counts after.
+bool realTimeGuardCounts();
+
 // Registered as the test binary's first start-up function: counts violations instead of
 // aborting, so that tests can assert on them.
 void installRealTimeGuard();
