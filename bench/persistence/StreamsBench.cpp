@@ -1,5 +1,7 @@
 // Stream costs: typed values through a memory stream, a buffered stream reading a large
-// file against cat, and compression against gzip at the same level.
+// file against cat, and compression against gzip at the same level. The generated data
+// (about 270 MB) goes below $TMPDIR (or /tmp) in lumetra-streams-bench, is made once and
+// reused by later runs; --remove_data removes it after the run.
 #include "persistence/PersistenceRegistration.h"
 #include "persistence/streams/FBufferedStream.h"
 #include "persistence/streams/FCompressionStream.h"
@@ -22,13 +24,24 @@ namespace {
 
 constexpr int kValues = 10'000'000;
 
+std::string dataFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/lumetra-streams-bench";
+}
+
 std::string dataFile(const char* name, int64_t bytes, bool compressible)
 {
-    const std::string path = std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name;
     std::error_code e;
+    std::filesystem::create_directories(dataFolder(), e);
+    const std::string path = dataFolder() + "/" + name;
     if (std::filesystem::exists(path, e) && int64_t(std::filesystem::file_size(path, e)) == bytes)
         return path;
     std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
     std::vector<uint8_t> block(1 << 20);
     std::mt19937 random(1);
     for (int64_t done = 0; done < bytes; done += int64_t(block.size())) {
@@ -166,8 +179,29 @@ BENCHMARK(BM_Gzip4_50MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    bool removeData = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--remove_data")
+            removeData = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    // The folder's path goes into shell commands between single quotes.
+    if (dataFolder().find('\'') != std::string::npos) {
+        std::fprintf(stderr, "TMPDIR must not contain a single quote\n");
+        return 1;
+    }
     registerPersistence();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (removeData) {
+        std::error_code e;
+        std::filesystem::remove_all(dataFolder(), e);
+    }
     return 0;
 }
