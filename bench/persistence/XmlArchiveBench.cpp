@@ -39,8 +39,26 @@ public:
         tree.setBinary("chunk", chunk, 64, true);
         return true;
     }
+    // Reads back what saveAttributes wrote, so that every preset of a file is made.
+    bool loadAttributes(FAttributes& tree) override
+    {
+        if (!tree.getInt64("program", index))
+            return false;
+        double gain = 0, pan = 0;
+        CmStr name, author;
+        uint8_t chunk[64];
+        int64_t note = 0;
+        int notes = 0;
+        while (tree.getNextInt("notes", note))
+            ++notes;
+        return tree.getDouble("gain", gain) && tree.getDouble("pan", pan)
+            && tree.getString("name", name) && tree.getString("author", author)
+            && tree.getBinary("chunk", chunk, 64) && notes == 8;
+    }
     int64_t index = 0;
 };
+
+int64_t gPresetsWritten = 0;
 
 std::string makeDocument(size_t targetSize)
 {
@@ -69,8 +87,10 @@ std::string makeDocument(size_t targetSize)
         for (Preset* preset : presets)
             preset->release();
         document.assign(reinterpret_cast<const char*>(stream.getBuffer()), size_t(stream.getSize()));
-        if (document.size() >= targetSize)
+        if (document.size() >= targetSize) {
+            gPresetsWritten = count;
             return document;
+        }
     }
 }
 
@@ -83,21 +103,22 @@ const std::string& document()
 void BM_ReadXmlObjectFile(benchmark::State& state)
 {
     const std::string& text = document();
-    int64_t members = 0;
+    bool members = false;
+    bool parsed = false;
     for (auto _ : state) {
         auto* stream = new FMemoryStream(const_cast<char*>(text.data()), int64_t(text.size()));
         {
             FXmlArchive archive(stream, false);
             auto* tree = new FAttributes();
-            bool done = archive.parseElement("Presets", *tree);
-            benchmark::DoNotOptimize(done);
+            parsed = archive.parseElement("Presets", *tree);
             members = tree->contains("presets");
             tree->release();
         }
         stream->release();
     }
     state.counters["MB"] = double(text.size()) / (1 << 20);
-    benchmark::DoNotOptimize(members);
+    if (!parsed || !members)
+        state.SkipWithError("the file was not read");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadXmlObjectFile)->Unit(benchmark::kMillisecond);
@@ -106,18 +127,25 @@ BENCHMARK(BM_ReadXmlObjectFile)->Unit(benchmark::kMillisecond);
 void BM_ReadAndResolveXmlObjectFile(benchmark::State& state)
 {
     const std::string& text = document();
+    int64_t made = 0;
     for (auto _ : state) {
         auto* stream = new FMemoryStream(const_cast<char*>(text.data()), int64_t(text.size()));
         {
             FXmlArchive archive(stream, false);
             auto* tree = new FAttributes();
             archive.parseElement("Presets", *tree);
-            while (CmObject* preset = tree->getNextObject("presets"))
+            made = 0;
+            while (CmObject* preset = tree->getNextObject("presets")) {
+                ++made;
                 preset->release();
+            }
             tree->release();
         }
         stream->release();
     }
+    state.counters["objects"] = double(made);
+    if (made != gPresetsWritten)
+        state.SkipWithError("not every object of the file was made");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadAndResolveXmlObjectFile)->Unit(benchmark::kMillisecond);
