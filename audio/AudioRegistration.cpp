@@ -14,6 +14,13 @@ void registerAudioAccessorClasses();
 void registerAudioFileHandlerClasses();
 void registerMetaHandlerClasses();
 void registerAudioFileClasses();
+void registerAudioAttributeClasses();
+void registerCodecAttributesClasses();
+void registerBroadcastAttributesClasses();
+void registerAiffRexDataClasses();
+void registerAIFFFileHandlerClasses();
+void registerSDIIFileHandlerClasses();
+void registerWaveFileHandlerClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
@@ -27,6 +34,15 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioFileHandlerClasses,
                                        &registerMetaHandlerClasses,
                                        &registerAudioFileClasses,
+                                       &registerAudioAttributeClasses,
+                                       &registerCodecAttributesClasses,
+                                       &registerBroadcastAttributesClasses,
+                                       &registerAiffRexDataClasses,
+                                       // The start-up hooks register the handlers in this
+                                       // order: AIFF, then Sound Designer II, then Wave.
+                                       &registerAIFFFileHandlerClasses,
+                                       &registerSDIIFileHandlerClasses,
+                                       &registerWaveFileHandlerClasses,
                                    });
     return table;
 }

@@ -71,6 +71,13 @@ class TGTransportClock : public TClock {
 public:
     TGTransportClock() = default;
     TGTransportClock(double intervalSeconds, bool running) : TClock(intervalSeconds, running) {}
+    // Ends its own timer's thread while this is still a whole transport clock, so the
+    // thread never calls into a clock half destroyed.
+    ~TGTransportClock() override
+    {
+        if (ownsTimer())
+            stop();
+    }
 
     void setTransport(TGTransport* transport) { transport_ = transport; }
     TGTransport* getTransport() const { return transport_; }

@@ -650,6 +650,10 @@ bool TGTransport::startClock()
 
 void TGTransport::stopClock()
 {
+    // The timer thread may be inside the clock's tick: end the thread before the clock
+    // goes, never while its destructor runs.
+    if (clock_)
+        clock_->stop();
     delete clock_;
     clock_ = nullptr;
 }

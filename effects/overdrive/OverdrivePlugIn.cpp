@@ -141,8 +141,7 @@ bool OverdrivePlugIn::string2parameter(int32_t index, char* text) {
                 if (std::strcmp(buffer, strPresetList[s]) == 0) style = s;
         value = style >= 0 ? float(style) : valuetext::readNumber(buffer);
     }
-    const stParameterInfo* info = opcodes->getInfo(index);
-    opcodes->setParamValue(index, std::clamp(value, info->min, info->max));
+    opcodes->setParamValue(index, opcodes->heldParamValue(index, value));
     return true;
 }
 

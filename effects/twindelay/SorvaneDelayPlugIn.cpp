@@ -24,6 +24,7 @@ void SorvaneDelayPlugIn::updateSyncLength(int echo) {
 void SorvaneDelayPlugIn::setParameter(int32_t index, float value) {
     if (!initialised_ || !opcodes) return;
     if (index >= kNumParams) {
+        value = opcodes->heldParamValue(index, value);
         opcodes->setParamValue(index, value);
         tellEditor(index, value);
         return;

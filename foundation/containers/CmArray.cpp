@@ -4,8 +4,8 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 

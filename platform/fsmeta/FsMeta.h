@@ -101,8 +101,8 @@ bool resolveLink(const char* native, std::string& target);
 
 // --- Resource forks -------------------------------------------------------------------------
 
-// The second fork of a file. The host's files have none, so the host store opens nothing;
-// MemoryForkStore is the headless store tests drive.
+// The second fork of a file. The host store keeps it in a sidecar beside the file
+// (AppleDoubleForkStore); MemoryForkStore is the headless store tests drive.
 class ForkHandle {
 public:
     virtual ~ForkHandle() = default;

@@ -1,5 +1,6 @@
 // Volumes, the trash, links and resource forks of the host.
 #include "platform/fsmeta/FsMeta.h"
+#include "platform/fsmeta/AppleDoubleForkStore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -127,12 +128,6 @@ std::string encodePath(const std::string& path)
     }
     return out;
 }
-
-class HostForkStore : public ForkStore {
-public:
-    int64_t length(const char*) override { return 0; }
-    ForkHandle* open(const char*, bool) override { return nullptr; }
-};
 
 } // namespace
 
@@ -285,7 +280,7 @@ ForkHandle* MemoryForkStore::open(const char* native, bool forWriting)
 
 ForkStore& forkStore()
 {
-    static HostForkStore host;
+    static AppleDoubleForkStore host;
     ForkStore* store = installedForks.load();
     return store ? *store : host;
 }

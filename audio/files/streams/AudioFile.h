@@ -116,6 +116,25 @@ public:
     // The destructor removes the disk file (temporary files).
     bool markForDeletion();
 
+    // --- Attributes and loops (defined with the attribute classes). Getters read the
+    // header first; setters never do, and mark the header dirty only outside a handler's
+    // parse. The first attribute of a name wins.
+    CmObject* getObjectAttribute(const char* name);
+    bool getIntAttribute(const char* name, int32_t& value);
+    bool getFloatAttribute(const char* name, double& value);
+    void setIntAttribute(const char* name, int32_t value);
+    void setFloatAttribute(const char* name, double value);
+    // Takes over the object's reference; none removes the attribute.
+    void setObjectAttribute(const char* name, CmObject* object);
+    bool removeAttribute(const char* name);
+    void removeAllAttributes();
+    bool hasLoops() const { return maxLoops_ > 0; }
+    int32_t getLoopCount();
+    bool getLoop(int32_t index, int64_t& start, int64_t& end);
+    bool setLoop(int32_t index, int64_t start, int64_t end);
+    bool addLoop(int64_t start, int64_t end);
+    bool removeLoop(int32_t index);
+
     // --- The registry of handler registrations.
     static bool registerHandler(const FFileType& fileType, Factory factory, Probe probe, int32_t flags);
     // The type of the registration at the index, or null past the end.
@@ -146,6 +165,8 @@ public:
     void setDataOffset(int64_t offset) { dataOffset_ = offset; }
     void setFormatTag(int32_t tag) { formatTag_ = tag; }
     void setBigEndian(int16_t bigEndian) { bigEndian_ = bigEndian; }
+    // Formats whose files cannot be written back (REX loops) mark them read-only.
+    void setReadOnly(bool on) { setStreamFlag(kReadOnly, on); }
     float getStoredSampleRate() const { return sampleRate_; }
     int16_t getStoredBitsPerSample() const { return bitsPerSample_; }
     int16_t getStoredBytesPerFrame() const { return bytesPerFrame_; }

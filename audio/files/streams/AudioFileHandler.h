@@ -72,6 +72,9 @@ public:
     FStream* openAuxStream(int32_t fileSystemMode);
     void closeAuxStream(FStream* stream);
     int64_t getDataOffset() const;
+    // Reads the region resource of the file's resource fork (defined with the region
+    // list); nothing happens without a fork or without the resource.
+    void readRegionResource();
 
     AudioFile* getFile() const { return file_; }
     FStream* getByteStream() const { return byteStream_; }

@@ -199,6 +199,7 @@ void CPluginBasis::setParameter(int32_t i, float v)
         opcodes->setParamValueZOV(i, v);
         v = opcodes->transformToZOVval(i, opcodes->transformFromZOVval(i, v));
     } else {
+        v = opcodes->heldParamValue(i, v);
         opcodes->setParamValue(i, v);
     }
     if (AEffGUIEditor* gui = guiEditor())
@@ -256,8 +257,7 @@ bool CPluginBasis::string2parameter(int32_t i, char* text)
     auto [end, error] = std::from_chars(begin, buffer + std::strlen(buffer), x);
     if (error != std::errc() || end == begin)
         return false;
-    x = std::clamp(x, opcodes->getParamMin(i), opcodes->getParamMax(i));
-    opcodes->setParamValue(i, x);
+    opcodes->setParamValue(i, opcodes->heldParamValue(i, x));
     return true;
 }
 

@@ -6,6 +6,17 @@
 namespace {
 // Output history below this is flushed at the end of each block.
 constexpr double kHistoryFloor = 1.6666666666666667e-05;
+
+// A NaN or infinity in the history would feed back for ever: the section starts again from
+// silence instead (no allocation, so the audio path may do it).
+void flushNonFinite(double* xh, double* yh)
+{
+    if (std::isfinite(xh[0]) && std::isfinite(xh[1]) && std::isfinite(xh[2]) && std::isfinite(yh[0]) &&
+        std::isfinite(yh[1]))
+        return;
+    xh[0] = xh[1] = xh[2] = 0.0;
+    yh[0] = yh[1] = 0.0;
+}
 }
 
 int32_t Iir2ndMemSize(int32_t numChannels)
@@ -78,6 +89,7 @@ void Iir2nd::ProcessSamples(float** in, float** out, int32_t frames)
             xh[0] = last;
             yh[1] = yBefore;
             yh[0] = last;
+            flushNonFinite(xh, yh);
             continue;
         }
         double x1 = xh[1], x2 = xh[2], y1 = yh[0], y2 = yh[1], x = xh[0];
@@ -95,5 +107,6 @@ void Iir2nd::ProcessSamples(float** in, float** out, int32_t frames)
         xh[2] = x2;
         yh[0] = std::fabs(y1) < kHistoryFloor ? 0.0 : y1;
         yh[1] = std::fabs(y2) < kHistoryFloor ? 0.0 : y2;
+        flushNonFinite(xh, yh);
     }
 }

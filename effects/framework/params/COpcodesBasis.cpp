@@ -1,5 +1,6 @@
 #include "effects/framework/params/COpcodesBasis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -223,10 +224,23 @@ float COpcodesBasis::transformFromZOVval(int32_t i, float v) const
     if (!valid(i))
         return 0.0f;
     const stParameterInfo& r = records[i];
+    if (std::isnan(v))
+        return r.defaultValue;
+    v = std::clamp(v, 0.0f, 1.0f);
     if (r.numSteps > 0.0f) {
         float n = std::floor(0.5f + v * r.numSteps);
         float x = n * r.step + r.min;
         return std::fabs(x) < r.step ? 0.0f : x;
     }
     return r.min + v * (r.max - r.min);
+}
+
+float COpcodesBasis::heldParamValue(int32_t i, float x) const
+{
+    if (!valid(i))
+        return 0.0f;
+    const stParameterInfo& r = records[i];
+    if (std::isnan(x))
+        return r.defaultValue;
+    return std::clamp(x, std::min(r.min, r.max), std::max(r.min, r.max));
 }

@@ -68,7 +68,11 @@ public:
     const char* getParamName(int32_t i) const;
     const char* getParamLabel(int32_t i) const;
     float transformToZOVval(int32_t i, float x) const;
+    // Host values outside 0..1 are held at the nearer end and NaN reads as the default, so no
+    // automation value or chunk word can drive the algorithm beyond its range.
     float transformFromZOVval(int32_t i, float v) const;
+    // A plain value from a host, a file or typed text: held within min..max, NaN the default.
+    float heldParamValue(int32_t i, float x) const;
 
     int32_t getCount() const { return count; }
     int32_t getModifiedCount() const { return modifiedCount.load(std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 // The second-order section and the memory pool.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,31 @@ TEST(Iir2nd, ImpulseDecaysToExactlyZero)
     EXPECT_EQ(filter.outputHistory(0)[1], 0.0);
     for (float v : block)
         EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Iir2nd, NonFiniteStateStartsAgainFromSilence)
+{
+    const double b[3] = {0.5, 0.25, 0.0}, a[2] = {-0.5, 0.0};
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        for (bool bypassed : {false, true}) {
+            Iir2nd filter(1, bypassed ? nullptr : b, bypassed ? nullptr : a);
+            std::vector<float> block = {0.5f, bad};
+            float* io[1] = {block.data()};
+            filter.ProcessSamples(io, io, 2);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(filter.inputHistory(0)[k], 0.0) << bad << " bypassed " << bypassed;
+            EXPECT_EQ(filter.outputHistory(0)[0], 0.0);
+            EXPECT_EQ(filter.outputHistory(0)[1], 0.0);
+            // The next block is what a new section makes of it.
+            filter.SetCoeffA(a);
+            filter.SetCoeffB(b);
+            std::vector<float> next = {1.0f, 0.0f};
+            float* io2[1] = {next.data()};
+            filter.ProcessSamples(io2, io2, 2);
+            EXPECT_FLOAT_EQ(next[0], 0.5f);
+            EXPECT_FLOAT_EQ(next[1], 0.25f + 0.25f);
+        }
+    }
 }
 
 TEST(MemoryPool, SizesAlignmentAndOverflow)

@@ -1,6 +1,7 @@
 // The parameter table: declaration, the normalised mapping, the modified marks and arrays.
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "effects/framework/tests/TestSupport.h"
@@ -41,6 +42,34 @@ TEST(ParameterTable, MappingFromNormalised)
     COpcodesBasis grid(1);
     grid.initParam(0, 0.0f, -15.0f, 15.0f, 0.1f, "dB", "gain");
     EXPECT_NEAR(grid.transformFromZOVval(0, 0.51f), 0.3f, 1e-5f);
+}
+
+TEST(ParameterTable, HostAndPlainValuesAreHeldInRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    COpcodesBasis table(2);
+    table.initParam(0, 50.0f, 0.0f, 100.0f, 1.0f, "%", "stepped");
+    table.initParam(1, 500.0f, 0.001f, 9999.0f, 0.0f, "ms", "continuous");
+    const struct {
+        int index;
+        float v, expected;
+    } host[] = {
+        {0, 1.0f, 100.0f},     {0, 1.0001f, 100.0f}, {0, 1.5f, 100.0f}, {0, inf, 100.0f},
+        {0, 0.0f, 0.0f},       {0, -0.0001f, 0.0f},  {0, -inf, 0.0f},   {0, nan, 50.0f},
+        {1, 1.01f, 9999.0f},   {1, -3.0f, 0.001f},   {1, nan, 500.0f},
+    };
+    for (const auto& c : host)
+        EXPECT_FLOAT_EQ(table.transformFromZOVval(c.index, c.v), c.expected) << c.index << " " << c.v;
+    const struct {
+        int index;
+        float x, expected;
+    } plain[] = {
+        {0, 100.0f, 100.0f}, {0, 100.01f, 100.0f}, {0, -0.01f, 0.0f}, {0, nan, 50.0f}, {0, -inf, 0.0f},
+        {1, 0.001f, 0.001f}, {1, 0.0f, 0.001f},    {1, 1e9f, 9999.0f}, {1, nan, 500.0f},
+    };
+    for (const auto& c : plain)
+        EXPECT_FLOAT_EQ(table.heldParamValue(c.index, c.x), c.expected) << c.index << " " << c.x;
 }
 
 TEST(ParameterTable, ReadsThroughGetClearTheMark)

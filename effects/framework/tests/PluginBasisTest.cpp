@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,38 @@ TEST(PluginBasis, ShippedBankIsLoadedThroughSetChunk)
     }
 }
 
+TEST(PluginBasis, ChunkWordsAndHostValuesAreHeldInRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Each word of a program chunk as a host or a file could hold it, and what the table takes.
+    const struct {
+        float gain, mix, smooth;        // host, host, plain
+        float wantGain, wantMix, wantSmooth;
+    } cases[] = {
+        {1.0f, 1.0f, 100.0f, 12.0f, 100.0f, 100.0f},        // at the top
+        {1.5f, 40.0f, 100.5f, 12.0f, 100.0f, 100.0f},       // above it
+        {0.0f, 0.0f, 0.0f, -24.0f, 0.0f, 0.0f},             // at the bottom
+        {-0.5f, -1e30f, -1.0f, -24.0f, 0.0f, 0.0f},         // below it
+        {nan, nan, nan, 0.0f, 100.0f, 10.0f},               // NaN: the defaults
+    };
+    for (const auto& c : cases) {
+        InProcess p;
+        ASSERT_NE(p.effect, nullptr);
+        std::vector<uint8_t> preset(size_t(kChunk), 0);
+        lumetra::storeBE32(preset.data() + 0, std::bit_cast<uint32_t>(c.gain));
+        lumetra::storeBE32(preset.data() + 8, std::bit_cast<uint32_t>(c.mix));
+        lumetra::storeBE32(preset.data() + 12, std::bit_cast<uint32_t>(c.smooth));
+        p.host.dispatch(effSetChunk, 1, kChunk, preset.data());
+        COpcodesBasis* table = p.effect->getOpcodes();
+        EXPECT_FLOAT_EQ(table->showParamValue(kGain), c.wantGain) << c.gain;
+        EXPECT_FLOAT_EQ(table->showParamValue(kMix), c.wantMix) << c.mix;
+        EXPECT_FLOAT_EQ(table->showParamValue(kSmooth), c.wantSmooth) << c.smooth;
+        // Automation takes the same path.
+        p.host.setParameter(kMix, c.mix);
+        EXPECT_FLOAT_EQ(table->showParamValue(kMix), c.wantMix) << c.mix;
+    }
+}
+
 TEST(PluginBasis, String2Parameter)
 {
     InProcess p;
@@ -175,6 +208,10 @@ TEST(PluginBasis, String2Parameter)
     std::strcpy(text, "loud");
     EXPECT_EQ(p.host.dispatch(effString2Parameter, kMix, 0, text), 0);
     EXPECT_FLOAT_EQ(table->showParamValue(kMix), 100.0f);
+    // A typed "nan" is the default.
+    std::strcpy(text, "nan");
+    p.host.dispatch(effString2Parameter, kGain, 0, text);
+    EXPECT_EQ(table->showParamValue(kGain), 0.0f);
 }
 
 TEST(PluginBasis, ParameterTextsAndQuantisedEcho)

@@ -96,4 +96,24 @@ TEST(EqDesign, ToneStackBandsAtTheirGain) {
     EXPECT_NEAR(highShelf(2500, 12).dB(50), 0, 0.05);
 }
 
+TEST(EqDesign, PeakIsAtItsGainAtTheCentreAndAtNineteenTwentiethsOfItAtTheBandEdges) {
+    // The band edges are where the boost is k = 0.95 G, 20 log10(0.95) = -0.4455 dB from the
+    // gain (a cut mirrors it). The lower edge is f / sqrt(1 + 1/W); the upper one mirrors it
+    // about the centre on the prewarped axis, tan(pi f1 T) tan(pi f2 T) = tan(pi f T)^2.
+    const struct { double f, g, w, centre, edge; } rows[] = {
+        {1000, 6, 1.0, 6.0, 5.5545},      {700, 12, 2.0, 12.0, 11.5545},   {2500, -9, 0.5, -9.0, -8.5545},
+        {300, 3, 1.0, 3.0, 2.5545},       {1200, 10, 5.33, 10.0, 9.5545},  {1069, -8.6, 4.33, -8.6, -8.1545},
+    };
+    const double pi = std::numbers::pi;
+    for (const auto& r : rows) {
+        const Section s = peak(r.f, r.g, r.w);
+        const double lower = r.f / std::sqrt(1 + 1 / r.w);
+        const double centre = std::tan(pi * r.f * kPeriod);
+        const double upper = std::atan(centre * centre / std::tan(pi * lower * kPeriod)) / (pi * kPeriod);
+        EXPECT_NEAR(s.dB(r.f), r.centre, 0.002) << r.f << " " << r.g;
+        EXPECT_NEAR(s.dB(lower), r.edge, 0.002) << r.f << " " << r.g;
+        EXPECT_NEAR(s.dB(upper), r.edge, 0.002) << r.f << " " << r.g;
+    }
+}
+
 }  // namespace

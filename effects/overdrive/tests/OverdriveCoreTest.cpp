@@ -172,4 +172,36 @@ TEST(Overdrive_Qmt, DriveAndGainsFromTheirUnits) {
     }
 }
 
+TEST(Overdrive_Qmt, EveryStyleRoutesItsStagesAsTheReference) {
+    const int n = 8192;
+    std::vector<float> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = float(0.4 * std::sin(2 * M_PI * 110 * i / 44100) + 0.2 * std::sin(2 * M_PI * 1900 * i / 44100));
+    const float d = float(std::pow(10.0, 0.05 * 0.18 * 55));
+    for (int style = 0; style < 6; ++style) {
+        Overdrive_Qmt core(1, 1, 44100, 512);
+        core.SetBass(5);
+        core.SetMid(-4);
+        core.SetHi(6);
+        core.SetDrive(55);
+        core.SetStyle(float(style));
+        overdrivetest::StyleReference ref(style, 5, -4, 6);
+        for (auto& c : ref.clips) c.drive.setValue(d);
+        std::vector<float> out(n);
+        for (int i = 0; i < n; i += 512) {
+            float* in[1] = {x.data() + i};
+            float* o[1] = {out.data() + i};
+            core.ProcessSamples(in, o, 512, 0);
+        }
+        double worst = 0, level = 0;
+        for (int i = 0; i < n; ++i) {
+            const double y = ref.run(x[i]);
+            worst = std::max(worst, std::fabs(y - out[i]));
+            level = std::max(level, std::fabs(y));
+        }
+        EXPECT_LT(worst, 1e-5) << "style " << style;
+        EXPECT_GT(level, 0.05) << "style " << style;
+    }
+}
+
 }  // namespace

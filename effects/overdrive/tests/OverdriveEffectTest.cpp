@@ -54,6 +54,11 @@ const effecttest::BankRow<8> kBank[] = {
     {"Thrash", {0.7f, 0.6f, 0.7f, 0.95f, 0.5f, 0.5f, 0, 0.6f}},
 };
 
+// Values outside the range from a chunk or from automation (Output 4 once gave a peak near 150,000 and Bass 40 or NaN made every sample NaN).
+TEST(OverdriveEffect, ValuesOutsideTheRangeAreHeldAndTheOutputStaysBounded) {
+    effecttest::expectHeldValuesGiveTheirOutput<OverdrivePlugIn>(4096, 64.0f);
+}
+
 TEST(OverdriveEffect, ShippedBankHoldsTheTable) {
     effecttest::expectBank(kBank, 1537);
     Started fx;

@@ -294,9 +294,15 @@ TEST(PhaserEditor, OpensClosesAndReopens) {
 TEST(PhaserEditor, EffectGoesWithItsEditorOpen) {
     Phaser p;
     p.fx->host.setParameter(kSwitch, 1.0f);   // the rate field is out of the frame
+    ASSERT_FALSE(p.shown(p.c().rateField));
+    ASSERT_TRUE(p.shown(p.c().noteMenu));
+    // The effect works while its editor is open.
+    effecttest::StereoBuffer in = effecttest::testSignal(2048), out(2048);
+    p.fx->run(in, out, false);
+    EXPECT_GT(effecttest::peakOf(out), 0.05f);
+    EXPECT_LT(effecttest::peakOf(out), 4.0f);
     p.fx->host.close();
     p.fx.reset();
-    SUCCEED();
 }
 
 }  // namespace

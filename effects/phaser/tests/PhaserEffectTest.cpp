@@ -46,6 +46,11 @@ const effecttest::BankRow<9> kBank[] = {
     {"Slow Cycle", {0.85f, 0.5f, 1, 0, 0.705882f, 1, 1, 0.8f, 60}},
 };
 
+// Values outside the range from a chunk or from automation (Output 50 once gave a peak of 58).
+TEST(PhaserEffect, ValuesOutsideTheRangeAreHeldAndTheOutputStaysBounded) {
+    effecttest::expectHeldValuesGiveTheirOutput<SorvaneDelayPlugIn>(4096, 64.0f);
+}
+
 TEST(PhaserEffect, ShippedBankHoldsTheTable) {
     effecttest::expectBank(kBank, 1601);
     Started fx;
@@ -284,12 +289,26 @@ TEST(PhaserEffect, BeforeTheAlgorithmExistsReplacingWritesSilence) {
 }
 
 TEST(PhaserEffect, OneOutputGetsTheLeftHalfOfTheSide) {
-    WideSpacePhaseAlgo algo(2, 44100, 1, 256);
-    std::vector<float> l(256, 0.5f), r(256, -0.5f), out(256, 0.0f);
-    float* in[2] = {l.data(), r.data()};
-    float* o[1] = {out.data()};
-    for (int k = 0; k < 10; ++k) algo.ProcessSamples(in, o, 256, 0);
-    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+    // A single output is exactly the left channel two outputs get, side signal included.
+    WideSpacePhaseAlgo mono(2, 44100, 1, 256), stereo(2, 44100, 2, 256);
+    SorvaneDelayOpcodes monoTable, stereoTable;  // the defaults: half wet, full output
+    mono.SetParameter(&monoTable);
+    stereo.SetParameter(&stereoTable);
+    StereoBuffer in = effecttest::testSignal(2560), two(2560);
+    std::vector<float> one(2560, 0.0f);
+    double side = 0.0;
+    for (int k = 0; k < 10; ++k) {
+        float* i[2] = {in.left.data() + 256 * k, in.right.data() + 256 * k};
+        float* o1[1] = {one.data() + 256 * k};
+        float* o2[2] = {two.left.data() + 256 * k, two.right.data() + 256 * k};
+        mono.ProcessSamples(i, o1, 256, 0);
+        stereo.ProcessSamples(i, o2, 256, 0);
+    }
+    for (int i = 0; i < 2560; ++i) {
+        ASSERT_EQ(one[i], two.left[i]) << i;
+        side = std::max(side, std::fabs(double(two.left[i]) - two.right[i]));
+    }
+    EXPECT_GT(side, 0.01);  // the right half is something else
 }
 
 TEST(PhaserEffect, ProcessingAllocatesNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -139,6 +140,48 @@ TEST(Phaser_Qmt, MonoToStereoFeedsBothChannelsFromOneInput) {
     double side = 0;
     for (int i = 1024; i < 2048; ++i) side = std::max(side, std::fabs(double(out.l[i]) - out.r[i]));
     EXPECT_GT(side, 1e-3);
+}
+
+// The mono-to-stereo loops are coupled: left is fed c vL + vR, right vL - c vR. Copies of the
+// cores run with each candidate c against the engine's wet output tell which c it uses.
+TEST(Phaser_Qmt, MonoToStereoCouplesTheLoopsByOneFifth) {
+    const int n = 4096, settled = 1024;
+    Phaser_Qmt engine(1, 44100, 2, 512);
+    engine.SetOutputGain(1.0f);
+    engine.SetMix(1.0f);          // wet only once the ramps are done
+    engine.SetFeedback(1.0f);     // loop gain 0.75
+    engine.SetStereoBasis(0.5f);  // width 1
+    const PhaserCore start = engine.leftCore();  // both cores start alike
+    std::vector<float> x(n);
+    for (int i = 0; i < n; ++i) x[i] = float(0.6 * std::sin(0.07 * i) + 0.3 * std::sin(0.9 * i));
+    Stereo out(n);
+    for (int i = 0; i < n; i += 512) {
+        float* in[1] = {x.data() + i};
+        float* o[2] = {out.l.data() + i, out.r.data() + i};
+        engine.ProcessSamples(in, o, 512, 0);
+    }
+    auto gate = [](float v) { return std::fabs(v) < Phaser_Qmt::kLoopGate ? 0.0f : v; };
+    auto mismatch = [&](float c) {
+        PhaserCore left = start, right = start;
+        float memoryL = 0.0f, memoryR = 0.0f;
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const float xi = x[i] + Phaser_Qmt::EPSILON;
+            const float vL = Phaser_ProcessSample(left, gate(memoryL));
+            const float vR = Phaser_ProcessSample(right, gate(memoryR));
+            memoryL = gate(engine.feedback() * (c * vL + vR) + xi);
+            memoryR = gate(engine.feedback() * (vL - c * vR) + xi);
+            if (i >= settled) worst = std::max({worst, std::fabs(double(vL) - out.l[i]), std::fabs(double(vR) - out.r[i])});
+        }
+        return worst;
+    };
+    const float candidates[] = {0.0f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.5f};
+    for (float c : candidates) {
+        if (c == 0.2f)
+            EXPECT_LT(mismatch(c), 1e-5) << c;
+        else
+            EXPECT_GT(mismatch(c), 1e-3) << c;
+    }
 }
 
 }  // namespace

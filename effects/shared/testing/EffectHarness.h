@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -173,6 +174,65 @@ inline void storeBEFloat(uint8_t* p, float f) {
     p[1] = uint8_t(w >> 16);
     p[2] = uint8_t(w >> 8);
     p[3] = uint8_t(w);
+}
+
+// The largest magnitude in a stereo buffer; infinity when any sample is not finite.
+inline float peakOf(const StereoBuffer& b) {
+    float peak = 0.0f;
+    for (int i = 0; i < b.frames(); ++i)
+        for (float v : {b.left[i], b.right[i]}) {
+            if (!std::isfinite(v)) return INFINITY;
+            peak = std::max(peak, std::fabs(v));
+        }
+    return peak;
+}
+
+// What a fresh effect puts out for `frames` of a full-scale test signal after value `word` of
+// parameter `index` reached it, through the current program's chunk or through setParameter.
+template <class PlugIn>
+StereoBuffer outputAfterValue(int32_t index, float word, bool throughChunk, int frames) {
+    StartedEffect<PlugIn> fx;
+    if (throughChunk) {
+        void* data = nullptr;
+        const intptr_t size = fx.host.dispatch(effGetChunk, 1, 0, &data);
+        std::vector<uint8_t> program(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        storeBEFloat(program.data() + 4 * index, word);
+        fx.host.dispatch(effSetChunk, 1, intptr_t(program.size()), program.data());
+    } else {
+        fx.host.setParameter(index, word);
+    }
+    StereoBuffer in = testSignal(frames, 1.0), out(frames);
+    fx.run(in, out, false);
+    return out;
+}
+
+// Every value a host or a file may hand over outside a parameter's range is held at the
+// nearer end, and NaN is the default: the output is what the held value gives, and bounded.
+template <class PlugIn>
+void expectHeldValuesGiveTheirOutput(int frames, float bound) {
+    StartedEffect<PlugIn> probe;
+    COpcodesBasis* table = probe.table();
+    const int32_t params = probe.host.effect()->numParams;
+    const int32_t stored = table->getCount();
+    for (int32_t i = 0; i < stored; ++i) {
+        const bool host = i < params;
+        const float top = host ? 1.0f : table->getParamMax(i), bottom = host ? 0.0f : table->getParamMin(i);
+        const float fallback = host ? table->transformToZOVval(i, table->getParamDefault(i)) : table->getParamDefault(i);
+        const struct { float word, held; } cases[] = {
+            {top * 1.5f + 0.5f, top}, {40.0f * (top + 1.0f), top}, {INFINITY, top},
+            {bottom - 0.5f - std::fabs(bottom), bottom}, {-INFINITY, bottom}, {NAN, fallback},
+        };
+        for (bool throughChunk : {true, false}) {
+            if (!host && !throughChunk) continue;  // stored values reach the effect in chunks
+            for (const auto& c : cases) {
+                const StereoBuffer bad = outputAfterValue<PlugIn>(i, c.word, throughChunk, frames);
+                const StereoBuffer held = outputAfterValue<PlugIn>(i, c.held, throughChunk, frames);
+                EXPECT_LE(peakOf(bad), bound) << "parameter " << i << " value " << c.word << " chunk " << throughChunk;
+                EXPECT_TRUE(bad.left == held.left && bad.right == held.right)
+                    << "parameter " << i << " value " << c.word << " chunk " << throughChunk;
+            }
+        }
+    }
 }
 
 // One program of a shipped bank as its table gives it.

@@ -325,10 +325,16 @@ TEST(TwindelayEditor, OpensClosesAndReopens) {
 
 TEST(TwindelayEditor, EffectGoesWithItsEditorOpen) {
     Twin p;
-    p.fx->host.setParameter(kSwitch2, 1.0f);
+    p.fx->host.setParameter(kSwitch2, 1.0f);   // the second time field is out of the frame
+    ASSERT_FALSE(p.shown(p.c().time2Field));
+    ASSERT_TRUE(p.shown(p.c().menu2));
+    // The effect works while its editor is open.
+    effecttest::StereoBuffer in = effecttest::testSignal(2048), out(2048);
+    p.fx->run(in, out, false);
+    EXPECT_GT(effecttest::peakOf(out), 0.05f);
+    EXPECT_LT(effecttest::peakOf(out), 4.0f);
     p.fx->host.close();
     p.fx.reset();
-    SUCCEED();
 }
 
 }  // namespace

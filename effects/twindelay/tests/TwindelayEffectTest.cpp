@@ -46,6 +46,11 @@ const effecttest::BankRow<14> kBank[] = {
     {"Straight On", {0.8f, 0.335f, 0.665f, 0.5f, 0, 0, 0.040004f, 0.120012f, 0.294118f, 0.294118f, 0, 0.222222f, 0.5f, 0.375f}},
 };
 
+// Values outside the range from a chunk or from automation (Feedback 1.5 once grew every echo by half again).
+TEST(TwindelayEffect, ValuesOutsideTheRangeAreHeldAndTheOutputStaysBounded) {
+    effecttest::expectHeldValuesGiveTheirOutput<SorvaneDelayPlugIn>(4096, 64.0f);
+}
+
 TEST(TwindelayEffect, ShippedBankHoldsTheTable) {
     effecttest::expectBank(kBank, 1921);
     Started fx;

@@ -1,0 +1,34 @@
+#include "framework/FrameworkRegistration.h"
+
+#include "foundation/settings/SettingsRegistration.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GCombinedActionProcessor.h"
+#include "framework/GDocument.h"
+#include "framework/GFilteredActionProcessor.h"
+#include "framework/GModel.h"
+#include "framework/GSelection.h"
+#include "framework/UValueProxy.h"
+#include "ui/controls/ControlsRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& frameworkRegistrationTable()
+{
+    static RegistrationTable table("framework", {&settingsRegistrationTable(), &controlsRegistrationTable()},
+                                   {
+                                       &registerActionClasses,
+                                       &registerActionProcessorClasses,
+                                       &registerFilteredProcessorClass,
+                                       &registerCombinedProcessorClass,
+                                       &registerModelClasses,
+                                       &registerDocumentClasses,
+                                       &registerSelectionClasses,
+                                       &registerValueProxyClass,
+                                   });
+    return table;
+}
+
+void registerFramework() { frameworkRegistrationTable().run(); }
+
+} // namespace lumetra
