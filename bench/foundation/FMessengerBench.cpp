@@ -6,6 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr int kMessages = 1000000;
@@ -35,10 +38,37 @@ void BM_PostAndDispatchMillion(benchmark::State& state)
             messenger.dispatch();
         }
     }
-    benchmark::DoNotOptimize(receiver.sum);
+    if (receiver.sum != long(state.iterations()) * kMessages * 1002)
+        state.SkipWithError("not every message was delivered");
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 BENCHMARK(BM_PostAndDispatchMillion)->Arg(1)->Arg(1000)->Arg(kMessages)->Unit(benchmark::kMillisecond);
+
+// The million posted by `posters` threads at once, sharing the posting lock, then
+// delivered on this thread.
+void BM_PostMillionFromThreads(benchmark::State& state)
+{
+    const int posters = int(state.range(0));
+    lumetra::FMessenger messenger;
+    messenger.setReceiverChecks(false);
+    Receiver receiver;
+    for (auto _ : state) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < posters; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kMessages / posters; ++i)
+                    messenger.post(&receiver, new lumetra::FMessage(uint32_t(1002)));
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        messenger.dispatch();
+    }
+    if (receiver.sum != long(state.iterations()) * (kMessages / posters) * posters * 1002)
+        state.SkipWithError("not every message was delivered");
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_PostMillionFromThreads)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // Resource archives: opening an archive of 2000 files and 20 MB (header, trailer and
 // directory read into the tree; the target is under 20 ms), and writing a compressed
-// archive from a folder against the host's `tar -czf` of the same folder (the target is
-// within twice the shell's time).
+// archive from a folder against `zip -4` (per-file deflate) and `tar | gzip -4` of the same
+// folder as whole processes (the target is within twice the shell's time). Wall times.
 
 #include "persistence/PersistenceRegistration.h"
 #include "persistence/archives/FResourceArchive.h"
@@ -102,21 +102,38 @@ void BM_CreateCompressedArchiveFromFolder(benchmark::State& state)
     }
     state.counters["bytes"] = double(std::filesystem::file_size(f.root + "/compressed.brf"));
 }
-BENCHMARK(BM_CreateCompressedArchiveFromFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateCompressedArchiveFromFolder)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_TarCzfOfTheSameFolder(benchmark::State& state)
+// The peers on the same folder: zip deflates every file on its own, as the archive does;
+// tar through gzip deflates the whole stream. Both run as whole processes.
+void runPeer(benchmark::State& state, const std::string& command, const std::string& output)
 {
-    ArchiveFixture& f = fixture();
-    const std::string command = "tar -czf '" + f.root + "/same.tar.gz' -C '" + f.folder + "' .";
+    std::error_code ignored;
     for (auto _ : state) {
+        std::filesystem::remove(output, ignored); // zip would otherwise add to it
         if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("tar failed");
+            state.SkipWithError(("failed: " + command).c_str());
             return;
         }
     }
-    state.counters["bytes"] = double(std::filesystem::file_size(f.root + "/same.tar.gz"));
+    state.counters["bytes"] = double(std::filesystem::file_size(output, ignored));
 }
-BENCHMARK(BM_TarCzfOfTheSameFolder)->Unit(benchmark::kMillisecond);
+
+void BM_Zip4OfTheSameFolder(benchmark::State& state)
+{
+    ArchiveFixture& f = fixture();
+    const std::string output = f.root + "/same.zip";
+    runPeer(state, "cd '" + f.folder + "' && zip -q -4 -r '" + output + "' .", output);
+}
+BENCHMARK(BM_Zip4OfTheSameFolder)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TarGzip4OfTheSameFolder(benchmark::State& state)
+{
+    ArchiveFixture& f = fixture();
+    const std::string output = f.root + "/same.tar.gz";
+    runPeer(state, "tar -cf - -C '" + f.folder + "' . | gzip -4 > '" + output + "'", output);
+}
+BENCHMARK(BM_TarGzip4OfTheSameFolder)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

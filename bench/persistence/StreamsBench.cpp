@@ -1,5 +1,8 @@
 // Stream costs: typed values through a memory stream, a buffered stream reading a large
-// file against cat, and compression against gzip at the same level.
+// file against cat, and compression against zlib's deflate in process and gzip as a whole
+// process, all at level 4 on the same bytes. The generated data
+// (about 270 MB) goes below $TMPDIR (or /tmp) in lumetra-streams-bench, is made once and
+// reused by later runs; --remove_data removes it after the run.
 #include "persistence/PersistenceRegistration.h"
 #include "persistence/streams/FBufferedStream.h"
 #include "persistence/streams/FCompressionStream.h"
@@ -7,6 +10,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,13 +26,24 @@ namespace {
 
 constexpr int kValues = 10'000'000;
 
+std::string dataFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/lumetra-streams-bench";
+}
+
 std::string dataFile(const char* name, int64_t bytes, bool compressible)
 {
-    const std::string path = std::string(LUMETRA_BENCH_DATA_DIR) + "/" + name;
     std::error_code e;
+    std::filesystem::create_directories(dataFolder(), e);
+    const std::string path = dataFolder() + "/" + name;
     if (std::filesystem::exists(path, e) && int64_t(std::filesystem::file_size(path, e)) == bytes)
         return path;
     std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
     std::vector<uint8_t> block(1 << 20);
     std::mt19937 random(1);
     for (int64_t done = 0; done < bytes; done += int64_t(block.size())) {
@@ -144,14 +159,45 @@ void BM_Compress50MB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(got));
 }
 
+// The peer in the same process: zlib's deflate at level 4 on the same bytes, its output
+// counted and dropped as the counter stream does.
+void BM_ZlibDeflate4_50MB(benchmark::State& state)
+{
+    const std::string path = dataFile("compress-50mb.bin", kCompressFile, true);
+    std::vector<uint8_t> data(static_cast<size_t>(kCompressFile));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    const size_t got = std::fread(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    std::vector<uint8_t> out(1 << 16);
+    int64_t packed = 0;
+    for (auto _ : state) {
+        z_stream z{};
+        if (deflateInit(&z, 4) != Z_OK) {
+            state.SkipWithError("deflateInit failed");
+            return;
+        }
+        z.next_in = data.data();
+        z.avail_in = uInt(got);
+        packed = 0;
+        int result = Z_OK;
+        while (result != Z_STREAM_END) {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            result = deflate(&z, Z_FINISH);
+            packed += int64_t(out.size() - z.avail_out);
+        }
+        deflateEnd(&z);
+    }
+    state.counters["ratio"] = double(packed) / double(got);
+    state.SetBytesProcessed(state.iterations() * int64_t(got));
+}
+
+// The whole-process form: gzip reading the file, its output dropped.
 void BM_Gzip4_50MB(benchmark::State& state)
 {
     const std::string path = dataFile("compress-50mb.bin", kCompressFile, true);
-    const std::string packed = path + ".gz";
     for (auto _ : state)
-        state.SetIterationTime(secondsOf("gzip -4 -c '" + path + "' > '" + packed + "'"));
-    std::error_code e;
-    state.counters["ratio"] = double(std::filesystem::file_size(packed, e)) / double(kCompressFile);
+        state.SetIterationTime(secondsOf("gzip -4 -c '" + path + "' > /dev/null"));
     state.SetBytesProcessed(state.iterations() * kCompressFile);
 }
 
@@ -162,12 +208,34 @@ BENCHMARK(BM_ReadInt32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BufferedRead200MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cat200MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress50MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflate4_50MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gzip4_50MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    bool removeData = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--remove_data")
+            removeData = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    // The folder's path goes into shell commands between single quotes.
+    if (dataFolder().find('\'') != std::string::npos) {
+        std::fprintf(stderr, "TMPDIR must not contain a single quote\n");
+        return 1;
+    }
     registerPersistence();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (removeData) {
+        std::error_code e;
+        std::filesystem::remove_all(dataFolder(), e);
+    }
     return 0;
 }

@@ -1,6 +1,6 @@
 // Reading a 5 MB XML object file (a preset pool's worth of objects with numbers, texts,
-// value lists and byte blocks) from memory; the floor is 20 MB/s. When xmllint is on the
-// machine, its --noout pass over the same file is measured beside it for comparison.
+// value lists and byte blocks) from memory; the floor is 20 MB/s. Beside it, streaming peers
+// on the same bytes: expat in this process, and xmllint --stream as a whole process.
 
 #include "persistence/PersistenceRegistration.h"
 #include "persistence/attributes/FAttributes.h"
@@ -10,6 +10,7 @@
 #include "foundation/object/FClass.h"
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,26 @@ public:
         tree.setBinary("chunk", chunk, 64, true);
         return true;
     }
+    // Reads back what saveAttributes wrote, so that every preset of a file is made.
+    bool loadAttributes(FAttributes& tree) override
+    {
+        if (!tree.getInt64("program", index))
+            return false;
+        double gain = 0, pan = 0;
+        CmStr name, author;
+        uint8_t chunk[64];
+        int64_t note = 0;
+        int notes = 0;
+        while (tree.getNextInt("notes", note))
+            ++notes;
+        return tree.getDouble("gain", gain) && tree.getDouble("pan", pan)
+            && tree.getString("name", name) && tree.getString("author", author)
+            && tree.getBinary("chunk", chunk, 64) && notes == 8;
+    }
     int64_t index = 0;
 };
+
+int64_t gPresetsWritten = 0;
 
 std::string makeDocument(size_t targetSize)
 {
@@ -69,8 +88,10 @@ std::string makeDocument(size_t targetSize)
         for (Preset* preset : presets)
             preset->release();
         document.assign(reinterpret_cast<const char*>(stream.getBuffer()), size_t(stream.getSize()));
-        if (document.size() >= targetSize)
+        if (document.size() >= targetSize) {
+            gPresetsWritten = count;
             return document;
+        }
     }
 }
 
@@ -83,21 +104,22 @@ const std::string& document()
 void BM_ReadXmlObjectFile(benchmark::State& state)
 {
     const std::string& text = document();
-    int64_t members = 0;
+    bool members = false;
+    bool parsed = false;
     for (auto _ : state) {
         auto* stream = new FMemoryStream(const_cast<char*>(text.data()), int64_t(text.size()));
         {
             FXmlArchive archive(stream, false);
             auto* tree = new FAttributes();
-            bool done = archive.parseElement("Presets", *tree);
-            benchmark::DoNotOptimize(done);
+            parsed = archive.parseElement("Presets", *tree);
             members = tree->contains("presets");
             tree->release();
         }
         stream->release();
     }
     state.counters["MB"] = double(text.size()) / (1 << 20);
-    benchmark::DoNotOptimize(members);
+    if (!parsed || !members)
+        state.SkipWithError("the file was not read");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadXmlObjectFile)->Unit(benchmark::kMillisecond);
@@ -106,23 +128,59 @@ BENCHMARK(BM_ReadXmlObjectFile)->Unit(benchmark::kMillisecond);
 void BM_ReadAndResolveXmlObjectFile(benchmark::State& state)
 {
     const std::string& text = document();
+    int64_t made = 0;
     for (auto _ : state) {
         auto* stream = new FMemoryStream(const_cast<char*>(text.data()), int64_t(text.size()));
         {
             FXmlArchive archive(stream, false);
             auto* tree = new FAttributes();
             archive.parseElement("Presets", *tree);
-            while (CmObject* preset = tree->getNextObject("presets"))
+            made = 0;
+            while (CmObject* preset = tree->getNextObject("presets")) {
+                ++made;
                 preset->release();
+            }
             tree->release();
         }
         stream->release();
     }
+    state.counters["objects"] = double(made);
+    if (made != gPresetsWritten)
+        state.SkipWithError("not every object of the file was made");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadAndResolveXmlObjectFile)->Unit(benchmark::kMillisecond);
 
-void BM_XmllintNoout(benchmark::State& state)
+// The streaming peer in the same process: expat over the same bytes, counting elements.
+void BM_ExpatParse(benchmark::State& state)
+{
+    const std::string& text = document();
+    int64_t elements = 0;
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        elements = 0;
+        XML_SetUserData(parser, &elements);
+        XML_SetElementHandler(
+            parser,
+            [](void* data, const XML_Char*, const XML_Char**) { ++*static_cast<int64_t*>(data); },
+            nullptr);
+        const bool parsed = XML_Parse(parser, text.data(), int(text.size()), 1) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        if (!parsed) {
+            state.SkipWithError("expat rejected the file");
+            return;
+        }
+    }
+    state.counters["elements"] = double(elements);
+    if (elements <= gPresetsWritten)
+        state.SkipWithError("expat saw fewer elements than presets");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
+
+// The whole-process streaming peer: xmllint --stream reads the file without building a
+// tree.
+void BM_XmllintStream(benchmark::State& state)
 {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
         state.SkipWithError("xmllint is not installed");
@@ -134,13 +192,17 @@ void BM_XmllintNoout(benchmark::State& state)
         std::fwrite(text.data(), 1, text.size(), file);
         std::fclose(file);
     }
-    const std::string command = "xmllint --noout '" + path + "'";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.c_str()));
+    const std::string command = "xmllint --stream --noout '" + path + "'";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("xmllint failed");
+            break;
+        }
+    }
     std::remove(path.c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_XmllintNoout)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -3,58 +3,233 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace lumetra {
 
 namespace {
+
 // A free block holds the link to the next one in its first word, so no block is
 // smaller than that word.
 size_t heapSize(uint32_t blockSize) { return std::max<size_t>(blockSize, sizeof(void*)); }
+
+// Every pool has a cache for each of this many threads at once; a thread beyond them uses
+// the shared list alone.
+constexpr int kCaches = 64;
+constexpr int32_t kLargestBatch = 32;
+
+// Each live thread holds one cache number, the same in every pool, so that its cache is its
+// own without a lock. A number goes back when its thread ends; the registry's lock orders
+// the ending thread's last use before the next holder's first.
+class CacheNumbers {
+public:
+    static CacheNumbers& instance()
+    {
+        static CacheNumbers* numbers = new CacheNumbers; // lives past every thread's end
+        return *numbers;
+    }
+    int claim()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (int number = 0; number < kCaches; ++number) {
+            if (!used_[number]) {
+                used_[number] = true;
+                return number;
+            }
+        }
+        return kCaches;
+    }
+    void giveBack(int number)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        used_[number] = false;
+    }
+
+private:
+    std::mutex mutex_;
+    bool used_[kCaches] = {};
+};
+
+struct CacheNumberHolder {
+    int number = -1;
+    ~CacheNumberHolder()
+    {
+        if (number >= 0 && number < kCaches)
+            CacheNumbers::instance().giveBack(number);
+    }
+};
+
+thread_local int tCacheNumber = -1;
+thread_local CacheNumberHolder tCacheNumberHolder;
+
+int cacheNumber()
+{
+    if (tCacheNumber < 0) {
+        tCacheNumber = CacheNumbers::instance().claim();
+        tCacheNumberHolder.number = tCacheNumber;
+    }
+    return tCacheNumber;
+}
+
 } // namespace
 
+struct alignas(64) FBlockPool::Cache {
+    FreeBlock* list = nullptr;
+    int32_t count = 0;
+    // Blocks this cache may keep: its own count plus credits not yet used.
+    int32_t credits = 0;
+    // The count, for getFreeCount from other threads.
+    std::atomic<int32_t> shown{0};
+};
+
 FBlockPool::FBlockPool(int32_t maximumKept, uint32_t blockSize)
-    : maximumKept_(maximumKept), blockSize_(blockSize)
+    : maximumKept_(maximumKept),
+      blockSize_(blockSize),
+      batch_(std::clamp<int32_t>(maximumKept / 16, 1, kLargestBatch)),
+      credits_(std::max<int32_t>(maximumKept, 0)),
+      caches_(new Cache[kCaches])
 {
 }
 
 FBlockPool::~FBlockPool()
 {
-    FreeBlock* block = freeList_.load(std::memory_order_relaxed);
-    while (block) {
-        FreeBlock* next = block->next;
-        ::operator delete(block);
-        block = next;
-    }
+    auto drop = [](FreeBlock* block) {
+        while (block) {
+            FreeBlock* next = block->next;
+            ::operator delete(block);
+            block = next;
+        }
+    };
+    for (int number = 0; number < kCaches; ++number)
+        drop(caches_[number].list);
+    drop(sharedList_);
+    delete[] caches_;
 }
 
 void* FBlockPool::allocate()
 {
-    if (freeList_.load(std::memory_order_relaxed)) {
+    int number = cacheNumber();
+    if (number < kCaches) {
+        Cache& cache = caches_[number];
+        if (FreeBlock* block = cache.list) {
+            cache.list = block->next;
+            cache.shown.store(--cache.count, std::memory_order_relaxed);
+            return block;
+        }
+        return allocateShared(&cache);
+    }
+    return allocateShared(nullptr);
+}
+
+void* FBlockPool::allocateShared(Cache* cache)
+{
+    if (cache && cache->credits > batch_) {
+        // Unused credits go back, so that other threads may keep blocks.
+        credits_.fetch_add(cache->credits - batch_, std::memory_order_relaxed);
+        cache->credits = batch_;
+    }
+    if (sharedCount_.load(std::memory_order_relaxed) > 0) {
         std::lock_guard<FLock> guard(lock_);
         // The list may have emptied while the lock was awaited.
-        if (FreeBlock* block = freeList_.load(std::memory_order_relaxed)) {
-            freeList_.store(block->next, std::memory_order_relaxed);
-            freeCount_.store(freeCount_.load(std::memory_order_relaxed) - 1,
-                             std::memory_order_relaxed);
+        if (FreeBlock* block = sharedList_) {
+            sharedList_ = block->next;
+            int32_t left = sharedCount_.load(std::memory_order_relaxed) - 1;
+            if (!cache) {
+                credits_.fetch_add(1, std::memory_order_relaxed);
+            } else {
+                // The cache takes the block's credit and up to a batch more blocks with
+                // theirs, in their order, so the next allocations need no lock.
+                cache->credits += 1;
+                FreeBlock** tail = &cache->list;
+                for (int32_t moved = 1; moved < batch_ && sharedList_; ++moved) {
+                    FreeBlock* next = sharedList_;
+                    sharedList_ = next->next;
+                    *tail = next;
+                    tail = &next->next;
+                    ++cache->count;
+                    ++cache->credits;
+                    --left;
+                }
+                *tail = nullptr;
+                cache->shown.store(cache->count, std::memory_order_relaxed);
+            }
+            sharedCount_.store(left, std::memory_order_relaxed);
             return block;
         }
     }
     return ::operator new(heapSize(blockSize_));
 }
 
+int32_t FBlockPool::takeCredits(int32_t most)
+{
+    int32_t available = credits_.load(std::memory_order_relaxed);
+    while (available > 0) {
+        int32_t taken = std::min(available, most);
+        if (credits_.compare_exchange_weak(available, available - taken,
+                                           std::memory_order_relaxed))
+            return taken;
+    }
+    return 0;
+}
+
 void FBlockPool::free(void* block)
 {
     if (!block)
         return;
-    if (freeCount_.load(std::memory_order_relaxed) < maximumKept_) {
+    auto* freed = static_cast<FreeBlock*>(block);
+    int number = cacheNumber();
+    if (number < kCaches) {
+        Cache& cache = caches_[number];
+        if (cache.count < cache.credits || (cache.credits += takeCredits(batch_)) > cache.count) {
+            cache.list = new (block) FreeBlock{cache.list};
+            cache.shown.store(++cache.count, std::memory_order_relaxed);
+            return;
+        }
+        freeShared(&cache, freed);
+        return;
+    }
+    freeShared(nullptr, freed);
+}
+
+void FBlockPool::freeShared(Cache* cache, FreeBlock* block)
+{
+    if (cache) {
+        // The pool keeps its maximum: this cache's blocks, with their credits, go to the
+        // shared list where any thread can take them, and the block goes to the heap.
+        if (cache->list) {
+            std::lock_guard<FLock> guard(lock_);
+            FreeBlock* last = cache->list;
+            while (last->next)
+                last = last->next;
+            last->next = sharedList_;
+            sharedList_ = cache->list;
+            sharedCount_.store(sharedCount_.load(std::memory_order_relaxed) + cache->count,
+                               std::memory_order_relaxed);
+            cache->list = nullptr;
+            cache->credits -= cache->count;
+            cache->count = 0;
+            cache->shown.store(0, std::memory_order_relaxed);
+        }
+        ::operator delete(block);
+        return;
+    }
+    if (takeCredits(1) != 0) {
         std::lock_guard<FLock> guard(lock_);
-        auto* kept = new (block) FreeBlock{freeList_.load(std::memory_order_relaxed)};
-        freeList_.store(kept, std::memory_order_relaxed);
-        freeCount_.store(freeCount_.load(std::memory_order_relaxed) + 1,
-                         std::memory_order_relaxed);
+        block->next = sharedList_;
+        sharedList_ = block;
+        sharedCount_.store(sharedCount_.load(std::memory_order_relaxed) + 1,
+                           std::memory_order_relaxed);
         return;
     }
     ::operator delete(block);
+}
+
+int32_t FBlockPool::getFreeCount() const
+{
+    int32_t count = sharedCount_.load(std::memory_order_relaxed);
+    for (int number = 0; number < kCaches; ++number)
+        count += caches_[number].shown.load(std::memory_order_relaxed);
+    return count;
 }
 
 } // namespace lumetra

@@ -1,7 +1,13 @@
 #pragma once
 // A thread-safe pool of equal-sized memory blocks, so that threads which make and drop
 // many small records of one size reuse blocks instead of going to the heap each time.
-// Freed blocks are kept on a last-in first-out list, up to a maximum.
+// Freed blocks are kept last-in first-out, up to a maximum for the whole pool.
+//
+// Each thread keeps its freed blocks in a cache of its own, which it alone touches, so
+// allocate and free take no lock while that cache can serve them. Blocks move in batches
+// between the caches and a shared list under the lock: a thread whose cache is empty takes
+// from the shared list, and a thread that may keep no more hands its cache to the shared
+// list so that other threads can use those blocks.
 
 #include "foundation/threads/FLock.h"
 
@@ -14,7 +20,7 @@ class FBlockPool {
 public:
     // blockSize is the size of every block handed out (give sizeof the record).
     FBlockPool(int32_t maximumKept, uint32_t blockSize);
-    // Gives the kept blocks back to the heap.
+    // Gives the kept blocks back to the heap. No thread may use the pool any more.
     ~FBlockPool();
     FBlockPool(const FBlockPool&) = delete;
     FBlockPool& operator=(const FBlockPool&) = delete;
@@ -27,20 +33,30 @@ public:
 
     int32_t getMaximumKept() const { return maximumKept_; }
     uint32_t getBlockSize() const { return blockSize_; }
-    // Blocks on the free list now; concurrent frees may leave slightly more than the
-    // maximum there.
-    int32_t getFreeCount() const { return freeCount_.load(std::memory_order_relaxed); }
+    // Blocks kept now, in every thread's cache and on the shared list; exact only while
+    // no other thread uses the pool.
+    int32_t getFreeCount() const;
 
 private:
     struct FreeBlock {
         FreeBlock* next;
     };
+    struct Cache;
+
+    void* allocateShared(Cache* cache);
+    void freeShared(Cache* cache, FreeBlock* block);
+    int32_t takeCredits(int32_t most);
 
     const int32_t maximumKept_;
     const uint32_t blockSize_;
-    // Changed under the lock; read without it only to skip the lock when it cannot help.
-    std::atomic<int32_t> freeCount_{0};
-    std::atomic<FreeBlock*> freeList_{nullptr};
+    // Blocks moved between a cache and the shared list at a time.
+    const int32_t batch_;
+    // Blocks the pool may still keep beyond those it keeps or has promised to a cache.
+    std::atomic<int32_t> credits_;
+    Cache* caches_;
+    // The shared list; changed under the lock.
+    FreeBlock* sharedList_ = nullptr;
+    std::atomic<int32_t> sharedCount_{0};
     FLock lock_{"FLock"};
 };
 

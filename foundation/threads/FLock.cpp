@@ -5,33 +5,36 @@
 #include "platform/posix/PosixThread.h"
 
 #include <cassert>
-#include <condition_variable>
-#include <mutex>
 
 namespace lumetra {
 
 namespace {
 
-constexpr uint64_t pack(bool free, uint32_t waiters)
+constexpr uint32_t kFree = 0;
+constexpr uint32_t kHeld = 1;
+// Held, and a thread may be asleep on the word: the release must wake one.
+constexpr uint32_t kHeldWithSleepers = 2;
+
+// Most holders keep the lock for well under a microsecond, so a waiter first watches the
+// word this many times before it goes to sleep; sleeping and waking cost far more.
+constexpr int kSpins = 100;
+
+inline void relax()
 {
-    return (static_cast<uint64_t>(waiters) << 32) | (free ? 1u : 0u);
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
-constexpr bool freeOf(uint64_t state) { return (state & 1u) != 0; }
-constexpr uint32_t waitersOf(uint64_t state) { return static_cast<uint32_t>(state >> 32); }
 
 } // namespace
 
-struct FLock::Waiting {
-    std::mutex mutex;
-    std::condition_variable wake;
-};
-
-FLock::FLock(const char*) : state_(pack(true, 0)), waiting_(new Waiting) {}
+FLock::FLock(const char*) {}
 
 FLock::~FLock()
 {
-    assert(freeOf(state_.load()) && "FLock destroyed while held");
-    delete waiting_;
+    assert(word_.load() == kFree && "FLock destroyed while held");
 }
 
 void FLock::lock()
@@ -43,37 +46,31 @@ void FLock::lock()
         depth_.store(depth_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return;
     }
-    uint64_t state = state_.load(std::memory_order_relaxed);
-    if (freeOf(state)
-        && state_.compare_exchange_strong(state, pack(false, waitersOf(state)),
-                                          std::memory_order_acquire)) {
-        owner_.store(self, std::memory_order_relaxed);
-        return;
-    }
-    lockContended(self);
+    uint32_t expected = kFree;
+    if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                       std::memory_order_relaxed))
+        lockContended();
+    owner_.store(self, std::memory_order_relaxed);
 }
 
-void FLock::lockContended(uintptr_t self)
+void FLock::lockContended()
 {
-    std::unique_lock<std::mutex> guard(waiting_->mutex);
-    uint64_t state = state_.load();
-    bool registered = false;
-    for (;;) {
-        if (freeOf(state)) {
-            uint32_t waiters = waitersOf(state) - (registered ? 1 : 0);
-            if (state_.compare_exchange_weak(state, pack(false, waiters)))
-                break;
-            continue;
-        }
-        if (!registered) {
-            if (!state_.compare_exchange_weak(state, pack(false, waitersOf(state) + 1)))
-                continue;
-            registered = true;
-        }
-        waiting_->wake.wait(guard);
-        state = state_.load();
+    for (int spin = 0; spin < kSpins; ++spin) {
+        relax();
+        uint32_t seen = word_.load(std::memory_order_relaxed);
+        if (seen == kFree
+            && word_.compare_exchange_weak(seen, kHeld, std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+            return;
+        if (seen == kHeldWithSleepers)
+            break; // others already sleep: queue behind them rather than barge in
     }
-    owner_.store(self, std::memory_order_relaxed);
+    waiters_.fetch_add(1, std::memory_order_relaxed);
+    // Taking the lock with the sleepers mark set is conservative: the next release wakes
+    // one thread, which finds the lock held again or takes it.
+    while (word_.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree)
+        word_.wait(kHeldWithSleepers, std::memory_order_relaxed);
+    waiters_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void FLock::unlock()
@@ -83,40 +80,27 @@ void FLock::unlock()
         depth_.store(depth - 1, std::memory_order_relaxed);
         return;
     }
-    release(false);
-}
-
-void FLock::release(bool contended)
-{
-    uint64_t state = state_.load(std::memory_order_relaxed);
-    for (;;) {
-        if (freeOf(state))
+    uint32_t state = word_.load(std::memory_order_relaxed);
+    do {
+        if (state == kFree)
             return; // an extra unlock changes nothing
-        if (waitersOf(state) != 0 && !contended) {
-            // Release under the mutex: a waiter cannot miss the wake-up, and nobody can
-            // see the lock free and destroy it before the wake-up is done.
-            std::lock_guard<std::mutex> guard(waiting_->mutex);
-            release(true);
-            return;
-        }
         owner_.store(0, std::memory_order_relaxed);
-        if (state_.compare_exchange_weak(state, pack(true, waitersOf(state)),
-                                         std::memory_order_release)) {
-            if (waitersOf(state) != 0)
-                waiting_->wake.notify_one();
-            return;
-        }
-    }
+    } while (!word_.compare_exchange_weak(state, kFree, std::memory_order_release,
+                                          std::memory_order_relaxed));
+    // The wake-up only names the word's address; it reads nothing there, so the lock may
+    // already be destroyed by the thread that took it next.
+    if (state == kHeldWithSleepers)
+        word_.notify_one();
 }
 
 int32_t FLock::getCount() const
 {
-    return freeOf(state_.load()) ? 1 : -depth_.load(std::memory_order_relaxed);
+    return word_.load() == kFree ? 1 : -depth_.load(std::memory_order_relaxed);
 }
 
 int32_t FLock::getWaiterCount() const
 {
-    return static_cast<int32_t>(waitersOf(state_.load()));
+    return waiters_.load();
 }
 
 } // namespace lumetra

@@ -5,8 +5,8 @@
 //
 // It meets BasicLockable, so std::lock_guard<FLock> and std::unique_lock<FLock> hold it
 // for a scope. Uncontended lock and unlock are one atomic operation each, nested levels
-// none; the mutex and condition behind the lock are used only when a thread has to block
-// or be woken.
+// none. A thread that finds the lock held watches it briefly, then sleeps on the lock word
+// until a release wakes it.
 
 #include <atomic>
 #include <cstdint>
@@ -32,20 +32,18 @@ public:
     int32_t getWaiterCount() const;
 
 private:
-    struct Waiting;
+    void lockContended();
 
-    void lockContended(uintptr_t self);
-    void release(bool contended);
-
-    // Bit 0: free; high 32 bits: the waiters. One word, so that a release and a waiter's
-    // arrival cannot miss each other.
-    std::atomic<uint64_t> state_;
+    // Free, held, or held with threads asleep on this word; waiters sleep on the word
+    // itself, so no second mutex or condition stands behind the lock.
+    std::atomic<uint32_t> word_{0};
+    // Threads in the blocking part of lock (diagnostics only).
+    std::atomic<int32_t> waiters_{0};
     // Levels taken by the holder beyond the first (the count is -depth while held).
     std::atomic<int32_t> depth_{0};
     // The thread that took the lock from free; cleared before it becomes free again, so a
     // thread that reads its own id here holds the lock.
     std::atomic<uintptr_t> owner_{0};
-    Waiting* waiting_;
 };
 
 // The same lock under its own name.

@@ -106,8 +106,61 @@ TEST(BlockPool, ThreadsNeverShareABlock)
     for (auto& worker : workers)
         worker.join();
     EXPECT_EQ(clashes.load(), 0);
-    // Concurrent frees may pass the maximum by at most one block per thread.
-    EXPECT_LE(pool.getFreeCount(), 16 + threads);
+    // The maximum holds for the whole pool, however the blocks spread over the threads.
+    EXPECT_LE(pool.getFreeCount(), 16);
+}
+
+TEST(BlockPool, BlocksFreedOnOneThreadServeAnotherAndOutliveTheirThreads)
+{
+    // Producers allocate and hand blocks to consumers, which free them, so blocks cross
+    // from the consumers' caches to the producers' through the shared list; each round's
+    // threads end and new ones take over their caches.
+    constexpr size_t blockSize = 40;
+    constexpr int32_t kept = 100;
+    constexpr int perProducer = 3000;
+    FBlockPool pool(kept, blockSize);
+    for (int round = 0; round < 3; ++round) {
+        FLockedQueue handed;
+        std::atomic<int> produced{0};
+        std::atomic<int> consumed{0};
+        std::atomic<int> clashes{0};
+        std::vector<std::thread> threads;
+        for (int p = 0; p < 2; ++p) {
+            threads.emplace_back([&, p] {
+                for (int i = 0; i < perProducer; ++i) {
+                    auto* block = static_cast<unsigned char*>(pool.allocate());
+                    std::memset(block, 1 + p, blockSize);
+                    handed.push(block);
+                    produced.fetch_add(1);
+                }
+            });
+        }
+        for (int c = 0; c < 2; ++c) {
+            threads.emplace_back([&] {
+                while (consumed.load() < 2 * perProducer) {
+                    auto* block = static_cast<unsigned char*>(handed.pop());
+                    if (!block) {
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    for (size_t b = 1; b < blockSize; ++b) {
+                        if (block[b] != block[0]) {
+                            clashes.fetch_add(1);
+                            break;
+                        }
+                    }
+                    pool.free(block);
+                    consumed.fetch_add(1);
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(clashes.load(), 0);
+        EXPECT_EQ(consumed.load(), 2 * perProducer);
+        EXPECT_LE(pool.getFreeCount(), kept);
+    }
+    // The blocks kept in the caches of ended threads go back with the pool (LeakSanitizer).
 }
 
 TEST(LockedQueue, EveryPushedPointerIsPoppedOnceAndEachProducersInOrder)

@@ -107,6 +107,39 @@ TEST(FLock, ExcludesOtherThreadsUnderContention)
     EXPECT_EQ(lock.getWaiterCount(), 0);
 }
 
+TEST(FLock, WakesEverySleeperWhenHoldersYieldInsideTheLock)
+{
+    // Holders give up the processor while they hold the lock, so the others outlast their
+    // spin and sleep on the lock word; every release to free must wake one of them (a lost
+    // wake-up hangs the test) and only one thread is ever inside.
+    FLock lock;
+    int64_t total = 0; // guarded by lock
+    std::atomic<int32_t> inside{0};
+    std::atomic<int32_t> overlaps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 400; ++i) {
+                {
+                    std::lock_guard<FLock> guard(lock);
+                    if (inside.fetch_add(1) != 0)
+                        overlaps.fetch_add(1);
+                    ++total;
+                    if ((i + t) % 4 == 0)
+                        std::this_thread::yield();
+                    inside.fetch_sub(1);
+                }
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(total, 8 * 400);
+    EXPECT_EQ(lock.getCount(), 1);
+    EXPECT_EQ(lock.getWaiterCount(), 0);
+}
+
 TEST(FLock, CanBeDestroyedByTheThreadThatTookItLast)
 {
     // The releasing thread must not touch the lock after another thread could take it.
