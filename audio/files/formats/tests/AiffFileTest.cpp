@@ -27,7 +27,7 @@ std::vector<uint8_t> extended(double rate)
     return out;
 }
 
-struct AiffSpec {
+struct AiffLayout {
     const char* form = "AIFF";
     uint32_t channels = 1;
     uint32_t frames = 10;
@@ -40,7 +40,7 @@ struct AiffSpec {
     Bytes after = Bytes(true);  // chunks after SSND
 };
 
-std::vector<uint8_t> buildAiff(const AiffSpec& s)
+std::vector<uint8_t> buildAiff(const AiffLayout& s)
 {
     Bytes b(true);
     b.id("FORM").u32(0).id(s.form);
@@ -221,7 +221,7 @@ TEST_F(AiffFileTest, OneLoopIsWrittenTwiceAndReadBackMirrored)
 
 struct LoopCase {
     const char* what;
-    void (*chunks)(AiffSpec&);
+    void (*chunks)(AiffLayout&);
     std::vector<int64_t> points;
     int16_t maxLoops;
     bool mirrored;
@@ -231,40 +231,40 @@ TEST_F(AiffFileTest, MarkersAndInstrumentLoopsResolveIntoLoops)
 {
     const LoopCase rows[] = {
         {"sustain loop only",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 * 2).u16(2);
              marker(s.before, 1, 1000), marker(s.before, 2, 5000);
              inst(s.before, 1, 2, 0, 0);
          },
          {1000, 5000}, 1, false},
         {"sustain and release alike",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 * 2).u16(2);
              marker(s.before, 1, 1000), marker(s.before, 2, 5000);
              inst(s.before, 1, 2, 1, 2);
          },
          {1000, 5000, 1000, 5000}, 1, true},
         {"two different loops",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 * 4).u16(4);
              marker(s.before, 1, 10), marker(s.before, 2, 20), marker(s.before, 3, 30), marker(s.before, 4, 40);
              inst(s.before, 3, 4, 1, 2);
          },
          {30, 40, 10, 20}, 2, false},
         {"four markers without loops",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 * 4).u16(4);
              marker(s.before, 1, 10), marker(s.before, 2, 20), marker(s.before, 3, 30), marker(s.before, 4, 40);
          },
          {10, 20, 30, 40}, 2, false},
         {"three markers",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 * 3).u16(3);
              marker(s.before, 1, 10), marker(s.before, 2, 20), marker(s.before, 3, 30);
          },
          {}, 0, false},
         {"named markers in two chunks",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 + 4).u16(1);
              marker(s.before, 1, 10, "abcd");
              s.before.id("MARK").u32(2 + 8 + 2).u16(1);
@@ -272,29 +272,29 @@ TEST_F(AiffFileTest, MarkersAndInstrumentLoopsResolveIntoLoops)
          },
          {10, 20}, 1, false},
         {"a backward loop is dropped",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 * 2).u16(2);
              marker(s.before, 1, 500), marker(s.before, 2, 100);
          },
          {}, 1, false},
         {"a marker count beyond its chunk",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.before.id("MARK").u32(2 + 8 * 2).u16(60000);
              marker(s.before, 1, 1), marker(s.before, 2, 2);
          },
          {1, 2}, 1, false},
         {"markers after the sound data are not read",
-         [](AiffSpec& s) {
+         [](AiffLayout& s) {
              s.after.id("MARK").u32(2 + 8 * 2).u16(2);
              marker(s.after, 1, 1000), marker(s.after, 2, 5000);
          },
          {}, 0, false},
     };
     for (const LoopCase& row : rows) {
-        AiffSpec spec;
-        row.chunks(spec);
+        AiffLayout layout;
+        row.chunks(layout);
         bool opened = false;
-        AudioFile* file = openBytes(buildAiff(spec), opened);
+        AudioFile* file = openBytes(buildAiff(layout), opened);
         EXPECT_TRUE(opened) << row.what;
         EXPECT_EQ(file->getLoopPoints(), row.points) << row.what;
         EXPECT_EQ(file->getMaxLoops(), row.maxLoops) << row.what;
@@ -305,7 +305,7 @@ TEST_F(AiffFileTest, MarkersAndInstrumentLoopsResolveIntoLoops)
 
 struct AiffCase {
     const char* what;
-    void (*spec)(AiffSpec&);
+    void (*layout)(AiffLayout&);
     void (*bytes)(std::vector<uint8_t>&) = nullptr;
 };
 
@@ -314,26 +314,26 @@ TEST_F(AiffFileTest, RefusesEveryMalformedHeader)
     const AiffCase rows[] = {
         {"first chunk not FORM", nullptr, [](std::vector<uint8_t>& b) { std::memcpy(b.data(), "RIFF", 4); }},
         {"form type 8SVX", nullptr, [](std::vector<uint8_t>& b) { std::memcpy(b.data() + 8, "8SVX", 4); }},
-        {"second FORM", [](AiffSpec& s) { s.before.id("FORM").u32(4).id("AIFF"); }},
-        {"second COMM", [](AiffSpec& s) { s.before.id("COMM").u32(18).u16(1).u32(1).u16(16).raw(extended(8000)); }},
-        {"rate 384001", [](AiffSpec& s) { s.rate = 384001; }},
-        {"rate 0", [](AiffSpec& s) { s.rate = 0; }},
-        {"rate negative", [](AiffSpec& s) { s.rate = -44100; }},
+        {"second FORM", [](AiffLayout& s) { s.before.id("FORM").u32(4).id("AIFF"); }},
+        {"second COMM", [](AiffLayout& s) { s.before.id("COMM").u32(18).u16(1).u32(1).u16(16).raw(extended(8000)); }},
+        {"rate 384001", [](AiffLayout& s) { s.rate = 384001; }},
+        {"rate 0", [](AiffLayout& s) { s.rate = 0; }},
+        {"rate negative", [](AiffLayout& s) { s.rate = -44100; }},
         {"rate infinite", nullptr, [](std::vector<uint8_t>& b) { b[28] = 0x7F, b[29] = 0xFF; }},
-        {"no channels", [](AiffSpec& s) { s.channels = 0; }},
-        {"257 channels", [](AiffSpec& s) { s.channels = 257; }},
-        {"0 bits", [](AiffSpec& s) { s.bits = 0; }},
-        {"33 bits", [](AiffSpec& s) { s.bits = 33; }},
-        {"compression ima4", [](AiffSpec& s) { s.form = "AIFC", s.compression = "ima4"; }},
+        {"no channels", [](AiffLayout& s) { s.channels = 0; }},
+        {"257 channels", [](AiffLayout& s) { s.channels = 257; }},
+        {"0 bits", [](AiffLayout& s) { s.bits = 0; }},
+        {"33 bits", [](AiffLayout& s) { s.bits = 33; }},
+        {"compression ima4", [](AiffLayout& s) { s.form = "AIFC", s.compression = "ima4"; }},
         {"COMM of 16 bytes", nullptr, [](std::vector<uint8_t>& b) { b[19] = 16; }},
         {"no SSND", nullptr, [](std::vector<uint8_t>& b) { std::memcpy(b.data() + 38, "SSNX", 4); }},
         {"cut inside COMM", nullptr, [](std::vector<uint8_t>& b) { b.resize(30); }},
     };
     for (const AiffCase& row : rows) {
-        AiffSpec spec;
-        if (row.spec)
-            row.spec(spec);
-        std::vector<uint8_t> bytes = buildAiff(spec);
+        AiffLayout layout;
+        if (row.layout)
+            row.layout(layout);
+        std::vector<uint8_t> bytes = buildAiff(layout);
         if (row.bytes)
             row.bytes(bytes);
         bool opened = true;
@@ -345,7 +345,7 @@ TEST_F(AiffFileTest, RefusesEveryMalformedHeader)
 
 struct AiffAcceptance {
     const char* what;
-    void (*spec)(AiffSpec&);
+    void (*layout)(AiffLayout&);
     int32_t bits;
     int32_t sampleType;
     int32_t bigEndian;
@@ -355,30 +355,30 @@ struct AiffAcceptance {
 TEST_F(AiffFileTest, AcceptsEveryFormItReads)
 {
     const AiffAcceptance rows[] = {
-        {"16-bit", [](AiffSpec&) {}, 16, 1, 1, 10},
-        {"8-bit", [](AiffSpec& s) { s.bits = 8; }, 8, 1, 1, 10},
-        {"12 bits as 16", [](AiffSpec& s) { s.bits = 12; }, 16, 1, 1, 10},
-        {"AIFC NONE", [](AiffSpec& s) { s.form = "AIFC"; }, 16, 1, 1, 10},
-        {"AIFC sowt", [](AiffSpec& s) { s.form = "AIFC", s.compression = "sowt"; }, 16, 1, 0, 10},
-        {"AIFC fl32", [](AiffSpec& s) { s.form = "AIFC", s.compression = "fl32", s.bits = 16, s.data.resize(40); },
+        {"16-bit", [](AiffLayout&) {}, 16, 1, 1, 10},
+        {"8-bit", [](AiffLayout& s) { s.bits = 8; }, 8, 1, 1, 10},
+        {"12 bits as 16", [](AiffLayout& s) { s.bits = 12; }, 16, 1, 1, 10},
+        {"AIFC NONE", [](AiffLayout& s) { s.form = "AIFC"; }, 16, 1, 1, 10},
+        {"AIFC sowt", [](AiffLayout& s) { s.form = "AIFC", s.compression = "sowt"; }, 16, 1, 0, 10},
+        {"AIFC fl32", [](AiffLayout& s) { s.form = "AIFC", s.compression = "fl32", s.bits = 16, s.data.resize(40); },
          32, 2, 1, 10},
-        {"AIFC FL32", [](AiffSpec& s) { s.form = "AIFC", s.compression = "FL32", s.bits = 32, s.data.resize(40); },
+        {"AIFC FL32", [](AiffLayout& s) { s.form = "AIFC", s.compression = "FL32", s.bits = 32, s.data.resize(40); },
          32, 2, 1, 10},
-        {"float marker after COMM", [](AiffSpec& s) {
+        {"float marker after COMM", [](AiffLayout& s) {
              s.bits = 32, s.data.resize(40);
              s.before.id("APPL").u32(4).id("LZov");
          }, 32, 2, 1, 10},
-        {"rate 384000", [](AiffSpec& s) { s.rate = 384000; }, 16, 1, 1, 10},
-        {"frames beyond the file", [](AiffSpec& s) { s.frames = 1000000; }, 16, 1, 1, 10},
-        {"SSND offset past the end", [](AiffSpec& s) { s.ssndOffset = 4, s.data.clear(); }, 16, 1, 1, 0},
-        {"odd chunk with its pad", [](AiffSpec& s) { s.before.id("NAME").u32(3).u8('a').u8('b').u8('c').u8(0); },
+        {"rate 384000", [](AiffLayout& s) { s.rate = 384000; }, 16, 1, 1, 10},
+        {"frames beyond the file", [](AiffLayout& s) { s.frames = 1000000; }, 16, 1, 1, 10},
+        {"SSND offset past the end", [](AiffLayout& s) { s.ssndOffset = 4, s.data.clear(); }, 16, 1, 1, 0},
+        {"odd chunk with its pad", [](AiffLayout& s) { s.before.id("NAME").u32(3).u8('a').u8('b').u8('c').u8(0); },
          16, 1, 1, 10},
     };
     for (const AiffAcceptance& row : rows) {
-        AiffSpec spec;
-        row.spec(spec);
+        AiffLayout layout;
+        row.layout(layout);
         bool opened = false;
-        AudioFile* file = openBytes(buildAiff(spec), opened);
+        AudioFile* file = openBytes(buildAiff(layout), opened);
         EXPECT_TRUE(opened) << row.what;
         EXPECT_EQ(file->getBitsPerSample(), row.bits) << row.what;
         EXPECT_EQ(file->getSampleType(), row.sampleType) << row.what;
@@ -387,7 +387,7 @@ TEST_F(AiffFileTest, AcceptsEveryFormItReads)
         file->release();
     }
     // A data offset beyond the file holds no frames.
-    AiffSpec far;
+    AiffLayout far;
     far.ssndOffset = 0;
     std::vector<uint8_t> bytes = buildAiff(far);
     bytes[bytes.size() - 20 - 8] = 0x7F; // the SSND offset's high byte
@@ -429,10 +429,10 @@ TEST_F(AiffFileTest, FloatFilesAreWrittenAsAifcAndReadBack)
 
 TEST_F(AiffFileTest, UpdateLeavesOtherCompressionsAlone)
 {
-    AiffSpec spec;
-    spec.form = "AIFC";
-    spec.compression = "sowt";
-    std::vector<uint8_t> bytes = buildAiff(spec);
+    AiffLayout layout;
+    layout.form = "AIFC";
+    layout.compression = "sowt";
+    std::vector<uint8_t> bytes = buildAiff(layout);
     writeFileBytes(path("sowt.aif"), bytes);
     AudioFile* file = audioFileAt(path("sowt.aif"));
     ASSERT_TRUE(file->openInMode(kAudioOpenReadWrite));
@@ -524,16 +524,16 @@ TEST(AiffRexData, ArchiveRoundTripIsEqual)
 
 TEST_F(AiffFileTest, CorruptedHeadersFailCleanly)
 {
-    AiffSpec spec;
-    spec.before.id("MARK").u32(2 + 8 * 2).u16(2);
-    marker(spec.before, 1, 1), marker(spec.before, 2, 5);
-    inst(spec.before, 1, 2, 0, 0);
-    spec.form = "AIFC";
-    const std::vector<uint8_t> valid = buildAiff(spec);
+    AiffLayout layout;
+    layout.before.id("MARK").u32(2 + 8 * 2).u16(2);
+    marker(layout.before, 1, 1), marker(layout.before, 2, 5);
+    inst(layout.before, 1, 2, 0, 0);
+    layout.form = "AIFC";
+    const std::vector<uint8_t> valid = buildAiff(layout);
     std::vector<std::vector<uint8_t>> corpus;
     for (size_t n = 0; n < valid.size(); ++n)
         corpus.emplace_back(valid.begin(), valid.begin() + ptrdiff_t(n));
-    for (size_t i = 0; i < valid.size() - spec.data.size(); ++i)
+    for (size_t i = 0; i < valid.size() - layout.data.size(); ++i)
         for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(valid[i] ^ 0x80), uint8_t(valid[i] + 1)}) {
             corpus.push_back(valid);
             corpus.back()[i] = value;

@@ -24,7 +24,7 @@ namespace {
 using namespace lumetra::testing;
 
 // The parts of a hand-made Wave file.
-struct WaveSpec {
+struct WaveLayout {
     uint32_t tag = 1;
     uint32_t channels = 2;
     uint32_t rate = 44100;
@@ -38,7 +38,7 @@ struct WaveSpec {
     Bytes between = Bytes(false); // chunks between "fmt " and "data"
 };
 
-std::vector<uint8_t> buildWave(const WaveSpec& s)
+std::vector<uint8_t> buildWave(const WaveLayout& s)
 {
     Bytes b(false);
     b.id("RIFF").u32(0).id("WAVE").raw(s.before.data);
@@ -76,10 +76,10 @@ protected:
             file->close();
         return file;
     }
-    bool accepts(const WaveSpec& spec)
+    bool accepts(const WaveLayout& layout)
     {
         bool opened = false;
-        openBytes(buildWave(spec), opened)->release();
+        openBytes(buildWave(layout), opened)->release();
         return opened;
     }
 
@@ -190,7 +190,7 @@ TEST_F(WaveFileTest, NewFloatFileHasTagThreeAndAFakeChunkAndReadsBack)
 
 struct Refusal {
     const char* what;
-    void (*spec)(WaveSpec&);
+    void (*layout)(WaveLayout&);
     void (*bytes)(std::vector<uint8_t>&) = nullptr;
 };
 
@@ -199,23 +199,23 @@ TEST_F(WaveFileTest, RefusesEveryMalformedHeader)
     const Refusal rows[] = {
         {"first chunk not RIFF", nullptr, [](std::vector<uint8_t>& b) { std::memcpy(b.data(), "RIFX", 4); }},
         {"form not WAVE", nullptr, [](std::vector<uint8_t>& b) { std::memcpy(b.data() + 8, "AVI ", 4); }},
-        {"second RIFF", [](WaveSpec& s) { s.between.id("RIFF").u32(4).id("WAVE"); }},
-        {"second fmt", [](WaveSpec& s) {
+        {"second RIFF", [](WaveLayout& s) { s.between.id("RIFF").u32(4).id("WAVE"); }},
+        {"second fmt", [](WaveLayout& s) {
              s.between.id("fmt ").u32(16).u16(1).u16(2).u32(44100).u32(176400).u16(4).u16(16);
          }},
-        {"rate 384001", [](WaveSpec& s) { s.rate = 384001; }},
-        {"rate 0", [](WaveSpec& s) { s.rate = 0; }},
-        {"rate negative", [](WaveSpec& s) { s.rate = 0x80000000u; }},
-        {"no channels", [](WaveSpec& s) { s.channels = 0, s.align = 2; }},
-        {"257 channels", [](WaveSpec& s) { s.channels = 257; }},
-        {"0 bits", [](WaveSpec& s) { s.bits = 0, s.align = 2; }},
-        {"33 bits", [](WaveSpec& s) { s.bits = 33; }},
-        {"block align 0", [](WaveSpec& s) { s.align = 0; }},
-        {"block align below a frame", [](WaveSpec& s) { s.align = 3; }},
-        {"block align above a frame", [](WaveSpec& s) { s.align = 8; }},
-        {"float of 16 bits", [](WaveSpec& s) { s.tag = 3, s.extraSize = 0; }},
-        {"float of 64 bits", [](WaveSpec& s) { s.tag = 3, s.bits = 64, s.extraSize = 0; }},
-        {"extensible with another codec", [](WaveSpec& s) {
+        {"rate 384001", [](WaveLayout& s) { s.rate = 384001; }},
+        {"rate 0", [](WaveLayout& s) { s.rate = 0; }},
+        {"rate negative", [](WaveLayout& s) { s.rate = 0x80000000u; }},
+        {"no channels", [](WaveLayout& s) { s.channels = 0, s.align = 2; }},
+        {"257 channels", [](WaveLayout& s) { s.channels = 257; }},
+        {"0 bits", [](WaveLayout& s) { s.bits = 0, s.align = 2; }},
+        {"33 bits", [](WaveLayout& s) { s.bits = 33; }},
+        {"block align 0", [](WaveLayout& s) { s.align = 0; }},
+        {"block align below a frame", [](WaveLayout& s) { s.align = 3; }},
+        {"block align above a frame", [](WaveLayout& s) { s.align = 8; }},
+        {"float of 16 bits", [](WaveLayout& s) { s.tag = 3, s.extraSize = 0; }},
+        {"float of 64 bits", [](WaveLayout& s) { s.tag = 3, s.bits = 64, s.extraSize = 0; }},
+        {"extensible with another codec", [](WaveLayout& s) {
              s.tag = 0xFFFE, s.extra = extensible(16, 3, 2), s.extraSize = 22;
          }},
         {"fmt body of 14 bytes", nullptr, [](std::vector<uint8_t>& b) { b[16] = 14; }},
@@ -223,10 +223,10 @@ TEST_F(WaveFileTest, RefusesEveryMalformedHeader)
         {"cut inside the fmt chunk", nullptr, [](std::vector<uint8_t>& b) { b.resize(30); }},
     };
     for (const Refusal& row : rows) {
-        WaveSpec spec;
-        if (row.spec)
-            row.spec(spec);
-        std::vector<uint8_t> bytes = buildWave(spec);
+        WaveLayout layout;
+        if (row.layout)
+            row.layout(layout);
+        std::vector<uint8_t> bytes = buildWave(layout);
         if (row.bytes)
             row.bytes(bytes);
         bool opened = true;
@@ -239,14 +239,14 @@ TEST_F(WaveFileTest, RefusesEveryMalformedHeader)
 
 TEST_F(WaveFileTest, UndecodableCodecKeepsItsRecord)
 {
-    WaveSpec spec;
-    spec.tag = 2;
-    spec.bits = 4;
-    spec.align = 2048;
-    spec.extraSize = 2;
-    spec.extra = {0xF4, 0x07};
+    WaveLayout layout;
+    layout.tag = 2;
+    layout.bits = 4;
+    layout.align = 2048;
+    layout.extraSize = 2;
+    layout.extra = {0xF4, 0x07};
     bool opened = true;
-    AudioFile* file = openBytes(buildWave(spec), opened);
+    AudioFile* file = openBytes(buildWave(layout), opened);
     EXPECT_FALSE(opened);
     EXPECT_TRUE(file->hasFileFlag(AudioFile::kUndecodable));
     auto* attribute = AudioAttribute::findIn(file->getAttributeList(), "Codec Attributes");
@@ -261,7 +261,7 @@ TEST_F(WaveFileTest, UndecodableCodecKeepsItsRecord)
 
 struct Acceptance {
     const char* what;
-    void (*change)(WaveSpec&);
+    void (*change)(WaveLayout&);
     int32_t bits;
     int32_t bytesPerFrame;
     int32_t sampleType;
@@ -271,37 +271,37 @@ struct Acceptance {
 TEST_F(WaveFileTest, AcceptsEveryFormItReads)
 {
     const Acceptance rows[] = {
-        {"16-bit stereo", [](WaveSpec&) {}, 16, 4, 1, 10},
-        {"8-bit unsigned", [](WaveSpec& s) { s.bits = 8; }, 8, 2, 0, 20},
-        {"tag 0 is 8 bits", [](WaveSpec& s) { s.tag = 0, s.bits = 8; }, 8, 2, 0, 20},
-        {"12 bits as 16", [](WaveSpec& s) { s.bits = 12; }, 16, 4, 1, 10},
-        {"24 bits", [](WaveSpec& s) { s.bits = 24, s.data.resize(36); }, 24, 6, 1, 6},
-        {"32-bit integer", [](WaveSpec& s) { s.bits = 32; }, 32, 8, 1, 5},
-        {"32-bit float", [](WaveSpec& s) { s.tag = 3, s.bits = 32, s.extraSize = 0; }, 32, 8, 2, 5},
-        {"float without extra size", [](WaveSpec& s) { s.tag = 3, s.bits = 32; }, 32, 8, 2, 5},
-        {"extensible int32", [](WaveSpec& s) {
+        {"16-bit stereo", [](WaveLayout&) {}, 16, 4, 1, 10},
+        {"8-bit unsigned", [](WaveLayout& s) { s.bits = 8; }, 8, 2, 0, 20},
+        {"tag 0 is 8 bits", [](WaveLayout& s) { s.tag = 0, s.bits = 8; }, 8, 2, 0, 20},
+        {"12 bits as 16", [](WaveLayout& s) { s.bits = 12; }, 16, 4, 1, 10},
+        {"24 bits", [](WaveLayout& s) { s.bits = 24, s.data.resize(36); }, 24, 6, 1, 6},
+        {"32-bit integer", [](WaveLayout& s) { s.bits = 32; }, 32, 8, 1, 5},
+        {"32-bit float", [](WaveLayout& s) { s.tag = 3, s.bits = 32, s.extraSize = 0; }, 32, 8, 2, 5},
+        {"float without extra size", [](WaveLayout& s) { s.tag = 3, s.bits = 32; }, 32, 8, 2, 5},
+        {"extensible int32", [](WaveLayout& s) {
              s.tag = 0xFFFE, s.bits = 32, s.extra = extensible(32, 3, 1), s.extraSize = 22;
          }, 32, 8, 1, 5},
-        {"extensible float", [](WaveSpec& s) {
+        {"extensible float", [](WaveLayout& s) {
              s.tag = 0xFFFE, s.bits = 32, s.extra = extensible(32, 3, 3), s.extraSize = 22;
          }, 32, 8, 2, 5},
-        {"rate 384000", [](WaveSpec& s) { s.rate = 384000; }, 16, 4, 1, 10},
-        {"one channel", [](WaveSpec& s) { s.channels = 1; }, 16, 2, 1, 20},
-        {"256 channels", [](WaveSpec& s) { s.channels = 256, s.data.resize(512 * 3); }, 16, 512, 1, 3},
-        {"data claims more than the file", [](WaveSpec& s) { s.dataSizeField = 4000; }, 16, 4, 1, 10},
-        {"data of an odd size", [](WaveSpec& s) { s.dataSizeField = 7; }, 16, 4, 1, 1},
-        {"data header at the end", [](WaveSpec& s) { s.data.clear(), s.dataSizeField = 100; }, 16, 4, 1, 0},
-        {"odd LIST with its pad", [](WaveSpec& s) { s.between.id("LIST").u32(3).u8('a').u8('b').u8('c').u8(0); },
+        {"rate 384000", [](WaveLayout& s) { s.rate = 384000; }, 16, 4, 1, 10},
+        {"one channel", [](WaveLayout& s) { s.channels = 1; }, 16, 2, 1, 20},
+        {"256 channels", [](WaveLayout& s) { s.channels = 256, s.data.resize(512 * 3); }, 16, 512, 1, 3},
+        {"data claims more than the file", [](WaveLayout& s) { s.dataSizeField = 4000; }, 16, 4, 1, 10},
+        {"data of an odd size", [](WaveLayout& s) { s.dataSizeField = 7; }, 16, 4, 1, 1},
+        {"data header at the end", [](WaveLayout& s) { s.data.clear(), s.dataSizeField = 100; }, 16, 4, 1, 0},
+        {"odd LIST with its pad", [](WaveLayout& s) { s.between.id("LIST").u32(3).u8('a').u8('b').u8('c').u8(0); },
          16, 4, 1, 10},
-        {"odd LIST without a pad", [](WaveSpec& s) { s.between.id("LIST").u32(3).u8('a').u8('b').u8('c'); },
+        {"odd LIST without a pad", [](WaveLayout& s) { s.between.id("LIST").u32(3).u8('a').u8('b').u8('c'); },
          16, 4, 1, 10},
-        {"odd bext before fmt", [](WaveSpec& s) { s.before.id("bext").u32(5).zeros(6); }, 16, 4, 1, 10},
+        {"odd bext before fmt", [](WaveLayout& s) { s.before.id("bext").u32(5).zeros(6); }, 16, 4, 1, 10},
     };
     for (const Acceptance& row : rows) {
-        WaveSpec spec;
-        row.change(spec);
+        WaveLayout layout;
+        row.change(layout);
         bool opened = false;
-        AudioFile* file = openBytes(buildWave(spec), opened);
+        AudioFile* file = openBytes(buildWave(layout), opened);
         EXPECT_TRUE(opened) << row.what;
         EXPECT_EQ(file->getBitsPerSample(), row.bits) << row.what;
         EXPECT_EQ(file->getBytesPerFrame(), row.bytesPerFrame) << row.what;
@@ -317,23 +317,23 @@ TEST_F(WaveFileTest, CuePointsPairIntoLoops)
     auto cue = [](uint32_t id, const char* chunk, uint32_t blockStart, uint32_t offset, Bytes& b) {
         b.u32(id).u32(offset).id(chunk).u32(0).u32(blockStart).u32(offset);
     };
-    WaveSpec spec;
-    spec.between.id("cue ").u32(4 + 24 * 6).u32(6);
-    cue(0, "data", 0, 10, spec.between);
-    cue(1, "LIST", 0, 11, spec.between); // not in the data chunk
-    cue(2, "data", 5, 12, spec.between); // not at block start 0
-    cue(3, "data", 0, 20, spec.between);
-    cue(4, "data", 0, 30, spec.between);
-    cue(5, "data", 0, 40, spec.between); // left without a partner
+    WaveLayout layout;
+    layout.between.id("cue ").u32(4 + 24 * 6).u32(6);
+    cue(0, "data", 0, 10, layout.between);
+    cue(1, "LIST", 0, 11, layout.between); // not in the data chunk
+    cue(2, "data", 5, 12, layout.between); // not at block start 0
+    cue(3, "data", 0, 20, layout.between);
+    cue(4, "data", 0, 30, layout.between);
+    cue(5, "data", 0, 40, layout.between); // left without a partner
     bool opened = false;
-    AudioFile* file = openBytes(buildWave(spec), opened);
+    AudioFile* file = openBytes(buildWave(layout), opened);
     ASSERT_TRUE(opened);
     EXPECT_EQ(file->getMaxLoops(), 3); // from the chunk size: ((148 - 4) / 24) / 2
     EXPECT_EQ(file->getLoopPoints(), (std::vector<int64_t>{10, 20, 30, 40}));
     file->release();
 
     // A count beyond the chunk reads only the points the chunk holds.
-    WaveSpec lying;
+    WaveLayout lying;
     lying.between.id("cue ").u32(4 + 24 * 2).u32(1000000);
     cue(0, "data", 0, 1, lying.between);
     cue(1, "data", 0, 9, lying.between);
@@ -386,14 +386,14 @@ TEST_F(WaveFileTest, ChannelNamesComeFromTheSpeakerMask)
         {6, 0x60F, 4, "Sl"}, {6, 0x60F, 5, "Sr"}, {6, 0x3FFFF, 5, "Rs"},
     };
     for (const Row& row : rows) {
-        WaveSpec spec;
-        spec.tag = 0xFFFE;
-        spec.channels = row.channels;
-        spec.extra = extensible(16, row.mask, 1);
-        spec.extraSize = 22;
-        spec.data.assign(row.channels * 2 * 4, 0);
+        WaveLayout layout;
+        layout.tag = 0xFFFE;
+        layout.channels = row.channels;
+        layout.extra = extensible(16, row.mask, 1);
+        layout.extraSize = 22;
+        layout.data.assign(row.channels * 2 * 4, 0);
         bool opened = false;
-        AudioFile* file = openBytes(buildWave(spec), opened);
+        AudioFile* file = openBytes(buildWave(layout), opened);
         ASSERT_TRUE(opened);
         CmStr name("?");
         ASSERT_TRUE(file->getHandler()->getChannelName(row.index, name));
@@ -401,14 +401,14 @@ TEST_F(WaveFileTest, ChannelNamesComeFromTheSpeakerMask)
         file->release();
     }
     // More channels than set bits: true, the name unchanged.
-    WaveSpec spec;
-    spec.tag = 0xFFFE;
-    spec.channels = 4;
-    spec.extra = extensible(16, 0x3, 1);
-    spec.extraSize = 22;
-    spec.data.assign(32, 0);
+    WaveLayout layout;
+    layout.tag = 0xFFFE;
+    layout.channels = 4;
+    layout.extra = extensible(16, 0x3, 1);
+    layout.extraSize = 22;
+    layout.data.assign(32, 0);
     bool opened = false;
-    AudioFile* file = openBytes(buildWave(spec), opened);
+    AudioFile* file = openBytes(buildWave(layout), opened);
     ASSERT_TRUE(opened);
     CmStr name("?");
     EXPECT_TRUE(file->getHandler()->getChannelName(3, name));
@@ -419,7 +419,7 @@ TEST_F(WaveFileTest, ChannelNamesComeFromTheSpeakerMask)
     EXPECT_FALSE(file->getHandler()->getChannelName(0, name));
     file->release();
     // Stereo uses the plain names.
-    WaveSpec stereo;
+    WaveLayout stereo;
     file = openBytes(buildWave(stereo), opened);
     ASSERT_TRUE(file->getHandler()->getChannelName(1, name));
     EXPECT_STREQ(name.text(), "R");
@@ -428,15 +428,15 @@ TEST_F(WaveFileTest, ChannelNamesComeFromTheSpeakerMask)
 
 TEST_F(WaveFileTest, SixChannelExtensibleFileKeepsItsRecordWhenRewritten)
 {
-    WaveSpec spec;
-    spec.tag = 0xFFFE;
-    spec.channels = 6;
-    spec.bits = 24;
-    spec.extra = extensible(24, 0x3F, 1);
-    spec.extraSize = 22;
-    spec.data.assign(18 * 5, 0x22);
+    WaveLayout layout;
+    layout.tag = 0xFFFE;
+    layout.channels = 6;
+    layout.bits = 24;
+    layout.extra = extensible(24, 0x3F, 1);
+    layout.extraSize = 22;
+    layout.data.assign(18 * 5, 0x22);
     bool opened = false;
-    AudioFile* source = openBytes(buildWave(spec), opened, "six.wav");
+    AudioFile* source = openBytes(buildWave(layout), opened, "six.wav");
     ASSERT_TRUE(opened);
 
     AudioFile* copy = audioFileAt(path("copy.wav"));
@@ -520,14 +520,14 @@ TEST_F(WaveFileTest, ImportTakesCodecBroadcastAndOriginOnlyWithBroadcast)
 
 TEST_F(WaveFileTest, CorruptedHeadersFailCleanly)
 {
-    WaveSpec spec;
-    spec.between.id("cue ").u32(28).u32(1).u32(0).u32(0).id("data").u32(0).u32(0).u32(4);
-    spec.between.id("LIST").u32(3).u8('a').u8('b').u8('c').u8(0);
-    const std::vector<uint8_t> valid = buildWave(spec);
+    WaveLayout layout;
+    layout.between.id("cue ").u32(28).u32(1).u32(0).u32(0).id("data").u32(0).u32(0).u32(4);
+    layout.between.id("LIST").u32(3).u8('a').u8('b').u8('c').u8(0);
+    const std::vector<uint8_t> valid = buildWave(layout);
     std::vector<std::vector<uint8_t>> corpus;
     for (size_t n = 0; n < valid.size(); ++n)
         corpus.emplace_back(valid.begin(), valid.begin() + ptrdiff_t(n));
-    for (size_t i = 0; i < valid.size() - spec.data.size(); ++i)
+    for (size_t i = 0; i < valid.size() - layout.data.size(); ++i)
         for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(valid[i] ^ 0x80), uint8_t(valid[i] + 1)}) {
             corpus.push_back(valid);
             corpus.back()[i] = value;
