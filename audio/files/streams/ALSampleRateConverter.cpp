@@ -48,7 +48,7 @@ void ALSampleRateConverter::setChannels(int32_t count)
 void ALSampleRateConverter::updateRatio()
 {
     ratio_ = 0;
-    if (sourceRate_ > 0 && targetRate_ > 0 && channels_ >= 0) {
+    if (sourceRate_ > 0 && targetRate_ > 0) {
         const double ratio = sourceRate_ / targetRate_;
         if (ratio >= kMinRatio && ratio <= kMaxRatio)
             ratio_ = ratio;

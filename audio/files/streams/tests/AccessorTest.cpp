@@ -177,6 +177,10 @@ TEST(AudioAccessorTest, ReadsUnderTheLockAndRepositionsTheStream)
     std::vector<uint8_t> tail(400);
     EXPECT_EQ(accessor.readFrames(200, tail.data()), 80); // the rest of the stream
     EXPECT_EQ(accessor.readFrames(10, tail.data()), 0);
+    // Positioned where the stream cannot go.
+    accessor.setPosition(1000);
+    EXPECT_EQ(accessor.readFrames(10, tail.data()), -1);
+    EXPECT_EQ(stream->lockDepth, 0);
     stream->release();
 }
 

@@ -2,7 +2,10 @@
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioFileHandler.h"
+#include "audio/files/streams/AudioFormat.h"
 #include "foundation/containers/CmArray.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/text/CmString.h"
 #include "foundation/text/CmStr.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
@@ -447,6 +450,82 @@ TEST_F(AudioFileTest, AttributeForms)
     EXPECT_STREQ(fromOld->getPath()->getName(), "older.rawt");
     fromOld->release();
     f->release();
+}
+
+TEST_F(AudioFileTest, CopyFormatTakesLoopsAndHandsOverAttributes)
+{
+    makeFile("source.rawt", 4);
+    AudioFile* source = file("source.rawt");
+    source->setMaxLoops(2);
+    source->getLoopPoints() = {10, 20, 30, 40};
+    source->getAttributeList().add(new CmString("marker"));
+    AudioFile* copy = file("copy.rawt");
+    copy->getAttributeList().add(new CmString("old"));
+    RawTestHandler::attributeImports = 0;
+    copy->copyFormat(*source);
+    EXPECT_EQ(copy->getStoredSampleRate(), 48000.0f);
+    EXPECT_EQ(copy->getStoredNumChannels(), 2);
+    EXPECT_EQ(copy->getStoredBytesPerFrame(), 4);
+    EXPECT_EQ(copy->getMaxLoops(), 2);
+    EXPECT_EQ(copy->getLoopPoints(), (std::vector<int64_t>{10, 20, 30, 40}));
+    EXPECT_TRUE(copy->getAttributeList().isEmpty()); // the handler takes what its format keeps
+    EXPECT_EQ(RawTestHandler::attributeImports, 1);
+    copy->release();
+    source->release();
+}
+
+TEST_F(AudioFileTest, ClassesByName)
+{
+    struct Case {
+        const char* name;
+        bool creatable;
+    };
+    const Case cases[] = {{"AudioStream", false}, {"AudioFileHandler", false}, {"AudioFile", true},
+                          {"AudioAccessor", true}, {"AudioConverter", true},  {"ALSampleRateConverter", true},
+                          {"AudioFormat", true},   {"AMetaHandler", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CmObject* object = FClassRegistry::getRegistry().createObject(c.name);
+        EXPECT_EQ(object != nullptr, c.creatable);
+        if (object) {
+            EXPECT_TRUE(object->isA(c.name));
+            object->release();
+        }
+    }
+    auto* empty = static_cast<AudioFile*>(FClassRegistry::getRegistry().createObject("AudioFile"));
+    EXPECT_EQ(empty->getPath(), nullptr);
+    EXPECT_EQ(empty->getHandler(), nullptr);
+    empty->release();
+}
+
+TEST_F(AudioFileTest, FormatRecord)
+{
+    AudioFormat format;
+    format.sampleRate = 22050.0f;
+    format.first = -2;
+    format.second = 7;
+    auto* memory = new FMemoryStream();
+    {
+        FBinaryArchive out(memory, true);
+        ASSERT_TRUE(out.writeContents(&format));
+    }
+    memory->rewind();
+    std::vector<uint8_t> bytes(size_t(memory->getSize()));
+    memory->read(bytes.data(), int64_t(bytes.size()));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x46, 0xAC, 0x44, 0x00, 0xFF, 0xFE, 0x00, 0x07}));
+    memory->rewind();
+    AudioFormat back;
+    {
+        FBinaryArchive in(memory, false);
+        ASSERT_TRUE(in.readContents(&back));
+    }
+    EXPECT_EQ(back.sampleRate, 22050.0f);
+    EXPECT_EQ(back.first, -2);
+    EXPECT_EQ(back.second, 7);
+    auto* copy = static_cast<AudioFormat*>(back.clone());
+    EXPECT_EQ(copy->second, 7);
+    delete copy;
+    memory->release();
 }
 
 TEST_F(AudioFileTest, Registry)

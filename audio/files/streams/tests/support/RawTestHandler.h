@@ -33,8 +33,15 @@ public:
     static inline int32_t headerReads = 0;
     static inline int32_t headerUpdates = 0;
     static inline int32_t physicalOpens = 0;
+    static inline int32_t attributeImports = 0;
     static inline bool failHeaderWrites = false;
     static inline RawTestFormat headerlessFormat;
+
+    void importAttributes(CmArray& attributeList) override
+    {
+        (void)attributeList;
+        ++attributeImports;
+    }
 
     bool openRead(int32_t fileSystemMode) override
     {
