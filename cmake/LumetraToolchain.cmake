@@ -26,3 +26,12 @@ elseif(LUMETRA_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+
+# A fuzzing tree (LUMETRA_FUZZ, see lumetra_fuzz) gives every library libFuzzer's coverage
+# and the sanitizers, not only the fuzz entry: the fuzzer would otherwise search blind,
+# and faults in the readers would pass unseen.
+if(LUMETRA_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()

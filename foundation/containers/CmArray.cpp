@@ -5,6 +5,7 @@
 #include "foundation/object/FClass.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -272,10 +273,20 @@ bool CmArray::read(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     int32_t step = 0;
-    if (!stream || !stream->readLong(step))
+    // The step decides the next allocation: a stored one beyond any real array's would
+    // have four bytes of a file allocate gigabytes.
+    if (!stream || !stream->readLong(step) || step < 0 || step > kMaxStoredGrowthStep)
         return false;
+    // A fixed array (step 0) must still take its elements: it grows while reading and
+    // keeps no more slots than it had or holds.
+    const int32_t capacity = size_;
+    slots_.step = step > 0 ? step : kReadingGrowthStep;
+    const bool ok = readElements(archive);
     slots_.step = step;
-    return readElements(archive);
+    const int32_t needed = std::max(capacity, slots_.count);
+    if (step == 0 && size_ > needed)
+        resize(needed);
+    return ok;
 }
 
 bool CmArray::write(FArchive& archive)

@@ -73,6 +73,11 @@ public:
 class CmArray : public CmContainer {
     LUMETRA_DECLARE_CLASS(CmArray, CmContainer)
 public:
+    // The largest growth step a stored array may have: 65536 slots (512 KB) at a time.
+    static constexpr int32_t kMaxStoredGrowthStep = 1 << 16;
+    // How a fixed array grows while it reads its elements.
+    static constexpr int32_t kReadingGrowthStep = 64;
+
     // Capacity 0 when capacity <= 0 or the block cannot be had. A growth step of 0 makes
     // the capacity fixed.
     explicit CmArray(int32_t capacity = 0, int32_t growthStep = 10);
@@ -115,7 +120,8 @@ public:
     void sort();
     CmIterator* newIterator() const override { return new CmArrayIterator(slots_); }
 
-    // int32 growth step, then the container body. The capacity is not stored.
+    // int32 growth step, then the container body. The capacity is not stored. A stored
+    // step below 0 or above kMaxStoredGrowthStep fails the read.
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
 

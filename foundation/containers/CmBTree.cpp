@@ -408,6 +408,11 @@ void CmBTree::mendUnderflow(Node* node)
     }
 }
 
+bool CmBTree::givesBack(Mode mode, const CmObject* element) const
+{
+    return mode == kModeOwned || (mode == kModeShared && element && element->isA("FShared"));
+}
+
 void CmBTree::removeAll()
 {
     Node* root = root_;

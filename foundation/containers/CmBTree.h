@@ -91,6 +91,9 @@ protected:
     friend class CmBTreeIterator;
     using Node = CmBTreeNode;
 
+    // Mode 2 gives back only elements that keep a count.
+    bool givesBack(Mode mode, const CmObject* element) const override;
+
     // The node and key index of the first key on the search path that compares equal.
     Node* search(const CmObject* object, int32_t& index) const;
     // Deletes the key at `index` of `node`: released per mode, count - 1, then the tree
@@ -174,6 +177,8 @@ protected:
     // same key and value otherwise; null (nothing added) for anything that add would
     // refuse.
     CmObject* copyOfElement(CmObject* element) const override;
+    // The associations are the dictionary's own in every mode.
+    bool givesBack(Mode, const CmObject*) const override { return true; }
 
 private:
     // Retains the key and the value in mode 2.

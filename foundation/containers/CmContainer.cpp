@@ -140,6 +140,8 @@ void CmContainer::releaseElement(CmObject* element) const
         element->release();
 }
 
+bool CmContainer::givesBack(Mode mode, const CmObject*) const { return mode != kModeNone; }
+
 void CmContainer::retainElement(CmObject* element) const
 {
     if (element && mode_ == kModeShared)
@@ -189,16 +191,25 @@ bool CmContainer::readElements(FArchive& archive)
     if (!isValidMode(storedMode))
         return false;
     // A count beyond what the stream holds ends at the first record that does not come.
-    for (int32_t i = 0; i < count; ++i) {
+    bool ok = true;
+    for (int32_t i = 0; i < count && ok; ++i) {
         CmObject* element = archive.readObject("CmObject", true);
         if (!element) {
-            mode_ = storedMode;
-            return false;
+            ok = false;
+        } else if (element == this || (givesBack(storedMode, element) && archive.isBeingRead(element)) ||
+                   !add(element)) {
+            // Refused (a full array, a set's duplicate), or the container itself or an
+            // object enclosing it, which would keep each other alive for ever: the file
+            // does not fit the container, and the reference goes back.
+            element->release();
+            ok = false;
+        } else if (!givesBack(storedMode, element)) {
+            // This container will not count the reference readObject handed over.
+            archive.lendObject(element);
         }
-        add(element);
     }
     mode_ = storedMode;
-    return true;
+    return ok;
 }
 
 void registerContainerClasses()

@@ -100,7 +100,9 @@ public:
     std::ostream& printOn(std::ostream& out) const override;
     // The stored form of every container: int16 mode, int32 count, then count object
     // records (remembered). readElements adds with the mode at 0 and sets the stored mode
-    // afterwards, so that objects fresh from the archive are not retained twice.
+    // afterwards, so that objects fresh from the archive are not retained twice. An
+    // element the container refuses fails the read; in mode 0 the references read are
+    // lent to the archive (FArchive::lendObject).
     bool write(FArchive& archive) override { return writeElements(archive); }
     bool read(FArchive& archive) override { return readElements(archive); }
     bool writeElements(FArchive& archive) const;
@@ -121,6 +123,10 @@ public:
     static bool isValidMode(int32_t mode) { return mode >= kModeNone && mode <= kModeShared; }
 
 protected:
+    // Whether the container, in this mode, releases or destroys the element when it
+    // leaves: then the reference an archive handed over on reading is the container's;
+    // otherwise it is lent to the archive. Modes 1 and 2 here.
+    virtual bool givesBack(Mode mode, const CmObject* element) const;
     // What copyFrom and addAll put into this container for one of the source's elements:
     // a clone in mode 1, the element itself otherwise; null to leave it out. The caller
     // holds a clone's reference until the container accepts it.

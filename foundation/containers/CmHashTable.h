@@ -156,6 +156,8 @@ public:
 
 protected:
     CmObject* copyOfElement(CmObject* element) const override;
+    // The associations are the dictionary's own in every mode.
+    bool givesBack(Mode, const CmObject*) const override { return true; }
 };
 
 class CmDictionary : public CmDLinkedList {
@@ -186,6 +188,8 @@ public:
 
 protected:
     CmObject* copyOfElement(CmObject* element) const override;
+    // The associations are the dictionary's own in every mode.
+    bool givesBack(Mode, const CmObject*) const override { return true; }
 
 private:
     Node* nodeOfKey(const CmObject* key) const;

@@ -1,5 +1,6 @@
 #include "foundation/object/FArchive.h"
 
+#include "foundation/object/CmObject.h"
 #include "foundation/object/FClass.h"
 
 #include <cstring>
@@ -18,7 +19,69 @@ bool FClassAllowList::allows(const FClass& record) const
     return false;
 }
 
-FArchive::~FArchive() = default;
+namespace {
+struct KeptObjects {
+    std::mutex lock;
+    std::vector<CmObject*> objects;
+};
+
+KeptObjects& keptObjects()
+{
+    static auto* kept = new KeptObjects; // never destroyed: kept objects live until exit
+    return *kept;
+}
+} // namespace
+
+// A derived archive has released its own table's references by now, so a count above 1
+// means another holder.
+FArchive::~FArchive()
+{
+    for (CmObject* object : lent_) {
+        if (object->getRetainCount() > 1) {
+            object->release();
+        } else {
+            KeptObjects& kept = keptObjects();
+            std::lock_guard guard(kept.lock);
+            kept.objects.push_back(object);
+        }
+    }
+}
+
+void FArchive::lendObject(CmObject* object)
+{
+    if (object)
+        lent_.push_back(object);
+}
+
+bool FArchive::readBody(CmObject* object)
+{
+    ++depth_;
+    reading_.push_back(object);
+    const bool ok = object->read(*this);
+    reading_.pop_back();
+    --depth_;
+    return ok;
+}
+
+bool FArchive::isBeingRead(const CmObject* object) const
+{
+    for (const CmObject* open : reading_)
+        if (open == object)
+            return true;
+    return false;
+}
+
+void FArchive::releaseKeptObjects()
+{
+    std::vector<CmObject*> objects;
+    {
+        KeptObjects& kept = keptObjects();
+        std::lock_guard guard(kept.lock);
+        objects.swap(kept.objects);
+    }
+    for (CmObject* object : objects)
+        object->release();
+}
 
 namespace {
 struct ResetHooks {

@@ -74,6 +74,18 @@ public:
     virtual int32_t getStoredClassVersion(const char* className);
     // Makes the archive release the object once more when it goes away.
     virtual bool holdObject(CmObject* object);
+    // Takes a reference that its holder does not count (a container in mode 0 that read
+    // the object). When the archive goes away the reference is released if another holder
+    // still has the object; otherwise it is kept until releaseKeptObjects, so that the
+    // object never dies under the holder that does not count it.
+    void lendObject(CmObject* object);
+    // Releases what archives kept that way; only once the holders are gone (tests, fuzz
+    // targets).
+    static void releaseKeptObjects();
+    // True while the object's own data is being read, so that it encloses what is read
+    // now: a holder that gives back what it holds must not hold it, or each would keep
+    // the other alive for ever.
+    bool isBeingRead(const CmObject* object) const;
     virtual bool writeClass(const FClass* classRecord) = 0;
     virtual const FClass* readClass() = 0;
 
@@ -102,6 +114,13 @@ protected:
     const FClassFilter* classFilter_ = nullptr;
     // How many object records are being read inside one another.
     int32_t depth_ = 0;
+
+    // The object's own read, one level deeper (readers call it for every object's data).
+    bool readBody(CmObject* object);
+
+private:
+    std::vector<CmObject*> lent_;
+    std::vector<const CmObject*> reading_;
 };
 
 } // namespace lumetra

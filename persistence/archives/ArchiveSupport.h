@@ -41,6 +41,17 @@ inline bool mayBeOfClass(const FClass& record, const char* expectedClassName)
 // failed read whose error a reader cleared, or in a later record). An object that keeps
 // no count cannot be handed out twice, since each holder would destroy it: the table
 // keeps none (null) and back-references to it are refused.
+// True when the object keeps a reference count; the count is left as it was.
+inline bool keepsCount(CmObject* object)
+{
+    const int32_t before = object->getRetainCount();
+    object->retain();
+    if (object->getRetainCount() == before)
+        return false; // retain did nothing, so no release may follow
+    object->release();
+    return true;
+}
+
 inline CmObject* tableReference(CmObject* object)
 {
     if (!object)

@@ -85,11 +85,23 @@ bool FBinaryArchive::writeObject(CmObject* object, bool remember)
         return false;
     if (!object)
         return fstream_->writeInt32(0);
+    // Only objects that keep a count come back through back-references.
+    remember = remember && archive_support::keepsCount(object);
     if (remember)
         if (auto known = written_.find(object); known != written_.end())
             return fstream_->writeInt32(known->second);
     const FClass* record = object->getClassInfo();
-    if (!record || !writeClassHeader(*record))
+    if (!record || (!remember && !enterUncounted(object)))
+        return false;
+    const bool ok = writeRecord(object, *record, remember);
+    if (!remember)
+        leaveUncounted();
+    return ok;
+}
+
+bool FBinaryArchive::writeRecord(CmObject* object, const FClass& record, bool remember)
+{
+    if (!writeClassHeader(record))
         return false;
     // The size field, patched once the body is written.
     int32_t sizeAt;
@@ -98,12 +110,14 @@ bool FBinaryArchive::writeObject(CmObject* object, bool remember)
     sizeAt -= 4;
     if (remember)
         written_.emplace(object, sizeAt); // before the body: cycles become back-references
-    object->write(*this);
+    // A body that could not be written (a full disk) fails the record, which still gets
+    // its size so that a reader can pass over it.
+    const bool written = object->write(*this);
     const int64_t end = here();
     const int64_t size = end - sizeAt - 4;
     if (end > INT32_MAX || size < 0)
         return false;
-    return seekTo(sizeAt) && fstream_->writeUInt32(uint32_t(size)) && seekTo(end);
+    return seekTo(sizeAt) && fstream_->writeUInt32(uint32_t(size)) && seekTo(end) && written;
 }
 
 bool FBinaryArchive::writeClass(const FClass* classRecord)
@@ -338,9 +352,7 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
         addObjectEntry({sizeAt, archive_support::tableReference(object), 0});
     const int32_t savedVersion = classVersion_;
     classVersion_ = header.version;
-    ++depth_;
-    const bool ok = object->read(*this);
-    --depth_;
+    const bool ok = readBody(object);
     classVersion_ = savedVersion;
     if (here() != bodyStart + int64_t(header.size))
         skipBody(bodyStart, header.size);

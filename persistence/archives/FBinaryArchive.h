@@ -78,6 +78,8 @@ private:
     void addObjectEntry(const ObjectEntry& entry);
     void dropObjectEntry(int32_t position, CmObject* object);
     CmObject* findObject(int32_t position) const;
+    // The class header, the size and the body of one object.
+    bool writeRecord(CmObject* object, const FClass& record, bool remember);
     void skipBody(int64_t bodyStart, uint32_t size);
 
     int64_t start_ = 0;

@@ -159,7 +159,7 @@ bool FLegacyArchive::readContents(CmObject* object)
     int64_t start, size;
     if (!object || !beginSection(start, size))
         return false;
-    const bool ok = object->read(*this);
+    const bool ok = readBody(object);
     endSection(start, size);
     return ok;
 }
@@ -240,9 +240,7 @@ CmObject* FLegacyArchive::readObject(const char* expectedClassName, bool)
         if (object) {
             objects_.push_back(archive_support::tableReference(object));
             const size_t slot = objects_.size() - 1;
-            ++depth_;
-            const bool ok = object->read(*this);
-            --depth_;
+            const bool ok = readBody(object);
             if (!ok) {
                 // Released, not destroyed: members may hold it. The slot stays, empty, so
                 // that the indexes of the objects read after it keep their meaning.

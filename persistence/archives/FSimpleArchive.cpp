@@ -70,15 +70,25 @@ bool FSimpleArchive::writeObject(CmObject* object, bool remember)
         return false;
     if (!object)
         return fstream_->writeInt32(0);
-    if (remember)
+    // Only objects that keep a count come back through back-references.
+    const bool shared = remember && archive_support::keepsCount(object);
+    if (shared)
         if (const int32_t known = writtenIndex(object))
             return fstream_->writeInt32(known);
-    if (!writeClassTag(object->getClassInfo()))
+    if (!shared && !enterUncounted(object))
         return false;
-    if (remember)
-        rememberIndex(object);
-    object->write(*this);
-    return true;
+    bool ok = writeClassTag(object->getClassInfo());
+    if (ok && remember) {
+        if (shared)
+            rememberIndex(object);
+        else
+            ++nextIndex_; // the reader numbers it too, and refers to it never
+    }
+    // A body that could not be written (a full disk) fails the record.
+    ok = ok && object->write(*this);
+    if (!shared)
+        leaveUncounted();
+    return ok;
 }
 
 const FClass* FSimpleArchive::readClassTag(int32_t& tag, int16_t& version)
@@ -170,9 +180,7 @@ CmObject* FSimpleArchive::readObject(const char* expectedClassName, bool remembe
         return nullptr;
     const int32_t savedVersion = classVersion_;
     classVersion_ = version;
-    ++depth_;
-    const bool ok = object->read(*this);
-    --depth_;
+    const bool ok = readBody(object);
     classVersion_ = savedVersion;
     if (!ok) {
         // The slot is cleared so that no later back-reference reaches the failed object;

@@ -9,10 +9,19 @@ FStreamArchive::FStreamArchive(FStream* stream, bool writing) : FArchive(stream,
 
 bool FStreamArchive::writeContents(CmObject* object) { return object && object->write(*this); }
 
-bool FStreamArchive::readContents(CmObject* object) { return object && object->read(*this); }
+bool FStreamArchive::readContents(CmObject* object) { return object && readBody(object); }
 
 bool FStreamArchive::writeString(const CmStr& text) { return text.write(*this); }
 
 bool FStreamArchive::readString(CmStr& text) { return text.read(*this); }
+
+bool FStreamArchive::enterUncounted(const CmObject* object)
+{
+    for (const CmObject* open : uncounted_)
+        if (open == object)
+            return false;
+    uncounted_.push_back(object);
+    return true;
+}
 
 } // namespace lumetra

@@ -6,6 +6,8 @@
 
 #include "foundation/object/FArchive.h"
 
+#include <vector>
+
 namespace lumetra {
 
 class FStream;
@@ -28,7 +30,17 @@ public:
     FStream* getFStream() const { return fstream_; }
 
 protected:
+    // Readers hand out no object twice that keeps no reference count (each holder would
+    // destroy it), so writers store such an object in full every time. One that reaches
+    // itself through its members could never be finished: entering it a second time
+    // answers false. leaveUncounted ends what enterUncounted began.
+    bool enterUncounted(const CmObject* object);
+    void leaveUncounted() { uncounted_.pop_back(); }
+
     FStream* fstream_;
+
+private:
+    std::vector<const CmObject*> uncounted_;
 };
 
 } // namespace lumetra

@@ -35,6 +35,7 @@ void FBufferedStream::setStream(FStream* stream)
     stream_ = stream;
     buffer_.clear();
     dirty_ = false;
+    writeFailed_ = false;
     dirtyStart_ = 0;
     if (stream_) {
         byteOrder = stream_->byteOrder;
@@ -77,13 +78,16 @@ int64_t FBufferedStream::read(void* target, int64_t count)
 
 int64_t FBufferedStream::write(const void* source, int64_t count)
 {
-    if (!stream_ || !source || count <= 0)
+    if (!stream_ || !source || count <= 0 || writeFailed_)
         return 0;
     const uint32_t size = buffer_.getCapacity();
     if (count > int64_t(size)) {
-        flush();
+        if (!writeOut())
+            return 0;
         stream_->seek(position_, kSeekFromStart);
-        const int64_t written = stream_->write(source, count);
+        const int64_t written = std::max<int64_t>(stream_->write(source, count), 0);
+        if (written < count)
+            writeFailed_ = true;
         seek(stream_->tell(), kSeekFromStart);
         return written;
     }
@@ -92,14 +96,21 @@ int64_t FBufferedStream::write(const void* source, int64_t count)
     while (placed < count) {
         const uint32_t offset = uint32_t(position_ % size);
         const uint32_t piece = uint32_t(std::min<int64_t>(count - placed, size - offset));
-        if (!(dirty_ && dirtyStart_ <= offset))
+        // Between a disjoint piece and the range lie bytes nobody wrote since the block
+        // was entered: the range goes out first and the piece starts a new one.
+        if (dirty_ && (offset > buffer_.getLength() || offset + piece < dirtyStart_) && !writeOut())
+            return placed;
+        if (!dirty_ || offset < dirtyStart_)
             dirtyStart_ = offset;
         std::memcpy(buffer_.getData() + offset, in + placed, piece);
         dirty_ = true;
         if (buffer_.getLength() < offset + piece)
             buffer_.setLength(offset + piece);
-        placed += piece;
         seek(position_ + piece, kSeekFromStart);
+        // Leaving the block wrote it out; its bytes of this call count only if they arrived.
+        if (writeFailed_)
+            return placed;
+        placed += piece;
     }
     return count;
 }
@@ -123,18 +134,23 @@ int64_t FBufferedStream::seek(int64_t offset, int32_t mode)
     return position_;
 }
 
-void FBufferedStream::flush()
+void FBufferedStream::flush() { writeOut(); }
+
+bool FBufferedStream::writeOut()
 {
     if (!writeMode_ || !dirty_ || !stream_)
-        return;
+        return !writeFailed_;
     if (buffer_.getLength() > dirtyStart_) {
+        const int64_t length = buffer_.getLength() - dirtyStart_;
         stream_->seek(blockStart() + dirtyStart_, kSeekFromStart);
-        stream_->write(buffer_.getData() + dirtyStart_, buffer_.getLength() - dirtyStart_);
+        if (stream_->write(buffer_.getData() + dirtyStart_, length) != length)
+            writeFailed_ = true;
     }
     buffer_.clear();
     dirty_ = false;
     dirtyStart_ = 0;
     stream_->seek(position_, kSeekFromStart);
+    return !writeFailed_;
 }
 
 FBlockStreamReader::FBlockStreamReader(FStream* stream, uint32_t blockSize)
@@ -164,37 +180,42 @@ int64_t FBlockStreamReader::read(void* target, int64_t count)
         return 0;
     auto* out = static_cast<uint8_t*>(target);
     const uint32_t size = buffer_.getCapacity();
+    if (size == 0) {
+        // No block to read ahead into: straight through.
+        const int64_t got = std::max<int64_t>(stream_->read(out, count), 0);
+        position_ += got;
+        return got;
+    }
     int64_t handed = std::min<int64_t>(count, left_);
-    std::memcpy(out, buffer_.getData() + consumed_, size_t(handed));
+    if (handed > 0)
+        std::memcpy(out, buffer_.getData() + consumed_, size_t(handed));
     consumed_ += uint32_t(handed);
     left_ -= uint32_t(handed);
     bool ended = false;
-    if (size > 0) {
-        bool direct = false;
-        while (count - handed >= int64_t(size)) {
-            direct = true;
-            const int64_t got = stream_->read(out + handed, size);
-            if (got > 0)
-                handed += got;
-            if (got < int64_t(size)) {
-                ended = true;
-                break;
-            }
+    bool direct = false;
+    while (count - handed >= int64_t(size)) {
+        direct = true;
+        const int64_t got = stream_->read(out + handed, size);
+        if (got > 0)
+            handed += got;
+        if (got < int64_t(size)) {
+            ended = true;
+            break;
         }
-        if (direct)
+    }
+    if (direct)
+        consumed_ = left_ = 0;
+    while (!ended && handed < count) {
+        const int64_t got = stream_->read(buffer_.getData(), size);
+        if (got <= 0) {
             consumed_ = left_ = 0;
-        while (!ended && handed < count) {
-            const int64_t got = stream_->read(buffer_.getData(), size);
-            if (got <= 0) {
-                consumed_ = left_ = 0;
-                break;
-            }
-            const int64_t piece = std::min(count - handed, got);
-            std::memcpy(out + handed, buffer_.getData(), size_t(piece));
-            handed += piece;
-            consumed_ = uint32_t(piece);
-            left_ = uint32_t(got - piece);
+            break;
         }
+        const int64_t piece = std::min(count - handed, got);
+        std::memcpy(out + handed, buffer_.getData(), size_t(piece));
+        handed += piece;
+        consumed_ = uint32_t(piece);
+        left_ = uint32_t(got - piece);
     }
     position_ += handed;
     return handed;

@@ -2,12 +2,15 @@
 // Streams that sit on another stream and cut the calls that reach it.
 //
 // FBufferedStream keeps one block of the underlying stream in memory. In write mode it
-// never reads the block back: flush writes the bytes from the first one written since the
-// block was entered (dirtyStart) to the end of the written part, which serves writers
-// that go sequentially and seek back only to patch length fields.
+// never reads the block back: it keeps one range of written bytes per block (dirtyStart
+// to the end of the written part) and writes that range out, which serves writers that
+// go sequentially and seek back only to patch length fields. A write that neither meets
+// nor overlaps the range writes the range out first, so no byte the caller did not write
+// reaches the underlying stream. An underlying write that takes fewer bytes than offered
+// is remembered: from then on writes answer 0 and hasWriteFailed tells.
 //
 // FBlockStreamReader reads the underlying stream ahead in blocks and serves small reads
-// from the block.
+// from the block; without a block (size 0) it reads straight through.
 
 #include "foundation/containers/CmBuffer.h"
 #include "persistence/streams/FStream.h"
@@ -42,12 +45,17 @@ public:
     int64_t tell() override { return position_; }
     void rewind() override { seek(0, kSeekFromStart); }
     // Write mode: writes the dirty range of the block; the underlying stream itself is
-    // not flushed.
+    // not flushed. A short write shows in hasWriteFailed.
     void flush() override;
+    // True once the underlying stream took fewer bytes than it was given: bytes written
+    // through this stream have been lost. Only setStream clears it.
+    bool hasWriteFailed() const { return writeFailed_; }
 
 private:
     int64_t blockStart() const { return block_ * int64_t(buffer_.getCapacity()); }
     int64_t blockOf(int64_t position) const;
+    // Writes the dirty range out and empties the buffer; false when bytes were lost.
+    bool writeOut();
 
     FStream* stream_ = nullptr;
     CmBuffer buffer_;
@@ -56,6 +64,7 @@ private:
     int64_t position_ = 0;
     bool writeMode_ = false;
     bool dirty_ = false;
+    bool writeFailed_ = false;
 };
 
 class FBlockStreamReader : public FStream {

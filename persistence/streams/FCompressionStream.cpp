@@ -200,6 +200,8 @@ public:
         return inflateEnd(&z_) == Z_OK;
     }
 
+    bool hasEnded() const override { return begun_ && ended_; }
+
 private:
     z_stream z_;
     FStream* source_ = nullptr;
@@ -304,9 +306,29 @@ bool FCompressionStream::beginDecompression(int32_t expandedSize)
 
 int64_t FCompressionStream::read(void* buffer, int64_t count)
 {
-    if (!decompressor_)
+    if (!decompressor_ || damaged_ || !buffer || count <= 0)
         return 0;
-    const int64_t got = decompressor_->read(buffer, count);
+    if (expandedSize_ < 0) {
+        const int64_t got = decompressor_->read(buffer, count);
+        position_ += got;
+        return got;
+    }
+    // The stored size bounds the expansion: a few bytes of a hostile file must not
+    // expand without end, and data that disagrees with its size is damaged.
+    const int64_t wanted = std::min<int64_t>(count, expandedSize_ - position_);
+    if (wanted <= 0)
+        return 0;
+    const int64_t got = decompressor_->read(buffer, wanted);
+    bool intact = got == wanted;
+    if (intact && position_ + got == expandedSize_ && !decompressor_->hasEnded()) {
+        // The last byte is out: the compressed stream must end here, its check intact.
+        uint8_t beyond;
+        intact = decompressor_->read(&beyond, 1) == 0 && decompressor_->hasEnded();
+    }
+    if (!intact) {
+        damaged_ = true;
+        return 0;
+    }
     position_ += got;
     return got;
 }
@@ -338,6 +360,7 @@ int64_t FCompressionStream::seek(int64_t offset, int32_t mode)
 
 void FCompressionStream::rewind()
 {
+    damaged_ = false;
     if (decompressor_ && stream_) {
         decompressor_->end();
         stream_->rewind();

@@ -31,6 +31,8 @@ public:
     // Up to count expanded bytes; 0 at the end or on damaged data.
     virtual int64_t read(void* buffer, int64_t count) = 0;
     virtual bool end() = 0;
+    // True once the end of the compressed stream was reached with its check intact.
+    virtual bool hasEnded() const { return false; }
 };
 
 class FCompressionEngine : public FShared {
@@ -64,7 +66,9 @@ public:
     ~FCompressionStream() override;
     CmObject* clone() const override { return new FCompressionStream(*this); }
 
-    // False without an engine, or when one has already begun.
+    // False without an engine, or when one has already begun. With an expanded size of 0
+    // or more, reads stop there, and data that ends before it, goes on beyond it or fails
+    // its check is damaged: the read that finds out answers 0, as do all after it.
     bool beginCompression(double level);
     bool beginDecompression(int32_t expandedSize);
     int32_t getExpandedSize() const { return expandedSize_; }
@@ -86,6 +90,7 @@ private:
     FDecompressor* decompressor_ = nullptr;
     int32_t expandedSize_ = -1;
     int64_t position_ = 0;
+    bool damaged_ = false;
 };
 
 // The zlib engine, known to the component manager as "Zlib Compressor".

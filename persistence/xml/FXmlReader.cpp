@@ -160,13 +160,20 @@ void FXmlReader::countLineEnd(int32_t c)
     }
 }
 
+int32_t FXmlReader::endInsideToken()
+{
+    if (status_ == kOk)
+        status_ = kUnexpectedEnd;
+    return kXmlEnd;
+}
+
 int32_t FXmlReader::readTokenUntil(char* buffer, int32_t& used, int32_t maxLength, char last, int32_t kind,
                                    bool blanksFail)
 {
     for (;;) {
         int32_t c = getChar();
         if (c < 0)
-            return kXmlEnd;
+            return endInsideToken();
         if (used >= maxLength || (blanksFail && isWhiteSpace(c)))
             return kXmlSyntaxError;
         countLineEnd(c);
@@ -207,7 +214,10 @@ int32_t FXmlReader::nextToken(char* buffer, int32_t& maxLength, bool inTag)
 
     if (inTag) {
         if (c == '/' || c == '?') {
-            if (getChar() != '>')
+            int32_t next = getChar();
+            if (next < 0)
+                return endInsideToken();
+            if (next != '>')
                 return kXmlSyntaxError;
             buffer[0] = static_cast<char>(c);
             buffer[1] = '>';
@@ -221,7 +231,7 @@ int32_t FXmlReader::nextToken(char* buffer, int32_t& maxLength, bool inTag)
         // An attribute: the name part up to '=', blanks skipped, then a quoted value.
         while (c != '=') {
             if (c < 0)
-                return kXmlEnd;
+                return endInsideToken();
             if (c == '>' || c == '/' || c == '<' || used >= limit)
                 return kXmlSyntaxError;
             if (isLineEnd(c))
@@ -238,7 +248,7 @@ int32_t FXmlReader::nextToken(char* buffer, int32_t& maxLength, bool inTag)
                 countLineEnd(c);
         } while (isWhiteSpace(c));
         if (c < 0)
-            return kXmlEnd;
+            return endInsideToken();
         if (c != '"' && c != '\'')
             return kXmlSyntaxError;
         if (used >= limit)
@@ -267,7 +277,7 @@ int32_t FXmlReader::nextToken(char* buffer, int32_t& maxLength, bool inTag)
     buffer[used++] = '<';
     int32_t second = getChar();
     if (second < 0)
-        return kXmlEnd;
+        return endInsideToken();
     buffer[used++] = static_cast<char>(second);
     if (second == '/') {
         int32_t kind = readTokenUntil(buffer, used, limit, '>', kXmlEndTag, true);
@@ -277,7 +287,7 @@ int32_t FXmlReader::nextToken(char* buffer, int32_t& maxLength, bool inTag)
     if (second == '!') {
         int32_t third = getChar();
         if (third < 0)
-            return kXmlEnd;
+            return endInsideToken();
         int32_t kind = third == '-' ? kXmlCommentStart
                        : third == '[' ? kXmlCDataStart
                        : (third == 'D' || third == 'd') ? kXmlDocTypeStart
@@ -289,7 +299,7 @@ int32_t FXmlReader::nextToken(char* buffer, int32_t& maxLength, bool inTag)
         for (int32_t more = kind == kXmlCommentStart ? 1 : 6; more > 0; --more) {
             int32_t byte = getChar();
             if (byte < 0)
-                return kXmlEnd;
+                return endInsideToken();
             countLineEnd(byte);
             buffer[used++] = static_cast<char>(byte);
         }
@@ -320,14 +330,11 @@ bool FXmlReader::parse(void* context)
         int32_t length = kTokenSize;
         int32_t kind = nextToken(token_, length, false);
         switch (kind) {
-        case kXmlEnd: return true;
-        case kXmlStartTag: {
-            token_[length] = 0;
-            readStartTag(token_ + 1, context);
-            break;
-        }
+        case kXmlEnd: return status_ == kOk;
+        // Tokens are not zero-terminated: a name may fill the whole buffer.
+        case kXmlStartTag: readStartTag(token_ + 1, length - 1, context); break;
         case kXmlEndTag:
-            readEndTag(token_, context);
+            readEndTag(token_, length, context);
             if (status_ == kOk && openElements_.getCount() == depth - 1)
                 return true;
             break;
@@ -406,10 +413,10 @@ bool FXmlReader::parseAttribute(const char* token, int32_t length, CmArray& attr
     return true;
 }
 
-void FXmlReader::readStartTag(const char* tokenName, void* context)
+void FXmlReader::readStartTag(const char* tokenName, int32_t nameLength, void* context)
 {
     // The token buffer serves nested parses too: the name is kept apart.
-    CmStr name(tokenName);
+    CmStr name(tokenName, nameLength);
     CmArray attributes(0, 10);
     bool isEmpty = false;
     for (bool done = false; !done && status_ == kOk;) {
@@ -426,6 +433,7 @@ void FXmlReader::readStartTag(const char* tokenName, void* context)
             break;
         case kXmlLineEnd:
         case kXmlBlanks: break;
+        case kXmlEnd: endInsideToken(); break;
         default: status_ = kMalformed; break;
         }
     }
@@ -442,16 +450,16 @@ void FXmlReader::readStartTag(const char* tokenName, void* context)
         attributePool_.add(attributes.at(i));
 }
 
-void FXmlReader::readEndTag(const char* token, void* context)
+void FXmlReader::readEndTag(const char* token, int32_t length, void* context)
 {
     auto* open = static_cast<CmString*>(openElements_.pop());
     if (!open) {
         status_ = kMalformed;
         return;
     }
-    // The token is "</name>"; the whole name must match.
+    // The token is "</name>", ending at its first '>'; the whole name must match.
     size_t nameLength = std::strlen(open->text());
-    if (std::strncmp(token + 2, open->text(), nameLength) != 0 || token[2 + nameLength] != '>')
+    if (static_cast<size_t>(length) != nameLength + 3 || std::memcmp(token + 2, open->text(), nameLength) != 0)
         status_ = kMalformed;
     else if (!skipContent_ && !endElement(open->text(), context) && status_ == kOk)
         status_ = kRefused;
@@ -500,6 +508,7 @@ void FXmlReader::readProcessingInstruction()
         case kXmlBlanks:
         case kXmlAttribute: break;
         case kXmlProcessingEnd: return;
+        case kXmlEnd: endInsideToken(); return;
         default: status_ = kMalformed; return;
         }
     }

@@ -99,7 +99,8 @@ public:
 
     // Reads until the input ends, an error is set, or the end tag of the element that was
     // innermost when the call began. True when the status is 0; false at once after an
-    // earlier failure. The end of the input with elements open is no error.
+    // earlier failure. The end of the input with elements open is no error; inside a
+    // token or tag it is status 3.
     bool parse(void* context);
 
     int32_t getStatus() const { return status_; }
@@ -116,8 +117,9 @@ public:
     int32_t getDepth() const { return openElements_.getCount(); }
 
 protected:
-    // One token into buffer (at most maxLength bytes); its kind. For text, maxLength
-    // receives the byte count.
+    // One token into buffer (at most maxLength bytes, not zero-terminated); its kind.
+    // maxLength receives the byte count. The end of the input inside a token answers
+    // kXmlEnd and sets status 3.
     int32_t nextToken(char* buffer, int32_t& maxLength, bool inTag);
     // The next byte (0..255), or -1 at the end of the input.
     int32_t getChar();
@@ -132,8 +134,8 @@ protected:
 private:
     bool refill();
     void countLineEnd(int32_t c);
-    void readStartTag(const char* name, void* context);
-    void readEndTag(const char* token, void* context);
+    void readStartTag(const char* name, int32_t nameLength, void* context);
+    void readEndTag(const char* token, int32_t length, void* context);
     void readText(const char* first, int32_t length, void* context);
     void readProcessingInstruction();
     void readComment(void* context);
@@ -147,6 +149,8 @@ private:
     // Reads on into buffer up to and including `last`: answers kind then, kXmlEnd at the end
     // of the input, kXmlSyntaxError for a token too long (or holding white space when
     // blanksFail).
+    // The input ended inside an unfinished token (or tag): status 3; answers kXmlEnd.
+    int32_t endInsideToken();
     int32_t readTokenUntil(char* buffer, int32_t& used, int32_t maxLength, char last, int32_t kind,
                            bool blanksFail);
 

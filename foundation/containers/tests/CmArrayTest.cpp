@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 using testing::Item;
 using testing::LiveCount;
+using testing::valueOf;
 using testing::values;
 
 struct Released {
@@ -272,6 +274,64 @@ TEST_F(Arrays, StoredFormKeepsTheStepAndOrderAndAnOrderedArraySortsAgain)
     testing::ItemArchive in2(&unordered, false);
     ASSERT_TRUE(ordered.read(in2));
     EXPECT_EQ(values(ordered), (std::vector<int>{2, 4, 9}));
+}
+
+// A fixed array (step 0) comes back whole, whatever capacity the reading array had, and
+// keeps no more slots than it had or holds.
+TEST_F(Arrays, AFixedArrayRoundTrips)
+{
+    for (int count : {2, 63, 64, 65, 130}) {
+        testing::MemoryByteStream stream;
+        {
+            CmArray fixed(count, 0);
+            fixed.setOwnershipMode(CmContainer::kModeOwned);
+            for (int i = 0; i < count; ++i)
+                ASSERT_TRUE(fixed.add(new Item(i)));
+            Item extra(-1);
+            EXPECT_FALSE(fixed.add(&extra));
+            testing::ItemArchive out(&stream, true);
+            ASSERT_TRUE(fixed.write(out));
+        }
+        for (int32_t capacity : {0, 1, count, count + 5}) {
+            testing::MemoryByteStream copy(stream.bytes);
+            CmArray back(capacity, 10);
+            testing::ItemArchive in(&copy, false);
+            ASSERT_TRUE(back.read(in)) << count << " into " << capacity;
+            EXPECT_EQ(back.getCount(), count);
+            EXPECT_EQ(back.getGrowthStep(), 0);
+            EXPECT_EQ(back.getSize(), std::max(capacity, count));
+            EXPECT_EQ(back.getOwnershipMode(), CmContainer::kModeOwned);
+            EXPECT_EQ(valueOf(back.at(count - 1)), count - 1);
+        }
+    }
+}
+
+// The stored step decides the next allocation: beyond the bound the read is refused
+// before a slot is added.
+TEST_F(Arrays, AStoredGrowthStepIsBounded)
+{
+    struct Case {
+        int32_t step;
+        bool read;
+    } cases[] = {
+        {0, true}, {1, true}, {CmArray::kMaxStoredGrowthStep - 1, true}, {CmArray::kMaxStoredGrowthStep, true},
+        {CmArray::kMaxStoredGrowthStep + 1, false}, {0x1100000A, false}, {0x2000000A, false},
+        {INT32_MAX, false}, {-1, false}, {INT32_MIN, false},
+    };
+    for (const Case& c : cases) {
+        const auto step = uint32_t(c.step);
+        testing::MemoryByteStream stream({uint8_t(step >> 24), uint8_t(step >> 16), uint8_t(step >> 8), uint8_t(step),
+                                          0, 1, 0, 0, 0, 1, 0, 0, 0, 7});
+        CmArray back;
+        testing::ItemArchive in(&stream, false);
+        EXPECT_EQ(back.read(in), c.read) << c.step;
+        EXPECT_EQ(back.getCount(), c.read ? 1 : 0) << c.step;
+        EXPECT_EQ(in.read, c.read ? 1 : 0) << c.step; // refused before any element
+        if (c.read) {
+            EXPECT_EQ(back.getGrowthStep(), c.step);
+            EXPECT_EQ(back.getSize(), c.step > 0 ? c.step : 1);
+        }
+    }
 }
 
 } // namespace

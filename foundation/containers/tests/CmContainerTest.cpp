@@ -3,16 +3,19 @@
 // removals an iterator survives.
 
 #include "foundation/containers/CmBTree.h"
+#include "foundation/containers/CmArray.h"
 #include "foundation/containers/CmBinaryTree.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/containers/CmStack.h"
 #include "foundation/containers/tests/ObjectContainerFixtures.h"
+#include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace lumetra {
@@ -277,6 +280,36 @@ TYPED_TEST(ObjectContainer, ReadingStopsAtTheFirstMissingRecord)
     EXPECT_EQ(out.written, 2);
 }
 
+// A container that does not count its elements (mode 0) gives the references it read to
+// the archive: released once another holder has the element, kept while none does.
+TYPED_TEST(ObjectContainer, ReadingInModeNoneLeavesTheElementsToTheirHolders)
+{
+    MemoryByteStream stream({0, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3});
+    std::vector<CmObject*> owned;
+    {
+        TypeParam container;
+        {
+            ItemArchive in(&stream, false);
+            ASSERT_TRUE(container.read(in));
+            EXPECT_EQ(container.getOwnershipMode(), CmContainer::kModeNone);
+            EXPECT_EQ(values(container), (Values{1, 2, 3}));
+            // Another holder takes the first two while the archive is open.
+            std::unique_ptr<CmIterator> it(container.newIterator());
+            for (int i = 0; i < 2; ++i) {
+                owned.push_back(it->next());
+                owned.back()->retain();
+            }
+        }
+        for (CmObject* element : owned)
+            EXPECT_EQ(element->getRetainCount(), 1); // the holder's alone
+        // The third has no holder but the container: it stays alive for it.
+        EXPECT_EQ(values(container), (Values{1, 2, 3}));
+    }
+    for (CmObject* element : owned)
+        element->release();
+    FArchive::releaseKeptObjects();
+}
+
 TYPED_TEST(ObjectContainer, PrintsItsNameThenEveryElement)
 {
     TypeParam container;
@@ -290,6 +323,27 @@ TYPED_TEST(ObjectContainer, PrintsItsNameThenEveryElement)
     std::ostringstream full;
     container.printOn(full);
     EXPECT_EQ(full.str(), std::string(container.getClassName()) + " contains -\nItem 1\nItem 2\n");
+}
+
+// An element the container refuses fails the read and goes back to the archive.
+TEST(CmContainer, ARefusedElementFailsTheRead)
+{
+    const int alive = LiveCount::alive;
+    auto check = [](CmContainer& container, const std::vector<unsigned char>& bytes, const Values& kept) {
+        MemoryByteStream stream(bytes);
+        ItemArchive in(&stream, false);
+        EXPECT_FALSE(container.read(in)) << container.getClassName();
+        EXPECT_EQ(values(container), kept) << container.getClassName();
+        EXPECT_EQ(container.getOwnershipMode(), CmContainer::kModeOwned);
+    };
+    const std::vector<unsigned char> duplicate = {0, 1, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2};
+    {
+        CmBTreeSet tree;
+        check(tree, duplicate, Values{1});
+        CmOrderedArray fixed(2, 0);
+        check(fixed, {0, 1, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2}, Values{1, 3});
+    }
+    EXPECT_EQ(LiveCount::alive, alive);
 }
 
 TEST(CmContainer, ReadOwnershipModeTakesAStoredMode)

@@ -1,7 +1,12 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/archives/FSimpleArchive.h"
 
+#include "foundation/containers/CmBTree.h"
+#include "foundation/containers/CmBitSet.h"
+#include "foundation/containers/CmHashTable.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/misc/CmDate.h"
+#include "foundation/misc/CmTime.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "persistence/archives/tests/ArchiveTestClasses.h"
@@ -13,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace lumetra {
 namespace {
@@ -252,8 +258,8 @@ TEST(FBinaryArchive, AFailedObjectHeldByItsMembersIsReleasedNotDestroyed)
     next.base = 11;
     {
         FBinaryArchive out(&s, true);
-        out.writeObject(failing, true);
-        out.writeObject(&next, true);
+        EXPECT_FALSE(out.writeObject(failing, true)); // the body's failure is the record's
+        EXPECT_TRUE(out.writeObject(&next, true));
     }
     member->unlink();
     failing->release();
@@ -275,19 +281,15 @@ TEST(FBinaryArchive, AFailedObjectHeldByItsMembersIsReleasedNotDestroyed)
 }
 
 // The reading archive keeps each remembered object alive while it lasts: a later
-// back-reference still finds it after its first holder let go. An object that keeps no
-// count is never handed out twice, since each holder would destroy it.
-TEST(FBinaryArchive, BackReferencesOutliveTheirFirstHolderAndSkipUncountedObjects)
+// back-reference still finds it after its first holder let go.
+TEST(FBinaryArchive, BackReferencesOutliveTheirFirstHolder)
 {
     FMemoryStream s;
     TNode node(3);
-    CmDate date(2451545);
     {
         FBinaryArchive out(&s, true);
         out.writeObject(&node, true);
         out.writeObject(&node, true);
-        out.writeObject(&date, true);
-        out.writeObject(&date, true);
     }
     s.rewind();
     FBinaryArchive in(&s, false);
@@ -295,10 +297,128 @@ TEST(FBinaryArchive, BackReferencesOutliveTheirFirstHolderAndSkipUncountedObject
     FAutoRelease again(in.readObject("TNode", true));
     ASSERT_NE(again.get(), nullptr);
     EXPECT_EQ(as<TNode>(again.get())->value, 3);
-    FAutoRelease first(in.readObject("CmDate", true));
-    ASSERT_NE(first.get(), nullptr);
-    EXPECT_EQ(in.readObject("CmDate", true), nullptr);
-    EXPECT_EQ(in.getError(), kArchiveMissing);
+}
+
+// An object that keeps no count is never handed out twice, since each holder would destroy
+// it: writers store it in full every time, and each record reads back as an object of its
+// own. Both stream formats agree.
+template <class Archive>
+void uncountedObjectsRoundTrip()
+{
+    FMemoryStream s;
+    TNode node(3);
+    CmDate date(2451545);
+    CmTime time(3661);
+    CmBitSet bits(40);
+    bits.set(37);
+    {
+        Archive out(&s, true);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(out.writeObject(&date, true));
+            EXPECT_TRUE(out.writeObject(&node, true));
+            EXPECT_TRUE(out.writeObject(&time, true));
+            EXPECT_TRUE(out.writeObject(&bits, true));
+        }
+    }
+    s.rewind();
+    Archive in(&s, false);
+    CmObject* firstNode = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        FAutoRelease readDate(in.readObject("CmDate", true));
+        ASSERT_NE(readDate.get(), nullptr) << i;
+        EXPECT_EQ(as<CmDate>(readDate.get())->getJulian(), 2451545u);
+        FAutoRelease readNode(in.readObject("TNode", true));
+        ASSERT_NE(readNode.get(), nullptr) << i;
+        if (i == 0)
+            firstNode = readNode.get();
+        EXPECT_EQ(readNode.get(), firstNode); // the counted one comes back as itself
+        FAutoRelease readTime(in.readObject("CmTime", true));
+        ASSERT_NE(readTime.get(), nullptr) << i;
+        EXPECT_EQ(as<CmTime>(readTime.get())->getValue(), 3661u);
+        FAutoRelease readBits(in.readObject("CmBitSet", true));
+        ASSERT_NE(readBits.get(), nullptr) << i;
+        EXPECT_TRUE(as<CmBitSet>(readBits.get())->test(37));
+        EXPECT_FALSE(as<CmBitSet>(readBits.get())->test(36));
+    }
+    EXPECT_EQ(in.getError(), kArchiveNoError);
+}
+
+TEST(FBinaryArchive, ObjectsWithoutACountAreWrittenInFullEachTime)
+{
+    uncountedObjectsRoundTrip<FBinaryArchive>();
+    uncountedObjectsRoundTrip<FSimpleArchive>();
+}
+
+// A set whose stored elements hold one object twice refuses the second: the read fails
+// and nothing leaks.
+TEST(FBinaryArchive, ASetHoldingAnObjectTwiceFailsToRead)
+{
+    auto* node = new TNode(5);
+    FMemoryStream s;
+    {
+        CmLinkedList twice;
+        twice.setOwnershipMode(CmContainer::kModeShared);
+        twice.add(node);
+        twice.add(node);
+        FBinaryArchive out(&s, true);
+        ASSERT_TRUE(out.writeContents(&twice));
+    }
+    node->release();
+    for (bool hashed : {true, false}) {
+        s.rewind();
+        FBinaryArchive in(&s, false);
+        std::unique_ptr<CmContainer, void (*)(CmContainer*)> set(
+            hashed ? static_cast<CmContainer*>(new CmHashSet) : new CmBTreeSet, [](CmContainer* c) { c->release(); });
+        EXPECT_FALSE(in.readContents(set.get())) << hashed;
+        EXPECT_EQ(set->getCount(), 1) << hashed;
+    }
+}
+
+// A container stored as its own element, or holding one that encloses it, would keep
+// itself alive for ever: refused, whether it gives its elements back or holds them shared.
+TEST(FBinaryArchive, AContainerHoldingItselfOrAnEnclosingOneFailsToRead)
+{
+    for (CmContainer::Mode mode : {CmContainer::kModeOwned, CmContainer::kModeShared}) {
+        for (bool direct : {true, false}) {
+            FMemoryStream s;
+            {
+                CmLinkedList outer, inner;
+                outer.add(direct ? static_cast<CmObject*>(&outer) : &inner);
+                inner.add(&outer);
+                // As stored; they never give back anything here.
+                outer.setOwnershipMode(mode);
+                inner.setOwnershipMode(mode);
+                FBinaryArchive out(&s, true);
+                ASSERT_TRUE(out.writeObject(&outer, true));
+                outer.setOwnershipMode(CmContainer::kModeNone);
+                inner.setOwnershipMode(CmContainer::kModeNone);
+            }
+            s.rewind();
+            FBinaryArchive in(&s, false);
+            EXPECT_EQ(in.readObject("CmLinkedList", true), nullptr) << mode << direct;
+            EXPECT_EQ(in.getError(), kArchiveObjectReadFailed);
+        }
+    }
+    // Held by a container that does not count its elements, the enclosing one is fine.
+    FMemoryStream s;
+    {
+        CmLinkedList outer, inner;
+        outer.add(&inner);
+        inner.add(&outer);
+        outer.setOwnershipMode(CmContainer::kModeOwned);
+        FBinaryArchive out(&s, true);
+        ASSERT_TRUE(out.writeObject(&outer, true));
+        outer.setOwnershipMode(CmContainer::kModeNone);
+    }
+    s.rewind();
+    {
+        FBinaryArchive in(&s, false);
+        FAutoRelease back(in.readObject("CmLinkedList", true));
+        ASSERT_NE(back.get(), nullptr);
+        auto* inner = static_cast<CmContainer*>(static_cast<CmContainer*>(back.get())->at(0));
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(inner->at(0), back.get());
+    }
 }
 
 TEST(FBinaryArchive, HoldCountsAndClassRecords)

@@ -120,5 +120,34 @@ TEST(FRiffFile, WritingThroughABufferedStreamGivesTheDirectBytes)
     EXPECT_EQ(bytesOf(target), direct);
 }
 
+// A full disk fails the save through the buffered stream as it fails the direct one.
+TEST(FRiffFile, AFullTargetFailsTheSaveThroughABufferedStream)
+{
+    TNode a(1), b(2);
+    a.name = "a name long enough to cross several blocks of the small buffer";
+    const size_t whole = writeContainer({{"Version", &a}, {"Pool1", &b}}).size();
+    ASSERT_GT(whole, 64u);
+    // Too small by far, and by the last byte only.
+    for (size_t room : {size_t(64), whole - 1, whole}) {
+        std::vector<uint8_t> block(room);
+        FMemoryStream direct(block.data(), int64_t(room));
+        FRiffFile directFile(&direct);
+        directFile.addRoot("Version", &a);
+        directFile.addRoot("Pool1", &b);
+        const bool directOk = directFile.write(kForm);
+        EXPECT_EQ(directOk, room == whole) << room;
+
+        FMemoryStream target(block.data(), int64_t(room));
+        FBufferedStream buffered(&target, 16, true);
+        FRiffFile file(&buffered);
+        file.addRoot("Version", &a);
+        file.addRoot("Pool1", &b);
+        bool ok = file.write(kForm);
+        buffered.flush();
+        ok = ok && !buffered.hasWriteFailed();
+        EXPECT_EQ(ok, directOk) << room;
+    }
+}
+
 } // namespace
 } // namespace lumetra

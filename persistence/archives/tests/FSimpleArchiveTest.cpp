@@ -55,8 +55,8 @@ TEST(FSimpleArchive, AFailedObjectLeavesNoReachableSlot)
     TFailing failing;
     {
         FSimpleArchive out(&s, true);
-        out.writeSharedObject(&failing); // class 1, object 2
-        out.writeSharedObject(&failing); // a back-reference to index 2
+        EXPECT_FALSE(out.writeSharedObject(&failing)); // class 1, object 2; the body failed
+        EXPECT_TRUE(out.writeSharedObject(&failing));  // a back-reference to index 2
     }
     s.rewind();
     FSimpleArchive in(&s, false);

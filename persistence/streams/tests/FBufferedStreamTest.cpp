@@ -7,6 +7,9 @@
 
 #include <functional>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -66,7 +69,6 @@ TEST(FBufferedStream, PatchesInTheBlockAndInEarlierBlocks)
 // innermost first. Through a small buffer it must give exactly the direct bytes.
 TEST(FBufferedStream, NestedLengthPatchingMatchesADirectWrite)
 {
-    std::mt19937 random(7);
     std::function<void(FStream&, int, std::mt19937&)> record = [&](FStream& s, int depth, std::mt19937& r) {
         const int64_t start = s.tell();
         s.writeInt32(0); // length, patched below
@@ -97,7 +99,125 @@ TEST(FBufferedStream, NestedLengthPatchingMatchesADirectWrite)
         }
         EXPECT_EQ(bytesOf(target), bytesOf(direct)) << "seed " << seed;
     }
-    (void)random;
+}
+
+// No byte the caller did not write may change, whatever the order of writes in a block.
+TEST(FBufferedStream, WritesOnlyTheBytesItWasGiven)
+{
+    const std::string before = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    auto run = [&](const std::function<void(FStream&)>& writes) {
+        FAutoRelease hold(streamOver(Bytes(before.begin(), before.end())));
+        auto* target = static_cast<FStream*>(hold.get());
+        {
+            FBufferedStream s(target, 16, true);
+            writes(s);
+            s.flush();
+            EXPECT_FALSE(s.hasWriteFailed());
+        }
+        Bytes after = bytesOf(*static_cast<FMemoryStream*>(target));
+        return std::string(after.begin(), after.end());
+    };
+    // A write below the range left from the previous block's bytes.
+    EXPECT_EQ(run([](FStream& s) {
+                  s.write("xxxxxxxxxxxxxxxx", 16);
+                  s.seek(20, kSeekFromStart);
+                  s.write("yy", 2);
+                  s.seek(16, kSeekFromStart);
+                  s.write("z", 1);
+              }),
+              "xxxxxxxxxxxxxxxxzRSTyyWXYZ012345");
+    // A write above the range with a gap.
+    EXPECT_EQ(run([](FStream& s) {
+                  s.write("ab", 2);
+                  s.seek(10, kSeekFromStart);
+                  s.write("c", 1);
+              }),
+              "abCDEFGHIJcLMNOPQRSTUVWXYZ012345");
+    // Pieces that meet or overlap the range join it.
+    EXPECT_EQ(run([](FStream& s) {
+                  s.seek(4, kSeekFromStart);
+                  s.write("ef", 2);
+                  s.seek(2, kSeekFromStart);
+                  s.write("cd", 2);
+                  s.seek(5, kSeekFromStart);
+                  s.write("FGh", 3);
+              }),
+              "ABcdeFGhIJKLMNOPQRSTUVWXYZ012345");
+
+    // Random patterns give what direct writes give.
+    for (uint32_t seed = 0; seed < 50; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::pair<int64_t, std::string>> writes;
+        for (int i = 0; i < 12; ++i) {
+            std::string piece(1 + random() % 6, char('a' + random() % 26));
+            writes.emplace_back(int64_t(random() % (before.size() - piece.size())), piece);
+        }
+        auto play = [&](FStream& s) {
+            for (const auto& [at, piece] : writes) {
+                s.seek(at, kSeekFromStart);
+                s.write(piece.data(), int64_t(piece.size()));
+            }
+        };
+        FAutoRelease hold(streamOver(Bytes(before.begin(), before.end())));
+        play(*static_cast<FStream*>(hold.get()));
+        Bytes direct = bytesOf(*static_cast<FMemoryStream*>(hold.get()));
+        EXPECT_EQ(run(play), std::string(direct.begin(), direct.end())) << "seed " << seed;
+    }
+}
+
+// A target that takes fewer bytes than offered (a full disk) must show, at the write that
+// noticed it, in every later write and after flush.
+TEST(FBufferedStream, ShortUnderlyingWritesAreReported)
+{
+    const Bytes data = counting(64);
+    {
+        uint8_t block[40];
+        FMemoryStream target(block, sizeof block);
+        FBufferedStream s(&target, 16, true);
+        EXPECT_EQ(s.write(data.data(), 16), 16);
+        EXPECT_EQ(s.write(data.data(), 16), 16);
+        EXPECT_FALSE(s.hasWriteFailed());
+        // Leaving the third block writes it out: only 8 of its 16 bytes fit.
+        EXPECT_EQ(s.write(data.data(), 16), 0);
+        EXPECT_TRUE(s.hasWriteFailed());
+        EXPECT_EQ(s.write(data.data(), 4), 0);
+        EXPECT_EQ(s.write(data.data(), 20), 0);
+    }
+    {
+        // The last block fails only when flushed.
+        uint8_t block[40];
+        FMemoryStream target(block, sizeof block);
+        FBufferedStream s(&target, 16, true);
+        for (int i = 0; i < 42; i += 6)
+            EXPECT_EQ(s.write(data.data() + i, 6), 6) << i;
+        EXPECT_FALSE(s.hasWriteFailed());
+        s.flush();
+        EXPECT_TRUE(s.hasWriteFailed());
+    }
+    {
+        // A write that would fill two blocks bypasses the buffer: it answers what arrived.
+        uint8_t block[10];
+        FMemoryStream target(block, sizeof block);
+        FMemoryStream roomy;
+        FBufferedStream s(&target, 16, true);
+        EXPECT_EQ(s.write(data.data(), 20), 10);
+        EXPECT_TRUE(s.hasWriteFailed());
+        // A new stream starts afresh.
+        s.setStream(&roomy);
+        EXPECT_FALSE(s.hasWriteFailed());
+        EXPECT_EQ(s.write(data.data(), 20), 20);
+    }
+    {
+        // Exactly full is no failure.
+        uint8_t block[32];
+        FMemoryStream target(block, sizeof block);
+        FBufferedStream s(&target, 16, true);
+        EXPECT_EQ(s.write(data.data(), 16), 16);
+        EXPECT_EQ(s.write(data.data() + 16, 16), 16);
+        s.flush();
+        EXPECT_FALSE(s.hasWriteFailed());
+        EXPECT_EQ(Bytes(block, block + 32), Bytes(data.begin(), data.begin() + 32));
+    }
 }
 
 TEST(FBufferedStream, ReadModeServesFromTheBlock)
@@ -150,6 +270,22 @@ TEST(FBlockStreamReader, SeeksWithinTheBlockOrThroughTheStream)
         EXPECT_EQ(r.seek(0, kSeekFromEnd), -1);
         EXPECT_EQ(r.write(out, 1), 0);
     }
+}
+
+TEST(FBlockStreamReader, WithoutABlockReadsStraightThrough)
+{
+    FAutoRelease hold(streamOver(counting(20)));
+    FBlockStreamReader r(static_cast<FStream*>(hold.get()), 0);
+    uint8_t out[32] = {};
+    ASSERT_EQ(r.read(out, 3), 3);
+    EXPECT_EQ(out[2], 2);
+    EXPECT_EQ(r.read(out, 32), 17);
+    EXPECT_EQ(out[16], 19);
+    EXPECT_EQ(r.tell(), 20);
+    EXPECT_EQ(r.seek(-2, kSeekFromCurrent), 18);
+    ASSERT_EQ(r.read(out, 2), 2);
+    EXPECT_EQ(out[0], 18);
+    EXPECT_EQ(r.read(out, 2), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -82,8 +83,60 @@ TEST(FCompressionStream, RoundTripsAndStopsAtTheEndOfTheData)
         back.resize(size_t(got));
         EXPECT_EQ(back, data) << "level " << level;
         EXPECT_EQ(s.getExpandedSize(), int32_t(data.size()));
-        (void)packedSize;
+        // The read-ahead took the unrelated bytes from the source too.
+        EXPECT_EQ(static_cast<FStream*>(hold.get())->tell(), int64_t(packedSize + 4)) << "level " << level;
     }
+}
+
+// Expanded data must agree with the size it was opened with: a few hostile bytes may not
+// expand without end, and a stream that ends early, or goes on, is damaged.
+TEST(FCompressionStream, ExpansionIsBoundedByTheStatedSize)
+{
+    auto expand = [](const Bytes& packed, int32_t expandedSize, int64_t piece) {
+        FAutoRelease hold(testing::streamOver(packed));
+        FCompressionStream s(static_cast<FStream*>(hold.get()), nullptr);
+        EXPECT_TRUE(s.beginDecompression(expandedSize));
+        std::vector<int64_t> reads;
+        Bytes out(static_cast<size_t>(piece));
+        for (int64_t n; (n = s.read(out.data(), piece)) > 0 && reads.size() < 100;)
+            reads.push_back(n);
+        reads.push_back(s.read(out.data(), piece)); // stays at 0
+        return reads;
+    };
+    using Reads = std::vector<int64_t>;
+    // A megabyte of zeros in about a kilobyte.
+    const Bytes zeros = compress(Bytes(1 << 20, 0), 1.0);
+    ASSERT_LT(zeros.size(), 1100u);
+    EXPECT_EQ(expand(zeros, 16, 4096), (Reads{0}));
+    EXPECT_EQ(expand(zeros, 16, 8), (Reads{8, 0}));
+    EXPECT_EQ(expand(zeros, 1 << 20, 1 << 20), (Reads{1 << 20, 0}));
+    EXPECT_EQ(expand(zeros, (1 << 20) - 1, 1 << 20), (Reads{0}));
+    EXPECT_EQ(expand(zeros, (1 << 20) + 1, 1 << 20), (Reads{1 << 20, 0}));
+
+    const Bytes data = compressible(100);
+    const Bytes packed = compress(data, 0.5);
+    EXPECT_EQ(expand(packed, 100, 60), (Reads{60, 40, 0}));
+    EXPECT_EQ(expand(packed, 100, 100), (Reads{100, 0}));
+    EXPECT_EQ(expand(packed, 101, 60), (Reads{60, 0}));  // ends early
+    EXPECT_EQ(expand(packed, 99, 60), (Reads{60, 0}));   // goes on
+    EXPECT_EQ(expand(packed, 0, 60), (Reads{0}));
+    // Cut off, or with a damaged check: the read that would finish fails.
+    EXPECT_EQ(expand(Bytes(packed.begin(), packed.end() - 1), 100, 60), (Reads{60, 0}));
+    Bytes badCheck = packed;
+    badCheck.back() ^= 1;
+    EXPECT_EQ(expand(badCheck, 100, 60), (Reads{60, 0}));
+    // Without a stated size the expansion runs to the end of the compressed stream.
+    EXPECT_EQ(expand(packed, -1, 60), (Reads{60, 40, 0}));
+
+    // Rewinding starts afresh after damage.
+    FAutoRelease hold(testing::streamOver(packed));
+    FCompressionStream s(static_cast<FStream*>(hold.get()), nullptr);
+    ASSERT_TRUE(s.beginDecompression(99));
+    uint8_t out[100];
+    EXPECT_EQ(s.read(out, 100), 0);
+    s.rewind();
+    EXPECT_EQ(s.read(out, 10), 10);
+    EXPECT_EQ(out[9], data[9]);
 }
 
 TEST(FCompressionStream, SeekSkipsForwardAndRewindRestarts)
@@ -117,11 +170,13 @@ TEST(FCompressionStream, DamagedDataAndRefusedLevels)
         FAutoRelease hold(testing::streamOver(bad));
         FCompressionStream s(static_cast<FStream*>(hold.get()), nullptr);
         ASSERT_TRUE(s.beginDecompression(5000));
-        Bytes out(6000);
-        int64_t total = 0, n;
-        while ((n = s.read(out.data() + total, 1000)) > 0 && total < 6000)
+        Bytes out(5000);
+        int64_t total = 0, n = 0;
+        while (total < 5000 && (n = s.read(out.data() + total, 1000)) > 0)
             total += n;
-        EXPECT_LE(total, 6000);
+        // A read answered 0 before the whole was out: the damage was noticed.
+        EXPECT_EQ(n, 0) << "byte " << i;
+        EXPECT_LT(total, 5000) << "byte " << i;
     }
     FMemoryStream target;
     FCompressionStream s(&target, nullptr);

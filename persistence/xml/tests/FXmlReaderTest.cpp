@@ -172,7 +172,6 @@ TEST(FXmlReaderTest, StatusOfEveryFailure)
         {"<a v='&amp'/>", 1},
         {"<" + std::string(4096, 'n') + ">", 1},
         {"< a>", 1},
-        {"<a", 1},
         {"<a>text", 3},
         {"<!-- open", 3},
         {"<![CDATA[ open", 3},
@@ -186,6 +185,101 @@ TEST(FXmlReaderTest, StatusOfEveryFailure)
     }
     EXPECT_EQ(read("<a><b/></a>", 0, "", "b").status, 2);
     EXPECT_EQ(read("<a><b></b></a>", 0, "", "/b").status, 2);
+}
+
+TEST(FXmlReaderTest, InputCutOffInsideATokenFails)
+{
+    const char* cutOff[] = {"<", "<a", "<a ", "<a x", "<a x=", "<a x='1", "<a /", "<a></a", "</a", "</",
+                            "<a><", "<?xml", "<?xml v='1' ?", "<!", "<!-", "<![CDATA", "<!DOCT"};
+    for (const char* document : cutOff) {
+        Outcome r = read(document);
+        EXPECT_EQ(r.status, FXmlReader::kUnexpectedEnd) << document;
+        EXPECT_FALSE(r.result) << document;
+        // The byte-by-byte reader ends the same way.
+        EXPECT_EQ(read(document, 0, "", "", false).status, FXmlReader::kUnexpectedEnd) << document;
+    }
+    // Between tokens the end of the input is the end of the document.
+    for (const char* document : {"<a>", "<a/>", "<a></a>", "<a>\n", "<?xml v='1'?>"}) {
+        Outcome r = read(document);
+        EXPECT_EQ(r.status, 0) << document;
+        EXPECT_TRUE(r.result) << document;
+    }
+}
+
+// Fills the token buffer exactly and beyond; the fields right behind the reader's own, as
+// every subclass has, must survive.
+class GuardedRecorder : public Recorder {
+public:
+    using Recorder::Recorder;
+    char guard[16] = {'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g', 'g'};
+    bool guardIntact() const
+    {
+        for (char c : guard)
+            if (c != 'g')
+                return false;
+        return true;
+    }
+};
+
+TEST(FXmlReaderTest, TokensAtTheBufferLimit)
+{
+    auto name = [](size_t length) { return std::string(length, 'n'); };
+    // Start tags hold "<" and the name; end tags "</", the name and ">"; attribute tokens
+    // the name part, "=" and the quoted value (blanks before "=" count).
+    struct Case {
+        std::string document;
+        int32_t status;
+        std::string log;
+    } cases[] = {
+        {"<" + name(4094) + ">", 0, "start " + name(4094) + "\n"},
+        {"<" + name(4095) + ">", 0, "start " + name(4095) + "\n"},
+        {"<" + name(4096) + ">", 1, ""},
+        {"<" + name(4094) + "/>", 0, "empty " + name(4094) + "\n"},
+        {"<" + name(4095) + "/>", 0, "empty " + name(4095) + "\n"},
+        {"<" + name(4096) + "/>", 1, ""},
+        {"<" + name(4092) + "></" + name(4092) + ">", 0, "start " + name(4092) + "\nend " + name(4092) + "\n"},
+        {"<" + name(4093) + "></" + name(4093) + ">", 0, "start " + name(4093) + "\nend " + name(4093) + "\n"},
+        {"<" + name(4094) + "></" + name(4094) + ">", 1, "start " + name(4094) + "\n"},
+        {"<a k" + std::string(4090, ' ') + "='v'/>", 0, "empty a k=v\n"},
+        {"<a k" + std::string(4091, ' ') + "='v'/>", 0, "empty a k=v\n"},
+        {"<a k" + std::string(4092, ' ') + "='v'/>", 1, ""},
+        {"<a " + name(46) + "='v'/>", 0, "empty a " + name(46) + "=v\n"},
+        {"<a " + name(47) + "='v'/>", 0, "empty a " + name(47) + "=v\n"},
+        {"<a " + name(48) + "='v'/>", 1, ""},
+        {"<a v='" + name(2046) + "'/>", 0, "empty a v=" + name(2046) + "\n"},
+        {"<a v='" + name(2047) + "'/>", 0, "empty a v=" + name(2047) + "\n"},
+        {"<a v='" + name(2048) + "'/>", 1, ""},
+        // Entities count as written, before decoding.
+        {"<a v='" + name(2041) + "&amp;'/>", 0, "empty a v=" + name(2041) + "&\n"},
+        {"<a v='" + name(2042) + "&amp;'/>", 0, "empty a v=" + name(2042) + "&\n"},
+        {"<a v='" + name(2043) + "&amp;'/>", 1, ""},
+        {"<a v='" + name(2041) + "&#x41;'/>", 0, "empty a v=" + name(2041) + "A\n"},
+        {"<a v='" + name(2042) + "&#x41;'/>", 1, ""},
+        // Text comes in pieces of the buffer's size.
+        {"<a>" + name(4095) + "</a>", 0, "start a\ntext[" + name(4095) + "]\ntext-end\nend a\n"},
+        {"<a>" + name(4096) + "</a>", 0, "start a\ntext[" + name(4096) + "]\ntext-end\nend a\n"},
+        {"<a>" + name(4097) + "</a>", 0, "start a\ntext[" + name(4096) + "]\ntext[n]\ntext-end\nend a\n"},
+    };
+    for (const Case& c : cases) {
+        for (bool buffered : {true, false}) {
+            FMemoryStream* stream = streamOf(c.document);
+            GuardedRecorder reader(stream, buffered);
+            stream->release();
+            bool result = reader.parse(nullptr);
+            EXPECT_EQ(reader.getStatus(), c.status) << c.document.size() << " bytes, buffered " << buffered;
+            EXPECT_EQ(result, c.status == 0) << c.document.size();
+            EXPECT_EQ(reader.log, c.log) << c.document.size();
+            EXPECT_TRUE(reader.guardIntact()) << c.document.size();
+        }
+    }
+
+    // Reported comments come in pieces of 4094 bytes.
+    for (size_t length : {4093, 4094, 4095}) {
+        Outcome r = read("<!--" + name(length) + "-->", FXmlReader::kReportComments);
+        std::string expected = length <= 4094 ? "comment-last[" + name(length) + "]\n"
+                                              : "comment[" + name(4094) + "]\ncomment-last[n]\n";
+        EXPECT_EQ(r.log, expected) << length;
+    }
 }
 
 TEST(FXmlReaderTest, MessagesAndLines)

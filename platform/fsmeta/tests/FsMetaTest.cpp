@@ -176,5 +176,49 @@ TEST(FsMeta, XdgFoldersAndAPrivateTemporaryFolder)
     EXPECT_FALSE(executableFolder().empty());
 }
 
+// Whatever already holds the private temporary folder's name and is not this user's own
+// real folder is refused, and left as it was.
+TEST(FsMeta, APrivateTemporaryFolderNameTakenBeforeIsRefused)
+{
+    Scratch s;
+    ::setenv("TMPDIR", s.path.c_str(), 1);
+    const std::string mine = s.path + "/lumetra-" + std::to_string(::getuid());
+    const std::string elsewhere = s.path + "/elsewhere";
+    fs::create_directory(elsewhere);
+
+    // A link to a folder of our own: files put there would land where the link points.
+    fs::create_directory_symlink(elsewhere, mine);
+    EXPECT_EQ(privateTempFolder(), "");
+    EXPECT_TRUE(fs::is_symlink(mine));
+    fs::remove(mine);
+    // A link that points nowhere yet.
+    fs::create_directory_symlink(s.path + "/not-yet", mine);
+    EXPECT_EQ(privateTempFolder(), "");
+    EXPECT_FALSE(fs::exists(s.path + "/not-yet"));
+    fs::remove(mine);
+    // A file under the name.
+    std::ofstream(mine) << "x";
+    EXPECT_EQ(privateTempFolder(), "");
+    fs::remove(mine);
+    // Another user's folder: only a superuser can make one to try.
+    if (::geteuid() == 0) {
+        fs::create_directory(mine);
+        ASSERT_EQ(::chown(mine.c_str(), ::getuid() + 4242, ::getgid()), 0);
+        ::chmod(mine.c_str(), 0777);
+        EXPECT_EQ(privateTempFolder(), "");
+        struct stat st;
+        ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0777u); // not touched
+        fs::remove(mine);
+    }
+    // Once the name is free the folder is made, closed to everyone else.
+    EXPECT_EQ(privateTempFolder(), mine);
+    struct stat st;
+    ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::unsetenv("TMPDIR");
+}
+
 } // namespace
 } // namespace lumetra::fsmeta
