@@ -1,6 +1,7 @@
-// The sample-format converter, operation by operation, against memcpy of the bytes that
-// the operation reads or writes in that format. Items are samples (frames × channels), so
-// the report gives samples per second for the conversion and for its memcpy peer.
+// The sample-format converter, every operation, against memcpy of the bytes that the
+// operation reads or writes in its format. Items are samples (frames × channels), so the
+// report gives samples per second for each conversion and for its memcpy peer; writers
+// run with a steady gain and with a ramp.
 
 #include "engine/driver/IntFloatConverter.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -15,6 +17,11 @@ void registerConversions();
 namespace {
 
 constexpr int32_t kFrames = 4096;
+constexpr float kRampStep = 0.00001f;
+
+// Bytes of one sample of each format, by the names the operation list uses.
+constexpr int32_t kBytes_S8 = 1, kBytes_U8 = 1, kBytes_S16Msb = 2, kBytes_S16Lsb = 2, kBytes_S24Msb = 3,
+                  kBytes_S24Lsb = 3, kBytes_S32Msb = 4, kBytes_S32Lsb = 4, kBytes_F32Msb = 4, kBytes_F32Lsb = 4;
 
 ScalarIntFloatConverter gConverter;
 
@@ -31,82 +38,80 @@ std::vector<uint8_t> stored(int32_t bytesPerSample, int32_t channels)
     std::vector<uint8_t> b(size_t(kFrames * bytesPerSample * channels));
     for (size_t i = 0; i < b.size(); ++i)
         b[i] = uint8_t(i * 37 + 11);
-    // Keep float data finite: every fourth byte (the exponent's) stays small.
+    // Keep float data finite: every fourth byte (the exponent's, in either order) stays small.
     for (size_t i = 0; i < b.size(); i += 4)
         b[i] = 0x3E;
     return b;
 }
 
-// The peer of a conversion that moves `bytes` stored bytes per frame.
-void BM_Memcpy(benchmark::State& state)
+void finish(benchmark::State& state, int32_t samplesPerFrame, int32_t bytes)
 {
-    const int32_t bytes = int32_t(state.range(0));
-    std::vector<uint8_t> src(size_t(kFrames * bytes)), dst(src.size());
+    state.SetItemsProcessed(state.iterations() * kFrames * samplesPerFrame);
+    state.SetBytesProcessed(state.iterations() * kFrames * samplesPerFrame * bytes);
+}
+
+// The peer of a conversion that moves `bytes` stored bytes per sample, mono or stereo.
+void BM_Memcpy(benchmark::State& state, int32_t bytes, int32_t channels)
+{
+    std::vector<uint8_t> src(size_t(kFrames * bytes * channels)), dst(src.size());
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), src.size());
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames * (bytes > 4 && bytes != 3 ? 2 : 1));
-    state.SetBytesProcessed(state.iterations() * kFrames * bytes);
+    finish(state, channels, bytes);
 }
-// 1, 2, 3, 4 bytes: one mono sample; 6 and 8: a stereo frame of 3 or 4 bytes.
-BENCHMARK(BM_Memcpy)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(6)->Arg(8);
 
 template <auto Op>
-void BM_Read(benchmark::State& state, int32_t bytes)
+void BM_Read(benchmark::State& state, int32_t bytes, float gain)
 {
     const auto src = stored(bytes, 1);
     std::vector<float> dst(kFrames);
     for (auto _ : state) {
-        (gConverter.*Op)(src.data(), dst.data(), kFrames, 0.5f);
+        (gConverter.*Op)(src.data(), dst.data(), kFrames, gain);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(state.iterations() * kFrames * bytes);
+    finish(state, 1, bytes);
 }
 
 template <auto Op>
-void BM_ReadUnity(benchmark::State& state)
+void BM_Read32(benchmark::State& state, int32_t bytes, float gain)
 {
-    const auto src = stored(4, 1);
+    const auto src = stored(bytes, 1);
     std::vector<float> dst(kFrames);
     for (auto _ : state) {
-        (gConverter.*Op)(src.data(), dst.data(), kFrames, 1.0f);
+        (gConverter.*Op)(src.data(), dst.data(), kFrames, gain, 8);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(state.iterations() * kFrames * 4);
+    finish(state, 1, bytes);
 }
 
 template <auto Op>
-void BM_Read32(benchmark::State& state)
-{
-    const auto src = stored(4, 1);
-    std::vector<float> dst(kFrames);
-    for (auto _ : state) {
-        (gConverter.*Op)(src.data(), dst.data(), kFrames, 0.5f, 8);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(state.iterations() * kFrames * 4);
-}
-
-template <auto Op>
-void BM_ReadStereo(benchmark::State& state, int32_t bytes)
+void BM_ReadStereo(benchmark::State& state, int32_t bytes, float gain)
 {
     const auto src = stored(bytes, 2);
     std::vector<float> l(kFrames), r(kFrames);
     for (auto _ : state) {
-        (gConverter.*Op)(src.data(), l.data(), r.data(), kFrames, 0.5f, 0.7f);
+        (gConverter.*Op)(src.data(), l.data(), r.data(), kFrames, gain, gain);
         benchmark::DoNotOptimize(l.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames * 2);
-    state.SetBytesProcessed(state.iterations() * kFrames * bytes * 2);
+    finish(state, 2, bytes);
+}
+
+template <auto Op>
+void BM_ReadStereo32(benchmark::State& state, int32_t bytes, float gain)
+{
+    const auto src = stored(bytes, 2);
+    std::vector<float> l(kFrames), r(kFrames);
+    for (auto _ : state) {
+        (gConverter.*Op)(src.data(), l.data(), r.data(), kFrames, gain, gain, 8);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::ClobberMemory();
+    }
+    finish(state, 2, bytes);
 }
 
 template <auto Op>
@@ -114,107 +119,123 @@ void BM_Write(benchmark::State& state, int32_t bytes, float step)
 {
     auto src = floats();
     std::vector<uint8_t> dst(size_t(kFrames * bytes));
-    float peak = 0;
     for (auto _ : state) {
-        peak = (gConverter.*Op)(src.data(), dst.data(), kFrames, 0.8f, step, 0.0f, false);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::DoNotOptimize(peak);
+        benchmark::DoNotOptimize((gConverter.*Op)(src.data(), dst.data(), kFrames, 0.8f, step, 0.0f, false));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(state.iterations() * kFrames * bytes);
+    finish(state, 1, bytes);
 }
 
 template <auto Op>
-void BM_Write32(benchmark::State& state)
+void BM_Write32(benchmark::State& state, int32_t bytes, float step)
 {
     auto src = floats();
-    std::vector<uint8_t> dst(size_t(kFrames * 4));
-    float peak = 0;
+    std::vector<uint8_t> dst(size_t(kFrames * bytes));
     for (auto _ : state) {
-        peak = (gConverter.*Op)(src.data(), dst.data(), kFrames, 0.8f, 0.00001f, 0.0f, false, 8);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::DoNotOptimize(peak);
+        benchmark::DoNotOptimize((gConverter.*Op)(src.data(), dst.data(), kFrames, 0.8f, step, 0.0f, false, 8));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(state.iterations() * kFrames * 4);
+    finish(state, 1, bytes);
 }
 
 template <auto Op>
-void BM_Mix(benchmark::State& state, int32_t bytes)
+void BM_Mix(benchmark::State& state, int32_t bytes, float step)
 {
     auto l = floats(), r = floats();
     std::vector<uint8_t> a(size_t(kFrames * bytes)), b(a.size());
     for (auto _ : state) {
-        float peak = (gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), kFrames, 0.5f, 0.5f, 0, 0, 0, false);
-        benchmark::DoNotOptimize(peak);
+        benchmark::DoNotOptimize(
+            (gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), kFrames, 0.5f, 0.5f, step, step, 0, false));
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    state.SetBytesProcessed(state.iterations() * kFrames * bytes);
+    finish(state, 1, bytes);
 }
 
 template <auto Op>
-void BM_WriteStereo(benchmark::State& state, int32_t bytes)
+void BM_Mix32(benchmark::State& state, int32_t bytes, float step)
+{
+    auto l = floats(), r = floats();
+    std::vector<uint8_t> a(size_t(kFrames * bytes)), b(a.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            (gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), kFrames, 0.5f, 0.5f, step, step, 0, false, 8));
+        benchmark::ClobberMemory();
+    }
+    finish(state, 1, bytes);
+}
+
+template <auto Op>
+void BM_MixOne(benchmark::State& state, int32_t bytes, float step)
+{
+    auto l = floats(), r = floats();
+    std::vector<uint8_t> dst(size_t(kFrames * bytes));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            (gConverter.*Op)(l.data(), r.data(), dst.data(), kFrames, 0.5f, 0.5f, step, step, 0, false));
+        benchmark::ClobberMemory();
+    }
+    finish(state, 1, bytes);
+}
+
+template <auto Op>
+void BM_WriteStereo(benchmark::State& state, int32_t bytes, float step)
 {
     auto l = floats(), r = floats();
     std::vector<uint8_t> dst(size_t(kFrames * bytes * 2));
     for (auto _ : state) {
-        float pl = 0, pr = 0;
-        (gConverter.*Op)(l.data(), r.data(), dst.data(), kFrames, 0.5f, 0.5f, 0, 0, &pl, &pr, false);
-        benchmark::DoNotOptimize(pl);
+        float peakLeft = 0, peakRight = 0;
+        (gConverter.*Op)(l.data(), r.data(), dst.data(), kFrames, 0.5f, 0.5f, step, step, &peakLeft, &peakRight,
+                         false);
+        benchmark::DoNotOptimize(peakLeft);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kFrames * 2);
-    state.SetBytesProcessed(state.iterations() * kFrames * bytes * 2);
+    finish(state, 2, bytes);
 }
 
 using C = IntFloatConverter;
 
+// Readers run at gain 0.5 and, for the float copies, at unity; writers steady and ramping.
+#define LUMETRA_BENCH_FN_READ BM_Read
+#define LUMETRA_BENCH_FN_READ32 BM_Read32
+#define LUMETRA_BENCH_FN_READST BM_ReadStereo
+#define LUMETRA_BENCH_FN_READST32 BM_ReadStereo32
+#define LUMETRA_BENCH_FN_WRITE BM_Write
+#define LUMETRA_BENCH_FN_WRITE32 BM_Write32
+#define LUMETRA_BENCH_FN_MIX BM_Mix
+#define LUMETRA_BENCH_FN_MIX32 BM_Mix32
+#define LUMETRA_BENCH_FN_MIXONE BM_MixOne
+#define LUMETRA_BENCH_FN_WRITEST BM_WriteStereo
+#define LUMETRA_BENCH_IS_READ_READ true
+#define LUMETRA_BENCH_IS_READ_READ32 true
+#define LUMETRA_BENCH_IS_READ_READST true
+#define LUMETRA_BENCH_IS_READ_READST32 true
+#define LUMETRA_BENCH_IS_READ_WRITE false
+#define LUMETRA_BENCH_IS_READ_WRITE32 false
+#define LUMETRA_BENCH_IS_READ_MIX false
+#define LUMETRA_BENCH_IS_READ_MIX32 false
+#define LUMETRA_BENCH_IS_READ_MIXONE false
+#define LUMETRA_BENCH_IS_READ_WRITEST false
+
 void registerAll()
 {
-    benchmark::RegisterBenchmark("BM_Read/readS8", BM_Read<&C::readS8>, 1);
-    benchmark::RegisterBenchmark("BM_Read/readU8", BM_Read<&C::readU8>, 1);
-    benchmark::RegisterBenchmark("BM_Read/readS16Msb", BM_Read<&C::readS16Msb>, 2);
-    benchmark::RegisterBenchmark("BM_Read/readS16Lsb", BM_Read<&C::readS16Lsb>, 2);
-    benchmark::RegisterBenchmark("BM_Read/readS24Msb", BM_Read<&C::readS24Msb>, 3);
-    benchmark::RegisterBenchmark("BM_Read/readS24Lsb", BM_Read<&C::readS24Lsb>, 3);
-    benchmark::RegisterBenchmark("BM_Read32/readS32Msb", BM_Read32<&C::readS32Msb>);
-    benchmark::RegisterBenchmark("BM_Read32/readS32Lsb", BM_Read32<&C::readS32Lsb>);
-    benchmark::RegisterBenchmark("BM_Read/readF32Msb", BM_Read<&C::readF32Msb>, 4);
-    benchmark::RegisterBenchmark("BM_Read/readF32Lsb", BM_Read<&C::readF32Lsb>, 4);
-    benchmark::RegisterBenchmark("BM_ReadUnity/readF32Msb", BM_ReadUnity<&C::readF32Msb>);
-    benchmark::RegisterBenchmark("BM_ReadUnity/readF32Lsb", BM_ReadUnity<&C::readF32Lsb>);
-    benchmark::RegisterBenchmark("BM_ReadStereo/readS16MsbStereo", BM_ReadStereo<&C::readS16MsbStereo>, 2);
-    benchmark::RegisterBenchmark("BM_ReadStereo/readS16LsbStereo", BM_ReadStereo<&C::readS16LsbStereo>, 2);
-    benchmark::RegisterBenchmark("BM_ReadStereo/readS24LsbStereo", BM_ReadStereo<&C::readS24LsbStereo>, 3);
-    benchmark::RegisterBenchmark("BM_ReadStereo/readF32LsbStereo", BM_ReadStereo<&C::readF32LsbStereo>, 4);
-    benchmark::RegisterBenchmark("BM_Write/writeS8/steady", BM_Write<&C::writeS8>, 1, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeS8/ramp", BM_Write<&C::writeS8>, 1, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write/writeU8/steady", BM_Write<&C::writeU8>, 1, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeU8/ramp", BM_Write<&C::writeU8>, 1, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write/writeS16Msb/steady", BM_Write<&C::writeS16Msb>, 2, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeS16Msb/ramp", BM_Write<&C::writeS16Msb>, 2, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write/writeS16Lsb/steady", BM_Write<&C::writeS16Lsb>, 2, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeS16Lsb/ramp", BM_Write<&C::writeS16Lsb>, 2, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write/writeS24Msb/steady", BM_Write<&C::writeS24Msb>, 3, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeS24Msb/ramp", BM_Write<&C::writeS24Msb>, 3, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write/writeS24Lsb/steady", BM_Write<&C::writeS24Lsb>, 3, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeS24Lsb/ramp", BM_Write<&C::writeS24Lsb>, 3, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write32/writeS32Msb", BM_Write32<&C::writeS32Msb>);
-    benchmark::RegisterBenchmark("BM_Write32/writeS32Lsb", BM_Write32<&C::writeS32Lsb>);
-    benchmark::RegisterBenchmark("BM_Write/writeF32Msb/steady", BM_Write<&C::writeF32Msb>, 4, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeF32Msb/ramp", BM_Write<&C::writeF32Msb>, 4, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write/writeF32Lsb/steady", BM_Write<&C::writeF32Lsb>, 4, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeF32Lsb/ramp", BM_Write<&C::writeF32Lsb>, 4, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Write/writeF32LsbUnclipped/steady", BM_Write<&C::writeF32LsbUnclipped>, 4, 0.0f);
-    benchmark::RegisterBenchmark("BM_Write/writeF32LsbUnclipped/ramp", BM_Write<&C::writeF32LsbUnclipped>, 4, 0.00001f);
-    benchmark::RegisterBenchmark("BM_Mix/mixS16Lsb", BM_Mix<&C::mixS16Lsb>, 2);
-    benchmark::RegisterBenchmark("BM_Mix/mixF32Lsb", BM_Mix<&C::mixF32Lsb>, 4);
-    benchmark::RegisterBenchmark("BM_WriteStereo/writeS16LsbStereo", BM_WriteStereo<&C::writeS16LsbStereo>, 2);
-    benchmark::RegisterBenchmark("BM_WriteStereo/writeS24LsbStereo", BM_WriteStereo<&C::writeS24LsbStereo>, 3);
-    benchmark::RegisterBenchmark("BM_WriteStereo/writeF32LsbStereo", BM_WriteStereo<&C::writeF32LsbStereo>, 4);
+    for (int32_t bytes : {1, 2, 3, 4})
+        for (int32_t channels : {1, 2})
+            benchmark::RegisterBenchmark(("BM_Memcpy/" + std::to_string(bytes) + "x" + std::to_string(channels)).c_str(),
+                                         BM_Memcpy, bytes, channels);
+#define LUMETRA_BENCH(kind, name, format, clip)                                                                \
+    if (LUMETRA_BENCH_IS_READ_##kind) {                                                                       \
+        benchmark::RegisterBenchmark("BM_" #name "/gain", LUMETRA_BENCH_FN_##kind<&C::name>, kBytes_##format,  \
+                                     0.5f);                                                                   \
+        benchmark::RegisterBenchmark("BM_" #name "/unity", LUMETRA_BENCH_FN_##kind<&C::name>, kBytes_##format, \
+                                     1.0f);                                                                   \
+    } else {                                                                                                  \
+        benchmark::RegisterBenchmark("BM_" #name "/steady", LUMETRA_BENCH_FN_##kind<&C::name>, kBytes_##format, \
+                                     0.0f);                                                                   \
+        benchmark::RegisterBenchmark("BM_" #name "/ramp", LUMETRA_BENCH_FN_##kind<&C::name>, kBytes_##format,  \
+                                     kRampStep);                                                              \
+    }
+    LUMETRA_CONVERTER_OPERATIONS(LUMETRA_BENCH)
+#undef LUMETRA_BENCH
 }
 
 } // namespace

@@ -215,6 +215,18 @@ struct Ramp {
     }
 };
 
+// Ramps are computed in chunks: the gains are summed frame by frame as the ramp defines
+// them, and the conversion loop over a chunk's gains then runs as vector code.
+constexpr int32_t kRampChunk = 256;
+
+inline void rampGains(Ramp& ramp, float* gains, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        ramp.gain += ramp.step;
+        gains[i] = ramp.gain;
+    }
+}
+
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
 
 template <class F, bool Clip>
@@ -233,11 +245,17 @@ float writeMono(float* __restrict source, uint8_t* __restrict destination, int32
             F::store(destination + i * F::kBytes, x, shift, Clip);
         }
     } else {
-        for (int32_t i = 0; i < n; ++i) {
-            ramp.gain += ramp.step;
-            const float x = source[i] * ramp.gain;
-            running = maxBits(running, magnitudeBits(x));
-            F::store(destination + i * F::kBytes, x, shift, Clip);
+        float gains[kRampChunk];
+        for (int32_t base = 0; base < n; base += kRampChunk) {
+            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+            rampGains(ramp, gains, m);
+            const float* in = source + base;
+            uint8_t* out = destination + base * F::kBytes;
+            for (int32_t i = 0; i < m; ++i) {
+                const float x = in[i] * gains[i];
+                running = maxBits(running, magnitudeBits(x));
+                F::store(out + i * F::kBytes, x, shift, Clip);
+            }
         }
     }
     if (clear)
@@ -252,14 +270,19 @@ float mixFrames(float* __restrict left, float* __restrict right, uint8_t* __rest
     const float full = F::full(shift);
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
     uint32_t running = magnitudeBits(peak * full);
-    for (int32_t i = 0; i < n; ++i) {
-        l.gain += l.step;
-        r.gain += r.step;
-        const float x = left[i] * l.gain + right[i] * r.gain;
-        running = maxBits(running, magnitudeBits(x));
-        F::store(destinationA + i * F::kBytes, x, shift, Clip);
-        if constexpr (Both)
-            F::store(destinationB + i * F::kBytes, x, shift, Clip);
+    float gainsL[kRampChunk], gainsR[kRampChunk];
+    for (int32_t base = 0; base < n; base += kRampChunk) {
+        const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+        rampGains(l, gainsL, m);
+        rampGains(r, gainsR, m);
+        for (int32_t i = 0; i < m; ++i) {
+            const int32_t k = base + i;
+            const float x = left[k] * gainsL[i] + right[k] * gainsR[i];
+            running = maxBits(running, magnitudeBits(x));
+            F::store(destinationA + k * F::kBytes, x, shift, Clip);
+            if constexpr (Both)
+                F::store(destinationB + k * F::kBytes, x, shift, Clip);
+        }
     }
     if (clear) {
         clearSource(left, n);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <type_traits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/driver/IntFloatConverter.h"
@@ -203,6 +204,33 @@ TEST(IntFloatConverter, TheRampStartsOneStepAboveGMinusNTimesD)
     gConverter.readF32Lsb(fo, frames, 2, 1.0f);
     EXPECT_EQ(frames[0], 0.0f);
     EXPECT_EQ(frames[1], 0.5f);
+}
+
+TEST(IntFloatConverter, LongRampsAddTheirStepFrameByFrame)
+{
+    // Longer than one chunk of precomputed gains, and not a multiple of it.
+    constexpr int32_t n = 1000;
+    std::vector<float> source(n), left(n), right(n);
+    for (int32_t i = 0; i < n; ++i) {
+        source[size_t(i)] = float(i % 7) * 0.1f - 0.3f;
+        left[size_t(i)] = float(i % 5) * 0.1f;
+        right[size_t(i)] = float(i % 3) * -0.2f;
+    }
+    const float g = 0.75f, d = 0.0007f, gl = 0.5f, gr = 0.25f, dl = 0.0003f, dr = -0.0001f;
+    std::vector<uint8_t> mono(size_t(n) * 4), mixed(size_t(n) * 4);
+    gConverter.writeF32LsbUnclipped(source.data(), mono.data(), n, g, d, 0.0f, false);
+    gConverter.mixF32LsbToOne(left.data(), right.data(), mixed.data(), n, gl, gr, dl, dr, 0.0f, false);
+    float ramp = g - float(n) * d, rampL = gl - float(n) * dl, rampR = gr - float(n) * dr;
+    for (int32_t i = 0; i < n; ++i) {
+        ramp += d;
+        rampL += dl;
+        rampR += dr;
+        float outMono, outMixed;
+        std::memcpy(&outMono, &mono[size_t(i) * 4], 4);
+        std::memcpy(&outMixed, &mixed[size_t(i) * 4], 4);
+        ASSERT_EQ(outMono, source[size_t(i)] * ramp) << i;
+        ASSERT_EQ(outMixed, left[size_t(i)] * rampL + right[size_t(i)] * rampR) << i;
+    }
 }
 
 TEST(IntFloatConverter, PeaksComeBackInFullScaleUnitsFromBeforeClipping)
