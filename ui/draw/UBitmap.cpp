@@ -270,7 +270,9 @@ bool alphaBlend(UDrawDevice* device, const URect& to, UBitmap* bitmap, const URe
                 const uint32_t sa = sp[0];
                 for (int c = 0; c < 3; ++c) {
                     const uint32_t sc = sp[1 + c], dc = dp[c];
-                    dp[c] = uint8_t(a == 255 ? sc + (((255 - sa) * dc) >> 8)
+                    // At full alpha the destination's share is divided by 255, not
+                    // shifted, so a transparent pixel leaves the destination as it was.
+                    dp[c] = uint8_t(a == 255 ? sc + ((255 - sa) * dc + 127) / 255
                                              : (sc * a + (((65025 - sa * a) >> 8) * dc)) >> 8);
                 }
             } else {
