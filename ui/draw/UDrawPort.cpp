@@ -310,8 +310,9 @@ void UDrawPort::setBrush(const UBrush& brush)
 
 void UDrawPort::setBrushColor(int32_t colour)
 {
+    // The device's own operation: a new brush's fields, the bitmap pattern released.
     if (device_)
-        device_->getBrush() = UBrush(colour);
+        device_->setBrushColor(colour);
 }
 
 UBrush& UDrawPort::getBrush() { return device_->getBrush(); }

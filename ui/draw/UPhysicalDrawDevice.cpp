@@ -20,13 +20,13 @@ namespace {
 constexpr int32_t kPlatformMin = -32766;
 constexpr int32_t kPlatformMax = 32767;
 
-int16_t platformCoordinate(int32_t v) { return int16_t(std::clamp(v, kPlatformMin, kPlatformMax)); }
+inline int16_t platformCoordinate(int32_t v) { return int16_t(std::clamp(v, kPlatformMin, kPlatformMax)); }
 
-raster::Rect platformRect(const URect& r)
+// URect::toPlatformRect, inline for the drawing calls.
+inline raster::Rect platformRect(const URect& r)
 {
-    raster::Rect out;
-    r.toPlatformRect(out);
-    return out;
+    return raster::Rect{platformCoordinate(r.top), platformCoordinate(r.left), platformCoordinate(r.bottom),
+                        platformCoordinate(r.right)};
 }
 
 raster::PenMode platformMode(uint16_t mode)
@@ -118,7 +118,7 @@ void UPhysicalDrawDevice::clearStateCache()
         stateCache_->clear();
 }
 
-void UPhysicalDrawDevice::told(UPortAttribute attribute) const
+[[gnu::always_inline]] inline void UPhysicalDrawDevice::told(UPortAttribute attribute) const
 {
     if (stateCache_->observer)
         stateCache_->observer->pushed(attribute);
@@ -126,7 +126,7 @@ void UPhysicalDrawDevice::told(UPortAttribute attribute) const
 
 // --- Pushing settings ---------------------------------------------------------------------------
 
-void UPhysicalDrawDevice::pushForeColor(raster::Port& port, const UColor& color)
+[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushForeColor(raster::Port& port, const UColor& color)
 {
     if (sameColor(stateCache_->foreColor, color))
         return;
@@ -135,7 +135,7 @@ void UPhysicalDrawDevice::pushForeColor(raster::Port& port, const UColor& color)
     told(UPortAttribute::ForeColor);
 }
 
-void UPhysicalDrawDevice::pushBackColor(raster::Port& port, const UColor& color)
+[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushBackColor(raster::Port& port, const UColor& color)
 {
     if (sameColor(stateCache_->backColor, color))
         return;
@@ -144,7 +144,7 @@ void UPhysicalDrawDevice::pushBackColor(raster::Port& port, const UColor& color)
     told(UPortAttribute::BackColor);
 }
 
-void UPhysicalDrawDevice::pushPenMode(raster::Port& port, uint16_t mode)
+[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushPenMode(raster::Port& port, uint16_t mode)
 {
     const int16_t platform = int16_t(platformMode(mode));
     if (stateCache_->penMode == platform)
@@ -154,7 +154,7 @@ void UPhysicalDrawDevice::pushPenMode(raster::Port& port, uint16_t mode)
     told(UPortAttribute::PenMode);
 }
 
-void UPhysicalDrawDevice::pushPenPattern(raster::Port& port, uint16_t pattern)
+[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushPenPattern(raster::Port& port, uint16_t pattern)
 {
     if (stateCache_->penPattern == int16_t(pattern))
         return;
@@ -163,7 +163,7 @@ void UPhysicalDrawDevice::pushPenPattern(raster::Port& port, uint16_t pattern)
     told(UPortAttribute::PenPattern);
 }
 
-void UPhysicalDrawDevice::pushBackPattern(raster::Port& port, uint16_t pattern)
+[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushBackPattern(raster::Port& port, uint16_t pattern)
 {
     if (stateCache_->backPattern == int16_t(pattern))
         return;
@@ -172,7 +172,7 @@ void UPhysicalDrawDevice::pushBackPattern(raster::Port& port, uint16_t pattern)
     told(UPortAttribute::BackPattern);
 }
 
-void UPhysicalDrawDevice::pushPenSize(raster::Port& port, int32_t width)
+[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushPenSize(raster::Port& port, int32_t width)
 {
     const int16_t size = int16_t(std::clamp<int32_t>(width, 0, INT16_MAX));
     if (stateCache_->penSize == size)
@@ -187,11 +187,17 @@ bool UPhysicalDrawDevice::applyClip()
     raster::Port* port = getPort();
     if (!port || !stateCache_)
         return false;
+    return applyClipTo(*port);
+}
+
+bool UPhysicalDrawDevice::applyClipTo(raster::Port& port)
+{
     if (stateCache_->clip != clip_) {
-        port->setClip(platformRect(clip_));
+        port.setClip(platformRect(clip_));
         stateCache_->clip = clip_;
         told(UPortAttribute::Clip);
     }
+    preparedPort_ = &port;
     return !stateCache_->clip.isEmpty();
 }
 
@@ -204,7 +210,7 @@ bool UPhysicalDrawDevice::prepareFrame()
     pushPenMode(*port, pen_.mode);
     pushPenPattern(*port, pen_.pattern);
     pushPenSize(*port, pen_.width);
-    return applyClip();
+    return applyClipTo(*port);
 }
 
 bool UPhysicalDrawDevice::prepareFill()
@@ -220,7 +226,7 @@ bool UPhysicalDrawDevice::prepareFill()
     // Refreshed on every fill: the brush's bitmap may have been replaced.
     stateCache_->patternPixels = patternPixelsOf(brush_);
     told(UPortAttribute::PatternPixels);
-    return applyClip();
+    return applyClipTo(*port);
 }
 
 bool UPhysicalDrawDevice::prepareErase()
@@ -230,7 +236,7 @@ bool UPhysicalDrawDevice::prepareErase()
         return false;
     pushBackColor(*port, brush_.color);
     pushBackPattern(*port, brush_.pattern);
-    return applyClip();
+    return applyClipTo(*port);
 }
 
 bool UPhysicalDrawDevice::prepareText()
@@ -248,10 +254,18 @@ bool UPhysicalDrawDevice::prepareText()
         fontChanged_ = false;
         told(UPortAttribute::TextFont);
     }
-    return applyClip();
+    return applyClipTo(*port);
 }
 
 bool UPhysicalDrawDevice::prepareCopy() { return applyClip(); }
+
+raster::Port& UPhysicalDrawDevice::preparedPort()
+{
+    // A prepare operation that a derived device replaced may not have noted the port.
+    if (!preparedPort_)
+        preparedPort_ = getPort();
+    return *preparedPort_;
+}
 
 // --- Attributes ---------------------------------------------------------------------------------
 
@@ -265,10 +279,11 @@ void UPhysicalDrawDevice::setPenColor(int32_t colour)
 
 void UPhysicalDrawDevice::setBrushColor(int32_t colour)
 {
-    brush_.color = UColor(colour);
+    brush_.color.setNamed(colour);
     brush_.mode = kDrawModeCopy;
     brush_.pattern = kPatternWhite;
-    brush_.setBitmapPattern(nullptr);
+    if (brush_.getBitmapPattern())
+        brush_.setBitmapPattern(nullptr);
 }
 
 void UPhysicalDrawDevice::setFont(const UFont& font)
@@ -433,7 +448,7 @@ void UPhysicalDrawDevice::fillRect(const URect& rect)
 {
     if (rect.isEmpty() || !prepareFill())
         return;
-    raster::Port& port = *getPort();
+    raster::Port& port = preparedPort();
     if (const raster::PixelMap* tile = stateCache_->patternPixels)
         tilePattern(port, rect, *tile);
     else

@@ -171,6 +171,7 @@ protected:
     bool fontChanged_ = false;
 
 private:
+    raster::Port* preparedPort_ = nullptr;
     void pushForeColor(raster::Port& port, const UColor& color);
     void pushBackColor(raster::Port& port, const UColor& color);
     void pushPenMode(raster::Port& port, uint16_t mode);
@@ -178,6 +179,9 @@ private:
     void pushBackPattern(raster::Port& port, uint16_t pattern);
     void pushPenSize(raster::Port& port, int32_t width);
     void told(UPortAttribute attribute) const;
+    bool applyClipTo(raster::Port& port);
+    // The port the last prepare operation pushed to.
+    raster::Port& preparedPort();
     void drawSolidLine(raster::Port& port, UPoint from, UPoint to);
     void drawDottedLine(raster::Port& port, UPoint from, UPoint to);
     void tilePattern(raster::Port& port, const URect& rect, const raster::PixelMap& tile);
