@@ -84,6 +84,7 @@ UOffscreen::~UOffscreen()
     } else if (restoreSaved_) {
         portSwitch().setPort(savedPort_);
     }
+    forgetPort(ownPort_);
     delete ownPort_;
 }
 
@@ -144,8 +145,7 @@ int32_t UOffscreen::getMaxCoordinate() const { return std::max(rect_.right, rect
 bool UOffscreen::buildBackBuffer(int32_t width, int32_t height)
 {
     BackBuffer& shared = backBuffer();
-    shared.world.reset();
-    shared.width = shared.height = 0;
+    disposeBackBuffer();
     try {
         shared.world = std::make_unique<raster::GWorld>(width, height, 32);
     } catch (const std::exception&) {
@@ -158,6 +158,8 @@ bool UOffscreen::buildBackBuffer(int32_t width, int32_t height)
 
 void UOffscreen::disposeBackBuffer()
 {
+    if (backBuffer().world)
+        forgetPort(&backBuffer().world->port());
     backBuffer().world.reset();
     backBuffer().width = backBuffer().height = 0;
 }

@@ -94,12 +94,44 @@ void UPortStateCache::clear()
     clip = URect(-kClearedClip, -kClearedClip, kClearedClip, kClearedClip);
 }
 
-UPhysicalDrawDevice::UPhysicalDrawDevice() = default;
+namespace {
+
+// Every device alive, so that a port that goes away can be taken out of their saved ports.
+std::vector<UPhysicalDrawDevice*>& liveDevices()
+{
+    // Never destroyed: devices may outlive the static objects of the program.
+    static auto* devices = new std::vector<UPhysicalDrawDevice*>();
+    return *devices;
+}
+
+} // namespace
+
+UPhysicalDrawDevice::UPhysicalDrawDevice() { liveDevices().push_back(this); }
 
 UPhysicalDrawDevice::~UPhysicalDrawDevice()
 {
     if (ownsStateCache_)
         delete stateCache_;
+    std::vector<UPhysicalDrawDevice*>& devices = liveDevices();
+    devices.erase(std::find(devices.begin(), devices.end(), this));
+}
+
+void UPhysicalDrawDevice::forgetPort(const raster::Port* port)
+{
+    if (!port)
+        return;
+    if (portSwitch().port() == port)
+        portSwitch().setPort(nullptr);
+    for (UPhysicalDrawDevice* device : liveDevices()) {
+        if (device->savedPort_ == port)
+            device->savedPort_ = nullptr;
+        if (device->preparedPort_ == port)
+            device->preparedPort_ = nullptr;
+        if (device->port_ == port) {
+            device->port_ = nullptr;
+            device->portGone_ = true;
+        }
+    }
 }
 
 raster::PortSwitch& UPhysicalDrawDevice::portSwitch()
@@ -108,7 +140,12 @@ raster::PortSwitch& UPhysicalDrawDevice::portSwitch()
     return current;
 }
 
-raster::Port* UPhysicalDrawDevice::getPort() const { return port_ ? port_ : portSwitch().port(); }
+raster::Port* UPhysicalDrawDevice::getPort() const
+{
+    if (portGone_)
+        return nullptr;
+    return port_ ? port_ : portSwitch().port();
+}
 
 UPortStateCache* UPhysicalDrawDevice::initStateCache() { return new UPortStateCache(); }
 

@@ -155,6 +155,9 @@ public:
 
     // The current port and graphics device of the toolkit.
     static raster::PortSwitch& portSwitch();
+    // A port is going away: it stops being current, and no device will make it current
+    // again when it restores the port it saved.
+    static void forgetPort(const raster::Port* port);
 
 protected:
     // The derived device's port, or none to draw into the current one.
@@ -169,6 +172,8 @@ protected:
     UPortStateCache* stateCache_ = nullptr;
     bool ownsStateCache_ = false;
     bool fontChanged_ = false;
+    // The device's own port went away: it draws nothing from then on.
+    bool portGone_ = false;
 
 private:
     raster::Port* preparedPort_ = nullptr;

@@ -20,6 +20,7 @@ UWindow::~UWindow()
         shape_->release();
     if (screen_)
         screen_->release();
+    UPhysicalDrawDevice::forgetPort(port_);
 }
 
 void UWindow::setPort(raster::Port* port)
@@ -28,6 +29,7 @@ void UWindow::setPort(raster::Port* port)
         return;
     // The screen device drew into the old port.
     setScreenDevice(nullptr);
+    UPhysicalDrawDevice::forgetPort(port_);
     port_ = port;
     stateCache_->clear();
 }

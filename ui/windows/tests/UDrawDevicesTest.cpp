@@ -203,6 +203,22 @@ TEST_F(DrawDevices, AScreenTakesItsLimitsFromTheClip)
     EXPECT_EQ(window.getRecordedDevice(), &screen);
 }
 
+TEST_F(DrawDevices, WindowsThatGoOutOfOrderLeaveNoPortCurrent)
+{
+    auto* first = new PixelWindow;
+    auto* second = new PixelWindow;
+    UPoint offset;
+    first->getDrawDevice(offset)->release();
+    second->getDrawDevice(offset)->release();
+    EXPECT_EQ(UPhysicalDrawDevice::portSwitch().port(), &second->world.port());
+    // The first window's screen saved no port; the second's saved the first's, which must
+    // not come back when the second goes last.
+    first->release();
+    EXPECT_EQ(UPhysicalDrawDevice::portSwitch().port(), nullptr);
+    second->release();
+    EXPECT_EQ(UPhysicalDrawDevice::portSwitch().port(), nullptr);
+}
+
 TEST_F(DrawDevices, WithoutATargetRectAPortDrawsOnTheWindow)
 {
     PixelWindow window;
