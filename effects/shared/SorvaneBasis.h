@@ -67,7 +67,7 @@ protected:
 // follow the host tempo; an algorithm named otherwise gives the base calls of its own.
 template <class Algo>
 struct SorvaneAlgoCalls {
-    static constexpr bool kConnectedChannels = false;  // build with the connected counts
+    static constexpr bool kConnectedChannels = false;  // true: built for the connected channels
     static constexpr bool kFollowsTempo = true;
     static void start(Algo& a) { a.OnStartProcessing(); }
     static void stop(Algo& a) { a.OnStopProcessing(); }
