@@ -14,15 +14,8 @@
 
 namespace lumetra {
 
-namespace {
-
-struct NamedColor {
-    const char* keyword;
-    uint32_t rgb;
-};
-
 // Colour 17 answers to "darkgray": skins written for the program use that keyword for it.
-constexpr NamedColor kNamedColors[UColor::kNamedColorCount] = {
+const UColor::NamedColor UColor::kNamedColors_[UColor::kNamedColorCount] = {
     {"black", 0x000000},     {"white", 0xFFFFFF},       {"gray5", 0xEBEBEB},       {"gray10", 0xEBEBEB},
     {"gray20", 0xDEDEDE},    {"gray30", 0xC8C8C8},      {"gray40", 0xB4B4B4},      {"gray50", 0xA0A0A0},
     {"gray60", 0x8C8C8C},    {"gray70", 0x787878},      {"gray80", 0x6E6E6E},      {"gray90", 0x505050},
@@ -34,6 +27,8 @@ constexpr NamedColor kNamedColors[UColor::kNamedColorCount] = {
     {"black70", 0x464646},
 };
 
+namespace {
+
 UTranslatedString kColorNames[UColor::kNamedColorCount] = {
     {"Black"},        {"White"},       {"Gray 5"},        {"Gray 10"},     {"Gray 20"},
     {"Gray 30"},      {"Gray 40"},     {"Gray 50"},       {"Gray 60"},     {"Gray 70"},
@@ -43,8 +38,6 @@ UTranslatedString kColorNames[UColor::kNamedColorCount] = {
     {"Light Yellow"}, {"Dark Yellow"}, {"Orange"},        {"Light Orange"}, {"Dark Orange"},
     {"Gold"},         {"Black 50"},    {"Black 70"},
 };
-
-bool isNamed(int n) { return n >= 0 && n < UColor::kNamedColorCount; }
 
 uint16_t clampComponent(float v) { return uint16_t(std::clamp(int32_t(std::clamp(v, -1.0f, 65536.0f)), 0, 0xFFFF)); }
 
@@ -80,11 +73,7 @@ UColor::UColor(const UColor& a, const UColor& b, float t)
 {
 }
 
-void UColor::setNamed(int n) { setRGB(getNamedRGB(n)); }
-
-uint32_t UColor::getNamedRGB(int n) { return kNamedColors[isNamed(n) ? n : 0].rgb; }
-
-const char* UColor::getColorKeyword(int n) { return isNamed(n) ? kNamedColors[n].keyword : nullptr; }
+const char* UColor::getColorKeyword(int n) { return isNamed(n) ? kNamedColors_[n].keyword : nullptr; }
 
 const char* UColor::getColorName(int n) { return isNamed(n) ? kColorNames[n].getText() : "Unknown Color"; }
 
@@ -192,7 +181,7 @@ bool UColor::fromString(const char* text, UColor& out)
         return true;
     }
     for (int n = 0; n < kNamedColorCount; ++n)
-        if (std::strcmp(text, kNamedColors[n].keyword) == 0) {
+        if (std::strcmp(text, kNamedColors_[n].keyword) == 0) {
             out.setNamed(n);
             return true;
         }
@@ -203,7 +192,7 @@ void UColor::toString(const UColor& color, CmStr& out)
 {
     for (int n = 0; n < kNamedColorCount; ++n)
         if (color == UColor(n)) {
-            out = kNamedColors[n].keyword;
+            out = kNamedColors_[n].keyword;
             return;
         }
     char text[8];

@@ -79,7 +79,8 @@ public:
     UColor& operator=(const UColor&) = default;
     CmObject* clone() const override { return new UColor(*this); }
 
-    void setNamed(int n);
+    // Inline: drawing code sets named colours on every call.
+    void setNamed(int n) { setRGB(getNamedRGB(n)); }
     void setRGB(uint32_t rgb)
     {
         index = -1;
@@ -121,7 +122,7 @@ public:
     // The keyword of named colour n; null outside 0..32.
     static const char* getColorKeyword(int n);
     // The packed value of named colour n; that of colour 0 outside 0..32.
-    static uint32_t getNamedRGB(int n);
+    static uint32_t getNamedRGB(int n) { return kNamedColors_[isNamed(n) ? n : 0].rgb; }
 
     // Red, blue, green as uint16 each (in that order). Reading makes a plain RGB colour
     // and keeps the colour as it was when the values are not all there.
@@ -131,6 +132,14 @@ public:
     // and any component that is missing.
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
+
+private:
+    static bool isNamed(int n) { return n >= 0 && n < kNamedColorCount; }
+    struct NamedColor {
+        const char* keyword;
+        uint32_t rgb;
+    };
+    static const NamedColor kNamedColors_[kNamedColorCount];
 };
 
 } // namespace lumetra

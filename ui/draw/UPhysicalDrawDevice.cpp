@@ -155,68 +155,95 @@ void UPhysicalDrawDevice::clearStateCache()
         stateCache_->clear();
 }
 
-[[gnu::always_inline]] inline void UPhysicalDrawDevice::told(UPortAttribute attribute) const
-{
-    if (stateCache_->observer)
-        stateCache_->observer->pushed(attribute);
-}
+namespace {
 
 // --- Pushing settings ---------------------------------------------------------------------------
+// The cache comes in as a reference, so a prepare operation loads the pointer once.
 
-[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushForeColor(raster::Port& port, const UColor& color)
+[[gnu::cold, gnu::noinline]] void tell(UPortStateObserver* observer, UPortAttribute attribute)
 {
-    if (sameColor(stateCache_->foreColor, color))
+    observer->pushed(attribute);
+}
+
+// The observer is for tests and benchmarks: its call stays off the drawing path.
+[[gnu::always_inline]] inline void told(const UPortStateCache& cache, UPortAttribute attribute)
+{
+    if (cache.observer) [[unlikely]]
+        tell(cache.observer, attribute);
+}
+
+[[gnu::always_inline]] inline void pushForeColor(UPortStateCache& cache, raster::Port& port, const UColor& color)
+{
+    if (sameColor(cache.foreColor, color))
         return;
     setFore(port, color);
-    stateCache_->foreColor = color;
-    told(UPortAttribute::ForeColor);
+    cache.foreColor = color;
+    told(cache, UPortAttribute::ForeColor);
 }
 
-[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushBackColor(raster::Port& port, const UColor& color)
+[[gnu::always_inline]] inline void pushBackColor(UPortStateCache& cache, raster::Port& port, const UColor& color)
 {
-    if (sameColor(stateCache_->backColor, color))
+    if (sameColor(cache.backColor, color))
         return;
     setBack(port, color);
-    stateCache_->backColor = color;
-    told(UPortAttribute::BackColor);
+    cache.backColor = color;
+    told(cache, UPortAttribute::BackColor);
 }
 
-[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushPenMode(raster::Port& port, uint16_t mode)
+[[gnu::always_inline]] inline void pushPenMode(UPortStateCache& cache, raster::Port& port, uint16_t mode)
 {
     const int16_t platform = int16_t(platformMode(mode));
-    if (stateCache_->penMode == platform)
+    if (cache.penMode == platform)
         return;
     port.setPenMode(raster::PenMode(platform));
-    stateCache_->penMode = platform;
-    told(UPortAttribute::PenMode);
+    cache.penMode = platform;
+    told(cache, UPortAttribute::PenMode);
 }
 
-[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushPenPattern(raster::Port& port, uint16_t pattern)
+[[gnu::always_inline]] inline void pushPenPattern(UPortStateCache& cache, raster::Port& port, uint16_t pattern)
 {
-    if (stateCache_->penPattern == int16_t(pattern))
+    if (cache.penPattern == int16_t(pattern))
         return;
     port.setPenPattern(raster::standardPattern(pattern));
-    stateCache_->penPattern = int16_t(pattern);
-    told(UPortAttribute::PenPattern);
+    cache.penPattern = int16_t(pattern);
+    told(cache, UPortAttribute::PenPattern);
 }
 
-[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushBackPattern(raster::Port& port, uint16_t pattern)
+[[gnu::always_inline]] inline void pushBackPattern(UPortStateCache& cache, raster::Port& port, uint16_t pattern)
 {
-    if (stateCache_->backPattern == int16_t(pattern))
+    if (cache.backPattern == int16_t(pattern))
         return;
     port.setBackPattern(raster::standardPattern(pattern));
-    stateCache_->backPattern = int16_t(pattern);
-    told(UPortAttribute::BackPattern);
+    cache.backPattern = int16_t(pattern);
+    told(cache, UPortAttribute::BackPattern);
 }
 
-[[gnu::always_inline]] inline void UPhysicalDrawDevice::pushPenSize(raster::Port& port, int32_t width)
+[[gnu::always_inline]] inline void pushPenSize(UPortStateCache& cache, raster::Port& port, int32_t width)
 {
     const int16_t size = int16_t(std::clamp<int32_t>(width, 0, INT16_MAX));
-    if (stateCache_->penSize == size)
+    if (cache.penSize == size)
         return;
     port.setPenSize(size, size);
-    stateCache_->penSize = size;
-    told(UPortAttribute::PenSize);
+    cache.penSize = size;
+    told(cache, UPortAttribute::PenSize);
+}
+
+} // namespace
+
+// Clips change once per port or view, not per drawing call.
+[[gnu::noinline]] void UPhysicalDrawDevice::pushClip(UPortStateCache& cache, raster::Port& port)
+{
+    port.setClip(platformRect(clip_));
+    cache.clip = clip_;
+    told(cache, UPortAttribute::Clip);
+}
+
+[[gnu::always_inline]] inline bool UPhysicalDrawDevice::applyClipTo(UPortStateCache& cache, raster::Port& port)
+{
+    if (cache.clip != clip_) [[unlikely]]
+        pushClip(cache, port);
+    preparedPort_ = &port;
+    return !cache.clip.isEmpty();
 }
 
 bool UPhysicalDrawDevice::applyClip()
@@ -224,18 +251,7 @@ bool UPhysicalDrawDevice::applyClip()
     raster::Port* port = getPort();
     if (!port || !stateCache_)
         return false;
-    return applyClipTo(*port);
-}
-
-bool UPhysicalDrawDevice::applyClipTo(raster::Port& port)
-{
-    if (stateCache_->clip != clip_) {
-        port.setClip(platformRect(clip_));
-        stateCache_->clip = clip_;
-        told(UPortAttribute::Clip);
-    }
-    preparedPort_ = &port;
-    return !stateCache_->clip.isEmpty();
+    return applyClipTo(*stateCache_, *port);
 }
 
 bool UPhysicalDrawDevice::prepareFrame()
@@ -243,11 +259,12 @@ bool UPhysicalDrawDevice::prepareFrame()
     raster::Port* port = getPort();
     if (!port || !stateCache_)
         return false;
-    pushForeColor(*port, pen_.color);
-    pushPenMode(*port, pen_.mode);
-    pushPenPattern(*port, pen_.pattern);
-    pushPenSize(*port, pen_.width);
-    return applyClipTo(*port);
+    UPortStateCache& cache = *stateCache_;
+    pushForeColor(cache, *port, pen_.color);
+    pushPenMode(cache, *port, pen_.mode);
+    pushPenPattern(cache, *port, pen_.pattern);
+    pushPenSize(cache, *port, pen_.width);
+    return applyClipTo(cache, *port);
 }
 
 bool UPhysicalDrawDevice::prepareFill()
@@ -255,15 +272,16 @@ bool UPhysicalDrawDevice::prepareFill()
     raster::Port* port = getPort();
     if (!port || !stateCache_)
         return false;
-    pushForeColor(*port, brush_.color);
-    pushBackColor(*port, brush_.color);
-    pushPenMode(*port, brush_.mode);
-    pushPenPattern(*port, pen_.pattern);
-    pushBackPattern(*port, brush_.pattern);
+    UPortStateCache& cache = *stateCache_;
+    pushForeColor(cache, *port, brush_.color);
+    pushBackColor(cache, *port, brush_.color);
+    pushPenMode(cache, *port, brush_.mode);
+    pushPenPattern(cache, *port, pen_.pattern);
+    pushBackPattern(cache, *port, brush_.pattern);
     // Refreshed on every fill: the brush's bitmap may have been replaced.
-    stateCache_->patternPixels = patternPixelsOf(brush_);
-    told(UPortAttribute::PatternPixels);
-    return applyClipTo(*port);
+    cache.patternPixels = patternPixelsOf(brush_);
+    told(cache, UPortAttribute::PatternPixels);
+    return applyClipTo(cache, *port);
 }
 
 bool UPhysicalDrawDevice::prepareErase()
@@ -271,9 +289,10 @@ bool UPhysicalDrawDevice::prepareErase()
     raster::Port* port = getPort();
     if (!port || !stateCache_)
         return false;
-    pushBackColor(*port, brush_.color);
-    pushBackPattern(*port, brush_.pattern);
-    return applyClipTo(*port);
+    UPortStateCache& cache = *stateCache_;
+    pushBackColor(cache, *port, brush_.color);
+    pushBackPattern(cache, *port, brush_.pattern);
+    return applyClipTo(cache, *port);
 }
 
 bool UPhysicalDrawDevice::prepareText()
@@ -281,17 +300,18 @@ bool UPhysicalDrawDevice::prepareText()
     raster::Port* port = getPort();
     if (!port || !stateCache_)
         return false;
-    pushForeColor(*port, font_.color);
-    pushBackColor(*port, brush_.color);
+    UPortStateCache& cache = *stateCache_;
+    pushForeColor(cache, *port, font_.color);
+    pushBackColor(cache, *port, brush_.color);
     if (fontChanged_) {
         port->setTextFont(font_.fontNumber);
         port->setTextFace(uint8_t(font_.style & (UFont::kBold | UFont::kItalic | UFont::kUnderline)));
         port->setTextSize(raster::clamp16(font_.size));
         port->setTextMode(font_.mode == UFont::kOpaque ? raster::TextMode::Copy : raster::TextMode::Or);
         fontChanged_ = false;
-        told(UPortAttribute::TextFont);
+        told(cache, UPortAttribute::TextFont);
     }
-    return applyClipTo(*port);
+    return applyClipTo(cache, *port);
 }
 
 bool UPhysicalDrawDevice::prepareCopy() { return applyClip(); }

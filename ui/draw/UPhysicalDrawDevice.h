@@ -177,14 +177,8 @@ protected:
 
 private:
     raster::Port* preparedPort_ = nullptr;
-    void pushForeColor(raster::Port& port, const UColor& color);
-    void pushBackColor(raster::Port& port, const UColor& color);
-    void pushPenMode(raster::Port& port, uint16_t mode);
-    void pushPenPattern(raster::Port& port, uint16_t pattern);
-    void pushBackPattern(raster::Port& port, uint16_t pattern);
-    void pushPenSize(raster::Port& port, int32_t width);
-    void told(UPortAttribute attribute) const;
-    bool applyClipTo(raster::Port& port);
+    bool applyClipTo(UPortStateCache& cache, raster::Port& port);
+    void pushClip(UPortStateCache& cache, raster::Port& port);
     // The port the last prepare operation pushed to.
     raster::Port& preparedPort();
     void drawSolidLine(raster::Port& port, UPoint from, UPoint to);
