@@ -23,14 +23,13 @@ MAccessor* writeAccessor(MDataNode* node) { return node ? node->createAccessor(M
 
 // Before the element at `index`, or at the end when there is none; a track list accessor
 // places by position, any other by its own order.
-void insertAt(MAccessor* accessor, MEvent* event, int32_t index)
+bool insertAt(MAccessor* accessor, MEvent* event, int32_t index)
 {
     MEvent* at = index >= 0 ? accessor->at(index) : nullptr;
     auto* tracks = dynamic_cast<MTrackListAccessor*>(accessor);
     if (at && tracks)
-        tracks->insertBefore(at, event);
-    else
-        accessor->insert(event);
+        return tracks->insertBefore(at, event);
+    return accessor->insert(event);
 }
 
 // The root's top-level track list has changed tracks.
@@ -60,7 +59,8 @@ MInsertCommand::MInsertCommand(const MInsertCommand& other)
 
 MInsertCommand::~MInsertCommand()
 {
-    if (!isClone_ && event_ && hasFlag(kOwns) && state_ != kDone)
+    // Outside the project unless this command placed it there.
+    if (!isClone_ && event_ && hasFlag(kOwns) && !applied_)
         event_->release();
 }
 
@@ -83,8 +83,13 @@ void MInsertCommand::execute()
         setFlag(kChanged, false);
         return;
     }
-    accessor->insert(event_);
+    if (!accessor->insert(event_)) {
+        accessor->release();
+        setFlag(kChanged, false);
+        return;
+    }
     accessor->release();
+    applied_ = true;
     if (!hasFlag(kLeaveActivation)) {
         if (isActive(node_))
             event_->activate();
@@ -94,7 +99,7 @@ void MInsertCommand::execute()
 
 void MInsertCommand::undo()
 {
-    MAccessor* accessor = event_ ? writeAccessor(node_) : nullptr;
+    MAccessor* accessor = event_ && applied_ ? writeAccessor(node_) : nullptr;
     if (!accessor)
         return;
     if (!hasFlag(kLeaveActivation)) {
@@ -104,6 +109,7 @@ void MInsertCommand::undo()
     }
     accessor->remove(event_);
     accessor->release();
+    applied_ = false;
 }
 
 // ---- MRemoveCommand
@@ -115,7 +121,8 @@ MRemoveCommand::MRemoveCommand(const MRemoveCommand& other)
 
 MRemoveCommand::~MRemoveCommand()
 {
-    if (!isClone_ && event_ && hasFlag(kOwns) && state_ == kDone)
+    // Outside the project only when this command took it out.
+    if (!isClone_ && event_ && hasFlag(kOwns) && applied_)
         event_->release();
 }
 
@@ -145,7 +152,9 @@ void MRemoveCommand::execute()
             event_->deactivate();
         event_->removeNodeUser(node_);
     }
-    if (!accessor->remove(event_))
+    if (accessor->remove(event_))
+        applied_ = true;
+    else
         setFlag(kOwns | kChanged, false);
     accessor->release();
 }
@@ -153,13 +162,12 @@ void MRemoveCommand::execute()
 void MRemoveCommand::undo()
 {
     // Nothing was taken out, so nothing goes back.
-    if (!hasFlag(kChanged))
-        return;
-    MAccessor* accessor = event_ ? writeAccessor(node_) : nullptr;
+    MAccessor* accessor = event_ && applied_ ? writeAccessor(node_) : nullptr;
     if (!accessor)
         return;
     accessor->insert(event_);
     accessor->release();
+    applied_ = false;
     if (!hasFlag(kLeaveActivation)) {
         if (isActive(node_))
             event_->activate();
@@ -176,7 +184,7 @@ MInsertTrackCommand::MInsertTrackCommand(const MInsertTrackCommand& other)
 
 MInsertTrackCommand::~MInsertTrackCommand()
 {
-    if (!isClone_ && track_ && hasFlag(kOwns) && state_ != kDone)
+    if (!isClone_ && track_ && hasFlag(kOwns) && !applied_)
         track_->release();
 }
 
@@ -199,8 +207,13 @@ void MInsertTrackCommand::execute()
         setFlag(kChanged, false);
         return;
     }
-    insertAt(accessor, track_, index_);
+    if (!insertAt(accessor, track_, index_)) {
+        accessor->release();
+        setFlag(kChanged, false);
+        return;
+    }
     accessor->release();
+    applied_ = true;
     if (MRoot* root = rootOf(trackList_)) {
         root->updateTracks();
         if (root->isActiveRoot())
@@ -211,7 +224,7 @@ void MInsertTrackCommand::execute()
 
 void MInsertTrackCommand::undo()
 {
-    MAccessor* accessor = track_ ? writeAccessor(trackList_) : nullptr;
+    MAccessor* accessor = track_ && applied_ ? writeAccessor(trackList_) : nullptr;
     if (!accessor)
         return;
     track_->removeNodeUser(trackList_);
@@ -219,6 +232,7 @@ void MInsertTrackCommand::undo()
         track_->deactivate();
     accessor->remove(track_);
     accessor->release();
+    applied_ = false;
 }
 
 // ---- MRemoveTrackCommand
@@ -230,7 +244,7 @@ MRemoveTrackCommand::MRemoveTrackCommand(const MRemoveTrackCommand& other)
 
 MRemoveTrackCommand::~MRemoveTrackCommand()
 {
-    if (!isClone_ && track_ && hasFlag(kOwns) && state_ == kDone)
+    if (!isClone_ && track_ && hasFlag(kOwns) && applied_)
         track_->release();
 }
 
@@ -259,19 +273,18 @@ void MRemoveTrackCommand::execute()
         track_->deactivate();
     markRootTracks(trackList_);
     index_ = accessor->indexOf(track_);
-    accessor->remove(track_);
+    applied_ = accessor->remove(track_);
     accessor->release();
 }
 
 void MRemoveTrackCommand::undo()
 {
-    if (!hasFlag(kChanged))
-        return;
-    MAccessor* accessor = track_ ? writeAccessor(trackList_) : nullptr;
+    MAccessor* accessor = track_ && applied_ ? writeAccessor(trackList_) : nullptr;
     if (!accessor)
         return;
     insertAt(accessor, track_, index_);
     accessor->release();
+    applied_ = false;
     if (MRoot* root = rootOf(trackList_)) {
         markRootTracks(trackList_);
         root->updateTracks();

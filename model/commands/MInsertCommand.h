@@ -37,6 +37,10 @@ public:
 private:
     MEvent* event_ = nullptr;
     MDataNode* node_ = nullptr;
+    // Whether the event is in the project through this command (placed by an insert,
+    // taken out by a remove): what the command owns follows what really happened, also
+    // when an execution could not act.
+    bool applied_ = false;
     bool isClone_ = false;
 };
 
@@ -63,6 +67,10 @@ public:
 private:
     MEvent* event_ = nullptr;
     MDataNode* node_ = nullptr;
+    // Whether the event is in the project through this command (placed by an insert,
+    // taken out by a remove): what the command owns follows what really happened, also
+    // when an execution could not act.
+    bool applied_ = false;
     bool isClone_ = false;
 };
 
@@ -95,6 +103,10 @@ private:
     MEvent* track_ = nullptr;
     MDataNode* trackList_ = nullptr;
     int32_t index_ = 0;
+    // Whether the event is in the project through this command (placed by an insert,
+    // taken out by a remove): what the command owns follows what really happened, also
+    // when an execution could not act.
+    bool applied_ = false;
     bool isClone_ = false;
 };
 
@@ -121,6 +133,10 @@ private:
     MEvent* track_ = nullptr;
     MDataNode* trackList_ = nullptr;
     int32_t index_ = -1;
+    // Whether the event is in the project through this command (placed by an insert,
+    // taken out by a remove): what the command owns follows what really happened, also
+    // when an execution could not act.
+    bool applied_ = false;
     bool isClone_ = false;
 };
 
