@@ -678,6 +678,9 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
         }
     }
     setState(kPoolIdle);
+    // Without a disk thread nobody else would work off the closes and cancels.
+    if (synchronousDisk.load(std::memory_order_relaxed))
+        clusters_.service();
     clusters_.afterStop();
     release();
     return all;

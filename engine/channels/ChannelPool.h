@@ -183,6 +183,8 @@ public:
     std::atomic<uint8_t> twoProcessor{0};
     std::atomic<uint8_t> abort{0};
     std::atomic<uint8_t> changing{0};
+    // No disk thread serves the queue: a stop works off what it posted itself.
+    std::atomic<bool> synchronousDisk{true};
 
     // ClusterPoolClient
     void channelLoaded(int32_t channel, int32_t end) override;
