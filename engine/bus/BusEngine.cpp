@@ -452,10 +452,12 @@ void BusEngine::renderBlock(bool direct)
             if (tap && tap->followsOtherMachine && tap->ownLocatePosition < 0) {
                 pool_->setPosition(int32_t(tap->position()));
                 const int32_t d = pool_->rawPosition() - cue;
-                if (inWindow(d))
+                if (inWindow(d)) {
                     chaseFrom(d, blockTime, pool_->rawPosition());
-                else
-                    pool_->setPosition(old);
+                } else {
+                    pool_->setPosition(old); // too far to chase: playback simply advances
+                    pool_->setAdvancing(true);
+                }
             } else {
                 const int32_t e = int32_t((blockTime - startTime) * host_.sampleRate() * 1e-9);
                 pool_->setPosition(cue + e);
@@ -470,6 +472,7 @@ void BusEngine::renderBlock(bool direct)
             } else {
                 externalSync_->reset();
                 pool_->setPosition(old);
+                pool_->setAdvancing(true);
             }
         }
     }
