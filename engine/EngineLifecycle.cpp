@@ -77,6 +77,7 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
     BsioHost& host = bsioHost();
     if (host.initBlockSize() == 0) {
         engineErrorFlags().raise(kEngineErrorNoDriver);
+        engineClearOutOfMemory();
         return false;
     }
     BusEngine* engine = engineNew<BusEngine>(host, nullptr);
@@ -85,6 +86,7 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
             engineErrorFlags().raise(kEngineErrorOutOfMemory);
         engineDelete(engine);
         host.exit();
+        engineClearOutOfMemory();
         return false;
     }
     setBusEngine(engine);

@@ -54,20 +54,16 @@ EventRecordPool::~EventRecordPool()
 
 bool EventRecordPool::resize(int32_t delta)
 {
-    for (int32_t i = 0; i < capacity_; ++i)
-        records_[i].~PlayEvent();
-    engineFree(records_);
-    records_ = nullptr;
-    free_ = nullptr;
-    capacity_ = 0;
-    channels_ += delta;
-    if (channels_ < 0)
-        channels_ = 0;
-    int64_t wanted = int64_t(channels_) * kPerChannel;
+    int32_t channels = channels_ + delta;
+    if (channels < 0)
+        channels = 0;
+    int64_t wanted = int64_t(channels) * kPerChannel;
     if (wanted < kMinRecords)
         wanted = kMinRecords;
     if (wanted > kMaxRecords)
         wanted = kMaxRecords;
+    // The new array is made before the old one goes, so that a failure keeps the pool as
+    // it was.
     int32_t capacity = int32_t(wanted);
     PlayEvent* records = nullptr;
     for (; capacity >= kMinRecords; capacity /= 2) {
@@ -75,10 +71,19 @@ bool EventRecordPool::resize(int32_t delta)
         if (records)
             break;
     }
+    if (!records && int32_t(wanted) <= capacity_) {
+        // A smaller pool fits in the array there is.
+        records = records_;
+        capacity = int32_t(wanted);
+        records_ = nullptr;
+    }
     if (!records)
         return false;
     // A halved capacity is a success: the flag of the failed tries is not the caller's.
     engineClearOutOfMemory();
+    for (int32_t i = 0; i < capacity_; ++i)
+        (records_ ? records_ : records)[i].~PlayEvent();
+    engineFree(records_);
     for (int32_t i = 0; i < capacity; ++i)
         new (&records[i]) PlayEvent();
     for (int32_t i = 0; i + 1 < capacity; ++i)
@@ -86,6 +91,7 @@ bool EventRecordPool::resize(int32_t delta)
     records[capacity - 1].start = kEventListEnd;
     records_ = records;
     capacity_ = capacity;
+    channels_ = channels;
     free_ = records;
     return true;
 }

@@ -89,7 +89,7 @@ public:
 
     // Frees every record (so only with every list empty) and sizes the pool for `delta`
     // more channels: 64 records each, within 512..4096, halved while allocation fails.
-    // False when not even 512 could be had (the channel count stays changed).
+    // False when not even 512 could be had; the pool then stays as it was.
     bool resize(int32_t delta);
     bool shrink(int32_t channels) { return resize(-channels); }
     PlayEvent* take();

@@ -322,7 +322,6 @@ bool ChannelPool::addChannels(int32_t k)
     // Grown in this order and, on a failure, shrunk back in the same order.
     int32_t grown = 0;
     if (records_ && !records_->resize(k)) {
-        records_->resize(-k); // the old size again: resize kept no record
         ok = false;
     } else {
         grown = 1;

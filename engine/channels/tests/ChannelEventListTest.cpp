@@ -107,8 +107,13 @@ TEST_F(EventLists, AFailedAllocationHalvesThePoolDownTo512Records)
     EventRecordPool none(100);
     EXPECT_EQ(none.capacity(), 0);
     EXPECT_EQ(none.take(), nullptr);
+    // A failed resize keeps what the pool had.
+    EXPECT_FALSE(least.resize(10));
+    EXPECT_EQ(least.capacity(), 512);
+    EXPECT_EQ(least.channels(), 100);
+    EXPECT_NE(least.take(), nullptr);
     engineFailAllocationsLargerThan(0);
-    EXPECT_TRUE(none.resize(0));
+    EXPECT_TRUE(none.resize(100));
     EXPECT_EQ(none.capacity(), 4096);
 }
 
