@@ -22,7 +22,7 @@ void setChannelPool(ChannelPool* pool) { gPool.store(pool, std::memory_order_rel
 
 // The channels' own strips as channel processing drives them. Rendering the strips is the
 // strip renderer's; until one is set the strips stay silent.
-class ChannelPool::OwnStrips : public PlaybackStrip {
+class ChannelPool::OwnStrips final : public PlaybackStrip {
 public:
     explicit OwnStrips(ChannelPool& pool) : pool_(pool) {}
 
@@ -301,23 +301,12 @@ bool ChannelPool::addChannels(int32_t k)
             endChange();
             return false;
         }
-        const int32_t old = count_;
-        for (int32_t i = old; i < old + k; ++i) {
-            if (!createChannel(i) || engineOutOfMemory()) {
-                for (int32_t j = i; j >= old; --j)
-                    destroyChannel(j);
-                count_ = old;
-                engineClearOutOfMemory();
-                endChange();
-                return false;
-            }
-            count_ = i + 1;
-            serviceSet.set(i);
-            strip_->refresh(i);
-        }
-        setAllocatedBits();
+        const bool made = appendChannels(k);
+        if (made)
+            setAllocatedBits();
+        engineClearOutOfMemory();
         endChange();
-        return true;
+        return made;
     }
     // Grown in this order and, on a failure, shrunk back in the same order.
     int32_t grown = 0;
@@ -360,24 +349,32 @@ bool ChannelPool::addChannels(int32_t k)
         endChange();
         return false;
     }
+    if (!appendChannels(k)) {
+        shrinkGrown(5);
+        engineClearOutOfMemory();
+        endChange();
+        return false;
+    }
+    setAllocatedBits();
+    endChange();
+    return true;
+}
+
+bool ChannelPool::appendChannels(int32_t k)
+{
     const int32_t old = count_;
     for (int32_t i = old; i < old + k; ++i) {
-        PlaybackChannel* c = createChannel(i);
-        if (!c || engineOutOfMemory()) {
+        if (!createChannel(i) || engineOutOfMemory()) {
+            // Every channel of this call goes again.
             for (int32_t j = i; j >= old; --j)
                 destroyChannel(j);
             count_ = old;
-            shrinkGrown(5);
-            engineClearOutOfMemory();
-            endChange();
             return false;
         }
         count_ = i + 1;
         serviceSet.set(i);
         strip_->refresh(i);
     }
-    setAllocatedBits();
-    endChange();
     return true;
 }
 

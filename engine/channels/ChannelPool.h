@@ -213,6 +213,8 @@ private:
     class OwnStrips;
 
     PlaybackChannel* createChannel(int32_t index);
+    // Channels count_ .. count_ + k - 1; false (and none of them kept) on a failure.
+    bool appendChannels(int32_t k);
     void destroyChannel(int32_t index);
     void setAllocatedBits();
     void scheduleRound(int32_t limit, bool running);
