@@ -86,3 +86,5 @@ BENCHMARK(BM_EngineBlock)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosec
 
 } // namespace
 } // namespace lumetra
+
+BENCHMARK_MAIN();
