@@ -78,7 +78,6 @@ bool bsioFillRecordFromSampleType(BsioChannelRecord& record, BsioSampleType type
 BsioHost::BsioHost()
 {
     skarnTap_ = new SkarnTap;
-    timeSmoother_.init(100.0, 16, 5);
     driverInfo_.bsioVersion = 3;
     driverInfo_.driverVersion = 3;
     copyField(driverInfo_.name, sizeof driverInfo_.name, "BSIO Driver");
