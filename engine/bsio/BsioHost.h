@@ -198,6 +198,7 @@ public:
 
 private:
     bool callDriver(BsioError (*entry)(void*)) const;
+    bool sameOutputLayout(int32_t output) const;
     void publishBlockTime(double time, double position);
     void readBlockTime(double* time, double* position) const;
     void setErrorMessage(const char* text);

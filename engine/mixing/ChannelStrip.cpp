@@ -1,6 +1,7 @@
 #include "engine/mixing/ChannelStrip.h"
 
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include "engine/mixing/BufferSet.h"
@@ -30,7 +31,37 @@ enum : int32_t {
 
 bool validBand(int32_t index) { return index >= 0 && index < ChannelStrip::kBands; }
 bool validSend(int32_t index) { return index >= 0 && index < ChannelStrip::kSends; }
+
+// The engine rate and the live strips; only control-side code takes the lock.
+struct StripRegistry {
+    std::mutex lock;
+    double rate = 44100.0;
+    ChannelStrip* first = nullptr;
+};
+StripRegistry& registry()
+{
+    static StripRegistry r;
+    return r;
+}
 } // namespace
+
+double engineSampleRate()
+{
+    StripRegistry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    return r.rate;
+}
+
+void setEngineSampleRate(double rate)
+{
+    if (!(rate > 0.0))
+        return;
+    StripRegistry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.rate = rate;
+    for (ChannelStrip* s = r.first; s; s = s->nextStrip_)
+        s->setSampleRate(rate);
+}
 
 ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
     : kernelFloat(kDefaultKernel), bus_(bus), owner_(owner)
@@ -44,6 +75,16 @@ ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
     }
     for (int32_t k = 0; k < kInserts; ++k)
         insertInputs[k] = insertOutputs[k] = nullChannel;
+    {
+        StripRegistry& r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        for (EqBand& band : bands)
+            band.setSampleRate(r.rate);
+        nextStrip_ = r.first;
+        if (r.first)
+            r.first->previousStrip_ = this;
+        r.first = this;
+    }
     for (int32_t b = 0; b < kBands; ++b) {
         // The first coefficient ramp starts from the band's own design, not from zeros.
         bands[b].design(bandFilters[b].coefTarget);
@@ -64,6 +105,16 @@ ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
 
 ChannelStrip::~ChannelStrip()
 {
+    {
+        StripRegistry& r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        if (previousStrip_)
+            previousStrip_->nextStrip_ = nextStrip_;
+        else
+            r.first = nextStrip_;
+        if (nextStrip_)
+            nextStrip_->previousStrip_ = previousStrip_;
+    }
     if (ownInput)
         bus_.deleteExternalBus(ownInput);
     delete condition;

@@ -69,6 +69,12 @@ struct StripSetup {
     ZovEffectRecord* inserts[kInserts] = {};
 };
 
+// The engine's sample rate, for which every strip designs its EQ bands: a new strip
+// takes it, and setting it (the driver host does, when the rate changes) redesigns every
+// strip there is. Control side; the new designs reach the audio side at a block start.
+double engineSampleRate();
+void setEngineSampleRate(double rate);
+
 class ChannelStrip {
 public:
     static constexpr int32_t kBands = StripSetup::kBands;
@@ -227,8 +233,13 @@ private:
     template <int B>
     void mixManySends(float* left, const float* source, int32_t count, float* right);
 
+    friend void setEngineSampleRate(double rate);
+
     BusChannels& bus_;
     StripOwner* owner_;
+    // The list of live strips that a rate change walks.
+    ChannelStrip* previousStrip_ = nullptr;
+    ChannelStrip* nextStrip_ = nullptr;
     StripSetup setup_;
     int8_t bandSlots_[kBands] = {-1, -1, -1, -1}; // the band list, whatever the bypass
     int32_t listedBands_ = 0;

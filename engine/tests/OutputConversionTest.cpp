@@ -166,7 +166,8 @@ TEST(OutputConversion, GainChangesRampAcrossOneBlockInEveryRoutine)
 
 TEST(OutputConversion, MonoSumOnTheMainPairOnly)
 {
-    for (const Format& f : {kFormats[0], kFormats[3], kFormats[2], kFormats[8]}) {
+    // The 16-bit big-endian mono sum truncates to the top half (only its stereo routine clips).
+    for (const Format& f : {kFormats[0], kFormats[1], kFormats[3], kFormats[2], kFormats[8]}) {
         SCOPED_TRACE(f.name);
         BusOutputGains gains;
         gains.monoOutput.store(true);

@@ -196,15 +196,57 @@ TEST_F(StripTest, BandChangesReachTheFiltersAtTheNextBlockStart)
 // all-zero coefficients (which would dip the signal to silence for a block).
 TEST_F(StripTest, FirstEqRampStartsFromTheBandsDesign)
 {
+    double start[5];
+    strip.bands[0].design(start);
     for (const EqBandFilter& f : strip.bandFilters)
-        EXPECT_EQ(f.coefPrevious[0], 1.0);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(f.coefPrevious[k], start[k]) << k;
+    strip.setGains(1.0f, 1.0f); // a silent strip's gains jump: no fader ramp in the way
     set(3, 1, 0, 0);
     set(5, 2.0f, 0, 0);
     std::vector<float> src(64, 0.5f), left(64), right(64);
     (strip.*strip.kernelFloat)(left.data(), src.data(), 64, right.data());
-    EXPECT_EQ(left[0], 0.5f * 0.0f); // the gains ramp in from 0
-    EXPECT_GT(left[1], 0.0f);
-    EXPECT_EQ(strip.bandFilters[0].coefStep[0], (strip.bands[0].b0 - 1.0) / 64.0);
+    const EqBandFilter& f = strip.bandFilters[0];
+    double step[5];
+    for (int k = 0; k < 5; ++k) {
+        step[k] = (f.coefTarget[k] - start[k]) / 64.0;
+        EXPECT_EQ(f.coefStep[k], step[k]) << k;
+    }
+    // The first sample goes through the starting design (zero coefficients would give 0),
+    // the second through one step of the ramp.
+    const float y0 = float(start[0] * 0.5);
+    EXPECT_EQ(left[0], y0);
+    const double c0 = start[0] + step[0], c1 = start[1] + step[1], c3 = start[3] + step[3];
+    EXPECT_NEAR(left[1], float(c1 * 0.5 + c0 * 0.5 - c3 * double(y0)), 1e-6f);
+}
+
+// The bands design for the engine's rate: a new strip takes it, and a change reaches the
+// strips there are at their next block start.
+TEST_F(StripTest, BandsDesignForTheEnginesRate)
+{
+    set(3, 1, 0, 1);
+    set(5, 2.0f, 0, 1);
+    double at44[5];
+    strip.bands[1].design(at44);
+    setEngineSampleRate(96000.0);
+    EXPECT_EQ(strip.bands[1].sampleRate, 96000.0);
+    EXPECT_EQ(strip.bandFilters[1].coefTarget[0], at44[0]); // not before the block starts
+    strip.adoptSetup();
+    double at96[5];
+    strip.bands[1].design(at96);
+    EXPECT_NE(at96[0], at44[0]);
+    EXPECT_EQ(strip.bandFilters[1].coefTarget[0], at96[0]);
+    {
+        ChannelStrip later(bus, &owner);
+        EXPECT_EQ(later.bands[0].sampleRate, 96000.0);
+        double design[5];
+        later.bands[0].design(design);
+        EXPECT_EQ(later.bandFilters[0].coefTarget[1], design[1]);
+    }
+    setEngineSampleRate(0.0); // not a rate
+    EXPECT_EQ(engineSampleRate(), 96000.0);
+    setEngineSampleRate(44100.0);
+    EXPECT_EQ(strip.bands[1].sampleRate, 44100.0);
 }
 
 TEST_F(StripTest, PostFaderSendFollowsTheFader)
@@ -389,10 +431,14 @@ TEST_F(StripTest, IntegerAndFloatEntriesScaleOntoTheStripsScales)
     EXPECT_EQ(b, 20000.0f);
     strip.getParameter(3, &a, &b, 2);
     EXPECT_EQ(a, 0.0f);
-    a = -1;
-    strip.getParameter(2, &a, &b, 0);
-    strip.getParameter(15, &a, &b, 0);
-    EXPECT_EQ(a, -1.0f);
+    // Ids without a reading write nothing.
+    for (int32_t id : {0, 2, 4, 15}) {
+        a = -1;
+        b = -1;
+        strip.getParameter(id, &a, &b, 0);
+        EXPECT_EQ(a, -1.0f) << id;
+        EXPECT_EQ(b, -1.0f) << id;
+    }
 }
 
 TEST_F(StripTest, BusStripOwnInputIsAnExternalBus)
