@@ -24,6 +24,8 @@ struct Owner : StripOwner {
         ++latencyCalls;
         latencyChanges += changed ? 1 : 0;
     }
+    void insertRetired(ZovEffectRecord* effect) override { retired.push_back(effect); }
+    std::vector<ZovEffectRecord*> retired;
 };
 
 class StripTest : public ::testing::Test {
@@ -383,6 +385,58 @@ TEST_F(StripTest, InsertLatencyIsTheSumOfInitialDelays)
     EXPECT_EQ(strip.insertLatencySamples, 0);
     EXPECT_EQ(strip.hasInserts, 0);
     EXPECT_EQ(owner.latencyChanges, 4);
+}
+
+// A replaced insert is handed back only once the audio side took a setup without it; the
+// adoption signal says which setup the audio side holds and since which block.
+TEST_F(StripTest, AReplacedInsertIsRetiredOnlyAfterTheAudioSideMovedOn)
+{
+    ZovEffectRecord a{}, b{}, c{};
+    strip.setInsert(0, &a);
+    strip.adoptSetup(10);
+    const StripAdoption first = strip.adoption();
+    EXPECT_EQ(first.block, 10u);
+    EXPECT_EQ(first.setup, strip.setup().number);
+
+    strip.setInsert(0, &b); // a leaves the strip, but the audio side may be mixing it
+    strip.setParameter(1, 0.7f, 0.7f, 0); // more setups published meanwhile
+    EXPECT_EQ(strip.retireInserts(), 1);
+    EXPECT_TRUE(owner.retired.empty());
+    EXPECT_EQ(strip.inserts[0], &a);
+
+    strip.adoptSetup(11);
+    EXPECT_EQ(strip.inserts[0], &b);
+    EXPECT_EQ(strip.adoption().block, 11u);
+    EXPECT_EQ(strip.retireInserts(), 0);
+    ASSERT_EQ(owner.retired.size(), 1u);
+    EXPECT_EQ(owner.retired[0], &a);
+
+    // Taken out and put back before the audio side saw it: not retired.
+    strip.setInsert(1, &c);
+    strip.setInsert(1, nullptr);
+    strip.setInsert(1, &c);
+    strip.adoptSetup(12);
+    strip.retireInserts();
+    EXPECT_EQ(owner.retired.size(), 1u);
+
+    // An insert in two slots stays until it leaves both.
+    strip.setInsert(2, &b);
+    strip.setInsert(0, nullptr);
+    strip.adoptSetup(13);
+    strip.retireInserts();
+    EXPECT_EQ(owner.retired.size(), 1u);
+
+    // A strip that goes away hands back what still waits.
+    {
+        ChannelStrip other(bus, &owner);
+        other.setInsert(0, &a);
+        other.adoptSetup(20);
+        other.setInsert(0, nullptr);
+        other.retireInserts();
+        EXPECT_EQ(owner.retired.size(), 1u);
+    }
+    ASSERT_EQ(owner.retired.size(), 2u);
+    EXPECT_EQ(owner.retired[1], &a);
 }
 
 TEST_F(StripTest, IntegerAndFloatEntriesScaleOntoTheStripsScales)
