@@ -213,10 +213,10 @@ bool PPort::isConnectedTo(const PPort* port) const
 bool PPort::insideOwnSection() const
 {
     const ReaderSlot* slot = tSlot;
-    if (!slot)
+    if (!slot || slot->entered.load(std::memory_order_relaxed) == 0)
         return false;
-    const int32_t depth = slot->depth < kTrackedSections ? slot->depth : kTrackedSections;
-    for (int32_t i = 0; i < depth; ++i)
+    const int32_t sections = slot->depth + 1 < kTrackedSections ? slot->depth + 1 : kTrackedSections;
+    for (int32_t i = 0; i < sections; ++i)
         if (slot->ports[i] == this)
             return true;
     return false;

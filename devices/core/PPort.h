@@ -26,7 +26,7 @@ class PPort;
 namespace portsections {
 // One thread's read-section state: while the thread is inside a section, `entered` holds
 // the change epoch it entered in (0 outside); the ports are those whose sections it is
-// in, innermost last.
+// in, outermost first, and `depth` counts the sections inside the outermost one.
 constexpr int32_t kTrackedSections = 32;
 // The change epoch: every partner change starts a new one. Sections read it on entry.
 extern std::atomic<uint64_t> changeEpoch;
@@ -118,18 +118,17 @@ protected:
     // instead, with one process-wide memory barrier per change.
     class ReadSection {
     public:
-        // Entering and leaving store values that do not depend on what the thread stored
-        // in its previous section, so that sends in a row do not wait on one another.
+        // The outermost section of a thread makes two stores on entry and one on leaving,
+        // none of them depending on what its previous section stored, so that sends in a
+        // row do not wait on one another. Nested sections only count.
         explicit ReadSection(const PPort& port)
         {
             slot_ = portsections::tSlot;
             if (!slot_)
                 slot_ = &portsections::takeSlot();
-            depth_ = slot_->depth;
-            if (depth_ < portsections::kTrackedSections)
-                slot_->ports[depth_] = &port;
-            slot_->depth = depth_ + 1;
-            if (depth_ == 0) {
+            outer_ = slot_->entered.load(std::memory_order_relaxed) == 0;
+            if (outer_) {
+                slot_->ports[0] = &port;
                 slot_->entered.store(portsections::changeEpoch.load(std::memory_order_relaxed),
                                      std::memory_order_relaxed);
                 // The entry must be visible before the partners are loaded; the writer's
@@ -138,23 +137,27 @@ protected:
                     std::atomic_thread_fence(std::memory_order_seq_cst);
                 else
                     std::atomic_signal_fence(std::memory_order_seq_cst);
+            } else {
+                depth_ = slot_->depth;
+                if (depth_ + 1 < portsections::kTrackedSections)
+                    slot_->ports[depth_ + 1] = &port;
+                slot_->depth = depth_ + 1;
             }
         }
         ~ReadSection()
         {
-            if (depth_ == 0) {
-                slot_->depth = 0;
+            if (outer_)
                 slot_->entered.store(0, std::memory_order_release);
-            } else {
+            else
                 slot_->depth = depth_;
-            }
         }
         ReadSection(const ReadSection&) = delete;
         ReadSection& operator=(const ReadSection&) = delete;
 
     private:
         portsections::ReaderSlot* slot_;
-        int32_t depth_;
+        int32_t depth_ = 0;
+        bool outer_;
     };
     // After a partner change was published: returns once every section that may still
     // see the old partners has ended. A thread inside a section of this very port does

@@ -252,7 +252,7 @@ void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, flo
     }
 
     BandRun runs[4];
-    double steps[4][5] = {};
+    double steps[4][5]; // read only by the coefficient ramp, which fills them
     for (int b = 0; b < nb; ++b) {
         EqBandFilter& f = *bandList[b];
         if constexpr (Mode == kEqRamp) {
