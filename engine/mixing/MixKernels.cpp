@@ -90,8 +90,7 @@ inline void mixSample(Mix& m, float x, float* left, float* right, int i, int at 
             m.sendGain[j] += m.sendStep[j];
     }
     const float a = std::fabs(x);
-    if (a > m.peak)
-        m.peak = a;
+    m.peak = a > m.peak ? a : m.peak; // a select: no branch to mispredict
     left[i] = left[i] + x * m.gainL;
     right[i] = right[i] + x * m.gainR;
     m.lastL = left[i];
@@ -141,8 +140,7 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, 
     }
     peak = larger(peak2, peak);
     for (int k = 0; k < 4; ++k)
-        if (peak[k] > m.peak)
-            m.peak = peak[k];
+        m.peak = peak[k] > m.peak ? peak[k] : m.peak;
     for (; i < n; ++i)
         mixSample<S, false>(m, x[i], left, right, i, at);
 }
@@ -183,8 +181,7 @@ __attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float
         std::memcpy(right + i, &a, sizeof a);
     }
     for (int k = 0; k < 8; ++k)
-        if (peak[k] > m.peak)
-            m.peak = peak[k];
+        m.peak = peak[k] > m.peak ? peak[k] : m.peak;
     // What is left goes four at a time, the last sample alone.
     mixSteady<S>(m, x + i, left + i, right + i, n - i, i);
 }
