@@ -178,8 +178,13 @@ LUMETRA_BASELINE void floatsToInts(const float* in, int32_t* out, int32_t n, dou
                          _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b)));
     }
 #endif
-    for (; k < n; ++k)
-        out[k] = scaleToInt(in[k], scale, lo, hi);
+    // The tail by copies: `in` and `out` may be one buffer.
+    for (; k < n; ++k) {
+        float x;
+        std::memcpy(&x, in + k, 4);
+        const int32_t v = scaleToInt(x, scale, lo, hi);
+        std::memcpy(out + k, &v, 4);
+    }
 }
 
 #if LUMETRA_AVX2_VERSIONS
@@ -195,8 +200,13 @@ __attribute__((target("avx2"))) void floatsToInts(const float* in, int32_t* out,
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvttpd_epi32(a));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm256_cvttpd_epi32(b));
     }
-    for (; k < n; ++k)
-        out[k] = scaleToInt(in[k], scale, lo, hi);
+    // The tail by copies: `in` and `out` may be one buffer.
+    for (; k < n; ++k) {
+        float x;
+        std::memcpy(&x, in + k, 4);
+        const int32_t v = scaleToInt(x, scale, lo, hi);
+        std::memcpy(out + k, &v, 4);
+    }
 }
 #endif
 
@@ -212,8 +222,12 @@ LUMETRA_BASELINE void intsToFloats(const int32_t* in, float* out, int32_t n, dou
         _mm_storeu_ps(out + k, _mm_movelh_ps(a, b));
     }
 #endif
-    for (; k < n; ++k)
-        out[k] = float(double(in[k]) * scale);
+    for (; k < n; ++k) {
+        int32_t v;
+        std::memcpy(&v, in + k, 4);
+        const float x = float(double(v) * scale);
+        std::memcpy(out + k, &x, 4);
+    }
 }
 
 #if LUMETRA_AVX2_VERSIONS
@@ -227,8 +241,12 @@ __attribute__((target("avx2"))) void intsToFloats(const int32_t* in, float* out,
             _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 4))), s);
         _mm256_storeu_ps(out + k, _mm256_set_m128(_mm256_cvtpd_ps(b), _mm256_cvtpd_ps(a)));
     }
-    for (; k < n; ++k)
-        out[k] = float(double(in[k]) * scale);
+    for (; k < n; ++k) {
+        int32_t v;
+        std::memcpy(&v, in + k, 4);
+        const float x = float(double(v) * scale);
+        std::memcpy(out + k, &x, 4);
+    }
 }
 #endif
 
@@ -298,19 +316,13 @@ LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int
         break;
     }
     case 3:
-        // Swapping the outer bytes of a 24-bit sample is the same in either host order.
-        if constexpr (kLittle)
-            convertBlock<Int24Words, Int24Words>(buffer, count, [](int32_t v) {
-                const uint32_t u = uint32_t(v);
-                return int32_t(((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF));
-            });
-        else
-            for (int32_t i = 0; i < count; ++i) {
-                uint8_t* q = p + 3 * i;
-                const uint8_t t = q[0];
-                q[0] = q[2];
-                q[2] = t;
-            }
+        // Only the outer bytes move; plain byte stores beat any word form here.
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t* q = p + 3 * i;
+            const uint8_t t = q[0];
+            q[0] = q[2];
+            q[2] = t;
+        }
         break;
     case 4:
         convertBlock<Int32Words, Int32Words>(buffer, count,
@@ -369,9 +381,9 @@ LUMETRA_CONVERTER void floatToInt24(void* buffer, int32_t count)
 
 LUMETRA_CONVERTER void floatToInt32(void* buffer, int32_t count)
 {
-    convertBlock<FloatWords, Int32Words>(buffer, count, [](const float* in, int32_t* out, int32_t n) {
-        floatsToInts(in, out, n, kFloatToInt32Scale, -2147483648.0, 2147483647.0);
-    });
+    // Same width: each vector is read before it is written, so no chunk is needed.
+    floatsToInts(static_cast<const float*>(buffer), static_cast<int32_t*>(buffer), count, kFloatToInt32Scale,
+                 -2147483648.0, 2147483647.0);
 }
 
 LUMETRA_CONVERTER void int16ToFloat(void* buffer, int32_t count)
@@ -390,9 +402,7 @@ LUMETRA_CONVERTER void int24ToFloat(void* buffer, int32_t count)
 
 LUMETRA_CONVERTER void int32ToFloat(void* buffer, int32_t count)
 {
-    convertBlock<Int32Words, FloatWords>(buffer, count, [](const int32_t* in, float* out, int32_t n) {
-        intsToFloats(in, out, n, kInt32ToFloatScale);
-    });
+    intsToFloats(static_cast<const int32_t*>(buffer), static_cast<float*>(buffer), count, kInt32ToFloatScale);
 }
 
 void floatToInt32Rounded(const float* source, int32_t* destination, int32_t count)

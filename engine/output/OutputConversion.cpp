@@ -188,7 +188,7 @@ inline float chunkPeak(float peak, const float* v, int32_t count)
 // Stereo: output i from the left channel, output i+1 from the right. Gains never jump:
 // when a target moved, both gains step by (target - current) / frames after every frame.
 template <class E, bool kSecond>
-void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right,
+[[gnu::always_inline]] inline void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right,
                    int32_t frames)
 {
     float* current = E::kFloatGains ? g.currentFloatGains : g.currentGains;
@@ -245,7 +245,7 @@ void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, floa
 // Mono: outputs 0 and 1 both carry v = L x m_l + R x m_r (integer formats, mono gains) or
 // 0.5 x (L x f_l + R x f_r) (float, main float gains); the gains ramp as in stereo.
 template <class E>
-void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, float* right, int32_t frames)
+[[gnu::always_inline]] inline void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, float* right, int32_t frames)
 {
     float* current = E::kFloatGains ? g.currentFloatGains : g.currentMonoGains;
     std::atomic<float>* target = E::kFloatGains ? g.targetFloatGains : g.monoGains;
@@ -282,8 +282,8 @@ void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, floa
 }
 
 template <class E>
-void dispatch(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right, int32_t frames,
-              bool mono)
+[[gnu::always_inline]] inline void dispatch(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left,
+                                            float* right, int32_t frames, bool mono)
 {
     if (mono)
         convertMono<E>(g, t, left, right, frames);
@@ -375,25 +375,47 @@ OutputRoutine chooseOutputRoutine(const OutputPairTarget& t)
     return t.littleEndian ? OutputRoutine::Int32ShiftedLE : OutputRoutine::Int32ShiftedBE;
 }
 
+// Built for the baseline processor and for one with AVX2 (byte swaps as one shuffle); the
+// loader picks one at start-up. Every routine is inlined into both.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void convertOutputs(BusOutputGains& g, int32_t index, const OutputPairTarget& t, float* left, float* right,
                     int32_t frames)
 {
     if (frames <= 0 || index < 0 || index + 1 >= kBusOutputCount || !t.buffers[0])
         return;
-    using Routine = void (*)(BusOutputGains&, int32_t, const OutputPairTarget&, float*, float*, int32_t, bool);
-    // One routine per format, in OutputRoutine order; the per-frame loops test nothing.
-    static constexpr Routine kRoutines[] = {
-        &dispatch<EncodeFloatBE>,     &dispatch<EncodeInt16Clip>, &dispatch<EncodeInt16<true>>,
-        &dispatch<EncodeInt24<false>>, &dispatch<EncodeInt24<true>>, &dispatch<EncodeInt32<false>>,
-        &dispatch<EncodeInt32<true>>, &dispatch<EncodeInt32<false>>, &dispatch<EncodeInt32<true>>,
-    };
     const bool mono = index == 0 && g.monoOutput.load(kRelaxed);
-    const OutputRoutine routine = chooseOutputRoutine(t);
-    // The clipping routine is the stereo one; the 16-bit big-endian mono sum truncates.
-    if (routine == OutputRoutine::Int16BE && mono)
-        dispatch<EncodeInt16<false>>(g, index, t, left, right, frames, true);
-    else
-        kRoutines[size_t(routine)](g, index, t, left, right, frames, mono);
+    // One routine per format; the per-frame loops test nothing.
+    switch (chooseOutputRoutine(t)) {
+    case OutputRoutine::Float:
+        dispatch<EncodeFloatBE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int16BE:
+        // The clipping routine is the stereo one; the 16-bit big-endian mono sum truncates.
+        if (mono)
+            dispatch<EncodeInt16<false>>(g, index, t, left, right, frames, true);
+        else
+            dispatch<EncodeInt16Clip>(g, index, t, left, right, frames, false);
+        break;
+    case OutputRoutine::Int16LE:
+        dispatch<EncodeInt16<true>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24BE:
+        dispatch<EncodeInt24<false>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24LE:
+        dispatch<EncodeInt24<true>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32BE:
+    case OutputRoutine::Int32ShiftedBE:
+        dispatch<EncodeInt32<false>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32LE:
+    case OutputRoutine::Int32ShiftedLE:
+        dispatch<EncodeInt32<true>>(g, index, t, left, right, frames, mono);
+        break;
+    }
 }
 
 } // namespace lumetra
