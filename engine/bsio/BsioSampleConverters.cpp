@@ -48,14 +48,14 @@ inline double clamp(double v, double lo, double hi)
 // Samples in memory <-> int32 or float values of one chunk.
 struct Int16Words {
     static constexpr int32_t kBytes = 2;
-    static void read(const uint8_t* p, int32_t* v, int32_t n)
+    [[gnu::always_inline]] static void read(const uint8_t* p, int32_t* v, int32_t n)
     {
         int16_t w[kChunk];
         std::memcpy(w, p, size_t(n) * 2);
         for (int32_t k = 0; k < n; ++k)
             v[k] = w[k];
     }
-    static void write(uint8_t* p, const int32_t* v, int32_t n)
+    [[gnu::always_inline]] static void write(uint8_t* p, const int32_t* v, int32_t n)
     {
         int16_t w[kChunk];
         for (int32_t k = 0; k < n; ++k)
@@ -65,13 +65,13 @@ struct Int16Words {
 };
 struct Int32Words {
     static constexpr int32_t kBytes = 4;
-    static void read(const uint8_t* p, int32_t* v, int32_t n) { std::memcpy(v, p, size_t(n) * 4); }
-    static void write(uint8_t* p, const int32_t* v, int32_t n) { std::memcpy(p, v, size_t(n) * 4); }
+    [[gnu::always_inline]] static void read(const uint8_t* p, int32_t* v, int32_t n) { std::memcpy(v, p, size_t(n) * 4); }
+    [[gnu::always_inline]] static void write(uint8_t* p, const int32_t* v, int32_t n) { std::memcpy(p, v, size_t(n) * 4); }
 };
 // Packed 24-bit: four samples are three 32-bit words.
 struct Int24Words {
     static constexpr int32_t kBytes = 3;
-    static void read(const uint8_t* p, int32_t* v, int32_t n)
+    [[gnu::always_inline]] static void read(const uint8_t* p, int32_t* v, int32_t n)
     {
         int32_t k = 0;
         if constexpr (kLittle) {
@@ -90,7 +90,7 @@ struct Int24Words {
         for (; k < n; ++k)
             v[k] = loadInt24(p + 3 * k);
     }
-    static void write(uint8_t* p, const int32_t* v, int32_t n)
+    [[gnu::always_inline]] static void write(uint8_t* p, const int32_t* v, int32_t n)
     {
         int32_t k = 0;
         if constexpr (kLittle) {
@@ -112,8 +112,8 @@ struct Int24Words {
 };
 struct FloatWords {
     static constexpr int32_t kBytes = 4;
-    static void read(const uint8_t* p, float* v, int32_t n) { std::memcpy(v, p, size_t(n) * 4); }
-    static void write(uint8_t* p, const float* v, int32_t n) { std::memcpy(p, v, size_t(n) * 4); }
+    [[gnu::always_inline]] static void read(const uint8_t* p, float* v, int32_t n) { std::memcpy(v, p, size_t(n) * 4); }
+    [[gnu::always_inline]] static void write(uint8_t* p, const float* v, int32_t n) { std::memcpy(p, v, size_t(n) * 4); }
 };
 
 template <class W> struct ValueOf {
@@ -133,7 +133,8 @@ template <class In, class Out, class Convert>
     uint8_t* p = bytes(buffer);
     InValue in[kChunk];
     OutValue out[kChunk];
-    auto chunk = [&](int32_t i, int32_t n) {
+    // Whole chunks go with a constant length, so that the copies inline.
+    auto chunk = [&](int32_t i, int32_t n) __attribute__((always_inline)) {
         In::read(p + size_t(i) * In::kBytes, in, n);
         if constexpr (std::is_invocable_v<Convert, const InValue*, OutValue*, int32_t>) {
             convert(in, out, n);

@@ -40,7 +40,7 @@ template <bool kLE> inline uint16_t wordOrder16(uint16_t v) { return kLE == kHos
 struct EncodeInt16Clip {
     static constexpr bool kFloatGains = false;
     // Frames n0 .. n0 + count - 1 at once: the same clipping and rounding, as selects.
-    static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
         uint16_t w[kChunk];
         for (int32_t k = 0; k < count; ++k) {
@@ -88,7 +88,7 @@ template <bool kLE> inline void store32(uint8_t* p, uint32_t v)
 // 16-bit words: the top half of the 32-bit value.
 template <bool kLE> struct EncodeInt16 {
     static constexpr bool kFloatGains = false;
-    static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
         uint16_t w[kChunk];
         for (int32_t k = 0; k < count; ++k)
@@ -104,7 +104,7 @@ template <bool kLE> struct EncodeInt16 {
 template <bool kLE> struct EncodeInt24 {
     static constexpr bool kFloatGains = false;
     // Four frames are three whole words: the top three bytes of each value, in order.
-    static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
     {
         uint32_t a[kChunk];
         for (int32_t k = 0; k < count; ++k)
@@ -139,7 +139,7 @@ template <bool kLE> struct EncodeInt24 {
 // 32-bit words, shifted right (arithmetic) for containers that hold fewer bits.
 template <bool kLE> struct EncodeInt32 {
     static constexpr bool kFloatGains = false;
-    static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
     {
         uint32_t w[kChunk];
         for (int32_t k = 0; k < count; ++k)
@@ -153,7 +153,7 @@ template <bool kLE> struct EncodeInt32 {
 };
 struct EncodeFloatBE {
     static constexpr bool kFloatGains = true;
-    static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
         uint32_t w[kChunk];
         std::memcpy(w, v, size_t(count) * 4);
@@ -172,7 +172,7 @@ inline float magnitudeMax(float peak, float v)
 
 // The largest magnitude of a chunk and the peak so far, four lanes at a time: the maximum
 // does not depend on the order, and a not-a-number sample never wins in either form.
-inline float chunkPeak(float peak, const float* v, int32_t count)
+[[gnu::always_inline]] inline float chunkPeak(float peak, const float* v, int32_t count)
 {
     fv::v4 lanes = fv::splat(peak);
     int32_t k = 0;
@@ -204,9 +204,9 @@ template <class E, bool kSecond>
     float p1 = 0.0f;
     if (g0 == t0 && g1 == t1) {
         // Steady gains: a chunk at a time, each step over the whole chunk.
+        // Whole chunks go with a constant length, so that the copies and clears inline.
         float a[kChunk], b[kChunk];
-        for (int32_t n0 = 0; n0 < frames; n0 += kChunk) {
-            const int32_t count = frames - n0 < kChunk ? frames - n0 : kChunk;
+        auto step = [&](int32_t n0, int32_t count) __attribute__((always_inline)) {
             for (int32_t k = 0; k < count; ++k) {
                 a[k] = left[n0 + k] * g0;
                 b[k] = right[n0 + k] * g1;
@@ -218,7 +218,12 @@ template <class E, bool kSecond>
             std::memset(right + n0, 0, size_t(count) * sizeof(float));
             p0 = chunkPeak(p0, a, count);
             p1 = chunkPeak(p1, b, count);
-        }
+        };
+        int32_t n0 = 0;
+        for (; n0 + kChunk <= frames; n0 += kChunk)
+            step(n0, kChunk);
+        if (n0 < frames)
+            step(n0, frames - n0);
     } else {
         const float step0 = (t0 - g0) / float(frames);
         const float step1 = (t1 - g1) / float(frames);
