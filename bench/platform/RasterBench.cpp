@@ -103,7 +103,8 @@ Draw loopFill(const Pattern& pattern, PenMode mode) {
     return [words = PatternWords(pattern, kFore, kBack), mode](PixelMap& map) {
         const uint32_t alpha = alphaByte();
         for (int y = 0; y < kHeight; ++y) {
-            const uint32_t* v = words.w[y & 7];
+            uint32_t v[8];  // a local copy: stores into the row cannot touch it
+            std::memcpy(v, words.w[y & 7], sizeof v);
             uint32_t* p = reinterpret_cast<uint32_t*>(map.row(y));
             switch (mode) {
             case PenMode::PatCopy:
@@ -200,11 +201,13 @@ void copyMasked(PixelMap& dst) {
     copyBits(source(), port, source().bounds(), kScreen, CopyMode::SrcCopy, &kMask);
 }
 void loopMasked(PixelMap& dst) {
+    const PixelMap& src = source();
     const uint32_t alpha = alphaByte();
+    const int left = kMask.left, right = kMask.right;  // locals: the stores could alias them
     for (int y = kMask.top; y < kMask.bottom; ++y) {
-        const uint32_t* from = reinterpret_cast<const uint32_t*>(source().row(y));
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(src.row(y));
         uint32_t* to = reinterpret_cast<uint32_t*>(dst.row(y));
-        for (int x = kMask.left; x < kMask.right; ++x) to[x] = from[x] | alpha;
+        for (int x = left; x < right; ++x) to[x] = from[x] | alpha;
     }
 }
 
