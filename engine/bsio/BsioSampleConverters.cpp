@@ -5,8 +5,11 @@
 #include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 // Each converter is built for the baseline processor and for one with AVX2; the loader
-// picks one at start-up.
+// picks one at start-up. ThreadSanitizer cannot run the loader's choosers (they run
+// before it has started), so its builds keep the baseline only.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define LUMETRA_CONVERTER __attribute__((target_clones("avx2", "default")))
 #define LUMETRA_BASELINE __attribute__((target("default")))
 #define LUMETRA_AVX2_VERSIONS 1

@@ -381,8 +381,9 @@ OutputRoutine chooseOutputRoutine(const OutputPairTarget& t)
 }
 
 // Built for the baseline processor and for one with AVX2 (byte swaps as one shuffle); the
-// loader picks one at start-up. Every routine is inlined into both.
-#if defined(__x86_64__)
+// loader picks one at start-up. Every routine is inlined into both. (Not under
+// ThreadSanitizer, which cannot run the loader's chooser before it has started.)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void convertOutputs(BusOutputGains& g, int32_t index, const OutputPairTarget& t, float* left, float* right,
