@@ -26,8 +26,27 @@ class ChannelPool::OwnStrips final : public PlaybackStrip {
 public:
     explicit OwnStrips(ChannelPool& pool) : pool_(pool) {}
 
-    void render(int32_t, int32_t) override {}
-    void renderStopped(int32_t, int32_t, bool) override {}
+    void render(int32_t channel, int32_t frames) override
+    {
+        if (ChannelStrip* s = adopted(channel))
+            s->render(frames);
+    }
+    void renderStopped(int32_t channel, int32_t frames, bool fade) override
+    {
+        if (ChannelStrip* s = adopted(channel))
+            s->renderStopped(fade, frames);
+    }
+    void renderBus(int32_t strip, int32_t frames) override
+    {
+        ChannelStrip* s = pool_.stripAt(strip);
+        if (!s)
+            return;
+        s->adoptSetup();
+        if (ChannelStrip* p = pool_.stripAt(strip + 1))
+            p->adoptSetup();
+        if (s->needsRender())
+            s->render(frames);
+    }
     void setInputMode(int32_t channel, bool on) override
     {
         if (ChannelStrip* s = at(channel))
@@ -117,6 +136,18 @@ public:
     }
 
 private:
+    // The strip takes its newest setup, and so does its partner, which a pair or a stereo
+    // segment renders through in the same call.
+    ChannelStrip* adopted(int32_t channel) const
+    {
+        ChannelStrip* s = at(channel);
+        if (s) {
+            s->adoptSetup();
+            if (ChannelStrip* p = at(channel + 1))
+                p->adoptSetup();
+        }
+        return s;
+    }
     ChannelStrip* at(int32_t channel) const
     {
         PlaybackChannel* c = pool_.channel(channel);
@@ -506,6 +537,11 @@ void ChannelPool::dropBusRoutes(int32_t busIndex)
 void ChannelPool::buildSendLists()
 {
     forEachStrip([](ChannelStrip& s) { s.buildSendList(); });
+}
+
+std::atomic<Cluster*>* ChannelPool::segmentCursor(int32_t index)
+{
+    return index >= 0 && index < count_ ? &current_[index] : nullptr;
 }
 
 ChannelStrip* ChannelPool::stripAt(int32_t index)
