@@ -1,5 +1,7 @@
 #include "engine/channels/ChannelPool.h"
 
+#include "engine/driver/OptionalLibraryRegistry.h"
+
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
 #include "engine/bsio/SkarnTap.h"
@@ -177,6 +179,9 @@ bool ChannelPool::create(const Setup& setup)
     destroy();
     if (setup.channels < 0 || setup.channels > kMaxChannels)
         return false;
+    // The strips convert through the engine's converter: it is chosen here, never on the
+    // audio thread.
+    engineIntFloatConverter();
     sampleRate_ = setup.sampleRate;
     blockSize_ = setup.blockSize;
     outputLatency_ = setup.outputLatency;
