@@ -186,8 +186,6 @@ MRoot::~MRoot()
         signatureTrack_->setRoot(nullptr);
         signatureTrack_->release();
     }
-    if (recordMacro_)
-        recordMacro_->release();
     delete deviceSetup_;
     if (trackListModel_) {
         trackListModel_->attach(nullptr);
@@ -735,11 +733,11 @@ FMemoryStream* MRoot::getDeviceSetup()
 
 MMacroCommand* MRoot::beginRecordMacro()
 {
+    // The holders share the macro's count: the root keeps no reference of its own.
     if (!recordMacro_)
         recordMacro_ = new MMacroCommand;
     else
         recordMacro_->retain();
-    recordMacro_->retain(); // the caller's reference; the root keeps its own until the end
     return recordMacro_;
 }
 
@@ -747,20 +745,14 @@ void MRoot::endRecordMacro(MCommand* command)
 {
     if (!command)
         return;
-    if (command != recordMacro_) {
+    if (command != recordMacro_ || recordMacro_->getRetainCount() > 1) {
         command->release();
-        return;
-    }
-    // The root's own reference plus the caller's: more than two means other holders.
-    if (recordMacro_->getRetainCount() > 2) {
-        recordMacro_->release();
         return;
     }
     MMacroCommand* macro = recordMacro_;
     recordMacro_ = nullptr;
     if (!macro->isEmpty())
         macro->registerPerformed(recordText.getText(), this, false);
-    macro->release();
     macro->release();
 }
 
@@ -801,12 +793,17 @@ void MRoot::removeActivationListener(MActivationListener* listener)
 
 bool MRoot::write(FArchive& archive)
 {
+    // Reading requires a working directory: a project that has none yet stores an empty
+    // path rather than a record that would make it unreadable.
+    FNPath* directory = workingDirectory_ ? workingDirectory_ : new FNPath(kPathFolder);
     lock_.lockRead();
-    bool ok = MGroupEvent::write(archive) && archive.writeObject(workingDirectory_, true) &&
+    bool ok = MGroupEvent::write(archive) && archive.writeObject(directory, true) &&
               archive.writeObject(pool_, true) && markerDevice_ && markerDevice_->write(archive) &&
               archive.writeObject(tempoTrack_, true) && archive.writeObject(signatureTrack_, true) &&
               archive.writeObject(autoFade_, true);
     lock_.unlockRead();
+    if (directory != workingDirectory_)
+        directory->release();
     if (ok) {
         purgeEventIDs();
         FByteStream* stream = archive.getStream();
@@ -836,7 +833,8 @@ T* readObjectOf(FArchive& archive, const char* className)
 
 bool MRoot::read(FArchive& archive)
 {
-    int32_t version = std::max(archive.getStoredClassVersion(kStoredName), archive.getStoredClassVersion("MRoot"));
+    // The stored version of the root's own record, before the parts read change it.
+    const int32_t version = archive.getClassVersion();
     if (!MGroupEvent::read(archive))
         return false;
     if (!readParts(archive, version))
@@ -1019,6 +1017,43 @@ bool MRoot::loadAttributes(FAttributes& attributes)
     }
     finishReading();
     return true;
+}
+
+namespace {
+
+// The model's classes: events, nodes and tracks of any kind, and what the root stores.
+class ProjectClassFilter : public FClassFilter {
+public:
+    bool allows(const FClass& record) const override
+    {
+        for (const char* base : {"MEvent", "MDataNode", "MTrack"}) {
+            if (record.isClass(base) || record.inheritsFrom(base))
+                return true;
+        }
+        for (const char* name : {"FPath", "FNPath", "PPool", "TTempoMap", "TSignatureMap", "PTrackList",
+                                 "PZoomLocations", "MAutoFadeSetting", "MEventList", "CmString", MRoot::kStoredName}) {
+            if (record.isClass(name))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+const FClassFilter& MRoot::projectClasses()
+{
+    static const ProjectClassFilter filter;
+    return filter;
+}
+
+MRoot* MRoot::readProject(FArchive& archive)
+{
+    const FClassFilter* previous = archive.getClassFilter();
+    archive.setClassFilter(&projectClasses());
+    MRoot* root = readObjectOf<MRoot>(archive, "MRoot");
+    archive.setClassFilter(previous);
+    return root;
 }
 
 void registerRootClasses()

@@ -20,6 +20,7 @@
 
 namespace lumetra {
 
+class FClassFilter;
 class FMemoryStream;
 class FNPath;
 class GActionProcessor;
@@ -182,6 +183,13 @@ public:
     // Numbers the tracks 1, 2, 3 ... in list order.
     void updateTracks();
 
+    // A project's root from an archive of untrusted bytes: only the model's classes may be
+    // made, and the stored root must be a root before anything is created. Null when the
+    // bytes hold no readable root.
+    static MRoot* readProject(FArchive& archive);
+    // The classes a stored project may hold.
+    static const FClassFilter& projectClasses();
+
     // The file the document's file would be renamed to for this name: the document's own
     // extension replaces the name's; false for a name that is no plain file name.
     static bool documentFileName(const char* name, const char* fileName, CmStr& result);
@@ -205,7 +213,7 @@ private:
     MRootOwner* owner_ = nullptr;             // not counted
     PTrackList* trackListModel_ = nullptr;    // owned
     MRootUpdater* updater_ = nullptr;         // owned
-    MMacroCommand* recordMacro_ = nullptr;    // counted
+    MMacroCommand* recordMacro_ = nullptr;    // the holders' (see beginRecordMacro)
     MAutoFadeSetting* autoFade_ = nullptr;    // owned
     std::vector<std::pair<int32_t, MEvent*>> eventIDs_; // events not counted
     MTempoTrackEvent* tempoTrack_ = nullptr;         // owned

@@ -306,15 +306,13 @@ private:
     int16_t version_;
 };
 
+// Through the reader of untrusted project files, so that every stored form here passes
+// its class filter.
 MRoot* readRoot(FMemoryStream& stream)
 {
     stream.rewind();
     FBinaryArchive in(&stream, false);
-    CmObject* object = in.readObject("MRoot", true);
-    auto* read = dynamic_cast<MRoot*>(object);
-    if (!read && object)
-        object->release();
-    return read;
+    return MRoot::readProject(in);
 }
 
 TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
@@ -381,6 +379,21 @@ TEST_F(RootTest, WrittenRootReadsBack)
     read->release();
 }
 
+TEST_F(RootTest, AProjectWithoutAWorkingDirectoryStaysReadable)
+{
+    ASSERT_EQ(root->getWorkingDirectory(), nullptr);
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(root, true));
+    }
+    MRoot* read = readRoot(stream);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->getWorkingDirectory(), nullptr);
+    EXPECT_STREQ(read->getWorkingDirectory()->getName(), "");
+    read->release();
+}
+
 TEST_F(RootTest, ReadingRefusesMissingRequiredParts)
 {
     // A root whose stored pool is missing: the read fails cleanly.
@@ -403,6 +416,90 @@ TEST_F(RootTest, ReadingRefusesMissingRequiredParts)
     }
     stored->release();
     EXPECT_EQ(readRoot(stream), nullptr);
+}
+
+// A class outside the model whose construction is seen.
+int canaries = 0;
+class Canary : public FShared {
+    LUMETRA_DECLARE_CLASS(Canary, FShared)
+public:
+    Canary() { ++canaries; }
+    CmObject* clone() const override { return new Canary; }
+};
+
+TEST_F(RootTest, ProjectReaderMakesOnlyTheModelsClasses)
+{
+    if (!Canary::typeNames.record)
+        registerClass<Canary>(FShared::classRecord(), &createDefaultInstance<Canary>);
+    // A root whose pool record is of another class.
+    struct Foreign : public StoredRoot {
+        Foreign() : StoredRoot(5) {}
+        bool write(FArchive& archive) override
+        {
+            auto* path = new FNPath("/x", kPathFolder);
+            auto* canary = new Canary;
+            const bool ok = MGroupEvent::write(archive) && archive.writeObject(path, true) &&
+                            archive.writeObject(canary, true);
+            path->release();
+            canary->release();
+            return ok;
+        }
+    };
+    auto* stored = new Foreign;
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(stored, true));
+    }
+    stored->release();
+    canaries = 0;
+    stream.rewind();
+    {
+        FBinaryArchive in(&stream, false);
+        EXPECT_EQ(MRoot::readProject(in), nullptr);
+    }
+    EXPECT_EQ(canaries, 0) << "refused before anything was made";
+
+    // Bytes whose stored object is no root make nothing either.
+    FMemoryStream other;
+    {
+        FBinaryArchive out(&other, true);
+        auto* canary = new Canary;
+        ASSERT_TRUE(out.writeObject(canary, true));
+        canary->release();
+    }
+    canaries = 0;
+    other.rewind();
+    {
+        FBinaryArchive in(&other, false);
+        EXPECT_EQ(MRoot::readProject(in), nullptr);
+    }
+    EXPECT_EQ(canaries, 0);
+}
+
+TEST_F(RootTest, RecordMacroIsRegisteredByItsLastHolder)
+{
+    GActionProcessor& history = *root->getActionProcessor();
+    MMacroCommand* first = root->beginRecordMacro();
+    MMacroCommand* second = root->beginRecordMacro();
+    ASSERT_EQ(first, second) << "one macro for the whole recording";
+    first->addCommand(new MInsertCommand(new TestEvent(1.0), trackNode));
+    first->execute();
+    root->endRecordMacro(first);
+    EXPECT_EQ(history.countUndoActions(), 0) << "another holder remains";
+    root->endRecordMacro(second);
+    ASSERT_EQ(history.countUndoActions(), 1);
+    EXPECT_STREQ(history.getUndoAction()->getDescription().text(), "Record");
+    // An empty recording leaves no action; a command that is not the macro is only
+    // given back.
+    root->endRecordMacro(root->beginRecordMacro());
+    EXPECT_EQ(history.countUndoActions(), 1);
+    auto* stray = new MInsertCommand(new TestEvent(2.0), trackNode);
+    stray->retain();
+    root->endRecordMacro(stray);
+    EXPECT_EQ(stray->getRetainCount(), 1);
+    stray->release();
+    history.clear();
 }
 
 TEST_F(RootTest, DeletingTracksKeepsTheOtherCommandsOfAMacro)
