@@ -308,7 +308,6 @@ TEST_F(GroupEventTest, TracksAreCollectedWithAutomationAndFolders)
     EXPECT_EQ(collected(false), "plain Folder automated volume");
     // The walk of a list ends at its first event that is not a track.
     auto* part = new MPartEvent;
-    group->getTrackList()->getTracks();
     MTrackList* list = group->getTrackList();
     MAccessor* accessor = list->createAccessor(MAccessor::kWrite);
     static_cast<MTrackListAccessor*>(accessor)->insertAfter(list->getEvent(0), part);
@@ -409,6 +408,9 @@ TEST_F(GroupEventTest, OldAutomationTracksBecomeDeviceTracksInPlace)
     MTrackList* list = group->getTrackList();
     auto* old = makeTrack<MAutomationTrackEvent>("old");
     MTrack* connection = old->getTrack();
+    PortReference synth;
+    synth.initNamed("Synth");
+    connection->setPortReference(synth);
     auto* automation = new MAutomationNode("Old Automation");
     automation->addEvent(makeTrack<MTrackEvent>("pan"));
     old->setAutomation(automation);
@@ -416,7 +418,6 @@ TEST_F(GroupEventTest, OldAutomationTracksBecomeDeviceTracksInPlace)
     MAccessor* accessor = list->createAccessor(MAccessor::kWrite);
     static_cast<MTrackListAccessor*>(accessor)->insertAfter(list->getEvent(0), old);
     accessor->release();
-    (void)connection;
 
     FMemoryStream* stream = store(group);
     auto* read = static_cast<MGroupEvent*>(load(stream, "MGroupEvent"));
@@ -427,6 +428,7 @@ TEST_F(GroupEventTest, OldAutomationTracksBecomeDeviceTracksInPlace)
     ASSERT_NE(replaced, nullptr) << readList->getEvent(1)->getClassName();
     EXPECT_EQ(replaced->getParentNode(), readList);
     ASSERT_NE(replaced->getTrack(), nullptr);
+    EXPECT_STREQ(replaced->getTrack()->getPortReference().deviceName.text(), "Synth") << "the old connection";
     ASSERT_NE(replaced->getAutomation(), nullptr);
     ASSERT_EQ(replaced->getAutomation()->getEventCount(), 1);
     EXPECT_STREQ(replaced->getAutomation()->getEvent(0)->getName(), "pan");

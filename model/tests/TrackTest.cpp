@@ -535,8 +535,6 @@ TEST_F(TrackEventTest, CycleAlignmentHasATolerance)
 {
     gTransport().setLocators(TTime(gSecondsDomain, 10.0), TTime(gSecondsDomain, 20.0));
     MContext onRoot(root);
-    auto* event = new test::TestEvent(12.0, 8.0 - 0.000005);
-    tracks->getEvent(0); // no tracks needed: the root frame places the event
     EXPECT_FALSE(MTrackEvent().alignEndToCycle(onRoot)) << "outside the cycle";
     gTransport().setCycleOn(true);
     locate(1.0);
@@ -556,7 +554,6 @@ TEST_F(TrackEventTest, CycleAlignmentHasATolerance)
     EXPECT_DOUBLE_EQ(track->getStart(), 10.0);
     EXPECT_DOUBLE_EQ(onRoot.eventEndToGlobal(track), 20.0);
     track->getNode()->setRoot(root);
-    event->release();
 }
 
 TEST_F(TrackEventTest, LengthFollowsTheRootWhileTheNodeHasOne)
