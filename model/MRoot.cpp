@@ -16,6 +16,7 @@
 #include "model/MPlayer.h"
 #include "model/MProject.h"
 #include "model/MRootUpdater.h"
+#include "model/MStoredBounds.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
@@ -901,6 +902,10 @@ bool MRoot::readParts(FArchive& archive, int32_t version)
         FByteStream* stream = archive.getStream();
         int16_t count = 0;
         if (!stream || !stream->readInt16(count) || count < 0)
+            return false;
+        // Each pair takes at least its identifier and an object tag.
+        const int64_t remaining = remainingBytes(stream);
+        if (remaining >= 0 && int64_t(count) * 6 > remaining)
             return false;
         for (int16_t i = 0; i < count; ++i) {
             int16_t id = 0;

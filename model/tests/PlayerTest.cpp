@@ -222,6 +222,7 @@ TEST_F(PlayerTest, LocateChasesThenFillsTheFirstStretch)
     EXPECT_EQ(player.made[1].chase, 0);
     ASSERT_EQ(track->chases.size(), 1u);
     EXPECT_EQ(track->chases[0], 10.0);
+    EXPECT_EQ(track->queuedAtChase[0], 1) << "the chase is finished after the chase pass, before the first stretch";
     EXPECT_DOUBLE_EQ(player.getWindow().position, 10.5);
     EXPECT_DOUBLE_EQ(player.getWindow().locatePosition, 10.0);
     // The stale event went with the flush; the two new ones are queued in time order.

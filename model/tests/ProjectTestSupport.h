@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 namespace lumetra::test {
@@ -38,10 +39,16 @@ public:
 // A track that notes what players and the updater tell it.
 class RecordingTrack : public MTrack {
 public:
-    void finishChase(double position) override { chases.push_back(position); }
+    void finishChase(double position) override
+    {
+        chases.push_back(position);
+        std::lock_guard<FLock> hold(getLock());
+        queuedAtChase.push_back(getQueue().getCount());
+    }
     void invalidateRange(double from, double to) override { ranges.push_back({from, to}); }
     void restartPlayback() override { ++restarts; }
     std::vector<double> chases;
+    std::vector<int32_t> queuedAtChase; // events queued when each chase was finished
     std::vector<std::pair<double, double>> ranges;
     int restarts = 0;
 };

@@ -117,22 +117,25 @@ TEST_F(UpdaterTest, AutomationWidensTheTrackListInsteadOfClimbing)
     pass();
     Counter trackWatcher;
     trackNode->addDependent(&trackWatcher);
+    // What the track list holds when it is told.
+    Counter listWatcher;
+    double start = -1.0, end = -1.0;
+    uint32_t flags = 0;
+    listWatcher.onUpdate = [&] {
+        root->getNode()->getChangedRange(start, end);
+        flags = root->getNode()->getChangeFlags();
+    };
+    root->getNode()->addDependent(&listWatcher);
     addTo(lane, new TestEvent(5.0, 1.0));
-    root->getUpdater()->processUpdates(root, 1);
-    EXPECT_EQ(trackWatcher.calls, 0);
+    pass();
+    EXPECT_EQ(listWatcher.calls, 1);
+    EXPECT_EQ(start, 0.0);
+    EXPECT_EQ(end, 1.0);
+    EXPECT_FALSE(flags & MDataNode::kChangedRange) << "widened without the range flag";
+    EXPECT_EQ(trackWatcher.calls, 0) << "nothing climbs through the automation's parent";
     EXPECT_TRUE(track->ranges.empty());
     trackNode->removeDependent(&trackWatcher);
-    // The range 0–1 without the range flag reached the list, so no track was told either.
-    root->getNode()->didChange();
-    lane->extendChangedRange(5.0, 6.0, true);
-    MRoot* r = root;
-    r->postUpdate(lane, 1);
-    Counter listWatcher;
-    root->getTrackList()->addDependent(&listWatcher);
-    root->getTrackList()->setStateFlags(0, false);
-    root->getUpdater()->processUpdates(root, 1);
-    EXPECT_EQ(listWatcher.calls, 1);
-    root->getTrackList()->removeDependent(&listWatcher);
+    root->getNode()->removeDependent(&listWatcher);
 }
 
 TEST_F(UpdaterTest, ARootThatCannotResizeTellsNoTrackButStillNotifies)
