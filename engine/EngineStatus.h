@@ -24,6 +24,9 @@ enum : uint32_t {
     kEngineErrorDriver = 0x4000,
     kEngineErrorNoDriver = 0x4300,
     kEngineErrorSampleRateChanged = 0x8000,
+    // An output pair whose second output has another sample layout than the first: the
+    // second stays silent.
+    kEngineErrorOutputLayout = 0x10000,
 };
 
 // Bits accumulate until taken; any thread may raise them.

@@ -32,11 +32,12 @@ FIDSet*& identifierSet()
     return set;
 }
 
-// Read sections. Every thread that sends gets a slot: a sequence number that is odd while
-// the thread is inside a section, and the ports whose sections it is in. A writer swaps
-// the partners in, makes the swap visible to every thread at once (a process-wide
-// barrier), then waits for each slot that was inside a section to move on. Slots are
-// never freed; a thread that ends gives its slot back for the next one.
+// Read sections. Every thread that sends gets a slot: the change epoch it entered its
+// section in (0 while outside), and the ports whose sections it is in. A writer swaps the
+// partners in, starts a new epoch, makes both visible to every thread at once (a
+// process-wide barrier), then waits for each slot that entered in an earlier epoch to
+// leave: a section entered later loads the new partners. Slots are never freed; a thread
+// that ends gives its slot back for the next one.
 using portsections::kTrackedSections;
 using portsections::ReaderSlot;
 using portsections::tSlot;
@@ -109,6 +110,8 @@ const FClassAllowList& portArchiveAllowList()
 } // namespace
 
 constinit thread_local portsections::ReaderSlot* portsections::tSlot = nullptr;
+// Starts at 1: a slot's 0 means outside.
+constinit std::atomic<uint64_t> portsections::changeEpoch{1};
 
 portsections::ReaderSlot& portsections::takeSlot()
 {
@@ -210,10 +213,10 @@ bool PPort::isConnectedTo(const PPort* port) const
 bool PPort::insideOwnSection() const
 {
     const ReaderSlot* slot = tSlot;
-    if (!slot)
+    if (!slot || slot->entered.load(std::memory_order_relaxed) == 0)
         return false;
-    const int32_t depth = slot->depth < kTrackedSections ? slot->depth : kTrackedSections;
-    for (int32_t i = 0; i < depth; ++i)
+    const int32_t sections = slot->depth + 1 < kTrackedSections ? slot->depth + 1 : kTrackedSections;
+    for (int32_t i = 0; i < sections; ++i)
         if (slot->ports[i] == this)
             return true;
     return false;
@@ -224,18 +227,22 @@ void PPort::waitForReaders() const
     if (insideOwnSection())
         return;
     ReaderRegistry& registry = readers();
+    const uint64_t epoch = portsections::changeEpoch.fetch_add(1, std::memory_order_seq_cst) + 1;
     registry.barrier();
-    std::vector<std::pair<const ReaderSlot*, uint64_t>> inside;
+    // Inside a section that began before this change (epochs never wrap).
+    auto before = [epoch](const ReaderSlot* slot) {
+        const uint64_t entered = slot->entered.load(std::memory_order_acquire);
+        return entered != 0 && entered < epoch;
+    };
+    std::vector<const ReaderSlot*> inside;
     {
         std::lock_guard<std::mutex> guard(registry.lock);
-        for (const ReaderSlot* slot : registry.slots) {
-            const uint64_t sequence = slot->sequence.load(std::memory_order_acquire);
-            if ((sequence & 1u) && slot != tSlot)
-                inside.emplace_back(slot, sequence);
-        }
+        for (const ReaderSlot* slot : registry.slots)
+            if (slot != tSlot && before(slot))
+                inside.push_back(slot);
     }
-    for (auto [slot, sequence] : inside)
-        while (slot->sequence.load(std::memory_order_acquire) == sequence)
+    for (const ReaderSlot* slot : inside)
+        while (before(slot))
             std::this_thread::yield();
 }
 
@@ -664,16 +671,6 @@ intptr_t PMultiOutput::flushEvents(CmObject* source)
         return true;
     });
     return reinterpret_cast<intptr_t>(source);
-}
-
-intptr_t PMultiOutput::sendEvent(CmObject* event)
-{
-    ReadSection section(*this);
-    intptr_t answer = 0;
-    if (const PPartnerArray* array = loadPartners())
-        for (int32_t i = 0; i < array->count; ++i)
-            answer = array->ports[i]->receiveEvent(event);
-    return answer;
 }
 
 void registerPortClasses()

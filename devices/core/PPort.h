@@ -24,11 +24,14 @@ class PDevice;
 class PPort;
 
 namespace portsections {
-// One thread's read-section state: the sequence is odd while the thread is inside a
-// section; the ports are those whose sections it is in, innermost last.
+// One thread's read-section state: while the thread is inside a section, `entered` holds
+// the change epoch it entered in (0 outside); the ports are those whose sections it is
+// in, outermost first, and `depth` counts the sections inside the outermost one.
 constexpr int32_t kTrackedSections = 32;
+// The change epoch: every partner change starts a new one. Sections read it on entry.
+extern std::atomic<uint64_t> changeEpoch;
 struct ReaderSlot {
-    std::atomic<uint64_t> sequence{0};
+    std::atomic<uint64_t> entered{0};
     std::atomic<bool> taken{false};
     bool fence = false; // no process-wide barrier: the reader fences its own entry
     int32_t depth = 0;
@@ -115,31 +118,46 @@ protected:
     // instead, with one process-wide memory barrier per change.
     class ReadSection {
     public:
+        // The outermost section of a thread makes two stores on entry and one on leaving,
+        // none of them depending on what its previous section stored, so that sends in a
+        // row do not wait on one another. Nested sections only count.
         explicit ReadSection(const PPort& port)
         {
-            portsections::ReaderSlot* slot = portsections::tSlot;
-            if (!slot)
-                slot = &portsections::takeSlot();
-            if (slot->depth < portsections::kTrackedSections)
-                slot->ports[slot->depth] = &port;
-            if (slot->depth++ == 0) {
-                slot->sequence.store(slot->sequence.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            slot_ = portsections::tSlot;
+            if (!slot_)
+                slot_ = &portsections::takeSlot();
+            outer_ = slot_->entered.load(std::memory_order_relaxed) == 0;
+            if (outer_) {
+                slot_->ports[0] = &port;
+                slot_->entered.store(portsections::changeEpoch.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
                 // The entry must be visible before the partners are loaded; the writer's
                 // barrier orders it, unless there is none.
-                if (slot->fence)
+                if (slot_->fence)
                     std::atomic_thread_fence(std::memory_order_seq_cst);
                 else
                     std::atomic_signal_fence(std::memory_order_seq_cst);
+            } else {
+                depth_ = slot_->depth;
+                if (depth_ + 1 < portsections::kTrackedSections)
+                    slot_->ports[depth_ + 1] = &port;
+                slot_->depth = depth_ + 1;
             }
         }
         ~ReadSection()
         {
-            portsections::ReaderSlot* slot = portsections::tSlot;
-            if (--slot->depth == 0)
-                slot->sequence.store(slot->sequence.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            if (outer_)
+                slot_->entered.store(0, std::memory_order_release);
+            else
+                slot_->depth = depth_;
         }
         ReadSection(const ReadSection&) = delete;
         ReadSection& operator=(const ReadSection&) = delete;
+
+    private:
+        portsections::ReaderSlot* slot_;
+        int32_t depth_ = 0;
+        bool outer_;
     };
     // After a partner change was published: returns once every section that may still
     // see the old partners has ended. A thread inside a section of this very port does
@@ -278,7 +296,19 @@ public:
 
     intptr_t flushEvents(CmObject* source) override;
     // Every partner in list order; answers the last partner's answer (0 when none).
-    intptr_t sendEvent(CmObject* event) override;
+    // Inline: the hot path of every event, and a caller that holds the output itself
+    // saves the call.
+    intptr_t sendEvent(CmObject* event) override
+    {
+        ReadSection section(*this);
+        intptr_t answer = 0;
+        if (const PPartnerArray* array = loadPartners()) {
+            const int32_t count = array->count; // the array never changes
+            for (int32_t i = 0; i < count; ++i)
+                answer = array->ports[i]->receiveEvent(event);
+        }
+        return answer;
+    }
 };
 
 void registerPortClasses();

@@ -160,12 +160,17 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
     directProcess_ = p == 1;
     subBlockIndex_ = 0;
 
-    // 3.
+    // 3. The tracker learns from the first block after a start: fed from a zero origin,
+    // a real clock's first gap would be taken for the period and mislearnt.
     double time, position;
     readBlockTime(&time, &position);
     if (timeSmoothing_.load(kRelaxed)) {
-        time = timeSmoother_.filter(time);
-        publishBlockTime(time, position);
+        if (firstBlock_.load(kRelaxed)) {
+            timeSmoother_.reset(time);
+        } else {
+            time = timeSmoother_.feed(time);
+            publishBlockTime(time, position);
+        }
     }
 
     // 4. The first block after a start takes the references. It counts as following a

@@ -3,6 +3,7 @@
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
 #include "engine/bsio/BsioSampleConverters.h"
+#include "engine/mixing/ChannelStrip.h"
 #include "foundation/threads/FThread.h"
 
 #include <bit>
@@ -78,7 +79,8 @@ bool bsioFillRecordFromSampleType(BsioChannelRecord& record, BsioSampleType type
 BsioHost::BsioHost()
 {
     skarnTap_ = new SkarnTap;
-    timeSmoother_.init(100.0, 16, 5);
+    // The strips design for the host's rate from the start.
+    setEngineSampleRate(sampleRate());
     driverInfo_.bsioVersion = 3;
     driverInfo_.driverVersion = 3;
     copyField(driverInfo_.name, sizeof driverInfo_.name, "BSIO Driver");
@@ -409,9 +411,20 @@ bool BsioHost::createBuffers()
                 return fail();
         }
     }
+    // A pair is written in its first output's layout: a second output laid out otherwise
+    // stays silent (see outputPairTarget), which the application hears of.
+    for (int32_t i = 0; i + 1 < activeOutputs_; i += 2)
+        if (!sameOutputLayout(i))
+            engineErrorFlags().raise(kEngineErrorOutputLayout);
     readLatencies();
     rebuildDirectMonitors();
     return true;
+}
+
+bool BsioHost::sameOutputLayout(int32_t output) const
+{
+    return output + 1 < activeOutputs_ && outputs_[output + 1].containerBits == outputs_[output].containerBits &&
+           outputs_[output + 1].formatCode == outputs_[output].formatCode;
 }
 
 void BsioHost::disposeBuffers()
@@ -540,6 +553,7 @@ void BsioHost::setSampleRate(double rate)
         sampleRate_.store(rate, std::memory_order_relaxed);
         sampleRateFloat_.store(float(rate), std::memory_order_relaxed);
         wholeSampleRate_.store(int32_t(rate), std::memory_order_relaxed);
+        setEngineSampleRate(rate);
         engineErrorFlags().raise(kEngineErrorSampleRateChanged);
         readLatencies();
         if (channelPool_)
@@ -694,9 +708,7 @@ OutputPairTarget BsioHost::outputPairTarget(int32_t output) const
     t.buffers[0] = outputBuffer(output);
     // Both outputs are written in the first one's layout; a second output whose words are
     // laid out differently is left out rather than overrun.
-    const bool sameLayout = output + 1 < activeOutputs_ && outputs_[output + 1].containerBits == outputs_[output].containerBits &&
-                            outputs_[output + 1].formatCode == outputs_[output].formatCode;
-    t.buffers[1] = sameLayout ? outputBuffer(output + 1) : nullptr;
+    t.buffers[1] = sameOutputLayout(output) ? outputBuffer(output + 1) : nullptr;
     t.containerBits = outputContainerBits(output);
     t.shift = outputShift(output);
     t.littleEndian = outputLittleEndian(output);

@@ -13,9 +13,9 @@
 #include "engine/bsio/BsioEngineLinks.h"
 #include "engine/bsio/SkarnTap.h"
 #include "engine/bsio/SyncPoint.h"
-#include "engine/bsio/TimeSmoother.h"
 #include "engine/bsio/bsio.h"
 #include "engine/output/OutputConversion.h"
+#include "engine/runtime/PeriodTracker.h"
 
 #include <atomic>
 #include <cstdint>
@@ -198,6 +198,7 @@ public:
 
 private:
     bool callDriver(BsioError (*entry)(void*)) const;
+    bool sameOutputLayout(int32_t output) const;
     void publishBlockTime(double time, double position);
     void readBlockTime(double* time, double* position) const;
     void setErrorMessage(const char* text);
@@ -220,7 +221,7 @@ private:
 
     // The host record.
     SkarnTap* skarnTap_ = nullptr;
-    TimeSmoother timeSmoother_;
+    PeriodTracker timeSmoother_; // real-time side only
     SharedSyncPoint syncPoint_;
     bool resyncPending_ = false; // real-time side: a jump's correction still to publish
     std::atomic<double> blockDuration_{0};

@@ -2,8 +2,29 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+// Each converter is built for the baseline processor and for one with AVX2; the loader
+// picks one at start-up. ThreadSanitizer cannot run the loader's choosers (they run
+// before it has started), so its builds keep the baseline only.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define LUMETRA_CONVERTER __attribute__((target_clones("avx2", "default")))
+#define LUMETRA_BASELINE __attribute__((target("default")))
+#define LUMETRA_AVX2_VERSIONS 1
+#else
+#define LUMETRA_CONVERTER
+#define LUMETRA_BASELINE
+#endif
 
 namespace lumetra {
+
+// Speed: every conversion works through a small chunk on the stack. Reading a whole chunk
+// before writing it keeps the in-place buffer safe (narrowing runs from the start of the
+// block, widening from its end) and leaves the compiler plain loops over separate arrays,
+// which it turns into vector code: clamps are selects (max and min), 24-bit words are
+// read and written as whole 32-bit words, and byte swaps become shuffles.
 
 namespace {
 
@@ -17,7 +38,221 @@ template <typename T> inline void store(uint8_t* p, T v) { std::memcpy(p, &v, si
 
 inline uint8_t* bytes(void* buffer) { return static_cast<uint8_t*>(buffer); }
 
-inline int32_t clampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr int32_t kChunk = 64;
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+// Clamps into [lo, hi] with not-a-number giving lo (the max, then the min, as SSE does).
+inline double clamp(double v, double lo, double hi)
+{
+    const double a = v > lo ? v : lo;
+    return a < hi ? a : hi;
+}
+
+// Samples in memory <-> int32 or float values of one chunk.
+struct Int16Words {
+    static constexpr int32_t kBytes = 2;
+    [[gnu::always_inline]] static void read(const uint8_t* p, int32_t* v, int32_t n)
+    {
+        int16_t w[kChunk];
+        std::memcpy(w, p, size_t(n) * 2);
+        for (int32_t k = 0; k < n; ++k)
+            v[k] = w[k];
+    }
+    [[gnu::always_inline]] static void write(uint8_t* p, const int32_t* v, int32_t n)
+    {
+        int16_t w[kChunk];
+        for (int32_t k = 0; k < n; ++k)
+            w[k] = int16_t(v[k]);
+        std::memcpy(p, w, size_t(n) * 2);
+    }
+};
+struct Int32Words {
+    static constexpr int32_t kBytes = 4;
+    [[gnu::always_inline]] static void read(const uint8_t* p, int32_t* v, int32_t n) { std::memcpy(v, p, size_t(n) * 4); }
+    [[gnu::always_inline]] static void write(uint8_t* p, const int32_t* v, int32_t n) { std::memcpy(p, v, size_t(n) * 4); }
+};
+// Packed 24-bit: four samples are three 32-bit words.
+struct Int24Words {
+    static constexpr int32_t kBytes = 3;
+    [[gnu::always_inline]] static void read(const uint8_t* p, int32_t* v, int32_t n)
+    {
+        int32_t k = 0;
+        if constexpr (kLittle) {
+            uint32_t w[kChunk / 4 * 3];
+            const int32_t groups = n / 4;
+            std::memcpy(w, p, size_t(groups) * 12);
+            for (int32_t g = 0; g < groups; ++g) {
+                const uint32_t a = w[3 * g], b = w[3 * g + 1], c = w[3 * g + 2];
+                v[4 * g] = int32_t(a << 8) >> 8;
+                v[4 * g + 1] = int32_t(((a >> 24) | (b << 8)) << 8) >> 8;
+                v[4 * g + 2] = int32_t(((b >> 16) | (c << 16)) << 8) >> 8;
+                v[4 * g + 3] = int32_t(c) >> 8;
+            }
+            k = groups * 4;
+        }
+        for (; k < n; ++k)
+            v[k] = loadInt24(p + 3 * k);
+    }
+    [[gnu::always_inline]] static void write(uint8_t* p, const int32_t* v, int32_t n)
+    {
+        int32_t k = 0;
+        if constexpr (kLittle) {
+            uint32_t w[kChunk / 4 * 3];
+            const int32_t groups = n / 4;
+            for (int32_t g = 0; g < groups; ++g) {
+                const uint32_t a = uint32_t(v[4 * g]) & 0xFFFFFF, b = uint32_t(v[4 * g + 1]) & 0xFFFFFF;
+                const uint32_t c = uint32_t(v[4 * g + 2]) & 0xFFFFFF, d = uint32_t(v[4 * g + 3]);
+                w[3 * g] = a | (b << 24);
+                w[3 * g + 1] = (b >> 8) | (c << 16);
+                w[3 * g + 2] = (c >> 16) | (d << 8);
+            }
+            std::memcpy(p, w, size_t(groups) * 12);
+            k = groups * 4;
+        }
+        for (; k < n; ++k)
+            storeInt24(p + 3 * k, v[k]);
+    }
+};
+struct FloatWords {
+    static constexpr int32_t kBytes = 4;
+    [[gnu::always_inline]] static void read(const uint8_t* p, float* v, int32_t n) { std::memcpy(v, p, size_t(n) * 4); }
+    [[gnu::always_inline]] static void write(uint8_t* p, const float* v, int32_t n) { std::memcpy(p, v, size_t(n) * 4); }
+};
+
+template <class W> struct ValueOf {
+    using type = int32_t;
+};
+template <> struct ValueOf<FloatWords> {
+    using type = float;
+};
+
+// Runs `convert` over the block chunk by chunk, in place: from the start when the samples
+// get narrower, from the end when they get wider.
+template <class In, class Out, class Convert>
+[[gnu::always_inline]] inline void convertBlock(void* buffer, int32_t count, Convert convert)
+{
+    using InValue = typename ValueOf<In>::type;
+    using OutValue = typename ValueOf<Out>::type;
+    uint8_t* p = bytes(buffer);
+    InValue in[kChunk];
+    OutValue out[kChunk];
+    // Whole chunks go with a constant length, so that the copies inline.
+    auto chunk = [&](int32_t i, int32_t n) __attribute__((always_inline)) {
+        In::read(p + size_t(i) * In::kBytes, in, n);
+        if constexpr (std::is_invocable_v<Convert, const InValue*, OutValue*, int32_t>) {
+            convert(in, out, n);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                out[k] = convert(in[k]);
+        }
+        Out::write(p + size_t(i) * Out::kBytes, out, n);
+    };
+    if constexpr (Out::kBytes <= In::kBytes) {
+        int32_t i = 0;
+        for (; i + kChunk <= count; i += kChunk)
+            chunk(i, kChunk);
+        if (i < count)
+            chunk(i, count - i);
+    } else {
+        int32_t i = count;
+        for (; i >= kChunk; i -= kChunk)
+            chunk(i - kChunk, kChunk);
+        if (i > 0)
+            chunk(0, i);
+    }
+}
+
+// trunc(x * scale) into [lo, hi]; not-a-number gives lo.
+inline int32_t scaleToInt(float x, double scale, double lo, double hi) { return int32_t(clamp(double(x) * scale, lo, hi)); }
+
+// The float conversions of one chunk, written out for each processor kind: the compiler's
+// own vector code for the clamps and the mixed widths is slow. The lanes do what the
+// scalar tails do, operation for operation (max, min, truncation; exact int-to-double).
+LUMETRA_BASELINE void floatsToInts(const float* in, int32_t* out, int32_t n, double scale,
+                                                     double lo, double hi)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d s = _mm_set1_pd(scale), l = _mm_set1_pd(lo), h = _mm_set1_pd(hi);
+    for (; k + 4 <= n; k += 4) {
+        const __m128 x = _mm_loadu_ps(in + k);
+        const __m128d a = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(x), s), l), h);
+        const __m128d b = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), s), l), h);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b)));
+    }
+#endif
+    // The tail by copies: `in` and `out` may be one buffer.
+    for (; k < n; ++k) {
+        float x;
+        std::memcpy(&x, in + k, 4);
+        const int32_t v = scaleToInt(x, scale, lo, hi);
+        std::memcpy(out + k, &v, 4);
+    }
+}
+
+#if LUMETRA_AVX2_VERSIONS
+__attribute__((target("avx2"))) void floatsToInts(const float* in, int32_t* out, int32_t n, double scale,
+                                                  double lo, double hi)
+{
+    const __m256d s = _mm256_set1_pd(scale), l = _mm256_set1_pd(lo), h = _mm256_set1_pd(hi);
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256d a = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(in + k)), s), l), h);
+        const __m256d b =
+            _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(in + k + 4)), s), l), h);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvttpd_epi32(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm256_cvttpd_epi32(b));
+    }
+    // The tail by copies: `in` and `out` may be one buffer.
+    for (; k < n; ++k) {
+        float x;
+        std::memcpy(&x, in + k, 4);
+        const int32_t v = scaleToInt(x, scale, lo, hi);
+        std::memcpy(out + k, &v, 4);
+    }
+}
+#endif
+
+LUMETRA_BASELINE void intsToFloats(const int32_t* in, float* out, int32_t n, double scale)
+{
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d s = _mm_set1_pd(scale);
+    for (; k + 4 <= n; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+        const __m128 a = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), s));
+        const __m128 b = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)), s));
+        _mm_storeu_ps(out + k, _mm_movelh_ps(a, b));
+    }
+#endif
+    for (; k < n; ++k) {
+        int32_t v;
+        std::memcpy(&v, in + k, 4);
+        const float x = float(double(v) * scale);
+        std::memcpy(out + k, &x, 4);
+    }
+}
+
+#if LUMETRA_AVX2_VERSIONS
+__attribute__((target("avx2"))) void intsToFloats(const int32_t* in, float* out, int32_t n, double scale)
+{
+    const __m256d s = _mm256_set1_pd(scale);
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256d a = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k))), s);
+        const __m256d b =
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 4))), s);
+        _mm256_storeu_ps(out + k, _mm256_set_m128(_mm256_cvtpd_ps(b), _mm256_cvtpd_ps(a)));
+    }
+    for (; k < n; ++k) {
+        int32_t v;
+        std::memcpy(&v, in + k, 4);
+        const float x = float(double(v) * scale);
+        std::memcpy(out + k, &x, 4);
+    }
+}
+#endif
 
 } // namespace
 
@@ -36,142 +271,142 @@ int32_t engineFormatBytes(int32_t format)
     }
 }
 
-void alignContainer(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign, int32_t count)
+namespace {
+template <bool kForeign> [[gnu::always_inline]] inline void alignWords(void* buffer, uint32_t s, int32_t bytesPerSample, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    const uint32_t s = uint32_t(shift) & 31;
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t w = load<uint32_t>(p + 4 * i);
-        if (foreign)
-            w = __builtin_bswap32(w);
-        w <<= s;
-        switch (bytesPerSample) {
-        case 2:
-            store<int16_t>(p + 2 * i, int16_t(w >> 16));
-            break;
-        case 3:
-            storeInt24(p + 3 * i, int32_t(w) >> 8);
-            break;
-        default:
-            store<uint32_t>(p + 4 * i, w);
-            break;
-        }
+    auto word = [s](int32_t w) {
+        uint32_t u = uint32_t(w);
+        if constexpr (kForeign)
+            u = __builtin_bswap32(u);
+        return int32_t(u << s);
+    };
+    switch (bytesPerSample) {
+    case 2:
+        convertBlock<Int32Words, Int16Words>(buffer, count, [&](int32_t w) { return word(w) >> 16; });
+        break;
+    case 3:
+        convertBlock<Int32Words, Int24Words>(buffer, count, [&](int32_t w) { return word(w) >> 8; });
+        break;
+    default:
+        convertBlock<Int32Words, Int32Words>(buffer, count, word);
+        break;
     }
 }
+} // namespace
 
-void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count)
+LUMETRA_CONVERTER void alignContainer(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign,
+                                      int32_t count)
+{
+    const uint32_t s = uint32_t(shift) & 31;
+    if (foreign)
+        alignWords<true>(buffer, s, bytesPerSample, count);
+    else
+        alignWords<false>(buffer, s, bytesPerSample, count);
+}
+
+LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count)
 {
     uint8_t* p = bytes(buffer);
     switch (bytesPerSample) {
-    case 2:
-        for (int32_t i = 0; i < count; ++i)
-            store<uint16_t>(p + 2 * i, __builtin_bswap16(load<uint16_t>(p + 2 * i)));
+    case 2: {
+        uint16_t w[kChunk];
+        for (int32_t i = 0; i < count; i += kChunk) {
+            const int32_t n = count - i < kChunk ? count - i : kChunk;
+            std::memcpy(w, p + 2 * size_t(i), size_t(n) * 2);
+            for (int32_t k = 0; k < n; ++k)
+                w[k] = __builtin_bswap16(w[k]);
+            std::memcpy(p + 2 * size_t(i), w, size_t(n) * 2);
+        }
         break;
+    }
     case 3:
+        // Only the outer bytes move; plain byte stores beat any word form here.
         for (int32_t i = 0; i < count; ++i) {
-            uint8_t* s = p + 3 * i;
-            const uint8_t t = s[0];
-            s[0] = s[2];
-            s[2] = t;
+            uint8_t* q = p + 3 * i;
+            const uint8_t t = q[0];
+            q[0] = q[2];
+            q[2] = t;
         }
         break;
     case 4:
-        for (int32_t i = 0; i < count; ++i)
-            store<uint32_t>(p + 4 * i, __builtin_bswap32(load<uint32_t>(p + 4 * i)));
+        convertBlock<Int32Words, Int32Words>(buffer, count,
+                                             [](int32_t v) { return int32_t(__builtin_bswap32(uint32_t(v))); });
         break;
     default:
         break;
     }
 }
 
-void int32ToInt16(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int32ToInt16(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = 0; i < count; ++i)
-        store<int16_t>(p + 2 * i, int16_t(load<int32_t>(p + 4 * i) >> 16));
+    convertBlock<Int32Words, Int16Words>(buffer, count, [](int32_t v) { return v >> 16; });
 }
 
-void int24ToInt16(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int24ToInt16(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = 0; i < count; ++i)
-        store<int16_t>(p + 2 * i, int16_t(loadInt24(p + 3 * i) >> 8));
+    convertBlock<Int24Words, Int16Words>(buffer, count, [](int32_t v) { return v >> 8; });
 }
 
-void int32ToInt24(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int32ToInt24(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = 0; i < count; ++i)
-        storeInt24(p + 3 * i, load<int32_t>(p + 4 * i) >> 8);
+    convertBlock<Int32Words, Int24Words>(buffer, count, [](int32_t v) { return v >> 8; });
 }
 
-void int16ToInt24(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int16ToInt24(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = count - 1; i >= 0; --i)
-        storeInt24(p + 3 * i, int32_t(load<int16_t>(p + 2 * i)) * 256);
+    convertBlock<Int16Words, Int24Words>(buffer, count, [](int32_t v) { return int32_t(uint32_t(v) << 8); });
 }
 
-void int24ToInt32(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int24ToInt32(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = count - 1; i >= 0; --i)
-        store<int32_t>(p + 4 * i, int32_t(uint32_t(loadInt24(p + 3 * i)) << 8));
+    convertBlock<Int24Words, Int32Words>(buffer, count, [](int32_t v) { return int32_t(uint32_t(v) << 8); });
 }
 
-void int16ToInt32(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int16ToInt32(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = count - 1; i >= 0; --i)
-        store<int32_t>(p + 4 * i, int32_t(load<int16_t>(p + 2 * i)) * 65536);
+    convertBlock<Int16Words, Int32Words>(buffer, count, [](int32_t v) { return int32_t(uint32_t(v) << 16); });
 }
 
 // Beyond full scale the 16- and 24-bit results saturate instead of keeping only the low
 // bits of the 32-bit product (which would wrap a loud input to the opposite sign).
-void floatToInt16(void* buffer, int32_t count)
+LUMETRA_CONVERTER void floatToInt16(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t v = saturateToInt32(double(load<float>(p + 4 * i)) * kFloatToInt16Scale);
-        store<int16_t>(p + 2 * i, int16_t(clampTo(v, -32768, 32767)));
-    }
+    convertBlock<FloatWords, Int16Words>(buffer, count, [](const float* in, int32_t* out, int32_t n) {
+        floatsToInts(in, out, n, kFloatToInt16Scale, -32768.0, 32767.0);
+    });
 }
 
-void floatToInt24(void* buffer, int32_t count)
+LUMETRA_CONVERTER void floatToInt24(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t v = saturateToInt32(double(load<float>(p + 4 * i)) * kFloatToInt24Scale);
-        storeInt24(p + 3 * i, clampTo(v, -8388608, 8388607));
-    }
+    convertBlock<FloatWords, Int24Words>(buffer, count, [](const float* in, int32_t* out, int32_t n) {
+        floatsToInts(in, out, n, kFloatToInt24Scale, -8388608.0, 8388607.0);
+    });
 }
 
-void floatToInt32(void* buffer, int32_t count)
+LUMETRA_CONVERTER void floatToInt32(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = 0; i < count; ++i)
-        store<int32_t>(p + 4 * i, saturateToInt32(double(load<float>(p + 4 * i)) * kFloatToInt32Scale));
+    // Same width: each vector is read before it is written, so no chunk is needed.
+    floatsToInts(static_cast<const float*>(buffer), static_cast<int32_t*>(buffer), count, kFloatToInt32Scale,
+                 -2147483648.0, 2147483647.0);
 }
 
-void int16ToFloat(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int16ToFloat(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = count - 1; i >= 0; --i)
-        store<float>(p + 4 * i, float(double(load<int16_t>(p + 2 * i)) * kInt16ToFloatScale));
+    convertBlock<Int16Words, FloatWords>(buffer, count, [](const int32_t* in, float* out, int32_t n) {
+        intsToFloats(in, out, n, kInt16ToFloatScale);
+    });
 }
 
-void int24ToFloat(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int24ToFloat(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = count - 1; i >= 0; --i)
-        store<float>(p + 4 * i, float(double(loadInt24(p + 3 * i)) * kInt24ToFloatScale));
+    convertBlock<Int24Words, FloatWords>(buffer, count, [](const int32_t* in, float* out, int32_t n) {
+        intsToFloats(in, out, n, kInt24ToFloatScale);
+    });
 }
 
-void int32ToFloat(void* buffer, int32_t count)
+LUMETRA_CONVERTER void int32ToFloat(void* buffer, int32_t count)
 {
-    uint8_t* p = bytes(buffer);
-    for (int32_t i = 0; i < count; ++i)
-        store<float>(p + 4 * i, float(double(load<int32_t>(p + 4 * i)) * kInt32ToFloatScale));
+    intsToFloats(static_cast<const int32_t*>(buffer), static_cast<float*>(buffer), count, kInt32ToFloatScale);
 }
 
 void floatToInt32Rounded(const float* source, int32_t* destination, int32_t count)

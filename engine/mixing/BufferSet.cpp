@@ -1,7 +1,6 @@
 #include "engine/mixing/BufferSet.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/EngineMemory.h"
 
@@ -45,7 +44,7 @@ BufferSet::BufferSet(uint32_t length_, int32_t count_, uint32_t tag_) : length(l
     if (!storage)
         return;
     for (int32_t k = 0; k < count_; ++k) {
-        auto* member = new (std::nothrow) ChannelBuffer(length_, tag_, storage + size_t(k) * length_);
+        auto* member = engineNew<ChannelBuffer>(length_, tag_, storage + size_t(k) * length_);
         if (member)
             channels[count++] = member;
     }
@@ -54,7 +53,7 @@ BufferSet::BufferSet(uint32_t length_, int32_t count_, uint32_t tag_) : length(l
 BufferSet::~BufferSet()
 {
     for (int32_t k = 0; k < count; ++k)
-        delete channels[k];
+        engineDelete(channels[k]);
     engineFree(storage);
 }
 

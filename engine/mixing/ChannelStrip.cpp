@@ -1,6 +1,7 @@
 #include "engine/mixing/ChannelStrip.h"
 
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include "engine/mixing/BufferSet.h"
@@ -30,7 +31,37 @@ enum : int32_t {
 
 bool validBand(int32_t index) { return index >= 0 && index < ChannelStrip::kBands; }
 bool validSend(int32_t index) { return index >= 0 && index < ChannelStrip::kSends; }
+
+// The engine rate and the live strips; only control-side code takes the lock.
+struct StripRegistry {
+    std::mutex lock;
+    double rate = 44100.0;
+    ChannelStrip* first = nullptr;
+};
+StripRegistry& registry()
+{
+    static StripRegistry r;
+    return r;
+}
 } // namespace
+
+double engineSampleRate()
+{
+    StripRegistry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    return r.rate;
+}
+
+void setEngineSampleRate(double rate)
+{
+    if (!(rate > 0.0))
+        return;
+    StripRegistry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.rate = rate;
+    for (ChannelStrip* s = r.first; s; s = s->nextStrip_)
+        s->setSampleRate(rate);
+}
 
 ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
     : kernelFloat(kDefaultKernel), bus_(bus), owner_(owner)
@@ -44,6 +75,16 @@ ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
     }
     for (int32_t k = 0; k < kInserts; ++k)
         insertInputs[k] = insertOutputs[k] = nullChannel;
+    {
+        StripRegistry& r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        for (EqBand& band : bands)
+            band.setSampleRate(r.rate);
+        nextStrip_ = r.first;
+        if (r.first)
+            r.first->previousStrip_ = this;
+        r.first = this;
+    }
     for (int32_t b = 0; b < kBands; ++b) {
         // The first coefficient ramp starts from the band's own design, not from zeros.
         bands[b].design(bandFilters[b].coefTarget);
@@ -64,6 +105,20 @@ ChannelStrip::ChannelStrip(BusChannels& bus, StripOwner* owner)
 
 ChannelStrip::~ChannelStrip()
 {
+    // Nothing renders a strip that is being destroyed: its replaced inserts go now.
+    if (owner_)
+        for (const RetiredInsert& r : retired_)
+            owner_->insertRetired(r.effect);
+    {
+        StripRegistry& r = registry();
+        std::lock_guard<std::mutex> hold(r.lock);
+        if (previousStrip_)
+            previousStrip_->nextStrip_ = nextStrip_;
+        else
+            r.first = nextStrip_;
+        if (nextStrip_)
+            nextStrip_->previousStrip_ = previousStrip_;
+    }
     if (ownInput)
         bus_.deleteExternalBus(ownInput);
     delete condition;
@@ -77,16 +132,44 @@ void ChannelStrip::publish()
         bands[b].design(setup_.coefTarget[b]);
         setup_.historyClears[b] = bands[b].historyClears;
     }
+    ++setup_.number;
     slots_[back_] = setup_;
     back_ = middle_.exchange(back_ | kFresh, std::memory_order_acq_rel) & 3;
+    if (!retired_.empty())
+        retireInserts();
 }
 
-void ChannelStrip::adoptSetup()
+StripAdoption ChannelStrip::adoption() const
+{
+    const uint64_t word = adoption_.load(std::memory_order_acquire);
+    return StripAdoption{uint32_t(word), uint32_t(word >> 32)};
+}
+
+int32_t ChannelStrip::retireInserts()
+{
+    const uint32_t held = adoption().setup;
+    size_t kept = 0;
+    for (const RetiredInsert& r : retired_) {
+        // Setup numbers wrap: compare by distance.
+        if (int32_t(held - r.setup) >= 0) {
+            if (owner_)
+                owner_->insertRetired(r.effect);
+        } else {
+            retired_[kept++] = r;
+        }
+    }
+    retired_.resize(kept);
+    return int32_t(kept);
+}
+
+void ChannelStrip::adoptSetup(uint32_t block)
 {
     if (!(middle_.load(std::memory_order_relaxed) & kFresh))
         return;
     front_ = middle_.exchange(front_, std::memory_order_acq_rel) & 3;
     const StripSetup& s = slots_[front_];
+    // From here on the audio side uses nothing of the setups before this one.
+    adoption_.store(uint64_t(block) << 32 | s.number, std::memory_order_release);
     kernelFloat = s.kernelFloat;
     targetGainL = s.targetGainL;
     targetGainR = s.targetGainR;
@@ -571,7 +654,21 @@ void ChannelStrip::setInsert(int32_t slot, ZovEffectRecord* effect)
     if (slot < 0 || slot >= kInserts)
         return;
     const int32_t oldLatency = insertLatencySamples;
+    ZovEffectRecord* const previous = setup_.inserts[slot];
     setup_.inserts[slot] = effect;
+    // An insert put back before the audio side let go of it is not retired after all.
+    for (size_t k = 0; effect && k < retired_.size(); ++k)
+        if (retired_[k].effect == effect)
+            retired_.erase(retired_.begin() + std::ptrdiff_t(k--));
+    if (previous && previous != effect) {
+        bool stillUsed = false;
+        for (ZovEffectRecord* e : setup_.inserts)
+            stillUsed = stillUsed || e == previous;
+        if (!stillUsed) {
+            // The first setup without it is the one published next.
+            retired_.push_back(RetiredInsert{previous, setup_.number + 1});
+        }
+    }
     setup_.hasInserts = 0;
     for (ZovEffectRecord* e : setup_.inserts)
         if (e)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "engine/mixing/EqBand.h"
 #include "engine/mixing/MixKernel.h"
@@ -40,6 +41,16 @@ public:
     // The cursor of playback channel `index` into its segment chain (it points at the next
     // segment to play), or null when the channel has none.
     virtual std::atomic<Cluster*>* segmentCursor(int32_t) { return nullptr; }
+    // An insert that left the strip is no longer used by its audio side: its owner may
+    // free it now. Called on the control side.
+    virtual void insertRetired(ZovEffectRecord* effect) { (void)effect; }
+};
+
+// What the audio side took last: the number of the setup and the block counter it passed
+// when it took it, read together.
+struct StripAdoption {
+    uint32_t setup = 0;
+    uint32_t block = 0;
 };
 
 // The derived state that the control side publishes for the audio side, whole.
@@ -48,6 +59,7 @@ struct StripSetup {
     static constexpr int32_t kSends = 8;
     static constexpr int32_t kInserts = 8;
 
+    uint32_t number = 0; // counts the publications
     MixKernel kernelFloat = nullptr;
     float targetGainL = 0.5f, targetGainR = 0.5f;
     int32_t bandCount = 0;
@@ -73,6 +85,12 @@ struct StripSetup {
     float* nullChannel = nullptr;
     ZovEffectRecord* inserts[kInserts] = {};
 };
+
+// The engine's sample rate, for which every strip designs its EQ bands: a new strip
+// takes it, and setting it (the driver host does, when the rate changes) redesigns every
+// strip there is. Control side; the new designs reach the audio side at a block start.
+double engineSampleRate();
+void setEngineSampleRate(double rate);
 
 class ChannelStrip {
 public:
@@ -109,7 +127,12 @@ public:
     void resetRouting();
     // Bus strips: a new own input channel, cleared for one block.
     void createOwnInput();
+    // A replaced or removed insert goes to the owner's insertRetired once the audio side has
+    // taken a setup without it.
     void setInsert(int32_t slot, ZovEffectRecord* effect);
+    // Hands the owner every replaced insert that the audio side has let go of; answers how
+    // many still wait. Setters call it too; a housekeeping pass may call it any time.
+    int32_t retireInserts();
     // Recomputes and returns the sum of the filled slots' initial delays.
     int32_t insertLatency();
     void buildSendList();
@@ -124,8 +147,11 @@ public:
 
     // ---- audio side (the thread that renders the strip) ----
 
-    // Takes the newest published setup, if there is one; call at each block start.
-    void adoptSetup();
+    // Takes the newest published setup, if there is one; call at each block start with
+    // the engine's block counter.
+    void adoptSetup(uint32_t block = 0);
+    // The adoption signal: which setup the audio side holds, and since which block.
+    StripAdoption adoption() const;
     // Current gains := target gains; the strip is not audible until it renders data.
     void snapGains();
     void setMonitoring(bool flag) { monitoring.store(flag ? 1 : 0, std::memory_order_relaxed); }
@@ -252,8 +278,13 @@ private:
     template <int B>
     void mixManySends(float* left, const float* source, int32_t count, float* right);
 
+    friend void setEngineSampleRate(double rate);
+
     BusChannels& bus_;
     StripOwner* owner_;
+    // The list of live strips that a rate change walks.
+    ChannelStrip* previousStrip_ = nullptr;
+    ChannelStrip* nextStrip_ = nullptr;
     StripSetup setup_;
     int8_t bandSlots_[kBands] = {-1, -1, -1, -1}; // the band list, whatever the bypass
     int32_t listedBands_ = 0;
@@ -265,6 +296,15 @@ private:
     std::atomic<uint32_t> middle_{1};
     uint32_t back_ = 0;
     uint32_t front_ = 2;
+    // The adoption signal, setup number in the low word and block in the high one.
+    std::atomic<uint64_t> adoption_{0};
+    // Inserts that left the strip, with the number of the first setup without them; the
+    // control side's own list.
+    struct RetiredInsert {
+        ZovEffectRecord* effect;
+        uint32_t setup;
+    };
+    std::vector<RetiredInsert> retired_;
     // What the audio side has already taken of the setup's moving counters.
     uint32_t seenHistory_[kBands] = {};
     uint32_t seenEqChanges_ = 0;

@@ -81,17 +81,16 @@ struct Mix {
 
 // Adds one sample everywhere, in the defined order; ramps the gains when asked.
 template <int S, bool RampSends>
-inline void mixSample(Mix& m, float x, float* left, float* right, int i)
+inline void mixSample(Mix& m, float x, float* left, float* right, int i, int at = 0)
 {
     const int ns = S >= 0 ? S : m.sendCount;
     for (int j = 0; j < ns; ++j) {
-        m.sends[j][i] = m.sends[j][i] + x * m.sendGain[j];
+        m.sends[j][at + i] = m.sends[j][at + i] + x * m.sendGain[j];
         if constexpr (RampSends)
             m.sendGain[j] += m.sendStep[j];
     }
     const float a = std::fabs(x);
-    if (a > m.peak)
-        m.peak = a;
+    m.peak = a > m.peak ? a : m.peak; // a select: no branch to mispredict
     left[i] = left[i] + x * m.gainL;
     right[i] = right[i] + x * m.gainR;
     m.lastL = left[i];
@@ -101,10 +100,14 @@ inline void mixSample(Mix& m, float x, float* left, float* right, int i)
 }
 
 // Steady gains: four samples at a time, the last sample alone (it sets lastOut).
+// `at` is where x and the outputs start within the send blocks.
 template <int S>
-inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n)
+inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, int at)
 {
     const int ns = S >= 0 ? S : m.sendCount;
+    float* sends[8];
+    for (int j = 0; j < ns; ++j)
+        sends[j] = m.sends[j] + at;
     const int vectorEnd = (n - 1) & ~3;
     const int pairEnd = (n - 1) & ~7;
     // Two peak accumulators keep the max chain off the critical path.
@@ -117,8 +120,8 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n)
     for (; i < pairEnd; i += 8) {
         const v4 xa = load4(x + i), xb = load4(x + i + 4);
         for (int j = 0; j < ns; ++j) {
-            store4(m.sends[j] + i, load4(m.sends[j] + i) + xa * sg[j]);
-            store4(m.sends[j] + i + 4, load4(m.sends[j] + i + 4) + xb * sg[j]);
+            store4(sends[j] + i, load4(sends[j] + i) + xa * sg[j]);
+            store4(sends[j] + i + 4, load4(sends[j] + i + 4) + xb * sg[j]);
         }
         peak = larger(magnitude(xa), peak);
         peak2 = larger(magnitude(xb), peak2);
@@ -130,17 +133,76 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n)
     for (; i < vectorEnd; i += 4) {
         const v4 xv = load4(x + i);
         for (int j = 0; j < ns; ++j)
-            store4(m.sends[j] + i, load4(m.sends[j] + i) + xv * sg[j]);
+            store4(sends[j] + i, load4(sends[j] + i) + xv * sg[j]);
         peak = larger(magnitude(xv), peak);
         store4(left + i, load4(left + i) + xv * gl);
         store4(right + i, load4(right + i) + xv * gr);
     }
     peak = larger(peak2, peak);
     for (int k = 0; k < 4; ++k)
-        if (peak[k] > m.peak)
-            m.peak = peak[k];
+        m.peak = peak[k] > m.peak ? peak[k] : m.peak;
     for (; i < n; ++i)
-        mixSample<S, false>(m, x[i], left, right, i);
+        mixSample<S, false>(m, x[i], left, right, i, at);
+}
+
+#if defined(__x86_64__)
+// The same pass eight samples at a time, for processors with AVX2 (chosen once, on first
+// use). Each lane is the same IEEE multiply and add as in the four-wide pass; no fused
+// multiply-add is used, since the definition rounds the product and the sum each on its
+// own.
+using v8 = float __attribute__((vector_size(32)));
+using v8i = int32_t __attribute__((vector_size(32)));
+
+template <int S>
+__attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float* left, float* right, int n)
+{
+    const int ns = S >= 0 ? S : m.sendCount;
+    const int vectorEnd = (n - 1) & ~7;
+    const v8 gl = v8{} + m.gainL, gr = v8{} + m.gainR;
+    v8 peak = v8{} + m.peak;
+    v8 sg[8];
+    for (int j = 0; j < ns; ++j)
+        sg[j] = v8{} + m.sendGain[j];
+    int i = 0;
+    v8 xv, a;
+    for (; i < vectorEnd; i += 8) {
+        std::memcpy(&xv, x + i, sizeof xv);
+        for (int j = 0; j < ns; ++j) {
+            std::memcpy(&a, m.sends[j] + i, sizeof a);
+            a = a + xv * sg[j];
+            std::memcpy(m.sends[j] + i, &a, sizeof a);
+        }
+        peak = __builtin_ia32_maxps256((v8)((v8i)xv & 0x7fffffff), peak);
+        std::memcpy(&a, left + i, sizeof a);
+        a = a + xv * gl;
+        std::memcpy(left + i, &a, sizeof a);
+        std::memcpy(&a, right + i, sizeof a);
+        a = a + xv * gr;
+        std::memcpy(right + i, &a, sizeof a);
+    }
+    for (int k = 0; k < 8; ++k)
+        m.peak = peak[k] > m.peak ? peak[k] : m.peak;
+    // What is left goes four at a time, the last sample alone.
+    mixSteady<S>(m, x + i, left + i, right + i, n - i, i);
+}
+
+bool useAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+template <int S>
+inline void mixSteadyBest(Mix& m, const float* x, float* left, float* right, int n)
+{
+#if defined(__x86_64__)
+    if (n > 8 && useAvx2()) {
+        mixSteadyAvx2<S>(m, x, left, right, n);
+        return;
+    }
+#endif
+    mixSteady<S>(m, x, left, right, n, 0);
 }
 
 } // namespace
@@ -187,7 +249,7 @@ void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, flo
     }
 
     BandRun runs[4];
-    double steps[4][5] = {};
+    double steps[4][5]; // read only by the coefficient ramp, which fills them
     for (int b = 0; b < nb; ++b) {
         EqBandFilter& f = *bandList[b];
         if constexpr (Mode == kEqRamp) {
@@ -231,7 +293,7 @@ void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, flo
             for (int j = 0; j < ns; ++j)
                 m.sends[j] += kChunk;
         if (steady) {
-            mixSteady<S>(m, x, left + pos, right + pos, n);
+            mixSteadyBest<S>(m, x, left + pos, right + pos, n);
         } else {
             for (int i = 0; i < n; ++i)
                 mixSample<S, Mode == kSendRamp>(m, x[i], left + pos, right + pos, i);

@@ -30,6 +30,7 @@ int32_t SendMixer::registerSlot(SendEffect* object, int32_t row, int32_t slot)
                            (engineOfflineRender.load(std::memory_order_relaxed) || object->status >= 0);
     gSlots[row][slot].object.store(qualifies ? object : nullptr, std::memory_order_release);
     count();
+    changed(kSlotsChanged);
     return 1;
 }
 
@@ -38,8 +39,11 @@ void SendMixer::switchSlot(int32_t row, int32_t slot, bool on)
     if (!validSlot(row, slot))
         return;
     Slot& s = gSlots[row][slot];
-    s.on.store(on && s.object.load(std::memory_order_acquire) ? 1 : 0, std::memory_order_release);
+    const uint8_t state = on && s.object.load(std::memory_order_acquire) ? 1 : 0;
+    const bool moved = s.on.exchange(state, std::memory_order_acq_rel) != state;
     count();
+    if (moved)
+        changed(kSlotsChanged);
 }
 
 bool SendMixer::isOn(int32_t row, int32_t slot) const

@@ -4,10 +4,13 @@
 // The slot tables are process-wide and outlive the send mixer: two rows of eight slots,
 // each an object (or none) and an on/off byte. Slot k of row 0 belongs to send bus k.
 // They are changed from the application's threads and read by the strips' send-list
-// rebuild, so each slot word is atomic.
+// rebuild, so each slot word is atomic. Dependents of the mixer (the bus engine, the
+// mixer's views) hear of every registration and of every switch that changed a slot.
 
 #include <atomic>
 #include <cstdint>
+
+#include "foundation/object/CmObject.h"
 
 namespace lumetra {
 
@@ -21,18 +24,23 @@ struct SendEffect {
 // Raised while the offline render runs.
 extern std::atomic<bool> engineOfflineRender;
 
-class SendMixer {
+class SendMixer : public CmObject {
+    LUMETRA_DECLARE_CLASS(SendMixer, CmObject)
 public:
     static constexpr int32_t kRows = 2;
     static constexpr int32_t kSlots = 8;
+    // The hint of the mixer's change notices.
+    static constexpr int32_t kSlotsChanged = 1;
 
     explicit SendMixer(uint32_t blockLength);
-    ~SendMixer();
+    ~SendMixer() override;
+    SendMixer(const SendMixer&) = delete;
+    SendMixer& operator=(const SendMixer&) = delete;
 
     // 0 for a slot outside 0-7; otherwise stores the object when it qualifies for the
-    // row (none when it does not), counts again and returns 1.
+    // row (none when it does not), counts again, announces the change and returns 1.
     int32_t registerSlot(SendEffect* object, int32_t row, int32_t slot);
-    // A slot that holds no object stays off.
+    // A slot that holds no object stays off; a switch that changed the slot is announced.
     void switchSlot(int32_t row, int32_t slot, bool on);
     bool isOn(int32_t row, int32_t slot) const;
 

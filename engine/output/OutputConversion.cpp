@@ -1,8 +1,11 @@
 #include "engine/output/OutputConversion.h"
 
+#include "engine/mixing/FloatVector.h"
 #include "foundation/object/ByteOrder.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace lumetra {
 
@@ -21,8 +24,35 @@ void raisePeak(std::atomic<float>& peak, float blockPeak)
 
 // Encoders: how one scaled value (integer scale, or float scale for floats) is stored as
 // frame n of a driver buffer.
+constexpr int32_t kChunk = 64;
+constexpr bool kHostLittle = std::endian::native == std::endian::little;
+
+// saturateFloatToInt32 as selects, so that a chunk of them becomes vector code.
+inline int32_t saturateLane(float v)
+{
+    const float c = v > -2147483648.0f ? v : -2147483648.0f; // not a number: the low limit
+    const int32_t r = int32_t(c < 2147483648.0f ? c : 0.0f);
+    return v >= 2147483648.0f ? INT32_MAX : r;
+}
+template <bool kLE> inline uint32_t wordOrder32(uint32_t v) { return kLE == kHostLittle ? v : __builtin_bswap32(v); }
+template <bool kLE> inline uint16_t wordOrder16(uint16_t v) { return kLE == kHostLittle ? v : __builtin_bswap16(v); }
+
 struct EncodeInt16Clip {
     static constexpr bool kFloatGains = false;
+    // Frames n0 .. n0 + count - 1 at once: the same clipping and rounding, as selects.
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
+    {
+        uint16_t w[kChunk];
+        for (int32_t k = 0; k < count; ++k) {
+            const float x = v[k] * kInverseUnity;
+            const float t = 32767.0f * x + (x >= 0.0f ? 0.5f : -0.5f);
+            const bool inside = x < 1.0f && x >= -1.0f; // false for not a number too
+            const int32_t r = int32_t(inside ? t : 0.0f);
+            const int32_t c = x >= 1.0f ? 32767 : (x < -1.0f ? -32768 : r);
+            w[k] = wordOrder16<false>(uint16_t(c));
+        }
+        std::memcpy(p + 2 * size_t(n0), w, size_t(count) * 2);
+    }
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
         const float x = v * kInverseUnity;
@@ -58,6 +88,13 @@ template <bool kLE> inline void store32(uint8_t* p, uint32_t v)
 // 16-bit words: the top half of the 32-bit value.
 template <bool kLE> struct EncodeInt16 {
     static constexpr bool kFloatGains = false;
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
+    {
+        uint16_t w[kChunk];
+        for (int32_t k = 0; k < count; ++k)
+            w[k] = wordOrder16<kLE>(uint16_t(uint32_t(saturateLane(v[k])) >> 16));
+        std::memcpy(p + 2 * size_t(n0), w, size_t(count) * 2);
+    }
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
         store16<kLE>(p + 2 * n, uint32_t(saturateFloatToInt32(v) >> 16));
@@ -66,6 +103,30 @@ template <bool kLE> struct EncodeInt16 {
 // 24-bit words: the three most significant bytes of the 32-bit value.
 template <bool kLE> struct EncodeInt24 {
     static constexpr bool kFloatGains = false;
+    // Four frames are three whole words: the top three bytes of each value, in order.
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
+    {
+        uint32_t a[kChunk];
+        for (int32_t k = 0; k < count; ++k)
+            a[k] = uint32_t(saturateLane(v[k])) >> 8;
+        const int32_t groups = count / 4;
+        uint32_t w[kChunk / 4 * 3];
+        for (int32_t g = 0; g < groups; ++g) {
+            uint32_t b[4];
+            for (int32_t j = 0; j < 4; ++j) {
+                const uint32_t x = a[4 * g + j] & 0xFFFFFF;
+                // As bytes in memory order, little-endian first.
+                b[j] = kLE ? x : (((x & 0xFF) << 16) | (x & 0xFF00) | (x >> 16));
+            }
+            const uint32_t w0 = b[0] | (b[1] << 24), w1 = (b[1] >> 8) | (b[2] << 16), w2 = (b[2] >> 16) | (b[3] << 8);
+            w[3 * g] = kHostLittle ? w0 : __builtin_bswap32(w0);
+            w[3 * g + 1] = kHostLittle ? w1 : __builtin_bswap32(w1);
+            w[3 * g + 2] = kHostLittle ? w2 : __builtin_bswap32(w2);
+        }
+        std::memcpy(p + 3 * size_t(n0), w, size_t(groups) * 12);
+        for (int32_t k = groups * 4; k < count; ++k)
+            put(p, n0 + k, v[k], shift);
+    }
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
         const uint32_t a = uint32_t(saturateFloatToInt32(v));
@@ -78,6 +139,13 @@ template <bool kLE> struct EncodeInt24 {
 // 32-bit words, shifted right (arithmetic) for containers that hold fewer bits.
 template <bool kLE> struct EncodeInt32 {
     static constexpr bool kFloatGains = false;
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
+    {
+        uint32_t w[kChunk];
+        for (int32_t k = 0; k < count; ++k)
+            w[k] = wordOrder32<kLE>(uint32_t(saturateLane(v[k]) >> shift));
+        std::memcpy(p + 4 * size_t(n0), w, size_t(count) * 4);
+    }
     static void put(uint8_t* p, int32_t n, float v, int32_t shift)
     {
         store32<kLE>(p + 4 * n, uint32_t(saturateFloatToInt32(v) >> shift));
@@ -85,6 +153,14 @@ template <bool kLE> struct EncodeInt32 {
 };
 struct EncodeFloatBE {
     static constexpr bool kFloatGains = true;
+    [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
+    {
+        uint32_t w[kChunk];
+        std::memcpy(w, v, size_t(count) * 4);
+        for (int32_t k = 0; k < count; ++k)
+            w[k] = wordOrder32<false>(w[k]);
+        std::memcpy(p + 4 * size_t(n0), w, size_t(count) * 4);
+    }
     static void put(uint8_t* p, int32_t n, float v, int32_t) { storeBEFloat(p + 4 * n, v); }
 };
 
@@ -94,10 +170,25 @@ inline float magnitudeMax(float peak, float v)
     return m > peak ? m : peak; // a not-a-number sample leaves the peak alone
 }
 
+// The largest magnitude of a chunk and the peak so far, four lanes at a time: the maximum
+// does not depend on the order, and a not-a-number sample never wins in either form.
+[[gnu::always_inline]] inline float chunkPeak(float peak, const float* v, int32_t count)
+{
+    fv::v4 lanes = fv::splat(peak);
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4)
+        lanes = fv::larger(fv::magnitude(fv::load4(v + k)), lanes);
+    for (int32_t j = 0; j < 4; ++j)
+        peak = lanes[j] > peak ? lanes[j] : peak;
+    for (; k < count; ++k)
+        peak = magnitudeMax(peak, v[k]);
+    return peak;
+}
+
 // Stereo: output i from the left channel, output i+1 from the right. Gains never jump:
 // when a target moved, both gains step by (target - current) / frames after every frame.
 template <class E, bool kSecond>
-void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right,
+[[gnu::always_inline]] inline void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right,
                    int32_t frames)
 {
     float* current = E::kFloatGains ? g.currentFloatGains : g.currentGains;
@@ -112,17 +203,27 @@ void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, floa
     float p0 = 0.0f;
     float p1 = 0.0f;
     if (g0 == t0 && g1 == t1) {
-        for (int32_t n = 0; n < frames; ++n) {
-            const float a = left[n] * g0;
-            const float b = right[n] * g1;
-            E::put(b0, n, a, s);
+        // Steady gains: a chunk at a time, each step over the whole chunk.
+        // Whole chunks go with a constant length, so that the copies and clears inline.
+        float a[kChunk], b[kChunk];
+        auto step = [&](int32_t n0, int32_t count) __attribute__((always_inline)) {
+            for (int32_t k = 0; k < count; ++k) {
+                a[k] = left[n0 + k] * g0;
+                b[k] = right[n0 + k] * g1;
+            }
+            E::putChunk(b0, n0, a, count, s);
             if constexpr (kSecond)
-                E::put(b1, n, b, s);
-            left[n] = 0.0f;
-            right[n] = 0.0f;
-            p0 = magnitudeMax(p0, a);
-            p1 = magnitudeMax(p1, b);
-        }
+                E::putChunk(b1, n0, b, count, s);
+            std::memset(left + n0, 0, size_t(count) * sizeof(float));
+            std::memset(right + n0, 0, size_t(count) * sizeof(float));
+            p0 = chunkPeak(p0, a, count);
+            p1 = chunkPeak(p1, b, count);
+        };
+        int32_t n0 = 0;
+        for (; n0 + kChunk <= frames; n0 += kChunk)
+            step(n0, kChunk);
+        if (n0 < frames)
+            step(n0, frames - n0);
     } else {
         const float step0 = (t0 - g0) / float(frames);
         const float step1 = (t1 - g1) / float(frames);
@@ -149,7 +250,7 @@ void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, floa
 // Mono: outputs 0 and 1 both carry v = L x m_l + R x m_r (integer formats, mono gains) or
 // 0.5 x (L x f_l + R x f_r) (float, main float gains); the gains ramp as in stereo.
 template <class E>
-void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, float* right, int32_t frames)
+[[gnu::always_inline]] inline void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, float* right, int32_t frames)
 {
     float* current = E::kFloatGains ? g.currentFloatGains : g.currentMonoGains;
     std::atomic<float>* target = E::kFloatGains ? g.targetFloatGains : g.monoGains;
@@ -186,8 +287,8 @@ void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, floa
 }
 
 template <class E>
-void dispatch(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right, int32_t frames,
-              bool mono)
+[[gnu::always_inline]] inline void dispatch(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left,
+                                            float* right, int32_t frames, bool mono)
 {
     if (mono)
         convertMono<E>(g, t, left, right, frames);
@@ -279,25 +380,48 @@ OutputRoutine chooseOutputRoutine(const OutputPairTarget& t)
     return t.littleEndian ? OutputRoutine::Int32ShiftedLE : OutputRoutine::Int32ShiftedBE;
 }
 
+// Built for the baseline processor and for one with AVX2 (byte swaps as one shuffle); the
+// loader picks one at start-up. Every routine is inlined into both. (Not under
+// ThreadSanitizer, which cannot run the loader's chooser before it has started.)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void convertOutputs(BusOutputGains& g, int32_t index, const OutputPairTarget& t, float* left, float* right,
                     int32_t frames)
 {
     if (frames <= 0 || index < 0 || index + 1 >= kBusOutputCount || !t.buffers[0])
         return;
-    using Routine = void (*)(BusOutputGains&, int32_t, const OutputPairTarget&, float*, float*, int32_t, bool);
-    // One routine per format, in OutputRoutine order; the per-frame loops test nothing.
-    static constexpr Routine kRoutines[] = {
-        &dispatch<EncodeFloatBE>,     &dispatch<EncodeInt16Clip>, &dispatch<EncodeInt16<true>>,
-        &dispatch<EncodeInt24<false>>, &dispatch<EncodeInt24<true>>, &dispatch<EncodeInt32<false>>,
-        &dispatch<EncodeInt32<true>>, &dispatch<EncodeInt32<false>>, &dispatch<EncodeInt32<true>>,
-    };
     const bool mono = index == 0 && g.monoOutput.load(kRelaxed);
-    const OutputRoutine routine = chooseOutputRoutine(t);
-    // The clipping routine is the stereo one; the 16-bit big-endian mono sum truncates.
-    if (routine == OutputRoutine::Int16BE && mono)
-        dispatch<EncodeInt16<false>>(g, index, t, left, right, frames, true);
-    else
-        kRoutines[size_t(routine)](g, index, t, left, right, frames, mono);
+    // One routine per format; the per-frame loops test nothing.
+    switch (chooseOutputRoutine(t)) {
+    case OutputRoutine::Float:
+        dispatch<EncodeFloatBE>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int16BE:
+        // The clipping routine is the stereo one; the 16-bit big-endian mono sum truncates.
+        if (mono)
+            dispatch<EncodeInt16<false>>(g, index, t, left, right, frames, true);
+        else
+            dispatch<EncodeInt16Clip>(g, index, t, left, right, frames, false);
+        break;
+    case OutputRoutine::Int16LE:
+        dispatch<EncodeInt16<true>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24BE:
+        dispatch<EncodeInt24<false>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24LE:
+        dispatch<EncodeInt24<true>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32BE:
+    case OutputRoutine::Int32ShiftedBE:
+        dispatch<EncodeInt32<false>>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32LE:
+    case OutputRoutine::Int32ShiftedLE:
+        dispatch<EncodeInt32<true>>(g, index, t, left, right, frames, mono);
+        break;
+    }
 }
 
 } // namespace lumetra

@@ -5,6 +5,7 @@
 #include "foundation/object/ByteOrder.h"
 #include "foundation/object/RealTimeGuard.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace lumetra {
@@ -192,21 +193,91 @@ TEST_F(BlockPathTest, TimeCodeReachesTheReaderWhileReading)
     host().setTimeCodeReader(nullptr);
 }
 
-TEST_F(BlockPathTest, TimeSmootherFollowsASteadyClockAndRestartsOnAGap)
-{
-    TimeSmoother s;
-    s.init(100, 16, 5);
-    const double period = 1e9 * 512 / 44100;
-    for (int32_t k = 0; k < 40; ++k) {
-        const double jitter = (k % 2 ? 20000.0 : -20000.0); // +-20 us
-        const double t = k * period + jitter;
-        const double f = s.filter(t);
-        if (k >= 16) {
-            EXPECT_NEAR(f, k * period, 6000.0) << k; // the jitter is mostly gone
-        }
+// The block time runs through the period tracker (smoothing is on by default). The fake
+// clock starts far from zero, as a real one does: the tracker learns from the first block.
+class SmoothedBlockTime : public BsioTest {
+protected:
+    void SetUp() override
+    {
+        BsioTest::SetUp();
+        one.config().timeOrigin = 7.25e14;
+        openOne(true);
+        learn();
     }
-    // A gap far beyond the spread passes through unsmoothed.
-    EXPECT_EQ(s.filter(100 * period), 100 * period);
+    // 80 stamps to learn after the first, one more to start tracking.
+    void learn() { one.runBlocks(82); }
+    void restart()
+    {
+        host().stop();
+        host().start();
+        learn();
+    }
+    double nominal() { return one.config().timeOrigin + double(one.nextBlock() - 1) * period; }
+    double smoothed() { return host().blockHostTime() - nominal(); }
+
+    const double period = 1e9 * 512 / 44100;
+};
+
+TEST_F(SmoothedBlockTime, ASteadyClockPassesUnchanged)
+{
+    one.runBlocks(20);
+    EXPECT_NEAR(smoothed(), 0.0, 2.0); // the fake's stamps are whole nanoseconds
+}
+
+// A stamp half a period late or early moves the block time by only 1 % of a period; a
+// jitter of under 2 % of a period is taken out entirely.
+TEST_F(SmoothedBlockTime, LateEarlyAndJitteredStampsAreSmoothed)
+{
+    struct Case {
+        const char* name;
+        double shift;    // of one stamp, in periods
+        double expected; // the smoothed time's offset, in periods
+    };
+    for (const Case c : {Case{"half a period late", 0.5, 0.01}, Case{"half a period early", -0.5, -0.01},
+                         Case{"slightly late", 0.019, 0.0}, Case{"slightly early", -0.019, 0.0}}) {
+        restart();
+        one.shiftNextTime(c.shift * period);
+        one.runBlocks(1);
+        EXPECT_NEAR(smoothed(), c.expected * period, 2.0) << c.name;
+        EXPECT_NEAR(host().blockPosition(), double(one.nextBlock() - 1) * 512, 0.0) << c.name;
+    }
+
+    // Stamps jittering by up to +-15 % of a period around a steady clock.
+    const double jitter[] = {0.15, -0.1, 0.05, -0.15, 0.12, -0.03, 0.08, -0.12};
+    double worst = 0;
+    for (int32_t k = 0; k < 64; ++k) {
+        const double shift = jitter[k % 8] * period;
+        one.shiftNextTime(shift);
+        one.runBlocks(1);
+        const double off = std::fabs(smoothed());
+        worst = off > worst ? off : worst;
+    }
+    EXPECT_LT(worst, 0.05 * period); // the raw stamps were up to 15 % off
+}
+
+TEST_F(SmoothedBlockTime, AStampFarOffTheTrackRestartsLearningAndPassesThrough)
+{
+    one.shiftNextTime(2.5 * period);
+    one.runBlocks(1);
+    EXPECT_NEAR(smoothed(), 2.5 * period, 2.0);
+    // Learning again: the stamps pass through as they are.
+    one.shiftNextTime(0.3 * period);
+    one.runBlocks(1);
+    EXPECT_NEAR(smoothed(), 0.3 * period, 2.0);
+    // A restart of the driver learns anew from its first block.
+    one.skipBlocks(1000);
+    restart();
+    one.shiftNextTime(0.5 * period);
+    one.runBlocks(1);
+    EXPECT_NEAR(smoothed(), 0.01 * period, 2.0);
+}
+
+TEST_F(SmoothedBlockTime, SwitchedOffTheStampsPassThrough)
+{
+    host().setTimeSmoothing(false);
+    one.shiftNextTime(0.5 * period);
+    one.runBlocks(1);
+    EXPECT_NEAR(smoothed(), 0.5 * period, 2.0);
 }
 
 // Converts the main set into the driver outputs the way the render pass does, so that

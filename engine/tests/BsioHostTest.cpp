@@ -1,4 +1,5 @@
 #include "engine/bsio/BsioSampleConverters.h"
+#include "engine/mixing/ChannelStrip.h"
 #include "engine/tests/support/BsioTestFixture.h"
 
 #include <cstring>
@@ -68,6 +69,7 @@ TEST_F(BsioTest, ImplausibleDriverRatesRunAt44100)
     openOne(false);
     EXPECT_EQ(host().wholeSampleRate(), 48000);
     EXPECT_EQ(host().sampleRateFloat(), 48000.0f);
+    EXPECT_EQ(engineSampleRate(), 48000.0); // the strips' EQ designs follow
     EXPECT_TRUE(engineErrorFlags().peek() & kEngineErrorSampleRateChanged);
     EXPECT_DOUBLE_EQ(host().blockDuration(), 1e9 * 512 / 48000);
 
@@ -334,6 +336,7 @@ TEST_F(BsioTest, RateChecksAndChanges)
     EXPECT_TRUE(engineErrorFlags().peek() & kEngineErrorSampleRateChanged);
     EXPECT_FALSE(host().changeSampleRate(12345)); // the driver refuses
     EXPECT_EQ(host().wholeSampleRate(), 96000);
+    EXPECT_EQ(engineSampleRate(), 96000.0);
 }
 
 TEST_F(BsioTest, InputsAreConvertedOncePerHalfOnDemand)
@@ -460,8 +463,11 @@ TEST_F(BsioTest, OutputHookAndPairTargets)
     one.config().outputs = 4;
     one.config().outputTypes = {kBsioInt24MSB, kBsioInt24MSB, kBsioInt24MSB, kBsioInt16LSB};
     openOne(true);
+    EXPECT_EQ(engineErrorFlags().peek() & kEngineErrorOutputLayout, 0u); // outputs 0 and 1 match
     const int32_t channels[] = {0, 1, 2, 3};
     ASSERT_TRUE(host().setActiveChannels(channels, 0, 4));
+    // Output 3 cannot be written in output 2's layout: it stays silent, and the engine says so.
+    EXPECT_TRUE(engineErrorFlags().peek() & kEngineErrorOutputLayout);
     int32_t calls = 0;
     host().runOutputHook(&countHook, &calls, 0);
     EXPECT_EQ(calls, 1);

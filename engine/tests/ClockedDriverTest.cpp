@@ -23,7 +23,8 @@ TEST_F(ClockedDriverTest, ReadersSeeWholeBlockTimePairsWhileTheDriverRuns)
             host().blockTimeAndPosition(&time, &position);
             const double block = position / 512;
             ASSERT_EQ(block, std::floor(block));
-            ASSERT_NEAR(time, std::trunc(block * duration), 1.0); // the same block's time
+            // The same block's time: smoothing moves it by far less than a block.
+            ASSERT_NEAR(time, block * duration, duration / 4);
             if (position != last) {
                 ++seen;
                 last = position;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace lumetra {
@@ -112,6 +113,59 @@ TEST(OutputConversion, EveryRoutineWritesItsFormatAndClearsTheFloats)
     }
 }
 
+// Long blocks go through in chunks: every routine, at every frame of a block longer than
+// several chunks, writes what the per-frame definition says, including at the specials.
+TEST(OutputConversion, LongBlocksMatchTheFrameByFrameDefinition)
+{
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, -2.5f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN, 1e-40f};
+    std::vector<float> samples(203);
+    uint32_t seed = 7;
+    for (size_t n = 0; n < samples.size(); ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        samples[n] = n % 5 == 0 ? specials[(n / 5) % std::size(specials)] : (float(int32_t(seed)) / 2147483648.0f) * 1.3f;
+    }
+    const int32_t frames = int32_t(samples.size());
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        BusOutputGains gains;
+        gains.setOutputGains(2, 0.5, 0.25);
+        gains.snapToTargets();
+        Pair pair(f, frames);
+        std::vector<float> left = samples, right = samples;
+        convertOutputs(gains, 2, pair.target, left.data(), right.data(), frames);
+        const double scale = f.formatCode == 4 ? 1.0 : 2147483647.0;
+        for (int32_t n = 0; n < frames; ++n) {
+            SCOPED_TRACE(n);
+            const float a = samples[size_t(n)] * float(0.5 * scale);
+            if (f.containerBits == 16 && !f.littleEndian) {
+                const float x = a * (1.0f / 2147483648.0f);
+                const double w = x >= 1.0f ? 32767
+                                 : x < -1.0f ? -32768
+                                 : x >= 0.0f ? std::trunc(32767.0f * x + 0.5f)
+                                 : x < 0.0f  ? std::trunc(32767.0f * x - 0.5f)
+                                             : 0;
+                ASSERT_EQ(pair.word(0, n), w);
+            } else {
+                const double expected = expectedWord(f, a);
+                const double got = pair.word(0, n);
+                if (std::isnan(expected)) {
+                    ASSERT_TRUE(std::isnan(got));
+                } else {
+                    ASSERT_EQ(got, expected);
+                }
+                const double expected1 = expectedWord(f, samples[size_t(n)] * float(0.25 * scale));
+                if (!std::isnan(expected1)) {
+                    ASSERT_EQ(pair.word(1, n), expected1);
+                }
+            }
+            ASSERT_EQ(left[size_t(n)], 0.0f);
+            ASSERT_EQ(right[size_t(n)], 0.0f);
+        }
+        // The infinite samples make the peak; not-a-number never does.
+        EXPECT_EQ(gains.takePeak(2, true), INFINITY);
+    }
+}
+
 TEST(OutputConversion, SixteenBitBigEndianRoundsAndClipsAndHonoursTheGain)
 {
     const Format& f = kFormats[1];
@@ -166,7 +220,8 @@ TEST(OutputConversion, GainChangesRampAcrossOneBlockInEveryRoutine)
 
 TEST(OutputConversion, MonoSumOnTheMainPairOnly)
 {
-    for (const Format& f : {kFormats[0], kFormats[3], kFormats[2], kFormats[8]}) {
+    // The 16-bit big-endian mono sum truncates to the top half (only its stereo routine clips).
+    for (const Format& f : {kFormats[0], kFormats[1], kFormats[3], kFormats[2], kFormats[8]}) {
         SCOPED_TRACE(f.name);
         BusOutputGains gains;
         gains.monoOutput.store(true);

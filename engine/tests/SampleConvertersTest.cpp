@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -169,6 +171,135 @@ std::vector<uint8_t> driverWord(const BsioChannelRecord& r, int64_t v, int32_t v
         out[size_t(k)] = uint8_t(w >> shift);
     }
     return out;
+}
+
+// The block converters against their per-sample definitions, over block lengths around
+// the converters' chunk of 64 and samples that include every edge: limits, specials,
+// denormals and random words. Each runs in place, as the host runs it.
+namespace reference {
+int32_t sat(double v) { return saturateToInt32(v); }
+int32_t clampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+} // namespace reference
+
+TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
+{
+    uint32_t seed = 2024;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.99999994f, -0.99999994f, 1.0000001f, -1.0000001f,
+                              2.0f, -3.0f, 65536.0f, -1e30f, 1e30f, INFINITY, -INFINITY, NAN, 1e-40f, -1e-40f,
+                              0.5f / 32766.49999f, 1.0f / 8388606.49999f};
+    for (int32_t count : {0, 1, 3, 4, 5, 63, 64, 65, 127, 128, 129, 1000}) {
+        SCOPED_TRACE(count);
+        std::vector<uint32_t> words(static_cast<size_t>(count));
+        std::vector<float> floats(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            words[size_t(i)] = next();
+            floats[size_t(i)] = i % 3 == 0 ? specials[(i / 3) % std::size(specials)]
+                                           : (float(int32_t(next())) / 2147483648.0f) * 1.25f;
+        }
+        // Each case: the buffer's input bytes, the converter, and the expected output bytes.
+        struct Run {
+            const char* name;
+            void (*convert)(void*, int32_t);
+            std::vector<uint8_t> input, expected;
+        };
+        std::vector<Run> runs;
+        auto room = [&](size_t bytes) { return std::vector<uint8_t>(size_t(count) * 4 + bytes, 0xEE); };
+        auto add = [&](const char* name, void (*convert)(void*, int32_t), int32_t inBytes, int32_t outBytes,
+                       auto fill, auto expect) {
+            Run r{name, convert, room(0), room(0)};
+            for (int32_t i = 0; i < count; ++i)
+                fill(r.input.data() + size_t(i) * size_t(inBytes), i);
+            for (int32_t i = 0; i < count; ++i)
+                expect(r.expected.data() + size_t(i) * size_t(outBytes), i);
+            // Bytes past the output stay as the input left them.
+            for (size_t b = size_t(count) * size_t(outBytes); b < r.expected.size(); ++b)
+                r.expected[b] = r.input[b];
+            runs.push_back(std::move(r));
+        };
+        auto putF = [&](uint8_t* p, int32_t i) { std::memcpy(p, &floats[size_t(i)], 4); };
+        auto put32 = [&](uint8_t* p, int32_t i) { std::memcpy(p, &words[size_t(i)], 4); };
+        auto put16 = [&](uint8_t* p, int32_t i) {
+            const int16_t v = int16_t(words[size_t(i)]);
+            std::memcpy(p, &v, 2);
+        };
+        auto put24 = [&](uint8_t* p, int32_t i) { storeInt24(p, int32_t(words[size_t(i)])); };
+        auto w32 = [&](int32_t i) { return int32_t(words[size_t(i)]); };
+        auto w16 = [&](int32_t i) { return int32_t(int16_t(words[size_t(i)])); };
+        auto w24 = [&](int32_t i) { return (int32_t(words[size_t(i)] << 8)) >> 8; };
+        auto out16 = [](uint8_t* p, int32_t v) {
+            const int16_t w = int16_t(v);
+            std::memcpy(p, &w, 2);
+        };
+        auto out32 = [](uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); };
+        auto outF = [](uint8_t* p, float v) { std::memcpy(p, &v, 4); };
+        using reference::clampTo;
+        using reference::sat;
+        add("floatToInt16", floatToInt16, 4, 2, putF, [&](uint8_t* p, int32_t i) {
+            out16(p, clampTo(sat(double(floats[size_t(i)]) * kFloatToInt16Scale), -32768, 32767));
+        });
+        add("floatToInt24", floatToInt24, 4, 3, putF, [&](uint8_t* p, int32_t i) {
+            storeInt24(p, clampTo(sat(double(floats[size_t(i)]) * kFloatToInt24Scale), -8388608, 8388607));
+        });
+        add("floatToInt32", floatToInt32, 4, 4, putF,
+            [&](uint8_t* p, int32_t i) { out32(p, sat(double(floats[size_t(i)]) * kFloatToInt32Scale)); });
+        add("int16ToFloat", int16ToFloat, 2, 4, put16,
+            [&](uint8_t* p, int32_t i) { outF(p, float(double(w16(i)) * kInt16ToFloatScale)); });
+        add("int24ToFloat", int24ToFloat, 3, 4, put24,
+            [&](uint8_t* p, int32_t i) { outF(p, float(double(w24(i)) * kInt24ToFloatScale)); });
+        add("int32ToFloat", int32ToFloat, 4, 4, put32,
+            [&](uint8_t* p, int32_t i) { outF(p, float(double(w32(i)) * kInt32ToFloatScale)); });
+        add("int32ToInt16", int32ToInt16, 4, 2, put32, [&](uint8_t* p, int32_t i) { out16(p, w32(i) >> 16); });
+        add("int24ToInt16", int24ToInt16, 3, 2, put24, [&](uint8_t* p, int32_t i) { out16(p, w24(i) >> 8); });
+        add("int32ToInt24", int32ToInt24, 4, 3, put32, [&](uint8_t* p, int32_t i) { storeInt24(p, w32(i) >> 8); });
+        add("int16ToInt24", int16ToInt24, 2, 3, put16, [&](uint8_t* p, int32_t i) { storeInt24(p, w16(i) * 256); });
+        add("int24ToInt32", int24ToInt32, 3, 4, put24,
+            [&](uint8_t* p, int32_t i) { out32(p, int32_t(uint32_t(w24(i)) << 8)); });
+        add("int16ToInt32", int16ToInt32, 2, 4, put16, [&](uint8_t* p, int32_t i) { out32(p, w16(i) * 65536); });
+        add("swap2", [](void* b, int32_t n) { swapSampleBytes(b, 2, n); }, 2, 2, put16,
+            [&](uint8_t* p, int32_t i) { out16(p, __builtin_bswap16(uint16_t(w16(i)))); });
+        add("swap3", [](void* b, int32_t n) { swapSampleBytes(b, 3, n); }, 3, 3, put24, [&](uint8_t* p, int32_t i) {
+            uint8_t q[3];
+            storeInt24(q, w24(i));
+            p[0] = q[2];
+            p[1] = q[1];
+            p[2] = q[0];
+        });
+        add("swap4", [](void* b, int32_t n) { swapSampleBytes(b, 4, n); }, 4, 4, put32,
+            [&](uint8_t* p, int32_t i) { out32(p, int32_t(__builtin_bswap32(uint32_t(w32(i))))); });
+        for (bool foreign : {false, true})
+            for (int32_t bytes : {2, 3, 4}) {
+                static void (*const kAlign[2][3])(void*, int32_t) = {
+                    {[](void* b, int32_t n) { alignContainer(b, 8, 2, false, n); },
+                     [](void* b, int32_t n) { alignContainer(b, 8, 3, false, n); },
+                     [](void* b, int32_t n) { alignContainer(b, 8, 4, false, n); }},
+                    {[](void* b, int32_t n) { alignContainer(b, 8, 2, true, n); },
+                     [](void* b, int32_t n) { alignContainer(b, 8, 3, true, n); },
+                     [](void* b, int32_t n) { alignContainer(b, 8, 4, true, n); }}};
+                add(foreign ? "align foreign" : "align", kAlign[foreign][bytes - 2], 4, bytes, put32,
+                    [&, foreign, bytes](uint8_t* p, int32_t i) {
+                        uint32_t w = words[size_t(i)];
+                        if (foreign)
+                            w = __builtin_bswap32(w);
+                        w <<= 8;
+                        if (bytes == 2)
+                            out16(p, int32_t(w) >> 16);
+                        else if (bytes == 3)
+                            storeInt24(p, int32_t(w) >> 8);
+                        else
+                            out32(p, int32_t(w));
+                    });
+            }
+        for (Run& r : runs) {
+            SCOPED_TRACE(r.name);
+            std::vector<uint8_t> buffer = r.input;
+            r.convert(buffer.data(), count);
+            ASSERT_EQ(buffer, r.expected);
+        }
+    }
 }
 
 TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)

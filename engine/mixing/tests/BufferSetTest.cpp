@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineMemory.h"
 #include "engine/mixing/BufferSet.h"
 #include "foundation/object/ByteOrder.h"
 
@@ -31,6 +32,30 @@ TEST(BufferSet, ImpossibleSetsHaveNoMembers)
     EXPECT_EQ(tooMany.storage, nullptr);
     BufferSet none(64, 0, fourcc("Outb"));
     EXPECT_EQ(none.count, 0);
+}
+
+// Members come from the engine's allocator: when it runs dry part way, the members made
+// so far stay and the failure is flagged.
+TEST(BufferSet, MembersThatCannotBeMadeAreLeftOut)
+{
+    engineClearOutOfMemory();
+    engineFailAllocationsAfter(3); // the storage and two members
+    {
+        BufferSet set(64, 4, fourcc("Outb"));
+        engineFailAllocationsAfter(-1);
+        EXPECT_EQ(set.count, 2);
+        EXPECT_NE(set.channels[1], nullptr);
+        EXPECT_EQ(set.channels[2], nullptr);
+        EXPECT_EQ(set.channels[1]->data, set.storage + 64);
+        EXPECT_TRUE(engineOutOfMemory());
+    }
+    engineClearOutOfMemory();
+    engineFailAllocationsAfter(0);
+    BufferSet none(64, 4, fourcc("Outb"));
+    engineFailAllocationsAfter(-1);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.storage, nullptr);
+    engineClearOutOfMemory();
 }
 
 TEST(BufferSet, ClearWrittenResetsEveryMember)

@@ -24,6 +24,8 @@ struct Owner : StripOwner {
         ++latencyCalls;
         latencyChanges += changed ? 1 : 0;
     }
+    void insertRetired(ZovEffectRecord* effect) override { retired.push_back(effect); }
+    std::vector<ZovEffectRecord*> retired;
 };
 
 class StripTest : public ::testing::Test {
@@ -196,15 +198,57 @@ TEST_F(StripTest, BandChangesReachTheFiltersAtTheNextBlockStart)
 // all-zero coefficients (which would dip the signal to silence for a block).
 TEST_F(StripTest, FirstEqRampStartsFromTheBandsDesign)
 {
+    double start[5];
+    strip.bands[0].design(start);
     for (const EqBandFilter& f : strip.bandFilters)
-        EXPECT_EQ(f.coefPrevious[0], 1.0);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(f.coefPrevious[k], start[k]) << k;
+    strip.setGains(1.0f, 1.0f); // a silent strip's gains jump: no fader ramp in the way
     set(3, 1, 0, 0);
     set(5, 2.0f, 0, 0);
     std::vector<float> src(64, 0.5f), left(64), right(64);
     (strip.*strip.kernelFloat)(left.data(), src.data(), 64, right.data());
-    EXPECT_EQ(left[0], 0.5f * 0.0f); // the gains ramp in from 0
-    EXPECT_GT(left[1], 0.0f);
-    EXPECT_EQ(strip.bandFilters[0].coefStep[0], (strip.bands[0].b0 - 1.0) / 64.0);
+    const EqBandFilter& f = strip.bandFilters[0];
+    double step[5];
+    for (int k = 0; k < 5; ++k) {
+        step[k] = (f.coefTarget[k] - start[k]) / 64.0;
+        EXPECT_EQ(f.coefStep[k], step[k]) << k;
+    }
+    // The first sample goes through the starting design (zero coefficients would give 0),
+    // the second through one step of the ramp.
+    const float y0 = float(start[0] * 0.5);
+    EXPECT_EQ(left[0], y0);
+    const double c0 = start[0] + step[0], c1 = start[1] + step[1], c3 = start[3] + step[3];
+    EXPECT_NEAR(left[1], float(c1 * 0.5 + c0 * 0.5 - c3 * double(y0)), 1e-6f);
+}
+
+// The bands design for the engine's rate: a new strip takes it, and a change reaches the
+// strips there are at their next block start.
+TEST_F(StripTest, BandsDesignForTheEnginesRate)
+{
+    set(3, 1, 0, 1);
+    set(5, 2.0f, 0, 1);
+    double at44[5];
+    strip.bands[1].design(at44);
+    setEngineSampleRate(96000.0);
+    EXPECT_EQ(strip.bands[1].sampleRate, 96000.0);
+    EXPECT_EQ(strip.bandFilters[1].coefTarget[0], at44[0]); // not before the block starts
+    strip.adoptSetup();
+    double at96[5];
+    strip.bands[1].design(at96);
+    EXPECT_NE(at96[0], at44[0]);
+    EXPECT_EQ(strip.bandFilters[1].coefTarget[0], at96[0]);
+    {
+        ChannelStrip later(bus, &owner);
+        EXPECT_EQ(later.bands[0].sampleRate, 96000.0);
+        double design[5];
+        later.bands[0].design(design);
+        EXPECT_EQ(later.bandFilters[0].coefTarget[1], design[1]);
+    }
+    setEngineSampleRate(0.0); // not a rate
+    EXPECT_EQ(engineSampleRate(), 96000.0);
+    setEngineSampleRate(44100.0);
+    EXPECT_EQ(strip.bands[1].sampleRate, 44100.0);
 }
 
 TEST_F(StripTest, PostFaderSendFollowsTheFader)
@@ -343,6 +387,58 @@ TEST_F(StripTest, InsertLatencyIsTheSumOfInitialDelays)
     EXPECT_EQ(owner.latencyChanges, 4);
 }
 
+// A replaced insert is handed back only once the audio side took a setup without it; the
+// adoption signal says which setup the audio side holds and since which block.
+TEST_F(StripTest, AReplacedInsertIsRetiredOnlyAfterTheAudioSideMovedOn)
+{
+    ZovEffectRecord a{}, b{}, c{};
+    strip.setInsert(0, &a);
+    strip.adoptSetup(10);
+    const StripAdoption first = strip.adoption();
+    EXPECT_EQ(first.block, 10u);
+    EXPECT_EQ(first.setup, strip.setup().number);
+
+    strip.setInsert(0, &b); // a leaves the strip, but the audio side may be mixing it
+    strip.setParameter(1, 0.7f, 0.7f, 0); // more setups published meanwhile
+    EXPECT_EQ(strip.retireInserts(), 1);
+    EXPECT_TRUE(owner.retired.empty());
+    EXPECT_EQ(strip.inserts[0], &a);
+
+    strip.adoptSetup(11);
+    EXPECT_EQ(strip.inserts[0], &b);
+    EXPECT_EQ(strip.adoption().block, 11u);
+    EXPECT_EQ(strip.retireInserts(), 0);
+    ASSERT_EQ(owner.retired.size(), 1u);
+    EXPECT_EQ(owner.retired[0], &a);
+
+    // Taken out and put back before the audio side saw it: not retired.
+    strip.setInsert(1, &c);
+    strip.setInsert(1, nullptr);
+    strip.setInsert(1, &c);
+    strip.adoptSetup(12);
+    strip.retireInserts();
+    EXPECT_EQ(owner.retired.size(), 1u);
+
+    // An insert in two slots stays until it leaves both.
+    strip.setInsert(2, &b);
+    strip.setInsert(0, nullptr);
+    strip.adoptSetup(13);
+    strip.retireInserts();
+    EXPECT_EQ(owner.retired.size(), 1u);
+
+    // A strip that goes away hands back what still waits.
+    {
+        ChannelStrip other(bus, &owner);
+        other.setInsert(0, &a);
+        other.adoptSetup(20);
+        other.setInsert(0, nullptr);
+        other.retireInserts();
+        EXPECT_EQ(owner.retired.size(), 1u);
+    }
+    ASSERT_EQ(owner.retired.size(), 2u);
+    EXPECT_EQ(owner.retired[1], &a);
+}
+
 TEST_F(StripTest, IntegerAndFloatEntriesScaleOntoTheStripsScales)
 {
     strip.setIntParameter(1, 16384, 32767, 0);
@@ -389,10 +485,14 @@ TEST_F(StripTest, IntegerAndFloatEntriesScaleOntoTheStripsScales)
     EXPECT_EQ(b, 20000.0f);
     strip.getParameter(3, &a, &b, 2);
     EXPECT_EQ(a, 0.0f);
-    a = -1;
-    strip.getParameter(2, &a, &b, 0);
-    strip.getParameter(15, &a, &b, 0);
-    EXPECT_EQ(a, -1.0f);
+    // Ids without a reading write nothing.
+    for (int32_t id : {0, 2, 4, 15}) {
+        a = -1;
+        b = -1;
+        strip.getParameter(id, &a, &b, 0);
+        EXPECT_EQ(a, -1.0f) << id;
+        EXPECT_EQ(b, -1.0f) << id;
+    }
 }
 
 TEST_F(StripTest, BusStripOwnInputIsAnExternalBus)

@@ -16,6 +16,40 @@ protected:
     SendMixer mixer{256};
 };
 
+struct Listener : CmObject {
+    void update(CmObject* sender, int32_t hint) override
+    {
+        if (sender == from && hint == SendMixer::kSlotsChanged)
+            ++notices;
+    }
+    CmObject* from = nullptr;
+    int notices = 0;
+};
+
+// Every registration is announced; a switch only when it changed the slot.
+TEST_F(SendMixerTest, DependentsHearOfRegistrationsAndOfSwitchesThatChangeASlot)
+{
+    Listener listener;
+    listener.from = &mixer;
+    ASSERT_TRUE(mixer.addDependent(&listener));
+    SendEffect effect{2, 2, 0};
+    mixer.switchSlot(0, 2, true); // empty: stays off, nothing changed
+    EXPECT_EQ(listener.notices, 0);
+    mixer.registerSlot(&effect, 0, 2);
+    EXPECT_EQ(listener.notices, 1);
+    mixer.registerSlot(nullptr, 1, 2); // registering none is still a registration
+    EXPECT_EQ(listener.notices, 2);
+    mixer.switchSlot(0, 2, true);
+    EXPECT_EQ(listener.notices, 3);
+    mixer.switchSlot(0, 2, true); // already on
+    EXPECT_EQ(listener.notices, 3);
+    mixer.switchSlot(0, 2, false);
+    EXPECT_EQ(listener.notices, 4);
+    mixer.registerSlot(&effect, 0, 8); // refused
+    EXPECT_EQ(listener.notices, 4);
+    mixer.removeDependent(&listener);
+}
+
 TEST_F(SendMixerTest, SwitchingAnEmptySlotLeavesItOff)
 {
     SendEffect effect{2, 2, 0};

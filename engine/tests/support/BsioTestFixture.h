@@ -33,7 +33,6 @@ protected:
     // Loads and starts "Fake One".
     void openOne(bool start = true)
     {
-        host().setTimeSmoothing(false);
         ASSERT_TRUE(host().loadDriver("Fake One", "", start));
         ASSERT_TRUE(host().loaded());
     }

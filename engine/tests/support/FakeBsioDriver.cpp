@@ -328,7 +328,9 @@ void FakeBsioDriver::runBlocks(int32_t n, const Fill& fill)
         const double rate = clockRate_.load(std::memory_order_relaxed);
         const double duration = 1e9 * double(blockSize_) / rate;
         const uint64_t position = frames < 0 ? 0 : uint64_t(frames);
-        const uint64_t time = block_ < 0 ? 0 : uint64_t(double(block_) * duration);
+        const double stamp = config_.timeOrigin + double(block_) * duration + nextTimeShift_;
+        nextTimeShift_ = 0;
+        const uint64_t time = stamp < 0 ? 0 : uint64_t(stamp);
         lastPosition_ = bsioWideFromU64(position);
         lastTime_ = bsioWideFromU64(time);
         const int32_t direct = config_.directProcess ? 1 : 0;

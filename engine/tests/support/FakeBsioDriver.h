@@ -3,7 +3,7 @@
 // point from a configuration, owns the double buffers, records what the host asked, and
 // delivers blocks when the test says so: `runBlocks` calls the host's
 // bufferSwitchTimeInfo on the calling thread, with the half alternating, system time
-// k x block duration and position k x frames for block k since the start.
+// the origin + k x block duration and position k x frames for block k since the start.
 //
 // Several fakes can stand in a FakeBsioDriverList, which offers them by name and routes
 // the entry points to the selected one.
@@ -58,6 +58,7 @@ struct FakeBsioConfig {
     bool outputReady = true;
     bool directProcess = true;          // the flag handed with every block
     bool timeInfo = true;               // blocks through bufferSwitchTimeInfo, else bufferSwitch
+    double timeOrigin = 0;              // system time of block 0, in ns
     bool clocked = false;               // a thread of the driver delivers the blocks while started
     int32_t clockPeriodMs = 1;          // pause between clocked blocks
     BsioError inputMonitorAnswer = kBsioNotPresent; // answer of set-input-monitor
@@ -86,6 +87,8 @@ public:
     // The next block is `blocks` later than it would be (a dropped block for 1), or, for a
     // negative count, earlier (a jump back).
     void skipBlocks(int64_t blocks) { block_ += blocks; }
+    // Moves the system time of the next block only by `ns` (a late or early stamp).
+    void shiftNextTime(double ns) { nextTimeShift_ = ns; }
     // The rate changes: the driver takes it and calls sampleRateDidChange.
     void injectRateChange(double rate);
     // Sends a bsioMessage to the host; answers the host's answer.
@@ -149,6 +152,7 @@ private:
     std::vector<BsioInputMonitor> monitors_;
     int64_t block_ = 0;
     int32_t half_ = 0;
+    double nextTimeShift_ = 0;
     BsioTime time_;
     BsioWide lastPosition_;
     BsioWide lastTime_;
