@@ -219,8 +219,10 @@ void ChannelStrip::renderChain(std::atomic<Cluster*>& cursor, int32_t count, boo
         audible.store(1, std::memory_order_relaxed);
         float* outL = outputL->data + blockOffset + gapped;
         float* outR = outputR->data + blockOffset + gapped;
+        // The next strip mixes the right half of any stereo segment of the block (and the
+        // partner's side of a pair): its send positions follow this strip's.
         ChannelStrip* p = partner();
-        const bool withPartner = p && (isLinked || s->channels == 2);
+        const bool withPartner = p != nullptr;
         setSendBlocks(blockOffset + gapped);
         if (withPartner)
             p->setSendBlocks(blockOffset + gapped);

@@ -288,6 +288,27 @@ TEST_F(RenderTest, StereoSegmentSendsItsRightHalfThroughTheNextStrip)
     EXPECT_EQ(c->bytesLeft, 256 - 16 * 4);
 }
 
+TEST_F(RenderTest, StereoSegmentAfterAMonoOneMovesThePartnersSendsWithIt)
+{
+    chain.data(8, 2, 1, kHalf16);
+    Cluster* stereo = chain.data(64, 2, 1, {0x40, 0x00, 0x20, 0x00});
+    stereo->channels = 2;
+    stereo->framesLeft = stereo->length = 32;
+    start();
+    bus.levels[3] = 1.0f;
+    bus.slotOn[3] = true;
+    strip1.routeSend(0, -4);
+    strip1.setParameter(9, 1, 0, 0);
+    strip1.setParameter(10, 1, 0, 0);
+    strip1.adoptSetup();
+    ASSERT_EQ(strip1.sendCount, 1);
+    strip0.render(16);
+    float* send = bus.sendChannel(3)->data;
+    EXPECT_EQ(strip1.activeSendBlock[0], send + 16);
+    EXPECT_EQ(send[7], 0.0f);
+    EXPECT_GT(send[15], 0.0f);
+}
+
 TEST_F(RenderTest, OddMemberOfALinkedPairRendersNothing)
 {
     chain.data(64, 2, 1, kHalf16);
