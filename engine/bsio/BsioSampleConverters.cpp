@@ -254,6 +254,33 @@ __attribute__((target("avx2"))) void intsToFloats(const int32_t* in, float* out,
 }
 #endif
 
+// 16-bit samples to floats in one pass, in place: eight samples a step from the end of the
+// block (each step reads its samples before writing them, and writes only above what is
+// still unread), then the rest one by one, downwards. A single-precision division by 32767
+// gives float(double(v) * kInt16ToFloatScale) for every one of the 65536 values (checked
+// exhaustively by the tests), at a fraction of the double-precision cost.
+LUMETRA_BASELINE void int16sToFloatsInPlace(void* buffer, int32_t count)
+{
+    uint8_t* p = bytes(buffer);
+    int32_t i = count;
+#if defined(__SSE2__)
+    if constexpr (kLittle) {
+        const __m128 d = _mm_set1_ps(32767.0f);
+        for (; i >= 8; i -= 8) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * size_t(i - 8)));
+            const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16);
+            const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(w, w), 16);
+            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 8)), _mm_div_ps(_mm_cvtepi32_ps(lo), d));
+            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 4)), _mm_div_ps(_mm_cvtepi32_ps(hi), d));
+        }
+    }
+#endif
+    for (; i > 0; --i) {
+        const float x = float(load<int16_t>(p + 2 * size_t(i - 1))) / 32767.0f;
+        store(p + 4 * size_t(i - 1), x);
+    }
+}
+
 } // namespace
 
 int32_t engineFormatBytes(int32_t format)
@@ -392,9 +419,7 @@ LUMETRA_CONVERTER void floatToInt32(void* buffer, int32_t count)
 
 LUMETRA_CONVERTER void int16ToFloat(void* buffer, int32_t count)
 {
-    convertBlock<Int16Words, FloatWords>(buffer, count, [](const int32_t* in, float* out, int32_t n) {
-        intsToFloats(in, out, n, kInt16ToFloatScale);
-    });
+    int16sToFloatsInPlace(buffer, count);
 }
 
 LUMETRA_CONVERTER void int24ToFloat(void* buffer, int32_t count)

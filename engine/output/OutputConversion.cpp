@@ -6,6 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumetra {
 
@@ -37,21 +40,57 @@ inline int32_t saturateLane(float v)
 template <bool kLE> inline uint32_t wordOrder32(uint32_t v) { return kLE == kHostLittle ? v : __builtin_bswap32(v); }
 template <bool kLE> inline uint16_t wordOrder16(uint16_t v) { return kLE == kHostLittle ? v : __builtin_bswap16(v); }
 
+#if defined(__SSE2__)
+// Eight frames at a time, written out: the compiler's own vector code for the selects and
+// the narrowing is far slower. Each lane does what the scalar form does, step for step.
+constexpr bool kVectorEncoders = kHostLittle;
+inline __m128i select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+// saturateLane of four lanes: not a number gives the low limit (max returns its second
+// operand then), and values from 2^31 up give INT32_MAX in place of the conversion's 2^31.
+inline __m128i saturateLanes(__m128 v)
+{
+    const __m128 c = _mm_max_ps(v, _mm_set1_ps(-2147483648.0f));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f)));
+    return select(high, _mm_set1_epi32(INT32_MAX), _mm_cvttps_epi32(c));
+}
+inline __m128i swapBytes16(__m128i w) { return _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8)); }
+inline __m128i swapBytes32(__m128i w)
+{
+    return swapBytes16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xB1), 0xB1));
+}
+// The clipping 16-bit encoder of four lanes, as EncodeInt16Clip::put.
+inline __m128i clip16Lanes(__m128 v)
+{
+    const __m128 x = _mm_mul_ps(v, _mm_set1_ps(kInverseUnity));
+    const __m128 positive = _mm_cmpge_ps(x, _mm_setzero_ps());
+    const __m128 half = _mm_or_ps(_mm_and_ps(positive, _mm_set1_ps(0.5f)), _mm_andnot_ps(positive, _mm_set1_ps(-0.5f)));
+    const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(32767.0f), x), half);
+    const __m128 inside = _mm_and_ps(_mm_cmplt_ps(x, _mm_set1_ps(1.0f)), _mm_cmpge_ps(x, _mm_set1_ps(-1.0f)));
+    const __m128i r = _mm_cvttps_epi32(_mm_and_ps(inside, t));
+    const __m128i above = _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(1.0f)));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(x, _mm_set1_ps(-1.0f)));
+    return select(below, _mm_set1_epi32(-32768), select(above, _mm_set1_epi32(32767), r));
+}
+#else
+constexpr bool kVectorEncoders = false;
+#endif
+
 struct EncodeInt16Clip {
     static constexpr bool kFloatGains = false;
     // Frames n0 .. n0 + count - 1 at once: the same clipping and rounding, as selects.
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
-        uint16_t w[kChunk];
-        for (int32_t k = 0; k < count; ++k) {
-            const float x = v[k] * kInverseUnity;
-            const float t = 32767.0f * x + (x >= 0.0f ? 0.5f : -0.5f);
-            const bool inside = x < 1.0f && x >= -1.0f; // false for not a number too
-            const int32_t r = int32_t(inside ? t : 0.0f);
-            const int32_t c = x >= 1.0f ? 32767 : (x < -1.0f ? -32768 : r);
-            w[k] = wordOrder16<false>(uint16_t(c));
+        int32_t k = 0;
+#if defined(__SSE2__)
+        if constexpr (kVectorEncoders) {
+            for (; k + 8 <= count; k += 8) {
+                const __m128i w = _mm_packs_epi32(clip16Lanes(_mm_loadu_ps(v + k)), clip16Lanes(_mm_loadu_ps(v + k + 4)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(n0 + k)), swapBytes16(w));
+            }
         }
-        std::memcpy(p + 2 * size_t(n0), w, size_t(count) * 2);
+#endif
+        for (; k < count; ++k)
+            put(p, n0 + k, v[k], 0);
     }
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
@@ -90,10 +129,23 @@ template <bool kLE> struct EncodeInt16 {
     static constexpr bool kFloatGains = false;
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
+        int32_t k = 0;
+#if defined(__SSE2__)
+        if constexpr (kVectorEncoders) {
+            // The top halves fit 16 signed bits, so the saturating pack keeps them exactly.
+            for (; k + 8 <= count; k += 8) {
+                __m128i w = _mm_packs_epi32(_mm_srai_epi32(saturateLanes(_mm_loadu_ps(v + k)), 16),
+                                            _mm_srai_epi32(saturateLanes(_mm_loadu_ps(v + k + 4)), 16));
+                if constexpr (!kLE)
+                    w = swapBytes16(w);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(n0 + k)), w);
+            }
+        }
+#endif
         uint16_t w[kChunk];
-        for (int32_t k = 0; k < count; ++k)
-            w[k] = wordOrder16<kLE>(uint16_t(uint32_t(saturateLane(v[k])) >> 16));
-        std::memcpy(p + 2 * size_t(n0), w, size_t(count) * 2);
+        for (int32_t j = k; j < count; ++j)
+            w[j - k] = wordOrder16<kLE>(uint16_t(uint32_t(saturateLane(v[j])) >> 16));
+        std::memcpy(p + 2 * size_t(n0 + k), w, size_t(count - k) * 2);
     }
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
@@ -141,10 +193,22 @@ template <bool kLE> struct EncodeInt32 {
     static constexpr bool kFloatGains = false;
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
     {
+        int32_t k = 0;
+#if defined(__SSE2__)
+        if constexpr (kVectorEncoders) {
+            const __m128i by = _mm_cvtsi32_si128(shift);
+            for (; k + 4 <= count; k += 4) {
+                __m128i w = _mm_sra_epi32(saturateLanes(_mm_loadu_ps(v + k)), by);
+                if constexpr (!kLE)
+                    w = swapBytes32(w);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(n0 + k)), w);
+            }
+        }
+#endif
         uint32_t w[kChunk];
-        for (int32_t k = 0; k < count; ++k)
-            w[k] = wordOrder32<kLE>(uint32_t(saturateLane(v[k]) >> shift));
-        std::memcpy(p + 4 * size_t(n0), w, size_t(count) * 4);
+        for (int32_t j = k; j < count; ++j)
+            w[j - k] = wordOrder32<kLE>(uint32_t(saturateLane(v[j]) >> shift));
+        std::memcpy(p + 4 * size_t(n0 + k), w, size_t(count - k) * 4);
     }
     static void put(uint8_t* p, int32_t n, float v, int32_t shift)
     {

@@ -302,6 +302,24 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
     }
 }
 
+// The 16-bit reader divides in single precision; that must equal the double-precision
+// definition for every value a sample can hold.
+TEST(SampleConverters, Int16ToFloatMatchesTheDefinitionForEveryValue)
+{
+    std::vector<int16_t> all(65536);
+    for (int32_t v = -32768; v < 32768; ++v)
+        all[size_t(v + 32768)] = int16_t(v);
+    std::vector<uint8_t> buffer(all.size() * 4);
+    std::memcpy(buffer.data(), all.data(), all.size() * 2);
+    int16ToFloat(buffer.data(), int32_t(all.size()));
+    for (int32_t v = -32768; v < 32768; ++v) {
+        const float expected = float(double(v) * kInt16ToFloatScale);
+        float got;
+        std::memcpy(&got, buffer.data() + 4 * size_t(v + 32768), 4);
+        ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << v;
+    }
+}
+
 TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
 {
     struct Row {
