@@ -191,7 +191,7 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
     const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.99999994f, -0.99999994f, 1.0000001f, -1.0000001f,
                               2.0f, -3.0f, 65536.0f, -1e30f, 1e30f, INFINITY, -INFINITY, NAN, 1e-40f, -1e-40f,
                               0.5f / 32766.49999f, 1.0f / 8388606.49999f};
-    for (int32_t count : {0, 1, 3, 4, 5, 63, 64, 65, 127, 128, 129, 1000}) {
+    for (int32_t count : {0, 1, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 127, 128, 129, 999, 1000}) {
         SCOPED_TRACE(count);
         std::vector<uint32_t> words(static_cast<size_t>(count));
         std::vector<float> floats(static_cast<size_t>(count));
