@@ -290,24 +290,34 @@ LUMETRA_BASELINE void int16sToFloatsInPlace(void* buffer, int32_t count)
     }
 }
 
-// 32-bit to 16-bit words in one pass, forwards: eight samples a step, the top halves
-// (which the saturating pack keeps exactly), stored below what is still unread.
-LUMETRA_BASELINE void int32sToInt16sInPlace(void* buffer, int32_t count)
+// 32-bit to 16-bit words in one pass, forwards: eight samples a step, each word (byte-
+// reversed first when foreign) shifted left by `shift`, then its top half (which the
+// saturating pack keeps exactly), stored below what is still unread.
+template <bool kForeign> [[gnu::always_inline]] inline void int32sToInt16sInPlace(void* buffer, uint32_t shift, int32_t count)
 {
     uint8_t* p = bytes(buffer);
     int32_t i = 0;
 #if defined(__SSE2__)
     if constexpr (kLittle) {
+        const __m128i by = _mm_cvtsi32_si128(int32_t(shift));
+        auto word = [&](const uint8_t* q) __attribute__((always_inline)) {
+            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            if constexpr (kForeign)
+                w = __m128i(__builtin_shuffle(Bytes16(w), Bytes16{3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12}));
+            return _mm_srai_epi32(_mm_sll_epi32(w, by), 16);
+        };
         for (; i + 8 <= count; i += 8) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * size_t(i)));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * size_t(i) + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(i)),
-                             _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+            const __m128i a = word(p + 4 * size_t(i)), b = word(p + 4 * size_t(i) + 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(i)), _mm_packs_epi32(a, b));
         }
     }
 #endif
-    for (; i < count; ++i)
-        store(p + 2 * size_t(i), int16_t(load<int32_t>(p + 4 * size_t(i)) >> 16));
+    for (; i < count; ++i) {
+        uint32_t w = load<uint32_t>(p + 4 * size_t(i));
+        if constexpr (kForeign)
+            w = __builtin_bswap32(w);
+        store(p + 2 * size_t(i), int16_t(int32_t(w << shift) >> 16));
+    }
 }
 
 // 16-bit to 32-bit words in one pass, from the end as int16sToFloatsInPlace.
@@ -382,7 +392,7 @@ template <bool kForeign> [[gnu::always_inline]] inline void alignWords(void* buf
     };
     switch (bytesPerSample) {
     case 2:
-        convertBlock<Int32Words, Int16Words>(buffer, count, [&](int32_t w) { return word(w) >> 16; });
+        int32sToInt16sInPlace<kForeign>(buffer, s, count);
         break;
     case 3:
         convertBlock<Int32Words, Int24Words>(buffer, count, [&](int32_t w) { return word(w) >> 8; });
@@ -438,10 +448,12 @@ LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int
         }
         break;
     }
-    case 4:
-        convertBlock<Int32Words, Int32Words>(buffer, count,
-                                             [](int32_t v) { return int32_t(__builtin_bswap32(uint32_t(v))); });
+    case 4: {
+        // Word by word in place: the compiler makes this one shuffle per vector.
+        for (int32_t i = 0; i < count; ++i)
+            store(p + 4 * size_t(i), __builtin_bswap32(load<uint32_t>(p + 4 * size_t(i))));
         break;
+    }
     default:
         break;
     }
@@ -449,7 +461,7 @@ LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int
 
 LUMETRA_CONVERTER void int32ToInt16(void* buffer, int32_t count)
 {
-    int32sToInt16sInPlace(buffer, count);
+    int32sToInt16sInPlace<false>(buffer, 0, count);
 }
 
 LUMETRA_CONVERTER void int24ToInt16(void* buffer, int32_t count)
