@@ -41,8 +41,9 @@ template <bool kLE> inline uint32_t wordOrder32(uint32_t v) { return kLE == kHos
 template <bool kLE> inline uint16_t wordOrder16(uint16_t v) { return kLE == kHostLittle ? v : __builtin_bswap16(v); }
 
 #if defined(__SSE2__)
-// Eight frames at a time, written out: the compiler's own vector code for the selects and
-// the narrowing is far slower. Each lane does what the scalar form does, step for step.
+// Four frames at a time, written out: the compiler's own vector code for the selects and
+// the narrowing of the chunked form is far slower, and a separate clear of so short a run
+// becomes a string store. Each lane does what the scalar form does, step for step.
 constexpr bool kVectorEncoders = kHostLittle;
 inline __m128i select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 // saturateLane of four lanes: not a number gives the low limit (max returns its second
@@ -77,20 +78,27 @@ constexpr bool kVectorEncoders = false;
 
 struct EncodeInt16Clip {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    // Frames n .. n + 3 at once (host little-endian only, as every putFour).
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        const __m128i c = clip16Lanes(v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * size_t(n)), swapBytes16(_mm_packs_epi32(c, c)));
+    }
+#endif
     // Frames n0 .. n0 + count - 1 at once: the same clipping and rounding, as selects.
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
-        int32_t k = 0;
-#if defined(__SSE2__)
-        if constexpr (kVectorEncoders) {
-            for (; k + 8 <= count; k += 8) {
-                const __m128i w = _mm_packs_epi32(clip16Lanes(_mm_loadu_ps(v + k)), clip16Lanes(_mm_loadu_ps(v + k + 4)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(n0 + k)), swapBytes16(w));
-            }
+        uint16_t w[kChunk];
+        for (int32_t k = 0; k < count; ++k) {
+            const float x = v[k] * kInverseUnity;
+            const float t = 32767.0f * x + (x >= 0.0f ? 0.5f : -0.5f);
+            const bool inside = x < 1.0f && x >= -1.0f; // false for not a number too
+            const int32_t r = int32_t(inside ? t : 0.0f);
+            const int32_t c = x >= 1.0f ? 32767 : (x < -1.0f ? -32768 : r);
+            w[k] = wordOrder16<false>(uint16_t(c));
         }
-#endif
-        for (; k < count; ++k)
-            put(p, n0 + k, v[k], 0);
+        std::memcpy(p + 2 * size_t(n0), w, size_t(count) * 2);
     }
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
@@ -127,25 +135,22 @@ template <bool kLE> inline void store32(uint8_t* p, uint32_t v)
 // 16-bit words: the top half of the 32-bit value.
 template <bool kLE> struct EncodeInt16 {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        const __m128i c = _mm_srai_epi32(saturateLanes(v), 16);
+        __m128i w = _mm_packs_epi32(c, c);
+        if constexpr (!kLE)
+            w = swapBytes16(w);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * size_t(n)), w);
+    }
+#endif
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
-        int32_t k = 0;
-#if defined(__SSE2__)
-        if constexpr (kVectorEncoders) {
-            // The top halves fit 16 signed bits, so the saturating pack keeps them exactly.
-            for (; k + 8 <= count; k += 8) {
-                __m128i w = _mm_packs_epi32(_mm_srai_epi32(saturateLanes(_mm_loadu_ps(v + k)), 16),
-                                            _mm_srai_epi32(saturateLanes(_mm_loadu_ps(v + k + 4)), 16));
-                if constexpr (!kLE)
-                    w = swapBytes16(w);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(n0 + k)), w);
-            }
-        }
-#endif
         uint16_t w[kChunk];
-        for (int32_t j = k; j < count; ++j)
-            w[j - k] = wordOrder16<kLE>(uint16_t(uint32_t(saturateLane(v[j])) >> 16));
-        std::memcpy(p + 2 * size_t(n0 + k), w, size_t(count - k) * 2);
+        for (int32_t k = 0; k < count; ++k)
+            w[k] = wordOrder16<kLE>(uint16_t(uint32_t(saturateLane(v[k])) >> 16));
+        std::memcpy(p + 2 * size_t(n0), w, size_t(count) * 2);
     }
     static void put(uint8_t* p, int32_t n, float v, int32_t)
     {
@@ -155,6 +160,17 @@ template <bool kLE> struct EncodeInt16 {
 // 24-bit words: the three most significant bytes of the 32-bit value.
 template <bool kLE> struct EncodeInt24 {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    // The top three bytes of each lane, in the pair's order, packed by one shuffle.
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        using Bytes16 = uint8_t __attribute__((vector_size(16)));
+        const Bytes16 b = Bytes16(saturateLanes(v));
+        const Bytes16 packed = kLE ? __builtin_shuffle(b, Bytes16{1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 0, 0, 0, 0})
+                                   : __builtin_shuffle(b, Bytes16{3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 0, 0, 0, 0});
+        std::memcpy(p + 3 * size_t(n), &packed, 12);
+    }
+#endif
     // Four frames are three whole words: the top three bytes of each value, in order.
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
     {
@@ -191,24 +207,21 @@ template <bool kLE> struct EncodeInt24 {
 // 32-bit words, shifted right (arithmetic) for containers that hold fewer bits.
 template <bool kLE> struct EncodeInt32 {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t shift)
+    {
+        __m128i w = _mm_sra_epi32(saturateLanes(v), _mm_cvtsi32_si128(shift));
+        if constexpr (!kLE)
+            w = swapBytes32(w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(n)), w);
+    }
+#endif
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
     {
-        int32_t k = 0;
-#if defined(__SSE2__)
-        if constexpr (kVectorEncoders) {
-            const __m128i by = _mm_cvtsi32_si128(shift);
-            for (; k + 4 <= count; k += 4) {
-                __m128i w = _mm_sra_epi32(saturateLanes(_mm_loadu_ps(v + k)), by);
-                if constexpr (!kLE)
-                    w = swapBytes32(w);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(n0 + k)), w);
-            }
-        }
-#endif
         uint32_t w[kChunk];
-        for (int32_t j = k; j < count; ++j)
-            w[j - k] = wordOrder32<kLE>(uint32_t(saturateLane(v[j]) >> shift));
-        std::memcpy(p + 4 * size_t(n0 + k), w, size_t(count - k) * 4);
+        for (int32_t k = 0; k < count; ++k)
+            w[k] = wordOrder32<kLE>(uint32_t(saturateLane(v[k]) >> shift));
+        std::memcpy(p + 4 * size_t(n0), w, size_t(count) * 4);
     }
     static void put(uint8_t* p, int32_t n, float v, int32_t shift)
     {
@@ -217,6 +230,12 @@ template <bool kLE> struct EncodeInt32 {
 };
 struct EncodeFloatBE {
     static constexpr bool kFloatGains = true;
+#if defined(__SSE2__)
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(n)), swapBytes32(_mm_castps_si128(v)));
+    }
+#endif
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
         uint32_t w[kChunk];
@@ -266,7 +285,41 @@ template <class E, bool kSecond>
     const int32_t s = t.shift;
     float p0 = 0.0f;
     float p1 = 0.0f;
-    if (g0 == t0 && g1 == t1) {
+    if (g0 == t0 && g1 == t1 && kVectorEncoders) {
+#if defined(__SSE2__)
+        // Steady gains, in one pass: four frames a step are scaled, stored, cleared and
+        // taken into the peaks; the rest go one by one as the ramp does.
+        const __m128 zero = _mm_setzero_ps(), m0 = _mm_set1_ps(g0), m1 = _mm_set1_ps(g1);
+        fv::v4 q0 = fv::splat(0.0f), q1 = fv::splat(0.0f);
+        int32_t n = 0;
+        for (; n + 4 <= frames; n += 4) {
+            const __m128 a = _mm_mul_ps(_mm_loadu_ps(left + n), m0);
+            const __m128 b = _mm_mul_ps(_mm_loadu_ps(right + n), m1);
+            E::putFour(b0, n, a, s);
+            if constexpr (kSecond)
+                E::putFour(b1, n, b, s);
+            _mm_storeu_ps(left + n, zero);
+            _mm_storeu_ps(right + n, zero);
+            q0 = fv::larger(fv::magnitude(fv::v4(a)), q0);
+            q1 = fv::larger(fv::magnitude(fv::v4(b)), q1);
+        }
+        for (int32_t j = 0; j < 4; ++j) {
+            p0 = q0[j] > p0 ? q0[j] : p0;
+            p1 = q1[j] > p1 ? q1[j] : p1;
+        }
+        for (; n < frames; ++n) {
+            const float a = left[n] * g0;
+            const float b = right[n] * g1;
+            E::put(b0, n, a, s);
+            if constexpr (kSecond)
+                E::put(b1, n, b, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            p0 = magnitudeMax(p0, a);
+            p1 = magnitudeMax(p1, b);
+        }
+#endif
+    } else if (g0 == t0 && g1 == t1) {
         // Steady gains: a chunk at a time, each step over the whole chunk.
         // Whole chunks go with a constant length, so that the copies and clears inline.
         float a[kChunk], b[kChunk];
