@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class GActionProcessor;
 class TSignatureMap;
 class TTempoMap;
 
@@ -49,6 +50,24 @@ public:
     // A node that goes away leaves the queue.
     void forgetNode(MDataNode* node);
 
+    // What commands and tracks need of the root until the full root lands.
+    // The project's undo history, made on first use.
+    GActionProcessor* getActionProcessor();
+    // Whether this is the project being played (set by whoever activates it).
+    bool isActiveRoot() const { return active_; }
+    void setActiveRoot(bool on) { active_ = on; }
+    // "%s %02d" from the event's name and the count of events of its class in the tree,
+    // counted on past names already taken.
+    void makeUniqueName(MEvent* event);
+    // Numbers the tracks of the root's track list 1, 2, 3 ... in list order (recursively).
+    void updateTracks();
+    // The connected tracks; not counted.
+    void addPlayContextReceiver(CmObject* receiver);
+    void removePlayContextReceiver(CmObject* receiver);
+    bool isPlayContextReceiver(const CmObject* receiver) const;
+    // A message that carries an action with a "Command" goes to that command.
+    bool handleMessage(FMessage* message) override;
+
 private:
     struct Queued {
         MDataNode* node;
@@ -62,6 +81,9 @@ private:
     TSignatureMap* signatureMap_;
     bool takesChanges_ = true;
     std::vector<Queued> queue_;
+    GActionProcessor* processor_ = nullptr; // owned
+    bool active_ = false;
+    std::vector<CmObject*> receivers_;
 };
 
 } // namespace lumetra

@@ -1,5 +1,6 @@
 #include "model/ModelRegistration.h"
 
+#include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "transport/TransportRegistration.h"
 
@@ -14,10 +15,20 @@ void registerDataNodeClasses();
 void registerListNodeClasses();
 void registerRootClasses();
 void registerContextClasses();
+void registerPartClasses();
+void registerTrackListClasses();
+void registerVirtualGroupClasses();
+void registerGroupEventClasses();
+void registerTrackClasses();
+void registerTrackEventClasses();
+void registerAutomationNodeClasses();
+void registerDeviceTrackClasses();
+void registerCommandClasses();
+void registerInsertCommandClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
-    static RegistrationTable table("model", {&frameworkRegistrationTable(), &transportRegistrationTable()},
+    static RegistrationTable table("model", {&frameworkRegistrationTable(), &transportRegistrationTable(), &devicesRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
@@ -26,6 +37,16 @@ RegistrationTable& modelRegistrationTable()
                                        &registerListNodeClasses,
                                        &registerRootClasses,
                                        &registerContextClasses,
+                                       &registerPartClasses,
+                                       &registerTrackListClasses,
+                                       &registerVirtualGroupClasses,
+                                       &registerGroupEventClasses,
+                                       &registerTrackClasses,
+                                       &registerTrackEventClasses,
+                                       &registerAutomationNodeClasses,
+                                       &registerDeviceTrackClasses,
+                                       &registerCommandClasses,
+                                       &registerInsertCommandClasses,
                                    });
     return table;
 }
