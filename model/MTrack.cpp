@@ -1,5 +1,7 @@
 #include "model/MTrack.h"
 
+#include <mutex>
+
 #include "devices/core/PChannel.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PPort.h"
@@ -471,6 +473,18 @@ bool MTrack::loadAttributes(FAttributes& attributes)
 void registerTrackClasses()
 {
     registerClass<MTrack>(FShared::classRecord(), &createDefaultInstance<MTrack>, MTrack::kStoredVersion);
+}
+
+void MTrack::queuePlaybackEvent(PEvent* event)
+{
+    std::lock_guard<FLock> hold(lock_);
+    queue_.insertSorted(event);
+}
+
+void MTrack::flushQueue()
+{
+    std::lock_guard<FLock> hold(lock_);
+    queue_.removeAll();
 }
 
 } // namespace lumetra

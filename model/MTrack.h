@@ -7,6 +7,7 @@
 #include "devices/core/PortReference.h"
 #include "foundation/object/FShared.h"
 #include "foundation/threads/FLock.h"
+#include "model/playback/PEvent.h"
 
 namespace lumetra {
 
@@ -88,6 +89,14 @@ public:
     bool getKindFlag() const { return kindFlag_; }
     // Guards the playback queue.
     FLock& getLock() { return lock_; }
+    // Into the time-ordered queue, under the lock (the players call it on the timer
+    // thread).
+    virtual void queuePlaybackEvent(PEvent* event);
+    virtual void reset() { flushQueue(); }
+    // Every queued event goes, under the lock.
+    virtual void flushQueue();
+    // Read it under the lock.
+    PEventQueue& getQueue() { return queue_; }
     // The stored settings of a kind 1 channel (big-endian), or none.
     FMemoryStream* getChannelSetup() const { return channelSetup_; }
 
@@ -104,6 +113,7 @@ private:
     bool kindFlag_ = false;
     int32_t number_ = 0;
     FLock lock_{"FLock"};
+    PEventQueue queue_;
     PortReference connection_;
     PDeviceNode* device_ = nullptr; // not counted
     mutable FMemoryStream* channelSetup_ = nullptr; // owned

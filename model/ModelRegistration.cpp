@@ -2,6 +2,7 @@
 
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
+#include "model/playback/PlaybackRegistration.h"
 #include "transport/TransportRegistration.h"
 
 namespace lumetra {
@@ -13,7 +14,6 @@ void registerEventListClasses();
 void registerAccessorClasses();
 void registerDataNodeClasses();
 void registerListNodeClasses();
-void registerRootClasses();
 void registerContextClasses();
 void registerPartClasses();
 void registerTrackListClasses();
@@ -23,19 +23,28 @@ void registerTrackClasses();
 void registerTrackEventClasses();
 void registerAutomationNodeClasses();
 void registerDeviceTrackClasses();
+void registerPoolClasses();
+void registerTempoTrackClasses();
+void registerMarkerDeviceClasses();
+void registerTrackListModelClasses();
+void registerRootUpdaterClasses();
+void registerRootClasses();
+void registerProjectClasses();
+void registerPlayerClasses();
 void registerCommandClasses();
 void registerInsertCommandClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
-    static RegistrationTable table("model", {&frameworkRegistrationTable(), &transportRegistrationTable(), &devicesRegistrationTable()},
+    static RegistrationTable table("model",
+                                   {&frameworkRegistrationTable(), &transportRegistrationTable(),
+                                    &playbackRegistrationTable(), &devicesRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
                                        &registerAccessorClasses,
                                        &registerDataNodeClasses,
                                        &registerListNodeClasses,
-                                       &registerRootClasses,
                                        &registerContextClasses,
                                        &registerPartClasses,
                                        &registerTrackListClasses,
@@ -45,6 +54,14 @@ RegistrationTable& modelRegistrationTable()
                                        &registerTrackEventClasses,
                                        &registerAutomationNodeClasses,
                                        &registerDeviceTrackClasses,
+                                       &registerPoolClasses,
+                                       &registerTempoTrackClasses,
+                                       &registerMarkerDeviceClasses,
+                                       &registerTrackListModelClasses,
+                                       &registerRootUpdaterClasses,
+                                       &registerRootClasses,
+                                       &registerProjectClasses,
+                                       &registerPlayerClasses,
                                        &registerCommandClasses,
                                        &registerInsertCommandClasses,
                                    });

@@ -3,6 +3,7 @@
 // write accessor with no commands. Both nodes belong to a root, so both take its lock.
 #include "model/MListNode.h"
 #include "model/MRoot.h"
+#include "model/MRootUpdater.h"
 #include "model/ModelRegistration.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
@@ -24,13 +25,15 @@ struct Project {
         static const bool registered = (registerModel(), test::registerTestEvents(), true);
         (void)registered;
         node = new MListNode("bench");
-        root = new MRoot(node);
+        root = new MRoot(nullptr, "bench");
+        // Attached, as an activated project is: the node's changes are queued.
+        root->setFlag(MRoot::kUnattached, false);
         node->setRoot(root);
-        node->release();
     }
     ~Project()
     {
         node->setRoot(nullptr);
+        node->release();
         root->release();
     }
     MListNode* node;
@@ -48,7 +51,7 @@ void BM_MacroOfInsertsExecuteAndUndo(benchmark::State& state)
         macro->setState(MCommand::kDone);
         macro->undo();
         macro->setState(MCommand::kUndone);
-        project.root->deliverChanges();
+        project.root->getUpdater()->processUpdates(project.root, 1);
     }
     if (macro->getCommandCount() != kEvents || project.node->getEventCount() != 0)
         state.SkipWithError("the macro did not keep its inserts");
@@ -69,7 +72,7 @@ void BM_AccessorInsertAndRemove(benchmark::State& state)
         for (MEvent* event : events)
             accessor->remove(event);
         accessor->release();
-        project.root->deliverChanges();
+        project.root->getUpdater()->processUpdates(project.root, 1);
     }
     if (project.node->getEventCount() != 0)
         state.SkipWithError("events left behind");

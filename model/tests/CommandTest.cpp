@@ -480,7 +480,7 @@ TEST_F(CommandTest, RemovingAnAbsentEventRecordsAndOwnsNothing)
 
 TEST_F(CommandTest, ActivationAndUsersFollowTheCommandUnlessTold)
 {
-    root->setActiveRoot(true);
+    makeActive();
     for (bool leave : {false, true}) {
         SpyLog spy;
         auto* event = new SpyEvent(spy, 3.0);

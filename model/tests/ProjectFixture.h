@@ -4,6 +4,7 @@
 // event that records what is done to it.
 
 #include "model/MPartEvent.h"
+#include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
@@ -67,16 +68,23 @@ protected:
     void SetUp() override
     {
         registerTestEvents();
-        tracks = new MTrackList("Tracks");
-        root = new MRoot(tracks);
-        tracks->setRoot(root);
-        tracks->release();
+        root = new MRoot(nullptr, "Tracks");
+        tracks = root->getTrackList();
+        // Attached, as after its first activation: node changes are queued.
+        root->setFlag(MRoot::kUnattached, false);
         root->setLength(600.0);
     }
     void TearDown() override
     {
-        tracks->setRoot(nullptr);
+        MProject::instance().removeRoot(root);
+        MProject::resetForTesting();
         root->release();
+    }
+    // The active project, as the list of open projects makes it.
+    void makeActive()
+    {
+        MProject::instance().addRoot(root);
+        MProject::instance().activateRoot(root);
     }
 
     // A track named after its content node, appended to `list` (the project's by default).

@@ -140,7 +140,7 @@ TEST_F(TrackCommandTest, InsertedTrackGetsANumberedNameOnce)
 
 TEST_F(TrackCommandTest, ActiveRootActivatesInsertedTracks)
 {
-    root->setActiveRoot(true);
+    makeActive();
     MTrackEvent* track = newTrack("A");
     auto* insert = new MInsertTrackCommand(track, tracks, 0);
     insert->perform("Add Track", root);

@@ -18,7 +18,8 @@ protected:
     {
         test::registerTestEvents();
         content = new MListNode("Track");
-        root = new MRoot(content);
+        root = new MRoot(nullptr, "Song");
+        root->setNode(content);
         content->setRoot(root);
         content->release();
     }
