@@ -115,7 +115,11 @@ PMidiOutSocket::PMidiOutSocket(PMidiInterface* interface, const char* name)
 {
 }
 
-PMidiOutSocket::~PMidiOutSocket() { queue_->release(); }
+PMidiOutSocket::~PMidiOutSocket()
+{
+    queue_->removeAll();
+    queue_->release();
+}
 
 void PMidiOutSocket::openIfWanted()
 {
@@ -207,7 +211,10 @@ void PMidiOutSocket::schedule(PMidiEvent* event)
         TransportDevice::showMidiOutActivity(event->getData2() ? event->getData2() : 64);
         return;
     }
-    queue_->insertSorted(static_cast<PMidiEvent*>(event->clone()));
+    // The queue holds the copy's one reference of its own.
+    auto* copy = static_cast<PMidiEvent*>(event->clone());
+    queue_->insertSorted(copy);
+    copy->release();
 }
 
 double PMidiOutSocket::dispatchUntil(double until)
