@@ -449,7 +449,6 @@ void registerOSXMidiClasses()
     registerClass<POSXMidiOutSocket>(PMidiOutSocket::classRecord(), nullptr);
 }
 
-namespace {
 bool startOSXMidi()
 {
     auto* device = new POSXMidi();
@@ -462,7 +461,6 @@ bool startOSXMidi()
         studio->addDevice(device, PDeviceDescription::kFixed);
     return true;
 }
-} // namespace
 
 void registerOSXMidiHooks()
 {

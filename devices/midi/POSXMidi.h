@@ -133,5 +133,8 @@ void registerOSXMidiClasses();
 // The start-up hook "POSXMidi" (makes the device and adds it to the studio) and its
 // shut-down hook.
 void registerOSXMidiHooks();
+// What the start-up hook does: makes the device, keeps it as the global one and adds it
+// to the studio as a fixed device (which connects it while the studio is active).
+bool startOSXMidi();
 
 } // namespace lumetra
