@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
+#include <sched.h>
 
 #include "platform/posix/TMonotonicClock.h"
 
@@ -15,6 +17,15 @@ namespace {
 // rest on the clock itself: the condition wakes it for a packet due earlier, the clock
 // sleep is precise.
 constexpr uint64_t kFinalSleep = 200000; // ns
+
+// Round-robin scheduling when the system allows it (an rtprio limit); otherwise the threads
+// keep time-sharing, and their timing suffers under load.
+void askForRealTime()
+{
+    sched_param parameters{};
+    parameters.sched_priority = std::min(48, sched_get_priority_max(SCHED_RR));
+    pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
+}
 
 void sleepUntil(uint64_t due)
 {
@@ -533,6 +544,7 @@ bool VirtualMidi::waitIdle(double seconds)
 
 void VirtualMidi::schedulerLoop()
 {
+    askForRealTime();
     std::unique_lock state(stateLock_);
     while (!stopping_) {
         if (schedule_.empty()) {
@@ -567,6 +579,7 @@ void VirtualMidi::schedulerLoop()
 
 void VirtualMidi::receiverLoop()
 {
+    askForRealTime();
     for (;;) {
         Arrival arrival;
         {
