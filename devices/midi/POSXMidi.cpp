@@ -160,9 +160,9 @@ bool POSXMidi::scanEndpoints()
 bool POSXMidi::deactivatePorts(bool flag)
 {
     connected_ = false;
-    // The interface leaves the transport first, so that no dispatch walks the sockets
-    // while they go, and closes every socket (a source socket disconnects its source).
-    PMidiInterface::deactivatePorts(flag);
+    // Disconnecting a source socket closes it, which disconnects its source; the removal
+    // itself runs under the interface's lock, which the dispatch holds while it walks the
+    // sockets.
     for (int32_t i = getNumInputs() - 1; i >= 0; --i)
         if (PPort* port = getInput(i)) {
             port->disconnectAll();
@@ -173,6 +173,7 @@ bool POSXMidi::deactivatePorts(bool flag)
             port->disconnectAll();
             removeOutput(port);
         }
+    PMidiInterface::deactivatePorts(flag);
     if (inputPort_)
         midi::portDispose(inputPort_);
     if (outputPort_)

@@ -47,6 +47,30 @@ bool PMidiInterface::deactivatePorts(bool flag)
     return PDevice::deactivatePorts(flag);
 }
 
+bool PMidiInterface::addInput(PPort* port, bool registerPort)
+{
+    std::lock_guard<FLock> hold(lock_);
+    return PDevice::addInput(port, registerPort);
+}
+
+bool PMidiInterface::removeInput(PPort* port)
+{
+    std::lock_guard<FLock> hold(lock_);
+    return PDevice::removeInput(port);
+}
+
+bool PMidiInterface::addOutput(PPort* port, bool registerPort)
+{
+    std::lock_guard<FLock> hold(lock_);
+    return PDevice::addOutput(port, registerPort);
+}
+
+bool PMidiInterface::removeOutput(PPort* port)
+{
+    std::lock_guard<FLock> hold(lock_);
+    return PDevice::removeOutput(port);
+}
+
 namespace {
 std::string keyFor(const char* prefix, const PPort* port) { return std::string(prefix) + port->getName().text(); }
 } // namespace

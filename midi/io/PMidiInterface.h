@@ -43,6 +43,13 @@ public:
     // identifier: 1 when hidden. In the section named after the device.
     void saveSettings() override;
 
+    // The port lists change under the interface's lock, so that a dispatch never walks a
+    // list being changed.
+    bool addInput(PPort* port, bool registerPort) override;
+    bool removeInput(PPort* port) override;
+    bool addOutput(PPort* port, bool registerPort) override;
+    bool removeOutput(PPort* port) override;
+
     // Transport client: nothing to do here.
     bool start() override { return true; }
     bool stop() override { return true; }
