@@ -66,6 +66,8 @@ class MidiAllocationTest : public MidiDriverTest {};
 
 TEST_F(MidiAllocationTest, ParsingAndSendingAllocateNothingOnceThePoolIsWarm)
 {
+    // The pool makes no block ahead of the first event.
+    EXPECT_EQ(PMidiEvent::pool().getFreeCount(), 0);
     NullSends sink;
     midi::installBackend(&sink);
     TransportDevice::setActivityDisplay(nullptr); // the test's log would allocate
