@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/object/FBlockPool.h"
+
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<int64_t> gAllocations{0};
