@@ -74,7 +74,9 @@ public:
     virtual Status getStringProperty(ObjectRef object, Property property, std::string* out) = 0;
     virtual Status getIntegerProperty(ObjectRef object, Property property, int32_t* out) = 0;
 
-    // No read procedure runs for this source on this port after disconnect returns.
+    // No read procedure runs for this source on this port after disconnect returns: it
+    // waits for a delivery in progress, so the caller must not hold a lock that a read
+    // procedure takes.
     virtual Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon) = 0;
     virtual Status portDisconnectSource(PortRef port, EndpointRef source) = 0;
     virtual Status send(PortRef port, EndpointRef destination, const PacketList& list) = 0;

@@ -74,11 +74,6 @@ TEST_F(MidiThreadTest, ARoundTripArrivesOnTheReceiveThreadAtItsStamp)
     SafeLog log;
     PMidiInput track(nullptr, "Track", &log, 0);
     ASSERT_TRUE(in->connect(&track));
-    const double at = double(midi::currentHostTime()) / 1e9 + 0.01;
-    auto* note = new PMidiEvent(0x90, 0x3C, 0x64);
-    note->setTime(at);
-    sendNow(note);
-    note->release();
     std::vector<uint8_t> dump(1000, 0x22);
     dump.front() = 0xF0;
     dump.back() = 0xF7;
@@ -86,17 +81,24 @@ TEST_F(MidiThreadTest, ARoundTripArrivesOnTheReceiveThreadAtItsStamp)
     sysex->setTime(-1.0);
     sendNow(sysex);
     sysex->release();
+    const double at = double(midi::currentHostTime()) / 1e9 + 0.01;
+    auto* note = new PMidiEvent(0x90, 0x3C, 0x64);
+    note->setTime(at);
+    sendNow(note);
+    note->release();
     ASSERT_TRUE(log.waitFor(2));
     ASSERT_TRUE(backend.waitIdle(10.0));
     const auto captures = backend.captured(loop.destination);
-    ASSERT_EQ(captures.size(), 6u); // five sysex packets, then the note at its stamp
+    ASSERT_EQ(captures.size(), 6u); // five sysex packets at once, then the note at its stamp
     EXPECT_EQ(captures.back().bytes, (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
     EXPECT_GE(captures.back().deliveryTime, captures.back().timeStamp);
+    // Disconnecting waits for a delivery in progress, so it never runs while holding a
+    // lock that the receiving side takes.
+    in->disconnectAll();
     std::lock_guard guard(log.lock);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].substr(0, 9), "SX F0 22 ");
     EXPECT_EQ(log.lines[1].substr(0, 8), "90 3C 64");
-    in->disconnectAll();
 }
 
 TEST_F(MidiThreadTest, ClosingWhileSysexStreamsInIsSafe)

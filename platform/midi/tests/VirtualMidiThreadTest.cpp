@@ -65,7 +65,7 @@ protected:
 
 TEST_F(VirtualMidiThreadTest, PacketsLeaveAtTheirStampsInTimeOrder)
 {
-    const uint64_t base = currentHostTime() + 20'000'000; // 20 ms ahead
+    const uint64_t base = currentHostTime() + 200'000'000; // 200 ms ahead, beyond any delay of the sends
     // Sent out of order; the later send is due first.
     sendAt(base + 6'000'000, 0xFC);
     sendAt(base + 2'000'000, 0xFA);
