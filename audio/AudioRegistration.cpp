@@ -14,6 +14,8 @@ void registerAudioAccessorClasses();
 void registerAudioFileHandlerClasses();
 void registerMetaHandlerClasses();
 void registerAudioFileClasses();
+void registerAudioClusterClasses();
+void registerAudioMemoryStreamClasses();
 void registerAudioAttributeClasses();
 void registerCodecAttributesClasses();
 void registerBroadcastAttributesClasses();
@@ -34,6 +36,8 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioFileHandlerClasses,
                                        &registerMetaHandlerClasses,
                                        &registerAudioFileClasses,
+                                       &registerAudioClusterClasses,
+                                       &registerAudioMemoryStreamClasses,
                                        &registerAudioAttributeClasses,
                                        &registerCodecAttributesClasses,
                                        &registerBroadcastAttributesClasses,
