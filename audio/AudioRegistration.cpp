@@ -1,5 +1,6 @@
 #include "audio/AudioRegistration.h"
 
+#include "model/playback/PlaybackRegistration.h"
 #include "persistence/PersistenceRegistration.h"
 
 namespace lumetra {
@@ -23,10 +24,11 @@ void registerAiffRexDataClasses();
 void registerAIFFFileHandlerClasses();
 void registerSDIIFileHandlerClasses();
 void registerWaveFileHandlerClasses();
+void registerAudioSegmentClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
-    static RegistrationTable table("audio", {&persistenceRegistrationTable()},
+    static RegistrationTable table("audio", {&persistenceRegistrationTable(), &playbackRegistrationTable()},
                                    {
                                        &registerAudioStreamClasses,
                                        &registerAudioFormatClasses,
@@ -47,6 +49,7 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAIFFFileHandlerClasses,
                                        &registerSDIIFileHandlerClasses,
                                        &registerWaveFileHandlerClasses,
+                                       &registerAudioSegmentClasses,
                                    });
     return table;
 }

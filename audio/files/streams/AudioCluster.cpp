@@ -1,12 +1,15 @@
 #include "audio/files/streams/AudioCluster.h"
 
+#include "audio/editing/functions/PAudioSegment.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
+#include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
+#include "transport/TTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +30,11 @@ bool fitsFrames(int64_t start, int64_t length)
 }
 
 } // namespace
+
+int64_t AudioCluster::rangeEnd(int64_t start, int64_t count)
+{
+    return count > std::numeric_limits<int64_t>::max() - start ? std::numeric_limits<int64_t>::max() : start + count;
+}
 
 // --- AClusterSegment ----------------------------------------------------------------------
 
@@ -268,6 +276,41 @@ void AudioCluster::collectSegments(AClusterSegmentsByStart& container, int64_t s
         AClusterSegment* segment = segmentOf(it.next());
         if (segment->getStart() < end && segment->getEnd() > start)
             container.add(segment);
+    }
+}
+
+void AudioCluster::collectEvents(CmIDLinkedList& eventList, int64_t start, int64_t count)
+{
+    eventList.setOwnershipMode(CmContainer::kModeShared);
+    if (count <= 0)
+        return;
+    std::lock_guard<FLock> guard(clusterLock_);
+    // Frames at the cluster's rate, given to the events in seconds.
+    TTime frames(kDomainSamples, getSampleRate(), 0.0);
+    const TTimeDomain seconds(kDomainSeconds);
+    auto inSeconds = [&](int64_t value) {
+        frames.setValue(double(value));
+        return frames.convertInto(seconds);
+    };
+    const int64_t end = rangeEnd(start, count);
+    // Nothing lies before frame 0: a range that begins earlier has its first sound later.
+    int64_t current = std::max<int64_t>(start, 0);
+    CmLinkedListIterator it(segments_);
+    while (!it.isDone() && current < end) {
+        AClusterSegment* segment = segmentOf(it.next());
+        if (segment->getEnd() <= current)
+            continue;
+        const int64_t piece = std::min(segment->getEnd(), end) - current;
+        const int64_t source = segment->getOffset() + (current - segment->getStart());
+        if (AudioStream* stream = segment->getStream()) {
+            auto* event = new PAudioSegment(stream);
+            event->setTime(inSeconds(current - start));
+            event->setOffset(inSeconds(source));
+            event->setEnd(inSeconds(current + piece - start));
+            eventList.add(event);
+            event->release();
+        }
+        current += piece;
     }
 }
 
@@ -597,7 +640,7 @@ bool AudioCluster::compareRange(const AudioCluster& other, int64_t start, int64_
     }
     if (count <= 0)
         return true;
-    const int64_t end = fitsFrames(start, count) ? start + count : std::numeric_limits<int64_t>::max();
+    const int64_t end = rangeEnd(start, count);
     // Two clusters are locked in address order, so that two comparisons never wait on
     // each other.
     const AudioCluster* low = this < &other ? this : &other;

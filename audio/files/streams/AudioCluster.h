@@ -210,6 +210,8 @@ public:
     void assign(AudioCluster& other);
 
 private:
+    // The end of a range of non-negative start, saturated instead of overflowing.
+    static int64_t rangeEnd(int64_t start, int64_t count);
     uint8_t silenceByte();
     void emptyLists();
     bool closeCompletely();

@@ -15,11 +15,6 @@ namespace lumetra {
 
 namespace {
 
-int64_t rangeEnd(int64_t start, int64_t count)
-{
-    return count > std::numeric_limits<int64_t>::max() - start ? std::numeric_limits<int64_t>::max() : start + count;
-}
-
 // At most nine trailing digits make a number; longer runs stay part of the stem, because
 // their value would not fit the number.
 constexpr int32_t kMaxNumberDigits = 9;
