@@ -33,7 +33,8 @@ bool fitsFrames(int64_t start, int64_t length)
 
 int64_t AudioCluster::rangeEnd(int64_t start, int64_t count)
 {
-    return count > std::numeric_limits<int64_t>::max() - start ? std::numeric_limits<int64_t>::max() : start + count;
+    // count >= 0: the subtraction cannot overflow, whatever the sign of start.
+    return start > std::numeric_limits<int64_t>::max() - count ? std::numeric_limits<int64_t>::max() : start + count;
 }
 
 // --- AClusterSegment ----------------------------------------------------------------------
@@ -149,7 +150,7 @@ AudioCluster::AudioCluster(const AudioCluster& other) : AudioStream(other)
     segments_.setOwnershipMode(CmContainer::kModeOwned);
     std::lock_guard<FLock> guard(other.clusterLock_);
     substreams_.addAll(other.substreams_);
-    segments_.addAll(other.segments_);
+    cloneSegmentsOf(other.segments_, segments_);
 }
 
 AudioCluster::~AudioCluster()
@@ -157,6 +158,13 @@ AudioCluster::~AudioCluster()
     closeCompletely();
     releaseUnused();
     emptyLists();
+}
+
+void AudioCluster::cloneSegmentsOf(const CmLinkedList& from, CmLinkedList& into)
+{
+    CmLinkedListIterator it(from);
+    while (!it.isDone())
+        into.addLast(it.next()->clone());
 }
 
 void AudioCluster::emptyLists()
@@ -212,7 +220,7 @@ int32_t AudioCluster::countAudioFiles() const
     int32_t count = 0;
     CmLinkedListIterator it(substreams_);
     while (!it.isDone())
-        if (std::strcmp(it.next()->getClassInfo()->getName(), "AudioFile") == 0)
+        if (std::strcmp(it.next()->getClassName(), "AudioFile") == 0)
             ++count;
     return count;
 }

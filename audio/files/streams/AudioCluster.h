@@ -210,10 +210,13 @@ public:
     void assign(AudioCluster& other);
 
 private:
-    // The end of a range of non-negative start, saturated instead of overflowing.
+    // The end of a range of non-negative count, saturated instead of overflowing.
     static int64_t rangeEnd(int64_t start, int64_t count);
     uint8_t silenceByte();
     void emptyLists();
+    // Clones of every segment of one list appended to another (a list's own copies share
+    // their elements).
+    static void cloneSegmentsOf(const CmLinkedList& from, CmLinkedList& into);
     bool closeCompletely();
     bool segmentsAreSound() const;
     void adoptLoadedStreams();

@@ -389,7 +389,7 @@ void AudioCluster::assign(AudioCluster& other)
     {
         std::lock_guard<FLock> otherGuard(other.clusterLock_);
         streams.addAll(other.substreams_);
-        segments.addAll(other.segments_);
+        cloneSegmentsOf(other.segments_, segments);
         path = other.getPath();
         if (path)
             path->retain();

@@ -65,7 +65,7 @@ int64_t AudioMemoryStream::readFrames(int64_t count, void* buffer)
         return -1;
     const int64_t bpf = bytesPerFrameOf(bitsPerSample_, numChannels_);
     const int64_t from = position_;
-    position_ = count > std::numeric_limits<int64_t>::max() - from ? std::numeric_limits<int64_t>::max()
+    position_ = from > std::numeric_limits<int64_t>::max() - count ? std::numeric_limits<int64_t>::max()
                                                                      : from + count;
     if (bpf <= 0 || count == 0)
         return count;
