@@ -170,6 +170,7 @@ void AudioCluster::cloneSegmentsOf(const CmLinkedList& from, CmLinkedList& into)
 void AudioCluster::emptyLists()
 {
     // Segments first: they point into the substreams without holding them.
+    segmentsChanged();
     segments_.removeAll();
     substreams_.removeAll();
 }
@@ -521,13 +522,22 @@ int64_t AudioCluster::readFrames(int64_t count, void* buffer)
             return done;
         }
     }
+    if (!readIndexValid_) {
+        readIndex_.clear();
+        readIndex_.reserve(size_t(segments_.getCount()));
+        CmLinkedListIterator it(segments_);
+        while (!it.isDone())
+            readIndex_.push_back(segmentOf(it.next()));
+        readIndexValid_ = true;
+    }
+    // Segments are contiguous, so their ends rise: the first one to read is found by halves.
+    const size_t segmentCount = readIndex_.size();
+    size_t index = size_t(std::partition_point(readIndex_.begin(), readIndex_.end(),
+                                               [current](AClusterSegment* s) { return s->getEnd() <= current; }) -
+                          readIndex_.begin());
     bool cutShort = false;
-    const int32_t segmentCount = segments_.getCount();
-    int32_t index = 0;
-    CmLinkedListIterator it(segments_);
-    while (!it.isDone() && done < count) {
-        AClusterSegment* segment = segmentOf(it.next());
-        ++index;
+    for (; index < segmentCount && done < count; ++index) {
+        AClusterSegment* segment = readIndex_[index];
         if (segment->getEnd() <= current)
             continue;
         const int64_t piece = std::min(segment->getEnd() - current, count - done);
@@ -549,7 +559,7 @@ int64_t AudioCluster::readFrames(int64_t count, void* buffer)
             current += got;
             continue;
         }
-        if (index != segmentCount || got < 0)
+        if (index + 1 != segmentCount || got < 0)
             return -1;
         // The last file ends before its segment: the segment ends with the data.
         segment->setLength(source - segment->getOffset() + got);
@@ -773,6 +783,7 @@ bool AudioCluster::read(FArchive& archive)
         return false;
     }
     adoptLoadedStreams();
+    segmentsChanged();
     return true;
 }
 
@@ -814,6 +825,7 @@ bool AudioCluster::loadAttributes(FAttributes& attributes)
             break;
         segments_.add(segment.clone());
     }
+    segmentsChanged();
     if (!ok || !segmentsAreSound()) {
         emptyLists();
         return false;

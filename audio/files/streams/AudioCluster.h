@@ -214,6 +214,8 @@ private:
     static int64_t rangeEnd(int64_t start, int64_t count);
     uint8_t silenceByte();
     void emptyLists();
+    // Every change of the segment list's membership or order ends here.
+    void segmentsChanged() { readIndexValid_ = false; }
     // Clones of every segment of one list appended to another (a list's own copies share
     // their elements).
     static void cloneSegmentsOf(const CmLinkedList& from, CmLinkedList& into);
@@ -239,6 +241,10 @@ private:
     CmLinkedList substreams_;
     // Owned; ordered by start.
     CmLinkedList segments_;
+    // The segments in list order for reads, which find their first segment by binary
+    // search; rebuilt after the list changed. Guarded by clusterLock_.
+    std::vector<AClusterSegment*> readIndex_;
+    bool readIndexValid_ = false;
     int64_t position_ = 0;
     bool keepUnused_ = false;
     int32_t openCount_ = 0;

@@ -42,6 +42,7 @@ std::vector<AClusterSegment*> AudioCluster::takeSegments()
 {
     std::vector<AClusterSegment*> taken;
     taken.reserve(size_t(segments_.getCount()));
+    segmentsChanged();
     while (CmObject* segment = segments_.removeFirst())
         taken.push_back(static_cast<AClusterSegment*>(segment));
     return taken;
@@ -52,6 +53,7 @@ void AudioCluster::putSegments(std::vector<AClusterSegment*>& segments)
     for (AClusterSegment* segment : segments)
         segments_.addLast(segment);
     segments.clear();
+    segmentsChanged();
 }
 
 void AudioCluster::addSubstreamOpened(AudioStream* stream)
@@ -117,6 +119,7 @@ bool AudioCluster::removeRangeLocked(int64_t start, int64_t count)
         return true;
     const int64_t end = rangeEnd(start, count);
     if (start == 0 && end >= length) {
+        segmentsChanged();
         segments_.removeAll();
         segments_.add(new AClusterSegment());
         return true;
@@ -405,6 +408,7 @@ void AudioCluster::assign(AudioCluster& other)
     substreams_.addAll(streams);
     while (CmObject* segment = segments.removeFirst())
         segments_.addLast(segment);
+    segmentsChanged();
 }
 
 } // namespace lumetra
