@@ -140,7 +140,7 @@ AudioCluster::AudioCluster(AudioStream* stream) : AudioStream(stream ? stream->g
     segments_.setOwnershipMode(CmContainer::kModeOwned);
     if (!stream)
         return;
-    substreams_.add(stream);
+    addShared(substreams_, stream);
     segments_.add(new AClusterSegment(stream, 0, 0, stream->getLength()));
 }
 
@@ -149,7 +149,7 @@ AudioCluster::AudioCluster(const AudioCluster& other) : AudioStream(other)
     substreams_.setOwnershipMode(CmContainer::kModeShared);
     segments_.setOwnershipMode(CmContainer::kModeOwned);
     std::lock_guard<FLock> guard(other.clusterLock_);
-    substreams_.addAll(other.substreams_);
+    addAllShared(substreams_, other.substreams_);
     cloneSegmentsOf(other.segments_, segments_);
 }
 
@@ -158,6 +158,47 @@ AudioCluster::~AudioCluster()
     closeCompletely();
     releaseUnused();
     emptyLists();
+}
+
+void AudioCluster::addShared(CmLinkedList& list, AudioStream* stream)
+{
+    std::lock_guard<AudioStream> guard(*stream);
+    list.add(stream);
+}
+
+void AudioCluster::removeShared(CmLinkedList& list, AudioStream* stream)
+{
+    stream->lock();
+    if (stream->getRetainCount() > 1) {
+        list.remove(stream);
+        stream->unlock();
+        return;
+    }
+    stream->unlock();
+    list.remove(stream);
+}
+
+void AudioCluster::removeAllShared(CmLinkedList& list)
+{
+    while (CmObject* object = list.removeFirst()) {
+        // The list's reference is ours now.
+        auto* stream = static_cast<AudioStream*>(object);
+        stream->lock();
+        if (stream->getRetainCount() > 1) {
+            stream->release();
+            stream->unlock();
+        } else {
+            stream->unlock();
+            stream->release();
+        }
+    }
+}
+
+void AudioCluster::addAllShared(CmLinkedList& list, const CmLinkedList& from)
+{
+    CmLinkedListIterator it(from);
+    while (!it.isDone())
+        addShared(list, static_cast<AudioStream*>(it.next()));
 }
 
 void AudioCluster::cloneSegmentsOf(const CmLinkedList& from, CmLinkedList& into)
@@ -172,7 +213,10 @@ void AudioCluster::emptyLists()
     // Segments first: they point into the substreams without holding them.
     segmentsChanged();
     segments_.removeAll();
-    substreams_.removeAll();
+    if (substreams_.getOwnershipMode() == CmContainer::kModeShared)
+        removeAllShared(substreams_);
+    else
+        substreams_.removeAll(); // as a stored list that failed to load took its elements in
 }
 
 bool AudioCluster::closeCompletely()
@@ -312,6 +356,7 @@ void AudioCluster::collectEvents(CmIDLinkedList& eventList, int64_t start, int64
         const int64_t piece = std::min(segment->getEnd(), end) - current;
         const int64_t source = segment->getOffset() + (current - segment->getStart());
         if (AudioStream* stream = segment->getStream()) {
+            std::lock_guard<AudioStream> streamGuard(*stream);
             auto* event = new PAudioSegment(stream);
             event->setTime(inSeconds(current - start));
             event->setOffset(inSeconds(source));
@@ -547,13 +592,18 @@ int64_t AudioCluster::readFrames(int64_t count, void* buffer)
             silence(piece);
             continue;
         }
-        // The substream's frames arrive in the cluster's format, in their own byte order.
-        AudioAccessor accessor(stream, 0, 0);
-        if (!accessor.isOpen())
-            return -1;
-        accessor.takeFormatOf(*this, true);
-        accessor.setPosition(source);
-        const int64_t got = accessor.readFrames(piece, out + done * bpf);
+        int64_t got = -1;
+        {
+            // The substream's lock covers the accessor's retain and release as well.
+            std::lock_guard<AudioStream> streamGuard(*stream);
+            // The substream's frames arrive in the cluster's format, in their own byte order.
+            AudioAccessor accessor(stream, 0, 0);
+            if (!accessor.isOpen())
+                return -1;
+            accessor.takeFormatOf(*this, true);
+            accessor.setPosition(source);
+            got = accessor.readFrames(piece, out + done * bpf);
+        }
         if (got == piece) {
             done += got;
             current += got;
@@ -723,7 +773,7 @@ void AudioCluster::releaseUnused()
         // Only a file this program made and nothing else holds may go from disk.
         if (stream->getRetainCount() == 1 && stream->isFresh())
             stream->closeAndDelete();
-        substreams_.remove(stream);
+        removeShared(substreams_, stream);
     }
 }
 
@@ -812,7 +862,7 @@ bool AudioCluster::loadAttributes(FAttributes& attributes)
     CmObject* member = attributes.getObject("Substreams");
     const bool handsOver = member && member->isA("CmLinkedList");
     while (CmObject* object = attributes.getNextObject("Substreams", "AudioStream")) {
-        substreams_.add(object);
+        addShared(substreams_, static_cast<AudioStream*>(object));
         if (handsOver)
             object->release();
     }

@@ -214,6 +214,13 @@ private:
     static int64_t rangeEnd(int64_t start, int64_t count);
     uint8_t silenceByte();
     void emptyLists();
+    // A substream's count is changed under its own lock, which every reader takes around
+    // its retains and releases too: clusters on several threads share substreams. The last
+    // release happens outside the lock (nothing else can reach the stream then).
+    static void addShared(CmLinkedList& list, AudioStream* stream);
+    static void removeShared(CmLinkedList& list, AudioStream* stream);
+    static void removeAllShared(CmLinkedList& list);
+    static void addAllShared(CmLinkedList& list, const CmLinkedList& from);
     // Every change of the segment list's membership or order ends here.
     void segmentsChanged() { readIndexValid_ = false; }
     // Clones of every segment of one list appended to another (a list's own copies share

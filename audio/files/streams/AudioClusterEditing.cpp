@@ -60,7 +60,7 @@ void AudioCluster::addSubstreamOpened(AudioStream* stream)
 {
     if (!stream || substreams_.containsIdentical(stream))
         return;
-    substreams_.add(stream);
+    addShared(substreams_, stream);
     // The new substream is open as often as the cluster, so that its closes balance.
     for (int32_t k = 0; k < openCount_; ++k)
         stream->openInMode(kAudioOpenRead);
@@ -93,7 +93,7 @@ AudioCluster* AudioCluster::copyRangeLocked(int64_t start, int64_t count)
                                                 from - start, to - from));
         if (AudioStream* stream = segment->getStream())
             if (!copy->substreams_.containsIdentical(stream))
-                copy->substreams_.add(stream);
+                addShared(copy->substreams_, stream);
     }
     if (copy->segments_.isEmpty()) {
         copy->release();
@@ -391,7 +391,7 @@ void AudioCluster::assign(AudioCluster& other)
     FPath* path = nullptr;
     {
         std::lock_guard<FLock> otherGuard(other.clusterLock_);
-        streams.addAll(other.substreams_);
+        addAllShared(streams, other.substreams_);
         cloneSegmentsOf(other.segments_, segments);
         path = other.getPath();
         if (path)
@@ -405,7 +405,8 @@ void AudioCluster::assign(AudioCluster& other)
     storePath(path);
     if (path)
         path->release();
-    substreams_.addAll(streams);
+    addAllShared(substreams_, streams);
+    removeAllShared(streams);
     while (CmObject* segment = segments.removeFirst())
         segments_.addLast(segment);
     segmentsChanged();
