@@ -6,9 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "effects/framework/editor/AEffGUIEditor.h"
-#include "effects/framework/zov/ZovEntry.h"
-#include "effects/overdrive/OverdriveAlgo.h"
 #include "effects/overdrive/OverdriveEditor.h"
 #include "effects/overdrive/OverdriveOpcodes.h"
 #include "effects/shared/ValueText.h"
@@ -20,51 +17,9 @@ const char* g_strPluginName = "Overdrive";
 namespace overdrive {
 
 OverdrivePlugIn::OverdrivePlugIn(audioMasterCallback audioMaster)
-    : CPluginBasis(audioMaster, 2, 2, kUniqueID, kNumParams, kNumParams, kNumPrograms) {}
+    : EffectPlugInBasis(audioMaster, kUniqueID, kNumParams, kNumParams, kNumPrograms) {}
 
-OverdrivePlugIn::~OverdrivePlugIn() {
-    setAlgorithmReady(false);
-    delete opcodes;
-    opcodes = nullptr;
-    delete algo_;
-}
-
-bool OverdrivePlugIn::initialize() {
-    opcodes = new OverdriveOpcodes;
-    NewEditor();
-    initPrograms();
-    return true;
-}
-
-// The editor attaches itself to the effect; without the memory for it the effect works without one.
-void OverdrivePlugIn::NewEditor() { new (std::nothrow) OverdriveEditor(this, opcodes); }
-
-void OverdrivePlugIn::NewAlgo(int32_t inputs, int32_t sampleRate, int32_t outputs, int32_t blockSize) {
-    algo_ = new OverdriveAlgo(inputs, sampleRate, outputs, blockSize);
-}
-
-void OverdrivePlugIn::initAlgo() {
-    if (isAlgorithmReady()) {
-        setAlgorithmReady(false);
-        delete algo_;
-        algo_ = nullptr;
-    }
-    NewAlgo(lastInputs, static_cast<int32_t>(sampleRate), lastOutputs, blockSize);
-    algo_->onStartProcessing();
-    setInitialDelay(algo_->getGroupDelay());
-    algo_->setParameter(opcodes);
-    setAlgorithmReady(true);
-    if (opcodes) opcodes->modifyParams();
-}
-
-void OverdrivePlugIn::resume() {
-    if (hostChanged()) initAlgo();
-    if (algo_) algo_->onStartProcessing();
-}
-
-void OverdrivePlugIn::suspend() {
-    if (algo_) algo_->onStopProcessing();
-}
+OverdrivePlugIn::~OverdrivePlugIn() = default;
 
 void OverdrivePlugIn::setParameter(int32_t index, float value) {
     if (!opcodes) return;
@@ -72,29 +27,7 @@ void OverdrivePlugIn::setParameter(int32_t index, float value) {
         opcodes->setParamValue(index, value);
     else
         opcodes->setParamValueZOV(index, value);
-    if (AEffGUIEditor* gui = guiEditor()) gui->setParameter(index, value);
-}
-
-void OverdrivePlugIn::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) {
-    // Before the algorithm exists a replacing host still gets defined output: silence.
-    if (!isAlgorithmReady()) {
-        if (outputs)
-            for (int32_t c = 0; c < cEffect.numOutputs; ++c)
-                if (outputs[c]) std::fill_n(outputs[c], std::max(sampleFrames, 0), 0.0f);
-        return;
-    }
-    CPluginBasis::processReplacing(inputs, outputs, sampleFrames);
-}
-
-void OverdrivePlugIn::processSamples(float** inputs, float** outputs, int32_t sampleFrames,
-                                     int32_t accumulate) {
-    if (!algo_ || !inputs || !outputs || sampleFrames <= 0) return;
-    if (opcodes->loadDepth.load(std::memory_order_relaxed) <= 0) algo_->setParameter(opcodes);
-    algo_->processSamples(inputs, outputs, sampleFrames, accumulate);
-    if (opcodes->readBackPending.load(std::memory_order_relaxed)) {
-        algo_->getParameter(opcodes);
-        opcodes->readBackPending.store(false, std::memory_order_relaxed);
-    }
+    tellEditor(index, value);
 }
 
 void OverdrivePlugIn::getParameterDisplay(int32_t index, char* text) {
@@ -142,12 +75,6 @@ bool OverdrivePlugIn::string2parameter(int32_t index, char* text) {
         value = style >= 0 ? float(style) : valuetext::readNumber(buffer);
     }
     opcodes->setParamValue(index, opcodes->heldParamValue(index, value));
-    return true;
-}
-
-bool OverdrivePlugIn::getVendorString(char* text) {
-    if (!text) return false;
-    zovCopyText(text, "Valdren Digital Audio", kZovMaxVendorStrLen);
     return true;
 }
 

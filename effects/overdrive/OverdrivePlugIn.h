@@ -1,38 +1,40 @@
 #pragma once
-// The overdrive effect: identity, parameter texts and the algorithm's life.
+// The overdrive effect: identity, parameter texts; the algorithm's life is the shared effect
+// base's.
 
-#include "effects/framework/basis/CPluginBasis.h"
+#include "effects/overdrive/OverdriveAlgo.h"
+#include "effects/shared/SorvaneBasis.h"
 
 namespace overdrive {
 
-class OverdriveAlgo;
+class OverdriveEditor;
+class OverdriveOpcodes;
 
 inline constexpr int32_t kUniqueID = 0x4F564452;  // 'OVDR'
 
-class OverdrivePlugIn : public CPluginBasis {
+// The overdrive's algorithm is built for the connected channels and knows no tempo.
+struct OverdriveAlgoCalls {
+    static constexpr bool kConnectedChannels = true;
+    static constexpr bool kFollowsTempo = false;
+    static void start(OverdriveAlgo& a) { a.onStartProcessing(); }
+    static void stop(OverdriveAlgo& a) { a.onStopProcessing(); }
+    static int groupDelay(OverdriveAlgo& a) { return a.getGroupDelay(); }
+    static void setParameter(OverdriveAlgo& a, COpcodesBasis* table) { a.setParameter(table); }
+    static void getParameter(OverdriveAlgo& a, COpcodesBasis* table) { a.getParameter(table); }
+    static void process(OverdriveAlgo& a, float** inputs, float** outputs, int frames, int accumulate) {
+        a.processSamples(inputs, outputs, frames, accumulate);
+    }
+};
+
+class OverdrivePlugIn
+    : public sorvane::EffectPlugInBasis<OverdriveOpcodes, OverdriveAlgo, OverdriveEditor, OverdriveAlgoCalls> {
 public:
     explicit OverdrivePlugIn(audioMasterCallback audioMaster);
     ~OverdrivePlugIn() override;
 
-    bool initialize() override;
-    void initUI() override {}
-    void NewEditor() override;
-    void NewAlgo(int32_t inputs, int32_t sampleRate, int32_t outputs, int32_t blockSize) override;
-    void initAlgo() override;
-    void resume() override;
-    void suspend() override;
     void setParameter(int32_t index, float value) override;
-    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
-    void processSamples(float** inputs, float** outputs, int32_t sampleFrames, int32_t accumulate) override;
     void getParameterDisplay(int32_t index, char* text) override;
     bool string2parameter(int32_t index, char* text) override;
-    int32_t getPlugCategory() override { return kPlugCategEffect; }
-    bool getVendorString(char* text) override;
-
-    OverdriveAlgo* algorithm() const { return algo_; }
-
-private:
-    OverdriveAlgo* algo_ = nullptr;
 };
 
 }  // namespace overdrive

@@ -101,20 +101,18 @@ inline float Phaser_StepLfo(PhaserCore& core) {
     return a;
 }
 
-// Phaser_ProcessMono for one sample, the way the engine drives the core: the same arithmetic
-// in the same order, kept in registers. The coefficient ramps restart at every sample, so
-// their increments never reach a sample and are not computed.
+// Phaser_ProcessMono for one sample, the way the engine drives the core. The coefficient ramps
+// restart at every sample, so their increments never reach a sample and are not computed. Each
+// sum adds the sample's own input last: the engine feeds every output back into the next
+// input, so the path from input to output is what bounds its speed. Only the memories written
+// here are flushed; the others were flushed when they were written.
 inline float Phaser_ProcessSample(PhaserCore& core, float x) {
     constexpr float kFlush = 7e-38f;
-    auto flush = [](float& v) {
-        if (std::fabs(v) < kFlush) v = 0.0f;
-    };
+    auto flushed = [](float v) { return std::fabs(v) < kFlush ? 0.0f : v; };
     auto highPass = [&](MatlabIIR& r, float in) {
-        const float y = r.b0 * in + r.b1 * r.x1 - r.a1 * r.y1;
-        r.x1 = in;
-        r.y1 = y;
-        flush(r.x1);
-        flush(r.y1);
+        const float y = (r.b1 * r.x1 - r.a1 * r.y1) + r.b0 * in;
+        r.x1 = flushed(in);
+        r.y1 = flushed(y);
         return y;
     };
     // Both all-passes run on the coefficients of the previous step's target.
@@ -122,47 +120,43 @@ inline float Phaser_ProcessSample(PhaserCore& core, float x) {
         float* xm = r.x;
         float* ym = r.y;
         const int i1 = r.newest1, j1 = 1 - i1;
-        const float w1 = in + b1 * xm[i1] - a1 * ym[i1] + b2 * xm[j1] - a2 * ym[j1];
-        xm[j1] = in;
-        ym[j1] = w1;
+        const float w1 = (b1 * xm[i1] - a1 * ym[i1] + b2 * xm[j1] - a2 * ym[j1]) + in;
         const float u = a2 * w1;
         const int i2 = r.newest2, j2 = 5 - i2;
-        const float w2 = u + b1 * xm[i2] - a1 * ym[i2] + b2 * xm[j2] - a2 * ym[j2];
-        xm[j2] = u;
-        ym[j2] = w2;
+        const float w2 = (b1 * xm[i2] - a1 * ym[i2] + b2 * xm[j2] - a2 * ym[j2]) + u;
+        xm[j1] = flushed(in);
+        ym[j1] = flushed(w1);
+        xm[j2] = flushed(u);
+        ym[j2] = flushed(w2);
         r.newest1 = j1;
         r.newest2 = j2;
-        for (int k = 0; k < 4; ++k) {
-            flush(xm[k]);
-            flush(ym[k]);
-        }
         return a2 * w2;
     };
     core.chunk = 1;
-    float A = highPass(core.highPass1, x);
 
-    // Phaser_CoeffUpdate, with the ramps' starting points only.
+    // Phaser_CoeffUpdate, with the ramps' starting points only: both chains take the same
+    // coefficients, so the first chain's old targets serve both.
+    MiniIIR& s1 = core.allPass1;
+    MiniIIR& s2 = core.allPass2;
+    const float use[4] = {s1.targetA1, s1.targetA2, s1.targetB1, s1.targetB2};
+    const float use2[4] = {s2.targetA1, s2.targetA2, s2.targetB1, s2.targetB2};
     const float a = Phaser_StepLfo(core);
     const float next[4] = {-2.0f * a, a * a, -2.0f / a, 1.0f / (a * a)};
-    MiniIIR* stages[2] = {&core.allPass1, &core.allPass2};
-    float use[2][4];
-    for (int s = 0; s < 2; ++s) {
-        MiniIIR& r = *stages[s];
-        use[s][0] = r.targetA1;
-        use[s][1] = r.targetA2;
-        use[s][2] = r.targetB1;
-        use[s][3] = r.targetB2;
+    auto restart = [&](MiniIIR& r) {
         r.a1 = r.targetA1 = next[0];
         r.a2 = r.targetA2 = next[1];
         r.b1 = r.targetB1 = next[2];
         r.b2 = r.targetB2 = next[3];
         r.incA1 = r.incA2 = r.incB1 = r.incB2 = 0.0f;
-    }
+    };
+    restart(s1);
+    restart(s2);
 
-    A = allPass(core.allPass1, A, use[0][0], use[0][1], use[0][2], use[0][3]);
-    A = core.dry * x + core.wet * A;
+    float A = highPass(core.highPass1, x);
+    A = allPass(s1, A, use[0], use[1], use[2], use[3]);
+    A = core.wet * A + core.dry * x;
     float B = highPass(core.highPass2, A);
-    B = allPass(core.allPass2, B, use[1][0], use[1][1], use[1][2], use[1][3]);
+    B = allPass(s2, B, use2[0], use2[1], use2[2], use2[3]);
     return core.stage2Gain * (core.dry * A + core.wet * B);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The phaser bundle's algorithm base: owns the main engine and adapts it to the limiter.
+// Named "Delay" though a phaser: both bundles are built from one source pattern and keep its names.
 
 #include "effects/phaser/Phaser_Qmt.h"
 #include "effects/shared/SorvaneBasis.h"

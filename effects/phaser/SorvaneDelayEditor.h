@@ -3,6 +3,7 @@
 // note-value menu, the stereo bar and the modulation display. Switching sync swaps the rate
 // field and the note-value menu at the same place and moves the rate knob and the display's
 // x onto the note values.
+// Named "Delay" though a phaser: both bundles are built from one source pattern and keep its names.
 
 #include "effects/phaser/ModulationDisplay.h"
 #include "effects/shared/SorvaneEditor.h"

@@ -1,5 +1,6 @@
 #pragma once
 // The phaser's parameter table: eight host parameters and the derived sync length.
+// Named "Delay" though a phaser: both bundles are built from one source pattern and keep its names.
 
 #include "effects/framework/params/COpcodesBasis.h"
 

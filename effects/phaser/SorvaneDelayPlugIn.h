@@ -1,6 +1,7 @@
 #pragma once
 // The phaser effect: identity, the host-facing parameter operations, the tempo link and the
 // conversion of chunks written by the older effect generation.
+// Named "Delay" though a phaser: both bundles are built from one source pattern and keep its names.
 
 #include "effects/phaser/SorvaneDelayOpcodes.h"
 #include "effects/phaser/WideSpacePhaseAlgo.h"

@@ -1,7 +1,7 @@
 #pragma once
-// What the phaser and the twin-tap delay share, built from one pattern: the algorithm base
-// that adapts an engine to the limiter template, and the effect base that builds it, follows
-// the host tempo and hands the parameter table over at the start of every block.
+// What the effects share: the algorithm base of the phaser and the twin-tap delay, which adapts
+// an engine to the limiter template, and the effect base of all three, which builds the
+// algorithm and hands the parameter table over at the start of every block.
 
 #include <algorithm>
 #include <cstdio>
@@ -62,18 +62,36 @@ protected:
     std::unique_ptr<Engine> engine_;
 };
 
-// The effect base of both bundles. Algo derives from SorvaneAlgoBasis; Opcodes is the table;
-// Editor is made with the effect and the table and attaches itself to the effect.
-template <class Opcodes, class Algo, class Editor>
-class SorvanePlugInBasis : public CPluginBasis {
+// How the effect base calls its algorithm. The phaser's and the twin-tap delay's algorithms
+// (SorvaneAlgoBasis) name their calls this way, build with the effect's own channel counts and
+// follow the host tempo; an algorithm named otherwise gives the base calls of its own.
+template <class Algo>
+struct SorvaneAlgoCalls {
+    static constexpr bool kConnectedChannels = false;  // true: built for the connected channels
+    static constexpr bool kFollowsTempo = true;
+    static void start(Algo& a) { a.OnStartProcessing(); }
+    static void stop(Algo& a) { a.OnStopProcessing(); }
+    static int groupDelay(Algo& a) { return a.GetGroupDelay(); }
+    static void setParameter(Algo& a, COpcodesBasis* table) { a.SetParameter(table); }
+    static void getParameter(Algo& a, COpcodesBasis* table) { a.GetParameter(table); }
+    static void setTempo(Algo& a, double bpm) { a.SetTempo(bpm); }
+    static void process(Algo& a, float** inputs, float** outputs, int frames, int accumulate) {
+        a.ProcessSamples(inputs, outputs, frames, accumulate);
+    }
+};
+
+// The effect base of the three bundles: the algorithm's life, silence before it exists and the
+// hand-over of the parameter table at the start of every block. Opcodes is the table; Editor
+// is made with the effect and the table and attaches itself to the effect.
+template <class Opcodes, class Algo, class Editor, class Calls = SorvaneAlgoCalls<Algo>>
+class EffectPlugInBasis : public CPluginBasis {
 public:
-    SorvanePlugInBasis(audioMasterCallback audioMaster, int32_t uniqueID, int32_t numParams,
-                       int32_t numStored, int32_t numPrograms, int32_t oldValues)
-        : CPluginBasis(audioMaster, 2, 2, uniqueID, numParams, numStored, numPrograms),
-          oldChunkSize_(oldValues * 4 + 64) {
+    EffectPlugInBasis(audioMasterCallback audioMaster, int32_t uniqueID, int32_t numParams,
+                      int32_t numStored, int32_t numPrograms)
+        : CPluginBasis(audioMaster, 2, 2, uniqueID, numParams, numStored, numPrograms) {
         setAlgorithmReady(false);
     }
-    ~SorvanePlugInBasis() override {
+    ~EffectPlugInBasis() override {
         setAlgorithmReady(false);
         delete opcodes;
         opcodes = nullptr;
@@ -95,21 +113,24 @@ public:
     void initAlgo() override {
         setAlgorithmReady(false);
         algo_.reset();
-        NewAlgo(cEffect.numInputs, static_cast<int32_t>(sampleRate), cEffect.numOutputs, blockSize);
+        if constexpr (Calls::kConnectedChannels)
+            NewAlgo(lastInputs, static_cast<int32_t>(sampleRate), lastOutputs, blockSize);
+        else
+            NewAlgo(cEffect.numInputs, static_cast<int32_t>(sampleRate), cEffect.numOutputs, blockSize);
         if (algo_) {
-            algo_->OnStartProcessing();
-            setInitialDelay(algo_->GetGroupDelay());
-            algo_->SetParameter(opcodes);
+            Calls::start(*algo_);
+            setInitialDelay(Calls::groupDelay(*algo_));
+            Calls::setParameter(*algo_, opcodes);
             setAlgorithmReady(true);
         }
         if (opcodes) opcodes->modifyParams();
     }
     void resume() override {
         if (hostChanged()) initAlgo();
-        if (algo_) algo_->OnStartProcessing();
+        if (algo_) Calls::start(*algo_);
     }
     void suspend() override {
-        if (algo_) algo_->OnStopProcessing();
+        if (algo_) Calls::stop(*algo_);
     }
     void process(float** inputs, float** outputs, int32_t frames) override {
         if (isAlgorithmReady() && initialised_) processSamples(inputs, outputs, frames, 1);
@@ -125,28 +146,16 @@ public:
     }
     void processSamples(float** inputs, float** outputs, int32_t frames, int32_t accumulate) override {
         if (!algo_ || !inputs || !outputs || frames <= 0) return;
-        if (const ZovTimeInfo* info = getTimeInfo(kZovTempoValid))
-            if (info->flags & kZovTempoValid) algo_->SetTempo(info->tempo);  // the exact tempo
-        if (opcodes->loadDepth.load(std::memory_order_relaxed) <= 0) algo_->SetParameter(opcodes);
-        algo_->ProcessSamples(inputs, outputs, frames, accumulate);
+        if constexpr (Calls::kFollowsTempo)
+            if (const ZovTimeInfo* info = getTimeInfo(kZovTempoValid))
+                if (info->flags & kZovTempoValid) Calls::setTempo(*algo_, info->tempo);  // the exact tempo
+        if (opcodes->loadDepth.load(std::memory_order_relaxed) <= 0) Calls::setParameter(*algo_, opcodes);
+        Calls::process(*algo_, inputs, outputs, frames, accumulate);
         if (opcodes->readBackPending.load(std::memory_order_relaxed)) {
-            algo_->GetParameter(opcodes);
+            Calls::getParameter(*algo_, opcodes);
             opcodes->readBackPending.store(false, std::memory_order_relaxed);
         }
     }
-    // A program or bank of today's size is copied, one of the older generation converted;
-    // any other size changes nothing.
-    int32_t setChunk(void* data, int32_t size, bool isProgram) override {
-        if (!data) return 0;
-        const int32_t count = isProgram ? 1 : numPrograms;
-        if (size == chunkSize * count) return CPluginBasis::setChunk(data, size, isProgram);
-        if (size == oldChunkSize_ * count) {
-            mapL5Chunk(data, size, isProgram);
-            setProgParam(curProgram);
-        }
-        return 0;
-    }
-    virtual void mapL5Chunk(void* data, int32_t size, bool isProgram) = 0;
 
     int32_t getPlugCategory() override { return kPlugCategEffect; }
     bool getVendorString(char* text) override {
@@ -163,7 +172,41 @@ protected:
     void tellEditor(int32_t index, float value) {
         if (AEffGUIEditor* gui = guiEditor()) gui->setParameter(index, value);
     }
-    uint8_t* program(int32_t p) { return programData(p); }
+
+    std::unique_ptr<Algo> algo_;
+    bool initialised_ = false;
+};
+
+// The phaser's and the twin-tap delay's effect base: the older generation's chunks and the
+// texts both show and read.
+template <class Opcodes, class Algo, class Editor>
+class SorvanePlugInBasis : public EffectPlugInBasis<Opcodes, Algo, Editor> {
+    using Base = EffectPlugInBasis<Opcodes, Algo, Editor>;
+
+public:
+    SorvanePlugInBasis(audioMasterCallback audioMaster, int32_t uniqueID, int32_t numParams,
+                       int32_t numStored, int32_t numPrograms, int32_t oldValues)
+        : Base(audioMaster, uniqueID, numParams, numStored, numPrograms),
+          oldChunkSize_(oldValues * 4 + 64) {}
+
+    // A program or bank of today's size is copied, one of the older generation converted;
+    // any other size changes nothing.
+    int32_t setChunk(void* data, int32_t size, bool isProgram) override {
+        if (!data) return 0;
+        const int32_t count = isProgram ? 1 : this->numPrograms;
+        if (size == this->chunkSize * count) return CPluginBasis::setChunk(data, size, isProgram);
+        if (size == oldChunkSize_ * count) {
+            mapL5Chunk(data, size, isProgram);
+            this->setProgParam(this->curProgram);
+        }
+        return 0;
+    }
+    virtual void mapL5Chunk(void* data, int32_t size, bool isProgram) = 0;
+
+protected:
+    using Base::algo_;
+    using Base::initialised_;
+    uint8_t* program(int32_t p) { return this->programData(p); }
 
     // How both effects show a value: a switch as "off" or "on", a note value as its text
     // (held inside the table), anything else with one decimal.
@@ -180,22 +223,20 @@ protected:
     void typeBeat(int32_t index, const char* text, int32_t tmpSyncIndex, int32_t lengthIndex) {
         const int beat = tempo::findBeatText(text);
         if (beat < 0) return;
-        opcodes->setParamValue(index, float(beat));
-        opcodes->setParamValue(lengthIndex, opcodes->showParamValue(tmpSyncIndex) * tempo::tempoValueTab[beat]);
+        this->opcodes->setParamValue(index, float(beat));
+        this->opcodes->setParamValue(lengthIndex, this->opcodes->showParamValue(tmpSyncIndex) * tempo::tempoValueTab[beat]);
     }
     // A typed number, held within the parameter's range as the host's own values are (a
     // feedback of 500 % would be a loop gain of 5).
     void typeNumber(int32_t index, const char* text) {
-        if (const stParameterInfo* info = opcodes->getInfo(index))
-            opcodes->setParamValue(index, valuetext::readNumberClamped(text, info->min, info->max));
+        if (const stParameterInfo* info = this->opcodes->getInfo(index))
+            this->opcodes->setParamValue(index, valuetext::readNumberClamped(text, info->min, info->max));
     }
 
-    std::unique_ptr<Algo> algo_;
-    bool initialised_ = false;
     int32_t oldChunkSize_;
 };
 
-// createEffectInstance for either bundle; a failed allocation tells the user.
+// createEffectInstance for any of the bundles; a failed allocation tells the user.
 template <class PlugIn>
 CPluginBasis* createSorvaneEffect(audioMasterCallback audioMaster) {
     CPluginBasis* effect = new (std::nothrow) PlugIn(audioMaster);

@@ -64,7 +64,8 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
     const Region region = area.intersected(d).intersected(dst.bounds());
     if (region.isEmpty()) return;
     const bool unscaled = s.width() == d.width() && s.height() == d.height();
-    const bool fast32 = unscaled && mode == CopyMode::SrcCopy && src.depth() == 32 && dst.depth() == 32;
+    // 32-bit maps copy their stored words directly, scaled or not.
+    const bool fast32 = mode == CopyMode::SrcCopy && src.depth() == 32 && dst.depth() == 32;
     const uint32_t keyPacked = key.packed();
     const uint32_t xorMask = dst.isIndexed() ? (dst.depth() == 4 ? 0x0F : 0xFF) : 0xFFFFFF;
     Converter convert(src, dst);
@@ -78,6 +79,32 @@ void copyCore(const PixelMap& src, PixelMap& dst, const Rect& s, const Rect& d, 
         for (int y = c.top; y < c.bottom; ++y) {
             const int sy = mapCoordinate(y, d.top, d.height(), s.top, s.height());
             if (sy < 0 || sy >= src.height()) continue;
+            if (fast32 && !unscaled) {
+                // The source column steps by whole and remaining parts of sw / dw, which
+                // gives mapCoordinate's column without a division per pixel.
+                const uint8_t* from = src.row(sy);
+                uint8_t* to = dst.row(y);
+                const int sw = s.width(), dw = d.width();
+                const int64_t first = int64_t(c.left - d.left) * sw;
+                int sx = s.left + int(first / dw);
+                int rem = int(first % dw);
+                const int stepWhole = sw / dw, stepPart = sw % dw;
+                for (int x = c.left; x < c.right; ++x) {
+                    if (sx >= 0 && sx < src.width()) {
+                        uint32_t w;
+                        std::memcpy(&w, from + size_t(sx) * 4, 4);
+                        w |= alphaMask;
+                        std::memcpy(to + size_t(x) * 4, &w, 4);
+                    }
+                    sx += stepWhole;
+                    rem += stepPart;
+                    if (rem >= dw) {
+                        rem -= dw;
+                        ++sx;
+                    }
+                }
+                continue;
+            }
             if (fast32) {
                 // Columns whose source lies inside the source map.
                 const int shift = s.left - d.left;

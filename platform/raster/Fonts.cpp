@@ -54,6 +54,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 constexpr size_t kMaxCharacters = 255;
+// One-bit glyphs up to this size are auto-hinted (FontCache::glyph).
+constexpr int kAutoHintedSizes = 8;
 
 
 struct Face {
@@ -207,7 +209,11 @@ const Glyph& FontCache::glyph(Instance& in, uint8_t byte) {
         Face& f = *in.face;
         setSize(f, in.size);
         const char32_t code = macRomanToUnicode(byte);
-        const FT_Int32 load = FT_LOAD_DEFAULT | (in.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+        FT_Int32 load = FT_LOAD_DEFAULT | (in.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+        // In one-bit glyphs of the smallest sizes the fonts' own hints merge shapes (bold
+        // 7 px "S" and "8" come out alike, "2" and "X" as blots); FreeType's auto-hinter
+        // keeps the strokes apart there.
+        if (!in.antialias && in.size <= kAutoHintedSizes) load |= FT_LOAD_FORCE_AUTOHINT;
         if (FT_Load_Char(f.face, code, load) == 0) {
             FT_GlyphSlot slot = f.face->glyph;
             if (f.synthItalic) FT_GlyphSlot_Oblique(slot);

@@ -13,7 +13,8 @@
 // the space draws as a solid box one pixel narrower than its width, from the ascent line
 // down to the baseline. At 12: ascent 9, descent 3, leading 1, width 6.
 //
-// Sizes are in pixels (one point is one pixel); sizes above kMaxFontSize draw at that
+// Without anti-aliasing, glyphs of 8 px and less are auto-hinted: the fonts' own hints
+// merge letters there ("S" with "8" in bold 7 px). Sizes are in pixels (one point is one pixel); sizes above kMaxFontSize draw at that
 // size, so that no call can ask for glyphs of gigabytes. Texts are Mac Roman bytes.
 //
 // The glyph and face cache is the raster core's only process-wide state; it is guarded

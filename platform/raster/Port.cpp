@@ -52,7 +52,11 @@ void PortPainter::rect(const Rect& r) {
 }
 
 void PortPainter::write(int y, int x0, int x1) {
-    const uint32_t* v = values_[y & 7];
+    // A local copy of the row's words: the byte stores into the map could alias the members,
+    // which would make the compiler read them again for every pixel.
+    uint32_t v[8];
+    std::memcpy(v, values_[y & 7], sizeof v);
+    const uint32_t alphaMask = alphaMask_;
     uint8_t* row = map_->row(y);
     switch (map_->depth()) {
     case 32: {
@@ -70,7 +74,7 @@ void PortPainter::write(int y, int x0, int x1) {
                 uint32_t d;
                 std::memcpy(&d, p, 4);
                 const uint32_t s = v[x & 7];
-                d = (isOr ? (d & s) : ~(d ^ s)) | alphaMask_;
+                d = (isOr ? (d & s) : ~(d ^ s)) | alphaMask;
                 std::memcpy(p, &d, 4);
             }
         }

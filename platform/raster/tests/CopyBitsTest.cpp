@@ -117,6 +117,26 @@ TEST(CopyBits, HonoursThePortsClipAndConvertsDepths) {
     EXPECT_EQ(to24.color(0, 0), ColorTable::standard(4)->color(3));
 }
 
+// 32-bit maps copy scaled words directly; the result must be the column and row mapping that
+// every other depth gets, from any first column of the clip and with the source rect partly
+// outside the source.
+TEST(CopyBits, ScaledCopiesBetween32BitMapsMapLikeEveryDepth) {
+    const PixelMap src = mapOf({"rgb#.rg", "#.rgbr.", "bb#rg.g"});
+    struct Scale {
+        Rect from, to;
+    };
+    for (const Scale& k : {Scale{rect(0, 0, 7, 3), rect(0, 0, 11, 5)}, Scale{rect(-2, 0, 7, 3), rect(1, 0, 13, 4)},
+                           Scale{rect(0, 0, 7, 3), rect(0, 0, 3, 2)}, Scale{rect(1, 1, 7, 3), rect(2, 1, 17, 6)}}) {
+        PixelMap wide = whiteMap(18, 6), deep = whiteMap(18, 6, 24);
+        Port widePort(wide), deepPort(deep);
+        widePort.setClip(rect(3, 0, 16, 6));
+        deepPort.setClip(rect(3, 0, 16, 6));
+        copyBits(src, widePort, k.from, k.to, CopyMode::SrcCopy);
+        copyBits(src, deepPort, k.from, k.to, CopyMode::SrcCopy);
+        EXPECT_EQ(picture(wide, kLegend), picture(deep, kLegend));
+    }
+}
+
 TEST(CopyBits, WithinOneMapReadsOnlyOldPixels) {
     PixelMap map = mapOf({"rgb..", "....."});
     copyBits(map, map, rect(0, 0, 3, 1), rect(1, 0, 4, 1), CopyMode::SrcCopy);

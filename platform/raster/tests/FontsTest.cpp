@@ -191,5 +191,28 @@ TEST_F(Fonts, FreeTypeSmoke) {
     }
 }
 
+// The editors' smallest labels are one-bit glyphs of 7 and 8 px, bold and plain: no two
+// capitals or digits may come out as the same bitmap (the fonts' own hints made bold 7 px
+// "S" and "8" alike).
+TEST_F(Fonts, SmallOneBitCapitalsAndDigitsAreAllDifferent) {
+    swapTextFlags(0);
+    const std::string_view shapes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int16_t size : {7, 8})
+        for (uint8_t face : {uint8_t(0), uint8_t(kFaceBold)}) {
+            const FontSpec spec{fontNumber("Lucida Grand"), size, face};
+            std::vector<PlacedGlyph> placed;
+            layoutText(spec, shapes, placed);
+            ASSERT_EQ(placed.size(), shapes.size());
+            for (size_t i = 0; i < placed.size(); ++i)
+                for (size_t j = i + 1; j < placed.size(); ++j) {
+                    const Glyph& a = *placed[i].glyph;
+                    const Glyph& b = *placed[j].glyph;
+                    EXPECT_FALSE(a.width == b.width && a.height == b.height && a.top == b.top && a.coverage == b.coverage)
+                        << "'" << shapes[i] << "' and '" << shapes[j] << "' at " << size << " px"
+                        << (face ? " bold" : "");
+                }
+        }
+}
+
 } // namespace
 } // namespace lumetra::raster
