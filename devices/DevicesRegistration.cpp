@@ -1,5 +1,6 @@
 #include "devices/DevicesRegistration.h"
 
+#include "devices/core/PChannel.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PDeviceTree.h"
@@ -18,6 +19,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerDeviceNodeClasses,
                                        &registerDeviceTreeClasses,
                                        &registerDeviceClasses,
+                                       &registerChannelClasses,
                                        &registerPortClasses,
                                        &registerPresetBankClasses,
                                        &registerPresetChoiceClasses,

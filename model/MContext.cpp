@@ -6,6 +6,7 @@
 #include "model/MEvent.h"
 #include "model/MEventOperations.h"
 #include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
 #include "transport/TTempoMap.h"
 
 #include <algorithm>
@@ -455,7 +456,7 @@ void MEditContext::update(CmObject* sender, int32_t)
     if (!root || !event)
         return;
     const bool fromRoot = sender == static_cast<CmObject*>(static_cast<MEvent*>(root));
-    const bool fromTempo = sender && sender == root->getTempoTrack();
+    const bool fromTempo = sender && sender == static_cast<CmObject*>(static_cast<MEvent*>(root->getTempoTrack()));
 
     // The event moved to another container: follow it to an edit context of the new one.
     MDataNode* container = event->getParentNode();

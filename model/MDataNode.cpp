@@ -66,14 +66,14 @@ MDataNode::MDataNode(const MDataNode& other) : GModel(other), root_(other.root_)
 MDataNode::~MDataNode()
 {
     if (root_)
-        root_->forgetNode(this);
+        root_->cancelUpdate(this);
     userEvents_.clear();
 }
 
 void MDataNode::deferChanged(int32_t hint)
 {
     if (root_) {
-        if (!root_->deferNodeChange(this, hint))
+        if (!root_->postUpdate(this, hint))
             didChange();
         return;
     }
@@ -226,7 +226,7 @@ void MDataNode::setRoot(MRoot* root)
         return;
     didChange();
     if (root_)
-        root_->forgetNode(this);
+        root_->cancelUpdate(this);
     root_ = root;
     if (root && domain_.isMusical())
         domain_.setMaps(root->getTempoMap(), root->getSignatureMap());

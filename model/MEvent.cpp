@@ -56,7 +56,7 @@ std::ostream& MEvent::printOn(std::ostream& out) const
 
 void MEvent::release()
 {
-    if (--count_ == 0)
+    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
 

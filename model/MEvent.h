@@ -7,6 +7,7 @@
 #include "foundation/containers/CmIDLinkedList.h"
 #include "persistence/attributes/FAttributeList.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace lumetra {
@@ -82,10 +83,11 @@ public:
     std::ostream& printOn(std::ostream& out) const override;
 
     // The event's own count; the release that brings it to 0 destroys the event. It is
-    // 32 bits wide so that many placements cannot wrap it and free a live event.
+    // 32 bits wide so that many placements cannot wrap it and free a live event, and
+    // atomic because the players' contexts hold events on the timer thread.
     void release() override;
-    void retain() override { ++count_; }
-    int32_t getRetainCount() const override { return count_; }
+    void retain() override { count_.fetch_add(1, std::memory_order_relaxed); }
+    int32_t getRetainCount() const override { return count_.load(std::memory_order_acquire); }
 
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
@@ -216,7 +218,7 @@ private:
 
     FAttributeList attributes_;
     uint16_t flags_ = 0;
-    int32_t count_ = 1;
+    std::atomic<int32_t> count_{1};
 };
 
 } // namespace lumetra

@@ -371,8 +371,12 @@ bool MListAccessor::removeCurrent()
 
 bool MListAccessor::contains(MEvent* event) const
 {
-    if (!node_)
+    if (!node_ || !event)
         return false;
+    // The list makes itself the parent node of what it holds and clears it on removal;
+    // kinds that keep no parent node are looked for.
+    if (event->getParentNode() == node_)
+        return true;
     for (MEvent* at = node_->events_.firstEvent(); at; at = at->nextEvent())
         if (at == event)
             return true;

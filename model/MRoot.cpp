@@ -1,73 +1,1071 @@
 #include "model/MRoot.h"
 
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/text/UTranslatedString.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MModelServices.h"
+#include "model/MPlayer.h"
+#include "model/MProject.h"
+#include "model/MRootUpdater.h"
+#include "model/MStoredBounds.h"
+#include "model/MTempoTrackEvent.h"
+#include "model/MTrack.h"
+#include "model/MTrackEvent.h"
+#include "model/MTrackList.h"
+#include "model/PMarkerDevice.h"
+#include "model/PPool.h"
+#include "model/PTrackList.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/FPath.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace lumetra {
 
-MRoot::MRoot(MDataNode* node) : tempoMap_(new TTempoMap(120.0)), signatureMap_(new TSignatureMap(4, 4))
+namespace {
+
+UTranslatedString untitledText{"Untitled"};
+UTranslatedString markerText{"Marker"};
+UTranslatedString recordText{"Record"};
+
+class SameClassFilter : public MEventFilter {
+public:
+    explicit SameClassFilter(const char* name) : name_(name) {}
+    bool accept(MEvent* event) override { return std::strcmp(event->getClassName(), name_) == 0; }
+
+private:
+    const char* name_;
+};
+
+class AnyEventFilter : public MEventFilter {
+public:
+    bool accept(MEvent*) override { return true; }
+};
+
+std::string numberedName(const char* base, int32_t n)
 {
-    if (node)
-        setNode(node);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, " %02d", int(n));
+    return std::string(base) + buffer;
+}
+
+// Every event below a node, depth first; false when the visitor stopped.
+bool visitBelow(MDataNode* node, const MContext* context, MEventVisitor& visitor, int32_t depth)
+{
+    if (!node || depth > kMaxNestingDepth)
+        return true;
+    MAccessor* accessor = node->createAccessor(MDataNode::kUnlocked);
+    if (!accessor)
+        return true;
+    bool going = true;
+    while (going) {
+        MEvent* event = accessor->next();
+        if (!event)
+            break;
+        if (context) {
+            MContext inner(*context, event);
+            going = visitor.visit(event, &inner) && visitBelow(event->getNode(), &inner, visitor, depth + 1);
+        } else {
+            going = visitor.visit(event, nullptr) && visitBelow(event->getNode(), nullptr, visitor, depth + 1);
+        }
+    }
+    accessor->release();
+    return going;
+}
+
+class CollectVisitor : public MEventVisitor {
+public:
+    bool visit(MEvent* event, const MContext*) override
+    {
+        seen.insert(event);
+        return true;
+    }
+    std::unordered_set<const MEvent*> seen;
+};
+
+class ClearSoloVisitor : public MEventVisitor {
+public:
+    bool visit(MEvent* event, const MContext*) override
+    {
+        if (MDataNode* node = event->getNode())
+            node->setStateFlags(MDataNode::kEditorSolo, false);
+        return true;
+    }
+};
+
+// Whether a user text can be a file's name in its folder.
+bool isPlainFileName(const char* name)
+{
+    if (!name || !*name || std::strchr(name, '/'))
+        return false;
+    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+} // namespace
+
+// --- Construction ----------------------------------------------------------------------------
+
+MRoot::MRoot(MRootOwner* owner, const char* name) : MGroupEvent(name), owner_(owner)
+{
+    constructCommon();
+    pool_ = new PPool(this);
+    tempoTrack_ = new MTempoTrackEvent(120.0);
+    signatureTrack_ = new MSignatureTrackEvent(4, 4);
+    markerDevice_ = new PMarkerDevice(markerText.getText(), this);
+    updater_ = new MRootUpdater;
+    updater_->addDependent(this);
+    if (MEvent* marker = getMarkerEvent())
+        marker->setRoot(this);
+    tempoTrack_->setRoot(this);
+    signatureTrack_->setRoot(this);
+    trackListModel_ = new PTrackList(this);
+}
+
+MRoot::MRoot() : MGroupEvent()
+{
+    constructCommon();
+    updater_ = new MRootUpdater;
+    updater_->addDependent(this);
+}
+
+void MRoot::constructCommon()
+{
+    setFlag(kUnattached, true);
+    if (MDataNode* node = getNode())
+        node->setRoot(this);
+    processor_ = new GActionProcessor;
 }
 
 MRoot::~MRoot()
 {
-    setNode(nullptr);
-    tempoMap_->release();
-    signatureMap_->release();
+    if (updater_) {
+        updater_->removeDependent(this);
+        updater_->release();
+        updater_ = nullptr;
+    }
+    if (MDataNode* node = getNode())
+        node->setRoot(nullptr);
+    if (pool_)
+        pool_->release();
+    if (workingDirectory_)
+        workingDirectory_->release();
+    if (markerDevice_) {
+        if (MEvent* marker = getMarkerEvent()) {
+            marker->setParentNode(nullptr);
+            marker->setRoot(nullptr);
+        }
+        markerDevice_->release();
+    }
+    if (processor_)
+        processor_->release();
+    if (tempoTrack_) {
+        tempoTrack_->setRoot(nullptr);
+        tempoTrack_->release();
+    }
+    if (signatureTrack_) {
+        signatureTrack_->setRoot(nullptr);
+        signatureTrack_->release();
+    }
+    delete deviceSetup_;
+    if (trackListModel_) {
+        trackListModel_->attach(nullptr);
+        trackListModel_->release();
+    }
+    if (autoFade_)
+        autoFade_->release();
+    FDependencies::getTable().removeDependent(nullptr, this);
+    FDependencies::getTable().removeDependent(this, nullptr);
 }
 
-bool MRoot::setNode(MDataNode* node)
+// --- Accessors -------------------------------------------------------------------------------
+
+TTempoMap* MRoot::getTempoMap() const { return tempoTrack_ ? tempoTrack_->getTempoMap() : nullptr; }
+
+TSignatureMap* MRoot::getSignatureMap() const
 {
-    if (node_ && node != node_)
-        forgetNode(node_);
-    return exchangeNode(node_, node);
+    return signatureTrack_ ? signatureTrack_->getSignatureMap() : nullptr;
 }
 
-CmObject* MRoot::getTempoTrack() const { return tempoMap_; }
-
-bool MRoot::deferNodeChange(MDataNode* node, int32_t hint)
+MEvent* MRoot::getMarkerEvent() const
 {
-    if (!takesChanges_ || hasFlag(kOtherLocked))
+    return markerDevice_ ? reinterpret_cast<MEvent*>(markerDevice_->getMarkerEvent()) : nullptr;
+}
+
+void MRoot::setWorkingDirectory(FNPath* path)
+{
+    if (path == workingDirectory_)
+        return;
+    if (path)
+        path->retain();
+    if (workingDirectory_)
+        workingDirectory_->release();
+    workingDirectory_ = path;
+}
+
+bool MRoot::isModified() const
+{
+    return modified_ || (processor_ && processor_->getUndoAction() != undoMark_) || (pool_ && pool_->isModified());
+}
+
+bool MRoot::isActiveRoot() const { return MProject::instance().getActiveRoot() == this; }
+
+void MRoot::fitLength() { MRootUpdater::fitLength(this); }
+
+// --- Change propagation ----------------------------------------------------------------------
+
+bool MRoot::postUpdate(MDataNode* node, int32_t hint)
+{
+    if (!updater_ || hasFlag(kUnattached))
         return false;
-    if (!(node->getStateFlags() & MDataNode::kQueued)) {
-        node->setStateFlags(MDataNode::kQueued, true);
-        queue_.push_back({node, hint});
+    updater_->post(node, hint);
+    return true;
+}
+
+bool MRoot::hasPendingUpdates() const { return updater_ && updater_->getPendingCount() > 0; }
+
+void MRoot::cancelUpdate(MDataNode* node)
+{
+    if (updater_)
+        updater_->cancel(node);
+}
+
+void MRoot::didChange() { MGroupEvent::didChange(); }
+
+void MRoot::update(CmObject* sender, int32_t hint)
+{
+    if (!sender)
+        return;
+    if (sender == updater_) {
+        updater_->processUpdates(this, hint);
+        return;
+    }
+    MDataNode* tempoNode = tempoTrack_ ? tempoTrack_->getNode() : nullptr;
+    MDataNode* signatureNode = signatureTrack_ ? signatureTrack_->getNode() : nullptr;
+    if (sender != tempoNode && sender != signatureNode)
+        return;
+    gTransport().followTempoChange();
+    if (sender == tempoNode) {
+        const std::vector<MEditContext*> contexts = MEditContext::liveContexts();
+        for (MEditContext* context : contexts) {
+            if (context->getRoot() == this)
+                context->update(tempoTrack_, 1);
+        }
+    }
+    modified_ = true;
+    changed(1);
+}
+
+// --- Messages --------------------------------------------------------------------------------
+
+bool MRoot::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->isID(kIdleMessage)) {
+        TGTransport& transport = gTransport();
+        if (transport.isPunchedIn()) {
+            const double position = transport.getPositionSeconds();
+            if (position + kRecordLead > getLength())
+                setLength(position + kRecordLead + kRecordGrowth);
+        }
+        return true;
+    }
+    if (message->is("PlayContextChanged")) {
+        const std::vector<CmObject*> receivers = playContextReceivers_;
+        for (CmObject* receiver : receivers)
+            receiver->handleMessage(message);
+        return true;
+    }
+    if (dynamic_cast<GAction*>(message->getObject("Action")))
+        return processMessageWithCommand(message);
+    return true;
+}
+
+bool MRoot::processMessageWithCommand(FMessage* message)
+{
+    auto* action = static_cast<GAction*>(message->getObject("Action"));
+    auto* command = dynamic_cast<MCommand*>(action->getAttribute("Command"));
+    // Changes during the command only collect; one pass follows it.
+    updater_->removeDependent(this);
+    bool result = false;
+    if (command) {
+        command->retain();
+        result = command->handleMessage(message);
+        if (message->isID(kExecuteMessage) || message->is("SetPerformed")) {
+            FMessage test("TestConstraints");
+            test.setObject("Action", action, 0);
+            test.setObject("Root", this, 0);
+            updater_->testConstraints(this, &test);
+        }
+        command->release();
+    }
+    updater_->addDependent(this);
+    if (updater_->getPendingCount() > 0)
+        updater_->deferChanged(1);
+    return result;
+}
+
+void MRoot::broadcastMessage(FMessage* message)
+{
+    MContext context(this);
+    MEvent::broadcastMessage(message, context);
+}
+
+// --- Length and name -------------------------------------------------------------------------
+
+void MRoot::setLength(double length)
+{
+    if (length == getLength())
+        return;
+    MGroupEvent::setLength(length);
+    if (owner_)
+        owner_->rootLengthChanged(this);
+    if (isActiveRoot()) {
+        if (MTransportDeviceHook* device = MModelServices::instance().transportDevice)
+            device->setMaxTime(TTime(gSecondsDomain, getLength()));
+    }
+}
+
+const char* MRoot::getName() const
+{
+    if (owner_) {
+        if (FNPath* path = owner_->getDocumentPath()) {
+            displayName_ = path->getName();
+            return displayName_.text();
+        }
+        const char* name = owner_->getDocumentName();
+        if (name && *name) {
+            displayName_ = name;
+            return displayName_.text();
+        }
+    }
+    return untitledText.getText();
+}
+
+void MRoot::setName(const char* name)
+{
+    if (!owner_) {
+        MGroupEvent::setName(name);
+        return;
+    }
+    if (owner_->getDocumentPath()) {
+        renameDocument(name);
+        return;
+    }
+    owner_->setDocumentName(name);
+}
+
+bool MRoot::documentFileName(const char* name, const char* fileName, CmStr& result)
+{
+    if (!isPlainFileName(name) || !fileName)
+        return false;
+    std::string text(name);
+    const size_t dot = text.rfind('.');
+    if (dot != std::string::npos) {
+        const char* fileDot = std::strrchr(fileName, '.');
+        text = text.substr(0, dot) + (fileDot && fileDot != fileName ? fileDot : "");
+    }
+    if (!isPlainFileName(text.c_str()) || text[0] == '.')
+        return false;
+    result = text.c_str();
+    return true;
+}
+
+bool MRoot::renameDocument(const char* name)
+{
+    FNPath* path = owner_ ? owner_->getDocumentPath() : nullptr;
+    CmStr target;
+    if (!path || !documentFileName(name, path->getName(), target))
+        return false;
+    if (std::strcmp(target.text(), path->getName()) == 0)
+        return true;
+    FNFileSystem& files = FNFileSystem::getNativeFileSystem();
+    // Never over another file of the folder.
+    FNPath probe(*path);
+    probe.setName(target.text());
+    if (files.exists(&probe))
+        return false;
+    if (!files.renameFile(path, target.text()))
+        return false;
+    owner_->documentRenamed();
+    return true;
+}
+
+// --- Activation ------------------------------------------------------------------------------
+
+bool MRoot::activate()
+{
+    const bool modified = modified_;
+    MModelServices& services = MModelServices::instance();
+    if (MStudioHook* studio = services.studio) {
+        if (deviceSetup_) {
+            studio->readProjectDevices(*deviceSetup_);
+            deviceSetup_->rewind();
+        } else {
+            studio->resetProjectDevices();
+        }
+    }
+    gTransport().setTempoMap(getTempoMap());
+    gTransport().setSignatureMap(getSignatureMap());
+    MEvent* marker = getMarkerEvent();
+    if (marker && !marker->getParentNode())
+        marker->activate();
+    if (MTransportDeviceHook* device = services.transportDevice) {
+        device->setMaxTime(TTime(gSecondsDomain, getLength()));
+        device->setMarkerDevice(markerDevice_);
+    }
+    MGroupEvent::activate();
+    const std::vector<CmObject*> receivers = playContextReceivers_;
+    for (CmObject* receiver : receivers) {
+        if (auto* track = dynamic_cast<MTrack*>(receiver))
+            track->isReady();
+    }
+    if (MStudioHook* studio = services.studio)
+        studio->refreshDevices();
+    const std::vector<MActivationListener*> listeners = activationListeners_;
+    for (MActivationListener* listener : listeners)
+        listener->activated(this);
+    if (hasFlag(kUnattached)) {
+        MDataNode* node = getNode();
+        if (node && node->getUserCount() == 0)
+            node->addUser(nullptr);
+        if (marker && marker->getNode() && marker->getNode()->getUserCount() == 0)
+            marker->getNode()->addUser(nullptr);
+        FDependencies::getTable().flushDeferred(nullptr);
+    }
+    setFlag(kUnattached, false);
+    if (MTransportDeviceHook* device = services.transportDevice)
+        device->locate(device->getPositionTime());
+    if (MIdleHook* idle = services.idle)
+        idle->addIdleReceiver(this);
+    if (owner_)
+        owner_->rootActivated(this);
+    modified_ = modified;
+    return true;
+}
+
+bool MRoot::deactivate()
+{
+    const bool modified = modified_;
+    MModelServices& services = MModelServices::instance();
+    const std::vector<MActivationListener*> listeners = activationListeners_;
+    for (MActivationListener* listener : listeners)
+        listener->deactivated(this);
+    if (owner_)
+        owner_->rootDeactivated(this);
+    MEvent* marker = getMarkerEvent();
+    if (marker && !marker->getParentNode())
+        marker->deactivate();
+    if (MTransportDeviceHook* device = services.transportDevice)
+        device->setMarkerDevice(nullptr);
+    gTransport().setTempoMap(nullptr);
+    gTransport().setSignatureMap(nullptr);
+    MGroupEvent::deactivate();
+    if (MIdleHook* idle = services.idle)
+        idle->removeIdleReceiver(this);
+    if (MStudioHook* studio = services.studio)
+        studio->resetProjectDevices();
+    modified_ = modified;
+    if (isClosing())
+        FDependencies::getTable().flushDeferred(nullptr);
+    return true;
+}
+
+// --- Tracks ----------------------------------------------------------------------------------
+
+void MRoot::collectTracks(CmLinkedList& list, bool recursive)
+{
+    MGroupEvent::collectTracks(list, recursive);
+    if (tempoTrack_)
+        list.add(tempoTrack_);
+    if (signatureTrack_)
+        list.add(signatureTrack_);
+    MEvent* marker = getMarkerEvent();
+    if (marker && !marker->getParentNode())
+        list.add(marker);
+}
+
+void MRoot::updateTracks()
+{
+    CmLinkedList tracks;
+    MGroupEvent::collectTracksOf(getNode(), tracks, true);
+    int32_t number = 0;
+    CmIterator* it = tracks.newIterator();
+    while (CmObject* element = it->next()) {
+        if (MTrack* track = static_cast<MTrackEvent*>(element)->getTrack())
+            track->setNumber(++number);
+    }
+    delete it;
+}
+
+void MRoot::makeUniqueName(MEvent* event)
+{
+    if (!event || event == getMarkerEvent())
+        return;
+    SameClassFilter filter(event->getClassName());
+    CmLinkedList found;
+    collectMatching(filter, found, true);
+    const std::string base = event->getName();
+    int32_t n = found.getCount() + 1;
+    std::string name = numberedName(base.c_str(), n);
+    // Each pass moves n past the names taken; it ends within one pass per event.
+    for (int32_t pass = 0; pass <= found.getCount(); ++pass) {
+        int32_t taken = 0;
+        CmIterator* it = found.newIterator();
+        while (CmObject* element = it->next()) {
+            if (name == static_cast<MEvent*>(element)->getName())
+                ++taken;
+        }
+        delete it;
+        if (taken == 0)
+            break;
+        n += taken;
+        name = numberedName(base.c_str(), n);
+    }
+    event->setName(name.c_str());
+}
+
+bool MRoot::visitEvents(MEventVisitor& visitor, bool withContext, bool includeSpecial)
+{
+    bool completed;
+    if (withContext) {
+        MContext context(this);
+        completed = visitBelow(getNode(), &context, visitor, 0);
+    } else {
+        completed = visitBelow(getNode(), nullptr, visitor, 0);
+    }
+    if (!completed || !includeSpecial)
+        return completed;
+    MEvent* special[] = {tempoTrack_, signatureTrack_, getMarkerEvent()};
+    for (MEvent* track : special) {
+        if (track && !visitor.visit(track, nullptr))
+            return false;
     }
     return true;
 }
 
-void MRoot::forgetNode(MDataNode* node)
+void MRoot::setEditorSolo(bool on, const std::vector<MEditContext*>& contexts)
 {
-    queue_.erase(std::remove_if(queue_.begin(), queue_.end(), [node](const Queued& q) { return q.node == node; }),
-                 queue_.end());
+    ClearSoloVisitor clear;
+    visitEvents(clear, false, false);
+    const bool changed = on != editorSolo_;
+    editorSolo_ = on;
+    if (on) {
+        for (MEditContext* context : contexts) {
+            if (MDataNode* node = context ? context->getNode() : nullptr)
+                node->setStateFlags(MDataNode::kEditorSolo, true);
+        }
+    }
+    if (changed) {
+        if (MPlayer* player = MModelServices::instance().audioPlayer)
+            player->refreshTracks();
+    }
 }
 
-int32_t MRoot::deliverChanges()
-{
-    int32_t delivered = 0;
-    while (!queue_.empty()) {
-        const Queued next = queue_.front();
-        queue_.erase(queue_.begin());
-        next.node->retain();
-        next.node->setStateFlags(MDataNode::kQueued, false);
-        FDependencies::getTable().notify(next.node, next.hint);
-        next.node->didChange();
-        next.node->release();
-        ++delivered;
+namespace {
+
+// Accepts the undo actions that only concern deleted tracks; takes the commands that
+// concern them out of larger macros.
+class DeletedTracksFilter : public GActionFilter {
+public:
+    bool accept(GAction* action) override
+    {
+        auto* command = dynamic_cast<MCommand*>(action->getAttribute("Command"));
+        if (!command)
+            return false;
+        auto* macro = dynamic_cast<MMacroCommand*>(command);
+        if (macro && macro->getCommandCount() >= 2) {
+            for (size_t i = 0; i < events.size(); ++i) {
+                CmLinkedList taken;
+                taken.setOwnershipMode(CmContainer::kModeOwned);
+                macro->extractCommandsFor(nodes[i], events[i], &taken);
+            }
+            return macro->isEmpty();
+        }
+        CmLinkedList namedNodes;
+        CmLinkedList namedEvents;
+        command->collectObjects(&namedNodes, &namedEvents);
+        for (size_t i = 0; i < events.size(); ++i) {
+            if ((nodes[i] && namedNodes.containsIdentical(nodes[i])) || namedEvents.containsIdentical(events[i]))
+                return true;
+        }
+        return false;
     }
-    return delivered;
+    std::vector<MDataNode*> nodes;
+    std::vector<MEvent*> events;
+};
+
+} // namespace
+
+void MRoot::deleteTracks(const std::vector<MEvent*>& trackEvents)
+{
+    DeletedTracksFilter filter;
+    for (MEvent* event : trackEvents) {
+        if (!event)
+            continue;
+        filter.nodes.push_back(event->getNode());
+        filter.events.push_back(event);
+    }
+    if (processor_) {
+        processor_->setEnabled(false, false);
+        std::vector<GAction*> removed;
+        while (GAction* action = processor_->findAction(filter)) {
+            action->retain();
+            if (!processor_->removeAction(action)) {
+                action->release();
+                break;
+            }
+            removed.push_back(action);
+        }
+        processor_->setEnabled(true, true);
+        for (GAction* action : removed)
+            action->release();
+    }
+    const bool wasUnattached = hasFlag(kUnattached);
+    setFlag(kUnattached, true);
+    for (MEvent* event : filter.events) {
+        event->retain();
+        auto* command = new MRemoveTrackCommand(event, event->getParentNode());
+        command->executeNow();
+        command->release();
+        event->release();
+    }
+    setFlag(kUnattached, wasUnattached);
+    if (MDataNode* node = getNode()) {
+        node->setChangeFlags(MDataNode::kChangedEvents);
+        node->changed(1);
+    }
+}
+
+// --- Event identifiers -----------------------------------------------------------------------
+
+int32_t MRoot::getEventID(MEvent* event)
+{
+    if (!event)
+        return 0;
+    for (const auto& pair : eventIDs_) {
+        if (pair.second == event)
+            return pair.first;
+    }
+    const int32_t id = eventIDs_.empty() ? 1 : eventIDs_.back().first + 1;
+    // Stored identifiers and their count are int16: past that, none is handed out.
+    if (id > kMaxEventID || int32_t(eventIDs_.size()) >= kMaxEventID)
+        return 0;
+    eventIDs_.emplace_back(id, event);
+    return id;
+}
+
+MEvent* MRoot::findEventByID(int32_t id, bool check)
+{
+    for (const auto& pair : eventIDs_) {
+        if (pair.first != id)
+            continue;
+        if (!check)
+            return pair.second;
+        CollectVisitor all;
+        visitEvents(all, false, false);
+        return all.seen.count(pair.second) ? pair.second : nullptr;
+    }
+    return nullptr;
+}
+
+void MRoot::purgeEventIDs()
+{
+    if (eventIDs_.empty())
+        return;
+    CollectVisitor all;
+    visitEvents(all, false, false);
+    for (size_t i = eventIDs_.size(); i-- > 0;) {
+        if (eventIDs_[i].first == 0 || !all.seen.count(eventIDs_[i].second))
+            eventIDs_.erase(eventIDs_.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// --- Device setup and record macro -----------------------------------------------------------
+
+void MRoot::setDeviceSetup(FMemoryStream* stream)
+{
+    if (stream == deviceSetup_)
+        return;
+    delete deviceSetup_;
+    deviceSetup_ = stream;
+    if (deviceSetup_) {
+        deviceSetup_->byteOrder = 1;
+        deviceSetup_->rewind();
+    }
+}
+
+FMemoryStream* MRoot::getDeviceSetup()
+{
+    MStudioHook* studio = MModelServices::instance().studio;
+    if (!isActiveRoot() || !studio)
+        return deviceSetup_;
+    if (!deviceSetup_) {
+        deviceSetup_ = new FMemoryStream;
+        deviceSetup_->byteOrder = 1;
+    }
+    deviceSetup_->rewind();
+    studio->writeProjectDevices(*deviceSetup_);
+    deviceSetup_->truncate();
+    deviceSetup_->rewind();
+    return deviceSetup_;
+}
+
+MMacroCommand* MRoot::beginRecordMacro()
+{
+    // The holders share the macro's count: the root keeps no reference of its own.
+    if (!recordMacro_)
+        recordMacro_ = new MMacroCommand;
+    else
+        recordMacro_->retain();
+    return recordMacro_;
+}
+
+void MRoot::endRecordMacro(MCommand* command)
+{
+    if (!command)
+        return;
+    if (command != recordMacro_ || recordMacro_->getRetainCount() > 1) {
+        command->release();
+        return;
+    }
+    MMacroCommand* macro = recordMacro_;
+    recordMacro_ = nullptr;
+    if (!macro->isEmpty())
+        macro->registerPerformed(recordText.getText(), this, false);
+    macro->release();
+}
+
+// --- Listeners -------------------------------------------------------------------------------
+
+void MRoot::addPlayContextReceiver(CmObject* receiver)
+{
+    if (receiver && !isPlayContextReceiver(receiver))
+        playContextReceivers_.push_back(receiver);
+}
+
+void MRoot::removePlayContextReceiver(CmObject* receiver)
+{
+    playContextReceivers_.erase(std::remove(playContextReceivers_.begin(), playContextReceivers_.end(), receiver),
+                                playContextReceivers_.end());
+}
+
+bool MRoot::isPlayContextReceiver(const CmObject* receiver) const
+{
+    return std::find(playContextReceivers_.begin(), playContextReceivers_.end(), receiver) !=
+           playContextReceivers_.end();
+}
+
+void MRoot::addActivationListener(MActivationListener* listener)
+{
+    if (listener && std::find(activationListeners_.begin(), activationListeners_.end(), listener) ==
+                        activationListeners_.end())
+        activationListeners_.push_back(listener);
+}
+
+void MRoot::removeActivationListener(MActivationListener* listener)
+{
+    activationListeners_.erase(std::remove(activationListeners_.begin(), activationListeners_.end(), listener),
+                               activationListeners_.end());
+}
+
+// --- Archives --------------------------------------------------------------------------------
+
+bool MRoot::write(FArchive& archive)
+{
+    // Reading requires a working directory: a project that has none yet stores an empty
+    // path rather than a record that would make it unreadable.
+    FNPath* directory = workingDirectory_ ? workingDirectory_ : new FNPath(kPathFolder);
+    lock_.lockRead();
+    bool ok = MGroupEvent::write(archive) && archive.writeObject(directory, true) &&
+              archive.writeObject(pool_, true) && markerDevice_ && markerDevice_->write(archive) &&
+              archive.writeObject(tempoTrack_, true) && archive.writeObject(signatureTrack_, true) &&
+              archive.writeObject(autoFade_, true);
+    lock_.unlockRead();
+    if (directory != workingDirectory_)
+        directory->release();
+    if (ok) {
+        purgeEventIDs();
+        FByteStream* stream = archive.getStream();
+        ok = stream && stream->writeInt16(int16_t(eventIDs_.size()));
+        for (size_t i = 0; ok && i < eventIDs_.size(); ++i)
+            ok = stream->writeInt16(int16_t(eventIDs_[i].first)) && archive.writeObject(eventIDs_[i].second, true);
+    }
+    undoMark_ = processor_ ? processor_->getUndoAction() : nullptr;
+    modified_ = false;
+    return ok && archive.getError() == kArchiveNoError;
+}
+
+namespace {
+
+// An object of the class, or null (what was read of another class is given back).
+template <class T>
+T* readObjectOf(FArchive& archive, const char* className)
+{
+    CmObject* object = archive.readObject(className, true);
+    auto* typed = dynamic_cast<T*>(object);
+    if (!typed && object)
+        object->release();
+    return typed;
+}
+
+} // namespace
+
+bool MRoot::read(FArchive& archive)
+{
+    // The stored version of the root's own record, before the parts read change it.
+    const int32_t version = archive.getClassVersion();
+    if (!MGroupEvent::read(archive))
+        return false;
+    if (!readParts(archive, version))
+        return false;
+    finishReading();
+    return true;
+}
+
+bool MRoot::readParts(FArchive& archive, int32_t version)
+{
+    FNPath* directory = readObjectOf<FNPath>(archive, "FNPath");
+    if (!directory)
+        return false;
+    setWorkingDirectory(directory);
+    directory->release();
+    PPool* pool = readObjectOf<PPool>(archive, "PPool");
+    if (!pool)
+        return false;
+    if (pool_)
+        pool_->release();
+    pool_ = pool;
+    auto* marker = new PMarkerDevice;
+    if (!marker->read(archive)) {
+        marker->release();
+        return false;
+    }
+    if (markerDevice_)
+        markerDevice_->release();
+    markerDevice_ = marker;
+    MTempoTrackEvent* tempo = readObjectOf<MTempoTrackEvent>(archive, "MTempoTrackEvent");
+    if (!tempo)
+        return false;
+    if (tempoTrack_)
+        tempoTrack_->release();
+    tempoTrack_ = tempo;
+    tempoTrack_->setLength(getLength());
+    MSignatureTrackEvent* signature = readObjectOf<MSignatureTrackEvent>(archive, "MSignatureTrackEvent");
+    if (!signature)
+        return false;
+    if (signatureTrack_)
+        signatureTrack_->release();
+    signatureTrack_ = signature;
+    signatureTrack_->setLength(getLength());
+    if (version > 0 && version < 5) {
+        // Zoom locations are no longer kept.
+        if (CmObject* zoom = archive.readObject("PZoomLocations", true))
+            zoom->release();
+    }
+    PTrackList* model = nullptr;
+    if (version > 0 && version < 4)
+        model = readObjectOf<PTrackList>(archive, "PTrackList");
+    if (trackListModel_)
+        trackListModel_->release();
+    trackListModel_ = model ? model : new PTrackList(this);
+    trackListModel_->attach(this);
+    if (version > 1) {
+        MAutoFadeSetting* fade = readObjectOf<MAutoFadeSetting>(archive, "MAutoFadeSetting");
+        if (autoFade_)
+            autoFade_->release();
+        autoFade_ = fade;
+    }
+    eventIDs_.clear();
+    if (version > 2) {
+        FByteStream* stream = archive.getStream();
+        int16_t count = 0;
+        if (!stream || !stream->readInt16(count) || count < 0)
+            return false;
+        // Each pair takes at least its identifier and an object tag.
+        const int64_t remaining = remainingBytes(stream);
+        if (remaining >= 0 && int64_t(count) * 6 > remaining)
+            return false;
+        for (int16_t i = 0; i < count; ++i) {
+            int16_t id = 0;
+            if (!stream->readInt16(id))
+                return false;
+            CmObject* object = archive.readObject("MEvent", true);
+            auto* event = dynamic_cast<MEvent*>(object);
+            if (object && !event) {
+                object->release();
+                return false;
+            }
+            if (event) {
+                // The table does not own its events: the tree holds them.
+                event->release();
+                eventIDs_.emplace_back(int32_t(id), event);
+            }
+        }
+    }
+    return true;
+}
+
+void MRoot::finishReading()
+{
+    modified_ = false;
+    if (pool_)
+        pool_->setRoot(this);
+    if (MDataNode* node = getNode())
+        node->setRoot(this);
+    if (tempoTrack_)
+        tempoTrack_->setRoot(this);
+    if (signatureTrack_)
+        signatureTrack_->setRoot(this);
+    if (MEvent* marker = getMarkerEvent())
+        marker->setRoot(this);
+    updateTracks();
+    undoMark_ = processor_ ? processor_->getUndoAction() : nullptr;
+}
+
+bool MRoot::saveAttributes(FAttributes& attributes)
+{
+    if (!MGroupEvent::saveAttributes(attributes))
+        return false;
+    purgeEventIDs();
+    bool ok = (!workingDirectory_ || attributes.setObject("Working Directory", workingDirectory_)) &&
+              attributes.setObject("Pool", pool_) && markerDevice_ && attributes.storeMember("Marker", markerDevice_) &&
+              attributes.setObject("Tempo Track", tempoTrack_) && attributes.setObject("Signature Track", signatureTrack_) &&
+              (!autoFade_ || attributes.setObject("Auto Fade Settings", autoFade_));
+    for (size_t i = 0; ok && i < eventIDs_.size(); ++i) {
+        auto* record = new FAttributes;
+        record->setInt("ID", int16_t(eventIDs_[i].first));
+        record->setObject("Event", eventIDs_[i].second);
+        ok = attributes.appendAttributes("Event IDs", record);
+    }
+    undoMark_ = processor_ ? processor_->getUndoAction() : nullptr;
+    modified_ = false;
+    return ok;
+}
+
+bool MRoot::loadAttributes(FAttributes& attributes)
+{
+    if (!MGroupEvent::loadAttributes(attributes))
+        return false;
+    setWorkingDirectory(dynamic_cast<FNPath*>(attributes.getObject("Working Directory", "FNPath")));
+    auto* pool = dynamic_cast<PPool*>(attributes.getObject("Pool", "PPool"));
+    if (!pool)
+        return false;
+    pool->retain();
+    if (pool_)
+        pool_->release();
+    pool_ = pool;
+    auto* marker = new PMarkerDevice;
+    if (!attributes.restoreMember("Marker", marker)) {
+        marker->release();
+        return false;
+    }
+    if (markerDevice_)
+        markerDevice_->release();
+    markerDevice_ = marker;
+    auto* tempo = dynamic_cast<MTempoTrackEvent*>(attributes.getObject("Tempo Track", "MTempoTrackEvent"));
+    auto* signature =
+        dynamic_cast<MSignatureTrackEvent*>(attributes.getObject("Signature Track", "MSignatureTrackEvent"));
+    if (!tempo || !signature)
+        return false;
+    tempo->retain();
+    signature->retain();
+    if (tempoTrack_)
+        tempoTrack_->release();
+    if (signatureTrack_)
+        signatureTrack_->release();
+    tempoTrack_ = tempo;
+    signatureTrack_ = signature;
+    tempoTrack_->setLength(getLength());
+    signatureTrack_->setLength(getLength());
+    auto* model = dynamic_cast<PTrackList*>(attributes.getObject("Track List", "PTrackList"));
+    if (model)
+        model->retain();
+    if (trackListModel_)
+        trackListModel_->release();
+    trackListModel_ = model ? model : new PTrackList(this);
+    trackListModel_->attach(this);
+    auto* fade = dynamic_cast<MAutoFadeSetting*>(attributes.getObject("Auto Fade Settings", "MAutoFadeSetting"));
+    if (fade)
+        fade->retain();
+    if (autoFade_)
+        autoFade_->release();
+    autoFade_ = fade;
+    eventIDs_.clear();
+    while (FAttributes* record = attributes.getNextAttributes("Event IDs")) {
+        int16_t id = 0;
+        auto* event = dynamic_cast<MEvent*>(record->getObject("Event", "MEvent"));
+        if (record->getInt16("ID", id) && event)
+            eventIDs_.emplace_back(int32_t(id), event);
+        record->release();
+    }
+    finishReading();
+    return true;
+}
+
+namespace {
+
+// The model's classes: events, nodes and tracks of any kind, and what the root stores.
+class ProjectClassFilter : public FClassFilter {
+public:
+    bool allows(const FClass& record) const override
+    {
+        for (const char* base : {"MEvent", "MDataNode", "MTrack"}) {
+            if (record.isClass(base) || record.inheritsFrom(base))
+                return true;
+        }
+        for (const char* name : {"FPath", "FNPath", "PPool", "TTempoMap", "TSignatureMap", "PTrackList",
+                                 "PZoomLocations", "MAutoFadeSetting", "MEventList", "CmString", MRoot::kStoredName}) {
+            if (record.isClass(name))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+const FClassFilter& MRoot::projectClasses()
+{
+    static const ProjectClassFilter filter;
+    return filter;
+}
+
+MRoot* MRoot::readProject(FArchive& archive)
+{
+    const FClassFilter* previous = archive.getClassFilter();
+    archive.setClassFilter(&projectClasses());
+    MRoot* root = readObjectOf<MRoot>(archive, "MRoot");
+    archive.setClassFilter(previous);
+    return root;
 }
 
 void registerRootClasses()
 {
-    registerClass<MRoot>(MEvent::classRecord(), nullptr);
+    const FClass& record =
+        registerClass<MRoot>(MGroupEvent::classRecord(), &createDefaultInstance<MRoot>, MRoot::kStoredVersion);
+    registerAlias(record, MRoot::kStoredName);
 }
 
 } // namespace lumetra

@@ -1,6 +1,8 @@
 #include "model/ModelRegistration.h"
 
+#include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
+#include "model/playback/PlaybackRegistration.h"
 #include "transport/TransportRegistration.h"
 
 namespace lumetra {
@@ -12,20 +14,56 @@ void registerEventListClasses();
 void registerAccessorClasses();
 void registerDataNodeClasses();
 void registerListNodeClasses();
-void registerRootClasses();
 void registerContextClasses();
+void registerPartClasses();
+void registerTrackListClasses();
+void registerVirtualGroupClasses();
+void registerGroupEventClasses();
+void registerTrackClasses();
+void registerTrackEventClasses();
+void registerAutomationNodeClasses();
+void registerDeviceTrackClasses();
+void registerPoolClasses();
+void registerTempoTrackClasses();
+void registerMarkerDeviceClasses();
+void registerTrackListModelClasses();
+void registerRootUpdaterClasses();
+void registerRootClasses();
+void registerProjectClasses();
+void registerPlayerClasses();
+void registerCommandClasses();
+void registerInsertCommandClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
-    static RegistrationTable table("model", {&frameworkRegistrationTable(), &transportRegistrationTable()},
+    static RegistrationTable table("model",
+                                   {&frameworkRegistrationTable(), &transportRegistrationTable(),
+                                    &playbackRegistrationTable(), &devicesRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
                                        &registerAccessorClasses,
                                        &registerDataNodeClasses,
                                        &registerListNodeClasses,
-                                       &registerRootClasses,
                                        &registerContextClasses,
+                                       &registerPartClasses,
+                                       &registerTrackListClasses,
+                                       &registerVirtualGroupClasses,
+                                       &registerGroupEventClasses,
+                                       &registerTrackClasses,
+                                       &registerTrackEventClasses,
+                                       &registerAutomationNodeClasses,
+                                       &registerDeviceTrackClasses,
+                                       &registerPoolClasses,
+                                       &registerTempoTrackClasses,
+                                       &registerMarkerDeviceClasses,
+                                       &registerTrackListModelClasses,
+                                       &registerRootUpdaterClasses,
+                                       &registerRootClasses,
+                                       &registerProjectClasses,
+                                       &registerPlayerClasses,
+                                       &registerCommandClasses,
+                                       &registerInsertCommandClasses,
                                    });
     return table;
 }

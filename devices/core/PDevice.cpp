@@ -130,6 +130,13 @@ bool PDevice::removeChannel(PDeviceNode* channel)
     return channelNode_->removeChild(channel);
 }
 
+void PDevice::returnChannel(PDeviceNode* channel)
+{
+    // The channel list gives its reference back with the channel.
+    if (channel && removeChannel(channel))
+        channel->release();
+}
+
 bool PDevice::removeChannelAt(int32_t index)
 {
     PDeviceNode* channel = getChannel(index);

@@ -40,6 +40,11 @@ public:
     virtual bool removeChannel(PDeviceNode* channel);
     virtual bool removeChannelAt(int32_t index);
     virtual PDeviceNode* createChannel(int32_t, const char*) { return nullptr; }
+    // A channel for a track that connects by name and index, with the track's number;
+    // devices that make channels for tracks override it. The base has none.
+    virtual PDeviceNode* getChannelForTrack(int32_t, int32_t) { return nullptr; }
+    // Takes back a channel given by getChannelForTrack: the device removes it.
+    virtual void returnChannel(PDeviceNode* channel);
     virtual bool deleteChannel(PDeviceNode*) { return true; }
     virtual int32_t getNumInputs() const { return int32_t(inputs_.size()); }
     virtual PPort* getInput(int32_t index) const;

@@ -4,6 +4,7 @@
 #include "model/MEventOperations.h"
 #include "model/MListNode.h"
 #include "model/MRoot.h"
+#include "model/MTempoTrackEvent.h"
 #include "model/tests/TestEvents.h"
 
 #include "foundation/messaging/FDependencies.h"
@@ -32,7 +33,8 @@ protected:
     {
         test::registerTestEvents();
         rootNode = new MListNode("root");
-        root = new MRoot(rootNode);
+        root = new MRoot(nullptr, "root");
+        root->setNode(rootNode);
         rootNode->release();
         rootNode->setRoot(root);
         root->setLength(600.0);
@@ -255,7 +257,7 @@ TEST_F(ContextTest, EditContextAnnouncesAnOffsetChangeAlone)
     edit.update(nullptr, 1);
     EXPECT_EQ(counter.calls, 1);
     // A tempo change recomputes and announces even when nothing moved.
-    edit.update(root->getTempoTrack(), 1);
+    edit.update(static_cast<MEvent*>(root->getTempoTrack()), 1);
     EXPECT_EQ(counter.calls, 2);
     // With end changes ignored, a moved end alone announces nothing.
     edit.setOptions(MEditContext::kIgnoreEndChanges);

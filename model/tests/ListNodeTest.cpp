@@ -2,6 +2,7 @@
 // position index, the time searches, filters, and the deferred change of write accessors.
 #include "model/MListNode.h"
 #include "model/MRoot.h"
+#include "model/MRootUpdater.h"
 #include "model/tests/TestEvents.h"
 
 #include "foundation/messaging/FDependencies.h"
@@ -70,22 +71,24 @@ TEST_F(ListNodeTest, ChangedRangeStartsEmptyAndMerges)
 
 TEST_F(ListNodeTest, NameChangesOnlyWhenDifferent)
 {
-    MRoot root;
+    MRoot root(nullptr, "root");
+    root.setFlag(MRoot::kUnattached, false);
     MDataNode node("same");
     node.setRoot(&root);
     node.setName("same");
     EXPECT_EQ(node.getChangeFlags(), 0u);
-    EXPECT_EQ(root.getQueuedCount(), 0);
+    EXPECT_EQ(root.getUpdater()->getPendingCount(), 0);
     node.setName("other");
     EXPECT_EQ(node.getChangeFlags(), MDataNode::kChangedName);
-    EXPECT_EQ(root.getQueuedCount(), 1);
+    EXPECT_EQ(root.getUpdater()->getPendingCount(), 1);
     node.setRoot(nullptr);
 }
 
 TEST_F(ListNodeTest, UserCountsDescendThroughTheTree)
 {
     // part shows inner twice; part itself is placed three times.
-    MRoot root;
+    MRoot root(nullptr, "root");
+    root.setFlag(MRoot::kUnattached, false);
     auto* inner = new MListNode("inner");
     auto* part = new MListNode("part");
     for (double s : {0.0, 4.0}) {
@@ -116,7 +119,7 @@ TEST_F(ListNodeTest, UserCountsDescendThroughTheTree)
 
 TEST_F(ListNodeTest, RootsPropagateAndMusicalNodesTakeTheRootsMaps)
 {
-    MRoot root;
+    MRoot root(nullptr, "root");
     auto* part = new MListNode("part");
     auto* musical = new MListNode("musical");
     TTempoMap* ownTempo = new TTempoMap(60.0);
@@ -434,7 +437,8 @@ TEST_F(ListNodeTest, CopyWithoutCopierClonesEvents)
 
 TEST_F(ListNodeTest, WriteAccessorPostsExactlyOneDeferredChange)
 {
-    MRoot root;
+    MRoot root(nullptr, "root");
+    root.setFlag(MRoot::kUnattached, false);
     MListNode* node = nodeWith({});
     node->setRoot(&root);
     Counter counter;
@@ -443,7 +447,7 @@ TEST_F(ListNodeTest, WriteAccessorPostsExactlyOneDeferredChange)
         MAccessor* read = node->createAccessor(MAccessor::kRead);
         read->release();
     }
-    EXPECT_EQ(root.getQueuedCount(), 0) << "a read accessor posts nothing";
+    EXPECT_EQ(root.getUpdater()->getPendingCount(), 0) << "a read accessor posts nothing";
     MAccessor* w = node->createAccessor(MAccessor::kWrite);
     for (int i = 0; i < 5; ++i)
         w->insert(new TestEvent(i));
@@ -451,8 +455,9 @@ TEST_F(ListNodeTest, WriteAccessorPostsExactlyOneDeferredChange)
     MAccessor* again = node->createAccessor(MAccessor::kWrite);
     again->insert(new TestEvent(9));
     again->release();
-    EXPECT_EQ(root.getQueuedCount(), 1);
-    EXPECT_EQ(root.deliverChanges(), 1);
+    EXPECT_EQ(root.getUpdater()->getPendingCount(), 1);
+    root.getUpdater()->processUpdates(&root, 1);
+    EXPECT_EQ(root.getUpdater()->getPendingCount(), 0);
     EXPECT_EQ(counter.calls, 1);
     EXPECT_EQ(counter.lastHint, 1);
     EXPECT_FALSE(node->isModified());
@@ -463,14 +468,14 @@ TEST_F(ListNodeTest, WriteAccessorPostsExactlyOneDeferredChange)
 
 TEST_F(ListNodeTest, RootThatTakesNoChangesMakesTheNodeDropThem)
 {
-    MRoot root;
-    root.setTakesChanges(false);
+    // A root takes no changes until it is attached by its first activation.
+    MRoot root(nullptr, "root");
     MListNode* node = nodeWith({});
     node->setRoot(&root);
     MAccessor* w = node->createAccessor(MAccessor::kWrite);
     w->insert(new TestEvent(1));
     w->release();
-    EXPECT_EQ(root.getQueuedCount(), 0);
+    EXPECT_EQ(root.getUpdater()->getPendingCount(), 0);
     EXPECT_FALSE(node->isModified());
     node->setRoot(nullptr);
     node->release();
@@ -479,7 +484,8 @@ TEST_F(ListNodeTest, RootThatTakesNoChangesMakesTheNodeDropThem)
 TEST_F(ListNodeTest, AttachmentFollowsTheFirstUserEventsToTheRoot)
 {
     auto* rootNode = new MListNode("root");
-    MRoot root(rootNode);
+    MRoot root;
+    root.setNode(rootNode);
     rootNode->release();
     EXPECT_FALSE(root.isAttached()) << "the node does not belong to the root yet";
     rootNode->setRoot(&root);
@@ -528,7 +534,7 @@ TEST_F(ListNodeTest, InMemoryCopyModeWritesTheDomainForThisProgram)
     stream->release();
 
     // Musical domains go by reference, and only references this program wrote come back.
-    MRoot root;
+    MRoot root(nullptr, "root");
     MListNode musical("musical");
     musical.setDomain(TTimeDomain(root.getTempoMap(), root.getSignatureMap()));
     auto* refs = new FMemoryStream;

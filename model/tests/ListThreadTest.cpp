@@ -17,8 +17,8 @@ using test::TestEvent;
 TEST(ListThreadTest, ReadersSeeWholeSortedListsWhileTheMainThreadEdits)
 {
     test::registerTestEvents();
-    MRoot root;
-    root.setTakesChanges(false);
+    // Unattached (never activated), so node changes are dropped rather than queued.
+    MRoot root(nullptr, "root");
     auto* node = new MListNode("busy");
     node->setRoot(&root);
     for (int i = 0; i < 250; ++i)

@@ -339,7 +339,10 @@ CmObject* FBinaryArchive::readObject(const char* expectedClassName, bool remembe
     }
     CmObject* object = header.record->createInstance();
     if (!object) {
+        // A class that cannot be made by name: its record is passed over, so that a
+        // reader that skips it stays aligned with what follows.
         setError(kArchiveMissing);
+        skipBody(bodyStart, header.size);
         return nullptr;
     }
     if (expectedClassName && !object->isA(expectedClassName)) {

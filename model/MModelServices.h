@@ -1,0 +1,120 @@
+#pragma once
+// What a project root and the list of open projects ask of the layers above the model:
+// the project document that owns a root, the window manager, the studio, the transport
+// device and the event controller. Each upper layer fills its hook when it starts; until
+// then the hook is null and the call is left out. The interfaces are the least the model
+// needs of them.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class CmObject;
+class FMemoryStream;
+class FNPath;
+class MPlayer;
+class MProject;
+class MRoot;
+class PMarkerDevice;
+class TTime;
+
+// The project document that owns a root (not counted by it).
+class MRootOwner {
+public:
+    virtual void rootActivated(MRoot* root) = 0;
+    virtual void rootDeactivated(MRoot* root) = 0;
+    // The project length changed.
+    virtual void rootLengthChanged(MRoot* root) = 0;
+    // The document's file, or null while it has none; renaming the file changes it.
+    virtual FNPath* getDocumentPath() = 0;
+    virtual const char* getDocumentName() const = 0;
+    virtual void setDocumentName(const char* name) = 0;
+    // The document's file was renamed.
+    virtual void documentRenamed() = 0;
+
+protected:
+    ~MRootOwner() = default;
+};
+
+// Told when a root becomes active and inactive (not owned by the root).
+class MActivationListener {
+public:
+    virtual void activated(MRoot* root) = 0;
+    virtual void deactivated(MRoot* root) = 0;
+
+protected:
+    ~MActivationListener() = default;
+};
+
+// Told, through its first operation, about a root that leaves the list of open projects.
+class MRootRemovalListener {
+public:
+    virtual void rootRemoved(MRoot* root) = 0;
+
+protected:
+    ~MRootRemovalListener() = default;
+};
+
+class MWindowManagerHook {
+public:
+    // Whether any project is open (it enables the window layout menu).
+    virtual void setProjectOpen(bool open) = 0;
+
+protected:
+    ~MWindowManagerHook() = default;
+};
+
+// The studio's project devices.
+class MStudioHook {
+public:
+    // The active project changed (the list of open projects is the sender).
+    virtual void activeProjectChanged(MProject* projects) = 0;
+    virtual void synchronizeProjectDevices() = 0;
+    virtual void suspendDevices() = 0;
+    virtual void resumeDevices() = 0;
+    // The project devices' settings from or into a device setup snapshot.
+    virtual bool readProjectDevices(FMemoryStream& setup) = 0;
+    virtual bool writeProjectDevices(FMemoryStream& setup) = 0;
+    virtual void resetProjectDevices() = 0;
+    virtual void refreshDevices() = 0;
+
+protected:
+    ~MStudioHook() = default;
+};
+
+// The one "Transport" studio device.
+class MTransportDeviceHook {
+public:
+    virtual void setMaxTime(const TTime& length) = 0;
+    virtual void setMarkerDevice(PMarkerDevice* device) = 0;
+    virtual void locate(const TTime& position) = 0;
+    virtual TTime getPositionTime() = 0;
+
+protected:
+    ~MTransportDeviceHook() = default;
+};
+
+// The event controller's idle receivers (they get message 1000 on each idle pass).
+class MIdleHook {
+public:
+    virtual void addIdleReceiver(CmObject* receiver) = 0;
+    virtual void removeIdleReceiver(CmObject* receiver) = 0;
+
+protected:
+    ~MIdleHook() = default;
+};
+
+struct MModelServices {
+    MWindowManagerHook* windowManager = nullptr;
+    MStudioHook* studio = nullptr;
+    MTransportDeviceHook* transportDevice = nullptr;
+    MIdleHook* idle = nullptr;
+    // The audio player, which editor solo restarts.
+    MPlayer* audioPlayer = nullptr;
+
+    static MModelServices& instance();
+    // Tests: every hook back to null.
+    static void resetForTesting();
+};
+
+} // namespace lumetra

@@ -1,0 +1,114 @@
+#include "model/playback/PRampQueue.h"
+
+#include "foundation/object/FClass.h"
+#include "model/playback/PParamEvent.h"
+
+#include <cmath>
+#include <limits>
+
+namespace lumetra {
+
+bool PRampQueue::setResolution(float valueResolution, double minimumInterval)
+{
+    // A zero interval would make a ramp of unbounded steps; a negative resolution would
+    // send nothing after the first step.
+    if (!(valueResolution >= 0.0f) || !(minimumInterval > 0.0) || !std::isfinite(minimumInterval))
+        return false;
+    valueResolution_ = valueResolution;
+    minimumInterval_ = minimumInterval;
+    return true;
+}
+
+void PRampQueue::removeParameter(int32_t parameter)
+{
+    PEvent* event = getFirstEvent();
+    while (event) {
+        PEvent* following = event->getNextEvent();
+        auto* param = dynamic_cast<PParamEvent*>(event);
+        if (param && param->getParameter() == parameter)
+            unlink(event);
+        event = following;
+    }
+}
+
+void PRampQueue::addRamp(PParamEvent* event)
+{
+    if (!event)
+        return;
+    const double length = event->getLength();
+    if (length > 0.0) {
+        const float endValue = event->getSecondValue();
+        const float diff = endValue - event->getValue();
+        event->setEndValue(endValue);
+        if (diff == 0.0f) {
+            event->setLength(0.0);
+        } else {
+            // A falling ramp's quotient is negative, so it always steps at the minimum.
+            double interval = length * double(valueResolution_) / double(diff);
+            if (!(interval >= minimumInterval_))
+                interval = minimumInterval_;
+            // Bounded so that absurd lengths cannot overflow the step counter.
+            const double most = double(std::numeric_limits<int32_t>::max() - 1);
+            double count = std::floor(1.0 + length / interval);
+            if (!(count <= most))
+                count = most;
+            int32_t steps = int32_t(count);
+            const double step = length / steps;
+            if (step * steps > length && steps > 1)
+                --steps;
+            event->setLength(step);
+            event->setSecondValue(diff / float(steps));
+            event->setCounter(steps);
+        }
+    }
+    event->setOffset(-1.0);
+    insertSorted(event);
+}
+
+void PRampQueue::dispatchUntil(PParamReceiver& receiver, double time)
+{
+    while (PEvent* head = getFirstEvent()) {
+        if (!(head->getTime() < time))
+            break;
+        auto* event = dynamic_cast<PParamEvent*>(head);
+        if (!event) {
+            // Nothing but parameter events belongs here; a stray one is dropped.
+            unlink(head);
+            continue;
+        }
+        if (event->getLength() > 0.0) {
+            const double last = event->getOffset();
+            const float value = event->getValue();
+            // Steps left 0: the final step, which lands on the end value and is always
+            // sent unless that very value went out last.
+            const bool final = event->getCounter() <= 0;
+            const bool skip = last >= 0.0 && (final ? double(value) == last
+                                                    : std::fabs(double(value) - last) <= valueResolution_);
+            if (!skip) {
+                receiver.setParameter(event->getTime(), value, event->getParameter());
+                event->setOffset(value);
+            }
+            if (final) {
+                unlink(event);
+                continue;
+            }
+            event->setTime(event->getTime() + event->getLength());
+            event->setCounter(event->getCounter() - 1);
+            event->setValue(event->getCounter() > 0 ? value + event->getSecondValue() : event->getEndValue());
+            event->retain();
+            unlink(event);
+            insertSorted(event);
+            event->release();
+        } else {
+            receiver.setParameter(event->getTime(), event->getValue(), event->getParameter());
+            unlink(event);
+        }
+    }
+}
+
+void registerRampQueueClasses()
+{
+    registerClass<PRampQueue>(PEventQueue::classRecord(), &createDefaultInstance<PRampQueue>);
+}
+
+} // namespace lumetra

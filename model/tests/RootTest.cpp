@@ -1,0 +1,585 @@
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "model/MModelServices.h"
+#include "model/MRootUpdater.h"
+#include "model/MTempoTrackEvent.h"
+#include "model/PMarkerDevice.h"
+#include "model/PPool.h"
+#include "model/PTrackList.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
+#include "model/tests/ProjectTestSupport.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/files/FPath.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace lumetra {
+namespace {
+
+using test::addTo;
+using test::TestEvent;
+
+class RootTest : public test::PlaybackFixture {
+protected:
+    // A track event of the test kind named by its content node, added to the project.
+    MTrackEvent* addTrack(const char* name)
+    {
+        auto* node = new MListNode(name);
+        auto* track = new MTrack();
+        auto* event = new MTrackEvent(node, track);
+        node->release();
+        track->release();
+        root->getNode()->addEvent(event);
+        return event;
+    }
+};
+
+TEST_F(RootTest, NewRootDefaults)
+{
+    MRoot fresh(nullptr, "Untitled");
+    ASSERT_NE(fresh.getTempoMap(), nullptr);
+    EXPECT_DOUBLE_EQ(fresh.getTempoMap()->getTempoAt(0.0), 120.0);
+    ASSERT_NE(fresh.getSignatureMap(), nullptr);
+    EXPECT_EQ(fresh.getSignatureMap()->getNumerator(), 4);
+    EXPECT_EQ(fresh.getSignatureMap()->getDenominator(), 4);
+    EXPECT_EQ(fresh.getSampleRate(), 44100.0f);
+    EXPECT_EQ(fresh.getRecordBits(), 16.0f);
+    ASSERT_NE(fresh.getPool(), nullptr);
+    EXPECT_EQ(fresh.getPool()->getClipCount(), 0);
+    EXPECT_EQ(fresh.getPool()->getRoot(), &fresh);
+    ASSERT_NE(fresh.getMarkerDevice(), nullptr);
+    ASSERT_NE(fresh.getMarkerEvent(), nullptr);
+    EXPECT_STREQ(fresh.getMarkerDevice()->getName().text(), "Marker");
+    ASSERT_NE(fresh.getTrackListModel(), nullptr);
+    EXPECT_EQ(fresh.getTrackListModel()->getRoot(), &fresh);
+    ASSERT_NE(fresh.getActionProcessor(), nullptr);
+    ASSERT_NE(fresh.getTrackList(), nullptr);
+    EXPECT_STREQ(fresh.getTrackList()->getName().text(), "Untitled");
+    EXPECT_EQ(fresh.getEventIDCount(), 0);
+    EXPECT_FALSE(fresh.isModified());
+    EXPECT_TRUE(fresh.hasFlag(MRoot::kUnattached)) << "unattached until its first activation";
+    EXPECT_STREQ(fresh.getName(), "Untitled");
+    EXPECT_FALSE(fresh.postUpdate(fresh.getTrackList(), 1)) << "an unattached root queues nothing";
+    EXPECT_TRUE(fresh.isA("MGroupEvent"));
+}
+
+TEST_F(RootTest, ActivationAttachesAndKeepsTheModifiedState)
+{
+    for (bool modified : {false, true}) {
+        SCOPED_TRACE(modified);
+        auto* project = new MRoot(nullptr, "Other");
+        if (modified)
+            project->setModified();
+        MProject::instance().addRoot(project);
+        ASSERT_TRUE(MProject::instance().activateRoot(project));
+        EXPECT_FALSE(project->hasFlag(MRoot::kUnattached));
+        EXPECT_TRUE(project->isActiveRoot());
+        EXPECT_EQ(gTransport().getTempoMap(), project->getTempoMap());
+        EXPECT_EQ(gTransport().getSignatureMap(), project->getSignatureMap());
+        EXPECT_EQ(project->isModified(), modified);
+        EXPECT_TRUE(project->postUpdate(project->getTrackList(), 1));
+        MProject::instance().removeRoot(project);
+        EXPECT_FALSE(project->isActiveRoot());
+        EXPECT_TRUE(project->isClosing());
+        EXPECT_NE(gTransport().getTempoMap(), project->getTempoMap()) << "the transport's own maps are back";
+        EXPECT_EQ(project->isModified(), modified);
+        project->release();
+    }
+}
+
+TEST_F(RootTest, EventIdentifiersArePurgedAndReused)
+{
+    EXPECT_EQ(root->getEventID(nullptr), 0);
+    auto* a = new TestEvent(1.0);
+    auto* b = new TestEvent(2.0);
+    auto* c = new TestEvent(3.0);
+    for (TestEvent* e : {a, b, c}) {
+        e->retain();
+        addTo(trackNode, e);
+    }
+    EXPECT_EQ(root->getEventID(a), 1);
+    EXPECT_EQ(root->getEventID(b), 2);
+    EXPECT_EQ(root->getEventID(c), 3);
+    EXPECT_EQ(root->getEventID(b), 2) << "an event keeps its identifier";
+
+    root->getLock().lockWrite();
+    trackNode->removeEvent(c);
+    root->getLock().unlockWrite();
+    c->release(); // the list's reference came back with the removal
+    EXPECT_EQ(root->findEventByID(3, false), c);
+    EXPECT_EQ(root->findEventByID(3, true), nullptr) << "no longer in the tree";
+    EXPECT_EQ(root->findEventByID(2, true), b);
+    EXPECT_EQ(root->findEventByID(9, false), nullptr);
+
+    // Saving purges the table; the freed identifier at its end is given out again.
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(root, true));
+    }
+    EXPECT_EQ(root->getEventIDCount(), 2);
+    auto* d = new TestEvent(4.0);
+    d->retain();
+    addTo(trackNode, d);
+    EXPECT_EQ(root->getEventID(d), 3);
+    for (TestEvent* e : {a, b, c, d})
+        e->release();
+}
+
+TEST_F(RootTest, IdentifiersStopAtWhatTheStoredInt16Holds)
+{
+    std::vector<TestEvent*> events;
+    for (int32_t i = 1; i <= MRoot::kMaxEventID + 1; ++i)
+        events.push_back(new TestEvent(double(i)));
+    for (int32_t i = 0; i < MRoot::kMaxEventID - 1; ++i)
+        root->getEventID(events[size_t(i)]);
+    EXPECT_EQ(root->getEventID(events[size_t(MRoot::kMaxEventID - 2)]), MRoot::kMaxEventID - 1);
+    EXPECT_EQ(root->getEventID(events[size_t(MRoot::kMaxEventID - 1)]), MRoot::kMaxEventID) << "the last one";
+    EXPECT_EQ(root->getEventID(events[size_t(MRoot::kMaxEventID)]), 0) << "none past 32767";
+    EXPECT_EQ(root->getEventIDCount(), MRoot::kMaxEventID);
+    for (TestEvent* e : events)
+        e->release();
+}
+
+TEST_F(RootTest, NumberedNamesSkipNamesTaken)
+{
+    // With the fixture's own track, two tracks of the class are in the project.
+    MTrackEvent* second = addTrack("Drums");
+    auto* third = new MTrackEvent(new MListNode("Audio"), nullptr);
+    third->getNode()->release();
+    root->makeUniqueName(third);
+    EXPECT_STREQ(third->getName(), "Audio 03") << "two tracks of the class before it";
+    // With a track already bearing that name the next number is taken.
+    second->getNode()->setName("Audio 03");
+    third->setName("Audio");
+    root->makeUniqueName(third);
+    EXPECT_STREQ(third->getName(), "Audio 04");
+    third->release();
+    root->makeUniqueName(root->getMarkerEvent());
+    EXPECT_STREQ(root->getMarkerEvent()->getName(), "Marker") << "the marker track keeps its name";
+}
+
+TEST_F(RootTest, RecordingGrowsTheProjectAheadOfThePosition)
+{
+    struct Case {
+        double position;
+        double expected;
+    };
+    // 120 s long: at 100 s the end is within 30 s, so it becomes 100 + 330 s.
+    const Case cases[] = {{50.0, 120.0}, {89.9, 120.0}, {100.0, 430.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        TGTransport::resetForTesting();
+        ASSERT_TRUE(gTransport().startClock());
+        root->setLength(120.0);
+        gTransport().advanceTo(c.position);
+        gTransport().punchIn(gTransport().getPositionSeconds());
+        ASSERT_TRUE(gTransport().isPunchedIn());
+        FMessage idle(uint32_t(MRoot::kIdleMessage));
+        EXPECT_TRUE(root->handleMessage(&idle));
+        EXPECT_NEAR(root->getLength(), c.expected == 430.0 ? gTransport().getPositionSeconds() + 330.0 : c.expected,
+                    1e-9);
+    }
+    TGTransport::resetForTesting();
+    root->setLength(120.0);
+    FMessage idle(uint32_t(MRoot::kIdleMessage));
+    root->handleMessage(&idle);
+    EXPECT_EQ(root->getLength(), 120.0) << "not punched in: nothing changes";
+}
+
+// A document with a file in the test's temporary folder.
+class FileOwner : public MRootOwner {
+public:
+    explicit FileOwner(const std::string& folder, const char* file) : path_(new FNPath((folder + "/" + file).c_str(), kPathFile)) {}
+    ~FileOwner() { path_->release(); }
+    void rootActivated(MRoot*) override { ++activations; }
+    void rootDeactivated(MRoot*) override { ++deactivations; }
+    void rootLengthChanged(MRoot*) override { ++lengthChanges; }
+    FNPath* getDocumentPath() override { return path_; }
+    const char* getDocumentName() const override { return "doc"; }
+    void setDocumentName(const char*) override {}
+    void documentRenamed() override { ++renames; }
+    FNPath* path_;
+    int activations = 0, deactivations = 0, lengthChanges = 0, renames = 0;
+};
+
+std::string testFolder(const char* name)
+{
+    const char* base = std::getenv("LUMETRA_TEST_TMP");
+    std::string folder = std::string(base ? base : "/tmp") + "/" + name + "-" + std::to_string(::getpid());
+    std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return folder;
+}
+
+bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+TEST_F(RootTest, RenamingTheDocumentKeepsItsExtensionAndFolder)
+{
+    struct Case {
+        const char* name;
+        const char* result; // null: refused
+    };
+    const Case names[] = {
+        {"Mix.xyz", "Mix.abc"}, {"Mix", "Mix"}, {"Song.abc", "Song.abc"}, {"a/b.abc", nullptr},
+        {".", nullptr},         {"..", nullptr}, {"", nullptr},           {".xyz", nullptr},
+    };
+    for (const Case& c : names) {
+        SCOPED_TRACE(c.name);
+        CmStr result;
+        EXPECT_EQ(MRoot::documentFileName(c.name, "Song.abc", result), c.result != nullptr);
+        if (c.result) {
+            EXPECT_STREQ(result.text(), c.result);
+        }
+    }
+
+    const std::string folder = testFolder("root-rename");
+    std::ofstream(folder + "/Song.abc") << "song";
+    std::ofstream(folder + "/Taken.abc") << "other";
+    FileOwner owner(folder, "Song.abc");
+    MRoot project(&owner, "Song");
+    EXPECT_STREQ(project.getName(), "Song.abc");
+    project.setName("Mix.xyz");
+    EXPECT_TRUE(fileExists(folder + "/Mix.abc"));
+    EXPECT_FALSE(fileExists(folder + "/Song.abc"));
+    EXPECT_STREQ(project.getName(), "Mix.abc");
+    EXPECT_EQ(owner.renames, 1);
+
+    EXPECT_FALSE(project.renameDocument("Taken.xyz")) << "never over another file";
+    EXPECT_TRUE(fileExists(folder + "/Mix.abc"));
+    EXPECT_EQ(std::ifstream(folder + "/Taken.abc").get(), 'o');
+    EXPECT_FALSE(project.renameDocument("../Escape.abc"));
+    EXPECT_FALSE(fileExists(folder + "/../Escape.abc"));
+    EXPECT_EQ(owner.renames, 1);
+}
+
+// Writes the stored layout of an older class version of the root.
+class StoredRoot : public MRoot {
+public:
+    StoredRoot(int16_t version)
+        : MRoot(nullptr, "Stored"), record_(MRoot::kStoredName, MGroupEvent::classRecord(), nullptr, 0, version),
+          version_(version)
+    {
+    }
+    const FClass* getClassInfo() const override { return &record_; }
+    bool write(FArchive& archive) override
+    {
+        auto* path = new FNPath("/music/project", kPathFolder);
+        auto* zoom = new PZoomLocations;
+        auto* model = new PTrackList;
+        model->setName("stored model");
+        auto* fade = new MAutoFadeSetting;
+        bool ok = MGroupEvent::write(archive) && archive.writeObject(path, true) &&
+                  archive.writeObject(getPool(), true) && getMarkerDevice()->write(archive) &&
+                  archive.writeObject(getTempoTrack(), true) && archive.writeObject(getSignatureTrack(), true);
+        if (version_ > 0 && version_ < 5)
+            ok = ok && archive.writeObject(zoom, true);
+        if (version_ > 0 && version_ < 4)
+            ok = ok && archive.writeObject(model, true);
+        if (version_ > 1)
+            ok = ok && archive.writeObject(fade, true);
+        if (version_ > 2) {
+            MEvent* first = getTrackList()->getEvent(0);
+            ok = ok && archive.getStream()->writeInt16(1) && archive.getStream()->writeInt16(7) &&
+                 archive.writeObject(first, true);
+        }
+        for (CmObject* object : {static_cast<CmObject*>(path), static_cast<CmObject*>(zoom),
+                                 static_cast<CmObject*>(model), static_cast<CmObject*>(fade)})
+            object->release();
+        return ok;
+    }
+
+private:
+    FClass record_;
+    int16_t version_;
+};
+
+// Through the reader of untrusted project files, so that every stored form here passes
+// its class filter.
+MRoot* readRoot(FMemoryStream& stream)
+{
+    stream.rewind();
+    FBinaryArchive in(&stream, false);
+    return MRoot::readProject(in);
+}
+
+TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
+{
+    struct Case {
+        int16_t version;
+        const char* modelName; // the stored model's, or "" for a new one
+        bool fade;
+        bool ids;
+    };
+    const Case cases[] = {{3, "stored model", true, true}, {4, "", true, true}, {5, "", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto* stored = new StoredRoot(c.version);
+        auto* node = new MListNode("Strings");
+        stored->getTrackList()->addEvent(new MTrackEvent(node, nullptr));
+        node->release();
+        stored->getTempoMap()->setFixedTempo(90.0);
+        FMemoryStream stream;
+        {
+            FBinaryArchive out(&stream, true);
+            ASSERT_TRUE(out.writeObject(stored, true));
+        }
+        stored->release();
+        MRoot* read = readRoot(stream);
+        ASSERT_NE(read, nullptr);
+        EXPECT_STREQ(read->getWorkingDirectory()->getName(), "project");
+        EXPECT_DOUBLE_EQ(read->getTempoMap()->getFixedTempo(), 90.0);
+        ASSERT_NE(read->getTrackListModel(), nullptr);
+        EXPECT_STREQ(read->getTrackListModel()->getName().text(), c.modelName);
+        EXPECT_EQ(read->getTrackListModel()->getRoot(), read);
+        EXPECT_EQ(read->getAutoFadeSettings() != nullptr, c.fade);
+        ASSERT_EQ(read->getEventIDCount(), 1);
+        EXPECT_EQ(read->findEventByID(7, true), read->getTrackList()->getEvent(0));
+        EXPECT_EQ(read->getMarkerDevice()->getMarkerEvent()->getRoot(), read);
+        EXPECT_FALSE(read->isModified());
+        read->release();
+    }
+}
+
+TEST_F(RootTest, WrittenRootReadsBack)
+{
+    addTrack("Violins");
+    root->setWorkingDirectory(new FNPath("/music/song", kPathFolder));
+    root->getWorkingDirectory()->release();
+    root->getTempoMap()->setFixedTempo(100.0);
+    root->getSignatureMap()->setSignature(0, 3, 4);
+    root->getEventID(root->getTrackList()->getEvent(1));
+    root->setModified();
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(root, true));
+    }
+    EXPECT_FALSE(root->isModified()) << "saving clears the modified state";
+    MRoot* read = readRoot(stream);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getTrackList()->getEventCount(), 2);
+    EXPECT_STREQ(read->getTrackList()->getEvent(1)->getName(), "Violins");
+    EXPECT_DOUBLE_EQ(read->getTempoMap()->getFixedTempo(), 100.0);
+    EXPECT_EQ(read->getSignatureMap()->getNumerator(), 3);
+    EXPECT_EQ(read->findEventByID(1, true), read->getTrackList()->getEvent(1));
+    EXPECT_TRUE(read->hasFlag(MRoot::kUnattached));
+    read->release();
+}
+
+TEST_F(RootTest, AProjectWithoutAWorkingDirectoryStaysReadable)
+{
+    ASSERT_EQ(root->getWorkingDirectory(), nullptr);
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(root, true));
+    }
+    MRoot* read = readRoot(stream);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->getWorkingDirectory(), nullptr);
+    EXPECT_STREQ(read->getWorkingDirectory()->getName(), "");
+    read->release();
+}
+
+TEST_F(RootTest, ReadingRefusesMissingRequiredParts)
+{
+    // A root whose stored pool is missing: the read fails cleanly.
+    struct NoPool : public StoredRoot {
+        NoPool() : StoredRoot(5) {}
+        bool write(FArchive& archive) override
+        {
+            auto* path = new FNPath("/x", kPathFolder);
+            const bool ok = MGroupEvent::write(archive) && archive.writeObject(path, true) &&
+                            archive.writeObject(nullptr, true);
+            path->release();
+            return ok;
+        }
+    };
+    auto* stored = new NoPool;
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(stored, true));
+    }
+    stored->release();
+    EXPECT_EQ(readRoot(stream), nullptr);
+}
+
+// A class outside the model whose construction is seen.
+int canaries = 0;
+class Canary : public FShared {
+    LUMETRA_DECLARE_CLASS(Canary, FShared)
+public:
+    Canary() { ++canaries; }
+    CmObject* clone() const override { return new Canary; }
+};
+
+TEST_F(RootTest, ProjectReaderMakesOnlyTheModelsClasses)
+{
+    if (!Canary::typeNames.record)
+        registerClass<Canary>(FShared::classRecord(), &createDefaultInstance<Canary>);
+    // A root whose pool record is of another class.
+    struct Foreign : public StoredRoot {
+        Foreign() : StoredRoot(5) {}
+        bool write(FArchive& archive) override
+        {
+            auto* path = new FNPath("/x", kPathFolder);
+            auto* canary = new Canary;
+            const bool ok = MGroupEvent::write(archive) && archive.writeObject(path, true) &&
+                            archive.writeObject(canary, true);
+            path->release();
+            canary->release();
+            return ok;
+        }
+    };
+    auto* stored = new Foreign;
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(stored, true));
+    }
+    stored->release();
+    canaries = 0;
+    stream.rewind();
+    {
+        FBinaryArchive in(&stream, false);
+        EXPECT_EQ(MRoot::readProject(in), nullptr);
+    }
+    EXPECT_EQ(canaries, 0) << "refused before anything was made";
+
+    // Bytes whose stored object is no root make nothing either.
+    FMemoryStream other;
+    {
+        FBinaryArchive out(&other, true);
+        auto* canary = new Canary;
+        ASSERT_TRUE(out.writeObject(canary, true));
+        canary->release();
+    }
+    canaries = 0;
+    other.rewind();
+    {
+        FBinaryArchive in(&other, false);
+        EXPECT_EQ(MRoot::readProject(in), nullptr);
+    }
+    EXPECT_EQ(canaries, 0);
+}
+
+TEST_F(RootTest, RecordMacroIsRegisteredByItsLastHolder)
+{
+    GActionProcessor& history = *root->getActionProcessor();
+    MMacroCommand* first = root->beginRecordMacro();
+    MMacroCommand* second = root->beginRecordMacro();
+    ASSERT_EQ(first, second) << "one macro for the whole recording";
+    first->addCommand(new MInsertCommand(new TestEvent(1.0), trackNode));
+    first->execute();
+    root->endRecordMacro(first);
+    EXPECT_EQ(history.countUndoActions(), 0) << "another holder remains";
+    root->endRecordMacro(second);
+    ASSERT_EQ(history.countUndoActions(), 1);
+    EXPECT_STREQ(history.getUndoAction()->getDescription().text(), "Record");
+    // An empty recording leaves no action; a command that is not the macro is only
+    // given back.
+    root->endRecordMacro(root->beginRecordMacro());
+    EXPECT_EQ(history.countUndoActions(), 1);
+    auto* stray = new MInsertCommand(new TestEvent(2.0), trackNode);
+    stray->retain();
+    root->endRecordMacro(stray);
+    EXPECT_EQ(stray->getRetainCount(), 1);
+    stray->release();
+    history.clear();
+}
+
+TEST_F(RootTest, DeletingTracksKeepsTheOtherCommandsOfAMacro)
+{
+    MTrackEvent* doomed = addTrack("Doomed");
+    MTrackEvent* kept = addTrack("Kept");
+    root->setFlag(MRoot::kUnattached, false);
+    GActionProcessor& history = *root->getActionProcessor();
+    auto insertInto = [](MDataNode* node) { return new MInsertCommand(new TestEvent(1.0), node); };
+
+    // One macro of three commands, one on the doomed track; one macro only on it; one
+    // single command on it; one on the kept track.
+    auto* mixed = new MMacroCommand;
+    mixed->addCommand(insertInto(kept->getNode()));
+    mixed->addCommand(insertInto(doomed->getNode()));
+    mixed->addCommand(insertInto(kept->getNode()));
+    ASSERT_TRUE(mixed->perform("Mixed", root));
+    auto* only = new MMacroCommand;
+    only->addCommand(insertInto(doomed->getNode()));
+    only->addCommand(insertInto(doomed->getNode()));
+    ASSERT_TRUE(only->perform("Only", root));
+    MCommand* single = insertInto(doomed->getNode());
+    ASSERT_TRUE(single->perform("Single", root));
+    MCommand* other = insertInto(kept->getNode());
+    ASSERT_TRUE(other->perform("Other", root));
+    ASSERT_EQ(history.countUndoActions(), 4);
+
+    doomed->retain();
+    root->deleteTracks({doomed});
+    EXPECT_EQ(doomed->getParentNode(), nullptr);
+    EXPECT_EQ(root->getTrackList()->getEventCount(), 2);
+    EXPECT_EQ(history.countUndoActions(), 2) << "the mixed macro and the other command remain";
+    EXPECT_EQ(mixed->getCommandCount(), 2);
+    EXPECT_TRUE(history.isEnabled());
+    doomed->release();
+    mixed->release();
+    only->release();
+    single->release();
+    other->release();
+    history.clear();
+}
+
+TEST_F(RootTest, ContentEndFitsTheLength)
+{
+    struct Case {
+        double length;
+        double contentEnd; // of the track's last part
+        double expected;
+    };
+    // The length grows only when it is below the content end.
+    const Case cases[] = {{150.0, 200.0, 210.0}, {199.9, 200.0, 210.0}, {200.0, 200.0, 200.0}, {300.0, 200.0, 300.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        root->setLength(c.length);
+        MPartEvent* part = test::makePart(c.contentEnd - 10.0, 10.0);
+        addTo(trackNode, part);
+        root->fitLength();
+        EXPECT_NEAR(root->getLength(), c.expected, 1e-9);
+        root->getLock().lockWrite();
+        trackNode->removeEvent(part);
+        root->getLock().unlockWrite();
+        part->release();
+    }
+    root->setLength(50.0);
+    root->fitLength();
+    EXPECT_EQ(root->getLength(), 50.0) << "an empty track adds nothing";
+}
+
+TEST_F(RootTest, ContentEndTakesTheLastEventInListOrder)
+{
+    // The last event of the track starts at 50 s and ends at 60 s; an earlier one ends at
+    // 80 s. A marker at the end of a second track contributes its start.
+    addTo(trackNode, new TestEvent(10.0, 70.0));
+    addTo(trackNode, new TestEvent(50.0, 10.0));
+    MContext context(root);
+    EXPECT_DOUBLE_EQ(MRootUpdater::getContentEnd(context), 60.0);
+    MTrackEvent* markers = addTrack("Markers");
+    addTo(markers->getNode(), new test::TestPointEvent(65.0, 5.0));
+    EXPECT_DOUBLE_EQ(MRootUpdater::getContentEnd(context), 65.0);
+}
+
+} // namespace
+} // namespace lumetra
