@@ -84,8 +84,9 @@ bool MEventList::read(FArchive& archive)
         CmObject* object = archive.readSharedObject("MEvent");
         if (object) {
             // A stored reference to an event already placed in a list would tear it out
-            // of that list: such an event is skipped.
-            if (isFree(static_cast<MEvent*>(object)))
+            // of that list, and one whose record encloses this list would hold the list
+            // that holds it: such an event is skipped.
+            if (isFree(static_cast<MEvent*>(object)) && !archive.isBeingRead(object))
                 adopt(static_cast<MEvent*>(object));
             else
                 object->release();

@@ -199,7 +199,7 @@ bool MGroupEvent::read(FArchive& archive)
     bool ok = true;
     for (CmObject* object : read) {
         auto* group = dynamic_cast<MVirtualGroupEvent*>(object);
-        if (!group || isLinked(group) || virtualGroups_.getFirst() == group) {
+        if (!group || isLinked(group) || virtualGroups_.getFirst() == group || archive.isBeingRead(group)) {
             ok = false;
             continue;
         }

@@ -56,8 +56,11 @@ MTrack::MTrack(const MTrack& other)
 
 MTrack::~MTrack()
 {
+    // A track that goes while connected leaves nothing that points at it.
     if (connected_ && root_)
         root_->removePlayContextReceiver(this);
+    if (auto* channel = dynamic_cast<PChannel*>(device_); channel && channel->getServedTrack() == this)
+        channel->setServedTrack(nullptr);
     if (channelSetup_)
         channelSetup_->release();
 }

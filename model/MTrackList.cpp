@@ -94,7 +94,8 @@ bool MTrackList::read(FArchive& archive)
         CmObject* object = archive.readSharedObject("MTrackEvent");
         if (object) {
             auto* event = static_cast<MEvent*>(object);
-            if (isFree(event))
+            // A track whose record encloses this list would hold the list that holds it.
+            if (isFree(event) && !archive.isBeingRead(event))
                 tracks_.addLast(event);
             else
                 event->release();

@@ -49,9 +49,10 @@ bool MVirtualGroup::read(FArchive& archive)
             object->retain();
     for (CmObject* object : read) {
         auto* event = dynamic_cast<MEvent*>(object);
-        // Not an event, or one that already belongs to a group (a member can be in one
-        // group only): dropped.
-        if (!event || event->hasFlag(MEvent::kGroupMember))
+        // Not an event, one that already belongs to a group (a member can be in one group
+        // only), or one whose record encloses this group (they would hold each other):
+        // dropped.
+        if (!event || event->hasFlag(MEvent::kGroupMember) || archive.isBeingRead(event))
             members_.removeObject(object);
         else
             event->setFlag(MEvent::kGroupMember, true);

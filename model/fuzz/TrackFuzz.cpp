@@ -2,6 +2,7 @@
 // project file from someone else reaches them: the first byte chooses the root class to
 // expect, the rest is an object archive read with the model's classes allowed only.
 // Whatever was read is walked, copied and written again.
+#include "model/MArchiveClasses.h"
 #include "model/MGroupEvent.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
@@ -48,11 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (registerModel(), true);
     (void)registered;
-    static const FClassAllowList allowed{"MTrack",         "MTrackEvent",        "MTrackList",   "MAutomationNode",
-                                         "MGroupEvent",    "MPartEvent",         "MPartNode",    "MListNode",
-                                         "MDataNode",      "MEventList",         "MVirtualGroup", "MVirtualGroupEvent",
-                                         "MDeviceTrackEvent", "MAutomationTrackEvent", "FNodeID", "FMemoryStream",
-                                         "CmLinkedList",   "TTempoMap",          "TSignatureMap"};
     if (size == 0)
         return 0;
     static const char* const roots[] = {"MTrack", "MTrackEvent", "MTrackList", "MGroupEvent"};
@@ -64,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CmObject* object;
     {
         FBinaryArchive archive(stream, false);
-        archive.setClassFilter(&allowed);
+        archive.setClassFilter(&modelArchiveClasses());
         object = archive.readSharedObject(expected);
     }
     if (object) {

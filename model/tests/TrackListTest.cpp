@@ -1,6 +1,7 @@
 // Track lists and their accessor, virtual groups and their member accessor, and group
 // events: lengths for every track, the walk over tracks, stored virtual groups and the
 // replacement of old automation tracks.
+#include "model/MArchiveClasses.h"
 #include "model/MAutomationNode.h"
 #include "model/MDeviceTrackEvent.h"
 #include "model/MGroupEvent.h"
@@ -67,10 +68,12 @@ protected:
         stream->rewind();
         return stream;
     }
+    // A project's tree is read with the model's classes only.
     static CmObject* load(FMemoryStream* stream, const char* expected)
     {
         stream->rewind();
         FBinaryArchive archive(stream, false);
+        archive.setClassFilter(&modelArchiveClasses());
         return archive.readSharedObject(expected);
     }
     // A track event of class T over a list node of that name.
@@ -104,7 +107,12 @@ TEST_F(TrackListTest, UnreadableTrackEventsAreSkipped)
             list->addEvent(makeTrack<UnmadeTrackEvent>("unmade"));
         list->addEvent(makeTrack<MTrackEvent>("three"));
         FMemoryStream* stream = store(list);
-        auto* read = static_cast<MTrackList*>(load(stream, "MTrackList"));
+        stream->rewind();
+        MTrackList* read = nullptr;
+        {
+            FBinaryArchive archive(stream, false);
+            read = static_cast<MTrackList*>(archive.readSharedObject("MTrackList"));
+        }
         ASSERT_NE(read, nullptr) << madeByName;
         EXPECT_EQ(names(read), "one three") << madeByName;
         for (int32_t i = 0; i < read->getEventCount(); ++i)
@@ -122,6 +130,26 @@ TEST_F(TrackListTest, UnreadableTrackEventsAreSkipped)
         stream->release();
         list->release();
     }
+}
+
+TEST_F(TrackListTest, OnlyTheModelsClassesAreMadeFromAProject)
+{
+    auto* list = new MTrackList("Tracks");
+    MTrackEvent* track = makeTrack<MTrackEvent>("one");
+    list->addEvent(track);
+    FMemoryStream* stream = store(list);
+    auto* read = static_cast<MTrackList*>(load(stream, "MTrackList"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(names(read), "one");
+    read->release();
+    stream->release();
+    // A class of the tests is not one of them: the track holding it is not read.
+    track->getNode()->addEvent(new TestEvent(1.0));
+    stream = store(list);
+    read = static_cast<MTrackList*>(load(stream, "MTrackList"));
+    EXPECT_EQ(read, nullptr);
+    stream->release();
+    list->release();
 }
 
 TEST_F(TrackListTest, CountIsBoundedByTheBytesThatRemain)

@@ -1,0 +1,19 @@
+#include "model/MArchiveClasses.h"
+
+#include "foundation/object/FArchive.h"
+
+namespace lumetra {
+
+const FClassFilter& modelArchiveClasses()
+{
+    static const FClassAllowList* classes = new FClassAllowList{
+        // The tree.
+        "MDataNode", "MListNode", "MEventList", "MPartEvent", "MPartNode", "MGroupEvent", "MTrackList",
+        "MTrack", "MTrackEvent", "MAutomationNode", "MDeviceTrackEvent", "MAutomationTrackEvent",
+        "MVirtualGroup", "MVirtualGroupEvent",
+        // What its members store.
+        "FNodeID", "FMemoryStream", "CmLinkedList", "TTempoMap", "TSignatureMap"};
+    return *classes;
+}
+
+} // namespace lumetra
