@@ -14,6 +14,7 @@
 #include "model/commands/MReplaceCommand.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace lumetra {
 
@@ -190,9 +191,10 @@ void MRemoveOverlapsPostCommand::execute()
                 auto* message = new FMessage("Should Keep Overlaps");
                 message->setObject("Others", others, 1);
                 std::vector<MEvent*> candidates;
+                const std::unordered_set<MEvent*> placed(placedEvents_.begin(), placedEvents_.end());
                 accessor->first();
                 while (MEvent* event = accessor->next()) {
-                    if (std::find(placedEvents_.begin(), placedEvents_.end(), event) != placedEvents_.end())
+                    if (placed.count(event))
                         continue;
                     if (offerMessage(event, message) == 1)
                         continue;

@@ -7,6 +7,7 @@
 #include "model/tests/EditFixture.h"
 
 #include "model/MVirtualGroup.h"
+#include "transport/TTempoMap.h"
 
 #include <vector>
 
@@ -70,6 +71,47 @@ TEST_F(EditCommandTest, SizeCommandsSetStartLengthAndOffsetAndUndoBack)
         EXPECT_EQ(e->getLength(), c.length) << c.name;
         command->release();
         history().clear();
+    }
+}
+
+TEST_F(EditCommandTest, SizeValuesAreComputedInTheEventsOwnDomain)
+{
+    TTempoMap* tempo = root->getTempoMap();
+    ASSERT_NE(tempo, nullptr);
+    tempo->setFixedTempo(120.0);
+    tempo->setFixedMode(true);
+    // An event at 2 s lasting 6 s, its content musical (960 ticks a second) or 25 fps.
+    struct Case {
+        const char* name;
+        TTimeDomain domain;
+        double unit; // content units per second
+    };
+    const Case cases[] = {
+        {"musical", TTimeDomain(tempo, root->getSignatureMap()), 960.0},
+        {"25 fps", TTimeDomain(kDomain25fps), 25.0},
+    };
+    for (const Case& c : cases) {
+        auto make = [&] {
+            TestEvent* e = test::namedEvent("content", 2, 6 * c.unit);
+            e->getNode()->setDomain(c.domain);
+            node->addEvent(e);
+            return e;
+        };
+        auto* sizeStart = new MSizeStartCommand(make(), *context, 4);
+        EXPECT_DOUBLE_EQ(sizeStart->getStartValue(), 4) << c.name;
+        EXPECT_DOUBLE_EQ(sizeStart->getOffsetValue(), 2 * c.unit) << c.name;
+        EXPECT_DOUBLE_EQ(sizeStart->getLengthValue(), 4 * c.unit) << c.name;
+        auto* sizeEnd = new MSizeEndCommand(make(), *context, 5);
+        EXPECT_DOUBLE_EQ(sizeEnd->getLengthValue(), 3 * c.unit) << c.name;
+        EXPECT_DOUBLE_EQ(sizeEnd->getOffsetValue(), 0) << c.name;
+        auto* moveEnd = new MMoveEndCommand(make(), *context, 5);
+        EXPECT_DOUBLE_EQ(moveEnd->getLengthValue(), 3 * c.unit) << c.name;
+        EXPECT_DOUBLE_EQ(moveEnd->getOffsetValue(), 3 * c.unit) << c.name;
+        MEvent* e = sizeStart->getEvent();
+        sizeStart->executeNow();
+        EXPECT_DOUBLE_EQ(context->eventEndToGlobal(e), 8) << c.name;
+        for (MCommand* command : std::initializer_list<MCommand*>{sizeStart, sizeEnd, moveEnd})
+            command->release();
     }
 }
 
