@@ -58,7 +58,8 @@ public:
     void removeRemovalListener(MRootRemovalListener* listener);
 
     // Stores both (retained) under the transport's lock, so that no player reads a pair
-    // that goes away; true when either differs from the stored pair.
+    // that goes away; true when either differs from the stored pair. Never called inside a
+    // section of a root's lock (the tick lock comes first).
     bool setPlayContext(MContext* context, MEvent* event);
     MEvent* getPlayContextEvent() const { return playEvent_; }
     // Both members; true when both are set.
