@@ -194,6 +194,21 @@ TEST_F(EditCommandTest, MoveInsideReordersAndUndoes)
     move->release();
 }
 
+TEST_F(EditCommandTest, MoveInsideSetsTheVerticalValueOnlyWhenGiven)
+{
+    for (int32_t vertical : {-1, 60}) {
+        auto* e = new test::VerticalEvent(1, 1, 48);
+        node->addEvent(e);
+        auto* move = new MMoveInsideCommand(e, node, 3, 0, vertical);
+        move->executeNow();
+        EXPECT_EQ(e->getVertical(), vertical < 0 ? 48 : 60);
+        move->undoIfDone();
+        EXPECT_EQ(e->getVertical(), 48);
+        EXPECT_EQ(e->getStart(), 1);
+        move->release();
+    }
+}
+
 // ---- Replace and split
 
 TEST_F(EditCommandTest, ReplacementsAreFoundUntilTheRootAnnouncesTheChange)

@@ -13,6 +13,17 @@
 
 namespace lumetra::test {
 
+// An event with a vertical value (a pitch or lane).
+class VerticalEvent : public TestEvent {
+public:
+    VerticalEvent(double start, double length, int32_t vertical) : TestEvent(start, length), vertical_(vertical) {}
+    int32_t getVertical() const override { return vertical_; }
+    void setVertical(int32_t v) override { vertical_ = v; }
+
+private:
+    int32_t vertical_;
+};
+
 class EditFixture : public ProjectFixture {
 protected:
     void SetUp() override

@@ -46,6 +46,11 @@ protected:
         delete it;
         return text;
     }
+    double transactionShuffle(double time, const std::vector<MEvent*>& events, bool fromOutside)
+    {
+        MEditTransaction transaction(root, nullptr, true);
+        return transaction.shufflePosition(time, *context, events, fromOutside, true);
+    }
     MMacroCommand* lastMacro()
     {
         GAction* action = history().getUndoAction();
@@ -323,6 +328,37 @@ TEST_F(EditTransactionTest, BlockMoveLandsPackedAndRefusesLockedEvents)
     MEditTransaction transaction(root);
     EXPECT_FALSE(transaction.moveEventsInside({a, b}, *context, 6, false, 0));
     EXPECT_TRUE(transaction.isEmpty());
+}
+
+TEST_F(EditTransactionTest, BlockMoveInPlaceOnlyChangesVerticalValues)
+{
+    auto* a = new test::VerticalEvent(0, 1, 60);
+    auto* b = new test::VerticalEvent(1, 1, 62);
+    node->addEvent(a);
+    node->addEvent(b);
+    MEditTransaction transaction(root);
+    EXPECT_TRUE(transaction.moveEventsInside({a, b}, *context, 0, false, 12));
+    EXPECT_EQ(shape(*transaction.getMacro()), "MMoveInsideCommand MMoveInsideCommand");
+    EXPECT_TRUE(transaction.commit("Transpose"));
+    EXPECT_EQ(spans(), "0-1 1-2");
+    EXPECT_EQ(a->getVertical(), 72);
+    EXPECT_EQ(b->getVertical(), 74);
+    history().undo();
+    EXPECT_EQ(a->getVertical(), 60);
+}
+
+TEST_F(EditTransactionTest, ShufflePositionTowardsLaterTimesTakesTheBlockOff)
+{
+    TestEvent* a = event(0, 2);
+    event(4, 2);
+    // Moving inside the node towards later times: the nearest start less the block's length.
+    EXPECT_EQ(transactionShuffle(9, {a}, false), 4);
+    EXPECT_EQ(transactionShuffle(4.5, {a}, false), 2);
+    // From outside, the candidate itself.
+    EXPECT_EQ(transactionShuffle(9, {a}, true), 6);
+    // Exempt events land where they are dropped.
+    a->setFlag(MEvent::kNoShuffle, true);
+    EXPECT_EQ(transactionShuffle(9, {a}, false), 9);
 }
 
 TEST_F(EditTransactionTest, KeptObjectsAreHeldUntilTheTransactionGoes)
