@@ -32,7 +32,10 @@ void MMoveInsideCommand::execute()
     const int32_t vertical = vertical_ >= 0 ? event_->getVertical() : -1;
     const int32_t priority = event_->getPriority();
     MAccessor* accessor = commands::writeAccessor(node_);
-    if (!accessor) {
+    if (!accessor || !accessor->contains(event_)) {
+        // Not in the node (any more): moving it would place a second copy.
+        if (accessor)
+            accessor->release();
         setFlag(kChanged, false);
         return;
     }
@@ -74,7 +77,9 @@ void MMoveCommand::move(MDataNode* from, MDataNode* to)
 {
     MAccessor* target = event_ ? commands::writeAccessor(to) : nullptr;
     MAccessor* origin = target ? commands::writeAccessor(from) : nullptr;
-    if (!target || !origin) {
+    if (!target || !origin || !origin->contains(event_)) {
+        if (origin)
+            origin->release();
         if (target)
             target->release();
         setFlag(kChanged, false);
@@ -103,7 +108,9 @@ void MSimpleMoveCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* event
 void MSimpleMoveCommand::execute()
 {
     MAccessor* accessor = event_ ? commands::writeAccessor(node_) : nullptr;
-    if (!accessor) {
+    if (!accessor || !accessor->contains(event_)) {
+        if (accessor)
+            accessor->release();
         setFlag(kChanged, false);
         return;
     }
@@ -143,7 +150,9 @@ void MSizeCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
 void MSizeCommand::execute()
 {
     MAccessor* accessor = event_ ? commands::writeAccessor(node_) : nullptr;
-    if (!accessor) {
+    if (!accessor || !accessor->contains(event_)) {
+        if (accessor)
+            accessor->release();
         setFlag(kChanged, false);
         return;
     }

@@ -192,6 +192,16 @@ TEST_F(EditCommandTest, MoveInsideReordersAndUndoes)
     EXPECT_EQ(spans(), "1-2 5-6");
     EXPECT_EQ(a->getPriority(), 0);
     move->release();
+    // An event that is not in the node is not put there by a move or a resize.
+    auto* outside = new TestEvent(2, 1);
+    auto* stray = new MMoveInsideCommand(outside, node, 3, 0);
+    auto* size = new MSizeStartCommand(outside, *context, 2.5);
+    EXPECT_FALSE(stray->perform("Move", root));
+    EXPECT_FALSE(size->perform("Size", root));
+    EXPECT_EQ(spans(), "1-2 5-6");
+    stray->release();
+    size->release();
+    outside->release();
 }
 
 TEST_F(EditCommandTest, MoveInsideSetsTheVerticalValueOnlyWhenGiven)
