@@ -2,10 +2,144 @@
 
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
+#include "engine/bsio/SkarnTap.h"
+#include "engine/channels/ChannelEventList.h"
+#include "engine/mixing/BufferSet.h"
+#include "engine/mixing/BusChannels.h"
+#include "engine/mixing/MixKernel.h"
+#include "engine/runtime/EngineRuntime.h"
+
+#include <algorithm>
 
 namespace lumetra {
 
-ChannelPool::~ChannelPool() { destroy(); }
+namespace {
+std::atomic<ChannelPool*> gPool{nullptr};
+} // namespace
+
+ChannelPool* channelPool() { return gPool.load(std::memory_order_acquire); }
+void setChannelPool(ChannelPool* pool) { gPool.store(pool, std::memory_order_release); }
+
+// The channels' own strips as channel processing drives them. Rendering the strips is the
+// strip renderer's; until one is set the strips stay silent.
+class ChannelPool::OwnStrips final : public PlaybackStrip {
+public:
+    explicit OwnStrips(ChannelPool& pool) : pool_(pool) {}
+
+    void render(int32_t, int32_t) override {}
+    void renderStopped(int32_t, int32_t, bool) override {}
+    void setInputMode(int32_t channel, bool on) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->setMonitoring(on);
+    }
+    void setPairFlag(int32_t channel, bool on) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->linked.store(on ? 1 : 0, std::memory_order_relaxed);
+    }
+    bool rendersPair(int32_t) const override { return true; }
+    void setBlockOffset(int32_t channel, int32_t offset) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->blockOffset = offset;
+    }
+    void setCurrentGains(int32_t channel, float value) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->setCurrentGains(value);
+    }
+    void snapGains(int32_t channel) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->snapGains();
+    }
+    void clearEqHistories(int32_t channel) override
+    {
+        if (ChannelStrip* s = at(channel))
+            for (EqBandFilter& f : s->bandFilters)
+                f.x1 = f.x2 = f.y1 = f.y2 = 0;
+    }
+    int32_t latency(int32_t channel) const override
+    {
+        const ChannelStrip* s = at(channel);
+        return s ? s->insertLatencySamples : 0;
+    }
+    void levels(int32_t channel, float* left, float* right) const override
+    {
+        const ChannelStrip* s = at(channel);
+        *left = s ? s->setup().targetGainL : 0.0f;
+        *right = s ? s->setup().targetGainR : 0.0f;
+    }
+    void outputs(int32_t channel, int32_t* left, int32_t* right) const override
+    {
+        const ChannelStrip* s = at(channel);
+        *left = s ? s->outputIndexL : 0;
+        *right = s ? s->outputIndexR : 1;
+    }
+    void setOutputs(int32_t channel, int32_t left, int32_t right) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->setOutputs(left, right);
+    }
+    void routeSend(int32_t channel, int32_t slot, int32_t target) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->routeSend(slot, target);
+    }
+    void resetRouting(int32_t channel) override
+    {
+        if (ChannelStrip* s = at(channel))
+            s->resetRouting();
+    }
+    void resetEq(int32_t channel) override
+    {
+        if (ChannelStrip* s = at(channel))
+            for (int32_t b = 0; b < ChannelStrip::kBands; ++b) {
+                s->bands[b].setType(s->bands[b].type);
+                EqBandFilter& f = s->bandFilters[b];
+                f.x1 = f.x2 = f.y1 = f.y2 = 0;
+            }
+    }
+    void setInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect) override
+    {
+        if (ChannelStrip* s = at(channel)) {
+            s->setInsert(slot, effect);
+            s->insertLatency();
+        }
+    }
+    void refresh(int32_t channel) override
+    {
+        if (ChannelStrip* s = at(channel)) {
+            s->setOutputs(s->outputIndexL, s->outputIndexR);
+            s->buildSendList();
+        }
+    }
+
+private:
+    ChannelStrip* at(int32_t channel) const
+    {
+        PlaybackChannel* c = pool_.channel(channel);
+        return c ? c->strip : nullptr;
+    }
+    ChannelPool& pool_;
+};
+
+ChannelPool::ChannelPool()
+{
+    ownStrips_ = new OwnStrips(*this);
+    strip_ = ownStrips_;
+    for (auto& entry : current_)
+        entry.store(&silenceCluster(), std::memory_order_relaxed);
+}
+
+ChannelPool::~ChannelPool()
+{
+    destroy();
+    delete ownStrips_;
+}
+
+void ChannelPool::setStrip(PlaybackStrip* strip) { strip_ = strip ? strip : ownStrips_; }
 
 bool ChannelPool::create(const Setup& setup)
 {
@@ -15,164 +149,757 @@ bool ChannelPool::create(const Setup& setup)
     sampleRate_ = setup.sampleRate;
     blockSize_ = setup.blockSize;
     outputLatency_ = setup.outputLatency;
+    bus_ = setup.bus;
+    allocatedSet.init(EngineBitSet::kMaxBits);
+    recordingSet.init(EngineBitSet::kMaxBits);
+    activeSet.init(EngineBitSet::kMaxBits);
+    serviceSet.init(EngineBitSet::kMaxBits);
+    for (int32_t i = 0; i < setup.channels; ++i)
+        allocatedSet.set(i);
+    setState(kPoolIdle);
+    setPosition(0);
+    setAdvancing(false);
+    cuePosition_ = 0;
+    holdCount_ = 0;
+    maximumLatency_ = 0;
+    renderPosition_ = 0;
+    preload = kDefaultPreload;
     for (auto& entry : current_)
         entry.store(&silenceCluster(), std::memory_order_relaxed);
+    diskBuffers_ = setup.buffers;
+    diskBufferSize_ = setup.bufferSize;
     clusters_.setClient(this);
+    if (setup.channels == 0)
+        return true;
     bool ok = clusters_.create(setup.channels, setup.buffers, setup.bufferSize);
     ok = ok && files_.create(&clusters_, setup.channels);
+    diskCreated_ = true;
+    if (ok) {
+        records_ = engineNew<EventRecordPool>(setup.channels);
+        ok = records_ && records_->capacity() > 0;
+        setEventRecordPool(records_);
+    }
     for (int32_t i = 0; ok && i < setup.channels; ++i) {
-        channels_[i] = PlaybackChannel::create(i, this, &files_, &clusters_);
-        ok = channels_[i] != nullptr;
-        if (ok)
+        ok = createChannel(i) != nullptr && !engineOutOfMemory();
+        if (ok) {
             count_ = i + 1;
+            serviceSet.set(i);
+        }
     }
-    allChannels.init(count_);
-    recordingSet.init(count_);
-    cuedSet.init(count_);
-    needsPrefetch.init(count_);
-    for (int32_t i = 0; i < count_; ++i)
-        allChannels.set(i);
-    if (!ok) {
+    setAllocatedBits();
+    if (!ok)
         engineErrorFlags().raise(kEngineErrorOutOfMemory);
-        destroy();
-    }
     return ok;
 }
 
 void ChannelPool::destroy()
 {
-    for (int32_t i = 0; i < count_; ++i) {
-        PlaybackChannel::destroy(channels_[i]);
-        channels_[i] = nullptr;
-    }
+    if (count_ > 0)
+        stop(allocatedSet, true);
+    for (int32_t i = count_ - 1; i >= 0; --i)
+        destroyChannel(i);
     count_ = 0;
+    while (busStripCount_ > 0) {
+        --busStripCount_;
+        engineDelete(busStrips_[busStripCount_]);
+        busStrips_[busStripCount_] = nullptr;
+    }
     clusters_.service(); // the closes the channels posted
     files_.destroy();
     clusters_.destroy();
-    setState(kTransportStopped);
+    diskCreated_ = false;
+    if (eventRecordPool() == records_)
+        setEventRecordPool(nullptr);
+    engineDelete(records_);
+    records_ = nullptr;
+    setState(kPoolIdle);
+    allocatedSet.clearAll();
+    recordingSet.clearAll();
+    activeSet.clearAll();
+    serviceSet.clearAll();
 }
 
-void ChannelPool::setFeeder(ChannelFeeder feeder, void* context)
+PlaybackChannel* ChannelPool::createChannel(int32_t index)
+{
+    PlaybackChannel* c = PlaybackChannel::create(index, this, &files_, &clusters_);
+    if (!c)
+        return nullptr;
+    if (bus_) {
+        c->strip = engineNew<ChannelStrip>(*bus_, this);
+        if (!c->strip) {
+            PlaybackChannel::destroy(c);
+            return nullptr;
+        }
+        c->strip->index = index;
+        c->strip->setSampleRate(sampleRate_);
+    }
+    channels_[index] = c;
+    if (feeder_)
+        c->events.setFeeder(feeder_);
+    return c;
+}
+
+void ChannelPool::destroyChannel(int32_t index)
+{
+    PlaybackChannel* c = channels_[index];
+    if (!c)
+        return;
+    c->events.clear();
+    ChannelStrip* s = c->strip;
+    PlaybackChannel::destroy(c);
+    engineDelete(s);
+    channels_[index] = nullptr;
+    setCurrent(index, &silenceCluster());
+    recordingSet.clear(index);
+    activeSet.clear(index);
+    serviceSet.clear(index);
+}
+
+void ChannelPool::setAllocatedBits()
+{
+    for (int32_t i = 0; i < kMaxChannels; ++i) {
+        if (i < count_)
+            allocatedSet.set(i);
+        else
+            allocatedSet.clear(i);
+    }
+}
+
+void ChannelPool::setFeeder(ChannelFeeder feeder)
+{
+    feeder_ = feeder;
+    for (int32_t i = 0; i < count_; ++i)
+        channels_[i]->events.setFeeder(feeder);
+}
+
+// ---------------------------------------------------------------- channel count
+
+bool ChannelPool::addChannels(int32_t k)
+{
+    if (k < 1 || count_ >= kMaxChannels)
+        return false;
+    k = std::min(k, kMaxChannels - count_);
+    beginChange();
+    bool ok = true;
+    if (!diskCreated_) {
+        // A pool built empty makes its disk queue and records with its first channels.
+        ok = clusters_.create(k, diskBuffers_, diskBufferSize_) && files_.create(&clusters_, k);
+        if (ok) {
+            diskCreated_ = true;
+            records_ = engineNew<EventRecordPool>(k);
+            ok = records_ && records_->capacity() > 0;
+            setEventRecordPool(records_);
+        }
+        if (!ok) {
+            files_.destroy();
+            clusters_.destroy();
+            engineDelete(records_);
+            records_ = nullptr;
+            setEventRecordPool(nullptr);
+            diskCreated_ = false;
+            engineClearOutOfMemory();
+            endChange();
+            return false;
+        }
+        const bool made = appendChannels(k);
+        if (made)
+            setAllocatedBits();
+        engineClearOutOfMemory();
+        endChange();
+        return made;
+    }
+    // Grown in this order and, on a failure, shrunk back in the same order.
+    int32_t grown = 0;
+    if (records_ && !records_->resize(k)) {
+        ok = false;
+    } else {
+        grown = 1;
+    }
+    if (ok && inputMonitor_ && !inputMonitor_->grow(k))
+        ok = false;
+    else if (ok)
+        grown = 2;
+    if (ok && recorder_ && !recorder_->grow(k))
+        ok = false;
+    else if (ok)
+        grown = 3;
+    if (ok && !clusters_.growForChannels(k))
+        ok = false;
+    else if (ok)
+        grown = 4;
+    if (ok && !files_.grow(k))
+        ok = false;
+    else if (ok)
+        grown = 5;
+    auto shrinkGrown = [&](int32_t upTo) {
+        if (upTo >= 1 && records_)
+            records_->shrink(k);
+        if (upTo >= 2 && inputMonitor_)
+            inputMonitor_->shrink(k);
+        if (upTo >= 3 && recorder_)
+            recorder_->shrink(k);
+        if (upTo >= 4)
+            clusters_.shrinkForChannels(k);
+        if (upTo >= 5)
+            files_.shrink(k);
+    };
+    if (!ok) {
+        shrinkGrown(grown);
+        engineClearOutOfMemory();
+        endChange();
+        return false;
+    }
+    if (!appendChannels(k)) {
+        shrinkGrown(5);
+        engineClearOutOfMemory();
+        endChange();
+        return false;
+    }
+    setAllocatedBits();
+    endChange();
+    return true;
+}
+
+bool ChannelPool::appendChannels(int32_t k)
+{
+    const int32_t old = count_;
+    for (int32_t i = old; i < old + k; ++i) {
+        if (!createChannel(i) || engineOutOfMemory()) {
+            // Every channel of this call goes again.
+            for (int32_t j = i; j >= old; --j)
+                destroyChannel(j);
+            count_ = old;
+            return false;
+        }
+        count_ = i + 1;
+        serviceSet.set(i);
+        strip_->refresh(i);
+    }
+    return true;
+}
+
+void ChannelPool::removeChannels(int32_t k)
+{
+    if (k < 1)
+        return;
+    k = std::min(k, count_);
+    if (k == 0)
+        return;
+    beginChange();
+    if (records_)
+        records_->shrink(k);
+    if (inputMonitor_)
+        inputMonitor_->shrink(k);
+    if (recorder_)
+        recorder_->shrink(k);
+    for (int32_t i = count_ - 1; i >= count_ - k; --i)
+        destroyChannel(i);
+    count_ -= k;
+    clusters_.service(); // the closes of the removed channels
+    clusters_.shrinkForChannels(k);
+    files_.shrink(k);
+    setAllocatedBits();
+    endChange();
+}
+
+// ---------------------------------------------------------------- bus strips
+
+bool ChannelPool::addBusStrip(int32_t index)
+{
+    if (index == -1)
+        index = busStripCount_;
+    if (!bus_ || index < 0 || index > busStripCount_ || busStripCount_ >= kMaxBusStrips)
+        return false;
+    ChannelStrip* s = engineNew<ChannelStrip>(*bus_, this);
+    if (!s)
+        return false;
+    s->index = kFirstBusStrip + index;
+    s->setSampleRate(sampleRate_);
+    s->resetRouting();
+    s->createOwnInput();
+    if (!s->ownInput) {
+        engineDelete(s);
+        return false;
+    }
+    changing = 1;
+    for (int32_t i = busStripCount_; i > index; --i)
+        busStrips_[i] = busStrips_[i - 1];
+    busStrips_[index] = s;
+    ++busStripCount_;
+    renumberBusStrips(index);
+    changing = 0;
+    return true;
+}
+
+bool ChannelPool::removeBusStrip(int32_t index)
+{
+    if (index == -1)
+        index = busStripCount_ - 1;
+    if (index < 0 || index >= busStripCount_)
+        return false;
+    changing = 1;
+    ChannelStrip* s = busStrips_[index];
+    if (s->ownInput && bus_) {
+        bus_->deleteExternalBus(s->ownInput);
+        s->ownInput = nullptr;
+    }
+    engineDelete(s);
+    for (int32_t i = index; i + 1 < busStripCount_; ++i)
+        busStrips_[i] = busStrips_[i + 1];
+    --busStripCount_;
+    busStrips_[busStripCount_] = nullptr;
+    renumberBusStrips(index);
+    changing = 0;
+    return true;
+}
+
+void ChannelPool::renumberBusStrips(int32_t from)
+{
+    // A strip's number is also its peak entry.
+    for (int32_t i = from; i < busStripCount_; ++i) {
+        busStrips_[i]->index = kFirstBusStrip + i;
+        peakTable[kFirstBusStrip + i].store(0.0f, std::memory_order_relaxed);
+    }
+}
+
+ChannelBuffer* ChannelPool::busStripBus(int32_t index) const
+{
+    const ChannelStrip* s = busStrip(index);
+    return s ? s->ownInput : nullptr;
+}
+
+int32_t ChannelPool::busStripBusIndex(int32_t index) const
+{
+    ChannelBuffer* bus = busStripBus(index);
+    return bus && bus_ ? bus_->externalBusIndex(bus) : 0;
+}
+
+void ChannelPool::linkBusStripPair(int32_t index, bool flag)
+{
+    const int32_t even = index & ~1;
+    for (int32_t i = even; i <= even + 1; ++i)
+        if (ChannelStrip* s = busStrip(i))
+            s->linked.store(flag ? 1 : 0, std::memory_order_relaxed);
+}
+
+void ChannelPool::resetBusStripBus(int32_t index)
+{
+    if (ChannelBuffer* bus = busStripBus(index))
+        bus->cleared = 0; // the next clear writes zeros whatever it holds
+}
+
+template <class F>
+void ChannelPool::forEachStrip(F f)
 {
     for (int32_t i = 0; i < count_; ++i)
-        channels_[i]->record.setFeeder(feeder, context);
+        if (channels_[i]->strip)
+            f(*channels_[i]->strip);
+    for (int32_t i = 0; i < busStripCount_; ++i)
+        f(*busStrips_[i]);
 }
 
-void ChannelPool::lowerBusy()
+void ChannelPool::dropBusRoutes(int32_t busIndex)
 {
-    int32_t value = busy_.load(std::memory_order_relaxed);
-    while (value > 0 && !busy_.compare_exchange_weak(value, value - 1, std::memory_order_acq_rel))
+    forEachStrip([busIndex](ChannelStrip& s) { s.forgetDestination(busIndex); });
+}
+
+void ChannelPool::buildSendLists()
+{
+    forEachStrip([](ChannelStrip& s) { s.buildSendList(); });
+}
+
+ChannelStrip* ChannelPool::stripAt(int32_t index)
+{
+    if (index >= kFirstBusStrip)
+        return busStrip(index - kFirstBusStrip);
+    PlaybackChannel* c = channel(index);
+    return c ? c->strip : nullptr;
+}
+
+void ChannelPool::monitorGainsChanged(int32_t strip, int32_t outputL, int32_t outputR, float left, float right)
+{
+    if (inputMonitor_ && strip < count_)
+        inputMonitor_->setMonitorRouting(strip, left, right, outputL, outputR);
+}
+
+// ---------------------------------------------------------------- holds and changes
+
+void ChannelPool::release()
+{
+    int32_t value = holdCount_.load(std::memory_order_relaxed);
+    while (value > 0 && !holdCount_.compare_exchange_weak(value, value - 1, std::memory_order_acq_rel))
         ;
 }
 
-int32_t ChannelPool::locate(int32_t position, const EngineBitSet& set)
+void ChannelPool::pauseHousekeeping()
 {
-    if (running())
-        stop(allChannels, false);
-    setState(kTransportLocating);
+    housekeepingPaused_.store(true, std::memory_order_release);
+    hold();
+}
+
+void ChannelPool::resumeHousekeeping()
+{
+    housekeepingPaused_.store(false, std::memory_order_release);
+    release();
+}
+
+void ChannelPool::beginChange()
+{
+    savedBusEngineOn_ = engine_ && engine_->busEngineOn();
+    stopAll(true);
+    hold();
+    if (engine_)
+        engine_->setBusEngineOn(false);
+    resetChannels();
+}
+
+void ChannelPool::endChange()
+{
+    engineClearOutOfMemory();
+    if (engine_)
+        engine_->setBusEngineOn(savedBusEngineOn_ != 0);
+    release();
+}
+
+// ---------------------------------------------------------------- transport
+
+bool ChannelPool::isRunning() const
+{
+    const int32_t s = state();
+    return s == kPoolRunning || (s == kPoolHousekeeping && savedState_.load(std::memory_order_acquire) == kPoolRunning);
+}
+
+int32_t ChannelPool::playPosition() const { return rawPosition() + subBlockIndex.load(std::memory_order_relaxed) * blockSize_; }
+
+int32_t ChannelPool::renderPosition() const
+{
+    return renderPosition_.load(std::memory_order_relaxed) + subBlockIndex.load(std::memory_order_relaxed) * blockSize_;
+}
+
+bool ChannelPool::locate(int32_t position, const EngineBitSet& set)
+{
+    if (SkarnTap* tap = engine_ ? engine_->linkTap() : nullptr)
+        tap->locate(position);
+    setAdvancing(false);
+    hold();
+    if (state() != kPoolIdle)
+        stop(set, false);
+    setState(kPoolLocating);
     cuePosition_ = position;
     bool all = true;
     for (int32_t i = 0; i < count_; ++i) {
         if (!set.test(i))
             continue;
-        cuedSet.set(i);
-        needsPrefetch.set(i);
-        all = channels_[i]->cue(position) && all;
+        if (channels_[i]->cue(position)) {
+            activeSet.set(i);
+            serviceSet.set(i);
+        } else {
+            all = false;
+        }
     }
+    // What the cue did not reach of the preload is fetched now.
     for (int32_t i = 0; i < count_; ++i) {
         PlaybackChannel* c = channels_[i];
-        if (set.test(i) && c->inputMode == kInputPlay && c->nextSegmentPos < position + preloadSize)
-            c->scheduleOne();
+        if (!set.test(i) || recordingSet.test(i) || c->inputMode != kInputPlay)
+            continue;
+        if (c->nextSegmentPos < position + preload && c->scheduleNext())
+            serviceSet.clear(i);
     }
-    setState(kTransportCued);
-    return all ? 1 : 0;
+    setState(kPoolCued);
+    release();
+    return all;
 }
 
-int32_t ChannelPool::start(const EngineBitSet& set)
+bool ChannelPool::start(int32_t* outPosition, const EngineBitSet& set, double hostTime)
 {
-    if (state() != kTransportCued)
-        return 0;
-    setState(kTransportStarting);
+    hold();
+    if (state() != kPoolCued) {
+        release();
+        return false;
+    }
+    setState(kPoolStarting);
+    const int32_t cue = cuePosition_;
+    bool all = true;
     for (int32_t i = 0; i < count_; ++i)
-        if (set.test(i))
-            channels_[i]->start(cuePosition_);
-    setPosition(cuePosition_);
-    setState(kTransportRunning);
-    return 1;
+        if (set.test(i) && !channels_[i]->start(cue))
+            all = false;
+    if (SkarnTap* tap = engine_ ? engine_->linkTap() : nullptr)
+        tap->start();
+    setRenderPosition(rawPosition());
+    setPosition(cue);
+    publishPosition();
+    setState(kPoolRunning);
+    if (engine_)
+        engine_->setStartTime(hostTime);
+    // Without a time to align to, the position advances from the next block on.
+    if (hostTime == 0)
+        setAdvancing(true);
+    if (outPosition)
+        *outPosition = cue;
+    release();
+    return all;
 }
 
-int32_t ChannelPool::stop(const EngineBitSet& set, bool closeFiles)
+bool ChannelPool::startNow(int32_t* outPosition, const EngineBitSet& set)
 {
+    return start(outPosition, set, engine_ ? engine_->hostTimeNs() : 0.0);
+}
+
+bool ChannelPool::stop(const EngineBitSet& set, bool force)
+{
+    if (engine_) {
+        if (SkarnTap* tap = engine_->linkTap())
+            tap->stop();
+        engine_->setStartTime(0);
+    }
+    hold();
+    setAdvancing(false);
     const int32_t s = state();
-    if (s == kTransportStopped || s == kTransportCued)
-        return 1;
-    setState(kTransportStopping);
+    if (s == kPoolStopping || ((s == kPoolIdle || s == kPoolCued) && !force)) {
+        release();
+        return true;
+    }
+    if (recordingSet.any() && engine_)
+        engine_->waitBlocks(1);
+    setState(kPoolStopping);
     bool all = true;
     for (int32_t i = 0; i < count_; ++i) {
         if (!set.test(i))
             continue;
-        all = channels_[i]->stop(closeFiles) && all;
-        cuedSet.clear(i);
-        needsPrefetch.set(i);
+        if (channels_[i]->stop(force)) {
+            activeSet.clear(i);
+            serviceSet.set(i);
+        } else {
+            all = false;
+        }
     }
-    setState(kTransportStopped);
+    setState(kPoolIdle);
+    // Without a disk thread nobody else would work off the closes and cancels.
+    if (synchronousDisk.load(std::memory_order_relaxed))
+        clusters_.service();
     clusters_.afterStop();
-    return all ? 1 : 0;
+    release();
+    return all;
 }
 
-void ChannelPool::scheduleRound(int32_t horizon, bool cuedOnly)
+void ChannelPool::stopAll(bool force)
 {
-    // The channel that lies furthest behind gets the next free cluster, once per channel.
+    stop(allocatedSet, force);
+    forEachStrip([](ChannelStrip& s) { s.reset(); });
+}
+
+bool ChannelPool::stopChannel(int32_t index)
+{
+    PlaybackChannel* c = channel(index);
+    if (!c || !c->stop(true))
+        return false;
+    activeSet.clear(index);
+    serviceSet.set(index);
+    return true;
+}
+
+void ChannelPool::waitPositionChange(int32_t position)
+{
+    const int32_t from = position ? position : rawPosition();
+    startDeadline(2);
+    while (rawPosition() == from && !deadlinePassed()) {
+    }
+}
+
+void ChannelPool::recue()
+{
+    if (!isRunning())
+        return;
+    const int32_t at = playPosition();
+    stopAll(false);
+    waitPositionChange(0);
+    locate(at, allocatedSet);
+    startNow(nullptr, allocatedSet);
+    waitPositionChange(0);
+}
+
+void ChannelPool::refillChannel(int32_t index)
+{
+    if (PlaybackChannel* c = channel(index))
+        c->refillPending = 1;
+}
+
+bool ChannelPool::armChannels(bool flag, const EngineBitSet& set)
+{
+    hold();
+    bool all = true;
+    for (int32_t i = 0; i < count_; ++i) {
+        if (!set.test(i))
+            continue;
+        PlaybackChannel* c = channels_[i];
+        if (!c->setRecordArm(flag))
+            all = false;
+        if (!flag && c->stereoPair && !c->pairSlave)
+            if (PlaybackChannel* partner = channel(i + 1))
+                partner->setRecordArm(false);
+    }
+    release();
+    return all;
+}
+
+void ChannelPool::setRecording(bool flag, EngineBitSet& set, int32_t* outPosition)
+{
+    hold();
+    if (!flag) {
+        if (engine_)
+            engine_->waitBlocks(2);
+        if (recorder_)
+            recorder_->stopChannels(set);
+    }
+    for (int32_t i = 0; i < count_; ++i) {
+        if (!set.test(i) || !channels_[i]->setRecordArm(flag))
+            continue;
+        if (flag)
+            recordingSet.set(i);
+        else
+            recordingSet.clear(i);
+    }
+    if (recordingSet.any()) {
+        if (outPosition)
+            *outPosition = playPosition();
+        if (recorder_)
+            recorder_->startTake();
+    }
+    release();
+    set.copy(recordingSet);
+}
+
+void ChannelPool::scheduleRound(int32_t limit, bool running)
+{
     for (int32_t round = 0; round < count_; ++round) {
-        if (clusters_.freeBuffered() == 0)
+        if (running) {
+            // Channels that must restart come first.
+            for (int32_t i = 0; i < count_; ++i)
+                if (channels_[i]->refillPending)
+                    channels_[i]->scheduleNext();
+            if (clusters_.freeBuffered() == 0)
+                return;
+        } else if (clusters_.freeBuffered() < 2) {
             return;
+        }
+        // The channel that lies furthest behind gets the next cluster; ties to the lowest.
         PlaybackChannel* behind = nullptr;
         for (int32_t i = 0; i < count_; ++i) {
             PlaybackChannel* c = channels_[i];
-            if (cuedOnly ? !needsPrefetch.test(i) : !c->started)
+            if (running ? !c->started : (!serviceSet.test(i) || recordingSet.test(i)))
                 continue;
             if (c->pairSlave || c->inputMode != kInputPlay || c->nextSegmentPos >= kNoMoreAudio)
                 continue;
             if (!behind || c->nextSegmentPos < behind->nextSegmentPos)
                 behind = c;
         }
-        if (!behind || behind->nextSegmentPos >= horizon)
+        if (!behind || behind->nextSegmentPos >= limit)
             return;
         const int32_t before = behind->nextSegmentPos;
-        const bool satisfied = behind->scheduleNext();
-        if (cuedOnly && satisfied)
-            needsPrefetch.clear(behind->index);
+        if (behind->scheduleNext())
+            serviceSet.clear(behind->index);
         if (behind->nextSegmentPos == before && !behind->refillPending)
-            return; // no cluster to be had: the next pass tries again
+            return; // no cluster to be had: the next step tries again
     }
 }
 
-void ChannelPool::housekeeping()
+void ChannelPool::housekeeping(int32_t limit)
 {
-    if (raiseBusy() != 1) {
-        lowerBusy();
+    if (engine_ && engine_->blockInProgress())
+        return;
+    if (hold() != 1) {
+        release();
         return;
     }
     const int32_t s = state();
-    if (s == kTransportStopping || s == kTransportStarting || s == kTransportLocating) {
-        lowerBusy();
+    if (s == kPoolStopping || s == kPoolStarting || s == kPoolLocating || s == kPoolHousekeeping) {
+        release();
         return;
     }
-    setState(kTransportUpdating);
+    savedState_.store(s, std::memory_order_release);
+    setState(kPoolHousekeeping);
     if (clusters_.idle()) {
-        if (s == kTransportRunning) {
+        if (s == kPoolRunning) {
             clusters_.collect();
-            scheduleRound(position() + int32_t(6.0 * sampleRate_), false);
-        } else if (s == kTransportCued) {
-            scheduleRound(cuePosition_ + preloadSize, true);
+            scheduleRound(limit ? limit : playPosition() + 6 * int32_t(sampleRate_), true);
+        } else if (activeSet.any() && serviceSet.any()) {
+            scheduleRound(limit ? limit : cuePosition_ + preload, false);
         }
     }
+    if (automation_)
+        automation_->housekeeping();
     const uint32_t status = clusters_.takeStatus();
     if (status & ~0xffffu)
         engineErrorFlags().raise(status & ~0xffffu);
-    setState(s);
-    lowerBusy();
+    // A stop or locate that came meanwhile keeps its own state.
+    int32_t expected = kPoolHousekeeping;
+    state_.compare_exchange_strong(expected, s, std::memory_order_acq_rel);
+    release();
 }
+
+void ChannelPool::updateLatency(bool force, bool noRecue)
+{
+    const int32_t before = maximumLatency_;
+    int32_t most = 0;
+    for (int32_t i = 0; i < count_; ++i)
+        most = std::max(most, strip_->latency(i));
+    for (int32_t i = 0; i < busStripCount_; ++i)
+        most = std::max(most, busStrips_[i]->insertLatencySamples);
+    maximumLatency_ = most;
+    if (noRecue || !isRunning() || recordingSet.any())
+        return;
+    if (force || (preroll_ && most != before))
+        recue();
+}
+
+void ChannelPool::setPreroll(bool flag)
+{
+    const bool changed = (preroll_ != 0) != flag;
+    preroll_ = flag ? 1 : 0;
+    updateLatency(changed, false);
+}
+
+int32_t ChannelPool::configureDiskQueue(int32_t bufferCount, int32_t bufferSize)
+{
+    beginChange();
+    const int32_t result = clusters_.resize(bufferCount, bufferSize);
+    endChange();
+    return result;
+}
+
+void ChannelPool::rateChanged()
+{
+    for (int32_t i = 0; i < count_; ++i) {
+        PlaybackChannel* c = channels_[i];
+        c->aheadThreshold = int32_t(2.0 * sampleRate_) & ~1;
+        c->lookAhead = int32_t(4.0 * sampleRate_);
+        c->events.lookAhead = 3 * int32_t(sampleRate_);
+    }
+    const double rate = sampleRate_;
+    forEachStrip([rate](ChannelStrip& s) { s.setSampleRate(rate); });
+}
+
+void ChannelPool::sampleRateChanged(double rate)
+{
+    sampleRate_ = rate;
+    rateChanged();
+}
+
+void ChannelPool::refreshAll()
+{
+    for (int32_t i = 0; i < count_; ++i)
+        strip_->refresh(i);
+    for (int32_t i = 0; i < busStripCount_; ++i)
+        busStrips_[i]->resetRouting();
+}
+
+void ChannelPool::resetChannels()
+{
+    for (int32_t i = 0; i < count_; ++i)
+        channels_[i]->reset();
+}
+
+// ---------------------------------------------------------------- block work
 
 void ChannelPool::skipSamples(int32_t frames, int32_t firstChannel)
 {
@@ -194,13 +921,15 @@ void ChannelPool::skipChannels(int32_t frames, int32_t firstChannel)
 
 void ChannelPool::delaySamples(int32_t frames)
 {
+    if (automation_)
+        automation_->delay(frames);
     for (int32_t i = 0; i < count_; ++i)
         channels_[i]->insertDelay(frames);
 }
 
 void ChannelPool::processChannels(int32_t frames)
 {
-    if (running() && automation_)
+    if (isRunning() && automation_)
         automation_->advance(frames);
     // The two-processor split is not built: both halves run here, one after the other.
     if (twoProcessor && frames > 3 && abort) {
@@ -218,6 +947,16 @@ void ChannelPool::processChannels(int32_t frames)
     }
 }
 
+void ChannelPool::mixBusStrips(int32_t frames)
+{
+    if (changing.load(std::memory_order_acquire))
+        return;
+    for (int32_t i = 0; i < busStripCount_; ++i)
+        strip_->renderBus(kFirstBusStrip + i, frames);
+}
+
+// ---------------------------------------------------------------- callbacks
+
 void ChannelPool::channelLoaded(int32_t channel, int32_t end)
 {
     if (PlaybackChannel* c = this->channel(channel))
@@ -234,8 +973,8 @@ void ChannelPool::channelFileFailed(int32_t channel)
     c->openFileSpec[0] = 0;
     c->openFileCount = 0;
     if (c->stop(false)) {
-        cuedSet.clear(channel);
-        needsPrefetch.set(channel);
+        activeSet.clear(channel);
+        serviceSet.set(channel);
     }
 }
 
@@ -249,6 +988,44 @@ void ChannelPool::channelNeedsRefill(int32_t channel)
 {
     if (PlaybackChannel* c = this->channel(channel))
         c->refillPending = 1;
+}
+
+int32_t ChannelPool::monitorState(int32_t channel) const
+{
+    const PlaybackChannel* c = this->channel(channel);
+    return c ? c->inputMode.load() : 0;
+}
+
+void ChannelPool::channelLevels(int32_t channel, float* left, float* right) const
+{
+    if (this->channel(channel)) {
+        strip_->levels(channel, left, right);
+    } else {
+        *left = 0;
+        *right = 0;
+    }
+}
+
+bool ChannelPool::firstOfLinkedPair(int32_t channel) const
+{
+    const PlaybackChannel* c = this->channel(channel);
+    return c && c->stereoPair && !c->pairSlave;
+}
+
+int32_t ChannelPool::outputIndex(int32_t channel) const
+{
+    int32_t left = 0, right = 1;
+    if (this->channel(channel))
+        strip_->outputs(channel, &left, &right);
+    return left;
+}
+
+void ChannelPool::rearmRecording(int32_t channel)
+{
+    if (PlaybackChannel* c = this->channel(channel)) {
+        c->setRecordArm(false);
+        c->setRecordArm(true);
+    }
 }
 
 } // namespace lumetra

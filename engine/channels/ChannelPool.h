@@ -1,12 +1,20 @@
 #pragma once
-// The pool of playback channels with what they share: the transport state, the current
-// and cue positions, the busy counter, the channel bit sets, the table of current
-// clusters that the strips read, the cluster cache with its disk queue and the file
-// slots. This is the part of the pool that the channels need; creating and resizing the
-// engine, locating and the housekeeping thread itself come with the engine's lifecycle.
+// The engine's pool of up to 502 disk-streamed playback channels and 256 bus strips, with
+// the transport state the channels share: play and cue positions, the channel bit sets,
+// the table of current clusters that the strips read, the cluster cache with its disk
+// queue and file slots, growing and shrinking the channel count, locate, start, stop,
+// recording, and the housekeeping step that keeps the disk prefetch ahead of playback.
+//
+// Threads: the application threads, the housekeeping thread and the audio thread share
+// the pool. State-changing operations take a hold (a nesting count); housekeeping works
+// only when it holds alone; the audio thread reads state and positions, which are atomics.
+// Channels and bus strips come and go only inside beginChange/endChange, which stop all
+// channels and switch the bus engine off.
 
 #include "engine/channels/ChannelServices.h"
 #include "engine/channels/PlaybackChannel.h"
+#include "engine/bsio/BsioEngineLinks.h"
+#include "engine/mixing/ChannelStrip.h"
 #include "engine/runtime/EngineBitSet.h"
 #include "engine/streaming/ClusterPool.h"
 #include "engine/streaming/DiskFile.h"
@@ -16,19 +24,24 @@
 
 namespace lumetra {
 
-enum TransportState : int32_t {
-    kTransportStopped = 0,
-    kTransportStopping = 1,
-    kTransportRunning = 2,
-    kTransportStarting = 3,
-    kTransportCued = 4,
-    kTransportLocating = 5,
-    kTransportUpdating = 6,
+class BusChannels;
+class EventRecordPool;
+
+enum PoolState : int32_t {
+    kPoolIdle = 0,
+    kPoolStopping = 1,
+    kPoolRunning = 2,
+    kPoolStarting = 3,
+    kPoolCued = 4,
+    kPoolLocating = 5,
+    kPoolHousekeeping = 6,
 };
 
-class ChannelPool : public ClusterPoolClient {
+class ChannelPool : public ClusterPoolClient, public BsioChannelPool, public StripOwner {
 public:
     static constexpr int32_t kMaxChannels = 502;
+    static constexpr int32_t kMaxBusStrips = 256;
+    static constexpr int32_t kFirstBusStrip = ChannelStrip::kFirstBusStrip;
     static constexpr int32_t kDefaultPreload = 98304;
 
     struct Setup {
@@ -38,102 +51,217 @@ public:
         double sampleRate = 44100.0;
         int32_t blockSize = 512;
         int32_t outputLatency = 0;
+        // The bus engine: with it every channel gets its channel strip, and bus strips
+        // can be made.
+        BusChannels* bus = nullptr;
     };
 
-    ChannelPool() = default;
-    ~ChannelPool();
+    ChannelPool();
+    ~ChannelPool() override;
     ChannelPool(const ChannelPool&) = delete;
     ChannelPool& operator=(const ChannelPool&) = delete;
 
-    // False when memory ran out; everything made so far is taken down again.
+    // Builds the channels in order: disk queue and cache, event records, channels. Stops at
+    // the first failure, keeping what was made (the error word and the out-of-memory flag
+    // tell); answers whether all were made.
     bool create(const Setup& setup);
     void destroy();
 
-    void setStrip(PlaybackStrip* strip) { strip_ = strip; }
+    // ---- wiring ----
+    // Replaces the strips' renderer (tests); by default the channels' own strips serve.
+    void setStrip(PlaybackStrip* strip);
     void setRecorder(ChannelRecorder* recorder) { recorder_ = recorder; }
     void setInputMonitor(ChannelInputMonitor* monitor) { inputMonitor_ = monitor; }
     void setAutomation(AutomationSink* automation) { automation_ = automation; }
-    void setFeeder(ChannelFeeder feeder, void* context);
+    void setEngine(PoolEngine* engine) { engine_ = engine; }
+    void setFeeder(ChannelFeeder feeder);
 
-    // Transport, as the channels see it.
-    // Cues every channel of the set at `position` and enters the cued state.
-    int32_t locate(int32_t position, const EngineBitSet& set);
-    // From cued: starts every channel of the set at the cue position.
-    int32_t start(const EngineBitSet& set);
-    int32_t stop(const EngineBitSet& set, bool closeFiles);
-    // One housekeeping pass (every 100 ms on its thread).
-    void housekeeping();
+    // ---- channel count and bus strips ----
+    bool addChannels(int32_t count);
+    void removeChannels(int32_t count);
+    bool addBusStrip(int32_t index);
+    bool removeBusStrip(int32_t index);
+    ChannelBuffer* busStripBus(int32_t index) const;
+    int32_t busStripBusIndex(int32_t index) const;
+    void linkBusStripPair(int32_t index, bool flag);
+    void resetBusStripBus(int32_t index);
+    void dropBusRoutes(int32_t busIndex);
+    // Every channel strip and bus strip rebuilds its send list (a bus level changed).
+    void buildSendLists();
+    ChannelStrip* busStrip(int32_t index) const
+    {
+        return index >= 0 && index < busStripCount_ ? busStrips_[index] : nullptr;
+    }
+    int32_t busStripCount() const { return busStripCount_; }
 
-    // The audio thread's block work.
+    // ---- transport ----
+    bool locate(int32_t position, const EngineBitSet& set);
+    bool start(int32_t* outPosition, const EngineBitSet& set, double hostTime);
+    bool startNow(int32_t* outPosition, const EngineBitSet& set);
+    bool stop(const EngineBitSet& set, bool force);
+    void stopAll(bool force);
+    bool stopChannel(int32_t index);
+    void recue();
+    void refillChannel(int32_t index);
+    bool armChannels(bool flag, const EngineBitSet& set);
+    // The caller's set becomes the recording set.
+    void setRecording(bool flag, EngineBitSet& set, int32_t* outPosition);
+    // One housekeeping step; `limit` 0 takes the default horizon.
+    void housekeeping(int32_t limit = 0);
+    void updateLatency(bool force, bool noRecue);
+    void setPreroll(bool flag);
+    int32_t configureDiskQueue(int32_t bufferCount, int32_t bufferSize);
+    void rateChanged();
+    void refreshAll();
+    void resetChannels();
+    // Spins until the position moves away from `position` (0: the current one), at most
+    // two seconds.
+    void waitPositionChange(int32_t position);
+
+    // ---- holds ----
+    // Answers the count after raising.
+    int32_t hold() { return holdCount_.fetch_add(1, std::memory_order_acq_rel) + 1; }
+    void release();
+    int32_t holdCount() const { return holdCount_.load(std::memory_order_acquire); }
+    void pauseHousekeeping();
+    void resumeHousekeeping();
+    bool housekeepingPaused() const { return housekeepingPaused_.load(std::memory_order_acquire); }
+    void beginChange();
+    void endChange();
+
+    // ---- the audio thread's block work ----
     void processChannels(int32_t frames);
-    void skipSamples(int32_t frames, int32_t firstChannel);
+    void mixBusStrips(int32_t frames);
+    void skipSamples(int32_t frames, int32_t firstChannel = 0);
     void delaySamples(int32_t frames);
-    // Moves the play position on by a block (the bus engine does this after each block).
+    // Moves the play position on by a block (the bus engine, once per block).
     void advancePosition(int32_t frames) { position_.fetch_add(frames, std::memory_order_relaxed); }
+    void advanceRenderPosition(int32_t frames) { renderPosition_.fetch_add(frames, std::memory_order_relaxed); }
 
-    // The busy counter: answers the value after raising.
-    int32_t raiseBusy() { return busy_.fetch_add(1, std::memory_order_acq_rel) + 1; }
-    void lowerBusy();
-    int32_t busy() const { return busy_.load(std::memory_order_relaxed); }
-
+    // ---- state ----
     PlaybackChannel* channel(int32_t i) const { return i >= 0 && i < count_ ? channels_[i] : nullptr; }
     int32_t channelCount() const { return count_; }
     Cluster* current(int32_t i) const { return current_[i].load(std::memory_order_acquire); }
     void setCurrent(int32_t i, Cluster* cluster) { current_[i].store(cluster, std::memory_order_release); }
     ClusterPool& clusters() { return clusters_; }
     DiskFileList& files() { return files_; }
+    EventRecordPool* records() const { return records_; }
     PlaybackStrip& strip() const { return *strip_; }
     ChannelRecorder* recorder() const { return recorder_; }
     ChannelInputMonitor* inputMonitor() const { return inputMonitor_; }
 
     int32_t state() const { return state_.load(std::memory_order_acquire); }
     void setState(int32_t state) { state_.store(state, std::memory_order_release); }
-    bool running() const { return state() == kTransportRunning; }
-    int32_t position() const { return position_.load(std::memory_order_relaxed); }
+    // Running, or housekeeping over a running state.
+    bool isRunning() const;
+    // The position advances (a start was aligned, or ran without alignment).
+    bool advancing() const { return running_.load(std::memory_order_acquire) != 0; }
+    void setAdvancing(bool on) { running_.store(on ? 1 : 0, std::memory_order_release); }
+    int32_t playPosition() const;
+    int32_t rawPosition() const { return position_.load(std::memory_order_relaxed); }
     void setPosition(int32_t position) { position_.store(position, std::memory_order_relaxed); }
-    int32_t cuePosition() const { return cuePosition_; }
+    int32_t renderPosition() const;
+    void setRenderPosition(int32_t p) { renderPosition_.store(p, std::memory_order_relaxed); }
+    int32_t publishedPosition() const { return published_.load(std::memory_order_acquire); }
+    void publishPosition() { published_.store(rawPosition(), std::memory_order_release); }
+    int32_t cuePosition() const { return cuePosition_.load(std::memory_order_acquire); }
     double sampleRate() const { return sampleRate_; }
     int32_t blockSize() const { return blockSize_; }
     int32_t outputLatency() const { return outputLatency_; }
+    int32_t maximumLatency() const { return maximumLatency_; }
+    bool preroll() const { return preroll_ != 0; }
 
-    EngineBitSet allChannels;
+    EngineBitSet allocatedSet;
     EngineBitSet recordingSet;
-    EngineBitSet cuedSet;
-    EngineBitSet needsPrefetch;
-    int32_t preloadSize = kDefaultPreload;
+    EngineBitSet activeSet;
+    EngineBitSet serviceSet;
+    int32_t preload = kDefaultPreload;
+    std::atomic<int32_t> subBlockIndex{0};
     std::atomic<uint8_t> latencyCompensation{0};
     std::atomic<uint8_t> offlineRender{0};
     std::atomic<uint8_t> directMonitoring{0};
     std::atomic<uint8_t> twoProcessor{0};
     std::atomic<uint8_t> abort{0};
+    std::atomic<uint8_t> changing{0};
+    // No disk thread serves the queue: a stop works off what it posted itself.
+    std::atomic<bool> synchronousDisk{true};
 
     // ClusterPoolClient
     void channelLoaded(int32_t channel, int32_t end) override;
     void channelFileFailed(int32_t channel) override;
-    bool transportRunning() const override { return running(); }
+    bool transportRunning() const override { return isRunning(); }
     bool channelStarved(int32_t channel) const override;
     void channelNeedsRefill(int32_t channel) override;
 
+    // BsioChannelPool
+    bool running() const override { return isRunning(); }
+    double position() const override { return double(playPosition()); }
+    void stopAllChannels() override { stopAll(true); }
+    void sampleRateChanged(double rate) override;
+    int32_t monitorState(int32_t channel) const override;
+    void channelLevels(int32_t channel, float* left, float* right) const override;
+    bool firstOfLinkedPair(int32_t channel) const override;
+    int32_t outputIndex(int32_t channel) const override;
+    void rearmRecording(int32_t channel) override;
+
+    // StripOwner
+    ChannelStrip* stripAt(int32_t index) override;
+    void monitorGainsChanged(int32_t strip, int32_t outputL, int32_t outputR, float left, float right) override;
+    void updateLatency(bool changed) override { updateLatency(changed, false); }
+
 private:
-    void scheduleRound(int32_t horizon, bool cuedOnly);
+    class OwnStrips;
+
+    PlaybackChannel* createChannel(int32_t index);
+    // Channels count_ .. count_ + k - 1; false (and none of them kept) on a failure.
+    bool appendChannels(int32_t k);
+    void destroyChannel(int32_t index);
+    void setAllocatedBits();
+    void scheduleRound(int32_t limit, bool running);
     void skipChannels(int32_t frames, int32_t firstChannel);
+    template <class F>
+    void forEachStrip(F f);
+    void renumberBusStrips(int32_t from);
 
     PlaybackChannel* channels_[kMaxChannels] = {};
+    ChannelStrip* busStrips_[kMaxBusStrips] = {};
+    std::atomic<int32_t> state_{kPoolIdle};
+    std::atomic<int32_t> position_{0};
+    std::atomic<int32_t> running_{0};
+    std::atomic<int32_t> cuePosition_{0};
     std::atomic<Cluster*> current_[kMaxChannels] = {};
-    int32_t count_ = 0;
     ClusterPool clusters_;
     DiskFileList files_;
+    EventRecordPool* records_ = nullptr;
+    ChannelFeeder feeder_ = nullptr;
+    std::atomic<int32_t> holdCount_{0};
+    std::atomic<int32_t> savedState_{kPoolIdle};
+    int32_t count_ = 0;
+    int32_t busStripCount_ = 0;
+    int32_t maximumLatency_ = 0;
+    std::atomic<int32_t> renderPosition_{0};
+    std::atomic<int32_t> published_{0};
+    int32_t diskBuffers_ = 0;
+    int32_t diskBufferSize_ = 0;
+    bool diskCreated_ = false;
+    uint8_t savedBusEngineOn_ = 0;
+    uint8_t preroll_ = 0;
+    std::atomic<bool> housekeepingPaused_{false};
+
+    OwnStrips* ownStrips_ = nullptr;
     PlaybackStrip* strip_ = nullptr;
     ChannelRecorder* recorder_ = nullptr;
     ChannelInputMonitor* inputMonitor_ = nullptr;
     AutomationSink* automation_ = nullptr;
-    std::atomic<int32_t> state_{kTransportStopped};
-    std::atomic<int32_t> position_{0};
-    std::atomic<int32_t> busy_{0};
-    int32_t cuePosition_ = 0;
+    PoolEngine* engine_ = nullptr;
+    BusChannels* bus_ = nullptr;
     double sampleRate_ = 44100.0;
     int32_t blockSize_ = 512;
     int32_t outputLatency_ = 0;
 };
+
+// The process-wide pool (null while the engine is not built).
+ChannelPool* channelPool();
+void setChannelPool(ChannelPool* pool);
 
 } // namespace lumetra

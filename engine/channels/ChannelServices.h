@@ -1,13 +1,17 @@
 #pragma once
-// What the playback channels ask of the parts around them that later parts of the engine
-// provide: the rendering of their strips, the recorder, the input monitor with the driver
-// host's monitor routing, and the automation queue that advances with every block.
+// What the playback channels and their pool ask of the parts around them: the rendering
+// of their strips, the recorder, the input monitor with the driver host's monitor routing,
+// the automation queue that advances with every block, and the bus engine and link tap
+// that the pool's transport drives.
 
 #include <cstdint>
 
 struct ZovEffectRecord;
 
 namespace lumetra {
+
+class EngineBitSet;
+struct SkarnTap;
 
 // A channel's strip as channel processing drives it, by channel number.
 class PlaybackStrip {
@@ -38,6 +42,10 @@ public:
     // The four bands' coefficients recomputed and their histories cleared.
     virtual void resetEq(int32_t channel) = 0;
     virtual void setInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect) = 0;
+    // After the bus engine's buffers changed: the strip takes its buffers again.
+    virtual void refresh(int32_t) {}
+    // A block of bus strip `strip` (502 and up).
+    virtual void renderBus(int32_t, int32_t) {}
 
 protected:
     ~PlaybackStrip() = default;
@@ -52,6 +60,18 @@ public:
     virtual int32_t start(int32_t channel) = 0;
     // Stops recording the channel, flushing and closing its file.
     virtual void stop(int32_t channel) = 0;
+    // The channel count changes; grow answers false when memory ran out.
+    virtual bool grow(int32_t) { return true; }
+    virtual void shrink(int32_t) {}
+    virtual void refresh() {}
+    // A new take for the channels that record, and the stop of a set's recordings.
+    virtual void startTake() {}
+    virtual void stopChannels(const EngineBitSet&) {}
+    // The recorder's per-block step (audio thread).
+    virtual void blockStep() {}
+    virtual bool recording() const { return false; }
+    // Stops every recording because data was dropped (sets 0x400).
+    virtual void stopDropped() {}
 
 protected:
     ~ChannelRecorder() = default;
@@ -64,6 +84,11 @@ public:
     // The driver host's routing of a monitored input.
     virtual void setMonitorRouting(int32_t channel, float left, float right, int32_t leftOutput,
                                    int32_t rightOutput) = 0;
+    virtual bool grow(int32_t) { return true; }
+    virtual void shrink(int32_t) {}
+    virtual void refresh() {}
+    // The monitor's per-block step (audio thread).
+    virtual void blockStep() {}
 
 protected:
     ~ChannelInputMonitor() = default;
@@ -73,9 +98,32 @@ class AutomationSink {
 public:
     // Called once per processed (or skipped) block on the audio thread.
     virtual void advance(int32_t frames) = 0;
+    // Held back by `frames` (the channels wait for a chased start).
+    virtual void delay(int32_t) {}
+    // The housekeeping step's share (every 100 ms).
+    virtual void housekeeping() {}
 
 protected:
     ~AutomationSink() = default;
+};
+
+// What the pool's transport needs of the bus engine, the driver host and the link.
+class PoolEngine {
+public:
+    virtual bool busEngineOn() const = 0;
+    virtual void setBusEngineOn(bool on) = 0;
+    // The host time (ns) the next block aligns a start to; 0 clears it.
+    virtual void setStartTime(double hostTime) = 0;
+    // A block or a render pass is in progress (housekeeping keeps away).
+    virtual bool blockInProgress() const = 0;
+    // Waits for `blocks` driver blocks (bounded).
+    virtual void waitBlocks(int32_t blocks) = 0;
+    virtual double hostTimeNs() const = 0;
+    // The link tap, or null.
+    virtual SkarnTap* linkTap() = 0;
+
+protected:
+    ~PoolEngine() = default;
 };
 
 } // namespace lumetra

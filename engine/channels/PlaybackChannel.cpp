@@ -30,8 +30,12 @@ PlaybackChannel* PlaybackChannel::create(int32_t index, ChannelPool* pool, DiskF
         engineDelete(c);
         return nullptr;
     }
+    if (!c->events.init(uint32_t(index), pool->sampleRate())) {
+        Cluster::destroy(c->delayCluster);
+        engineDelete(c);
+        return nullptr;
+    }
     recordCreated();
-    c->record = ChannelRecord(index);
     c->index = index;
     c->pool = pool;
     c->fileList = files;
@@ -57,8 +61,16 @@ void PlaybackChannel::destroy(PlaybackChannel* c)
         c->openFile = nullptr;
     }
     Cluster::destroy(c->delayCluster);
+    c->events.destroy();
     engineDelete(c);
     recordDestroyed();
+}
+
+void PlaybackChannel::reset()
+{
+    stop(true);
+    tailPending = 0;
+    events.reset();
 }
 
 PlaybackChannel* PlaybackChannel::master() const { return pairSlave ? pool->channel(index - 1) : nullptr; }
@@ -123,20 +135,26 @@ int32_t PlaybackChannel::scheduleOne()
         return kNoMoreAudio;
     int32_t p = nextSegmentPos;
     for (;;) {
-        PlayRequest* request = record.requestCovering(p, lookAhead);
-        if (!request) {
+        PlayEvent* event = events.eventFor(p, p + lookAhead);
+        // Without a feeder the list answers the event before p: the head sentinel ahead
+        // of the first event, or one that ended in a gap before the next.
+        if (event && (event == events.head() || event->end() <= p))
+            event = event->next != events.tail() ? event->next : nullptr;
+        if (!event) {
             nextSegmentPos = kNoMoreAudio;
             if (PlaybackChannel* s = slave())
                 s->nextSegmentPos = kNoMoreAudio;
             return kNoMoreAudio;
         }
-        const int32_t remaining = request->end() - p;
-        const bool hasFile = !request->path.empty();
-        if (request->kind == 0 || (!hasFile && !request->memory))
+        if (event->start > p) // a gap before the next event plays as silence
+            return scheduleSilence(p, event->start - p);
+        const int32_t remaining = event->end() - p;
+        const bool hasFile = event->file.path[0] != 0;
+        if (event->kind == 0 || (!hasFile && !event->memory))
             return scheduleSilence(p, remaining);
 
-        const int32_t bits = request->bits;
-        const int32_t channels = channelsOfKind(request->kind);
+        const int32_t bits = int32_t(event->bits);
+        const int32_t channels = event->channels;
         int64_t bytes = framesToBytes(remaining, bits, channels);
         if (bytes <= 0) {
             p += remaining;
@@ -145,53 +163,58 @@ int32_t PlaybackChannel::scheduleOne()
         Cluster* c = clusterPool->take(true);
         if (!c)
             return p;
-        c->sampleRate = request->sampleRate;
+        c->sampleRate = event->sampleRate;
         c->bytesPerSample = bits / 8;
-        c->sampleType = int16_t(request->sampleType);
+        c->sampleType = int16_t(event->sampleType);
         c->channels = channels;
-        c->swapBytes = request->littleEndian;
-        c->gainLeft = request->gainLeft;
-        c->gainRight = request->gainRight;
-        c->format = int16_t(request->kind);
-        std::memcpy(c->fade, request->fade, sizeof c->fade);
+        c->swapBytes = event->littleEndian;
+        c->gainLeft = event->gainLeft;
+        c->gainRight = event->gainRight;
+        c->format = event->kind;
+        for (int32_t k = 0; k < 6; ++k)
+            c->fade[k] = int32_t(event->fade[k]);
         if (channels != (stereoPair ? 2 : 1)) {
             // A mono source on a pair, or a stereo one on a single channel: silence.
             clusterPool->give(c);
             return scheduleSilence(p, remaining);
         }
-        const int64_t frameInSource = int64_t(request->offset) + (p - request->start);
+        const int64_t frameInSource =
+            int64_t(uint64_t(event->offsetHigh) << 32 | event->offset) + (p - event->start);
         if (!hasFile) {
             // A memory stream: the cluster covers the rest of the request in place.
-            c->readPtr = request->memory + request->dataOffset + framesToBytes(frameInSource, bits, channels);
+            c->readPtr = event->memory + event->dataOffset + framesToBytes(frameInSource, bits, channels);
             c->length = c->framesLeft = remaining;
             c->bytesLeft = c->transferBytes = int32_t(framesToBytes(remaining, bits, channels));
             c->memoryBased = 1;
-            c->memorySource = request->memoryState;
-            c->releaseSource = request->releaseMemory;
+            // The cluster lets go of the memory now, so the event must not tell it again.
+            c->memorySource = event->noticeWord;
+            c->releaseSource = uint8_t(event->releaseNotice & 1);
+            event->noticeWord = nullptr;
+            event->releaseNotice = 0;
             c->state = CLUSTER_LOADED;
             c->startPos = p;
             loadedEnd = p + remaining;
-            request->memory = nullptr;
             urgent = 0;
             return link(c);
         }
-        if (!openFile || std::strcmp(openFileSpec, request->path.c_str()) != 0) {
+        const char* path = event->file.path;
+        if (!openFile || std::strcmp(openFileSpec, path) != 0) {
             if (openFile) {
                 fileList->close(openFile, index, urgent);
                 openFile = nullptr;
                 openFileSpec[0] = 0;
                 --openFileCount;
             }
-            openFile = fileList->open(request->path.c_str(), index, kDiskModeRead, urgent);
+            openFile = fileList->open(path, index, kDiskModeRead, urgent);
             if (!openFile) {
                 clusterPool->give(c);
                 return scheduleSilence(p, remaining);
             }
-            std::strcpy(openFileSpec, request->path.c_str());
+            std::strcpy(openFileSpec, path);
             ++openFileCount;
         }
         // Reads start on a 512-byte boundary; the cluster plays from past the lead-in.
-        const int64_t bytePos = framesToBytes(frameInSource, bits, channels) + request->dataOffset;
+        const int64_t bytePos = framesToBytes(frameInSource, bits, channels) + event->dataOffset;
         const int32_t leadIn = int32_t(bytePos & (kBlockAlign - 1));
         const int64_t most = framesToBytes(bytesToFrames(c->bufferSize - leadIn, bits, channels), bits, channels);
         int32_t transfer;
@@ -239,12 +262,12 @@ int32_t PlaybackChannel::cue(int32_t position)
         return 0;
     stop(true);
     releaseReservation();
-    if (record.hasFeeder())
-        record.clearRequests();
+    if (events.hasFeeder())
+        events.reset();
     int32_t p = position;
     if (pool->latencyCompensation)
         p += pool->strip().latency(index);
-    record.requestPosition = p;
+    events.endPosition = p;
     cuePos = loadedEnd = nextSegmentPos = p;
     cued = 1;
     prefetchSatisfied = 0;
@@ -312,13 +335,13 @@ int32_t PlaybackChannel::stop(bool closeFiles)
         return 1;
     enabled = 0;
     pool->strip().snapGains(index);
-    if (record.hasFeeder())
-        record.clearRequests();
+    if (events.hasFeeder())
+        events.reset();
     if (reservedClusters == 0) {
         clusterPool->reserveForPlay(2);
         reservedClusters = 2;
     }
-    pool->needsPrefetch.set(index);
+    pool->serviceSet.set(index);
     const int32_t mode = inputMode;
     if (mode == kInputArmed || mode == kInputMonitorArmed) {
         if (pool->recorder())
@@ -350,16 +373,16 @@ void PlaybackChannel::recue(int32_t position)
 {
     if (pairSlave)
         return;
-    pool->raiseBusy();
+    pool->hold();
     if (enabled) {
         int32_t p = position;
         if (p == 0) {
-            p = pool->position() + 8 * pool->blockSize();
+            p = pool->playPosition() + 8 * pool->blockSize();
             urgent = 1;
         } else {
             urgent = 0;
         }
-        pool->needsPrefetch.set(index);
+        pool->serviceSet.set(index);
         cue(p);
         scheduleOne();
         waitForStart = 1;
@@ -367,7 +390,7 @@ void PlaybackChannel::recue(int32_t position)
     } else {
         cue(requestedCuePos);
     }
-    pool->lowerBusy();
+    pool->release();
 }
 
 void PlaybackChannel::refill()
@@ -378,13 +401,13 @@ void PlaybackChannel::refill()
     }
     if (inputMode != kInputPlay)
         return;
-    pool->raiseBusy();
+    pool->hold();
     const uint8_t wasStarted = started;
     stop(true);
     tailPending = 0;
     enabled = wasStarted;
     recue(0);
-    pool->lowerBusy();
+    pool->release();
 }
 
 bool PlaybackChannel::scheduleNext()
@@ -400,7 +423,7 @@ bool PlaybackChannel::scheduleNext()
     }
     if (inputMode != kInputPlay || !cued)
         return false;
-    const int32_t reference = started ? pool->position() : cuePos;
+    const int32_t reference = started ? pool->playPosition() : cuePos;
     scheduleOne();
     if (!prefetchSatisfied && nextSegmentPos > reference + aheadThreshold)
         prefetchSatisfied = 1;
@@ -441,7 +464,7 @@ void PlaybackChannel::process(int32_t frames)
         renderPlaying(frames);
         return;
     }
-    if (installed && pool->running() && !tailPending) {
+    if (installed && pool->isRunning() && !tailPending) {
         if (!waitForStart) {
             playing = 1;
             renderPlaying(frames);
@@ -463,7 +486,7 @@ void PlaybackChannel::lateStart()
 {
     if (refillPending)
         return;
-    int32_t now = pool->position() + outputLatency;
+    int32_t now = pool->playPosition() + outputLatency;
     if (pool->latencyCompensation)
         now += pool->strip().latency(index);
     Cluster* head = firstCluster;
@@ -482,13 +505,13 @@ void PlaybackChannel::lateStart()
     if (now < head->startPos)
         return;
     // The play position passed the head's start: trim it, unless the other side is busy.
-    if (pool->raiseBusy() != 1) {
-        pool->lowerBusy();
+    if (pool->hold() != 1) {
+        pool->release();
         return;
     }
     while (now >= head->startPos + head->length) {
         if (head->endless || head == lastCluster) {
-            pool->lowerBusy();
+            pool->release();
             return;
         }
         head->flags |= kClusterConsumed;
@@ -504,7 +527,7 @@ void PlaybackChannel::lateStart()
     if (head->length <= 0 || head->framesLeft <= 0) {
         waitForStart = 0;
         refillPending = 1;
-        pool->lowerBusy();
+        pool->release();
         return;
     }
     if (head->readPtr) {
@@ -514,7 +537,7 @@ void PlaybackChannel::lateStart()
     }
     playing = 1;
     waitForStart = 0;
-    pool->lowerBusy();
+    pool->release();
 }
 
 void PlaybackChannel::skip(int32_t frames)
@@ -607,7 +630,7 @@ void PlaybackChannel::setInsert(int32_t slot, ZovEffectRecord* effect)
     if (strip.latency(index) == before || !cued)
         return;
     if (installed)
-        recue(pool->position());
+        recue(pool->playPosition());
     else
         cue(requestedCuePos);
 }
@@ -732,7 +755,7 @@ void PlaybackChannel::setStereoPair(bool on)
     stop(true);
     if (pairSlave) {
         refillPending = 0;
-        pool->needsPrefetch.clear(index);
+        pool->serviceSet.clear(index);
     } else {
         refillPending = 1;
     }

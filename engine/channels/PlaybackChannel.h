@@ -9,7 +9,7 @@
 // or housekeeping thread. They keep out of each other's way through the pool's busy
 // counter; the flags both sides read are atomics.
 
-#include "engine/channels/ChannelRecord.h"
+#include "engine/channels/ChannelEventList.h"
 #include "engine/streaming/DiskIo.h"
 
 #include <atomic>
@@ -20,6 +20,7 @@ struct ZovEffectRecord;
 namespace lumetra {
 
 class ChannelPool;
+class ChannelStrip;
 class ClusterPool;
 struct Cluster;
 struct DiskFile;
@@ -39,6 +40,8 @@ class PlaybackChannel {
 public:
     static PlaybackChannel* create(int32_t index, ChannelPool* pool, DiskFileList* files, ClusterPool* clusters);
     static void destroy(PlaybackChannel* channel);
+    // Back to a fresh channel's playback state: stopped, with an empty event list.
+    void reset();
 
     void releaseReservation();
     int32_t start(int32_t position);
@@ -68,7 +71,9 @@ public:
     // An insert that changes the strip's latency makes a cued channel cue again.
     void setInsert(int32_t slot, ZovEffectRecord* effect);
 
-    ChannelRecord record;
+    ChannelEventList events;
+    // The channel's mixer path (null for a pool built without a bus engine).
+    ChannelStrip* strip = nullptr;
 
     int32_t nextSegmentPos = 0;
     int32_t cuePos = 0;

@@ -29,6 +29,8 @@ public:
     // A new external bus of block length, or null.
     virtual ChannelBuffer* createExternalBus() = 0;
     virtual void deleteExternalBus(ChannelBuffer* bus) = 0;
+    // The bus engine's channel number of an external bus (128 and up), or -1.
+    virtual int32_t externalBusIndex(const ChannelBuffer*) const { return -1; }
 };
 
 } // namespace lumetra

@@ -143,11 +143,14 @@ TEST_F(TrackListTest, OnlyTheModelsClassesAreMadeFromAProject)
     EXPECT_EQ(names(read), "one");
     read->release();
     stream->release();
-    // A class of the tests is not one of them: the track holding it is not read.
+    // A class of the tests is not one of them: the track holding it is not read, and the
+    // list skips it.
     track->getNode()->addEvent(new TestEvent(1.0));
     stream = store(list);
     read = static_cast<MTrackList*>(load(stream, "MTrackList"));
-    EXPECT_EQ(read, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getEventCount(), 0);
+    read->release();
     stream->release();
     list->release();
 }

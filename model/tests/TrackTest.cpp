@@ -251,7 +251,13 @@ TEST_F(TrackTest, UnknownKindsAndOversizedSettingsAreRefused)
         size_t extra;
         bool reads;
     };
-    const Case cases[] = {{3, 3, true}, {4, 3, false}, {0xFFFFFFFFu, 3, false}, {MTrack::kMaxChannelSetup + 1, 3, false}};
+    const Case cases[] = {
+        {3, 3, true},
+        {4, 3, false}, // one more than what remains
+        {0xFFFFFFFFu, 3, false},
+        {MTrack::kMaxChannelSetup, MTrack::kMaxChannelSetup, true},
+        {MTrack::kMaxChannelSetup + 1, MTrack::kMaxChannelSetup + 1, false},
+    };
     for (const Case& c : cases) {
         Bytes tail = {uint8_t(c.length >> 24), uint8_t(c.length >> 16), uint8_t(c.length >> 8), uint8_t(c.length)};
         tail.insert(tail.end(), c.extra, 0xAB);
@@ -260,7 +266,7 @@ TEST_F(TrackTest, UnknownKindsAndOversizedSettingsAreRefused)
         EXPECT_EQ(read != nullptr, c.reads) << c.length;
         if (read) {
             ASSERT_NE(read->getChannelSetup(), nullptr);
-            EXPECT_EQ(read->getChannelSetup()->getSize(), 3);
+            EXPECT_EQ(read->getChannelSetup()->getSize(), int64_t(c.length));
             read->release();
         }
         fixture->release();

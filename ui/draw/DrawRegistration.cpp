@@ -13,6 +13,14 @@ void registerPaletteClasses();
 void registerColorSpaceClasses();
 void registerColorSetClasses();
 void registerDrawPortClasses();
+void registerFontClasses();
+void registerBitmapClasses();
+void registerPhysicalDrawDeviceClasses();
+void registerScreenClasses();
+void registerOffscreenClasses();
+void registerRubberBandClasses();
+void registerSpriteClasses();
+void registerSchemeClasses();
 
 RegistrationTable& drawRegistrationTable()
 {
@@ -25,6 +33,14 @@ RegistrationTable& drawRegistrationTable()
                                        &registerColorSpaceClasses,
                                        &registerColorSetClasses,
                                        &registerDrawPortClasses,
+                                       &registerFontClasses,
+                                       &registerBitmapClasses,
+                                       &registerPhysicalDrawDeviceClasses,
+                                       &registerScreenClasses,
+                                       &registerOffscreenClasses,
+                                       &registerRubberBandClasses,
+                                       &registerSpriteClasses,
+                                       &registerSchemeClasses,
                                    });
     return table;
 }

@@ -50,12 +50,13 @@ public:
     virtual void drawChar(char c, const UPoint& at) = 0;
     virtual int32_t getTextWidth(const char* text) = 0;
     virtual void getTextBounds(const char* text, URect& bounds) = 0;
-    // Ascent, descent, leading and widest character.
+    // Height (ascent + descent), ascent, descent and leading of the current font.
     virtual void getFontMetrics(int32_t metrics[4]) = 0;
     virtual void drawBitmapAt(UBitmap* bitmap, const UPoint& at, int32_t mode) = 0;
     virtual void drawBitmap(UBitmap* bitmap, const URect& source, const URect& destination, int32_t mode) = 0;
     virtual void scrollRect(const URect& rect, const UPoint& delta) = 0;
-    virtual void drawBitmapBlended(UBitmap* bitmap, const URect& source, const URect& destination, float alpha,
+    // A global alpha of 0..255 over the bitmap's own; 0 draws nothing.
+    virtual void drawBitmapBlended(UBitmap* bitmap, const URect& source, const URect& destination, int32_t alpha,
                                    int32_t mode) = 0;
     virtual void setClipRect(const URect& rect) = 0;
     virtual void getClipRect(URect& rect) = 0;

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "foundation/object/FClass.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UFont.h"
+#include "ui/draw/UOffscreen.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/draw/UScreen.h"
 
 namespace lumetra {
 
@@ -18,18 +23,85 @@ URect intersection(const URect& a, const URect& b)
 
 } // namespace
 
+UDrawPort::UDrawPort() = default;
+
 UDrawPort::UDrawPort(const UView* view) : view_(view)
 {
+    attachViewDevice();
+    open();
+}
+
+UDrawPort::UDrawPort(const UView* view, UOffscreen* target, const URect* targetRect, int16_t copyMode)
+    : view_(view), copyMode_(copyMode)
+{
     const UDrawPortViews* views = UDrawPortViews::get();
-    if (!views || !view)
+    if (views && view && target && targetRect && target->focus()) {
+        device_ = target;
+        physical_ = target;
+        drawsIntoTarget_ = true;
+        targetRect_ = *targetRect;
+        transform_ = UTransform2D(views->getWindowOffset(view));
+    } else {
+        const URect limit = target ? target->getRect() : URect();
+        if (target)
+            target->release();
+        attachViewDevice();
+        if (device_ && target) {
+            // Put back on close, so that later ports on the device are not held to it.
+            device_->getClipRect(unnarrowedClip_);
+            narrowed_ = true;
+            device_->setClipRect(limit);
+        }
+    }
+    open();
+}
+
+UDrawPort::UDrawPort(const UView* view, UOffscreen* target, int32_t flags)
+    : UDrawPort(view, target, target ? &target->getRect() : nullptr, int16_t(flags))
+{
+}
+
+UDrawPort::UDrawPort(OnWindow, const UView* window) : view_(window)
+{
+    const UDrawPortViews* views = UDrawPortViews::get();
+    if (!views || !window)
         return;
-    device_ = views->getDrawDevice(view, origin_);
+    auto* screen = new UScreen(window, UScreen::kCurrentPort);
+    device_ = screen;
+    physical_ = screen;
+    screen->beginDrawing();
+    savedClip_ = views->getBounds(window);
+    viewClip_ = savedClip_;
+    setClipRect(viewClip_);
+}
+
+void UDrawPort::attachViewDevice()
+{
+    const UDrawPortViews* views = UDrawPortViews::get();
+    if (!views || !view_)
+        return;
+    UPoint offset;
+    device_ = views->getDrawDevice(view_, offset);
     if (!device_)
         return;
+    physical_ = dynamic_cast<UPhysicalDrawDevice*>(device_);
+    // An offscreen draws in window coordinates.
+    if (dynamic_cast<UOffscreen*>(device_))
+        offset = views->getWindowOffset(view_);
+    transform_ = UTransform2D(offset);
+}
+
+void UDrawPort::open()
+{
+    const UDrawPortViews* views = UDrawPortViews::get();
+    if (!device_ || !views)
+        return;
+    if (physical_)
+        physical_->beginDrawing();
     device_->getClipRect(savedClip_);
     URect visible;
-    views->getVisibleRect(view, visible);
-    viewClip_ = intersection(visible, savedClipAt(origin_));
+    views->getVisibleRect(view_, visible);
+    viewClip_ = intersection(visible, savedClipAt(getOrigin()));
     setClipRect(viewClip_);
 }
 
@@ -37,7 +109,34 @@ UDrawPort::~UDrawPort()
 {
     if (!device_)
         return;
-    device_->setClipRect(savedClip_);
+    if (physical_)
+        physical_->markDrawn(transform_.transformRect(viewClip_));
+    device_->setClipRect(narrowed_ ? unnarrowedClip_ : savedClip_);
+    if (physical_) {
+        physical_->applyClip();
+        physical_->clearStateCache();
+    }
+    const UDrawPortViews* views = UDrawPortViews::get();
+    if (drawsIntoTarget_ && views) {
+        auto* offscreen = static_cast<UOffscreen*>(device_);
+        UDrawDevice* destination = nullptr;
+        if (UView* parent = views->getParent(view_)) {
+            UPoint offset;
+            destination = views->getDrawDevice(parent, offset);
+        } else {
+            destination = new UScreen(view_);
+        }
+        if (destination) {
+            const URect mapped = transform_.transformRect(targetRect_);
+            URect clip;
+            destination->getClipRect(clip);
+            offscreen->copyToPort(destination, &mapped, copyMode_);
+            destination->setClipRect(clip);
+            destination->release();
+        }
+    }
+    if (physical_)
+        physical_->endDrawing();
     device_->release();
 }
 
@@ -50,12 +149,11 @@ URect UDrawPort::savedClipAt(const UPoint& at) const
 void UDrawPort::focus()
 {
     const UDrawPortViews* views = UDrawPortViews::get();
-    if (inFrameCoordinates_ || !device_ || !views)
+    if (inFrameCoordinates_ || !device_ || !views || !view_)
         return;
     inFrameCoordinates_ = true;
     const URect bounds = views->getBounds(view_);
-    origin_.x -= bounds.left;
-    origin_.y -= bounds.top;
+    transform_.translate(UPoint(-bounds.left, -bounds.top));
     URect visible;
     views->getVisibleFrameRect(view_, visible);
     const UPoint offset = views->getWindowOffset(view_);
@@ -70,44 +168,45 @@ void UDrawPort::updateOrigin()
         return;
     inFrameCoordinates_ = false;
     const URect bounds = views->getBounds(view_);
-    origin_.x += bounds.left;
-    origin_.y += bounds.top;
+    transform_.translate(UPoint(bounds.left, bounds.top));
     URect visible;
     views->getVisibleRect(view_, visible);
     viewClip_ = intersection(visible, savedClipAt(views->getWindowOffset(view_)));
     setClipRect(viewClip_);
 }
 
+void UDrawPort::scale(const UPoint& by) { transform_.scale(by); }
+
+bool UDrawPort::prepareText() { return physical_ && physical_->prepareText(); }
+bool UDrawPort::prepareFill() { return physical_ && physical_->prepareFill(); }
+
 // Without a device (a view outside any window) nothing is drawn and nothing is measured.
 
 void UDrawPort::lineTo(const UPoint& to)
 {
-    if (!device_)
-        return;
-    device_->lineTo(map(to));
+    if (device_)
+        device_->lineTo(transform_.transform(to));
 }
 
 void UDrawPort::moveTo(const UPoint& to)
 {
-    if (!device_)
-        return;
-    device_->moveTo(map(to));
+    if (device_)
+        device_->moveTo(transform_.transform(to));
 }
 
 void UDrawPort::moveBy(const UPoint& delta)
 {
-    if (!device_)
-        return;
-    device_->moveBy(delta);
+    if (device_)
+        device_->moveBy(transform_.scaleDelta(delta));
 }
 
 void UDrawPort::drawLines(int32_t* points, int32_t count)
 {
-    if (!device_)
+    if (!device_ || !points)
         return;
     for (int32_t i = 0; i + 1 < count; i += 2) {
-        points[i] += origin_.x;
-        points[i + 1] += origin_.y;
+        points[i] = transform_.mapX(points[i]);
+        points[i + 1] = transform_.mapY(points[i + 1]);
     }
     device_->drawLines(points, count);
 }
@@ -116,108 +215,104 @@ void UDrawPort::eraseRect(const URect& rect)
 {
     if (!device_)
         return;
-    device_->eraseRect(map(rect));
+    const UDrawPortViews* views = UDrawPortViews::get();
+    const UView* window = views ? views->getWindow(view_) : nullptr;
+    if (const UBrush* background = window ? views->getBackgroundBrush(window) : nullptr)
+        device_->setBrush(*background);
+    fillRect(rect);
 }
 
 void UDrawPort::frameRect(const URect& rect)
 {
-    if (!device_)
-        return;
-    device_->frameRect(map(rect));
+    if (device_)
+        device_->frameRect(transform_.transformRect(rect));
 }
 
 void UDrawPort::fillRect(const URect& rect)
 {
-    if (!device_)
-        return;
-    device_->fillRect(map(rect));
+    if (device_)
+        device_->fillRect(transform_.transformRect(rect));
 }
 
 void UDrawPort::fillRoundRect(const URect& rect, int32_t radius)
 {
-    if (!device_)
-        return;
-    device_->fillRoundRect(map(rect), radius);
+    if (device_)
+        device_->fillRoundRect(transform_.transformRect(rect), radius);
 }
 
 void UDrawPort::invertRect(const URect& rect)
 {
-    if (!device_)
-        return;
-    device_->invertRect(map(rect));
+    if (device_)
+        device_->invertRect(transform_.transformRect(rect));
 }
 
 void UDrawPort::frameOval(const URect& rect)
 {
-    if (!device_)
-        return;
-    device_->frameOval(map(rect));
+    if (device_)
+        device_->frameOval(transform_.transformRect(rect));
 }
 
 void UDrawPort::fillOval(const URect& rect)
 {
-    if (!device_)
-        return;
-    device_->fillOval(map(rect));
+    if (device_)
+        device_->fillOval(transform_.transformRect(rect));
 }
 
-// Polygons are drawn from a mapped copy; the caller's points stay as they are.
 UPolygon UDrawPort::map(const UPolygon& polygon) const
 {
     UPolygon copy(polygon);
-    copy.offset(origin_.x, origin_.y);
+    const int32_t* from = polygon.getValues();
+    int32_t* to = copy.getMutableValues();
+    for (int32_t i = 0; from && to && i + 1 < copy.getCount(); i += 2) {
+        to[i] = transform_.mapX(from[i]);
+        to[i + 1] = transform_.mapY(from[i + 1]);
+    }
     return copy;
 }
 
 void UDrawPort::framePolygon(const UPolygon& polygon)
 {
-    if (!device_)
-        return;
-    device_->framePolygon(map(polygon));
+    if (device_)
+        device_->framePolygon(map(polygon));
 }
 
 void UDrawPort::fillPolygon(const UPolygon& polygon)
 {
-    if (!device_)
-        return;
-    device_->fillPolygon(map(polygon));
+    if (device_)
+        device_->fillPolygon(map(polygon));
 }
 
 void UDrawPort::drawPolyline(const UPolygon& polygon)
 {
-    if (!device_)
-        return;
-    device_->drawPolyline(map(polygon));
+    if (device_)
+        device_->drawPolyline(map(polygon));
 }
 
 void UDrawPort::setPen(const UPen& pen)
 {
-    if (!device_)
-        return;
-    device_->setPen(pen);
+    if (device_)
+        device_->getPen() = pen;
 }
 
 void UDrawPort::setPenColor(int32_t colour)
 {
-    if (!device_)
-        return;
-    device_->setPenColor(colour);
+    if (device_)
+        device_->getPen() = UPen(colour);
 }
 
 UPen& UDrawPort::getPen() { return device_->getPen(); }
 
 void UDrawPort::setBrush(const UBrush& brush)
 {
-    if (!device_)
-        return;
-    device_->setBrush(brush);
+    if (device_)
+        device_->getBrush() = brush;
 }
 
 void UDrawPort::setBrushColor(int32_t colour)
 {
-    if (!device_)
-        return;
-    device_->setBrushColor(colour);
+    // The device's own operation: a new brush's fields, the bitmap pattern released.
+    if (device_)
+        device_->setBrushColor(colour);
 }
 
 UBrush& UDrawPort::getBrush() { return device_->getBrush(); }
@@ -226,30 +321,33 @@ void UDrawPort::setFont(const UFont& font)
 {
     if (!device_)
         return;
-    device_->setFont(font);
+    if (transform_.scaleY == 1) {
+        device_->setFont(font);
+        return;
+    }
+    UFont scaled(font);
+    scaled.size *= transform_.scaleY;
+    device_->setFont(scaled);
 }
 
 UFont& UDrawPort::getFont() { return device_->getFont(); }
 
 void UDrawPort::drawTextInRect(const char* text, const URect& rect, int32_t flags, int32_t inset)
 {
-    if (!device_)
-        return;
-    device_->drawTextInRect(text, map(rect), flags, inset);
+    if (device_)
+        device_->drawTextInRect(text, transform_.transformRect(rect), flags, inset);
 }
 
 void UDrawPort::drawText(const char* text, const UPoint& at)
 {
-    if (!device_)
-        return;
-    device_->drawText(text, map(at));
+    if (device_)
+        device_->drawText(text, transform_.transform(at));
 }
 
 void UDrawPort::drawChar(char c, const UPoint& at)
 {
-    if (!device_)
-        return;
-    device_->drawChar(c, map(at));
+    if (device_)
+        device_->drawChar(c, transform_.transform(at));
 }
 
 int32_t UDrawPort::getTextWidth(const char* text) { return device_ ? device_->getTextWidth(text) : 0; }
@@ -257,53 +355,46 @@ int32_t UDrawPort::getTextWidth(const char* text) { return device_ ? device_->ge
 void UDrawPort::getTextBounds(const char* text, URect& bounds)
 {
     bounds = URect();
-    if (!device_)
-        return;
-    device_->getTextBounds(text, bounds);
+    if (device_)
+        device_->getTextBounds(text, bounds);
 }
 
 void UDrawPort::getFontMetrics(int32_t metrics[4])
 {
     std::fill(metrics, metrics + 4, 0);
-    if (!device_)
-        return;
-    device_->getFontMetrics(metrics);
+    if (device_)
+        device_->getFontMetrics(metrics);
 }
 
 void UDrawPort::drawBitmapAt(UBitmap* bitmap, const UPoint& at, int32_t mode)
 {
-    if (!device_)
-        return;
-    device_->drawBitmapAt(bitmap, map(at), mode);
+    if (device_)
+        device_->drawBitmapAt(bitmap, transform_.transform(at), mode);
 }
 
 void UDrawPort::drawBitmap(UBitmap* bitmap, const URect& source, const URect& destination, int32_t mode)
 {
-    if (!device_)
-        return;
-    device_->drawBitmap(bitmap, source, map(destination), mode);
+    if (device_)
+        device_->drawBitmap(bitmap, source, transform_.transformRect(destination), mode);
 }
 
 void UDrawPort::scrollRect(const URect& rect, const UPoint& delta)
 {
-    if (!device_)
-        return;
-    device_->scrollRect(map(rect), delta);
+    if (device_)
+        device_->scrollRect(transform_.transformRect(rect), delta);
 }
 
-void UDrawPort::drawBitmapBlended(UBitmap* bitmap, const URect& source, const URect& destination, float alpha,
+void UDrawPort::drawBitmapBlended(UBitmap* bitmap, const URect& source, const URect& destination, int32_t alpha,
                                   int32_t mode)
 {
-    if (!device_)
-        return;
-    device_->drawBitmapBlended(bitmap, source, map(destination), alpha, mode);
+    if (device_)
+        device_->drawBitmapBlended(bitmap, source, transform_.transformRect(destination), alpha, mode);
 }
 
 void UDrawPort::setClipRect(const URect& rect)
 {
-    if (!device_)
-        return;
-    device_->setClipRect(map(intersection(rect, viewClip_)));
+    if (device_)
+        device_->setClipRect(transform_.transformRect(intersection(rect, viewClip_)));
 }
 
 void UDrawPort::getClipRect(URect& rect)
@@ -312,13 +403,13 @@ void UDrawPort::getClipRect(URect& rect)
     if (!device_)
         return;
     device_->getClipRect(rect);
-    rect.offset(-origin_.x, -origin_.y);
+    transform_.untransformRect(rect);
 }
 
 void registerDrawPortClasses()
 {
     const FClass& device = registerClass<UDrawDevice>(FShared::classRecord(), nullptr);
-    registerClass<UDrawPort>(&device, nullptr);
+    registerClass<UDrawPort>(&device, &createDefaultInstance<UDrawPort>);
 }
 
 } // namespace lumetra

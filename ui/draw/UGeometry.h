@@ -278,6 +278,8 @@ public:
     int32_t getPointCount() const { return count_ / 2; }
     UPoint getPoint(int32_t i) const { return UPoint(values_[2 * i], values_[2 * i + 1]); }
     const int32_t* getValues() const { return values_.get(); }
+    // For mapping the points in place (a draw port's copies); the bounds stay.
+    int32_t* getMutableValues() { return values_.get(); }
 
     // The count as a 32-bit long, then the values. Reading takes an even count of values
     // that the stream really holds, recomputes the bounds from them, and keeps the polygon

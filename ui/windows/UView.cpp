@@ -10,6 +10,7 @@
 #include "foundation/object/FClass.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UScrollViewAccess.h"
@@ -444,10 +445,16 @@ void UView::getWindowOffset(UPoint& offset) const
 }
 
 UWindow* UView::getWindow() const { return parent_ ? parent_->getWindow() : nullptr; }
+
+UScheme* UView::getScheme() const { return parent_ ? parent_->getScheme() : UScheme::getCurrentScheme(); }
 bool UView::isInWindow() const { return parent_ && parent_->isInWindow(); }
 
 UDrawDevice* UView::getDrawDevice(UPoint& offset) const
 {
+    if (recordedDevice_) {
+        recordedDevice_->retain();
+        return recordedDevice_;
+    }
     if (drawDevice_) {
         drawDevice_->retain();
         return drawDevice_;
@@ -1026,6 +1033,47 @@ public:
         UPoint offset;
         view->getWindowOffset(offset);
         return offset;
+    }
+    UView* getParent(const UView* view) const override { return view ? view->getParent() : nullptr; }
+    UView* getWindow(const UView* view) const override { return view ? view->getWindow() : nullptr; }
+    raster::Port* getWindowPort(const UView* window) const override
+    {
+        const auto* w = dynamic_cast<const UWindow*>(window);
+        return w ? w->getPort() : nullptr;
+    }
+    UPortStateCache* getWindowStateCache(const UView* window) const override
+    {
+        const auto* w = dynamic_cast<const UWindow*>(window);
+        return w ? w->getStateCache() : nullptr;
+    }
+    const UBrush* getBackgroundBrush(const UView* window) const override
+    {
+        const auto* w = dynamic_cast<const UWindow*>(window);
+        return w ? &w->getBackgroundBrush() : nullptr;
+    }
+    void setBackgroundBrush(const UView* window, const UBrush& brush) const override
+    {
+        if (auto* w = const_cast<UWindow*>(dynamic_cast<const UWindow*>(window)))
+            w->setBackgroundBrush(brush);
+    }
+    uint32_t getWindowStyle(const UView* window) const override
+    {
+        const auto* w = dynamic_cast<const UWindow*>(window);
+        return w ? w->getStyle() : 0;
+    }
+    void recordDevice(const UView* view, UDrawDevice* device) const override
+    {
+        if (view)
+            const_cast<UView*>(view)->setRecordedDevice(device);
+    }
+    void forgetDevice(const UView* view, UDrawDevice* device) const override
+    {
+        if (view && view->getRecordedDevice() == device)
+            const_cast<UView*>(view)->setRecordedDevice(nullptr);
+    }
+    bool update(const UView* view, const URect& area) const override
+    {
+        return view && const_cast<UView*>(view)->update(area);
     }
 };
 

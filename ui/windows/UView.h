@@ -23,6 +23,7 @@ class CmIterator;
 class CmLinkedList;
 class UDragPack;
 class UDrawDevice;
+class UScheme;
 class UWindow;
 struct UKeyCode;
 
@@ -148,6 +149,8 @@ public:
     // The device the view draws on and, in offset, the view's local origin on it; the
     // caller releases the device. Null when there is none.
     virtual UDrawDevice* getDrawDevice(UPoint& offset) const;
+    // The scheme to draw with: the parent's, else the current scheme.
+    virtual UScheme* getScheme() const;
     virtual void onDetached(UView* parent);
     virtual void onAttached(UView* parent);
 
@@ -210,6 +213,10 @@ public:
     void setWantsFocus(bool on) { setFlag(kWantFocus, on); }
     // Owned by the view (one reference taken); null draws on the parent's device.
     void setDrawDevice(UDrawDevice* device);
+    // The device serving the view for a while (a screen or an offscreen sets itself and
+    // clears itself when it goes; not counted). It comes before the own device.
+    void setRecordedDevice(UDrawDevice* device) { recordedDevice_ = device; }
+    UDrawDevice* getRecordedDevice() const { return recordedDevice_; }
 
     void drawView(const URect& area);
     bool invalidateAll();
@@ -258,6 +265,7 @@ private:
     UView* parent_ = nullptr; // not counted
     CmLinkedList* children_ = nullptr;
     UDrawDevice* drawDevice_ = nullptr;
+    UDrawDevice* recordedDevice_ = nullptr;
     CmStr name_;
     CmStr toolTip_;
 };

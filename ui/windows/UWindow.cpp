@@ -2,12 +2,17 @@
 
 #include "foundation/object/FClass.h"
 #include "ui/draw/UDrawDevice.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/draw/UScreen.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindowShape.h"
 
 namespace lumetra {
 
-UWindow::UWindow(const URect& frame, const char* name, WindowRef native) : UView(frame, name), native_(native) {}
+UWindow::UWindow(const URect& frame, const char* name, WindowRef native)
+    : UView(frame, name), native_(native), stateCache_(UPhysicalDrawDevice::initStateCache())
+{
+}
 
 UWindow::~UWindow()
 {
@@ -15,6 +20,18 @@ UWindow::~UWindow()
         shape_->release();
     if (screen_)
         screen_->release();
+    UPhysicalDrawDevice::forgetPort(port_);
+}
+
+void UWindow::setPort(raster::Port* port)
+{
+    if (port == port_)
+        return;
+    // The screen device drew into the old port.
+    setScreenDevice(nullptr);
+    UPhysicalDrawDevice::forgetPort(port_);
+    port_ = port;
+    stateCache_->clear();
 }
 
 void UWindow::setShape(UWindowShapeInterface* shape)
@@ -66,6 +83,12 @@ void UWindow::setScreenDevice(UDrawDevice* device)
 
 UDrawDevice* UWindow::getDrawDevice(UPoint&) const
 {
+    if (UDrawDevice* recorded = getRecordedDevice()) {
+        recorded->retain();
+        return recorded;
+    }
+    if (!screen_ && port_)
+        screen_ = new UScreen(this);
     if (screen_)
         screen_->retain();
     return screen_;

@@ -5,10 +5,18 @@
 // redrawn, remembers its focus view, and holds at most one window shape, which it tells
 // when it is set and after every change of the window's size.
 
+#include <memory>
+
+#include "ui/draw/UDrawAttributes.h"
 #include "ui/windows/UView.h"
 
 namespace lumetra {
 
+namespace raster {
+class Port;
+} // namespace raster
+
+struct UPortStateCache;
 class UWindowShapeInterface;
 
 class UWindow : public UView {
@@ -43,8 +51,22 @@ public:
     // Null forgets it and takes the keyboard focus from it.
     void setFocusView(UView* view);
 
-    // The device the window's views draw on (retained by the window).
+    // The device the window's views draw on (retained by the window). Without one, the
+    // window makes its screen device on first use once it has a port.
     void setScreenDevice(UDrawDevice* device);
+
+    // The platform port the window's screen device draws into (not owned); null while the
+    // window has none.
+    void setPort(raster::Port* port);
+    raster::Port* getPort() const { return port_; }
+    // What the window's port holds, shared by every screen device on it.
+    UPortStateCache* getStateCache() const { return stateCache_.get(); }
+    // The brush the window's views erase with (white until set).
+    void setBackgroundBrush(const UBrush& brush) { background_ = brush; }
+    const UBrush& getBackgroundBrush() const { return background_; }
+    // The style word.
+    void setStyle(uint32_t style) { style_ = style; }
+    uint32_t getStyle() const { return style_; }
 
     UWindow* getWindow() const override { return const_cast<UWindow*>(this); }
     bool isInWindow() const override { return native_ != nullptr; }
@@ -72,7 +94,11 @@ protected:
 private:
     WindowRef native_;
     UWindowShapeInterface* shape_ = nullptr;
-    UDrawDevice* screen_ = nullptr;
+    mutable UDrawDevice* screen_ = nullptr;
+    raster::Port* port_ = nullptr;
+    std::unique_ptr<UPortStateCache> stateCache_;
+    UBrush background_;
+    uint32_t style_ = 0;
     UView* focus_ = nullptr; // not counted; checked against the tree when asked
     URect invalid_;
     uint32_t state_ = 0;

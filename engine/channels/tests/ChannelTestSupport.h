@@ -7,6 +7,8 @@
 #include "engine/channels/ChannelPool.h"
 
 #include <array>
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -112,19 +114,38 @@ public:
     std::vector<int32_t> routed;
 };
 
-// Hands out the requests of a channel that overlap the asked window.
+// Hands out the requests of a channel that overlap the asked window. The feeder callback
+// carries only the channel, so the feeder in use is process-wide.
 class ScriptedFeeder {
 public:
-    static void feed(int32_t channel, int32_t from, int32_t to, void* context)
+    ScriptedFeeder() { current() = this; }
+    ~ScriptedFeeder()
     {
-        auto* self = static_cast<ScriptedFeeder*>(context);
+        if (current() == this)
+            current() = nullptr;
+    }
+    static int32_t feed(int32_t from, int32_t to, uint32_t channel)
+    {
+        ScriptedFeeder* self = current();
+        if (!self)
+            return 0;
         ++self->calls;
         for (const PlayRequest& r : self->requests)
-            if (r.channel == channel && r.start < to && r.end() > from)
-                self->pool->channel(channel)->record.queue(r);
+            if (r.channel == int32_t(channel) && r.start < to && r.end() > from)
+                self->pool->channel(int32_t(channel))->events.append(r);
+        return 1;
     }
+    static ScriptedFeeder*& current()
+    {
+        static ScriptedFeeder* feeder = nullptr;
+        return feeder;
+    }
+    // Keeps a path for the requests (they point at it).
+    const char* keep(const std::string& path) { return paths.emplace_back(path).c_str(); }
+
     ChannelPool* pool = nullptr;
     std::vector<PlayRequest> requests;
+    std::deque<std::string> paths;
     int32_t calls = 0;
 };
 

@@ -39,7 +39,7 @@ TEST(ChannelsRealTime, ProcessingSixtyFourChannelsNeitherAllocatesNorLocks)
     feeder.pool = &pool;
     for (int32_t i = 0; i < kChannels; ++i) {
         PlayRequest r;
-        r.path = path;
+        r.path = path.c_str();
         r.channel = i;
         r.start = i; // every channel a little later: some start late, some wait
         r.length = 40000;
@@ -52,17 +52,17 @@ TEST(ChannelsRealTime, ProcessingSixtyFourChannelsNeitherAllocatesNorLocks)
         if (i)
             feeder.requests.push_back(before);
     }
-    pool.setFeeder(&ScriptedFeeder::feed, &feeder);
-    pool.locate(0, pool.allChannels);
+    pool.setFeeder(&ScriptedFeeder::feed);
+    pool.locate(0, pool.allocatedSet);
     pool.clusters().service();
-    ASSERT_EQ(pool.start(pool.allChannels), 1);
+    ASSERT_TRUE(pool.start(nullptr, pool.allocatedSet, 0));
     pool.channel(5)->recue(0); // waits for its start, then trims
     pool.channel(9)->recue(0);
     pool.clusters().service();
     EngineBitSet some(kChannels);
     some.set(7);
     pool.stop(some, false); // renders a tail
-    pool.setState(kTransportRunning);
+    pool.setState(kPoolRunning);
     pool.clusters().service();
 
     resetRealTimeCounts();

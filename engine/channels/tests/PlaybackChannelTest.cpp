@@ -38,7 +38,7 @@ protected:
         pool.setAutomation(&automation);
         ASSERT_TRUE(pool.create(setup));
         feeder.pool = &pool;
-        pool.setFeeder(&ScriptedFeeder::feed, &feeder);
+        pool.setFeeder(&ScriptedFeeder::feed);
     }
 
     // A 16-bit mono file whose sample n holds n (mod 32768), `frames` long, behind a
@@ -60,7 +60,7 @@ protected:
                             int32_t kind = 2, int32_t header = 0)
     {
         PlayRequest r;
-        r.path = path;
+        r.path = feeder.keep(path);
         r.channel = channel;
         r.start = start;
         r.length = length;
@@ -92,7 +92,7 @@ protected:
             set.set(i);
         pool.locate(position, set);
         pool.clusters().service();
-        ASSERT_EQ(pool.start(set), 1);
+        ASSERT_TRUE(pool.start(nullptr, set, 0));
     }
 
     testing::TempFolder folder;
@@ -324,7 +324,7 @@ TEST_F(Channels, ALateStartTrimsTheHeadToTheSample)
     EXPECT_EQ(head->startPos, start + 37);
     EXPECT_EQ(head->length, lengthBefore - 37);
     EXPECT_EQ(sampleAt(head, 0), start + 37);
-    EXPECT_EQ(pool.busy(), 0);
+    EXPECT_EQ(pool.holdCount(), 0);
 }
 
 TEST_F(Channels, ALateStartPastTheHeadMovesToTheClusterThatHoldsThePosition)
@@ -343,15 +343,15 @@ TEST_F(Channels, ALateStartPastTheHeadMovesToTheClusterThatHoldsThePosition)
     EXPECT_EQ(c->firstCluster, head->next);
     EXPECT_EQ(pool.current(0), head->next);
     EXPECT_EQ(sampleAt(c->firstCluster, 0), now);
-    // While the housekeeping holds the busy counter, the trim waits.
+    // While the housekeeping holds the pool, the trim waits.
     c->recue(0);
     pool.clusters().service();
     pool.processChannels(kBlock);
     pool.setPosition(c->firstCluster->startPos + 3);
-    pool.raiseBusy();
+    pool.hold();
     pool.processChannels(kBlock);
     EXPECT_FALSE(c->playing);
-    pool.lowerBusy();
+    pool.release();
     pool.processChannels(kBlock);
     EXPECT_TRUE(c->playing);
 }
@@ -365,7 +365,7 @@ TEST_F(Channels, LinkingAndUnlinkingAPair)
     EXPECT_TRUE(master->stereoPair);
     EXPECT_FALSE(master->pairSlave);
     EXPECT_TRUE(slave->pairSlave);
-    EXPECT_FALSE(pool.needsPrefetch.test(3));
+    EXPECT_FALSE(pool.serviceSet.test(3));
     EXPECT_FALSE(slave->refillPending);
     EXPECT_TRUE(master->refillPending);
     EXPECT_TRUE(strip.pairFlag[3]);
@@ -431,7 +431,7 @@ TEST_F(Channels, HousekeepingKeepsTheRunningChannelsSupplied)
     pool.housekeeping();
     EXPECT_GT(pool.channel(0)->nextSegmentPos, before0);
     EXPECT_GT(pool.channel(1)->nextSegmentPos, before1);
-    EXPECT_EQ(pool.state(), kTransportRunning);
+    EXPECT_EQ(pool.state(), kPoolRunning);
     // Behind a busy disk queue nothing is scheduled.
     const int32_t now0 = pool.channel(0)->nextSegmentPos;
     pool.housekeeping();
@@ -514,13 +514,13 @@ TEST_F(Channels, AFileThatCannotBeOpenedStopsItsChannel)
 {
     feeder.requests = {fileRequest(0, folder / "missing.raw", 0, 40000)};
     PlaybackChannel* c = pool.channel(0);
-    pool.cuedSet.set(0);
+    pool.activeSet.set(0);
     c->cue(0);
     EXPECT_TRUE(c->cued);
     pool.clusters().service();
     EXPECT_FALSE(c->cued);
-    EXPECT_FALSE(pool.cuedSet.test(0));
-    EXPECT_TRUE(pool.needsPrefetch.test(0));
+    EXPECT_FALSE(pool.activeSet.test(0));
+    EXPECT_TRUE(pool.serviceSet.test(0));
     EXPECT_EQ(c->openFile, nullptr);
     pool.housekeeping();
     EXPECT_EQ(engineErrorFlags().take() & kDiskStatusOpen, kDiskStatusOpen);

@@ -558,7 +558,7 @@ TEST(UView, DrawingGoesThroughPortsAndDeferralInvalidates)
                                              "b background 0,0,30,30", "b draw 0,0,30,30"}));
     const std::vector<std::string> expected = {
         "setClipRect 100,50,200,150", // the panel's port
-        "eraseRect 100,50,160,110",
+        "setBrush", "fillRect 100,50,160,110",                  // erased with the window's brush
         "setClipRect 100,50,200,150", "fillRect 100,50,101,51", // the panel draws
         "setClipRect 100,50,200,150",                           // the panel's port for its children
         "setClipRect 100,50,140,90",  "fillRect 100,50,101,51", "setClipRect 100,50,200,150", // a

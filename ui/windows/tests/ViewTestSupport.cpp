@@ -35,7 +35,7 @@ void RecordingDevice::drawText(const char* text, const UPoint& p)
 
 void RecordingDevice::getFontMetrics(int32_t metrics[4]) { std::fill(metrics, metrics + 4, 3); }
 
-void RecordingDevice::drawBitmapBlended(UBitmap*, const URect&, const URect& r, float, int32_t)
+void RecordingDevice::drawBitmapBlended(UBitmap*, const URect&, const URect& r, int32_t, int32_t)
 {
     record("drawBitmapBlended", r);
 }

@@ -51,7 +51,7 @@ public:
     void drawBitmapAt(UBitmap*, const UPoint& p, int32_t) override { record("drawBitmapAt", p); }
     void drawBitmap(UBitmap*, const URect&, const URect& r, int32_t) override { record("drawBitmap", r); }
     void scrollRect(const URect& r, const UPoint&) override { record("scrollRect", r); }
-    void drawBitmapBlended(UBitmap*, const URect&, const URect& r, float, int32_t) override;
+    void drawBitmapBlended(UBitmap*, const URect&, const URect& r, int32_t, int32_t) override;
     void setClipRect(const URect& r) override;
     void getClipRect(URect& r) override { r = clip; }
 

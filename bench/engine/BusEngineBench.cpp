@@ -1,0 +1,90 @@
+// One driver block through the whole engine (driver host, bus engine, channel pool, the
+// channels' block work and the output conversion) for 16, 64 and 256 channels streaming
+// from memory at 256 frames and 48 kHz. The peer is the block's own duration: the
+// counter `realtime` is block duration / block time (how many times faster than real time
+// the block path runs).
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/EngineLifecycle.h"
+#include "engine/EngineStatus.h"
+#include "engine/bsio/BsioHost.h"
+#include "engine/bus/BusEngine.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/tests/support/FakeBsioDriver.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int32_t kRate = 48000;
+constexpr int32_t kBlock = 256;
+constexpr int32_t kFrames = 60 * kRate;
+
+std::vector<uint8_t>& memory()
+{
+    static std::vector<uint8_t> data(size_t(kFrames) * 2, 0x11);
+    return data;
+}
+
+int32_t feed(int32_t from, int32_t to, uint32_t channel)
+{
+    PlayRequest r;
+    r.channel = int32_t(channel);
+    r.length = kFrames;
+    r.kind = 2;
+    r.memory = memory().data();
+    if (r.start < to && r.end() > from)
+        channelPool()->channel(int32_t(channel))->events.append(r);
+    return 1;
+}
+
+void BM_EngineBlock(benchmark::State& state)
+{
+    const int32_t channels = int32_t(state.range(0));
+    bsioHostReset();
+    FakeBsioConfig config;
+    config.sampleRate = kRate;
+    config.preferredBlock = kBlock;
+    FakeBsioDriver driver("Bench", config);
+    FakeBsioDriverList list;
+    list.add(&driver);
+    BsioHost& host = bsioHost();
+    host.setDriver(&list.ops(), &list.list());
+    host.setTimeSmoothing(false);
+    if (!host.loadDriver("Bench", "", false) || !engineCreate(channels, channels * 4, 32768)) {
+        state.SkipWithError("the engine could not be built");
+        return;
+    }
+    ChannelPool& pool = *channelPool();
+    pool.setFeeder(&feed);
+    busEngine()->setRenderMode(-1);
+    driver.runBlocks(1000); // past the switch-on catch-up
+    EngineBitSet all(channels);
+    for (int32_t i = 0; i < channels; ++i)
+        all.set(i);
+    pool.locate(0, all);
+    pool.startNow(nullptr, all);
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        driver.runBlocks(1);
+        if (++blocks % 19 == 0) { // the housekeeping step every 100 ms, off the clock
+            state.PauseTiming();
+            pool.housekeeping();
+            pool.clusters().service();
+            state.ResumeTiming();
+        }
+    }
+    const double blockSeconds = double(kBlock) / kRate;
+    state.counters["realtime"] =
+        benchmark::Counter(double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate);
+    engineDestroy();
+    bsioHostReset();
+}
+BENCHMARK(BM_EngineBlock)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace lumetra
+
+BENCHMARK_MAIN();

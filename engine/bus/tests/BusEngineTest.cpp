@@ -1,0 +1,319 @@
+// The bus engine over the fake driver: switching on and catching up, overloads, aligning
+// and chasing a start, clients, the bus map, gains, rebuilding and render modes.
+
+#include <gtest/gtest.h>
+
+#include "engine/EngineMemory.h"
+#include "engine/bsio/SkarnTap.h"
+#include "engine/bus/tests/EngineFixture.h"
+
+namespace lumetra {
+namespace {
+
+using BusEngineTest = EngineTest;
+
+// A mixing worker that runs the pass when woken, unless it is stalled.
+class TestWorker : public MixWorker {
+public:
+    void wake() override
+    {
+        ++wakes;
+        if (!stalled)
+            busEngine()->renderOnWorker();
+    }
+    void wait() override {}
+    bool stalled = false;
+    int32_t wakes = 0;
+};
+
+class TestSync : public ExternalSync {
+public:
+    bool active() const override { return true; }
+    void advanceBlock() override { ++blocks; }
+    int32_t position() const override { return reference; }
+    void reset() override { ++resets; }
+    int32_t reference = 0;
+    int32_t blocks = 0;
+    int32_t resets = 0;
+};
+
+TEST_F(BusEngineTest, SwitchingOnPlaysOneAndAHalfSecondsOfSilenceFirst)
+{
+    struct Case {
+        double rate;
+        int32_t block;
+        int32_t silent;
+    } cases[] = {{48000, 256, 281}, {44100, 64, 1033}, {44100, 2048, 32}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.rate);
+        SCOPED_TRACE(k.block);
+        build(0, k.rate, k.block);
+        bus().setRenderHook(&fillMain);
+        EXPECT_EQ(silentBlocks(5000), k.silent);
+        EXPECT_FALSE(bus().catchingUp());
+        EXPECT_TRUE(engineTakePendingReport());
+        EXPECT_FALSE(blockSilent()); // and it stays rendering
+        EXPECT_FALSE(engineTakePendingReport());
+        // Off and on again: the same once more.
+        bus().setOn(false);
+        EXPECT_TRUE(blockSilent());
+        bus().setOn(true);
+        EXPECT_EQ(silentBlocks(5000), k.silent);
+        engineDestroy();
+    }
+}
+
+TEST_F(BusEngineTest, AnOverloadSkipsWhatWasMissedPlusTwoBlocks)
+{
+    one.config().directProcess = false;
+    build(2);
+    TestWorker worker;
+    bus().setMixWorker(&worker);
+    bus().setRenderHook(&fillMain);
+    silentBlocks(5000);
+    const int32_t f = 256;
+    ASSERT_FALSE(blockSilent());
+    ASSERT_EQ(bus().outstandingPasses(), 0);
+
+    worker.stalled = true;
+    one.runBlocks(1); // handed over, never run
+    EXPECT_EQ(bus().outstandingPasses(), 1);
+    const int32_t expected = bus().expectedPosition();
+    const int32_t rendered = bus().renderedPosition();
+    one.runBlocks(1); // the pass is still pending: late, then the overload
+    EXPECT_TRUE(bus().late());
+    EXPECT_TRUE(bus().catchingUp());
+    EXPECT_EQ(bus().skip(), expected - rendered + 2 * f);
+    EXPECT_EQ(bus().catchUpBlocks(), 281);
+    EXPECT_TRUE(engineTakePendingReport());
+    worker.stalled = false;
+    // The catch-up runs out (one block of it has passed), then rendering resumes.
+    EXPECT_EQ(silentBlocks(5000), 280);
+    EXPECT_EQ(bus().skip(), 0);
+}
+
+TEST_F(BusEngineTest, AStartIsAlignedToItsHostTime)
+{
+    build(2);
+    silentBlocks(5000);
+    const EngineBitSet set = all();
+    ASSERT_TRUE(pool().locate(48000, set));
+    const double duration = 1e9 * 256 / 48000;
+    const double startTime = double(one.nextBlock()) * duration - 20e6; // 20 ms before the next block
+    ASSERT_TRUE(pool().start(nullptr, set, startTime));
+    EXPECT_FALSE(pool().advancing());
+    one.runBlocks(1);
+    const int32_t e = int32_t((host().blockHostTime() - startTime) * 48000 * 1e-9);
+    EXPECT_NEAR(e, 960, 1);
+    EXPECT_EQ(pool().rawPosition(), 48000 + e);
+    EXPECT_EQ(pool().publishedPosition(), 48000 + e);
+    EXPECT_TRUE(pool().advancing());
+    EXPECT_EQ(host().syncPoint().songPosition, 48000.0);
+    one.runBlocks(1);
+    EXPECT_EQ(pool().rawPosition(), 48000 + e + 256);
+    // Without a host time the position advances from the start on.
+    pool().stop(set, false);
+    ASSERT_TRUE(pool().locate(0, set));
+    ASSERT_TRUE(pool().start(nullptr, set, 0));
+    one.runBlocks(2);
+    EXPECT_EQ(pool().rawPosition(), 512);
+}
+
+TEST_F(BusEngineTest, AStartIsChasedWithin200000SamplesOfTheCuePosition)
+{
+    build(2);
+    silentBlocks(5000);
+    TestSync sync;
+    struct Case {
+        bool link;
+        int32_t offset;
+        bool chased;
+    } cases[] = {
+        {true, 200000, true},   {true, -200000, true},   {true, 200001, false},  {true, -200001, false},
+        {false, 200000, true},  {false, -200000, true},  {false, 200001, false}, {false, -200001, false},
+        {true, 0, true},
+    };
+    const int32_t cue = 500000;
+    const EngineBitSet set = all();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.link ? "link" : "external sync");
+        SCOPED_TRACE(k.offset);
+        pool().stop(set, false);
+        ASSERT_TRUE(pool().locate(cue, set));
+        SkarnTap* tap = host().skarnTap();
+        ASSERT_NE(tap, nullptr);
+        tap->followsOtherMachine = k.link;
+        tap->ownLocatePosition = -1; // the locate is the link's own
+        tap->linkPosition = cue + k.offset;
+        sync.reference = cue + k.offset;
+        bus().setExternalSync(k.link ? nullptr : &sync);
+        const int32_t resets = sync.resets;
+        ASSERT_TRUE(pool().start(nullptr, set, 1.0));
+        one.runBlocks(1);
+        if (k.chased) {
+            EXPECT_EQ(pool().rawPosition(), cue + k.offset);
+            EXPECT_EQ(bus().expectedPosition(), cue + k.offset + 256);
+            EXPECT_EQ(host().syncPoint().songPosition, double(cue + k.offset));
+        } else {
+            EXPECT_EQ(pool().rawPosition(), k.link ? cue + 256 : cue + k.offset);
+            EXPECT_EQ(sync.resets, resets + (k.link ? 0 : 1));
+        }
+        EXPECT_TRUE(pool().advancing());
+        bus().setExternalSync(nullptr);
+    }
+}
+
+TEST_F(BusEngineTest, ClientsAreCalledEveryBlockWhileRunningUpTo31)
+{
+    build(1);
+    bus().setRenderMode(-1);
+    silentBlocks(5000);
+    static int32_t calls[32];
+    std::fill(std::begin(calls), std::end(calls), 0);
+    auto client = [](void* context) { ++calls[reinterpret_cast<intptr_t>(context)]; };
+    for (intptr_t i = 0; i < 31; ++i)
+        ASSERT_TRUE(bus().addClient(client, reinterpret_cast<void*>(i)));
+    EXPECT_FALSE(bus().addClient(client, reinterpret_cast<void*>(31)));
+    EXPECT_EQ(bus().clientCount(), 31);
+    one.runBlocks(1);
+    EXPECT_EQ(calls[0], 0); // not running
+    pool().locate(0, all());
+    pool().start(nullptr, all(), 0);
+    one.runBlocks(2);
+    EXPECT_EQ(calls[0], 2);
+    EXPECT_EQ(calls[30], 2);
+    EXPECT_FALSE(bus().removeClient(client, reinterpret_cast<void*>(40)));
+    EXPECT_TRUE(bus().removeClient(client, reinterpret_cast<void*>(3)));
+    EXPECT_EQ(bus().clientCount(), 30);
+    one.runBlocks(1);
+    EXPECT_EQ(calls[3], 2);
+    EXPECT_EQ(calls[4], 3);
+    EXPECT_EQ(calls[30], 3);
+    EXPECT_TRUE(bus().addClient(client, reinterpret_cast<void*>(31)));
+}
+
+TEST_F(BusEngineTest, TheBusMapCoversOutputsAndExternalBusses)
+{
+    one.config().outputs = 6;
+    build(1);
+    const int32_t channels[] = {0, 1, 0, 1, 2, 3};
+    ASSERT_TRUE(host().setActiveChannels(channels, 2, 4));
+    ASSERT_EQ(bus().activeOutputs(), 4);
+    BufferSet* main = bus().mainSet();
+    BufferSet* second = bus().outputSet(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(bus().outputSet(2), nullptr);
+    EXPECT_EQ(bus().busBuffer(0), main->channels[0]);
+    EXPECT_EQ(bus().busBuffer(1), main->channels[1]);
+    EXPECT_EQ(bus().busBuffer(2), second->channels[0]);
+    EXPECT_EQ(bus().busBuffer(3), second->channels[1]);
+    EXPECT_EQ(bus().busBuffer(4), main->channels[0]);   // beyond the active outputs
+    EXPECT_EQ(bus().busBuffer(127), main->channels[1]);
+    EXPECT_EQ(bus().busBuffer(130), second->channels[0]); // no external bus 2: output 2 mod 4
+    ExternalBus* a = bus().createExternalBus(nullptr);
+    ExternalBus* b = bus().createExternalBus(nullptr);
+    ExternalBus* c = bus().createExternalBus(nullptr);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(bus().externalBusIndex(c), 130);
+    EXPECT_EQ(bus().busBuffer(130), c);
+    EXPECT_EQ(bus().externalBusIndex(main->channels[0]), -1);
+    EXPECT_EQ(bus().busBuffer(128 + 1024), nullptr);
+    EXPECT_EQ(bus().busBuffer(-1), nullptr);
+    // A deleted bus frees its slot, which the next creation takes.
+    float own[256] = {};
+    bus().deleteExternalBus(b);
+    ExternalBus* d = bus().createExternalBus(own);
+    EXPECT_EQ(bus().externalBusIndex(d), 129);
+    EXPECT_EQ(d->data, own);
+    bus().deleteExternalBusOf(own);
+    EXPECT_EQ(bus().busBuffer(129), main->channels[1]); // output 1 mod 4
+    // 1024 at most.
+    int32_t made = 0;
+    while (bus().createExternalBus(nullptr))
+        ++made;
+    EXPECT_EQ(bus().externalBusCount(), 1024);
+    EXPECT_EQ(made, 1024 - 2);
+    // Send busses reach an output set.
+    bus().setBusOutput(3, 2);
+    bus().setBusOutput(8, 2); // no such bus: ignored
+    bus().setBusOutput(0, 4); // no such output: ignored
+}
+
+TEST_F(BusEngineTest, UnityGainIsTheIntegerScaleOfExactlyOne)
+{
+    build(1);
+    bus().setMainGains(1.0, 0.5);
+    EXPECT_EQ(bus().gains().targetGains[0].load(), 2147483648.0f);
+    EXPECT_EQ(bus().gains().targetGains[1].load(), float(2147483647.0 * 0.5));
+    bus().setMainGains(0.9999999, 1.0);
+    EXPECT_EQ(bus().gains().targetGains[0].load(), float(2147483647.0 * 0.9999999));
+}
+
+TEST_F(BusEngineTest, AFailedRebuildLeavesTheEngineSuspended)
+{
+    build(2);
+    bus().setRenderHook(&fillMain);
+    silentBlocks(5000);
+    engineErrorFlags().clear();
+    engineFailAllocationsAfter(0);
+    EXPECT_FALSE(bus().rebuildBuffers());
+    engineFailAllocationsAfter(-1);
+    engineClearOutOfMemory();
+    EXPECT_EQ(engineErrorFlags().peek() & kEngineErrorOutOfMemory, kEngineErrorOutOfMemory);
+    EXPECT_TRUE(bus().suspended());
+    EXPECT_FALSE(bus().buffersReady());
+    EXPECT_TRUE(blockSilent()); // suspended: nothing is rendered, nothing is touched
+    EXPECT_EQ(bus().busBuffer(0), nullptr);
+    // A good rebuild keeps the suspension it found; resuming renders again.
+    EXPECT_TRUE(bus().rebuildBuffers());
+    EXPECT_TRUE(bus().suspended());
+    bus().setSuspended(false);
+    EXPECT_FALSE(blockSilent());
+}
+
+TEST_F(BusEngineTest, RenderModeZeroIsRefused)
+{
+    build(1);
+    EXPECT_FALSE(bus().setRenderMode(0));
+    EXPECT_TRUE(bus().isOn());
+    void (*driver)() = nullptr;
+    EXPECT_TRUE(bus().setRenderMode(1, &driver));
+    EXPECT_NE(driver, nullptr);
+    EXPECT_TRUE(bus().isOn());
+    EXPECT_TRUE(bus().setRenderMode(-1));
+    EXPECT_TRUE(bus().setRenderMode(-2));
+}
+
+TEST_F(BusEngineTest, RenderTimeIsTheAverageOfEightBlocks)
+{
+    build(1);
+    silentBlocks(5000);
+    // Every reading of the clock moves it on by 10 µs: each pass takes 10 µs.
+    setEngineHostClock(&steppingClock);
+    one.runBlocks(16); // at least one whole window of eight
+    EXPECT_EQ(bus().averageRenderTime(), 10);
+    setEngineHostClock(&clock); // passes take no time from now on
+    one.runBlocks(16);
+    EXPECT_EQ(bus().averageRenderTime(), 0);
+}
+
+TEST_F(BusEngineTest, TheEngineFollowsTheChannelPoolPosition)
+{
+    build(2);
+    silentBlocks(5000);
+    pool().locate(1000, all());
+    EXPECT_EQ(pool().cuePosition(), 1000);
+    pool().startNow(nullptr, all());
+    one.runBlocks(3);
+    EXPECT_TRUE(pool().running());
+    EXPECT_GE(pool().position(), 1000.0);
+    const int32_t at = pool().rawPosition();
+    one.runBlocks(1);
+    EXPECT_EQ(pool().rawPosition(), at + 256);
+    pool().stop(all(), false);
+    one.runBlocks(1);
+    EXPECT_EQ(pool().rawPosition(), at + 256);
+}
+
+} // namespace
+} // namespace lumetra
