@@ -11,6 +11,9 @@ const FClassFilter& modelArchiveClasses()
         "MDataNode", "MListNode", "MEventList", "MPartEvent", "MPartNode", "MGroupEvent", "MTrackList",
         "MTrack", "MTrackEvent", "MAutomationNode", "MDeviceTrackEvent", "MAutomationTrackEvent",
         "MVirtualGroup", "MVirtualGroupEvent",
+        // The root, under both its names, and what it owns.
+        "MRoot", "Root of Engine", "FPath", "FNPath", "PPool", "MTempoTrackEvent", "MSignatureTrackEvent",
+        "PTrackList", "PZoomLocations", "MAutoFadeSetting",
         // What its members store.
         "FNodeID", "FMemoryStream", "CmLinkedList", "TTempoMap", "TSignatureMap"};
     return *classes;

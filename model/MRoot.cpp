@@ -10,6 +10,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "model/MArchiveClasses.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MModelServices.h"
@@ -1030,38 +1031,10 @@ bool MRoot::loadAttributes(FAttributes& attributes)
     return true;
 }
 
-namespace {
-
-// The model's classes: events, nodes and tracks of any kind, and what the root stores.
-class ProjectClassFilter : public FClassFilter {
-public:
-    bool allows(const FClass& record) const override
-    {
-        for (const char* base : {"MEvent", "MDataNode", "MTrack"}) {
-            if (record.isClass(base) || record.inheritsFrom(base))
-                return true;
-        }
-        for (const char* name : {"FPath", "FNPath", "PPool", "TTempoMap", "TSignatureMap", "PTrackList",
-                                 "PZoomLocations", "MAutoFadeSetting", "MEventList", "CmString", MRoot::kStoredName}) {
-            if (record.isClass(name))
-                return true;
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-const FClassFilter& MRoot::projectClasses()
-{
-    static const ProjectClassFilter filter;
-    return filter;
-}
-
 MRoot* MRoot::readProject(FArchive& archive)
 {
     const FClassFilter* previous = archive.getClassFilter();
-    archive.setClassFilter(&projectClasses());
+    archive.setClassFilter(&modelArchiveClasses());
     MRoot* root = readObjectOf<MRoot>(archive, "MRoot");
     archive.setClassFilter(previous);
     return root;

@@ -20,7 +20,6 @@
 
 namespace lumetra {
 
-class FClassFilter;
 class FMemoryStream;
 class FNPath;
 class GActionProcessor;
@@ -187,8 +186,6 @@ public:
     // made, and the stored root must be a root before anything is created. Null when the
     // bytes hold no readable root.
     static MRoot* readProject(FArchive& archive);
-    // The classes a stored project may hold.
-    static const FClassFilter& projectClasses();
 
     // The file the document's file would be renamed to for this name: the document's own
     // extension replaces the name's; false for a name that is no plain file name.
