@@ -39,6 +39,9 @@ template <typename T> inline void store(uint8_t* p, T v) { std::memcpy(p, &v, si
 inline uint8_t* bytes(void* buffer) { return static_cast<uint8_t*>(buffer); }
 
 constexpr int32_t kChunk = 64;
+// Vectors of the 24-bit packing: the compiler picks the best shuffle each processor has.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
 constexpr bool kLittle = std::endian::native == std::endian::little;
 
 // Clamps into [lo, hi] with not-a-number giving lo (the max, then the min, as SSE does).
@@ -78,15 +81,23 @@ struct Int24Words {
     {
         int32_t k = 0;
         if constexpr (kLittle) {
-            uint32_t w[kChunk / 4 * 3];
+            // Each sample's three bytes go to the top of its lane (one shuffle); the
+            // arithmetic shift then drops the filler byte and extends the sign.
+            // Whole 16-byte loads, but the last group's, which may end the buffer.
             const int32_t groups = n / 4;
-            std::memcpy(w, p, size_t(groups) * 12);
-            for (int32_t g = 0; g < groups; ++g) {
-                const uint32_t a = w[3 * g], b = w[3 * g + 1], c = w[3 * g + 2];
-                v[4 * g] = int32_t(a << 8) >> 8;
-                v[4 * g + 1] = int32_t(((a >> 24) | (b << 8)) << 8) >> 8;
-                v[4 * g + 2] = int32_t(((b >> 16) | (c << 16)) << 8) >> 8;
-                v[4 * g + 3] = int32_t(c) >> 8;
+            auto spread = [&](int32_t g, Bytes16 b) __attribute__((always_inline)) {
+                const Lanes4 lanes = Lanes4(__builtin_shuffle(b, Bytes16{0, 0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11})) >> 8;
+                std::memcpy(v + 4 * g, &lanes, 16);
+            };
+            for (int32_t g = 0; g + 1 < groups; ++g) {
+                Bytes16 b;
+                std::memcpy(&b, p + 12 * g, 16);
+                spread(g, b);
+            }
+            if (groups > 0) {
+                Bytes16 b{};
+                std::memcpy(&b, p + 12 * (groups - 1), 12);
+                spread(groups - 1, b);
             }
             k = groups * 4;
         }
@@ -97,16 +108,14 @@ struct Int24Words {
     {
         int32_t k = 0;
         if constexpr (kLittle) {
-            uint32_t w[kChunk / 4 * 3];
+            // The low three bytes of each lane, packed by one shuffle.
             const int32_t groups = n / 4;
             for (int32_t g = 0; g < groups; ++g) {
-                const uint32_t a = uint32_t(v[4 * g]) & 0xFFFFFF, b = uint32_t(v[4 * g + 1]) & 0xFFFFFF;
-                const uint32_t c = uint32_t(v[4 * g + 2]) & 0xFFFFFF, d = uint32_t(v[4 * g + 3]);
-                w[3 * g] = a | (b << 24);
-                w[3 * g + 1] = (b >> 8) | (c << 16);
-                w[3 * g + 2] = (c >> 16) | (d << 8);
+                Bytes16 b;
+                std::memcpy(&b, v + 4 * g, 16);
+                const Bytes16 packed = __builtin_shuffle(b, Bytes16{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15});
+                std::memcpy(p + 12 * g, &packed, 12);
             }
-            std::memcpy(p, w, size_t(groups) * 12);
             k = groups * 4;
         }
         for (; k < n; ++k)
@@ -254,6 +263,107 @@ __attribute__((target("avx2"))) void intsToFloats(const int32_t* in, float* out,
 }
 #endif
 
+// 16-bit samples to floats in one pass, in place: eight samples a step from the end of the
+// block (each step reads its samples before writing them, and writes only above what is
+// still unread), then the rest one by one, downwards. A single-precision division by 32767
+// gives float(double(v) * kInt16ToFloatScale) for every one of the 65536 values (checked
+// exhaustively by the tests), at a fraction of the double-precision cost.
+LUMETRA_BASELINE void int16sToFloatsInPlace(void* buffer, int32_t count)
+{
+    uint8_t* p = bytes(buffer);
+    int32_t i = count;
+#if defined(__SSE2__)
+    if constexpr (kLittle) {
+        const __m128 d = _mm_set1_ps(32767.0f);
+        for (; i >= 8; i -= 8) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * size_t(i - 8)));
+            const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16);
+            const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(w, w), 16);
+            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 8)), _mm_div_ps(_mm_cvtepi32_ps(lo), d));
+            _mm_storeu_ps(reinterpret_cast<float*>(p + 4 * size_t(i - 4)), _mm_div_ps(_mm_cvtepi32_ps(hi), d));
+        }
+    }
+#endif
+    for (; i > 0; --i) {
+        const float x = float(load<int16_t>(p + 2 * size_t(i - 1))) / 32767.0f;
+        store(p + 4 * size_t(i - 1), x);
+    }
+}
+
+// 32-bit to 16-bit words in one pass, forwards: eight samples a step, each word (byte-
+// reversed first when foreign) shifted left by `shift`, then its top half (which the
+// saturating pack keeps exactly), stored below what is still unread.
+template <bool kForeign> [[gnu::always_inline]] inline void int32sToInt16sInPlace(void* buffer, uint32_t shift, int32_t count)
+{
+    uint8_t* p = bytes(buffer);
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (kLittle) {
+        const __m128i by = _mm_cvtsi32_si128(int32_t(shift));
+        auto word = [&](const uint8_t* q) __attribute__((always_inline)) {
+            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            if constexpr (kForeign)
+                w = __m128i(__builtin_shuffle(Bytes16(w), Bytes16{3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12}));
+            return _mm_srai_epi32(_mm_sll_epi32(w, by), 16);
+        };
+        for (; i + 8 <= count; i += 8) {
+            const __m128i a = word(p + 4 * size_t(i)), b = word(p + 4 * size_t(i) + 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(i)), _mm_packs_epi32(a, b));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        uint32_t w = load<uint32_t>(p + 4 * size_t(i));
+        if constexpr (kForeign)
+            w = __builtin_bswap32(w);
+        store(p + 2 * size_t(i), int16_t(int32_t(w << shift) >> 16));
+    }
+}
+
+// 16-bit to 32-bit words in one pass, from the end as int16sToFloatsInPlace.
+LUMETRA_BASELINE void int16sToInt32sInPlace(void* buffer, int32_t count)
+{
+    uint8_t* p = bytes(buffer);
+    int32_t i = count;
+#if defined(__SSE2__)
+    if constexpr (kLittle) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i >= 8; i -= 8) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * size_t(i - 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(i - 8)), _mm_unpacklo_epi16(zero, w));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(i - 4)), _mm_unpackhi_epi16(zero, w));
+        }
+    }
+#endif
+    for (; i > 0; --i)
+        store(p + 4 * size_t(i - 1), int32_t(uint32_t(uint16_t(load<int16_t>(p + 2 * size_t(i - 1)))) << 16));
+}
+
+// floatToInt16 in one pass, forwards, with floatsToInts' lanes (the clamped values fit
+// 16 bits, so the saturating pack keeps them exactly).
+LUMETRA_BASELINE void floatsToInt16sInPlace(void* buffer, int32_t count)
+{
+    uint8_t* p = bytes(buffer);
+    int32_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (kLittle) {
+        const __m128d s = _mm_set1_pd(kFloatToInt16Scale), l = _mm_set1_pd(-32768.0), h = _mm_set1_pd(32767.0);
+        auto lanes = [&](__m128 x) __attribute__((always_inline)) {
+            const __m128d a = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(x), s), l), h);
+            const __m128d b = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), s), l), h);
+            return _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b));
+        };
+        for (; i + 8 <= count; i += 8) {
+            const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(p + 4 * size_t(i)));
+            const __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(p + 4 * size_t(i) + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * size_t(i)), _mm_packs_epi32(lanes(x), lanes(y)));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        store(p + 2 * size_t(i), int16_t(scaleToInt(load<float>(p + 4 * size_t(i)), kFloatToInt16Scale, -32768.0, 32767.0)));
+}
+
 } // namespace
 
 int32_t engineFormatBytes(int32_t format)
@@ -282,7 +392,7 @@ template <bool kForeign> [[gnu::always_inline]] inline void alignWords(void* buf
     };
     switch (bytesPerSample) {
     case 2:
-        convertBlock<Int32Words, Int16Words>(buffer, count, [&](int32_t w) { return word(w) >> 16; });
+        int32sToInt16sInPlace<kForeign>(buffer, s, count);
         break;
     case 3:
         convertBlock<Int32Words, Int24Words>(buffer, count, [&](int32_t w) { return word(w) >> 8; });
@@ -319,19 +429,31 @@ LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int
         }
         break;
     }
-    case 3:
-        // Only the outer bytes move; plain byte stores beat any word form here.
-        for (int32_t i = 0; i < count; ++i) {
+    case 3: {
+        // Four samples a step by one shuffle of a 16-byte load, storing back only their
+        // 12 bytes (a store over the next load's bytes would stall it). The last steps,
+        // whose load could run past the buffer, move only the outer bytes.
+        int32_t i = 0;
+        for (; i + 6 <= count; i += 4) {
+            Bytes16 b;
+            std::memcpy(&b, p + 3 * size_t(i), 16);
+            b = __builtin_shuffle(b, Bytes16{2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15});
+            std::memcpy(p + 3 * size_t(i), &b, 12);
+        }
+        for (; i < count; ++i) {
             uint8_t* q = p + 3 * i;
             const uint8_t t = q[0];
             q[0] = q[2];
             q[2] = t;
         }
         break;
-    case 4:
-        convertBlock<Int32Words, Int32Words>(buffer, count,
-                                             [](int32_t v) { return int32_t(__builtin_bswap32(uint32_t(v))); });
+    }
+    case 4: {
+        // Word by word in place: the compiler makes this one shuffle per vector.
+        for (int32_t i = 0; i < count; ++i)
+            store(p + 4 * size_t(i), __builtin_bswap32(load<uint32_t>(p + 4 * size_t(i))));
         break;
+    }
     default:
         break;
     }
@@ -339,7 +461,7 @@ LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int
 
 LUMETRA_CONVERTER void int32ToInt16(void* buffer, int32_t count)
 {
-    convertBlock<Int32Words, Int16Words>(buffer, count, [](int32_t v) { return v >> 16; });
+    int32sToInt16sInPlace<false>(buffer, 0, count);
 }
 
 LUMETRA_CONVERTER void int24ToInt16(void* buffer, int32_t count)
@@ -364,16 +486,14 @@ LUMETRA_CONVERTER void int24ToInt32(void* buffer, int32_t count)
 
 LUMETRA_CONVERTER void int16ToInt32(void* buffer, int32_t count)
 {
-    convertBlock<Int16Words, Int32Words>(buffer, count, [](int32_t v) { return int32_t(uint32_t(v) << 16); });
+    int16sToInt32sInPlace(buffer, count);
 }
 
 // Beyond full scale the 16- and 24-bit results saturate instead of keeping only the low
 // bits of the 32-bit product (which would wrap a loud input to the opposite sign).
 LUMETRA_CONVERTER void floatToInt16(void* buffer, int32_t count)
 {
-    convertBlock<FloatWords, Int16Words>(buffer, count, [](const float* in, int32_t* out, int32_t n) {
-        floatsToInts(in, out, n, kFloatToInt16Scale, -32768.0, 32767.0);
-    });
+    floatsToInt16sInPlace(buffer, count);
 }
 
 LUMETRA_CONVERTER void floatToInt24(void* buffer, int32_t count)
@@ -392,9 +512,7 @@ LUMETRA_CONVERTER void floatToInt32(void* buffer, int32_t count)
 
 LUMETRA_CONVERTER void int16ToFloat(void* buffer, int32_t count)
 {
-    convertBlock<Int16Words, FloatWords>(buffer, count, [](const int32_t* in, float* out, int32_t n) {
-        intsToFloats(in, out, n, kInt16ToFloatScale);
-    });
+    int16sToFloatsInPlace(buffer, count);
 }
 
 LUMETRA_CONVERTER void int24ToFloat(void* buffer, int32_t count)

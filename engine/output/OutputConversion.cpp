@@ -6,6 +6,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumetra {
 
@@ -37,8 +40,52 @@ inline int32_t saturateLane(float v)
 template <bool kLE> inline uint32_t wordOrder32(uint32_t v) { return kLE == kHostLittle ? v : __builtin_bswap32(v); }
 template <bool kLE> inline uint16_t wordOrder16(uint16_t v) { return kLE == kHostLittle ? v : __builtin_bswap16(v); }
 
+#if defined(__SSE2__)
+// Four frames at a time, written out: the compiler's own vector code for the selects and
+// the narrowing of the chunked form is far slower, and a separate clear of so short a run
+// becomes a string store. Each lane does what the scalar form does, step for step.
+constexpr bool kVectorEncoders = kHostLittle;
+inline __m128i select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+// saturateLane of four lanes: not a number gives the low limit (max returns its second
+// operand then), and values from 2^31 up give INT32_MAX in place of the conversion's 2^31.
+inline __m128i saturateLanes(__m128 v)
+{
+    const __m128 c = _mm_max_ps(v, _mm_set1_ps(-2147483648.0f));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f)));
+    return select(high, _mm_set1_epi32(INT32_MAX), _mm_cvttps_epi32(c));
+}
+inline __m128i swapBytes16(__m128i w) { return _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8)); }
+inline __m128i swapBytes32(__m128i w)
+{
+    return swapBytes16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xB1), 0xB1));
+}
+// The clipping 16-bit encoder of four lanes, as EncodeInt16Clip::put.
+inline __m128i clip16Lanes(__m128 v)
+{
+    const __m128 x = _mm_mul_ps(v, _mm_set1_ps(kInverseUnity));
+    const __m128 positive = _mm_cmpge_ps(x, _mm_setzero_ps());
+    const __m128 half = _mm_or_ps(_mm_and_ps(positive, _mm_set1_ps(0.5f)), _mm_andnot_ps(positive, _mm_set1_ps(-0.5f)));
+    const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(32767.0f), x), half);
+    const __m128 inside = _mm_and_ps(_mm_cmplt_ps(x, _mm_set1_ps(1.0f)), _mm_cmpge_ps(x, _mm_set1_ps(-1.0f)));
+    const __m128i r = _mm_cvttps_epi32(_mm_and_ps(inside, t));
+    const __m128i above = _mm_castps_si128(_mm_cmpge_ps(x, _mm_set1_ps(1.0f)));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(x, _mm_set1_ps(-1.0f)));
+    return select(below, _mm_set1_epi32(-32768), select(above, _mm_set1_epi32(32767), r));
+}
+#else
+constexpr bool kVectorEncoders = false;
+#endif
+
 struct EncodeInt16Clip {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    // Frames n .. n + 3 at once (host little-endian only, as every putFour).
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        const __m128i c = clip16Lanes(v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * size_t(n)), swapBytes16(_mm_packs_epi32(c, c)));
+    }
+#endif
     // Frames n0 .. n0 + count - 1 at once: the same clipping and rounding, as selects.
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
@@ -88,6 +135,16 @@ template <bool kLE> inline void store32(uint8_t* p, uint32_t v)
 // 16-bit words: the top half of the 32-bit value.
 template <bool kLE> struct EncodeInt16 {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        const __m128i c = _mm_srai_epi32(saturateLanes(v), 16);
+        __m128i w = _mm_packs_epi32(c, c);
+        if constexpr (!kLE)
+            w = swapBytes16(w);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * size_t(n)), w);
+    }
+#endif
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
         uint16_t w[kChunk];
@@ -103,6 +160,17 @@ template <bool kLE> struct EncodeInt16 {
 // 24-bit words: the three most significant bytes of the 32-bit value.
 template <bool kLE> struct EncodeInt24 {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    // The top three bytes of each lane, in the pair's order, packed by one shuffle.
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        using Bytes16 = uint8_t __attribute__((vector_size(16)));
+        const Bytes16 b = Bytes16(saturateLanes(v));
+        const Bytes16 packed = kLE ? __builtin_shuffle(b, Bytes16{1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 0, 0, 0, 0})
+                                   : __builtin_shuffle(b, Bytes16{3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 0, 0, 0, 0});
+        std::memcpy(p + 3 * size_t(n), &packed, 12);
+    }
+#endif
     // Four frames are three whole words: the top three bytes of each value, in order.
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
     {
@@ -139,6 +207,15 @@ template <bool kLE> struct EncodeInt24 {
 // 32-bit words, shifted right (arithmetic) for containers that hold fewer bits.
 template <bool kLE> struct EncodeInt32 {
     static constexpr bool kFloatGains = false;
+#if defined(__SSE2__)
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t shift)
+    {
+        __m128i w = _mm_sra_epi32(saturateLanes(v), _mm_cvtsi32_si128(shift));
+        if constexpr (!kLE)
+            w = swapBytes32(w);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(n)), w);
+    }
+#endif
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t shift)
     {
         uint32_t w[kChunk];
@@ -153,6 +230,12 @@ template <bool kLE> struct EncodeInt32 {
 };
 struct EncodeFloatBE {
     static constexpr bool kFloatGains = true;
+#if defined(__SSE2__)
+    static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * size_t(n)), swapBytes32(_mm_castps_si128(v)));
+    }
+#endif
     [[gnu::always_inline]] static void putChunk(uint8_t* p, int32_t n0, const float* v, int32_t count, int32_t)
     {
         uint32_t w[kChunk];
@@ -202,7 +285,41 @@ template <class E, bool kSecond>
     const int32_t s = t.shift;
     float p0 = 0.0f;
     float p1 = 0.0f;
-    if (g0 == t0 && g1 == t1) {
+    if (g0 == t0 && g1 == t1 && kVectorEncoders) {
+#if defined(__SSE2__)
+        // Steady gains, in one pass: four frames a step are scaled, stored, cleared and
+        // taken into the peaks; the rest go one by one as the ramp does.
+        const __m128 zero = _mm_setzero_ps(), m0 = _mm_set1_ps(g0), m1 = _mm_set1_ps(g1);
+        fv::v4 q0 = fv::splat(0.0f), q1 = fv::splat(0.0f);
+        int32_t n = 0;
+        for (; n + 4 <= frames; n += 4) {
+            const __m128 a = _mm_mul_ps(_mm_loadu_ps(left + n), m0);
+            const __m128 b = _mm_mul_ps(_mm_loadu_ps(right + n), m1);
+            E::putFour(b0, n, a, s);
+            if constexpr (kSecond)
+                E::putFour(b1, n, b, s);
+            _mm_storeu_ps(left + n, zero);
+            _mm_storeu_ps(right + n, zero);
+            q0 = fv::larger(fv::magnitude(fv::v4(a)), q0);
+            q1 = fv::larger(fv::magnitude(fv::v4(b)), q1);
+        }
+        for (int32_t j = 0; j < 4; ++j) {
+            p0 = q0[j] > p0 ? q0[j] : p0;
+            p1 = q1[j] > p1 ? q1[j] : p1;
+        }
+        for (; n < frames; ++n) {
+            const float a = left[n] * g0;
+            const float b = right[n] * g1;
+            E::put(b0, n, a, s);
+            if constexpr (kSecond)
+                E::put(b1, n, b, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            p0 = magnitudeMax(p0, a);
+            p1 = magnitudeMax(p1, b);
+        }
+#endif
+    } else if (g0 == t0 && g1 == t1) {
         // Steady gains: a chunk at a time, each step over the whole chunk.
         // Whole chunks go with a constant length, so that the copies and clears inline.
         float a[kChunk], b[kChunk];

@@ -113,19 +113,12 @@ TEST(OutputConversion, EveryRoutineWritesItsFormatAndClearsTheFloats)
     }
 }
 
-// Long blocks go through in chunks: every routine, at every frame of a block longer than
-// several chunks, writes what the per-frame definition says, including at the specials.
-TEST(OutputConversion, LongBlocksMatchTheFrameByFrameDefinition)
+// One routine over one block: every word of both outputs against the frame-by-frame
+// definition, and the floats cleared.
+void checkBlock(const Format& f, const std::vector<float>& samples)
 {
-    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, -2.5f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN, 1e-40f};
-    std::vector<float> samples(203);
-    uint32_t seed = 7;
-    for (size_t n = 0; n < samples.size(); ++n) {
-        seed = seed * 1664525u + 1013904223u;
-        samples[n] = n % 5 == 0 ? specials[(n / 5) % std::size(specials)] : (float(int32_t(seed)) / 2147483648.0f) * 1.3f;
-    }
     const int32_t frames = int32_t(samples.size());
-    for (const Format& f : kFormats) {
+    {
         SCOPED_TRACE(f.name);
         BusOutputGains gains;
         gains.setOutputGains(2, 0.5, 0.25);
@@ -138,13 +131,16 @@ TEST(OutputConversion, LongBlocksMatchTheFrameByFrameDefinition)
             SCOPED_TRACE(n);
             const float a = samples[size_t(n)] * float(0.5 * scale);
             if (f.containerBits == 16 && !f.littleEndian) {
-                const float x = a * (1.0f / 2147483648.0f);
-                const double w = x >= 1.0f ? 32767
-                                 : x < -1.0f ? -32768
-                                 : x >= 0.0f ? std::trunc(32767.0f * x + 0.5f)
-                                 : x < 0.0f  ? std::trunc(32767.0f * x - 0.5f)
-                                             : 0;
-                ASSERT_EQ(pair.word(0, n), w);
+                auto clipped = [](float v) {
+                    const float x = v * (1.0f / 2147483648.0f);
+                    return x >= 1.0f  ? 32767.0
+                           : x < -1.0f ? -32768.0
+                           : x >= 0.0f ? std::trunc(32767.0f * x + 0.5f)
+                           : x < 0.0f  ? std::trunc(32767.0f * x - 0.5f)
+                                       : 0.0;
+                };
+                ASSERT_EQ(pair.word(0, n), clipped(a));
+                ASSERT_EQ(pair.word(1, n), clipped(samples[size_t(n)] * float(0.25 * scale)));
             } else {
                 const double expected = expectedWord(f, a);
                 const double got = pair.word(0, n);
@@ -162,7 +158,28 @@ TEST(OutputConversion, LongBlocksMatchTheFrameByFrameDefinition)
             ASSERT_EQ(right[size_t(n)], 0.0f);
         }
         // The infinite samples make the peak; not-a-number never does.
-        EXPECT_EQ(gains.takePeak(2, true), INFINITY);
+        if (frames > 40) {
+            EXPECT_EQ(gains.takePeak(2, true), INFINITY);
+        }
+    }
+}
+
+// Long blocks go through in chunks and vector lanes: every routine, at every frame of
+// blocks of many lengths, writes what the per-frame definition says, including at the specials.
+TEST(OutputConversion, LongBlocksMatchTheFrameByFrameDefinition)
+{
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, -2.5f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN, 1e-40f};
+    // Lengths around the vector widths and the chunk size, so that every lane and tail is met.
+    for (const int32_t frames : {1, 3, 4, 5, 7, 8, 9, 63, 64, 65, 203, 1000}) {
+        SCOPED_TRACE(frames);
+        std::vector<float> samples(static_cast<size_t>(frames));
+        uint32_t seed = 7;
+        for (size_t n = 0; n < samples.size(); ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            samples[n] = n % 5 == 0 ? specials[(n / 5) % std::size(specials)] : (float(int32_t(seed)) / 2147483648.0f) * 1.3f;
+        }
+        for (const Format& f : kFormats)
+            checkBlock(f, samples);
     }
 }
 

@@ -191,7 +191,7 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
     const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.99999994f, -0.99999994f, 1.0000001f, -1.0000001f,
                               2.0f, -3.0f, 65536.0f, -1e30f, 1e30f, INFINITY, -INFINITY, NAN, 1e-40f, -1e-40f,
                               0.5f / 32766.49999f, 1.0f / 8388606.49999f};
-    for (int32_t count : {0, 1, 3, 4, 5, 63, 64, 65, 127, 128, 129, 1000}) {
+    for (int32_t count : {0, 1, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 127, 128, 129, 999, 1000}) {
         SCOPED_TRACE(count);
         std::vector<uint32_t> words(static_cast<size_t>(count));
         std::vector<float> floats(static_cast<size_t>(count));
@@ -299,6 +299,24 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
             r.convert(buffer.data(), count);
             ASSERT_EQ(buffer, r.expected);
         }
+    }
+}
+
+// The 16-bit reader divides in single precision; that must equal the double-precision
+// definition for every value a sample can hold.
+TEST(SampleConverters, Int16ToFloatMatchesTheDefinitionForEveryValue)
+{
+    std::vector<int16_t> all(65536);
+    for (int32_t v = -32768; v < 32768; ++v)
+        all[size_t(v + 32768)] = int16_t(v);
+    std::vector<uint8_t> buffer(all.size() * 4);
+    std::memcpy(buffer.data(), all.data(), all.size() * 2);
+    int16ToFloat(buffer.data(), int32_t(all.size()));
+    for (int32_t v = -32768; v < 32768; ++v) {
+        const float expected = float(double(v) * kInt16ToFloatScale);
+        float got;
+        std::memcpy(&got, buffer.data() + 4 * size_t(v + 32768), 4);
+        ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << v;
     }
 }
 
