@@ -1,5 +1,7 @@
 #include "engine/channels/ChannelPool.h"
 
+#include "engine/driver/OptionalLibraryRegistry.h"
+
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
 #include "engine/bsio/SkarnTap.h"
@@ -26,8 +28,27 @@ class ChannelPool::OwnStrips final : public PlaybackStrip {
 public:
     explicit OwnStrips(ChannelPool& pool) : pool_(pool) {}
 
-    void render(int32_t, int32_t) override {}
-    void renderStopped(int32_t, int32_t, bool) override {}
+    void render(int32_t channel, int32_t frames) override
+    {
+        if (ChannelStrip* s = adopted(channel))
+            s->render(frames);
+    }
+    void renderStopped(int32_t channel, int32_t frames, bool fade) override
+    {
+        if (ChannelStrip* s = adopted(channel))
+            s->renderStopped(fade, frames);
+    }
+    void renderBus(int32_t strip, int32_t frames) override
+    {
+        ChannelStrip* s = pool_.stripAt(strip);
+        if (!s)
+            return;
+        s->adoptSetup();
+        if (ChannelStrip* p = pool_.stripAt(strip + 1))
+            p->adoptSetup();
+        if (s->needsRender())
+            s->render(frames);
+    }
     void setInputMode(int32_t channel, bool on) override
     {
         if (ChannelStrip* s = at(channel))
@@ -117,6 +138,18 @@ public:
     }
 
 private:
+    // The strip takes its newest setup, and so does its partner, which a pair or a stereo
+    // segment renders through in the same call.
+    ChannelStrip* adopted(int32_t channel) const
+    {
+        ChannelStrip* s = at(channel);
+        if (s) {
+            s->adoptSetup();
+            if (ChannelStrip* p = at(channel + 1))
+                p->adoptSetup();
+        }
+        return s;
+    }
     ChannelStrip* at(int32_t channel) const
     {
         PlaybackChannel* c = pool_.channel(channel);
@@ -146,6 +179,9 @@ bool ChannelPool::create(const Setup& setup)
     destroy();
     if (setup.channels < 0 || setup.channels > kMaxChannels)
         return false;
+    // The strips convert through the engine's converter: it is chosen here, never on the
+    // audio thread.
+    engineIntFloatConverter();
     sampleRate_ = setup.sampleRate;
     blockSize_ = setup.blockSize;
     outputLatency_ = setup.outputLatency;
@@ -506,6 +542,11 @@ void ChannelPool::dropBusRoutes(int32_t busIndex)
 void ChannelPool::buildSendLists()
 {
     forEachStrip([](ChannelStrip& s) { s.buildSendList(); });
+}
+
+std::atomic<Cluster*>* ChannelPool::segmentCursor(int32_t index)
+{
+    return index >= 0 && index < count_ ? &current_[index] : nullptr;
 }
 
 ChannelStrip* ChannelPool::stripAt(int32_t index)

@@ -206,6 +206,7 @@ public:
 
     // StripOwner
     ChannelStrip* stripAt(int32_t index) override;
+    std::atomic<Cluster*>* segmentCursor(int32_t index) override;
     void monitorGainsChanged(int32_t strip, int32_t outputL, int32_t outputR, float left, float right) override;
     void updateLatency(bool changed) override { updateLatency(changed, false); }
 

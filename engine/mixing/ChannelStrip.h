@@ -20,6 +20,8 @@ struct ZovEffectRecord;
 
 namespace lumetra {
 
+struct Cluster;
+
 class BusChannels;
 class ChannelBuffer;
 class ChannelStrip;
@@ -36,6 +38,9 @@ public:
                                      float right) = 0;
     // The strip's insert latency was recomputed; `changed` when it moved.
     virtual void updateLatency(bool changed) = 0;
+    // The cursor of playback channel `index` into its segment chain (it points at the next
+    // segment to play), or null when the channel has none.
+    virtual std::atomic<Cluster*>* segmentCursor(int32_t) { return nullptr; }
     // An insert that left the strip is no longer used by its audio side: its owner may
     // free it now. Called on the control side.
     virtual void insertRetired(ZovEffectRecord* effect) { (void)effect; }
@@ -151,6 +156,18 @@ public:
     void snapGains();
     void setMonitoring(bool flag) { monitoring.store(flag ? 1 : 0, std::memory_order_relaxed); }
 
+    // Rendering (see StripRendering.cpp): one block of `count` samples from `blockOffset`.
+    void render(int32_t count);
+    void renderThroughInserts(int32_t count);
+    // Converts `count` frames of `segment` into the inputs at `renderedSamples` and, without
+    // inserts, mixes them at the given output positions. Returns `count`.
+    int32_t renderSegmentChunk(Cluster* segment, float* left, float* right, int32_t count);
+    void runInsertsAndKernel();
+    void callInsert(ZovEffectRecord* effect, float** inputs, float** outputs);
+    void renderStopped(bool fade, int32_t count);
+    void markOutputsWritten();
+    bool needsRender() const;
+
     // The kernels (see MixKernels.cpp). The grid: b bands (0-4), s sends (0-4).
     void mixFloatE0S0(float* left, const float* source, int32_t count, float* right);
     void mixFloatE0S1(float* left, const float* source, int32_t count, float* right);
@@ -244,6 +261,14 @@ private:
     void rebuildBandList();
     void requestGainJump(float left, float right);
     void setBandCountFromList();
+    ChannelStrip* partner() const;
+    void setSendBlocks(int32_t position);
+    void moveSendBlocks(int32_t frames);
+    void mix(float* left, const float* source, int32_t count, float* right)
+    {
+        (this->*kernelFloat)(left, source, count, right);
+    }
+    void renderChain(std::atomic<Cluster*>& cursor, int32_t count, bool throughInserts);
     int32_t enabledBands() const;
 
     template <int B, int S, int Mode>
