@@ -1,5 +1,6 @@
 #include "audio/AudioRegistration.h"
 
+#include "model/playback/PlaybackRegistration.h"
 #include "persistence/PersistenceRegistration.h"
 
 namespace lumetra {
@@ -14,6 +15,8 @@ void registerAudioAccessorClasses();
 void registerAudioFileHandlerClasses();
 void registerMetaHandlerClasses();
 void registerAudioFileClasses();
+void registerAudioClusterClasses();
+void registerAudioMemoryStreamClasses();
 void registerAudioAttributeClasses();
 void registerCodecAttributesClasses();
 void registerBroadcastAttributesClasses();
@@ -21,10 +24,11 @@ void registerAiffRexDataClasses();
 void registerAIFFFileHandlerClasses();
 void registerSDIIFileHandlerClasses();
 void registerWaveFileHandlerClasses();
+void registerAudioSegmentClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
-    static RegistrationTable table("audio", {&persistenceRegistrationTable()},
+    static RegistrationTable table("audio", {&persistenceRegistrationTable(), &playbackRegistrationTable()},
                                    {
                                        &registerAudioStreamClasses,
                                        &registerAudioFormatClasses,
@@ -34,6 +38,8 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioFileHandlerClasses,
                                        &registerMetaHandlerClasses,
                                        &registerAudioFileClasses,
+                                       &registerAudioClusterClasses,
+                                       &registerAudioMemoryStreamClasses,
                                        &registerAudioAttributeClasses,
                                        &registerCodecAttributesClasses,
                                        &registerBroadcastAttributesClasses,
@@ -43,6 +49,7 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAIFFFileHandlerClasses,
                                        &registerSDIIFileHandlerClasses,
                                        &registerWaveFileHandlerClasses,
+                                       &registerAudioSegmentClasses,
                                    });
     return table;
 }

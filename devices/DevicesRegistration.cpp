@@ -4,23 +4,30 @@
 #include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PDeviceTree.h"
+#include "devices/core/PEventQueueLocked.h"
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
 #include "devices/core/PPort.h"
 #include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
 #include "devices/ui/PPresetChoiceValue.h"
 #include "framework/FrameworkRegistration.h"
+#include "model/playback/PlaybackRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& devicesRegistrationTable()
 {
-    static RegistrationTable table("devices", {&frameworkRegistrationTable()},
+    static RegistrationTable table("devices", {&frameworkRegistrationTable(), &playbackRegistrationTable()},
                                    {
                                        &registerDeviceNodeClasses,
                                        &registerDeviceTreeClasses,
                                        &registerDeviceClasses,
                                        &registerChannelClasses,
                                        &registerPortClasses,
+                                       &registerMidiEventClasses,
+                                       &registerMidiPortClasses,
+                                       &registerEventQueueLockedClasses,
                                        &registerPresetBankClasses,
                                        &registerPresetChoiceClasses,
                                        &registerStudioClasses,

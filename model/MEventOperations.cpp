@@ -2,9 +2,14 @@
 
 #include "foundation/containers/CmContainer.h"
 #include "model/MContext.h"
+#include "model/MAccessor.h"
+#include "model/MDataNode.h"
+#include "model/MEditTransaction.h"
 #include "model/MEvent.h"
+#include "model/commands/MShuffleCommand.h"
 
 #include <memory>
+#include <vector>
 
 namespace lumetra {
 
@@ -53,5 +58,33 @@ bool MEventOperations::copyEvents(MRoot*, const CmContainer& source, CmContainer
 }
 
 CmObject* MEventOperations::createManipulator(CmObject*, CmObject*) { return nullptr; }
+
+bool MEventOperations::clearRange(MEditTransaction& transaction, const MContext& context, double start,
+                                  double length, bool moveLater, bool deep)
+{
+    // Pushing later events and clearing nested content belong to the kinds that offer them.
+    if (moveLater || deep)
+        return false;
+    if (length <= 0.0)
+        return true;
+    MDataNode* node = context.getNode();
+    MAccessor* accessor = node ? node->createAccessor(MAccessor::kRead) : nullptr;
+    if (!accessor)
+        return false;
+    const double end = start + length;
+    std::vector<MEvent*> crossing;
+    accessor->first();
+    while (MEvent* event = accessor->next()) {
+        if (context.eventStartToGlobal(event) >= end)
+            break;
+        if (context.eventEndToGlobal(event) > start)
+            crossing.push_back(event);
+    }
+    accessor->release();
+    const std::vector<MRemoveOverlapsPostCommand::Span> spans{{start, end}};
+    for (MEvent* event : crossing)
+        MRemoveOverlapsPostCommand::appendTrimCommands(*transaction.getMacro(), context, event, spans, true);
+    return true;
+}
 
 } // namespace lumetra

@@ -10,6 +10,7 @@ namespace lumetra {
 class CmContainer;
 class CmObject;
 class MContext;
+class MEditTransaction;
 class MEvent;
 class MRoot;
 
@@ -30,6 +31,13 @@ public:
     virtual bool copyEvents(MRoot* root, const CmContainer& source, CmContainer& result, int32_t mode);
     // An editing manipulator for an argument; none by default.
     virtual CmObject* createManipulator(CmObject* context, CmObject* argument);
+    // Appends to the transaction's macro the commands that clear the global range
+    // [start, start + length) of the context's node: events inside it leave, events
+    // across its edges are cut and replaced by what lies outside. The two options (push
+    // later events, clear nested content) are not taken by the default events. A length
+    // of 0 or less appends nothing.
+    virtual bool clearRange(MEditTransaction& transaction, const MContext& context, double start, double length,
+                            bool moveLater, bool deep);
 };
 
 } // namespace lumetra

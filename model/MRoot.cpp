@@ -18,6 +18,7 @@
 #include "model/MProject.h"
 #include "model/MRootUpdater.h"
 #include "model/MStoredBounds.h"
+#include "model/commands/MReplaceCommand.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
@@ -251,7 +252,12 @@ void MRoot::cancelUpdate(MDataNode* node)
         updater_->cancel(node);
 }
 
-void MRoot::didChange() { MGroupEvent::didChange(); }
+void MRoot::didChange()
+{
+    MGroupEvent::didChange();
+    // Replacements are followed only until the change that made them has been announced.
+    MReplaceCommand::clearReplaced();
+}
 
 void MRoot::update(CmObject* sender, int32_t hint)
 {

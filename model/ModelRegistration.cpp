@@ -33,6 +33,11 @@ void registerProjectClasses();
 void registerPlayerClasses();
 void registerCommandClasses();
 void registerInsertCommandClasses();
+void registerReplaceCommandClasses();
+void registerMoveCommandClasses();
+void registerAttributeCommandClasses();
+void registerVGroupCommandClasses();
+void registerShuffleCommandClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -64,6 +69,11 @@ RegistrationTable& modelRegistrationTable()
                                        &registerPlayerClasses,
                                        &registerCommandClasses,
                                        &registerInsertCommandClasses,
+                                       &registerReplaceCommandClasses,
+                                       &registerMoveCommandClasses,
+                                       &registerAttributeCommandClasses,
+                                       &registerVGroupCommandClasses,
+                                       &registerShuffleCommandClasses,
                                    });
     return table;
 }

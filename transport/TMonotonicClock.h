@@ -1,37 +1,5 @@
 #pragma once
-// Where the timers read the time: a monotonic clock in nanoseconds. The system clock is
-// installed unless a test installs a manual one; a manual clock also means that the test
-// drives the ticks itself, so timers then start no thread.
-
-#include <atomic>
-#include <cstdint>
-
-namespace lumetra {
-
-class TMonotonicClock {
-public:
-    virtual ~TMonotonicClock() = default;
-    virtual int64_t nanoseconds() const = 0;
-    // Whether timers run threads of their own on this clock.
-    virtual bool drivesTimerThreads() const { return true; }
-
-    // The installed clock; the system clock unless another was installed.
-    static TMonotonicClock& current();
-    // Installs a clock (not owned; it must outlive its use); null puts the system clock
-    // back.
-    static void install(TMonotonicClock* clock);
-};
-
-// A clock that moves only when told to (tests).
-class TManualClock : public TMonotonicClock {
-public:
-    int64_t nanoseconds() const override { return now_.load(std::memory_order_relaxed); }
-    bool drivesTimerThreads() const override { return false; }
-    void setSeconds(double seconds) { now_.store(static_cast<int64_t>(seconds * 1e9), std::memory_order_relaxed); }
-    void advanceSeconds(double seconds) { now_.fetch_add(static_cast<int64_t>(seconds * 1e9), std::memory_order_relaxed); }
-
-private:
-    std::atomic<int64_t> now_{0};
-};
-
-} // namespace lumetra
+// The monotonic clock lives with the platform threads, below every layer that reads host
+// time (the transport's timers, the MIDI services); this name stays for the transport's
+// users.
+#include "platform/posix/TMonotonicClock.h"

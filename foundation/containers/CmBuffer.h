@@ -4,7 +4,7 @@
 //
 // The capacity is the buffer's content for equality, archiving and at(); the used length
 // is how far appends have written. Appends grow the block by what they need plus a growth
-// step of 4096 bytes, so small appends reallocate once per 4096 bytes.
+// step (4096 bytes unless set), so small appends reallocate once per step.
 
 #include "foundation/object/CmObject.h"
 
@@ -29,6 +29,9 @@ public:
     uint32_t getCapacity() const { return capacity_; }
     uint32_t getLength() const { return length_; }
     uint32_t getGrowthStep() const { return growthStep_; }
+    // What appends add beyond what they need (at least 1); small records that grow byte
+    // by byte use a small step.
+    void setGrowthStep(uint32_t step) { growthStep_ = step ? step : 1; }
 
     // Same capacity and the same capacity bytes; used lengths are not compared.
     bool equals(const CmBuffer& other) const;

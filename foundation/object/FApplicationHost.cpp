@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FInitializer.h"
+#include "platform/midi/MidiServices.h"
 
 #include <atomic>
 
@@ -36,6 +37,8 @@ void FApplicationHost::runOnce()
     if (void (*dispatchMessages)() = gMessageDispatch.load())
         dispatchMessages();
     FDependencies::getTable().flushDeferred(nullptr);
+    // MIDI setup changes reach their clients here, on the main thread, once per pass.
+    midi::deliverNotifications();
     serveIdleTasks();
 }
 

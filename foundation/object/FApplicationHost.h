@@ -27,7 +27,8 @@ public:
     bool start();
     // One step of the main thread's run loop: one event, then every posted message (the
     // message dispatch, when one is set), then every deferred change
-    // (FDependencies::flushDeferred with no object), then the idle tasks.
+    // (FDependencies::flushDeferred with no object), then the MIDI services' pending
+    // notifications, then the idle tasks.
     void runOnce();
     // The end of the run: the shut-down hooks once (FTerminator::runAll); their answer is
     // not used. Later calls do nothing.

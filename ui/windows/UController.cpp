@@ -1,6 +1,7 @@
 #include "ui/windows/UController.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/containers/CmContainer.h"
@@ -24,6 +25,18 @@ UController::~UController()
 }
 
 UController* UController::getController() { return current; }
+
+namespace {
+std::string& appName()
+{
+    static std::string* name = new std::string;
+    return *name;
+}
+} // namespace
+
+const char* UController::getAppName() { return appName().c_str(); }
+
+void UController::setAppName(const char* name) { appName() = name ? name : ""; }
 
 void UController::setFocusView(UView* view)
 {

@@ -29,6 +29,10 @@ public:
 
     static UController* getController();
 
+    // The application's name, as the application sets it at start; empty until then.
+    static const char* getAppName();
+    static void setAppName(const char* name);
+
     // Null does nothing. Otherwise the view's window remembers it and the focus moves:
     // the old focus view (when in a window) has its focus frame removed (unless its
     // updates are deferred) and hears onFocusLost, the new one hears onFocusGained and

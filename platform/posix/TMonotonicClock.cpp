@@ -1,18 +1,20 @@
-#include "transport/TMonotonicClock.h"
+#include "platform/posix/TMonotonicClock.h"
 
-#include <chrono>
+#include <ctime>
 
 namespace lumetra {
 
 namespace {
 
+// CLOCK_MONOTONIC itself, so that threads sleeping with clock_nanosleep on it wake at the
+// times this clock gives.
 class SystemClock : public TMonotonicClock {
 public:
     int64_t nanoseconds() const override
     {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
 };
 

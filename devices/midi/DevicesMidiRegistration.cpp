@@ -1,0 +1,20 @@
+#include "devices/midi/DevicesMidiRegistration.h"
+
+#include "devices/midi/POSXMidi.h"
+#include "midi/io/MidiIoRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& devicesMidiRegistrationTable()
+{
+    static RegistrationTable table("devices_midi", {&midiIoRegistrationTable()},
+                                   {
+                                       &registerOSXMidiClasses,
+                                       &registerOSXMidiHooks,
+                                   });
+    return table;
+}
+
+void registerDevicesMidi() { devicesMidiRegistrationTable().run(); }
+
+} // namespace lumetra

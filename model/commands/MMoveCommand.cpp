@@ -1,0 +1,300 @@
+#include "model/commands/MMoveCommand.h"
+
+#include "foundation/object/FClass.h"
+#include "model/MContext.h"
+#include "model/MEvent.h"
+#include "model/commands/MCommandSupport.h"
+#include "transport/TTimeDomain.h"
+
+namespace lumetra {
+
+namespace {
+
+double fromSeconds(const TTimeDomain& domain, double seconds) { return gSecondsDomain.convertValue(seconds, domain); }
+
+} // namespace
+
+// ---- MMoveInsideCommand
+
+void MMoveInsideCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, node_);
+    commands::collect(events, event_);
+}
+
+void MMoveInsideCommand::execute()
+{
+    if (!event_) {
+        setFlag(kChanged, false);
+        return;
+    }
+    const double start = event_->getStart();
+    const int32_t vertical = vertical_ >= 0 ? event_->getVertical() : -1;
+    const int32_t priority = event_->getPriority();
+    MAccessor* accessor = commands::writeAccessor(node_);
+    if (!accessor || !accessor->contains(event_)) {
+        // Not in the node (any more): moving it would place a second copy.
+        if (accessor)
+            accessor->release();
+        setFlag(kChanged, false);
+        return;
+    }
+    const bool active = commands::isActiveNode(node_);
+    if (active)
+        event_->deactivate();
+    node_->setChangeFlags(MDataNode::kChangedEvents);
+    accessor->remove(event_);
+    event_->setStart(position_);
+    if (vertical_ >= 0)
+        event_->setVertical(vertical_);
+    event_->setPriority(priority_);
+    accessor->insert(event_);
+    accessor->release();
+    if (active)
+        event_->activate();
+    position_ = start;
+    priority_ = priority;
+    vertical_ = vertical;
+}
+
+bool MMoveInsideCommand::unite(MCommand* next)
+{
+    auto* other = dynamic_cast<MMoveInsideCommand*>(next);
+    return other && other->event_ == event_ && other->node_ == node_;
+}
+
+// ---- MMoveCommand
+
+void MMoveCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, destination_);
+    if (source_ != destination_)
+        commands::collect(nodes, source_);
+    commands::collect(events, event_);
+}
+
+void MMoveCommand::move(MDataNode* from, MDataNode* to)
+{
+    MAccessor* target = event_ ? commands::writeAccessor(to) : nullptr;
+    MAccessor* origin = target ? commands::writeAccessor(from) : nullptr;
+    if (!target || !origin || !origin->contains(event_)) {
+        if (origin)
+            origin->release();
+        if (target)
+            target->release();
+        setFlag(kChanged, false);
+        return;
+    }
+    origin->remove(event_);
+    const double start = event_->getStart();
+    const int32_t priority = event_->getPriority();
+    event_->setStart(position_);
+    event_->setPriority(priority_);
+    target->insert(event_);
+    position_ = start;
+    priority_ = priority;
+    origin->release();
+    target->release();
+}
+
+// ---- MSimpleMoveCommand
+
+void MSimpleMoveCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, node_);
+    commands::collect(events, event_);
+}
+
+void MSimpleMoveCommand::execute()
+{
+    MAccessor* accessor = event_ ? commands::writeAccessor(node_) : nullptr;
+    if (!accessor || !accessor->contains(event_)) {
+        if (accessor)
+            accessor->release();
+        setFlag(kChanged, false);
+        return;
+    }
+    node_->setChangeFlags(MDataNode::kChangedEvents);
+    const double start = event_->getStart();
+    accessor->remove(event_);
+    event_->setStart(position_);
+    accessor->insert(event_);
+    position_ = start;
+    accessor->release();
+}
+
+bool MSimpleMoveCommand::unite(MCommand* next)
+{
+    auto* other = dynamic_cast<MSimpleMoveCommand*>(next);
+    return other && other->event_ == event_ && other->node_ == node_;
+}
+
+// ---- MSizeCommand
+
+MSizeCommand::MSizeCommand(MEvent* event, MDataNode* node, int16_t applied) : event_(event), node_(node)
+{
+    flags_ = int16_t(kInitialFlags | applied);
+    if (event) {
+        start_ = event->getStart();
+        length_ = event->getLength();
+        offset_ = event->getOffset();
+    }
+}
+
+void MSizeCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, node_);
+    commands::collect(events, event_);
+}
+
+void MSizeCommand::execute()
+{
+    MAccessor* accessor = event_ ? commands::writeAccessor(node_) : nullptr;
+    if (!accessor || !accessor->contains(event_)) {
+        if (accessor)
+            accessor->release();
+        setFlag(kChanged, false);
+        return;
+    }
+    const bool moves = hasFlag(kApplyStart);
+    if (moves)
+        accessor->remove(event_);
+    else
+        node_->eventChanged(event_, true);
+    const double start = event_->getStart();
+    const double length = event_->getLength();
+    const double offset = event_->getOffset();
+    if (moves)
+        event_->setStart(start_);
+    if (hasFlag(kApplyLength))
+        event_->setLength(length_);
+    if (hasFlag(kApplyOffset))
+        event_->setOffset(offset_);
+    start_ = start;
+    length_ = length;
+    offset_ = offset;
+    if (moves)
+        accessor->insert(event_);
+    else if (hasFlag(kApplyLength))
+        node_->eventChanged(event_, true);
+    accessor->release();
+}
+
+bool MSizeCommand::unite(MCommand* next)
+{
+    auto* other = dynamic_cast<MSizeCommand*>(next);
+    return other && other->event_ == event_ && other->node_ == node_ &&
+           (other->flags_ & kApplyMask) == (flags_ & kApplyMask);
+}
+
+void MSizeCommand::computeStart(const MContext& context, double start)
+{
+    MEvent* e = event_;
+    start_ = start;
+    const TTimeDomain& domain = context.eventDomain(e);
+    if (domain.isSameDomain(context.getDomain())) {
+        const double d = start - e->getStart();
+        offset_ = e->getOffset() + d;
+        length_ = e->getLength() - d;
+        return;
+    }
+    const double a = context.eventStartToGlobal(e);
+    const double b = context.localToGlobal(start);
+    if (domain.isMusical()) {
+        const double from = fromSeconds(domain, a);
+        const double to = fromSeconds(domain, b);
+        const double end = fromSeconds(domain, context.eventEndToGlobal(e));
+        offset_ = e->getOffset() + (to - from);
+        length_ = end - to;
+        return;
+    }
+    const double d = domain.getId() == kDomainSeconds ? b - a : fromSeconds(domain, b) - fromSeconds(domain, a);
+    offset_ = e->getOffset() + d;
+    length_ = e->getLength() - d;
+}
+
+void MSizeCommand::computeEnd(const MContext& context, double end, const double* globalStart)
+{
+    MEvent* e = event_;
+    start_ = e->getStart();
+    length_ = e->getLength();
+    offset_ = e->getOffset();
+    const TTimeDomain& domain = context.eventDomain(e);
+    if (domain.isSameDomain(context.getDomain())) {
+        const double s = globalStart ? context.globalToLocal(*globalStart) : e->getStart();
+        length_ = end - s;
+        return;
+    }
+    const double g = context.localToGlobal(end);
+    const double s = globalStart ? *globalStart : context.eventStartToGlobal(e);
+    length_ = fromSeconds(domain, g) - fromSeconds(domain, s);
+}
+
+// ---- The size family
+
+MSizeStartCommand::MSizeStartCommand(MEvent* event, const MContext& context, double start)
+    : MSizeStartCommand(event, context, start, kApplyMask)
+{
+}
+
+MSizeStartCommand::MSizeStartCommand(MEvent* event, const MContext& context, double start, int16_t applied)
+    : MSizeCommand(event, context.getNode(), applied)
+{
+    if (event)
+        computeStart(context, start);
+}
+
+MSizeEndCommand::MSizeEndCommand(MEvent* event, const MContext& context, double end, const double* globalStart)
+    : MSizeCommand(event, context.getNode(), kApplyLength)
+{
+    if (event)
+        computeEnd(context, end, globalStart);
+}
+
+MMoveStartCommand::MMoveStartCommand(MEvent* event, const MContext& context, double start)
+    : MSizeStartCommand(event, context, start, kApplyStart | kApplyLength)
+{
+}
+
+MMoveEndCommand::MMoveEndCommand(MEvent* event, const MContext& context, double end)
+    : MSizeEndCommand(event, context, end)
+{
+    if (!event)
+        return;
+    setFlag(kApplyOffset, true);
+    const TTimeDomain& domain = context.eventDomain(event);
+    if (domain.isSameDomain(context.getDomain())) {
+        offset_ = event->getOffset() + (event->getStart() + event->getLength() - end);
+    } else {
+        offset_ = event->getOffset() + (fromSeconds(domain, context.eventEndToGlobal(event)) -
+                                        fromSeconds(domain, context.localToGlobal(end)));
+    }
+}
+
+MOffsetCommand::MOffsetCommand(MEvent* event, MDataNode* node, double offset)
+    : MSizeCommand(event, node, kApplyOffset)
+{
+    offset_ = offset;
+}
+
+MLengthCommand::MLengthCommand(MEvent* event, MDataNode* node, double length)
+    : MSizeCommand(event, node, kApplyLength)
+{
+    length_ = length;
+}
+
+void registerMoveCommandClasses()
+{
+    registerClass<MMoveInsideCommand>(MCommand::classRecord(), &createDefaultInstance<MMoveInsideCommand>);
+    registerClass<MMoveCommand>(MCommand::classRecord(), &createDefaultInstance<MMoveCommand>);
+    registerClass<MSimpleMoveCommand>(MCommand::classRecord(), &createDefaultInstance<MSimpleMoveCommand>);
+    registerClass<MSizeCommand>(MCommand::classRecord(), &createDefaultInstance<MSizeCommand>);
+    registerClass<MSizeStartCommand>(MSizeCommand::classRecord(), &createDefaultInstance<MSizeStartCommand>);
+    registerClass<MSizeEndCommand>(MSizeCommand::classRecord(), &createDefaultInstance<MSizeEndCommand>);
+    registerClass<MMoveStartCommand>(MSizeStartCommand::classRecord(), &createDefaultInstance<MMoveStartCommand>);
+    registerClass<MMoveEndCommand>(MSizeEndCommand::classRecord(), &createDefaultInstance<MMoveEndCommand>);
+    registerClass<MOffsetCommand>(MSizeCommand::classRecord(), &createDefaultInstance<MOffsetCommand>);
+    registerClass<MLengthCommand>(MSizeCommand::classRecord(), &createDefaultInstance<MLengthCommand>);
+}
+
+} // namespace lumetra

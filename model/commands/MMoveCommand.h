@@ -1,0 +1,164 @@
+#pragma once
+// Commands that change where an event lies and how much of its content it shows: moves
+// inside a node and between nodes, and the size family that sets start, length and offset.
+// Each stores the values it replaced, so that undo is the same run again.
+
+#include "model/commands/MCommand.h"
+
+namespace lumetra {
+
+class MContext;
+
+class MMoveInsideCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MMoveInsideCommand, MCommand)
+public:
+    MMoveInsideCommand() = default;
+    // A vertical value of -1 leaves the event's own.
+    MMoveInsideCommand(MEvent* event, MDataNode* node, double position, int32_t priority, int32_t vertical = -1)
+        : event_(event), node_(node), position_(position), vertical_(vertical), priority_(priority)
+    {
+    }
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override;
+    void undo() override { execute(); }
+    bool unite(MCommand* next) override;
+
+    MEvent* getEvent() const { return event_; }
+    double getPosition() const { return position_; }
+
+private:
+    MEvent* event_ = nullptr;
+    MDataNode* node_ = nullptr;
+    double position_ = 0.0;
+    int32_t vertical_ = -1;
+    int32_t priority_ = 0;
+};
+
+class MMoveCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MMoveCommand, MCommand)
+public:
+    MMoveCommand() = default;
+    MMoveCommand(MEvent* event, MDataNode* source, MDataNode* destination, double position, int32_t priority)
+        : event_(event), source_(source), destination_(destination), position_(position), priority_(priority)
+    {
+    }
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override { move(source_, destination_); }
+    void undo() override { move(destination_, source_); }
+
+private:
+    void move(MDataNode* from, MDataNode* to);
+
+    MEvent* event_ = nullptr;
+    MDataNode* source_ = nullptr;
+    MDataNode* destination_ = nullptr;
+    double position_ = 0.0;
+    int32_t priority_ = 0;
+};
+
+class MSimpleMoveCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MSimpleMoveCommand, MCommand)
+public:
+    MSimpleMoveCommand() = default;
+    MSimpleMoveCommand(MEvent* event, MDataNode* node, double position) : event_(event), node_(node), position_(position)
+    {
+    }
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override;
+    void undo() override { execute(); }
+    bool unite(MCommand* next) override;
+
+private:
+    MEvent* event_ = nullptr;
+    MDataNode* node_ = nullptr;
+    double position_ = 0.0;
+};
+
+class MSizeCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MSizeCommand, MCommand)
+public:
+    static constexpr int16_t kApplyStart = kOwnFlag1;
+    static constexpr int16_t kApplyLength = kOwnFlag2;
+    static constexpr int16_t kApplyOffset = kOwnFlag3;
+    static constexpr int16_t kApplyMask = kApplyStart | kApplyLength | kApplyOffset;
+
+    MSizeCommand() { flags_ = kInitialFlags | kApplyMask; }
+    MSizeCommand(MEvent* event, MDataNode* node, double start, double length, double offset)
+        : start_(start), length_(length), offset_(offset), event_(event), node_(node)
+    {
+        flags_ = kInitialFlags | kApplyMask;
+    }
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override;
+    void undo() override { execute(); }
+    bool unite(MCommand* next) override;
+
+    double getStartValue() const { return start_; }
+    double getLengthValue() const { return length_; }
+    double getOffsetValue() const { return offset_; }
+    MEvent* getEvent() const { return event_; }
+
+protected:
+    MSizeCommand(MEvent* event, MDataNode* node, int16_t applied);
+    // The values of a new start that keeps the end (and, with keepContent, the content)
+    // in place.
+    void computeStart(const MContext& context, double start);
+    // The values of a new end, measured from the global start when one is given.
+    void computeEnd(const MContext& context, double end, const double* globalStart);
+
+    double start_ = 0.0;
+    double length_ = 0.0;
+    double offset_ = 0.0;
+    MEvent* event_ = nullptr;
+    MDataNode* node_ = nullptr;
+};
+
+class MSizeStartCommand : public MSizeCommand {
+    LUMETRA_DECLARE_CLASS(MSizeStartCommand, MSizeCommand)
+public:
+    MSizeStartCommand() = default;
+    MSizeStartCommand(MEvent* event, const MContext& context, double start);
+
+protected:
+    MSizeStartCommand(MEvent* event, const MContext& context, double start, int16_t applied);
+};
+
+class MSizeEndCommand : public MSizeCommand {
+    LUMETRA_DECLARE_CLASS(MSizeEndCommand, MSizeCommand)
+public:
+    MSizeEndCommand() : MSizeCommand(nullptr, nullptr, kApplyLength) {}
+    // The start to measure from may be given as a global time.
+    MSizeEndCommand(MEvent* event, const MContext& context, double end, const double* globalStart = nullptr);
+};
+
+class MMoveStartCommand : public MSizeStartCommand {
+    LUMETRA_DECLARE_CLASS(MMoveStartCommand, MSizeStartCommand)
+public:
+    MMoveStartCommand() { flags_ = kInitialFlags | kApplyStart | kApplyLength; }
+    MMoveStartCommand(MEvent* event, const MContext& context, double start);
+};
+
+class MMoveEndCommand : public MSizeEndCommand {
+    LUMETRA_DECLARE_CLASS(MMoveEndCommand, MSizeEndCommand)
+public:
+    MMoveEndCommand() { flags_ = kInitialFlags | kApplyLength | kApplyOffset; }
+    MMoveEndCommand(MEvent* event, const MContext& context, double end);
+};
+
+class MOffsetCommand : public MSizeCommand {
+    LUMETRA_DECLARE_CLASS(MOffsetCommand, MSizeCommand)
+public:
+    MOffsetCommand() : MSizeCommand(nullptr, nullptr, kApplyOffset) {}
+    MOffsetCommand(MEvent* event, MDataNode* node, double offset);
+};
+
+class MLengthCommand : public MSizeCommand {
+    LUMETRA_DECLARE_CLASS(MLengthCommand, MSizeCommand)
+public:
+    MLengthCommand() : MSizeCommand(nullptr, nullptr, kApplyLength) {}
+    MLengthCommand(MEvent* event, MDataNode* node, double length);
+};
+
+void registerMoveCommandClasses();
+
+} // namespace lumetra
