@@ -147,8 +147,13 @@ bool MEventArray::loadAttributes(FAttributes& attributes)
         const bool free = !event->getNext() && !event->getPrevious() && !event->getParentNode() &&
                           std::find(read.begin(), read.end(), event) == read.end();
         if (!free) {
+            // Placed elsewhere already (a tree made from a live node): this node takes a
+            // copy, so that neither list is torn.
+            auto* copy = static_cast<MEvent*>(event->clone());
             event->release();
-            continue;
+            if (!copy)
+                continue;
+            event = copy;
         }
         read.push_back(event);
     }

@@ -501,6 +501,7 @@ bool MTempoTrackEvent::replaceEvents(std::vector<MTempoEvent*>& events)
     std::stable_sort(events.begin(), events.end(),
                      [](const MTempoEvent* a, const MTempoEvent* b) { return a->getStart() < b->getStart(); });
     events.front()->setStart(0.0);
+    events.front()->setTime(0.0);
     events.front()->setRemovable(false);
     events.front()->setFlag(kPositionLocked, true);
     MTempoTrackAccessor accessor(getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
