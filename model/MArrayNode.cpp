@@ -360,27 +360,8 @@ MArrayAccessor::~MArrayAccessor()
         node_->flushChanges();
 }
 
-void MArrayAccessor::lock()
-{
-    MRoot* root = node_ ? node_->getRoot() : nullptr;
-    if (!root)
-        return;
-    if (mode_ == kWrite)
-        root->getLock().lockWrite();
-    else if (mode_ == kRead)
-        root->getLock().lockRead();
-}
-
-void MArrayAccessor::unlock()
-{
-    MRoot* root = node_ ? node_->getRoot() : nullptr;
-    if (!root)
-        return;
-    if (mode_ == kWrite)
-        root->getLock().unlockWrite();
-    else if (mode_ == kRead)
-        root->getLock().unlockRead();
-}
+void MArrayAccessor::lock() { lockRootForMode(node_, mode_); }
+void MArrayAccessor::unlock() { unlockRootForMode(node_, mode_); }
 
 bool MArrayAccessor::isDone() const { return !node_ || position_ < 0 || position_ >= node_->events_.getCount(); }
 

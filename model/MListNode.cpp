@@ -239,27 +239,8 @@ MListAccessor::~MListAccessor()
         node_->notifyIfChanged();
 }
 
-void MListAccessor::lock()
-{
-    MRoot* root = node_ ? node_->getRoot() : nullptr;
-    if (!root)
-        return;
-    if (mode_ == kWrite)
-        root->getLock().lockWrite();
-    else if (mode_ == kRead)
-        root->getLock().lockRead();
-}
-
-void MListAccessor::unlock()
-{
-    MRoot* root = node_ ? node_->getRoot() : nullptr;
-    if (!root)
-        return;
-    if (mode_ == kWrite)
-        root->getLock().unlockWrite();
-    else if (mode_ == kRead)
-        root->getLock().unlockRead();
-}
+void MListAccessor::lock() { lockRootForMode(node_, mode_); }
+void MListAccessor::unlock() { unlockRootForMode(node_, mode_); }
 
 MEvent* MListAccessor::next()
 {

@@ -7,6 +7,26 @@
 
 namespace lumetra {
 
+// The lock an accessor of the mode holds for its life: mode 0 the root's read side, mode
+// 1 its write side, other modes none; nothing without a root.
+inline void lockRootForMode(const MDataNode* node, int32_t mode)
+{
+    MRoot* root = node ? node->getRoot() : nullptr;
+    if (root && mode == 1)
+        root->getLock().lockWrite();
+    else if (root && mode == 0)
+        root->getLock().lockRead();
+}
+
+inline void unlockRootForMode(const MDataNode* node, int32_t mode)
+{
+    MRoot* root = node ? node->getRoot() : nullptr;
+    if (root && mode == 1)
+        root->getLock().unlockWrite();
+    else if (root && mode == 0)
+        root->getLock().unlockRead();
+}
+
 class MRootSection {
 public:
     MRootSection(const MDataNode& node, bool write) : root_(node.getRoot()), write_(write)

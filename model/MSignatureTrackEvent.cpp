@@ -7,6 +7,7 @@
 #include "foundation/threads/FEpochReclaimer.h"
 #include "model/MRoot.h"
 #include "model/MStoredBounds.h"
+#include "transport/TInterfaceObject.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TTempoMap.h"
 
@@ -248,29 +249,11 @@ MSignatureTrackEvent::~MSignatureTrackEvent()
 
 int32_t MSignatureTrackEvent::faceQuery(const uint8_t* iid, void** object)
 {
-    if (!object)
-        return kCmResultInvalidArgument;
-    if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, TSignatureMap::iidBytes)) {
-        retain();
-        *object = static_cast<CmInterfaceFace*>(static_cast<TSignatureMap*>(this));
-        return kCmResultOk;
-    }
-    *object = nullptr;
-    return kCmResultNoInterface;
+    return queryObjectFace<TSignatureMap>(this, static_cast<MEvent&>(*this), iid, object);
 }
 
-uint32_t MSignatureTrackEvent::faceAddRef()
-{
-    retain();
-    return static_cast<uint32_t>(getRetainCount());
-}
-
-uint32_t MSignatureTrackEvent::faceRelease()
-{
-    const int32_t remaining = getRetainCount() - 1;
-    MEvent::release();
-    return remaining > 0 ? static_cast<uint32_t>(remaining) : 0;
-}
+uint32_t MSignatureTrackEvent::faceAddRef() { return addObjectFaceRef(static_cast<MEvent&>(*this)); }
+uint32_t MSignatureTrackEvent::faceRelease() { return releaseObjectFace(static_cast<MEvent&>(*this)); }
 
 void MSignatureTrackEvent::setRoot(MRoot* root)
 {

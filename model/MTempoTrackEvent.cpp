@@ -7,6 +7,7 @@
 #include "foundation/threads/FEpochReclaimer.h"
 #include "model/MRoot.h"
 #include "model/MStoredBounds.h"
+#include "transport/TInterfaceObject.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TSignatureMap.h"
 
@@ -297,29 +298,11 @@ MTempoTrackEvent::~MTempoTrackEvent()
 
 int32_t MTempoTrackEvent::faceQuery(const uint8_t* iid, void** object)
 {
-    if (!object)
-        return kCmResultInvalidArgument;
-    if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, TTempoMap::iidBytes)) {
-        retain();
-        *object = static_cast<CmInterfaceFace*>(static_cast<TTempoMap*>(this));
-        return kCmResultOk;
-    }
-    *object = nullptr;
-    return kCmResultNoInterface;
+    return queryObjectFace<TTempoMap>(this, static_cast<MEvent&>(*this), iid, object);
 }
 
-uint32_t MTempoTrackEvent::faceAddRef()
-{
-    retain();
-    return static_cast<uint32_t>(getRetainCount());
-}
-
-uint32_t MTempoTrackEvent::faceRelease()
-{
-    const int32_t remaining = getRetainCount() - 1;
-    MEvent::release();
-    return remaining > 0 ? static_cast<uint32_t>(remaining) : 0;
-}
+uint32_t MTempoTrackEvent::faceAddRef() { return addObjectFaceRef(static_cast<MEvent&>(*this)); }
+uint32_t MTempoTrackEvent::faceRelease() { return releaseObjectFace(static_cast<MEvent&>(*this)); }
 
 void MTempoTrackEvent::setRoot(MRoot* root)
 {

@@ -1,45 +1,21 @@
 #include "transport/TConstantMaps.h"
 
+#include "transport/TInterfaceObject.h"
+
 #include <algorithm>
 
 namespace lumetra {
-
-namespace {
-
-template <class Interface>
-int32_t queryMap(Interface* face, FThreadShared& object, const uint8_t* iid, void** out)
-{
-    if (!out)
-        return kCmResultInvalidArgument;
-    if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, Interface::iidBytes)) {
-        object.retain();
-        *out = static_cast<CmInterfaceFace*>(face);
-        return kCmResultOk;
-    }
-    *out = nullptr;
-    return kCmResultNoInterface;
-}
-
-uint32_t releaseMap(FThreadShared& object)
-{
-    const int32_t remaining = object.getRetainCount() - 1;
-    object.release();
-    return remaining > 0 ? static_cast<uint32_t>(remaining) : 0;
-}
-
-} // namespace
 
 // --- TConstantTempoMap ---------------------------------------------------------------------
 
 TConstantTempoMap::TConstantTempoMap(float bpm) : tempo_(bpm >= 1.0f && bpm <= 9999.0f ? bpm : kDefaultTempo) {}
 
-int32_t TConstantTempoMap::faceQuery(const uint8_t* iid, void** object) { return queryMap<TTempoMap>(this, *this, iid, object); }
-uint32_t TConstantTempoMap::faceAddRef()
+int32_t TConstantTempoMap::faceQuery(const uint8_t* iid, void** object)
 {
-    retain();
-    return static_cast<uint32_t>(getRetainCount());
+    return queryObjectFace<TTempoMap>(this, static_cast<FThreadShared&>(*this), iid, object);
 }
-uint32_t TConstantTempoMap::faceRelease() { return releaseMap(*this); }
+uint32_t TConstantTempoMap::faceAddRef() { return addObjectFaceRef(static_cast<FThreadShared&>(*this)); }
+uint32_t TConstantTempoMap::faceRelease() { return releaseObjectFace(static_cast<FThreadShared&>(*this)); }
 
 void TConstantTempoMap::setRehearsalTempo(float bpm)
 {
@@ -61,14 +37,10 @@ double TConstantTempoMap::secondsToTicks(double seconds) const { return kTicksPe
 
 int32_t TConstantSignatureMap::faceQuery(const uint8_t* iid, void** object)
 {
-    return queryMap<TSignatureMap>(this, *this, iid, object);
+    return queryObjectFace<TSignatureMap>(this, static_cast<FThreadShared&>(*this), iid, object);
 }
-uint32_t TConstantSignatureMap::faceAddRef()
-{
-    retain();
-    return static_cast<uint32_t>(getRetainCount());
-}
-uint32_t TConstantSignatureMap::faceRelease() { return releaseMap(*this); }
+uint32_t TConstantSignatureMap::faceAddRef() { return addObjectFaceRef(static_cast<FThreadShared&>(*this)); }
+uint32_t TConstantSignatureMap::faceRelease() { return releaseObjectFace(static_cast<FThreadShared&>(*this)); }
 
 bool TConstantSignatureMap::getBarPosition(int32_t ticks, TBarPosition& position) const
 {

@@ -88,11 +88,22 @@ double linearTicksToSeconds(const std::vector<Point>& points, double x)
     return p.time + double(p.spb) * (x - p.position) / 480.0;
 }
 
-void finish(benchmark::State& state, long allocated)
+// Runs the conversion over every probe per iteration, counting allocations.
+template <class Convert>
+void measure(benchmark::State& state, const std::vector<double>& xs, Convert convert)
 {
-    state.SetItemsProcessed(state.iterations() * kProbes);
-    state.counters["ns_per_conversion"] =
-        benchmark::Counter(double(state.iterations()) * kProbes, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    long allocated = 0;
+    for (auto _ : state) {
+        const long before = allocations.load(std::memory_order_relaxed);
+        double sum = 0.0;
+        for (double x : xs)
+            sum += convert(x);
+        benchmark::DoNotOptimize(sum);
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(xs.size()));
+    state.counters["ns_per_conversion"] = benchmark::Counter(double(state.iterations()) * double(xs.size()),
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = double(allocated);
     if (allocated != 0)
         state.SkipWithError("a conversion allocated");
@@ -102,17 +113,7 @@ void BM_TicksToSeconds(benchmark::State& state)
 {
     MTempoTrackEvent* track = makeMap(int(state.range(0)));
     const TTempoMap* map = track->getTempoMap();
-    const std::vector<double> xs = probes(960.0 * double(state.range(0)));
-    long allocated = 0;
-    for (auto _ : state) {
-        const long before = allocations.load(std::memory_order_relaxed);
-        double sum = 0.0;
-        for (double x : xs)
-            sum += map->ticksToSeconds(x);
-        benchmark::DoNotOptimize(sum);
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    finish(state, allocated);
+    measure(state, probes(960.0 * double(state.range(0))), [map](double x) { return map->ticksToSeconds(x); });
     track->release();
 }
 BENCHMARK(BM_TicksToSeconds)->Arg(1)->Arg(100)->Arg(10000);
@@ -121,17 +122,8 @@ void BM_SecondsToTicks(benchmark::State& state)
 {
     MTempoTrackEvent* track = makeMap(int(state.range(0)));
     const TTempoMap* map = track->getTempoMap();
-    const std::vector<double> xs = probes(map->ticksToSeconds(960.0 * double(state.range(0))));
-    long allocated = 0;
-    for (auto _ : state) {
-        const long before = allocations.load(std::memory_order_relaxed);
-        double sum = 0.0;
-        for (double x : xs)
-            sum += map->secondsToTicks(x);
-        benchmark::DoNotOptimize(sum);
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    finish(state, allocated);
+    measure(state, probes(map->ticksToSeconds(960.0 * double(state.range(0)))),
+            [map](double x) { return map->secondsToTicks(x); });
     track->release();
 }
 BENCHMARK(BM_SecondsToTicks)->Arg(1)->Arg(100)->Arg(10000);
@@ -145,17 +137,8 @@ void BM_TicksToSecondsLinearScan(benchmark::State& state)
         auto* e = static_cast<MTempoEvent*>(events.eventAt(i));
         points.push_back({e->getStart(), e->getTime(), e->getSecondsPerBeat(), e->getType()});
     }
-    const std::vector<double> xs = probes(960.0 * double(state.range(0)));
-    long allocated = 0;
-    for (auto _ : state) {
-        const long before = allocations.load(std::memory_order_relaxed);
-        double sum = 0.0;
-        for (double x : xs)
-            sum += linearTicksToSeconds(points, x);
-        benchmark::DoNotOptimize(sum);
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    finish(state, allocated);
+    measure(state, probes(960.0 * double(state.range(0))),
+            [&points](double x) { return linearTicksToSeconds(points, x); });
     track->release();
 }
 BENCHMARK(BM_TicksToSecondsLinearScan)->Arg(1)->Arg(100)->Arg(10000);
@@ -168,22 +151,12 @@ void BM_GetBarPosition(benchmark::State& state)
         for (int i = 0; i < state.range(0); ++i)
             writer.insert(new MTimeSignatureEvent(i * 3840, int16_t(2 + i % 6), int16_t(i % 2 ? 8 : 4)));
     }
-    std::vector<int32_t> xs;
-    for (double x : probes(3840.0 * double(state.range(0))))
-        xs.push_back(int32_t(x));
-    long allocated = 0;
-    for (auto _ : state) {
-        const long before = allocations.load(std::memory_order_relaxed);
-        int64_t sum = 0;
-        for (int32_t x : xs) {
-            TBarPosition position;
-            track->getBarPosition(x, position);
-            sum += position.bar;
-        }
-        benchmark::DoNotOptimize(sum);
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    finish(state, allocated);
+    const TSignatureMap* map = track->getSignatureMap();
+    measure(state, probes(3840.0 * double(state.range(0))), [map](double x) {
+        TBarPosition position;
+        map->getBarPosition(int32_t(x), position);
+        return double(position.bar);
+    });
     track->release();
 }
 BENCHMARK(BM_GetBarPosition)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
@@ -207,9 +180,11 @@ BENCHMARK(BM_RecalculateOnRelease)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void BM_RecalculateTimes(benchmark::State& state)
 {
     MTempoTrackEvent* track = makeMap(int(state.range(0)));
-    MTempoTrackAccessor accessor(track->getTempoNode(), MTempoTrackAccessor::kReadUnlocked);
-    for (auto _ : state)
-        accessor.recalculateTimes();
+    {
+        MTempoTrackAccessor accessor(track->getTempoNode(), MTempoTrackAccessor::kReadUnlocked);
+        for (auto _ : state)
+            accessor.recalculateTimes();
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     track->release();
 }
