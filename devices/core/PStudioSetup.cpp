@@ -90,6 +90,17 @@ CmStr PStudioSetup::getClassNameOf(const CmObject* element)
 
 void PStudioSetup::addClassName(const char* name) { elements_.addLast(new CmString(name ? name : "")); }
 
+bool PStudioSetup::addElement(CmObject* element)
+{
+    if (!element)
+        return false;
+    if (!element->isA("CmString") && !element->isA("PStudioSetupItem")) {
+        element->release();
+        return false;
+    }
+    return elements_.addLast(element);
+}
+
 bool PStudioSetup::write(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
@@ -119,12 +130,10 @@ bool PStudioSetup::read(FArchive& archive)
         CmObject* element = archive.readObject(nullptr, true);
         if (!element)
             return false;
-        if (!element->isA("CmString") && !element->isA("PStudioSetupItem")) {
-            element->release();
+        if (!addElement(element)) {
             archive.setError(kArchiveWrongClass);
             return false;
         }
-        elements_.addLast(element);
     }
     return true;
 }

@@ -33,6 +33,9 @@ public:
     static CmStr getClassNameOf(const CmObject* element);
     // Appends a CmString with the name.
     void addClassName(const char* name);
+    // Takes over the reference of a CmString or PStudioSetupItem; false (and released)
+    // for anything else.
+    bool addElement(CmObject* element);
     // Removes (and releases) the element.
     bool removeElement(CmObject* element) { return elements_.removeObject(element); }
 
