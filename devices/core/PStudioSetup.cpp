@@ -332,6 +332,9 @@ bool PStudio::readProjectDevices(FArchive& archive)
         state.setClassFilter(&device->getStateClasses());
         device->retain();
         const bool read = device->read(state);
+        // The state may carry another name; the studio's names stay unique.
+        if (std::strcmp(device->FNode::getName().text(), name.text()) != 0)
+            device->setName(name.text());
         device->release();
         if (!read)
             return false;
