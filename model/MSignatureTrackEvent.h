@@ -149,7 +149,6 @@ class MSignatureTrackEvent : public MTrackEvent, public TSignatureMap {
     LUMETRA_DECLARE_CLASS(MSignatureTrackEvent, MTrackEvent)
 public:
     static constexpr int16_t kStoredVersion = 1;
-    static constexpr uint32_t kMasterTrack = 0x4;
     // Snapping modes of findSignatureBar.
     enum : int32_t { kSnapNearest = 0, kSnapDown = 1, kSnapUp = 2 };
 

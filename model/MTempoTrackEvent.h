@@ -133,8 +133,6 @@ class MTempoTrackEvent : public MTrackEvent, public TTempoMap {
     LUMETRA_DECLARE_CLASS(MTempoTrackEvent, MTrackEvent)
 public:
     static constexpr int16_t kStoredVersion = 1;
-    // The track flag of the master tracks (tempo, signature, marker).
-    static constexpr uint32_t kMasterTrack = 0x4;
     // The node's change flag of a rehearsal setting.
     static constexpr uint32_t kChangedRehearsal = 0x100;
     // Bytes of one stored tempo event.
