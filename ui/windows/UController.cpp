@@ -285,40 +285,56 @@ bool UController::idle()
             mouseKnown_ = true;
         }
     }
-    idleGuard_ = true;
-
-    // A view may leave the list (or die) while the pass runs: walk a copy, and skip views
-    // that are gone by the time their turn comes.
-    std::vector<UView*> views;
     {
-        std::unique_ptr<CmIterator> it(idleViews_->newIterator());
-        while (!it->isDone())
-            views.push_back(static_cast<UView*>(it->next()));
-    }
-    for (UView* view : views)
-        if (idleViews_->containsIdentical(view))
-            view->onIdle();
+        // A handler that throws ends the pass; the loop's guard reports it, and the next
+        // pass must find the guard and the receiver list as they were.
+        struct Guard {
+            bool& flag;
+            ~Guard() { flag = false; }
+        } guard{idleGuard_};
+        idleGuard_ = true;
 
-    {
-        std::lock_guard<FLock> lock(idleLock_);
-        if (!idleReceivers_.empty()) {
-            FMessage* message = new FMessage(kIdleMessage);
-            ++idlePasses_;
-            // The size is read again after every call: receivers come and go meanwhile.
-            for (size_t i = 0; i < idleReceivers_.size(); ++i)
-                if (CmObject* receiver = idleReceivers_[i])
-                    receiver->handleMessage(message);
-            if (--idlePasses_ == 0)
-                idleReceivers_.erase(std::remove(idleReceivers_.begin(), idleReceivers_.end(), nullptr),
-                                     idleReceivers_.end());
-            message->release();
+        // A view may leave the list (or die) while the pass runs: walk a copy, and skip
+        // views that are gone by the time their turn comes.
+        std::vector<UView*> views;
+        {
+            std::unique_ptr<CmIterator> it(idleViews_->newIterator());
+            while (!it->isDone())
+                views.push_back(static_cast<UView*>(it->next()));
         }
+        for (UView* view : views)
+            if (idleViews_->containsIdentical(view))
+                view->onIdle();
+
+        serveIdleReceivers();
+        drainReleases();
     }
-    drainReleases();
-    idleGuard_ = false;
     deliverPostedMessages();
     drainReleases();
     return true;
+}
+
+void UController::serveIdleReceivers()
+{
+    std::lock_guard<FLock> lock(idleLock_);
+    if (idleReceivers_.empty())
+        return;
+    struct Pass {
+        UController& c;
+        FMessage* message = new FMessage(kIdleMessage);
+        explicit Pass(UController& controller) : c(controller) { ++c.idlePasses_; }
+        ~Pass()
+        {
+            message->release();
+            if (--c.idlePasses_ == 0)
+                c.idleReceivers_.erase(std::remove(c.idleReceivers_.begin(), c.idleReceivers_.end(), nullptr),
+                                       c.idleReceivers_.end());
+        }
+    } pass(*this);
+    // The size is read again after every call: receivers come and go meanwhile.
+    for (size_t i = 0; i < idleReceivers_.size(); ++i)
+        if (CmObject* receiver = idleReceivers_[i])
+            receiver->handleMessage(pass.message);
 }
 
 bool UController::blockIdle(bool block)

@@ -265,6 +265,7 @@ private:
     class StepHost;
     FApplicationHost& stepHost();
     void drainReleases();
+    void serveIdleReceivers();
     void keyEvent(bool down);
     void nullEventModifiers(uint16_t modifiers);
 
