@@ -334,6 +334,8 @@ void UApplication::hideAbout()
     splash_ = nullptr;
     if (!window)
         return;
+    // Closing does not release a window yet, so the splash's reference goes here whatever
+    // its kind.
     window->requestClose();
     window->release();
 }

@@ -20,6 +20,9 @@
 #include "foundation/text/UTranslator.h"
 #include "platform/fsmeta/FsMeta.h"
 #include "platform/ui/Toolbox.h"
+#include "ui/draw/UColorSpace.h"
+#include "ui/draw/UOffscreen.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UDesktop.h"
@@ -37,6 +40,8 @@ UController* current = nullptr;
 bool gInQuit = false;
 bool gFlushBlocked = false;
 int32_t gUnknownAlerts = 0;
+// Tool tips hide through this once they exist.
+void (*gHideToolTip)() = nullptr;
 
 UTranslatedString kUnknownException{"Unknown exception. You should save your work and relaunch the program."};
 
@@ -72,8 +77,11 @@ UController::UController(uint32_t mode) : mode_(mode), idleViews_(new CmLinkedLi
     stepHost_ = new StepHost(*this);
     // Views tested on their own run a controller without a window server: there is no
     // platform to start then.
-    if (ui::WindowServer::hasInstance() && !startUp())
-        quitRequested_ = true;
+    if (ui::WindowServer::hasInstance()) {
+        if (!startUp())
+            quitRequested_ = true;
+        colorSpace_ = new UColorSpace(ui::server().devices());
+    }
 }
 
 UController::~UController()
@@ -96,6 +104,11 @@ UController::~UController()
         pendingFiles_->release();
     UDesktop::setDesktop(nullptr);
     delete desktop_;
+    if (colorSpace_) {
+        delete colorSpace_;
+        colorSpace_ = nullptr;
+        UScheme::resetSchemes();
+    }
     delete stepHost_;
     delete idleViews_;
     if (current == this)
@@ -111,6 +124,14 @@ void UController::setAppName(const char* name) { appName() = name ? name : ""; }
 bool UController::isQuitRequested() { return current && current->quitRequested_; }
 
 bool UController::isInQuit() { return gInQuit; }
+
+void UController::setToolTipHider(void (*hide)()) { gHideToolTip = hide; }
+
+void UController::hideToolTip()
+{
+    if (gHideToolTip)
+        gHideToolTip();
+}
 
 int32_t UController::getUnknownExceptionAlertCount() { return gUnknownAlerts; }
 
@@ -144,6 +165,10 @@ bool UController::startUp()
         return false;
     server.setWheelHandler([this](const ui::WheelEvent& event) { handleCarbonEvent(ui::fourCharCode("mous"), 10, event); });
     server.setDoubleClickTicks(ui::millisecondsToTicks(500));
+    UOffscreen::setDesktopRectSource([] {
+        const ui::Rect r = ui::server().desktopRect();
+        return URect(r.left, r.top, r.right, r.bottom);
+    });
     language_ = UTranslator::host().getSystemLanguage();
     startedUp_ = true;
     return true;
@@ -201,7 +226,7 @@ void UController::run(UApplication* application)
         if (quitRequested_)
             break;
     }
-    // The tool tip would be hidden here; there are no tool tips yet.
+    hideToolTip();
     while (countReleasesWaiting() > 0)
         drainReleases();
     if (menuBar_)

@@ -30,6 +30,7 @@ class CmLinkedList;
 class FApplicationHost;
 class FMessage;
 class UApplication;
+class UColorSpace;
 class UDesktop;
 class UMenuBar;
 class UTimer;
@@ -207,6 +208,9 @@ public:
     // In milliseconds; 0 drags as soon as the mouse leaves the click square.
     void setDragDelay(int32_t ms) { dragDelay_ = ms; }
     int32_t getDragDelay() const { return dragDelay_; }
+    // Tool tips hide through this hook (none until tool tips exist).
+    static void setToolTipHider(void (*hide)());
+    static void hideToolTip();
     static void setToolTipDelay(int32_t ms);
     static int32_t getToolTipDelay();
 
@@ -298,6 +302,7 @@ private:
     int32_t language_ = 0;
     int32_t lastUpdatePass_ = 0;
     UDesktop* desktop_ = nullptr;
+    UColorSpace* colorSpace_ = nullptr;
     CmLinkedList* pendingFiles_ = nullptr;
     StepHost* stepHost_ = nullptr;
 

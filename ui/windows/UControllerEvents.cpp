@@ -7,6 +7,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/Toolbox.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -229,7 +230,7 @@ bool UController::handleMouseDownEvent()
     ui::WindowRef native = nullptr;
     const int16_t part = ui::FindWindow(e.where, &native);
     if (part == ui::inMenuBar) {
-        // The tool tip would be hidden here; there are no tool tips yet.
+        hideToolTip();
         if (menuBar_)
             menuBar_->update();
         const int32_t choice = ui::MenuSelect(e.where);
@@ -547,7 +548,9 @@ int16_t UController::handleQuitEvent(const ui::AppleEvent&)
 
 int16_t UController::handleConfigurationEvent(const ui::AppleEvent&)
 {
-    // The desktop and the colour space have nothing to redo for a new screen layout yet.
+    // The desktop and the colour space have nothing to redo for a new screen layout; the
+    // shared back buffer takes the new desktop's size.
+    UOffscreen::rebuildBackBuffer();
     return 0;
 }
 
