@@ -573,7 +573,7 @@ void AlsaMidi::receiveLoop(const std::shared_ptr<Client>& client, AlsaMidi* back
             broken = broken || (fds[i].revents & (POLLERR | POLLNVAL));
         if (broken)
             break; // the sequencer went away; the client stays without input
-        for (;;) {
+        while (!c.stopping.load(std::memory_order_acquire)) {
             snd_seq_event_t* event = nullptr;
             const int result = snd_seq_event_input(c.seq, &event);
             if (result == -ENOSPC)
