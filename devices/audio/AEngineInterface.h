@@ -1,0 +1,47 @@
+#pragma once
+// The audio devices reach the engine only through this seam. One process-wide instance;
+// null means there is no engine, and every caller then behaves as without a driver.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class AEngineInterface {
+public:
+    virtual ~AEngineInterface() = default;
+
+    static AEngineInterface* instance();
+    // Installs `engine` (null removes it); answers the previous one. The caller keeps ownership.
+    static AEngineInterface* setInstance(AEngineInterface* engine);
+
+    virtual int32_t engineGetBlockSize() = 0;
+    // 0 when the driver reports none.
+    virtual double engineGetSampleRate() = 0;
+    virtual bool engineGetLatencies(int32_t& inputLatency, int32_t& outputLatency) = 0;
+    // The output bus buffer of a channel (one engine block), null when it has none.
+    virtual float* engineGetBusBuffer(int32_t channel) = 0;
+    // Stops and restarts the engine's block processing around a change of the graph.
+    virtual void engineHoldProcessing() = 0;
+    virtual void engineReleaseProcessing() = 0;
+
+    // Recording. `on` 1 arms or starts, 0 disarms or stops.
+    virtual bool engineSetChannelRecordArmed(int32_t on, int32_t channel) = 0;
+    // Above 32 inputs: the channels of `mask` (96 bits, three words) start or stop; answers
+    // false when the recorder changed the set, which it writes back into `mask`.
+    virtual bool engineSetRecording(int32_t on, uint32_t mask[3]) = 0;
+    // Up to 32 inputs: bit c for channel c; answers the set the recorder took.
+    virtual uint32_t engineSetRecordingMask(int32_t on, uint32_t word) = 0;
+    // `path` is a native path, empty to take the channel's file away.
+    virtual bool engineSetRecordFile(const char* path, int32_t startOffset, int32_t channel) = 0;
+    virtual int32_t engineGetRecordPosition() = 0;
+
+    // Meters: raw peak levels, 0-1 (more when clipping).
+    virtual float engineGetChannelMeter(int32_t channel) = 0;
+    virtual float engineGetBusStripLevel(int32_t strip) = 0;
+    virtual void engineClearMeters() = 0;
+
+    // The song position in samples at the start of the current engine block.
+    virtual int64_t engineGetSongPosition() = 0;
+};
+
+} // namespace lumetra

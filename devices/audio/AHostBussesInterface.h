@@ -1,0 +1,36 @@
+#pragma once
+// The driver configuration of the plug-in host (its host busses, channel settings and input
+// monitoring), seen from the audio devices. One process-wide instance; null means no driver
+// configuration.
+
+#include <cstdint>
+
+namespace lumetra {
+
+class AHostBussesInterface {
+public:
+    virtual ~AHostBussesInterface() = default;
+
+    static AHostBussesInterface* instance();
+    static AHostBussesInterface* setInstance(AHostBussesInterface* busses);
+
+    virtual int32_t getAudioInputCount() = 0;
+    // Meters beyond the audio inputs (bus strips).
+    virtual int32_t getExtraInputMeterCount() = 0;
+    virtual int32_t getOutputCount() = 0;
+    virtual float getOutputLevel(int32_t output) = 0;
+    // The driver input record that feeds channel `channel`.
+    virtual int32_t getChannelMapping(int32_t channel) = 0;
+    // The driver input of a record; -1 when that input is switched off.
+    virtual int32_t getActiveInput(int32_t mapping) = 0;
+    // The channel settings table: whether a channel is switched off, and whether it is the
+    // even channel of a linked pair.
+    virtual bool isChannelSwitchedOff(int32_t channel) = 0;
+    virtual bool isChannelLinked(int32_t channel) = 0;
+    // The input monitoring set: whether its first channel set lists `channel`, and switching
+    // a channel's monitoring off.
+    virtual bool isMonitoringListed(int32_t channel) = 0;
+    virtual void setInputMonitoring(int32_t channel, bool on) = 0;
+};
+
+} // namespace lumetra

@@ -1,0 +1,129 @@
+#pragma once
+// Fakes of the engine and the driver configuration that the audio device tests install.
+
+#include "devices/audio/AEngineInterface.h"
+#include "devices/audio/AHostBussesInterface.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class FakeEngine : public AEngineInterface {
+public:
+    FakeEngine() { previous_ = AEngineInterface::setInstance(this); }
+    ~FakeEngine() override { AEngineInterface::setInstance(previous_); }
+
+    int32_t blockSize = 1024;
+    double sampleRate = 44100.0;
+    int32_t outputLatency = 0;
+    std::map<int32_t, float*> busBuffers;
+    int32_t holds = 0;
+    int32_t releases = 0;
+    std::set<int32_t> refuseArm;      // channels the recorder will not arm
+    std::set<int32_t> armedChannels;  // what the engine has armed
+    std::set<int32_t> refuseStart;    // channels the recorder will not start
+    std::vector<std::string> calls;   // "mask on word" / "set on w0 w1 w2"
+    bool refuseFile = false;
+    std::map<int32_t, std::string> files;
+    int32_t recordPosition = 0;
+    std::vector<float> channelMeters = std::vector<float>(96, 0.0f);
+    std::vector<float> stripLevels = std::vector<float>(8, 0.0f);
+    int32_t meterClears = 0;
+    int64_t songPosition = 0;
+
+    int32_t engineGetBlockSize() override { return blockSize; }
+    double engineGetSampleRate() override { return sampleRate; }
+    bool engineGetLatencies(int32_t& in, int32_t& out) override {
+        in = 0;
+        out = outputLatency;
+        return true;
+    }
+    float* engineGetBusBuffer(int32_t channel) override {
+        auto it = busBuffers.find(channel);
+        return it == busBuffers.end() ? nullptr : it->second;
+    }
+    void engineHoldProcessing() override { ++holds; }
+    void engineReleaseProcessing() override { ++releases; }
+    bool engineSetChannelRecordArmed(int32_t on, int32_t channel) override {
+        if (on == 0) {
+            armedChannels.erase(channel);
+            return true;
+        }
+        if (refuseArm.count(channel) != 0)
+            return false;
+        armedChannels.insert(channel);
+        return true;
+    }
+    bool engineSetRecording(int32_t on, uint32_t mask[3]) override {
+        calls.push_back("set " + std::to_string(on) + " " + std::to_string(mask[0]) + " " +
+                        std::to_string(mask[1]) + " " + std::to_string(mask[2]));
+        bool same = true;
+        for (int32_t c : refuseStart)
+            if (on != 0 && (mask[c >> 5] >> (c & 31) & 1u) != 0) {
+                mask[c >> 5] &= ~(1u << (c & 31));
+                same = false;
+            }
+        return same;
+    }
+    uint32_t engineSetRecordingMask(int32_t on, uint32_t word) override {
+        calls.push_back("mask " + std::to_string(on) + " " + std::to_string(word));
+        if (on != 0)
+            for (int32_t c : refuseStart)
+                if (c < 32)
+                    word &= ~(1u << c);
+        return word;
+    }
+    bool engineSetRecordFile(const char* path, int32_t, int32_t channel) override {
+        if (refuseFile)
+            return false;
+        files[channel] = path;
+        return true;
+    }
+    int32_t engineGetRecordPosition() override { return recordPosition; }
+    float engineGetChannelMeter(int32_t channel) override { return channelMeters.at(channel); }
+    float engineGetBusStripLevel(int32_t strip) override { return stripLevels.at(strip); }
+    void engineClearMeters() override { ++meterClears; }
+    int64_t engineGetSongPosition() override { return songPosition; }
+
+private:
+    AEngineInterface* previous_;
+};
+
+class FakeHostBusses : public AHostBussesInterface {
+public:
+    explicit FakeHostBusses(int32_t inputs = 8) : inputs(inputs) { previous_ = AHostBussesInterface::setInstance(this); }
+    ~FakeHostBusses() override { AHostBussesInterface::setInstance(previous_); }
+
+    int32_t inputs;
+    int32_t extraMeters = 0;
+    int32_t outputs = 2;
+    std::vector<float> outputLevels = std::vector<float>(8, 0.0f);
+    std::map<int32_t, int32_t> inputOfChannel; // channel -> driver input (default: the channel)
+    std::set<int32_t> inputsOff;
+    std::set<int32_t> channelsOff;
+    std::set<int32_t> linked;
+    std::set<int32_t> monitoringListed;
+    std::map<int32_t, bool> monitoring;
+
+    int32_t getAudioInputCount() override { return inputs; }
+    int32_t getExtraInputMeterCount() override { return extraMeters; }
+    int32_t getOutputCount() override { return outputs; }
+    float getOutputLevel(int32_t output) override { return outputLevels.at(output); }
+    int32_t getChannelMapping(int32_t channel) override {
+        auto it = inputOfChannel.find(channel);
+        return it == inputOfChannel.end() ? channel : it->second;
+    }
+    int32_t getActiveInput(int32_t mapping) override { return inputsOff.count(mapping) != 0 ? -1 : mapping; }
+    bool isChannelSwitchedOff(int32_t channel) override { return channelsOff.count(channel) != 0; }
+    bool isChannelLinked(int32_t channel) override { return linked.count(channel) != 0; }
+    bool isMonitoringListed(int32_t channel) override { return monitoringListed.count(channel) != 0; }
+    void setInputMonitoring(int32_t channel, bool on) override { monitoring[channel] = on; }
+
+private:
+    AHostBussesInterface* previous_;
+};
+
+} // namespace lumetra
