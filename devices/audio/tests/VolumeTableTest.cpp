@@ -101,6 +101,10 @@ TEST(VolumeTable, DecibelTextRoundTripsWithinOnePosition) {
         const double db = std::strtod(text, nullptr);
         if (db <= -85.0)
             continue;
+        if (db >= 6.0) { // read as at most 6 dB
+            ASSERT_EQ(dbTextToFader(text), 32734) << text;
+            continue;
+        }
         std::snprintf(neighbour, sizeof neighbour, "%.4f", db - 0.005);
         const int32_t low = dbTextToFader(neighbour);
         std::snprintf(neighbour, sizeof neighbour, "%.4f", db + 0.005);
