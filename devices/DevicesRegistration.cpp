@@ -1,5 +1,6 @@
 #include "devices/DevicesRegistration.h"
 
+#include "devices/audio/AOperator.h"
 #include "devices/core/PChannel.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
@@ -35,6 +36,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerStudioClasses,
                                        &registerStudioSetupClasses,
                                        &registerPortValueClasses,
+                                       &registerAudioOperatorClasses,
                                    });
     return table;
 }

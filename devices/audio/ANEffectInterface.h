@@ -7,7 +7,7 @@ struct ZovEffectRecord;
 
 namespace lumetra {
 
-class UBaseView;
+class UView;
 class UValue;
 
 class ANEffectInterface {
@@ -24,7 +24,7 @@ public:
     virtual intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) = 0;
     virtual int32_t getBankSize() = 0;
     // Null until the host supplies the editor pane.
-    virtual UBaseView* createEditorWindow() = 0;
+    virtual UView* createEditorWindow() = 0;
     // The on/off byte.
     virtual uint8_t isOn() = 0;
     virtual void setOn(uint8_t on) = 0;
