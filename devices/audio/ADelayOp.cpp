@@ -9,6 +9,10 @@
 
 namespace lumetra {
 
+namespace {
+constexpr int32_t kShortDelay = 16;
+} // namespace
+
 ADelayOp::ADelayOp(int32_t channelCount, int32_t delay)
     : AOperator("ADelayOp", nullptr), channelCount_(std::max(channelCount, 0)),
       lineLength_(AudioGraph::instance().blockSize()) {
@@ -133,9 +137,21 @@ bool ADelayOp::process(int32_t) {
             continue;
         w = writePosition_;
         r = readPosition_;
+        if (delay_ < kShortDelay) {
+            // Sample by sample: the line holds too few samples ahead of the reader for a copy.
+            for (int32_t k = 0; k < block; ++k) {
+                target[k] = line[r];
+                line[w] = source[k];
+                r = r + 1 == length ? 0 : r + 1;
+                w = w + 1 == length ? 0 : w + 1;
+            }
+            continue;
+        }
         int32_t remaining = block;
         while (remaining > 0) {
-            const int32_t n = std::min({remaining, length - w, length - r});
+            // At most `delay` samples at a time: the reader then never reaches samples that
+            // this pass has still to write.
+            const int32_t n = std::min({remaining, length - w, length - r, delay_});
             // Reading before writing lets a delay equal to the line length work.
             std::memcpy(target, line + r, sizeof(float) * static_cast<size_t>(n));
             std::memcpy(line + w, source, sizeof(float) * static_cast<size_t>(n));
