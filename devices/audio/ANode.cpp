@@ -19,9 +19,7 @@ ANode::ANode(AOperator* op, bool isInput, int32_t bufferMode)
 
 ANode::ANode(const ANode& other)
     : PPort(other), operator_(other.operator_), noClear_(other.noClear_), isInput_(other.isInput_),
-      bufferMode_(other.bufferMode_ == kOwned ? kOwned : kNoBuffers) {
-    allocateBuffers();
-}
+      bufferMode_(other.bufferMode_) {}
 
 ANode::~ANode() {
     operator_ = nullptr; // the operator is going or gone: no table to update

@@ -22,7 +22,8 @@ public:
     // A node without operator (the class registry's factory).
     ANode();
     ANode(AOperator* op, bool isInput, int32_t bufferMode);
-    // A copy starts without buffers or links: the buffers and partners stay the original's.
+    // A copy starts without buffers or links (`prepare` gives it buffers): the buffers and
+    // partners stay the original's.
     ANode(const ANode& other);
     ~ANode() override;
     CmObject* clone() const override { return new ANode(*this); }

@@ -73,6 +73,19 @@ TEST_F(OperatorTest, NodesAreNamedNodeAndTakeNoEvents) {
     EXPECT_NE(input->getChannelBuffer(0), nullptr);
     EXPECT_EQ(input->getChannelBuffer(1), nullptr);
     EXPECT_EQ(op->getOutputNode(0)->getChannelBuffer(0), nullptr);
+
+    FakeProcessor other(1, 1);
+    OperatorPtr b(makeOperator(other));
+    ASSERT_TRUE(op->connectNodes(b.get(), 0, op.get(), 0));
+    std::unique_ptr<ANode, void (*)(ANode*)> copy(static_cast<ANode*>(input->clone()),
+                                                  [](ANode* node) { node->release(); });
+    EXPECT_EQ(copy->getChannelBuffer(0), nullptr);
+    EXPECT_EQ(copy->getConnectionCount(), 0);
+    EXPECT_EQ(copy->getConnection(0), nullptr);
+    EXPECT_TRUE(copy->prepare());
+    EXPECT_NE(copy->getChannelBuffer(0), nullptr);
+    EXPECT_NE(copy->getChannelBuffer(0), input->getChannelBuffer(0));
+    EXPECT_EQ(input->getConnectionCount(), 1);
 }
 
 TEST_F(OperatorTest, ConnectingAnOutputElsewhereMovesIt) {
