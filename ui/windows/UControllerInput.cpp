@@ -110,8 +110,8 @@ int32_t UController::getMouseButtons()
         return mouseButtons_;
     if (!ui::Button())
         return 0;
-    // The secondary (right) button counts as a control-click too.
-    const bool control = (getModifiers() & UKeyCode::kControl) || (ui::server().modifiers() & ui::controlKey);
+    // A click made with the secondary (right) button stays a control-click while held.
+    const bool control = (getModifiers() & UKeyCode::kControl) || clickButton_ == 4;
     return control ? 4 : 1;
 }
 

@@ -233,6 +233,37 @@ TEST_F(ControllerTest, ADoubleClickNeedsTheSecondClickInTheSquareAndInTime)
     }
 }
 
+TEST_F(ControllerTest, AClickInAWindowKnowsItsButtonUntilReleased)
+{
+    ui::Window* native =
+        host.server().newWindow(ui::WindowClass::document, 0, raster::rect(100, 100, 300, 300), "Clicks", true);
+    auto* content = new UWindow(URect(100, 100, 300, 300), "content", native);
+    controller->getDesktop()->addWindow(content, UDesktop::kDocumentPlane);
+    struct Case {
+        int button;
+        int32_t click;
+    } cases[] = {{1, 1}, {2, 4}};
+    for (const Case& c : cases) {
+        host.press(raster::pt(150, 150), c.button).hold(100).release(c.button);
+        ASSERT_TRUE(dispatchNext(ui::mDownMask));
+        EXPECT_EQ(controller->getClickButton(), c.click) << c.button;
+        EXPECT_EQ(controller->getMouseButtons(), c.click) << c.button;
+        UPoint down;
+        controller->getMouseDownPosition(down);
+        EXPECT_EQ(down, UPoint(150, 150));
+        ASSERT_TRUE(dispatchNext(ui::mUpMask));
+        EXPECT_EQ(controller->getClickButton(), 0);
+        EXPECT_EQ(controller->getMouseButtons(), 0);
+    }
+    // A click on the desktop is used up before any window sees it.
+    controller->setClickButton(0);
+    host.click(raster::pt(700, 700));
+    ASSERT_TRUE(dispatchNext(ui::mDownMask));
+    EXPECT_EQ(controller->getClickButton(), 0);
+    content->release();
+    host.server().disposeWindow(native);
+}
+
 TEST_F(ControllerTest, WaitingForADragHonoursTheDragDelay)
 {
     struct Case {
