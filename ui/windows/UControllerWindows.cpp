@@ -162,7 +162,9 @@ void UController::setActiveWindow(UWindow* window, bool active)
         return;
     }
     activeWindow_ = window;
-    focusWindow(window);
+    // A window without automatic focus comes forward without taking it.
+    if (window && !(window->getStyle() & UWindow::kStyleNoAutoFocus))
+        focusWindow(window);
 }
 
 bool UController::isFrontWindow(UWindow* window) const
@@ -253,12 +255,13 @@ void UController::suspendFocus()
     rememberedFocus_ = old;
     if (!old)
         return;
+    // Cleared first: the window's forgetting its focus view asks the controller again.
+    focus_ = nullptr;
     if (UWindow* window = old->getWindow()) {
         window->setFocusView(nullptr);
         old->drawFocusFrame(false);
         old->onFocusLost();
     }
-    focus_ = nullptr;
 }
 
 void UController::resumeFocus()

@@ -643,19 +643,25 @@ bool UWindow::onMouseDown(const UPoint& where)
 bool UWindow::popUpContextMenu(UView*, const UPoint&) { return false; }
 
 namespace {
+// Mouse events go to the dragger for a window dragged by its background, and for one it
+// is resizing from an edge (that resize would otherwise start and never follow the mouse).
+bool forDragger(const UWindow* window)
+{
+    UWindowDragger* dragger = UWindowDragger::getInstance();
+    return dragger && ((window->getStyle() & UWindow::kStyleDragByBackground) || dragger->isDragging(window));
+}
+
 bool draggingByBackground(const UWindow* window)
 {
     UController* c = controller();
-    return UWindowDragger::getInstance() && (window->getStyle() & UWindow::kStyleDragByBackground) && c &&
-           (c->getMouseButtons() & 1);
+    return forDragger(window) && c && (c->getMouseButtons() & 1);
 }
 } // namespace
 
 bool UWindow::onMouseUp(const UPoint& where)
 {
-    UWindowDragger* dragger = UWindowDragger::getInstance();
-    if (dragger && (style_ & kStyleDragByBackground))
-        dragger->mouseUp(this);
+    if (forDragger(this))
+        UWindowDragger::getInstance()->mouseUp(this);
     UController* c = controller();
     if (!c)
         return UView::onMouseUp(where);
@@ -679,7 +685,7 @@ bool UWindow::onMouseMove(const UPoint&)
 {
     UWindowDragger* dragger = UWindowDragger::getInstance();
     UController* c = controller();
-    if (!dragger || !c || !(style_ & kStyleDragByBackground))
+    if (!c || !forDragger(this))
         return false;
     if (c->getMouseButtons()) {
         dragger->drag(this);

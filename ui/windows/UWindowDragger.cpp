@@ -67,9 +67,14 @@ bool UWindowDragger::mouseEnter(UWindow* window, const UPoint& where)
 
 bool UWindowDragger::mouseDown(UWindow* window)
 {
+    // A release that reached no window (over the menu bar) left the last drag open.
+    window_ = nullptr;
+    edges_ = 0;
     if (!window || !primaryDown())
         return false;
-    const UPoint mouse = mouseNow();
+    // Where the click was, not where the mouse has gone since: the offset is the click's.
+    UPoint mouse;
+    UController::getController()->getMouseDownPosition(mouse);
     if (resizesAtEdges(window)) {
         UPoint local = mouse;
         window->globalToLocal(local);

@@ -43,6 +43,7 @@ public:
     // window of that size.
     static uint32_t edgesAt(const UPoint& where, int32_t width, int32_t height);
     bool isDragging() const { return window_ != nullptr; }
+    bool isDragging(const UWindow* window) const { return window && window_ == window; }
     uint32_t getResizeEdges() const { return edges_; }
 
 private:
