@@ -808,11 +808,15 @@ void UWindow::setSize(const UPoint& size)
 
 void UWindow::setPosition(const UPoint& where)
 {
+    // Positions outside the platform's coordinates (a corrupt stored one) would overflow
+    // the frame's arithmetic; the server's points are 16-bit anyway.
+    const UPoint point0(std::clamp(where.x, -kPlatformCoordinateMax, kPlatformCoordinateMax),
+                        std::clamp(where.y, -kPlatformCoordinateMax, kPlatformCoordinateMax));
     if (!native_) {
-        frame_.moveTo(where);
+        frame_.moveTo(point0);
         return;
     }
-    UPoint point = where;
+    UPoint point = point0;
     if (!gUncheckedPlacement) {
         URect desktop = desktopRect();
         desktop.top += kMenuBarOffset;
@@ -1129,6 +1133,8 @@ namespace lumetra {
 
 void registerWindowClasses()
 {
+    // The stored "Size" and "Location" of windows come back from the settings file.
+    FDefaultPool::allowObjectClass("UPoint");
     registerClass<UWindow>(UView::classRecord(), [] { return static_cast<CmObject*>(new UWindow); });
     registerClass<UWindowPlane>(UView::classRecord(), [] { return static_cast<CmObject*>(new UWindowPlane); });
     // Not made by name: a desktop made so would take over the process-wide one.
