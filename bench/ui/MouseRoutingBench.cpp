@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ui/BenchFolders.h"
 #include "platform/ui/UiTestHost.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -49,22 +50,10 @@ public:
     static inline long moves = 0;
 };
 
-void isolateFolders()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-bench-XXXXXX").string();
-    const std::filesystem::path root = ::mkdtemp(pattern.data());
-    for (const char* sub : {"config", "data", "tmp"})
-        std::filesystem::create_directories(root / sub);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-    ::setenv("LUMETRA_CONTENTS", (root / "Contents").c_str(), 1);
-}
-
 void BM_MouseRouting(benchmark::State& state)
 {
     registerWindows();
-    isolateFolders();
+    bench::isolateFolders();
     ui::UiTestHost host;
     UController controller;
     std::vector<UWindow*> windows;

@@ -40,46 +40,35 @@ int32_t planeOfKind(const UWindow* window)
 // --- Registration -------------------------------------------------------------------------
 
 namespace {
-void unfocusFrontDocument(UDesktop* desktop)
+// The front document window loses its highlight and focus to the window that comes to the
+// front of the plane, which is highlighted.
+bool addToFront(UDesktop* desktop, UWindow* window, int32_t plane)
 {
+    if (!window)
+        return false;
     if (UWindow* front = desktop->getFrontDocumentWindow()) {
         UController::hideToolTip();
         front->setHilite(false);
         front->onFocusLost();
     }
+    desktop->addWindow(window, plane);
+    window->setHilite(true);
+    return true;
 }
 } // namespace
 
 bool UController::addDocumentWindow(UWindow* window)
 {
-    if (!window)
-        return false;
-    if (!window->isA("UPopupWindow"))
+    if (window && !window->isA("UPopupWindow"))
         deactivatePopupWindows();
-    unfocusFrontDocument(desktop_);
-    desktop_->addWindow(window, UDesktop::kDocumentPlane);
-    window->setHilite(true);
-    return true;
+    return addToFront(desktop_, window, UDesktop::kDocumentPlane);
 }
 
-bool UController::addDialogWindow(UWindow* window)
-{
-    if (!window)
-        return false;
-    unfocusFrontDocument(desktop_);
-    desktop_->addWindow(window, UDesktop::kDocumentPlane);
-    window->setHilite(true);
-    return true;
-}
+bool UController::addDialogWindow(UWindow* window) { return addToFront(desktop_, window, UDesktop::kDocumentPlane); }
 
 bool UController::addFullScreenWindow(UWindow* window)
 {
-    if (!window)
-        return false;
-    unfocusFrontDocument(desktop_);
-    desktop_->addWindow(window, UDesktop::kFullScreenPlane);
-    window->setHilite(true);
-    return true;
+    return addToFront(desktop_, window, UDesktop::kFullScreenPlane);
 }
 
 bool UController::addPanel(UWindow* window)
