@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
@@ -157,22 +159,31 @@ void BM_PacketiseSysex(benchmark::State& state)
 }
 BENCHMARK(BM_PacketiseSysex);
 
-// Arrival times at the input, taken on the receive thread.
+// Arrival times at the input, taken on the receive thread. The stamps follow from the
+// start and the spacing, so the receive thread shares no lock with the sender here.
 struct Arrivals : PMidiInputHandler {
-    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    void handleMidiEvent(int32_t, PMidiEvent*) override
     {
         const int64_t now = int64_t(midi::currentHostTime());
-        std::lock_guard guard(lock);
-        // The event's own time is the arrival stamp; lateness is against the send stamp.
-        lateness.push_back(now - stamps[size_t(index++)]);
-        arrivalStamps.push_back(int64_t(event->getTime() * 1e9));
+        if (index < int32_t(lateness.size())) {
+            lateness[size_t(index)] = now - (start + index * spacing);
+            ++index;
+        }
     }
-    std::mutex lock;
-    std::vector<int64_t> stamps;
+    int64_t start = 0;
+    int64_t spacing = 0;
     std::vector<int64_t> lateness;
-    std::vector<int64_t> arrivalStamps;
-    int32_t index = 0;
+    int32_t index = 0; // the receive thread's
 };
+
+// The dispatch that sends to the driver runs at real-time priority in the program; so does
+// the sender here when the system allows it (a lower priority than the backend's threads).
+bool sendAtRealTime()
+{
+    sched_param parameters{};
+    parameters.sched_priority = std::min(40, sched_get_priority_max(SCHED_RR));
+    return pthread_setschedparam(pthread_self(), SCHED_RR, &parameters) == 0;
+}
 
 void BM_ThreadedRoundTrip(benchmark::State& state)
 {
@@ -196,18 +207,19 @@ void BM_ThreadedRoundTrip(benchmark::State& state)
     constexpr int32_t kEvents = 500;
     constexpr int64_t kSpacing = 2'000'000; // 2 ms
     constexpr int64_t kLead = 10'000'000;   // each event is sent 10 ms before its stamp
+    sched_param oldParameters{};
+    int oldPolicy = SCHED_OTHER;
+    pthread_getschedparam(pthread_self(), &oldPolicy, &oldParameters);
+    const bool realTime = sendAtRealTime();
     std::vector<int64_t> leads;
     for (auto _ : state) {
-        arrivals.stamps.clear();
-        arrivals.lateness.clear();
+        arrivals.lateness.assign(kEvents, 0);
         arrivals.index = 0;
-        const int64_t start = int64_t(midi::currentHostTime()) + kLead;
+        arrivals.spacing = kSpacing;
+        arrivals.start = int64_t(midi::currentHostTime()) + kLead;
+        const int64_t start = arrivals.start;
         for (int32_t i = 0; i < kEvents; ++i) {
             const int64_t stamp = start + i * kSpacing;
-            {
-                std::lock_guard guard(arrivals.lock);
-                arrivals.stamps.push_back(stamp);
-            }
             // Sent when the stamp is kLead ahead, as the dispatch would.
             const int64_t sendAt = stamp - kLead;
             timespec at{time_t(sendAt / 1000000000), long(sendAt % 1000000000)};
@@ -224,14 +236,17 @@ void BM_ThreadedRoundTrip(benchmark::State& state)
         }
         backend.waitIdle(10.0);
     }
+    pthread_setschedparam(pthread_self(), oldPolicy, &oldParameters);
     // The scheduler's own precision: when the loopback destination took each packet.
     std::vector<int64_t> atDestination;
     for (const midi::Capture& c : backend.captured(backend.getDestination(0)))
         atDestination.push_back(int64_t(c.deliveryTime) - int64_t(c.timeStamp));
     std::sort(atDestination.begin(), atDestination.end());
-    std::vector<int64_t> late = arrivals.lateness;
+    std::vector<int64_t> late(arrivals.lateness.begin(), arrivals.lateness.begin() + arrivals.index);
     std::sort(late.begin(), late.end());
     std::sort(leads.begin(), leads.end());
+    state.counters["rt_sender"] = realTime ? 1 : 0;
+    state.counters["arrived"] = double(late.size());
     if (!late.empty()) {
         state.counters["p50_us"] = double(late[late.size() / 2]) / 1e3;
         state.counters["p99_us"] = double(late[late.size() * 99 / 100]) / 1e3;
@@ -243,6 +258,7 @@ void BM_ThreadedRoundTrip(benchmark::State& state)
     if (!atDestination.empty()) {
         state.counters["dest_p50_us"] = double(atDestination[atDestination.size() / 2]) / 1e3;
         state.counters["dest_p99_us"] = double(atDestination[atDestination.size() * 99 / 100]) / 1e3;
+        state.counters["dest_max_us"] = double(atDestination.back()) / 1e3;
     }
     in->disconnectAll();
     studio->deactivate();

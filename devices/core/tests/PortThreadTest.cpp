@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PPort.h"
@@ -90,6 +92,136 @@ TEST(PortThreadTest, APortLeavingWhileSendsRunIsNotReachedAfterItsDisconnectRetu
     stop.store(true);
     sender.join();
     EXPECT_EQ(out.isConnected(), 0);
+}
+
+// Rewires the output that feeds it, and sends on through a second output, from inside the
+// send that reached it.
+class RewiringInput : public PInput {
+public:
+    using PInput::PInput;
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        ++received;
+        if (feeder) {
+            PMultiOutput* out = feeder;
+            feeder = nullptr;
+            out->disconnect(this);
+            out->connect(replacement);
+        }
+        if (onward)
+            onward->sendEvent(event);
+        return 1;
+    }
+    PMultiOutput* feeder = nullptr;
+    PPort* replacement = nullptr;
+    PMultiOutput* onward = nullptr;
+    int32_t received = 0;
+};
+
+TEST(PortSectionTest, AReceiverRewiresItsFeederWhileTheSendThatReachedItRuns)
+{
+    PDevice device("D");
+    PMultiOutput out(&device, "out");
+    PMultiOutput onward(&device, "onward");
+    RewiringInput rewiring(&device, "rewiring");
+    CountingInput after(&device, "after"), replacement(&device, "replacement"), far(&device, "far");
+    out.connect(&rewiring);
+    out.connect(&after);
+    onward.connect(&far);
+    rewiring.feeder = &out;
+    rewiring.replacement = &replacement;
+    rewiring.onward = &onward;
+    CmObject event;
+    // The send goes on over the list it began with, which stays alive under it.
+    out.sendEvent(&event);
+    EXPECT_EQ(rewiring.received, 1);
+    EXPECT_EQ(after.received.load(), 1);
+    EXPECT_EQ(replacement.received.load(), 0);
+    EXPECT_EQ(far.received.load(), 1);
+    // The next send sees the new list.
+    out.sendEvent(&event);
+    EXPECT_EQ(rewiring.received, 1);
+    EXPECT_EQ(after.received.load(), 2);
+    EXPECT_EQ(replacement.received.load(), 1);
+    EXPECT_EQ(far.received.load(), 1);
+    out.disconnectAll();
+    onward.disconnectAll();
+}
+
+// After a receiver's own send (a nested section) has returned, the send around it still
+// holds back a disconnect on another thread until it ends.
+class HoldingInput : public PInput {
+public:
+    using PInput::PInput;
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        onward->sendEvent(event);
+        nestedDone.store(true);
+        // The disconnect must not return while this send runs; give it ample time to
+        // show that it does.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < until && !disconnected.load())
+            std::this_thread::yield();
+        sawDisconnect.store(disconnected.load());
+        return 1;
+    }
+    PMultiOutput* onward = nullptr;
+    std::atomic<bool> nestedDone{false};
+    std::atomic<bool> disconnected{false};
+    std::atomic<bool> sawDisconnect{false};
+};
+
+TEST(PortSectionTest, ANestedSendLeavesTheOuterSendHoldingBackChanges)
+{
+    PDevice device("D");
+    PMultiOutput out(&device, "out");
+    PMultiOutput onward(&device, "onward");
+    HoldingInput holding(&device, "holding");
+    CountingInput far(&device, "far");
+    holding.onward = &onward;
+    out.connect(&holding);
+    onward.connect(&far);
+    std::thread sender([&] {
+        CmObject event;
+        out.sendEvent(&event);
+    });
+    while (!holding.nestedDone.load())
+        std::this_thread::yield();
+    out.disconnect(&holding);
+    holding.disconnected.store(true);
+    sender.join();
+    EXPECT_FALSE(holding.sawDisconnect.load());
+    EXPECT_EQ(far.received.load(), 1);
+    onward.disconnectAll();
+}
+
+// A thread's first send takes a slot of its own; one that ended gives its slot to the next.
+TEST(PortSectionTest, ThreadsThatComeAndGoEachHoldBackChangesWhileTheySend)
+{
+    PDevice device("D");
+    PMultiOutput out(&device, "out");
+    CountingInput steady(&device, "steady");
+    out.connect(&steady);
+    constexpr int32_t kThreads = 16;
+    for (int32_t round = 0; round < kThreads; ++round) {
+        std::atomic<bool> stop{false};
+        std::thread sender([&] {
+            CmObject event;
+            do
+                out.sendEvent(&event);
+            while (!stop.load());
+        });
+        for (int i = 0; i < 20; ++i) {
+            auto* input = new CountingInput(&device, "in");
+            out.connect(input);
+            out.disconnect(input);
+            input->release();
+        }
+        stop.store(true);
+        sender.join();
+    }
+    EXPECT_GE(steady.received.load(), kThreads);
+    out.disconnectAll();
 }
 
 } // namespace
