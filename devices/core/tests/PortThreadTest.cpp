@@ -68,21 +68,22 @@ TEST(PortThreadTest, SendsRunWhileTheMainThreadConnectsAndDisconnects)
     out.disconnectAll();
 }
 
-TEST(PortThreadTest, APortLeavingWhileSendsRunIsNotReachedAfterItsDisconnectReturns)
+// Connects, disconnects and destroys `count` new inputs while a thread sends through `out`
+// (at least once) without pause.
+void churnWhileSending(PDevice& device, PMultiOutput& out, int32_t count)
 {
-    PDevice device("D");
-    PMultiOutput out(&device, "out");
     std::atomic<bool> stop{false};
     std::atomic<bool> started{false};
     std::thread sender([&] {
         CmObject event;
         started.store(true);
-        while (!stop.load())
+        do
             out.sendEvent(&event);
+        while (!stop.load());
     });
     while (!started.load())
         std::this_thread::yield();
-    for (int i = 0; i < 2000; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         auto* input = new CountingInput(&device, "in");
         out.connect(input);
         out.disconnect(input);
@@ -91,6 +92,13 @@ TEST(PortThreadTest, APortLeavingWhileSendsRunIsNotReachedAfterItsDisconnectRetu
     }
     stop.store(true);
     sender.join();
+}
+
+TEST(PortThreadTest, APortLeavingWhileSendsRunIsNotReachedAfterItsDisconnectReturns)
+{
+    PDevice device("D");
+    PMultiOutput out(&device, "out");
+    churnWhileSending(device, out, 2000);
     EXPECT_EQ(out.isConnected(), 0);
 }
 
@@ -203,23 +211,8 @@ TEST(PortSectionTest, ThreadsThatComeAndGoEachHoldBackChangesWhileTheySend)
     CountingInput steady(&device, "steady");
     out.connect(&steady);
     constexpr int32_t kThreads = 16;
-    for (int32_t round = 0; round < kThreads; ++round) {
-        std::atomic<bool> stop{false};
-        std::thread sender([&] {
-            CmObject event;
-            do
-                out.sendEvent(&event);
-            while (!stop.load());
-        });
-        for (int i = 0; i < 20; ++i) {
-            auto* input = new CountingInput(&device, "in");
-            out.connect(input);
-            out.disconnect(input);
-            input->release();
-        }
-        stop.store(true);
-        sender.join();
-    }
+    for (int32_t round = 0; round < kThreads; ++round)
+        churnWhileSending(device, out, 20);
     EXPECT_GE(steady.received.load(), kThreads);
     out.disconnectAll();
 }
