@@ -39,28 +39,34 @@ TEST(PortThreadTest, SendsRunWhileTheMainThreadConnectsAndDisconnects)
     constexpr int64_t kEvents = 1000000;
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
+    std::atomic<int64_t> rounds{0};
     std::thread sender([&] {
         CmObject event;
         started.store(true);
-        for (int64_t i = 0; i < kEvents; ++i)
+        for (int64_t i = 0; i < kEvents; ++i) {
+            // Sends are fast enough to end before the first change: halfway, they wait
+            // for one whole round of changes, so that some surely run during sends.
+            if (i == kEvents / 2)
+                while (rounds.load() == 0)
+                    std::this_thread::yield();
             out.sendEvent(&event);
+        }
         done.store(true);
     });
     while (!started.load())
         std::this_thread::yield();
-    int64_t rounds = 0;
     while (!done.load()) {
         for (auto* input : churning)
             out.connect(input);
         for (auto* input : churning)
             out.disconnect(input);
-        ++rounds;
+        rounds.fetch_add(1);
     }
     sender.join();
     // One input, destroyed after leaving the list while sends still ran, must not be
     // reached afterwards; the steady one saw every event.
     EXPECT_EQ(steady.received.load(), kEvents);
-    EXPECT_GT(rounds, 0);
+    EXPECT_GT(rounds.load(), 0);
     for (auto* input : churning) {
         EXPECT_EQ(input->isConnected(), 0);
         input->release();
