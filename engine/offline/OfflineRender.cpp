@@ -14,26 +14,31 @@ namespace lumetra {
 
 namespace {
 
-// Without engine threads: nothing to pause, and the disk queue is served here.
-class SynchronousEngine final : public OfflineRenderEngine {
+// Without a housekeeping thread nothing needs pausing. Without a disk thread the disk queue
+// is served here; with one, the render waits until it has worked the queue off.
+class DefaultEngine final : public OfflineRenderEngine {
 public:
     void pauseHousekeeping() override {}
     void resumeHousekeeping() override {}
     void waitDiskIdle(ChannelPool& pool) override
     {
+        if (!pool.synchronousDisk.load(std::memory_order_relaxed)) {
+            pool.clusters().waitEmpty();
+            return;
+        }
         // Each pass works off what is queued; a bounded number covers every request.
         for (int32_t round = 0; round < 64 && !pool.clusters().idle(); ++round)
             pool.clusters().service();
     }
 };
 
-SynchronousEngine gSynchronous;
+DefaultEngine gDefault;
 std::atomic<OfflineRenderEngine*> gEngine{nullptr};
 
 OfflineRenderEngine& renderEngine()
 {
     OfflineRenderEngine* e = gEngine.load(std::memory_order_acquire);
-    return e ? *e : gSynchronous;
+    return e ? *e : gDefault;
 }
 
 int32_t readyAll(const ChannelPool& pool)

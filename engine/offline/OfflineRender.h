@@ -64,8 +64,9 @@ enum : int32_t {
     kRenderWriteFailed = -3,
 };
 
-// What the render asks of the engine's threads around it. Without threads (the default)
-// nothing needs pausing and the disk queue is served on the caller's thread.
+// What the render asks of the engine's threads around it. The engine's thread set installs
+// its own; by default nothing is paused, and the disk queue is served on the caller's
+// thread when no disk thread serves it (`ChannelPool::synchronousDisk`) or waited for.
 class OfflineRenderEngine {
 public:
     virtual void pauseHousekeeping() = 0;

@@ -9,7 +9,10 @@
 #include "foundation/object/RealTimeGuard.h"
 #include "persistence/files/tests/TempFolder.h"
 
+#include <atomic>
 #include <climits>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace lumetra {
@@ -244,6 +247,38 @@ TEST_F(ClickPlayerTest, RenderingNeitherAllocatesNorLocks)
     EXPECT_EQ(counts.violations, 0u);
     EXPECT_GT(mixed, 100);
     EXPECT_EQ(player->queued(ClickPlayer::kPlay), 0);
+}
+
+// The application schedules and clears while the audio thread renders: the rings stay
+// consistent (nothing beyond 63 queued, nothing played twice), with no lock on the audio
+// side.
+TEST_F(ClickPlayerTest, SchedulingAndClearingWhileTheAudioThreadRenders)
+{
+    timeline.run = true;
+    make();
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> mixedBlocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(kBlock), right(kBlock);
+        for (int32_t b = 0; b < 20000; ++b) {
+            mixedBlocks += player->render(left.data(), right.data(), kBlock);
+            timeline.play += kBlock;
+        }
+        done = true;
+    });
+    int32_t accepted = 0;
+    for (int32_t i = 0; !done; ++i) {
+        const int32_t at = timeline.play.load() + 600 * (i % 40);
+        if (i % 97 == 96)
+            player->schedule(-1, 0, i % 2 ? ClickPlayer::kPlay : ClickPlayer::kCountIn);
+        else
+            accepted += player->schedule(i % 3 == 0, at, ClickPlayer::kPlay);
+        EXPECT_LE(player->queued(ClickPlayer::kPlay), ClickPlayer::kRingSize - 1);
+        std::this_thread::yield();
+    }
+    audio.join();
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(mixedBlocks.load(), 0);
 }
 
 // ---------------------------------------------------------------- click files

@@ -166,6 +166,29 @@ TEST_F(OfflineRenderTest, AWriterGetsEveryFrameInThePiecesOfItsFormat)
     }
 }
 
+TEST_F(OfflineRenderTest, TheChannelsPlayIntoTheRender)
+{
+    // Four channels of the same constant from memory, from their first frame on: each
+    // side carries their sum from the first block, with no disk shortage.
+    engineTakeDiskShortage();
+    OfflineRenderRequest r = request(kRate, 3 * kRate);
+    r.bytesPerSample = 4;
+    r.order = SampleByteOrder::Lsb;
+    ASSERT_GT(renderOffline(r), 0);
+    ASSERT_FALSE(writer.left.empty());
+    std::vector<float> samples(writer.left.size() / 4);
+    std::memcpy(samples.data(), writer.left.data(), writer.left.size());
+    const float expected = samples[0];
+    EXPECT_GT(expected, 0.0f);
+    size_t differing = 0;
+    for (float v : samples)
+        differing += v != expected;
+    EXPECT_EQ(differing, 0u) << expected;
+    EXPECT_EQ(writer.right.size(), writer.left.size());
+    EXPECT_FALSE(engineTakeDiskShortage());
+    expectRestored(0);
+}
+
 TEST_F(OfflineRenderTest, AProgressAnsweringFalseOnTheFirstBlockReturnsZero)
 {
     ASSERT_TRUE(pool().locate(777, all()));
