@@ -112,8 +112,8 @@ ClickPlayer::ClickPlayer(EngineTimeline& timeline, const ClickFile& normal, cons
 
 ClickPlayer::~ClickPlayer()
 {
-    engineFree(normal_.samples);
-    engineFree(accent_.samples);
+    engineFree(normal_.samples.load());
+    engineFree(accent_.samples.load());
     for (Ring*& ring : rings_) {
         engineDelete(ring);
         ring = nullptr;
@@ -141,17 +141,18 @@ void ClickPlayer::load(Sound& sound, const ClickFile& file, bool accent)
     // No file, or any problem with it: the synthesised sound.
     sound.synthesised = true;
     sound.frames = kSynthesisedFrames;
-    sound.samples = static_cast<float*>(engineAlloc(size_t(sound.frames) * sizeof(float)));
-    if (!sound.samples) {
-        sound.frames = sound.length = 0;
+    float* samples = static_cast<float*>(engineAlloc(size_t(sound.frames) * sizeof(float)));
+    if (!samples) {
+        sound.frames = 0;
         return;
     }
-    synthesise(sound, accent);
+    sound.length = synthesise(sound, accent, samples);
+    sound.samples = samples;
 }
 
 // A square wave of period P, on for the first half of each period (a positive, then a
 // negative quarter), falling linearly to zero; shorter below 44.1 kHz.
-void ClickPlayer::synthesise(Sound& sound, bool accent) const
+int32_t ClickPlayer::synthesise(const Sound& sound, bool accent, float* out) const
 {
     double rate = timeline_.sampleRate();
     if (!(rate > 0))
@@ -161,7 +162,6 @@ void ClickPlayer::synthesise(Sound& sound, bool accent) const
     const float s = float(std::min(rate / 44100.0, 1.0));
     const float decay = float(frames) * s;
     const int32_t played = std::min(frames, int32_t(decay));
-    sound.length = played;
     const float a = decay > 0 ? (float(sound.level) / 32768.0f) / decay : 0.0f;
     for (int32_t i = 0; i < frames; ++i) {
         const int32_t phase = i % p;
@@ -171,18 +171,29 @@ void ClickPlayer::synthesise(Sound& sound, bool accent) const
             if (phase >= p / 4)
                 v = -v;
         }
-        sound.samples[i] = v;
+        out[i] = v;
     }
+    return played;
 }
 
 void ClickPlayer::regenerate()
 {
     std::lock_guard<std::mutex> lock(scheduling_);
-    // The renderer may be inside a sound: it is rewritten in place, never reallocated.
-    if (normal_.synthesised && normal_.samples)
-        synthesise(normal_, false);
-    if (accent_.synthesised && accent_.samples)
-        synthesise(accent_, true);
+    // The renderer may be inside a sound: each gets a new buffer, and the old one goes
+    // once no render is under way.
+    for (Sound* sound : {&normal_, &accent_}) {
+        if (!sound->synthesised || !sound->samples.load())
+            continue;
+        float* fresh = static_cast<float*>(engineAlloc(size_t(sound->frames) * sizeof(float)));
+        if (!fresh)
+            continue; // the old sound stays
+        const int32_t length = synthesise(*sound, sound == &accent_, fresh);
+        float* old = sound->samples.exchange(fresh, std::memory_order_seq_cst);
+        sound->length.store(length, std::memory_order_relaxed);
+        while (renderers_.load(std::memory_order_seq_cst) != 0)
+            std::this_thread::yield();
+        engineFree(old);
+    }
 }
 
 // ---------------------------------------------------------------- scheduling
@@ -288,6 +299,14 @@ void ClickPlayer::advance(Ring& ring)
 
 bool ClickPlayer::render(float* left, float* right, int32_t frames)
 {
+    renderers_.fetch_add(1, std::memory_order_seq_cst);
+    const bool mixed = renderBlock(left, right, frames);
+    renderers_.fetch_sub(1, std::memory_order_seq_cst);
+    return mixed;
+}
+
+bool ClickPlayer::renderBlock(float* left, float* right, int32_t frames)
+{
     if (!rings_[0] || !rings_[1] || frames <= 0)
         return false;
     Ring& play = *rings_[kPlay];
@@ -331,7 +350,9 @@ bool ClickPlayer::render(float* left, float* right, int32_t frames)
             return false;
         }
         const Sound& sound = e->accent ? accent_ : normal_;
-        if (now < start + sound.length) {
+        const float* samples = sound.samples.load(std::memory_order_seq_cst);
+        const int64_t length = sound.length.load(std::memory_order_relaxed);
+        if (now < start + length) {
             current_ = e;
             currentRing_ = ring;
             e->reached = int32_t(std::clamp<int64_t>(now, INT32_MIN, INT32_MAX));
@@ -340,9 +361,9 @@ bool ClickPlayer::render(float* left, float* right, int32_t frames)
                 into = start - now;
             else
                 from = now - start;
-            const int64_t count = std::min<int64_t>(frames - into, sound.length - from);
+            const int64_t count = std::min<int64_t>(frames - into, length - from);
             const float level = level_.load(std::memory_order_relaxed);
-            const float* s = sound.samples + from;
+            const float* s = samples + from;
             for (int64_t i = 0; i < count; ++i) {
                 const float v = s[i] * level;
                 left[into + i] += v;

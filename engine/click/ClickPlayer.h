@@ -67,7 +67,7 @@ public:
     ClickPlayer& operator=(const ClickPlayer&) = delete;
 
     // Both sounds and both rings were made.
-    bool valid() const { return normal_.samples && accent_.samples && rings_[0] && rings_[1]; }
+    bool valid() const { return normal_.samples.load() && accent_.samples.load() && rings_[0] && rings_[1]; }
 
     // ---- application threads ----
     // accent < 0 clears (see the implementation); schedule kPlay or kCountIn. False when
@@ -84,14 +84,14 @@ public:
     // ---- state ----
     float level() const { return level_.load(std::memory_order_relaxed); }
     bool active() const { return active_.load(std::memory_order_acquire); }
-    int32_t normalLength() const { return normal_.length; }
-    int32_t accentLength() const { return accent_.length; }
+    int32_t normalLength() const { return normal_.length.load(std::memory_order_relaxed); }
+    int32_t accentLength() const { return accent_.length.load(std::memory_order_relaxed); }
     int32_t normalFrames() const { return normal_.frames; }
     int32_t accentFrames() const { return accent_.frames; }
     bool normalSynthesised() const { return normal_.synthesised; }
     bool accentSynthesised() const { return accent_.synthesised; }
-    const float* normalSound() const { return normal_.samples; }
-    const float* accentSound() const { return accent_.samples; }
+    const float* normalSound() const { return normal_.samples.load(std::memory_order_acquire); }
+    const float* accentSound() const { return accent_.samples.load(std::memory_order_acquire); }
     int32_t countInClicks() const { return countInClicks_; }
     int32_t countInInterval() const { return countInInterval_; }
     // Entries queued in a schedule that the renderer has not consumed (clears it has not
@@ -102,10 +102,12 @@ public:
     static int32_t period(double rate);
 
 private:
+    // A regenerated sound replaces the samples whole; frames never change, so any length
+    // the renderer reads fits any buffer it reads.
     struct Sound {
-        float* samples = nullptr;
+        std::atomic<float*> samples{nullptr};
         int32_t frames = 0;
-        int32_t length = 0;
+        std::atomic<int32_t> length{0};
         int32_t level = 32767;
         bool synthesised = true;
     };
@@ -119,7 +121,9 @@ private:
     };
 
     void load(Sound& sound, const ClickFile& file, bool accent);
-    void synthesise(Sound& sound, bool accent) const;
+    bool renderBlock(float* left, float* right, int32_t frames);
+    // Fills `out` (the sound's frames long) and answers the played length.
+    int32_t synthesise(const Sound& sound, bool accent, float* out) const;
     bool push(Ring& ring, int32_t time, bool accent, uint8_t scheduleField);
     void requestClear(Ring& ring);
     void consumeClear(Ring& ring);
@@ -137,6 +141,7 @@ private:
     int32_t countInInterval_ = 0;
     int32_t firstCountIn_ = 0;
     int32_t lastCountIn_ = 0;
+    std::atomic<int32_t> renderers_{0};
     // The renderer's own.
     Entry* current_ = nullptr;
     Ring* currentRing_ = nullptr;

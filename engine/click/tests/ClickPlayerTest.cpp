@@ -84,10 +84,12 @@ TEST_F(ClickPlayerTest, SynthesisedClicksFollowTheSampleRate)
             }
         }
     }
-    // A rate change regenerates the synthesised sounds.
+    // A rate change regenerates the synthesised sounds, file sounds stay.
     timeline.rate = 22050;
     player->regenerate();
     EXPECT_EQ(player->normalLength(), 1500);
+    EXPECT_EQ(ClickPlayer::period(22050), 12);
+    EXPECT_EQ(player->normalSound()[6], 0.0f); // the new period's silent half
 }
 
 TEST_F(ClickPlayerTest, AClickIsMixedFromWhereItStartsAndContinuesAcrossBlocks)
@@ -249,9 +251,8 @@ TEST_F(ClickPlayerTest, RenderingNeitherAllocatesNorLocks)
     EXPECT_EQ(player->queued(ClickPlayer::kPlay), 0);
 }
 
-// The application schedules and clears while the audio thread renders: the rings stay
-// consistent (nothing beyond 63 queued, nothing played twice), with no lock on the audio
-// side.
+// The application schedules, clears and regenerates the sounds while the audio thread
+// renders: no ring ever holds more than 63 clicks, and the renderer takes no lock.
 TEST_F(ClickPlayerTest, SchedulingAndClearingWhileTheAudioThreadRenders)
 {
     timeline.run = true;
@@ -269,6 +270,8 @@ TEST_F(ClickPlayerTest, SchedulingAndClearingWhileTheAudioThreadRenders)
     int32_t accepted = 0;
     for (int32_t i = 0; !done; ++i) {
         const int32_t at = timeline.play.load() + 600 * (i % 40);
+        if (i % 211 == 210)
+            player->regenerate(); // a rate change replaces the sounds under the renderer
         if (i % 97 == 96)
             player->schedule(-1, 0, i % 2 ? ClickPlayer::kPlay : ClickPlayer::kCountIn);
         else
