@@ -473,6 +473,12 @@ bool GTreeEntry::read(FArchive& archive)
     CmObject* data = archive.readObject(nullptr, true);
     if (!data && archive.getError() != kArchiveNoError)
         return false;
+    // A data object stands for the application's model: the tree's own entries and their
+    // lists are none, and an object enclosing this record would hold itself.
+    if (data && (archive.isBeingRead(data) || data->isA("GTreeEntry") || data->isA("CmIDLinkedList"))) {
+        data->release();
+        return false;
+    }
     if ((flags_ & kHoldsData) && data_)
         data_->release();
     data_ = data;
