@@ -345,71 +345,125 @@ inline float largest(__m256 lanes, float peak)
     return peak;
 }
 
-// Steady stereo gains: eight frames a step scaled, stored, cleared and taken into the
-// peaks; the rest one by one as the per-frame form does.
-template <class W, class E, bool kSecond>
-void steadyStereo(float g0, float g1, uint8_t* b0, uint8_t* b1, int32_t s, float* left, float* right, int32_t frames,
-                  float& p0, float& p1)
+// Gains for a run of frames: steady ones the same for every frame; ramping ones each the
+// running sum of the steps, as the per-frame form adds them (one add a frame, in order),
+// written out first so that the frames can then go eight at a time.
+constexpr int32_t kRampRun = 64;
+template <bool kRamp> struct Gains {
+    float g, step;
+    float run[kRamp ? kRampRun : 1];
+    [[gnu::always_inline]] void fill(int32_t count)
+    {
+        if constexpr (kRamp) {
+            for (int32_t k = 0; k < count; ++k) {
+                run[k] = g;
+                g += step;
+            }
+        }
+    }
+    [[gnu::always_inline]] __m256 eight(int32_t k) const
+    {
+        if constexpr (kRamp)
+            return _mm256_loadu_ps(run + k);
+        else
+            return _mm256_set1_ps(g);
+    }
+    [[gnu::always_inline]] float one(int32_t k) const
+    {
+        if constexpr (kRamp)
+            return run[k];
+        else
+            return g;
+    }
+};
+
+// Stereo: eight frames a step scaled, stored, cleared and taken into the peaks; the rest
+// one by one as the per-frame form does. Ramping gains end where the per-frame form ends.
+template <class W, class E, bool kSecond, bool kRamp>
+void stereo(float& g0, float& g1, float step0, float step1, uint8_t* b0, uint8_t* b1, int32_t s, float* left,
+            float* right, int32_t frames, float& p0, float& p1)
 {
-    const __m256 m0 = _mm256_set1_ps(g0), m1 = _mm256_set1_ps(g1), zero = _mm256_setzero_ps();
+    Gains<kRamp> m0{g0, step0, {}}, m1{g1, step1, {}};
+    const __m256 zero = _mm256_setzero_ps();
     const __m128i by = _mm_cvtsi32_si128(s);
     __m256 q0 = zero, q1 = zero;
-    int32_t n = 0;
-    for (; n + 8 <= frames; n += 8) {
-        const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(left + n), m0);
-        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(right + n), m1);
-        W::putEight(b0, n, a, by);
-        if constexpr (kSecond)
-            W::putEight(b1, n, b, by);
-        _mm256_storeu_ps(left + n, zero);
-        _mm256_storeu_ps(right + n, zero);
-        q0 = _mm256_max_ps(magnitudes(a), q0);
-        q1 = _mm256_max_ps(magnitudes(b), q1);
+    const int32_t run = kRamp ? kRampRun : frames;
+    for (int32_t n0 = 0; n0 < frames; n0 += run) {
+        const int32_t count = frames - n0 < run ? frames - n0 : run;
+        m0.fill(count);
+        m1.fill(count);
+        int32_t k = 0;
+        for (; k + 8 <= count; k += 8) {
+            const int32_t n = n0 + k;
+            const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(left + n), m0.eight(k));
+            const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(right + n), m1.eight(k));
+            W::putEight(b0, n, a, by);
+            if constexpr (kSecond)
+                W::putEight(b1, n, b, by);
+            _mm256_storeu_ps(left + n, zero);
+            _mm256_storeu_ps(right + n, zero);
+            q0 = _mm256_max_ps(magnitudes(a), q0);
+            q1 = _mm256_max_ps(magnitudes(b), q1);
+        }
+        for (; k < count; ++k) {
+            const int32_t n = n0 + k;
+            const float a = left[n] * m0.one(k);
+            const float b = right[n] * m1.one(k);
+            E::put(b0, n, a, s);
+            if constexpr (kSecond)
+                E::put(b1, n, b, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            p0 = magnitudeMax(p0, a);
+            p1 = magnitudeMax(p1, b);
+        }
     }
     p0 = largest(q0, p0);
     p1 = largest(q1, p1);
-    for (; n < frames; ++n) {
-        const float a = left[n] * g0;
-        const float b = right[n] * g1;
-        E::put(b0, n, a, s);
-        if constexpr (kSecond)
-            E::put(b1, n, b, s);
-        left[n] = 0.0f;
-        right[n] = 0.0f;
-        p0 = magnitudeMax(p0, a);
-        p1 = magnitudeMax(p1, b);
-    }
+    g0 = m0.g;
+    g1 = m1.g;
 }
 
-// Steady mono gains: v = half x (L x g0 + R x g1) on both outputs, eight frames a step.
-template <class W, class E>
-void steadyMono(float half, float g0, float g1, uint8_t* b0, uint8_t* b1, int32_t s, float* left, float* right,
-                int32_t frames, float& peak)
+// Mono: v = half x (L x g0 + R x g1) on both outputs, eight frames a step.
+template <class W, class E, bool kRamp>
+void mono(float half, float& g0, float& g1, float step0, float step1, uint8_t* b0, uint8_t* b1, int32_t s,
+          float* left, float* right, int32_t frames, float& peak)
 {
-    const __m256 h = _mm256_set1_ps(half), m0 = _mm256_set1_ps(g0), m1 = _mm256_set1_ps(g1), zero = _mm256_setzero_ps();
+    Gains<kRamp> m0{g0, step0, {}}, m1{g1, step1, {}};
+    const __m256 h = _mm256_set1_ps(half), zero = _mm256_setzero_ps();
     const __m128i by = _mm_cvtsi32_si128(s);
     __m256 q = zero;
-    int32_t n = 0;
-    for (; n + 8 <= frames; n += 8) {
-        const __m256 v = _mm256_mul_ps(
-            h, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + n), m0), _mm256_mul_ps(_mm256_loadu_ps(right + n), m1)));
-        W::putEight(b0, n, v, by);
-        if (b1)
-            W::putEight(b1, n, v, by);
-        _mm256_storeu_ps(left + n, zero);
-        _mm256_storeu_ps(right + n, zero);
-        q = _mm256_max_ps(magnitudes(v), q);
+    const int32_t run = kRamp ? kRampRun : frames;
+    for (int32_t n0 = 0; n0 < frames; n0 += run) {
+        const int32_t count = frames - n0 < run ? frames - n0 : run;
+        m0.fill(count);
+        m1.fill(count);
+        int32_t k = 0;
+        for (; k + 8 <= count; k += 8) {
+            const int32_t n = n0 + k;
+            const __m256 v = _mm256_mul_ps(h, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + n), m0.eight(k)),
+                                                            _mm256_mul_ps(_mm256_loadu_ps(right + n), m1.eight(k))));
+            W::putEight(b0, n, v, by);
+            if (b1)
+                W::putEight(b1, n, v, by);
+            _mm256_storeu_ps(left + n, zero);
+            _mm256_storeu_ps(right + n, zero);
+            q = _mm256_max_ps(magnitudes(v), q);
+        }
+        for (; k < count; ++k) {
+            const int32_t n = n0 + k;
+            const float v = half * (left[n] * m0.one(k) + right[n] * m1.one(k));
+            E::put(b0, n, v, s);
+            if (b1)
+                E::put(b1, n, v, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            peak = magnitudeMax(peak, v);
+        }
     }
     peak = largest(q, peak);
-    for (; n < frames; ++n) {
-        const float v = half * (left[n] * g0 + right[n] * g1);
-        E::put(b0, n, v, s);
-        if (b1)
-            E::put(b1, n, v, s);
-        left[n] = 0.0f;
-        right[n] = 0.0f;
-        peak = magnitudeMax(peak, v);
-    }
+    g0 = m0.g;
+    g1 = m1.g;
 }
 } // namespace avx2
 #pragma GCC pop_options
@@ -466,9 +520,17 @@ template <class E, bool kSecond, VectorLevel L>
     float p0 = 0.0f;
     float p1 = 0.0f;
     const bool steady = g0 == t0 && g1 == t1;
-    if (steady && L == VectorLevel::Avx2) {
+    if (L == VectorLevel::Avx2) {
 #if LUMETRA_AVX2_OUTPUTS
-        avx2::steadyStereo<typename Wide<E>::type, E, kSecond>(g0, g1, b0, b1, s, left, right, frames, p0, p1);
+        using W = typename Wide<E>::type;
+        if (steady) {
+            avx2::stereo<W, E, kSecond, false>(g0, g1, 0.0f, 0.0f, b0, b1, s, left, right, frames, p0, p1);
+        } else {
+            avx2::stereo<W, E, kSecond, true>(g0, g1, (t0 - g0) / float(frames), (t1 - g1) / float(frames), b0, b1, s,
+                                              left, right, frames, p0, p1);
+            current[i] = g0;
+            current[i + 1] = g1;
+        }
 #endif
     } else if (steady && L == VectorLevel::Baseline && kVectorEncoders) {
 #if defined(__SSE2__)
@@ -570,8 +632,10 @@ template <class E, VectorLevel L>
     const int32_t s = t.shift;
     float peak = 0.0f;
 #if LUMETRA_AVX2_OUTPUTS
-    if (!ramp && L == VectorLevel::Avx2)
-        avx2::steadyMono<typename Wide<E>::type, E>(half, g0, g1, b0, b1, s, left, right, frames, peak);
+    if (L == VectorLevel::Avx2 && ramp)
+        avx2::mono<typename Wide<E>::type, E, true>(half, g0, g1, step0, step1, b0, b1, s, left, right, frames, peak);
+    else if (L == VectorLevel::Avx2)
+        avx2::mono<typename Wide<E>::type, E, false>(half, g0, g1, 0.0f, 0.0f, b0, b1, s, left, right, frames, peak);
     else
 #endif
     for (int32_t n = 0; n < frames; ++n) {
