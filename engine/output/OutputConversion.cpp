@@ -352,15 +352,7 @@ constexpr int32_t kRampRun = 64;
 template <bool kRamp> struct Gains {
     float g, step;
     float run[kRamp ? kRampRun : 1];
-    [[gnu::always_inline]] void fill(int32_t count)
-    {
-        if constexpr (kRamp) {
-            for (int32_t k = 0; k < count; ++k) {
-                run[k] = g;
-                g += step;
-            }
-        }
-    }
+
     [[gnu::always_inline]] __m256 eight(int32_t k) const
     {
         if constexpr (kRamp)
@@ -377,6 +369,20 @@ template <bool kRamp> struct Gains {
     }
 };
 
+// Both gains' next `count` frames; the two chains of adds are interleaved, since each add
+// waits for the one before it.
+template <bool kRamp> [[gnu::always_inline]] inline void fill(Gains<kRamp>& a, Gains<kRamp>& b, int32_t count)
+{
+    if constexpr (kRamp) {
+        for (int32_t k = 0; k < count; ++k) {
+            a.run[k] = a.g;
+            b.run[k] = b.g;
+            a.g += a.step;
+            b.g += b.step;
+        }
+    }
+}
+
 // Stereo: eight frames a step scaled, stored, cleared and taken into the peaks; the rest
 // one by one as the per-frame form does. Ramping gains end where the per-frame form ends.
 template <class W, class E, bool kSecond, bool kRamp>
@@ -390,8 +396,7 @@ void stereo(float& g0, float& g1, float step0, float step1, uint8_t* b0, uint8_t
     const int32_t run = kRamp ? kRampRun : frames;
     for (int32_t n0 = 0; n0 < frames; n0 += run) {
         const int32_t count = frames - n0 < run ? frames - n0 : run;
-        m0.fill(count);
-        m1.fill(count);
+        fill(m0, m1, count);
         int32_t k = 0;
         for (; k + 8 <= count; k += 8) {
             const int32_t n = n0 + k;
@@ -436,8 +441,7 @@ void mono(float half, float& g0, float& g1, float step0, float step1, uint8_t* b
     const int32_t run = kRamp ? kRampRun : frames;
     for (int32_t n0 = 0; n0 < frames; n0 += run) {
         const int32_t count = frames - n0 < run ? frames - n0 : run;
-        m0.fill(count);
-        m1.fill(count);
+        fill(m0, m1, count);
         int32_t k = 0;
         for (; k + 8 <= count; k += 8) {
             const int32_t n = n0 + k;
