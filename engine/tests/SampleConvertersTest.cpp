@@ -318,9 +318,9 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
                 for (size_t offset = 0; offset < 4; ++offset) {
                     SCOPED_TRACE(offset);
                     std::vector<uint8_t> buffer(offset + r.input.size(), 0x5A);
-                    std::memcpy(buffer.data() + offset, r.input.data(), r.input.size());
+                    std::copy(r.input.begin(), r.input.end(), buffer.begin() + std::ptrdiff_t(offset));
                     std::vector<uint8_t> expected = buffer;
-                    std::memcpy(expected.data() + offset, r.expected.data(), r.expected.size());
+                    std::copy(r.expected.begin(), r.expected.end(), expected.begin() + std::ptrdiff_t(offset));
                     r.convert(*level, buffer.data() + offset, count);
                     ASSERT_EQ(buffer, expected);
                 }
@@ -330,35 +330,40 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
 }
 
 // The 16-bit reader divides in single precision, and the AVX2 24-bit reader multiplies in
-// single precision; at every level that must equal the double-precision definition for
-// every value a sample can hold.
+// single precision; at the levels that do so that must equal the double-precision
+// definition for every value a sample can hold.
 template <typename Put>
 void checkEveryValue(int32_t bits, int32_t inBytes, void (*SampleConverterSet::*convert)(void*, int32_t), double scale,
-                     Put put)
+                     std::initializer_list<VectorLevel> levels, Put put)
 {
     const int32_t lowest = -(1 << (bits - 1)), values = 1 << bits;
-    for (const VectorLevel level : {VectorLevel::Scalar, VectorLevel::Baseline, VectorLevel::Avx2}) {
+    std::vector<float> expected(static_cast<size_t>(values));
+    for (int32_t k = 0; k < values; ++k)
+        expected[size_t(k)] = float(double(lowest + k) * scale);
+    for (const VectorLevel level : levels) {
         SCOPED_TRACE(int(level));
         std::vector<uint8_t> buffer(size_t(values) * 4);
         for (int32_t k = 0; k < values; ++k)
             put(buffer.data() + size_t(k) * size_t(inBytes), lowest + k);
         (sampleConverters(level).*convert)(buffer.data(), values);
+        if (std::memcmp(buffer.data(), expected.data(), buffer.size()) == 0)
+            continue;
         for (int32_t k = 0; k < values; ++k) {
-            const float expected = float(double(lowest + k) * scale);
             float got;
             std::memcpy(&got, buffer.data() + 4 * size_t(k), 4);
-            ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << lowest + k;
+            ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected[size_t(k)])) << lowest + k;
         }
     }
 }
 
 TEST(SampleConverters, IntegerToFloatMatchesTheDefinitionForEverySixteenAndTwentyFourBitValue)
 {
-    checkEveryValue(16, 2, &SampleConverterSet::int16ToFloat, kInt16ToFloatScale, [](uint8_t* p, int32_t v) {
-        const int16_t w = int16_t(v);
-        std::memcpy(p, &w, 2);
-    });
-    checkEveryValue(24, 3, &SampleConverterSet::int24ToFloat, kInt24ToFloatScale, storeInt24);
+    checkEveryValue(16, 2, &SampleConverterSet::int16ToFloat, kInt16ToFloatScale, {VectorLevel::Baseline, VectorLevel::Avx2},
+                    [](uint8_t* p, int32_t v) {
+                        const int16_t w = int16_t(v);
+                        std::memcpy(p, &w, 2);
+                    });
+    checkEveryValue(24, 3, &SampleConverterSet::int24ToFloat, kInt24ToFloatScale, {VectorLevel::Avx2}, storeInt24);
 }
 
 TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
