@@ -623,20 +623,20 @@ inline __m256i swap32(__m256i v)
 // was written; the tests check the limits). min(a, b) and max(a, b) return b when either
 // is not a number, and a truncation beyond the 32-bit range or of not-a-number gives
 // INT32_MIN, which is the low limit of every width.
-// trunc(double(x) * s) of four floats.
+// trunc(double(x) * s) of four floats. Halves are loaded and stored as 128-bit words:
+// moving them between the halves of a 256-bit register costs more.
 inline __m128i truncHalf(__m128 x, __m256d s) { return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(x), s)); }
-inline __m256i truncEight(__m256 x, __m256d s)
+inline __m128 loadHalf(const uint8_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+// The low three bytes of each lane of two halves, stored packed: 24 bytes.
+inline void storeLow24(uint8_t* q, __m128i lo, __m128i hi)
 {
-    return _mm256_set_m128i(truncHalf(_mm256_extractf128_ps(x, 1), s), truncHalf(_mm256_castps256_ps128(x), s));
+    const __m128i pick = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i a = _mm_shuffle_epi8(lo, pick), b = _mm_shuffle_epi8(hi, pick);
+    store16(q, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm_srli_si128(b, 4));
 }
-inline __m256 loadFloats(const uint8_t* p) { return _mm256_loadu_ps(reinterpret_cast<const float*>(p)); }
-// float(double(v) * scale) of eight 32-bit integers.
-inline __m256 toFloats8(__m256i v, __m256d s)
-{
-    const __m128 a = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(v)), s));
-    const __m128 b = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)), s));
-    return _mm256_set_m128(b, a);
-}
+// float(double(v) * scale) of four 32-bit integers.
+inline __m128 toFloatsHalf(__m128i v, __m256d s) { return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(v), s)); }
 
 // A narrowing pass: steps of eight from the start while `fits` allows, the rest by `tail`.
 template <int kIn, int kOut, class Step, class Tail>
@@ -768,11 +768,12 @@ void floatToInt16(void* buffer, int32_t count)
 {
     // Inputs above 2 give above 65533 before the pack saturates them, as the clamp does;
     // not-a-number and large negative inputs truncate to INT32_MIN, which packs to -32768.
-    const __m256 two = _mm256_set1_ps(2.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
     const __m256d s = _mm256_set1_pd(kFloatToInt16Scale);
     forwards<4, 2>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m256 x = _mm256_min_ps(two, loadFloats(in)); // keeps not-a-number
-        store16(out, _mm_packs_epi32(truncHalf(_mm256_castps256_ps128(x), s), truncHalf(_mm256_extractf128_ps(x, 1), s)));
+        // min keeps not-a-number
+        const __m128i a = truncHalf(_mm_min_ps(two, loadHalf(in)), s), b = truncHalf(_mm_min_ps(two, loadHalf(in + 16)), s);
+        store16(out, _mm_packs_epi32(a, b));
     }, LUMETRA_TAIL(4, 2, floatToInt16));
 }
 
@@ -781,11 +782,14 @@ void floatToInt24(void* buffer, int32_t count)
     // The clamp moves onto the floats: 1 + 2^-23 is the least float whose product truncates
     // to the high limit, -(1 + 2^-22) the greatest that truncates to the low one; between
     // them no product reaches a limit. Not-a-number takes the low one.
-    const __m256 high = _mm256_set1_ps(1.0f + 0x1p-23f), low = _mm256_set1_ps(-(1.0f + 0x1p-22f));
+    const __m128 high = _mm_set1_ps(1.0f + 0x1p-23f), low = _mm_set1_ps(-(1.0f + 0x1p-22f));
     const __m256d s = _mm256_set1_pd(kFloatToInt24Scale);
+    auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
+        return truncHalf(_mm_max_ps(_mm_min_ps(high, loadHalf(in)), low), s);
+    };
     forwards<4, 3>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m256 x = _mm256_max_ps(_mm256_min_ps(high, loadFloats(in)), low);
-        store24(out, truncEight(x, s), low3());
+        const __m128i a = half(in), b = half(in + 16);
+        storeLow24(out, a, b);
     }, LUMETRA_TAIL(4, 3, floatToInt24));
 }
 
@@ -794,12 +798,13 @@ void floatToInt32(void* buffer, int32_t count)
     // Only the high limit needs its clamp (it keeps not-a-number); the rest truncates to
     // INT32_MIN.
     const __m256d s = _mm256_set1_pd(kFloatToInt32Scale), high = _mm256_set1_pd(2147483647.0);
-    auto half = [&](__m128 x) __attribute__((always_inline)) {
-        return _mm256_cvttpd_epi32(_mm256_min_pd(high, _mm256_mul_pd(_mm256_cvtps_pd(x), s)));
+    auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
+        return _mm256_cvttpd_epi32(_mm256_min_pd(high, _mm256_mul_pd(_mm256_cvtps_pd(loadHalf(in)), s)));
     };
     forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        const __m256 x = loadFloats(in);
-        store32(out, _mm256_set_m128i(half(_mm256_extractf128_ps(x, 1)), half(_mm256_castps256_ps128(x))));
+        const __m128i a = half(in), b = half(in + 16);
+        store16(out, a);
+        store16(out + 16, b);
     }, LUMETRA_TAIL(4, 4, floatToInt32));
 }
 
@@ -829,7 +834,9 @@ void int32ToFloat(void* buffer, int32_t count)
 {
     const __m256d s = _mm256_set1_pd(kInt32ToFloatScale);
     forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
-        store32(out, _mm256_castps_si256(toFloats8(load32(in), s)));
+        const __m128 a = toFloatsHalf(load16(in), s), b = toFloatsHalf(load16(in + 16), s);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), a);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 16), b);
     }, LUMETRA_TAIL(4, 4, int32ToFloat));
 }
 
