@@ -282,16 +282,10 @@ bool MEventOperations::deleteRange(MEditTransaction& transaction, const MContext
     const double end = start + length;
     const std::vector<MEvent*> events = collectEvents(context, accessor);
     const bool shuffle = transaction.isShuffle();
-    if (!checkOnly) {
-        // The shuffle closes the gap once, through its own command first in the macro; the
-        // removals below must not shuffle again.
+    // The shuffle closes the gap once, through its own command; the removals below must not
+    // shuffle again.
+    if (!checkOnly)
         transaction.setShuffle(false);
-        if (shuffle) {
-            const double localStart = context.globalToLocal(start);
-            transaction.addCommand(
-                new MShuffleMoveVCommand(context.getNode(), localStart, localStart - context.globalToLocal(end)));
-        }
-    }
     bool changes = false;
     for (MEvent* event : events) {
         const bool eligible = force ? !event->hasFlag(MEvent::kPositionLocked) : event->canRemove();
@@ -337,6 +331,14 @@ bool MEventOperations::deleteRange(MEditTransaction& transaction, const MContext
     }
     if (checkOnly)
         return changes;
+    if (shuffle) {
+        // It takes its events from the node as it is when it runs, so it comes after the
+        // removals: run first, it would pull the events of the range back before they are
+        // cut and leave the pieces behind the range where they were.
+        const double localStart = context.globalToLocal(start);
+        transaction.addCommand(
+            new MShuffleMoveVCommand(context.getNode(), localStart, localStart - context.globalToLocal(end)));
+    }
     transaction.setShuffle(shuffle);
     return true;
 }

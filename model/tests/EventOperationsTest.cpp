@@ -133,7 +133,7 @@ TEST_F(EventOperationsTest, DeleteRangeLeavesLaterEventsInPlace)
     EXPECT_EQ(commit(transaction), "3-4 6-7 9-10");
 }
 
-TEST_F(EventOperationsTest, DeleteRangeWithShuffleAddsOneShuffleMoveFirst)
+TEST_F(EventOperationsTest, DeleteRangeWithShuffleClosesTheGapWithOneShuffleMove)
 {
     parts({{3, 5}, {4.5, 5.5}, {5, 7}, {9, 10}});
     MEditTransaction transaction(root, nullptr, true);
@@ -141,12 +141,13 @@ TEST_F(EventOperationsTest, DeleteRangeWithShuffleAddsOneShuffleMoveFirst)
     EXPECT_TRUE(transaction.isShuffle()) << "the option comes back after the call";
     const CmDLinkedList& commands = transaction.getMacro()->getCommands();
     ASSERT_GT(commands.getCount(), 1);
-    EXPECT_TRUE(commands.getFirst()->isA("MShuffleMoveVCommand"));
+    EXPECT_TRUE(commands.at(commands.getCount() - 1)->isA("MShuffleMoveVCommand")) << "after the removals";
     int32_t shuffles = 0;
-    for (CmDLink* link = commands.getFirst(); link; link = link->getNext())
-        shuffles += link->isA("MShuffleMoveVCommand") ? 1 : 0;
+    for (int32_t i = 0; i < commands.getCount(); ++i)
+        shuffles += commands.at(i)->isA("MShuffleMoveVCommand") ? 1 : 0;
     EXPECT_EQ(shuffles, 1) << "the removals themselves do not shuffle";
     EXPECT_EQ(transaction.getPendingGroup()->getCommandCount(), 0);
+    EXPECT_EQ(commit(transaction), "3-4 4-5 7-8") << "the gap is closed once";
 }
 
 TEST_F(EventOperationsTest, DeleteRangeForceTakesLockedButNotPositionLockedEvents)

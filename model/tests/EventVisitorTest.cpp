@@ -24,6 +24,7 @@ public:
     {
         met.push_back(event);
         contexts.push_back(context);
+        frames.push_back(context ? context->getEvent() : nullptr);
         for (const auto& [target, code] : codes)
             if (target == event)
                 return code;
@@ -31,7 +32,9 @@ public:
     }
     void depthRefused() override { ++refusals; }
     std::vector<MEvent*> met;
+    // The contexts live only during the walk: what they frame is kept.
     std::vector<const MContext*> contexts;
+    std::vector<MEvent*> frames;
     std::vector<std::pair<MEvent*, int32_t>> codes;
     int refusals = 0;
 };
@@ -75,7 +78,8 @@ TEST_F(EventVisitorTest, TheWalkFollowsTheCodes)
     EXPECT_TRUE(visitNodeEvents(tracks, &rootFrame, all));
     EXPECT_EQ(all.met, (std::vector<MEvent*>{track, part, lane}));
     EXPECT_EQ(all.contexts[0], &rootFrame) << "the frame of the node that holds the event";
-    EXPECT_EQ(all.contexts[1]->getEvent(), track);
+    EXPECT_EQ(all.frames[1], track);
+    EXPECT_EQ(all.frames[2], track) << "the automation is framed by its track";
 
     RecordingVisitor skip;
     skip.codes = {{track, MEventVisitor::kSkipInside}};

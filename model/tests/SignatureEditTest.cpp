@@ -3,6 +3,7 @@
 
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "model/MContext.h"
 #include "model/MEditTransaction.h"
 #include "model/MTempoOperations.h"
 #include "model/commands/MTempoCommand.h"
@@ -192,6 +193,8 @@ TEST_F(SignatureEditTest, DeleteTimeAcrossASignatureKeepsTheLaterBars)
 {
     table({{3840, 3, 4}, {6720, 2, 4}});
     const uint32_t modifications = signatures->getSignatureNode()->getModificationCount();
+    double changedStart = 0.0, changedEnd = 0.0;
+    const bool pending = signatures->getNode()->getChangedRange(changedStart, changedEnd);
     TBarPosition before;
     ASSERT_TRUE(signatures->getBarPosition(6720, before));
     MEditTransaction transaction(root);
@@ -203,12 +206,15 @@ TEST_F(SignatureEditTest, DeleteTimeAcrossASignatureKeepsTheLaterBars)
     // Worked out on a copy: the node was never touched and its map never republished.
     EXPECT_EQ(signatures->getSignatureNode()->getModificationCount(), modifications);
     EXPECT_EQ(map(), "0 4/4 3840 3/4 6720 2/4");
-    EXPECT_FALSE(signatures->hasPendingChanges());
+    double startAfter = 0.0, endAfter = 0.0;
+    EXPECT_EQ(signatures->getNode()->getChangedRange(startAfter, endAfter), pending);
+    EXPECT_EQ(startAfter, changedStart);
+    EXPECT_EQ(endAfter, changedEnd) << "no change was noted on the node";
     const CmDLinkedList& commands = transaction.getMacro()->getCommands();
     ASSERT_EQ(commands.getCount(), 3);
-    EXPECT_TRUE(commands.getFirst()->isA("MRemoveCommand"));
-    EXPECT_TRUE(commands.getFirst()->getNext()->isA("MMoveInsideCommand"));
-    EXPECT_TRUE(commands.getLast()->isA("MInsertCommand"));
+    EXPECT_TRUE(commands.at(0)->isA("MRemoveCommand"));
+    EXPECT_TRUE(commands.at(1)->isA("MMoveInsideCommand"));
+    EXPECT_TRUE(commands.at(2)->isA("MInsertCommand"));
     ASSERT_TRUE(transaction.commit("Delete Time"));
     EXPECT_EQ(map(), "0 4/4 1920 3/4 3360 2/4");
     history().undo();

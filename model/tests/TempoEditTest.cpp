@@ -3,6 +3,7 @@
 
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "model/MContext.h"
 #include "model/MEditTransaction.h"
 #include "model/MTempoOperations.h"
 #include "model/commands/MTempoCommand.h"
@@ -188,7 +189,7 @@ TEST_F(TempoEditTest, SetTempoWithTempoAndTypeIsOneUndoStep)
     auto* macro = dynamic_cast<MMacroCommand*>(history().getUndoAction()->getAttribute("Command"));
     ASSERT_NE(macro, nullptr);
     ASSERT_EQ(macro->getCommandCount(), 2);
-    EXPECT_TRUE(macro->getCommands().getFirst()->isA("MSetTempoCommand")) << "tempo first";
+    EXPECT_TRUE(macro->getCommands().at(0)->isA("MSetTempoCommand")) << "tempo first";
     expectEvents({{0, 120, 0}, {960, 80, 1}});
     const double after = tempo->ticksToSeconds(1920.0);
     history().undo();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace lumetra {
@@ -16,7 +17,9 @@ TEST(NumericHelpersTest, NearlyEqualIsStrictlyInsideTheTolerance)
         {960.0, 960.0, 0.0, true},         // equal with no tolerance
         {960.0, 960.00005, 0.0, false},    // any difference without tolerance
         {960.0, 960.00005, 0.0001, true},  // below the tolerance
-        {960.0, 960.0001, 0.0001, false},  // at the tolerance: not nearly equal
+        {1.0, 1.25, 0.25, false},          // exactly at the tolerance: not nearly equal
+        {1.0, 1.125, 0.25, true},          // below it
+        {1.0, 1.5, 0.25, false},           // above it
         {960.0, 960.5, 0.0001, false},
         {960.00005, 960.0, 0.0001, true},  // symmetric
         {-1.0, -1.00001, 0.0001, true},
