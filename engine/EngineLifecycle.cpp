@@ -2,12 +2,17 @@
 
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
+#include "engine/automation/AutomationQueue.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/AudioRecorder.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/InputMonitor.h"
+#include "engine/click/ClickPlayer.h"
 #include "engine/driver/OptionalLibraryRegistry.h"
+#include "engine/runtime/EngineTimeline.h"
+
+#include <utility>
 
 namespace lumetra {
 
@@ -45,6 +50,7 @@ public:
 EnginePoolLinks gPoolLinks;
 AudioRecorder* gRecorder = nullptr;
 InputMonitor* gInputMonitor = nullptr;
+AutomationQueue* gAutomation = nullptr;
 
 void destroyBusEngine()
 {
@@ -54,8 +60,17 @@ void destroyBusEngine()
     engineDelete(engine);
 }
 
+void destroyAutomation()
+{
+    if (ChannelPool* pool = channelPool())
+        pool->setAutomation(nullptr);
+    engineDelete(gAutomation);
+    gAutomation = nullptr;
+}
+
 void destroyPool()
 {
+    destroyAutomation();
     ChannelPool* pool = channelPool();
     bsioHost().setChannelPool(nullptr);
     if (BusEngine* engine = busEngine())
@@ -107,14 +122,21 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
         pool->create(setup);
         engine->setChannelPool(pool);
         host.setChannelPool(pool);
+        gAutomation = engineNew<AutomationQueue>(engineTimeline());
+        if (gAutomation && !gAutomation->valid())
+            engineDelete(std::exchange(gAutomation, nullptr));
+        if (gAutomation)
+            pool->setAutomation(gAutomation);
+        else
+            engineErrorFlags().raise(kEngineErrorOutOfMemory);
     }
-    if (pool && !engineOutOfMemory() && (engineErrorFlags().peek() & kEngineErrorNoDriver) == 0) {
+    if (pool && gAutomation && !engineOutOfMemory() && (engineErrorFlags().peek() & kEngineErrorNoDriver) == 0) {
         engineSetAudioPriority(1);
         if (engineCreateServices()) {
             pool->refreshAll();
             return true;
         }
-    } else if (!pool || engineOutOfMemory()) {
+    } else if (!pool || !gAutomation || engineOutOfMemory()) {
         engineErrorFlags().raise(kEngineErrorOutOfMemory);
     }
     // Nothing stays behind a failure.
@@ -128,6 +150,7 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
 
 void engineDestroy()
 {
+    deleteClickPlayer();
     if (ChannelPool* pool = channelPool())
         pool->stopAll(true);
     engineDestroyServices();
