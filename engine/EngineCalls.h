@@ -1,0 +1,150 @@
+#pragma once
+// The engine's flat call interface: the rest of the program reaches the audio engine only
+// through these free functions. Opening and closing with the 64-byte settings record,
+// error and load reports, the transport, play requests, recording, input monitoring and
+// meters, the processing options, and the mixer parameters of channels and bus strips with
+// their integer and float scalings, bus strips and bus routing.
+//
+// Every entry does nothing and answers 0 while the engine is not open, and answers 0 for
+// an out-of-range channel, strip, slot or output. The entries run on the application's
+// threads (main, transport timer), never on the audio thread.
+
+#include "engine/channels/ChannelEventList.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace lumetra {
+
+// The settings record the host keeps in its settings: 64 bytes, big-endian.
+struct EngineSettings {
+    static constexpr size_t kSize = 64;
+    int16_t channels = 0;
+    int16_t kept2 = 0;
+    int16_t bufferCount = 0;
+    uint32_t bufferSize = 0;
+    uint32_t driverWord = 0;
+    uint8_t kept14[48] = {};
+    int16_t kept62 = 0;
+};
+// False when fewer than 64 bytes are given.
+bool readEngineSettings(const uint8_t* bytes, size_t size, EngineSettings& settings);
+void writeEngineSettings(const EngineSettings& settings, uint8_t bytes[EngineSettings::kSize]);
+
+// The host's position record: word 0 is the host's counter, which the engine samples; the
+// engine writes words 2 (counter at a start call), 4 (counter at the start of recording),
+// 5 (position where the transport started), 6 (the position a start answered) and 8 (the
+// recording's start position).
+struct EnginePositionRecord {
+    const std::atomic<uint32_t>* counter = nullptr;
+    std::atomic<int32_t> words[9] = {};
+};
+
+// The play request as the host hands it in (fields of the stored request, in memory).
+struct EnginePlayRequest {
+    double sampleRate = 44100.0;
+    const char* file = nullptr;
+    int32_t channel = 0;
+    int32_t start = 0;
+    int32_t offset = 0;
+    int32_t length = 0;
+    int32_t dataOffset = 0;
+    int32_t bits = 16;
+    uint16_t kind = 0;
+    uint16_t littleEndian = 0;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
+    uint16_t sampleType = 1;
+    uint32_t sourceChannels = 1;
+    int32_t fade[6] = {};
+    uint8_t* memory = nullptr;
+};
+
+// Where parameter changes go while automation is being written (the automation queue).
+class EngineAutomationWriter {
+public:
+    // True while the writer itself applies a change (those reach the strips).
+    virtual bool applying() const = 0;
+    virtual void append(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) = 0;
+
+protected:
+    ~EngineAutomationWriter() = default;
+};
+void engineSetAutomationWriter(EngineAutomationWriter* writer);
+
+// ---- engine and settings ----
+// `settings` is the 64-byte record or null; the values used are written back into it.
+int32_t engineOpen(uint8_t* settings);
+void engineClose();
+bool engineRunning();
+int32_t engineGetChannelCount();
+int32_t engineChangeChannelCount(int32_t delta);
+int32_t engineSetDiskCache(int32_t bufferCount, int32_t bufferSize);
+int32_t engineSetDiskIoModes(int32_t readMode, int32_t writeMode);
+void engineSetPreloadSize(int32_t samples);
+void engineSetDelayCompensation(int32_t flag);
+int32_t engineSetAudioPriorityLevel(int32_t level);
+int32_t engineSetChannelMultiProcessing(int32_t flag);
+int32_t engineSetMultiProcessing(int32_t flag);
+void enginePauseProcessing(int32_t flag);
+void engineIdle();
+uint32_t engineTakeErrorFlags(int32_t* diskError);
+int32_t engineGetLoad(float* processing, float* diskShortfall);
+int32_t engineLoadPeriod();
+
+// ---- transport ----
+int32_t engineStart();
+int32_t engineStartAt(double hostTime);
+int32_t engineStop();
+int32_t engineLocate(int32_t position);
+int32_t engineStopChannels();
+void engineRefillChannel(int32_t channel);
+int32_t engineGetPlayPosition();
+double engineGetHostTime();
+double engineGetSamplePosition();
+double engineHostTimeToSamples(double hostTime);
+void engineSetPositionRecord(EnginePositionRecord* record);
+EnginePositionRecord& enginePositionRecord();
+
+// ---- channels ----
+void engineSetChannelFeeder(ChannelFeeder feeder);
+int32_t engineQueuePlayRequest(const EnginePlayRequest& request);
+int32_t engineLinkChannelPair(int32_t channel, int32_t flag);
+int32_t engineSetChannelOutputPair(int32_t channel, int32_t output);
+int32_t engineGetChannelOutput(int32_t channel);
+int32_t engineRouteChannelSend(int32_t channel, int32_t slot, int32_t target);
+
+// ---- recording ----
+int32_t engineSetRecordFile(const char* path, int64_t startOffset, int32_t channel);
+int32_t engineSetChannelRecordArmed(int32_t flag, int32_t channel);
+uint32_t engineSetRecording(int32_t flag, uint32_t mask);
+int32_t engineGetRecordPosition();
+int64_t engineGetChannelRecordStart(int32_t channel);
+void engineSetRecordByteSwap(int32_t littleEndian);
+void engineSetRecordBlockHook(void (*hook)(int32_t channel, const uint8_t* data, int32_t frames));
+
+// ---- input monitoring and meters ----
+int32_t engineSetChannelMonitor(int32_t flag, int32_t channel);
+void engineSetInputMetering(int32_t channel, int32_t flag);
+void engineClearMeters();
+float engineGetChannelMeter(int16_t index);
+
+// ---- mixer parameters, bus strips, busses ----
+void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, int32_t slot);
+void engineSetChannelParameterFloat(int32_t index, int32_t id, float a, float b, int32_t slot);
+void engineSetBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot);
+void engineSetBusStripParameterFloat(int32_t strip, int32_t id, float a, float b, int32_t slot);
+void engineSetAutomationTarget(int32_t index);
+int32_t engineAddBusStrip(int32_t index);
+int32_t engineRemoveBusStrip(int32_t index);
+float engineGetBusStripLevel(int32_t strip);
+int32_t engineSetBusOutput(int32_t bus, int32_t output);
+int32_t engineGetBlockSize();
+void engineGetLatencies(int32_t* input, int32_t* output);
+double engineGetSampleRate();
+
+// Tests: forgets the remembered settings and choices.
+void engineCallsReset();
+
+} // namespace lumetra
