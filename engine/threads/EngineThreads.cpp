@@ -18,6 +18,9 @@ public:
     Body(EngineThreads& owner, Thread which) : owner_(owner), which_(which) {}
     int32_t run() override
     {
+        // start() gives the thread its priority class once it runs; the body's own policy
+        // comes after that, or the class would undo it.
+        released.wait(false, std::memory_order_acquire);
         int32_t result = 0;
         switch (which_) {
         case kHousekeeping: result = owner_.housekeepingBody(); break;
@@ -28,6 +31,12 @@ public:
         return result;
     }
     const char* getName() const override { return nullptr; }
+    void release()
+    {
+        released.store(true, std::memory_order_release);
+        released.notify_all();
+    }
+    std::atomic<bool> released{false};
 
 private:
     EngineThreads& owner_;
@@ -86,6 +95,7 @@ bool EngineThreads::startEngineThreads()
             stopEngineThreads();
             return false;
         }
+        threads_[which]->release();
     }
     worker_ = std::make_unique<Worker>(*this);
     setAudioPriority(1);
@@ -158,28 +168,43 @@ void EngineThreads::waitRenderOnWorker()
 
 MixWorker* EngineThreads::renderWorker() { return worker_.get(); }
 
+namespace {
+// Levels this thread holds of each lock: an unlock gives back only what the same thread
+// took, also after the quit flag rose in between.
+thread_local int32_t tDiskDepth = 0;
+thread_local int32_t tStateDepth = 0;
+} // namespace
+
 void EngineThreads::lockDisk()
 {
-    if (!quitting() && diskLock_)
-        diskLock_->lock();
+    if (quitting() || !diskLock_)
+        return;
+    diskLock_->lock();
+    ++tDiskDepth;
 }
 
 void EngineThreads::unlockDisk()
 {
-    if (!quitting() && diskLock_)
-        diskLock_->unlock();
+    if (tDiskDepth == 0 || !diskLock_)
+        return;
+    --tDiskDepth;
+    diskLock_->unlock();
 }
 
 void EngineThreads::lockState()
 {
-    if (!quitting() && stateLock_)
-        stateLock_->lock();
+    if (quitting() || !stateLock_)
+        return;
+    stateLock_->lock();
+    ++tStateDepth;
 }
 
 void EngineThreads::unlockState()
 {
-    if (!quitting() && stateLock_)
-        stateLock_->unlock();
+    if (tStateDepth == 0 || !stateLock_)
+        return;
+    --tStateDepth;
+    stateLock_->unlock();
 }
 
 void EngineThreads::pauseHousekeeping()
@@ -294,7 +319,8 @@ int32_t EngineThreads::renderBody()
         if (BusEngine* engine = busEngine())
             engine->renderOnWorker();
         renderDone_->signal();
-        countPass(kRender);
+        // No observer lock here: the driver's callback is waiting for this thread.
+        passes_[kRender].fetch_add(1, std::memory_order_acq_rel);
     }
     return kRenderResult;
 }

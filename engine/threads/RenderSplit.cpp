@@ -162,6 +162,9 @@ public:
     explicit Thread(SplitWorker& job) : job_(job) {}
     int32_t run() override
     {
+        // start() gives the thread its priority class once it runs; the audio policy of
+        // waitGo comes after that, or the class would undo it.
+        released.wait(false, std::memory_order_acquire);
         while (job_.waitGo()) {
             job_.body();
             job_.signalDone();
@@ -169,6 +172,8 @@ public:
         job_.signalDone();
         return 0;
     }
+
+    std::atomic<bool> released{false};
 
 private:
     SplitWorker& job_;
@@ -193,6 +198,8 @@ bool SplitWorker::start()
         running_.store(0, kRelease);
         return false;
     }
+    thread_->released.store(true, kRelease);
+    thread_->released.notify_all();
     return true;
 }
 
