@@ -114,16 +114,12 @@ bool automationIntercepts(int32_t id)
            id != 18 && id != 19;
 }
 
-float gainWord(int32_t w) { return w == 16384 ? 1.0f : float(w) * 2.0f / 32767.0f; }
-
 // Ids 1-12 and 20 on a strip, integer form.
 void applyStripInt(ChannelStrip& strip, int32_t id, int32_t a, int32_t b, int32_t slot)
 {
+    // The strip's own type parameter (14) scales the whole number 0-32767 itself.
     if (id == 20) {
-        int32_t type = int32_t(double(a) * 5.0 / 32767.0 + 0.4999);
-        if (b != 0 && type == 0)
-            type = 1; // a single band never becomes type 0 this way
-        strip.setParameter(14, float(type), float(b), slot);
+        strip.setParameter(14, float(a), float(b), slot);
         return;
     }
     if (id >= 1 && id <= 12)
@@ -133,11 +129,7 @@ void applyStripInt(ChannelStrip& strip, int32_t id, int32_t a, int32_t b, int32_
 void applyStripFloat(ChannelStrip& strip, int32_t id, float a, float b, int32_t slot)
 {
     if (id == 20) {
-        const int32_t whole = int32_t(a);
-        int32_t type = int32_t(double(whole) * 5.0 / 32767.0 + 0.4999);
-        if (b != 0.0f && type == 0)
-            type = 1;
-        strip.setParameter(14, float(type), b, slot);
+        strip.setParameter(14, a, b, slot);
         return;
     }
     if (id == 1)
@@ -192,16 +184,11 @@ int32_t engineOpen(uint8_t* record)
     int32_t channels = 8, buffers = 64, size = 32768;
     if (record && readEngineSettings(record, EngineSettings::kSize, settings)) {
         channels = settings.channels > kMaxChannels ? 4 : settings.channels;
-        if (channels > 0) {
-            buffers = settings.bufferCount > 0 ? settings.bufferCount : 8 * channels;
-            size = settings.bufferSize > 0 ? int32_t(std::min<uint32_t>(settings.bufferSize, 0x7fffffff) / 512 * 512)
-                                           : 32768;
-        } else {
-            channels = 0;
-            buffers = settings.bufferCount > 0 ? settings.bufferCount : 64;
-            size = settings.bufferSize > 0 ? int32_t(std::min<uint32_t>(settings.bufferSize, 0x7fffffff) / 512 * 512)
-                                           : 32768;
-        }
+        channels = std::max(channels, 0);
+        buffers = settings.bufferCount > 0 ? settings.bufferCount : channels > 0 ? 8 * channels : 64;
+        // A size below 512 would round to buffers of nothing: the default serves instead.
+        const uint32_t rounded = std::min<uint32_t>(settings.bufferSize, 0x7fffffff) / 512 * 512;
+        size = rounded > 0 ? int32_t(rounded) : 32768;
         settings.channels = int16_t(channels);
         settings.bufferCount = int16_t(std::min(buffers, 32767));
         settings.bufferSize = uint32_t(size);
@@ -643,34 +630,21 @@ void engineSetInputMetering(int32_t channel, int32_t flag)
 
 void engineClearMeters()
 {
-    if (InputMonitor* monitor = inputMonitor())
+    // Strips keep no playback peak yet: only the input peaks are held.
+    if (InputMonitor* monitor = state().running ? inputMonitor() : nullptr)
         monitor->clearAllPeaks();
-    ChannelPool* p = pool();
-    if (!p)
-        return;
-    for (int32_t i = 0; i < p->channelCount(); ++i)
-        if (PlaybackChannel* c = p->channel(i); c && c->strip)
-            c->strip->lastOutL = c->strip->lastOutR = 0;
-    for (int32_t i = 0; i < p->busStripCount(); ++i)
-        if (ChannelStrip* s = p->busStrip(i))
-            s->lastOutL = s->lastOutR = 0;
 }
 
 float engineGetChannelMeter(int16_t index)
 {
-    ChannelPool* p = pool();
-    if (!p)
+    if (!pool())
         return 0.0f;
     if (index < 0)
         return engineGetBusStripLevel(-(index + 1));
     InputMonitor* monitor = inputMonitor();
     if (monitor && monitor->inputMetering(index))
         return monitor->inputPeakOf(index);
-    PlaybackChannel* c = p->channel(index);
-    if (!c || !c->strip)
-        return 0.0f;
-    const ChannelStrip& s = *c->strip;
-    return std::max(std::abs(s.lastOutL), std::abs(s.lastOutR)) * std::max(s.targetGainL, s.targetGainR);
+    return 0.0f; // strips measure no playback peak yet
 }
 
 // ---------------------------------------------------------------- mixer parameters
@@ -701,7 +675,7 @@ void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, 
         return;
     }
     if (id == 15)
-        engine->setOutputGains(index, gainWord(a), gainWord(b));
+        engine->setOutputGains(index, gainFromWord(a), gainFromWord(b));
     else if (id == 14)
         engine->setBusLevel(slot, float(a) / 32767.0f);
     else if (ChannelStrip* strip = p->channel(index)->strip)
@@ -778,13 +752,9 @@ int32_t engineRemoveBusStrip(int32_t index)
     return p && p->removeBusStrip(index) ? 1 : 0;
 }
 
-float engineGetBusStripLevel(int32_t strip)
+float engineGetBusStripLevel(int32_t)
 {
-    ChannelPool* p = pool();
-    ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
-    if (!s)
-        return 0.0f;
-    return std::max(std::abs(s->lastOutL), std::abs(s->lastOutR)) * std::max(s->targetGainL, s->targetGainR);
+    return 0.0f; // bus strips measure no peak yet
 }
 
 int32_t engineSetBusOutput(int32_t bus, int32_t output)

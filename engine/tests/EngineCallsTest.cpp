@@ -1,0 +1,316 @@
+#include "engine/EngineCalls.h"
+#include "engine/bus/tests/EngineFixture.h"
+#include "engine/channels/InputMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+class Calls : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engineCallsReset();
+        one.config().sampleRate = 48000;
+        one.config().preferredBlock = 256;
+        one.config().outputs = 4;
+        openOne(false);
+    }
+    void TearDown() override
+    {
+        engineSetAutomationWriter(nullptr);
+        engineCallsReset();
+        EngineTest::TearDown();
+    }
+    // A settings record with the given channel count, buffer count and size.
+    static std::vector<uint8_t> record(int16_t channels, int16_t buffers, uint32_t size)
+    {
+        EngineSettings s;
+        s.channels = channels;
+        s.bufferCount = buffers;
+        s.bufferSize = size;
+        s.driverWord = 0x01020304;
+        s.kept14[0] = 0xAB;
+        s.kept62 = 0x7788;
+        std::vector<uint8_t> bytes(EngineSettings::kSize);
+        writeEngineSettings(s, bytes.data());
+        return bytes;
+    }
+    static ChannelStrip& stripOf(int32_t channel) { return *pool().channel(channel)->strip; }
+};
+
+TEST_F(Calls, TheSettingsRecordIsBigEndianAtItsOffsets)
+{
+    const std::vector<uint8_t> bytes = record(0x0102, 0x0304, 0x05060708);
+    EXPECT_EQ(bytes[0], 0x01);
+    EXPECT_EQ(bytes[1], 0x02);
+    EXPECT_EQ(bytes[4], 0x03);
+    EXPECT_EQ(bytes[5], 0x04);
+    EXPECT_EQ(bytes[6], 0x05);
+    EXPECT_EQ(bytes[9], 0x08);
+    EXPECT_EQ(bytes[10], 0x01);
+    EXPECT_EQ(bytes[13], 0x04);
+    EXPECT_EQ(bytes[14], 0xAB);
+    EXPECT_EQ(bytes[62], 0x77);
+    EXPECT_EQ(bytes[63], 0x88);
+    EngineSettings back;
+    EXPECT_FALSE(readEngineSettings(bytes.data(), 63, back)) << "a short record is refused";
+    ASSERT_TRUE(readEngineSettings(bytes.data(), 64, back));
+    EXPECT_EQ(back.channels, 0x0102);
+    EXPECT_EQ(back.bufferCount, 0x0304);
+    EXPECT_EQ(back.bufferSize, 0x05060708u);
+    EXPECT_EQ(back.driverWord, 0x01020304u);
+    EXPECT_EQ(back.kept62, 0x7788);
+}
+
+TEST_F(Calls, OpeningTakesItsValuesFromTheRecordAndWritesThemBack)
+{
+    const struct {
+        int16_t channels, buffers;
+        uint32_t size;
+        int16_t openChannels, writtenBuffers;
+        uint32_t writtenSize;
+    } cases[] = {
+        {600, 0, 0, 4, 32, 32768},        // above 502 channels: 4, buffers 8 x 4
+        {503, 40, 40000, 4, 40, 39936},   // one above the limit; sizes round down to 512
+        {502, 0, 40960, 502, 4016, 40960}, // at the limit
+        {501, 0, 512, 501, 4008, 512},
+        {8, 0, 511, 8, 64, 32768},        // below 512 would round to nothing: the default
+        {3, 2, 4096, 3, 2, 4096},         // a count below 6 is raised for the engine only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        std::vector<uint8_t> bytes = record(c.channels, c.buffers, c.size);
+        ASSERT_EQ(engineOpen(bytes.data()), 1) << std::hex << engineTakeErrorFlags(nullptr);
+        EXPECT_EQ(engineGetChannelCount(), c.openChannels);
+        EngineSettings back;
+        ASSERT_TRUE(readEngineSettings(bytes.data(), 64, back));
+        EXPECT_EQ(back.channels, c.openChannels);
+        EXPECT_EQ(back.bufferCount, c.writtenBuffers);
+        EXPECT_EQ(back.bufferSize, c.writtenSize);
+        EXPECT_EQ(back.driverWord, 0x01020304u) << "kept with the record";
+        EXPECT_EQ(back.kept62, 0x7788);
+        EXPECT_GE(pool().clusters().bufferedCount(), 6);
+        engineClose();
+        EXPECT_FALSE(engineRunning());
+        EXPECT_EQ(engineGetChannelCount(), 0);
+    }
+    // Without a record: 8 channels.
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EXPECT_EQ(engineGetChannelCount(), 8);
+    EXPECT_EQ(pool().clusters().bufferSize(), 32768);
+}
+
+TEST_F(Calls, TransportCallsActOnlyWhenOutermost)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EXPECT_EQ(engineStart(), -1) << "nothing was cued";
+    EXPECT_EQ(engineLocate(48000), 1);
+    EXPECT_EQ(engineStart(), 48000);
+    EXPECT_EQ(enginePositionRecord().words[6].load(), 48000);
+    EXPECT_TRUE(pool().isRunning());
+    EXPECT_EQ(engineStop(), 1);
+    EXPECT_FALSE(pool().isRunning());
+
+    // A stop from inside a locate (the feeder runs within it) does nothing.
+    static int32_t nestedAnswer = -1;
+    engineSetChannelFeeder([](int32_t, int32_t, uint32_t) -> int32_t {
+        nestedAnswer = engineStop();
+        return 1;
+    });
+    EXPECT_EQ(engineLocate(0), 1);
+    EXPECT_EQ(nestedAnswer, 0);
+    EXPECT_EQ(pool().state(), kPoolCued);
+    engineSetChannelFeeder(nullptr);
+    engineClose();
+    EXPECT_EQ(engineStart(), 0) << "not running";
+    EXPECT_EQ(engineLocate(0), 0);
+}
+
+TEST_F(Calls, PriorityAndProcessingOptions)
+{
+    EXPECT_EQ(engineSetAudioPriorityLevel(5), 0);
+    EXPECT_EQ(engineSetAudioPriorityLevel(-1), 0);
+    EXPECT_EQ(engineThreads().audioPriority(), 1);
+    EXPECT_EQ(engineSetAudioPriorityLevel(4), 1);
+    EXPECT_EQ(engineSetAudioPriorityLevel(0), 1);
+    engineThreads().setProcessorCountOverride(1);
+    EXPECT_EQ(engineSetChannelMultiProcessing(1), -1);
+    EXPECT_EQ(engineSetMultiProcessing(-1), -1);
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    engineThreads().setProcessorCountOverride(2);
+    EXPECT_EQ(engineSetChannelMultiProcessing(-1), 0) << "asking changes nothing";
+    EXPECT_EQ(engineSetChannelMultiProcessing(1), 1);
+    EXPECT_EQ(pool().twoProcessor.load(), 1);
+    EXPECT_EQ(engineSetChannelMultiProcessing(0), 0);
+    EXPECT_EQ(pool().twoProcessor.load(), 0);
+
+    // Pausing nests: only the outermost pair suspends and resumes.
+    enginePauseProcessing(1);
+    enginePauseProcessing(1);
+    EXPECT_TRUE(bus().suspended());
+    enginePauseProcessing(0);
+    EXPECT_TRUE(bus().suspended());
+    enginePauseProcessing(0);
+    EXPECT_FALSE(bus().suspended());
+    enginePauseProcessing(0); // never below zero
+    enginePauseProcessing(1);
+    EXPECT_TRUE(bus().suspended());
+    enginePauseProcessing(0);
+}
+
+TEST_F(Calls, LoadReportsAndThePeriodOfOneDriverBuffer)
+{
+    float processing = -1, shortfall = -1;
+    EXPECT_EQ(engineGetLoad(&processing, &shortfall), 0);
+    EXPECT_EQ(processing, 0.0f);
+    EXPECT_EQ(shortfall, 0.0f);
+    std::vector<uint8_t> none = record(0, 16, 4096);
+    ASSERT_EQ(engineOpen(none.data()), 1);
+    EXPECT_EQ(engineGetChannelCount(), 0);
+    EXPECT_EQ(engineLoadPeriod(), int32_t(1000000.0 / 48000 * 256));
+    engineGetLoad(&processing, &shortfall);
+    EXPECT_EQ(shortfall, 0.0f) << "no channels, no shortfall";
+    engineRaiseDiskShortage();
+    engineRaisePendingReport();
+    EXPECT_EQ(engineGetLoad(&processing, &shortfall), 3);
+    EXPECT_EQ(engineGetLoad(&processing, &shortfall), 0) << "both reports are taken";
+}
+
+TEST_F(Calls, GainWordsAndEqRangesAreScaled)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    const struct {
+        int32_t word;
+        float gain;
+    } gains[] = {{16384, 1.0f}, {32767, 2.0f}, {8192, 8192 * 2.0f / 32767}, {0, 0.0f}, {16383, 16383 * 2.0f / 32767}};
+    for (const auto& g : gains) {
+        engineSetChannelParameter(3, 1, g.word, g.word, 0);
+        EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainL, g.gain) << g.word;
+        EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainR, g.gain);
+    }
+    EXPECT_NEAR(gainFromWord(8192), 0.50002f, 0.00001f);
+    EXPECT_EQ(gainFromWord(16384), 1.0f);
+
+    // The requested lower bound lies above the upper one: it becomes upper - 20.
+    engineSetChannelParameter(2, 8, 20000, 10000, 1);
+    EXPECT_NEAR(stripOf(2).bands[1].rangeHigh, 6117.6f, 0.05f);
+    EXPECT_NEAR(stripOf(2).bands[1].rangeLow, 6097.6f, 0.05f);
+    // -1 keeps a bound.
+    engineSetChannelParameter(2, 8, -1, 32767, 1);
+    EXPECT_NEAR(stripOf(2).bands[1].rangeLow, 6097.6f, 0.05f);
+    EXPECT_FLOAT_EQ(stripOf(2).bands[1].rangeHigh, 20000.0f);
+
+    // EQ gain 8 x (a / 32767 - 0.5), type a x 5 / 32767 + 0.4999.
+    engineSetChannelParameter(2, 5, 32767, 0, 0);
+    EXPECT_FLOAT_EQ(stripOf(2).bands[0].gain, 4.0f);
+    engineSetChannelParameter(2, 20, 32767, 1, 2);
+    EXPECT_EQ(stripOf(2).bands[2].type, 5);
+    engineSetChannelParameter(2, 20, 0, 1, 2);
+    EXPECT_EQ(stripOf(2).bands[2].type, 1) << "a single band never gets type 0";
+
+    // Out of range: nothing happens.
+    engineSetChannelParameter(8, 1, 0, 0, 0);
+    engineSetChannelParameter(-1, 1, 0, 0, 0);
+    EXPECT_EQ(engineSetBusOutput(8, 0), 0);
+    EXPECT_EQ(engineSetBusOutput(7, 1), 1);
+    EXPECT_EQ(engineSetBusOutput(-1, 1), 0);
+    EXPECT_EQ(engineSetBusOutput(0, bus().activeOutputs()), 0);
+}
+
+struct QueueingWriter : EngineAutomationWriter {
+    bool applying() const override { return applyingNow; }
+    void append(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) override
+    {
+        entries.push_back({id, target, index, slot, a, b});
+    }
+    struct Entry {
+        int32_t id, target, index, slot;
+        float a, b;
+    };
+    bool applyingNow = false;
+    std::vector<Entry> entries;
+};
+
+TEST_F(Calls, WhileAutomationIsWrittenChangesGoToTheQueue)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    QueueingWriter writer;
+    engineSetAutomationWriter(&writer);
+    engineSetAutomationTarget(2);
+    engineSetChannelParameter(3, 1, 8192, 8192, 0);
+    EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainL, 0.5f) << "the strip is unchanged";
+    ASSERT_EQ(writer.entries.size(), 1u);
+    EXPECT_EQ(writer.entries[0].id, 1);
+    EXPECT_EQ(writer.entries[0].target, 2);
+    EXPECT_EQ(writer.entries[0].index, 3);
+    EXPECT_EQ(writer.entries[0].a, 8192.0f);
+    // The queue applying its own change reaches the strip.
+    writer.applyingNow = true;
+    engineSetChannelParameter(3, 1, 8192, 8192, 0);
+    EXPECT_NEAR(stripOf(3).setup().targetGainL, 0.50002f, 0.00001f);
+    EXPECT_EQ(writer.entries.size(), 1u);
+    writer.applyingNow = false;
+    // Bus strips queue as 502 + strip.
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    engineSetBusStripParameter(0, 1, 100, 100, 0);
+    ASSERT_EQ(writer.entries.size(), 2u);
+    EXPECT_EQ(writer.entries[1].index, 502);
+    engineSetAutomationTarget(-1);
+    engineSetChannelParameter(3, 1, 16384, 16384, 0);
+    EXPECT_EQ(stripOf(3).setup().targetGainL, 1.0f);
+    EXPECT_EQ(writer.entries.size(), 2u);
+}
+
+TEST_F(Calls, AddingABusStripAtTheFrontRenumbersTheOthers)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    EXPECT_EQ(engineAddBusStrip(5), 0) << "beyond the count";
+    ASSERT_EQ(engineAddBusStrip(0), 1);
+    ASSERT_EQ(pool().busStripCount(), 3);
+    EXPECT_EQ(pool().busStrip(0)->index, 502);
+    EXPECT_EQ(pool().busStrip(1)->index, 503);
+    EXPECT_EQ(pool().busStrip(2)->index, 504);
+    ASSERT_EQ(engineRemoveBusStrip(0), 1);
+    EXPECT_EQ(pool().busStrip(0)->index, 502);
+    EXPECT_EQ(pool().busStrip(1)->index, 503);
+}
+
+TEST_F(Calls, PlayRequestsGetTheirKindNormalised)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EnginePlayRequest request;
+    request.channel = 2;
+    request.kind = 9;
+    request.length = 1000;
+    ASSERT_EQ(engineQueuePlayRequest(request), 1);
+    request.channel = 8;
+    EXPECT_EQ(engineQueuePlayRequest(request), 0) << "no channel 8";
+    ASSERT_EQ(pool().channel(2)->events.count(), 1);
+    const PlayEvent* e = pool().channel(2)->events.first();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->kind, 0) << "an unknown kind is silence";
+}
+
+TEST_F(Calls, ChannelMetersShowTheInputOfMeteredChannels)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    engineSetInputMetering(1, 1);
+    EXPECT_TRUE(inputMonitor()->inputMetering(1));
+    engineClose();
+    // Remembered for the next open.
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EXPECT_TRUE(inputMonitor()->inputMetering(1));
+    EXPECT_EQ(engineGetChannelMeter(1), 0.0f);
+    engineClearMeters();
+}
+
+} // namespace
+} // namespace lumetra
