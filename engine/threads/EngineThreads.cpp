@@ -318,9 +318,9 @@ int32_t EngineThreads::renderBody()
             break;
         if (BusEngine* engine = busEngine())
             engine->renderOnWorker();
-        renderDone_->signal();
         // No observer lock here: the driver's callback is waiting for this thread.
         passes_[kRender].fetch_add(1, std::memory_order_acq_rel);
+        renderDone_->signal();
     }
     return kRenderResult;
 }
