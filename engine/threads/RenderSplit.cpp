@@ -13,23 +13,63 @@ namespace {
 constexpr auto kAcquire = std::memory_order_acquire;
 constexpr auto kRelease = std::memory_order_release;
 
-void mark(std::atomic<uint32_t>& ready, uint32_t pass)
+// How long a side watches a hand-off word before it sleeps on it: a channel's half takes
+// a microsecond or less, far less than a sleep and a wake.
+constexpr int32_t kSpins = 4000;
+
+inline void relax()
 {
-    ready.store(pass, kRelease);
-    ready.notify_one();
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
-// Waits until the first half of `pass` is done; false when the pass was aborted first.
-bool awaitFirstHalf(std::atomic<uint32_t>& ready, uint32_t pass, const ChannelPool& pool, const SplitJob& job)
+// Waits until `ready(word)` holds. `sleeping` tells the other side that a wake is needed;
+// with both sides sequentially consistent, either the waker sees it or the waiter sees
+// the new word.
+template <class Ready>
+void await(std::atomic<uint32_t>& word, std::atomic<uint8_t>& sleeping, Ready ready)
 {
-    for (;;) {
-        if (pool.abort.load(kAcquire) || !job.running())
-            return false;
-        const uint32_t seen = ready.load(kAcquire);
-        if (seen == pass)
-            return true;
-        ready.wait(seen, kAcquire);
+    for (int32_t i = 0; i < kSpins; ++i) {
+        if (ready(word.load(kAcquire)))
+            return;
+        relax();
     }
+    for (;;) {
+        sleeping.store(1, std::memory_order_seq_cst);
+        const uint32_t seen = word.load(std::memory_order_seq_cst);
+        if (ready(seen)) {
+            sleeping.store(0, std::memory_order_relaxed);
+            return;
+        }
+        word.wait(seen, std::memory_order_seq_cst);
+        sleeping.store(0, std::memory_order_relaxed);
+    }
+}
+
+void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint8_t>& sleeping)
+{
+    word.store(value, std::memory_order_seq_cst);
+    if (sleeping.load(std::memory_order_seq_cst))
+        word.notify_all();
+}
+
+void mark(SplitLane& lane, int32_t k) { wake(lane.ready[k], lane.pass, lane.workerSleeping); }
+
+// Exactly one side gets each unit's second half.
+bool claim(SplitLane& lane, int32_t k) { return lane.claimed[k].exchange(lane.pass, std::memory_order_acq_rel) != lane.pass; }
+
+// Waits until the first half of unit k is done; false when the pass was aborted first.
+bool awaitFirstHalf(SplitLane& lane, int32_t k, const ChannelPool& pool, const SplitJob& job)
+{
+    bool done = false;
+    await(lane.ready[k], lane.workerSleeping, [&](uint32_t seen) {
+        if (pool.abort.load(kAcquire) || !job.running())
+            return true;
+        done = seen == lane.pass;
+        return done;
+    });
+    return done && !pool.abort.load(kAcquire) && job.running();
 }
 
 bool linkedBusPair(ChannelPool& pool, int32_t k)
@@ -38,119 +78,170 @@ bool linkedBusPair(ChannelPool& pool, int32_t k)
     return s && (k & 1) == 0 && s->linked.load(std::memory_order_relaxed) && pool.busStrip(k + 1);
 }
 
-void setStripOffset(ChannelPool& pool, int32_t k, int32_t offset)
+// The playback channels as units of the split: a stereo pair is one unit, its master.
+struct ChannelUnits {
+    ChannelPool& pool;
+    SplitLane& lane;
+    PlaybackStrip& strip = pool.strip();
+
+    // Renders the first half of unit k; answers how many channels it took.
+    int32_t first(int32_t k, int32_t h)
+    {
+        PlaybackChannel* c = pool.channel(k);
+        strip.setBlockOffset(k, 0);
+        lane.offset[k] = 0;
+        if (c->stereoPair && !c->pairSlave) {
+            if (pool.channel(k + 1)) {
+                strip.setBlockOffset(k + 1, 0);
+                c->process(h);
+                lane.offset[k] = lane.offset[k + 1] = h;
+                mark(lane, k);
+                mark(lane, k + 1);
+                return 2;
+            }
+        } else if (!c->pairSlave) {
+            c->process(h);
+            lane.offset[k] = h;
+        }
+        mark(lane, k);
+        return 1;
+    }
+    // Only the side that claimed unit k calls these.
+    bool isUnit(int32_t k) { return !pool.channel(k)->pairSlave && lane.offset[k] != 0; }
+    void second(int32_t k, int32_t r)
+    {
+        PlaybackChannel* c = pool.channel(k);
+        strip.setBlockOffset(k, lane.offset[k]);
+        c->process(r);
+        strip.setBlockOffset(k, 0);
+        lane.offset[k] = 0;
+        if (c->stereoPair && pool.channel(k + 1)) {
+            lane.offset[k + 1] = 0;
+            strip.setBlockOffset(k + 1, 0);
+        }
+    }
+    void abandon(int32_t from) { pool.skipChannelsFrom(lane.frames, from); }
+    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
+};
+
+void setStripOffset(ChannelPool& pool, SplitLane& lane, int32_t k, int32_t offset)
 {
-    renderSplit().stripOffset[k] = offset;
+    lane.offset[k] = offset;
     if (ChannelStrip* s = pool.busStrip(k))
         s->blockOffset = offset;
 }
 
+// Bus strips as units: a linked pair is one unit, its even strip.
+struct StripUnits {
+    ChannelPool& pool;
+    SplitLane& lane;
+
+    int32_t first(int32_t k, int32_t h)
+    {
+        setStripOffset(pool, lane, k, 0);
+        const bool pair = linkedBusPair(pool, k);
+        if (pair)
+            setStripOffset(pool, lane, k + 1, 0);
+        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, h);
+        setStripOffset(pool, lane, k, h);
+        if (pair) {
+            // The partner is rendered with its pair; it has no half of its own.
+            lane.offset[k + 1] = 0;
+            mark(lane, k);
+            mark(lane, k + 1);
+            return 2;
+        }
+        mark(lane, k);
+        return 1;
+    }
+    bool isUnit(int32_t k) { return lane.offset[k] != 0; }
+    void second(int32_t k, int32_t r)
+    {
+        if (ChannelStrip* s = pool.busStrip(k))
+            s->blockOffset = lane.offset[k];
+        if (linkedBusPair(pool, k))
+            if (ChannelStrip* p = pool.busStrip(k + 1))
+                p->blockOffset = lane.offset[k];
+        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, r);
+        setStripOffset(pool, lane, k, 0);
+        if (linkedBusPair(pool, k))
+            setStripOffset(pool, lane, k + 1, 0);
+    }
+    void abandon(int32_t) {}
+    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
+};
+
+// The rendering thread's side: every first half in order, then, from the last unit back,
+// every second half the worker has not claimed yet (so a worker that is late to wake
+// costs the block nothing); the pass ends once no second half is in flight.
+template <class Units>
+void callerPass(SplitJob& job, SplitLane& lane, Units units)
+{
+    RenderSplit& split = renderSplit();
+    int32_t k = job.first;
+    while (k <= job.last && !units.aborted()) {
+        const int32_t at = k;
+        k += units.first(k, job.frames);
+        if (split.callerHook_)
+            split.callerHook_(at);
+    }
+    if (k <= job.last) {
+        // An abort: the units not reached only advance, and are marked done (with nothing
+        // to render) so that the worker never waits for them.
+        units.abandon(k);
+        for (; k <= job.last; ++k) {
+            lane.offset[k] = 0;
+            mark(lane, k);
+        }
+    } else {
+        for (k = job.last; k >= job.first && !units.aborted(); --k)
+            if (claim(lane, k) && units.isUnit(k))
+                units.second(k, lane.secondFrames);
+    }
+    lane.completed.store(lane.pass, std::memory_order_seq_cst);
+    while (lane.inFlight.load(std::memory_order_seq_cst) != 0)
+        relax();
+}
+
+// The worker's side: second halves from the first unit on, each once its first half is
+// done and it is still unclaimed. A worker that wakes after the pass ended touches nothing.
+template <class Units>
+void workerPass(SplitJob& job, SplitLane& lane, Units units, ChannelPool& pool)
+{
+    for (int32_t k = job.first; k <= job.last; ++k) {
+        lane.inFlight.fetch_add(1, std::memory_order_seq_cst);
+        if (lane.completed.load(std::memory_order_seq_cst) == lane.pass || !awaitFirstHalf(lane, k, pool, job)) {
+            lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+            return;
+        }
+        if (claim(lane, k) && units.isUnit(k))
+            units.second(k, job.frames);
+        lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
+
 void channelCallerBody(SplitJob& job)
 {
-    ChannelPool& pool = *job.pool;
     RenderSplit& split = renderSplit();
-    PlaybackStrip& strip = pool.strip();
-    const int32_t h = job.frames;
-    const int32_t n = pool.channelCount();
-    int32_t i = 0;
-    for (; i < n && !pool.abort.load(kAcquire); ++i) {
-        PlaybackChannel* c = pool.channel(i);
-        strip.setBlockOffset(i, 0);
-        split.channelOffset[i] = 0;
-        if (c->stereoPair && !c->pairSlave) {
-            if (pool.channel(i + 1)) {
-                strip.setBlockOffset(i + 1, 0);
-                c->process(h);
-                split.channelOffset[i] = split.channelOffset[i + 1] = h;
-                mark(split.channelReady[i], split.pass);
-                ++i;
-            }
-        } else if (!c->pairSlave) {
-            c->process(h);
-            split.channelOffset[i] = h;
-        }
-        mark(split.channelReady[i], split.pass);
-        if (split.callerHook_)
-            split.callerHook_(i);
-    }
-    // An abort: the channels not reached only advance their streams, and are marked done
-    // (with nothing to render) so that the worker never waits for them.
-    if (i < n)
-        pool.skipChannelsFrom(h, i);
-    for (; i < n; ++i) {
-        split.channelOffset[i] = 0;
-        mark(split.channelReady[i], split.pass);
-    }
+    callerPass(job, split.channels, ChannelUnits{*job.pool, split.channels});
 }
 
 void channelWorkerBody(SplitJob& job)
 {
-    ChannelPool& pool = *job.pool;
     RenderSplit& split = renderSplit();
-    PlaybackStrip& strip = pool.strip();
-    const int32_t r = job.frames;
-    const int32_t n = pool.channelCount();
-    for (int32_t i = 0; i < n; ++i) {
-        if (!awaitFirstHalf(split.channelReady[i], split.pass, pool, job))
-            return;
-        PlaybackChannel* c = pool.channel(i);
-        if (split.channelOffset[i] != 0) {
-            strip.setBlockOffset(i, split.channelOffset[i]);
-            c->process(r);
-            strip.setBlockOffset(i, 0);
-            split.channelOffset[i] = 0;
-        }
-        if (c->stereoPair && !c->pairSlave && pool.channel(i + 1)) {
-            split.channelOffset[i + 1] = 0;
-            strip.setBlockOffset(i + 1, 0);
-            ++i;
-        }
-    }
+    workerPass(job, split.channels, ChannelUnits{*job.pool, split.channels}, *job.pool);
 }
 
 void stripCallerBody(SplitJob& job)
 {
-    ChannelPool& pool = *job.pool;
     RenderSplit& split = renderSplit();
-    const int32_t h = job.frames;
-    int32_t k = job.first;
-    for (; k <= job.last && job.running() && !pool.abort.load(kAcquire); ++k) {
-        setStripOffset(pool, k, 0);
-        const bool pair = linkedBusPair(pool, k);
-        if (pair)
-            setStripOffset(pool, k + 1, 0);
-        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, h);
-        setStripOffset(pool, k, h);
-        if (pair) {
-            setStripOffset(pool, k + 1, h);
-            mark(split.stripReady[k], split.pass);
-            ++k;
-        }
-        mark(split.stripReady[k], split.pass);
-    }
-    for (; k <= job.last; ++k) {
-        split.stripOffset[k] = 0;
-        mark(split.stripReady[k], split.pass);
-    }
+    callerPass(job, split.strips, StripUnits{*job.pool, split.strips});
 }
 
 void stripWorkerBody(SplitJob& job)
 {
-    ChannelPool& pool = *job.pool;
     RenderSplit& split = renderSplit();
-    const int32_t r = job.frames;
-    for (int32_t k = job.first; k <= job.last; ++k) {
-        if (!awaitFirstHalf(split.stripReady[k], split.pass, pool, job))
-            return;
-        const bool pair = linkedBusPair(pool, k);
-        if (split.stripOffset[k] != 0)
-            pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, r);
-        setStripOffset(pool, k, 0);
-        if (pair) {
-            setStripOffset(pool, k + 1, 0);
-            ++k;
-        }
-    }
+    workerPass(job, split.strips, StripUnits{*job.pool, split.strips}, *job.pool);
 }
 
 } // namespace
@@ -169,7 +260,6 @@ public:
             job_.body();
             job_.signalDone();
         }
-        job_.signalDone();
         return 0;
     }
 
@@ -189,7 +279,8 @@ bool SplitWorker::start()
         return true;
     go_.store(0);
     done_.store(0);
-    seen_ = awaited_ = 0;
+    gate_.store(kTaken);
+    seen_ = issued_ = current_ = 0;
     policyGeneration_ = ~engineThreads().policyGeneration();
     running_.store(1, kRelease);
     thread_ = std::make_unique<Thread>(*this);
@@ -216,8 +307,9 @@ void SplitWorker::stop()
 
 void SplitWorker::signalGo()
 {
-    awaited_ = go_.fetch_add(1, kRelease) + 1;
-    go_.notify_one();
+    issued_ = (issued_ + 1) & ~kTaken;
+    gate_.store(issued_, std::memory_order_seq_cst);
+    wake(go_, issued_, goSleeping_);
 }
 
 bool SplitWorker::waitGo()
@@ -227,24 +319,31 @@ bool SplitWorker::waitGo()
         policyGeneration_ = generation;
         applyAudioThreadPolicy(nullptr, -1);
     }
-    uint32_t now;
-    while ((now = go_.load(kAcquire)) == seen_)
-        go_.wait(now, kAcquire);
-    seen_ = now;
-    return running();
+    for (;;) {
+        await(go_, goSleeping_, [&](uint32_t seen) { return seen != seen_; });
+        seen_ = go_.load(kAcquire);
+        if (!running())
+            return false;
+        // Enter the pass on offer unless the caller took it back (it did the work itself).
+        uint32_t offered = gate_.load(kAcquire);
+        if (!(offered & kTaken) && gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel)) {
+            current_ = offered;
+            return true;
+        }
+    }
 }
 
-void SplitWorker::signalDone()
-{
-    done_.store(seen_, kRelease);
-    done_.notify_one();
-}
+void SplitWorker::signalDone() { wake(done_, current_, doneSleeping_); }
 
 void SplitWorker::waitDone()
 {
-    uint32_t now;
-    while (int32_t((now = done_.load(kAcquire)) - awaited_) < 0 && thread_)
-        done_.wait(now, kAcquire);
+    if (!thread_)
+        return;
+    // A pass the worker never entered is taken back: nothing to wait for.
+    uint32_t offered = issued_;
+    if (gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel))
+        return;
+    await(done_, doneSleeping_, [&](uint32_t seen) { return seen == issued_; });
 }
 
 // ---------------------------------------------------------------- the split
@@ -305,34 +404,40 @@ bool RenderSplit::setChannelSplit(bool on)
     return true;
 }
 
+namespace {
+
+// Starts a pass of one lane: the worker's previous pass has ended (it usually has, long
+// before), the parameters go to both sides, the worker is signalled and the caller runs.
+void runPass(SplitWorker& worker, InlineSplitJob& caller, SplitLane& lane, ChannelPool& pool, int32_t first,
+             int32_t last, int32_t frames)
+{
+    worker.waitDone();
+    const int32_t h = frames / 2;
+    ++lane.pass;
+    lane.frames = frames;
+    lane.secondFrames = frames - h;
+    caller.pool = worker.pool = &pool;
+    caller.first = worker.first = first;
+    caller.last = worker.last = last;
+    caller.frames = h;
+    worker.frames = frames - h;
+    worker.offset = h;
+    worker.signalGo();
+    caller.body();
+}
+
+} // namespace
+
 void RenderSplit::splitChannels(ChannelPool& pool, int32_t frames)
 {
-    const int32_t h = frames / 2;
-    ++pass;
-    lastFirst_.store(h, std::memory_order_relaxed);
-    lastSecond_.store(frames - h, std::memory_order_relaxed);
-    channelCaller.pool = channelWorker.pool = &pool;
-    channelCaller.frames = h;
-    channelWorker.frames = frames - h;
-    channelWorker.offset = h;
-    channelWorker.signalGo();
-    channelCaller.body();
-    channelWorker.waitDone();
+    lastFirst_.store(frames / 2, std::memory_order_relaxed);
+    lastSecond_.store(frames - frames / 2, std::memory_order_relaxed);
+    runPass(channelWorker, channelCaller, channels, pool, 0, pool.channelCount() - 1, frames);
 }
 
 void RenderSplit::splitBusStrips(ChannelPool& pool, int32_t first, int32_t last, int32_t frames)
 {
-    const int32_t h = frames / 2;
-    ++pass;
-    stripCaller.pool = stripWorker.pool = &pool;
-    stripCaller.first = stripWorker.first = first;
-    stripCaller.last = stripWorker.last = last;
-    stripCaller.frames = h;
-    stripWorker.frames = frames - h;
-    stripWorker.offset = h;
-    stripWorker.signalGo();
-    stripCaller.body();
-    stripWorker.waitDone();
+    runPass(stripWorker, stripCaller, strips, pool, first, last, frames);
 }
 
 void RenderSplit::reset()

@@ -5,8 +5,14 @@
 // (n - h), each channel's second half starting once its first half is marked done. A
 // stereo pair is one unit in both halves. Bus strips are split the same way.
 //
-// Hand-offs are futex words, so that the rendering thread (the driver's callback) never
-// takes a lock. An abort (the pool's or the bus engine's) ends the pass on both sides:
+// A second half belongs to whichever side claims it first: when the caller has done its
+// first halves it takes the unclaimed second halves from the last unit back, so a worker
+// that is slow to wake never holds the block up. The block is complete when the caller's
+// pass ends; the next pass first makes sure the worker has left the previous one.
+//
+// Hand-offs are words that each side watches briefly and then sleeps on (a futex), so
+// that the rendering thread (the driver's callback) never takes a lock and wakes the other
+// side only when it sleeps. An abort (the pool's or the bus engine's) ends the pass on both sides:
 // the worker looks at the abort flags before every wait, and the caller marks every
 // channel it did not reach as done, so that the worker never waits for one.
 
@@ -54,7 +60,9 @@ private:
 };
 
 // A real thread: it waits for `go`, runs the body and signals `done`. Before every wait it
-// follows the audio priority level when that changed (offset -1).
+// follows the audio priority level when that changed (offset -1). A pass it has not
+// entered by the time the caller needs the next one is taken back by the caller (whose
+// own side then did all of it), so a late wake never holds the caller up.
 class SplitWorker final : public SplitJob {
 public:
     explicit SplitWorker(Body body);
@@ -69,10 +77,16 @@ public:
 private:
     class Thread;
     std::unique_ptr<Thread> thread_;
+    // The pass on offer; kTaken once the worker entered it or the caller took it back.
+    static constexpr uint32_t kTaken = 0x80000000u;
     std::atomic<uint32_t> go_{0};
     std::atomic<uint32_t> done_{0};
+    std::atomic<uint32_t> gate_{kTaken};
+    std::atomic<uint8_t> goSleeping_{0};
+    std::atomic<uint8_t> doneSleeping_{0};
     uint32_t seen_ = 0;
-    uint32_t awaited_ = 0;
+    uint32_t issued_ = 0;  // the caller's
+    uint32_t current_ = 0; // the worker's
     uint32_t policyGeneration_ = 0;
 };
 
@@ -92,11 +106,26 @@ public:
     void waitDone() override {}
 };
 
+// One kind of unit (channels or bus strips) and the words their two halves meet at.
+struct SplitLane {
+    static constexpr int32_t kMax = 502;
+    // Per unit: the pass whose first half is done, the pass whose second half is claimed.
+    std::atomic<uint32_t> ready[kMax] = {};
+    std::atomic<uint32_t> claimed[kMax] = {};
+    // The unit's block offset: where its second half starts, 0 when it has none.
+    int32_t offset[kMax] = {};
+    // The pass that ended on the rendering thread, and second halves being rendered.
+    std::atomic<uint32_t> completed{0};
+    std::atomic<int32_t> inFlight{0};
+    // The worker sleeps on a unit's word (the caller then wakes it).
+    std::atomic<uint8_t> workerSleeping{0};
+    uint32_t pass = 0;
+    int32_t frames = 0;
+    int32_t secondFrames = 0;
+};
+
 class RenderSplit {
 public:
-    static constexpr int32_t kMaxChannels = 502;
-    static constexpr int32_t kMaxStrips = 256;
-    static constexpr int32_t kStopWatchdogMs = 2000;
 
     RenderSplit();
     ~RenderSplit();
@@ -117,12 +146,8 @@ public:
     void setCallerHook(CallerHook hook) { callerHook_ = hook; }
     void reset();
 
-    // Per channel or strip: the pass whose first half is done.
-    std::atomic<uint32_t> channelReady[kMaxChannels] = {};
-    std::atomic<uint32_t> stripReady[kMaxStrips] = {};
-    int32_t channelOffset[kMaxChannels] = {};
-    int32_t stripOffset[kMaxStrips] = {};
-    uint32_t pass = 0;
+    SplitLane channels;
+    SplitLane strips;
     CallerHook callerHook_ = nullptr;
 
     SplitWorker channelWorker;

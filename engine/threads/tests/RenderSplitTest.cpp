@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <future>
+#include <thread>
 
 namespace lumetra {
 namespace {
@@ -25,10 +26,11 @@ public:
     };
     void render(int32_t channel, int32_t frames) override
     {
-        auto& n = count[size_t(channel)];
-        if (n < kMax)
-            renders[size_t(channel)][size_t(n)] = {offset[size_t(channel)], frames};
-        ++n;
+        std::atomic_ref<int32_t> n(count[size_t(channel)]);
+        const int32_t at = n.load();
+        if (at < kMax)
+            renders[size_t(channel)][size_t(at)] = {offset[size_t(channel)], frames};
+        n.store(at + 1);
     }
     void renderStopped(int32_t, int32_t, bool) override {}
     void setInputMode(int32_t, bool) override {}
@@ -168,6 +170,33 @@ TEST_F(Split, AnAbortMidPassEndsBothSidesWithoutWaitingForUnreachedChannels)
     pool.abort.store(0);
     // The next block splits normally again.
     ASSERT_TRUE(process(512));
+    for (int32_t i = 0; i < kChannels; ++i)
+        EXPECT_EQ(strip.count[size_t(i)], 2) << i;
+}
+
+TEST_F(Split, TheWorkerRendersSecondHalvesWhileTheCallerIsStillOnFirstOnes)
+{
+    static HalvesStrip* watched = nullptr;
+    static bool workerWasFirst = false;
+    watched = &strip;
+    workerWasFirst = false;
+    // After its fourth first half the caller waits (bounded) for the worker to finish
+    // channel 0, which only the worker can do before the caller's own second halves.
+    renderSplit().setCallerHook([](int32_t channel) {
+        if (channel != 3)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (std::atomic_ref<int32_t>(watched->count[0]).load() == 2) {
+                workerWasFirst = true;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(process(512));
+    renderSplit().setCallerHook(nullptr);
+    EXPECT_TRUE(workerWasFirst);
     for (int32_t i = 0; i < kChannels; ++i)
         EXPECT_EQ(strip.count[size_t(i)], 2) << i;
 }
