@@ -2,15 +2,19 @@
 
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
+#include "engine/automation/AutomationQueue.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/Recorder.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/InputMonitor.h"
+#include "engine/click/ClickPlayer.h"
 #include "engine/driver/OptionalLibraryRegistry.h"
+#include "engine/runtime/EngineTimeline.h"
 #include "engine/threads/EngineThreads.h"
 
 #include <atomic>
+#include <utility>
 
 namespace lumetra {
 
@@ -48,6 +52,7 @@ public:
 EnginePoolLinks gPoolLinks;
 std::atomic<Recorder*> gRecorder{nullptr};
 std::atomic<InputMonitor*> gInputMonitor{nullptr};
+AutomationQueue* gAutomation = nullptr;
 
 void wakeDisk(void*) { engineThreads().wakeDiskThread(); }
 
@@ -86,8 +91,17 @@ void destroyBusEngine()
     engineDelete(engine);
 }
 
+void destroyAutomation()
+{
+    if (ChannelPool* pool = channelPool())
+        pool->setAutomation(nullptr);
+    engineDelete(gAutomation);
+    gAutomation = nullptr;
+}
+
 void destroyPool()
 {
+    destroyAutomation();
     ChannelPool* pool = channelPool();
     bsioHost().setChannelPool(nullptr);
     if (BusEngine* engine = busEngine())
@@ -140,8 +154,15 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
         pool->create(setup);
         engine->setChannelPool(pool);
         host.setChannelPool(pool);
+        gAutomation = engineNew<AutomationQueue>(engineTimeline());
+        if (gAutomation && !gAutomation->valid())
+            engineDelete(std::exchange(gAutomation, nullptr));
+        if (gAutomation)
+            pool->setAutomation(gAutomation);
+        else
+            engineErrorFlags().raise(kEngineErrorOutOfMemory);
     }
-    if (pool && !engineOutOfMemory() && (engineErrorFlags().peek() & kEngineErrorNoDriver) == 0) {
+    if (pool && gAutomation && !engineOutOfMemory() && (engineErrorFlags().peek() & kEngineErrorNoDriver) == 0) {
         engineSetAudioPriority(1);
         if (!startThreads(pool))
             engineErrorFlags().raise(kEngineErrorOutOfMemory);
@@ -149,7 +170,7 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
             pool->refreshAll();
             return true;
         }
-    } else if (!pool || engineOutOfMemory()) {
+    } else if (!pool || !gAutomation || engineOutOfMemory()) {
         engineErrorFlags().raise(kEngineErrorOutOfMemory);
     }
     // Nothing stays behind a failure.
@@ -165,6 +186,7 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
 
 void engineDestroy()
 {
+    deleteClickPlayer();
     if (ChannelPool* pool = channelPool())
         pool->stopAll(true);
     if (BusEngine* engine = busEngine())

@@ -3,6 +3,7 @@
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
 #include "engine/bsio/BsioSampleConverters.h"
+#include "engine/click/ClickPlayer.h"
 #include "engine/mixing/ChannelStrip.h"
 #include "foundation/threads/FThread.h"
 
@@ -556,6 +557,7 @@ void BsioHost::setSampleRate(double rate)
         setEngineSampleRate(rate);
         engineErrorFlags().raise(kEngineErrorSampleRateChanged);
         readLatencies();
+        regenerateClicks();
         if (channelPool_)
             channelPool_->sampleRateChanged(rate);
         waitOneBlock();

@@ -5,13 +5,16 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/bsio/SkarnTap.h"
 #include "engine/channels/ChannelPool.h"
+#include "engine/click/ClickPlayer.h"
 #include "engine/mixing/SendMixer.h"
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/threads/EngineThreads.h"
 #include "foundation/object/ByteOrder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace lumetra {
@@ -410,6 +413,8 @@ void BusEngine::renderBlock(bool direct)
         return;
     }
     blockCounter_.fetch_add(1, kRelaxed);
+    if (playPrerenderedBlock())
+        return;
     if (!isOn()) {
         host_.clearOutputs();
         host_.renderWithoutEngine();
@@ -610,6 +615,12 @@ void BusEngine::renderOnWorker()
 
 void BusEngine::mixPass()
 {
+    mixChannels();
+    outputPass(int32_t(blockLength_));
+}
+
+void BusEngine::mixChannels()
+{
     inMix_.store(1, std::memory_order_seq_cst);
     const bool catching = catchingUp();
     if (++recorderDepth_ == 1) {
@@ -640,7 +651,6 @@ void BusEngine::mixPass()
         if (pool_ && !renderHook_.load(std::memory_order_acquire))
             pool_->mixBusStrips(int32_t(blockLength_));
     }
-    outputPass(int32_t(blockLength_));
     inMix_.store(0, std::memory_order_seq_cst);
 }
 
@@ -652,6 +662,8 @@ void BusEngine::outputPass(int32_t frames)
         currentOutputSet_ = mainSet_;
         hook(this, frames);
     }
+    if (BufferSet* set = currentOutputSet_ ? currentOutputSet_ : mainSet_)
+        renderClicks(set->channels[0]->data, set->channels[1]->data, frames);
     auto convert = [&](BufferSet* set, int32_t index) {
         convertOutputs(gains_, index, host_.outputPairTarget(index), set->channels[0]->data, set->channels[1]->data,
                        frames);
@@ -668,6 +680,110 @@ void BusEngine::outputPass(int32_t frames)
     if (first != mainSet_)
         for (int32_t c = 0; c < mainSet_->count; ++c)
             mainSet_->channels[c]->clear(true);
+}
+
+// ---------------------------------------------------------------- offline render
+
+void BusEngine::offlineMixPass()
+{
+    if (mainSet_)
+        mixChannels();
+}
+
+int32_t BusEngine::offlineOutput(int32_t frames, OfflineOutputStage& stage)
+{
+    if (!mainSet_ || frames <= 0 || frames > int32_t(blockLength_))
+        return 0;
+    if (Hook hook = renderHook_.load(std::memory_order_acquire)) {
+        currentOutputSet_ = mainSet_;
+        hook(this, frames);
+    }
+    BufferSet* set = currentOutputSet_ ? currentOutputSet_ : mainSet_;
+    float* left = set->channels[0]->data;
+    float* right = set->channels[1]->data;
+    // The main gains, ramping from where they stand to their targets over the block.
+    float* current = gains_.currentFloatGains;
+    const float targetL = gains_.targetFloatGains[0].load(kRelaxed);
+    const float targetR = gains_.targetFloatGains[1].load(kRelaxed);
+    if (!(current[0] == 1.0f && current[1] == 1.0f && targetL == 1.0f && targetR == 1.0f)) {
+        const float stepL = (targetL - current[0]) / float(frames);
+        const float stepR = (targetR - current[1]) / float(frames);
+        float gL = current[0], gR = current[1];
+        for (int32_t i = 0; i < frames; ++i) {
+            gL += stepL;
+            gR += stepR;
+            left[i] *= gL;
+            right[i] *= gR;
+        }
+        current[0] = targetL;
+        current[1] = targetR;
+    }
+    // The gains are in the samples now: the transfer packs at unity.
+    constexpr float kUnity = 2147483648.0f;
+    const int32_t produced = transferSamples(stage.state, kUnity, kUnity, stage.engineRate, stage.outputRate, left,
+                                             right, stage.target, stage.scratchL, stage.scratchR, frames);
+    offlineClear(0);
+    return produced;
+}
+
+void BusEngine::offlineClear(int32_t frames)
+{
+    if (!mainSet_)
+        return;
+    if (frames > 0)
+        if (Hook hook = renderHook_.load(std::memory_order_acquire)) {
+            currentOutputSet_ = mainSet_;
+            hook(this, frames);
+        }
+    for (BufferSet* set : {currentOutputSet_, mainSet_}) {
+        if (!set)
+            continue;
+        for (int32_t c = 0; c < set->count; ++c)
+            set->channels[c]->clear(true);
+        set->setCleared = 1;
+    }
+}
+
+void BusEngine::publishPrerenderedBlock(const uint8_t* left, const uint8_t* right, int32_t bytes)
+{
+    prerenderedBytes_.store(bytes, kRelaxed);
+    prerenderedRight_.store(right, kRelaxed);
+    prerenderedLeft_.store(left, std::memory_order_seq_cst);
+}
+
+void BusEngine::withdrawPrerenderedBlock()
+{
+    prerenderedLeft_.store(nullptr, std::memory_order_seq_cst);
+    // A driver block that took the pointers before copies to its end first.
+    while (prerenderedReaders_.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    prerenderedRight_.store(nullptr, kRelaxed);
+}
+
+// The pending block goes to outputs 0 and 1, every other output is silent.
+bool BusEngine::playPrerenderedBlock()
+{
+    prerenderedReaders_.fetch_add(1, std::memory_order_seq_cst);
+    const uint8_t* left = prerenderedLeft_.exchange(nullptr, std::memory_order_seq_cst);
+    if (!left) {
+        prerenderedReaders_.fetch_sub(1, std::memory_order_seq_cst);
+        return false;
+    }
+    const uint8_t* right = prerenderedRight_.load(kRelaxed);
+    const int32_t bytes = prerenderedBytes_.load(kRelaxed);
+    host_.clearOutputs();
+    const int32_t subBlocks = std::max(host_.subBlocks(), 1);
+    const uint8_t* sides[2] = {left, right ? right : left};
+    for (int32_t k = 0; k < 2 && k < activeOutputs_; ++k) {
+        uint8_t* out = host_.outputBuffer(k);
+        // Never more than the block holds on either side.
+        const int32_t n = std::min(host_.outputBlockBytes(k) / subBlocks, bytes);
+        if (out && n > 0)
+            std::memcpy(out, sides[k], size_t(n));
+    }
+    prerenderedReaders_.fetch_sub(1, std::memory_order_seq_cst);
+    host_.renderWithoutEngine();
+    return true;
 }
 
 void BusEngine::accountRenderTime(double start, double end)

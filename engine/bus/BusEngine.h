@@ -17,6 +17,7 @@
 #include "engine/mixing/BusChannels.h"
 #include "engine/mixing/BufferSet.h"
 #include "engine/output/OutputConversion.h"
+#include "engine/output/SampleTransfer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +58,17 @@ public:
 
 protected:
     ~ExternalSync() = default;
+};
+
+// Where the offline output stage writes one block: the export's rates and format, the
+// resampler's state carried across blocks, and the scratch channels for upsampling.
+struct OfflineOutputStage {
+    ResampleState state;
+    double engineRate = 44100.0;
+    double outputRate = 44100.0;
+    TransferTarget target; // the buffers at the offset the block goes to
+    float* scratchL = nullptr;
+    float* scratchR = nullptr;
 };
 
 class BusEngine : public BsioBusEngine, public BusChannels {
@@ -132,6 +144,21 @@ public:
     void renderOnWorker();
     void markLate();
 
+    // ---- the offline render (its caller's thread, with the engine off) ----
+    // The mix of one block without the output conversion.
+    void offlineMixPass();
+    // The main pair through the main gains and the sample transfer into the stage's
+    // target; answers the frames written (0: nothing could be written).
+    int32_t offlineOutput(int32_t frames, OfflineOutputStage& stage);
+    // The block is thrown away: the output sets are zeroed.
+    void offlineClear(int32_t frames);
+    // A rendered stereo block of 16-bit samples (`bytes` per side) that the next driver
+    // block plays on outputs 0 and 1 instead of the engine's mix.
+    void publishPrerenderedBlock(const uint8_t* left, const uint8_t* right, int32_t bytes);
+    // Withdraws it; on return no driver block reads it any more.
+    void withdrawPrerenderedBlock();
+    bool prerenderedBlockPending() const { return prerenderedLeft_.load(std::memory_order_acquire) != nullptr; }
+
     // ---- state ----
     bool suspended() const { return suspended_.load(std::memory_order_acquire) != 0; }
     bool buffersReady() const { return mainSet_ != nullptr; }
@@ -160,7 +187,9 @@ public:
 private:
     void freeBuffers();
     void mixPass();
+    void mixChannels();
     void outputPass(int32_t frames);
+    bool playPrerenderedBlock();
     void accountRenderTime(double start, double end);
 
     BsioHost& host_;
@@ -222,6 +251,10 @@ private:
     std::atomic<uint8_t> inMix_{0};
     uint32_t blockLength_ = 0;
     int32_t activeOutputs_ = 0;
+    std::atomic<const uint8_t*> prerenderedLeft_{nullptr};
+    std::atomic<const uint8_t*> prerenderedRight_{nullptr};
+    std::atomic<int32_t> prerenderedBytes_{0};
+    std::atomic<int32_t> prerenderedReaders_{0};
 };
 
 // The process-wide bus engine (null while the engine is not built).

@@ -1,9 +1,12 @@
 // Ten seconds of blocks through the whole engine with 64 channels streaming (half from
-// files, half from memory) and bus strips: the block path neither allocates nor locks.
+// files, half from memory), bus strips, the metronome and automation: the block path
+// neither allocates nor locks.
 
 #include <gtest/gtest.h>
 
+#include "engine/automation/AutomationQueue.h"
 #include "engine/bus/tests/EngineFixture.h"
+#include "engine/click/ClickPlayer.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "persistence/files/tests/TempFolder.h"
 
@@ -11,6 +14,24 @@ namespace lumetra {
 namespace {
 
 using BusRealTime = EngineTest;
+
+// Counts the automation it is handed, as the engine's setters would apply it.
+class CountingTarget : public AutomationTarget {
+public:
+    void setChannelParameter(int32_t, int32_t, int32_t, int32_t, int32_t) override { ++applied; }
+    void setChannelParameterFloat(int32_t, int32_t, float, float, int32_t) override { ++applied; }
+    void setBusStripParameter(int32_t, int32_t, int32_t, int32_t, int32_t) override { ++applied; }
+    void setBusStripParameterFloat(int32_t, int32_t, float, float, int32_t) override { ++applied; }
+    std::atomic<int32_t> applied{0};
+};
+
+// A volume change on channel 0 every 1000 samples of the window asked for.
+int32_t feedAutomation(int32_t from, int32_t to, void*)
+{
+    for (int32_t t = (from + 999) / 1000 * 1000; t < to; t += 1000)
+        automationQueue()->queue(1, t, 0, 0, 16384, 16384);
+    return 1;
+}
 
 TEST_F(BusRealTime, TenSecondsOfSixtyFourStreamingChannelsNeitherAllocateNorLock)
 {
@@ -45,6 +66,15 @@ TEST_F(BusRealTime, TenSecondsOfSixtyFourStreamingChannelsNeitherAllocateNorLock
         script.push_back(r);
     }
     silentBlocks(5000); // past the switch-on catch-up
+    // The metronome clicks and the automation queue applies volume changes meanwhile.
+    ASSERT_TRUE(createClickPlayer({}, {}));
+    for (int32_t i = 0; i < 60; ++i)
+        ASSERT_TRUE(scheduleClick(i % 4 == 0, 8000 * i, ClickPlayer::kPlay));
+    CountingTarget automation;
+    ASSERT_NE(automationQueue(), nullptr);
+    automationQueue()->setTarget(&automation);
+    automationQueue()->setFeeder(&feedAutomation, nullptr);
+    automationQueue()->flush(0);
     ASSERT_TRUE(pool().locate(0, all()));
     pool().clusters().service();
     ASSERT_TRUE(pool().startNow(nullptr, all()));
@@ -66,6 +96,10 @@ TEST_F(BusRealTime, TenSecondsOfSixtyFourStreamingChannelsNeitherAllocateNorLock
     for (int32_t c = 0; c < kChannels; ++c)
         EXPECT_TRUE(pool().channel(c)->playing) << c;
     EXPECT_FALSE(engineTakeDiskShortage());
+    // Every volume change up to the queue's time was applied, the clicks all played.
+    EXPECT_GE(automation.applied.load(), blocks * kBlock / 1000 - 1);
+    EXPECT_EQ(clickPlayer()->queued(ClickPlayer::kPlay), 0);
+    automationQueue()->setTarget(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,110 @@
+// The offline render of 32 channels streaming from memory through the whole engine (channel
+// pool, strips, bus engine, the offline output stage) into a writer that keeps nothing, as
+// a 16-bit split-stereo export at the engine's rate (44.1 kHz, 512 frames a block). The
+// peer is real time: the counter `realtime` is the rendered audio's duration divided by the
+// time the render took (how many times faster than real time it runs; the target is 20).
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "engine/EngineLifecycle.h"
+#include "engine/bsio/BsioHost.h"
+#include "engine/bus/BusEngine.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/offline/OfflineRender.h"
+#include "engine/tests/support/FakeBsioDriver.h"
+
+namespace lumetra {
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kChannels = 32;
+constexpr int32_t kSeconds = 20;
+constexpr int32_t kFrames = (kSeconds + 1) * kRate;
+
+std::vector<uint8_t>& memory()
+{
+    static std::vector<uint8_t> data = [] {
+        std::vector<uint8_t> d(size_t(kFrames) * 2);
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = uint8_t(i * 7);
+        return d;
+    }();
+    return data;
+}
+
+int32_t feed(int32_t from, int32_t to, uint32_t channel)
+{
+    PlayRequest r;
+    r.channel = int32_t(channel);
+    r.length = kFrames;
+    r.kind = 2;
+    r.memory = memory().data();
+    if (r.start < to && r.end() > from)
+        channelPool()->channel(int32_t(channel))->events.append(r);
+    return 1;
+}
+
+class DiscardingWriter : public RenderWriter {
+public:
+    bool write(int32_t, const void* data, int32_t bytes) override
+    {
+        benchmark::DoNotOptimize(data);
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (int32_t i = 0; i < bytes && !heard; ++i)
+            heard = p[i] != 0;
+        written += bytes;
+        return true;
+    }
+    void end() override {}
+    int64_t written = 0;
+    bool heard = false; // the channels reached the output
+};
+
+void BM_OfflineRender(benchmark::State& state)
+{
+    bsioHostReset();
+    FakeBsioConfig config;
+    config.sampleRate = kRate;
+    config.preferredBlock = kBlock;
+    FakeBsioDriver driver("Bench", config);
+    FakeBsioDriverList list;
+    list.add(&driver);
+    BsioHost& host = bsioHost();
+    host.setDriver(&list.ops(), &list.list());
+    if (!host.loadDriver("Bench", "", false) || !engineCreate(kChannels, kChannels * 4, 32768)) {
+        state.SkipWithError("the engine could not be built");
+        return;
+    }
+    channelPool()->setFeeder(&feed);
+    DiscardingWriter writer;
+    OfflineRenderRequest request;
+    request.writer = &writer;
+    request.start = 0;
+    request.end = kSeconds * kRate;
+    request.engineRate = kRate;
+    request.outputRate = kRate;
+    request.bytesPerSample = 2;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const int32_t produced = renderOffline(request);
+        if (produced <= 0) {
+            state.SkipWithError("the render failed");
+            break;
+        }
+        frames += produced;
+    }
+    if (!writer.heard)
+        state.SkipWithError("the render was silent");
+    state.counters["realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
+    engineDestroy();
+    bsioHostReset();
+}
+BENCHMARK(BM_OfflineRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace lumetra
+
+BENCHMARK_MAIN();
