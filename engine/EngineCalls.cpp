@@ -3,6 +3,9 @@
 #include "engine/EngineLifecycle.h"
 #include "engine/EngineMemory.h"
 #include "engine/EngineStatus.h"
+#include "engine/automation/AutomationQueue.h"
+#include "engine/click/ClickPlayer.h"
+#include "engine/offline/OfflineRender.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/ChannelPool.h"
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace lumetra {
 
@@ -38,12 +42,66 @@ struct CallState {
     bool meteredChannels[kMaxChannels] = {};
     bool armed[kMaxChannels] = {};
     EngineAutomationWriter* automation = nullptr;
+    // The click set-up, brought back by the next open.
+    bool clickSet = false;
+    std::string accentFile, normalFile;
+    int32_t accentLevel = 32767, normalLevel = 32767;
 };
+
+// The automation queue as the writer, and the parameter entry points as the queue's
+// target (an applied event sets its parameter through them).
+class QueueWriter final : public EngineAutomationWriter, public AutomationTarget {
+public:
+    bool applying() const override
+    {
+        AutomationQueue* queue = automationQueue();
+        return queue && queue->applyingEvent();
+    }
+    void append(int32_t id, int32_t target, int32_t index, int32_t slot, int32_t a, int32_t b) override
+    {
+        if (AutomationQueue* queue = automationQueue())
+            queue->queue(id, target, index, slot, a, b);
+    }
+    void appendFloat(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) override
+    {
+        if (AutomationQueue* queue = automationQueue())
+            queue->queueFloat(id, target, index, slot, a, b);
+    }
+    void setChannelParameter(int32_t channel, int32_t id, int32_t a, int32_t b, int32_t slot) override
+    {
+        engineSetChannelParameter(channel, id, a, b, slot);
+    }
+    void setChannelParameterFloat(int32_t channel, int32_t id, float a, float b, int32_t slot) override
+    {
+        engineSetChannelParameterFloat(channel, id, a, b, slot);
+    }
+    void setBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot) override
+    {
+        engineSetBusStripParameter(strip, id, a, b, slot);
+    }
+    void setBusStripParameterFloat(int32_t strip, int32_t id, float a, float b, int32_t slot) override
+    {
+        engineSetBusStripParameterFloat(strip, id, a, b, slot);
+    }
+};
+
+QueueWriter& queueWriter()
+{
+    static auto* writer = new QueueWriter; // never destroyed
+    return *writer;
+}
+
 
 CallState& state()
 {
     static auto* s = new CallState; // never destroyed
     return *s;
+}
+
+EngineAutomationWriter& writer()
+{
+    EngineAutomationWriter* set = state().automation;
+    return set ? *set : queueWriter();
 }
 
 inline int16_t get16(const uint8_t* p) { return int16_t(uint16_t(p[0]) << 8 | p[1]); }
@@ -109,9 +167,7 @@ EngineBitSet allChannels()
 
 bool automationIntercepts(int32_t id)
 {
-    CallState& s = state();
-    return s.automationTarget >= 0 && s.automation && !s.automation->applying() && id != 13 && id != 16 &&
-           id != 18 && id != 19;
+    return state().automationTarget >= 0 && !writer().applying() && id != 13 && id != 16 && id != 18 && id != 19;
 }
 
 // Ids 1-12 and 20 on a strip, integer form.
@@ -215,6 +271,11 @@ int32_t engineOpen(uint8_t* record)
         for (int32_t k = 0; k < kMaxChannels; ++k)
             if (s.meteredChannels[k])
                 monitor->setInputMetering(k, true);
+    if (AutomationQueue* queue = automationQueue())
+        queue->setTarget(&queueWriter());
+    if (s.clickSet)
+        engineSetupClick(s.accentFile.empty() ? nullptr : s.accentFile.c_str(),
+                         s.normalFile.empty() ? nullptr : s.normalFile.c_str(), s.accentLevel, s.normalLevel);
     if (s.multiProcessing)
         renderSplit().setChannelSplit(true);
     computeLoadPeriod();
@@ -671,7 +732,7 @@ void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, 
         return;
     }
     if (automationIntercepts(id)) {
-        s.automation->append(id, s.automationTarget, index, slot, float(a), float(b));
+        writer().append(id, s.automationTarget, index, slot, a, b);
         return;
     }
     if (id == 15)
@@ -699,7 +760,7 @@ void engineSetChannelParameterFloat(int32_t index, int32_t id, float a, float b,
         return;
     }
     if (automationIntercepts(id)) {
-        s.automation->append(id, s.automationTarget, index, slot, a, b);
+        writer().appendFloat(id, s.automationTarget, index, slot, a, b);
         return;
     }
     if (id == 15)
@@ -718,7 +779,7 @@ void engineSetBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b,
     if (!target || !((id >= 1 && id <= 12) || id == 20))
         return;
     if (automationIntercepts(id)) {
-        s.automation->append(id, s.automationTarget, ChannelPool::kFirstBusStrip + strip, slot, float(a), float(b));
+        writer().append(id, s.automationTarget, ChannelPool::kFirstBusStrip + strip, slot, a, b);
         return;
     }
     applyStripInt(*target, id, a, b, slot);
@@ -732,7 +793,7 @@ void engineSetBusStripParameterFloat(int32_t strip, int32_t id, float a, float b
     if (!target || !((id >= 1 && id <= 12) || id == 20))
         return;
     if (automationIntercepts(id)) {
-        s.automation->append(id, s.automationTarget, ChannelPool::kFirstBusStrip + strip, slot, a, b);
+        writer().appendFloat(id, s.automationTarget, ChannelPool::kFirstBusStrip + strip, slot, a, b);
         return;
     }
     applyStripFloat(*target, id, a, b, slot);
@@ -779,6 +840,79 @@ double engineGetSampleRate()
 {
     const double rate = bsioHost().sampleRate();
     return rate > 0 ? rate : 44100.0;
+}
+
+// ---------------------------------------------------------------- automation queue
+
+int32_t engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b, int32_t slot)
+{
+    AutomationQueue* queue = state().running ? automationQueue() : nullptr;
+    return queue && channelAt(channel) && queue->queue(id, time, channel, slot, a, b) ? 1 : 0;
+}
+
+int32_t engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot)
+{
+    ChannelPool* p = pool();
+    AutomationQueue* queue = p ? automationQueue() : nullptr;
+    return queue && p->busStrip(strip) && queue->queue(id, time, ChannelPool::kFirstBusStrip + strip, slot, a, b)
+               ? 1
+               : 0;
+}
+
+void engineStopAutomationWrite() { state().automationTarget = -1; }
+
+void engineFlushAutomation(int32_t time)
+{
+    if (AutomationQueue* queue = state().running ? automationQueue() : nullptr)
+        queue->flush(time);
+}
+
+void engineSkipQueuedParameter(int32_t id, int32_t flag, int32_t index, int32_t slot)
+{
+    if (AutomationQueue* queue = state().running ? automationQueue() : nullptr)
+        if (flag != 0)
+            queue->cancel(id, flag, index, slot);
+}
+
+// ---------------------------------------------------------------- click
+
+int32_t engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel, int32_t normalLevel)
+{
+    CallState& s = state();
+    s.clickSet = true;
+    s.accentFile = accentFile ? accentFile : "";
+    s.normalFile = normalFile ? normalFile : "";
+    s.accentLevel = std::clamp(accentLevel, 0, 32767);
+    s.normalLevel = std::clamp(normalLevel, 0, 32767);
+    if (!s.running)
+        return 0;
+    ClickFile normal, accent;
+    normal.path = normalFile;
+    accent.path = accentFile;
+    if (!createClickPlayer(normal, accent))
+        return 0;
+    if (ClickPlayer* player = clickPlayer())
+        player->setLevel(float(s.normalLevel) / 32767.0f);
+    return 1;
+}
+
+int32_t engineTriggerClick(int32_t position, int32_t)
+{
+    return state().running && scheduleClick(0, position, ClickPlayer::kPlay) ? 1 : 0;
+}
+
+int32_t engineTriggerAccentClick(int32_t position, int32_t)
+{
+    return state().running && scheduleClick(1, position, ClickPlayer::kPlay) ? 1 : 0;
+}
+
+void engineSetClickLevel(int32_t level) { setClickLevel(float(std::clamp(level, 0, 32767)) / 32767.0f); }
+
+// ---------------------------------------------------------------- offline render
+
+int32_t engineConfigureRender(const OfflineRenderRequest& request)
+{
+    return state().running ? renderOffline(request) : 0;
 }
 
 void engineCallsReset()

@@ -61,12 +61,14 @@ struct EnginePlayRequest {
     uint8_t* memory = nullptr;
 };
 
-// Where parameter changes go while automation is being written (the automation queue).
+// Where parameter changes go while automation is being written: the engine's automation
+// queue unless another writer is set (null restores the queue).
 class EngineAutomationWriter {
 public:
     // True while the writer itself applies a change (those reach the strips).
     virtual bool applying() const = 0;
-    virtual void append(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) = 0;
+    virtual void append(int32_t id, int32_t target, int32_t index, int32_t slot, int32_t a, int32_t b) = 0;
+    virtual void appendFloat(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) = 0;
 
 protected:
     ~EngineAutomationWriter() = default;
@@ -143,6 +145,24 @@ int32_t engineSetBusOutput(int32_t bus, int32_t output);
 int32_t engineGetBlockSize();
 void engineGetLatencies(int32_t* input, int32_t* output);
 double engineGetSampleRate();
+
+// ---- automation queue ----
+int32_t engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b, int32_t slot);
+int32_t engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot);
+void engineStopAutomationWrite();
+void engineFlushAutomation(int32_t time);
+void engineSkipQueuedParameter(int32_t id, int32_t flag, int32_t index, int32_t slot);
+
+// ---- metronome click ----
+// Null files leave their sound synthesised; the levels are 0-32767 words.
+int32_t engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel, int32_t normalLevel);
+int32_t engineTriggerClick(int32_t position, int32_t level);
+int32_t engineTriggerAccentClick(int32_t position, int32_t level);
+void engineSetClickLevel(int32_t level);
+
+// ---- offline render ----
+// The render's result (frames, or a negative code); 0 when the engine is not open.
+int32_t engineConfigureRender(const struct OfflineRenderRequest& request);
 
 // Tests: forgets the remembered settings and choices.
 void engineCallsReset();

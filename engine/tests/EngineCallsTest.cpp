@@ -1,4 +1,5 @@
 #include "engine/EngineCalls.h"
+#include "engine/automation/AutomationQueue.h"
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/channels/InputMonitor.h"
 
@@ -225,7 +226,11 @@ TEST_F(Calls, GainWordsAndEqRangesAreScaled)
 
 struct QueueingWriter : EngineAutomationWriter {
     bool applying() const override { return applyingNow; }
-    void append(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) override
+    void append(int32_t id, int32_t target, int32_t index, int32_t slot, int32_t a, int32_t b) override
+    {
+        entries.push_back({id, target, index, slot, float(a), float(b)});
+    }
+    void appendFloat(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) override
     {
         entries.push_back({id, target, index, slot, a, b});
     }
@@ -265,6 +270,27 @@ TEST_F(Calls, WhileAutomationIsWrittenChangesGoToTheQueue)
     engineSetChannelParameter(3, 1, 16384, 16384, 0);
     EXPECT_EQ(stripOf(3).setup().targetGainL, 1.0f);
     EXPECT_EQ(writer.entries.size(), 2u);
+}
+
+TEST_F(Calls, TheAutomationQueueTakesTheChangesWrittenIntoIt)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    AutomationQueue* queue = automationQueue();
+    ASSERT_NE(queue, nullptr);
+    engineSetAutomationTarget(0);
+    engineSetChannelParameter(3, 1, 8192, 8192, 0);
+    engineSetChannelParameter(3, 9, 32767, 0, 2); // a send level
+    EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainL, 0.5f) << "written, not applied";
+    EXPECT_EQ(queue->queuedVolumeEvents(), 1);
+    EXPECT_EQ(queue->queuedOtherEvents(), 1);
+    engineStopAutomationWrite();
+    engineSetChannelParameter(3, 1, 16384, 16384, 0);
+    EXPECT_EQ(stripOf(3).setup().targetGainL, 1.0f) << "not written any more: applied";
+    EXPECT_EQ(queue->queuedVolumeEvents(), 1);
+    // Queued for later, and skipped.
+    EXPECT_EQ(engineQueueChannelParameter(48000, 3, 1, 16384, 16384, 0), 1);
+    EXPECT_EQ(engineQueueChannelParameter(48000, 99, 1, 16384, 16384, 0), 0) << "no channel 99";
+    engineSkipQueuedParameter(1, 1, 3, 0);
 }
 
 TEST_F(Calls, AddingABusStripAtTheFrontRenumbersTheOthers)

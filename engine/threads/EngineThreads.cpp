@@ -3,6 +3,7 @@
 #include "engine/EngineLifecycle.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/Recorder.h"
+#include "engine/offline/OfflineRender.h"
 #include "engine/runtime/EngineRuntime.h"
 #include "engine/threads/ThreadPolicy.h"
 #include "foundation/threads/FThread.h"
@@ -53,6 +54,25 @@ private:
     EngineThreads& owner_;
 };
 
+namespace {
+
+// What the offline render asks of the threads while they run: the housekeeping keeps away,
+// and the disk thread's queue is waited for rather than served on the caller's thread.
+class ThreadsForRender final : public OfflineRenderEngine {
+public:
+    void pauseHousekeeping() override { engineThreads().pauseHousekeeping(); }
+    void resumeHousekeeping() override { engineThreads().resumeHousekeeping(); }
+    void waitDiskIdle(ChannelPool& pool) override
+    {
+        engineThreads().wakeDiskThread();
+        pool.clusters().waitEmpty();
+    }
+};
+
+ThreadsForRender gThreadsForRender;
+
+} // namespace
+
 EngineThreads::EngineThreads() = default;
 
 EngineThreads::~EngineThreads()
@@ -98,6 +118,7 @@ bool EngineThreads::startEngineThreads()
         threads_[which]->release();
     }
     worker_ = std::make_unique<Worker>(*this);
+    setOfflineRenderEngine(&gThreadsForRender);
     setAudioPriority(1);
     return true;
 }
@@ -120,6 +141,7 @@ void EngineThreads::stopThread(Thread which)
 void EngineThreads::stopEngineThreads()
 {
     quitting_.store(true, std::memory_order_release);
+    setOfflineRenderEngine(nullptr);
     if (renderGo_) {
         for (Thread which : {kRender, kDisk, kHousekeeping})
             stopThread(which);
