@@ -158,10 +158,9 @@ int32_t Recorder::armChannel(int32_t k, bool stereo)
     pool_.clusters().reserveForRecording(kClustersPerChannel);
     c.stereo = stereo ? 1 : 0;
     c.armed.store(1, kRelease);
-    if (!engineThreads().threadsRunning())
-        serviceDisk();
-    else
-        engineThreads().wakeDiskThread();
+    // The buffers must be on hand before the first block records: taken here, not left to
+    // the disk thread.
+    serviceDisk();
     return 1;
 }
 
