@@ -218,10 +218,17 @@ TEST_F(Split, OneProcessorRefusesTheSplitAndStartsNoThread)
 TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
 {
     ASSERT_TRUE(process(64));
-    bool found = false;
-    for (const auto& change : scheduler.changes())
-        found |= change.parameters == posix::SchedulingParameters{posix::SchedulingPolicy::roundRobin, 46};
-    EXPECT_TRUE(found) << "level 1 with offset -1 is round-robin 46";
+    // The worker applies the level before its first wait, whenever it gets to run.
+    auto found = [&] {
+        for (const auto& change : scheduler.changes())
+            if (change.parameters == posix::SchedulingParameters{posix::SchedulingPolicy::roundRobin, 46})
+                return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!found() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(found()) << "level 1 with offset -1 is round-robin 46";
 }
 
 } // namespace
