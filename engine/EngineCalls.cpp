@@ -13,9 +13,11 @@
 #include "engine/channels/Recorder.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
+#include "include/zov2/zov2.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -841,6 +843,237 @@ double engineGetSampleRate()
     const double rate = bsioHost().sampleRate();
     return rate > 0 ? rate : 44100.0;
 }
+
+// ---------------------------------------------------------------- more channels, recording and driver
+
+namespace {
+
+bool validEffect(const ZovEffectRecord* effect)
+{
+    return !effect || (effect->magic == kEffectMagic && effect->numInputs >= 0 && effect->numInputs <= 7 &&
+                       effect->numOutputs >= 1 && effect->numOutputs <= 7);
+}
+
+bool validOutputPair(int32_t output)
+{
+    return output >= 0 && (output & 1) == 0 && output + 1 < bsioHost().activeOutputs();
+}
+
+} // namespace
+
+int32_t engineGetSongPosition()
+{
+    ChannelPool* p = pool();
+    if (!p)
+        return 0;
+    if (p->offlineRender.load(std::memory_order_acquire))
+        return p->renderPosition();
+    return p->isRunning() ? p->playPosition() + bsioHost().outputLatency() : p->cuePosition();
+}
+
+int32_t engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect)
+{
+    ChannelPool* p = pool();
+    PlaybackChannel* c = p ? p->channel(channel) : nullptr;
+    if (!c || slot < 0 || slot > 7 || !validEffect(effect))
+        return 0;
+    p->hold();
+    c->setInsert(slot, effect);
+    p->release();
+    return 1;
+}
+
+int32_t engineSetBusStripInsert(int32_t strip, int32_t slot, ZovEffectRecord* effect)
+{
+    ChannelPool* p = pool();
+    ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
+    if (!s || slot < 0 || slot > 7 || !validEffect(effect))
+        return 0;
+    p->hold();
+    s->setInsert(slot, effect);
+    p->release();
+    return 1;
+}
+
+void engineSetRecordingMask(int32_t flag, uint32_t* masks, int32_t words)
+{
+    CallState& s = state();
+    ChannelPool* p = pool();
+    if (!p || !masks || words <= 0)
+        return;
+    const bool on = (flag & 0xffff) != 0;
+    EngineBitSet set(EngineBitSet::kMaxBits);
+    const int32_t channels = std::min(words * 32, kMaxChannels);
+    for (int32_t k = 0; k < channels; ++k) {
+        const bool inMask = (masks[k / 32] >> (k % 32)) & 1;
+        if (on ? inMask && s.armed[k] : inMask)
+            set.set(k);
+        if (!on && !inMask)
+            s.armed[k] = false;
+    }
+    p->setRecording(on, set, nullptr);
+    s.position->words[4].store(int32_t(hostCounter()), std::memory_order_relaxed);
+    for (int32_t w = 0; w < words; ++w) {
+        uint32_t word = 0;
+        for (int32_t b = 0; b < 32 && w * 32 + b < kMaxChannels; ++b)
+            word |= set.test(w * 32 + b) ? 1u << b : 0;
+        masks[w] = word;
+    }
+}
+
+int32_t engineSetSampleFormat(int32_t resolution, int32_t floatFlag)
+{
+    // The host's codes: 1 32-bit, 2 24-bit, 3 16-bit, 4 float.
+    int32_t code = 0;
+    if (floatFlag & 0xffff)
+        code = 4;
+    else if (resolution == 4)
+        code = 1;
+    else if (resolution == 3)
+        code = 2;
+    else if (resolution == 2)
+        code = 3;
+    return code && bsioHost().setSampleFormat(code) ? 1 : 0;
+}
+
+int32_t engineSetChannelInput(int32_t channel, int32_t input)
+{
+    return state().running && bsioHost().setChannelInput(channel, input) ? 1 : 0;
+}
+
+int32_t engineSetBusStripOutputPair(int32_t strip, int32_t output)
+{
+    ChannelPool* p = pool();
+    ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
+    if (!s || !validOutputPair(output))
+        return 0;
+    s->setOutputs(output, output + 1);
+    return 1;
+}
+
+int32_t engineRouteBusStripSend(int32_t strip, int32_t slot, int32_t target)
+{
+    ChannelPool* p = pool();
+    ChannelStrip* s = p ? p->busStrip(strip) : nullptr;
+    if (!s || slot < 0 || slot > 7 || target < -8 || target >= bsioHost().activeOutputs())
+        return 0;
+    s->routeSend(slot, target);
+    return 1;
+}
+
+void engineResetBusStripBus(int32_t strip)
+{
+    if (ChannelPool* p = pool())
+        p->resetBusStripBus(strip);
+}
+
+int32_t engineLinkBusStripPair(int32_t strip, int32_t flag)
+{
+    ChannelPool* p = pool();
+    const int32_t even = strip & ~1;
+    if (!p || !p->busStrip(even) || ((flag & 0xffff) && !p->busStrip(even + 1)))
+        return 0;
+    p->linkBusStripPair(even, (flag & 0xffff) != 0);
+    return 1;
+}
+
+int32_t engineGetBusStripBusIndex(int32_t strip)
+{
+    ChannelPool* p = pool();
+    return p ? p->busStripBusIndex(strip) : -1;
+}
+
+void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames)
+{
+    ChannelPool* p = pool();
+    if (!p)
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, p->busStripCount() - 1);
+    if (first > last || frames <= 0)
+        return;
+    if (p->twoProcessor.load(std::memory_order_acquire) && last - first > 1 && frames > 3 &&
+        renderSplit().channelSplitOn()) {
+        renderSplit().splitBusStrips(*p, first, last, frames);
+        return;
+    }
+    for (int32_t k = first; k <= last && !p->abort.load(std::memory_order_acquire); ++k) {
+        if (ChannelStrip* s = p->busStrip(k))
+            s->blockOffset = 0;
+        p->strip().renderBus(ChannelPool::kFirstBusStrip + k, frames);
+    }
+}
+
+int32_t engineAddBusClient(void (*client)(void*), void* context)
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    return engine && client && engine->addClient(client, context) ? 1 : 0;
+}
+
+int32_t engineRemoveBusClient(void (*client)(void*), void* context)
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    return engine && engine->removeClient(client, context) ? 1 : 0;
+}
+
+int32_t engineGetExternalBusIndex(const void* bus)
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    return engine && bus ? engine->externalBusIndex(static_cast<const ChannelBuffer*>(bus)) : -1;
+}
+
+int32_t engineSetBufferCopyMode(int32_t flag)
+{
+    BsioHost& host = bsioHost();
+    const int32_t previous = host.bufferCopyMode() ? 1 : 0;
+    if (flag >= 0)
+        host.setBufferCopyMode(flag != 0);
+    return previous;
+}
+
+void engineGetChannelCounts(int32_t* inputs, int32_t* outputs)
+{
+    *inputs = bsioHost().driverInputs();
+    *outputs = bsioHost().driverOutputs();
+}
+
+int32_t engineGetBlocksPerBuffer() { return std::max(1, bsioHost().subBlocks()); }
+
+int32_t engineSetSampleRate(int32_t rate)
+{
+    if (!state().running || !bsioHost().changeSampleRate(rate))
+        return 0;
+    computeLoadPeriod();
+    return 1;
+}
+
+void engineGetErrorTitle(char* text, size_t size)
+{
+    if (text && size > 0)
+        std::snprintf(text, size, "%s", "BSIO Driver Error");
+}
+
+int32_t engineSuspendDriver()
+{
+    ChannelPool* p = pool();
+    if (!p)
+        return 0;
+    p->stopAll(true);
+    bsioHost().suspend();
+    return 1;
+}
+
+int32_t engineResumeDriver() { return state().running && bsioHost().resume() ? 1 : 0; }
+
+int32_t engineSetDirectMonitoring(int32_t flag)
+{
+    BsioHost& host = bsioHost();
+    if (!state().running || !host.canDirectMonitor())
+        return 0;
+    return host.setDirectMonitoring((flag & 0xffff) != 0, false) ? 1 : 0;
+}
+
+int32_t engineCanDirectMonitor() { return bsioHost().canDirectMonitor() ? 1 : 0; }
 
 // ---------------------------------------------------------------- automation queue
 

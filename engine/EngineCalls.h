@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ZovEffectRecord;
+
 namespace lumetra {
 
 // The settings record the host keeps in its settings: 64 bytes, big-endian.
@@ -145,6 +147,35 @@ int32_t engineSetBusOutput(int32_t bus, int32_t output);
 int32_t engineGetBlockSize();
 void engineGetLatencies(int32_t* input, int32_t* output);
 double engineGetSampleRate();
+
+// ---- more channels, recording and driver ----
+int32_t engineGetSongPosition();
+// An effect must carry the plug-in magic, 0-7 inputs and 1-7 outputs; null removes.
+int32_t engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect);
+int32_t engineSetBusStripInsert(int32_t strip, int32_t slot, ZovEffectRecord* effect);
+// All channels, in 32-bit words; the words receive the resulting set.
+void engineSetRecordingMask(int32_t flag, uint32_t* masks, int32_t words);
+// Float, or 32-bit (4), 24-bit (3), 16-bit (2) integer words.
+int32_t engineSetSampleFormat(int32_t resolution, int32_t floatFlag);
+int32_t engineSetChannelInput(int32_t channel, int32_t input);
+int32_t engineSetBusStripOutputPair(int32_t strip, int32_t output);
+int32_t engineRouteBusStripSend(int32_t strip, int32_t slot, int32_t target);
+void engineResetBusStripBus(int32_t strip);
+int32_t engineLinkBusStripPair(int32_t strip, int32_t flag);
+int32_t engineGetBusStripBusIndex(int32_t strip);
+void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames);
+int32_t engineAddBusClient(void (*client)(void*), void* context);
+int32_t engineRemoveBusClient(void (*client)(void*), void* context);
+int32_t engineGetExternalBusIndex(const void* bus);
+int32_t engineSetBufferCopyMode(int32_t flag);
+void engineGetChannelCounts(int32_t* inputs, int32_t* outputs);
+int32_t engineGetBlocksPerBuffer();
+int32_t engineSetSampleRate(int32_t rate);
+void engineGetErrorTitle(char* text, size_t size);
+int32_t engineSuspendDriver();
+int32_t engineResumeDriver();
+int32_t engineSetDirectMonitoring(int32_t flag);
+int32_t engineCanDirectMonitor();
 
 // ---- automation queue ----
 int32_t engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b, int32_t slot);

@@ -2,6 +2,9 @@
 #include "engine/automation/AutomationQueue.h"
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/channels/InputMonitor.h"
+#include "engine/channels/Recorder.h"
+#include "include/zov2/zov2.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +326,95 @@ TEST_F(Calls, PlayRequestsGetTheirKindNormalised)
     const PlayEvent* e = pool().channel(2)->events.first();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->kind, 0) << "an unknown kind is silence";
+}
+
+TEST_F(Calls, InsertsMustBePlugInsWithAFewInputsAndOutputs)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    const struct {
+        int32_t magic, inputs, outputs;
+        int32_t accepted;
+    } cases[] = {
+        {kEffectMagic, 0, 1, 1}, {kEffectMagic, 7, 7, 1}, {kEffectMagic, 8, 2, 0}, {kEffectMagic, -1, 2, 0},
+        {kEffectMagic, 2, 0, 0}, {kEffectMagic, 2, 8, 0}, {int32_t(fourcc("VstP")), 2, 2, 0},
+    };
+    for (const auto& c : cases) {
+        ZovEffectRecord effect{};
+        effect.magic = c.magic;
+        effect.numInputs = c.inputs;
+        effect.numOutputs = c.outputs;
+        // Refused ones are never installed; accepted ones are checked, not run (slot 8 is
+        // out of range, so nothing is installed either way).
+        EXPECT_EQ(engineSetChannelInsert(0, 8, &effect), 0);
+        if (!c.accepted) {
+            EXPECT_EQ(engineSetChannelInsert(0, 0, &effect), 0) << c.inputs << " " << c.outputs;
+        }
+    }
+    EXPECT_EQ(engineSetChannelInsert(0, 0, nullptr), 1) << "null removes";
+    EXPECT_EQ(engineSetChannelInsert(9, 0, nullptr), 0);
+    EXPECT_EQ(engineSetBusStripInsert(0, 0, nullptr), 0) << "no bus strip yet";
+}
+
+TEST_F(Calls, DriverAndRoutingEntriesCheckTheirNumbers)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    const struct {
+        int32_t resolution, isFloat, code;
+    } formats[] = {{4, 0, 1}, {3, 0, 2}, {2, 0, 3}, {0, 1, 4}, {5, 0, 0}, {1, 0, 0}};
+    for (const auto& f : formats) {
+        const int32_t answer = engineSetSampleFormat(f.resolution, f.isFloat);
+        EXPECT_EQ(answer, f.code ? 1 : 0) << f.resolution;
+        if (f.code) {
+            EXPECT_EQ(host().engineSampleFormat(), f.code);
+        }
+    }
+    EXPECT_EQ(engineSetChannelOutputPair(0, 1), 0) << "odd";
+    EXPECT_EQ(engineSetChannelOutputPair(0, 0), 1);
+    EXPECT_EQ(engineSetChannelOutputPair(0, host().activeOutputs()), 0);
+    EXPECT_EQ(engineRouteChannelSend(0, 8, 0), 0);
+    EXPECT_EQ(engineRouteChannelSend(0, 0, -9), 0);
+    EXPECT_EQ(engineRouteChannelSend(0, 0, -8), 1);
+    EXPECT_EQ(engineLinkChannelPair(9, 1), 0) << "no channel 9";
+    EXPECT_EQ(engineLinkChannelPair(3, 1), 1);
+    EXPECT_TRUE(pool().channel(2)->stereoPair);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    EXPECT_EQ(engineLinkBusStripPair(0, 1), 0) << "needs both strips";
+    EXPECT_EQ(engineSetBusStripOutputPair(0, 1), 0);
+    EXPECT_EQ(engineSetBusStripOutputPair(0, 0), 1);
+    char title[32] = {};
+    engineGetErrorTitle(title, sizeof title);
+    EXPECT_STREQ(title, "BSIO Driver Error");
+    int32_t in = 0, out = 0;
+    engineGetLatencies(&in, &out);
+    EXPECT_GE(in, 1);
+    EXPECT_GE(out, 1);
+    EXPECT_EQ(engineGetBlockSize(), 256);
+    EXPECT_EQ(engineGetSongPosition(), 0);
+    EXPECT_EQ(engineLocate(4800), 1);
+    EXPECT_EQ(engineGetSongPosition(), 4800) << "the cue position while stopped";
+}
+
+TEST_F(Calls, RecordingNeedsArmedChannelsWithFiles)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    testing::TempFolder folder;
+    const std::string path = folder / "take.raw";
+    testing::writeFile(path, std::string(44, 'H'));
+    ASSERT_EQ(engineSetRecordFile(path.c_str(), 44, 1), 1);
+    // Not armed by the host: the mask asks in vain.
+    EXPECT_EQ(engineSetRecording(1, 0x2), 0u);
+    EXPECT_EQ(engineSetChannelRecordArmed(1, 1), 1);
+    EXPECT_EQ(engineSetRecording(1, 0x6), 0x2u) << "channel 2 has no file";
+    EXPECT_EQ(engineGetChannelRecordStart(9), 0);
+    // Off for an empty set changes nothing; for channel 1 it ends its recording.
+    uint32_t masks[2] = {0, 0};
+    engineSetRecordingMask(0, masks, 2);
+    EXPECT_EQ(masks[0], 0x2u);
+    masks[0] = 0x2;
+    engineSetRecordingMask(0, masks, 2);
+    EXPECT_EQ(masks[0], 0u);
+    EXPECT_FALSE(audioRecorder()->armed(1));
+    EXPECT_EQ(engineSetRecordFile(nullptr, 0, 1), 1);
 }
 
 TEST_F(Calls, ChannelMetersShowTheInputOfMeteredChannels)
