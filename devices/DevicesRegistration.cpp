@@ -10,6 +10,8 @@
 #include "devices/core/PPort.h"
 #include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
+#include "devices/core/PStudioSetup.h"
+#include "devices/ui/PPortValue.h"
 #include "devices/ui/PPresetChoiceValue.h"
 #include "framework/FrameworkRegistration.h"
 #include "model/playback/PlaybackRegistration.h"
@@ -31,6 +33,8 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerPresetBankClasses,
                                        &registerPresetChoiceClasses,
                                        &registerStudioClasses,
+                                       &registerStudioSetupClasses,
+                                       &registerPortValueClasses,
                                    });
     return table;
 }

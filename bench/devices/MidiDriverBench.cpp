@@ -1,10 +1,17 @@
 // The MIDI driver's input parser against a plain scan over the same bytes (and as a share
 // of a MIDI cable's 1000 events per second), system-exclusive parsing and packetising in
-// bytes per second, and the lateness of a threaded round trip through a virtual loopback
-// (arrival at the input minus the stamp) against p99 0.5 ms and max 2 ms.
+// bytes per second, the lateness of a threaded round trip through a virtual loopback
+// (arrival at the input minus the stamp) against p99 0.5 ms and max 2 ms, the same round
+// trip through the ALSA sequencer's "Midi Through" against the virtual one (needs a
+// sequencer), and the sequencer codec against the parser.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <alsa/asoundlib.h>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <string>
 #include <cerrno>
 #include <ctime>
 #include <mutex>
@@ -16,6 +23,8 @@
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/midi/POSXMidi.h"
 #include "platform/dialogs/Alerts.h"
+#include "platform/midi/AlsaMidi.h"
+#include "platform/midi/SequencerCodec.h"
 #include "platform/midi/VirtualMidi.h"
 
 namespace {
@@ -164,43 +173,52 @@ struct Arrivals : PMidiInputHandler {
         const int64_t now = int64_t(midi::currentHostTime());
         std::lock_guard guard(lock);
         // The event's own time is the arrival stamp; lateness is against the send stamp.
-        lateness.push_back(now - stamps[size_t(index++)]);
+        if (size_t(index) < stamps.size())
+            lateness.push_back(now - stamps[size_t(index++)]);
         arrivalStamps.push_back(int64_t(event->getTime() * 1e9));
+        arrived.notify_all();
     }
     std::mutex lock;
+    std::condition_variable arrived;
     std::vector<int64_t> stamps;
     std::vector<int64_t> lateness;
     std::vector<int64_t> arrivalStamps;
     int32_t index = 0;
 };
 
-void BM_ThreadedRoundTrip(benchmark::State& state)
+struct Lateness {
+    int64_t p50 = 0, p99 = 0, max = 0, leadMin = 0;
+    bool valid = false;
+};
+
+// 500 notes 2 ms apart, each sent 10 ms before its stamp as the dispatch would, from the
+// destination socket whose port name starts with `out` to the source socket `in`.
+Lateness roundTrip(midi::Backend& backend, const char* out, const char* in, const std::function<void()>& settle)
 {
     registerDevicesMidi();
-    dialogs::ScriptedAlerts alerts;
-    dialogs::setAlertBackend(&alerts);
-    midi::VirtualMidi backend;
     midi::installBackend(&backend);
-    backend.addLoopback();
-    backend.startThreads();
     PStudio::resetGlobal();
     auto* studio = new PStudio();
     auto* driver = new POSXMidi();
     studio->addDevice(driver, 0);
     studio->activate();
-    auto* out = static_cast<POSXMidiOutSocket*>(driver->findInput("Loop 1"));
-    auto* in = driver->findOutput("Loop 1");
+    auto findByPortName = [](auto count, auto at, const char* prefix) -> PPort* {
+        for (int32_t i = 0; i < count; ++i)
+            if (PPort* port = at(i); port && std::string(port->getPortName().text()).rfind(prefix, 0) == 0)
+                return port;
+        return nullptr;
+    };
+    auto* sink = static_cast<POSXMidiOutSocket*>(
+        findByPortName(driver->getNumInputs(), [&](int32_t i) { return driver->getInput(i); }, out));
+    PPort* source = findByPortName(driver->getNumOutputs(), [&](int32_t i) { return driver->getOutput(i); }, in);
+    Lateness result;
     Arrivals arrivals;
     PMidiInput track(nullptr, "Track", &arrivals, 0);
-    in->connect(&track);
-    constexpr int32_t kEvents = 500;
-    constexpr int64_t kSpacing = 2'000'000; // 2 ms
-    constexpr int64_t kLead = 10'000'000;   // each event is sent 10 ms before its stamp
-    std::vector<int64_t> leads;
-    for (auto _ : state) {
-        arrivals.stamps.clear();
-        arrivals.lateness.clear();
-        arrivals.index = 0;
+    if (sink && source && source->connect(&track)) {
+        constexpr int32_t kEvents = 500;
+        constexpr int64_t kSpacing = 2'000'000; // 2 ms
+        constexpr int64_t kLead = 10'000'000;   // each event is sent 10 ms before its stamp
+        std::vector<int64_t> leads;
         const int64_t start = int64_t(midi::currentHostTime()) + kLead;
         for (int32_t i = 0; i < kEvents; ++i) {
             const int64_t stamp = start + i * kSpacing;
@@ -208,7 +226,6 @@ void BM_ThreadedRoundTrip(benchmark::State& state)
                 std::lock_guard guard(arrivals.lock);
                 arrivals.stamps.push_back(stamp);
             }
-            // Sent when the stamp is kLead ahead, as the dispatch would.
             const int64_t sendAt = stamp - kLead;
             timespec at{time_t(sendAt / 1000000000), long(sendAt % 1000000000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
@@ -218,41 +235,147 @@ void BM_ThreadedRoundTrip(benchmark::State& state)
             note->setTime(double(stamp) / 1e9);
             {
                 std::lock_guard<FLock> hold(driver->getLock());
-                out->sendNow(note);
+                sink->sendNow(note);
             }
             note->release();
         }
-        backend.waitIdle(10.0);
+        settle();
+        {
+            std::unique_lock guard(arrivals.lock);
+            arrivals.arrived.wait_for(guard, std::chrono::seconds(10),
+                                      [&] { return arrivals.lateness.size() >= size_t(kEvents); });
+        }
+        source->disconnectAll();
+        std::lock_guard guard(arrivals.lock);
+        std::vector<int64_t> late = arrivals.lateness;
+        std::sort(late.begin(), late.end());
+        std::sort(leads.begin(), leads.end());
+        if (!late.empty()) {
+            result = Lateness{late[late.size() / 2], late[late.size() * 99 / 100], late.back(), leads.front(), true};
+        }
     }
+    studio->deactivate();
+    studio->clear();
+    delete studio;
+    midi::installBackend(nullptr);
+    return result;
+}
+
+void BM_ThreadedRoundTrip(benchmark::State& state)
+{
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    midi::VirtualMidi backend;
+    backend.addLoopback();
+    backend.startThreads();
+    Lateness late;
+    for (auto _ : state)
+        late = roundTrip(backend, "Loop 1", "Loop 1", [&] { backend.waitIdle(10.0); });
     // The scheduler's own precision: when the loopback destination took each packet.
     std::vector<int64_t> atDestination;
     for (const midi::Capture& c : backend.captured(backend.getDestination(0)))
         atDestination.push_back(int64_t(c.deliveryTime) - int64_t(c.timeStamp));
     std::sort(atDestination.begin(), atDestination.end());
-    std::vector<int64_t> late = arrivals.lateness;
-    std::sort(late.begin(), late.end());
-    std::sort(leads.begin(), leads.end());
-    if (!late.empty()) {
-        state.counters["p50_us"] = double(late[late.size() / 2]) / 1e3;
-        state.counters["p99_us"] = double(late[late.size() * 99 / 100]) / 1e3;
-        state.counters["max_us"] = double(late.back()) / 1e3;
-        state.counters["lead_min_us"] = double(leads.front()) / 1e3;
-        state.counters["p99_vs_500us"] = double(late[late.size() * 99 / 100]) / 500e3;
-        state.counters["max_vs_2ms"] = double(late.back()) / 2e6;
+    if (late.valid) {
+        state.counters["p50_us"] = double(late.p50) / 1e3;
+        state.counters["p99_us"] = double(late.p99) / 1e3;
+        state.counters["max_us"] = double(late.max) / 1e3;
+        state.counters["lead_min_us"] = double(late.leadMin) / 1e3;
+        state.counters["p99_vs_500us"] = double(late.p99) / 500e3;
+        state.counters["max_vs_2ms"] = double(late.max) / 2e6;
     }
     if (!atDestination.empty()) {
         state.counters["dest_p50_us"] = double(atDestination[atDestination.size() / 2]) / 1e3;
         state.counters["dest_p99_us"] = double(atDestination[atDestination.size() * 99 / 100]) / 1e3;
     }
-    in->disconnectAll();
-    studio->deactivate();
-    studio->clear();
-    delete studio;
     backend.reset();
-    midi::installBackend(nullptr);
     dialogs::setAlertBackend(nullptr);
 }
 BENCHMARK(BM_ThreadedRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same round trip through the ALSA sequencer's "Midi Through", against the threaded
+// virtual backend in the same run. Needs a sequencer.
+void BM_AlsaRoundTrip(benchmark::State& state)
+{
+    if (!midi::AlsaMidi::isAvailable()) {
+        state.SkipWithError("no ALSA sequencer (/dev/snd/seq)");
+        return;
+    }
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    midi::VirtualMidi virtualBackend;
+    virtualBackend.addLoopback();
+    virtualBackend.startThreads();
+    midi::AlsaMidi alsa;
+    Lateness late, peer;
+    for (auto _ : state) {
+        late = roundTrip(alsa, "Midi Through", "Midi Through", [] {});
+        peer = roundTrip(virtualBackend, "Loop 1", "Loop 1", [&] { virtualBackend.waitIdle(10.0); });
+    }
+    if (!late.valid || !peer.valid) {
+        state.SkipWithError("no \"Midi Through\" port, or nothing came back");
+    } else {
+        state.counters["p50_us"] = double(late.p50) / 1e3;
+        state.counters["p99_us"] = double(late.p99) / 1e3;
+        state.counters["max_us"] = double(late.max) / 1e3;
+        state.counters["p50_vs_virtual"] = double(late.p50) / double(std::max<int64_t>(peer.p50, 1));
+        state.counters["p99_vs_virtual"] = double(late.p99) / double(std::max<int64_t>(peer.p99, 1));
+        state.counters["max_vs_virtual"] = double(late.max) / double(std::max<int64_t>(peer.max, 1));
+    }
+    virtualBackend.reset();
+    dialogs::setAlertBackend(nullptr);
+}
+BENCHMARK(BM_AlsaRoundTrip)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Three-byte messages through the sequencer codec (bytes to events and back, as a send and
+// a receive do) against the driver's packet parser over the same messages, one message per
+// packet as the receive path hands them on. The ratio is the codec's time per message over
+// the parser's.
+void BM_SequencerCodecAgainstParser(benchmark::State& state)
+{
+    constexpr int32_t kMessages = 1024;
+    const std::vector<uint8_t> bytes = shortMessages(1, kMessages);
+    const midi::PacketList list(bytes.data(), bytes.size());
+    // The codec gets the same bytes.
+    std::vector<uint8_t> flat;
+    {
+        midi::Packet p;
+        for (bool more = list.first(p); more; more = list.next(p))
+            flat.insert(flat.end(), p.data, p.data + p.length);
+    }
+    Parser parser;
+    midi::SequencerEncoder encoder;
+    midi::SequencerDecoder decoder;
+    struct Sink {
+        midi::SequencerDecoder* decoder;
+        int64_t sum = 0;
+    } sink{&decoder};
+    auto emit = [](snd_seq_event_t& event, void* context) {
+        auto& s = *static_cast<Sink*>(context);
+        uint8_t out[8];
+        s.sum += s.decoder->decode(event, out, sizeof out) + out[1];
+        return 0;
+    };
+    using Clock = std::chrono::steady_clock;
+    Clock::duration codec{}, parse{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        encoder.encode(flat.data(), flat.size(), emit, &sink);
+        const auto t1 = Clock::now();
+        parser.socket->receivePackets(list);
+        const auto t2 = Clock::now();
+        codec += t1 - t0;
+        parse += t2 - t1;
+    }
+    benchmark::DoNotOptimize(sink.sum);
+    benchmark::DoNotOptimize(parser.counter.sum);
+    const double n = double(state.iterations()) * kMessages;
+    state.SetItemsProcessed(int64_t(n));
+    state.counters["codec_ns"] = std::chrono::duration<double, std::nano>(codec).count() / n;
+    state.counters["parser_ns"] = std::chrono::duration<double, std::nano>(parse).count() / n;
+    state.counters["codec_vs_parser"] = double(codec.count()) / double(std::max<Clock::rep>(parse.count(), 1));
+}
+BENCHMARK(BM_SequencerCodecAgainstParser);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "devices/core/PPort.h"
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
 
@@ -57,6 +58,12 @@ void PDevice::clonePortsFrom(const PDevice& other)
             to->push_back(copy);
         }
     }
+}
+
+const FClassFilter& PDevice::getStateClasses() const
+{
+    static const FClassAllowList* none = new FClassAllowList{};
+    return *none;
 }
 
 bool PDevice::activatePorts()

@@ -10,6 +10,7 @@
 
 namespace lumetra {
 
+class FClassFilter;
 class PPort;
 
 class PDevice : public PDeviceNode {
@@ -57,6 +58,9 @@ public:
     virtual CmObject* getIcon() const { return nullptr; }
     virtual void studioUpdated() {}
     virtual void saveSettings() {}
+    // The classes the device's stored state (its read) may make; project files come from
+    // elsewhere. The base's state holds no objects.
+    virtual const FClassFilter& getStateClasses() const;
     // Takes over the port's reference; registering lets pending connections complete.
     virtual bool addInput(PPort* port, bool registerPort);
     // Unregisters and releases the port; its connections are the caller's to undo first.

@@ -77,6 +77,7 @@ void registerMidiPortClasses()
 {
     registerClass<PMidiInput>(PMultiInput::classRecord(), &createDefaultInstance<PMidiInput>);
     registerClass<PMidiOutput>(PMultiOutput::classRecord(), &createDefaultInstance<PMidiOutput>);
+    registerClass<PParamDeviceOutput>(PMidiOutput::classRecord(), &createDefaultInstance<PParamDeviceOutput>);
 }
 
 } // namespace lumetra

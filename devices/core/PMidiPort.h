@@ -59,6 +59,22 @@ public:
     bool handleMessage(FMessage* message) override;
 };
 
+// An output of a MIDI parameter device: the output half of the port pair whose position
+// is its index; the input of the pair is the device's MIDI input with the same input index.
+class PParamDeviceOutput : public PMidiOutput {
+    LUMETRA_DECLARE_CLASS(PParamDeviceOutput, PMidiOutput)
+public:
+    PParamDeviceOutput() = default;
+    PParamDeviceOutput(PDevice* owner, const char* name, int32_t index) : PMidiOutput(owner, name), index_(index) {}
+    PParamDeviceOutput(const PParamDeviceOutput& other) : PMidiOutput(other), index_(other.index_) {}
+    CmObject* clone() const override { return new PParamDeviceOutput(*this); }
+
+    int32_t getIndex() const { return index_; }
+
+private:
+    int32_t index_ = 0;
+};
+
 void registerMidiPortClasses();
 
 } // namespace lumetra

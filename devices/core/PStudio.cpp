@@ -6,6 +6,7 @@
 #include "devices/core/PDevice.h"
 #include "devices/core/PDeviceTree.h"
 #include "devices/core/PPort.h"
+#include "devices/ui/PPortValue.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -94,6 +95,10 @@ PStudio::PStudio() : tree_(new (std::nothrow) PDeviceTree()) { gStudio = this; }
 
 PStudio::~PStudio()
 {
+    switches_.clear();
+    currentSwitch_ = nullptr;
+    soloLamp_.setOwner(nullptr, 0);
+    muteLamp_.setOwner(nullptr, 0);
     clear();
     for (PConnection* connection : connections_)
         delete connection;
@@ -393,12 +398,17 @@ bool PStudio::isPortExcluded(const PPort* port, int32_t flags) const
     return false;
 }
 
+bool PStudio::isCandidate(const PPort* port, bool wantInput, const char* eventClass, int32_t flags) const
+{
+    return port->isInput() == wantInput && port->acceptsEventClass(eventClass ? eventClass : "") &&
+           !(port->getFlags() & PPort::kUnlisted) && !isPortExcluded(port, flags | kKindDrumMaps);
+}
+
 int32_t PStudio::countPorts(bool wantInput, const char* eventClass, int32_t flags) const
 {
     int32_t count = 0;
     for (PPort* port : ports_)
-        if (port->isInput() == wantInput && port->acceptsEventClass(eventClass ? eventClass : "") &&
-            !(port->getFlags() & PPort::kUnlisted) && !isPortExcluded(port, flags | kKindDrumMaps))
+        if (isCandidate(port, wantInput, eventClass, flags))
             ++count;
     return count;
 }
@@ -409,11 +419,17 @@ PPort* PStudio::getPort(int32_t index, bool wantInput, const char* eventClass, i
         return nullptr;
     int32_t position = 0;
     for (PPort* port : ports_)
-        if (port->isInput() == wantInput && port->acceptsEventClass(eventClass ? eventClass : "") &&
-            !(port->getFlags() & PPort::kUnlisted) && !isPortExcluded(port, flags | kKindDrumMaps))
-            if (++position == index)
-                return port;
+        if (isCandidate(port, wantInput, eventClass, flags) && ++position == index)
+            return port;
     return nullptr;
+}
+
+void PStudio::collectPorts(bool wantInput, const char* eventClass, int32_t flags, std::vector<PPort*>& out) const
+{
+    out.clear();
+    for (PPort* port : ports_)
+        if (isCandidate(port, wantInput, eventClass, flags))
+            out.push_back(port);
 }
 
 PPort* PStudio::findConnectedPort(const PPort* port) const
@@ -441,6 +457,11 @@ void PStudio::addPortValue(CmObject* value)
 void PStudio::removePortValue(CmObject* value)
 {
     portValues_.erase(std::remove(portValues_.begin(), portValues_.end(), value), portValues_.end());
+}
+
+PPortValue* PStudio::createPortValue(PPort* port, const char* eventClass, int32_t flags)
+{
+    return new PPortValue(port, eventClass, flags);
 }
 
 void PStudio::notifyPortValues(int32_t hint)
@@ -543,6 +564,15 @@ bool PStudio::getDefaultValue(const char* section, const char* key, int32_t& val
 
 void PStudio::update(CmObject* sender, int32_t hint)
 {
+    // A user's click on a lamp.
+    if (sender == &soloLamp_) {
+        soloLampClicked();
+        return;
+    }
+    if (sender == &muteLamp_) {
+        muteLampClicked();
+        return;
+    }
     if (!active_)
         return;
     const std::vector<PDeviceDescription> list = entriesCopy();

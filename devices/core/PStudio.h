@@ -10,15 +10,38 @@
 #include <vector>
 
 #include "devices/core/PortReference.h"
+#include "devices/core/SoloMuteSwitch.h"
 #include "framework/GModel.h"
+#include "ui/controls/UValue.h"
 
 namespace lumetra {
 
+class FArchive;
 class FStream;
 class PDevice;
 class PDeviceNode;
 class PDeviceTree;
 class PPort;
+class PPortValue;
+class PStudioSetup;
+
+// Where the studio reads the keyboard's modifier bits (1 Shift, 2 Option, 4 Command,
+// 8 Control): now, and as they were at the last input event. Until the event controller
+// provides them, code installs a source; without one both are 0.
+class PModifierSource {
+public:
+    virtual uint32_t getModifiers() = 0;
+    virtual uint32_t getLastModifiers() = 0;
+
+    // Not owned; null goes back to none.
+    static void set(PModifierSource* source);
+    static PModifierSource* get();
+    static uint32_t current();
+    static uint32_t last();
+
+protected:
+    ~PModifierSource() = default;
+};
 
 // One entry of the device list.
 struct PDeviceDescription {
@@ -54,6 +77,12 @@ public:
     static constexpr int32_t kKindDrumMaps = 8;
     static constexpr int32_t kKindSynths = 16;
     static constexpr int32_t kKindLinkDevices = 32;
+    // Owner tags of the two lamps.
+    static constexpr int32_t kMuteLampTag = 0x12001;
+    static constexpr int32_t kSoloLampTag = 0x12002;
+    // The modifier bits the studio asks for.
+    static constexpr uint32_t kShiftKey = 1;
+    static constexpr uint32_t kCommandKey = 4;
 
     // Becomes the studio global.
     PStudio();
@@ -96,6 +125,8 @@ public:
     // The index-th candidate, counted from 1; null for 0 or past the last.
     PPort* getPort(int32_t index, bool wantInput, const char* eventClass, int32_t flags) const;
     int32_t countPorts(bool wantInput, const char* eventClass, int32_t flags) const;
+    // Every candidate in order (what getPort answers for 1, 2, ...).
+    void collectPorts(bool wantInput, const char* eventClass, int32_t flags, std::vector<PPort*>& out) const;
     bool isPortExcluded(const PPort* port, int32_t flags) const;
     PPort* findConnectedPort(const PPort* port) const;
     void setDefaultInputPort(PPort* port) { defaultInput_ = port; }
@@ -106,6 +137,8 @@ public:
     void addPortValue(CmObject* value);
     void removePortValue(CmObject* value);
     void notifyPortValues(int32_t hint);
+    // A new port value for the port; it lists itself with the studio. The caller owns it.
+    PPortValue* createPortValue(PPort* port, const char* eventClass, int32_t flags);
 
     // Connections.
     bool addConnection(PPort* port, const PortReference& target);
@@ -124,6 +157,55 @@ public:
     CmObject* getDefaultObject(const char* section, const char* key) const;
     bool getDefaultValue(const char* section, const char* key, int32_t& value) const;
 
+    // Solo and mute of every registered switch (main thread). The switches are not
+    // counted: their owners register them while they exist.
+    int32_t addSoloMuteSwitch(SoloMuteSwitch* item);
+    void removeSoloMuteSwitch(SoloMuteSwitch* item);
+    // Drops the switch from the list without any call (a switch whose owner has gone).
+    void forgetSoloMuteSwitch(SoloMuteSwitch* item);
+    // The user's solo button: the first solo saves every mute, Command makes it exclusive.
+    int32_t setSolo(SoloMuteSwitch* item, bool on);
+    // The switch and its followers, without the exclusive rule.
+    int32_t setSoloLinked(SoloMuteSwitch* item, bool on);
+    // One switch, its group and its leader; counted.
+    int32_t soloSwitch(SoloMuteSwitch* item, bool on);
+    int32_t applySoloState(SoloMuteSwitch* item, bool on) { return soloSwitch(item, on); }
+    // The user's mute button; during a solo it becomes the opposite solo request.
+    int32_t setMute(SoloMuteSwitch* item, bool on);
+    int32_t setSoloDefeat(SoloMuteSwitch* item, bool on);
+    // The implied mutes of the present solo state (or the restored mutes without one),
+    // then both lamps.
+    int32_t updateSoloMute();
+    // The loaded solo states, or without any the loaded mutes, through the normal rules.
+    int32_t reapplySoloMute();
+    bool isSoloActive() const { return soloCount_ > 0; }
+    int32_t getSoloCount() const { return soloCount_; }
+    void updateSoloLamp();
+    void updateMuteLamp();
+    UValue& getSoloLamp() { return soloLamp_; }
+    UValue& getMuteLamp() { return muteLamp_; }
+    const SwitchList& getSoloMuteSwitches() const { return switches_; }
+    // Set while a project's device states are read: switches that register are only
+    // listed until projectLoaded.
+    bool isProjectLoading() const { return projectLoading_; }
+
+    // The studio setup in the settings store (section "Studio", key "DeviceList") and the
+    // project devices' state block.
+    int32_t saveSetup();
+    // Holding Shift alone skips the stored setup.
+    int32_t restoreSetup();
+    // The removable devices become those the setup names; names of classes that cannot be
+    // made are dropped from the setup.
+    int32_t applySetup(PStudioSetup* setup);
+    // int32 count, then per project device its name and its state as an int32 size and a
+    // binary object archive.
+    int32_t writeProjectDevices(FArchive& archive);
+    // Into the present project devices of the same names; false when the block ends early
+    // or a device's state cannot be read (those read before keep their new state).
+    bool readProjectDevices(FArchive& archive);
+    int32_t resetProjectDevices();
+    void projectLoaded();
+
     void update(CmObject* sender, int32_t hint) override;
     bool handleMessage(FMessage* message) override;
     bool isModified() const override;
@@ -136,9 +218,14 @@ private:
     // The name, or the name and " 2", " 3", ... that no listed device has.
     CmStr uniqueName(const char* name) const;
     bool isNameTaken(const CmStr& name, const PDevice* except) const;
+    bool isCandidate(const PPort* port, bool wantInput, const char* eventClass, int32_t flags) const;
     void resolve(PConnection& connection);
     void announceTree();
     std::vector<PDeviceDescription> entriesCopy() const { return devices_; }
+    void soloLampClicked();
+    void muteLampClicked();
+    // The mute button's steps while no solo is active.
+    void applyUserMute(SoloMuteSwitch* item, bool on);
 
     std::vector<PDeviceDescription> devices_;
     std::vector<PPort*> ports_;        // not counted
@@ -150,6 +237,13 @@ private:
     bool suspended_ = false;
     PPort* defaultInput_ = nullptr;
     PPort* defaultOutput_ = nullptr;
+
+    SwitchList switches_;
+    SoloMuteSwitch* currentSwitch_ = nullptr;
+    int32_t soloCount_ = 0;
+    UValue muteLamp_;
+    UValue soloLamp_;
+    bool projectLoading_ = false;
 };
 
 // The attribute name of a standard parameter tag, "" for any other tag.

@@ -1,5 +1,7 @@
 #include "devices/midi/DevicesMidiRegistration.h"
 
+#include "devices/midi/PMidiDevice.h"
+#include "devices/midi/PMidiSetupView.h"
 #include "devices/midi/POSXMidi.h"
 #include "midi/io/MidiIoRegistration.h"
 
@@ -11,6 +13,8 @@ RegistrationTable& devicesMidiRegistrationTable()
                                    {
                                        &registerOSXMidiClasses,
                                        &registerOSXMidiHooks,
+                                       &registerMidiDeviceClasses,
+                                       &registerMidiSetupViewClasses,
                                    });
     return table;
 }

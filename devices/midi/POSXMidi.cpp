@@ -186,6 +186,14 @@ bool POSXMidi::deactivatePorts(bool flag)
     return true;
 }
 
+void POSXMidi::flushBeforeRebuild()
+{
+    std::lock_guard<FLock> hold(getLock());
+    for (int32_t i = 0; i < getNumInputs(); ++i)
+        if (auto* socket = dynamic_cast<POSXMidiOutSocket*>(getInput(i)))
+            socket->flushPendingNoteOffs();
+}
+
 void POSXMidi::coreMidiReadProc(const midi::PacketList& list, void*, void* connectionRefCon)
 {
     if (connectionRefCon)
@@ -197,6 +205,7 @@ void POSXMidi::coreMidiNotifyProc(const midi::Notification& notification, void* 
     auto* self = static_cast<POSXMidi*>(refCon);
     if (!self || notification.messageID != midi::kNotifySetupChanged || !self->connected_)
         return;
+    self->flushBeforeRebuild();
     self->deactivatePorts(false);
     self->activatePorts();
 }
@@ -392,6 +401,11 @@ int32_t encodeShortMessage(const PMidiEvent& event, uint8_t out[3])
     out[1] = uint8_t(event.getData1() & 0x7F);
     out[2] = uint8_t(event.getData2() & 0x7F);
     return count;
+}
+
+void POSXMidiOutSocket::flushPendingNoteOffs()
+{
+    // Nothing is tracked to send yet; the flush of the sockets' sounding notes goes here.
 }
 
 void POSXMidiOutSocket::sendList(const midi::PacketList& list)

@@ -41,6 +41,9 @@ public:
 
     // Makes the sockets from the current endpoints; false without a client.
     bool scanEndpoints();
+    // Before a setup change tears the sockets down: every destination socket sends its
+    // pending note-offs to the destination it still has, so that no note is left sounding.
+    void flushBeforeRebuild();
 
     bool isConnected() const { return connected_; }
     midi::ClientRef getClient() const { return client_; }
@@ -117,6 +120,10 @@ public:
     bool closeDestination();
     // Encodes and sends one event (under the interface's lock).
     void sendNow(PMidiEvent* event) override;
+    // Sends the note-offs of the notes this socket left sounding. The hook for the
+    // socket's note-off flush: the sockets keep no sounding notes yet, so there is
+    // nothing to send until they do.
+    void flushPendingNoteOffs();
 
 private:
     void sendList(const midi::PacketList& list);

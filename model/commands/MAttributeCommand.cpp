@@ -14,12 +14,6 @@ static_assert(MColorCommand::kDirectId == eventAttributeId("Colr"));
 
 namespace {
 
-void collectTargets(CmLinkedList* nodes, CmLinkedList* events, MDataNode* node, MEvent* event)
-{
-    commands::collect(nodes, node);
-    commands::collect(events, event);
-}
-
 // Every event below the event's content reports itself changed to its node.
 void markContentChanged(MEvent* event, int depth)
 {
@@ -67,11 +61,6 @@ bool sameTargets(const Command* command, MCommand* next, MEvent* event, MDataNod
 
 } // namespace
 
-void MPriorityCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    collectTargets(nodes, events, node_, event_);
-}
-
 void MPriorityCommand::execute()
 {
     if (!swapValue(event_, node_, priority_, &MEvent::getPriority, &MEvent::setPriority))
@@ -79,11 +68,6 @@ void MPriorityCommand::execute()
 }
 
 bool MPriorityCommand::unite(MCommand* next) { return sameTargets(this, next, event_, node_); }
-
-void MVerticalCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    collectTargets(nodes, events, node_, event_);
-}
 
 void MVerticalCommand::execute()
 {
@@ -94,11 +78,6 @@ void MVerticalCommand::execute()
 bool MVerticalCommand::unite(MCommand* next) { return sameTargets(this, next, event_, node_); }
 
 // ---- MMuteCommand
-
-void MMuteCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    collectTargets(nodes, events, node_, event_);
-}
 
 bool MMuteCommand::apply(bool mute)
 {
@@ -148,11 +127,6 @@ int16_t MEditLockCommand::getLockMask(const MEvent* event)
     return mask;
 }
 
-void MEditLockCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    collectTargets(nodes, events, node_, event_);
-}
-
 void MEditLockCommand::execute()
 {
     MAccessor* accessor = event_ ? commands::writeAccessor(node_) : nullptr;
@@ -175,14 +149,9 @@ void MEditLockCommand::execute()
 // ---- MRenameCommand
 
 MRenameCommand::MRenameCommand(MEvent* event, const char* name, MDataNode* node)
-    : event_(event), node_(node), name_(name ? name : "")
+    : MEventCommand(event, node), name_(name ? name : "")
 {
     setFlag(kChanged, false);
-}
-
-void MRenameCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    collectTargets(nodes, events, node_, event_);
 }
 
 void MRenameCommand::execute()
@@ -204,15 +173,10 @@ void MRenameCommand::execute()
 // ---- MColorCommand
 
 MColorCommand::MColorCommand(MEvent* event, int32_t colorIndex, MDataNode* node)
-    : event_(event), node_(node), colorIndex_(colorIndex)
+    : MEventCommand(event, node), colorIndex_(colorIndex)
 {
     setFlag(kIndexed, true);
     setFlag(kNoColor, colorIndex < 0);
-}
-
-void MColorCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    collectTargets(nodes, events, node_, event_);
 }
 
 void MColorCommand::execute()

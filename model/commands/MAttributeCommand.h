@@ -10,99 +10,80 @@
 
 namespace lumetra {
 
-class MPriorityCommand : public MCommand {
+class MPriorityCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MPriorityCommand, MCommand)
 public:
     MPriorityCommand() = default;
-    MPriorityCommand(MEvent* event, MDataNode* node, int32_t priority) : event_(event), node_(node), priority_(priority) {}
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    MPriorityCommand(MEvent* event, MDataNode* node, int32_t priority) : MEventCommand(event, node), priority_(priority) {}
     void execute() override;
     void undo() override { execute(); }
     bool unite(MCommand* next) override;
-    MEvent* getEvent() const { return event_; }
-    MDataNode* getNode() const { return node_; }
 
 private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     int32_t priority_ = 0;
 };
 
-class MVerticalCommand : public MCommand {
+class MVerticalCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MVerticalCommand, MCommand)
 public:
     MVerticalCommand() = default;
-    MVerticalCommand(MEvent* event, MDataNode* node, int32_t vertical) : event_(event), node_(node), vertical_(vertical) {}
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    MVerticalCommand(MEvent* event, MDataNode* node, int32_t vertical) : MEventCommand(event, node), vertical_(vertical) {}
     void execute() override;
     void undo() override { execute(); }
     bool unite(MCommand* next) override;
-    MEvent* getEvent() const { return event_; }
-    MDataNode* getNode() const { return node_; }
 
 private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     int32_t vertical_ = 0;
 };
 
 // Undo gives every event back the state it had before, and a mute that finds the event
 // in that state already changes nothing and is not recorded.
-class MMuteCommand : public MCommand {
+class MMuteCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MMuteCommand, MCommand)
 public:
     MMuteCommand() = default;
-    MMuteCommand(MEvent* event, MDataNode* node, bool mute) : event_(event), node_(node), mute_(mute) {}
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    MMuteCommand(MEvent* event, MDataNode* node, bool mute) : MEventCommand(event, node), mute_(mute) {}
     void execute() override;
     void undo() override;
 
 private:
     bool apply(bool mute);
 
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     bool mute_ = false;
     bool before_ = false;
 };
 
-class MEditLockCommand : public MCommand {
+class MEditLockCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MEditLockCommand, MCommand)
 public:
     // Mask bits.
     enum : int16_t { kPosition = 1, kSize = 2, kOther = 4 };
 
     MEditLockCommand() = default;
-    MEditLockCommand(MEvent* event, MDataNode* node, int16_t lockMask) : event_(event), node_(node), lockMask_(lockMask) {}
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    MEditLockCommand(MEvent* event, MDataNode* node, int16_t lockMask) : MEventCommand(event, node), lockMask_(lockMask) {}
     void execute() override;
     void undo() override { execute(); }
 
     static int16_t getLockMask(const MEvent* event);
 
 private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     int16_t lockMask_ = 0;
 };
 
 // Applied, never recorded: a rename is not offered for undo.
-class MRenameCommand : public MCommand {
+class MRenameCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MRenameCommand, MCommand)
 public:
     MRenameCommand() { setFlag(kChanged, false); }
     MRenameCommand(MEvent* event, const char* name, MDataNode* node = nullptr);
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;
     void undo() override { execute(); }
 
 private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     std::string name_;
 };
 
-class MColorCommand : public MCommand {
+class MColorCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MColorCommand, MCommand)
 public:
     static constexpr int16_t kNoColor = kOwnFlag1;
@@ -114,13 +95,10 @@ public:
     MColorCommand() = default;
     // A negative index removes the colour.
     MColorCommand(MEvent* event, int32_t colorIndex, MDataNode* node = nullptr);
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;
     void undo() override { execute(); }
 
 private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     int32_t colorIndex_ = -1;
     uint32_t colorValue_ = 0;
 };

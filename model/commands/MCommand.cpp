@@ -9,6 +9,7 @@
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
 #include "model/MRoot.h"
+#include "model/commands/MCommandSupport.h"
 
 #include <algorithm>
 #include <vector>
@@ -550,6 +551,14 @@ void registerCommandClasses()
 {
     registerClass<MCommand>(FShared::classRecord(), nullptr);
     registerClass<MMacroCommand>(MCommand::classRecord(), &createDefaultInstance<MMacroCommand>);
+}
+
+// ---- MEventCommand
+
+void MEventCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, node_);
+    commands::collect(events, event_);
 }
 
 } // namespace lumetra

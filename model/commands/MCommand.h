@@ -107,6 +107,23 @@ protected:
     int16_t flags_ = kInitialFlags;
 };
 
+// The base of the commands about one event in one node: the pair they name, which they
+// hand the undo history's checks node first.
+class MEventCommand : public MCommand {
+public:
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+
+    MEvent* getEvent() const { return event_; }
+    MDataNode* getNode() const { return node_; }
+
+protected:
+    MEventCommand() = default;
+    MEventCommand(MEvent* event, MDataNode* node) : event_(event), node_(node) {}
+
+    MEvent* event_ = nullptr;
+    MDataNode* node_ = nullptr;
+};
+
 class MMacroCommand : public MCommand {
     LUMETRA_DECLARE_CLASS(MMacroCommand, MCommand)
 public:

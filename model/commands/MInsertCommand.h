@@ -8,10 +8,29 @@
 
 namespace lumetra {
 
-class MDataNode;
-class MEvent;
+// What the commands that put an event into a node or take it out share: whether the event
+// is in the project through this command (placed by an insert, taken out by a remove), so
+// that what the command owns follows what really happened, also when an execution could
+// not act. A clone never releases what its source owns.
+class MPlacementCommand : public MEventCommand {
+protected:
+    // Whether the command owns its event while it is applied (a remove) or while it is not
+    // (an insert).
+    enum class Owned : uint8_t { WhileNotApplied, WhileApplied };
 
-class MInsertCommand : public MCommand {
+    explicit MPlacementCommand(Owned owned) : owned_(owned) {}
+    MPlacementCommand(MEvent* event, MDataNode* node, Owned owned) : MEventCommand(event, node), owned_(owned) {}
+    MPlacementCommand(const MPlacementCommand& other) : MEventCommand(other), owned_(other.owned_), isClone_(true) {}
+    ~MPlacementCommand() override;
+
+    bool applied_ = false;
+
+private:
+    Owned owned_;
+    bool isClone_ = false;
+};
+
+class MInsertCommand : public MPlacementCommand {
     LUMETRA_DECLARE_CLASS(MInsertCommand, MCommand)
 public:
     // Leave the event's activation and node-user count alone.
@@ -19,152 +38,101 @@ public:
     // Give the event a unique numbered name on the first execution.
     static constexpr int16_t kMakeUniqueName = kOwnFlag2;
 
-    MInsertCommand() = default;
+    MInsertCommand() : MPlacementCommand(Owned::WhileNotApplied) {}
     // Takes over the caller's reference to the event.
-    MInsertCommand(MEvent* event, MDataNode* node) : event_(event), node_(node) {}
-    // The same fields, as they are; a clone never releases what its source owns.
-    MInsertCommand(const MInsertCommand& other);
-    ~MInsertCommand() override;
+    MInsertCommand(MEvent* event, MDataNode* node) : MPlacementCommand(event, node, Owned::WhileNotApplied) {}
+    MInsertCommand(const MInsertCommand& other) = default;
 
-    CmObject* clone() const override;
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    CmObject* clone() const override { return new MInsertCommand(*this); }
     void execute() override;
     void undo() override;
-
-    MEvent* getEvent() const { return event_; }
-    MDataNode* getNode() const { return node_; }
-
-private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
-    // Whether the event is in the project through this command (placed by an insert,
-    // taken out by a remove): what the command owns follows what really happened, also
-    // when an execution could not act.
-    bool applied_ = false;
-    bool isClone_ = false;
 };
 
-class MRemoveCommand : public MCommand {
+class MRemoveCommand : public MPlacementCommand {
     LUMETRA_DECLARE_CLASS(MRemoveCommand, MCommand)
 public:
     static constexpr int16_t kLeaveActivation = kOwnFlag1;
 
-    MRemoveCommand() = default;
+    MRemoveCommand() : MPlacementCommand(Owned::WhileApplied) {}
     // Takes no reference: the node holds the event until the remove is done.
-    MRemoveCommand(MEvent* event, MDataNode* node) : event_(event), node_(node) {}
-    // The same fields, as they are; a clone never releases what its source owns.
-    MRemoveCommand(const MRemoveCommand& other);
-    ~MRemoveCommand() override;
+    MRemoveCommand(MEvent* event, MDataNode* node) : MPlacementCommand(event, node, Owned::WhileApplied) {}
+    MRemoveCommand(const MRemoveCommand& other) = default;
 
-    CmObject* clone() const override;
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    CmObject* clone() const override { return new MRemoveCommand(*this); }
     void execute() override;
     void undo() override;
-
-    MEvent* getEvent() const { return event_; }
-    MDataNode* getNode() const { return node_; }
-
-private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
-    // Whether the event is in the project through this command (placed by an insert,
-    // taken out by a remove): what the command owns follows what really happened, also
-    // when an execution could not act.
-    bool applied_ = false;
-    bool isClone_ = false;
 };
 
-class MInsertTrackCommand : public MCommand {
+// The track forms: the event is the track, the node the track list.
+class MInsertTrackCommand : public MPlacementCommand {
     LUMETRA_DECLARE_CLASS(MInsertTrackCommand, MCommand)
 public:
     static constexpr int16_t kMakeUniqueName = kOwnFlag1;
 
-    MInsertTrackCommand() = default;
+    MInsertTrackCommand() : MPlacementCommand(Owned::WhileNotApplied) {}
     // Before the track at `index`; an index past the list appends. Takes over the
     // caller's reference to the track event.
     MInsertTrackCommand(MEvent* track, MDataNode* trackList, int32_t index)
-        : track_(track), trackList_(trackList), index_(index)
+        : MPlacementCommand(track, trackList, Owned::WhileNotApplied), index_(index)
     {
     }
-    // The same fields, as they are; a clone never releases what its source owns.
-    MInsertTrackCommand(const MInsertTrackCommand& other);
-    ~MInsertTrackCommand() override;
+    MInsertTrackCommand(const MInsertTrackCommand& other) = default;
 
-    CmObject* clone() const override;
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    CmObject* clone() const override { return new MInsertTrackCommand(*this); }
     void execute() override;
     void undo() override;
 
-    MEvent* getTrack() const { return track_; }
-    MDataNode* getTrackList() const { return trackList_; }
+    MEvent* getTrack() const { return event_; }
+    MDataNode* getTrackList() const { return node_; }
     int32_t getIndex() const { return index_; }
 
 private:
-    MEvent* track_ = nullptr;
-    MDataNode* trackList_ = nullptr;
     int32_t index_ = 0;
-    // Whether the event is in the project through this command (placed by an insert,
-    // taken out by a remove): what the command owns follows what really happened, also
-    // when an execution could not act.
-    bool applied_ = false;
-    bool isClone_ = false;
 };
 
-class MRemoveTrackCommand : public MCommand {
+class MRemoveTrackCommand : public MPlacementCommand {
     LUMETRA_DECLARE_CLASS(MRemoveTrackCommand, MCommand)
 public:
-    MRemoveTrackCommand() = default;
-    MRemoveTrackCommand(MEvent* track, MDataNode* trackList) : track_(track), trackList_(trackList) {}
-    // The same fields, as they are; a clone never releases what its source owns.
-    MRemoveTrackCommand(const MRemoveTrackCommand& other);
-    ~MRemoveTrackCommand() override;
+    MRemoveTrackCommand() : MPlacementCommand(Owned::WhileApplied) {}
+    MRemoveTrackCommand(MEvent* track, MDataNode* trackList) : MPlacementCommand(track, trackList, Owned::WhileApplied)
+    {
+    }
+    MRemoveTrackCommand(const MRemoveTrackCommand& other) = default;
 
-    CmObject* clone() const override;
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    CmObject* clone() const override { return new MRemoveTrackCommand(*this); }
     void execute() override;
     void undo() override;
 
-    MEvent* getTrack() const { return track_; }
-    MDataNode* getTrackList() const { return trackList_; }
+    MEvent* getTrack() const { return event_; }
+    MDataNode* getTrackList() const { return node_; }
     // -1 until executed, then the position the track had.
     int32_t getIndex() const { return index_; }
 
 private:
-    MEvent* track_ = nullptr;
-    MDataNode* trackList_ = nullptr;
     int32_t index_ = -1;
-    // Whether the event is in the project through this command (placed by an insert,
-    // taken out by a remove): what the command owns follows what really happened, also
-    // when an execution could not act.
-    bool applied_ = false;
-    bool isClone_ = false;
 };
 
-class MMoveTrackCommand : public MCommand {
+class MMoveTrackCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MMoveTrackCommand, MCommand)
 public:
     MMoveTrackCommand() = default;
     // To the position `index` of the destination list (past its end: appended).
     MMoveTrackCommand(MEvent* track, MDataNode* trackList, int32_t index)
-        : track_(track), trackList_(trackList), index_(index)
+        : MEventCommand(track, trackList), index_(index)
     {
     }
-    // The same fields, as they are; a clone never releases what its source owns.
     MMoveTrackCommand(const MMoveTrackCommand& other) = default;
 
     CmObject* clone() const override { return new MMoveTrackCommand(*this); }
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     // Each run remembers where the track came from, so the next run moves it back.
     void execute() override;
     void undo() override { execute(); }
 
-    MEvent* getTrack() const { return track_; }
-    MDataNode* getTrackList() const { return trackList_; }
+    MEvent* getTrack() const { return event_; }
+    MDataNode* getTrackList() const { return node_; }
     int32_t getIndex() const { return index_; }
 
 private:
-    MEvent* track_ = nullptr;
-    MDataNode* trackList_ = nullptr;
     int32_t index_ = 0;
 };
 

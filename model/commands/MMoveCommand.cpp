@@ -16,12 +16,6 @@ double fromSeconds(const TTimeDomain& domain, double seconds) { return gSecondsD
 
 // ---- MMoveInsideCommand
 
-void MMoveInsideCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    commands::collect(nodes, node_);
-    commands::collect(events, event_);
-}
-
 void MMoveInsideCommand::execute()
 {
     if (!event_) {
@@ -99,12 +93,6 @@ void MMoveCommand::move(MDataNode* from, MDataNode* to)
 
 // ---- MSimpleMoveCommand
 
-void MSimpleMoveCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    commands::collect(nodes, node_);
-    commands::collect(events, event_);
-}
-
 void MSimpleMoveCommand::execute()
 {
     MAccessor* accessor = event_ ? commands::writeAccessor(node_) : nullptr;
@@ -131,7 +119,7 @@ bool MSimpleMoveCommand::unite(MCommand* next)
 
 // ---- MSizeCommand
 
-MSizeCommand::MSizeCommand(MEvent* event, MDataNode* node, int16_t applied) : event_(event), node_(node)
+MSizeCommand::MSizeCommand(MEvent* event, MDataNode* node, int16_t applied) : MEventCommand(event, node)
 {
     flags_ = int16_t(kInitialFlags | applied);
     if (event) {
@@ -139,12 +127,6 @@ MSizeCommand::MSizeCommand(MEvent* event, MDataNode* node, int16_t applied) : ev
         length_ = event->getLength();
         offset_ = event->getOffset();
     }
-}
-
-void MSizeCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
-{
-    commands::collect(nodes, node_);
-    commands::collect(events, event_);
 }
 
 void MSizeCommand::execute()

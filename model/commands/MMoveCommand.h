@@ -9,26 +9,22 @@ namespace lumetra {
 
 class MContext;
 
-class MMoveInsideCommand : public MCommand {
+class MMoveInsideCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MMoveInsideCommand, MCommand)
 public:
     MMoveInsideCommand() = default;
     // A vertical value of -1 leaves the event's own.
     MMoveInsideCommand(MEvent* event, MDataNode* node, double position, int32_t priority, int32_t vertical = -1)
-        : event_(event), node_(node), position_(position), vertical_(vertical), priority_(priority)
+        : MEventCommand(event, node), position_(position), vertical_(vertical), priority_(priority)
     {
     }
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;
     void undo() override { execute(); }
     bool unite(MCommand* next) override;
 
-    MEvent* getEvent() const { return event_; }
     double getPosition() const { return position_; }
 
 private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     double position_ = 0.0;
     int32_t vertical_ = -1;
     int32_t priority_ = 0;
@@ -56,25 +52,22 @@ private:
     int32_t priority_ = 0;
 };
 
-class MSimpleMoveCommand : public MCommand {
+class MSimpleMoveCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MSimpleMoveCommand, MCommand)
 public:
     MSimpleMoveCommand() = default;
-    MSimpleMoveCommand(MEvent* event, MDataNode* node, double position) : event_(event), node_(node), position_(position)
+    MSimpleMoveCommand(MEvent* event, MDataNode* node, double position) : MEventCommand(event, node), position_(position)
     {
     }
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;
     void undo() override { execute(); }
     bool unite(MCommand* next) override;
 
 private:
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
     double position_ = 0.0;
 };
 
-class MSizeCommand : public MCommand {
+class MSizeCommand : public MEventCommand {
     LUMETRA_DECLARE_CLASS(MSizeCommand, MCommand)
 public:
     static constexpr int16_t kApplyStart = kOwnFlag1;
@@ -84,11 +77,10 @@ public:
 
     MSizeCommand() { flags_ = kInitialFlags | kApplyMask; }
     MSizeCommand(MEvent* event, MDataNode* node, double start, double length, double offset)
-        : start_(start), length_(length), offset_(offset), event_(event), node_(node)
+        : MEventCommand(event, node), start_(start), length_(length), offset_(offset)
     {
         flags_ = kInitialFlags | kApplyMask;
     }
-    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
     void execute() override;
     void undo() override { execute(); }
     bool unite(MCommand* next) override;
@@ -96,7 +88,6 @@ public:
     double getStartValue() const { return start_; }
     double getLengthValue() const { return length_; }
     double getOffsetValue() const { return offset_; }
-    MEvent* getEvent() const { return event_; }
 
 protected:
     MSizeCommand(MEvent* event, MDataNode* node, int16_t applied);
@@ -109,8 +100,6 @@ protected:
     double start_ = 0.0;
     double length_ = 0.0;
     double offset_ = 0.0;
-    MEvent* event_ = nullptr;
-    MDataNode* node_ = nullptr;
 };
 
 class MSizeStartCommand : public MSizeCommand {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/midi/AlsaMidi.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/posix/TMonotonicClock.h"
 
@@ -17,7 +18,8 @@ Backend* backendForName(const std::string& name)
 {
     if (name == "virtual")
         return &VirtualMidi::instance();
-    // "alsa" and any other name: not built here.
+    if (name == "alsa")
+        return &AlsaMidi::instance();
     return nullptr;
 }
 

@@ -14,7 +14,9 @@
 // from deliverNotifications, which the run loop calls once per idle pass; notifications of
 // one kind that arrive between two passes reach each client once.
 //
-// Backends: "virtual" (in-process endpoints that tests drive, VirtualMidi.h). The variable
+// Backends: "virtual" (in-process endpoints that tests drive, VirtualMidi.h) and "alsa" (the
+// ALSA sequencer, AlsaMidi.h; the rule of its endpoints' unique IDs, which stored
+// connections rely on, is in SequencerEndpoints.h). The variable
 // LUMETRA_MIDI_BACKEND picks one by name; a name that no backend answers makes every client
 // creation fail with kStatusNoBackend.
 

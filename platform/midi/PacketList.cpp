@@ -34,6 +34,15 @@ bool PacketList::readAt(size_t offset, uint32_t index, Packet& packet) const
     return true;
 }
 
+bool PacketList::holdsWhatItClaims() const
+{
+    uint32_t readable = 0;
+    Packet packet;
+    for (bool more = first(packet); more; more = next(packet))
+        ++readable;
+    return readable == claimedCount();
+}
+
 bool PacketList::first(Packet& packet) const { return readAt(kListHeaderSize, 0, packet); }
 
 bool PacketList::next(Packet& packet) const

@@ -28,6 +28,8 @@ public:
     size_t size() const { return size_; }
     // The count the list claims (0 when the list cannot hold one).
     uint32_t claimedCount() const;
+    // Whether every packet the list claims lies within its bytes.
+    bool holdsWhatItClaims() const;
 
     // The first packet; false when the list claims none or its first packet does not fit.
     bool first(Packet& packet) const;

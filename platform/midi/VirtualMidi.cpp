@@ -302,12 +302,9 @@ Status VirtualMidi::send(PortRef port, EndpointRef destination, const PacketList
     if (list.size() > kMaximumListSize)
         return kStatusBadList;
     // The whole list must hold what it claims before any of it goes.
-    uint32_t readable = 0;
-    Packet packet;
-    for (bool more = list.first(packet); more; more = list.next(packet))
-        ++readable;
-    if (readable != list.claimedCount())
+    if (!list.holdsWhatItClaims())
         return kStatusBadList;
+    Packet packet;
     if (faults_.dropSends != 0) {
         if (faults_.dropSends > 0)
             --faults_.dropSends;

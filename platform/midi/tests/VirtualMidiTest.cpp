@@ -276,6 +276,11 @@ TEST(MidiBackendChoiceTest, TheVariableNamesTheBackend)
     EXPECT_STREQ(currentBackend()->backendName(), "virtual");
     ::setenv("LUMETRA_MIDI_BACKEND", "alsa", 1);
     resetBackendChoice();
+    ASSERT_NE(currentBackend(), nullptr);
+    EXPECT_STREQ(currentBackend()->backendName(), "alsa");
+    // A name no backend answers makes every call fail.
+    ::setenv("LUMETRA_MIDI_BACKEND", "nonesuch", 1);
+    resetBackendChoice();
     EXPECT_EQ(currentBackend(), nullptr);
     ClientRef client = 5;
     EXPECT_EQ(clientCreate("Test", nullptr, nullptr, &client), kStatusNoBackend);
