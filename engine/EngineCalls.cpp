@@ -48,6 +48,14 @@ struct CallState {
     bool clickSet = false;
     std::string accentFile, normalFile;
     int32_t accentLevel = 32767, normalLevel = 32767;
+    // The driver loaded last, which the next open loads again.
+    std::string driverName = "Built-in audio controller";
+    uint32_t driverWord = 0;
+    struct ExternalClient {
+        const void* client = nullptr;
+        ChannelBuffer* bus = nullptr;
+    };
+    ExternalClient externals[64];
 };
 
 // The automation queue as the writer, and the parameter entry points as the queue's
@@ -196,6 +204,23 @@ void applyStripFloat(ChannelStrip& strip, int32_t id, float a, float b, int32_t 
         strip.setFloatParameter(id, a, b, slot);
 }
 
+// The remembered driver, else the first installed one that loads (of at most 32).
+bool loadSomeDriver()
+{
+    CallState& s = state();
+    BsioHost& host = bsioHost();
+    if (host.loadDriver(s.driverName.c_str(), "", false))
+        return true;
+    char names[32][33] = {};
+    const int32_t count = engineGetDriverNames(names, 32);
+    for (int32_t i = 0; i < count; ++i)
+        if (names[i][0] && host.loadDriver(names[i], "", false)) {
+            s.driverName = names[i];
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 void engineSetAutomationWriter(EngineAutomationWriter* writer) { state().automation = writer; }
@@ -252,7 +277,14 @@ int32_t engineOpen(uint8_t* record)
         settings.bufferSize = uint32_t(size);
         writeEngineSettings(settings, record);
     }
+    if (record)
+        s.driverWord = settings.driverWord;
     s.position = &s.own;
+    if (!bsioHost().loaded() && !loadSomeDriver()) {
+        engineErrorFlags().clear();
+        s.savedErrors = kEngineErrorNoDriver;
+        return 0;
+    }
     engineClearOutOfMemory();
     const bool ok = engineCreate(channels, std::max(buffers, 6), size);
     uint32_t word = engineErrorFlags().take();
@@ -296,6 +328,8 @@ void engineClose()
     if (BusEngine* engine = busEngine())
         engine->setOn(false);
     s.running = false;
+    for (auto& e : s.externals)
+        e = {};
     engineDestroy();
 }
 
@@ -1074,6 +1108,131 @@ int32_t engineSetDirectMonitoring(int32_t flag)
 }
 
 int32_t engineCanDirectMonitor() { return bsioHost().canDirectMonitor() ? 1 : 0; }
+
+int32_t engineGetDriverNames(char (*names)[33], int32_t maximum)
+{
+    const BsioDriverList* list = bsioHost().driverList();
+    if (!list || !list->count || !list->name || !names || maximum <= 0)
+        return 0;
+    const int32_t count = std::min(list->count(list->context), maximum);
+    int32_t found = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (list->name(list->context, i, names[found], 32) == 0)
+            ++found;
+    return found;
+}
+
+int32_t engineGetCurrentDriverName(char* name)
+{
+    const BsioHost& host = bsioHost();
+    if (!name || !host.loaded())
+        return 0;
+    std::snprintf(name, 33, "%.32s", host.driverInfo().name);
+    return 1;
+}
+
+int32_t engineLoadDriver(const char* name, uint32_t selection)
+{
+    CallState& s = state();
+    BsioHost& host = bsioHost();
+    if (!name || !*name)
+        return 0;
+    if (host.loaded() && std::strncmp(host.driverInfo().name, name, 32) == 0)
+        return 1;
+    const std::string previous = host.loaded() ? std::string(host.driverInfo().name) : std::string();
+    s.driverWord = selection;
+    if (!host.loadDriver(name, previous.c_str(), s.running))
+        return 0;
+    s.driverName = name;
+    computeLoadPeriod();
+    return 1;
+}
+
+int32_t engineReloadDriver()
+{
+    BsioHost& host = bsioHost();
+    if (!host.loaded())
+        return 0;
+    const std::string name = host.driverInfo().name;
+    return host.loadDriver(name.c_str(), name.c_str(), state().running) ? 1 : 0;
+}
+
+int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* active)
+{
+    bool on = false;
+    if (!name || !bsioHost().getChannelName(input ? 0 : 1, index, name, &on))
+        return 0;
+    if (active)
+        *active = on ? 1 : 0;
+    return 1;
+}
+
+int32_t engineSetRenderMode(int32_t mode, int32_t)
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    if (!engine || !engine->setRenderMode(mode))
+        return 0;
+    engine->setOn(true);
+    return 1;
+}
+
+void* engineCreateExternalBus(const void* client)
+{
+    CallState& s = state();
+    BusEngine* engine = s.running ? busEngine() : nullptr;
+    if (!engine || !client)
+        return nullptr;
+    CallState::ExternalClient* free = nullptr;
+    for (auto& e : s.externals) {
+        if (e.client == client)
+            return e.bus;
+        if (!e.client && !free)
+            free = &e;
+    }
+    if (!free)
+        return nullptr;
+    ChannelBuffer* bus = engine->createExternalBus();
+    if (!bus)
+        return nullptr;
+    *free = {client, bus};
+    return bus;
+}
+
+void engineDeleteExternalBus(const void* client)
+{
+    CallState& s = state();
+    BusEngine* engine = busEngine();
+    for (auto& e : s.externals)
+        if (e.client && e.client == client) {
+            if (engine && s.running)
+                engine->deleteExternalBus(e.bus);
+            e = {};
+        }
+}
+
+void* engineGetBusBuffer(int32_t index)
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    return engine ? engine->busBuffer(index) : nullptr;
+}
+
+int32_t engineSetBusProcessHook(void (*hook)(BusEngine*, int32_t))
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    if (!engine)
+        return 0;
+    engine->setRenderHook(hook);
+    return 1;
+}
+
+int32_t engineSetInstrumentHook(void (*hook)(BusEngine*))
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    if (!engine)
+        return 0;
+    engine->setInstrumentHook(hook);
+    return 1;
+}
 
 // ---------------------------------------------------------------- automation queue
 

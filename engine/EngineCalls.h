@@ -176,6 +176,23 @@ int32_t engineSuspendDriver();
 int32_t engineResumeDriver();
 int32_t engineSetDirectMonitoring(int32_t flag);
 int32_t engineCanDirectMonitor();
+// Installed driver names, 32 characters each (33 bytes a buffer); answers the count.
+int32_t engineGetDriverNames(char (*names)[33], int32_t maximum);
+// The loaded driver's name (33 bytes); 0 when none is loaded.
+int32_t engineGetCurrentDriverName(char* name);
+// Loads the named driver (the previous one serves as the fallback); 1 or 0.
+int32_t engineLoadDriver(const char* name, uint32_t selection);
+int32_t engineReloadDriver();
+int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* active);
+int32_t engineSetRenderMode(int32_t mode, int32_t flag);
+// The external bus of a client (one each): made on first ask, one block long.
+void* engineCreateExternalBus(const void* client);
+void engineDeleteExternalBus(const void* client);
+// A driver output's buffer (below the driver's output count) or a bus's (above).
+void* engineGetBusBuffer(int32_t index);
+// The bus engine's per-block and instrument-render callbacks (null removes).
+int32_t engineSetBusProcessHook(void (*hook)(class BusEngine* engine, int32_t frames));
+int32_t engineSetInstrumentHook(void (*hook)(class BusEngine* engine));
 
 // ---- automation queue ----
 int32_t engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b, int32_t slot);

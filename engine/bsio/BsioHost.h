@@ -190,6 +190,7 @@ public:
     int32_t engineSampleFormat() const { return engineSampleFormat_; }
     uint32_t formatBits() const { return formatBits_; }
     const BsioDriverInfo& driverInfo() const { return driverInfo_; }
+    const BsioDriverList* driverList() const { return driverList_; }
     bool bufferCopyMode() const { return bufferCopyMode_.load(std::memory_order_relaxed); }
     bool outputsCopied() const { return outputsCopied_; }
     bool directProcess() const { return directProcess_; }

@@ -417,6 +417,55 @@ TEST_F(Calls, RecordingNeedsArmedChannelsWithFiles)
     EXPECT_EQ(engineSetRecordFile(nullptr, 0, 1), 1);
 }
 
+TEST_F(Calls, DriversAreListedLoadedAndFoundWhenNoneIsLoaded)
+{
+    char names[4][33] = {};
+    ASSERT_EQ(engineGetDriverNames(names, 4), 2);
+    EXPECT_STREQ(names[0], "Fake One");
+    EXPECT_STREQ(names[1], "Fake Two");
+    EXPECT_EQ(engineGetDriverNames(names, 1), 1);
+    char current[33] = {};
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake One");
+    EXPECT_EQ(engineLoadDriver("Fake One", 0), 1) << "already loaded";
+    EXPECT_EQ(engineLoadDriver("No Such Driver", 0), 0);
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake One") << "the previous driver serves again";
+    EXPECT_EQ(engineLoadDriver("Fake Two", 0), 1);
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake Two");
+
+    // With nothing loaded, opening loads the remembered driver.
+    host().exit();
+    ASSERT_FALSE(host().loaded());
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake Two");
+    engineClose();
+    // No driver at all: 0x4300.
+    host().exit();
+    host().setDriver(&list.ops(), nullptr);
+    EXPECT_EQ(engineOpen(nullptr), 0);
+    EXPECT_EQ(engineTakeErrorFlags(nullptr), 0x4300u);
+}
+
+TEST_F(Calls, EachClientHasOneExternalBus)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    int a = 0, b = 0;
+    void* busA = engineCreateExternalBus(&a);
+    ASSERT_NE(busA, nullptr);
+    EXPECT_EQ(engineCreateExternalBus(&a), busA);
+    void* busB = engineCreateExternalBus(&b);
+    ASSERT_NE(busB, nullptr);
+    EXPECT_NE(busA, busB);
+    EXPECT_GE(engineGetExternalBusIndex(busA), 128);
+    EXPECT_EQ(engineGetExternalBusIndex(nullptr), -1);
+    engineDeleteExternalBus(&a);
+    EXPECT_EQ(bus().externalBusCount(), 1);
+    EXPECT_EQ(engineCreateExternalBus(nullptr), nullptr);
+}
+
 TEST_F(Calls, ChannelMetersShowTheInputOfMeteredChannels)
 {
     ASSERT_EQ(engineOpen(nullptr), 1);
