@@ -10,12 +10,13 @@ const FClassFilter& modelArchiveClasses()
         // The tree.
         "MDataNode", "MListNode", "MEventList", "MPartEvent", "MPartNode", "MGroupEvent", "MTrackList",
         "MTrack", "MTrackEvent", "MAutomationNode", "MDeviceTrackEvent", "MAutomationTrackEvent",
-        "MVirtualGroup", "MVirtualGroupEvent",
+        "MVirtualGroup", "MVirtualGroupEvent", "MArrayNode", "MEventArray",
         // The root, under both its names, and what it owns.
         "MRoot", "Root of Engine", "FPath", "FNPath", "PPool", "MTempoTrackEvent", "MSignatureTrackEvent",
+        "TTempoTrack", "TSignatureTrack", "MTempoEvent", "MTimeSignatureEvent",
         "PTrackList", "PZoomLocations", "MAutoFadeSetting",
         // What its members store.
-        "FNodeID", "FMemoryStream", "CmLinkedList", "TTempoMap", "TSignatureMap"};
+        "FNodeID", "FMemoryStream", "CmLinkedList"};
     return *classes;
 }
 

@@ -5,37 +5,13 @@
 #include "model/MEvent.h"
 #include "model/MEventOperations.h"
 #include "model/MRoot.h"
+#include "model/MRootSection.h"
 
 #include <cstdlib>
 #include <ostream>
 #include <unordered_set>
 
 namespace lumetra {
-
-namespace {
-
-// A read or write section of the node's root, when it has one.
-class RootSection {
-public:
-    RootSection(const MDataNode& node, bool write) : root_(node.getRoot()), write_(write)
-    {
-        if (root_)
-            write_ ? root_->getLock().lockWrite() : root_->getLock().lockRead();
-    }
-    ~RootSection()
-    {
-        if (root_)
-            write_ ? root_->getLock().unlockWrite() : root_->getLock().unlockRead();
-    }
-    RootSection(const RootSection&) = delete;
-    RootSection& operator=(const RootSection&) = delete;
-
-private:
-    MRoot* root_;
-    bool write_;
-};
-
-} // namespace
 
 MListNode::MListNode(const char* name, bool keepIndex) : MDataNode(name)
 {
@@ -81,7 +57,7 @@ void MListNode::adoptEvent(MEvent* event)
 
 MEvent* MListNode::getEvent(int32_t index) const
 {
-    RootSection section(*this, false);
+    MRootSection section(*this, false);
     return static_cast<MEvent*>(events_.at(index));
 }
 
@@ -91,7 +67,7 @@ bool MListNode::addEvent(MEvent* event)
 {
     if (!event)
         return false;
-    RootSection section(*this, true);
+    MRootSection section(*this, true);
     const bool inserted = events_.insertSorted(event);
     adoptEvent(event);
     setChangeFlags(kChangedEvents);
@@ -100,7 +76,7 @@ bool MListNode::addEvent(MEvent* event)
 
 bool MListNode::removeEvent(MEvent* event)
 {
-    RootSection section(*this, true);
+    MRootSection section(*this, true);
     bool member = false;
     for (MEvent* at = events_.firstEvent(); at && !member; at = at->nextEvent())
         member = at == event;
@@ -263,27 +239,8 @@ MListAccessor::~MListAccessor()
         node_->notifyIfChanged();
 }
 
-void MListAccessor::lock()
-{
-    MRoot* root = node_ ? node_->getRoot() : nullptr;
-    if (!root)
-        return;
-    if (mode_ == kWrite)
-        root->getLock().lockWrite();
-    else if (mode_ == kRead)
-        root->getLock().lockRead();
-}
-
-void MListAccessor::unlock()
-{
-    MRoot* root = node_ ? node_->getRoot() : nullptr;
-    if (!root)
-        return;
-    if (mode_ == kWrite)
-        root->getLock().unlockWrite();
-    else if (mode_ == kRead)
-        root->getLock().unlockRead();
-}
+void MListAccessor::lock() { lockRootForMode(node_, mode_); }
+void MListAccessor::unlock() { unlockRootForMode(node_, mode_); }
 
 MEvent* MListAccessor::next()
 {

@@ -19,6 +19,7 @@
 #include "model/MRootUpdater.h"
 #include "model/MStoredBounds.h"
 #include "model/commands/MReplaceCommand.h"
+#include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
@@ -875,15 +876,19 @@ bool MRoot::readParts(FArchive& archive, int32_t version)
     MTempoTrackEvent* tempo = readObjectOf<MTempoTrackEvent>(archive, "MTempoTrackEvent");
     if (!tempo)
         return false;
-    if (tempoTrack_)
+    if (tempoTrack_) {
+        tempoTrack_->setRoot(nullptr);
         tempoTrack_->release();
+    }
     tempoTrack_ = tempo;
     tempoTrack_->setLength(getLength());
     MSignatureTrackEvent* signature = readObjectOf<MSignatureTrackEvent>(archive, "MSignatureTrackEvent");
     if (!signature)
         return false;
-    if (signatureTrack_)
+    if (signatureTrack_) {
+        signatureTrack_->setRoot(nullptr);
         signatureTrack_->release();
+    }
     signatureTrack_ = signature;
     signatureTrack_->setLength(getLength());
     if (version > 0 && version < 5) {
@@ -998,10 +1003,14 @@ bool MRoot::loadAttributes(FAttributes& attributes)
         return false;
     tempo->retain();
     signature->retain();
-    if (tempoTrack_)
+    if (tempoTrack_) {
+        tempoTrack_->setRoot(nullptr);
         tempoTrack_->release();
-    if (signatureTrack_)
+    }
+    if (signatureTrack_) {
+        signatureTrack_->setRoot(nullptr);
         signatureTrack_->release();
+    }
     tempoTrack_ = tempo;
     signatureTrack_ = signature;
     tempoTrack_->setLength(getLength());

@@ -7,6 +7,7 @@
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
 #include "model/MRoot.h"
+#include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"

@@ -29,6 +29,7 @@ public:
     static constexpr int16_t kStoredVersion = 2;
     // Track flags.
     enum : uint32_t {
+        kMasterTrack = 0x4, // the tempo, signature and marker tracks
         kNoClip = 0x8, // parts glued on this track keep events that cross the first end
         kTrackLocked = 0x10,
     };

@@ -24,7 +24,9 @@ void registerTrackEventClasses();
 void registerAutomationNodeClasses();
 void registerDeviceTrackClasses();
 void registerPoolClasses();
+void registerArrayNodeClasses();
 void registerTempoTrackClasses();
+void registerSignatureTrackClasses();
 void registerMarkerDeviceClasses();
 void registerTrackListModelClasses();
 void registerRootUpdaterClasses();
@@ -50,6 +52,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerAccessorClasses,
                                        &registerDataNodeClasses,
                                        &registerListNodeClasses,
+                                       &registerArrayNodeClasses,
                                        &registerContextClasses,
                                        &registerPartClasses,
                                        &registerTrackListClasses,
@@ -61,6 +64,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerDeviceTrackClasses,
                                        &registerPoolClasses,
                                        &registerTempoTrackClasses,
+                                       &registerSignatureTrackClasses,
                                        &registerMarkerDeviceClasses,
                                        &registerTrackListModelClasses,
                                        &registerRootUpdaterClasses,

@@ -3,6 +3,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "transport/TClock.h"
+#include "transport/TConstantMaps.h"
 #include "transport/TMapStreamers.h"
 #include "transport/TMonotonicClock.h"
 #include "transport/TRefClock.h"
@@ -25,17 +26,18 @@ TGTransport*& instanceSlot()
     return transport;
 }
 
-// The registered default maps; should the registry have none, the maps of this library.
+// The registered default maps; should the registry have none (no tempo or signature
+// track is linked), constant maps at 120 BPM and 4/4.
 TTempoMap* defaultTempoMap()
 {
     TTempoMap* map = createDefaultTempoMap();
-    return map ? map : new TTempoMap;
+    return map ? map : new TConstantTempoMap;
 }
 
 TSignatureMap* defaultSignatureMap()
 {
     TSignatureMap* map = createDefaultSignatureMap();
-    return map ? map : new TSignatureMap;
+    return map ? map : new TConstantSignatureMap;
 }
 
 } // namespace
@@ -769,7 +771,7 @@ bool TGTransport::setSignatureMap(TSignatureMap* map)
 }
 
 double TGTransport::getTempoAtTicks(double ticks) const { return tempoMap_->getTempoAtTicks(ticks); }
-double TGTransport::getTempoAt(const TTime& time) const { return tempoMap_->getTempoAt(toSeconds(time)); }
+double TGTransport::getTempoAt(const TTime& time) const { return tempoMap_->getTempoAtSeconds(toSeconds(time)); }
 double TGTransport::secondsToTicks(double seconds) const { return tempoMap_->secondsToTicks(seconds); }
 double TGTransport::ticksToSeconds(double ticks) const { return tempoMap_->ticksToSeconds(ticks); }
 

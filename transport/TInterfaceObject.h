@@ -7,6 +7,38 @@
 
 namespace lumetra {
 
+// The face operations of an object whose one face answers the unknown identifier and
+// that of its interface, all counting through the object's own references.
+template <class Interface, class Object>
+int32_t queryObjectFace(Interface* face, Object& object, const uint8_t* iid, void** out)
+{
+    if (!out)
+        return kCmResultInvalidArgument;
+    if (sameInterfaceID(iid, CmUnknownInterface::iidBytes) || sameInterfaceID(iid, Interface::iidBytes)) {
+        object.retain();
+        *out = static_cast<CmInterfaceFace*>(face);
+        return kCmResultOk;
+    }
+    *out = nullptr;
+    return kCmResultNoInterface;
+}
+
+template <class Object>
+uint32_t addObjectFaceRef(Object& object)
+{
+    object.retain();
+    return static_cast<uint32_t>(object.getRetainCount());
+}
+
+// The remaining count, 0 when the release destroyed the object.
+template <class Object>
+uint32_t releaseObjectFace(Object& object)
+{
+    const int32_t remaining = object.getRetainCount() - 1;
+    object.release();
+    return remaining > 0 ? static_cast<uint32_t>(remaining) : 0;
+}
+
 template <class Shared>
 class TInterfaceObject : public CmInterfaceFace, public Shared {
 public:
@@ -39,17 +71,8 @@ protected:
         *object = nullptr;
         return kCmResultNoInterface;
     }
-    uint32_t faceAddRef() override
-    {
-        Shared::retain();
-        return static_cast<uint32_t>(Shared::getRetainCount());
-    }
-    uint32_t faceRelease() override
-    {
-        int32_t remaining = Shared::getRetainCount() - 1;
-        Shared::release();
-        return remaining > 0 ? static_cast<uint32_t>(remaining) : 0;
-    }
+    uint32_t faceAddRef() override { return addObjectFaceRef(static_cast<Shared&>(*this)); }
+    uint32_t faceRelease() override { return releaseObjectFace(static_cast<Shared&>(*this)); }
 };
 
 // The object of class T that the unknown interface answers for T's identifier, with one

@@ -1,7 +1,8 @@
 #pragma once
-// The streamers of the musical domain's maps: how a time stores the tempo and signature
-// maps it is over. Each map class has a class id in the host-class registry, under which
-// its default map (first list) and its streamer (second list) are registered.
+// The archivers of the musical domain's maps: how a time stores the tempo and signature
+// maps it is over. Each map has a class id in the host-class registry, under which the
+// layer that implements it registers its default map (first list) and its archiver
+// (second list).
 
 #include "foundation/misc/CmUnknown.h"
 #include "transport/TInterfaceObject.h"
@@ -32,8 +33,9 @@ public:
     TMapStreamer& operator=(const TMapStreamer&) = delete;
     virtual ~TMapStreamer() = default;
 
-    // The map, with one reference for the caller, or null.
+    // The map's object, with one reference for the caller, or null.
     virtual CmObject* read(FArchive& archive) = 0;
+    // `map` is the object behind the map interface (getMapObject).
     virtual bool write(FArchive& archive, CmObject* map) = 0;
     // The map stored under the streamer's key, with one reference for the caller, or null.
     virtual CmObject* loadAttributes(FAttributes& attributes) = 0;
@@ -64,7 +66,7 @@ using TMapStreamerHolder = std::unique_ptr<TMapStreamer, TMapStreamerRelease>;
 // streamer is registered for it.
 TMapStreamerHolder createMapStreamer(const UniqueID& classId);
 // A new default map from the host-class registry, with one reference for the caller, or
-// null.
+// null when no layer registered one.
 TTempoMap* createDefaultTempoMap();
 TSignatureMap* createDefaultSignatureMap();
 

@@ -29,8 +29,8 @@ void TTime::split(TTimeFields& fields) const
             return;
         fields.field[0] = position.bar;
         fields.field[1] = position.beat;
-        fields.field[2] = position.tickInBeat / 120;
-        fields.field[3] = position.tickInBeat % 120;
+        fields.field[2] = position.tick / 120;
+        fields.field[3] = position.tick % 120;
         return;
     }
     if (domain_.getId() == kDomainSamples) {
@@ -54,7 +54,7 @@ double TTime::join(const TTimeFields& fields) const
 {
     const TTimeDomainInfo& info = domain_.getInfo();
     if (domain_.isMusical())
-        return domain_.getSignatureMap()->barPositionToTicks(
+        return domain_.getSignatureMap()->barToTicks(
             fields.field[0], fields.field[1],
             static_cast<int32_t>(static_cast<uint32_t>(fields.field[2]) * 120u +
                                  static_cast<uint32_t>(fields.field[3])));

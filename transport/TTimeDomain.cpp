@@ -276,8 +276,8 @@ bool TTimeDomain::write(FArchive& archive) const
     if (!stream || !stream->writeInt32(id_))
         return false;
     if (isMusical())
-        return writeMap(archive, tempoMapClassId(), storage_.maps.tempo) &&
-               writeMap(archive, signatureMapClassId(), storage_.maps.signature);
+        return writeMap(archive, tempoMapClassId(), storage_.maps.tempo->getMapObject()) &&
+               writeMap(archive, signatureMapClassId(), storage_.maps.signature->getMapObject());
     return stream->writeDouble(storage_.period);
 }
 
@@ -308,8 +308,8 @@ bool TTimeDomain::saveAttributes(FAttributes& attributes) const
 {
     attributes.setInt("Type", id_);
     if (isMusical())
-        return saveMap(attributes, tempoMapClassId(), storage_.maps.tempo) &&
-               saveMap(attributes, signatureMapClassId(), storage_.maps.signature);
+        return saveMap(attributes, tempoMapClassId(), storage_.maps.tempo->getMapObject()) &&
+               saveMap(attributes, signatureMapClassId(), storage_.maps.signature->getMapObject());
     return attributes.setFloat("Period", storage_.period);
 }
 

@@ -5,10 +5,7 @@
 namespace lumetra {
 
 // Each unit's registration function, in the order they must run: a class registers
-// after its base, the maps before their streamers.
-void registerTempoMapClasses();
-void registerSignatureMapClasses();
-void registerMapStreamers();
+// after its base.
 void registerTimeValueClasses();
 void registerRefClockClasses();
 void registerTimerClasses();
@@ -20,9 +17,6 @@ RegistrationTable& transportRegistrationTable()
 {
     static RegistrationTable table("transport", {&messagingRegistrationTable()},
                                    {
-                                       &registerTempoMapClasses,
-                                       &registerSignatureMapClasses,
-                                       &registerMapStreamers,
                                        &registerTimeValueClasses,
                                        &registerRefClockClasses,
                                        &registerTimerClasses,

@@ -4,6 +4,7 @@
 
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
+#include "transport/TConstantMaps.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 #include "transport/TTime.h"
@@ -59,9 +60,8 @@ BENCHMARK(BM_ConvertLinear);
 
 void BM_ConvertMusical(benchmark::State& state)
 {
-    auto* tempo = new TTempoMap(120.0);
-    tempo->setTempoChange(960.0 * 1000, 90.0);
-    auto* signature = new TSignatureMap;
+    auto* tempo = new TConstantTempoMap(120.0f);
+    auto* signature = new TConstantSignatureMap;
     TTimeDomain musical(tempo, signature);
     std::vector<double> v = values(1920.0);
     for (auto _ : state) {
@@ -101,8 +101,8 @@ BENCHMARK(BM_SplitJoinSeconds);
 
 void BM_SplitJoinMusical(benchmark::State& state)
 {
-    auto* tempo = new TTempoMap(120.0);
-    auto* signature = new TSignatureMap(7, 8);
+    auto* tempo = new TConstantTempoMap(120.0f);
+    auto* signature = new TConstantSignatureMap(7, 8);
     TTime time(tempo, signature, 0.0);
     splitAndJoin(state, time, values(1001.0));
     tempo->release();

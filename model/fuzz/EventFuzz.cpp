@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (registerModel(), test::registerTestEvents(), true);
     (void)registered;
     static const FClassAllowList allowed{"MEventList", "MListNode", "MDataNode", "TestEvent", "TestTrackEvent",
-                                         "TTempoMap", "TSignatureMap"};
+                                         "MTempoTrackEvent", "MSignatureTrackEvent"};
     if (size == 0)
         return 0;
     static const char* const roots[] = {"MEventList", "MListNode", "MEvent", "MDataNode"};

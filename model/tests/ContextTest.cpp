@@ -5,6 +5,7 @@
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
+#include "model/tests/TempoTestSupport.h"
 #include "model/tests/TestEvents.h"
 
 #include "foundation/messaging/FDependencies.h"
@@ -38,7 +39,7 @@ protected:
         rootNode->release();
         rootNode->setRoot(root);
         root->setLength(600.0);
-        ASSERT_TRUE(root->getTempoMap()->setTempoChange(1920.0, 60.0));
+        ASSERT_TRUE(test::addTempo(root->getTempoTrack(), 1920.0, 60.0f));
     }
     void TearDown() override
     {

@@ -78,8 +78,8 @@ TEST_F(EditCommandTest, SizeValuesAreComputedInTheEventsOwnDomain)
 {
     TTempoMap* tempo = root->getTempoMap();
     ASSERT_NE(tempo, nullptr);
-    tempo->setFixedTempo(120.0);
-    tempo->setFixedMode(true);
+    tempo->setRehearsalTempo(120.0f);
+    tempo->setRehearsalMode(true);
     // An event at 2 s lasting 6 s, its content musical (960 ticks a second) or 25 fps.
     struct Case {
         const char* name;

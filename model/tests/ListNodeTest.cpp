@@ -9,6 +9,8 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "model/MEventOperations.h"
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 
@@ -122,8 +124,8 @@ TEST_F(ListNodeTest, RootsPropagateAndMusicalNodesTakeTheRootsMaps)
     MRoot root(nullptr, "root");
     auto* part = new MListNode("part");
     auto* musical = new MListNode("musical");
-    TTempoMap* ownTempo = new TTempoMap(60.0);
-    TSignatureMap* ownSignature = new TSignatureMap(3, 4);
+    auto* ownTempo = new MTempoTrackEvent(60.0f);
+    auto* ownSignature = new MSignatureTrackEvent(3, 4);
     musical->setDomain(TTimeDomain(ownTempo, ownSignature));
     ownTempo->release();
     ownSignature->release();

@@ -5,6 +5,7 @@
 #include "framework/GActionProcessor.h"
 #include "model/MModelServices.h"
 #include "model/MRootUpdater.h"
+#include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
@@ -50,10 +51,19 @@ TEST_F(RootTest, NewRootDefaults)
 {
     MRoot fresh(nullptr, "Untitled");
     ASSERT_NE(fresh.getTempoMap(), nullptr);
-    EXPECT_DOUBLE_EQ(fresh.getTempoMap()->getTempoAt(0.0), 120.0);
+    EXPECT_EQ(fresh.getTempoMap()->getTempoAtSeconds(0.0), 120.0f);
+    EXPECT_FALSE(fresh.getTempoMap()->hasTempoChanges());
     ASSERT_NE(fresh.getSignatureMap(), nullptr);
-    EXPECT_EQ(fresh.getSignatureMap()->getNumerator(), 4);
-    EXPECT_EQ(fresh.getSignatureMap()->getDenominator(), 4);
+    TBarPosition bar;
+    ASSERT_TRUE(fresh.getSignatureMap()->getBarPosition(0, bar));
+    EXPECT_EQ(bar.numerator, 4);
+    EXPECT_EQ(bar.denominator, 4);
+    for (MTrackEvent* master : {static_cast<MTrackEvent*>(fresh.getTempoTrack()), static_cast<MTrackEvent*>(fresh.getSignatureTrack())}) {
+        EXPECT_EQ(master->getTrackFlags() & MTempoTrackEvent::kMasterTrack, MTempoTrackEvent::kMasterTrack);
+        EXPECT_FALSE(master->canCopy());
+        EXPECT_TRUE(master->getNode()->getDomain().isMusical());
+        EXPECT_EQ(master->getNode()->getDomain().getTempoMap(), fresh.getTempoMap());
+    }
     EXPECT_EQ(fresh.getSampleRate(), 44100.0f);
     EXPECT_EQ(fresh.getRecordBits(), 16.0f);
     ASSERT_NE(fresh.getPool(), nullptr);
@@ -330,7 +340,7 @@ TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
         auto* node = new MListNode("Strings");
         stored->getTrackList()->addEvent(new MTrackEvent(node, nullptr));
         node->release();
-        stored->getTempoMap()->setFixedTempo(90.0);
+        stored->getTempoMap()->setRehearsalTempo(90.0f);
         FMemoryStream stream;
         {
             FBinaryArchive out(&stream, true);
@@ -340,7 +350,7 @@ TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
         MRoot* read = readRoot(stream);
         ASSERT_NE(read, nullptr);
         EXPECT_STREQ(read->getWorkingDirectory()->getName(), "project");
-        EXPECT_DOUBLE_EQ(read->getTempoMap()->getFixedTempo(), 90.0);
+        EXPECT_EQ(read->getTempoMap()->getRehearsalTempo(), 90.0f);
         ASSERT_NE(read->getTrackListModel(), nullptr);
         EXPECT_STREQ(read->getTrackListModel()->getName().text(), c.modelName);
         EXPECT_EQ(read->getTrackListModel()->getRoot(), read);
@@ -358,8 +368,8 @@ TEST_F(RootTest, WrittenRootReadsBack)
     addTrack("Violins");
     root->setWorkingDirectory(new FNPath("/music/song", kPathFolder));
     root->getWorkingDirectory()->release();
-    root->getTempoMap()->setFixedTempo(100.0);
-    root->getSignatureMap()->setSignature(0, 3, 4);
+    root->getTempoMap()->setRehearsalTempo(100.0f);
+    ASSERT_TRUE(root->getSignatureMap()->setSignature(0, 3, 4));
     root->getEventID(root->getTrackList()->getEvent(1));
     root->setModified();
     FMemoryStream stream;
@@ -372,8 +382,10 @@ TEST_F(RootTest, WrittenRootReadsBack)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->getTrackList()->getEventCount(), 2);
     EXPECT_STREQ(read->getTrackList()->getEvent(1)->getName(), "Violins");
-    EXPECT_DOUBLE_EQ(read->getTempoMap()->getFixedTempo(), 100.0);
-    EXPECT_EQ(read->getSignatureMap()->getNumerator(), 3);
+    EXPECT_EQ(read->getTempoMap()->getRehearsalTempo(), 100.0f);
+    TBarPosition bar;
+    ASSERT_TRUE(read->getSignatureMap()->getBarPosition(0, bar));
+    EXPECT_EQ(bar.numerator, 3);
     EXPECT_EQ(read->findEventByID(1, true), read->getTrackList()->getEvent(1));
     EXPECT_TRUE(read->hasFlag(MRoot::kUnattached));
     read->release();

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool registered = (lumetra::registerTransport(), true);
     (void)registered;
-    static const lumetra::FClassAllowList maps{"TTempoMap", "TSignatureMap"};
-    static const lumetra::FClassAllowList trees{"FAttributes", "Attributes", "TTempoMap", "TSignatureMap"};
+    // No tempo or signature track is linked here: a musical time fails to read.
+    static const lumetra::FClassAllowList maps{};
+    static const lumetra::FClassAllowList trees{"FAttributes", "Attributes"};
     if (size == 0)
         return 0;
     const bool attributes = data[0] & 1;

@@ -1,6 +1,7 @@
 #include "foundation/text/CmStr.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
+#include "transport/tests/TestMaps.h"
 #include "transport/TTime.h"
 
 #include <gtest/gtest.h>
@@ -106,16 +107,16 @@ TEST(TimeDomain, LinearConversions)
 }
 
 // A tempo map that would not map 0 to 0: a zero must not ask it.
-class OffsetTempoMap : public TTempoMap {
+class OffsetTempoMap : public test::TestTempoMap {
 public:
-    double ticksToSeconds(double ticks) const override { return TTempoMap::ticksToSeconds(ticks) + 1.0; }
-    double secondsToTicks(double seconds) const override { return TTempoMap::secondsToTicks(seconds) + 7.0; }
+    double ticksToSeconds(double ticks) const override { return TestTempoMap::ticksToSeconds(ticks) + 1.0; }
+    double secondsToTicks(double seconds) const override { return TestTempoMap::secondsToTicks(seconds) + 7.0; }
 };
 
 TEST(TimeDomain, ZeroAlwaysConvertsToZero)
 {
-    Owned<TTempoMap> tempo(new OffsetTempoMap);
-    Owned<TSignatureMap> signature(new TSignatureMap);
+    Owned<test::TestTempoMap> tempo(new OffsetTempoMap);
+    Owned<TConstantSignatureMap> signature(new TConstantSignatureMap);
     TTimeDomain musical(tempo.map, signature.map);
     for (int32_t id = 1; id < kTimeDomainCount; ++id) {
         EXPECT_EQ(musical.convertValue(0.0, TTimeDomain(id)), 0.0) << id;
@@ -127,9 +128,9 @@ TEST(TimeDomain, ZeroAlwaysConvertsToZero)
 TEST(TimeDomain, MusicalConversionsAcrossTheTempoChange)
 {
     // 120 bpm, then 60 bpm from bar 2 (tick 1920).
-    Owned<TTempoMap> tempo(new TTempoMap(120.0));
+    Owned<test::TestTempoMap> tempo(new test::TestTempoMap(120.0));
     ASSERT_TRUE(tempo.map->setTempoChange(1920.0, 60.0));
-    Owned<TSignatureMap> signature(new TSignatureMap);
+    Owned<TConstantSignatureMap> signature(new TConstantSignatureMap);
     TTimeDomain musical(tempo.map, signature.map);
     struct Case {
         double ticks;
@@ -143,28 +144,28 @@ TEST(TimeDomain, MusicalConversionsAcrossTheTempoChange)
     }
     EXPECT_EQ(tempo.map->getTempoAtTicks(1919.0), 120.0);
     EXPECT_EQ(tempo.map->getTempoAtTicks(1920.0), 60.0);
-    EXPECT_EQ(tempo.map->getTempoAt(1.99), 120.0);
-    EXPECT_EQ(tempo.map->getTempoAt(2.0), 60.0);
+    EXPECT_EQ(tempo.map->getTempoAtSeconds(1.99), 120.0);
+    EXPECT_EQ(tempo.map->getTempoAtSeconds(2.0), 60.0);
 
     // Frames through the musical domain: 3 s at 25 fps.
     EXPECT_DOUBLE_EQ(musical.convertValue(2400.0, TTimeDomain(kDomain25fps)), 75.0);
 
-    // The fixed mode uses the fixed tempo alone: ticks = 480 x seconds x bpm / 60.
-    tempo.map->setFixedTempo(90.0f);
-    tempo.map->setFixedMode(true);
+    // The rehearsal mode uses the rehearsal tempo alone: ticks = 480 x seconds x bpm / 60.
+    tempo.map->setRehearsalTempo(90.0f);
+    tempo.map->setRehearsalMode(true);
     EXPECT_DOUBLE_EQ(gSecondsDomain.convertValue(4.0, musical), 2880.0);
 
     // Another musical domain over other maps converts through seconds.
-    Owned<TTempoMap> other(new TTempoMap(60.0));
+    Owned<test::TestTempoMap> other(new test::TestTempoMap(60.0));
     TTimeDomain slow(other.map, signature.map);
     EXPECT_DOUBLE_EQ(musical.convertValue(2880.0, slow), 1920.0);
 }
 
 TEST(TimeDomain, SameDomainTest)
 {
-    Owned<TTempoMap> tempo(new TTempoMap(100.0));
-    Owned<TSignatureMap> signature(new TSignatureMap);
-    Owned<TTempoMap> otherTempo(new TTempoMap(100.0));
+    Owned<test::TestTempoMap> tempo(new test::TestTempoMap(100.0));
+    Owned<TConstantSignatureMap> signature(new TConstantSignatureMap);
+    Owned<test::TestTempoMap> otherTempo(new test::TestTempoMap(100.0));
     TTimeDomain a(tempo.map, signature.map), b(tempo.map, signature.map);
     TTimeDomain c(otherTempo.map, signature.map);
     EXPECT_TRUE(a.isSameDomain(b));
@@ -180,8 +181,8 @@ TEST(TimeDomain, SameDomainTest)
 
 TEST(TimeDomain, TypesMapsAndReferences)
 {
-    Owned<TTempoMap> tempo(new TTempoMap);
-    Owned<TSignatureMap> signature(new TSignatureMap);
+    Owned<test::TestTempoMap> tempo(new test::TestTempoMap);
+    Owned<TConstantSignatureMap> signature(new TConstantSignatureMap);
     {
         TTimeDomain musical(tempo.map, signature.map);
         EXPECT_EQ(tempo.map->getRetainCount(), 2);
@@ -312,8 +313,8 @@ TEST(TimeSplit, DropFrameRoundTripsEveryRealFrameOfADay)
 
 TEST(TimeSplit, MusicalFieldsFromTheSignatureMap)
 {
-    Owned<TTempoMap> tempo(new TTempoMap);
-    Owned<TSignatureMap> signature(new TSignatureMap(4, 4));
+    Owned<test::TestTempoMap> tempo(new test::TestTempoMap);
+    Owned<TConstantSignatureMap> signature(new TConstantSignatureMap(4, 4));
     TTime time(tempo.map, signature.map, 1921.0);
     TTimeFields fields = splitOf(time);
     EXPECT_EQ(fields.field[0], 1);
@@ -331,20 +332,14 @@ TEST(TimeSplit, MusicalFieldsFromTheSignatureMap)
     EXPECT_EQ(fields.field[3], 0);
 
     // 6/8: a beat is 240 ticks, a bar 1440.
-    ASSERT_TRUE(signature.map->setSignature(0, 6, 8));
-    time.setValue(1440.0 + 250.0);
+    Owned<TConstantSignatureMap> sixEight(new TConstantSignatureMap(6, 8));
+    time = TTime(tempo.map, sixEight.map, 1440.0 + 250.0);
     fields = splitOf(time);
     EXPECT_EQ(fields.field[0], 1);
     EXPECT_EQ(fields.field[1], 1);
     EXPECT_EQ(fields.field[2], 0);
     EXPECT_EQ(fields.field[3], 10);
     EXPECT_DOUBLE_EQ(time.join(fields), 1690.0);
-
-    // Without a signature every field is 0.
-    signature.map->clearSignature();
-    fields = splitOf(time);
-    for (int32_t value : fields.field)
-        EXPECT_EQ(value, 0);
 }
 
 TEST(TimeText, EachDomainsFormat)

@@ -2,6 +2,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "foundation/misc/UniqueID.h"
+#include "transport/TConstantMaps.h"
 #include "transport/TMapStreamers.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
@@ -61,38 +62,6 @@ TEST(TimeArchive, LinearFormIsValueIdPeriod)
     EXPECT_TRUE(back.getDomain().isSameDomain(time.getDomain()));
 }
 
-TEST(TimeArchive, MusicalFormGoesThroughTheMapStreamers)
-{
-    auto* tempo = new TTempoMap(90.0);
-    tempo->setTempoChange(960.0, 180.0);
-    auto* signature = new TSignatureMap(3, 4);
-    TTime first(tempo, signature, 1921.0);
-    TTime second(tempo, signature, 480.0);
-    tempo->release();
-    signature->release();
-
-    FMemoryStream stream;
-    {
-        FBinaryArchive out(&stream, true);
-        ASSERT_TRUE(first.write(out));
-        ASSERT_TRUE(second.write(out));
-    }
-    stream.rewind();
-    TTime a, b;
-    {
-        FBinaryArchive in(&stream, false);
-        ASSERT_TRUE(a.read(in));
-        ASSERT_TRUE(b.read(in));
-    }
-    ASSERT_TRUE(a.getDomain().isMusical());
-    EXPECT_EQ(a.getValue(), 1921.0);
-    // Times over one map share it again after reading.
-    EXPECT_TRUE(a.getDomain().isSameDomain(b.getDomain()));
-    EXPECT_EQ(a.getDomain().getTempoMap()->getRetainCount(), 2);
-    EXPECT_DOUBLE_EQ(a.convertInto(gSecondsDomain), first.convertInto(gSecondsDomain));
-    EXPECT_EQ(a.getDomain().getSignatureMap()->getNumerator(), 3);
-}
-
 TEST(TimeArchive, DamagedFormsFail)
 {
     struct Case {
@@ -150,23 +119,6 @@ TEST(TimeAttributes, RoundTripBothForms)
     EXPECT_TRUE(back.getDomain().isSameDomain(linear.getDomain()));
     attributes->release();
 
-    auto* tempo = new TTempoMap(150.0);
-    auto* signature = new TSignatureMap(7, 8);
-    TTime musical(tempo, signature, 3000.0);
-    attributes = new FAttributes;
-    ASSERT_TRUE(musical.saveAttributes(*attributes));
-    domain = attributes->getAttributes("Domain");
-    ASSERT_NE(domain, nullptr);
-    EXPECT_EQ(domain->getInt("Type"), kDomainMusical);
-    EXPECT_EQ(domain->getObject("Tempo Track", "TTempoMap"), tempo);
-    EXPECT_EQ(domain->getObject("Signature Track", "TSignatureMap"), signature);
-    TTime loaded;
-    ASSERT_TRUE(loaded.loadAttributes(*attributes));
-    EXPECT_TRUE(loaded.getDomain().isSameDomain(musical.getDomain()));
-    EXPECT_EQ(tempo->getRetainCount(), 3);
-    attributes->release();
-    tempo->release();
-    signature->release();
 }
 
 TEST(TimeAttributes, DamagedRecordsFail)
@@ -193,14 +145,8 @@ TEST(TimeAttributes, DamagedRecordsFail)
     EXPECT_FALSE(attempt([](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainSamples); }));
     EXPECT_FALSE(attempt([](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainSamples); d.setFloat("Period", 0.0); }));
     EXPECT_FALSE(attempt([](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainMusical); }));
-    // A map of the wrong class under "Tempo Track".
-    auto* wrong = new TSignatureMap;
-    EXPECT_FALSE(attempt([&](FAttributes&, FAttributes& d) {
-        d.setInt("Type", kDomainMusical);
-        d.setObject("Tempo Track", wrong);
-        d.setObject("Signature Track", wrong);
-    }));
-    wrong->release();
+    // Without a registered archiver a musical record cannot be read.
+    EXPECT_FALSE(attempt([&](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainMusical); }));
     EXPECT_TRUE(attempt([](FAttributes&, FAttributes& d) { d.setInt("Type", kDomainSamples); d.setFloat("Period", 0.5); }));
     // No "Domain" at all.
     auto* bare = new FAttributes;
@@ -210,83 +156,41 @@ TEST(TimeAttributes, DamagedRecordsFail)
     bare->release();
 }
 
-TEST(TimeMaps, OwnFormsRoundTripAndRefuseNonsense)
-{
-    TTempoMap tempo(133.0);
-    tempo.setTempoChange(4000.0, 66.5);
-    tempo.setFixedTempo(101.0);
-    tempo.setFixedMode(true);
-    auto* attributes = new FAttributes;
-    ASSERT_TRUE(tempo.saveAttributes(*attributes));
-    TTempoMap back;
-    ASSERT_TRUE(back.loadAttributes(*attributes));
-    EXPECT_EQ(back.getTempo(), 133.0);
-    EXPECT_EQ(back.getChangeTicks(), 4000.0);
-    EXPECT_EQ(back.getChangeTempo(), 66.5);
-    EXPECT_EQ(back.getFixedTempo(), 101.0);
-    EXPECT_TRUE(back.isFixedMode());
-    attributes->setFloat("Tempo", 0.0);
-    EXPECT_FALSE(back.loadAttributes(*attributes));
-    EXPECT_EQ(back.getTempo(), 133.0);
-    attributes->release();
-
-    // Tempo limits: 1 and 9999 bpm are the last accepted values.
-    EXPECT_TRUE(back.setTempo(1.0));
-    EXPECT_FALSE(back.setTempo(0.999));
-    EXPECT_TRUE(back.setTempo(9999.0));
-    EXPECT_FALSE(back.setTempo(9999.01));
-    EXPECT_FALSE(back.setTempo(std::nan("")));
-    EXPECT_FALSE(back.setTempoChange(-1.0, 120.0));
-
-    // Signatures: numerators 1 .. 99, denominators powers of two up to 64.
-    TSignatureMap signature;
-    EXPECT_TRUE(signature.setSignature(0, 99, 64));
-    EXPECT_FALSE(signature.setSignature(0, 100, 4));
-    EXPECT_FALSE(signature.setSignature(0, 0, 4));
-    EXPECT_FALSE(signature.setSignature(0, 4, 128));
-    EXPECT_FALSE(signature.setSignature(0, 4, 6));
-    EXPECT_TRUE(signature.setSignature(0, 1, 1));
-    TBarPosition position;
-    ASSERT_TRUE(signature.getBarPosition(-1, position));
-    EXPECT_EQ(position.bar, -1); // bars before the signature count negative
-    EXPECT_EQ(position.barStart, -1920);
-    EXPECT_EQ(position.nextChange, INT32_MAX);
-    EXPECT_EQ(signature.barPositionToTicks(INT32_MAX, 0, 0), INT32_MAX);
-    EXPECT_EQ(signature.barPositionToTicks(INT32_MIN, 0, 0), INT32_MIN);
-}
-
 } // namespace
 } // namespace lumetra
 
 namespace lumetra {
 namespace {
 
-TEST(TimeMaps, DefaultMapsAndStreamersComeFromTheHostClasses)
+TEST(TimeMaps, WithoutTracksTheTransportFallsBackOnConstantMaps)
 {
-    TTempoMap* tempo = createDefaultTempoMap();
-    ASSERT_NE(tempo, nullptr);
-    EXPECT_EQ(tempo->getRetainCount(), 1);
-    EXPECT_EQ(tempo->getTempo(), 120.0);
-    tempo->release();
-    TSignatureMap* signature = createDefaultSignatureMap();
-    ASSERT_NE(signature, nullptr);
-    EXPECT_EQ(signature->getNumerator(), 4);
-    EXPECT_EQ(signature->getDenominator(), 4);
-    signature->release();
-    EXPECT_TRUE(createMapStreamer(tempoMapClassId()));
-    EXPECT_TRUE(createMapStreamer(signatureMapClassId()));
-    UniqueID unknown;
-    unknown.fromWords(1, 2, 3, 4);
-    EXPECT_FALSE(createMapStreamer(unknown));
+    // No tempo or signature track is linked here: the registry makes no maps.
+    EXPECT_EQ(createDefaultTempoMap(), nullptr);
+    EXPECT_EQ(createDefaultSignatureMap(), nullptr);
+    EXPECT_FALSE(createMapStreamer(tempoMapClassId()));
+    TConstantTempoMap tempo;
+    EXPECT_EQ(tempo.ticksToSeconds(960.0), 1.0);
+    EXPECT_EQ(tempo.secondsToTicks(-0.5), -480.0);
+    tempo.setRehearsalTempo(100.0f);
+    tempo.setRehearsalMode(true);
+    EXPECT_EQ(tempo.ticksToSeconds(480.0), double(60.0f / 100.0f));
+    TConstantSignatureMap signature(3, 4);
+    TBarPosition position;
+    ASSERT_TRUE(signature.getBarPosition(-1, position));
+    EXPECT_EQ(position.bar, -1);
+    EXPECT_EQ(position.barStart, -1440);
+    EXPECT_EQ(position.nextChange, 0);
+    EXPECT_EQ(signature.barToTicks(INT32_MAX, 0, 0), INT32_MAX);
+    EXPECT_EQ(signature.barToTicks(INT32_MIN, 0, 0), INT32_MIN);
     // A map's face answers its own identifier and no other.
     void* face = nullptr;
-    auto* map = new TTempoMap;
-    EXPECT_EQ(map->getFace()->queryInterface(TSignatureMap::iidBytes, &face), kCmResultNoInterface);
+    auto* map = new TConstantTempoMap;
+    EXPECT_EQ(map->queryInterface(TSignatureMap::iidBytes, &face), kCmResultNoInterface);
     EXPECT_EQ(face, nullptr);
-    EXPECT_EQ(map->getFace()->queryInterface(TTempoMap::iidBytes, &face), kCmResultOk);
+    EXPECT_EQ(map->queryInterface(TTempoMap::iidBytes, &face), kCmResultOk);
     EXPECT_EQ(TTempoMap::fromFace<TTempoMap>(face), map);
     EXPECT_EQ(map->getRetainCount(), 2);
-    map->getFace()->release();
+    map->TTempoMap::release();
     map->release();
 }
 

@@ -151,7 +151,7 @@ TEST(TimerClasses, MadeByName)
     EXPECT_EQ(static_cast<TTimer*>(timer)->getInterval(), 0.02);
     EXPECT_EQ(static_cast<TTimer*>(timer)->getClient(), nullptr);
     delete timer;
-    for (const char* name : {"TClock", "TGTransportClock", "TTime", "TTempoMap", "TSignatureMap", "TRefClock",
+    for (const char* name : {"TClock", "TGTransportClock", "TTime", "TRefClock",
                              "TTransport", "TGTransport"}) {
         CmObject* made = registry.createObject(name);
         ASSERT_NE(made, nullptr) << name;

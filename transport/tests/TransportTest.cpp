@@ -3,6 +3,7 @@
 #include "transport/TClock.h"
 #include "transport/TRefClock.h"
 #include "transport/TTempoMap.h"
+#include "transport/tests/TestMaps.h"
 #include "transport/TTimer.h"
 #include "transport/tests/TransportTestSupport.h"
 
@@ -382,7 +383,7 @@ TEST_F(TransportFixture, DisplayDomainMapsAndOffsets)
     transport().locate(seconds(2.0));
     transport().tick();
     EXPECT_DOUBLE_EQ(transport().getPositionTicks(), 1920.0);
-    auto* slow = new TTempoMap(60.0);
+    auto* slow = new test::TestTempoMap(60.0);
     transport().setTempoMap(slow);
     slow->release();
     EXPECT_DOUBLE_EQ(transport().getPositionTicks(), 960.0);
@@ -401,7 +402,8 @@ TEST_F(TransportFixture, FollowingATempoChangeKeepsBarPositions)
     transport().setDisplayDomain(kDomainMusical);
     transport().setLocators(seconds(2.0), seconds(4.0)); // bars 2 and 3 at 120 bpm
     transport().setPunchInOn(true);
-    transport().getTempoMap()->setTempo(60.0);
+    transport().getTempoMap()->setRehearsalTempo(60.0f);
+    transport().getTempoMap()->setRehearsalMode(true);
     transport().followTempoChange();
     EXPECT_DOUBLE_EQ(transport().getLeftLocator().getValue(), 4.0);
     EXPECT_DOUBLE_EQ(transport().getRightLocator().getValue(), 8.0);

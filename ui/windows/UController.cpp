@@ -1,24 +1,115 @@
 #include "ui/windows/UController.h"
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/containers/CmContainer.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FApplicationHost.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FException.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/text/CmString.h"
+#include "foundation/text/UTranslatedString.h"
+#include "foundation/text/UTranslator.h"
+#include "platform/fsmeta/FsMeta.h"
+#include "platform/ui/Toolbox.h"
+#include "ui/draw/UColorSpace.h"
+#include "ui/draw/UOffscreen.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UAlert.h"
+#include "ui/windows/UApplication.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/UTimer.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
 namespace {
+
 UController* current = nullptr;
+// The in-quit switch: set while the desktop closes every window for a quit.
+bool gInQuit = false;
+bool gFlushBlocked = false;
+int32_t gUnknownAlerts = 0;
+// Tool tips hide through this once they exist.
+void (*gHideToolTip)() = nullptr;
+
+UTranslatedString kUnknownException{"Unknown exception. You should save your work and relaunch the program."};
+
+std::string& appName()
+{
+    static std::string* name = new std::string;
+    return *name;
 }
 
-UController::UController() : idleViews_(new CmLinkedList) { current = this; }
+} // namespace
+
+// The run-loop step without an application (views and tests that run a controller alone)
+// goes through a host of its own, so both keep the one step order of FApplicationHost.
+class UController::StepHost : public FApplicationHost {
+public:
+    explicit StepHost(UController& controller) : controller_(controller) {}
+    void dispatchEvent() override { controller_.waitAndDispatch(); }
+    void serveIdleTasks() override { controller_.updateQueuedMenuBars(); }
+
+private:
+    UController& controller_;
+};
+
+UController::UController(uint32_t mode) : mode_(mode), idleViews_(new CmLinkedList)
+{
+    current = this;
+    lastUpdatePass_ = getMilliseconds();
+    gInQuit = false;
+    gUnknownAlerts = 0;
+    idleReceivers_.reserve(10);
+    desktop_ = new UDesktop;
+    UDesktop::setDesktop(desktop_);
+    stepHost_ = new StepHost(*this);
+    // Views tested on their own run a controller without a window server: there is no
+    // platform to start then.
+    if (ui::WindowServer::hasInstance()) {
+        if (!startUp())
+            quitRequested_ = true;
+        colorSpace_ = new UColorSpace(ui::server().devices());
+    }
+}
 
 UController::~UController()
 {
+    if (startedUp_)
+        FTerminator::runAll();
+    if (menuBar_) {
+        UMenuBar* bar = menuBar_;
+        menuBar_ = nullptr;
+        bar->remove();
+        bar->release();
+    }
+    menuBarsToUpdate_.clear();
+    shutDown();
+    for (UTimer* timer : timers_)
+        timer->release();
+    timers_.clear();
+    drainReleases();
+    if (pendingFiles_)
+        pendingFiles_->release();
+    UDesktop::setDesktop(nullptr);
+    delete desktop_;
+    if (colorSpace_) {
+        delete colorSpace_;
+        colorSpace_ = nullptr;
+        UScheme::resetSchemes();
+    }
+    delete stepHost_;
     delete idleViews_;
     if (current == this)
         current = nullptr;
@@ -26,17 +117,393 @@ UController::~UController()
 
 UController* UController::getController() { return current; }
 
-namespace {
-std::string& appName()
-{
-    static std::string* name = new std::string;
-    return *name;
-}
-} // namespace
-
 const char* UController::getAppName() { return appName().c_str(); }
 
 void UController::setAppName(const char* name) { appName() = name ? name : ""; }
+
+bool UController::isQuitRequested() { return current && current->quitRequested_; }
+
+bool UController::isInQuit() { return gInQuit; }
+
+void UController::setToolTipHider(void (*hide)()) { gHideToolTip = hide; }
+
+void UController::hideToolTip()
+{
+    if (gHideToolTip)
+        gHideToolTip();
+}
+
+int32_t UController::getUnknownExceptionAlertCount() { return gUnknownAlerts; }
+
+// --- Start-up ------------------------------------------------------------------------------
+
+bool UController::startUp()
+{
+    ui::WindowServer& server = ui::server();
+    // Threads are the posix layer's and always usable: no check stands in for one here.
+    ui::InitCursor();
+    // The bundle's "Contents" and the bundle's name.
+    if (const char* contents = std::getenv("LUMETRA_CONTENTS"); contents && *contents) {
+        contents_ = FNPath(contents, kPathFolder);
+    } else {
+        const std::string program = fsmeta::executableFolder();
+        if (program.empty())
+            return false;
+        contents_ = FNPath(program.c_str(), kPathFolder);
+        contents_.ascend();
+        contents_.descend("share", kPathFolder);
+        contents_.descend("lumetra", kPathFolder);
+        contents_.descend("Contents", kPathFolder);
+    }
+    {
+        FNPath bundle(contents_);
+        bundle.ascend();
+        bundleName_ = bundle.getName();
+    }
+    findFolders();
+    if (installAppleEventHandlers() != 0)
+        return false;
+    server.setWheelHandler([this](const ui::WheelEvent& event) { handleCarbonEvent(ui::fourCharCode("mous"), 10, event); });
+    server.setDoubleClickTicks(ui::millisecondsToTicks(500));
+    UOffscreen::setDesktopRectSource([] {
+        const ui::Rect r = ui::server().desktopRect();
+        return URect(r.left, r.top, r.right, r.bottom);
+    });
+    language_ = UTranslator::host().getSystemLanguage();
+    startedUp_ = true;
+    return true;
+}
+
+bool UController::shutDown()
+{
+    if (!startedUp_ || !ui::WindowServer::hasInstance())
+        return true;
+    ui::WindowServer& server = ui::server();
+    server.setWheelHandler(nullptr);
+    for (const char* id : {"pref", "oapp", "odoc", "pdoc", "quit", "cnfg"}) {
+        const uint32_t code = uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
+                              uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3]));
+        server.removeAppleEventHandler(ui::kCoreEventClass, code);
+    }
+    startedUp_ = false;
+    return true;
+}
+
+// --- The run loop --------------------------------------------------------------------------
+
+FApplicationHost& UController::stepHost()
+{
+    if (UApplication* application = UApplication::getApplication())
+        return *application;
+    return *stepHost_;
+}
+
+void UController::run(UApplication* application)
+{
+    desktop_->onRunLoopStart();
+    application_ = application;
+    if (application)
+        application->processStartupEvents();
+    if (pendingFiles_ && application) {
+        CmLinkedList* files = pendingFiles_;
+        pendingFiles_ = nullptr;
+        files->setOwnershipMode(CmContainer::kModeOwned);
+        application->openFiles(files);
+        files->release();
+    }
+    for (;;) {
+        while (runOnce()) {
+        }
+        if (gInQuit)
+            break;
+        if (application && !application->canQuit()) {
+            quitRequested_ = false;
+            continue;
+        }
+        gInQuit = true;
+        quitRequested_ = desktop_->closeAllWindows();
+        gInQuit = false;
+        if (quitRequested_)
+            break;
+    }
+    hideToolTip();
+    while (countReleasesWaiting() > 0)
+        drainReleases();
+    if (menuBar_)
+        menuBar_->remove();
+}
+
+bool UController::runOnce()
+{
+    try {
+        stepHost().runOnce();
+    } catch (const FException& e) {
+        showNoteAlert(e.getText());
+        trackingPaused_ = false;
+    } catch (...) {
+        if (gUnknownAlerts < kMaxUnknownExceptionAlerts) {
+            ++gUnknownAlerts;
+            showNoteAlert(kUnknownException.getText());
+        }
+        trackingPaused_ = false;
+    }
+    return !quitRequested_;
+}
+
+void UController::deliverPostedMessages()
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->dispatch();
+    FDependencies::getTable().flushDeferred(nullptr);
+}
+
+void UController::updateQueuedMenuBars()
+{
+    while (!menuBarsToUpdate_.empty()) {
+        UMenuBar* bar = menuBarsToUpdate_.front();
+        menuBarsToUpdate_.erase(menuBarsToUpdate_.begin());
+        bar->update();
+    }
+}
+
+bool UController::hasPendingEvents()
+{
+    if (!ui::WindowServer::hasInstance())
+        return false;
+    ui::EventRecord event;
+    return ui::EventAvail(ui::everyEvent, &event);
+}
+
+bool UController::runOnceIfPending()
+{
+    if (hasPendingEvents())
+        return runOnce();
+    deliverPostedMessages();
+    return true;
+}
+
+void UController::flushEvents()
+{
+    if (gFlushBlocked)
+        return;
+    while (hasPendingEvents())
+        runOnce();
+    deliverPostedMessages();
+}
+
+void UController::setFlushEventsBlocked(bool blocked) { gFlushBlocked = blocked; }
+
+bool UController::isFlushEventsBlocked() { return gFlushBlocked; }
+
+// --- The idle pass ---------------------------------------------------------------------------
+
+bool UController::idle()
+{
+    if (idleGuard_)
+        return true;
+    if (!trackingPaused_ && !modalSession_) {
+        UPoint where;
+        getMousePosition(where);
+        if (!mouseKnown_ || where != lastMouse_) {
+            // The mouse-over view follows the mouse here once windows route the mouse.
+            lastMouse_ = where;
+            mouseKnown_ = true;
+        }
+    }
+    {
+        // A handler that throws ends the pass; the loop's guard reports it, and the next
+        // pass must find the guard and the receiver list as they were.
+        struct Guard {
+            bool& flag;
+            ~Guard() { flag = false; }
+        } guard{idleGuard_};
+        idleGuard_ = true;
+
+        // A view may leave the list (or die) while the pass runs: walk a copy, and skip
+        // views that are gone by the time their turn comes.
+        std::vector<UView*> views;
+        {
+            std::unique_ptr<CmIterator> it(idleViews_->newIterator());
+            while (!it->isDone())
+                views.push_back(static_cast<UView*>(it->next()));
+        }
+        for (UView* view : views)
+            if (idleViews_->containsIdentical(view))
+                view->onIdle();
+
+        serveIdleReceivers();
+        drainReleases();
+    }
+    deliverPostedMessages();
+    drainReleases();
+    return true;
+}
+
+void UController::serveIdleReceivers()
+{
+    std::lock_guard<FLock> lock(idleLock_);
+    if (idleReceivers_.empty())
+        return;
+    struct Pass {
+        UController& c;
+        FMessage* message = new FMessage(kIdleMessage);
+        explicit Pass(UController& controller) : c(controller) { ++c.idlePasses_; }
+        ~Pass()
+        {
+            message->release();
+            if (--c.idlePasses_ == 0)
+                c.idleReceivers_.erase(std::remove(c.idleReceivers_.begin(), c.idleReceivers_.end(), nullptr),
+                                       c.idleReceivers_.end());
+        }
+    } pass(*this);
+    // The size is read again after every call: receivers come and go meanwhile.
+    for (size_t i = 0; i < idleReceivers_.size(); ++i)
+        if (CmObject* receiver = idleReceivers_[i])
+            receiver->handleMessage(pass.message);
+}
+
+bool UController::blockIdle(bool block)
+{
+    const bool previous = idleGuard_;
+    idleGuard_ = block;
+    return previous;
+}
+
+void UController::addIdleReceiver(CmObject* receiver)
+{
+    if (!receiver)
+        return;
+    std::lock_guard<FLock> lock(idleLock_);
+    if (std::find(idleReceivers_.begin(), idleReceivers_.end(), receiver) == idleReceivers_.end())
+        idleReceivers_.push_back(receiver);
+}
+
+void UController::removeIdleReceiver(CmObject* receiver)
+{
+    if (!receiver)
+        return;
+    std::lock_guard<FLock> lock(idleLock_);
+    auto at = std::find(idleReceivers_.begin(), idleReceivers_.end(), receiver);
+    if (at == idleReceivers_.end())
+        return;
+    // During a pass the slot only empties, so that the pass's index keeps its place.
+    if (idlePasses_ > 0)
+        *at = nullptr;
+    else
+        idleReceivers_.erase(at);
+}
+
+int32_t UController::countIdleReceivers()
+{
+    std::lock_guard<FLock> lock(idleLock_);
+    return int32_t(std::count_if(idleReceivers_.begin(), idleReceivers_.end(), [](CmObject* r) { return r; }));
+}
+
+void UController::releaseLater(CmObject* object)
+{
+    if (!object)
+        return;
+    std::lock_guard<FLock> lock(releaseLock_);
+    releases_.push_back(object);
+}
+
+int32_t UController::countReleasesWaiting()
+{
+    std::lock_guard<FLock> lock(releaseLock_);
+    return int32_t(releases_.size());
+}
+
+void UController::drainReleases()
+{
+    // The queue is taken whole under the release lock and released after it: a release
+    // may end in code that takes the idle-receiver lock, which must never be taken inside
+    // the release lock.
+    std::vector<CmObject*> taken;
+    {
+        std::lock_guard<FLock> lock(releaseLock_);
+        taken.swap(releases_);
+    }
+    for (CmObject* object : taken)
+        object->release();
+}
+
+void UController::registerIdleView(UView* view, bool idle)
+{
+    if (!view)
+        return;
+    const bool listed = idleViews_->containsIdentical(view);
+    if (idle && !listed)
+        idleViews_->addLast(view);
+    else if (!idle && listed)
+        idleViews_->removeObject(view);
+}
+
+bool UController::isIdleView(const UView* view) const { return idleViews_->containsIdentical(view); }
+
+// --- Views, menus, messages --------------------------------------------------------------------
+
+void UController::forgetView(UView* view)
+{
+    if (focus_ == view)
+        focus_ = nullptr;
+    if (rememberedFocus_ == view)
+        rememberedFocus_ = nullptr;
+    if (mouseOver_ == view)
+        mouseOver_ = nullptr;
+    if (cursorOwner_ == view) {
+        cursorOwner_ = nullptr;
+        cursor_ = nullptr;
+    }
+    if (editView_ == view)
+        editView_ = nullptr;
+    registerIdleView(view, false);
+}
+
+bool UController::setMenuBar(UMenuBar* bar)
+{
+    if (bar == menuBar_)
+        return true;
+    if (UMenuBar* old = menuBar_) {
+        menuBar_ = nullptr;
+        old->remove();
+        forgetMenuBar(old);
+        old->release();
+    }
+    menuBar_ = bar;
+    if (bar) {
+        bar->retain();
+        bar->install();
+    }
+    return true;
+}
+
+void UController::forgetMenuBar(UMenuBar* bar)
+{
+    menuBarsToUpdate_.erase(std::remove(menuBarsToUpdate_.begin(), menuBarsToUpdate_.end(), bar),
+                            menuBarsToUpdate_.end());
+}
+
+void UController::invalidateMenus(UMenuBar* bar)
+{
+    if (!bar)
+        bar = menuBar_;
+    if (!bar || (bar->getFlags() & UMenuBar::kUpdatePending))
+        return;
+    bar->setFlags(bar->getFlags() | UMenuBar::kUpdatePending);
+    menuBarsToUpdate_.push_back(bar);
+}
+
+bool UController::handleMessage(FMessage* message)
+{
+    if (!message || !message->is("Notification"))
+        return false;
+    CmObject* text = message->getObject("Text");
+    if (text && text->isA("CmString"))
+        showNoteAlert(static_cast<CmString*>(text)->text());
+    return true;
+}
+
+// --- Focus and cursor ---------------------------------------------------------------------------
 
 void UController::setFocusView(UView* view)
 {
@@ -83,53 +550,38 @@ void UController::setCursor(const CmObject* cursor, UView* view)
     cursorOwner_ = view;
 }
 
-void UController::registerIdleView(UView* view, bool idle)
+// --- Timers ----------------------------------------------------------------------------------
+
+UTimer* UController::createTimer(CmObject* receiver, int32_t value, int32_t interval)
 {
-    if (!view)
+    UTimer* timer = new UTimer(receiver, value, interval);
+    timer->retain();
+    timers_.push_back(timer);
+    addIdleReceiver(timer);
+    return timer;
+}
+
+void UController::releaseTimer(UTimer* timer)
+{
+    if (!timer)
         return;
-    const bool listed = idleViews_->containsIdentical(view);
-    if (idle && !listed)
-        idleViews_->addLast(view);
-    else if (!idle && listed)
-        idleViews_->removeObject(view);
-}
-
-bool UController::isIdleView(const UView* view) const { return idleViews_->containsIdentical(view); }
-
-void UController::idle()
-{
-    // A view may leave the list (or die) while the pass runs: walk a copy, and skip views
-    // that are gone by the time their turn comes.
-    std::vector<UView*> views;
-    std::unique_ptr<CmIterator> it(idleViews_->newIterator());
-    while (!it->isDone())
-        views.push_back(static_cast<UView*>(it->next()));
-    for (UView* view : views) {
-        if (idleViews_->containsIdentical(view))
-            view->onIdle();
+    removeIdleReceiver(timer);
+    auto at = std::find(timers_.begin(), timers_.end(), timer);
+    if (at != timers_.end()) {
+        timers_.erase(at);
+        timer->release();
     }
+    timer->release();
 }
 
-void UController::forgetView(UView* view)
+void UController::sendTimerMessage(UTimer* timer)
 {
-    if (focus_ == view)
-        focus_ = nullptr;
-    if (mouseOver_ == view)
-        mouseOver_ = nullptr;
-    if (cursorOwner_ == view) {
-        cursorOwner_ = nullptr;
-        cursor_ = nullptr;
-    }
-    if (editView_ == view)
-        editView_ = nullptr;
-    registerIdleView(view, false);
-}
-
-bool UController::processUpdates()
-{
-    ++updates_;
-    idle();
-    return true;
+    if (!timer || !timer->getReceiver())
+        return;
+    FMessage* message = new FMessage(kTimerMessage);
+    message->setObject("Timer", timer, 0);
+    timer->getReceiver()->handleMessage(message);
+    message->release();
 }
 
 } // namespace lumetra

@@ -5,6 +5,7 @@
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScreen.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowShape.h"
 
 namespace lumetra {
@@ -16,6 +17,8 @@ UWindow::UWindow(const URect& frame, const char* name, WindowRef native)
 
 UWindow::~UWindow()
 {
+    if (UDesktop* desktop = UDesktop::getDesktop())
+        desktop->removeWindow(this);
     if (shape_)
         shape_->release();
     if (screen_)
@@ -143,6 +146,13 @@ void UWindow::onResized(const URect& oldBounds)
     UView::onResized(oldBounds);
     if (shape_)
         shape_->windowResized(this);
+}
+
+bool UWindow::requestClose()
+{
+    if (UDesktop* desktop = UDesktop::getDesktop())
+        desktop->removeWindow(this);
+    return true;
 }
 
 void registerWindowClasses() { registerClass<UWindow>(UView::classRecord(), nullptr); }

@@ -29,7 +29,7 @@ public:
 
     // The frame is the window's content in screen coordinates.
     explicit UWindow(const URect& frame, const char* name = nullptr, WindowRef native = nullptr);
-    // Releases the shape and the screen device.
+    // Releases the shape and the screen device, and leaves the desktop.
     ~UWindow() override;
 
     WindowRef getWindowRef() const { return native_; }
@@ -83,6 +83,15 @@ public:
     // otherwise, or when no view takes it, it opens the context menu of the innermost
     // view of that path.
     bool onMouseDown(const UPoint& where) override;
+
+    // What the event loop asks of a window. The close request answers whether the window
+    // closed; the base takes it off the desktop and agrees.
+    virtual bool requestClose();
+    virtual void onWindowActivated() {}
+    virtual void onWindowDeactivated() {}
+    // An update event for the window's server window: the base accepts the waiting area
+    // as drawn.
+    virtual void handleUpdateEvent() { validate(); }
 
 protected:
     // The window's context menu for a view and a point in its local coordinates; false

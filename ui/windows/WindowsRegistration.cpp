@@ -1,6 +1,9 @@
 #include "ui/windows/WindowsRegistration.h"
 
+#include "foundation/messaging/MessagingRegistration.h"
+#include "foundation/settings/SettingsRegistration.h"
 #include "ui/draw/DrawRegistration.h"
+#include "ui/windows/UApplication.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
@@ -8,10 +11,11 @@ namespace lumetra {
 
 RegistrationTable& windowsRegistrationTable()
 {
-    static RegistrationTable table("windows", {&drawRegistrationTable()},
+    static RegistrationTable table("windows", {&drawRegistrationTable(), &messagingRegistrationTable(), &settingsRegistrationTable()},
                                    {
                                        &registerViewClasses,
                                        &registerWindowClasses,
+                                       &registerApplicationClasses,
                                    });
     return table;
 }

@@ -1,0 +1,202 @@
+// The tempo and signature maps as the timer, the players and the engine's clients use
+// them: nanoseconds per conversion over maps of 1, 100 and 10,000 tempo events, against a
+// linear scan over the same events (the reference), with every allocation of the process
+// counted (a conversion must not allocate); bar positions over 1 to 1,000 signatures; and
+// the recalculation of 10,000 event times when a write accessor with a change goes.
+
+#include "model/MSignatureTrackEvent.h"
+#include "model/MTempoTrackEvent.h"
+#include "model/ModelRegistration.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+// The replaced new takes its blocks from malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace lumetra;
+
+constexpr int kProbes = 4096;
+
+// A map of `events` tempo events 960 ticks apart, jumps and ramps between 60 and 180 BPM.
+MTempoTrackEvent* makeMap(int events)
+{
+    auto* track = new MTempoTrackEvent;
+    MTempoTrackAccessor writer(track->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+    std::mt19937 random(events);
+    for (int i = 0; i < events; ++i)
+        writer.insert(new MTempoEvent(960.0 * i, 60.0f + float(random() % 121), i == 0 ? 0 : int32_t(random() % 2)));
+    return track;
+}
+
+std::vector<double> probes(double end)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> spread(0.0, end);
+    std::vector<double> out(kProbes);
+    for (double& x : out)
+        x = spread(random);
+    return out;
+}
+
+// The reference: the event in force found by walking the events from the first, then the
+// same arithmetic as the map's.
+struct Point {
+    double position, time;
+    float spb;
+    int32_t type;
+};
+double linearTicksToSeconds(const std::vector<Point>& points, double x)
+{
+    size_t e = 0;
+    while (e + 1 < points.size() && points[e + 1].position <= x)
+        ++e;
+    const Point& p = points[e];
+    const Point* n = e + 1 < points.size() ? &points[e + 1] : nullptr;
+    if (n && n->type == 1 && n->position != p.position) {
+        const double be = float(60.0 / p.spb), bn = float(60.0 / n->spb);
+        const double k = 480.0 * (bn - be) / (n->position - p.position);
+        const double c = be - k * p.position / 480.0;
+        if (k == 0.0)
+            return p.time + (60.0 / c) * (x - p.position) / 480.0;
+        return p.time + (60.0 / k) * (std::log(k / 480.0 * x + c) - std::log(k / 480.0 * p.position + c));
+    }
+    return p.time + double(p.spb) * (x - p.position) / 480.0;
+}
+
+// Runs the conversion over every probe per iteration, counting allocations.
+template <class Convert>
+void measure(benchmark::State& state, const std::vector<double>& xs, Convert convert)
+{
+    long allocated = 0;
+    for (auto _ : state) {
+        const long before = allocations.load(std::memory_order_relaxed);
+        double sum = 0.0;
+        for (double x : xs)
+            sum += convert(x);
+        benchmark::DoNotOptimize(sum);
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(xs.size()));
+    state.counters["ns_per_conversion"] = benchmark::Counter(double(state.iterations()) * double(xs.size()),
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocations"] = double(allocated);
+    if (allocated != 0)
+        state.SkipWithError("a conversion allocated");
+}
+
+void BM_TicksToSeconds(benchmark::State& state)
+{
+    MTempoTrackEvent* track = makeMap(int(state.range(0)));
+    const TTempoMap* map = track->getTempoMap();
+    measure(state, probes(960.0 * double(state.range(0))), [map](double x) { return map->ticksToSeconds(x); });
+    track->release();
+}
+BENCHMARK(BM_TicksToSeconds)->Arg(1)->Arg(100)->Arg(10000);
+
+void BM_SecondsToTicks(benchmark::State& state)
+{
+    MTempoTrackEvent* track = makeMap(int(state.range(0)));
+    const TTempoMap* map = track->getTempoMap();
+    measure(state, probes(map->ticksToSeconds(960.0 * double(state.range(0)))),
+            [map](double x) { return map->secondsToTicks(x); });
+    track->release();
+}
+BENCHMARK(BM_SecondsToTicks)->Arg(1)->Arg(100)->Arg(10000);
+
+void BM_TicksToSecondsLinearScan(benchmark::State& state)
+{
+    MTempoTrackEvent* track = makeMap(int(state.range(0)));
+    std::vector<Point> points;
+    const MEventArray& events = track->getTempoNode()->getEvents();
+    for (int32_t i = 0; i < events.getCount(); ++i) {
+        auto* e = static_cast<MTempoEvent*>(events.eventAt(i));
+        points.push_back({e->getStart(), e->getTime(), e->getSecondsPerBeat(), e->getType()});
+    }
+    measure(state, probes(960.0 * double(state.range(0))),
+            [&points](double x) { return linearTicksToSeconds(points, x); });
+    track->release();
+}
+BENCHMARK(BM_TicksToSecondsLinearScan)->Arg(1)->Arg(100)->Arg(10000);
+
+void BM_GetBarPosition(benchmark::State& state)
+{
+    auto* track = new MSignatureTrackEvent;
+    {
+        MSignatureTrackAccessor writer(track->getSignatureNode(), MSignatureTrackAccessor::kWriteUnlocked);
+        for (int i = 0; i < state.range(0); ++i)
+            writer.insert(new MTimeSignatureEvent(i * 3840, int16_t(2 + i % 6), int16_t(i % 2 ? 8 : 4)));
+    }
+    const TSignatureMap* map = track->getSignatureMap();
+    measure(state, probes(3840.0 * double(state.range(0))), [map](double x) {
+        TBarPosition position;
+        map->getBarPosition(int32_t(x), position);
+        return double(position.bar);
+    });
+    track->release();
+}
+BENCHMARK(BM_GetBarPosition)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
+
+// A change through a write accessor: on its release every time is recalculated and the
+// map's readers get a new snapshot.
+void BM_RecalculateOnRelease(benchmark::State& state)
+{
+    MTempoTrackEvent* track = makeMap(int(state.range(0)));
+    for (auto _ : state) {
+        MTempoTrackAccessor writer(track->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+        MEvent* second = writer.at(1);
+        writer.remove(second);
+        writer.insert(second);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    track->release();
+}
+BENCHMARK(BM_RecalculateOnRelease)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_RecalculateTimes(benchmark::State& state)
+{
+    MTempoTrackEvent* track = makeMap(int(state.range(0)));
+    {
+        MTempoTrackAccessor accessor(track->getTempoNode(), MTempoTrackAccessor::kReadUnlocked);
+        for (auto _ : state)
+            accessor.recalculateTimes();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    track->release();
+}
+BENCHMARK(BM_RecalculateTimes)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    registerModel();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,157 @@
+#pragma once
+// Menu entries, menus and the menu bar as the application builds them: each item has a
+// title, a tag (the "Tag" of menu messages 1002 and 1003), a key equivalent, flags, an
+// optional sub-menu and a target that the messages go to (the application when none).
+// A bar that is installed shows its menus in the window server's menu bar.
+//
+// This is the data model the application base needs; item states follow the targets'
+// answers to message 1003 at each update.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/object/FShared.h"
+#include "ui/windows/UKeyCode.h"
+
+namespace lumetra {
+
+class UMenu;
+class UMenuBar;
+
+class UMenuItem : public FShared {
+    LUMETRA_DECLARE_CLASS(UMenuItem, FShared)
+public:
+    // Left out of the update pass: it keeps the state it is given.
+    static constexpr uint32_t kNoUpdate = 4;
+    // The title of a separator.
+    static constexpr const char* kSeparator = "~-~";
+
+    UMenuItem() = default;
+    UMenuItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
+              uint32_t flags = 0);
+    ~UMenuItem() override;
+
+    const std::string& getTitle() const { return title_; }
+    void setTitle(const char* title) { title_ = title ? title : ""; }
+    int32_t getTag() const { return tag_; }
+    const UKeyCode& getKey() const { return key_; }
+    void setKey(const UKeyCode& key) { key_ = key; }
+    uint32_t getFlags() const { return flags_; }
+    void setFlags(uint32_t flags) { flags_ = flags; }
+    bool isSeparator() const { return title_ == kSeparator; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Not retained: the target outlives its items.
+    CmObject* getTarget() const { return target_; }
+    void setTarget(CmObject* target) { target_ = target; }
+    // One reference held.
+    UMenu* getSubMenu() const { return subMenu_; }
+    void setSubMenu(UMenu* menu);
+
+    // The target (the application without one) is asked with message 1003; only a
+    // handled answer enables. Items flagged kNoUpdate and separators keep their state.
+    void updateEnabled();
+    // Message 1002 to the target; the target's answer.
+    bool execute();
+
+private:
+    friend class UMenu;
+    std::string title_;
+    int32_t tag_ = 0;
+    UKeyCode key_;
+    uint32_t flags_ = 0;
+    bool enabled_ = true;
+    CmObject* target_ = nullptr;
+    UMenu* subMenu_ = nullptr;
+    UMenu* menu_ = nullptr; // the menu that holds the item
+};
+
+class UMenu : public FShared {
+    LUMETRA_DECLARE_CLASS(UMenu, FShared)
+public:
+    // Never disabled as a whole.
+    static constexpr uint32_t kNeverDisabled = 4;
+
+    explicit UMenu(const char* title = nullptr, uint32_t flags = 0);
+    ~UMenu() override;
+
+    const std::string& getTitle() const { return title_; }
+    uint32_t getFlags() const { return flags_; }
+    // The server's menu number while the menu is shown; 0 otherwise.
+    int16_t getIdentity() const { return identity_; }
+
+    // Takes over the caller's reference.
+    UMenuItem* addItem(UMenuItem* item);
+    UMenuItem* addItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
+                       uint32_t flags = 0);
+    void addSeparator();
+    int32_t countItems() const { return int32_t(items_.size()); }
+    // Items count from 1, as the server numbers them.
+    UMenuItem* getItem(int32_t number) const;
+    // The first item with the tag, searching sub-menus too; null when none.
+    UMenuItem* findItemByTag(int32_t tag) const;
+    // The first enabled item whose key equivalent equals the key, sub-menus too.
+    UMenuItem* findItemByKey(const UKeyCode& key) const;
+
+    void update();
+
+    // The server's copy: made on install, dropped on remove.
+    void install(int16_t beforeIdentity);
+    void remove();
+    // Shows an item's state in the server's copy.
+    void showItem(const UMenuItem* item);
+
+private:
+    std::string title_;
+    uint32_t flags_ = 0;
+    std::vector<UMenuItem*> items_;
+    int16_t identity_ = 0;
+};
+
+class UMenuBar : public FShared {
+    LUMETRA_DECLARE_CLASS(UMenuBar, FShared)
+public:
+    // Queued for an enabled-state update (UController::invalidateMenus).
+    static constexpr uint32_t kUpdatePending = 2;
+
+    // Brings the application menu (About, tag 16, and Quit, tag 7).
+    UMenuBar();
+    ~UMenuBar() override;
+
+    UMenu* getApplicationMenu() const { return applicationMenu_; }
+    // Takes over the caller's reference.
+    void addMenu(UMenu* menu);
+    int32_t countMenus() const { return int32_t(menus_.size()); }
+    UMenu* getMenu(int32_t index) const;
+    // The menu shown under this server identity; null when none.
+    UMenu* findMenuByIdentity(int16_t identity) const;
+    // The fixed menu (none until added); takes over the caller's reference.
+    void addFixedMenu(UMenu* menu);
+    UMenu* getFixedMenu() const { return fixedMenu_; }
+    UMenuItem* findItemByTag(int32_t tag) const;
+
+    uint32_t getFlags() const { return flags_; }
+    void setFlags(uint32_t flags) { flags_ = flags; }
+
+    bool isInstalled() const { return installed_; }
+    void install();
+    void remove();
+    // Refreshes every item's enabled state; clears kUpdatePending.
+    void update();
+    // The enabled item whose key equivalent is the key executes; false when none.
+    bool handleKey(const UKeyCode& key);
+    // A choice from the server's menu: the controller's Edit items first, then the item.
+    bool handleMenuSelect(int16_t identity, int32_t item);
+
+private:
+    std::vector<UMenu*> allMenus() const;
+
+    UMenu* applicationMenu_;
+    std::vector<UMenu*> menus_;
+    UMenu* fixedMenu_ = nullptr;
+    uint32_t flags_ = 0;
+    bool installed_ = false;
+};
+
+} // namespace lumetra
