@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <ctime>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <vector>
 
 #include "devices/core/PMidiEvent.h"
@@ -166,7 +168,8 @@ void BM_PacketiseSysex(benchmark::State& state)
 }
 BENCHMARK(BM_PacketiseSysex);
 
-// Arrival times at the input, taken on the receive thread.
+// Arrival times at the input, taken on the receive thread. The stamps are all set before
+// the first send, so that the sender takes no lock the receive thread may wait on.
 struct Arrivals : PMidiInputHandler {
     void handleMidiEvent(int32_t, PMidiEvent* event) override
     {
@@ -189,6 +192,29 @@ struct Arrivals : PMidiInputHandler {
 struct Lateness {
     int64_t p50 = 0, p99 = 0, max = 0, leadMin = 0;
     bool valid = false;
+    bool realTimeSender = false;
+};
+
+// The dispatch that sends to the driver runs at real-time priority in the program; so does
+// the sender here while it lasts, when the system allows it (below the backends' threads).
+struct RealTimeSender {
+    RealTimeSender()
+    {
+        pthread_getschedparam(pthread_self(), &oldPolicy, &oldParameters);
+        sched_param parameters{};
+        parameters.sched_priority = std::min(40, sched_get_priority_max(SCHED_RR));
+        granted = pthread_setschedparam(pthread_self(), SCHED_RR, &parameters) == 0;
+    }
+    ~RealTimeSender()
+    {
+        if (granted)
+            pthread_setschedparam(pthread_self(), oldPolicy, &oldParameters);
+    }
+    RealTimeSender(const RealTimeSender&) = delete;
+    RealTimeSender& operator=(const RealTimeSender&) = delete;
+    int oldPolicy = SCHED_OTHER;
+    sched_param oldParameters{};
+    bool granted = false;
 };
 
 // 500 notes 2 ms apart, each sent 10 ms before its stamp as the dispatch would, from the
@@ -220,12 +246,15 @@ Lateness roundTrip(midi::Backend& backend, const char* out, const char* in, cons
         constexpr int64_t kLead = 10'000'000;   // each event is sent 10 ms before its stamp
         std::vector<int64_t> leads;
         const int64_t start = int64_t(midi::currentHostTime()) + kLead;
+        {
+            std::lock_guard guard(arrivals.lock);
+            for (int32_t i = 0; i < kEvents; ++i)
+                arrivals.stamps.push_back(start + i * kSpacing);
+        }
+        const RealTimeSender realTime;
+        result.realTimeSender = realTime.granted;
         for (int32_t i = 0; i < kEvents; ++i) {
             const int64_t stamp = start + i * kSpacing;
-            {
-                std::lock_guard guard(arrivals.lock);
-                arrivals.stamps.push_back(stamp);
-            }
             const int64_t sendAt = stamp - kLead;
             timespec at{time_t(sendAt / 1000000000), long(sendAt % 1000000000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
@@ -251,7 +280,11 @@ Lateness roundTrip(midi::Backend& backend, const char* out, const char* in, cons
         std::sort(late.begin(), late.end());
         std::sort(leads.begin(), leads.end());
         if (!late.empty()) {
-            result = Lateness{late[late.size() / 2], late[late.size() * 99 / 100], late.back(), leads.front(), true};
+            result.p50 = late[late.size() / 2];
+            result.p99 = late[late.size() * 99 / 100];
+            result.max = late.back();
+            result.leadMin = leads.front();
+            result.valid = true;
         }
     }
     studio->deactivate();
@@ -283,10 +316,12 @@ void BM_ThreadedRoundTrip(benchmark::State& state)
         state.counters["lead_min_us"] = double(late.leadMin) / 1e3;
         state.counters["p99_vs_500us"] = double(late.p99) / 500e3;
         state.counters["max_vs_2ms"] = double(late.max) / 2e6;
+        state.counters["rt_sender"] = late.realTimeSender ? 1 : 0;
     }
     if (!atDestination.empty()) {
         state.counters["dest_p50_us"] = double(atDestination[atDestination.size() / 2]) / 1e3;
         state.counters["dest_p99_us"] = double(atDestination[atDestination.size() * 99 / 100]) / 1e3;
+        state.counters["dest_max_us"] = double(atDestination.back()) / 1e3;
     }
     backend.reset();
     dialogs::setAlertBackend(nullptr);

@@ -11,6 +11,7 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "bench/ui/BenchFolders.h"
 #include "platform/ui/UiTestHost.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
@@ -34,23 +35,10 @@ struct Receiver : CmObject {
     }
 };
 
-// The user's folders in a folder of the run's own.
-void isolateFolders()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-bench-XXXXXX").string();
-    const std::filesystem::path root = ::mkdtemp(pattern.data());
-    for (const char* sub : {"config", "data", "tmp"})
-        std::filesystem::create_directories(root / sub);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-    ::setenv("LUMETRA_CONTENTS", (root / "Contents").c_str(), 1);
-}
-
 void BM_RunOnce(benchmark::State& state)
 {
     registerWindows();
-    isolateFolders();
+    bench::isolateFolders();
     ui::UiTestHost host;
     UController controller;
     std::vector<Receiver> receivers(kReceivers);

@@ -32,13 +32,12 @@ FIDSet*& identifierSet()
     return set;
 }
 
-// Read sections. Every thread that sends gets a slot: the change epoch it entered its
-// section in (0 while outside), and the ports whose sections it is in. A writer swaps the
-// partners in, starts a new epoch, makes both visible to every thread at once (a
-// process-wide barrier), then waits for each slot that entered in an earlier epoch to
-// leave: a section entered later loads the new partners. Slots are never freed; a thread
-// that ends gives its slot back for the next one.
-using portsections::kTrackedSections;
+// Read sections. Every thread that sends gets a slot: the change epoch its outermost
+// section entered in (0 while outside). A writer swaps the partners in, starts a new
+// epoch, makes both visible to every thread at once (a process-wide barrier), then waits
+// for each slot that entered in an earlier epoch to leave: a section entered later loads
+// the new partners. Slots are never freed; a thread that ends gives its slot back for the
+// next one.
 using portsections::ReaderSlot;
 using portsections::tSlot;
 
@@ -67,7 +66,7 @@ struct ReaderRegistry {
                 return slot;
         }
         auto* slot = new ReaderSlot;
-        slot->fence = !expeditedBarrier;
+        slot->entered.store(expeditedBarrier ? 0 : portsections::kFenced);
         slot->taken.store(true);
         slots.push_back(slot);
         return slot;
@@ -91,15 +90,22 @@ ReaderRegistry& readers()
     return *registry;
 }
 
-// Gives the slot back when the thread ends.
+// What a thread points at before its first section.
+constinit ReaderSlot unregisteredSlot{portsections::kUnregistered};
+
+// Gives the slot back when the thread ends. A section after that (from another
+// thread-local destructor) takes a slot that stays taken.
 struct SlotReturn {
     ~SlotReturn()
     {
-        if (tSlot)
+        if (tSlot != &unregisteredSlot)
             tSlot->taken.store(false, std::memory_order_release);
+        tSlot = &unregisteredSlot;
     }
 };
 thread_local SlotReturn tSlotReturn;
+// Whether this thread's return record was made; it is never touched again after.
+thread_local bool tSlotReturnMade = false;
 
 const FClassAllowList& portArchiveAllowList()
 {
@@ -109,15 +115,37 @@ const FClassAllowList& portArchiveAllowList()
 
 } // namespace
 
-constinit thread_local portsections::ReaderSlot* portsections::tSlot = nullptr;
+constinit thread_local portsections::ReaderSlot* portsections::tSlot = &unregisteredSlot;
 // Starts at 1: a slot's 0 means outside.
 constinit std::atomic<uint64_t> portsections::changeEpoch{1};
 
 portsections::ReaderSlot& portsections::takeSlot()
 {
     tSlot = readers().take();
-    (void)&tSlotReturn; // makes the thread's return record exist
+    if (!tSlotReturnMade) {
+        tSlotReturnMade = true;
+        (void)&tSlotReturn; // makes the thread's return record exist
+    }
     return *tSlot;
+}
+
+void portsections::prepare() { (void)readers(); }
+
+PPort::ReadSection::Entry PPort::ReadSection::enterOtherwise(ReaderSlot* slot, uint64_t entered)
+{
+    if (entered == portsections::kUnregistered) {
+        slot = &portsections::takeSlot();
+        entered = slot->entered.load(std::memory_order_relaxed);
+    }
+    if (entered == 0 || entered == portsections::kFenced) {
+        slot->entered.store(portsections::changeEpoch.load(std::memory_order_relaxed),
+                             std::memory_order_relaxed);
+        if (entered == portsections::kFenced)
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+        else
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    return Entry{slot, entered};
 }
 
 // --- PPort ---------------------------------------------------------------------------------
@@ -139,11 +167,7 @@ PPort::PPort(const PPort& other)
 {
 }
 
-PPort::~PPort()
-{
-    if (!insideOwnSection())
-        waitForReaders();
-}
+PPort::~PPort() { waitForReaders(); }
 
 void PPort::resetIdentifiers()
 {
@@ -210,26 +234,19 @@ bool PPort::isConnectedTo(const PPort* port) const
     return false;
 }
 
-bool PPort::insideOwnSection() const
+bool PPort::insideSection()
 {
-    const ReaderSlot* slot = tSlot;
-    if (!slot || slot->entered.load(std::memory_order_relaxed) == 0)
-        return false;
-    const int32_t sections = slot->depth + 1 < kTrackedSections ? slot->depth + 1 : kTrackedSections;
-    for (int32_t i = 0; i < sections; ++i)
-        if (slot->ports[i] == this)
-            return true;
-    return false;
+    const uint64_t entered = tSlot->entered.load(std::memory_order_relaxed);
+    return entered != 0 && entered < portsections::kFenced;
 }
 
-void PPort::waitForReaders() const
+void PPort::waitForReaders()
 {
-    if (insideOwnSection())
-        return;
     ReaderRegistry& registry = readers();
     const uint64_t epoch = portsections::changeEpoch.fetch_add(1, std::memory_order_seq_cst) + 1;
     registry.barrier();
-    // Inside a section that began before this change (epochs never wrap).
+    // Inside a section that began before this change (epochs never wrap, and stay below
+    // the marks of a slot outside).
     auto before = [epoch](const ReaderSlot* slot) {
         const uint64_t entered = slot->entered.load(std::memory_order_acquire);
         return entered != 0 && entered < epoch;
@@ -437,8 +454,7 @@ bool PSinglePort::disconnectAll()
 
 PMultiPort::~PMultiPort()
 {
-    if (!insideOwnSection())
-        waitForReaders();
+    waitForReaders();
     PPartnerArray::destroy(partners_.exchange(nullptr));
     for (const PPartnerArray* earlier : retired_)
         PPartnerArray::destroy(earlier);
@@ -463,9 +479,10 @@ void PMultiPort::publish(PPartnerArray* array)
     const PPartnerArray* old = partners_.exchange(array, std::memory_order_acq_rel);
     if (!old)
         return;
-    if (insideOwnSection()) {
-        // This thread is walking the old array further up its stack; it stays until the
-        // port goes (a rare case: a receiver that rewires the port feeding it).
+    if (insideSection()) {
+        // This thread may be walking the old array further up its stack; it stays until
+        // the next change made outside a section, or until the port goes (a rare case: a
+        // receiver that rewires a port while a send runs).
         retired_.push_back(old);
         return;
     }
@@ -675,6 +692,7 @@ intptr_t PMultiOutput::flushEvents(CmObject* source)
 
 void registerPortClasses()
 {
+    portsections::prepare();
     const FClass& port = registerClass<PPort>(GModel::classRecord(), nullptr);
     registerClass<PInput>(&port, &createDefaultInstance<PInput>);
     registerClass<PMultiInput>(&port, &createDefaultInstance<PMultiInput>);

@@ -25,21 +25,26 @@ class PPort;
 
 namespace portsections {
 // One thread's read-section state: while the thread is inside a section, `entered` holds
-// the change epoch it entered in (0 outside); the ports are those whose sections it is
-// in, outermost first, and `depth` counts the sections inside the outermost one.
-constexpr int32_t kTrackedSections = 32;
+// the change epoch its outermost section entered in. Outside, it holds 0; or kFenced
+// where the writers have no process-wide barrier and every entry must fence itself. A
+// thread that has not sent yet points at a shared slot holding kUnregistered. Both marks
+// lie above every epoch, and the two unusual cases take the path nested sections take,
+// so that a plain outermost section tests one value.
+constexpr uint64_t kUnregistered = ~uint64_t(0);
+constexpr uint64_t kFenced = ~uint64_t(0) - 1;
 // The change epoch: every partner change starts a new one. Sections read it on entry.
 extern std::atomic<uint64_t> changeEpoch;
 struct ReaderSlot {
     std::atomic<uint64_t> entered{0};
     std::atomic<bool> taken{false};
-    bool fence = false; // no process-wide barrier: the reader fences its own entry
-    int32_t depth = 0;
-    const PPort* ports[kTrackedSections] = {};
 };
 extern constinit thread_local ReaderSlot* tSlot;
-// The thread's slot, taken on its first section.
+// The thread's own slot, taken on its first section.
 ReaderSlot& takeSlot();
+// Sets up the writers' process-wide barrier. Registering for it waits for the kernel
+// (tens of milliseconds on a busy machine), so it happens at start-up, not on the first
+// send of some real-time thread.
+void prepare();
 } // namespace portsections
 
 class PPort : public GModel {
@@ -113,57 +118,55 @@ protected:
     void restoreConnection(const CmStr& portName, const CmStr& deviceName);
 
     // Sends that may walk this port's partners run inside a section; a change of the
-    // partners waits for the sections, on any thread, that began before it. Entering and
-    // leaving cost two plain stores of the thread's own slot: the changing side pays
-    // instead, with one process-wide memory barrier per change.
+    // partners waits for the sections, on any thread, that began before it. The
+    // outermost section of a thread costs a load and a store of the thread's own slot on
+    // entry and a store on leaving, with no fence: the changing side pays instead, with
+    // one process-wide memory barrier per change. Nested sections (a receiver that sends
+    // on) store back what they found: the outermost one already holds back every change
+    // that began after it.
     class ReadSection {
     public:
-        // The outermost section of a thread makes two stores on entry and one on leaving,
-        // none of them depending on what its previous section stored, so that sends in a
-        // row do not wait on one another. Nested sections only count.
-        explicit ReadSection(const PPort& port)
+        explicit ReadSection(const PPort&)
         {
             slot_ = portsections::tSlot;
-            if (!slot_)
-                slot_ = &portsections::takeSlot();
-            outer_ = slot_->entered.load(std::memory_order_relaxed) == 0;
-            if (outer_) {
-                slot_->ports[0] = &port;
-                slot_->entered.store(portsections::changeEpoch.load(std::memory_order_relaxed),
-                                     std::memory_order_relaxed);
-                // The entry must be visible before the partners are loaded; the writer's
-                // barrier orders it, unless there is none.
-                if (slot_->fence)
-                    std::atomic_thread_fence(std::memory_order_seq_cst);
-                else
-                    std::atomic_signal_fence(std::memory_order_seq_cst);
-            } else {
-                depth_ = slot_->depth;
-                if (depth_ + 1 < portsections::kTrackedSections)
-                    slot_->ports[depth_ + 1] = &port;
-                slot_->depth = depth_ + 1;
+            const uint64_t entered = slot_->entered.load(std::memory_order_relaxed);
+            if (entered != 0) [[unlikely]] {
+                // Out of line and by value: the section stays in registers.
+                const Entry entry = enterOtherwise(slot_, entered);
+                slot_ = entry.slot;
+                leave_ = entry.leave;
+                return;
             }
+            leave_ = 0;
+            slot_->entered.store(portsections::changeEpoch.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
+            // The entry must be visible before the partners are loaded: the writer's
+            // process-wide barrier orders it.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
         }
-        ~ReadSection()
-        {
-            if (outer_)
-                slot_->entered.store(0, std::memory_order_release);
-            else
-                slot_->depth = depth_;
-        }
+        // A nested section puts back the value it found, which is the outer one's.
+        ~ReadSection() { slot_->entered.store(leave_, std::memory_order_release); }
         ReadSection(const ReadSection&) = delete;
         ReadSection& operator=(const ReadSection&) = delete;
 
     private:
+        struct Entry {
+            portsections::ReaderSlot* slot;
+            uint64_t leave;
+        };
+        // A first section, a fenced entry or a nested section.
+        static Entry enterOtherwise(portsections::ReaderSlot* slot, uint64_t entered);
+
         portsections::ReaderSlot* slot_;
-        int32_t depth_ = 0;
-        bool outer_;
+        uint64_t leave_; // what `entered` holds again when the section ends
     };
-    // After a partner change was published: returns once every section that may still
-    // see the old partners has ended. A thread inside a section of this very port does
-    // not wait for itself (see insideOwnSection).
-    void waitForReaders() const;
-    bool insideOwnSection() const;
+    // After a partner change was published: returns once every section on another thread
+    // that may still see the old partners has ended. The calling thread's own sections
+    // are never waited for (it would wait for itself).
+    static void waitForReaders();
+    // Whether the calling thread is inside a section (of any port): a partner array it
+    // replaces may then still be walked further up its stack.
+    static bool insideSection();
 
 private:
     PDevice* owner_ = nullptr; // not counted

@@ -10,12 +10,95 @@
 
 namespace lumetra {
 
-// --- PMidiInSocket --------------------------------------------------------------------------
+// --- Both kinds -----------------------------------------------------------------------------
 
-PMidiInSocket::PMidiInSocket(PMidiInterface* interface, const char* name)
-    : PMidiOutput(interface, name), interface_(interface)
+template <class Base>
+PMidiSocketBase<Base>::PMidiSocketBase(PMidiInterface* interface, const char* name)
+    : Base(interface, name), interface_(interface)
 {
 }
+
+template <class Base>
+void PMidiSocketBase<Base>::openIfWanted()
+{
+    if (active_ && !open_ && this->isConnected() > 0)
+        open();
+}
+
+template <class Base>
+void PMidiSocketBase<Base>::closeIfUnwanted()
+{
+    if (open_ && this->isConnected() == 0)
+        close();
+}
+
+template <class Base>
+bool PMidiSocketBase<Base>::activate()
+{
+    if (active_)
+        return true;
+    Base::activate();
+    if (this->isConnected() > 0)
+        open();
+    active_ = true;
+    return true;
+}
+
+template <class Base>
+bool PMidiSocketBase<Base>::deactivate()
+{
+    if (!active_)
+        return true;
+    if (open_)
+        close();
+    active_ = false;
+    return true;
+}
+
+template <class Base>
+bool PMidiSocketBase<Base>::connect(PPort* port)
+{
+    const bool done = Base::connect(port);
+    openIfWanted();
+    return done;
+}
+
+template <class Base>
+bool PMidiSocketBase<Base>::attach(PPort* port)
+{
+    const bool done = Base::attach(port);
+    openIfWanted();
+    return done;
+}
+
+template <class Base>
+bool PMidiSocketBase<Base>::disconnect(PPort* port)
+{
+    const bool done = Base::disconnect(port);
+    closeIfUnwanted();
+    return done;
+}
+
+template <class Base>
+bool PMidiSocketBase<Base>::disconnectAll()
+{
+    const bool done = Base::disconnectAll();
+    closeIfUnwanted();
+    return done;
+}
+
+template <class Base>
+bool PMidiSocketBase<Base>::detach(PPort* port)
+{
+    const bool done = Base::detach(port);
+    closeIfUnwanted();
+    return done;
+}
+
+template class PMidiSocketBase<PMidiOutput>;
+template class PMidiSocketBase<PMidiInput>;
+
+// --- PMidiInSocket --------------------------------------------------------------------------
 
 PMidiInSocket::~PMidiInSocket() { releasePending(); }
 
@@ -29,89 +112,21 @@ void PMidiInSocket::adoptPending(CmObject* pending)
 
 bool PMidiInSocket::open()
 {
-    open_ = true;
-    return open_;
+    setOpen(true);
+    return true;
 }
 
 bool PMidiInSocket::close()
 {
     releasePending();
-    open_ = false;
+    setOpen(false);
     return true;
-}
-
-void PMidiInSocket::openIfWanted()
-{
-    if (active_ && !open_ && isConnected() > 0)
-        open();
-}
-
-void PMidiInSocket::closeIfUnwanted()
-{
-    if (open_ && isConnected() == 0)
-        close();
-}
-
-bool PMidiInSocket::activate()
-{
-    if (active_)
-        return true;
-    PMidiOutput::activate();
-    if (isConnected() > 0)
-        open();
-    active_ = true;
-    return true;
-}
-
-bool PMidiInSocket::deactivate()
-{
-    if (!active_)
-        return true;
-    if (open_)
-        close();
-    active_ = false;
-    return true;
-}
-
-bool PMidiInSocket::connect(PPort* port)
-{
-    const bool done = PMidiOutput::connect(port);
-    openIfWanted();
-    return done;
-}
-
-bool PMidiInSocket::attach(PPort* port)
-{
-    const bool done = PMidiOutput::attach(port);
-    openIfWanted();
-    return done;
-}
-
-bool PMidiInSocket::disconnect(PPort* port)
-{
-    const bool done = PMidiOutput::disconnect(port);
-    closeIfUnwanted();
-    return done;
-}
-
-bool PMidiInSocket::disconnectAll()
-{
-    const bool done = PMidiOutput::disconnectAll();
-    closeIfUnwanted();
-    return done;
-}
-
-bool PMidiInSocket::detach(PPort* port)
-{
-    const bool done = PMidiOutput::detach(port);
-    closeIfUnwanted();
-    return done;
 }
 
 // --- PMidiOutSocket -------------------------------------------------------------------------
 
 PMidiOutSocket::PMidiOutSocket(PMidiInterface* interface, const char* name)
-    : PMidiInput(interface, name), interface_(interface), queue_(new PEventQueue())
+    : PMidiSocketBase(interface, name), queue_(new PEventQueue())
 {
 }
 
@@ -121,73 +136,12 @@ PMidiOutSocket::~PMidiOutSocket()
     queue_->release();
 }
 
-void PMidiOutSocket::openIfWanted()
-{
-    if (active_ && !open_ && isConnected() > 0)
-        open();
-}
-
-void PMidiOutSocket::closeIfUnwanted()
-{
-    if (open_ && isConnected() == 0)
-        close();
-}
-
 bool PMidiOutSocket::activate()
 {
-    if (active_)
-        return true;
-    PMidiInput::activate();
-    if (isConnected() > 0)
-        open();
-    lastSentTime_ = 0.0;
-    active_ = true;
-    return true;
-}
-
-bool PMidiOutSocket::deactivate()
-{
-    if (!active_)
-        return true;
-    if (open_)
-        close();
-    active_ = false;
-    return true;
-}
-
-bool PMidiOutSocket::connect(PPort* port)
-{
-    const bool done = PMidiInput::connect(port);
-    openIfWanted();
-    return done;
-}
-
-bool PMidiOutSocket::attach(PPort* port)
-{
-    const bool done = PMidiInput::attach(port);
-    openIfWanted();
-    return done;
-}
-
-bool PMidiOutSocket::disconnect(PPort* port)
-{
-    const bool done = PMidiInput::disconnect(port);
-    closeIfUnwanted();
-    return done;
-}
-
-bool PMidiOutSocket::disconnectAll()
-{
-    const bool done = PMidiInput::disconnectAll();
-    closeIfUnwanted();
-    return done;
-}
-
-bool PMidiOutSocket::detach(PPort* port)
-{
-    const bool done = PMidiInput::detach(port);
-    closeIfUnwanted();
-    return done;
+    // A new run of playback: nothing has been sent in it yet.
+    if (!isActive())
+        lastSentTime_ = 0.0;
+    return PMidiSocketBase::activate();
 }
 
 intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
@@ -196,7 +150,7 @@ intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
     if (!event || (event->getFlags() & kNotForOutputFlags) != 0)
         return 0;
     event->toClockTime();
-    std::lock_guard<FLock> hold(interface_->getLock());
+    std::lock_guard<FLock> hold(getInterface()->getLock());
     event->retain();
     schedule(event);
     event->release();
@@ -219,7 +173,7 @@ void PMidiOutSocket::schedule(PMidiEvent* event)
 
 double PMidiOutSocket::dispatchUntil(double until)
 {
-    std::lock_guard<FLock> hold(interface_->getLock());
+    std::lock_guard<FLock> hold(getInterface()->getLock());
     for (PEvent* first = queue_->getFirstEvent(); first && first->getTime() < until; first = queue_->getFirstEvent()) {
         auto* event = static_cast<PMidiEvent*>(queue_->removeFirst());
         lastSentTime_ = event->getTime();
@@ -233,7 +187,7 @@ double PMidiOutSocket::dispatchUntil(double until)
 
 int32_t PMidiOutSocket::getQueuedCount() const
 {
-    std::lock_guard<FLock> hold(interface_->getLock());
+    std::lock_guard<FLock> hold(getInterface()->getLock());
     return queue_->getCount();
 }
 

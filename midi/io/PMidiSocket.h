@@ -13,12 +13,12 @@ namespace lumetra {
 
 class PMidiInterface;
 
-class PMidiInSocket : public PMidiOutput {
-    LUMETRA_DECLARE_CLASS(PMidiInSocket, PMidiOutput)
+// What both kinds share: the owning interface, and being open only while active and
+// connected. Base is the port kind the socket is to the port graph.
+template <class Base>
+class PMidiSocketBase : public Base {
 public:
-    PMidiInSocket(PMidiInterface* interface, const char* name);
-    // Releases what is pending; the platform subclass has closed already.
-    ~PMidiInSocket() override;
+    PMidiSocketBase(PMidiInterface* interface, const char* name);
     CmObject* clone() const override { return nullptr; }
 
     PMidiInterface* getInterface() const { return interface_; }
@@ -33,12 +33,37 @@ public:
     bool attach(PPort* port) override;
     bool detach(PPort* port) override;
 
-    // Start and stop receiving; open answers whether the socket is open now.
-    virtual bool open();
-    virtual bool close();
+    // Start and stop the traffic; open answers whether the socket is open now.
+    virtual bool open() = 0;
+    virtual bool close() = 0;
 
 protected:
     void setOpen(bool open) { open_ = open; }
+
+private:
+    void openIfWanted();
+    void closeIfUnwanted();
+
+    PMidiInterface* interface_; // the owner
+    bool open_ = false;
+    bool active_ = false;
+};
+
+extern template class PMidiSocketBase<PMidiOutput>;
+extern template class PMidiSocketBase<PMidiInput>;
+
+class PMidiInSocket : public PMidiSocketBase<PMidiOutput> {
+    LUMETRA_DECLARE_CLASS(PMidiInSocket, PMidiOutput)
+public:
+    PMidiInSocket(PMidiInterface* interface, const char* name) : PMidiSocketBase(interface, name) {}
+    // Releases what is pending; the platform subclass has closed already.
+    ~PMidiInSocket() override;
+
+    // Start and stop receiving.
+    bool open() override;
+    bool close() override;
+
+protected:
     // An object kept between two deliveries (a message not yet complete). adoptPending
     // takes over the caller's reference (and releases what was pending).
     CmObject* getPending() const { return pending_; }
@@ -46,16 +71,10 @@ protected:
     void releasePending() { adoptPending(nullptr); }
 
 private:
-    void openIfWanted();
-    void closeIfUnwanted();
-
-    PMidiInterface* interface_; // the owner
     CmObject* pending_ = nullptr;
-    bool open_ = false;
-    bool active_ = false;
 };
 
-class PMidiOutSocket : public PMidiInput {
+class PMidiOutSocket : public PMidiSocketBase<PMidiInput> {
     LUMETRA_DECLARE_CLASS(PMidiOutSocket, PMidiInput)
 public:
     // The answer of dispatchUntil when nothing is pending: one week.
@@ -66,19 +85,8 @@ public:
     PMidiOutSocket(PMidiInterface* interface, const char* name);
     // Releases what is still queued.
     ~PMidiOutSocket() override;
-    CmObject* clone() const override { return nullptr; }
-
-    PMidiInterface* getInterface() const { return interface_; }
-    bool isOpen() const { return open_; }
-    bool isActive() const { return active_; }
 
     bool activate() override;
-    bool deactivate() override;
-    bool connect(PPort* port) override;
-    bool disconnect(PPort* port) override;
-    bool disconnectAll() override;
-    bool attach(PPort* port) override;
-    bool detach(PPort* port) override;
 
     // Every playback event sent to the socket; 0 when refused (not for output).
     intptr_t receiveEvent(CmObject* event) override;
@@ -88,8 +96,8 @@ public:
     // kNothingPending.
     virtual double dispatchUntil(double until);
     // The platform subclass decides whether the destination takes output.
-    virtual bool open() { return true; }
-    virtual bool close() { return true; }
+    bool open() override { return true; }
+    bool close() override { return true; }
     // Transmits one event: a positive time is stamped, any other goes out at once. Called
     // with the interface's lock held.
     virtual void sendNow(PMidiEvent*) {}
@@ -97,18 +105,9 @@ public:
     int32_t getQueuedCount() const;
     double getLastSentTime() const { return lastSentTime_; }
 
-protected:
-    void setOpen(bool open) { open_ = open; }
-
 private:
-    void openIfWanted();
-    void closeIfUnwanted();
-
-    PMidiInterface* interface_; // the owner
     PEventQueue* queue_;
     double lastSentTime_ = 0.0;
-    bool open_ = false;
-    bool active_ = false;
 };
 
 void registerMidiSocketClasses();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 
 #include "platform/posix/TMonotonicClock.h"
 
@@ -19,12 +20,14 @@ namespace {
 constexpr uint64_t kFinalSleep = 200000; // ns
 
 // Round-robin scheduling when the system allows it (an rtprio limit); otherwise the threads
-// keep time-sharing, and their timing suffers under load.
+// keep time-sharing, and their timing suffers under load. A time-sharing thread's timed
+// waits may otherwise end up to 50 us late (the default timer slack), on every wake.
 void askForRealTime()
 {
     sched_param parameters{};
     parameters.sched_priority = std::min(48, sched_get_priority_max(SCHED_RR));
-    pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &parameters) != 0)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 void sleepUntil(uint64_t due)

@@ -295,6 +295,15 @@ void WindowServer::sizeWindow(Window* window, int width, int height)
     restack();
 }
 
+void WindowServer::changeWindowAttributes(Window* window, uint32_t set, uint32_t clear)
+{
+    if (!owns(window))
+        return;
+    markDirty(window->structureRect());
+    window->attributes_ = (window->attributes_ | set) & ~clear;
+    markDirty(window->structureRect());
+}
+
 void WindowServer::collapseWindow(Window* window, bool collapse)
 {
     if (!owns(window) || window->collapsed_ == collapse)

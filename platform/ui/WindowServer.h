@@ -128,6 +128,8 @@ public:
     void moveWindow(Window* window, int h, int v);
     void sizeWindow(Window* window, int width, int height);
     void collapseWindow(Window* window, bool collapse);
+    // Sets, then clears attribute bits (the grow box comes and goes with kWindowResizable).
+    void changeWindowAttributes(Window* window, uint32_t set, uint32_t clear);
     // Zooms out to the standard state (inZoomOut) or back in (inZoomIn).
     void zoomWindow(Window* window, int16_t part);
 

@@ -26,6 +26,7 @@
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UTimer.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowDragger.h"
 
 namespace lumetra {
 
@@ -334,11 +335,13 @@ void UApplication::hideAbout()
     splash_ = nullptr;
     if (!window)
         return;
-    // Closing does not release a window yet, so the splash's reference goes here whatever
-    // its kind.
-    window->requestClose();
-    window->release();
+    // The close sequence releases the window's own reference, which the splash held; the
+    // splash goes even when something refuses the request.
+    if (!window->requestClose())
+        window->close();
 }
+
+CmObject* UApplication::createWindowDragger() { return new UWindowDragger; }
 
 void UApplication::setSplash(UWindow* window)
 {
@@ -426,7 +429,6 @@ void registerApplicationClasses()
     // application, the controller or a menu of theirs.
     registerClass<UApplication>(FShared::classRecord(), nullptr);
     registerClass<UController>(CmObject::classRecord(), nullptr);
-    registerClass<UDesktop>(CmObject::classRecord(), nullptr);
     registerClass<UMenuItem>(FShared::classRecord(), nullptr);
     registerClass<UMenu>(FShared::classRecord(), nullptr);
     registerClass<UMenuBar>(FShared::classRecord(), nullptr);

@@ -102,8 +102,8 @@ public:
     virtual bool createScheme();
     virtual bool loadUserInterface();
     virtual UView* createSkinControl(CmObject* element, CmObject* client);
-    // The window dragger; none until windows can be dragged by their background.
-    virtual CmObject* createWindowDragger() { return nullptr; }
+    // The window dragger (a UWindowDragger), made once when the run starts.
+    virtual CmObject* createWindowDragger();
     virtual bool canQuit() { return true; }
     void setSkinPath(const FNPath& path) { skinPath_ = path; }
     const FNPath& getSkinPath() const { return skinPath_; }

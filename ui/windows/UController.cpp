@@ -305,9 +305,9 @@ bool UController::idle()
         UPoint where;
         getMousePosition(where);
         if (!mouseKnown_ || where != lastMouse_) {
-            // The mouse-over view follows the mouse here once windows route the mouse.
             lastMouse_ = where;
             mouseKnown_ = true;
+            updateMouseOver(where);
         }
     }
     {
@@ -505,49 +505,14 @@ bool UController::handleMessage(FMessage* message)
 
 // --- Focus and cursor ---------------------------------------------------------------------------
 
-void UController::setFocusView(UView* view)
-{
-    if (!view)
-        return;
-    if (UWindow* window = view->getWindow())
-        window->setFocusView(view);
-    if (view == focus_)
-        return;
-    if (UView* old = focus_) {
-        focus_ = nullptr;
-        if (old->getWindow()) {
-            if (!old->isUpdateDeferred())
-                old->drawFocusFrame(false);
-            old->onFocusLost();
-        }
-    }
-    focus_ = view;
-    view->onFocusGained();
-    if (!view->isUpdateDeferred())
-        view->drawFocusFrame(true);
-}
-
-void UController::focusWindow(UWindow* window)
-{
-    if (UView* view = window ? window->getFocusView() : nullptr)
-        setFocusView(view);
-}
-
-void UController::suspendFocus()
-{
-    UView* old = focus_;
-    if (!old)
-        return;
-    focus_ = nullptr;
-    if (!old->isUpdateDeferred())
-        old->drawFocusFrame(false);
-    old->onFocusLost();
-}
+// The focus operations live with the window registration (UControllerWindows.cpp).
 
 void UController::setCursor(const CmObject* cursor, UView* view)
 {
     cursor_ = cursor;
     cursorOwner_ = view;
+    if (!cursor)
+        ++arrowCursors_;
 }
 
 // --- Timers ----------------------------------------------------------------------------------

@@ -128,29 +128,88 @@ public:
     bool handleMessage(FMessage* message) override;
     UDesktop* getDesktop() const { return desktop_; }
 
-    // --- Focus, mouse-over, cursor -----------------------------------------------------------
-    // Null does nothing. Otherwise the view's window remembers it and the focus moves:
-    // the old focus view (when in a window) has its focus frame removed (unless its
-    // updates are deferred) and hears onFocusLost, the new one hears onFocusGained and
-    // draws its focus frame (unless deferred).
+    // --- Window registration (each answers true) ----------------------------------------------
+    // Plane 4; the pop-up windows are deactivated first (unless the window is one) and the
+    // front document window loses its highlight and focus.
+    bool addDocumentWindow(UWindow* window);
+    // Plane 4, the pop-up windows left as they are.
+    bool addDialogWindow(UWindow* window);
+    bool addFullScreenWindow(UWindow* window);
+    bool addPanel(UWindow* window);
+    bool addPopupWindow(UWindow* window);
+    // Takes the window out of its plane and, unless the program quits, activates the
+    // plane's new front window.
+    bool removeWindow(UWindow* window);
+    // Brings a window to the front and activates it (modal dialogs are left alone).
+    void selectWindow(UWindow* window);
+    // Pop-up and full-screen windows are ignored; false clears the active window.
+    void setActiveWindow(UWindow* window, bool active);
+    UWindow* getActiveWindow() const { return activeWindow_; }
+    bool isFrontWindow(UWindow* window) const;
+    void deactivatePopupWindows();
+    // A window that goes away is forgotten wherever the controller points at it.
+    void forgetWindow(UWindow* window);
+
+    // --- Focus ---------------------------------------------------------------------------------
+    // Nothing for no view or a view outside any window; otherwise the view's window
+    // remembers it and gets the focus.
     void setFocusView(UView* view);
     UView* getFocusView() const { return focus_; }
     void focusWindow(UWindow* window);
     void suspendFocus();
-    UView* getMouseOverView() const { return mouseOver_; }
-    void setMouseOverView(UView* view) { mouseOver_ = view; }
-    UView* getCursorOwner() const { return cursorOwner_; }
-    void setCursor(const CmObject* cursor, UView* view);
-    const CmObject* getCursor() const { return cursor_; }
+    void resumeFocus();
     UView* getEditView() const { return editView_; }
-    void setEditView(UView* view) { editView_ = view; }
-    bool isTrackingPaused() const { return trackingPaused_; }
-    void setTrackingPaused(bool paused) { trackingPaused_ = paused; }
+    // Clearing it also clears the focus and the remembered focus where they were the edit
+    // view.
+    void setEditView(UView* view);
+    // The edit view (in the window, when one is given) loses the focus and ends editing.
+    void endEdit(UWindow* window);
+
+    // --- Modal loops and sessions ---------------------------------------------------------------
+    // A nested loop until endModal; loops nest.
+    bool runModal(UWindow* dialog);
+    void endModal(UWindow* dialog);
+    bool beginModalSession(UWindow* dialog);
+    void endModalSession(UWindow* dialog);
     bool isModalLoopRunning() const { return modalLoopRunning_; }
     void setModalLoopRunning(bool running) { modalLoopRunning_ = running; }
     UWindow* getModalSessionDialog() const { return modalSession_; }
     void setModalSessionDialog(UWindow* dialog) { modalSession_ = dialog; }
+
+    // --- Application in front -------------------------------------------------------------------
+    void setApplicationActive(bool active);
+    static bool isApplicationActive();
     bool isApplicationInFront() const { return inFront_; }
+
+    // --- Mouse routing and mouse-over tracking ------------------------------------------------
+    // A click in window content (global point); clicks outside a modal dialog or session
+    // are swallowed. Always true when swallowed.
+    bool mouseDown(const UPoint& where);
+    // The release reaches the window under the point even while a modal dialog is up.
+    bool mouseUp(const UPoint& where);
+    // Re-evaluates the mouse-over view at a global point; always true.
+    bool updateMouseOver(const UPoint& where);
+    // Answers the previous value; resuming re-evaluates the mouse-over view at once.
+    bool setMouseTrackingPaused(bool paused);
+    bool isTrackingPaused() const { return trackingPaused_; }
+    void setTrackingPaused(bool paused) { trackingPaused_ = paused; }
+    UView* getMouseOverView() const { return mouseOver_; }
+    void setMouseOverView(UView* view) { mouseOver_ = view; }
+    static bool areToolTipsEnabled();
+    static void setToolTipsEnabled(bool enabled);
+    // Tool tips follow the mouse through this hook (none until tool tips exist): the
+    // window and the point in window coordinates.
+    static void setToolTipTracker(void (*track)(UWindow* window, const UPoint& where));
+    // While forced, the mouse changes neither the mouse-over view nor the cursor.
+    static void setBusyCursorForced(bool forced);
+    static bool isBusyCursorForced();
+
+    // --- Cursor --------------------------------------------------------------------------------
+    UView* getCursorOwner() const { return cursorOwner_; }
+    void setCursor(const CmObject* cursor, UView* view);
+    const CmObject* getCursor() const { return cursor_; }
+    // Arrow cursors set since the controller was made (a cursor set to none).
+    int32_t getArrowCursorCount() const { return arrowCursors_; }
 
     // --- Event dispatch ---------------------------------------------------------------------
     // The event record every wait fills.
@@ -286,6 +345,8 @@ private:
     UApplication* application_ = nullptr;
     UView* editView_ = nullptr;
     UWindow* modalSession_ = nullptr;
+    UWindow* activeWindow_ = nullptr;
+    int32_t arrowCursors_ = 0;
     CmLinkedList* idleViews_;
     FRecursiveLock idleLock_{"FRecursiveLock"};
     // Slots emptied during a pass stay until it ends, so that no index moves under it.

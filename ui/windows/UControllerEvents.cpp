@@ -138,14 +138,7 @@ bool UController::dispatchEvent()
         mouseDown_ = where;
         if (!handleMouseDownEvent()) {
             clickButton_ = (e.modifiers & ui::controlKey) ? 4 : 1;
-            // The click goes to the window under it, in the window's local coordinates.
-            ui::WindowRef native = nullptr;
-            ui::FindWindow(e.where, &native);
-            if (UWindow* window = desktop_->findWindowByRef(native)) {
-                UPoint local = where;
-                window->globalToLocal(local);
-                window->onMouseDown(local);
-            }
+            mouseDown(where);
         }
         break;
     }
@@ -153,13 +146,7 @@ bool UController::dispatchEvent()
         setModifierBits(0xFFFFFFFFu, false);
         setModifierBits(translateModifiers(e.modifiers), true);
         clickButton_ = 0;
-        ui::WindowRef native = nullptr;
-        ui::FindWindow(e.where, &native);
-        if (UWindow* window = desktop_->findWindowByRef(native)) {
-            UPoint local = where;
-            window->globalToLocal(local);
-            window->onMouseUp(local);
-        }
+        mouseUp(where);
         break;
     }
     case ui::keyDown:
@@ -205,8 +192,7 @@ bool UController::dispatchEvent()
     case ui::osEvt: {
         const bool resume = (e.message & ui::resumeFlag) != 0;
         inFront_ = resume;
-        if (UApplication* application = application_ ? application_ : UApplication::getApplication())
-            application->setActive(resume);
+        setApplicationActive(resume);
         if (ui::WindowServer::hasInstance())
             ui::HiliteMenu(0);
         break;

@@ -324,6 +324,8 @@ void UMenuBar::update()
 
 bool UMenuBar::handleKey(const UKeyCode& key)
 {
+    if (blocked_)
+        return false;
     for (UMenu* menu : allMenus()) {
         UMenuItem* item = menu->findItemByKey(key);
         if (!item)
@@ -339,6 +341,8 @@ bool UMenuBar::handleKey(const UKeyCode& key)
 
 bool UMenuBar::handleMenuSelect(int16_t identity, int32_t number)
 {
+    if (blocked_)
+        return false;
     if (UController* controller = UController::getController())
         if (controller->handleEditMenuItem(identity, number))
             return true;

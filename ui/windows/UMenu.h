@@ -139,6 +139,9 @@ public:
     void remove();
     // Refreshes every item's enabled state; clears kUpdatePending.
     void update();
+    // While blocked (a modal loop or session runs), no key or choice reaches an item.
+    void setBlocked(bool blocked) { blocked_ = blocked; }
+    bool isBlocked() const { return blocked_; }
     // The enabled item whose key equivalent is the key executes; false when none.
     bool handleKey(const UKeyCode& key);
     // A choice from the server's menu: the controller's Edit items first, then the item.
@@ -152,6 +155,7 @@ private:
     UMenu* fixedMenu_ = nullptr;
     uint32_t flags_ = 0;
     bool installed_ = false;
+    bool blocked_ = false;
 };
 
 } // namespace lumetra

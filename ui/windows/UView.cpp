@@ -191,6 +191,8 @@ UView* UView::getChildAfter(const UView* child) const
     return it != views.end() && it + 1 != views.end() ? *(it + 1) : nullptr;
 }
 
+void UView::getChildren(std::vector<UView*>& out) const { out = childrenOf(children_, false); }
+
 UView* UView::getAncestorOfType(const char* className) const
 {
     for (UView* view = parent_; view; view = view->parent_) {

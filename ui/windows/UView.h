@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <vector>
 
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
@@ -164,6 +165,8 @@ public:
     UView* getFirstChild() const;
     UView* getLastChild() const;
     UView* getChildAfter(const UView* child) const;
+    // The children, back-most first (the last is the front-most).
+    void getChildren(std::vector<UView*>& out) const;
     // The nearest ancestor whose class name is exactly the name.
     UView* getAncestorOfType(const char* className) const;
     // The child under a local point (deep: the innermost view); the view itself without a

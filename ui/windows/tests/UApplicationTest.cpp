@@ -120,36 +120,34 @@ TEST_F(ApplicationRun, ARefusedQuitClearsTheRequestAndALaterOneAsksAgain)
     controller->removeIdleReceiver(&quitter);
 }
 
-TEST_F(ApplicationRun, AWindowThatRefusesToCloseKeepsTheApplicationRunningWithTheRest)
+TEST_F(ApplicationRun, QuittingClosesEveryWindowWithoutAskingItAgain)
 {
+    // The application answers for the windows (canQuit); the desktop then closes them all,
+    // a window that would refuse a close request included.
     TestApplication app;
     UDesktop* desktop = app.getController()->getDesktop();
     auto* back = new ClosingWindow(URect(0, 40, 100, 140));
     auto* middle = new ClosingWindow(URect(10, 50, 110, 150));
     auto* front = new ClosingWindow(URect(20, 60, 120, 160));
-    desktop->addWindow(back, UDesktop::kDocumentPlane);
-    desktop->addWindow(middle, UDesktop::kDocumentPlane);
-    desktop->addWindow(front, UDesktop::kDocumentPlane);
+    for (ClosingWindow* w : {back, middle, front}) {
+        desktop->addWindow(w, UDesktop::kDocumentPlane);
+        w->retain(); // the close sequence releases the window's own reference
+    }
     middle->refuse = true;
     UController* controller = app.getController();
-    int windowsAfterRefusal = -1;
     PassReceiver quitter([&](int n) {
         if (n == 1)
             controller->quit();
-        if (n == 2) {
-            windowsAfterRefusal = int(desktop->getWindows(UDesktop::kDocumentPlane).size());
-            middle->refuse = false;
-            controller->quit();
-        }
     });
     controller->addIdleReceiver(&quitter);
     app.run();
-    EXPECT_EQ(windowsAfterRefusal, 2); // the front one closed, the refusing one and the one behind stayed
-    EXPECT_EQ(back->asked, 1);         // asked only by the second quit
-    EXPECT_EQ(middle->asked, 2);
-    EXPECT_EQ(front->asked, 1);
+    EXPECT_EQ(app.quitQuestions, 1);
+    for (ClosingWindow* w : {back, middle, front}) {
+        EXPECT_EQ(w->asked, 0);
+        EXPECT_EQ(w->getRetainCount(), 1);
+    }
     EXPECT_TRUE(desktop->getWindows(UDesktop::kDocumentPlane).empty());
-    EXPECT_EQ(quitter.passes, 2);
+    EXPECT_EQ(quitter.passes, 1);
     controller->removeIdleReceiver(&quitter);
     for (ClosingWindow* w : {back, middle, front})
         w->release();

@@ -48,6 +48,8 @@ void RecordingDevice::setClipRect(const URect& r)
 
 TestWindow::TestWindow(const URect& frame) : UWindow(frame, "test"), device(new RecordingDevice)
 {
+    // Windows start hidden; this one stands for a shown window without a server.
+    flags_ |= kVisible;
     setScreenDevice(device);
 }
 
