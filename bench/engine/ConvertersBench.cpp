@@ -76,15 +76,22 @@ BENCHMARK(BM_Convert<int24ToFloat, false>)->Name("BM_Convert/int24ToFloat");
 BENCHMARK(BM_Convert<int32ToInt16, false>)->Name("BM_Convert/int32ToInt16");
 BENCHMARK(BM_Convert<int16ToInt32, false>)->Name("BM_Convert/int16ToInt32");
 BENCHMARK(BM_Convert<int24ToInt32, false>)->Name("BM_Convert/int24ToInt32");
+BENCHMARK(BM_Convert<int24ToInt16, false>)->Name("BM_Convert/int24ToInt16");
+BENCHMARK(BM_Convert<int32ToInt24, false>)->Name("BM_Convert/int32ToInt24");
+BENCHMARK(BM_Convert<int16ToInt24, false>)->Name("BM_Convert/int16ToInt24");
 
 void swap4(void* b, int32_t n) { swapSampleBytes(b, 4, n); }
 void swap3(void* b, int32_t n) { swapSampleBytes(b, 3, n); }
 void align16(void* b, int32_t n) { alignContainer(b, 16, 2, true, n); }
 void align24(void* b, int32_t n) { alignContainer(b, 8, 3, false, n); }
+void align24Foreign(void* b, int32_t n) { alignContainer(b, 8, 3, true, n); }
+void align32Foreign(void* b, int32_t n) { alignContainer(b, 8, 4, true, n); }
 BENCHMARK(BM_Convert<swap4, false>)->Name("BM_Convert/swapSampleBytes4");
 BENCHMARK(BM_Convert<swap3, false>)->Name("BM_Convert/swapSampleBytes3");
 BENCHMARK(BM_Convert<align16, false>)->Name("BM_Convert/alignContainer16");
 BENCHMARK(BM_Convert<align24, false>)->Name("BM_Convert/alignContainer24");
+BENCHMARK(BM_Convert<align24Foreign, false>)->Name("BM_Convert/alignContainer24Foreign");
+BENCHMARK(BM_Convert<align32Foreign, false>)->Name("BM_Convert/alignContainer32Foreign");
 
 // Output routines: two float channels in, one driver pair out, floats cleared.
 void BM_OutputMemcpy(benchmark::State& state)
@@ -104,13 +111,15 @@ void BM_OutputMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_OutputMemcpy);
 
+const struct OutputFormat {
+    int32_t container, shift, code;
+    bool le;
+} kFormats[] = {{32, 0, 4, false}, {16, 0, 3, false}, {16, 0, 17, true}, {24, 0, 2, false},
+                {24, 0, 16, true}, {32, 0, 1, false}, {32, 0, 15, true}, {32, 8, 9, false}};
+const char* const kFormatNames[] = {"float", "int16 BE", "int16 LE", "int24 BE", "int24 LE", "int32 BE", "int32 LE", "int32 shifted BE"};
+
 void BM_Output(benchmark::State& state)
 {
-    static const struct {
-        int32_t container, shift, code;
-        bool le;
-    } kFormats[] = {{32, 0, 4, false}, {16, 0, 3, false}, {16, 0, 17, true}, {24, 0, 2, false},
-                    {24, 0, 16, true}, {32, 0, 1, false}, {32, 0, 15, true}, {32, 8, 9, false}};
     const auto& f = kFormats[state.range(0)];
     const bool ramp = state.range(1) != 0;
     const auto src = floatBlock();
@@ -137,10 +146,40 @@ void BM_Output(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kFrames * 2);
-    static const char* kNames[] = {"float", "int16 BE", "int16 LE", "int24 BE", "int24 LE", "int32 BE", "int32 LE", "int32 shifted BE"};
-    state.SetLabel(std::string(kNames[state.range(0)]) + (ramp ? ", ramp" : ""));
+    state.SetLabel(std::string(kFormatNames[state.range(0)]) + (ramp ? ", ramp" : ""));
 }
 BENCHMARK(BM_Output)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}});
+
+// The main pair as one mono sum on both outputs, steady gains.
+void BM_OutputMono(benchmark::State& state)
+{
+    const auto& f = kFormats[state.range(0)];
+    const auto src = floatBlock();
+    std::vector<float> l(kFrames), r(kFrames);
+    std::vector<uint8_t> a(kFrames * 4), b(kFrames * 4);
+    OutputPairTarget t;
+    t.buffers[0] = a.data();
+    t.buffers[1] = b.data();
+    t.containerBits = f.container;
+    t.shift = f.shift;
+    t.littleEndian = f.le;
+    t.formatCode = f.code;
+    BusOutputGains gains;
+    gains.setMainGains(0.8, 0.7);
+    gains.monoOutput.store(true);
+    gains.snapToTargets();
+    for (auto _ : state) {
+        std::memcpy(l.data(), src.data(), src.size());
+        std::memcpy(r.data(), src.data(), src.size());
+        convertOutputs(gains, 0, t, l.data(), r.data(), kFrames);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames * 2);
+    state.SetLabel(std::string(kFormatNames[state.range(0)]) + ", mono");
+}
+BENCHMARK(BM_OutputMono)->DenseRange(0, 7);
 
 // One driver block through the host without a bus engine (input copy, output clearing,
 // output-ready call), with two Int32 LSB inputs converted to float on demand.

@@ -6,16 +6,11 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-// Each converter is built for the baseline processor and for one with AVX2; the loader
-// picks one at start-up. ThreadSanitizer cannot run the loader's choosers (they run
-// before it has started), so its builds keep the baseline only.
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define LUMETRA_CONVERTER __attribute__((target_clones("avx2", "default")))
-#define LUMETRA_BASELINE __attribute__((target("default")))
+// Each converter is built three times: one sample at a time (its definition), for the
+// baseline processor, and for one with AVX2; the set of the processor's widest level is
+// chosen once, on first use.
+#if defined(__x86_64__)
 #define LUMETRA_AVX2_VERSIONS 1
-#else
-#define LUMETRA_CONVERTER
-#define LUMETRA_BASELINE
 #endif
 
 namespace lumetra {
@@ -177,7 +172,7 @@ inline int32_t scaleToInt(float x, double scale, double lo, double hi) { return 
 // The float conversions of one chunk, written out for each processor kind: the compiler's
 // own vector code for the clamps and the mixed widths is slow. The lanes do what the
 // scalar tails do, operation for operation (max, min, truncation; exact int-to-double).
-LUMETRA_BASELINE void floatsToInts(const float* in, int32_t* out, int32_t n, double scale,
+void floatsToInts(const float* in, int32_t* out, int32_t n, double scale,
                                                      double lo, double hi)
 {
     int32_t k = 0;
@@ -200,30 +195,8 @@ LUMETRA_BASELINE void floatsToInts(const float* in, int32_t* out, int32_t n, dou
     }
 }
 
-#if LUMETRA_AVX2_VERSIONS
-__attribute__((target("avx2"))) void floatsToInts(const float* in, int32_t* out, int32_t n, double scale,
-                                                  double lo, double hi)
-{
-    const __m256d s = _mm256_set1_pd(scale), l = _mm256_set1_pd(lo), h = _mm256_set1_pd(hi);
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256d a = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(in + k)), s), l), h);
-        const __m256d b =
-            _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(in + k + 4)), s), l), h);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvttpd_epi32(a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm256_cvttpd_epi32(b));
-    }
-    // The tail by copies: `in` and `out` may be one buffer.
-    for (; k < n; ++k) {
-        float x;
-        std::memcpy(&x, in + k, 4);
-        const int32_t v = scaleToInt(x, scale, lo, hi);
-        std::memcpy(out + k, &v, 4);
-    }
-}
-#endif
 
-LUMETRA_BASELINE void intsToFloats(const int32_t* in, float* out, int32_t n, double scale)
+void intsToFloats(const int32_t* in, float* out, int32_t n, double scale)
 {
     int32_t k = 0;
 #if defined(__SSE2__)
@@ -243,32 +216,13 @@ LUMETRA_BASELINE void intsToFloats(const int32_t* in, float* out, int32_t n, dou
     }
 }
 
-#if LUMETRA_AVX2_VERSIONS
-__attribute__((target("avx2"))) void intsToFloats(const int32_t* in, float* out, int32_t n, double scale)
-{
-    const __m256d s = _mm256_set1_pd(scale);
-    int32_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256d a = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k))), s);
-        const __m256d b =
-            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 4))), s);
-        _mm256_storeu_ps(out + k, _mm256_set_m128(_mm256_cvtpd_ps(b), _mm256_cvtpd_ps(a)));
-    }
-    for (; k < n; ++k) {
-        int32_t v;
-        std::memcpy(&v, in + k, 4);
-        const float x = float(double(v) * scale);
-        std::memcpy(out + k, &x, 4);
-    }
-}
-#endif
 
 // 16-bit samples to floats in one pass, in place: eight samples a step from the end of the
 // block (each step reads its samples before writing them, and writes only above what is
 // still unread), then the rest one by one, downwards. A single-precision division by 32767
 // gives float(double(v) * kInt16ToFloatScale) for every one of the 65536 values (checked
 // exhaustively by the tests), at a fraction of the double-precision cost.
-LUMETRA_BASELINE void int16sToFloatsInPlace(void* buffer, int32_t count)
+void int16sToFloatsInPlace(void* buffer, int32_t count)
 {
     uint8_t* p = bytes(buffer);
     int32_t i = count;
@@ -321,7 +275,7 @@ template <bool kForeign> [[gnu::always_inline]] inline void int32sToInt16sInPlac
 }
 
 // 16-bit to 32-bit words in one pass, from the end as int16sToFloatsInPlace.
-LUMETRA_BASELINE void int16sToInt32sInPlace(void* buffer, int32_t count)
+void int16sToInt32sInPlace(void* buffer, int32_t count)
 {
     uint8_t* p = bytes(buffer);
     int32_t i = count;
@@ -341,7 +295,7 @@ LUMETRA_BASELINE void int16sToInt32sInPlace(void* buffer, int32_t count)
 
 // floatToInt16 in one pass, forwards, with floatsToInts' lanes (the clamped values fit
 // 16 bits, so the saturating pack keeps them exactly).
-LUMETRA_BASELINE void floatsToInt16sInPlace(void* buffer, int32_t count)
+void floatsToInt16sInPlace(void* buffer, int32_t count)
 {
     uint8_t* p = bytes(buffer);
     int32_t i = 0;
@@ -364,24 +318,6 @@ LUMETRA_BASELINE void floatsToInt16sInPlace(void* buffer, int32_t count)
         store(p + 2 * size_t(i), int16_t(scaleToInt(load<float>(p + 4 * size_t(i)), kFloatToInt16Scale, -32768.0, 32767.0)));
 }
 
-} // namespace
-
-int32_t engineFormatBytes(int32_t format)
-{
-    switch (format) {
-    case kEngineFormatInt32:
-    case kEngineFormatFloat:
-        return 4;
-    case kEngineFormatInt24:
-        return 3;
-    case kEngineFormatInt16:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-namespace {
 template <bool kForeign> [[gnu::always_inline]] inline void alignWords(void* buffer, uint32_t s, int32_t bytesPerSample, int32_t count)
 {
     auto word = [s](int32_t w) {
@@ -402,9 +338,11 @@ template <bool kForeign> [[gnu::always_inline]] inline void alignWords(void* buf
         break;
     }
 }
-} // namespace
 
-LUMETRA_CONVERTER void alignContainer(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign,
+// The baseline set: SSE2 lanes where written out, else chunks the compiler vectorises.
+namespace baseline {
+
+void alignContainer(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign,
                                       int32_t count)
 {
     const uint32_t s = uint32_t(shift) & 31;
@@ -414,7 +352,7 @@ LUMETRA_CONVERTER void alignContainer(void* buffer, int32_t shift, int32_t bytes
         alignWords<false>(buffer, s, bytesPerSample, count);
 }
 
-LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count)
+void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count)
 {
     uint8_t* p = bytes(buffer);
     switch (bytesPerSample) {
@@ -459,73 +397,528 @@ LUMETRA_CONVERTER void swapSampleBytes(void* buffer, int32_t bytesPerSample, int
     }
 }
 
-LUMETRA_CONVERTER void int32ToInt16(void* buffer, int32_t count)
+void int32ToInt16(void* buffer, int32_t count)
 {
     int32sToInt16sInPlace<false>(buffer, 0, count);
 }
 
-LUMETRA_CONVERTER void int24ToInt16(void* buffer, int32_t count)
+void int24ToInt16(void* buffer, int32_t count)
 {
     convertBlock<Int24Words, Int16Words>(buffer, count, [](int32_t v) { return v >> 8; });
 }
 
-LUMETRA_CONVERTER void int32ToInt24(void* buffer, int32_t count)
+void int32ToInt24(void* buffer, int32_t count)
 {
     convertBlock<Int32Words, Int24Words>(buffer, count, [](int32_t v) { return v >> 8; });
 }
 
-LUMETRA_CONVERTER void int16ToInt24(void* buffer, int32_t count)
+void int16ToInt24(void* buffer, int32_t count)
 {
     convertBlock<Int16Words, Int24Words>(buffer, count, [](int32_t v) { return int32_t(uint32_t(v) << 8); });
 }
 
-LUMETRA_CONVERTER void int24ToInt32(void* buffer, int32_t count)
+void int24ToInt32(void* buffer, int32_t count)
 {
     convertBlock<Int24Words, Int32Words>(buffer, count, [](int32_t v) { return int32_t(uint32_t(v) << 8); });
 }
 
-LUMETRA_CONVERTER void int16ToInt32(void* buffer, int32_t count)
+void int16ToInt32(void* buffer, int32_t count)
 {
     int16sToInt32sInPlace(buffer, count);
 }
 
 // Beyond full scale the 16- and 24-bit results saturate instead of keeping only the low
 // bits of the 32-bit product (which would wrap a loud input to the opposite sign).
-LUMETRA_CONVERTER void floatToInt16(void* buffer, int32_t count)
+void floatToInt16(void* buffer, int32_t count)
 {
     floatsToInt16sInPlace(buffer, count);
 }
 
-LUMETRA_CONVERTER void floatToInt24(void* buffer, int32_t count)
+void floatToInt24(void* buffer, int32_t count)
 {
     convertBlock<FloatWords, Int24Words>(buffer, count, [](const float* in, int32_t* out, int32_t n) {
         floatsToInts(in, out, n, kFloatToInt24Scale, -8388608.0, 8388607.0);
     });
 }
 
-LUMETRA_CONVERTER void floatToInt32(void* buffer, int32_t count)
+void floatToInt32(void* buffer, int32_t count)
 {
     // Same width: each vector is read before it is written, so no chunk is needed.
     floatsToInts(static_cast<const float*>(buffer), static_cast<int32_t*>(buffer), count, kFloatToInt32Scale,
                  -2147483648.0, 2147483647.0);
 }
 
-LUMETRA_CONVERTER void int16ToFloat(void* buffer, int32_t count)
+void int16ToFloat(void* buffer, int32_t count)
 {
     int16sToFloatsInPlace(buffer, count);
 }
 
-LUMETRA_CONVERTER void int24ToFloat(void* buffer, int32_t count)
+void int24ToFloat(void* buffer, int32_t count)
 {
     convertBlock<Int24Words, FloatWords>(buffer, count, [](const int32_t* in, float* out, int32_t n) {
         intsToFloats(in, out, n, kInt24ToFloatScale);
     });
 }
 
-LUMETRA_CONVERTER void int32ToFloat(void* buffer, int32_t count)
+void int32ToFloat(void* buffer, int32_t count)
 {
     intsToFloats(static_cast<const int32_t*>(buffer), static_cast<float*>(buffer), count, kInt32ToFloatScale);
 }
+
+} // namespace baseline
+
+// The definitions, one sample at a time: the scalar set, and the tails of the AVX2 set.
+// Narrowing runs from the start of the block, widening from its end; each sample is read
+// whole before it is written.
+template <int kIn, int kOut, class One> inline void perSample(uint8_t* p, int32_t from, int32_t to, One one)
+{
+    if constexpr (kOut <= kIn) {
+        for (int32_t k = from; k < to; ++k)
+            one(p + size_t(k) * kIn, p + size_t(k) * kOut);
+    } else {
+        for (int32_t k = to; k-- > from;)
+            one(p + size_t(k) * kIn, p + size_t(k) * kOut);
+    }
+}
+
+namespace def {
+inline void floatToInt16(const uint8_t* in, uint8_t* out)
+{
+    store(out, int16_t(scaleToInt(load<float>(in), kFloatToInt16Scale, -32768.0, 32767.0)));
+}
+inline void floatToInt24(const uint8_t* in, uint8_t* out)
+{
+    storeInt24(out, scaleToInt(load<float>(in), kFloatToInt24Scale, -8388608.0, 8388607.0));
+}
+inline void floatToInt32(const uint8_t* in, uint8_t* out)
+{
+    store(out, scaleToInt(load<float>(in), kFloatToInt32Scale, -2147483648.0, 2147483647.0));
+}
+inline void int16ToFloat(const uint8_t* in, uint8_t* out) { store(out, float(double(load<int16_t>(in)) * kInt16ToFloatScale)); }
+inline void int24ToFloat(const uint8_t* in, uint8_t* out) { store(out, float(double(loadInt24(in)) * kInt24ToFloatScale)); }
+inline void int32ToFloat(const uint8_t* in, uint8_t* out) { store(out, float(double(load<int32_t>(in)) * kInt32ToFloatScale)); }
+inline void int32ToInt16(const uint8_t* in, uint8_t* out) { store(out, int16_t(load<int32_t>(in) >> 16)); }
+inline void int24ToInt16(const uint8_t* in, uint8_t* out) { store(out, int16_t(loadInt24(in) >> 8)); }
+inline void int32ToInt24(const uint8_t* in, uint8_t* out) { storeInt24(out, load<int32_t>(in) >> 8); }
+inline void int16ToInt24(const uint8_t* in, uint8_t* out) { storeInt24(out, int32_t(uint32_t(load<int16_t>(in)) << 8)); }
+inline void int24ToInt32(const uint8_t* in, uint8_t* out) { store(out, int32_t(uint32_t(loadInt24(in)) << 8)); }
+inline void int16ToInt32(const uint8_t* in, uint8_t* out) { store(out, int32_t(uint32_t(load<int16_t>(in)) << 16)); }
+inline void swap3(const uint8_t* in, uint8_t* out)
+{
+    const uint8_t a = in[0], b = in[1], c = in[2];
+    out[0] = c;
+    out[1] = b;
+    out[2] = a;
+}
+// The container (byte-reversed first when foreign) shifted left by s; its top bytes.
+template <int kBytes> inline void align(const uint8_t* in, uint8_t* out, uint32_t s, bool foreign)
+{
+    uint32_t w = load<uint32_t>(in);
+    if (foreign)
+        w = __builtin_bswap32(w);
+    const int32_t u = int32_t(w << s);
+    if constexpr (kBytes == 2)
+        store(out, int16_t(u >> 16));
+    else if constexpr (kBytes == 3)
+        storeInt24(out, u >> 8);
+    else
+        store(out, u);
+}
+} // namespace def
+
+
+namespace scalar {
+void alignFrom(uint8_t* p, int32_t from, int32_t to, uint32_t s, int32_t bytesPerSample, bool foreign)
+{
+    switch (bytesPerSample) {
+    case 2: perSample<4, 2>(p, from, to, [=](const uint8_t* i, uint8_t* o) { def::align<2>(i, o, s, foreign); }); break;
+    case 3: perSample<4, 3>(p, from, to, [=](const uint8_t* i, uint8_t* o) { def::align<3>(i, o, s, foreign); }); break;
+    default: perSample<4, 4>(p, from, to, [=](const uint8_t* i, uint8_t* o) { def::align<4>(i, o, s, foreign); }); break;
+    }
+}
+void swapFrom(uint8_t* p, int32_t from, int32_t to, int32_t bytesPerSample)
+{
+    switch (bytesPerSample) {
+    case 2:
+        perSample<2, 2>(p, from, to, [](const uint8_t* i, uint8_t* o) { store(o, __builtin_bswap16(load<uint16_t>(i))); });
+        break;
+    case 3: perSample<3, 3>(p, from, to, def::swap3); break;
+    case 4:
+        perSample<4, 4>(p, from, to, [](const uint8_t* i, uint8_t* o) { store(o, __builtin_bswap32(load<uint32_t>(i))); });
+        break;
+    default: break;
+    }
+}
+void alignContainer(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign, int32_t count)
+{
+    alignFrom(bytes(buffer), 0, count, uint32_t(shift) & 31, bytesPerSample, foreign);
+}
+void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count) { swapFrom(bytes(buffer), 0, count, bytesPerSample); }
+#define LUMETRA_SCALAR(in, out, name)                                                                              \
+    void name(void* buffer, int32_t count)                                                                         \
+    {                                                                                                              \
+        perSample<in, out>(bytes(buffer), 0, count, def::name);                                                     \
+    }
+LUMETRA_SCALAR(4, 2, int32ToInt16)
+LUMETRA_SCALAR(3, 2, int24ToInt16)
+LUMETRA_SCALAR(4, 3, int32ToInt24)
+LUMETRA_SCALAR(2, 3, int16ToInt24)
+LUMETRA_SCALAR(3, 4, int24ToInt32)
+LUMETRA_SCALAR(2, 4, int16ToInt32)
+LUMETRA_SCALAR(4, 2, floatToInt16)
+LUMETRA_SCALAR(4, 3, floatToInt24)
+LUMETRA_SCALAR(4, 4, floatToInt32)
+LUMETRA_SCALAR(2, 4, int16ToFloat)
+LUMETRA_SCALAR(3, 4, int24ToFloat)
+LUMETRA_SCALAR(4, 4, int32ToFloat)
+#undef LUMETRA_SCALAR
+} // namespace scalar
+
+#if LUMETRA_AVX2_VERSIONS
+// Eight samples a step, in 256-bit lanes or two 128-bit halves; the samples that do not
+// fill a step go through the definitions. Each step reads its samples before it writes,
+// and writes only bytes whose samples it or an earlier step has read. Loads of packed
+// 24-bit samples read 28 bytes for 24; blocks that end within reach of them leave their
+// last steps to the definitions.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+// The same byte shuffle in both halves.
+#define LUMETRA_BYTES2(...) _mm256_setr_epi8(__VA_ARGS__, __VA_ARGS__)
+
+// Eight packed 24-bit samples, each in the top three bytes of a lane (low byte 0).
+inline __m256i load24(const uint8_t* q)
+{
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load16(q)), load16(q + 12), 1);
+    return _mm256_shuffle_epi8(v, LUMETRA_BYTES2(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11));
+}
+// Three bytes of each lane, chosen by `pick` (12 indices per half, then -1), stored packed.
+inline void store24(uint8_t* q, __m256i v, __m256i pick)
+{
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pick), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    store16(q, _mm256_castsi256_si128(b));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm256_extracti128_si256(b, 1));
+}
+// Bytes 1-3 of each lane (the top three, in host order).
+inline __m256i top3() { return LUMETRA_BYTES2(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1); }
+inline __m256i low3() { return LUMETRA_BYTES2(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1); }
+// Bytes 2-3 of each lane, stored packed: 16 bytes.
+inline void storeTop16(uint8_t* q, __m256i v)
+{
+    const __m256i b = _mm256_shuffle_epi8(v, LUMETRA_BYTES2(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1));
+    store16(q, _mm256_castsi256_si128(_mm256_permute4x64_epi64(b, 0x08)));
+}
+inline __m256i swap32(__m256i v)
+{
+    return _mm256_shuffle_epi8(v, LUMETRA_BYTES2(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+}
+
+// The float conversions, with their clamps made cheaper: each shortcut gives the
+// definition's result for every one of the 2^32 float values (checked exhaustively when it
+// was written; the tests check the limits). min(a, b) and max(a, b) return b when either
+// is not a number, and a truncation beyond the 32-bit range or of not-a-number gives
+// INT32_MIN, which is the low limit of every width.
+// trunc(double(x) * s) of four floats. Halves are loaded and stored as 128-bit words:
+// moving them between the halves of a 256-bit register costs more.
+inline __m128i truncHalf(__m128 x, __m256d s) { return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtps_pd(x), s)); }
+inline __m128 loadHalf(const uint8_t* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+// The low three bytes of each lane of two halves, stored packed: 24 bytes.
+inline void storeLow24(uint8_t* q, __m128i lo, __m128i hi)
+{
+    const __m128i pick = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i a = _mm_shuffle_epi8(lo, pick), b = _mm_shuffle_epi8(hi, pick);
+    store16(q, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm_srli_si128(b, 4));
+}
+// float(double(v) * scale) of four 32-bit integers.
+inline __m128 toFloatsHalf(__m128i v, __m256d s) { return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtepi32_pd(v), s)); }
+
+// A narrowing pass: steps of eight from the start while `fits` allows, the rest by `tail`.
+template <int kIn, int kOut, class Step, class Tail>
+[[gnu::always_inline]] inline void forwards(void* buffer, int32_t count, int32_t readAhead, Step step, Tail tail)
+{
+    uint8_t* p = bytes(buffer);
+    int32_t i = 0;
+    // A step reads kIn * 8 + readAhead bytes from sample i on, within the block's input.
+    for (; (i + 8) * kIn + readAhead <= count * kIn; i += 8)
+        step(p + size_t(i) * kIn, p + size_t(i) * kOut);
+    tail(p, i, count);
+}
+// A widening pass: steps of eight from the end, the first samples by `tail`. The block's
+// buffer holds count * kOut bytes, so a step's read ahead stays inside it.
+template <int kIn, int kOut, class Step, class Tail>
+[[gnu::always_inline]] inline void backwards(void* buffer, int32_t count, Step step, Tail tail)
+{
+    uint8_t* p = bytes(buffer);
+    int32_t i = count;
+    for (; i >= 8; i -= 8)
+        step(p + size_t(i - 8) * kIn, p + size_t(i - 8) * kOut);
+    tail(p, 0, i);
+}
+#define LUMETRA_TAIL(in, out, name) [](uint8_t* p, int32_t from, int32_t to) { perSample<in, out>(p, from, to, def::name); }
+
+template <bool kForeign, int kBytes>
+void alignPass(void* buffer, uint32_t s, int32_t count)
+{
+    const __m128i by = _mm_cvtsi32_si128(int32_t(s));
+    auto word = [by](const uint8_t* in) __attribute__((always_inline)) {
+        __m256i w = load32(in);
+        if constexpr (kForeign)
+            w = swap32(w);
+        return _mm256_sll_epi32(w, by);
+    };
+    auto tail = [s](uint8_t* p, int32_t from, int32_t to) {
+        perSample<4, kBytes>(p, from, to, [s](const uint8_t* i, uint8_t* o) { def::align<kBytes>(i, o, s, kForeign); });
+    };
+    if constexpr (kBytes == 2)
+        forwards<4, 2>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) { storeTop16(out, word(in)); }, tail);
+    else if constexpr (kBytes == 3)
+        forwards<4, 3>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) { store24(out, word(in), top3()); }, tail);
+    else
+        forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) { store32(out, word(in)); }, tail);
+}
+
+void alignContainer(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign, int32_t count)
+{
+    const uint32_t s = uint32_t(shift) & 31;
+    switch (bytesPerSample * 2 + (foreign ? 1 : 0)) {
+    case 4: alignPass<false, 2>(buffer, s, count); break;
+    case 5: alignPass<true, 2>(buffer, s, count); break;
+    case 6: alignPass<false, 3>(buffer, s, count); break;
+    case 7: alignPass<true, 3>(buffer, s, count); break;
+    default:
+        if (foreign)
+            alignPass<true, 4>(buffer, s, count);
+        else
+            alignPass<false, 4>(buffer, s, count);
+        break;
+    }
+}
+
+void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count)
+{
+    auto tail = [bytesPerSample](uint8_t* p, int32_t from, int32_t to) { scalar::swapFrom(p, from, to, bytesPerSample); };
+    switch (bytesPerSample) {
+    case 2:
+        forwards<2, 2>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) {
+            store16(out, _mm_shuffle_epi8(load16(in), _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)));
+        }, tail);
+        break;
+    case 3:
+        // Eight samples are read before any is written, and the 24 bytes go back in two
+        // stores that no later load overlaps.
+        forwards<3, 3>(buffer, count, 4, [](const uint8_t* in, uint8_t* out) {
+            const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load16(in)), load16(in + 12), 1);
+            store24(out, v, LUMETRA_BYTES2(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1));
+        }, tail);
+        break;
+    case 4:
+        forwards<4, 4>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) { store32(out, swap32(load32(in))); }, tail);
+        break;
+    default:
+        break;
+    }
+}
+
+void int32ToInt16(void* buffer, int32_t count)
+{
+    forwards<4, 2>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) { storeTop16(out, load32(in)); },
+                   LUMETRA_TAIL(4, 2, int32ToInt16));
+}
+
+void int24ToInt16(void* buffer, int32_t count)
+{
+    forwards<3, 2>(buffer, count, 4, [](const uint8_t* in, uint8_t* out) { storeTop16(out, load24(in)); },
+                   LUMETRA_TAIL(3, 2, int24ToInt16));
+}
+
+void int32ToInt24(void* buffer, int32_t count)
+{
+    forwards<4, 3>(buffer, count, 0, [](const uint8_t* in, uint8_t* out) { store24(out, load32(in), top3()); },
+                   LUMETRA_TAIL(4, 3, int32ToInt24));
+}
+
+void int16ToInt24(void* buffer, int32_t count)
+{
+    backwards<2, 3>(buffer, count, [](const uint8_t* in, uint8_t* out) {
+        const __m256i w = _mm256_cvtepi16_epi32(load16(in));
+        store24(out, w, LUMETRA_BYTES2(-1, 0, 1, -1, 4, 5, -1, 8, 9, -1, 12, 13, -1, -1, -1, -1));
+    }, LUMETRA_TAIL(2, 3, int16ToInt24));
+}
+
+void int24ToInt32(void* buffer, int32_t count)
+{
+    backwards<3, 4>(buffer, count, [](const uint8_t* in, uint8_t* out) { store32(out, load24(in)); },
+                    LUMETRA_TAIL(3, 4, int24ToInt32));
+}
+
+void int16ToInt32(void* buffer, int32_t count)
+{
+    backwards<2, 4>(buffer, count, [](const uint8_t* in, uint8_t* out) {
+        store32(out, _mm256_slli_epi32(_mm256_cvtepi16_epi32(load16(in)), 16));
+    }, LUMETRA_TAIL(2, 4, int16ToInt32));
+}
+
+void floatToInt16(void* buffer, int32_t count)
+{
+    // Inputs above 2 give above 65533 before the pack saturates them, as the clamp does;
+    // not-a-number and large negative inputs truncate to INT32_MIN, which packs to -32768.
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m256d s = _mm256_set1_pd(kFloatToInt16Scale);
+    forwards<4, 2>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
+        // min keeps not-a-number
+        const __m128i a = truncHalf(_mm_min_ps(two, loadHalf(in)), s), b = truncHalf(_mm_min_ps(two, loadHalf(in + 16)), s);
+        store16(out, _mm_packs_epi32(a, b));
+    }, LUMETRA_TAIL(4, 2, floatToInt16));
+}
+
+void floatToInt24(void* buffer, int32_t count)
+{
+    // The clamp moves onto the floats: 1 + 2^-23 is the least float whose product truncates
+    // to the high limit, -(1 + 2^-22) the greatest that truncates to the low one; between
+    // them no product reaches a limit. Not-a-number takes the low one.
+    const __m128 high = _mm_set1_ps(1.0f + 0x1p-23f), low = _mm_set1_ps(-(1.0f + 0x1p-22f));
+    const __m256d s = _mm256_set1_pd(kFloatToInt24Scale);
+    auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
+        return truncHalf(_mm_max_ps(_mm_min_ps(high, loadHalf(in)), low), s);
+    };
+    forwards<4, 3>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
+        const __m128i a = half(in), b = half(in + 16);
+        storeLow24(out, a, b);
+    }, LUMETRA_TAIL(4, 3, floatToInt24));
+}
+
+void floatToInt32(void* buffer, int32_t count)
+{
+    // Only the high limit needs its clamp (it keeps not-a-number); the rest truncates to
+    // INT32_MIN.
+    const __m256d s = _mm256_set1_pd(kFloatToInt32Scale), high = _mm256_set1_pd(2147483647.0);
+    auto half = [&](const uint8_t* in) __attribute__((always_inline)) {
+        return _mm256_cvttpd_epi32(_mm256_min_pd(high, _mm256_mul_pd(_mm256_cvtps_pd(loadHalf(in)), s)));
+    };
+    forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
+        const __m128i a = half(in), b = half(in + 16);
+        store16(out, a);
+        store16(out + 16, b);
+    }, LUMETRA_TAIL(4, 4, floatToInt32));
+}
+
+// A single-precision division by 32767 gives the definition's float(double(v) / 32767)
+// for every 16-bit value (the tests check them all).
+void int16ToFloat(void* buffer, int32_t count)
+{
+    const __m256 d = _mm256_set1_ps(32767.0f);
+    backwards<2, 4>(buffer, count, [&](const uint8_t* in, uint8_t* out) {
+        const __m256 x = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(load16(in))), d);
+        store32(out, _mm256_castps_si256(x));
+    }, LUMETRA_TAIL(2, 4, int16ToFloat));
+}
+
+// A single-precision product with float(1 / 8388607) gives the definition's
+// float(double(v) * (1 / 8388607)) for every 24-bit value (the tests check them all).
+void int24ToFloat(void* buffer, int32_t count)
+{
+    const __m256 s = _mm256_set1_ps(float(kInt24ToFloatScale));
+    backwards<3, 4>(buffer, count, [&](const uint8_t* in, uint8_t* out) {
+        const __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srai_epi32(load24(in), 8)), s);
+        store32(out, _mm256_castps_si256(x));
+    }, LUMETRA_TAIL(3, 4, int24ToFloat));
+}
+
+void int32ToFloat(void* buffer, int32_t count)
+{
+    const __m256d s = _mm256_set1_pd(kInt32ToFloatScale);
+    forwards<4, 4>(buffer, count, 0, [&](const uint8_t* in, uint8_t* out) {
+        const __m128 a = toFloatsHalf(load16(in), s), b = toFloatsHalf(load16(in + 16), s);
+        _mm_storeu_ps(reinterpret_cast<float*>(out), a);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + 16), b);
+    }, LUMETRA_TAIL(4, 4, int32ToFloat));
+}
+
+#undef LUMETRA_BYTES2
+#undef LUMETRA_TAIL
+} // namespace avx2
+#pragma GCC pop_options
+#endif
+
+#define LUMETRA_CONVERTER_SET(ns)                                                                                  \
+    {                                                                                                              \
+        ns::alignContainer, ns::swapSampleBytes, ns::int32ToInt16, ns::int24ToInt16, ns::int32ToInt24,             \
+            ns::int16ToInt24, ns::int24ToInt32, ns::int16ToInt32, ns::floatToInt16, ns::floatToInt24,              \
+            ns::floatToInt32, ns::int16ToFloat, ns::int24ToFloat, ns::int32ToFloat                                \
+    }
+constexpr SampleConverterSet kScalarSet = LUMETRA_CONVERTER_SET(scalar);
+constexpr SampleConverterSet kBaselineSet = LUMETRA_CONVERTER_SET(baseline);
+#if LUMETRA_AVX2_VERSIONS
+constexpr SampleConverterSet kAvx2Set = LUMETRA_CONVERTER_SET(avx2);
+#endif
+#undef LUMETRA_CONVERTER_SET
+
+const SampleConverterSet& hostConverters()
+{
+    static const SampleConverterSet& set = sampleConverters(hostVectorLevel());
+    return set;
+}
+} // namespace
+
+int32_t engineFormatBytes(int32_t format)
+{
+    switch (format) {
+    case kEngineFormatInt32:
+    case kEngineFormatFloat:
+        return 4;
+    case kEngineFormatInt24:
+        return 3;
+    case kEngineFormatInt16:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+const SampleConverterSet& sampleConverters(VectorLevel level)
+{
+    if (!runsVectorLevel(level))
+        level = hostVectorLevel();
+    switch (level) {
+    case VectorLevel::Scalar:
+        return kScalarSet;
+#if LUMETRA_AVX2_VERSIONS
+    case VectorLevel::Avx2:
+        return kAvx2Set;
+#endif
+    default:
+        return kBaselineSet;
+    }
+}
+
+void alignContainer(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign, int32_t count)
+{
+    hostConverters().alignContainer(buffer, shift, bytesPerSample, foreign, count);
+}
+void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count)
+{
+    hostConverters().swapSampleBytes(buffer, bytesPerSample, count);
+}
+#define LUMETRA_HOST_CONVERTER(name)                                                                                   void name(void* buffer, int32_t count) { hostConverters().name(buffer, count); }
+LUMETRA_HOST_CONVERTER(int32ToInt16)
+LUMETRA_HOST_CONVERTER(int24ToInt16)
+LUMETRA_HOST_CONVERTER(int32ToInt24)
+LUMETRA_HOST_CONVERTER(int16ToInt24)
+LUMETRA_HOST_CONVERTER(int24ToInt32)
+LUMETRA_HOST_CONVERTER(int16ToInt32)
+LUMETRA_HOST_CONVERTER(floatToInt16)
+LUMETRA_HOST_CONVERTER(floatToInt24)
+LUMETRA_HOST_CONVERTER(floatToInt32)
+LUMETRA_HOST_CONVERTER(int16ToFloat)
+LUMETRA_HOST_CONVERTER(int24ToFloat)
+LUMETRA_HOST_CONVERTER(int32ToFloat)
+#undef LUMETRA_HOST_CONVERTER
 
 void floatToInt32Rounded(const float* source, int32_t* destination, int32_t count)
 {

@@ -5,6 +5,8 @@
 // Every operation works in place on one buffer sized for the wider of its two layouts:
 // widening conversions run from the end of the block, narrowing ones from the start.
 
+#include "engine/runtime/VectorLevel.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -60,6 +62,26 @@ void int32ToFloat(void* buffer, int32_t count);
 // Rounds half away from zero and saturates.
 void floatToInt32Rounded(const float* source, int32_t* destination, int32_t count);
 void int32ToFloatCopy(const int32_t* source, float* destination, int32_t count);
+
+// Every converter above, built for one vector level. The functions above run the set of the
+// processor's widest level, chosen once; a level the processor cannot run gives that set too.
+struct SampleConverterSet {
+    void (*alignContainer)(void* buffer, int32_t shift, int32_t bytesPerSample, bool foreign, int32_t count);
+    void (*swapSampleBytes)(void* buffer, int32_t bytesPerSample, int32_t count);
+    void (*int32ToInt16)(void*, int32_t);
+    void (*int24ToInt16)(void*, int32_t);
+    void (*int32ToInt24)(void*, int32_t);
+    void (*int16ToInt24)(void*, int32_t);
+    void (*int24ToInt32)(void*, int32_t);
+    void (*int16ToInt32)(void*, int32_t);
+    void (*floatToInt16)(void*, int32_t);
+    void (*floatToInt24)(void*, int32_t);
+    void (*floatToInt32)(void*, int32_t);
+    void (*int16ToFloat)(void*, int32_t);
+    void (*int24ToFloat)(void*, int32_t);
+    void (*int32ToFloat)(void*, int32_t);
+};
+const SampleConverterSet& sampleConverters(VectorLevel level);
 
 // Brings one driver block into a working format: aligns a justified container or swaps a
 // foreign byte order, then converts the valid bits (16, 24, 32, or 33 for float) into

@@ -18,6 +18,11 @@
 
 #include "engine/mixing/ChannelStrip.h"
 #include "engine/mixing/FloatVector.h"
+#include "engine/runtime/VectorLevel.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace lumetra {
 
@@ -153,11 +158,14 @@ inline void mixSteady(Mix& m, const float* x, float* left, float* right, int n, 
 using v8 = float __attribute__((vector_size(32)));
 using v8i = int32_t __attribute__((vector_size(32)));
 
+// Per call it costs little: a block of whole steps ends with no sample alone (the last
+// outputs are read back once stored: every store of the last sample precedes them, as in
+// the per-sample order), and the peak lanes fold in three steps.
 template <int S>
 __attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float* left, float* right, int n)
 {
     const int ns = S >= 0 ? S : m.sendCount;
-    const int vectorEnd = (n - 1) & ~7;
+    const int vectorEnd = n & ~7;
     const v8 gl = v8{} + m.gainL, gr = v8{} + m.gainR;
     v8 peak = v8{} + m.peak;
     v8 sg[8];
@@ -180,15 +188,26 @@ __attribute__((target("avx2"))) void mixSteadyAvx2(Mix& m, const float* x, float
         a = a + xv * gr;
         std::memcpy(right + i, &a, sizeof a);
     }
-    for (int k = 0; k < 8; ++k)
-        m.peak = peak[k] > m.peak ? peak[k] : m.peak;
+    // Every lane started at m.peak and no lane holds not-a-number, so the order of the
+    // maxima does not matter.
+    __m256 p = __m256(peak);
+    p = _mm256_max_ps(p, _mm256_permute2f128_ps(p, p, 1));
+    p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(1, 0, 3, 2)));
+    p = _mm256_max_ps(p, _mm256_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float top = _mm256_cvtss_f32(p);
+    m.peak = top > m.peak ? top : m.peak;
+    if (i == n) {
+        m.lastL = left[n - 1];
+        m.lastR = right[n - 1];
+        return;
+    }
     // What is left goes four at a time, the last sample alone.
     mixSteady<S>(m, x + i, left + i, right + i, n - i, i);
 }
 
 bool useAvx2()
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = hostVectorLevel() == VectorLevel::Avx2;
     return avx2;
 }
 #endif
@@ -197,7 +216,7 @@ template <int S>
 inline void mixSteadyBest(Mix& m, const float* x, float* left, float* right, int n)
 {
 #if defined(__x86_64__)
-    if (n > 8 && useAvx2()) {
+    if (n >= 8 && useAvx2()) {
         mixSteadyAvx2<S>(m, x, left, right, n);
         return;
     }

@@ -6,7 +6,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define LUMETRA_AVX2_OUTPUTS 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -253,6 +256,241 @@ inline float magnitudeMax(float peak, float v)
     return m > peak ? m : peak; // a not-a-number sample leaves the peak alone
 }
 
+#if LUMETRA_AVX2_OUTPUTS
+// Eight frames at a time on processors with AVX2: each lane gives what the encoder's put
+// gives for its value (the clipping encoder's form is checked against put for every float
+// value where it was written; the tests check it at the limits).
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#define LUMETRA_BYTES2(...) _mm256_setr_epi8(__VA_ARGS__, __VA_ARGS__)
+inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m256i swap32(__m256i v)
+{
+    return _mm256_shuffle_epi8(v, LUMETRA_BYTES2(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+}
+// saturateFloatToInt32: the truncation gives INT32_MIN below the range and for
+// not-a-number; from 2^31 up it gives INT32_MIN too, which the mask turns into INT32_MAX.
+inline __m256i saturate(__m256 v)
+{
+    const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(2147483648.0f), _CMP_GE_OQ);
+    return _mm256_xor_si256(_mm256_cvttps_epi32(v), _mm256_castps_si256(high));
+}
+// Two bytes of each lane (eight indices per half, then -1), stored packed: 16 bytes.
+inline void storePairs(uint8_t* q, __m256i v, __m256i pick)
+{
+    store16(q, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, pick), 0x08)));
+}
+// Three bytes of each lane (12 indices per half, then -1), stored packed: 24 bytes.
+inline void storeTriples(uint8_t* q, __m256i v, __m256i pick)
+{
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pick), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    store16(q, _mm256_castsi256_si128(b));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 16), _mm256_extracti128_si256(b, 1));
+}
+
+// The clipping 16-bit encoder on magnitudes: trunc(32767 x + 0.5) of |x| (x = v / 2^31,
+// folded into one constant), with not-a-number taken to 0 by the max, one more where
+// |x| > 1 (so that below -1 the pack gives -32768), and the sign put back.
+struct Int16Clip {
+    static void putEight(uint8_t* p, int32_t n, __m256 v, __m128i)
+    {
+        const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v);
+        const __m256 m = _mm256_add_ps(_mm256_mul_ps(magnitude, _mm256_set1_ps(32767.0f * 0x1p-31f)), _mm256_set1_ps(0.5f));
+        const __m256 bounded = _mm256_min_ps(_mm256_max_ps(m, _mm256_setzero_ps()), _mm256_set1_ps(65536.0f));
+        const __m256i beyond = _mm256_castps_si256(_mm256_cmp_ps(magnitude, _mm256_set1_ps(2147483648.0f), _CMP_GT_OQ));
+        const __m256i r = _mm256_sign_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(bounded), beyond), _mm256_castps_si256(v));
+        const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+        store16(p + 2 * size_t(n), _mm_shuffle_epi8(w, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)));
+    }
+};
+template <bool kLE> struct Int16 {
+    static void putEight(uint8_t* p, int32_t n, __m256 v, __m128i)
+    {
+        storePairs(p + 2 * size_t(n), saturate(v),
+                   kLE ? LUMETRA_BYTES2(2, 3, 6, 7, 10, 11, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1)
+                       : LUMETRA_BYTES2(3, 2, 7, 6, 11, 10, 15, 14, -1, -1, -1, -1, -1, -1, -1, -1));
+    }
+};
+template <bool kLE> struct Int24 {
+    static void putEight(uint8_t* p, int32_t n, __m256 v, __m128i)
+    {
+        storeTriples(p + 3 * size_t(n), saturate(v),
+                     kLE ? LUMETRA_BYTES2(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1)
+                         : LUMETRA_BYTES2(3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, -1, -1, -1, -1));
+    }
+};
+template <bool kLE> struct Int32 {
+    static void putEight(uint8_t* p, int32_t n, __m256 v, __m128i shift)
+    {
+        const __m256i w = _mm256_sra_epi32(saturate(v), shift);
+        store32(p + 4 * size_t(n), kLE ? w : swap32(w));
+    }
+};
+struct FloatBE {
+    static void putEight(uint8_t* p, int32_t n, __m256 v, __m128i) { store32(p + 4 * size_t(n), swap32(_mm256_castps_si256(v))); }
+};
+#undef LUMETRA_BYTES2
+
+inline __m256 magnitudes(__m256 v) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), v); }
+// The larger lane of the peak lanes and `peak` (no lane holds not-a-number: max keeps its
+// second operand then).
+inline float largest(__m256 lanes, float peak)
+{
+    alignas(32) float l[8];
+    _mm256_store_ps(l, lanes);
+    for (float x : l)
+        peak = x > peak ? x : peak;
+    return peak;
+}
+
+// Gains for a run of frames: steady ones the same for every frame; ramping ones each the
+// running sum of the steps, as the per-frame form adds them (one add a frame, in order),
+// written out first so that the frames can then go eight at a time.
+constexpr int32_t kRampRun = 64;
+template <bool kRamp> struct Gains {
+    float g, step;
+    float run[kRamp ? kRampRun : 1];
+
+    [[gnu::always_inline]] __m256 eight(int32_t k) const
+    {
+        if constexpr (kRamp)
+            return _mm256_loadu_ps(run + k);
+        else
+            return _mm256_set1_ps(g);
+    }
+    [[gnu::always_inline]] float one(int32_t k) const
+    {
+        if constexpr (kRamp)
+            return run[k];
+        else
+            return g;
+    }
+};
+
+// Both gains' next `count` frames; the two chains of adds are interleaved, since each add
+// waits for the one before it.
+template <bool kRamp> [[gnu::always_inline]] inline void fill(Gains<kRamp>& a, Gains<kRamp>& b, int32_t count)
+{
+    if constexpr (kRamp) {
+        for (int32_t k = 0; k < count; ++k) {
+            a.run[k] = a.g;
+            b.run[k] = b.g;
+            a.g += a.step;
+            b.g += b.step;
+        }
+    }
+}
+
+// Stereo: eight frames a step scaled, stored, cleared and taken into the peaks; the rest
+// one by one as the per-frame form does. Ramping gains end where the per-frame form ends.
+template <class W, class E, bool kSecond, bool kRamp>
+void stereo(float& g0, float& g1, float step0, float step1, uint8_t* b0, uint8_t* b1, int32_t s, float* left,
+            float* right, int32_t frames, float& p0, float& p1)
+{
+    Gains<kRamp> m0{g0, step0, {}}, m1{g1, step1, {}};
+    const __m256 zero = _mm256_setzero_ps();
+    const __m128i by = _mm_cvtsi32_si128(s);
+    __m256 q0 = zero, q1 = zero;
+    const int32_t run = kRamp ? kRampRun : frames;
+    for (int32_t n0 = 0; n0 < frames; n0 += run) {
+        const int32_t count = frames - n0 < run ? frames - n0 : run;
+        fill(m0, m1, count);
+        int32_t k = 0;
+        for (; k + 8 <= count; k += 8) {
+            const int32_t n = n0 + k;
+            const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(left + n), m0.eight(k));
+            const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(right + n), m1.eight(k));
+            W::putEight(b0, n, a, by);
+            if constexpr (kSecond)
+                W::putEight(b1, n, b, by);
+            _mm256_storeu_ps(left + n, zero);
+            _mm256_storeu_ps(right + n, zero);
+            q0 = _mm256_max_ps(magnitudes(a), q0);
+            q1 = _mm256_max_ps(magnitudes(b), q1);
+        }
+        for (; k < count; ++k) {
+            const int32_t n = n0 + k;
+            const float a = left[n] * m0.one(k);
+            const float b = right[n] * m1.one(k);
+            E::put(b0, n, a, s);
+            if constexpr (kSecond)
+                E::put(b1, n, b, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            p0 = magnitudeMax(p0, a);
+            p1 = magnitudeMax(p1, b);
+        }
+    }
+    p0 = largest(q0, p0);
+    p1 = largest(q1, p1);
+    g0 = m0.g;
+    g1 = m1.g;
+}
+
+// Mono: v = half x (L x g0 + R x g1) on both outputs, eight frames a step.
+template <class W, class E, bool kRamp>
+void mono(float half, float& g0, float& g1, float step0, float step1, uint8_t* b0, uint8_t* b1, int32_t s,
+          float* left, float* right, int32_t frames, float& peak)
+{
+    Gains<kRamp> m0{g0, step0, {}}, m1{g1, step1, {}};
+    const __m256 h = _mm256_set1_ps(half), zero = _mm256_setzero_ps();
+    const __m128i by = _mm_cvtsi32_si128(s);
+    __m256 q = zero;
+    const int32_t run = kRamp ? kRampRun : frames;
+    for (int32_t n0 = 0; n0 < frames; n0 += run) {
+        const int32_t count = frames - n0 < run ? frames - n0 : run;
+        fill(m0, m1, count);
+        int32_t k = 0;
+        for (; k + 8 <= count; k += 8) {
+            const int32_t n = n0 + k;
+            const __m256 v = _mm256_mul_ps(h, _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(left + n), m0.eight(k)),
+                                                            _mm256_mul_ps(_mm256_loadu_ps(right + n), m1.eight(k))));
+            W::putEight(b0, n, v, by);
+            if (b1)
+                W::putEight(b1, n, v, by);
+            _mm256_storeu_ps(left + n, zero);
+            _mm256_storeu_ps(right + n, zero);
+            q = _mm256_max_ps(magnitudes(v), q);
+        }
+        for (; k < count; ++k) {
+            const int32_t n = n0 + k;
+            const float v = half * (left[n] * m0.one(k) + right[n] * m1.one(k));
+            E::put(b0, n, v, s);
+            if (b1)
+                E::put(b1, n, v, s);
+            left[n] = 0.0f;
+            right[n] = 0.0f;
+            peak = magnitudeMax(peak, v);
+        }
+    }
+    peak = largest(q, peak);
+    g0 = m0.g;
+    g1 = m1.g;
+}
+} // namespace avx2
+#pragma GCC pop_options
+
+// Each encoder's eight-frame form.
+template <class E> struct Wide;
+template <> struct Wide<EncodeInt16Clip> {
+    using type = avx2::Int16Clip;
+};
+template <bool kLE> struct Wide<EncodeInt16<kLE>> {
+    using type = avx2::Int16<kLE>;
+};
+template <bool kLE> struct Wide<EncodeInt24<kLE>> {
+    using type = avx2::Int24<kLE>;
+};
+template <bool kLE> struct Wide<EncodeInt32<kLE>> {
+    using type = avx2::Int32<kLE>;
+};
+template <> struct Wide<EncodeFloatBE> {
+    using type = avx2::FloatBE;
+};
+#endif
+
 // The largest magnitude of a chunk and the peak so far, four lanes at a time: the maximum
 // does not depend on the order, and a not-a-number sample never wins in either form.
 [[gnu::always_inline]] inline float chunkPeak(float peak, const float* v, int32_t count)
@@ -270,7 +508,7 @@ inline float magnitudeMax(float peak, float v)
 
 // Stereo: output i from the left channel, output i+1 from the right. Gains never jump:
 // when a target moved, both gains step by (target - current) / frames after every frame.
-template <class E, bool kSecond>
+template <class E, bool kSecond, VectorLevel L>
 [[gnu::always_inline]] inline void convertStereo(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left, float* right,
                    int32_t frames)
 {
@@ -285,7 +523,20 @@ template <class E, bool kSecond>
     const int32_t s = t.shift;
     float p0 = 0.0f;
     float p1 = 0.0f;
-    if (g0 == t0 && g1 == t1 && kVectorEncoders) {
+    const bool steady = g0 == t0 && g1 == t1;
+    if (L == VectorLevel::Avx2) {
+#if LUMETRA_AVX2_OUTPUTS
+        using W = typename Wide<E>::type;
+        if (steady) {
+            avx2::stereo<W, E, kSecond, false>(g0, g1, 0.0f, 0.0f, b0, b1, s, left, right, frames, p0, p1);
+        } else {
+            avx2::stereo<W, E, kSecond, true>(g0, g1, (t0 - g0) / float(frames), (t1 - g1) / float(frames), b0, b1, s,
+                                              left, right, frames, p0, p1);
+            current[i] = g0;
+            current[i + 1] = g1;
+        }
+#endif
+    } else if (steady && L == VectorLevel::Baseline && kVectorEncoders) {
 #if defined(__SSE2__)
         // Steady gains, in one pass: four frames a step are scaled, stored, cleared and
         // taken into the peaks; the rest go one by one as the ramp does.
@@ -319,7 +570,7 @@ template <class E, bool kSecond>
             p1 = magnitudeMax(p1, b);
         }
 #endif
-    } else if (g0 == t0 && g1 == t1) {
+    } else if (steady && L == VectorLevel::Baseline) {
         // Steady gains: a chunk at a time, each step over the whole chunk.
         // Whole chunks go with a constant length, so that the copies and clears inline.
         float a[kChunk], b[kChunk];
@@ -342,6 +593,7 @@ template <class E, bool kSecond>
         if (n0 < frames)
             step(n0, frames - n0);
     } else {
+        // Frame by frame: the definition, which ramps moving gains (steady ones step by 0).
         const float step0 = (t0 - g0) / float(frames);
         const float step1 = (t1 - g1) / float(frames);
         for (int32_t n = 0; n < frames; ++n) {
@@ -366,7 +618,7 @@ template <class E, bool kSecond>
 
 // Mono: outputs 0 and 1 both carry v = L x m_l + R x m_r (integer formats, mono gains) or
 // 0.5 x (L x f_l + R x f_r) (float, main float gains); the gains ramp as in stereo.
-template <class E>
+template <class E, VectorLevel L>
 [[gnu::always_inline]] inline void convertMono(BusOutputGains& g, const OutputPairTarget& t, float* left, float* right, int32_t frames)
 {
     float* current = E::kFloatGains ? g.currentFloatGains : g.currentMonoGains;
@@ -383,6 +635,13 @@ template <class E>
     uint8_t* b1 = t.buffers[1];
     const int32_t s = t.shift;
     float peak = 0.0f;
+#if LUMETRA_AVX2_OUTPUTS
+    if (L == VectorLevel::Avx2 && ramp)
+        avx2::mono<typename Wide<E>::type, E, true>(half, g0, g1, step0, step1, b0, b1, s, left, right, frames, peak);
+    else if (L == VectorLevel::Avx2)
+        avx2::mono<typename Wide<E>::type, E, false>(half, g0, g1, 0.0f, 0.0f, b0, b1, s, left, right, frames, peak);
+    else
+#endif
     for (int32_t n = 0; n < frames; ++n) {
         const float v = half * (left[n] * g0 + right[n] * g1);
         E::put(b0, n, v, s);
@@ -403,16 +662,54 @@ template <class E>
     g.peaks[1].store(both, kRelaxed);
 }
 
-template <class E>
+template <class E, VectorLevel L>
 [[gnu::always_inline]] inline void dispatch(BusOutputGains& g, int32_t i, const OutputPairTarget& t, float* left,
                                             float* right, int32_t frames, bool mono)
 {
     if (mono)
-        convertMono<E>(g, t, left, right, frames);
+        convertMono<E, L>(g, t, left, right, frames);
     else if (t.buffers[1])
-        convertStereo<E, true>(g, i, t, left, right, frames);
+        convertStereo<E, true, L>(g, i, t, left, right, frames);
     else
-        convertStereo<E, false>(g, i, t, left, right, frames);
+        convertStereo<E, false, L>(g, i, t, left, right, frames);
+}
+
+// Every routine at one level; the per-frame loops test nothing.
+template <VectorLevel L>
+void convertAt(BusOutputGains& g, int32_t index, const OutputPairTarget& t, float* left, float* right, int32_t frames)
+{
+    if (frames <= 0 || index < 0 || index + 1 >= kBusOutputCount || !t.buffers[0])
+        return;
+    const bool mono = index == 0 && g.monoOutput.load(kRelaxed);
+    switch (chooseOutputRoutine(t)) {
+    case OutputRoutine::Float:
+        dispatch<EncodeFloatBE, L>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int16BE:
+        // The clipping routine is the stereo one; the 16-bit big-endian mono sum truncates.
+        if (mono)
+            dispatch<EncodeInt16<false>, L>(g, index, t, left, right, frames, true);
+        else
+            dispatch<EncodeInt16Clip, L>(g, index, t, left, right, frames, false);
+        break;
+    case OutputRoutine::Int16LE:
+        dispatch<EncodeInt16<true>, L>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24BE:
+        dispatch<EncodeInt24<false>, L>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int24LE:
+        dispatch<EncodeInt24<true>, L>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32BE:
+    case OutputRoutine::Int32ShiftedBE:
+        dispatch<EncodeInt32<false>, L>(g, index, t, left, right, frames, mono);
+        break;
+    case OutputRoutine::Int32LE:
+    case OutputRoutine::Int32ShiftedLE:
+        dispatch<EncodeInt32<true>, L>(g, index, t, left, right, frames, mono);
+        break;
+    }
 }
 
 } // namespace
@@ -497,48 +794,29 @@ OutputRoutine chooseOutputRoutine(const OutputPairTarget& t)
     return t.littleEndian ? OutputRoutine::Int32ShiftedLE : OutputRoutine::Int32ShiftedBE;
 }
 
-// Built for the baseline processor and for one with AVX2 (byte swaps as one shuffle); the
-// loader picks one at start-up. Every routine is inlined into both. (Not under
-// ThreadSanitizer, which cannot run the loader's chooser before it has started.)
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+void convertOutputsAt(VectorLevel level, BusOutputGains& g, int32_t index, const OutputPairTarget& t, float* left,
+                      float* right, int32_t frames)
+{
+    if (!runsVectorLevel(level))
+        level = hostVectorLevel();
+    switch (level) {
+    case VectorLevel::Scalar:
+        convertAt<VectorLevel::Scalar>(g, index, t, left, right, frames);
+        break;
+    case VectorLevel::Baseline:
+        convertAt<VectorLevel::Baseline>(g, index, t, left, right, frames);
+        break;
+    case VectorLevel::Avx2:
+        convertAt<VectorLevel::Avx2>(g, index, t, left, right, frames);
+        break;
+    }
+}
+
 void convertOutputs(BusOutputGains& g, int32_t index, const OutputPairTarget& t, float* left, float* right,
                     int32_t frames)
 {
-    if (frames <= 0 || index < 0 || index + 1 >= kBusOutputCount || !t.buffers[0])
-        return;
-    const bool mono = index == 0 && g.monoOutput.load(kRelaxed);
-    // One routine per format; the per-frame loops test nothing.
-    switch (chooseOutputRoutine(t)) {
-    case OutputRoutine::Float:
-        dispatch<EncodeFloatBE>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int16BE:
-        // The clipping routine is the stereo one; the 16-bit big-endian mono sum truncates.
-        if (mono)
-            dispatch<EncodeInt16<false>>(g, index, t, left, right, frames, true);
-        else
-            dispatch<EncodeInt16Clip>(g, index, t, left, right, frames, false);
-        break;
-    case OutputRoutine::Int16LE:
-        dispatch<EncodeInt16<true>>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int24BE:
-        dispatch<EncodeInt24<false>>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int24LE:
-        dispatch<EncodeInt24<true>>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int32BE:
-    case OutputRoutine::Int32ShiftedBE:
-        dispatch<EncodeInt32<false>>(g, index, t, left, right, frames, mono);
-        break;
-    case OutputRoutine::Int32LE:
-    case OutputRoutine::Int32ShiftedLE:
-        dispatch<EncodeInt32<true>>(g, index, t, left, right, frames, mono);
-        break;
-    }
+    static const VectorLevel level = hostVectorLevel();
+    convertOutputsAt(level, g, index, t, left, right, frames);
 }
 
 } // namespace lumetra

@@ -3,6 +3,8 @@
 // scale) becomes the driver's words for one driver output pair, with the per-output gains
 // and peak meters applied, and the floats are cleared as they are read.
 
+#include "engine/runtime/VectorLevel.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -69,6 +71,11 @@ OutputRoutine chooseOutputRoutine(const OutputPairTarget& target);
 // buffers.
 void convertOutputs(BusOutputGains& gains, int32_t index, const OutputPairTarget& target, float* left,
                     float* right, int32_t frames);
+// convertOutputs built for one vector level (the scalar level converts frame by frame, the
+// definition); convertOutputs runs the processor's widest level, chosen once. A level the
+// processor cannot run gives that one too.
+void convertOutputsAt(VectorLevel level, BusOutputGains& gains, int32_t index, const OutputPairTarget& target,
+                      float* left, float* right, int32_t frames);
 
 // Truncates toward zero and saturates at the 32-bit limits; not-a-number gives INT32_MIN.
 inline int32_t saturateFloatToInt32(float x)

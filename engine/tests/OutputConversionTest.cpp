@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -180,6 +182,96 @@ TEST(OutputConversion, LongBlocksMatchTheFrameByFrameDefinition)
         }
         for (const Format& f : kFormats)
             checkBlock(f, samples);
+    }
+}
+
+// Every vector level this processor runs writes what the frame-by-frame (scalar) level
+// writes, byte for byte, and leaves the same cleared floats, peaks and gains: every
+// routine, stereo with two outputs or one and mono, steady and ramping, over block lengths
+// around the vector steps of 4 and 8, with float blocks and driver buffers that start off
+// their alignment, and samples at the clipping and saturation limits.
+TEST(OutputConversion, EveryVectorLevelMatchesTheFrameByFrameOne)
+{
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f),
+                              std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f), 1.0000153f, -1.0000153f,
+                              2.5f, -2.5f, 1e30f, -1e30f, INFINITY, -INFINITY, NAN, -NAN, 1e-40f, -1e-40f,
+                              0.5f / 32767.0f, -0.5f / 32767.0f, 1.5f / 32767.0f, -1.5f / 32767.0f};
+    struct Layout {
+        const char* name;
+        bool mono, second;
+    };
+    const Layout layouts[] = {{"stereo", false, true}, {"first output only", false, false}, {"mono", true, true}};
+    for (const int32_t frames : {1, 3, 4, 7, 8, 9, 15, 16, 17, 100}) {
+        SCOPED_TRACE(frames);
+        std::vector<float> samples(size_t(frames) * 2);
+        uint32_t seed = 11;
+        for (size_t n = 0; n < samples.size(); ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            samples[n] = n % 3 == 0 ? specials[(n / 3) % std::size(specials)] : (float(int32_t(seed)) / 2147483648.0f) * 1.3f;
+        }
+        for (const Format& f : kFormats) {
+            SCOPED_TRACE(f.name);
+            for (const Layout& layout : layouts) {
+                SCOPED_TRACE(layout.name);
+                for (const bool ramp : {false, true}) {
+                    SCOPED_TRACE(ramp ? "ramp" : "steady");
+                    // One run: gains, float blocks and driver buffers, `offset` floats and bytes
+                    // past an alignment.
+                    struct Run {
+                        BusOutputGains gains;
+                        std::vector<float> floats;
+                        std::vector<uint8_t> out[2];
+                    };
+                    auto run = [&](VectorLevel level, size_t offset, Run& r) {
+                        const int32_t index = layout.mono ? 0 : 2;
+                        r.gains.monoOutput.store(layout.mono);
+                        r.gains.setOutputGains(index, 1.0, 0.7);
+                        if (ramp)
+                            r.gains.silenceCurrent();
+                        else
+                            r.gains.snapToTargets();
+                        r.floats.assign(offset + samples.size() + 8, 7.0f);
+                        std::copy(samples.begin(), samples.end(), r.floats.begin() + std::ptrdiff_t(offset));
+                        OutputPairTarget t;
+                        for (int32_t k = 0; k < 2; ++k) {
+                            r.out[k].assign(offset + size_t(frames) * size_t(f.containerBits / 8) + 8, 0xAA);
+                            t.buffers[k] = r.out[k].data() + offset;
+                        }
+                        if (!layout.second)
+                            t.buffers[1] = nullptr;
+                        t.containerBits = f.containerBits;
+                        t.shift = f.shift;
+                        t.littleEndian = f.littleEndian;
+                        t.formatCode = f.formatCode;
+                        float* left = r.floats.data() + offset;
+                        convertOutputsAt(level, r.gains, index, t, left, left + frames, frames);
+                    };
+                    Run expected;
+                    run(VectorLevel::Scalar, 0, expected);
+                    for (const VectorLevel level : {VectorLevel::Baseline, VectorLevel::Avx2}) {
+                        SCOPED_TRACE(int(level));
+                        for (const size_t offset : {size_t(0), size_t(1), size_t(3)}) {
+                            SCOPED_TRACE(offset);
+                            Run got;
+                            run(level, offset, got);
+                            for (int32_t k = 0; k < 2; ++k)
+                                ASSERT_TRUE(std::equal(expected.out[k].begin(), expected.out[k].end() - 8,
+                                                       got.out[k].begin() + std::ptrdiff_t(offset)));
+                            ASSERT_TRUE(std::equal(expected.floats.begin(), expected.floats.end() - 8,
+                                                   got.floats.begin() + std::ptrdiff_t(offset)));
+                            for (int32_t i = 0; i < 4; ++i) {
+                                ASSERT_EQ(std::bit_cast<uint32_t>(got.gains.peaks[i].load()),
+                                          std::bit_cast<uint32_t>(expected.gains.peaks[i].load()));
+                                ASSERT_EQ(got.gains.currentGains[i], expected.gains.currentGains[i]);
+                                ASSERT_EQ(got.gains.currentFloatGains[i], expected.gains.currentFloatGains[i]);
+                            }
+                            ASSERT_EQ(got.gains.currentMonoGains[0], expected.gains.currentMonoGains[0]);
+                            ASSERT_EQ(got.gains.currentMonoGains[1], expected.gains.currentMonoGains[1]);
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -173,9 +174,11 @@ std::vector<uint8_t> driverWord(const BsioChannelRecord& r, int64_t v, int32_t v
     return out;
 }
 
-// The block converters against their per-sample definitions, over block lengths around
-// the converters' chunk of 64 and samples that include every edge: limits, specials,
-// denormals and random words. Each runs in place, as the host runs it.
+// The block converters of every vector level this processor runs against their per-sample
+// definitions, over block lengths around the vector steps of 4 and 8 (and the reach of
+// the 24-bit loads) and the baseline's chunk of 64, at buffers that start on every byte
+// offset, with samples that include every edge: limits, the thresholds of the vector
+// clamps, specials, denormals and random words. Each runs in place, as the host runs it.
 namespace reference {
 int32_t sat(double v) { return saturateToInt32(v); }
 int32_t clampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -189,9 +192,18 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
         return seed;
     };
     const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.99999994f, -0.99999994f, 1.0000001f, -1.0000001f,
-                              2.0f, -3.0f, 65536.0f, -1e30f, 1e30f, INFINITY, -INFINITY, NAN, 1e-40f, -1e-40f,
-                              0.5f / 32766.49999f, 1.0f / 8388606.49999f};
-    for (int32_t count : {0, 1, 3, 4, 5, 6, 7, 8, 9, 63, 64, 65, 127, 128, 129, 999, 1000}) {
+                              2.0f, -3.0f, 65536.0f, -1e30f, 1e30f, INFINITY, -INFINITY, NAN, -NAN, 1e-40f, -1e-40f,
+                              0.5f / 32766.49999f, 1.0f / 8388606.49999f,
+                              // Around the limits the AVX2 clamps move onto the floats.
+                              std::nextafter(2.0f, 0.0f), std::nextafter(2.0f, 3.0f), -2.0f, 65537.0f, -65537.0f,
+                              1.0f + 0x1p-23f, 1.0f + 0x1p-22f, -(1.0f + 0x1p-23f), -(1.0f + 0x1p-22f),
+                              -(1.0f + 0x1.8p-22f), 1.0000153f, 1.0000458f, -1.0000153f, -1.0000458f, 255.0f,
+                              256.0f, -256.0f, -257.0f, 2147483648.0f, -2147483648.0f};
+    // Levels the processor cannot run give its widest one.
+    const SampleConverterSet* const levels[] = {&sampleConverters(VectorLevel::Scalar),
+                                                &sampleConverters(VectorLevel::Baseline),
+                                                &sampleConverters(VectorLevel::Avx2)};
+    for (int32_t count : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 24, 25, 63, 64, 65, 127, 128, 129, 999, 1000}) {
         SCOPED_TRACE(count);
         std::vector<uint32_t> words(static_cast<size_t>(count));
         std::vector<float> floats(static_cast<size_t>(count));
@@ -201,16 +213,19 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
                                            : (float(int32_t(next())) / 2147483648.0f) * 1.25f;
         }
         // Each case: the buffer's input bytes, the converter, and the expected output bytes.
+        using Convert = void (*)(const SampleConverterSet&, void*, int32_t);
         struct Run {
             const char* name;
-            void (*convert)(void*, int32_t);
+            Convert convert;
             std::vector<uint8_t> input, expected;
         };
         std::vector<Run> runs;
-        auto room = [&](size_t bytes) { return std::vector<uint8_t>(size_t(count) * 4 + bytes, 0xEE); };
-        auto add = [&](const char* name, void (*convert)(void*, int32_t), int32_t inBytes, int32_t outBytes,
+        auto add = [&](const char* name, Convert convert, int32_t inBytes, int32_t outBytes,
                        auto fill, auto expect) {
-            Run r{name, convert, room(0), room(0)};
+            // The buffer is as large as the wider layout needs, no larger, so that a read
+            // beyond it is caught by the sanitizer.
+            const size_t size = size_t(count) * size_t(std::max(inBytes, outBytes));
+            Run r{name, convert, std::vector<uint8_t>(size, 0xEE), std::vector<uint8_t>(size, 0xEE)};
             for (int32_t i = 0; i < count; ++i)
                 fill(r.input.data() + size_t(i) * size_t(inBytes), i);
             for (int32_t i = 0; i < count; ++i)
@@ -236,49 +251,50 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
         };
         auto out32 = [](uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); };
         auto outF = [](uint8_t* p, float v) { std::memcpy(p, &v, 4); };
+#define LUMETRA_OF(name) [](const SampleConverterSet& c, void* b, int32_t n) { c.name(b, n); }
         using reference::clampTo;
         using reference::sat;
-        add("floatToInt16", floatToInt16, 4, 2, putF, [&](uint8_t* p, int32_t i) {
+        add("floatToInt16", LUMETRA_OF(floatToInt16), 4, 2, putF, [&](uint8_t* p, int32_t i) {
             out16(p, clampTo(sat(double(floats[size_t(i)]) * kFloatToInt16Scale), -32768, 32767));
         });
-        add("floatToInt24", floatToInt24, 4, 3, putF, [&](uint8_t* p, int32_t i) {
+        add("floatToInt24", LUMETRA_OF(floatToInt24), 4, 3, putF, [&](uint8_t* p, int32_t i) {
             storeInt24(p, clampTo(sat(double(floats[size_t(i)]) * kFloatToInt24Scale), -8388608, 8388607));
         });
-        add("floatToInt32", floatToInt32, 4, 4, putF,
+        add("floatToInt32", LUMETRA_OF(floatToInt32), 4, 4, putF,
             [&](uint8_t* p, int32_t i) { out32(p, sat(double(floats[size_t(i)]) * kFloatToInt32Scale)); });
-        add("int16ToFloat", int16ToFloat, 2, 4, put16,
+        add("int16ToFloat", LUMETRA_OF(int16ToFloat), 2, 4, put16,
             [&](uint8_t* p, int32_t i) { outF(p, float(double(w16(i)) * kInt16ToFloatScale)); });
-        add("int24ToFloat", int24ToFloat, 3, 4, put24,
+        add("int24ToFloat", LUMETRA_OF(int24ToFloat), 3, 4, put24,
             [&](uint8_t* p, int32_t i) { outF(p, float(double(w24(i)) * kInt24ToFloatScale)); });
-        add("int32ToFloat", int32ToFloat, 4, 4, put32,
+        add("int32ToFloat", LUMETRA_OF(int32ToFloat), 4, 4, put32,
             [&](uint8_t* p, int32_t i) { outF(p, float(double(w32(i)) * kInt32ToFloatScale)); });
-        add("int32ToInt16", int32ToInt16, 4, 2, put32, [&](uint8_t* p, int32_t i) { out16(p, w32(i) >> 16); });
-        add("int24ToInt16", int24ToInt16, 3, 2, put24, [&](uint8_t* p, int32_t i) { out16(p, w24(i) >> 8); });
-        add("int32ToInt24", int32ToInt24, 4, 3, put32, [&](uint8_t* p, int32_t i) { storeInt24(p, w32(i) >> 8); });
-        add("int16ToInt24", int16ToInt24, 2, 3, put16, [&](uint8_t* p, int32_t i) { storeInt24(p, w16(i) * 256); });
-        add("int24ToInt32", int24ToInt32, 3, 4, put24,
+        add("int32ToInt16", LUMETRA_OF(int32ToInt16), 4, 2, put32, [&](uint8_t* p, int32_t i) { out16(p, w32(i) >> 16); });
+        add("int24ToInt16", LUMETRA_OF(int24ToInt16), 3, 2, put24, [&](uint8_t* p, int32_t i) { out16(p, w24(i) >> 8); });
+        add("int32ToInt24", LUMETRA_OF(int32ToInt24), 4, 3, put32, [&](uint8_t* p, int32_t i) { storeInt24(p, w32(i) >> 8); });
+        add("int16ToInt24", LUMETRA_OF(int16ToInt24), 2, 3, put16, [&](uint8_t* p, int32_t i) { storeInt24(p, w16(i) * 256); });
+        add("int24ToInt32", LUMETRA_OF(int24ToInt32), 3, 4, put24,
             [&](uint8_t* p, int32_t i) { out32(p, int32_t(uint32_t(w24(i)) << 8)); });
-        add("int16ToInt32", int16ToInt32, 2, 4, put16, [&](uint8_t* p, int32_t i) { out32(p, w16(i) * 65536); });
-        add("swap2", [](void* b, int32_t n) { swapSampleBytes(b, 2, n); }, 2, 2, put16,
+        add("int16ToInt32", LUMETRA_OF(int16ToInt32), 2, 4, put16, [&](uint8_t* p, int32_t i) { out32(p, w16(i) * 65536); });
+        add("swap2", [](const SampleConverterSet& c, void* b, int32_t n) { c.swapSampleBytes(b, 2, n); }, 2, 2, put16,
             [&](uint8_t* p, int32_t i) { out16(p, __builtin_bswap16(uint16_t(w16(i)))); });
-        add("swap3", [](void* b, int32_t n) { swapSampleBytes(b, 3, n); }, 3, 3, put24, [&](uint8_t* p, int32_t i) {
+        add("swap3", [](const SampleConverterSet& c, void* b, int32_t n) { c.swapSampleBytes(b, 3, n); }, 3, 3, put24, [&](uint8_t* p, int32_t i) {
             uint8_t q[3];
             storeInt24(q, w24(i));
             p[0] = q[2];
             p[1] = q[1];
             p[2] = q[0];
         });
-        add("swap4", [](void* b, int32_t n) { swapSampleBytes(b, 4, n); }, 4, 4, put32,
+        add("swap4", [](const SampleConverterSet& c, void* b, int32_t n) { c.swapSampleBytes(b, 4, n); }, 4, 4, put32,
             [&](uint8_t* p, int32_t i) { out32(p, int32_t(__builtin_bswap32(uint32_t(w32(i))))); });
         for (bool foreign : {false, true})
             for (int32_t bytes : {2, 3, 4}) {
-                static void (*const kAlign[2][3])(void*, int32_t) = {
-                    {[](void* b, int32_t n) { alignContainer(b, 8, 2, false, n); },
-                     [](void* b, int32_t n) { alignContainer(b, 8, 3, false, n); },
-                     [](void* b, int32_t n) { alignContainer(b, 8, 4, false, n); }},
-                    {[](void* b, int32_t n) { alignContainer(b, 8, 2, true, n); },
-                     [](void* b, int32_t n) { alignContainer(b, 8, 3, true, n); },
-                     [](void* b, int32_t n) { alignContainer(b, 8, 4, true, n); }}};
+                static const Convert kAlign[2][3] = {
+                    {[](const SampleConverterSet& c, void* b, int32_t n) { c.alignContainer(b, 8, 2, false, n); },
+                     [](const SampleConverterSet& c, void* b, int32_t n) { c.alignContainer(b, 8, 3, false, n); },
+                     [](const SampleConverterSet& c, void* b, int32_t n) { c.alignContainer(b, 8, 4, false, n); }},
+                    {[](const SampleConverterSet& c, void* b, int32_t n) { c.alignContainer(b, 8, 2, true, n); },
+                     [](const SampleConverterSet& c, void* b, int32_t n) { c.alignContainer(b, 8, 3, true, n); },
+                     [](const SampleConverterSet& c, void* b, int32_t n) { c.alignContainer(b, 8, 4, true, n); }}};
                 add(foreign ? "align foreign" : "align", kAlign[foreign][bytes - 2], 4, bytes, put32,
                     [&, foreign, bytes](uint8_t* p, int32_t i) {
                         uint32_t w = words[size_t(i)];
@@ -293,31 +309,61 @@ TEST(SampleConverters, BlocksMatchThePerSampleDefinitions)
                             out32(p, int32_t(w));
                     });
             }
+#undef LUMETRA_OF
+        // Every level at every start offset; bytes before and after the block stay as they were.
         for (Run& r : runs) {
             SCOPED_TRACE(r.name);
-            std::vector<uint8_t> buffer = r.input;
-            r.convert(buffer.data(), count);
-            ASSERT_EQ(buffer, r.expected);
+            for (const SampleConverterSet* level : levels) {
+                SCOPED_TRACE(level - levels[0]);
+                for (size_t offset = 0; offset < 4; ++offset) {
+                    SCOPED_TRACE(offset);
+                    std::vector<uint8_t> buffer(offset + r.input.size(), 0x5A);
+                    std::copy(r.input.begin(), r.input.end(), buffer.begin() + std::ptrdiff_t(offset));
+                    std::vector<uint8_t> expected = buffer;
+                    std::copy(r.expected.begin(), r.expected.end(), expected.begin() + std::ptrdiff_t(offset));
+                    r.convert(*level, buffer.data() + offset, count);
+                    ASSERT_EQ(buffer, expected);
+                }
+            }
         }
     }
 }
 
-// The 16-bit reader divides in single precision; that must equal the double-precision
+// The 16-bit reader divides in single precision, and the AVX2 24-bit reader multiplies in
+// single precision; at the levels that do so that must equal the double-precision
 // definition for every value a sample can hold.
-TEST(SampleConverters, Int16ToFloatMatchesTheDefinitionForEveryValue)
+template <typename Put>
+void checkEveryValue(int32_t bits, int32_t inBytes, void (*SampleConverterSet::*convert)(void*, int32_t), double scale,
+                     std::initializer_list<VectorLevel> levels, Put put)
 {
-    std::vector<int16_t> all(65536);
-    for (int32_t v = -32768; v < 32768; ++v)
-        all[size_t(v + 32768)] = int16_t(v);
-    std::vector<uint8_t> buffer(all.size() * 4);
-    std::memcpy(buffer.data(), all.data(), all.size() * 2);
-    int16ToFloat(buffer.data(), int32_t(all.size()));
-    for (int32_t v = -32768; v < 32768; ++v) {
-        const float expected = float(double(v) * kInt16ToFloatScale);
-        float got;
-        std::memcpy(&got, buffer.data() + 4 * size_t(v + 32768), 4);
-        ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected)) << v;
+    const int32_t lowest = -(1 << (bits - 1)), values = 1 << bits;
+    std::vector<float> expected(static_cast<size_t>(values));
+    for (int32_t k = 0; k < values; ++k)
+        expected[size_t(k)] = float(double(lowest + k) * scale);
+    for (const VectorLevel level : levels) {
+        SCOPED_TRACE(int(level));
+        std::vector<uint8_t> buffer(size_t(values) * 4);
+        for (int32_t k = 0; k < values; ++k)
+            put(buffer.data() + size_t(k) * size_t(inBytes), lowest + k);
+        (sampleConverters(level).*convert)(buffer.data(), values);
+        if (std::memcmp(buffer.data(), expected.data(), buffer.size()) == 0)
+            continue;
+        for (int32_t k = 0; k < values; ++k) {
+            float got;
+            std::memcpy(&got, buffer.data() + 4 * size_t(k), 4);
+            ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(expected[size_t(k)])) << lowest + k;
+        }
     }
+}
+
+TEST(SampleConverters, IntegerToFloatMatchesTheDefinitionForEverySixteenAndTwentyFourBitValue)
+{
+    checkEveryValue(16, 2, &SampleConverterSet::int16ToFloat, kInt16ToFloatScale, {VectorLevel::Baseline, VectorLevel::Avx2},
+                    [](uint8_t* p, int32_t v) {
+                        const int16_t w = int16_t(v);
+                        std::memcpy(p, &w, 2);
+                    });
+    checkEveryValue(24, 3, &SampleConverterSet::int24ToFloat, kInt24ToFloatScale, {VectorLevel::Avx2}, storeInt24);
 }
 
 TEST(SampleConverters, EverySampleTypeReachesEveryWorkingFormat)
