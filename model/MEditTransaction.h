@@ -87,6 +87,8 @@ public:
 
     MRoot* getRoot() const { return root_; }
     bool isShuffle() const { return shuffle_; }
+    // An operation that closes its own gap turns the option off for its own collecting.
+    void setShuffle(bool on) { shuffle_ = on; }
 
 private:
     static bool isExempt(const MEvent* event);

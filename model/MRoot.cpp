@@ -73,47 +73,23 @@ std::string numberedName(const char* base, int32_t n)
     return std::string(base) + buffer;
 }
 
-// Every event below a node, depth first; false when the visitor stopped.
-bool visitBelow(MDataNode* node, const MContext* context, MEventVisitor& visitor, int32_t depth)
-{
-    if (!node || depth > kMaxNestingDepth)
-        return true;
-    MAccessor* accessor = node->createAccessor(MDataNode::kUnlocked);
-    if (!accessor)
-        return true;
-    bool going = true;
-    while (going) {
-        MEvent* event = accessor->next();
-        if (!event)
-            break;
-        if (context) {
-            MContext inner(*context, event);
-            going = visitor.visit(event, &inner) && visitBelow(event->getNode(), &inner, visitor, depth + 1);
-        } else {
-            going = visitor.visit(event, nullptr) && visitBelow(event->getNode(), nullptr, visitor, depth + 1);
-        }
-    }
-    accessor->release();
-    return going;
-}
-
 class CollectVisitor : public MEventVisitor {
 public:
-    bool visit(MEvent* event, const MContext*) override
+    int32_t visit(MEvent* event, const MContext*) override
     {
         seen.insert(event);
-        return true;
+        return kLookInside;
     }
     std::unordered_set<const MEvent*> seen;
 };
 
 class ClearSoloVisitor : public MEventVisitor {
 public:
-    bool visit(MEvent* event, const MContext*) override
+    int32_t visit(MEvent* event, const MContext*) override
     {
         if (MDataNode* node = event->getNode())
             node->setStateFlags(MDataNode::kEditorSolo, false);
-        return true;
+        return kLookInside;
     }
 };
 
@@ -556,18 +532,19 @@ void MRoot::makeUniqueName(MEvent* event)
 
 bool MRoot::visitEvents(MEventVisitor& visitor, bool withContext, bool includeSpecial)
 {
+    // Unlocked: the root walks its own tree also while it is being changed or closed.
     bool completed;
     if (withContext) {
         MContext context(this);
-        completed = visitBelow(getNode(), &context, visitor, 0);
+        completed = visitNodeEvents(getNode(), &context, visitor, MDataNode::kUnlocked);
     } else {
-        completed = visitBelow(getNode(), nullptr, visitor, 0);
+        completed = visitNodeEvents(getNode(), nullptr, visitor, MDataNode::kUnlocked);
     }
     if (!completed || !includeSpecial)
         return completed;
     MEvent* special[] = {tempoTrack_, signatureTrack_, getMarkerEvent()};
     for (MEvent* track : special) {
-        if (track && !visitor.visit(track, nullptr))
+        if (track && visitor.visit(track, nullptr) == MEventVisitor::kStop)
             return false;
     }
     return true;

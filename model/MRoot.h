@@ -12,6 +12,7 @@
 
 #include "foundation/text/CmStr.h"
 #include "foundation/threads/FRwLock.h"
+#include "model/MEventVisitor.h"
 #include "model/MGroupEvent.h"
 
 #include <cstdint>
@@ -38,15 +39,6 @@ class PPool;
 class PTrackList;
 class TSignatureMap;
 class TTempoMap;
-
-// Walks events of the tree; answering false stops the walk.
-class MEventVisitor {
-public:
-    virtual bool visit(MEvent* event, const MContext* context) = 0;
-
-protected:
-    ~MEventVisitor() = default;
-};
 
 class MRoot : public MGroupEvent {
     LUMETRA_DECLARE_CLASS(MRoot, MGroupEvent)

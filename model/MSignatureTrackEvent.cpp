@@ -5,7 +5,11 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/threads/FEpochReclaimer.h"
+#include "foundation/text/UTranslatedString.h"
 #include "model/MRoot.h"
+#include "model/MTempoOperations.h"
+#include "model/commands/MInsertCommand.h"
+#include "model/commands/MTempoCommand.h"
 #include "model/MStoredBounds.h"
 #include "transport/TInterfaceObject.h"
 #include "persistence/attributes/FAttributes.h"
@@ -211,6 +215,25 @@ bool MSignatureTrackAccessor::remove(MEvent* event)
     return true;
 }
 
+bool MSignatureTrackAccessor::changeSignature(MTimeSignatureEvent* e, int16_t numerator, int16_t denominator)
+{
+    MSignatureTrackNode* node = signatureNode();
+    if (!e || !node || !contains(e))
+        return false;
+    const int32_t oldBar = e->getLengths().bar;
+    e->setSignature(numerator, denominator);
+    ++node->modifications_;
+    auto* n = static_cast<MTimeSignatureEvent*>(e->nextEvent());
+    if (!n)
+        return true;
+    const int64_t shift = int64_t{e->getLengths().bar - oldBar} * ((int64_t{n->getPosition()} - e->getPosition()) / oldBar);
+    if (shift != 0) {
+        shiftFrom(n, shift);
+        node->extendChangedRange(n->getStart(), MDataNode::kEmptyStart, true);
+    }
+    return true;
+}
+
 // --- MSignatureTrackEvent ------------------------------------------------------------------
 
 MSignatureTrackEvent::MSignatureTrackEvent()
@@ -370,25 +393,36 @@ bool MSignatureTrackEvent::setSignature(int32_t position, int16_t numerator, int
     MSignatureTrackNode* node = getSignatureNode();
     if (!node || position < 0 || numerator < 1 || denominator < 1 || denominator > kTicksPerWholeNote)
         return false;
-    MSignatureTrackAccessor accessor(node, MAccessor::kWrite);
+    MRoot* root = getRoot();
+    if (root && root->hasFlag(kOtherLocked))
+        root = nullptr;
     MTimeSignatureEvent* found = nullptr;
-    for (MEvent* event = node->getEventList().firstEvent(); event && !found; event = event->nextEvent())
-        if (static_cast<MTimeSignatureEvent*>(event)->getPosition() == position)
-            found = static_cast<MTimeSignatureEvent*>(event);
-    if (found && found->getNumerator() == numerator && found->getDenominator() == denominator)
-        return true;
-    if (found) {
-        // Out and in again, so that the later changes follow the new bar length.
-        accessor.remove(found);
-        found->setSignature(numerator, denominator);
-        return accessor.insert(found);
+    {
+        MSignatureTrackAccessor reader(node, root ? int32_t(MAccessor::kRead) : int32_t(MSignatureTrackAccessor::kReadUnlocked));
+        found = static_cast<MTimeSignatureEvent*>(reader.findNearest(position));
     }
-    auto* event = new MTimeSignatureEvent(position, numerator, denominator);
-    if (accessor.insert(event))
-        return true;
-    event->release();
-    return false;
+    MCommand* command;
+    const char* description;
+    static UTranslatedString addText{"Add Signature"};
+    static UTranslatedString modifyText{"Modify Signature"};
+    if (found && found->getPosition() == position) {
+        if (found->getNumerator() == numerator && found->getDenominator() == denominator)
+            return true;
+        command = new MTimeSignatureCommand(found, node, numerator, denominator);
+        description = root ? modifyText.getText() : nullptr;
+    } else {
+        command = new MInsertCommand(new MTimeSignatureEvent(position, numerator, denominator), node);
+        description = root ? addText.getText() : nullptr;
+    }
+    if (root)
+        command->perform(description, root);
+    else
+        command->executeNow();
+    command->release();
+    return true;
 }
+
+MEventOperations* MSignatureTrackEvent::getOperations() const { return &MSignatureOperations::instance(); }
 
 bool MSignatureTrackEvent::hasPendingChanges() const
 {

@@ -136,6 +136,9 @@ public:
     // lengths before them. Only signature events are taken.
     bool insert(MEvent* event) override;
     bool remove(MEvent* event) override;
+    // Gives an event of the node another signature in place; the later changes keep their
+    // bars by the same rule, and the map is published when the accessor goes.
+    bool changeSignature(MTimeSignatureEvent* event, int16_t numerator, int16_t denominator);
 
 private:
     MSignatureTrackNode* signatureNode() const { return static_cast<MSignatureTrackNode*>(getNode()); }
@@ -181,10 +184,14 @@ public:
     // --- TSignatureMap ---------------------------------------------------------------------
     bool getBarPosition(int32_t ticks, TBarPosition& position) const override;
     int32_t barToTicks(int32_t bar, int32_t beat, int32_t tick) const override;
-    // Directly, without undo: the event at that very position takes the signature, or a
-    // new one is inserted; later changes keep their bars. False for a negative position,
-    // a numerator below 1 or a denominator outside 1 .. 1920.
+    // The event at that very position takes the signature ("Modify Signature"), or a new
+    // one is inserted ("Add Signature"); later changes keep their bars. In a project this
+    // is one undoable action; without one (or in a root with the other-lock) it happens at
+    // once. False for a negative position, a numerator below 1 or a denominator outside
+    // 1 .. 1920; an event that already has the signature is left alone.
     bool setSignature(int32_t position, int16_t numerator, int16_t denominator) override;
+    // What inserting and deleting time does to the bars.
+    MEventOperations* getOperations() const override;
     bool hasPendingChanges() const override;
     CmObject* getMapObject() override { return static_cast<MEvent*>(this); }
 

@@ -5,7 +5,12 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/threads/FEpochReclaimer.h"
+#include "foundation/text/UTranslatedString.h"
+#include "midi/numeric/NumericHelpers.h"
 #include "model/MRoot.h"
+#include "model/MTempoOperations.h"
+#include "model/commands/MInsertCommand.h"
+#include "model/commands/MTempoCommand.h"
 #include "model/MStoredBounds.h"
 #include "transport/TInterfaceObject.h"
 #include "persistence/attributes/FAttributes.h"
@@ -654,6 +659,65 @@ CmUnknownInterface* createTempoMapArchiver() { return new MTempoMapArchiver; }
 CmObject* createEmptyTempoTrack() { return new MTempoTrackEvent; }
 
 } // namespace
+
+MEventOperations* MTempoTrackEvent::getOperations() const { return &MTempoOperations::instance(); }
+
+bool MTempoTrackEvent::setTempo(double position, float bpm, int32_t type)
+{
+    MTempoTrackNode* node = getTempoNode();
+    if (!node)
+        return false;
+    MRoot* root = getRoot();
+    if (root && root->hasFlag(kOtherLocked))
+        root = nullptr;
+    // Without a project the accessor edits the map itself.
+    auto* accessor = static_cast<MTempoTrackAccessor*>(
+        node->createAccessor(root ? int32_t(MAccessor::kRead) : int32_t(MTempoTrackAccessor::kWriteUnlocked)));
+    if (!accessor)
+        return false;
+    auto* nearest = static_cast<MTempoEvent*>(accessor->findNearest(position));
+    if (root)
+        accessor->release();
+    MCommand* command = nullptr;
+    if (nearest && isNearlyEqual(nearest->getStart(), position, 0.0001)) {
+        if (!root) {
+            nearest->setSecondsPerBeat(MTempoEvent::bpmToSecondsPerBeat(bpm));
+            nearest->setType(type);
+            node->eventChanged(nearest, false);
+            accessor->release();
+            return true;
+        }
+        MCommand* tempo = isNearlyEqual(nearest->getTempo(), bpm, 0.0001)
+                              ? nullptr
+                              : new MSetTempoCommand(nearest, node, bpm);
+        MCommand* kind = nearest->getType() == type ? nullptr : new MTempoTypeCommand(nearest, node, type);
+        if (tempo && kind) {
+            auto* macro = new MMacroCommand;
+            macro->addCommand(tempo);
+            macro->addCommand(kind);
+            command = macro;
+        } else {
+            command = tempo ? tempo : kind;
+        }
+        if (!command)
+            return false;
+    } else {
+        auto* event = new MTempoEvent(position, bpm, type);
+        event->setTime(0.0);
+        if (!root) {
+            const bool inserted = accessor->insert(event);
+            if (!inserted)
+                event->release();
+            accessor->release();
+            return inserted;
+        }
+        command = new MInsertCommand(event, node);
+    }
+    static UTranslatedString setTempoText{"Set Tempo"};
+    command->perform(setTempoText.getText(), root);
+    command->release();
+    return true;
+}
 
 void registerTempoTrackClasses()
 {

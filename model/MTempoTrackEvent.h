@@ -166,6 +166,15 @@ public:
     void setRoot(MRoot* root) override;
 
     TTempoMap* getTempoMap() { return this; }
+    // What inserting and deleting time does to the tempo map.
+    MEventOperations* getOperations() const override;
+
+    // Sets the tempo and type at a position (ticks): an event within 0.0001 ticks of it
+    // changes when its tempo (within 0.0001 BPM) or type differs, else a new event goes
+    // in. In a project this is one undoable "Set Tempo" action; without one (or in a root
+    // with the other-lock) the map changes at once. False when nothing needed changing
+    // or, without a project, the new event did not go in.
+    bool setTempo(double position, float bpm, int32_t type);
     MTempoTrackNode* getTempoNode() const { return static_cast<MTempoTrackNode*>(getNode()); }
 
     // --- TTempoMap -------------------------------------------------------------------------

@@ -40,6 +40,8 @@ void registerMoveCommandClasses();
 void registerAttributeCommandClasses();
 void registerVGroupCommandClasses();
 void registerShuffleCommandClasses();
+void registerTempoCommandClasses();
+void registerProjectActionInterpreterHooks();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -78,6 +80,8 @@ RegistrationTable& modelRegistrationTable()
                                        &registerAttributeCommandClasses,
                                        &registerVGroupCommandClasses,
                                        &registerShuffleCommandClasses,
+                                       &registerTempoCommandClasses,
+                                       &registerProjectActionInterpreterHooks,
                                    });
     return table;
 }

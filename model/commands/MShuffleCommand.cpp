@@ -213,7 +213,7 @@ void MRemoveOverlapsPostCommand::execute()
         } else {
             MEditTransaction transaction(context_->getRoot(), this, false);
             if (MEvent* owner = context_->getEvent())
-                owner->getOperations()->clearRange(transaction, *context_, rangeStart_, rangeLength_, false, false);
+                owner->getOperations()->clearRange(transaction, *context_, rangeStart_, rangeLength_);
             // The operations' commands went into this macro; the transaction, never
             // committed, performs nothing when it goes.
         }

@@ -16,7 +16,7 @@ using namespace lumetra;
 
 class CountingVisitor : public MEventVisitor {
 public:
-    bool visit(MEvent*, const MContext*) override { return ++count < 100000; }
+    int32_t visit(MEvent*, const MContext*) override { return ++count < 100000 ? kLookInside : kStop; }
     int32_t count = 0;
 };
 

@@ -437,7 +437,8 @@ TEST_F(EventTest, DefaultOperationsCopyEventsAndEmptyTheResultOnFailure)
     failed.setOwnershipMode(CmContainer::kModeNone);
     EXPECT_FALSE(ops.copyEvents(nullptr, source, failed, 1));
     EXPECT_EQ(failed.getCount(), 0);
-    EXPECT_EQ(failed.getOwnershipMode(), CmContainer::kModeNone);
+    // Switched to owned, so that emptying it released the copies made before the failure.
+    EXPECT_EQ(failed.getOwnershipMode(), CmContainer::kModeOwned);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+#include "editors/timeframework/MTransferTrack.h"
+
+#include <gtest/gtest.h>
+
+namespace lumetra {
+namespace {
+
+// A link that reports its destruction.
+class Copy : public CmIDLink {
+public:
+    explicit Copy(int& destroyed) : destroyed_(destroyed) {}
+    ~Copy() override { ++destroyed_; }
+
+private:
+    int& destroyed_;
+};
+
+TEST(TransferTrackTest, KeepsTheSourceAndOwnsTheCopiesInOrder)
+{
+    int destroyed = 0;
+    CmIDLink source;
+    {
+        MTransferTrack track("MTrackEvent", &source, TTimeDomain(), 2);
+        EXPECT_FALSE(track.isFolder());
+        EXPECT_STREQ(track.getKindName().text(), "MTrackEvent");
+        EXPECT_EQ(track.getSource(), &source);
+        EXPECT_EQ(track.getIndex(), 2);
+        auto* first = new Copy(destroyed);
+        auto* second = new Copy(destroyed);
+        EXPECT_TRUE(track.addEvent(first));
+        EXPECT_TRUE(track.addEvent(second));
+        EXPECT_FALSE(track.addEvent(nullptr));
+        EXPECT_EQ(track.countEvents(), 2);
+        EXPECT_EQ(track.getEvents().getFirst(), first);
+        EXPECT_EQ(track.getEvents().getLast(), second);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 2);
+}
+
+} // namespace
+} // namespace lumetra
