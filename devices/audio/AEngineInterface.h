@@ -1,6 +1,7 @@
 #pragma once
-// The audio devices reach the engine only through this seam. One process-wide instance;
-// null means there is no engine, and every caller then behaves as without a driver.
+// The audio devices reach the engine only through this seam. One process-wide instance,
+// installed by tests (fakes) or by a layer above; without one, the default forwards to the
+// engine's call interface (engine/EngineCalls.h).
 
 #include <cstdint>
 
@@ -10,8 +11,10 @@ class AEngineInterface {
 public:
     virtual ~AEngineInterface() = default;
 
+    // The installed instance, else the default forwarder; never null.
     static AEngineInterface* instance();
-    // Installs `engine` (null removes it); answers the previous one. The caller keeps ownership.
+    // Installs `engine` (null goes back to the default); answers the previously installed
+    // one (null for the default). The caller keeps ownership.
     static AEngineInterface* setInstance(AEngineInterface* engine);
 
     virtual int32_t engineGetBlockSize() = 0;
@@ -43,5 +46,8 @@ public:
     // The song position in samples at the start of the current engine block.
     virtual int64_t engineGetSongPosition() = 0;
 };
+
+// The forwarder to the engine's call interface.
+AEngineInterface* defaultEngineInterface();
 
 } // namespace lumetra

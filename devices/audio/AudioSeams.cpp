@@ -13,7 +13,10 @@ AFxManagerInterface* gFxManager = nullptr;
 AHostBussesInterface* gHostBusses = nullptr;
 } // namespace
 
-AEngineInterface* AEngineInterface::instance() { return gEngine.load(std::memory_order_acquire); }
+AEngineInterface* AEngineInterface::instance() {
+    AEngineInterface* engine = gEngine.load(std::memory_order_acquire);
+    return engine != nullptr ? engine : defaultEngineInterface();
+}
 AEngineInterface* AEngineInterface::setInstance(AEngineInterface* engine) {
     return gEngine.exchange(engine, std::memory_order_acq_rel);
 }

@@ -3,6 +3,7 @@
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/tests/AudioFakes.h"
 #include "devices/audio/tests/FakeProcessor.h"
+#include "engine/EngineCalls.h"
 #include "foundation/object/FClassRegistry.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -570,6 +571,29 @@ TEST_F(OperatorTest, OperatorClassesAreMadeByName) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(static_cast<ANode*>(node)->getOperator(), nullptr);
     static_cast<ANode*>(node)->release();
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(EngineSeam, WithoutAnInstalledEngineTheCallInterfaceAnswers) {
+    AEngineInterface* engine = AEngineInterface::instance();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->engineGetBlockSize(), ::lumetra::engineGetBlockSize());
+    EXPECT_EQ(engine->engineGetSampleRate(), ::lumetra::engineGetSampleRate());
+    EXPECT_EQ(engine->engineGetSongPosition(), ::lumetra::engineGetSongPosition());
+    {
+        FakeEngine fake;
+        EXPECT_EQ(AEngineInterface::instance(), &fake);
+    }
+    EXPECT_EQ(AEngineInterface::instance(), engine);
+    // The engine is not running: no file can be recorded into.
+    EXPECT_FALSE(engine->engineSetRecordFile("/tmp/none.wav", 0, 0));
+    engine->engineHoldProcessing();
+    engine->engineReleaseProcessing();
 }
 
 } // namespace
