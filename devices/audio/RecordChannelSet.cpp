@@ -76,6 +76,14 @@ bool RecordChannelSet::applyArmMask(ChannelMask& requested) {
     // One driver input feeds at most one armed channel.
     AHostBussesInterface* busses = AHostBussesInterface::instance();
     const bool wantedAny = requested.any();
+    // Channels the driver does not have cannot be armed.
+    for (int32_t c = n; c < kChannels; ++c) {
+        if (requested.test(c) && !armed_.test(c))
+            lastError_ = kNothingToArm;
+        requested.clear(c);
+    }
+    if (wantedAny && !requested.any())
+        lastError_ = kNothingToArm;
     for (int32_t c = 0; c < n; ++c) {
         const int32_t input = driverInputOf(c);
         if (input < 0) {

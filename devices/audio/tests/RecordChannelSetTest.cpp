@@ -54,6 +54,18 @@ TEST_F(RecordChannelSetTest, ArmingNeedsAFileAndTheRecorder) {
     EXPECT_TRUE(set().setArmed(95, false)); // in range, nothing changes
 }
 
+TEST_F(RecordChannelSetTest, ChannelsTheDriverLacksCannotBeArmed) {
+    giveFiles(8);
+    EXPECT_TRUE(set().setArmed(7, true)); // the last input
+    EXPECT_FALSE(set().setArmed(8, true)); // one above
+    EXPECT_EQ(set().lastError(), RecordChannelSet::kNothingToArm);
+    EXPECT_FALSE(set().armed().test(8));
+    EXPECT_TRUE(set().armed().test(7));
+    busses.inputs = 0;
+    EXPECT_FALSE(set().setArmed(0, true));
+    EXPECT_EQ(set().lastError(), RecordChannelSet::kNothingToArm);
+}
+
 TEST_F(RecordChannelSetTest, ASwitchedOffInputCannotBeArmed) {
     giveFiles(8);
     busses.inputsOff.insert(2);
