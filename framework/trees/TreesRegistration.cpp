@@ -1,0 +1,23 @@
+#include "framework/trees/TreesRegistration.h"
+
+#include "framework/FrameworkRegistration.h"
+#include "framework/trees/GTree.h"
+#include "framework/trees/GTreeCommand.h"
+#include "framework/trees/GTreeInformer.h"
+
+namespace lumetra {
+
+RegistrationTable& treesRegistrationTable()
+{
+    static RegistrationTable table("framework_trees", {&frameworkRegistrationTable()},
+                                   {
+                                       &registerTreeClasses,
+                                       &registerInformerClass,
+                                       &registerTreeCommandClasses,
+                                   });
+    return table;
+}
+
+void registerTrees() { treesRegistrationTable().run(); }
+
+} // namespace lumetra
