@@ -1,5 +1,6 @@
 #include "framework/preferences/PreferencesRegistration.h"
 
+#include "framework/preferences/GEditModifiers.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/trees/TreesRegistration.h"
 
@@ -10,6 +11,7 @@ RegistrationTable& preferencesRegistrationTable()
     static RegistrationTable table("framework_preferences", {&treesRegistrationTable()},
                                    {
                                        &registerPreferenceManager,
+                                       &registerEditModifierClasses,
                                    });
     return table;
 }
