@@ -67,6 +67,19 @@ void BM_StoreLoad(benchmark::State& state)
 }
 BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond);
 
+// The load hook alone: every preference reads its entry.
+void BM_PreferencesLoad(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state) {
+        FDefaultPool::resetForTesting();
+        GPreferenceManager::addStoreHooks();
+        benchmark::DoNotOptimize(FDefaultPool::load("Defaults", "Bench", 1));
+        benchmark::DoNotOptimize(FDefaultPool::applyLoaded());
+    }
+}
+BENCHMARK(BM_PreferencesLoad)->Unit(benchmark::kMillisecond);
+
 void BM_PreferencesLoadAndApply(benchmark::State& state)
 {
     GPreferenceManager* manager = fixture().manager;
