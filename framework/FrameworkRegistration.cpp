@@ -7,6 +7,7 @@
 #include "framework/GDocument.h"
 #include "framework/GFilteredActionProcessor.h"
 #include "framework/GModel.h"
+#include "framework/GPreference.h"
 #include "framework/GSelection.h"
 #include "framework/UValueProxy.h"
 #include "ui/controls/ControlsRegistration.h"
@@ -22,6 +23,7 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerFilteredProcessorClass,
                                        &registerCombinedProcessorClass,
                                        &registerModelClasses,
+                                       &registerPreferenceClasses,
                                        &registerDocumentClasses,
                                        &registerSelectionClasses,
                                        &registerValueProxyClass,
