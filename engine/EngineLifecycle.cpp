@@ -5,13 +5,15 @@
 #include "engine/automation/AutomationQueue.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
-#include "engine/channels/AudioRecorder.h"
+#include "engine/channels/Recorder.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/InputMonitor.h"
 #include "engine/click/ClickPlayer.h"
 #include "engine/driver/OptionalLibraryRegistry.h"
 #include "engine/runtime/EngineTimeline.h"
+#include "engine/threads/EngineThreads.h"
 
+#include <atomic>
 #include <utility>
 
 namespace lumetra {
@@ -48,9 +50,38 @@ public:
 };
 
 EnginePoolLinks gPoolLinks;
-AudioRecorder* gRecorder = nullptr;
-InputMonitor* gInputMonitor = nullptr;
+std::atomic<Recorder*> gRecorder{nullptr};
+std::atomic<InputMonitor*> gInputMonitor{nullptr};
 AutomationQueue* gAutomation = nullptr;
+
+void wakeDisk(void*) { engineThreads().wakeDiskThread(); }
+
+bool startThreads(ChannelPool* pool)
+{
+    EngineThreads& threads = engineThreads();
+    if (!threads.threadsEnabled())
+        return true;
+    if (!threads.startEngineThreads())
+        return false;
+    if (pool) {
+        pool->clusters().setWakeHandler(&wakeDisk, nullptr);
+        pool->synchronousDisk.store(false, std::memory_order_relaxed);
+    }
+    if (BusEngine* engine = busEngine())
+        engine->setMixWorker(threads.renderWorker());
+    return true;
+}
+
+void stopThreads()
+{
+    if (BusEngine* engine = busEngine())
+        engine->setMixWorker(nullptr);
+    engineThreads().stopEngineThreads();
+    if (ChannelPool* pool = channelPool()) {
+        pool->clusters().setWakeHandler(nullptr, nullptr);
+        pool->synchronousDisk.store(true, std::memory_order_relaxed);
+    }
+}
 
 void destroyBusEngine()
 {
@@ -81,8 +112,8 @@ void destroyPool()
 
 } // namespace
 
-AudioRecorder* audioRecorder() { return gRecorder; }
-InputMonitor* inputMonitor() { return gInputMonitor; }
+Recorder* audioRecorder() { return gRecorder.load(std::memory_order_acquire); }
+InputMonitor* inputMonitor() { return gInputMonitor.load(std::memory_order_acquire); }
 
 bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferSize)
 {
@@ -106,6 +137,7 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
     }
     setBusEngine(engine);
     host.setBusEngine(engine);
+    engineThreads().createEngineLocks();
 
     ChannelPool* pool = engineNew<ChannelPool>();
     if (pool) {
@@ -132,7 +164,9 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
     }
     if (pool && gAutomation && !engineOutOfMemory() && (engineErrorFlags().peek() & kEngineErrorNoDriver) == 0) {
         engineSetAudioPriority(1);
-        if (engineCreateServices()) {
+        if (!startThreads(pool))
+            engineErrorFlags().raise(kEngineErrorOutOfMemory);
+        else if (engineCreateServices()) {
             pool->refreshAll();
             return true;
         }
@@ -140,6 +174,8 @@ bool engineCreate(int32_t channels, int32_t diskBufferCount, int32_t diskBufferS
         engineErrorFlags().raise(kEngineErrorOutOfMemory);
     }
     // Nothing stays behind a failure.
+    bsioHost().exit();
+    stopThreads();
     engineDestroyServices();
     destroyPool();
     destroyBusEngine();
@@ -153,6 +189,11 @@ void engineDestroy()
     deleteClickPlayer();
     if (ChannelPool* pool = channelPool())
         pool->stopAll(true);
+    if (BusEngine* engine = busEngine())
+        engine->setOn(false);
+    // No block may start while the threads it hands work to are ending.
+    bsioHost().exit();
+    stopThreads();
     engineDestroyServices();
     destroyPool();
     destroyBusEngine();
@@ -163,19 +204,21 @@ bool engineCreateServices()
 {
     ChannelPool* pool = channelPool();
     const int32_t channels = pool ? pool->channelCount() : 0;
-    gRecorder = engineNew<AudioRecorder>(channels);
-    gInputMonitor = engineNew<InputMonitor>(channels);
+    Recorder* recorder = pool ? engineNew<Recorder>(*pool, channels) : nullptr;
+    InputMonitor* monitor = engineNew<InputMonitor>(pool, channels);
+    gRecorder.store(recorder, std::memory_order_release);
+    gInputMonitor.store(monitor, std::memory_order_release);
     if (pool) {
-        pool->setRecorder(gRecorder);
-        pool->setInputMonitor(gInputMonitor);
+        pool->setRecorder(recorder);
+        pool->setInputMonitor(monitor);
     }
     if (BusEngine* engine = busEngine()) {
-        engine->setRecorder(gRecorder);
-        engine->setInputMonitor(gInputMonitor);
+        engine->setRecorder(recorder);
+        engine->setInputMonitor(monitor);
     }
-    if (gRecorder && gInputMonitor && !bsioHost().initAndStart())
+    if (recorder && monitor && !bsioHost().initAndStart())
         engineErrorFlags().raise(kEngineErrorNoDriver);
-    const bool ok = gRecorder && gInputMonitor && (engineErrorFlags().peek() & kEngineErrorNoDriver) == 0;
+    const bool ok = recorder && monitor && (engineErrorFlags().peek() & kEngineErrorNoDriver) == 0;
     if (!ok)
         engineDestroyServices();
     return ok;
@@ -193,10 +236,10 @@ void engineDestroyServices()
         pool->setRecorder(nullptr);
         pool->setInputMonitor(nullptr);
     }
-    engineDelete(gRecorder);
-    engineDelete(gInputMonitor);
-    gRecorder = nullptr;
-    gInputMonitor = nullptr;
+    Recorder* recorder = gRecorder.exchange(nullptr, std::memory_order_acq_rel);
+    InputMonitor* monitor = gInputMonitor.exchange(nullptr, std::memory_order_acq_rel);
+    engineDelete(recorder);
+    engineDelete(monitor);
 }
 
 } // namespace lumetra

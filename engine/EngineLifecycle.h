@@ -1,16 +1,15 @@
 #pragma once
 // Building and tearing down the engine's process-wide objects: the bus engine, the
-// channel pool with its disk queue and event records, the recorder, the input monitor,
-// and the driver host's start.
-//
-// The engine threads are not started yet: the render pass runs on the driver's thread,
-// and the housekeeping and disk service passes run when their callers ask for them.
+// engine's locks, the channel pool with its disk queue and event records, the engine
+// threads (housekeeping, disk, render worker), the recorder, the input monitor, and the
+// driver host's start. Destruction stops the channels, the driver and then the threads
+// before anything they use goes away.
 
 #include <cstdint>
 
 namespace lumetra {
 
-class AudioRecorder;
+class Recorder;
 class InputMonitor;
 
 // False with the reason in the error word: 0x4300 no driver, 0x2000 out of memory. A
@@ -20,7 +19,7 @@ void engineDestroy();
 bool engineCreateServices();
 void engineDestroyServices();
 
-AudioRecorder* audioRecorder();
+Recorder* audioRecorder();
 InputMonitor* inputMonitor();
 
 } // namespace lumetra

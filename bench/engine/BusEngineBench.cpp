@@ -13,6 +13,7 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/ChannelPool.h"
+#include "engine/threads/EngineThreads.h"
 #include "engine/tests/support/FakeBsioDriver.h"
 
 namespace lumetra {
@@ -53,6 +54,8 @@ void BM_EngineBlock(benchmark::State& state)
     BsioHost& host = bsioHost();
     host.setDriver(&list.ops(), &list.list());
     host.setTimeSmoothing(false);
+    // The housekeeping and disk passes run below, off the clock, not on threads.
+    engineThreads().setThreadsEnabled(false);
     if (!host.loadDriver("Bench", "", false) || !engineCreate(channels, channels * 4, 32768)) {
         state.SkipWithError("the engine could not be built");
         return;

@@ -129,6 +129,10 @@ public:
     bool setDirectMonitoring(bool on, bool force);
     void setChannelDirectMonitor(int32_t channel, float left, int32_t leftOutput, int32_t rightOutput, float right);
     bool setChannelInput(int32_t channel, int32_t input);
+    // The delay of a plug-in inserted on the first driver input, which recording takes off
+    // a take's start.
+    int32_t inputPluginDelay() const { return inputPluginDelay_.load(std::memory_order_relaxed); }
+    void setInputPluginDelay(int32_t frames) { inputPluginDelay_.store(frames, std::memory_order_relaxed); }
     int32_t channelInput(int32_t channel) const;
 
     // --- Link tap settings ---
@@ -186,6 +190,7 @@ public:
     int32_t engineSampleFormat() const { return engineSampleFormat_; }
     uint32_t formatBits() const { return formatBits_; }
     const BsioDriverInfo& driverInfo() const { return driverInfo_; }
+    const BsioDriverList* driverList() const { return driverList_; }
     bool bufferCopyMode() const { return bufferCopyMode_.load(std::memory_order_relaxed); }
     bool outputsCopied() const { return outputsCopied_; }
     bool directProcess() const { return directProcess_; }
@@ -271,6 +276,7 @@ private:
     BsioChannelRecord outputs_[kBsioMaxChannels];
     BsioChannelRecord inputs_[kBsioMaxChannels];
     bool directMonitoring_ = false;
+    std::atomic<int32_t> inputPluginDelay_{0};
     uint8_t channelDirectMonitor_[kBsioPlaybackChannels] = {};
     uint32_t channelInput_[kBsioPlaybackChannels] = {};
 

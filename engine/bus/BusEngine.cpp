@@ -8,6 +8,7 @@
 #include "engine/click/ClickPlayer.h"
 #include "engine/mixing/SendMixer.h"
 #include "engine/runtime/EngineRuntime.h"
+#include "engine/threads/EngineThreads.h"
 #include "foundation/object/ByteOrder.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 std::atomic<BusEngine*> gBusEngine{nullptr};
-std::atomic<int32_t> gAudioPriority{1};
 std::atomic<EngineHostClock> gHostClock{nullptr};
 
 double platformNowNs()
@@ -45,12 +45,8 @@ float* allocFloats(size_t bytes) { return static_cast<float*>(engineAlloc(bytes)
 BusEngine* busEngine() { return gBusEngine.load(std::memory_order_acquire); }
 void setBusEngine(BusEngine* engine) { gBusEngine.store(engine, std::memory_order_release); }
 
-int32_t engineAudioPriority() { return gAudioPriority.load(kRelaxed); }
-void engineSetAudioPriority(int32_t level)
-{
-    if (level >= 0 && level <= 4)
-        gAudioPriority.store(level, kRelaxed);
-}
+int32_t engineAudioPriority() { return engineThreads().audioPriority(); }
+void engineSetAudioPriority(int32_t level) { engineThreads().setAudioPriority(level); }
 
 double engineHostTimeNs()
 {
@@ -525,7 +521,7 @@ void BusEngine::renderBlock(bool direct)
     inRenderBlock_.store(0, std::memory_order_seq_cst);
 
     // Hand the pass over. Without a mixing worker the pass runs here.
-    if (engineAudioPriority() != 3 && direct) {
+    if (engineThreads().handOffAllowed() && direct) {
         passPending_.store(1, kRelaxed);
         if (worker_) {
             worker_->wake();

@@ -1,4 +1,5 @@
 #include "engine/channels/ChannelPool.h"
+#include "engine/threads/RenderSplit.h"
 
 #include "engine/driver/OptionalLibraryRegistry.h"
 
@@ -972,10 +973,15 @@ void ChannelPool::processChannels(int32_t frames)
 {
     if (isRunning() && automation_)
         automation_->advance(frames);
-    // The two-processor split is not built: both halves run here, one after the other.
-    if (twoProcessor && frames > 3 && abort) {
-        skipChannels(frames, 0);
-        return;
+    if (twoProcessor && frames > 3) {
+        if (abort) {
+            skipChannels(frames, 0);
+            return;
+        }
+        if (renderSplit().channelSplitOn()) {
+            renderSplit().splitChannels(*this, frames);
+            return;
+        }
     }
     for (int32_t i = 0; i < count_; ++i) {
         strip_->setBlockOffset(i, 0);
@@ -992,6 +998,10 @@ void ChannelPool::mixBusStrips(int32_t frames)
 {
     if (changing.load(std::memory_order_acquire))
         return;
+    if (twoProcessor && busStripCount_ >= 2 && frames > 3 && renderSplit().channelSplitOn()) {
+        renderSplit().splitBusStrips(*this, 0, busStripCount_ - 1, frames);
+        return;
+    }
     for (int32_t i = 0; i < busStripCount_; ++i)
         strip_->renderBus(kFirstBusStrip + i, frames);
 }

@@ -134,6 +134,8 @@ public:
     void mixBusStrips(int32_t frames);
     void skipSamples(int32_t frames, int32_t firstChannel = 0);
     void delaySamples(int32_t frames);
+    // Channels from `first` on only advance their streams (an aborted block).
+    void skipChannelsFrom(int32_t frames, int32_t first) { skipChannels(frames, first); }
     // Moves the play position on by a block (the bus engine, once per block).
     void advancePosition(int32_t frames) { position_.fetch_add(frames, std::memory_order_relaxed); }
     void advanceRenderPosition(int32_t frames) { renderPosition_.fetch_add(frames, std::memory_order_relaxed); }

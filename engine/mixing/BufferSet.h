@@ -1,6 +1,7 @@
 #pragma once
 // The engine's mono float block buffers, and tagged groups of them over one allocation.
 
+#include <atomic>
 #include <cstdint>
 
 namespace lumetra {
@@ -23,7 +24,9 @@ public:
     uint32_t length = 0;
     uint8_t cleared = 0;
     uint8_t ownsData = 0;
-    uint8_t written = 0; // something was written in the current block
+    // Something was written in the current block; both halves of a block split over two
+    // processors may mark it at once.
+    std::atomic<uint8_t> written{0};
 };
 
 // Equally long channels over one allocation of count x length samples.

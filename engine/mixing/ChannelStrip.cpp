@@ -393,14 +393,15 @@ void ChannelStrip::getParameter(int32_t id, float* out1, float* out2, int32_t in
 
 namespace {
 float unit(int32_t v) { return float(v) / 32767.0f; }
-float unityGain(int32_t v) { return v == 16384 ? 1.0f : float(v) / 16383.5f; }
 } // namespace
+
+float gainFromWord(int32_t w) { return w == 16384 ? 1.0f : float(w) / 16383.5f; }
 
 void ChannelStrip::setIntParameter(int32_t id, int32_t value1, int32_t value2, int32_t index)
 {
     switch (id) {
     case kParamGains:
-        setParameter(id, unityGain(value1), unityGain(value2), index);
+        setParameter(id, gainFromWord(value1), gainFromWord(value2), index);
         break;
     case kParamBandGain:
         setParameter(id, (unit(value1) - 0.5f) * 8.0f, 0.0f, index);

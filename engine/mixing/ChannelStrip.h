@@ -92,6 +92,9 @@ struct StripSetup {
 double engineSampleRate();
 void setEngineSampleRate(double rate);
 
+// A 16-bit gain word: 16384 is exactly unity, any other word w is w x 2 / 32767.
+float gainFromWord(int32_t word);
+
 class ChannelStrip {
 public:
     static constexpr int32_t kBands = StripSetup::kBands;

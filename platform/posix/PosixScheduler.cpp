@@ -30,6 +30,24 @@ int32_t priorityForNice(int nice)
     return std::max(0, kDefaultPriority - nice * kDefaultPriority / kLowestNice);
 }
 
+constexpr int32_t kTopPriority = 63;
+
+int fifoForPriority(int32_t priority)
+{
+    const int low = sched_get_priority_min(SCHED_FIFO);
+    const int high = sched_get_priority_max(SCHED_FIFO);
+    return low + (high - low) * std::clamp(priority, 0, kTopPriority) / kTopPriority;
+}
+
+int32_t priorityForFifo(int value)
+{
+    const int low = sched_get_priority_min(SCHED_FIFO);
+    const int high = sched_get_priority_max(SCHED_FIFO);
+    if (high <= low)
+        return kTopPriority;
+    return std::clamp((value - low) * kTopPriority / (high - low), 0, kTopPriority);
+}
+
 SchedulingResult resultForError(int error)
 {
     return (error == EPERM || error == EACCES) ? SchedulingResult::refused
@@ -59,9 +77,14 @@ bool PthreadScheduler::getScheduling(ThreadHandle thread, SchedulingParameters& 
     sched_param param{};
     if (pthread_getschedparam(thread->thread, &policy, &param) != 0)
         return false;
-    if (policy == SCHED_RR || policy == SCHED_FIFO) {
+    if (policy == SCHED_RR) {
         parameters.policy = SchedulingPolicy::roundRobin;
         parameters.priority = param.sched_priority;
+        return true;
+    }
+    if (policy == SCHED_FIFO) {
+        parameters.policy = SchedulingPolicy::fifo;
+        parameters.priority = priorityForFifo(param.sched_priority);
         return true;
     }
     errno = 0;
@@ -93,6 +116,13 @@ SchedulingResult PthreadScheduler::setScheduling(ThreadHandle thread,
         return SchedulingResult::applied;
     }
 
+    if (parameters.policy == SchedulingPolicy::fifo) {
+        param.sched_priority = fifoForPriority(parameters.priority);
+        if (int error = pthread_setschedparam(thread->thread, SCHED_FIFO, &param))
+            return resultForError(error);
+        return SchedulingResult::applied;
+    }
+
     if (policy != SCHED_OTHER) {
         param.sched_priority = 0;
         if (int error = pthread_setschedparam(thread->thread, SCHED_OTHER, &param))
@@ -117,7 +147,7 @@ SchedulingResult RecordingScheduler::setScheduling(ThreadHandle thread,
     SchedulingResult result = SchedulingResult::applied;
     if (parameters.priority < 0 || parameters.priority > 63)
         result = SchedulingResult::failed;
-    else if (refuseRealTime_ && parameters.policy == SchedulingPolicy::roundRobin)
+    else if (refuseRealTime_ && parameters.policy != SchedulingPolicy::timeSharing)
         result = SchedulingResult::refused;
     if (result == SchedulingResult::applied)
         current_[thread] = parameters;

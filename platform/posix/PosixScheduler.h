@@ -16,6 +16,7 @@ namespace lumetra::posix {
 enum class SchedulingPolicy : int32_t {
     timeSharing, // SCHED_OTHER
     roundRobin,  // SCHED_RR
+    fifo,        // SCHED_FIFO: real time without a time slice, for time-constrained threads
 };
 
 // Priorities are on the scale of the foundation's priority classes: 0 .. 63, 31 being
@@ -45,7 +46,8 @@ public:
 };
 
 // Through pthread_getschedparam/pthread_setschedparam. Round-robin priorities are used as
-// they are (clamped to the system's range); Linux gives time-sharing threads no priority,
+// they are (clamped to the system's range); FIFO priorities 0 .. 63 are spread over the
+// system's FIFO range, 63 being its top; Linux gives time-sharing threads no priority,
 // so a time-sharing priority below 31 becomes a nice value (0 -> 10), 31 and above nice 0.
 // Raising a thread back to nice 0 may be refused to an unprivileged process, like real time.
 class PthreadScheduler final : public SchedulerBackend {
@@ -68,7 +70,7 @@ public:
     SchedulingResult setScheduling(ThreadHandle thread,
                                    const SchedulingParameters& parameters) override;
 
-    // Behave like an unprivileged process: round-robin requests are refused.
+    // Behave like an unprivileged process: round-robin and FIFO requests are refused.
     void setRefuseRealTime(bool refuse);
 
     std::vector<Change> changes() const;

@@ -8,9 +8,12 @@ namespace lumetra::posix {
 
 namespace {
 
+thread_local ThreadRecord* tCurrent = nullptr;
+
 void* threadMain(void* argument)
 {
     auto* record = static_cast<ThreadRecord*>(argument);
+    tCurrent = record;
     if (record->name[0])
         pthread_setname_np(pthread_self(), record->name);
     record->kernelId.store(gettid());
@@ -75,6 +78,11 @@ void detachThread(ThreadHandle thread)
 bool threadHasEnded(ThreadHandle thread)
 {
     return thread->ended.load();
+}
+
+ThreadHandle currentThread()
+{
+    return tCurrent;
 }
 
 uintptr_t currentThreadId()

@@ -33,6 +33,10 @@ void detachThread(ThreadHandle thread);
 // True once the thread's entry has returned (the system thread may still be finishing).
 bool threadHasEnded(ThreadHandle thread);
 
+// The handle of the calling thread when it was started by startThread; null for any other
+// thread (the main thread, threads of libraries).
+ThreadHandle currentThread();
+
 // A number that identifies the calling thread among the threads alive now; never 0.
 uintptr_t currentThreadId();
 

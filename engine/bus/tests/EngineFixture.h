@@ -8,6 +8,7 @@
 #include "engine/channels/ChannelEventList.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/tests/support/BsioTestFixture.h"
+#include "engine/threads/EngineThreads.h"
 
 #include <cstring>
 #include <deque>
@@ -21,6 +22,8 @@ protected:
     void SetUp() override
     {
         BsioTest::SetUp();
+        // These tests drive housekeeping and the disk passes by hand, on virtual time.
+        engineThreads().setThreadsEnabled(false);
         current() = this;
         clockNs = 0;
         setEngineHostClock(&clock);
@@ -29,7 +32,7 @@ protected:
     {
         engineDestroy();
         setEngineHostClock(nullptr);
-        engineSetAudioPriority(1);
+        engineThreads().reset();
         current() = nullptr;
         BsioTest::TearDown();
     }

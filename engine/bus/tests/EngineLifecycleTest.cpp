@@ -7,7 +7,7 @@
 
 #include "engine/EngineMemory.h"
 #include "engine/bus/tests/EngineFixture.h"
-#include "engine/channels/AudioRecorder.h"
+#include "engine/channels/Recorder.h"
 #include "engine/runtime/EngineRuntime.h"
 #include "persistence/files/tests/TempFolder.h"
 

@@ -1,0 +1,218 @@
+#pragma once
+// The engine's flat call interface: the rest of the program reaches the audio engine only
+// through these free functions. Opening and closing with the 64-byte settings record,
+// error and load reports, the transport, play requests, recording, input monitoring and
+// meters, the processing options, and the mixer parameters of channels and bus strips with
+// their integer and float scalings, bus strips and bus routing.
+//
+// Every entry does nothing and answers 0 while the engine is not open, and answers 0 for
+// an out-of-range channel, strip, slot or output. The entries run on the application's
+// threads (main, transport timer), never on the audio thread.
+
+#include "engine/channels/ChannelEventList.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+struct ZovEffectRecord;
+
+namespace lumetra {
+
+// The settings record the host keeps in its settings: 64 bytes, big-endian.
+struct EngineSettings {
+    static constexpr size_t kSize = 64;
+    int16_t channels = 0;
+    int16_t kept2 = 0;
+    int16_t bufferCount = 0;
+    uint32_t bufferSize = 0;
+    uint32_t driverWord = 0;
+    uint8_t kept14[48] = {};
+    int16_t kept62 = 0;
+};
+// False when fewer than 64 bytes are given.
+bool readEngineSettings(const uint8_t* bytes, size_t size, EngineSettings& settings);
+void writeEngineSettings(const EngineSettings& settings, uint8_t bytes[EngineSettings::kSize]);
+
+// The host's position record: word 0 is the host's counter, which the engine samples; the
+// engine writes words 2 (counter at a start call), 4 (counter at the start of recording),
+// 5 (position where the transport started), 6 (the position a start answered) and 8 (the
+// recording's start position).
+struct EnginePositionRecord {
+    const std::atomic<uint32_t>* counter = nullptr;
+    std::atomic<int32_t> words[9] = {};
+};
+
+// The play request as the host hands it in (fields of the stored request, in memory).
+struct EnginePlayRequest {
+    double sampleRate = 44100.0;
+    const char* file = nullptr;
+    int32_t channel = 0;
+    int32_t start = 0;
+    int32_t offset = 0;
+    int32_t length = 0;
+    int32_t dataOffset = 0;
+    int32_t bits = 16;
+    uint16_t kind = 0;
+    uint16_t littleEndian = 0;
+    float gainLeft = 1.0f;
+    float gainRight = 1.0f;
+    uint16_t sampleType = 1;
+    uint32_t sourceChannels = 1;
+    int32_t fade[6] = {};
+    uint8_t* memory = nullptr;
+};
+
+// Where parameter changes go while automation is being written: the engine's automation
+// queue unless another writer is set (null restores the queue).
+class EngineAutomationWriter {
+public:
+    // True while the writer itself applies a change (those reach the strips).
+    virtual bool applying() const = 0;
+    virtual void append(int32_t id, int32_t target, int32_t index, int32_t slot, int32_t a, int32_t b) = 0;
+    virtual void appendFloat(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) = 0;
+
+protected:
+    ~EngineAutomationWriter() = default;
+};
+void engineSetAutomationWriter(EngineAutomationWriter* writer);
+
+// ---- engine and settings ----
+// `settings` is the 64-byte record or null; the values used are written back into it.
+int32_t engineOpen(uint8_t* settings);
+void engineClose();
+bool engineRunning();
+int32_t engineGetChannelCount();
+int32_t engineChangeChannelCount(int32_t delta);
+int32_t engineSetDiskCache(int32_t bufferCount, int32_t bufferSize);
+int32_t engineSetDiskIoModes(int32_t readMode, int32_t writeMode);
+void engineSetPreloadSize(int32_t samples);
+void engineSetDelayCompensation(int32_t flag);
+int32_t engineSetAudioPriorityLevel(int32_t level);
+int32_t engineSetChannelMultiProcessing(int32_t flag);
+int32_t engineSetMultiProcessing(int32_t flag);
+void enginePauseProcessing(int32_t flag);
+void engineIdle();
+uint32_t engineTakeErrorFlags(int32_t* diskError);
+int32_t engineGetLoad(float* processing, float* diskShortfall);
+int32_t engineLoadPeriod();
+
+// ---- transport ----
+int32_t engineStart();
+int32_t engineStartAt(double hostTime);
+int32_t engineStop();
+int32_t engineLocate(int32_t position);
+int32_t engineStopChannels();
+void engineRefillChannel(int32_t channel);
+int32_t engineGetPlayPosition();
+double engineGetHostTime();
+double engineGetSamplePosition();
+double engineHostTimeToSamples(double hostTime);
+void engineSetPositionRecord(EnginePositionRecord* record);
+EnginePositionRecord& enginePositionRecord();
+
+// ---- channels ----
+void engineSetChannelFeeder(ChannelFeeder feeder);
+int32_t engineQueuePlayRequest(const EnginePlayRequest& request);
+int32_t engineLinkChannelPair(int32_t channel, int32_t flag);
+int32_t engineSetChannelOutputPair(int32_t channel, int32_t output);
+int32_t engineGetChannelOutput(int32_t channel);
+int32_t engineRouteChannelSend(int32_t channel, int32_t slot, int32_t target);
+
+// ---- recording ----
+int32_t engineSetRecordFile(const char* path, int64_t startOffset, int32_t channel);
+int32_t engineSetChannelRecordArmed(int32_t flag, int32_t channel);
+uint32_t engineSetRecording(int32_t flag, uint32_t mask);
+int32_t engineGetRecordPosition();
+int64_t engineGetChannelRecordStart(int32_t channel);
+void engineSetRecordByteSwap(int32_t littleEndian);
+void engineSetRecordBlockHook(void (*hook)(int32_t channel, const uint8_t* data, int32_t frames));
+
+// ---- input monitoring and meters ----
+int32_t engineSetChannelMonitor(int32_t flag, int32_t channel);
+void engineSetInputMetering(int32_t channel, int32_t flag);
+void engineClearMeters();
+float engineGetChannelMeter(int16_t index);
+
+// ---- mixer parameters, bus strips, busses ----
+void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, int32_t slot);
+void engineSetChannelParameterFloat(int32_t index, int32_t id, float a, float b, int32_t slot);
+void engineSetBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot);
+void engineSetBusStripParameterFloat(int32_t strip, int32_t id, float a, float b, int32_t slot);
+void engineSetAutomationTarget(int32_t index);
+int32_t engineAddBusStrip(int32_t index);
+int32_t engineRemoveBusStrip(int32_t index);
+float engineGetBusStripLevel(int32_t strip);
+int32_t engineSetBusOutput(int32_t bus, int32_t output);
+int32_t engineGetBlockSize();
+void engineGetLatencies(int32_t* input, int32_t* output);
+double engineGetSampleRate();
+
+// ---- more channels, recording and driver ----
+int32_t engineGetSongPosition();
+// An effect must carry the plug-in magic, 0-7 inputs and 1-7 outputs; null removes.
+int32_t engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect);
+int32_t engineSetBusStripInsert(int32_t strip, int32_t slot, ZovEffectRecord* effect);
+// All channels, in 32-bit words; the words receive the resulting set.
+void engineSetRecordingMask(int32_t flag, uint32_t* masks, int32_t words);
+// Float, or 32-bit (4), 24-bit (3), 16-bit (2) integer words.
+int32_t engineSetSampleFormat(int32_t resolution, int32_t floatFlag);
+int32_t engineSetChannelInput(int32_t channel, int32_t input);
+int32_t engineSetBusStripOutputPair(int32_t strip, int32_t output);
+int32_t engineRouteBusStripSend(int32_t strip, int32_t slot, int32_t target);
+void engineResetBusStripBus(int32_t strip);
+int32_t engineLinkBusStripPair(int32_t strip, int32_t flag);
+int32_t engineGetBusStripBusIndex(int32_t strip);
+void engineRenderBusStrips(int32_t first, int32_t last, int32_t frames);
+int32_t engineAddBusClient(void (*client)(void*), void* context);
+int32_t engineRemoveBusClient(void (*client)(void*), void* context);
+int32_t engineGetExternalBusIndex(const void* bus);
+int32_t engineSetBufferCopyMode(int32_t flag);
+void engineGetChannelCounts(int32_t* inputs, int32_t* outputs);
+int32_t engineGetBlocksPerBuffer();
+int32_t engineSetSampleRate(int32_t rate);
+void engineGetErrorTitle(char* text, size_t size);
+int32_t engineSuspendDriver();
+int32_t engineResumeDriver();
+int32_t engineSetDirectMonitoring(int32_t flag);
+int32_t engineCanDirectMonitor();
+// Installed driver names, 32 characters each (33 bytes a buffer); answers the count.
+int32_t engineGetDriverNames(char (*names)[33], int32_t maximum);
+// The loaded driver's name (33 bytes); 0 when none is loaded.
+int32_t engineGetCurrentDriverName(char* name);
+// Loads the named driver (the previous one serves as the fallback); 1 or 0.
+int32_t engineLoadDriver(const char* name, uint32_t selection);
+int32_t engineReloadDriver();
+int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* active);
+int32_t engineSetRenderMode(int32_t mode, int32_t flag);
+// The external bus of a client (one each): made on first ask, one block long.
+void* engineCreateExternalBus(const void* client);
+void engineDeleteExternalBus(const void* client);
+// A driver output's buffer (below the driver's output count) or a bus's (above).
+void* engineGetBusBuffer(int32_t index);
+// The bus engine's per-block and instrument-render callbacks (null removes).
+int32_t engineSetBusProcessHook(void (*hook)(class BusEngine* engine, int32_t frames));
+int32_t engineSetInstrumentHook(void (*hook)(class BusEngine* engine));
+
+// ---- automation queue ----
+int32_t engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b, int32_t slot);
+int32_t engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot);
+void engineStopAutomationWrite();
+void engineFlushAutomation(int32_t time);
+void engineSkipQueuedParameter(int32_t id, int32_t flag, int32_t index, int32_t slot);
+
+// ---- metronome click ----
+// Null files leave their sound synthesised; the levels are 0-32767 words.
+int32_t engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel, int32_t normalLevel);
+int32_t engineTriggerClick(int32_t position, int32_t level);
+int32_t engineTriggerAccentClick(int32_t position, int32_t level);
+void engineSetClickLevel(int32_t level);
+
+// ---- offline render ----
+// The render's result (frames, or a negative code); 0 when the engine is not open.
+int32_t engineConfigureRender(const struct OfflineRenderRequest& request);
+
+// Tests: forgets the remembered settings and choices.
+void engineCallsReset();
+
+} // namespace lumetra

@@ -1,0 +1,483 @@
+#include "engine/EngineCalls.h"
+#include "engine/automation/AutomationQueue.h"
+#include "engine/bus/tests/EngineFixture.h"
+#include "engine/channels/InputMonitor.h"
+#include "engine/channels/Recorder.h"
+#include "include/zov2/zov2.h"
+#include "persistence/files/tests/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+class Calls : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        engineCallsReset();
+        one.config().sampleRate = 48000;
+        one.config().preferredBlock = 256;
+        one.config().outputs = 4;
+        openOne(false);
+    }
+    void TearDown() override
+    {
+        engineSetAutomationWriter(nullptr);
+        engineCallsReset();
+        EngineTest::TearDown();
+    }
+    // A settings record with the given channel count, buffer count and size.
+    static std::vector<uint8_t> record(int16_t channels, int16_t buffers, uint32_t size)
+    {
+        EngineSettings s;
+        s.channels = channels;
+        s.bufferCount = buffers;
+        s.bufferSize = size;
+        s.driverWord = 0x01020304;
+        s.kept14[0] = 0xAB;
+        s.kept62 = 0x7788;
+        std::vector<uint8_t> bytes(EngineSettings::kSize);
+        writeEngineSettings(s, bytes.data());
+        return bytes;
+    }
+    static ChannelStrip& stripOf(int32_t channel) { return *pool().channel(channel)->strip; }
+};
+
+TEST_F(Calls, TheSettingsRecordIsBigEndianAtItsOffsets)
+{
+    const std::vector<uint8_t> bytes = record(0x0102, 0x0304, 0x05060708);
+    EXPECT_EQ(bytes[0], 0x01);
+    EXPECT_EQ(bytes[1], 0x02);
+    EXPECT_EQ(bytes[4], 0x03);
+    EXPECT_EQ(bytes[5], 0x04);
+    EXPECT_EQ(bytes[6], 0x05);
+    EXPECT_EQ(bytes[9], 0x08);
+    EXPECT_EQ(bytes[10], 0x01);
+    EXPECT_EQ(bytes[13], 0x04);
+    EXPECT_EQ(bytes[14], 0xAB);
+    EXPECT_EQ(bytes[62], 0x77);
+    EXPECT_EQ(bytes[63], 0x88);
+    EngineSettings back;
+    EXPECT_FALSE(readEngineSettings(bytes.data(), 63, back)) << "a short record is refused";
+    ASSERT_TRUE(readEngineSettings(bytes.data(), 64, back));
+    EXPECT_EQ(back.channels, 0x0102);
+    EXPECT_EQ(back.bufferCount, 0x0304);
+    EXPECT_EQ(back.bufferSize, 0x05060708u);
+    EXPECT_EQ(back.driverWord, 0x01020304u);
+    EXPECT_EQ(back.kept62, 0x7788);
+}
+
+TEST_F(Calls, OpeningTakesItsValuesFromTheRecordAndWritesThemBack)
+{
+    const struct {
+        int16_t channels, buffers;
+        uint32_t size;
+        int16_t openChannels, writtenBuffers;
+        uint32_t writtenSize;
+    } cases[] = {
+        {600, 0, 0, 4, 32, 32768},        // above 502 channels: 4, buffers 8 x 4
+        {503, 40, 40000, 4, 40, 39936},   // one above the limit; sizes round down to 512
+        {502, 0, 40960, 502, 4016, 40960}, // at the limit
+        {501, 0, 512, 501, 4008, 512},
+        {8, 0, 511, 8, 64, 32768},        // below 512 would round to nothing: the default
+        {3, 2, 4096, 3, 2, 4096},         // a count below 6 is raised for the engine only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        std::vector<uint8_t> bytes = record(c.channels, c.buffers, c.size);
+        ASSERT_EQ(engineOpen(bytes.data()), 1) << std::hex << engineTakeErrorFlags(nullptr);
+        EXPECT_EQ(engineGetChannelCount(), c.openChannels);
+        EngineSettings back;
+        ASSERT_TRUE(readEngineSettings(bytes.data(), 64, back));
+        EXPECT_EQ(back.channels, c.openChannels);
+        EXPECT_EQ(back.bufferCount, c.writtenBuffers);
+        EXPECT_EQ(back.bufferSize, c.writtenSize);
+        EXPECT_EQ(back.driverWord, 0x01020304u) << "kept with the record";
+        EXPECT_EQ(back.kept62, 0x7788);
+        EXPECT_GE(pool().clusters().bufferedCount(), 6);
+        engineClose();
+        EXPECT_FALSE(engineRunning());
+        EXPECT_EQ(engineGetChannelCount(), 0);
+    }
+    // Without a record: 8 channels.
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EXPECT_EQ(engineGetChannelCount(), 8);
+    EXPECT_EQ(pool().clusters().bufferSize(), 32768);
+}
+
+TEST_F(Calls, TransportCallsActOnlyWhenOutermost)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EXPECT_EQ(engineStart(), -1) << "nothing was cued";
+    EXPECT_EQ(engineLocate(48000), 1);
+    EXPECT_EQ(engineStart(), 48000);
+    EXPECT_EQ(enginePositionRecord().words[6].load(), 48000);
+    EXPECT_TRUE(pool().isRunning());
+    EXPECT_EQ(engineStop(), 1);
+    EXPECT_FALSE(pool().isRunning());
+
+    // A stop from inside a locate (the feeder runs within it) does nothing.
+    static int32_t nestedAnswer = -1;
+    engineSetChannelFeeder([](int32_t, int32_t, uint32_t) -> int32_t {
+        nestedAnswer = engineStop();
+        return 1;
+    });
+    EXPECT_EQ(engineLocate(0), 1);
+    EXPECT_EQ(nestedAnswer, 0);
+    EXPECT_EQ(pool().state(), kPoolCued);
+    engineSetChannelFeeder(nullptr);
+    engineClose();
+    EXPECT_EQ(engineStart(), 0) << "not running";
+    EXPECT_EQ(engineLocate(0), 0);
+}
+
+TEST_F(Calls, PriorityAndProcessingOptions)
+{
+    EXPECT_EQ(engineSetAudioPriorityLevel(5), 0);
+    EXPECT_EQ(engineSetAudioPriorityLevel(-1), 0);
+    EXPECT_EQ(engineThreads().audioPriority(), 1);
+    EXPECT_EQ(engineSetAudioPriorityLevel(4), 1);
+    EXPECT_EQ(engineSetAudioPriorityLevel(0), 1);
+    engineThreads().setProcessorCountOverride(1);
+    EXPECT_EQ(engineSetChannelMultiProcessing(1), -1);
+    EXPECT_EQ(engineSetMultiProcessing(-1), -1);
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    engineThreads().setProcessorCountOverride(2);
+    EXPECT_EQ(engineSetChannelMultiProcessing(-1), 0) << "asking changes nothing";
+    EXPECT_EQ(engineSetChannelMultiProcessing(1), 1);
+    EXPECT_EQ(pool().twoProcessor.load(), 1);
+    EXPECT_EQ(engineSetChannelMultiProcessing(0), 0);
+    EXPECT_EQ(pool().twoProcessor.load(), 0);
+
+    // Pausing nests: only the outermost pair suspends and resumes.
+    enginePauseProcessing(1);
+    enginePauseProcessing(1);
+    EXPECT_TRUE(bus().suspended());
+    enginePauseProcessing(0);
+    EXPECT_TRUE(bus().suspended());
+    enginePauseProcessing(0);
+    EXPECT_FALSE(bus().suspended());
+    enginePauseProcessing(0); // never below zero
+    enginePauseProcessing(1);
+    EXPECT_TRUE(bus().suspended());
+    enginePauseProcessing(0);
+}
+
+TEST_F(Calls, LoadReportsAndThePeriodOfOneDriverBuffer)
+{
+    float processing = -1, shortfall = -1;
+    EXPECT_EQ(engineGetLoad(&processing, &shortfall), 0);
+    EXPECT_EQ(processing, 0.0f);
+    EXPECT_EQ(shortfall, 0.0f);
+    std::vector<uint8_t> none = record(0, 16, 4096);
+    ASSERT_EQ(engineOpen(none.data()), 1);
+    EXPECT_EQ(engineGetChannelCount(), 0);
+    EXPECT_EQ(engineLoadPeriod(), int32_t(1000000.0 / 48000 * 256));
+    engineGetLoad(&processing, &shortfall);
+    EXPECT_EQ(shortfall, 0.0f) << "no channels, no shortfall";
+    engineRaiseDiskShortage();
+    engineRaisePendingReport();
+    EXPECT_EQ(engineGetLoad(&processing, &shortfall), 3);
+    EXPECT_EQ(engineGetLoad(&processing, &shortfall), 0) << "both reports are taken";
+}
+
+TEST_F(Calls, GainWordsAndEqRangesAreScaled)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    const struct {
+        int32_t word;
+        float gain;
+    } gains[] = {{16384, 1.0f}, {32767, 2.0f}, {8192, 8192 * 2.0f / 32767}, {0, 0.0f}, {16383, 16383 * 2.0f / 32767}};
+    for (const auto& g : gains) {
+        engineSetChannelParameter(3, 1, g.word, g.word, 0);
+        EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainL, g.gain) << g.word;
+        EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainR, g.gain);
+    }
+    EXPECT_NEAR(gainFromWord(8192), 0.50002f, 0.00001f);
+    EXPECT_EQ(gainFromWord(16384), 1.0f);
+
+    // The requested lower bound lies above the upper one: it becomes upper - 20.
+    engineSetChannelParameter(2, 8, 20000, 10000, 1);
+    EXPECT_NEAR(stripOf(2).bands[1].rangeHigh, 6117.6f, 0.05f);
+    EXPECT_NEAR(stripOf(2).bands[1].rangeLow, 6097.6f, 0.05f);
+    // -1 keeps a bound.
+    engineSetChannelParameter(2, 8, -1, 32767, 1);
+    EXPECT_NEAR(stripOf(2).bands[1].rangeLow, 6097.6f, 0.05f);
+    EXPECT_FLOAT_EQ(stripOf(2).bands[1].rangeHigh, 20000.0f);
+
+    // EQ gain 8 x (a / 32767 - 0.5), type a x 5 / 32767 + 0.4999.
+    engineSetChannelParameter(2, 5, 32767, 0, 0);
+    EXPECT_FLOAT_EQ(stripOf(2).bands[0].gain, 4.0f);
+    engineSetChannelParameter(2, 20, 32767, 1, 2);
+    EXPECT_EQ(stripOf(2).bands[2].type, 5);
+    engineSetChannelParameter(2, 20, 0, 1, 2);
+    EXPECT_EQ(stripOf(2).bands[2].type, 1) << "a single band never gets type 0";
+
+    // Out of range: nothing happens.
+    engineSetChannelParameter(8, 1, 0, 0, 0);
+    engineSetChannelParameter(-1, 1, 0, 0, 0);
+    EXPECT_EQ(engineSetBusOutput(8, 0), 0);
+    EXPECT_EQ(engineSetBusOutput(7, 1), 1);
+    EXPECT_EQ(engineSetBusOutput(-1, 1), 0);
+    EXPECT_EQ(engineSetBusOutput(0, bus().activeOutputs()), 0);
+}
+
+struct QueueingWriter : EngineAutomationWriter {
+    bool applying() const override { return applyingNow; }
+    void append(int32_t id, int32_t target, int32_t index, int32_t slot, int32_t a, int32_t b) override
+    {
+        entries.push_back({id, target, index, slot, float(a), float(b)});
+    }
+    void appendFloat(int32_t id, int32_t target, int32_t index, int32_t slot, float a, float b) override
+    {
+        entries.push_back({id, target, index, slot, a, b});
+    }
+    struct Entry {
+        int32_t id, target, index, slot;
+        float a, b;
+    };
+    bool applyingNow = false;
+    std::vector<Entry> entries;
+};
+
+TEST_F(Calls, WhileAutomationIsWrittenChangesGoToTheQueue)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    QueueingWriter writer;
+    engineSetAutomationWriter(&writer);
+    engineSetAutomationTarget(2);
+    engineSetChannelParameter(3, 1, 8192, 8192, 0);
+    EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainL, 0.5f) << "the strip is unchanged";
+    ASSERT_EQ(writer.entries.size(), 1u);
+    EXPECT_EQ(writer.entries[0].id, 1);
+    EXPECT_EQ(writer.entries[0].target, 2);
+    EXPECT_EQ(writer.entries[0].index, 3);
+    EXPECT_EQ(writer.entries[0].a, 8192.0f);
+    // The queue applying its own change reaches the strip.
+    writer.applyingNow = true;
+    engineSetChannelParameter(3, 1, 8192, 8192, 0);
+    EXPECT_NEAR(stripOf(3).setup().targetGainL, 0.50002f, 0.00001f);
+    EXPECT_EQ(writer.entries.size(), 1u);
+    writer.applyingNow = false;
+    // Bus strips queue as 502 + strip.
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    engineSetBusStripParameter(0, 1, 100, 100, 0);
+    ASSERT_EQ(writer.entries.size(), 2u);
+    EXPECT_EQ(writer.entries[1].index, 502);
+    engineSetAutomationTarget(-1);
+    engineSetChannelParameter(3, 1, 16384, 16384, 0);
+    EXPECT_EQ(stripOf(3).setup().targetGainL, 1.0f);
+    EXPECT_EQ(writer.entries.size(), 2u);
+}
+
+TEST_F(Calls, TheAutomationQueueTakesTheChangesWrittenIntoIt)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    AutomationQueue* queue = automationQueue();
+    ASSERT_NE(queue, nullptr);
+    engineSetAutomationTarget(0);
+    engineSetChannelParameter(3, 1, 8192, 8192, 0);
+    engineSetChannelParameter(3, 9, 32767, 0, 2); // a send level
+    EXPECT_FLOAT_EQ(stripOf(3).setup().targetGainL, 0.5f) << "written, not applied";
+    EXPECT_EQ(queue->queuedVolumeEvents(), 1);
+    EXPECT_EQ(queue->queuedOtherEvents(), 1);
+    engineStopAutomationWrite();
+    engineSetChannelParameter(3, 1, 16384, 16384, 0);
+    EXPECT_EQ(stripOf(3).setup().targetGainL, 1.0f) << "not written any more: applied";
+    EXPECT_EQ(queue->queuedVolumeEvents(), 1);
+    // Queued for later, and skipped.
+    EXPECT_EQ(engineQueueChannelParameter(48000, 3, 1, 16384, 16384, 0), 1);
+    EXPECT_EQ(engineQueueChannelParameter(48000, 99, 1, 16384, 16384, 0), 0) << "no channel 99";
+    engineSkipQueuedParameter(1, 1, 3, 0);
+}
+
+TEST_F(Calls, AddingABusStripAtTheFrontRenumbersTheOthers)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    EXPECT_EQ(engineAddBusStrip(5), 0) << "beyond the count";
+    ASSERT_EQ(engineAddBusStrip(0), 1);
+    ASSERT_EQ(pool().busStripCount(), 3);
+    EXPECT_EQ(pool().busStrip(0)->index, 502);
+    EXPECT_EQ(pool().busStrip(1)->index, 503);
+    EXPECT_EQ(pool().busStrip(2)->index, 504);
+    ASSERT_EQ(engineRemoveBusStrip(0), 1);
+    EXPECT_EQ(pool().busStrip(0)->index, 502);
+    EXPECT_EQ(pool().busStrip(1)->index, 503);
+}
+
+TEST_F(Calls, PlayRequestsGetTheirKindNormalised)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EnginePlayRequest request;
+    request.channel = 2;
+    request.kind = 9;
+    request.length = 1000;
+    ASSERT_EQ(engineQueuePlayRequest(request), 1);
+    request.channel = 8;
+    EXPECT_EQ(engineQueuePlayRequest(request), 0) << "no channel 8";
+    ASSERT_EQ(pool().channel(2)->events.count(), 1);
+    const PlayEvent* e = pool().channel(2)->events.first();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->kind, 0) << "an unknown kind is silence";
+}
+
+TEST_F(Calls, InsertsMustBePlugInsWithAFewInputsAndOutputs)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    const struct {
+        int32_t magic, inputs, outputs;
+        int32_t accepted;
+    } cases[] = {
+        {kEffectMagic, 0, 1, 1}, {kEffectMagic, 7, 7, 1}, {kEffectMagic, 8, 2, 0}, {kEffectMagic, -1, 2, 0},
+        {kEffectMagic, 2, 0, 0}, {kEffectMagic, 2, 8, 0}, {int32_t(fourcc("VstP")), 2, 2, 0},
+    };
+    for (const auto& c : cases) {
+        ZovEffectRecord effect{};
+        effect.magic = c.magic;
+        effect.numInputs = c.inputs;
+        effect.numOutputs = c.outputs;
+        // Refused ones are never installed; accepted ones are checked, not run (slot 8 is
+        // out of range, so nothing is installed either way).
+        EXPECT_EQ(engineSetChannelInsert(0, 8, &effect), 0);
+        if (!c.accepted) {
+            EXPECT_EQ(engineSetChannelInsert(0, 0, &effect), 0) << c.inputs << " " << c.outputs;
+        }
+    }
+    EXPECT_EQ(engineSetChannelInsert(0, 0, nullptr), 1) << "null removes";
+    EXPECT_EQ(engineSetChannelInsert(9, 0, nullptr), 0);
+    EXPECT_EQ(engineSetBusStripInsert(0, 0, nullptr), 0) << "no bus strip yet";
+}
+
+TEST_F(Calls, DriverAndRoutingEntriesCheckTheirNumbers)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    const struct {
+        int32_t resolution, isFloat, code;
+    } formats[] = {{4, 0, 1}, {3, 0, 2}, {2, 0, 3}, {0, 1, 4}, {5, 0, 0}, {1, 0, 0}};
+    for (const auto& f : formats) {
+        const int32_t answer = engineSetSampleFormat(f.resolution, f.isFloat);
+        EXPECT_EQ(answer, f.code ? 1 : 0) << f.resolution;
+        if (f.code) {
+            EXPECT_EQ(host().engineSampleFormat(), f.code);
+        }
+    }
+    EXPECT_EQ(engineSetChannelOutputPair(0, 1), 0) << "odd";
+    EXPECT_EQ(engineSetChannelOutputPair(0, 0), 1);
+    EXPECT_EQ(engineSetChannelOutputPair(0, host().activeOutputs()), 0);
+    EXPECT_EQ(engineRouteChannelSend(0, 8, 0), 0);
+    EXPECT_EQ(engineRouteChannelSend(0, 0, -9), 0);
+    EXPECT_EQ(engineRouteChannelSend(0, 0, -8), 1);
+    EXPECT_EQ(engineLinkChannelPair(9, 1), 0) << "no channel 9";
+    EXPECT_EQ(engineLinkChannelPair(3, 1), 1);
+    EXPECT_TRUE(pool().channel(2)->stereoPair);
+    ASSERT_EQ(engineAddBusStrip(-1), 1);
+    EXPECT_EQ(engineLinkBusStripPair(0, 1), 0) << "needs both strips";
+    EXPECT_EQ(engineSetBusStripOutputPair(0, 1), 0);
+    EXPECT_EQ(engineSetBusStripOutputPair(0, 0), 1);
+    char title[32] = {};
+    engineGetErrorTitle(title, sizeof title);
+    EXPECT_STREQ(title, "BSIO Driver Error");
+    int32_t in = 0, out = 0;
+    engineGetLatencies(&in, &out);
+    EXPECT_GE(in, 1);
+    EXPECT_GE(out, 1);
+    EXPECT_EQ(engineGetBlockSize(), 256);
+    EXPECT_EQ(engineGetSongPosition(), 0);
+    EXPECT_EQ(engineLocate(4800), 1);
+    EXPECT_EQ(engineGetSongPosition(), 4800) << "the cue position while stopped";
+}
+
+TEST_F(Calls, RecordingNeedsArmedChannelsWithFiles)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    testing::TempFolder folder;
+    const std::string path = folder / "take.raw";
+    testing::writeFile(path, std::string(44, 'H'));
+    ASSERT_EQ(engineSetRecordFile(path.c_str(), 44, 1), 1);
+    // Not armed by the host: the mask asks in vain.
+    EXPECT_EQ(engineSetRecording(1, 0x2), 0u);
+    EXPECT_EQ(engineSetChannelRecordArmed(1, 1), 1);
+    EXPECT_EQ(engineSetRecording(1, 0x6), 0x2u) << "channel 2 has no file";
+    EXPECT_EQ(engineGetChannelRecordStart(9), 0);
+    // Off for an empty set changes nothing; for channel 1 it ends its recording.
+    uint32_t masks[2] = {0, 0};
+    engineSetRecordingMask(0, masks, 2);
+    EXPECT_EQ(masks[0], 0x2u);
+    masks[0] = 0x2;
+    engineSetRecordingMask(0, masks, 2);
+    EXPECT_EQ(masks[0], 0u);
+    EXPECT_FALSE(audioRecorder()->armed(1));
+    EXPECT_EQ(engineSetRecordFile(nullptr, 0, 1), 1);
+}
+
+TEST_F(Calls, DriversAreListedLoadedAndFoundWhenNoneIsLoaded)
+{
+    char names[4][33] = {};
+    ASSERT_EQ(engineGetDriverNames(names, 4), 2);
+    EXPECT_STREQ(names[0], "Fake One");
+    EXPECT_STREQ(names[1], "Fake Two");
+    EXPECT_EQ(engineGetDriverNames(names, 1), 1);
+    char current[33] = {};
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake One");
+    EXPECT_EQ(engineLoadDriver("Fake One", 0), 1) << "already loaded";
+    EXPECT_EQ(engineLoadDriver("No Such Driver", 0), 0);
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake One") << "the previous driver serves again";
+    EXPECT_EQ(engineLoadDriver("Fake Two", 0), 1);
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake Two");
+
+    // With nothing loaded, opening loads the remembered driver.
+    host().exit();
+    ASSERT_FALSE(host().loaded());
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    ASSERT_EQ(engineGetCurrentDriverName(current), 1);
+    EXPECT_STREQ(current, "Fake Two");
+    engineClose();
+    // No driver at all: 0x4300.
+    host().exit();
+    host().setDriver(&list.ops(), nullptr);
+    EXPECT_EQ(engineOpen(nullptr), 0);
+    EXPECT_EQ(engineTakeErrorFlags(nullptr), 0x4300u);
+}
+
+TEST_F(Calls, EachClientHasOneExternalBus)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    int a = 0, b = 0;
+    void* busA = engineCreateExternalBus(&a);
+    ASSERT_NE(busA, nullptr);
+    EXPECT_EQ(engineCreateExternalBus(&a), busA);
+    void* busB = engineCreateExternalBus(&b);
+    ASSERT_NE(busB, nullptr);
+    EXPECT_NE(busA, busB);
+    EXPECT_GE(engineGetExternalBusIndex(busA), 128);
+    EXPECT_EQ(engineGetExternalBusIndex(nullptr), -1);
+    engineDeleteExternalBus(&a);
+    EXPECT_EQ(bus().externalBusCount(), 1);
+    EXPECT_EQ(engineCreateExternalBus(nullptr), nullptr);
+}
+
+TEST_F(Calls, ChannelMetersShowTheInputOfMeteredChannels)
+{
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    engineSetInputMetering(1, 1);
+    EXPECT_TRUE(inputMonitor()->inputMetering(1));
+    engineClose();
+    // Remembered for the next open.
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    EXPECT_TRUE(inputMonitor()->inputMetering(1));
+    EXPECT_EQ(engineGetChannelMeter(1), 0.0f);
+    engineClearMeters();
+}
+
+} // namespace
+} // namespace lumetra

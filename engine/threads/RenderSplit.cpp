@@ -1,0 +1,453 @@
+#include "engine/threads/RenderSplit.h"
+
+#include "engine/bus/BusEngine.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/threads/EngineThreads.h"
+#include "engine/threads/ThreadPolicy.h"
+#include "foundation/threads/FThread.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr auto kAcquire = std::memory_order_acquire;
+constexpr auto kRelease = std::memory_order_release;
+
+// How long a side watches a hand-off word before it sleeps on it: a channel's half takes
+// a microsecond or less, far less than a sleep and a wake.
+constexpr int32_t kSpins = 4000;
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits until `ready(word)` holds. `sleeping` tells the other side that a wake is needed;
+// with both sides sequentially consistent, either the waker sees it or the waiter sees
+// the new word.
+template <class Ready>
+void await(std::atomic<uint32_t>& word, std::atomic<uint8_t>& sleeping, Ready ready)
+{
+    for (int32_t i = 0; i < kSpins; ++i) {
+        if (ready(word.load(kAcquire)))
+            return;
+        relax();
+    }
+    for (;;) {
+        sleeping.store(1, std::memory_order_seq_cst);
+        const uint32_t seen = word.load(std::memory_order_seq_cst);
+        if (ready(seen)) {
+            sleeping.store(0, std::memory_order_relaxed);
+            return;
+        }
+        word.wait(seen, std::memory_order_seq_cst);
+        sleeping.store(0, std::memory_order_relaxed);
+    }
+}
+
+void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint8_t>& sleeping)
+{
+    word.store(value, std::memory_order_seq_cst);
+    if (sleeping.load(std::memory_order_seq_cst))
+        word.notify_all();
+}
+
+void mark(SplitLane& lane, int32_t k) { wake(lane.ready[k], lane.pass, lane.workerSleeping); }
+
+// Exactly one side gets each unit's second half.
+bool claim(SplitLane& lane, int32_t k) { return lane.claimed[k].exchange(lane.pass, std::memory_order_acq_rel) != lane.pass; }
+
+// Waits until the first half of unit k is done; false when the pass was aborted first.
+bool awaitFirstHalf(SplitLane& lane, int32_t k, const ChannelPool& pool, const SplitJob& job)
+{
+    bool done = false;
+    await(lane.ready[k], lane.workerSleeping, [&](uint32_t seen) {
+        if (pool.abort.load(kAcquire) || !job.running())
+            return true;
+        done = seen == lane.pass;
+        return done;
+    });
+    return done && !pool.abort.load(kAcquire) && job.running();
+}
+
+bool linkedBusPair(ChannelPool& pool, int32_t k)
+{
+    ChannelStrip* s = pool.busStrip(k);
+    return s && (k & 1) == 0 && s->linked.load(std::memory_order_relaxed) && pool.busStrip(k + 1);
+}
+
+// The playback channels as units of the split: a stereo pair is one unit, its master.
+struct ChannelUnits {
+    ChannelPool& pool;
+    SplitLane& lane;
+    PlaybackStrip& strip = pool.strip();
+
+    // Renders the first half of unit k; answers how many channels it took.
+    int32_t first(int32_t k, int32_t h)
+    {
+        PlaybackChannel* c = pool.channel(k);
+        strip.setBlockOffset(k, 0);
+        lane.offset[k] = 0;
+        if (c->stereoPair && !c->pairSlave) {
+            if (pool.channel(k + 1)) {
+                strip.setBlockOffset(k + 1, 0);
+                c->process(h);
+                lane.offset[k] = lane.offset[k + 1] = h;
+                mark(lane, k);
+                mark(lane, k + 1);
+                return 2;
+            }
+        } else if (!c->pairSlave) {
+            c->process(h);
+            lane.offset[k] = h;
+        }
+        mark(lane, k);
+        return 1;
+    }
+    // Only the side that claimed unit k calls these.
+    bool isUnit(int32_t k) { return !pool.channel(k)->pairSlave && lane.offset[k] != 0; }
+    void second(int32_t k, int32_t r)
+    {
+        PlaybackChannel* c = pool.channel(k);
+        strip.setBlockOffset(k, lane.offset[k]);
+        c->process(r);
+        strip.setBlockOffset(k, 0);
+        lane.offset[k] = 0;
+        if (c->stereoPair && pool.channel(k + 1)) {
+            lane.offset[k + 1] = 0;
+            strip.setBlockOffset(k + 1, 0);
+        }
+    }
+    void abandon(int32_t from) { pool.skipChannelsFrom(lane.frames, from); }
+    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
+};
+
+void setStripOffset(ChannelPool& pool, SplitLane& lane, int32_t k, int32_t offset)
+{
+    lane.offset[k] = offset;
+    if (ChannelStrip* s = pool.busStrip(k))
+        s->blockOffset = offset;
+}
+
+// Bus strips as units: a linked pair is one unit, its even strip.
+struct StripUnits {
+    ChannelPool& pool;
+    SplitLane& lane;
+
+    int32_t first(int32_t k, int32_t h)
+    {
+        setStripOffset(pool, lane, k, 0);
+        const bool pair = linkedBusPair(pool, k);
+        if (pair)
+            setStripOffset(pool, lane, k + 1, 0);
+        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, h);
+        setStripOffset(pool, lane, k, h);
+        if (pair) {
+            // The partner is rendered with its pair; it has no half of its own.
+            lane.offset[k + 1] = 0;
+            mark(lane, k);
+            mark(lane, k + 1);
+            return 2;
+        }
+        mark(lane, k);
+        return 1;
+    }
+    bool isUnit(int32_t k) { return lane.offset[k] != 0; }
+    void second(int32_t k, int32_t r)
+    {
+        if (ChannelStrip* s = pool.busStrip(k))
+            s->blockOffset = lane.offset[k];
+        if (linkedBusPair(pool, k))
+            if (ChannelStrip* p = pool.busStrip(k + 1))
+                p->blockOffset = lane.offset[k];
+        pool.strip().renderBus(ChannelPool::kFirstBusStrip + k, r);
+        setStripOffset(pool, lane, k, 0);
+        if (linkedBusPair(pool, k))
+            setStripOffset(pool, lane, k + 1, 0);
+    }
+    void abandon(int32_t) {}
+    bool aborted() const { return pool.abort.load(kAcquire) != 0; }
+};
+
+// The rendering thread's side: every first half in order, then, from the last unit back,
+// every second half the worker has not claimed yet (so a worker that is late to wake
+// costs the block nothing); the pass ends once no second half is in flight.
+template <class Units>
+void callerPass(SplitJob& job, SplitLane& lane, Units units)
+{
+    RenderSplit& split = renderSplit();
+    int32_t k = job.first;
+    while (k <= job.last && !units.aborted()) {
+        const int32_t at = k;
+        k += units.first(k, job.frames);
+        if (split.callerHook_)
+            split.callerHook_(at);
+    }
+    if (k <= job.last) {
+        // An abort: the units not reached only advance, and are marked done (with nothing
+        // to render) so that the worker never waits for them.
+        units.abandon(k);
+        for (; k <= job.last; ++k) {
+            lane.offset[k] = 0;
+            mark(lane, k);
+        }
+    } else {
+        for (k = job.last; k >= job.first && !units.aborted(); --k)
+            if (claim(lane, k) && units.isUnit(k))
+                units.second(k, lane.secondFrames);
+    }
+    lane.completed.store(lane.pass, std::memory_order_seq_cst);
+    while (lane.inFlight.load(std::memory_order_seq_cst) != 0)
+        relax();
+}
+
+// The worker's side: second halves from the first unit on, each once its first half is
+// done and it is still unclaimed. A worker that wakes after the pass ended touches nothing.
+template <class Units>
+void workerPass(SplitJob& job, SplitLane& lane, Units units, ChannelPool& pool)
+{
+    for (int32_t k = job.first; k <= job.last; ++k) {
+        lane.inFlight.fetch_add(1, std::memory_order_seq_cst);
+        if (lane.completed.load(std::memory_order_seq_cst) == lane.pass || !awaitFirstHalf(lane, k, pool, job)) {
+            lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+            return;
+        }
+        if (claim(lane, k) && units.isUnit(k))
+            units.second(k, job.frames);
+        lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
+
+void channelCallerBody(SplitJob& job)
+{
+    RenderSplit& split = renderSplit();
+    callerPass(job, split.channels, ChannelUnits{*job.pool, split.channels});
+}
+
+void channelWorkerBody(SplitJob& job)
+{
+    RenderSplit& split = renderSplit();
+    workerPass(job, split.channels, ChannelUnits{*job.pool, split.channels}, *job.pool);
+}
+
+void stripCallerBody(SplitJob& job)
+{
+    RenderSplit& split = renderSplit();
+    callerPass(job, split.strips, StripUnits{*job.pool, split.strips});
+}
+
+void stripWorkerBody(SplitJob& job)
+{
+    RenderSplit& split = renderSplit();
+    workerPass(job, split.strips, StripUnits{*job.pool, split.strips}, *job.pool);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the worker thread
+
+class SplitWorker::Thread final : public FThread {
+public:
+    explicit Thread(SplitWorker& job) : job_(job) {}
+    int32_t run() override
+    {
+        // start() gives the thread its priority class once it runs; the audio policy of
+        // waitGo comes after that, or the class would undo it.
+        released.wait(false, std::memory_order_acquire);
+        while (job_.waitGo()) {
+            job_.body();
+            job_.signalDone();
+        }
+        return 0;
+    }
+
+    std::atomic<bool> released{false};
+
+private:
+    SplitWorker& job_;
+};
+
+SplitWorker::SplitWorker(Body body) : SplitJob(body) {}
+
+SplitWorker::~SplitWorker() { stop(); }
+
+bool SplitWorker::start()
+{
+    if (thread_)
+        return true;
+    go_.store(0);
+    done_.store(0);
+    gate_.store(kTaken);
+    seen_ = issued_ = current_ = 0;
+    policyGeneration_ = ~engineThreads().policyGeneration();
+    running_.store(1, kRelease);
+    thread_ = std::make_unique<Thread>(*this);
+    if (!thread_->start(nullptr, "FThread")) {
+        thread_.reset();
+        running_.store(0, kRelease);
+        return false;
+    }
+    thread_->released.store(true, kRelease);
+    thread_->released.notify_all();
+    return true;
+}
+
+void SplitWorker::stop()
+{
+    if (!thread_)
+        return;
+    running_.store(0, kRelease);
+    signalGo();
+    thread_->kill();
+    thread_->waitForExit();
+    thread_.reset();
+}
+
+void SplitWorker::signalGo()
+{
+    issued_ = (issued_ + 1) & ~kTaken;
+    gate_.store(issued_, std::memory_order_seq_cst);
+    wake(go_, issued_, goSleeping_);
+}
+
+bool SplitWorker::waitGo()
+{
+    const uint32_t generation = engineThreads().policyGeneration();
+    if (generation != policyGeneration_) {
+        policyGeneration_ = generation;
+        applyAudioThreadPolicy(nullptr, -1);
+    }
+    for (;;) {
+        await(go_, goSleeping_, [&](uint32_t seen) { return seen != seen_; });
+        seen_ = go_.load(kAcquire);
+        if (!running())
+            return false;
+        // Enter the pass on offer unless the caller took it back (it did the work itself).
+        uint32_t offered = gate_.load(kAcquire);
+        if (!(offered & kTaken) && gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel)) {
+            current_ = offered;
+            return true;
+        }
+    }
+}
+
+void SplitWorker::signalDone() { wake(done_, current_, doneSleeping_); }
+
+void SplitWorker::waitDone()
+{
+    if (!thread_)
+        return;
+    // A pass the worker never entered is taken back: nothing to wait for.
+    uint32_t offered = issued_;
+    if (gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel))
+        return;
+    await(done_, doneSleeping_, [&](uint32_t seen) { return seen == issued_; });
+}
+
+// ---------------------------------------------------------------- the split
+
+RenderSplit::RenderSplit()
+    : channelWorker(channelWorkerBody), channelCaller(channelCallerBody), stripWorker(stripWorkerBody),
+      stripCaller(stripCallerBody)
+{
+}
+
+RenderSplit::~RenderSplit() { reset(); }
+
+RenderSplit& renderSplit()
+{
+    static auto* split = new RenderSplit; // never destroyed: its workers end with the split
+    return *split;
+}
+
+bool RenderSplit::setChannelSplit(bool on)
+{
+    ChannelPool* pool = channelPool();
+    if (on) {
+        if (!engineThreads().hasSeveralProcessors())
+            return false;
+        if (channelSplitOn())
+            return true;
+        stripCaller.first = stripWorker.first = 0;
+        stripCaller.last = stripWorker.last = -1;
+        channelCaller.start();
+        if (!channelWorker.start()) {
+            channelCaller.stop();
+            return false;
+        }
+        stripCaller.start();
+        if (!stripWorker.start()) {
+            stripCaller.stop();
+            channelCaller.stop();
+            channelWorker.stop();
+            return false;
+        }
+        on_.store(1, kRelease);
+        if (pool)
+            pool->twoProcessor.store(1, kRelease);
+        return true;
+    }
+    BusEngine* engine = busEngine();
+    if (engine)
+        engine->setSuspended(true);
+    on_.store(0, kRelease);
+    if (pool)
+        pool->twoProcessor.store(0, kRelease);
+    channelCaller.stop();
+    stripCaller.stop();
+    channelWorker.stop();
+    stripWorker.stop();
+    if (engine)
+        engine->setSuspended(false);
+    return true;
+}
+
+namespace {
+
+// Starts a pass of one lane: the worker's previous pass has ended (it usually has, long
+// before), the parameters go to both sides, the worker is signalled and the caller runs.
+void runPass(SplitWorker& worker, InlineSplitJob& caller, SplitLane& lane, ChannelPool& pool, int32_t first,
+             int32_t last, int32_t frames)
+{
+    worker.waitDone();
+    const int32_t h = frames / 2;
+    ++lane.pass;
+    lane.frames = frames;
+    lane.secondFrames = frames - h;
+    caller.pool = worker.pool = &pool;
+    caller.first = worker.first = first;
+    caller.last = worker.last = last;
+    caller.frames = h;
+    worker.frames = frames - h;
+    worker.offset = h;
+    worker.signalGo();
+    caller.body();
+}
+
+} // namespace
+
+void RenderSplit::splitChannels(ChannelPool& pool, int32_t frames)
+{
+    lastFirst_.store(frames / 2, std::memory_order_relaxed);
+    lastSecond_.store(frames - frames / 2, std::memory_order_relaxed);
+    runPass(channelWorker, channelCaller, channels, pool, 0, pool.channelCount() - 1, frames);
+}
+
+void RenderSplit::splitBusStrips(ChannelPool& pool, int32_t first, int32_t last, int32_t frames)
+{
+    runPass(stripWorker, stripCaller, strips, pool, first, last, frames);
+}
+
+void RenderSplit::reset()
+{
+    channelCaller.stop();
+    stripCaller.stop();
+    channelWorker.stop();
+    stripWorker.stop();
+    on_.store(0);
+    callerHook_ = nullptr;
+}
+
+} // namespace lumetra
