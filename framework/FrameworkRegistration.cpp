@@ -25,7 +25,7 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerFilteredProcessorClass,
                                        &registerCombinedProcessorClass,
                                        &registerModelClasses,
-                                       &registerCommandClasses,
+                                       &registerUserCommandClasses,
                                        &registerCommandManagerClasses,
                                        &registerKeyCommandsHooks,
                                        &registerDocumentClasses,

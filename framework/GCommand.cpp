@@ -167,7 +167,7 @@ int32_t GMacroCommand::execute(int32_t key)
     return answer;
 }
 
-void registerCommandClasses()
+void registerUserCommandClasses()
 {
     const FClass& command = registerClass<GCommand>(CmObject::classRecord(), &createDefaultInstance<GCommand>);
     registerClass<GMacroCommand>(&command, &createDefaultInstance<GMacroCommand>);

@@ -102,6 +102,6 @@ private:
 // True while the desktop shows a modal dialog.
 bool isModalDialogOpen();
 
-void registerCommandClasses();
+void registerUserCommandClasses();
 
 } // namespace lumetra
