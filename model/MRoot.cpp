@@ -940,7 +940,7 @@ bool MRoot::saveAttributes(FAttributes& attributes)
     purgeEventIDs();
     bool ok = (!workingDirectory_ || attributes.setObject("Working Directory", workingDirectory_)) &&
               attributes.setObject("Pool", pool_) && markerDevice_ && attributes.storeMember("Marker", markerDevice_) &&
-              attributes.setObject("Tempo Track", tempoTrack_) && attributes.setObject("Signature Track", signatureTrack_) &&
+              attributes.setObject(MTempoTrackEvent::kAttributeKey, tempoTrack_) && attributes.setObject(MSignatureTrackEvent::kAttributeKey, signatureTrack_) &&
               (!autoFade_ || attributes.setObject("Auto Fade Settings", autoFade_));
     for (size_t i = 0; ok && i < eventIDs_.size(); ++i) {
         auto* record = new FAttributes;
@@ -973,9 +973,9 @@ bool MRoot::loadAttributes(FAttributes& attributes)
     if (markerDevice_)
         markerDevice_->release();
     markerDevice_ = marker;
-    auto* tempo = dynamic_cast<MTempoTrackEvent*>(attributes.getObject("Tempo Track", "MTempoTrackEvent"));
+    auto* tempo = dynamic_cast<MTempoTrackEvent*>(attributes.getObject(MTempoTrackEvent::kAttributeKey, "MTempoTrackEvent"));
     auto* signature =
-        dynamic_cast<MSignatureTrackEvent*>(attributes.getObject("Signature Track", "MSignatureTrackEvent"));
+        dynamic_cast<MSignatureTrackEvent*>(attributes.getObject(MSignatureTrackEvent::kAttributeKey, "MSignatureTrackEvent"));
     if (!tempo || !signature)
         return false;
     tempo->retain();

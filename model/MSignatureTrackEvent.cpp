@@ -1,5 +1,7 @@
 #include "model/MSignatureTrackEvent.h"
 
+#include "model/MTrackMapArchiver.h"
+
 #include "foundation/misc/FHostClassEntry.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -531,37 +533,6 @@ bool MSignatureTrackEvent::loadAttributes(FAttributes& attributes)
     return true;
 }
 
-// --- MSignatureMapArchiver -----------------------------------------------------------------
-
-CmObject* MSignatureMapArchiver::read(FArchive& archive)
-{
-    CmObject* object = archive.readSharedObject("MSignatureTrackEvent");
-    if (object && !dynamic_cast<MSignatureTrackEvent*>(object)) {
-        object->release();
-        return nullptr;
-    }
-    return object;
-}
-
-bool MSignatureMapArchiver::write(FArchive& archive, CmObject* map)
-{
-    return dynamic_cast<MSignatureTrackEvent*>(map) && archive.writeSharedObject(map);
-}
-
-CmObject* MSignatureMapArchiver::loadAttributes(FAttributes& attributes)
-{
-    auto* map = dynamic_cast<MSignatureTrackEvent*>(attributes.getObject("Signature Track", "MSignatureTrackEvent"));
-    if (!map)
-        return nullptr;
-    map->retain();
-    return map;
-}
-
-bool MSignatureMapArchiver::saveAttributes(FAttributes& attributes, CmObject* map)
-{
-    return dynamic_cast<MSignatureTrackEvent*>(map) && attributes.setObject("Signature Track", map);
-}
-
 namespace {
 
 CmUnknownInterface* createStandaloneSignatureMap()
@@ -569,7 +540,7 @@ CmUnknownInterface* createStandaloneSignatureMap()
     return static_cast<CmInterfaceFace*>(static_cast<TSignatureMap*>(new MSignatureTrackEvent(4, 4)));
 }
 
-CmUnknownInterface* createSignatureMapArchiver() { return new MSignatureMapArchiver; }
+CmUnknownInterface* createSignatureMapArchiver() { return new MTrackMapArchiver<MSignatureTrackEvent>; }
 
 CmObject* createEmptySignatureTrack() { return new MSignatureTrackEvent; }
 

@@ -10,7 +10,6 @@
 
 #include "model/MListNode.h"
 #include "model/MTrackEvent.h"
-#include "transport/TMapStreamers.h"
 #include "transport/TSignatureMap.h"
 
 #include <atomic>
@@ -151,6 +150,8 @@ private:
 class MSignatureTrackEvent : public MTrackEvent, public TSignatureMap {
     LUMETRA_DECLARE_CLASS(MSignatureTrackEvent, MTrackEvent)
 public:
+    // The key of the track in attribute trees (the project root's too).
+    static constexpr const char* kAttributeKey = "Signature Track";
     static constexpr int16_t kStoredVersion = 1;
     // Snapping modes of findSignatureBar.
     enum : int32_t { kSnapNearest = 0, kSnapDown = 1, kSnapUp = 2 };
@@ -213,14 +214,6 @@ private:
     void replaceEvents(std::vector<MTimeSignatureEvent*>& events);
 
     std::atomic<const MSignatureSnapshot*> snapshot_{nullptr};
-};
-
-class MSignatureMapArchiver : public TMapStreamer {
-public:
-    CmObject* read(FArchive& archive) override;
-    bool write(FArchive& archive, CmObject* map) override;
-    CmObject* loadAttributes(FAttributes& attributes) override;
-    bool saveAttributes(FAttributes& attributes, CmObject* map) override;
 };
 
 } // namespace lumetra

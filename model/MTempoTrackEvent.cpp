@@ -1,5 +1,7 @@
 #include "model/MTempoTrackEvent.h"
 
+#include "model/MTrackMapArchiver.h"
+
 #include "foundation/misc/FHostClassEntry.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -616,37 +618,6 @@ bool MTempoTrackEvent::loadAttributes(FAttributes& attributes)
     return true;
 }
 
-// --- MTempoMapArchiver ---------------------------------------------------------------------
-
-CmObject* MTempoMapArchiver::read(FArchive& archive)
-{
-    CmObject* object = archive.readSharedObject("MTempoTrackEvent");
-    if (object && !dynamic_cast<MTempoTrackEvent*>(object)) {
-        object->release();
-        return nullptr;
-    }
-    return object;
-}
-
-bool MTempoMapArchiver::write(FArchive& archive, CmObject* map)
-{
-    return dynamic_cast<MTempoTrackEvent*>(map) && archive.writeSharedObject(map);
-}
-
-CmObject* MTempoMapArchiver::loadAttributes(FAttributes& attributes)
-{
-    auto* map = dynamic_cast<MTempoTrackEvent*>(attributes.getObject("Tempo Track", "MTempoTrackEvent"));
-    if (!map)
-        return nullptr;
-    map->retain();
-    return map;
-}
-
-bool MTempoMapArchiver::saveAttributes(FAttributes& attributes, CmObject* map)
-{
-    return dynamic_cast<MTempoTrackEvent*>(map) && attributes.setObject("Tempo Track", map);
-}
-
 namespace {
 
 CmUnknownInterface* createStandaloneTempoMap()
@@ -654,7 +625,7 @@ CmUnknownInterface* createStandaloneTempoMap()
     return static_cast<CmInterfaceFace*>(static_cast<TTempoMap*>(new MTempoTrackEvent(TTempoMap::kDefaultTempo)));
 }
 
-CmUnknownInterface* createTempoMapArchiver() { return new MTempoMapArchiver; }
+CmUnknownInterface* createTempoMapArchiver() { return new MTrackMapArchiver<MTempoTrackEvent>; }
 
 CmObject* createEmptyTempoTrack() { return new MTempoTrackEvent; }
 

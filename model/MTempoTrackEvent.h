@@ -12,7 +12,6 @@
 
 #include "model/MArrayNode.h"
 #include "model/MTrackEvent.h"
-#include "transport/TMapStreamers.h"
 #include "transport/TTempoMap.h"
 
 #include <atomic>
@@ -132,6 +131,8 @@ private:
 class MTempoTrackEvent : public MTrackEvent, public TTempoMap {
     LUMETRA_DECLARE_CLASS(MTempoTrackEvent, MTrackEvent)
 public:
+    // The key of the track in attribute trees (the project root's too).
+    static constexpr const char* kAttributeKey = "Tempo Track";
     static constexpr int16_t kStoredVersion = 1;
     // The node's change flag of a rehearsal setting.
     static constexpr uint32_t kChangedRehearsal = 0x100;
@@ -213,15 +214,6 @@ private:
     float rehearsalTempo_ = 120.0f;
     bool rehearsalMode_ = false;
     std::atomic<const MTempoSnapshot*> snapshot_{nullptr};
-};
-
-// Stores and restores the tempo map of a time domain.
-class MTempoMapArchiver : public TMapStreamer {
-public:
-    CmObject* read(FArchive& archive) override;
-    bool write(FArchive& archive, CmObject* map) override;
-    CmObject* loadAttributes(FAttributes& attributes) override;
-    bool saveAttributes(FAttributes& attributes, CmObject* map) override;
 };
 
 } // namespace lumetra

@@ -898,7 +898,8 @@ Status VirtualAudio::deviceSetProperty(DeviceID id, uint32_t channel, bool isInp
         std::memcpy(&streams, static_cast<const uint8_t*>(data) + offsetof(StreamUsage, numberStreams), 4);
         if (streams != n) return kBadPropertySize;
         std::vector<uint32_t> flags(n);
-        std::memcpy(flags.data(), static_cast<const uint8_t*>(data) + offsetof(StreamUsage, isEnabled), n * 4);
+        if (n > 0)
+            std::memcpy(flags.data(), static_cast<const uint8_t*>(data) + offsetof(StreamUsage, isEnabled), n * 4);
         d->usage[isInput ? 1 : 0] = std::move(flags);
         break;
     }
