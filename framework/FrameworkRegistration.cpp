@@ -10,6 +10,7 @@
 #include "framework/GDocument.h"
 #include "framework/GFilteredActionProcessor.h"
 #include "framework/GModel.h"
+#include "framework/GPreference.h"
 #include "framework/GSelection.h"
 #include "framework/UValueProxy.h"
 #include "ui/controls/ControlsRegistration.h"
@@ -28,6 +29,7 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerUserCommandClasses,
                                        &registerCommandManagerClasses,
                                        &registerKeyCommandsHooks,
+                                       &registerPreferenceClasses,
                                        &registerDocumentClasses,
                                        &registerSelectionClasses,
                                        &registerValueProxyClass,

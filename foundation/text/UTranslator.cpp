@@ -143,7 +143,16 @@ void UTranslatorHost::addSkinTag(const char* tag)
         skinTags_ += tag;
 }
 
-bool UTranslatorHost::addLanguagePreference(ULanguagePreference&) { return false; }
+namespace {
+UTranslatorHost::LanguagePreferenceSink languagePreferenceSink = nullptr;
+}
+
+void UTranslatorHost::setLanguagePreferenceSink(LanguagePreferenceSink sink) { languagePreferenceSink = sink; }
+
+bool UTranslatorHost::addLanguagePreference(ULanguagePreference& preference)
+{
+    return languagePreferenceSink ? languagePreferenceSink(preference) : false;
+}
 
 void ULanguagePreference::change(int32_t flag)
 {

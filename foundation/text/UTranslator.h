@@ -69,9 +69,11 @@ public:
     // Hands a tag ("Language:" and the code) to the skin builder; headless: kept in
     // getSkinTags.
     virtual void addSkinTag(const char* tag);
-    // Adds the preference to the preference manager; false (nothing added) when there is
-    // none, as headless.
+    // Adds the preference to the preference manager through the sink that the manager's
+    // layer installs; false (nothing added) when there is none.
     virtual bool addLanguagePreference(ULanguagePreference& preference);
+    using LanguagePreferenceSink = bool (*)(ULanguagePreference& preference);
+    static void setLanguagePreferenceSink(LanguagePreferenceSink sink);
 
     const std::string& getSkinTags() const { return skinTags_; }
 

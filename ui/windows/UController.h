@@ -256,6 +256,10 @@ public:
     static const char* modifiersToText(uint32_t bits);
     // "Shift" 1, "Alt"/"Option" 2, "Ctrl"/"Command" 4, "Meta"/"Control" 8, with case.
     static uint32_t textToModifiers(const char* text);
+    // The stored forms of the edit modifier file: as above, with "none" for no modifier
+    // (the shared buffer again), and reading "none" or any other text as 0.
+    static const char* getModifierText(uint32_t bits) { return bits ? modifiersToText(bits) : "none"; }
+    static uint32_t parseModifierText(const char* text) { return textToModifiers(text); }
     int32_t getMouseButtons();
     int32_t stillDown();
     int32_t getClickButton() const { return clickButton_; }

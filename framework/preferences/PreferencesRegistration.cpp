@@ -1,0 +1,21 @@
+#include "framework/preferences/PreferencesRegistration.h"
+
+#include "framework/preferences/GEditModifiers.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "framework/trees/TreesRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& preferencesRegistrationTable()
+{
+    static RegistrationTable table("framework_preferences", {&treesRegistrationTable()},
+                                   {
+                                       &registerPreferenceManager,
+                                       &registerEditModifierClasses,
+                                   });
+    return table;
+}
+
+void registerPreferences() { preferencesRegistrationTable().run(); }
+
+} // namespace lumetra
