@@ -4,6 +4,9 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GCombinedActionProcessor.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
+#include "framework/GKeyCommandsFile.h"
 #include "framework/GDocument.h"
 #include "framework/GFilteredActionProcessor.h"
 #include "framework/GModel.h"
@@ -23,6 +26,9 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerFilteredProcessorClass,
                                        &registerCombinedProcessorClass,
                                        &registerModelClasses,
+                                       &registerUserCommandClasses,
+                                       &registerCommandManagerClasses,
+                                       &registerKeyCommandsHooks,
                                        &registerPreferenceClasses,
                                        &registerDocumentClasses,
                                        &registerSelectionClasses,

@@ -132,6 +132,20 @@ UMenuItem* UMenu::addItem(const char* title, int32_t tag, const UKeyCode& key, C
 
 void UMenu::addSeparator() { addItem(UMenuItem::kSeparator, 0); }
 
+void UMenu::removeAllItems()
+{
+    std::vector<UMenuItem*> items;
+    items.swap(items_);
+    for (UMenuItem* item : items) {
+        item->menu_ = nullptr;
+        item->release();
+    }
+    if (identity_)
+        if (ui::WindowServer* s = server())
+            if (ui::Menu* m = s->menu(identity_))
+                m->clear();
+}
+
 UMenuItem* UMenu::getItem(int32_t number) const
 {
     return number >= 1 && number <= countItems() ? items_[size_t(number - 1)] : nullptr;

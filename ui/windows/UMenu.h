@@ -86,6 +86,8 @@ public:
     UMenuItem* addItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
                        uint32_t flags = 0);
     void addSeparator();
+    // Releases every item; the server's copy empties with it.
+    void removeAllItems();
     int32_t countItems() const { return int32_t(items_.size()); }
     // Items count from 1, as the server numbers them.
     UMenuItem* getItem(int32_t number) const;
