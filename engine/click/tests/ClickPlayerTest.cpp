@@ -259,16 +259,22 @@ TEST_F(ClickPlayerTest, SchedulingAndClearingWhileTheAudioThreadRenders)
     make();
     std::atomic<bool> done{false};
     std::atomic<int32_t> mixedBlocks{0};
+    // The renderer keeps going until the scheduler has had its turns too: on a busy machine
+    // either thread may run its whole share before the other starts.
+    constexpr int32_t kMinSchedules = 500;
+    std::atomic<int32_t> schedules{0};
     std::thread audio([&] {
         std::vector<float> left(kBlock), right(kBlock);
-        for (int32_t b = 0; b < 20000; ++b) {
+        for (int32_t b = 0; b < 20000 || schedules.load() < kMinSchedules; ++b) {
             mixedBlocks += player->render(left.data(), right.data(), kBlock);
             timeline.play += kBlock;
+            if (b >= 20000)
+                std::this_thread::yield();
         }
         done = true;
     });
     int32_t accepted = 0;
-    for (int32_t i = 0; !done; ++i) {
+    for (int32_t i = 0; !done; ++i, schedules.store(i)) {
         const int32_t at = timeline.play.load() + 600 * (i % 40);
         if (i % 211 == 210)
             player->regenerate(); // a rate change replaces the sounds under the renderer
