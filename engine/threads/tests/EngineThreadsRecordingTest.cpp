@@ -45,6 +45,18 @@ protected:
             }
         });
     }
+    // Blocks come here as fast as the processor runs, far faster than a sound card's clock,
+    // so the disk side is given its turn after each one: the full buffers go to the disk
+    // thread, which writes them, and come back for the next blocks. Without this a busy
+    // machine can starve the disk thread of the time a real block period gives it.
+    void settleDisk()
+    {
+        Recorder& recorder = *audioRecorder();
+        recorder.serviceDisk();
+        engineThreads().wakeDiskThread();
+        channelPool()->clusters().waitEmpty();
+        recorder.serviceDisk();
+    }
     int64_t frames = 0;
 };
 
@@ -75,8 +87,10 @@ TEST_F(ThreadedEngine, ATakeRecordedThroughTheThreadsIsTheInputUnbroken)
         block();
     pool.setRecording(true, set, nullptr);
     ASSERT_TRUE(recorder.isRecording(0));
-    for (int32_t i = 0; i < 600; ++i)
+    for (int32_t i = 0; i < 600; ++i) {
         block();
+        settleDisk();
+    }
     EXPECT_GT(engineThreads().passes(EngineThreads::kRender), 0u);
     EngineBitSet none(pool.channelCount());
     none.set(0);
