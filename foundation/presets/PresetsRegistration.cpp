@@ -1,0 +1,21 @@
+#include "foundation/presets/PresetsRegistration.h"
+
+#include "persistence/PersistenceRegistration.h"
+
+namespace lumetra {
+
+// Each unit's registration function, in the order they must run.
+void registerPresetListClasses();
+
+RegistrationTable& presetsRegistrationTable()
+{
+    static RegistrationTable table("presets", {&persistenceRegistrationTable()},
+                                   {
+                                       &registerPresetListClasses,
+                                   });
+    return table;
+}
+
+void registerPresets() { presetsRegistrationTable().run(); }
+
+} // namespace lumetra
