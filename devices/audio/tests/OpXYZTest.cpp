@@ -4,6 +4,7 @@
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/tests/AudioFakes.h"
 #include "devices/audio/tests/FakeProcessor.h"
+#include "foundation/object/FClassRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,15 @@ TEST_F(OpXYZTest, MirroringGivesInstancesTheRegisteredOperatorsOutputs) {
     stale->release();
     target->release();
     op->release();
+}
+
+TEST_F(OpXYZTest, TheClassRegistryMakesAnEmptyRegistry) {
+    std::unique_ptr<CmObject> made(FClassRegistry::getRegistry().createObject("AOpXYZ"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->isTypeOf("AOpXYZ"));
+    EXPECT_EQ(static_cast<AOpXYZ*>(made.get())->getRegisteredCount(), 0);
+    EXPECT_EQ(&AOpXYZ::instance(), &AOpXYZ::instance());
+    EXPECT_EQ(AOpXYZ::instance().getRegisteredCount(), 0);
 }
 
 TEST_F(OpXYZTest, ACloneStartsEmpty) {
