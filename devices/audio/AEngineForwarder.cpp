@@ -22,6 +22,9 @@ public:
     }
     void engineHoldProcessing() override { ::lumetra::enginePauseProcessing(1); }
     void engineReleaseProcessing() override { ::lumetra::enginePauseProcessing(0); }
+    bool engineSetChannelOutputPair(int32_t channel, int32_t output) override {
+        return ::lumetra::engineSetChannelOutputPair(channel, output) != 0;
+    }
     bool engineSetChannelRecordArmed(int32_t on, int32_t channel) override {
         return ::lumetra::engineSetChannelRecordArmed(on, channel) != 0;
     }

@@ -27,6 +27,9 @@ public:
     virtual void engineHoldProcessing() = 0;
     virtual void engineReleaseProcessing() = 0;
 
+    // Routes a channel's playback to output pair `output` (0 is the first stereo pair).
+    virtual bool engineSetChannelOutputPair(int32_t channel, int32_t output) = 0;
+
     // Recording. `on` 1 arms or starts, 0 disarms or stops.
     virtual bool engineSetChannelRecordArmed(int32_t on, int32_t channel) = 0;
     // Above 32 inputs: the channels of `mask` (96 bits, three words) start or stop; answers

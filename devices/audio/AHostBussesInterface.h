@@ -31,6 +31,11 @@ public:
     // a channel's monitoring off.
     virtual bool isMonitoringListed(int32_t channel) = 0;
     virtual void setInputMonitoring(int32_t channel, bool on) = 0;
+    // External busses: the host busses that operators processed outside the chain and the
+    // channels routed into them feed. `kind` is the bus kind (8: an operator's bus); the
+    // answer is the bus's index, negative when none could be made.
+    virtual int32_t addExternalBus(const char* name, int32_t kind, int32_t index) = 0;
+    virtual void removeExternalBus(int32_t bus) = 0;
 };
 
 } // namespace lumetra

@@ -4,6 +4,7 @@
 #include "devices/audio/AFxManagerInterface.h"
 #include "devices/audio/ANEffectInterface.h"
 #include "devices/audio/ANode.h"
+#include "devices/audio/AOpXYZ.h"
 #include "devices/audio/AudioGraph.h"
 #include "foundation/object/FClass.h"
 #include "include/zov2/zov2.h"
@@ -603,6 +604,7 @@ void registerAudioOperatorClasses() {
     registerClass<Merge2to1Op>(AOperator::classRecord(), &createDefaultInstance<Merge2to1Op>);
     registerClass<AGainOp>(AOperator::classRecord(), &makeGain);
     registerClass<ADelayOp>(AOperator::classRecord(), &makeDelay);
+    registerClass<AOpXYZ>(CmObject::classRecord(), &createDefaultInstance<AOpXYZ>);
 }
 
 } // namespace lumetra

@@ -47,6 +47,11 @@ public:
     }
     void engineHoldProcessing() override { ++holds; }
     void engineReleaseProcessing() override { ++releases; }
+    std::map<int32_t, int32_t> outputPairs; // channel -> output pair it was routed to
+    bool engineSetChannelOutputPair(int32_t channel, int32_t output) override {
+        outputPairs[channel] = output;
+        return true;
+    }
     bool engineSetChannelRecordArmed(int32_t on, int32_t channel) override {
         if (on == 0) {
             armedChannels.erase(channel);
@@ -121,6 +126,26 @@ public:
     bool isChannelLinked(int32_t channel) override { return linked.count(channel) != 0; }
     bool isMonitoringListed(int32_t channel) override { return monitoringListed.count(channel) != 0; }
     void setInputMonitoring(int32_t channel, bool on) override { monitoring[channel] = on; }
+
+    struct ExternalBus {
+        std::string name;
+        int32_t kind;
+        int32_t index;
+    };
+    std::map<int32_t, ExternalBus> externalBusses; // by the bus index answered
+    std::vector<int32_t> removedBusses;
+    int32_t nextBus = 0;
+    bool refuseBusses = false;
+    int32_t addExternalBus(const char* name, int32_t kind, int32_t index) override {
+        if (refuseBusses)
+            return -1;
+        externalBusses[nextBus] = ExternalBus{name != nullptr ? name : "(null)", kind, index};
+        return nextBus++;
+    }
+    void removeExternalBus(int32_t bus) override {
+        externalBusses.erase(bus);
+        removedBusses.push_back(bus);
+    }
 
 private:
     AHostBussesInterface* previous_;

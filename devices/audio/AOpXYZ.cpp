@@ -1,0 +1,196 @@
+#include "devices/audio/AOpXYZ.h"
+
+#include "devices/audio/AEngineInterface.h"
+#include "devices/audio/AHostBussesInterface.h"
+#include "devices/audio/ANode.h"
+#include "devices/audio/AOperator.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+AOpXYZ::~AOpXYZ() { clear(); }
+
+AOpXYZ& AOpXYZ::instance() {
+    static AOpXYZ registry;
+    return registry;
+}
+
+AOperatorContainer* AOpXYZ::setContainer(AOperatorContainer* container) {
+    AOperatorContainer* old = container_;
+    container_ = container;
+    return old;
+}
+
+void AOpXYZ::append(Entry* entry) {
+    Entry** link = &head_;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = entry;
+}
+
+void AOpXYZ::unlink(Entry* entry) {
+    for (Entry** link = &head_; *link != nullptr; link = &(*link)->next)
+        if (*link == entry) {
+            *link = entry->next;
+            entry->next = nullptr;
+            return;
+        }
+}
+
+AOpXYZ::Entry* AOpXYZ::findRegistration(AOperator* op) const {
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->kind == kRegistration && e->op == op)
+            return e;
+    return nullptr;
+}
+
+int32_t AOpXYZ::getOperatorBus(AOperator* op) const {
+    Entry* e = findRegistration(op);
+    return e != nullptr ? e->operatorBus : -1;
+}
+
+bool AOpXYZ::registerOperator(AOperator* op) {
+    if (op == nullptr || !op->isInstancing() || !op->isRegistrable())
+        return false;
+    auto* entry = new Entry;
+    entry->kind = kRegistration;
+    entry->op = op;
+    op->retain();
+    append(entry);
+    op->setProcessedExternally(true);
+    if (AHostBussesInterface* busses = AHostBussesInterface::instance())
+        entry->operatorBus = busses->addExternalBus(op->getName().text(), kExternalBusKind, registeredCount_);
+    if (entry->operatorBus < 0)
+        entry->operatorBus = -1;
+    ++registeredCount_;
+    return true;
+}
+
+bool AOpXYZ::unregisterOperator(AOperator* op) {
+    Entry* entry = findRegistration(op);
+    if (entry == nullptr)
+        return false;
+    // Unlinking changes the list: start the walk again after each channel.
+    for (bool again = true; again;) {
+        again = false;
+        for (Entry* e = head_; e != nullptr; e = e->next)
+            if (e->kind == kChannelLink && e->linkedOperator == op) {
+                unlinkChannel(e->channel);
+                again = true;
+                break;
+            }
+    }
+    unlink(entry);
+    op->disconnectAll();
+    AHostBussesInterface* busses = AHostBussesInterface::instance();
+    if (busses != nullptr && entry->operatorBus >= 0)
+        busses->removeExternalBus(entry->operatorBus);
+    if (container_ != nullptr)
+        container_->removeOperator(op);
+    op->release();
+    delete entry;
+    --registeredCount_;
+    return true;
+}
+
+bool AOpXYZ::addChannelLink(AMixerChannel* channel, AOperator* linked, AOperator* instance, int32_t channelBus,
+                            bool stereo) {
+    if (channel == nullptr || instance == nullptr || findRegistration(linked) == nullptr)
+        return false;
+    auto* entry = new Entry;
+    entry->kind = kChannelLink;
+    entry->linkedOperator = linked;
+    entry->op = instance;
+    entry->channel = channel;
+    entry->channelBus = channelBus;
+    entry->stereo = stereo ? 1 : 0;
+    append(entry);
+    return true;
+}
+
+void AOpXYZ::removeFromContainer(AOperator* instance) {
+    if (container_ != nullptr)
+        container_->removeOperator(instance);
+    else if (AOperator* owner = instance->getTemplate())
+        owner->releaseInstance(instance);
+    else
+        instance->release();
+}
+
+void AOpXYZ::unlinkChannel(AMixerChannel* channel) {
+    if (channel == nullptr)
+        return;
+    for (bool again = true; again;) {
+        again = false;
+        for (Entry* e = head_; e != nullptr; e = e->next) {
+            if (e->kind != kChannelLink || e->channel != channel)
+                continue;
+            unlink(e);
+            e->op->setActive(false);
+            AEngineInterface* engine = AEngineInterface::instance();
+            const int32_t index = channel->getChannelIndex();
+            engine->engineSetChannelOutputPair(index, 0);
+            if (e->stereo != 0)
+                engine->engineSetChannelOutputPair(index + 1, 0);
+            if (AHostBussesInterface* busses = AHostBussesInterface::instance(); busses != nullptr && e->channelBus >= 0)
+                busses->removeExternalBus(e->channelBus);
+            removeFromContainer(e->op);
+            delete e;
+            again = true;
+            break;
+        }
+    }
+}
+
+void AOpXYZ::mirrorConnections(AOperator* op) {
+    if (op == nullptr)
+        return;
+    for (Entry* e = head_; e != nullptr; e = e->next) {
+        if (e->kind != kChannelLink || e->linkedOperator != op)
+            continue;
+        AOperator* instance = e->op;
+        for (int32_t i = 0; i < instance->getNumOutputs(); ++i)
+            if (ANode* node = instance->getOutputNode(i))
+                node->disconnectAll();
+        const int32_t count = std::min(instance->getNumOutputs(), op->getNumOutputs());
+        for (int32_t i = 0; i < count; ++i) {
+            ANode* from = instance->getOutputNode(i);
+            ANode* source = op->getOutputNode(i);
+            if (from == nullptr || source == nullptr)
+                continue;
+            if (PPort* target = source->getConnection(0))
+                from->connect(target);
+        }
+    }
+}
+
+AOperator* AOpXYZ::findInstanceForChannel(AMixerChannel* channel) const {
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->kind == kChannelLink && e->channel == channel)
+            return e->op;
+    return nullptr;
+}
+
+void AOpXYZ::freeEntries() {
+    while (Entry* e = head_) {
+        head_ = e->next;
+        delete e;
+    }
+}
+
+void AOpXYZ::clear() {
+    for (bool again = true; again;) {
+        again = false;
+        for (Entry* e = head_; e != nullptr; e = e->next)
+            if (e->kind == kRegistration) {
+                unregisterOperator(e->op);
+                again = true;
+                break;
+            }
+    }
+    freeEntries();
+    registeredCount_ = 0;
+}
+
+} // namespace lumetra

@@ -1,0 +1,105 @@
+#pragma once
+// The registry of operators processed outside the root container's chain (each with an
+// external host bus of its own), and of the mixer channels routed into them. One
+// process-wide instance, used on the main thread only, inside the container's add and
+// remove operations (which hold the engine's processing); the audio thread never reads it.
+
+#include "foundation/object/CmObject.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+class AOperator;
+
+// A mixer channel as the registry sees it: its own index field, which engine routing and
+// the lookups use.
+class AMixerChannel {
+public:
+    virtual ~AMixerChannel() = default;
+    virtual int32_t getChannelIndex() const = 0;
+};
+
+// The container that registered operators and channel instances live in: removing an
+// operator from it releases the container's hold (an instance through its template).
+class AOperatorContainer {
+public:
+    virtual ~AOperatorContainer() = default;
+    virtual bool removeOperator(AOperator* op) = 0;
+};
+
+class AOpXYZ : public CmObject {
+    LUMETRA_DECLARE_CLASS(AOpXYZ, CmObject)
+public:
+    static constexpr int32_t kExternalBusKind = 8;
+
+    AOpXYZ() = default;
+    // A copy starts empty: entries hold references and external busses that only one
+    // registry may give back.
+    AOpXYZ(const AOpXYZ& other) : CmObject(other) {}
+    AOpXYZ& operator=(const AOpXYZ&) = delete;
+    ~AOpXYZ() override;
+    CmObject* clone() const override { return new AOpXYZ(*this); }
+
+    static AOpXYZ& instance();
+
+    // The container operators are removed from (null: none; a channel's instance then goes
+    // back to its template directly). Answers the previous one.
+    AOperatorContainer* setContainer(AOperatorContainer* container);
+
+    // False for null, for an operator without the instancing flag and for one that is not
+    // registrable. Registering twice makes two registrations. The registry holds a
+    // reference to the operator until it is unregistered.
+    bool registerOperator(AOperator* op);
+    // False (and nothing changed) when the operator is not registered; otherwise the first
+    // registration goes, with every channel linked to the operator.
+    bool unregisterOperator(AOperator* op);
+    // Records a channel routed into registered operator `linked`: `instance` processes it
+    // (it lives in the container; without one the registry takes over the caller's
+    // reference), on external host bus `channelBus`;
+    // `stereo` when the channel's neighbour (index + 1) is routed with it. The caller has
+    // made the instance, bus and engine routing. False when `linked` is not registered or
+    // an argument is missing.
+    bool addChannelLink(AMixerChannel* channel, AOperator* linked, AOperator* instance, int32_t channelBus,
+                        bool stereo);
+    // Takes every link of the channel away: its instance is deactivated and removed, the
+    // channel (and its neighbour when stereo) goes back to output pair 0, its bus is removed.
+    void unlinkChannel(AMixerChannel* channel);
+    // Gives every channel instance linked to `op` the registered operator's output
+    // connections (the first connection of each output node).
+    void mirrorConnections(AOperator* op);
+    // Null when the channel has no link.
+    AOperator* findInstanceForChannel(AMixerChannel* channel) const;
+    // Unregisters every operator, then frees what is left.
+    void clear();
+
+    int32_t getRegisteredCount() const { return registeredCount_; }
+    // The external host bus of `op`'s first registration, -1 when there is none.
+    int32_t getOperatorBus(AOperator* op) const;
+
+private:
+    struct Entry {
+        Entry* next = nullptr;
+        AOperator* linkedOperator = nullptr;
+        AOperator* op = nullptr;
+        AMixerChannel* channel = nullptr;
+        int32_t channelBus = -1;
+        int32_t operatorBus = -1;
+        uint8_t kind = 0;
+        uint8_t stereo = 0;
+    };
+    static constexpr uint8_t kRegistration = 1;
+    static constexpr uint8_t kChannelLink = 0;
+
+    void append(Entry* entry);
+    void unlink(Entry* entry);
+    Entry* findRegistration(AOperator* op) const;
+    void removeFromContainer(AOperator* op);
+    void freeEntries();
+
+    Entry* head_ = nullptr;
+    int32_t registeredCount_ = 0;
+    AOperatorContainer* container_ = nullptr;
+};
+
+} // namespace lumetra
