@@ -336,7 +336,7 @@ TEST_F(Calls, InsertsMustBePlugInsWithAFewInputsAndOutputs)
         int32_t accepted;
     } cases[] = {
         {kEffectMagic, 0, 1, 1}, {kEffectMagic, 7, 7, 1}, {kEffectMagic, 8, 2, 0}, {kEffectMagic, -1, 2, 0},
-        {kEffectMagic, 2, 0, 0}, {kEffectMagic, 2, 8, 0}, {int32_t(fourcc("VstP")), 2, 2, 0},
+        {kEffectMagic, 2, 0, 0}, {kEffectMagic, 2, 8, 0}, {int32_t(fourcc("ZovQ")), 2, 2, 0}, // one letter off the magic
     };
     for (const auto& c : cases) {
         ZovEffectRecord effect{};
