@@ -6,7 +6,7 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=true
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${LUMETRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # configure <build dir> <cmake args...>
 configure() {
