@@ -291,6 +291,9 @@ private:
 BsioHost& bsioHost();
 // For tests: replaces the process-wide host with a fresh one.
 void bsioHostReset();
+// The driver table and list a fresh host starts with (the built-in driver registers
+// itself); a host that has none yet takes them at once.
+void bsioSetDefaultDriver(const BsioDriverOps* driver, const BsioDriverList* list);
 
 // The callbacks handed to the driver.
 void bsioBufferSwitch(int32_t half, int32_t directProcess);
