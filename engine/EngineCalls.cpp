@@ -7,6 +7,7 @@
 #include "engine/click/ClickPlayer.h"
 #include "engine/offline/OfflineRender.h"
 #include "engine/bsio/BsioHost.h"
+#include "engine/builtin/TimeCodeTracker.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/InputMonitor.h"
@@ -1109,6 +1110,26 @@ int32_t engineSetDirectMonitoring(int32_t flag)
 
 int32_t engineCanDirectMonitor() { return bsioHost().canDirectMonitor() ? 1 : 0; }
 
+int32_t engineSetTimeCodeRead(int32_t offset, int32_t flag)
+{
+    BsioHost& host = bsioHost();
+    TimeCodeTracker& tracker = TimeCodeTracker::instance();
+    tracker.setDriverExtension([](void*, int32_t selector, void* parameter) {
+        return bsioHost().driverFuture(selector, parameter);
+    }, nullptr);
+    tracker.setSampleRate(host.wholeSampleRate());
+    host.setTimeCodeReader(&tracker);
+    return tracker.setReading(flag != 0, offset);
+}
+
+int32_t engineGetTimeCodePosition()
+{
+    const SkarnTap* tap = bsioHost().skarnTap();
+    if (tap && tap->sync)
+        return int32_t(tap->position());
+    return int32_t(TimeCodeTracker::instance().currentPosition());
+}
+
 int32_t engineGetDriverNames(char (*names)[33], int32_t maximum)
 {
     const BsioDriverList* list = bsioHost().driverList();
@@ -1314,6 +1335,7 @@ void engineCallsReset()
     CallState& s = state();
     s.~CallState();
     new (&s) CallState;
+    TimeCodeTracker::instance().create(44100);
 }
 
 } // namespace lumetra

@@ -184,6 +184,11 @@ int32_t engineGetCurrentDriverName(char* name);
 int32_t engineLoadDriver(const char* name, uint32_t selection);
 int32_t engineReloadDriver();
 int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* active);
+// Time-code reading through the driver (a positive offset is subtracted from every
+// position); 1, or 0 when the driver refuses. The position is the link's while it follows
+// the link's sync, else the driver's time code; 0 without one.
+int32_t engineSetTimeCodeRead(int32_t offset, int32_t flag);
+int32_t engineGetTimeCodePosition();
 int32_t engineSetRenderMode(int32_t mode, int32_t flag);
 // The external bus of a client (one each): made on first ask, one block long.
 void* engineCreateExternalBus(const void* client);

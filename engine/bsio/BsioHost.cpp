@@ -113,6 +113,13 @@ void BsioHost::setErrorMessage(const char* text)
     copyField(driverInfo_.errorMessage, sizeof driverInfo_.errorMessage, text);
 }
 
+BsioError BsioHost::driverFuture(int32_t selector, void* parameter)
+{
+    if (!driver_ || !driver_->future)
+        return kBsioNotPresent;
+    return driver_->future(driver_->context, selector, parameter);
+}
+
 void BsioHost::getErrorMessage(char* buffer) const
 {
     copyField(buffer, sizeof driverInfo_.errorMessage, driverInfo_.errorMessage);

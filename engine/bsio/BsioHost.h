@@ -93,6 +93,8 @@ public:
     bool setActiveChannels(const int32_t* channels, int32_t inputCount, int32_t outputCount);
     bool getChannelName(int32_t output, int32_t channel, char* name, bool* active);
     void getErrorMessage(char* buffer) const; // 124 bytes
+    // The driver's future call; ASE_NotPresent without a driver or without the entry.
+    BsioError driverFuture(int32_t selector, void* parameter);
     void setSampleRate(double rate);
     bool changeSampleRate(int32_t rate);
     uint32_t checkSampleRate(int32_t* rate, bool adopt);
