@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -205,11 +206,17 @@ void applyStripFloat(ChannelStrip& strip, int32_t id, float a, float b, int32_t 
         strip.setFloatParameter(id, a, b, slot);
 }
 
-// The remembered driver, else the first installed one that loads (of at most 32).
+// The driver LUMETRA_AUDIO_DEVICE names, else the remembered one, else the first
+// installed one that loads (of at most 32).
 bool loadSomeDriver()
 {
     CallState& s = state();
     BsioHost& host = bsioHost();
+    if (const char* chosen = std::getenv("LUMETRA_AUDIO_DEVICE"); chosen && chosen[0] &&
+        host.loadDriver(chosen, "", false)) {
+        s.driverName = chosen;
+        return true;
+    }
     if (host.loadDriver(s.driverName.c_str(), "", false))
         return true;
     char names[32][33] = {};

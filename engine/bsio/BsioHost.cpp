@@ -188,6 +188,9 @@ bool bsioLoadDriverByName(const BsioDriverList& list, const char* name)
 {
     if (!name || !list.name || !list.select)
         return false;
+    // Counting first reads a list that went stale (a device came or went) again.
+    if (list.count)
+        list.count(list.context);
     for (int32_t i = 0; i < 255; ++i) {
         char entry[33] = {};
         if (list.name(list.context, i, entry, 32) != 0)

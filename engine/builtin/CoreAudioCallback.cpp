@@ -3,6 +3,7 @@
 // host, and the driver thread that calls the host in queue mode.
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -49,6 +50,15 @@ float miOutputRewrite(float sample) {
 
 namespace {
 
+// The channel halves hold big-endian floats, as their sample type says; the hardware's
+// buffers are in host order.
+inline float toChannel(float sample) {
+    if constexpr (std::endian::native == std::endian::little)
+        return std::bit_cast<float>(__builtin_bswap32(std::bit_cast<uint32_t>(sample)));
+    return sample;
+}
+inline float fromChannel(float word) { return toChannel(word); }
+
 // Frames a buffer of the list holds; never more than the block.
 uint32_t framesIn(const Buffer& buffer, int32_t blockFrames) {
     if (buffer.numberChannels == 0 || blockFrames <= 0) return 0;
@@ -68,9 +78,9 @@ void moveBuffer(const Buffer& buffer, float* const* map, int32_t first, int32_t 
         for (uint32_t f = 0; f < frames; ++f) {
             float& hw = samples[f * step + offset];
             if constexpr (kInput)
-                channel[f] = rewrite ? miInputRewrite(hw) : hw;
+                channel[f] = toChannel(rewrite ? miInputRewrite(hw) : hw);
             else
-                hw = rewrite ? miOutputRewrite(channel[f]) : channel[f];
+                hw = rewrite ? miOutputRewrite(fromChannel(channel[f])) : fromChannel(channel[f]);
         }
     };
     if (stride % 2 == 0) {
@@ -83,11 +93,11 @@ void moveBuffer(const Buffer& buffer, float* const* map, int32_t first, int32_t 
                 for (uint32_t f = 0; f < frames; ++f) {
                     float* frame = samples + f * stride + offset;
                     if constexpr (kInput) {
-                        left[f] = frame[0];
-                        right[f] = frame[1];
+                        left[f] = toChannel(frame[0]);
+                        right[f] = toChannel(frame[1]);
                     } else {
-                        frame[0] = left[f];
-                        frame[1] = right[f];
+                        frame[0] = fromChannel(left[f]);
+                        frame[1] = fromChannel(right[f]);
                     }
                 }
             } else if (left) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -51,6 +52,11 @@ struct FakeHost {
 
 FakeHost* gHost = nullptr;
 
+// The channel buffers hold big-endian floats (sample type 3).
+float swapped(float v) { return std::bit_cast<float>(__builtin_bswap32(std::bit_cast<uint32_t>(v))); }
+float bigEndian(float v) { return std::endian::native == std::endian::little ? swapped(v) : v; }
+float sampleOf(const void* buffer, int32_t frame) { return bigEndian(static_cast<const float*>(buffer)[frame]); }
+
 BsioTime* switchTimeInfo(BsioTime* time, int32_t half, int32_t) {
     std::unique_lock lock(gHost->mutex);
     gHost->halves.push_back(half);
@@ -59,9 +65,9 @@ BsioTime* switchTimeInfo(BsioTime* time, int32_t half, int32_t) {
     for (const BsioBufferInfo& info : gHost->infos) {
         auto* samples = static_cast<float*>(info.buffers[half]);
         if (info.isInput) {
-            if (&info == &gHost->infos.front()) gHost->firstInput.push_back(samples[0]);
+            if (&info == &gHost->infos.front()) gHost->firstInput.push_back(sampleOf(samples, 0));
         } else {
-            std::fill(samples, samples + gHost->block, gHost->level);
+            std::fill(samples, samples + gHost->block, bigEndian(gHost->level));
         }
     }
     if (gHost->holdInHost) {
@@ -515,8 +521,7 @@ TEST_F(CoreAudioDriverTest, AStereoStreamWithOnlyTheRightBufferMovesOnlyTheOddSa
         ASSERT_EQ(host.firstInput.size(), 2u);
         EXPECT_EQ(host.firstInput[0], 0.75f) << "channel 1's samples";
     }
-    const auto* right = static_cast<const float*>(host.infos[0].buffers[0]);
-    for (int32_t f = 0; f < 256; ++f) ASSERT_EQ(right[f], 0.75f) << f;
+    for (int32_t f = 0; f < 256; ++f) ASSERT_EQ(sampleOf(host.infos[0].buffers[0], f), 0.75f) << f;
     const std::vector<float> out = va().captured(id);
     for (size_t f = 0; f < out.size() / 2; ++f) {
         ASSERT_EQ(out[2 * f], 0.0f) << "the left output is left alone";
@@ -540,8 +545,8 @@ TEST_F(CoreAudioDriverTest, TheMiFamilySwapsTwoInputsAndRewritesOddStreams) {
     EXPECT_STREQ(channel.name, "MI2 (USB) B");
     ASSERT_EQ(driver().start(), kBsioOK);
     va().runCycles(1, {id});
-    EXPECT_EQ(static_cast<const float*>(host.infos[0].buffers[0])[0], 0.75f) << "the first input has channel 2";
-    EXPECT_EQ(static_cast<const float*>(host.infos[1].buffers[0])[0], 0.25f);
+    EXPECT_EQ(sampleOf(host.infos[0].buffers[0], 0), 0.75f) << "the first input has channel 2";
+    EXPECT_EQ(sampleOf(host.infos[1].buffers[0], 0), 0.25f);
 
     // The byte rewrites of odd streams, on exact values.
     const struct {
@@ -570,7 +575,7 @@ TEST_F(CoreAudioDriverTest, AMonoStreamOfTheMiFamilyIsRewrittenThroughTheCallbac
     ASSERT_EQ(driver().start(), kBsioOK);
     va().enableCapture(id, true);
     va().runCycles(1, {id});
-    EXPECT_EQ(static_cast<const float*>(host.infos[0].buffers[0])[0], miInputRewrite(0.5f));
+    EXPECT_EQ(sampleOf(host.infos[0].buffers[0], 0), miInputRewrite(0.5f));
     EXPECT_EQ(va().captured(id)[0], miOutputRewrite(0.5f));
 }
 
