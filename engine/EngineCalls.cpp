@@ -12,6 +12,7 @@
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/InputMonitor.h"
 #include "engine/channels/Recorder.h"
+#include "engine/channels/ScrubPlayer.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
 #include "include/zov2/zov2.h"
@@ -330,6 +331,7 @@ void engineClose()
     if (!s.running)
         return;
     renderSplit().setChannelSplit(false);
+    ScrubPlayer::destroy(); // it reads through the pool that goes now
     if (ChannelPool* p = channelPool())
         p->stopAll(true);
     s.position = &s.own;
@@ -596,6 +598,10 @@ int32_t engineQueuePlayRequest(const EnginePlayRequest& in)
     request.sourceChannels = int32_t(in.sourceChannels);
     std::copy(std::begin(in.fade), std::end(in.fade), request.fade);
     request.memory = in.memory;
+    if (ScrubPlayer* scrub = ScrubPlayer::current()) {
+        scrub->addRequest(request);
+        return 1;
+    }
     c->events.append(request);
     return 1;
 }
@@ -735,10 +741,58 @@ void engineSetInputMetering(int32_t channel, int32_t flag)
 
 void engineClearMeters()
 {
-    // Strips keep no playback peak yet: only the input peaks are held.
+    // Strips keep no playback peak yet: only the input peaks and the scrub level are held.
     if (InputMonitor* monitor = state().running ? inputMonitor() : nullptr)
         monitor->clearAllPeaks();
+    if (ScrubPlayer* scrub = ScrubPlayer::current())
+        scrub->clearPeak();
 }
+
+// ---------------------------------------------------------------- scrub player
+
+int32_t engineBeginScrub(int32_t meterSlot, double start, ScrubSegmentCallback callback)
+{
+    ChannelPool* p = pool();
+    if (!p || ScrubPlayer::current())
+        return 0;
+    p->stopAll(true);
+    p->pauseHousekeeping();
+    ScrubPlayer::Setup setup;
+    setup.clusters = &p->clusters();
+    setup.files = &p->files();
+    setup.blockSize = std::max(1, bsioHost().blockSize() * std::max(1, bsioHost().subBlocks()));
+    setup.outputLatency = bsioHost().outputLatency();
+    setup.waitForDisk = engineThreads().threadsEnabled();
+    if (!ScrubPlayer::create(setup, meterSlot, start, callback)) {
+        p->resumeHousekeeping();
+        return 0;
+    }
+    return 1;
+}
+
+void engineEndScrub()
+{
+    if (!ScrubPlayer::current())
+        return;
+    ScrubPlayer::destroy();
+    if (ChannelPool* p = channelPool()) {
+        p->locate(p->cuePosition(), allChannels());
+        p->resumeHousekeeping();
+    }
+}
+
+int32_t engineScrubTo(double target)
+{
+    ScrubPlayer* scrub = ScrubPlayer::current();
+    if (!scrub)
+        return 0;
+    scrub->setTarget(target);
+    return int32_t(scrub->currentPosition());
+}
+
+double engineGetScrubDamping() { return ScrubPlayer::defaultDamping(); }
+
+void engineSetScrubDamping(double damping) { ScrubPlayer::setDefaultDamping(damping); }
 
 float engineGetChannelMeter(int16_t index)
 {
@@ -749,6 +803,8 @@ float engineGetChannelMeter(int16_t index)
     InputMonitor* monitor = inputMonitor();
     if (monitor && monitor->inputMetering(index))
         return monitor->inputPeakOf(index);
+    if (ScrubPlayer* scrub = ScrubPlayer::current(); scrub && scrub->meterSlot() == index)
+        return scrub->peak();
     return 0.0f; // strips measure no playback peak yet
 }
 

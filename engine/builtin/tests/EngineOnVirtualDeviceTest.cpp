@@ -17,6 +17,7 @@
 #include "engine/builtin/CoreAudioDriver.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/Recorder.h"
+#include "engine/channels/ScrubPlayer.h"
 #include "engine/threads/EngineThreads.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/audio/VirtualAudio.h"
@@ -180,6 +181,49 @@ TEST_F(EngineOnVirtualDevice, TheAudioDeviceVariableChoosesADeviceByName) {
     char name[33] = {};
     ASSERT_EQ(engineGetCurrentDriverName(name), 1);
     EXPECT_STREQ(name, "Second Card");
+    engineClose();
+}
+
+TEST_F(EngineOnVirtualDevice, ScrubbingSoundsAroundTheTargetWhileTheTransportStands) {
+    VirtualAudio& va = VirtualAudio::instance();
+    const DeviceID device = va.devices().front();
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    // Past the switch-on catch-up, which plays nothing.
+    cycle(device, 1);
+    for (int32_t i = 0; i < 2000 && busEngine()->catchingUp(); ++i) cycle(device, 1);
+    ASSERT_FALSE(busEngine()->catchingUp());
+    EXPECT_EQ(engineGetScrubDamping(), 0.125);
+    // The scrub's requests come through the usual entry, from its segment callback.
+    auto segment = [](int32_t from, int32_t to, uint32_t slot) -> int32_t {
+        if (from >= kFrames || to <= 0) return 1;
+        EnginePlayRequest r;
+        r.channel = int32_t(slot);
+        r.length = kFrames;
+        r.kind = 2;
+        r.memory = gSine.data();
+        return engineQueuePlayRequest(r);
+    };
+    ASSERT_EQ(engineBeginScrub(0, 10000, segment), 1);
+    EXPECT_EQ(engineBeginScrub(0, 0, segment), 0) << "one scrub at a time";
+    EXPECT_EQ(channelPool()->channel(0)->events.count(), 0) << "its requests go to the scrub";
+    va.enableCapture(device, true);
+    cycle(device, 4);
+    EXPECT_EQ(engineScrubTo(20000), 10000) << "still at the start";
+    cycle(device, 60);
+    const int32_t heard = engineScrubTo(20000);
+    EXPECT_GT(heard, 15000);
+    EXPECT_LE(heard, 20001);
+    EXPECT_GT(engineGetChannelMeter(0), 0.1f) << "the scrub level shows on its meter slot";
+    const std::vector<float> out = va.captured(device);
+    float loudest = 0;
+    for (float v : out) loudest = std::max(loudest, std::abs(v));
+    EXPECT_GT(loudest, 0.1f);
+    engineEndScrub();
+    EXPECT_EQ(engineScrubTo(0), 0) << "no scrub";
+    va.enableCapture(device, false);
+    va.enableCapture(device, true);
+    cycle(device, 4);
+    for (float v : va.captured(device)) ASSERT_EQ(v, 0.0f) << "silent again";
     engineClose();
 }
 
