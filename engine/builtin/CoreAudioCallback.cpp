@@ -9,6 +9,7 @@
 
 #include "engine/builtin/CoreAudioDriver.h"
 #include "engine/threads/EngineThreads.h"
+#include "foundation/object/RealTimeGuard.h"
 #include "foundation/threads/Atomic.h"
 
 namespace lumetra {
@@ -189,6 +190,7 @@ void CoreAudioDriver::silenceOutput(CADevice& device, BufferList* list) {
 Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const BufferList* input,
                                     const TimeStamp* inputTime, BufferList* output, const TimeStamp* outputTime,
                                     void* clientData) {
+    RealTimeSection realTime;
     auto* device = static_cast<CADevice*>(clientData);
     if (!device || !device->running() || !input || !output) return kNoError;
     auto* driver = static_cast<CoreAudioDriver*>(device->driver());

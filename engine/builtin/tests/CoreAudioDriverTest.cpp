@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/builtin/CADeviceList.h"
+#include "foundation/object/RealTimeGuard.h"
 #include "platform/audio/PropertyAccess.h"
 #include "platform/audio/VirtualAudio.h"
 
@@ -58,6 +59,7 @@ float bigEndian(float v) { return std::endian::native == std::endian::little ? s
 float sampleOf(const void* buffer, int32_t frame) { return bigEndian(static_cast<const float*>(buffer)[frame]); }
 
 BsioTime* switchTimeInfo(BsioTime* time, int32_t half, int32_t) {
+    RealTimeExemption bookkeeping;  // the fake host records with locks and vectors
     std::unique_lock lock(gHost->mutex);
     gHost->halves.push_back(half);
     gHost->positions.push_back(static_cast<uint64_t>(bsioWideToDouble(time->timeInfo.samplePosition)));
@@ -79,6 +81,7 @@ BsioTime* switchTimeInfo(BsioTime* time, int32_t half, int32_t) {
 }
 
 int32_t hostMessage(int32_t selector, int32_t, void*, double*) {
+    RealTimeExemption bookkeeping;
     std::lock_guard lock(gHost->mutex);
     gHost->messages.push_back(selector);
     return selector == kBsioSupportsTimeInfo ? gHost->supportsTimeInfo : 0;
