@@ -5,12 +5,17 @@
 // LUMETRA_BENCH_SECONDS of audio (default 60). The peer is real time: `shortage` and
 // `overload` are 1 when the disk or the render fell behind at any point (the largest N with
 // both 0 is the figure), `realtime` is audio seconds per wall second.
-// BM_VirtualDeviceFreewheel/N: the same without deadlines: `realtime` is how many times
-// faster than real time the whole path runs (the disk thread included).
+// BM_VirtualDeviceFreewheel/N: the same from memory streams without deadlines: `realtime`
+// is how many times faster than real time the engine renders. (From disk the freewheeling
+// engine outruns its prefetch, which the housekeeping thread tops up every 100 ms of real
+// time, and its channels starve.)
+// `playing` counts the channels still playing at the end, `cpu_per_audio_s` the processor
+// seconds of all threads per second of audio.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +27,11 @@
 #include "engine/EngineLifecycle.h"
 #include "engine/EngineStatus.h"
 #include "engine/bsio/BsioHost.h"
+#include "engine/bus/BusEngine.h"
 #include "engine/builtin/CADeviceList.h"
 #include "engine/builtin/CoreAudioDriver.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/channels/PlaybackChannel.h"
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
@@ -61,12 +69,18 @@ const std::string& sourceFile() {
     return path;
 }
 
+bool gFromDisk = true;
+
 int32_t feedFile(int32_t from, int32_t to, uint32_t channel) {
     const auto frames = static_cast<int32_t>((benchSeconds() + 5) * kRate);
     if (from >= frames || to <= 0) return 1;
+    static std::vector<uint8_t> memory(static_cast<size_t>(frames) * 2, 0x11);
     EnginePlayRequest r;
     r.channel = static_cast<int32_t>(channel);
-    r.file = sourceFile().c_str();
+    if (gFromDisk)
+        r.file = sourceFile().c_str();
+    else
+        r.memory = memory.data();
     r.length = frames;
     r.kind = 2;
     r.bits = 16;
@@ -76,6 +90,19 @@ int32_t feedFile(int32_t from, int32_t to, uint32_t channel) {
 
 void noWait(int32_t) {}
 
+// The engine keeps the device's time, which the freewheeling clock runs ahead of real time.
+double deviceClock() {
+    VirtualAudio& va = VirtualAudio::instance();
+    return static_cast<double>(va.hostTime(va.devices().front()));
+}
+
+// Processor time of every thread of the process.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Opens the engine with `channels` channels on the virtual device, in `mode`, and plays.
 bool openAndPlay(int32_t channels, ClockMode mode) {
     resetBackends();
@@ -84,6 +111,7 @@ bool openAndPlay(int32_t channels, ClockMode mode) {
     CoreAudioDriver::instance().reset();
     CoreAudioDriver::setWaitFunction(&noWait);
     registerCoreAudioDriver();
+    setEngineHostClock(&deviceClock);
     engineCallsReset();
     bsioHostReset();
     sourceFile();
@@ -108,12 +136,14 @@ void closeEngine() {
     bsioHostReset();
     CoreAudioDriver::instance().reset();
     CoreAudioDriver::setWaitFunction(nullptr);
+    setEngineHostClock(nullptr);
 }
 
-void run(benchmark::State& state, ClockMode mode) {
+void run(benchmark::State& state, ClockMode mode, bool fromDisk) {
+    gFromDisk = fromDisk;
     const auto channels = static_cast<int32_t>(state.range(0));
     const double seconds = benchSeconds();
-    double shortage = 0, overload = 0, realtime = 0;
+    double shortage = 0, overload = 0, realtime = 0, playing = 0, load = 0;
     for (auto _ : state) {
         if (!openAndPlay(channels, mode)) {
             state.SkipWithError("the engine could not be opened on the virtual device");
@@ -128,10 +158,15 @@ void run(benchmark::State& state, ClockMode mode) {
         engineTakePendingReport();
         const uint64_t from = va.sampleTime(device);
         const auto begin = std::chrono::steady_clock::now();
+        const double cpuBegin = processCpuSeconds();
         const auto target = from + static_cast<uint64_t>(seconds * kRate);
         while (va.sampleTime(device) < target) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const double audio = static_cast<double>(va.sampleTime(device) - from) / kRate;
+        load = (processCpuSeconds() - cpuBegin) / audio;
+        playing = 0;
+        for (int32_t c = 0; c < channels; ++c)
+            if (channelPool()->channel(c)->playing.load()) ++playing;
         shortage = engineTakeDiskShortage() ? 1 : 0;
         overload = engineTakePendingReport() ? 1 : 0;
         realtime = audio / wall;
@@ -140,10 +175,12 @@ void run(benchmark::State& state, ClockMode mode) {
     state.counters["shortage"] = shortage;
     state.counters["overload"] = overload;
     state.counters["realtime"] = realtime;
+    state.counters["playing"] = playing;
+    state.counters["cpu_per_audio_s"] = load;
 }
 
-void BM_VirtualDeviceRealTime(benchmark::State& state) { run(state, ClockMode::threaded); }
-void BM_VirtualDeviceFreewheel(benchmark::State& state) { run(state, ClockMode::freewheel); }
+void BM_VirtualDeviceRealTime(benchmark::State& state) { run(state, ClockMode::threaded, true); }
+void BM_VirtualDeviceFreewheel(benchmark::State& state) { run(state, ClockMode::freewheel, false); }
 
 BENCHMARK(BM_VirtualDeviceRealTime)->Arg(64)->Arg(256)->Arg(502)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_VirtualDeviceFreewheel)->Arg(64)->Arg(256)->Arg(502)->Iterations(1)->Unit(benchmark::kSecond);

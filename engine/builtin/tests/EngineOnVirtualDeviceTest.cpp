@@ -51,11 +51,10 @@ int32_t feedSine(int32_t from, int32_t to, uint32_t channel) {
 
 void noWait(int32_t) {}
 
-// The engine reads the time of the virtual device's manual clock (whose host time is its
-// sample time in nanoseconds).
+// The engine keeps the time of the virtual device's manual clock.
 double deviceClock() {
     VirtualAudio& va = VirtualAudio::instance();
-    return static_cast<double>(va.sampleTime(va.devices().front())) / 44100.0 * 1e9;
+    return static_cast<double>(va.hostTime(va.devices().front()));
 }
 
 class EngineOnVirtualDevice : public ::testing::Test {
