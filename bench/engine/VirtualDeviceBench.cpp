@@ -28,8 +28,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
-#include "engine/builtin/CADeviceList.h"
-#include "engine/builtin/CoreAudioDriver.h"
+#include "engine/builtin/tests/VirtualDeviceWorld.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/PlaybackChannel.h"
 #include "platform/audio/VirtualAudio.h"
@@ -88,13 +87,6 @@ int32_t feedFile(int32_t from, int32_t to, uint32_t channel) {
     return 1;
 }
 
-void noWait(int32_t) {}
-
-// The engine keeps the device's time, which the freewheeling clock runs ahead of real time.
-double deviceClock() {
-    VirtualAudio& va = VirtualAudio::instance();
-    return static_cast<double>(va.hostTime(va.devices().front()));
-}
 
 // Processor time of every thread of the process.
 double processCpuSeconds() {
@@ -105,13 +97,9 @@ double processCpuSeconds() {
 
 // Opens the engine with `channels` channels on the virtual device, in `mode`, and plays.
 bool openAndPlay(int32_t channels, ClockMode mode) {
-    resetBackends();
-    VirtualAudio::instance().reset();
-    CADeviceList::instance().reset();
-    CoreAudioDriver::instance().reset();
-    CoreAudioDriver::setWaitFunction(&noWait);
+    // The engine keeps the device's time, which the freewheeling clock runs ahead of.
+    freshVirtualDeviceWorld();
     registerCoreAudioDriver();
-    setEngineHostClock(&deviceClock);
     engineCallsReset();
     bsioHostReset();
     sourceFile();
@@ -134,9 +122,7 @@ void closeEngine() {
     engineCallsReset();
     VirtualAudio::instance().setClockMode(ClockMode::manual);
     bsioHostReset();
-    CoreAudioDriver::instance().reset();
-    CoreAudioDriver::setWaitFunction(nullptr);
-    setEngineHostClock(nullptr);
+    releaseVirtualDeviceWorld();
 }
 
 void run(benchmark::State& state, ClockMode mode, bool fromDisk) {

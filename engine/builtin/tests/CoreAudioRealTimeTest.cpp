@@ -8,8 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/builtin/CADeviceList.h"
-#include "engine/builtin/CoreAudioDriver.h"
+#include "engine/builtin/tests/VirtualDeviceWorld.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "platform/audio/VirtualAudio.h"
 
@@ -29,25 +28,15 @@ BsioTime* quietHost(BsioTime* time, int32_t, int32_t) {
     return time;
 }
 int32_t quietMessage(int32_t selector, int32_t, void*, double*) { return selector == kBsioSupportsTimeInfo; }
-void noWait(int32_t) {}
 
 class DriverRealTime : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        resetBackends();
-        VirtualAudio::instance().reset();
-        CADeviceList::instance().reset();
-        CoreAudioDriver::instance().reset();
-        CoreAudioDriver::setWaitFunction(&noWait);
+        freshVirtualDeviceWorld();
         gBlocks = 0;
         gSlowHost = false;
     }
-    void TearDown() override {
-        CoreAudioDriver::instance().reset();
-        CoreAudioDriver::setWaitFunction(nullptr);
-        CADeviceList::instance().reset();
-        VirtualAudio::instance().reset();
-    }
+    void TearDown() override { releaseVirtualDeviceWorld(); }
 };
 
 TEST_P(DriverRealTime, TheIoProcedureNeitherAllocatesNorLocks) {

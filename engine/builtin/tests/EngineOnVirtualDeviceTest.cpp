@@ -13,8 +13,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
-#include "engine/builtin/CADeviceList.h"
-#include "engine/builtin/CoreAudioDriver.h"
+#include "engine/builtin/tests/VirtualDeviceWorld.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/Recorder.h"
 #include "engine/channels/ScrubPlayer.h"
@@ -49,28 +48,16 @@ int32_t feedSine(int32_t from, int32_t to, uint32_t channel) {
     return 1;
 }
 
-void noWait(int32_t) {}
-
-// The engine keeps the time of the virtual device's manual clock.
-double deviceClock() {
-    VirtualAudio& va = VirtualAudio::instance();
-    return static_cast<double>(va.hostTime(va.devices().front()));
-}
 
 class EngineOnVirtualDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetBackends();
-        VirtualAudio::instance().reset();
-        CADeviceList::instance().reset();
-        CoreAudioDriver::instance().reset();
-        CoreAudioDriver::setWaitFunction(&noWait);
+        freshVirtualDeviceWorld();
         engineCallsReset();
         bsioHostReset();
         // Housekeeping and disk passes run here, between the device's cycles.
         engineThreads().setThreadsEnabled(false);
         engineErrorFlags().clear();
-        setEngineHostClock(&deviceClock);
         gSine.resize(2 * kFrames);
         for (int32_t n = 0; n < kFrames; ++n) {
             const auto v = static_cast<uint16_t>(sineAt(n));
@@ -82,12 +69,8 @@ protected:
         engineSetChannelFeeder(nullptr);
         engineCallsReset();
         engineThreads().reset();
-        setEngineHostClock(nullptr);
         bsioHostReset();
-        CoreAudioDriver::instance().reset();
-        CoreAudioDriver::setWaitFunction(nullptr);
-        CADeviceList::instance().reset();
-        VirtualAudio::instance().reset();
+        releaseVirtualDeviceWorld();
     }
     static void cycle(DeviceID device, int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
