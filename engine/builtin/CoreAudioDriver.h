@@ -143,8 +143,8 @@ public:
     bool started() const { return started_.load(std::memory_order_acquire); }
     bool directMode() const { return directMode_.load(std::memory_order_relaxed); }
     int32_t blockSize() const { return blockSize_; }
-    int64_t blockPeriod() const { return blockPeriod_; }
-    double sampleRate() const { return sampleRate_; }
+    int64_t blockPeriod() const { return blockPeriod_.load(std::memory_order_relaxed); }
+    double sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
     int32_t currentHalf() const { return currentHalf_.load(std::memory_order_relaxed); }
     int32_t skipCounter() const { return skip_.load(std::memory_order_acquire); }
     int32_t readCount() const { return readCount_.load(std::memory_order_acquire); }
@@ -176,14 +176,15 @@ private:
     CADevice* lastDevice() const { return deviceCount_ > 0 ? devices_[deviceCount_ - 1].get() : nullptr; }
     void closeDevices();
 
-    double sampleRate_ = 0;
+    // A non-USB device takes a new rate while the I/O procedure and the thread run.
+    std::atomic<double> sampleRate_{0};
     std::atomic<const BsioCallbacks*> callbacks_{nullptr};
     BsioCallbacks callbackCopy_;
     BsioTime timeInfo_;
     // Published copies of the last block's time for getSamplePosition.
     std::atomic<uint64_t> lastPosition_{0};
     std::atomic<uint64_t> lastSystemTime_{0};
-    int64_t blockPeriod_ = 0;
+    std::atomic<int64_t> blockPeriod_{0};
     int32_t blockSize_ = 256;
     std::atomic<int32_t> currentHalf_{0};
     int32_t inputBlockSize_ = 256;
