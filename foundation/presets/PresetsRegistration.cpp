@@ -6,12 +6,16 @@ namespace lumetra {
 
 // Each unit's registration function, in the order they must run.
 void registerPresetListClasses();
+void registerPresetPointerClasses();
+void registerMultiPresetClasses();
 
 RegistrationTable& presetsRegistrationTable()
 {
     static RegistrationTable table("presets", {&persistenceRegistrationTable()},
                                    {
                                        &registerPresetListClasses,
+                                       &registerPresetPointerClasses,
+                                       &registerMultiPresetClasses,
                                    });
     return table;
 }
