@@ -1,6 +1,6 @@
 #include "foundation/presets/PresetsRegistration.h"
 
-#include "persistence/PersistenceRegistration.h"
+#include "foundation/settings/SettingsRegistration.h"
 
 namespace lumetra {
 
@@ -8,14 +8,18 @@ namespace lumetra {
 void registerPresetListClasses();
 void registerPresetPointerClasses();
 void registerMultiPresetClasses();
+void registerFilePresetListClasses();
+void registerPresetPoolClasses();
 
 RegistrationTable& presetsRegistrationTable()
 {
-    static RegistrationTable table("presets", {&persistenceRegistrationTable()},
+    static RegistrationTable table("presets", {&settingsRegistrationTable()},
                                    {
                                        &registerPresetListClasses,
                                        &registerPresetPointerClasses,
                                        &registerMultiPresetClasses,
+                                       &registerFilePresetListClasses,
+                                       &registerPresetPoolClasses,
                                    });
     return table;
 }
