@@ -166,7 +166,10 @@ FShared* FFilePresetList::readPresetFile(FStream& stream, const char* elementNam
         const FClass* record = nullptr;
         if (stored && stored->isA("FXmlObject"))
             record = FClassRegistry::getRegistry().findClass(static_cast<FXmlObject*>(stored)->getStoredClassName());
-        CmObject* object = record && record->inheritsFrom("FShared") ? tree->getObject("Preset", "FShared") : nullptr;
+        // An attribute snapshot is a tree of values, made by no class of the file's choice.
+        const bool snapshot = stored && stored->isA("FAttributes");
+        CmObject* object =
+            snapshot || (record && record->inheritsFrom("FShared")) ? tree->getObject("Preset", "FShared") : nullptr;
         if (object) {
             // Memory streams and sub-trees come with the caller's reference; anything else
             // lives with the archive unless kept.
