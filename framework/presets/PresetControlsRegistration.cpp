@@ -3,6 +3,9 @@
 #include "foundation/presets/PresetsRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "framework/presets/UPresetListValue.h"
+#include "framework/presets/UPresetOptionMenu.h"
+#include "framework/presets/UPresetView.h"
+#include "framework/presets/URelationSliderView.h"
 
 namespace lumetra {
 
@@ -11,6 +14,9 @@ RegistrationTable& presetControlsRegistrationTable()
     static RegistrationTable table("framework_presets", {&presetsRegistrationTable(), &frameworkRegistrationTable()},
                                    {
                                        &registerPresetListValueClasses,
+                                       &registerPresetOptionMenuClasses,
+                                       &registerPresetViewClasses,
+                                       &registerRelationSliderViewClasses,
                                    });
     return table;
 }

@@ -1,5 +1,6 @@
 #include "foundation/presets/FMultiPreset.h"
 #include "foundation/presets/FPresetPointer.h"
+#include "foundation/presets/tests/PresetFilesTestSupport.h"
 
 #include "foundation/containers/CmArray.h"
 #include "foundation/messaging/FDependencies.h"
@@ -18,21 +19,7 @@
 namespace lumetra {
 namespace {
 
-class PointerTestValue : public FShared {
-    LUMETRA_DECLARE_CLASS(PointerTestValue, FShared)
-public:
-    PointerTestValue() = default;
-    explicit PointerTestValue(int32_t value) : value(value) {}
-    CmObject* clone() const override { return new PointerTestValue(*this); }
-    bool isEqual(const CmObject* other) const override
-    {
-        const auto* same = dynamic_cast<const PointerTestValue*>(other);
-        return same && same->value == value;
-    }
-    bool write(FArchive& archive) override { return archive.getStream()->writeInt32(value); }
-    bool read(FArchive& archive) override { return archive.getStream()->readInt32(value); }
-    int32_t value = 0;
-};
+using testing::StoredSetting;
 
 // An owner that records what it was told.
 class Owner : public CmObject {
@@ -43,14 +30,7 @@ public:
 
 class PresetPointerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = [] {
-            registerClass<PointerTestValue>(FShared::classRecord(), &createDefaultInstance<PointerTestValue>);
-            return true;
-        }();
-        (void)registered;
-    }
+    static void SetUpTestSuite() { testing::registerStoredSettings(); }
     void TearDown() override
     {
         EXPECT_EQ(FPresetPointerList::getGlobal().getCount(), 0) << "a test left a pointer registered";
@@ -61,7 +41,7 @@ protected:
 
 TEST_F(PresetPointerTest, TheListDependsOnAnObjectOnceWhilePointersPointAtIt)
 {
-    auto* a = new PointerTestValue(1);
+    auto* a = new StoredSetting(1);
     {
         FPresetPointer first(a, nullptr);
         FPresetPointer second(a, nullptr);
@@ -76,7 +56,7 @@ TEST_F(PresetPointerTest, TheListDependsOnAnObjectOnceWhilePointersPointAtIt)
         EXPECT_EQ(a->getRetainCount(), 1);
 
         // Moving a pointer from one object to another carries the dependency along.
-        auto* b = new PointerTestValue(2);
+        auto* b = new StoredSetting(2);
         first.setPreset(a);
         first.setPreset(b);
         EXPECT_EQ(dependents(a), 0);
@@ -89,8 +69,8 @@ TEST_F(PresetPointerTest, TheListDependsOnAnObjectOnceWhilePointersPointAtIt)
 
 TEST_F(PresetPointerTest, AChangeReachesEveryOwnerOfAPointerToTheObject)
 {
-    auto* a = new PointerTestValue(1);
-    auto* other = new PointerTestValue(2);
+    auto* a = new StoredSetting(1);
+    auto* other = new StoredSetting(2);
     Owner x, y, z;
     {
         FPresetPointer px(a, &x);
@@ -109,8 +89,8 @@ TEST_F(PresetPointerTest, AChangeReachesEveryOwnerOfAPointerToTheObject)
 
 TEST_F(PresetPointerTest, ReplacingMovesEveryPointerAndTellsAllOwnersButTheExceptedOne)
 {
-    auto* a = new PointerTestValue(1);
-    auto* b = new PointerTestValue(2);
+    auto* a = new StoredSetting(1);
+    auto* b = new StoredSetting(2);
     Owner x, y;
     {
         FPresetPointer px(a, &x);
@@ -130,7 +110,7 @@ TEST_F(PresetPointerTest, ReplacingMovesEveryPointerAndTellsAllOwnersButTheExcep
         EXPECT_EQ(dependents(b), 1);
 
         // applyTo does the same through any one of the pointers.
-        auto* c = new PointerTestValue(3);
+        auto* c = new StoredSetting(3);
         py.applyTo(c, &y);
         EXPECT_EQ(px.getPreset(), c);
         EXPECT_EQ(x.heard.size(), 1u);
@@ -143,8 +123,8 @@ TEST_F(PresetPointerTest, ReplacingMovesEveryPointerAndTellsAllOwnersButTheExcep
 
 TEST_F(PresetPointerTest, ReplacingWithAnObjectAlreadyPointedAtKeepsOneDependency)
 {
-    auto* a = new PointerTestValue(1);
-    auto* b = new PointerTestValue(2);
+    auto* a = new StoredSetting(1);
+    auto* b = new StoredSetting(2);
     Owner x, y;
     {
         FPresetPointer px(a, &x);
@@ -178,8 +158,8 @@ public:
 
 TEST_F(PresetPointerTest, AnOwnerWhosePointerWentWhileOthersWereToldIsNotCalled)
 {
-    auto* a = new PointerTestValue(1);
-    auto* b = new PointerTestValue(2);
+    auto* a = new StoredSetting(1);
+    auto* b = new StoredSetting(2);
     Destroyer destroyer;
     Owner victimOwner;
     FPresetPointer first(a, &destroyer);
@@ -195,7 +175,7 @@ TEST_F(PresetPointerTest, AnOwnerWhosePointerWentWhileOthersWereToldIsNotCalled)
 
 TEST_F(PresetPointerTest, ACopiedPointerIsRegisteredOnItsOwn)
 {
-    auto* a = new PointerTestValue(1);
+    auto* a = new StoredSetting(1);
     Owner x;
     {
         FPresetPointer original(a, &x);
@@ -212,7 +192,7 @@ TEST_F(PresetPointerTest, ACopiedPointerIsRegisteredOnItsOwn)
 
 TEST_F(PresetPointerTest, APointerIsStoredAndReadInBothForms)
 {
-    auto* a = new PointerTestValue(42);
+    auto* a = new StoredSetting(42);
     FPresetPointer pointer(a, nullptr);
     a->release();
 
@@ -229,7 +209,7 @@ TEST_F(PresetPointerTest, APointerIsStoredAndReadInBothForms)
     }
     stream->release();
     ASSERT_NE(read.getPreset(), nullptr);
-    EXPECT_EQ(static_cast<PointerTestValue*>(read.getPreset())->value, 42);
+    EXPECT_EQ(static_cast<StoredSetting*>(read.getPreset())->value, 42);
     EXPECT_EQ(read.getPreset()->getRetainCount(), 1);
 
     auto* tree = new FAttributes;
@@ -247,13 +227,13 @@ protected:
     static FMultiPreset* live(int32_t first, int32_t second)
     {
         auto* multi = new FMultiPreset;
-        multi->addPart(new PointerTestValue(first));
-        multi->addPart(new PointerTestValue(second));
+        multi->addPart(new StoredSetting(first));
+        multi->addPart(new StoredSetting(second));
         return multi;
     }
     static int32_t part(const FMultiPreset& multi, int32_t index)
     {
-        return static_cast<PointerTestValue*>(multi.getPart(index))->value;
+        return static_cast<StoredSetting*>(multi.getPart(index))->value;
     }
 };
 
@@ -274,14 +254,14 @@ TEST_F(MultiPresetTest, ApplyingAStoredCopyReplacesEveryLivePartAndTellsTheHolde
     editorPointer.applyTo(copy, nullptr);
     EXPECT_EQ(part(*current, 0), 10);
     EXPECT_EQ(part(*current, 1), 20);
-    EXPECT_EQ(static_cast<PointerTestValue*>(dialogPointer.getPreset())->value, 10);
+    EXPECT_EQ(static_cast<StoredSetting*>(dialogPointer.getPreset())->value, 10);
     ASSERT_EQ(dialog.heard.size(), 1u);
     ASSERT_EQ(editor.heard.size(), 1u);
     EXPECT_EQ(editor.heard[0], std::make_pair(static_cast<CmObject*>(current), 1));
 
     // A copy of another part count changes nothing and tells nobody.
     auto* odd = new FMultiPreset;
-    odd->addPart(new PointerTestValue(5));
+    odd->addPart(new StoredSetting(5));
     auto* oddCopy = static_cast<FMultiPreset*>(odd->clone());
     current->apply(oddCopy, nullptr);
     EXPECT_EQ(part(*current, 0), 10);
@@ -328,11 +308,11 @@ TEST_F(MultiPresetTest, SettingAPartReplacesItEverywhere)
     FMultiPreset* current = live(1, 2);
     Owner dialog;
     FPresetPointer dialogPointer(current->getPart(1), &dialog);
-    current->setPart(1, new PointerTestValue(9));
+    current->setPart(1, new StoredSetting(9));
     EXPECT_EQ(part(*current, 1), 9);
     EXPECT_EQ(dialogPointer.getPreset(), current->getPart(1));
     EXPECT_EQ(dialog.heard.size(), 1u);
-    current->setPart(5, new PointerTestValue(3)); // no such part: nothing (and no leak)
+    current->setPart(5, new StoredSetting(3)); // no such part: nothing (and no leak)
     EXPECT_EQ(current->getPartCount(), 2);
     dialogPointer.setPreset(nullptr);
     current->release();

@@ -1,6 +1,6 @@
 #pragma once
-// What the preset file and pool tests share: a settings object to store, and a fixture
-// with its own user data, preferences and resources folders.
+// What the preset tests share: a settings object to store, and a fixture with its own
+// user data, preferences and resources folders.
 
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -47,17 +47,20 @@ inline int32_t valueOf(const CmObject* object)
     return setting ? setting->value : -1;
 }
 
+// Registers both classes once per test program.
+inline void registerStoredSettings()
+{
+    static const bool registered = [] {
+        registerClass<StoredSetting>(FShared::classRecord(), &createDefaultInstance<StoredSetting>);
+        registerClass<ForeignSetting>(StoredSetting::classRecord(), &createDefaultInstance<ForeignSetting>);
+        return true;
+    }();
+    (void)registered;
+}
+
 class PresetFolderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static const bool registered = [] {
-            registerClass<StoredSetting>(FShared::classRecord(), &createDefaultInstance<StoredSetting>);
-            registerClass<ForeignSetting>(StoredSetting::classRecord(), &createDefaultInstance<ForeignSetting>);
-            return true;
-        }();
-        (void)registered;
-    }
+    static void SetUpTestSuite() { registerStoredSettings(); }
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
