@@ -7,6 +7,7 @@
 #include "persistence/attributes/FAttributes.h"
 
 #include <cstring>
+#include <memory>
 
 namespace lumetra {
 
@@ -33,16 +34,42 @@ FShared* FMultiPreset::partObject(CmObject* part) const
     return static_cast<FPresetPointer*>(part)->getPreset();
 }
 
-void FMultiPreset::addPart(FShared* object)
+bool FMultiPreset::holds(const CmObject* object, int32_t& budget) const
+{
+    std::unique_ptr<CmIterator> walk(parts_.newIterator());
+    while (CmObject* entry = walk->next()) {
+        if (--budget < 0)
+            return true;
+        const FShared* part = partObject(entry);
+        if (part == object)
+            return true;
+        if (part && part->isA("FMultiPreset") && static_cast<const FMultiPreset*>(part)->holds(object, budget))
+            return true;
+    }
+    return false;
+}
+
+bool FMultiPreset::holds(const CmObject* object) const
+{
+    int32_t budget = kMaxPartVisits;
+    return holds(object, budget);
+}
+
+bool FMultiPreset::addPart(FShared* object)
 {
     if (!object)
-        return;
+        return false;
+    if (object == this || (object->isA("FMultiPreset") && static_cast<FMultiPreset*>(object)->holds(this))) {
+        object->release();
+        return false;
+    }
     if (isCopy_) {
         parts_.add(object);
-        return;
+        return true;
     }
     parts_.add(new FPresetPointer(object, this));
     object->release();
+    return true;
 }
 
 FShared* FMultiPreset::getPart(int32_t index) const { return partObject(parts_.at(index)); }
@@ -151,7 +178,8 @@ bool FMultiPreset::read(FArchive& archive)
             object->release();
             return false;
         }
-        addPart(shared);
+        if (!addPart(shared))
+            return false;
     }
     return true;
 }
@@ -177,7 +205,8 @@ bool FMultiPreset::loadAttributes(FAttributes& attributes)
     while (CmObject* object = attributes.getNextObject("Objects", "FShared")) {
         if (!handsOver)
             object->retain();
-        addPart(static_cast<FShared*>(object));
+        if (!addPart(static_cast<FShared*>(object)))
+            return false;
     }
     return true;
 }

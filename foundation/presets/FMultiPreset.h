@@ -16,6 +16,10 @@ class FPresetPointer;
 class FMultiPreset : public FShared {
     LUMETRA_DECLARE_CLASS(FMultiPreset, FShared)
 public:
+    // How many parts holds looks at before it treats the parts as holding anything: no
+    // setting nests that many, and a file could make the walk endless otherwise.
+    static constexpr int32_t kMaxPartVisits = 10000;
+
     // Live, no parts.
     FMultiPreset();
     // A copy (isCopy true) whose parts are clones of the source's part objects.
@@ -28,8 +32,11 @@ public:
     int32_t getPartCount() const { return parts_.getCount(); }
 
     // Takes over the caller's reference: a live multi-preset points a new part pointer at
-    // the object, a copy keeps it.
-    void addPart(FShared* object);
+    // the object, a copy keeps it. A part that is or holds this multi-preset is refused
+    // (and released): the two would keep each other alive.
+    bool addPart(FShared* object);
+    // Whether the object is one of the parts, at any depth of the parts' own parts.
+    bool holds(const CmObject* object) const;
     // The index-th part's object (for a live multi-preset, what its pointer points at);
     // null when out of range.
     FShared* getPart(int32_t index) const;
@@ -61,6 +68,7 @@ public:
 
 private:
     FShared* partObject(CmObject* part) const;
+    bool holds(const CmObject* object, int32_t& budget) const;
 
     CmLinkedList parts_;
     CmLinkedList changedParts_;

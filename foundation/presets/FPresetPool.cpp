@@ -28,13 +28,13 @@ namespace {
 UTranslatedString notSavedText{"The presets could not be saved."};
 UTranslatedString unreadableText{"The preset file could not be read. It was kept as \"%s\"."};
 
-// The classes every preset and pool file may hold, and those the subsystems allowed.
+// The data classes every preset file may hold, and those the subsystems allowed. Preset
+// records and lists are no data: a file that holds them could make a list hold itself.
 class PresetClassFilter : public FClassFilter {
 public:
     bool allows(const FClass& record) const override
     {
-        static const char* const builtIn[] = {"FPresetList", "PPresetList", "FPreset", "PPreset", "FMultiPreset",
-                                              "FAttributes"};
+        static const char* const builtIn[] = {"FMultiPreset", "FAttributes"};
         for (const char* name : builtIn)
             if (std::strcmp(record.getName(), name) == 0)
                 return true;
@@ -49,6 +49,25 @@ public:
 PresetClassFilter& filter()
 {
     static auto* instance = new PresetClassFilter;
+    return *instance;
+}
+
+// The pool files are the program's own: every preset of every subsystem is in them, also
+// of classes no subsystem allowed for exchanged files, and a preset whose object could not
+// be made would lose it at the next save. They may make preset records and lists and any
+// shared data object, nothing else.
+class PoolClassFilter : public FClassFilter {
+public:
+    bool allows(const FClass& record) const override
+    {
+        return record.inheritsFrom("FShared") || std::strcmp(record.getName(), "FPreset") == 0 ||
+               std::strcmp(record.getName(), "PPreset") == 0;
+    }
+};
+
+const PoolClassFilter& poolFilter()
+{
+    static const auto* instance = new PoolClassFilter;
     return *instance;
 }
 
@@ -183,6 +202,8 @@ void FPresetPool::allowPresetClass(const char* className)
 
 const FClassFilter& FPresetPool::presetClassFilter() { return filter(); }
 
+const FClassFilter& FPresetPool::poolClassFilter() { return poolFilter(); }
+
 void FPresetPool::setResourcesFolder(const char* nativePath) { resourcesOverride() = nativePath ? nativePath : ""; }
 
 std::string FPresetPool::getResourcesFolder()
@@ -220,7 +241,7 @@ void FPresetPool::load()
         {
             FAutoClose closer(stream);
             FXmlArchive archive(stream, false);
-            archive.setClassFilter(&filter());
+            archive.setClassFilter(&poolFilter());
             read = archive.readElement("Presets") && archive.restoreRoot("Pool", &pool);
         }
         // The next save writes the user's file: one that cannot be read is kept aside
@@ -253,7 +274,7 @@ void FPresetPool::load()
             {
                 FAutoClose closer(stream);
                 FBinaryArchive archive(stream, false);
-                archive.setClassFilter(&filter());
+                archive.setClassFilter(&poolFilter());
                 read = pool.read(archive);
             }
             if (read && save() && location == FNPath::kSupportFolder)
@@ -288,12 +309,8 @@ bool FPresetPool::read(FArchive& archive)
     CmArray stored(0, 10);
     if (!stored.readElements(archive) || archive.getError() != kArchiveNoError)
         return false;
-    // The reader owns what it read, whatever mode was stored.
-    if (stored.getOwnershipMode() == CmContainer::kModeNone) {
-        for (int32_t i = 0; i < stored.getCount(); ++i)
-            stored.at(i)->retain();
-        stored.setOwnershipMode(CmContainer::kModeOwned);
-    }
+    // Whatever the container does not own stays with the archive, which lent it: only
+    // the presets move into the pool.
     for (int32_t i = 0; i < stored.getCount(); ++i)
         if (!dynamic_cast<FPresetList*>(stored.at(i)))
             return false;

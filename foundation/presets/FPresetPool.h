@@ -67,6 +67,9 @@ public:
     // The filter that reads preset and pool files: the preset classes and the allowed
     // ones.
     static const FClassFilter& presetClassFilter();
+    // The filter that reads the pool files, which only the program writes: the preset
+    // records and lists and any shared data object.
+    static const FClassFilter& poolClassFilter();
 
     // The folder whose "Presets" sub-folder holds the shipped presets and the pool file
     // of the installation: "Resources" beside the program unless set (tests).

@@ -1,5 +1,5 @@
 // Untrusted bytes as the old binary preset pool ("Presets2.bin"), read into a pool of its
-// own with the classes preset files may hold.
+// own with the classes pool files may hold.
 #include "foundation/object/FArchive.h"
 #include "foundation/presets/FPresetList.h"
 #include "foundation/presets/FPresetPool.h"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FPresetPool pool;
         {
             FBinaryArchive archive(stream, false);
-            archive.setClassFilter(&FPresetPool::presetClassFilter());
+            archive.setClassFilter(&FPresetPool::poolClassFilter());
             pool.read(archive);
         }
         // What was read is stored again, as the next save would.

@@ -318,6 +318,43 @@ TEST_F(MultiPresetTest, SettingAPartReplacesItEverywhere)
     current->release();
 }
 
+TEST_F(MultiPresetTest, AMultiPresetNeverHoldsItself)
+{
+    auto* outer = new FMultiPreset;
+    auto* inner = new FMultiPreset;
+    inner->retain();
+    EXPECT_TRUE(outer->addPart(inner));
+    outer->retain();
+    EXPECT_FALSE(outer->addPart(outer)) << "itself";
+    outer->retain();
+    EXPECT_FALSE(inner->addPart(outer)) << "through a part";
+    EXPECT_EQ(outer->getPartCount(), 1);
+    EXPECT_EQ(inner->getPartCount(), 0);
+    EXPECT_TRUE(outer->holds(inner));
+    EXPECT_FALSE(inner->holds(outer));
+    EXPECT_EQ(outer->getRetainCount(), 1) << "a refused part's reference is released";
+    inner->release();
+    outer->release();
+
+    // Shared parts far more than any setting has: the walk gives up at its bound and
+    // answers that they may hold anything (so nothing more is added to them).
+    auto* leaves = static_cast<FMultiPreset*>(FMultiPreset().clone());
+    for (int32_t i = 0; i < 200; ++i)
+        leaves->addPart(new StoredSetting(i));
+    auto* wide = static_cast<FMultiPreset*>(FMultiPreset().clone());
+    for (int32_t i = 0; i < 60; ++i) {
+        leaves->retain();
+        EXPECT_TRUE(wide->addPart(leaves));
+    }
+    auto* probe = new StoredSetting(1);
+    EXPECT_GT(60 * 201, FMultiPreset::kMaxPartVisits);
+    EXPECT_TRUE(wide->holds(probe));
+    EXPECT_FALSE(leaves->holds(probe));
+    probe->release();
+    leaves->release();
+    wide->release();
+}
+
 TEST_F(MultiPresetTest, BinaryAndAttributeFormsKeepKindAndParts)
 {
     FMultiPreset* source = live(4, 5);

@@ -180,7 +180,7 @@ TEST_F(PresetPoolTest, TheOldBinaryPoolIsReadOnceAndGoesOnlyAfterTheNewFileWasWr
 
 TEST_F(PresetPoolTest, AnOldPoolThatCannotBeReadStaysAndAddsNothing)
 {
-    std::string bytes = oldPoolBytes();
+    const std::string bytes = oldPoolBytes();
     const std::string old = dir / "data/Lumetra/Presets2.bin";
     for (size_t cut : {size_t(3), bytes.size() / 2, bytes.size() - 1}) {
         SCOPED_TRACE(cut);
@@ -191,12 +191,17 @@ TEST_F(PresetPoolTest, AnOldPoolThatCannotBeReadStaysAndAddsNothing)
         EXPECT_TRUE(std::filesystem::exists(old));
         EXPECT_FALSE(std::filesystem::exists(userPresets() + "/RAMPresets.xml"));
     }
-    // A class that no preset may hold refuses the whole file.
+}
+
+TEST_F(PresetPoolTest, ThePoolFileKeepsPresetsOfClassesNoExchangedFileMayHold)
+{
+    // No subsystem allowed the class for preset files: the program's own pool file still
+    // brings its presets back, so the next save does not lose them.
+    const std::string bytes = poolFileBytes();
     FPresetPool::resetForTesting();
-    writeFile(old, bytes);
+    writeFile(userPresets() + "/RAMPresets.xml", bytes);
     FPresetPool::load();
-    EXPECT_EQ(FPresetPool::findList("Quantize")->getPresetCount(), 0);
-    EXPECT_TRUE(std::filesystem::exists(old));
+    EXPECT_EQ(valueOf(FPresetPool::findList("Quantize")->getPresetObject(1)), 3);
 }
 
 TEST_F(PresetPoolTest, AFailedSaveKeepsTheOldFileAndSaysSo)
