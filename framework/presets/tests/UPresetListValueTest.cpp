@@ -441,6 +441,22 @@ TEST_F(PresetListValueTest, AttributeSnapshotsAreStoredAndLoadedIntoTheLiveObjec
     live->release();
 }
 
+TEST_F(PresetListValueTest, AttributeSnapshotsGoThroughPresetFilesToo)
+{
+    FPresetList* files = FPresetPool::getFileList("Snapshots", true);
+    auto* live = new Setting(21);
+    auto* value = new UPresetListValue(live, files, UPresetListValue::kKindAttributes);
+    files->relinquish();
+    prompts.type("Warm");
+    EXPECT_TRUE(value->storePreset());
+    live->value = 0;
+    value->setValue(-1);
+    value->setValue(0);
+    EXPECT_EQ(live->value, 21);
+    value->release();
+    live->release();
+}
+
 class CountingHandler : public UPresetHandler {
 public:
     FShared* createPreset(CmObject* target) override
