@@ -174,7 +174,8 @@ bool FMultiPreset::read(FArchive& archive)
         if (!object)
             continue;
         auto* shared = dynamic_cast<FShared*>(object);
-        if (!shared) {
+        // A part that encloses this multi-preset while it is read would keep both alive.
+        if (!shared || archive.isBeingRead(object)) {
             object->release();
             return false;
         }

@@ -72,7 +72,10 @@ bool FPresetPointer::readFrom(FArchive& archive, const char* expectedClass)
 {
     CmObject* object = archive.readObject(expectedClass, true);
     if (object) {
-        if (auto* shared = dynamic_cast<FShared*>(object))
+        // An object that encloses the pointer's owner while it is read would keep both
+        // alive for ever.
+        auto* shared = dynamic_cast<FShared*>(object);
+        if (shared && !archive.isBeingRead(object))
             setPreset(shared);
         else
             archive.setError(kArchiveWrongClass);
