@@ -86,6 +86,9 @@ public:
     UMenuItem* addItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
                        uint32_t flags = 0);
     void addSeparator();
+    // Takes over the caller's reference; the item becomes item `number` (from 1). A
+    // number outside 1..count appends.
+    UMenuItem* insertItem(UMenuItem* item, int32_t number);
     // Releases every item; the server's copy empties with it.
     void removeAllItems();
     int32_t countItems() const { return int32_t(items_.size()); }
