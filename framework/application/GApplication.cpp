@@ -279,8 +279,12 @@ bool GApplication::handleAction(FMessage* message, bool perform)
             return true;
         }
         if (same(name, "Key Commands")) {
-            if (perform)
-                showNoteAlert(wNoKeyCommandEditor.getText());
+            if (perform) {
+                if (UView* view = GCommandManager::instance().createView(0))
+                    view->release();
+                else
+                    showNoteAlert(wNoKeyCommandEditor.getText());
+            }
             return true;
         }
         if (same(name, "Quit")) {
