@@ -49,66 +49,68 @@ public:
     int64_t sum = 0;
 };
 
-struct QueueTimes {
-    double socket = 0.0;
-    double multimap = 0.0;
+// Note-offs, so that the socket adds no note-offs of its own.
+struct Events {
+    Events()
+    {
+        const std::vector<double> times = scrambledTimes();
+        for (int32_t i = 0; i < kEvents; ++i) {
+            list.push_back(new PMidiEvent(0x80, uint8_t(i & 0x7F), 0x40));
+            list.back()->setTime(times[size_t(i)]);
+        }
+    }
+    ~Events()
+    {
+        for (PMidiEvent* event : list)
+            event->release();
+    }
+    std::vector<PMidiEvent*> list;
 };
 
-QueueTimes& queueTimes()
+void socketPass(CountingSocket& socket, const Events& events)
 {
-    static QueueTimes times;
-    return times;
+    for (PMidiEvent* event : events.list)
+        socket.receiveEvent(event);
+    socket.dispatchUntil(1e9);
+}
+
+// The peer: copies by time into a multimap (equal times in arrival order), walked and
+// erased in order.
+void multimapPass(const Events& events, int64_t& sum)
+{
+    std::multimap<double, PMidiEvent*> queue;
+    for (PMidiEvent* event : events.list)
+        queue.emplace(event->getTime(), static_cast<PMidiEvent*>(event->clone()));
+    while (!queue.empty()) {
+        auto first = queue.begin();
+        sum += first->second->getData1();
+        first->second->release();
+        queue.erase(first);
+    }
 }
 
 void BM_SocketQueueAndDispatch(benchmark::State& state)
 {
     registerDevicesMidi();
-    const std::vector<double> times = scrambledTimes();
+    const Events events;
     auto* socket = new CountingSocket(nullptr, "bench");
-    std::vector<PMidiEvent*> events;
-    for (int32_t i = 0; i < kEvents; ++i) {
-        events.push_back(new PMidiEvent(0x80, uint8_t(i & 0x7F), 0x40)); // a note-off: no note-off of its own
-        events.back()->setTime(times[size_t(i)]);
-    }
-    for (auto _ : state) {
-        for (PMidiEvent* event : events)
-            socket->receiveEvent(event);
-        socket->dispatchUntil(1e9);
-    }
+    for (auto _ : state)
+        socketPass(*socket, events);
     benchmark::DoNotOptimize(socket->sum);
     state.SetItemsProcessed(state.iterations() * kEvents);
-    for (PMidiEvent* event : events)
-        event->release();
     socket->release();
 }
 BENCHMARK(BM_SocketQueueAndDispatch)->Unit(benchmark::kMicrosecond);
 
-// The peer: the same events copied into a multimap by time (equal times in arrival
-// order), then walked and erased in order.
 void BM_MultimapQueueAndDispatch(benchmark::State& state)
 {
-    const std::vector<double> times = scrambledTimes();
-    std::vector<PMidiEvent*> events;
-    for (int32_t i = 0; i < kEvents; ++i) {
-        events.push_back(new PMidiEvent(0x80, uint8_t(i & 0x7F), 0x40));
-        events.back()->setTime(times[size_t(i)]);
-    }
+    registerDevicesMidi();
+    const Events events;
     int64_t sum = 0;
-    for (auto _ : state) {
-        std::multimap<double, PMidiEvent*> queue;
-        for (PMidiEvent* event : events)
-            queue.emplace(event->getTime(), static_cast<PMidiEvent*>(event->clone()));
-        while (!queue.empty()) {
-            auto first = queue.begin();
-            sum += first->second->getData1();
-            first->second->release();
-            queue.erase(first);
-        }
-    }
+    for (auto _ : state)
+        multimapPass(events, sum);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kEvents);
-    for (PMidiEvent* event : events)
-        event->release();
 }
 BENCHMARK(BM_MultimapQueueAndDispatch)->Unit(benchmark::kMicrosecond);
 
@@ -116,32 +118,17 @@ BENCHMARK(BM_MultimapQueueAndDispatch)->Unit(benchmark::kMicrosecond);
 void BM_SocketVersusMultimap(benchmark::State& state)
 {
     registerDevicesMidi();
-    const std::vector<double> times = scrambledTimes();
+    const Events events;
     auto* socket = new CountingSocket(nullptr, "bench");
-    std::vector<PMidiEvent*> events;
-    for (int32_t i = 0; i < kEvents; ++i) {
-        events.push_back(new PMidiEvent(0x80, uint8_t(i & 0x7F), 0x40));
-        events.back()->setTime(times[size_t(i)]);
-    }
     using Clock = std::chrono::steady_clock;
     double socketSeconds = 0.0;
     double mapSeconds = 0.0;
     int64_t sum = 0;
     for (auto _ : state) {
         const auto a = Clock::now();
-        for (PMidiEvent* event : events)
-            socket->receiveEvent(event);
-        socket->dispatchUntil(1e9);
+        socketPass(*socket, events);
         const auto b = Clock::now();
-        std::multimap<double, PMidiEvent*> queue;
-        for (PMidiEvent* event : events)
-            queue.emplace(event->getTime(), static_cast<PMidiEvent*>(event->clone()));
-        while (!queue.empty()) {
-            auto first = queue.begin();
-            sum += first->second->getData1();
-            first->second->release();
-            queue.erase(first);
-        }
+        multimapPass(events, sum);
         const auto c = Clock::now();
         socketSeconds += std::chrono::duration<double>(b - a).count();
         mapSeconds += std::chrono::duration<double>(c - b).count();
@@ -151,8 +138,6 @@ void BM_SocketVersusMultimap(benchmark::State& state)
     state.counters["socket_vs_multimap"] = mapSeconds > 0.0 ? socketSeconds / mapSeconds : 0.0;
     state.counters["socket_us"] = socketSeconds / double(state.iterations()) * 1e6;
     state.counters["multimap_us"] = mapSeconds / double(state.iterations()) * 1e6;
-    for (PMidiEvent* event : events)
-        event->release();
     socket->release();
 }
 BENCHMARK(BM_SocketVersusMultimap)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,8 @@
 
 #include "foundation/containers/CmArray.h"
 #include "foundation/text/CmString.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "midi/devices/TMCLGenerator.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
 
@@ -89,9 +91,31 @@ TEST_F(MidiClockTest, SendPortsAreConnectedAndGoneOnesSkipped)
     EXPECT_EQ(socket->sent, (std::vector<Sent>{{-1.0, 0xFC, 0, 0}}));
 }
 
+TEST_F(MidiClockTest, TheStartUpHookRegistersThePreferenceAndTheGenerator)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(startMidiClockGenerator());
+    const char* path[] = {"Transport", "Always Use MIDI Clock Start", nullptr};
+    auto* preference = dynamic_cast<GPrefBoolValue*>(manager->getPreference(path));
+    ASSERT_NE(preference, nullptr);
+    EXPECT_STREQ(preference->getSection().text(), "Transport");
+    EXPECT_STREQ(preference->getKey().text(), "Use MIDI Clock Start Always");
+    // The fixture made one already: the hook's is the second.
+    PDevice* second = studio->findDeviceByName("MIDI Clock Generator 2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isA("TMCLGenerator"));
+    EXPECT_EQ(studio->getDeviceFlags(second), TMCLGenerator::kStudioFlags);
+    GPreferenceManager::resetForTesting();
+    manager->release();
+}
+
 TEST_F(MidiClockTest, AStartPassSendsStartAndTheClocksOfTheWindow)
 {
     enable();
+    // Stop before any clock goes out at once.
+    ASSERT_TRUE(generator->stop());
+    EXPECT_EQ(socket->sent, (std::vector<Sent>{{-1.0, 0xFC, 0, 0}}));
+    socket->sent.clear();
     ASSERT_TRUE(generator->start());
     flushAll();
     // At 120 bpm: a sixteenth (0.125 s) plus 0.25 s of clocks, 20 ticks apart.

@@ -70,6 +70,7 @@ TEST_F(MidiInterfaceTest, DueEventsLeaveAtOnceAndTheRestWithinTheLookAhead)
     ASSERT_EQ(out->sent.size(), 3u);
     EXPECT_EQ(out->afterSends, 3); // once after each immediate send
     EXPECT_EQ(activity.out, (std::vector<int32_t>{64, 9, 9})); // 64 for a data2 of 0
+    EXPECT_EQ(activity.value, 64);
     EXPECT_EQ(out->getQueuedCount(), 3);
 
     tickAt(10.0); // dispatches up to 10.2

@@ -55,8 +55,15 @@ public:
 class ActivityLevels : public TransportDevice::ActivityDisplay {
 public:
     void showMidiInActivity(int32_t) override {}
-    void showMidiOutActivity(int32_t level) override { out.push_back(level); }
+    // The transport panel's rule: a level above the current value adds to it.
+    void showMidiOutActivity(int32_t level) override
+    {
+        out.push_back(level);
+        if (value < level)
+            value += level;
+    }
     std::vector<int32_t> out;
+    int32_t value = 0;
 };
 
 class MidiIoTest : public ::testing::Test {
