@@ -1,5 +1,5 @@
-// The output socket's queue: 10 000 events queued out of order and dispatched, against a
-// std::multimap loop doing the same inserts and the same in-order walk (the ratio in one
+// The output socket's queue: 10 000 events queued (in time order, and scrambled) and
+// dispatched, against a std::multimap loop doing the same inserts and the same in-order walk (the ratio in one
 // run); and the lateness of delivery against the stamp (p50, p99) when events go the whole
 // way through the sockets: receiveEvent, the transport's periodic dispatch on its timer
 // thread, the threaded virtual backend's loopback, and back through the input socket.
@@ -29,8 +29,9 @@ using namespace lumetra;
 
 constexpr int32_t kEvents = 10'000;
 
-// Stamps in a scrambled order, all well after the transport's current time.
-std::vector<double> scrambledTimes()
+// Stamps well after the transport's current time, scrambled or in time order (as one
+// player sends them).
+std::vector<double> eventTimes(bool scrambled)
 {
     const double base = gTransport().getCurrentTimeSeconds() + 1000.0;
     std::vector<double> times(kEvents);
@@ -39,6 +40,8 @@ std::vector<double> scrambledTimes()
         seed = seed * 1664525u + 1013904223u;
         t = base + double(seed % 100'000) * 0.001;
     }
+    if (!scrambled)
+        std::sort(times.begin(), times.end());
     return times;
 }
 
@@ -51,9 +54,9 @@ public:
 
 // Note-offs, so that the socket adds no note-offs of its own.
 struct Events {
-    Events()
+    explicit Events(bool scrambled)
     {
-        const std::vector<double> times = scrambledTimes();
+        const std::vector<double> times = eventTimes(scrambled);
         for (int32_t i = 0; i < kEvents; ++i) {
             list.push_back(new PMidiEvent(0x80, uint8_t(i & 0x7F), 0x40));
             list.back()->setTime(times[size_t(i)]);
@@ -92,7 +95,7 @@ void multimapPass(const Events& events, int64_t& sum)
 void BM_SocketQueueAndDispatch(benchmark::State& state)
 {
     registerDevicesMidi();
-    const Events events;
+    const Events events(state.range(0) != 0);
     auto* socket = new CountingSocket(nullptr, "bench");
     for (auto _ : state)
         socketPass(*socket, events);
@@ -100,25 +103,26 @@ void BM_SocketQueueAndDispatch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEvents);
     socket->release();
 }
-BENCHMARK(BM_SocketQueueAndDispatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SocketQueueAndDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_MultimapQueueAndDispatch(benchmark::State& state)
 {
     registerDevicesMidi();
-    const Events events;
+    const Events events(state.range(0) != 0);
     int64_t sum = 0;
     for (auto _ : state)
         multimapPass(events, sum);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
-BENCHMARK(BM_MultimapQueueAndDispatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MultimapQueueAndDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Both in one run: the socket's time per pass over the multimap's.
+// Both in one run: the socket's time per pass over the multimap's; argument 1 scrambles
+// the arrival order.
 void BM_SocketVersusMultimap(benchmark::State& state)
 {
     registerDevicesMidi();
-    const Events events;
+    const Events events(state.range(0) != 0);
     auto* socket = new CountingSocket(nullptr, "bench");
     using Clock = std::chrono::steady_clock;
     double socketSeconds = 0.0;
@@ -140,7 +144,7 @@ void BM_SocketVersusMultimap(benchmark::State& state)
     state.counters["multimap_us"] = mapSeconds / double(state.iterations()) * 1e6;
     socket->release();
 }
-BENCHMARK(BM_SocketVersusMultimap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SocketVersusMultimap)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Arrival at the input minus the stamp, taken on the receive thread.
 struct Arrivals : PMidiInputHandler {

@@ -139,24 +139,16 @@ constexpr uint8_t kAllNotesOff = 123;
 // What a note-off of a note that never started becomes: a status no one transmits.
 constexpr uint8_t kNeutralised = 0xFE;
 
-bool isMidi(const PEvent* event, uint8_t status)
-{
-    auto* midi = dynamic_cast<const PMidiEvent*>(event);
-    return midi && midi->getStatus() == status;
-}
 } // namespace
 
-PMidiOutSocket::PMidiOutSocket(PMidiInterface* interface, const char* name)
-    : PMidiSocketBase(interface, name), queue_(new PEventQueue())
-{
-}
+PMidiOutSocket::PMidiOutSocket(PMidiInterface* interface, const char* name) : PMidiSocketBase(interface, name) {}
 
 PMidiOutSocket::~PMidiOutSocket()
 {
     if (PStudio* studio = PStudio::getStudio(); studio && studio->getDefaultMidiOutput() == this)
         studio->setDefaultMidiOutput(nullptr);
-    queue_->removeAll();
-    queue_->release();
+    for (auto& [time, event] : queue_)
+        event->release();
 }
 
 bool PMidiOutSocket::activate()
@@ -175,7 +167,14 @@ double PMidiOutSocket::getLastSentTime() const
     return lastSentTime_;
 }
 
-void PMidiOutSocket::countQueue() { queued_.store(queue_->getCount(), std::memory_order_release); }
+void PMidiOutSocket::countQueue() { queued_.store(int32_t(queue_.size()), std::memory_order_release); }
+
+void PMidiOutSocket::insert(PMidiEvent* event)
+{
+    // After every event of the same time: equal times leave in arrival order.
+    queue_.emplace(event->getTime(), event);
+    countQueue();
+}
 
 intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
 {
@@ -193,9 +192,7 @@ intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
         off->setStatus(kNoteOff);
         off->setData2(event->getData3());
         off->setTime(event->getEnd());
-        queue_->insertSorted(off);
-        off->release();
-        countQueue();
+        insert(off); // the queue takes over the clone's reference
     }
     event->release();
     return 1;
@@ -215,13 +212,10 @@ void PMidiOutSocket::schedule(PMidiEvent* event)
 
 void PMidiOutSocket::insertCopy(PMidiEvent* event)
 {
-    // The queue holds the copy's one reference of its own.
+    // The sender keeps the event it passed in; the queue holds a copy of its own.
     auto* copy = static_cast<PMidiEvent*>(event->clone());
-    queue_->insertSorted(copy);
-    countQueue();
-    const bool urgent = copy->hasFlag(kUrgentFlag);
-    copy->release();
-    if (urgent)
+    insert(copy);
+    if (copy->hasFlag(kUrgentFlag))
         if (TTimedCallback* callback = getInterface() ? getInterface()->getDispatchCallback() : nullptr)
             gTransport().restartTimedCallback(callback, kUrgentInterval);
 }
@@ -231,17 +225,18 @@ double PMidiOutSocket::dispatchUntil(double until)
     if (getQueuedCount() == 0)
         return kNothingPending;
     std::lock_guard<FLock> hold(queueLock_);
-    for (PEvent* first = queue_->getFirstEvent(); first && first->getTime() < until; first = queue_->getFirstEvent()) {
-        auto* event = static_cast<PMidiEvent*>(queue_->removeFirst());
+    while (!queue_.empty() && queue_.begin()->first < until) {
+        PMidiEvent* event = queue_.begin()->second;
+        queue_.erase(queue_.begin());
         lastSentTime_ = event->getTime();
         TransportDevice::showMidiOutActivity(event->getData2());
         send(event);
         event->release();
     }
     countQueue();
-    if (PEvent* next = queue_->getFirstEvent()) {
+    if (!queue_.empty()) {
         afterSend();
-        return next->getTime();
+        return queue_.begin()->first;
     }
     if (PMidiInterface* interface = getInterface())
         if (TTimedCallback* callback = interface->getDispatchCallback())
@@ -250,38 +245,41 @@ double PMidiOutSocket::dispatchUntil(double until)
     return kNothingPending;
 }
 
-void PMidiOutSocket::sendUnlinked(PEvent* event, double time)
+PMidiOutSocket::Queue::iterator PMidiOutSocket::sendRemoved(Queue::iterator at, double time)
 {
-    // The queue's reference is handed over by removing the event.
-    event->retain();
-    queue_->unlink(event);
+    PMidiEvent* event = at->second;
+    const Queue::iterator next = queue_.erase(at);
     event->setTime(time);
-    send(static_cast<PMidiEvent*>(event));
+    send(event);
     event->release();
+    return next;
 }
 
 void PMidiOutSocket::flushNoteOffs()
 {
     std::lock_guard<FLock> hold(queueLock_);
     const double t = lastSentTime_ + kFlushDelay;
-    for (PEvent* event = queue_->getFirstEvent(); event;) {
-        PEvent* next = event->getNextEvent();
-        if (isMidi(event, kNoteOn)) {
-            auto* on = static_cast<PMidiEvent*>(event);
-            for (PEvent* later = next; later; later = later->getNextEvent())
-                if (auto* off = dynamic_cast<PMidiEvent*>(later); off && off->getStatus() == kNoteOff &&
-                                                                   off->getChannel() == on->getChannel() &&
-                                                                   off->getData1() == on->getData1()) {
+    for (auto at = queue_.begin(); at != queue_.end();) {
+        PMidiEvent* event = at->second;
+        if (event->getStatus() == kNoteOn) {
+            for (auto later = std::next(at); later != queue_.end(); ++later)
+                if (PMidiEvent* off = later->second; off->getStatus() == kNoteOff &&
+                                                     off->getChannel() == event->getChannel() &&
+                                                     off->getData1() == event->getData1()) {
                     off->setStatus(kNeutralised);
                     break;
                 }
-        } else if (isMidi(event, kNoteOff)) {
-            sendUnlinked(event, t);
+            ++at;
+        } else if (event->getStatus() == kNoteOff) {
+            at = sendRemoved(at, t);
+        } else {
+            ++at;
         }
-        event = next;
     }
     afterSend();
-    queue_->removeAll();
+    for (auto& [time, event] : queue_)
+        event->release();
+    queue_.clear();
     countQueue();
 }
 
@@ -289,15 +287,16 @@ void PMidiOutSocket::flushSource(CmObject* source)
 {
     std::lock_guard<FLock> hold(queueLock_);
     const double t = lastSentTime_ + kFlushDelay;
-    for (PEvent* event = queue_->getFirstEvent(); event;) {
-        PEvent* next = event->getNextEvent();
-        if (!source || event->getSource() == source) {
-            if (isMidi(event, kNoteOff))
-                sendUnlinked(event, t);
-            else
-                queue_->unlink(event);
+    for (auto at = queue_.begin(); at != queue_.end();) {
+        PMidiEvent* event = at->second;
+        if (source && event->getSource() != source) {
+            ++at;
+        } else if (event->getStatus() == kNoteOff) {
+            at = sendRemoved(at, t);
+        } else {
+            at = queue_.erase(at);
+            event->release();
         }
-        event = next;
     }
     countQueue();
     afterSend();

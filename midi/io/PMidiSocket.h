@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 
 #include "devices/core/PMidiPort.h"
 #include "foundation/threads/FLock.h"
@@ -139,13 +140,19 @@ public:
     double getLastSentTime() const;
 
 private:
+    // Pending events by time, equal times in arrival order; each holds one reference. A
+    // tree, not a list sorted from its tail: the events of many tracks arrive interleaved,
+    // and a list would walk back over every later event for each one.
+    using Queue = std::multimap<double, PMidiEvent*>;
+
     // Under the queue lock.
+    void insert(PMidiEvent* event);
     void insertCopy(PMidiEvent* event);
-    void sendUnlinked(PEvent* event, double time);
+    Queue::iterator sendRemoved(Queue::iterator at, double time);
     void countQueue();
 
     mutable FLock queueLock_{"FLock"};
-    PEventQueue* queue_;
+    Queue queue_;
     std::atomic<int32_t> queued_{0};
     double lastSentTime_ = 0.0;
 };
