@@ -159,8 +159,9 @@ TMetronome::TMetronome() : PMidiDevice(kDeviceName)
 TMetronome::TMetronome(const TMetronome& other) : PMidiDevice(other), TTransportClient(), TEventReceiver()
 {
     Hold hold(other.lock_);
+    // Its ports are new and unconnected: the copy starts inactive, so that deactivating it
+    // never takes the metronome away from the transport device.
     on_ = other.on_;
-    active_ = other.active_;
     clickPosition_ = other.clickPosition_;
     barRecord_ = other.barRecord_;
     setSignatureMapLocked(other.signatureMap_);
@@ -190,8 +191,14 @@ TMetronome::~TMetronome()
 {
     TMetronome* self = this;
     gMetronome.compare_exchange_strong(self, nullptr);
-    if (transport_)
+    if (transport_) {
+        // Released while still clicking: the transport must not call it again.
+        if (clockRegistration_) {
+            transport_->removeTimedCallback(clockRegistration_);
+            transport_->removeClient(this);
+        }
         transport_->removeDependent(this);
+    }
     Hold hold(lock_);
     setSignatureMapLocked(nullptr);
 }

@@ -75,8 +75,8 @@ public:
     // signature map, a dependent of the transport. It takes no process-wide role: the
     // start-up hook makes the one metronome.
     TMetronome();
-    // The same settings and state; the copy holds a reference of its own to the map and
-    // is registered nowhere.
+    // The same settings and state, but inactive; the copy holds a reference of its own to
+    // the map and is registered nowhere.
     TMetronome(const TMetronome& other);
     ~TMetronome() override;
     CmObject* clone() const override { return new TMetronome(*this); }

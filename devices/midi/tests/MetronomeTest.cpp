@@ -13,6 +13,9 @@
 #include "devices/core/tests/DeviceTestSupport.h"
 #include "devices/midi/TMetronome.h"
 #include "devices/midi/tests/MetronomeTestSupport.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -174,6 +177,60 @@ TEST_F(MetronomeTest, AFreshStoreClicksOnChannelTenWithTheDefaultNotesAndLevels)
     EXPECT_EQ(clicks[1], "click 1 22050");
     EXPECT_EQ(clicks[2], "click 1 44100");
     EXPECT_EQ(send("IsPrecountActive"), 1);
+}
+
+TEST_F(MetronomeTest, TheStartUpHookMakesTheOneMetronomeAFixedUnlistedDevice)
+{
+    bool listed = false;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        if (const FInitializer* hook = FInitializer::getHook(i); std::string(hook->getName()) == "TMetronome") {
+            listed = true;
+            EXPECT_EQ(hook->getFunction(), &createMetronome);
+            EXPECT_EQ(hook->getPredecessor(), nullptr);
+        }
+    EXPECT_TRUE(listed);
+    make();
+    EXPECT_EQ(studio->findDeviceByName("Metronome"), metronome);
+    EXPECT_EQ(studio->getDeviceFlags(metronome), TMetronome::kDeviceFlags);
+    EXPECT_EQ(TMetronome::kDeviceFlags, PDeviceDescription::kFixed | PDeviceDescription::kNotListed);
+
+    // Made by class name or cloned, a metronome takes no process-wide role.
+    const FClass* record = FClassRegistry::getRegistry().findClass("TMetronome");
+    ASSERT_NE(record, nullptr);
+    CmObject* made = record->createInstance();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isA("PMidiDevice"));
+    EXPECT_STREQ(static_cast<TMetronome*>(made)->FNode::getName().text(), "Metronome");
+    EXPECT_EQ(TMetronome::getMetronome(), metronome);
+    // Released while it clicks, it leaves the transport's clock and client list.
+    auto* other = static_cast<TMetronome*>(made);
+    other->activatePorts();
+    ASSERT_TRUE(other->isOn());
+    made->release();
+    transportDevice.metronome = metronome;
+    startAt(0.0);
+    run(0.1);
+    transport().stop();
+    transport().tick();
+
+    value("PrecountBars", 5);
+    metronome->reset(false);
+    locateTo(3.0);
+    auto* copy = static_cast<TMetronome*>(metronome->clone());
+    EXPECT_EQ(TMetronome::getMetronome(), metronome);
+    EXPECT_EQ(copy->getSettings().precountBars, 5);
+    EXPECT_EQ(copy->getClickPositionTicks(), metronome->getClickPositionTicks());
+    EXPECT_EQ(copy->getBarRecord().barStart, metronome->getBarRecord().barStart);
+    EXPECT_STREQ(copy->getOutput(0)->getPortName().text(), "Metronome Output");
+    EXPECT_NE(copy->getOutput(0), metronome->getOutput(0));
+    EXPECT_FALSE(copy->isActive());
+    copy->deactivatePorts(false);
+    EXPECT_EQ(transportDevice.metronome, metronome) << "the copy never took the metronome's place";
+    copy->release();
+    // The copy's reference to the map went with it; the original's map still converts.
+    locateTo(4.1);
+    EXPECT_EQ(metronome->getClickPositionTicks(), 4.0 * 960 + 480);
+    EXPECT_EQ(metronome->getBarRecord().bar, 2);
 }
 
 TEST_F(MetronomeTest, ChannelAndDataBytesAreMaskedToTheirRanges)
@@ -456,6 +513,36 @@ TEST_F(MetronomeTest, ACycleKeepsTheClicksContinuousAcrossTheWrap)
                                  std::to_string(int32_t(0.5 * double(i) * kRate)));
     }
     EXPECT_NEAR(metronome->getCycleOffset(), 8.0, 1e-9) << "two wraps of 4 s";
+}
+
+TEST_F(MetronomeTest, SwitchedOnWhilePlayingItJoinsTheGridAndTheCycleOffset)
+{
+    make();
+    transport().setLocators(seconds(0.0), seconds(4.0));
+    transport().setCycleOn(true);
+    startAt(0.0);
+    run(5.0);
+    const std::vector<NoteSink::Note> before = sink->notes();
+    ASSERT_FALSE(before.empty());
+    send("Deactivate");
+    run(1.0);
+    EXPECT_EQ(sink->notes().size(), before.size());
+    sink->clear();
+    // The transport plays at about 2.0 s of its second pass: the first click is the next
+    // one after the position plus the look-ahead, and handed out at once.
+    send("Activate");
+    const std::vector<NoteSink::Note> first = sink->notes();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NEAR(metronome->getCycleOffset(), 4.0, 1e-9) << "one wrap so far";
+    const double position = transport().getPositionSeconds();
+    const double expected = std::ceil((position + metronome->getLookAhead()) / 0.5) * 0.5;
+    EXPECT_NEAR(songSeconds(first[0]) - 4.0, expected, 1e-9);
+    run(3.0);
+    // Still on the grid of the clock times before the switch.
+    for (const NoteSink::Note& note : sink->notes()) {
+        const double k = (note.time - before[0].time) / 0.5;
+        EXPECT_NEAR(k, std::round(k), 1e-9);
+    }
 }
 
 TEST_F(MetronomeTest, ATransportDrivenFromOutsideGetsNoClicks)
