@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -151,7 +152,7 @@ TMetronome::TMetronome() : PMidiDevice(kDeviceName)
     barRecord_.denominator = 0;
     TGTransport& transport = gTransport();
     clickPosition_ = TTime(transport.getMusicalDomain(), 0.0);
-    setSignatureMapLocked(transport.getSignatureMap());
+    setSignatureMap(transport.getSignatureMap());
     transport_ = &transport;
     transport.addDependent(this);
 }
@@ -164,7 +165,7 @@ TMetronome::TMetronome(const TMetronome& other) : PMidiDevice(other), TTransport
     on_ = other.on_;
     clickPosition_ = other.clickPosition_;
     barRecord_ = other.barRecord_;
-    setSignatureMapLocked(other.signatureMap_);
+    setSignatureMap(other.signatureMap_);
     settings_ = other.settings_;
     cycleOffset_ = other.cycleOffset_;
     lookAhead_ = other.lookAhead_;
@@ -200,7 +201,7 @@ TMetronome::~TMetronome()
         transport_->removeDependent(this);
     }
     Hold hold(lock_);
-    setSignatureMapLocked(nullptr);
+    setSignatureMap(nullptr);
 }
 
 TMetronome* TMetronome::getMetronome() { return gMetronome.load(std::memory_order_acquire); }
@@ -256,7 +257,7 @@ bool TMetronome::deactivatePorts(bool)
     if (MTransportDeviceHook* device = transportDevice())
         device->setMetronomeOn(nullptr);
     Hold hold(lock_);
-    setSignatureMapLocked(nullptr);
+    setSignatureMap(nullptr);
     // `on` stays, so that the next activation resumes clicking.
     active_ = 0;
     return true;
@@ -348,7 +349,7 @@ void TMetronome::update(CmObject* sender, int32_t hint)
     const TTimeDomain musical = transport.getMusicalDomain();
     const TTime position = transport.getPosition();
     Hold hold(lock_);
-    setSignatureMapLocked(map);
+    setSignatureMap(map);
     clickPosition_.setDomain(musical);
     if (!isDrivenFromOutside())
         locateLocked(position);
@@ -404,7 +405,7 @@ bool TMetronome::startClicking()
         countBaseTicks_ = countBase;
         clockRegistration_ = registration;
         lookAhead_ = lookAhead;
-        setSignatureMapLocked(map);
+        setSignatureMap(map);
     }
     if (settings.audioClick) {
         const CmStr section(FNode::getName());
@@ -445,6 +446,10 @@ bool TMetronome::stopClicking()
         Hold hold(lock_);
         registration = clockRegistration_;
         clockRegistration_ = nullptr;
+        // A count-in lives on the clock step that goes now: left counting in, it would end
+        // long after its time once clicking resumed, and start recording from the past.
+        if (state_ == kCountingIn)
+            state_ = kIdle;
     }
     TGTransport& transport = gTransport();
     if (registration)
@@ -454,7 +459,7 @@ bool TMetronome::stopClicking()
     return true;
 }
 
-void TMetronome::setSignatureMapLocked(TSignatureMap* map)
+void TMetronome::setSignatureMap(TSignatureMap* map)
 {
     if (map == signatureMap_)
         return;
@@ -493,10 +498,10 @@ void TMetronome::locateLocked(const TTime& time)
 {
     if (gTransport().getPendingCommand() != TGTransport::kPendingStart)
         cycleOffset_ = 0.0;
-    locateToLocked(time);
+    locateTo(time);
 }
 
-void TMetronome::locateToLocked(const TTime& time)
+void TMetronome::locateTo(const TTime& time)
 {
     clickPosition_.setTime(time);
     recordPosition_.setTime(time);
@@ -596,7 +601,7 @@ void TMetronome::stepLocked(double now, const TransportView& view, Step& step)
             step.recordSeconds = recordPosition_.convertInto(gSecondsDomain);
             state_ = kCountInDone;
         } else if (now > nextCountInClick_ - lookAhead_) {
-            step.countInClick = playCountInClickLocked();
+            step.countInClick = playCountInClick();
         }
     }
     if (state_ != kRunning || !(now > nextClickTime_ - lookAhead_))
@@ -628,13 +633,13 @@ void TMetronome::stepLocked(double now, const TransportView& view, Step& step)
     clickPosition_.setValue(clickPosition_.getValue() + clickIntervalLocked());
     convertClickPosition();
     if (view.insideCycle && clickSeconds() >= view.right) {
-        locateToLocked(TTime(gSecondsDomain, view.left));
+        locateTo(TTime(gSecondsDomain, view.left));
         cycleOffset_ += view.locatorDistance;
     }
     nextClickTime_ = gTransport().toClockSeconds(cycleOffset_ + clickSeconds());
 }
 
-TMetronome::Click TMetronome::playCountInClickLocked()
+TMetronome::Click TMetronome::playCountInClick()
 {
     Click click;
     click.due = true;
@@ -720,7 +725,7 @@ void TMetronome::countIn()
     Settings settings;
     {
         Hold hold(lock_);
-        setSignatureMapLocked(map);
+        setSignatureMap(map);
         clickPosition_.setDomain(musical);
         lookAhead_ = lookAhead;
         step.countInClick = countInLocked(now, tempo, musical);
@@ -761,7 +766,7 @@ TMetronome::Click TMetronome::countInLocked(double now, TTempoMap* tempo, const 
     const double length = settings_.precountBars * numerator * secondsPerBeat;
     countInEnd_ = countInFirstClick_ + length;
     countInSongStart_ = recordSeconds - length;
-    const Click first = playCountInClickLocked();
+    const Click first = playCountInClick();
     state_ = kCountingIn;
     return first;
 }

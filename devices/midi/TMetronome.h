@@ -149,9 +149,9 @@ private:
     };
 
     // Each of these expects the lock to be held.
-    void setSignatureMapLocked(TSignatureMap* map);
+    void setSignatureMap(TSignatureMap* map);
     void locateLocked(const TTime& time);
-    void locateToLocked(const TTime& time);
+    void locateTo(const TTime& time);
     void convertClickPosition();
     int32_t beatTicks() const;
     int32_t clickIntervalLocked() const;
@@ -163,7 +163,7 @@ private:
     static TransportView viewTransport();
 
     void stepLocked(double now, const TransportView& view, Step& step);
-    Click playCountInClickLocked();
+    Click playCountInClick();
     Click countInLocked(double now, TTempoMap* tempo, const TTimeDomain& musical);
 
     // Without the lock: sounds one click with the settings given.

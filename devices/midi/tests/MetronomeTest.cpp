@@ -662,6 +662,23 @@ TEST_F(MetronomeTest, ACountInIgnoresTheTransportStopAndEndsOnCountInStop)
     EXPECT_FALSE(transport().isPunchedIn());
 }
 
+TEST_F(MetronomeTest, SwitchingOffEndsACountInThatCouldNotGoOn)
+{
+    make();
+    locateTo(8.0);
+    send("CountIn");
+    run(1.0);
+    send("Deactivate");
+    EXPECT_EQ(metronome->getState(), TMetronome::kIdle);
+    run(5.0);
+    const size_t clicks = calls("countin").size();
+    send("Activate");
+    run(1.0);
+    EXPECT_EQ(calls("countin").size(), clicks);
+    EXPECT_NE(transport().getPlayState(), TGTransport::kRunning) << "no recording started from the past";
+    EXPECT_FALSE(transport().isPunchedIn());
+}
+
 TEST_F(MetronomeTest, WithoutPrecountRecordingStartsOneLeadTimeFromNow)
 {
     value("Precount", 0);
