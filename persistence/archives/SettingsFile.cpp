@@ -1,8 +1,11 @@
 #include "persistence/archives/SettingsFile.h"
 
 #include "persistence/files/FPath.h"
+#include "platform/fsmeta/FsMeta.h"
 #include "persistence/streams/FFileStream.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -39,6 +42,22 @@ bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&
         return false;
     const std::string temp = path + ".tmp" + std::to_string(getpid());
     const bool ok = passThroughFile(temp, true, body) && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+bool saveNewFile(const std::string& path, const std::function<bool(FStream&)>& body)
+{
+    if (path.empty())
+        return false;
+    // A short name of its own beside the file: the file's name may already be as long as
+    // names can be.
+    static std::atomic<uint32_t> serial{0};
+    const size_t slash = path.rfind('/');
+    const std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".new-" +
+                             std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    const bool ok = passThroughFile(temp, true, body) && fsmeta::renameItem(temp.c_str(), path.c_str()) == 0;
     if (!ok)
         std::remove(temp.c_str());
     return ok;

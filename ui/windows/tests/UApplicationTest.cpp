@@ -361,6 +361,60 @@ TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
     EXPECT_FALSE(edit->item(5)->enabled);
 }
 
+TEST(ApplicationMenus, CheckMarksSubMenusAndPopUpsShowInTheServer)
+{
+    UserFolders folders;
+    ui::UiTestHost host;
+    TestApplication app;
+    auto* menu = new UMenu("Pop");
+    UMenuItem* first = menu->addItem("First", UApplication::kNew);
+    UMenuItem* second = menu->addItem("Second", UApplication::kOpen);
+    auto* sub = new UMenu("More");
+    sub->addItem("Inner", 99);
+    UMenuItem* opener = menu->appendSubMenu("More", sub);
+    EXPECT_EQ(opener->getTitle(), "More");
+    EXPECT_EQ(opener->getSubMenu(), sub);
+    EXPECT_EQ(menu->findItemByTag(99), sub->getItem(1));
+
+    // A mark set before the install shows in the server's copy; later changes follow.
+    first->setChecked(true);
+    menu->install(-1);
+    ui::Menu* shown = host.server().menu(menu->getIdentity());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->item(1)->mark, 0x12);
+    EXPECT_EQ(shown->item(2)->mark, 0);
+    EXPECT_NE(sub->getIdentity(), 0) << "the sub-menu is installed with it";
+    EXPECT_EQ(shown->item(3)->subMenu, sub->getIdentity());
+    second->setChecked(true);
+    first->setChecked(false);
+    EXPECT_EQ(shown->item(1)->mark, 0);
+    EXPECT_EQ(shown->item(2)->mark, 0x12);
+    EXPECT_TRUE(second->isChecked());
+    menu->remove();
+    EXPECT_EQ(sub->getIdentity(), 0);
+
+    // A disabled item chosen in a pop-up is not executed and not answered.
+    second->setEnabled(false);
+    const int32_t left = 200;
+    const int32_t top = 150;
+    host.press(raster::pt(left + 5, top + 5))
+        .moveTo(raster::pt(left + 20, top + ui::kMenuItemHeight + 9), 100)
+        .hold(50)
+        .release();
+    ui::EventRecord down;
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+    EXPECT_EQ(menu->popUp(left, top), nullptr);
+    EXPECT_TRUE(app.commands.empty());
+    EXPECT_EQ(menu->getIdentity(), 0) << "a menu shown only for the pop-up leaves the server again";
+
+    // The first item, chosen, executes and is answered.
+    host.press(raster::pt(left + 5, top + 5)).hold(50).release();
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+    EXPECT_EQ(menu->popUp(left, top), first);
+    EXPECT_EQ(app.commands, (std::vector<int32_t>{UApplication::kNew}));
+    menu->release();
+}
+
 TEST(ApplicationMessages, MenuCommandsEnableQueriesCommandLinesAndNotifications)
 {
     UserFolders folders;
