@@ -18,9 +18,10 @@
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgramFileTypes.h"
-#include "persistence/streams/FFileStream.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "persistence/streams/FStreamProxy.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -375,11 +376,14 @@ bool PPool::writeCacheFile(FNPath* documentPath, const FFileType& type)
     });
     if (!path)
         return true;
+    // The records are framed in memory, where going back to a length field costs nothing,
+    // and reach the file in one write.
+    FMemoryStream image;
+    image.byteOrder = 1;
     bool wroteAny = false;
-    const bool written = saveSettingsFile(path->nativePath(), [&](FStream& stream) {
-        stream.byteOrder = 1;
-        // A cache without any record is not kept: the write is abandoned.
-        return writeCache(stream, wroteAny) && wroteAny;
+    const bool framed = writeCache(image, wroteAny);
+    const bool written = framed && wroteAny && saveSettingsFile(path->nativePath(), [&image](FStream& stream) {
+        return stream.write(image.getBuffer(), image.getSize()) == image.getSize();
     });
     if (!written && !wroteAny) {
         // Nothing to keep: an older cache beside the document would describe other data.
@@ -400,8 +404,19 @@ bool PPool::readCacheFile(FNPath* documentPath, const FFileType& type)
     bool ok = true;
     if (FNFileSystem::getNativeFileSystem().exists(path))
         ok = loadSettingsFile(path->nativePath(), [this](FStream& stream) {
-            stream.byteOrder = 1;
-            return readCache(stream);
+            // Read whole, in pieces that grow with what arrives, then taken apart in memory.
+            std::vector<uint8_t> bytes;
+            for (int64_t piece = 1 << 16;; piece = int64_t(bytes.size())) {
+                const size_t at = bytes.size();
+                bytes.resize(at + size_t(piece));
+                const int64_t got = stream.read(bytes.data() + at, piece);
+                bytes.resize(at + size_t(std::max<int64_t>(got, 0)));
+                if (got < piece)
+                    break;
+            }
+            FMemoryStream image(bytes.data(), int64_t(bytes.size()));
+            image.byteOrder = 1;
+            return readCache(image);
         });
     path->release();
     return ok;

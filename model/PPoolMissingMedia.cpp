@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -486,7 +487,8 @@ void PPool::rebindThroughMappers(int32_t moveState, FNPath*, bool interactive, F
                 mappers_.front()->addSearchFolders(&edits);
             }
         }
-    FileIndex index(*this);
+    // Made on the first re-binding: a project whose files are all in place needs none.
+    std::optional<FileIndex> index;
     for (PMediaDescriptor* item : items) {
         item->checkFiles();
         const bool copied = moveState == 2;
@@ -502,7 +504,9 @@ void PPool::rebindThroughMappers(int32_t moveState, FNPath*, bool interactive, F
                 // it is still the file the project refers to.
                 Held keep(path);
                 if (FNPath* found = resolveThrough(mappers_, path, missing)) {
-                    rebindIndexed(*this, index, path, found);
+                    if (!index)
+                        index.emplace(*this);
+                    rebindIndexed(*this, *index, path, found);
                     found->release();
                 }
             }
