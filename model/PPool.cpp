@@ -249,7 +249,8 @@ GTreeEntry* PPool::defaultFolderFor(const PMediaDescriptor* item) const
         return nullptr;
     if (item->isRecording())
         return getRecordFolder();
-    if (item->isA("PAudioClip"))
+    // Audio clips answer the clip-only interface; the pool knows them by it.
+    if (const_cast<PMediaDescriptor*>(item)->getAudioMedia())
         return audioFolder_;
     if (item->isA("PVideoClip"))
         return videoFolder_;

@@ -106,6 +106,13 @@ bool PPool::adoptTree(GTree* tree, GTreeEntry* recordFolder)
     // Only an entry of this tree that holds no item can be the record folder.
     if (recordFolder && !recordFolder->getDataObject() && root->contains(recordFolder, true))
         recordFolder_ = recordFolder == audioFolder_ ? nullptr : recordFolder;
+    // The items filed in the tree are this pool's: one without an owner would count as
+    // having entered by itself on its first user, and leave the pool with its last.
+    std::vector<PMediaDescriptor*> items;
+    collectMedia(items);
+    for (PMediaDescriptor* item : items)
+        if (!item->getOwner())
+            item->setOwner(this);
     tree_->clearModified();
     return true;
 }

@@ -268,7 +268,13 @@ TEST_F(PoolFileTest, APoolTravelsInsideTheProject)
     }
     ASSERT_TRUE(back);
     ASSERT_EQ(back->getPool()->countMedia("PAudioClip"), 1);
-    EXPECT_EQ(back->getPool()->getMediaAt(0)->getRoot(), back);
+    PMediaDescriptor* item = back->getPool()->getMediaAt(0);
+    EXPECT_EQ(item->getRoot(), back);
+    EXPECT_EQ(item->getOwner(), back->getPool()) << "a stored item belongs to its pool";
+    // Its first user does not make it a self-added item, so its last one leaves it filed.
+    item->addUser(nullptr);
+    item->removeUser(nullptr);
+    EXPECT_EQ(back->getPool()->indexOfMedia(item), 0);
     back->release();
 }
 
