@@ -141,6 +141,13 @@ public:
     int32_t getViewY() const { return viewY_; }
     void setViewPosition(int32_t x, int32_t y) { viewX_ = x, viewY_ = y; }
 
+    // The links of the container's operator list and processing chain (the container
+    // alone changes them).
+    AOperator* getListLink() const { return listLink_; }
+    void setListLink(AOperator* op) { listLink_ = op; }
+    AOperator* getChainLink() const { return chainLink_; }
+    void setChainLink(AOperator* op) { chainLink_ = op; }
+
     // A row entry, loaded as the audio thread must.
     static float* rowEntry(float* const* row, int32_t i) {
         return std::atomic_ref<float*>(const_cast<float*&>(row[i])).load(std::memory_order_acquire);

@@ -127,6 +127,8 @@ public:
     }
     int32_t getPluginKind() override { return 0; }
     int32_t getUniqueId() override { return 0x46616B65; }
+    std::string pluginName = "Fake";
+    const char* getPluginName() override { return pluginName.c_str(); }
     UValue* getProgramList() override { return nullptr; }
 };
 
