@@ -141,7 +141,8 @@ FFastSemaphore* AOperatorContainer::getSliceSemaphore(int32_t slice) const {
 // --- The operator list -----------------------------------------------------------------------
 
 AOperator* AOperatorContainer::addOperator(AOperator* op, AOperator* before) {
-    if (op == nullptr)
+    // Linked twice, the list would lose the operators behind it.
+    if (op == nullptr || isListed(op))
         return nullptr;
     if (!op->isInitialised()) {
         op = op->createInstance();
@@ -231,6 +232,13 @@ AOperator* AOperatorContainer::findOperatorById(int32_t id) const {
         if (op->getOperatorId() == id)
             return op;
     return nullptr;
+}
+
+bool AOperatorContainer::isListed(const AOperator* op) const {
+    for (AOperator* at = first_; at != nullptr; at = at->getListLink())
+        if (at == op)
+            return true;
+    return false;
 }
 
 bool AOperatorContainer::containsOperator(const AOperator* op) const {

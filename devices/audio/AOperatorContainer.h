@@ -79,7 +79,8 @@ public:
     virtual int32_t getOperatorCount() const { return operatorCount_; }
     // Inserts before `before` (at the end when it is null, absent or the first operator);
     // an operator that is not initialised is replaced by a new instance of it. Answers the
-    // operator inserted, null when no instance could be made. The chain is not changed:
+    // operator inserted, null when no instance could be made or the operator is in the list
+    // already. The chain is not changed:
     // callers run `orderChain` when they are done.
     virtual AOperator* addOperator(AOperator* op, AOperator* before);
     // False when the operator is not in the list. Otherwise it leaves the chain and the
@@ -154,6 +155,8 @@ private:
         uint8_t active = 0;
     };
 
+    // Groups included.
+    bool isListed(const AOperator* op) const;
     void startSlaves();
     void stopSlaves();
     // The slice count a block of `engineBlock` samples is split into: the largest of 4, 2
