@@ -38,7 +38,7 @@ int32_t AOpNativePresets::getPresetCount() const { return operator_ != nullptr ?
 const char* AOpNativePresets::getPresetName(int32_t index) const {
     static CmStr* text = new CmStr;
     *text = "";
-    if (UValue* list = obtainProgramList())
+    if (UValue* list = obtainProgramList(); list != nullptr && index >= 0 && index < getPresetCount())
         list->getStringForValue(index, *text);
     return text->text();
 }

@@ -18,6 +18,7 @@ namespace lumetra {
 
 class ANEffectInterface;
 class ANode;
+class AOpNativePresets;
 class FStream;
 class PParamEvent;
 class UView;
@@ -46,6 +47,9 @@ public:
     int32_t getParameterValue(int32_t index) override { return index; }
     bool getParameterName(int32_t tag, CmStr& text) override;
     UView* createView(int32_t kind) override;
+    // A plug-in with programs presents them as one bank ("Programs").
+    int32_t getPresetBankCount() override;
+    PPresetBank* getPresetBank(int32_t index) override;
 
     // --- Operator ----------------------------------------------------------------------
     virtual float getParameter(int32_t index);
@@ -180,6 +184,7 @@ private:
     ANEffectInterface* effect_ = nullptr;
     AOperator* template_ = nullptr;
     UView* editor_ = nullptr;
+    AOpNativePresets* nativePresets_ = nullptr; // made on first use
     AOperator* chainLink_ = nullptr;
     AOperator* listLink_ = nullptr;
 
