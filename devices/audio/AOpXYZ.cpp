@@ -173,6 +173,29 @@ AOperator* AOpXYZ::findInstanceForChannel(AMixerChannel* channel) const {
     return nullptr;
 }
 
+bool AOpXYZ::isPlugInHosted(int32_t plugInIndex) const {
+    if (plugInIndex < 0)
+        return false;
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->op != nullptr && e->op->getPlugInIndex() == plugInIndex)
+            return true;
+    return false;
+}
+
+AMixerChannel* AOpXYZ::findChannelForPlugIn(int32_t plugInIndex) const {
+    if (plugInIndex < 0)
+        return nullptr;
+    for (Entry* e = head_; e != nullptr; e = e->next) {
+        auto* container = dynamic_cast<AOperatorContainer*>(e->op);
+        if (container == nullptr)
+            continue;
+        for (AOperator* op = container->getFirstOperator(); op != nullptr; op = op->getListLink())
+            if (op->getPlugInIndex() == plugInIndex)
+                return e->channel;
+    }
+    return nullptr;
+}
+
 void AOpXYZ::freeEntries() {
     while (Entry* e = head_) {
         head_ = e->next;

@@ -65,6 +65,11 @@ public:
     void mirrorConnections(AOperator* op);
     // Null when the channel has no link.
     AOperator* findInstanceForChannel(AMixerChannel* channel) const;
+    // Whether any entry's operator runs the plug-in manager's entry `plugInIndex`.
+    bool isPlugInHosted(int32_t plugInIndex) const;
+    // The channel of the first entry whose operator is a container holding an operator of
+    // that plug-in entry; null when none.
+    AMixerChannel* findChannelForPlugIn(int32_t plugInIndex) const;
     // Unregisters every operator, then frees what is left.
     void clear();
 

@@ -37,6 +37,7 @@ void AOperator::copyOperatorFields(const AOperator& other) {
     listIndex_ = other.listIndex_;
     slotIndex_ = other.slotIndex_;
     operatorId_ = other.operatorId_;
+    plugInIndex_ = other.plugInIndex_;
     scheduled_ = other.scheduled_;
     fedExternally_ = other.fedExternally_;
     initialised_ = other.initialised_;
@@ -461,6 +462,7 @@ AOperator* AOperator::createInstance() {
     instance->registrable_ = registrable_;
     instance->template_ = this;
     instance->plugIn_ = plugIn_;
+    instance->plugInIndex_ = plugInIndex_;
     if (!instance->initialise()) {
         instance->release();
         return nullptr;

@@ -128,6 +128,10 @@ public:
     void setCurrentSlice(int32_t slice);
     float** getCurrentInputRow() const { return currentInputRow_; }
     float** getCurrentOutputRow() const { return currentOutputRow_; }
+    // The plug-in manager's list entry the operator runs (-1: none); instances keep their
+    // template's.
+    int32_t getPlugInIndex() const { return plugInIndex_; }
+    void setPlugInIndex(int32_t index) { plugInIndex_ = index; }
     int32_t getOperatorId() const { return operatorId_; }
     void setOperatorId(int32_t id) { operatorId_ = id; }
     bool isPlaying() const { return playing_.load(std::memory_order_acquire) != 0; }
@@ -205,6 +209,7 @@ private:
     int32_t listIndex_ = 0;
     int32_t slotIndex_ = -1;
     int32_t operatorId_ = 0;
+    int32_t plugInIndex_ = -1;
 
     uint8_t scheduled_ = 0;
     uint8_t fedExternally_ = 0;

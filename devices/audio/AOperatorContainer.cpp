@@ -743,6 +743,7 @@ void createOperatorGraph() {
             info.name[sizeof info.name - 1] = '\0';
             auto* native = new AOperator(info.name, nullptr);
             native->setPlugIn(true);
+            native->setPlugInIndex(i);
             state.natives->add(native);
         }
     }
