@@ -475,6 +475,11 @@ bool AMasterInsert::readPatches(FByteStream& stream) {
     return ok;
 }
 
+const FClassFilter& AMasterInsert::getStateClasses() const {
+    static const FClassAllowList* patches = new FClassAllowList{"AOPatch"};
+    return *patches;
+}
+
 bool AMasterInsert::write(FArchive& archive) {
     FByteStream* stream = archive.getStream();
     return stream != nullptr && writePatches(*stream);

@@ -98,6 +98,8 @@ public:
     // The object archive form: int32 2, then both patches; reading rebuilds the routing.
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
+    // Reading a project's state may make patches and nothing else.
+    const FClassFilter& getStateClasses() const override;
     bool writePatches(FByteStream& stream) const;
     // At most kMaxPatches patches; the first two go to the slots.
     bool readPatches(FByteStream& stream);

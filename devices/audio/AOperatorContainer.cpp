@@ -151,16 +151,19 @@ AOperator* AOperatorContainer::addOperator(AOperator* op, AOperator* before) {
     } else {
         op->retain();
     }
-    op->setListLink(nullptr);
-    if (first_ == nullptr) {
-        first_ = op;
-    } else {
-        // The first operator is never the place to insert before.
-        AOperator* previous = first_;
-        while (previous->getListLink() != nullptr && previous->getListLink() != before)
-            previous = previous->getListLink();
-        op->setListLink(previous->getListLink());
-        previous->setListLink(op);
+    {
+        std::lock_guard<std::mutex> hold(listLock_);
+        op->setListLink(nullptr);
+        if (first_ == nullptr) {
+            first_ = op;
+        } else {
+            // The first operator is never the place to insert before.
+            AOperator* previous = first_;
+            while (previous->getListLink() != nullptr && previous->getListLink() != before)
+                previous = previous->getListLink();
+            op->setListLink(previous->getListLink());
+            previous->setListLink(op);
+        }
     }
     if (op->isGroup())
         ++groupCount_;
@@ -186,11 +189,14 @@ bool AOperatorContainer::removeOperator(AOperator* op) {
     holdProcessing();
     removeFromChain(op);
     op->disconnectAll();
-    if (previous != nullptr)
-        previous->setListLink(op->getListLink());
-    else
-        first_ = op->getListLink();
-    op->setListLink(nullptr);
+    {
+        std::lock_guard<std::mutex> hold(listLock_);
+        if (previous != nullptr)
+            previous->setListLink(op->getListLink());
+        else
+            first_ = op->getListLink();
+        op->setListLink(nullptr);
+    }
     if (op->isGroup())
         --groupCount_;
     else
@@ -479,11 +485,13 @@ bool AOperatorContainer::setSpeakerArrangement(void* inputArrangement, void* out
 // --- Transport -------------------------------------------------------------------------------
 
 void AOperatorContainer::transportStarted() {
+    std::lock_guard<std::mutex> hold(listLock_);
     for (AOperator* op = first_; op != nullptr; op = op->getListLink())
         op->setPlaying(true);
 }
 
 void AOperatorContainer::transportStopped() {
+    std::lock_guard<std::mutex> hold(listLock_);
     for (AOperator* op = first_; op != nullptr; op = op->getListLink())
         op->setPlaying(false);
 }
@@ -491,6 +499,7 @@ void AOperatorContainer::transportStopped() {
 bool AOperatorContainer::transportLocated(const TTime&) { return true; }
 
 void AOperatorContainer::transportPrepareLocate(const TTime&) {
+    std::lock_guard<std::mutex> hold(listLock_);
     for (AOperator* op = first_; op != nullptr; op = op->getListLink())
         op->clearParameterEvents();
 }
@@ -564,7 +573,7 @@ void AOperatorContainer::connectSendReturn(int32_t slot) {
 
 void AOperatorContainer::connectSendReturns() {
     AFxManagerInterface* manager = AFxManagerInterface::instance();
-    if (manager == nullptr)
+    if (manager == nullptr || AHostBussesInterface::instance() == nullptr)
         return;
     for (int32_t slot = 0; slot < kSendSlots; ++slot)
         if (manager->getSlotEffect(slot) != nullptr)

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace lumetra {
 
@@ -165,6 +166,9 @@ private:
     void reconfigure();
     void markChanged();
 
+    // The main thread changes the list; the transport's thread walks it (the audio thread
+    // only walks the chain). Main-thread readers need no lock.
+    std::mutex listLock_;
     AOperator* first_ = nullptr;
     AOperator* chain_ = nullptr;
     int32_t operatorCount_ = 0;

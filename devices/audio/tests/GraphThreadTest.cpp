@@ -1,5 +1,6 @@
 // The graph changed on the main thread while an engine thread runs blocks through it (and
-// slave threads run the further slices): under ThreadSanitizer nothing may race.
+// slave threads run the further slices) and the transport's thread starts and stops it:
+// under ThreadSanitizer nothing may race.
 #include "devices/audio/ABusOps.h"
 #include "devices/audio/AHostBussesInterface.h"
 #include "devices/audio/AMasterInsert.h"
@@ -97,6 +98,17 @@ TEST(GraphThreadTest, MainThreadEditsDuringTenThousandBlocks) {
         AOperatorContainer& root = *rootContainer();
         ASSERT_EQ(AudioGraph::instance().sliceCount(), 2);
         engine.run(10000);
+        // The transport's thread follows start and stop meanwhile.
+        std::atomic<bool> stopTransport{false};
+        std::thread transport([&] {
+            for (bool on = true; !stopTransport.load(); on = !on) {
+                if (on)
+                    root.start();
+                else
+                    root.stop();
+                std::this_thread::yield();
+            }
+        });
         int32_t rounds = 0;
         while (engine.done() < 10000) {
             root.setSendEffect(0, &sendEffect);
@@ -114,6 +126,8 @@ TEST(GraphThreadTest, MainThreadEditsDuringTenThousandBlocks) {
             ++rounds;
         }
         engine.join();
+        stopTransport.store(true);
+        transport.join();
         EXPECT_GT(rounds, 0);
         destroyOperatorGraph();
         AOpXYZ::instance().clear();
