@@ -33,6 +33,22 @@ float* sourceOf(float* const* row, int32_t i, int32_t slice) {
 
 std::atomic<int32_t> gBusNumber{-1};
 
+// The one graph instance of a bus template: null when the template is an instance itself or
+// has made its instance already (then `made`, unused, is dropped).
+AOperator* makeOnlyInstance(AOperator& templ, uint8_t& hasInstance, AOperator* made) {
+    if (templ.isInitialised() || hasInstance != 0) {
+        made->release();
+        return nullptr;
+    }
+    made->setTemplate(&templ);
+    if (!made->initialise()) {
+        made->release();
+        return nullptr;
+    }
+    hasInstance = 1;
+    return made;
+}
+
 } // namespace
 
 // --- Send bus ----------------------------------------------------------------------------
@@ -41,18 +57,7 @@ ASendBus::ASendBus(int32_t outputCount) : AOperator("Sends", nullptr), outputCou
 
 ASendBus::ASendBus(const ASendBus& other) : AOperator(other), outputCount_(other.outputCount_) {}
 
-AOperator* ASendBus::createInstance() {
-    if (isInitialised() || hasInstance_ != 0)
-        return nullptr;
-    auto* instance = new ASendBus(outputCount_);
-    instance->setTemplate(this);
-    if (!instance->initialise()) {
-        instance->release();
-        return nullptr;
-    }
-    hasInstance_ = 1;
-    return instance;
-}
+AOperator* ASendBus::createInstance() { return makeOnlyInstance(*this, hasInstance_, new ASendBus(outputCount_)); }
 
 bool ASendBus::initialise() {
     if (isInitialised())
@@ -90,16 +95,7 @@ AMasterBus::AMasterBus(const AMasterBus& other) : AOperator(other), channelCount
 AMasterBus::~AMasterBus() { delete tap_.exchange(nullptr); }
 
 AOperator* AMasterBus::createInstance() {
-    if (isInitialised() || hasInstance_ != 0)
-        return nullptr;
-    auto* instance = new AMasterBus(channelCount_);
-    instance->setTemplate(this);
-    if (!instance->initialise()) {
-        instance->release();
-        return nullptr;
-    }
-    hasInstance_ = 1;
-    return instance;
+    return makeOnlyInstance(*this, hasInstance_, new AMasterBus(channelCount_));
 }
 
 bool AMasterBus::initialise() {
