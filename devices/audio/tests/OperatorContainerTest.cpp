@@ -3,6 +3,9 @@
 #include "devices/audio/SplitMergeOps.h"
 #include "devices/audio/tests/FakeProcessor.h"
 #include "devices/audio/tests/GraphFixture.h"
+#include "engine/threads/ThreadPolicy.h"
+#include "engine/threads/tests/ThreadSupport.h"
+#include "platform/posix/PosixScheduler.h"
 
 #include <cmath>
 #include <map>
@@ -203,6 +206,61 @@ TEST_F(ContainerTest, TheSliceCountIsTheLargestOfFourTwoAndOneThatFitsTheMachine
         EXPECT_EQ(AudioGraph::instance().blockSize(), c.engineBlock / c.slices);
         EXPECT_EQ(container.getActiveSlaves(), c.slices - 1);
     }
+}
+
+TEST_F(ContainerTest, SlavesTakeTheAudioThreadsPolicyOnceForEachNewCapture) {
+    posix::RecordingScheduler scheduler;
+    posix::setScheduler(&scheduler);
+    FThreadPool::setProcessorCount(2);
+    busses.multiProcessing = true;
+    ADummyMaster source;
+    {
+        AOperatorContainer container;
+        AOperator* op = add(container, &source, "S");
+        container.suspend();
+        container.resume();
+        ASSERT_EQ(container.getActiveSlaves(), 1);
+        op->setActive(true);
+        container.orderChain();
+        std::vector<posix::ThreadHandle> audio;
+        // Blocks on an audio thread of the given priority.
+        auto blocks = [&](int32_t priority, int32_t count) {
+            audio.push_back(runOnThread([&] {
+                scheduler.setScheduling(posix::currentThread(), {posix::SchedulingPolicy::roundRobin, priority});
+                for (int32_t i = 0; i < count; ++i)
+                    container.processAll();
+            }));
+        };
+        // What the slave threads were given.
+        auto slaveChanges = [&] {
+            std::vector<posix::SchedulingParameters> given;
+            for (const auto& change : scheduler.changes())
+                if (std::find(audio.begin(), audio.end(), change.thread) == audio.end())
+                    given.push_back(change.parameters);
+            return given;
+        };
+        blocks(47, 0);
+        const size_t before = slaveChanges().size(); // the pool's own start
+        blocks(47, 2);
+        std::vector<posix::SchedulingParameters> given = slaveChanges();
+        ASSERT_EQ(given.size(), before + 1) << "applied once, on the first block";
+        EXPECT_EQ(given.back(), (posix::SchedulingParameters{posix::SchedulingPolicy::roundRobin, 47}));
+        // A reconfiguration captures anew; the same policy is not applied again.
+        container.suspend();
+        container.resume();
+        blocks(47, 1);
+        EXPECT_EQ(slaveChanges().size(), before + 1);
+        // A changed one is.
+        container.suspend();
+        container.resume();
+        blocks(40, 1);
+        given = slaveChanges();
+        ASSERT_EQ(given.size(), before + 2);
+        EXPECT_EQ(given.back(), (posix::SchedulingParameters{posix::SchedulingPolicy::roundRobin, 40}));
+        container.removeOperator(op);
+    }
+    posix::setScheduler(nullptr);
+    resetThreadPolicies();
 }
 
 // Send 0 → split → (gain, delay) → merge → plug-in → master bus, over 16 engine blocks of
