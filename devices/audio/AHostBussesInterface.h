@@ -45,7 +45,8 @@ public:
 
     // The outputs the host has switched on (the master bus's channel count).
     virtual int32_t getActiveOutputCount() = 0;
-    // The output pair (0 = the first) a send effect's return goes to.
+    // Where a send effect's return goes: the first output channel of its pair (0 is the
+    // main pair, which runs through the master inserts).
     virtual int32_t getSendOutputPair(int32_t send) = 0;
     // Bus strips: the plain ones, and those of the two special kinds together.
     virtual int32_t getPlainBusStripCount() = 0;
