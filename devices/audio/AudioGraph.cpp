@@ -7,19 +7,11 @@
 
 namespace lumetra {
 
-namespace {
-AudioGraph*& instanceSlot() {
-    static AudioGraph* graph = nullptr;
-    return graph;
-}
-} // namespace
-
 AudioGraph::AudioGraph() { setFormat(1024, 1, 44100.0); }
 
 AudioGraph& AudioGraph::instance() {
-    AudioGraph*& graph = instanceSlot();
-    if (graph == nullptr)
-        graph = new AudioGraph;
+    // Audio and slave threads may be the first to ask: made once, whoever comes first.
+    static AudioGraph* graph = new AudioGraph;
     return *graph;
 }
 
