@@ -42,6 +42,12 @@ void registerVGroupCommandClasses();
 void registerShuffleCommandClasses();
 void registerTempoCommandClasses();
 void registerProjectActionInterpreterHooks();
+void registerAutomationPointClasses();
+void registerAutoListNodeClasses();
+void registerAutomationTrackEventClasses();
+void registerAutomationClasses();
+void registerAutomationTrackClasses();
+void registerAutomationPlayerClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -81,6 +87,12 @@ RegistrationTable& modelRegistrationTable()
                                        &registerVGroupCommandClasses,
                                        &registerShuffleCommandClasses,
                                        &registerTempoCommandClasses,
+                                       &registerAutomationPointClasses,
+                                       &registerAutoListNodeClasses,
+                                       &registerAutomationTrackEventClasses,
+                                       &registerAutomationClasses,
+                                       &registerAutomationTrackClasses,
+                                       &registerAutomationPlayerClasses,
                                        &registerProjectActionInterpreterHooks,
                                    });
     return table;
