@@ -53,6 +53,9 @@ public:
     // Drops the last d seconds: the target moves back along the line; a length below 0
     // becomes 0 with the target on the value.
     virtual void shortenEnd(double d);
+    // Trimmed by a player (at the cycle's locators), a segment stays on its line.
+    void trimStart(double d) override { advance(d); }
+    void trimEnd(double d) override { shortenEnd(d); }
     // Time, length, tag, device, value, target, end value and flags of `other`.
     void copyFrom(const PParamEvent& other);
 

@@ -287,6 +287,17 @@ TEST(ParamEvent, AdvanceAndShortenEndCutTheSegmentAlongItsLine)
     EXPECT_EQ(shortened.getLength(), 0.0);
     EXPECT_EQ(shortened.getTarget(), shortened.getValue()) << "past its start: a single value";
 
+    // A player's trims at the cycle's locators cut the segment the same way.
+    PParamEvent trimmed(nullptr, 3, 4.0, 0.2f);
+    trimmed.setTarget(0.6f);
+    trimmed.setLength(2.0);
+    trimmed.trimStart(1.0);
+    trimmed.trimEnd(0.5);
+    EXPECT_FLOAT_EQ(trimmed.getValue(), 0.4f);
+    EXPECT_FLOAT_EQ(trimmed.getTarget(), 0.5f);
+    EXPECT_EQ(trimmed.getTime(), 5.0);
+    EXPECT_EQ(trimmed.getLength(), 0.5);
+
     PParamEvent flat(nullptr, 3, 0.0, 0.4f);
     flat.setLength(2.0);
     flat.advance(0.5);
