@@ -28,6 +28,7 @@ const FClassFilter& modelArchiveClasses()
         // The tree.
         "MDataNode", "MListNode", "MEventList", "MPartEvent", "MPartNode", "MGroupEvent", "MTrackList",
         "MTrack", "MTrackEvent", "MAutomationNode", "MDeviceTrackEvent", "MAutomationTrackEvent",
+        "MAutomationTrack", "MAutoListNode", "MParamEvent",
         "MVirtualGroup", "MVirtualGroupEvent", "MArrayNode", "MEventArray",
         // The root, under both its names, and what it owns.
         "MRoot", "Root of Engine", "FPath", "FNPath", "PPool", "MTempoTrackEvent", "MSignatureTrackEvent",

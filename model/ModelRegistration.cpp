@@ -43,6 +43,12 @@ void registerVGroupCommandClasses();
 void registerShuffleCommandClasses();
 void registerTempoCommandClasses();
 void registerProjectActionInterpreterHooks();
+void registerAutomationPointClasses();
+void registerAutoListNodeClasses();
+void registerAutomationTrackEventClasses();
+void registerAutomationClasses();
+void registerAutomationTrackClasses();
+void registerAutomationPlayerClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -82,6 +88,12 @@ RegistrationTable& modelRegistrationTable()
                                        &registerVGroupCommandClasses,
                                        &registerShuffleCommandClasses,
                                        &registerTempoCommandClasses,
+                                       &registerAutomationPointClasses,
+                                       &registerAutoListNodeClasses,
+                                       &registerAutomationTrackEventClasses,
+                                       &registerAutomationClasses,
+                                       &registerAutomationTrackClasses,
+                                       &registerAutomationPlayerClasses,
                                        &registerProjectActionInterpreterHooks,
                                    });
     return table;

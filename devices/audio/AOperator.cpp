@@ -530,8 +530,8 @@ bool AOperator::queueParameterEvent(const PParamEvent& event) {
     const int32_t next = write + 1 == ringCapacity_ ? 0 : write + 1;
     if (next == readIndex_.load(std::memory_order_acquire))
         return false;
-    ring_[write] = QueuedEvent{event.getParameter(), event.getTime(), event.getEnd(), event.getValue(),
-                               event.getEndValue()};
+    ring_[write] = QueuedEvent{event.getTag(), event.getTime(), event.getEnd(), event.getValue(),
+                               event.getTarget()};
     writeIndex_.store(next, std::memory_order_release);
     return true;
 }

@@ -79,8 +79,8 @@ TEST(OperatorRealTime, BuiltInOperatorsProcessWithoutAllocatingOrLocking) {
         op->setActive(true);
     gain->setPlaying(true);
     for (int32_t i = 0; i < 10; ++i) {
-        PParamEvent event(nullptr, 0, 0.0f, 0.1f * i);
-        event.setTime(0.001 * i);
+        PParamEvent event(nullptr, 0, 0.001 * i, 0.0f);
+        event.setTarget(0.1f * i);
         ASSERT_TRUE(gain->queueParameterEvent(event));
     }
     gain->setMasterGain(0.5f);
