@@ -213,6 +213,7 @@ struct AlsaAudio::Device {
     }
     int32_t run();
     int transfer(Side& side, bool read);
+    int prefill();
 };
 
 namespace {
@@ -331,10 +332,27 @@ int AlsaAudio::Device::transfer(Side& s, bool read) {
     return 0;
 }
 
+// A buffer of silence ahead of the first block of a duplex device, so that playback does not
+// run dry when capture starts it; the first write starts playback, and capture with it when
+// the two are linked.
+int AlsaAudio::Device::prefill() {
+    // Playback alone starts on its first block and keeps ahead by itself.
+    if (!output.pcm || !input.pcm) return 0;
+    std::fill(output.raw.begin(), output.raw.end(), uint8_t{0});
+    for (uint32_t i = 0; i < kPeriods; ++i)
+        if (const int error = transfer(output, false)) return error;
+    return 0;
+}
+
 int32_t AlsaAudio::Device::run() {
     auto* inList = input.pcm ? reinterpret_cast<BufferList*>(inputList.data()) : nullptr;
     auto* outList = output.pcm ? reinterpret_cast<BufferList*>(outputList.data()) : nullptr;
     const double rate = output.present ? output.format().sampleRate : input.format().sampleRate;
+    if (const int error = prefill(); error == -ENODEV) {
+        lost.store(true, std::memory_order_release);
+        alive.store(false, std::memory_order_release);
+        return error;
+    }
     while (!stop.load(std::memory_order_acquire)) {
         int error = 0;
         if (input.pcm) {
@@ -366,7 +384,8 @@ int32_t AlsaAudio::Device::run() {
             if (input.pcm) snd_pcm_prepare(input.pcm);
             if (output.pcm) snd_pcm_prepare(output.pcm);
             overloaded.store(true, std::memory_order_release);
-            continue;
+            error = prefill();
+            if (error == 0 || error == -EPIPE) continue;
         }
         if (error == -ENODEV || error < 0) {
             lost.store(true, std::memory_order_release);
@@ -383,7 +402,7 @@ int32_t AlsaAudio::Device::run() {
 
 AlsaAudio::AlsaAudio(std::vector<std::string> extraPcms) {
     addDevice("default", "Default", "ALSA", kTransportBuiltIn, -1);
-    rescanCards();
+    scanCards(false);
     for (const std::string& pcm : extraPcms) addDevice(pcm, pcm, "ALSA", kTransportOther, -1);
     watcher_ = std::thread([this] { watch(); });
 }
@@ -427,7 +446,9 @@ bool AlsaAudio::addDevice(const std::string& pcm, const std::string& name, const
     return true;
 }
 
-void AlsaAudio::rescanCards() {
+void AlsaAudio::rescanCards() { scanCards(true); }
+
+void AlsaAudio::scanCards(bool announce) {
     std::vector<int32_t> present;
     int card = -1;
     while (snd_card_next(&card) == 0 && card >= 0) present.push_back(card);
@@ -472,7 +493,7 @@ void AlsaAudio::rescanCards() {
         }
         changed |= addDevice(hw, cardName, maker, transport, c);
     }
-    if (changed && watcher_.joinable()) notifyHardwareListeners(kHardwareDevices);
+    if (changed && announce) notifyHardwareListeners(kHardwareDevices);
 }
 
 void AlsaAudio::watch() {
@@ -912,12 +933,11 @@ Status AlsaAudio::startLocked(Device& d) {
         return status;
     }
     if (!d.input.pcm && !d.output.pcm) return kIllegalOperation;
-    // Linking starts and stops both sides together; a PCM pair that refuses keeps its own.
+    // Linking starts and stops both sides together; a PCM pair that refuses keeps its own,
+    // and its capture starts on the first read.
     if (d.input.pcm && d.output.pcm) snd_pcm_link(d.input.pcm, d.output.pcm);
     for (Side* s : {&d.input, &d.output})
         if (s->pcm) snd_pcm_prepare(s->pcm);
-    // Capture must be started; playback starts on its first full buffer.
-    if (d.input.pcm) snd_pcm_start(d.input.pcm);
     auto sizeList = [](std::vector<uint8_t>& bytes, Side& s, uint32_t frames) {
         bytes.assign(bufferListSize(1), 0);
         auto* list = reinterpret_cast<BufferList*>(bytes.data());

@@ -13,7 +13,8 @@
 // cannot be written: the user's mixer is never changed.
 //
 // Running: deviceStart opens and configures the PCMs and starts one I/O thread per device
-// (round-robin; a refusal of real-time scheduling is tolerated) that reads capture,
+// (round-robin; a refusal of real-time scheduling is tolerated) that writes a buffer of
+// silence ahead (so 'ltnc' is two periods), then, each block, reads capture,
 // converts it to host-order float, calls the started I/O procedures, converts their output
 // and writes playback. The two PCMs are linked when ALSA allows it. The thread allocates
 // nothing and takes no lock. An XRUN prepares the PCMs again and raises 'over'; -ENODEV
@@ -101,6 +102,7 @@ private:
                    int32_t card);
     Status startLocked(Device& device);
     void stopLocked(Device& device, std::unique_lock<std::mutex>& lock);
+    void scanCards(bool announce);
     void watch();
     void deliverPending();
     void notify(Device& device, bool isInput, PropertyID property, std::unique_lock<std::mutex>& lock);

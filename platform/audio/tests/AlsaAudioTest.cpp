@@ -360,6 +360,15 @@ TEST_F(AlsaAudioTest, FilePcmWritesTheConvertedSamplesToAWav) {
         Installed installed(alsa);
         const DeviceID device = alsa.devices().back();
         ASSERT_EQ(alsa.pcmName(device), "wavout");
+        // Playback alone, as the engine asks when it records nothing: no silence goes ahead.
+        std::vector<uint8_t> usage(streamUsageSize(1));
+        auto* record = reinterpret_cast<StreamUsage*>(usage.data());
+        record->ioProc = reinterpret_cast<void*>(&countingProc);
+        record->numberStreams = 1;
+        record->isEnabled[0] = 0;
+        ASSERT_EQ(writeDeviceProperty(device, 0, true, kDeviceStreamUsage, usage.data(),
+                                      static_cast<uint32_t>(usage.size())),
+                  kNoError);
         ASSERT_EQ(writeDeviceValue(device, false, kDeviceBufferFrameSize, kFrameSize), kNoError);
         IoRun run;
         ASSERT_EQ(alsa.deviceAddIOProc(device, countingProc, &run), kNoError);
@@ -380,9 +389,9 @@ TEST_F(AlsaAudioTest, FilePcmWritesTheConvertedSamplesToAWav) {
     EXPECT_EQ(u16(34), 16u);      // bits
     const size_t data = 44;
     const size_t frames = (wav.size() - data) / 4;
+    // Every frame the procedure made, then the silence of the blocks before the thread stopped.
     ASSERT_GE(produced, size_t{kBlocks} * kFrameSize);
     ASSERT_GE(frames, produced);
-    // Every frame the procedure made, then the silence of the blocks before the thread stopped.
     for (size_t n = 0; n < frames; ++n)
         for (uint32_t c = 0; c < 2; ++c) {
             const auto sample = static_cast<int16_t>(u16(data + n * 4 + c * 2));
