@@ -8,9 +8,9 @@
 // four-character error code. Properties travel as raw bytes in host order; their layouts
 // are the records below. Host time is nanoseconds of the program's one time base.
 //
-// Devices come from backends in a fixed order: the real devices first (none are built yet)
-// and the virtual backend's devices (VirtualAudio.h) last, so that a machine without a
-// card still lists the virtual device.
+// Devices come from backends in a fixed order: the real devices first (AlsaAudio.h) and the
+// virtual backend's devices (VirtualAudio.h) last, so that a machine without a card still
+// lists the virtual device.
 
 #include <cstddef>
 #include <cstdint>

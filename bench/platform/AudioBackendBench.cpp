@@ -1,0 +1,120 @@
+// The I/O thread's CPU time per block on ALSA's null PCM (S32 at 48 kHz, 256 frames, so the
+// conversion is measured) against the virtual device's freewheeling thread at the same load.
+// The counter period_share is the CPU time per block as a share of the block's period.
+
+#include <benchmark/benchmark.h>
+
+#include <alsa/asoundlib.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/audio/AlsaAudio.h"
+#include "platform/audio/VirtualAudio.h"
+
+namespace lumetra::audio {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr uint32_t kFrames = 256;
+constexpr uint64_t kBlocks = 20000;
+
+std::atomic<uint64_t> gBlocks{0};
+
+Status fillProc(DeviceID, const TimeStamp*, const BufferList*, const TimeStamp*, BufferList* output,
+                const TimeStamp*, void*) {
+    if (output && output->numberBuffers > 0) {
+        auto* samples = static_cast<float*>(output->buffers[0].data);
+        const uint32_t count = output->buffers[0].dataByteSize / 4;
+        for (uint32_t i = 0; i < count; ++i) samples[i] = 0.25f;
+    }
+    gBlocks.fetch_add(1, std::memory_order_relaxed);
+    return kNoError;
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds per block while the started device runs kBlocks blocks.
+double measure() {
+    while (gBlocks.load() < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const uint64_t from = gBlocks.load();
+    const double begin = processCpuSeconds();
+    while (gBlocks.load() < from + kBlocks) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return (processCpuSeconds() - begin) / static_cast<double>(gBlocks.load() - from);
+}
+
+void report(benchmark::State& state, double perBlock) {
+    state.SetIterationTime(perBlock);
+    state.counters["period_share"] = perBlock / (kFrames / kRate);
+}
+
+void BM_AlsaNullPcmBlock(benchmark::State& state) {
+    const auto channels = static_cast<uint32_t>(state.range(0));
+    const std::string folder = std::filesystem::temp_directory_path() / "lumetra-alsa-bench";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/asound.conf") << "pcm.!default { type null }\n";
+    setenv("ALSA_CONFIG_PATH", (folder + "/asound.conf").c_str(), 1);
+    snd_config_update_free_global();
+    for (auto _ : state) {
+        AlsaAudio alsa;
+        const DeviceID device = alsa.devices().front();
+        StreamID stream = 0;
+        uint32_t size = sizeof stream;
+        alsa.deviceGetProperty(device, 0, false, kDeviceStreams, &size, &stream);
+        StreamFormat format{};
+        format.sampleRate = kRate;
+        format.channelsPerFrame = channels;
+        format.bitsPerChannel = 32;
+        const uint32_t frames = kFrames;
+        if (alsa.streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof format, &format) != kNoError ||
+            alsa.deviceSetProperty(device, 0, false, kDeviceBufferFrameSize, 4, &frames) != kNoError) {
+            state.SkipWithError("the null PCM refused the format");
+            break;
+        }
+        gBlocks = 0;
+        alsa.deviceAddIOProc(device, fillProc, nullptr);
+        alsa.deviceStart(device, fillProc);
+        report(state, measure());
+        alsa.deviceStop(device, fillProc);
+        alsa.deviceRemoveIOProc(device, fillProc);
+    }
+    unsetenv("ALSA_CONFIG_PATH");
+    std::filesystem::remove_all(folder);
+}
+
+void BM_VirtualDeviceBlock(benchmark::State& state) {
+    const auto channels = static_cast<uint32_t>(state.range(0));
+    VirtualAudio& va = VirtualAudio::instance();
+    for (auto _ : state) {
+        va.reset();
+        VirtualDeviceSpec spec;
+        spec.frameSize = kFrames;
+        spec.output.streams.push_back({{{kRate, channels, 32}}, 0});
+        const DeviceID device = va.addDevice(spec);
+        va.setClockMode(ClockMode::freewheel);
+        gBlocks = 0;
+        va.deviceAddIOProc(device, fillProc, nullptr);
+        va.deviceStart(device, fillProc);
+        report(state, measure());
+        va.deviceStop(device, fillProc);
+        va.setClockMode(ClockMode::manual);
+        va.reset();
+    }
+}
+
+BENCHMARK(BM_AlsaNullPcmBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VirtualDeviceBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace lumetra::audio
+BENCHMARK_MAIN();
