@@ -1216,6 +1216,12 @@ void* engineGetBusBuffer(int32_t index)
     return engine ? engine->busBuffer(index) : nullptr;
 }
 
+void* engineGetBusSlot(int32_t index)
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    return engine ? engine->sendChannel(index) : nullptr;
+}
+
 int32_t engineSetBusProcessHook(void (*hook)(BusEngine*, int32_t))
 {
     BusEngine* engine = state().running ? busEngine() : nullptr;

@@ -190,6 +190,8 @@ void* engineCreateExternalBus(const void* client);
 void engineDeleteExternalBus(const void* client);
 // A driver output's buffer (below the driver's output count) or a bus's (above).
 void* engineGetBusBuffer(int32_t index);
+// Send bus `index`'s channel (a ChannelBuffer), null when it has none.
+void* engineGetBusSlot(int32_t index);
 // The bus engine's per-block and instrument-render callbacks (null removes).
 int32_t engineSetBusProcessHook(void (*hook)(class BusEngine* engine, int32_t frames));
 int32_t engineSetInstrumentHook(void (*hook)(class BusEngine* engine));

@@ -4,6 +4,7 @@
 #include "devices/audio/AHostBussesInterface.h"
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOperator.h"
+#include "devices/audio/AOperatorContainer.h"
 
 #include <algorithm>
 

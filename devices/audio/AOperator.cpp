@@ -4,6 +4,7 @@
 #include "devices/audio/AFxManagerInterface.h"
 #include "devices/audio/ANEffectInterface.h"
 #include "devices/audio/ANode.h"
+#include "devices/audio/AOpNativePresets.h"
 #include "devices/audio/AOpXYZ.h"
 #include "devices/audio/AudioGraph.h"
 #include "foundation/object/FClass.h"
@@ -67,6 +68,8 @@ void AOperator::copyOperatorFields(const AOperator& other) {
 }
 
 AOperator::~AOperator() {
+    if (nativePresets_ != nullptr)
+        nativePresets_->release();
     releaseEffect();
     removeNodes();
     destroying_ = 1;
@@ -113,6 +116,16 @@ UView* AOperator::createView(int32_t kind) {
     if (kind == 0 && effect_ != nullptr)
         return effect_->createEditorWindow();
     return nullptr;
+}
+
+int32_t AOperator::getPresetBankCount() { return getNumPrograms() > 0 ? 1 : 0; }
+
+PPresetBank* AOperator::getPresetBank(int32_t index) {
+    if (index != 0 || getNumPrograms() <= 0)
+        return nullptr;
+    if (nativePresets_ == nullptr)
+        nativePresets_ = new AOpNativePresets(this);
+    return nativePresets_;
 }
 
 // --- Parameters and programs -----------------------------------------------------------------

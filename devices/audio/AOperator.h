@@ -18,6 +18,7 @@ namespace lumetra {
 
 class ANEffectInterface;
 class ANode;
+class AOpNativePresets;
 class FStream;
 class PParamEvent;
 class UView;
@@ -46,6 +47,9 @@ public:
     int32_t getParameterValue(int32_t index) override { return index; }
     bool getParameterName(int32_t tag, CmStr& text) override;
     UView* createView(int32_t kind) override;
+    // A plug-in with programs presents them as one bank ("Programs").
+    int32_t getPresetBankCount() override;
+    PPresetBank* getPresetBank(int32_t index) override;
 
     // --- Operator ----------------------------------------------------------------------
     virtual float getParameter(int32_t index);
@@ -141,6 +145,13 @@ public:
     int32_t getViewY() const { return viewY_; }
     void setViewPosition(int32_t x, int32_t y) { viewX_ = x, viewY_ = y; }
 
+    // The links of the container's operator list and processing chain (the container
+    // alone changes them).
+    AOperator* getListLink() const { return listLink_; }
+    void setListLink(AOperator* op) { listLink_ = op; }
+    AOperator* getChainLink() const { return chainLink_; }
+    void setChainLink(AOperator* op) { chainLink_ = op; }
+
     // A row entry, loaded as the audio thread must.
     static float* rowEntry(float* const* row, int32_t i) {
         return std::atomic_ref<float*>(const_cast<float*&>(row[i])).load(std::memory_order_acquire);
@@ -173,6 +184,7 @@ private:
     ANEffectInterface* effect_ = nullptr;
     AOperator* template_ = nullptr;
     UView* editor_ = nullptr;
+    AOpNativePresets* nativePresets_ = nullptr; // made on first use
     AOperator* chainLink_ = nullptr;
     AOperator* listLink_ = nullptr;
 

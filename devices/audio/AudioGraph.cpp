@@ -60,6 +60,13 @@ bool AudioGraph::setFormat(int32_t blockSize, int32_t sliceCount, double sampleR
     return true;
 }
 
+void AudioGraph::setSampleRate(double sampleRate) {
+    if (sampleRate > 0.0) {
+        sampleRate_.store(sampleRate);
+        reciprocal_.store(1.0 / sampleRate);
+    }
+}
+
 AProcessingHold::AProcessingHold() {
     AEngineInterface* engine = AEngineInterface::instance();
     held_ = engine != nullptr;

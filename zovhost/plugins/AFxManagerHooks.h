@@ -1,6 +1,7 @@
 #pragma once
 // What the plug-in manager asks of the layers above it: the instrument and effect devices,
-// the mixer, the editors, the host busses, the project and the operator graph. One table,
+// the mixer, the editors, the host busses and the project (the operator graph is reached
+// through its root container). One table,
 // installed by those layers (and by tests); an empty entry gives the answer the manager
 // gives without that part of the program.
 
@@ -58,15 +59,6 @@ struct AFxManagerHooks {
     // The transport runs without its clock, driven from outside (process level offline).
     bool (*isTransportDrivenFromOutside)() = nullptr;
 
-    // The audio operator graph: hooks set when it exists.
-    void (*graphSetSendEffect)(int32_t slot, ANEffect* effect) = nullptr;
-    void (*graphSetMasterEffect)(int32_t slot, ANEffect* effect) = nullptr;
-    void (*graphSetInstrument)(int32_t slot, ANEffect* effect) = nullptr;
-    // Switches a send, master or instrument effect in the graph (which resumes it itself).
-    void (*graphSetEffectActive)(ANEffect* effect, bool on) = nullptr;
-    void (*graphBeginAudioChange)() = nullptr;
-    void (*graphEndAudioChange)() = nullptr;
-    void (*graphSetSampleRate)(double rate) = nullptr;
 };
 
 // The installed table (all entries empty unless set).

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "devices/audio/AEngineInterface.h"
+#include "devices/audio/AOperatorContainer.h"
+#include "devices/audio/AudioGraph.h"
 #include "foundation/text/UTranslator.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
@@ -146,14 +148,13 @@ int32_t AFxManager::setSendEffect(int32_t slot, int32_t listIndex)
     if (slot < 0 || slot >= kSendSlots)
         return 0;
     AEngineInterface* engine = AEngineInterface::instance();
-    AFxManagerHooks& hooks = fxManagerHooks();
     bool wasOn = false;
     if (ANEffect* old = sendSlots_[slot]) {
         wasOn = old->isActive();
         old->setActive(false);
         engine->engineSetSlotEffect(0, slot, nullptr);
-        if (hooks.graphSetSendEffect != nullptr)
-            hooks.graphSetSendEffect(slot, nullptr);
+        if (AOperatorContainer* root = rootContainer())
+            root->setSendEffect(slot, nullptr);
         removeSlotEffect(sendSlots_[slot], nullptr);
     }
     if (listIndex < 0)
@@ -180,8 +181,8 @@ int32_t AFxManager::setSendEffect(int32_t slot, int32_t listIndex)
     sendSlots_[slot] = effect;
     prepareSlotEffect(effect);
     engine->engineSetSlotEffect(0, slot, effect->getRecord());
-    if (hooks.graphSetSendEffect != nullptr)
-        hooks.graphSetSendEffect(slot, effect);
+    if (AOperatorContainer* root = rootContainer())
+        root->setSendEffect(slot, effect);
     effect->setActive(wasOn);
     return 1;
 }
@@ -191,14 +192,13 @@ int32_t AFxManager::setMasterEffect(int32_t slot, int32_t listIndex)
     if (slot < 0 || slot >= kMasterSlots)
         return 0;
     AEngineInterface* engine = AEngineInterface::instance();
-    AFxManagerHooks& hooks = fxManagerHooks();
     bool wasOn = false;
     if (ANEffect* old = masterSlots_[slot]) {
         wasOn = old->isActive();
         old->setActive(false);
         engine->engineSetSlotEffect(1, slot, nullptr);
-        if (hooks.graphSetMasterEffect != nullptr)
-            hooks.graphSetMasterEffect(slot, nullptr);
+        if (AOperatorContainer* root = rootContainer())
+            root->setMasterInsertEffect(slot, nullptr);
         removeSlotEffect(masterSlots_[slot], nullptr);
     }
     if (listIndex < 0)
@@ -223,8 +223,8 @@ int32_t AFxManager::setMasterEffect(int32_t slot, int32_t listIndex)
     masterSlots_[slot] = effect;
     prepareSlotEffect(effect);
     engine->engineSetSlotEffect(1, slot, effect->getRecord());
-    if (hooks.graphSetMasterEffect != nullptr)
-        hooks.graphSetMasterEffect(slot, effect);
+    if (AOperatorContainer* root = rootContainer())
+        root->setMasterInsertEffect(slot, effect);
     effect->setActive(wasOn);
     return 1;
 }
@@ -237,13 +237,12 @@ int32_t AFxManager::setInstrument(int32_t slot, int32_t listIndex)
         return -2;
     if (slot < 0 || slot >= kInstrumentSlots)
         return 0;
-    AFxManagerHooks& hooks = fxManagerHooks();
     bool wasOn = false;
     if (ANEffect* old = instrumentSlots_[slot]) {
         wasOn = old->isActive();
         old->setActive(false);
-        if (hooks.graphSetInstrument != nullptr)
-            hooks.graphSetInstrument(slot, nullptr);
+        if (AOperatorContainer* root = rootContainer())
+            root->setInstrument(slot, nullptr);
         removeSlotEffect(instrumentSlots_[slot], nullptr);
     }
     if (listIndex < 0)
@@ -269,8 +268,8 @@ int32_t AFxManager::setInstrument(int32_t slot, int32_t listIndex)
     }
     instrumentSlots_[slot] = effect;
     prepareSlotEffect(effect);
-    if (hooks.graphSetInstrument != nullptr)
-        hooks.graphSetInstrument(slot, effect);
+    if (AOperatorContainer* root = rootContainer())
+        root->setInstrument(slot, effect);
     effect->setActive(wasOn);
     return 1;
 }
@@ -474,8 +473,9 @@ void AFxManager::resumeEffects()
 void AFxManager::beginAudioChange()
 {
     suspendEffects();
-    if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.graphBeginAudioChange != nullptr)
-        hooks.graphBeginAudioChange();
+    // The graph rebuilds once, when the change ends.
+    if (AOperatorContainer* root = rootContainer())
+        root->suspend();
     AEngineInterface* engine = AEngineInterface::instance();
     lastBlockSize = engine->engineGetBlockSize();
     const double rate = engine->engineGetSampleRate();
@@ -504,8 +504,8 @@ void AFxManager::endAudioChange(bool force)
         lastBlockSize = blockSize;
         lastSampleRate = rate;
     }
-    if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.graphEndAudioChange != nullptr)
-        hooks.graphEndAudioChange();
+    if (AOperatorContainer* root = rootContainer())
+        root->resume();
     resumeEffects();
 }
 
@@ -514,8 +514,7 @@ void AFxManager::updateSampleRate()
     AEngineInterface* engine = AEngineInterface::instance();
     const double engineRate = engine->engineGetSampleRate();
     const double rate = engineRate > 0.0 ? engineRate : 44100.0;
-    if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.graphSetSampleRate != nullptr)
-        hooks.graphSetSampleRate(rate);
+    AudioGraph::instance().setSampleRate(rate);
     engine->engineHoldProcessing();
     const auto change = [rate](ANEffect* effect) {
         if (effect != nullptr)

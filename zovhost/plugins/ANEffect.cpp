@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "devices/audio/AEngineInterface.h"
+#include "devices/audio/AOperatorContainer.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
 
@@ -90,18 +91,23 @@ bool ANEffect::setActive(bool on)
     const bool wasOn = isActive();
     {
         ProcessingHold hold;
-        AFxManagerHooks& hooks = fxManagerHooks();
         const int32_t kind = getKind();
-        const bool inGraph = hooks.graphSetEffectActive != nullptr &&
+        AOperatorContainer* root = rootContainer();
+        AFxManager* manager = AFxManager::get();
+        // The graph switches the effects of its own slots, and resumes them itself.
+        const bool inGraph = root != nullptr && manager != nullptr && manager->getEffect(kind, -1, getSlot()) == this &&
                              (kind == kSendEffectKind || kind == kMasterEffectKind || kind == kInstrumentKind);
-        if (inGraph)
-            hooks.graphSetEffectActive(this, on);
+        if (inGraph && kind == kSendEffectKind)
+            root->setSendActive(getSlot(), on);
+        else if (inGraph && kind == kMasterEffectKind)
+            root->setMasterInsertActive(getSlot(), on);
+        else if (inGraph)
+            root->setInstrumentActive(getSlot(), on);
         else if (on && !wasOn)
             dispatch(effMainsChanged, 0, 1, nullptr, 0.0f);
         active_.store(on, std::memory_order_release);
         // Only an insert that holds its slot reaches the engine: a free-standing effect must
         // not take a channel's insert.
-        AFxManager* manager = AFxManager::get();
         if (kind == kInsertEffectKind && manager != nullptr &&
             manager->getInsertEffect(getChannel(), getSlot()) == this)
             AEngineInterface::instance()->engineSetChannelInsert(getChannel(), getSlot(), on ? record_ : nullptr);

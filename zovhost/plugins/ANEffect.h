@@ -103,6 +103,7 @@ public:
     int32_t getPluginKind() override { return pluginKind; }
     int32_t getUniqueId() override { return record_ != nullptr ? record_->uniqueID : 0; }
     UValue* getProgramList() override { return nullptr; }
+    const char* getPluginName() override { return name_.c_str(); }
 
     // Fields the manager and the slots keep. Kind, slot and channel are read by the host
     // callback on any thread.

@@ -1,5 +1,6 @@
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOpXYZ.h"
+#include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AOperator.h"
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/tests/AudioFakes.h"

@@ -41,6 +41,10 @@ public:
         return true;
     }
     float* engineGetBusBuffer(int32_t) override { return nullptr; }
+    float* engineGetBusSlot(int32_t) override { return nullptr; }
+    bool engineSetBusProcessHook(void (*)(BusEngine*, int32_t)) override { return true; }
+    void engineSetChannelParameter(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void engineSetChannelRouting(int32_t, int32_t, int32_t) override {}
     void engineHoldProcessing() override { ++holds; }
     void engineReleaseProcessing() override { ++releases; }
     bool engineSetChannelOutputPair(int32_t, int32_t) override { return true; }
