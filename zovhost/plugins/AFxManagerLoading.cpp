@@ -94,8 +94,14 @@ bool AFxManager::checkEffect(ANEffect* effect, ZovEffectRecord* record, const st
         effect->pluginKind = int32_t(instance->kind);
     }
     storeEffectInfo(instanceId, record);
+    // A refused record is closed through its own dispatcher: the effect's guard would pass
+    // over a record without our magic.
     const auto refuse = [&] {
-        effect->dispatch(effClose, 0, 0, nullptr, 0.0f);
+        try {
+            record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
+        } catch (...) {
+            std::fprintf(stderr, "Plug-in \"%s\" failed while closing a refused effect\n", effect->getName().c_str());
+        }
         return false;
     };
     if (record->magic != kEffectMagic)

@@ -18,6 +18,7 @@
 #include "devices/audio/AEngineInterface.h"
 #include "foundation/components/FChildProcess.h"
 #include "foundation/settings/FDefaults.h"
+#include "foundation/text/UTranslator.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/Progress.h"
@@ -366,7 +367,10 @@ void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress
             if (progress->aborted())
                 break;
             progress->setFraction(listedCount_ > 1 ? double(visited) / double(listedCount_ - 1) : 1.0);
-            progress->setText("Get Information about ZOV Plug-in " + entry->name + "...");
+            char text[256];
+            std::snprintf(text, sizeof text, UTranslator::instance().translate("Get Information about ZOV Plug-in %s..."),
+                          entry->name.c_str());
+            progress->setText(text);
         }
         ++visited;
         if (entry->kind != kFxKindFolder && entry->kind != kFxKindShell)
@@ -402,7 +406,9 @@ void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress
     if (progress != nullptr)
         progress->end();
     if (!badNames_.empty()) {
-        std::string message = "These ZOV plug-ins could not be examined and are not offered:\n";
+        std::string message =
+            std::string(UTranslator::instance().translate("These ZOV plug-ins could not be examined and are not offered:")) +
+            "\n";
         for (const std::string& name : badNames_)
             message += name + "\n";
         dialogs::alertBackend().run({dialogs::AlertKind::note, message, {"OK"}, false});

@@ -42,7 +42,7 @@ ANEffect::~ANEffect()
 intptr_t ANEffect::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     ZovEffectRecord* record = record_;
-    if (record == nullptr || record->dispatcher == nullptr)
+    if (record == nullptr || record->dispatcher == nullptr || record->magic != kEffectMagic)
         return 0;
     try {
         return record->dispatcher(record, opcode, index, value, ptr, opt);

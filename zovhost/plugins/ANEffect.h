@@ -35,8 +35,8 @@ public:
     // Closes the effect through the plug-in manager (without one, directly).
     ~ANEffect() override;
 
-    // The record's dispatcher with these arguments; 0 without a record, and 0 when the
-    // plug-in raised an exception (reported on stderr).
+    // The record's dispatcher with these arguments; 0 without a record (or one without the
+    // plug-in magic), and 0 when the plug-in raised an exception (reported on stderr).
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // Takes the record and the has-editor flag (bit 0 of its flags).

@@ -63,6 +63,29 @@ TEST_F(ProgramFilesTest, AProgramIsWrittenInItsExactLayout)
     EXPECT_FLOAT_EQ(effect_->getParameter(0), 0.25f);
 }
 
+TEST_F(ProgramFilesTest, TheNameFieldHoldsTwentySevenCharacters)
+{
+    effect_ = make(fixture::kPlain);
+    const std::string base(30, 'n');
+    for (const size_t length : {26u, 27u, 28u}) {
+        effect_->setProgramName(base.substr(0, length).c_str());
+        FMemoryStream stream;
+        manager().writeProgram(stream, effect_);
+        const std::vector<uint8_t> written = bytes(stream);
+        const std::string field(written.begin() + 28, written.begin() + 56);
+        EXPECT_EQ(field, base.substr(0, std::min<size_t>(length, 27)) + std::string(28 - std::min<size_t>(length, 27), '\0'))
+            << length;
+    }
+    // A stored name of 28 characters reads as its first 27.
+    std::vector<uint8_t> record = programRecord(fourcc("Fx00"), 3, "", {0.1f, 0.2f, 0.3f});
+    std::fill(record.begin() + 28, record.begin() + 56, 'x');
+    FMemoryStream stream(record.data(), int64_t(record.size()));
+    ASSERT_TRUE(manager().readProgram(stream, effect_));
+    std::string name;
+    effect_->getProgramName(name);
+    EXPECT_EQ(name, std::string(27, 'x'));
+}
+
 TEST_F(ProgramFilesTest, MoreOrFewerValuesThanParametersAndForeignRecords)
 {
     effect_ = make(fixture::kPlain);

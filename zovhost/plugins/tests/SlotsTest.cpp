@@ -1,6 +1,7 @@
 // The slot tables: fitting plug-ins into slots, replacing, bypassing, the audio-setting
 // changes, the idle pass, closing under the guard and the insert parameter tags.
 
+#include "devices/audio/AOperatorContainer.h"
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 namespace lumetra::testing {
@@ -250,6 +251,43 @@ TEST_F(SlotsTest, RemoteTagsFindSendMasterAndInstrumentEffects)
     EXPECT_EQ(m.findEffectByTag(1 << 22 | 20 << 16, &kind, &parameter), nullptr);
     m.setKnobMode(2);
     EXPECT_EQ(fixture::log().knobMode, 2);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+class GraphSlotsTest : public PlugInTest {
+protected:
+    void TearDown() override
+    {
+        AFxManager* m = AFxManager::get();
+        if (m != nullptr)
+            for (int32_t slot = 0; slot < 4; ++slot)
+                m->setSendEffect(slot, -1);
+        destroyOperatorGraph();
+        PlugInTest::TearDown();
+    }
+};
+
+TEST_F(GraphSlotsTest, SendEffectsGoIntoTheRootContainersSlots)
+{
+    const std::string folder = makeTemporaryFolder("plugins");
+    copyBundle(realBundle("Overdrive"), folder);
+    AFxManager& m = build(folder);
+    createOperatorGraph();
+    ASSERT_NE(rootContainer(), nullptr);
+    ASSERT_EQ(m.setSendEffect(1, indexOf("Overdrive")), 1);
+    AOperator* op = rootContainer()->getSendOperator(1);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->getEffect(), m.getSendEffect(1));
+    // Switching it on goes through the graph, which resumes the plug-in itself.
+    m.getSendEffect(1)->setActive(true);
+    EXPECT_TRUE(m.getSendEffect(1)->isActive());
+    EXPECT_EQ(m.setSendEffect(1, -1), 1);
+    EXPECT_EQ(rootContainer()->getSendOperator(1), nullptr);
 }
 
 } // namespace
