@@ -22,10 +22,19 @@ using lumetra::AFxManager;
 constexpr int32_t kBundles = 200;
 constexpr int32_t kEffects = 500;
 
-// 200 copies of the fixture bundle, each with a name of its own.
+// 200 copies of the fixture bundle, each with a name of its own, removed at the end.
+struct BundleFolder {
+    std::string path;
+    ~BundleFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 const std::string& bundleFolder()
 {
-    static const std::string folder = [] {
+    static const BundleFolder folder{[] {
         namespace fs = std::filesystem;
         const fs::path root = fs::temp_directory_path() / ("lumetra-zov-bench-" + std::to_string(::getpid()));
         fs::remove_all(root);
@@ -39,8 +48,8 @@ const std::string& bundleFolder()
             std::ofstream(bundle / "Contents" / "Info") << "name=Bench " << i << "\n";
         }
         return fs::canonical(root).string();
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 void startUp(benchmark::State& state, bool cached)

@@ -130,7 +130,7 @@ bool AFxManager::readProgram(FStream& stream, ANEffect* effect)
             return false;
         effect->beginSetProgram();
         effect->setProgramName(name);
-        effect->storeProgramName(effect->getProgram(), name);
+        effect->setProgramEntry(effect->getProgram(), name);
         const int32_t params = effect->getNumParams();
         for (int32_t i = 0; i < count; ++i) {
             float value = 0.0f;
@@ -147,7 +147,7 @@ bool AFxManager::readProgram(FStream& stream, ANEffect* effect)
         return false;
     effect->beginSetProgram();
     effect->setProgramName(name);
-    effect->storeProgramName(effect->getProgram(), name);
+    effect->setProgramEntry(effect->getProgram(), name);
     if (size > 0) {
         std::vector<uint8_t> chunk(static_cast<size_t>(size));
         if (stream.read(chunk.data(), size) != size) {

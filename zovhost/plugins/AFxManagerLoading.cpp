@@ -73,7 +73,7 @@ bool AFxManager::createEffect(AFxEntry* entry, const std::string& name, int32_t 
     if (record != nullptr && checkEffect(effect, record, name, instanceId))
         return true;
     // Refused: the effect object closes nothing (the check already closed what it must).
-    effect->attach(nullptr);
+    effect->attachEffect(nullptr);
     delete effect;
     return false;
 }
@@ -84,7 +84,7 @@ bool AFxManager::checkEffect(ANEffect* effect, ZovEffectRecord* record, const st
     if (record == nullptr || record->dispatcher == nullptr)
         return false;
     effect->instanceId = instanceId;
-    effect->attach(record);
+    effect->attachEffect(record);
     effect->instanceNumber = nextInstanceNumber_;
     effect->active_.store(false, std::memory_order_release);
     effect->modified = false;

@@ -491,7 +491,7 @@ void AFxManager::endAudioChange(bool force)
     if (force || blockSize != lastBlockSize || rate != lastSampleRate) {
         const auto apply = [&](ANEffect* effect) {
             if (effect != nullptr)
-                effect->applyAudioSettings(blockSize, lastBlockSize, rate, lastSampleRate);
+                effect->setBlockSizeAndSampleRate(blockSize, lastBlockSize, rate, lastSampleRate);
         };
         for (ANEffect* effect : sendSlots_)
             apply(effect);

@@ -54,7 +54,7 @@ intptr_t ANEffect::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
     return 0;
 }
 
-void ANEffect::attach(ZovEffectRecord* record)
+void ANEffect::attachEffect(ZovEffectRecord* record)
 {
     record_ = record;
     // Pins count as connected until the host says otherwise.
@@ -117,7 +117,7 @@ bool ANEffect::setActive(bool on)
     return true;
 }
 
-void ANEffect::applyAudioSettings(int32_t newBlockSize, int32_t oldBlockSize, double newRate, double oldRate)
+void ANEffect::setBlockSizeAndSampleRate(int32_t newBlockSize, int32_t oldBlockSize, double newRate, double oldRate)
 {
     const bool wasOn = isActive();
     if (wasOn)
@@ -169,9 +169,13 @@ int32_t ANEffect::getProgramName(std::string& name)
 {
     char buffer[kTextBuffer] = {};
     const intptr_t answer = dispatch(effGetProgramName, 0, 0, buffer, 0.0f);
+    if (answer < 0)
+        return -1;
     buffer[sizeof buffer - 1] = 0;
-    name = buffer;
-    return answer < 0 ? -1 : int32_t(name.size());
+    std::string text(buffer);
+    const size_t first = text.find_first_not_of(' ');
+    name = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return int32_t(name.size());
 }
 
 float ANEffect::getParameter(int32_t index)
@@ -206,7 +210,7 @@ int32_t ANEffect::setParameter(int32_t index, float value)
 void ANEffect::beginSetProgram() { dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f); }
 void ANEffect::endSetProgram() { dispatch(effEndSetProgram, 0, 0, nullptr, 0.0f); }
 
-void ANEffect::storeProgramName(int32_t program, const char* name)
+void ANEffect::setProgramEntry(int32_t program, const char* name)
 {
     if (program < 0 || program >= getNumPrograms())
         return;

@@ -40,7 +40,8 @@ public:
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // Takes the record and the has-editor flag (bit 0 of its flags).
-    void attach(ZovEffectRecord* record);
+    void attachEffect(ZovEffectRecord* record);
+    void attach(ZovEffectRecord* record) { attachEffect(record); }
     ZovEffectRecord* getRecord() const { return record_; }
 
     // effOpen, then the open flag; close sends effClose once (also to an effect that was
@@ -56,7 +57,10 @@ public:
     bool setActive(bool on) override;
     bool isActive() const { return active_.load(std::memory_order_acquire); }
     // Off when on, the new rate and block size where they changed, on again.
-    void applyAudioSettings(int32_t newBlockSize, int32_t oldBlockSize, double newRate, double oldRate);
+    void setBlockSizeAndSampleRate(int32_t newBlockSize, int32_t oldBlockSize, double newRate, double oldRate);
+    void applyAudioSettings(int32_t newBlockSize, int32_t oldBlockSize, double newRate, double oldRate) {
+        setBlockSizeAndSampleRate(newBlockSize, oldBlockSize, newRate, oldRate);
+    }
     void changeSampleRate(double rate);
 
     // 0 without a record.
@@ -70,8 +74,8 @@ public:
     bool setProgram(int32_t index) override;
     int32_t getProgram() override;
     void setProgramName(const char* name);
-    // The current program's name (at most kTextBuffer - 1 bytes); -1 when the plug-in
-    // answers with a negative value, else the name's length.
+    // The current program's name (at most kTextBuffer - 1 bytes) trimmed of blanks; -1 and
+    // the text unchanged when the plug-in answers with a negative value, else its length.
     int32_t getProgramName(std::string& name);
     float getParameter(int32_t index);
     // 1, and the effect is modified; -1 for an index at or above numParams.
@@ -79,7 +83,8 @@ public:
     void beginSetProgram();
     void endSetProgram();
     // The effect's own list of program names.
-    void storeProgramName(int32_t program, const char* name);
+    void setProgramEntry(int32_t program, const char* name);
+    void storeProgramName(int32_t program, const char* name) { setProgramEntry(program, name); }
     const std::vector<std::string>& getProgramNames() const { return programNames_; }
     // Reads every program name again and selects the program that was current.
     void bankLoaded();

@@ -14,7 +14,7 @@ lumetra::ANEffect* fake(int32_t kind)
     auto* effect = new lumetra::ANEffect("fuzz");
     ZovEffectRecord* record = fixture::create(kind, &lumetra::AFxManager::hostCallback);
     record->uniqueID = int32_t(lumetra::fourcc("Fx00"));
-    effect->attach(record);
+    effect->attachEffect(record);
     effect->open();
     return effect;
 }

@@ -65,6 +65,13 @@ void PlugInTest::SetUp()
 void PlugInTest::TearDown()
 {
     AFxManager::destroy();
+    // The copied bundles are large: each test takes its folders away again.
+    const char* base = std::getenv("LUMETRA_TEST_TMP");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(base != nullptr ? base : std::filesystem::temp_directory_path().string()) /
+                                    "zovhost" / (std::string(info->test_suite_name()) + "." + info->name()),
+                                ignored);
     FEpochReclaimer::reclaim();
     dialogs::setAlertBackend(nullptr);
     setFxManagerHooks(AFxManagerHooks());

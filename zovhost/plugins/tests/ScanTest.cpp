@@ -71,6 +71,11 @@ TEST_F(ScanTest, ListsTheTreeExaminesEachPlugInOnceAndReportsTheBadOnes)
         EXPECT_EQ(inside->folder, "Fixture Shell");
         EXPECT_TRUE(inside->available);
     }
+    // A plug-in inside the shell opens through the shell, which is asked for its id.
+    const int32_t alpha = m.newInstance(indexOf("Shell Alpha"));
+    ASSERT_GE(alpha, 0);
+    EXPECT_EQ(m.findInstanceEffect(alpha)->getUniqueId(), fixture::kShellIds[0]);
+    m.closeInstance(alpha);
     uint32_t kind = 0;
     std::string name;
     int32_t shells = 0;

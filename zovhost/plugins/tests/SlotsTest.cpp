@@ -202,7 +202,7 @@ TEST_F(SlotsTest, AThrowingCloseIsReportedAndTheEffectGoes)
     EXPECT_EQ(m.findEffect(record), nullptr);
     EXPECT_FALSE(effect->isOpen());
     m.closeFx(nullptr);
-    effect->attach(nullptr);
+    effect->attachEffect(nullptr);
     const int32_t id = effect->instanceId;
     delete effect;
     m.removeInstance(id);
