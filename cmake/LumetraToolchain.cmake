@@ -22,6 +22,10 @@ set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizer set: address, thread or empty")
 if(LUMETRA_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # The sanitizers' metadata makes these executables large; linking them position
+    # dependent drops their relative relocations and compressing the debug sections
+    # shrinks the rest, about 40 % in all, so that several trees fit on one disk.
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie -Wl,--compress-debug-sections=zlib")
 elseif(LUMETRA_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
