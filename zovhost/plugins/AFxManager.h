@@ -247,7 +247,9 @@ private:
     // Takes an effect out of the engine's and the graph's reach and parks it until the
     // engine's block counter moves on.
     void retire(ANEffect* effect);
-    void removeSlotEffect(ANEffect*& slot, int16_t* oldState);
+    void removeSlotEffect(ANEffect*& slot);
+    void connectSlotEffect(int32_t kind, int32_t slot, ANEffect* effect);
+    int32_t replaceSlotEffect(int32_t kind, int32_t slot, int32_t listIndex, ANEffect*& place);
     void prepareSlotEffect(ANEffect* effect);
     void runQueuedCalls();
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }

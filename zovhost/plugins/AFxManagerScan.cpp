@@ -139,6 +139,25 @@ void writeSection(FDefaults* section, const AFxScanAnswer& answer, AFxEntry& ent
     entry.uniqueId = answer.uniqueId;
 }
 
+// The plug-ins a shell lists through the shell protocol: those with a name that fits one
+// line, until it answers 0.
+std::vector<std::pair<int32_t, std::string>> shellContents(ANEffect& shell)
+{
+    std::vector<std::pair<int32_t, std::string>> contents;
+    char name[64];
+    for (int32_t n = 0; n < kMaxShellPlugIns; ++n) {
+        std::memset(name, 0, sizeof name);
+        const int32_t uniqueId = int32_t(shell.dispatch(effShellGetNextPlugin, 0, 0, name, 0.0f));
+        name[sizeof name - 1] = 0;
+        if (uniqueId == 0)
+            break;
+        const std::string text(name);
+        if (!text.empty() && text.find_first_of("\t\r\n") == std::string::npos)
+            contents.emplace_back(uniqueId, text);
+    }
+    return contents;
+}
+
 } // namespace
 
 // ---- settings of the scan -------------------------------------------------------------------
@@ -462,16 +481,8 @@ bool AFxManager::examineInProcess(AFxEntry* entry, bool force, int32_t blockSize
         entry->available = 0;
         if (entry->name.compare(0, 9, "WaveShell") == 0)
             std::fprintf(stderr, "Shell \"%s\" listed\n", entry->name.c_str());
-        char name[64];
-        for (int32_t n = 0; n < kMaxShellPlugIns; ++n) {
-            std::memset(name, 0, sizeof name);
-            const int32_t uniqueId = int32_t(effect->dispatch(effShellGetNextPlugin, 0, 0, name, 0.0f));
-            name[sizeof name - 1] = 0;
-            if (uniqueId == 0)
-                break;
-            if (name[0] != 0)
-                listShellEntry(entry, uniqueId, name);
-        }
+        for (const auto& [uniqueId, name] : shellContents(*effect))
+            listShellEntry(entry, uniqueId, name);
         takeOutOfInstanceList(effect);
         disposeEffect(effect);
         removeInstance(id);
@@ -531,17 +542,7 @@ int32_t AFxManager::runScanMode(int argc, char** argv)
     if (!force && effect->dispatch(effGetPlugCategory, 0, 0, nullptr, 0.0f) == kPlugCategShell) {
         result.shell = true;
         result.category = kPlugCategShell;
-        char name[64];
-        for (int32_t n = 0; n < kMaxShellPlugIns; ++n) {
-            std::memset(name, 0, sizeof name);
-            const int32_t contained = int32_t(effect->dispatch(effShellGetNextPlugin, 0, 0, name, 0.0f));
-            name[sizeof name - 1] = 0;
-            if (contained == 0)
-                break;
-            std::string text(name);
-            if (!text.empty() && text.find_first_of("\t\r\n") == std::string::npos)
-                result.contained.emplace_back(contained, text);
-        }
+        result.contained = shellContents(*effect);
     } else {
         effect->setSampleRate(float(rate));
         effect->setBlockSize(blockSize);

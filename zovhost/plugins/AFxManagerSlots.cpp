@@ -111,7 +111,7 @@ void AFxManager::prepareSlotEffect(ANEffect* effect)
 }
 
 // The caller has switched the effect off and told the engine and the graph.
-void AFxManager::removeSlotEffect(ANEffect*& slot, int16_t* oldState)
+void AFxManager::removeSlotEffect(ANEffect*& slot)
 {
     ANEffect* effect = slot;
     if (effect == nullptr)
@@ -124,7 +124,6 @@ void AFxManager::removeSlotEffect(ANEffect*& slot, int16_t* oldState)
     slot = nullptr;
     takeOutOfInstanceList(effect);
     retire(effect);
-    (void)oldState;
 }
 
 namespace {
@@ -139,6 +138,70 @@ bool fitsInstrument(const ANEffect& e) { return (e.getFlags() & effFlagsIsSynth)
 
 } // namespace
 
+// The engine and the graph hold (effect) or drop (null) the effect of a send (kind 0), master
+// (kind 1) or instrument (kind 4) slot; the engine runs no instruments itself.
+void AFxManager::connectSlotEffect(int32_t kind, int32_t slot, ANEffect* effect)
+{
+    AEngineInterface* engine = AEngineInterface::instance();
+    AOperatorContainer* root = rootContainer();
+    if (kind != kInstrumentKind)
+        engine->engineSetSlotEffect(kind, slot, effect != nullptr ? effect->getRecord() : nullptr);
+    if (root == nullptr)
+        return;
+    if (kind == kSendEffectKind)
+        root->setSendEffect(slot, effect);
+    else if (kind == kMasterEffectKind)
+        root->setMasterInsertEffect(slot, effect);
+    else
+        root->setInstrument(slot, effect);
+}
+
+// Replaces the effect of a send, master or instrument slot. The old one is switched off and
+// out of the engine's and the graph's reach before it goes; the new one takes its state.
+int32_t AFxManager::replaceSlotEffect(int32_t kind, int32_t slot, int32_t listIndex, ANEffect*& place)
+{
+    bool wasOn = false;
+    if (ANEffect* old = place) {
+        wasOn = old->isActive();
+        old->setActive(false);
+        connectSlotEffect(kind, slot, nullptr);
+        removeSlotEffect(place);
+    }
+    if (listIndex < 0)
+        return 1;
+    // The host callback's routing request asks which send or instrument slot is opening.
+    const bool marksOpening = kind != kMasterEffectKind;
+    if (marksOpening)
+        slotBeingOpened_.store(slot, std::memory_order_release);
+    const int32_t id = newInstance(listIndex);
+    if (marksOpening)
+        slotBeingOpened_.store(-1, std::memory_order_release);
+    ANEffect* effect = id >= 0 ? findInstanceEffect(id) : nullptr;
+    if (effect == nullptr) {
+        if (id >= 0)
+            removeInstance(id);
+        return 0;
+    }
+    effect->listIndex = listIndex;
+    effect->setChannel(-1);
+    effect->setSlot(slot);
+    effect->setKind(kind);
+    const bool fits = kind == kSendEffectKind     ? fitsSend(*effect)
+                      : kind == kMasterEffectKind ? fitsMaster(*effect)
+                                                  : fitsInstrument(*effect);
+    if (!fits) {
+        takeOutOfInstanceList(effect);
+        disposeEffect(effect);
+        removeInstance(id);
+        return -1;
+    }
+    place = effect;
+    prepareSlotEffect(effect);
+    connectSlotEffect(kind, slot, effect);
+    effect->setActive(wasOn);
+    return 1;
+}
+
 int32_t AFxManager::setSendEffect(int32_t slot, int32_t listIndex)
 {
     if (listIndex >= 0 && getFreeMemory() < kMinimumFreeMemory)
@@ -147,86 +210,14 @@ int32_t AFxManager::setSendEffect(int32_t slot, int32_t listIndex)
         return setMasterEffect(slot - kSendSlots, listIndex);
     if (slot < 0 || slot >= kSendSlots)
         return 0;
-    AEngineInterface* engine = AEngineInterface::instance();
-    bool wasOn = false;
-    if (ANEffect* old = sendSlots_[slot]) {
-        wasOn = old->isActive();
-        old->setActive(false);
-        engine->engineSetSlotEffect(0, slot, nullptr);
-        if (AOperatorContainer* root = rootContainer())
-            root->setSendEffect(slot, nullptr);
-        removeSlotEffect(sendSlots_[slot], nullptr);
-    }
-    if (listIndex < 0)
-        return 1;
-    slotBeingOpened_.store(slot, std::memory_order_release);
-    const int32_t id = newInstance(listIndex);
-    slotBeingOpened_.store(-1, std::memory_order_release);
-    ANEffect* effect = id >= 0 ? findInstanceEffect(id) : nullptr;
-    if (effect == nullptr) {
-        if (id >= 0)
-            removeInstance(id);
-        return 0;
-    }
-    effect->listIndex = listIndex;
-    effect->setChannel(-1);
-    effect->setSlot(slot);
-    effect->setKind(kSendEffectKind);
-    if (!fitsSend(*effect)) {
-        takeOutOfInstanceList(effect);
-        disposeEffect(effect);
-        removeInstance(id);
-        return -1;
-    }
-    sendSlots_[slot] = effect;
-    prepareSlotEffect(effect);
-    engine->engineSetSlotEffect(0, slot, effect->getRecord());
-    if (AOperatorContainer* root = rootContainer())
-        root->setSendEffect(slot, effect);
-    effect->setActive(wasOn);
-    return 1;
+    return replaceSlotEffect(kSendEffectKind, slot, listIndex, sendSlots_[slot]);
 }
 
 int32_t AFxManager::setMasterEffect(int32_t slot, int32_t listIndex)
 {
     if (slot < 0 || slot >= kMasterSlots)
         return 0;
-    AEngineInterface* engine = AEngineInterface::instance();
-    bool wasOn = false;
-    if (ANEffect* old = masterSlots_[slot]) {
-        wasOn = old->isActive();
-        old->setActive(false);
-        engine->engineSetSlotEffect(1, slot, nullptr);
-        if (AOperatorContainer* root = rootContainer())
-            root->setMasterInsertEffect(slot, nullptr);
-        removeSlotEffect(masterSlots_[slot], nullptr);
-    }
-    if (listIndex < 0)
-        return 1;
-    const int32_t id = newInstance(listIndex);
-    ANEffect* effect = id >= 0 ? findInstanceEffect(id) : nullptr;
-    if (effect == nullptr) {
-        if (id >= 0)
-            removeInstance(id);
-        return 0;
-    }
-    effect->listIndex = listIndex;
-    effect->setChannel(-1);
-    effect->setSlot(slot);
-    effect->setKind(kMasterEffectKind);
-    if (!fitsMaster(*effect)) {
-        takeOutOfInstanceList(effect);
-        disposeEffect(effect);
-        removeInstance(id);
-        return -1;
-    }
-    masterSlots_[slot] = effect;
-    prepareSlotEffect(effect);
-    engine->engineSetSlotEffect(1, slot, effect->getRecord());
-    if (AOperatorContainer* root = rootContainer())
-        root->setMasterInsertEffect(slot, effect);
-    effect->setActive(wasOn);
-    return 1;
+    return replaceSlotEffect(kMasterEffectKind, slot, listIndex, masterSlots_[slot]);
 }
 
 // The old instrument may be running in the graph: it is switched off and taken out first,
@@ -237,41 +228,7 @@ int32_t AFxManager::setInstrument(int32_t slot, int32_t listIndex)
         return -2;
     if (slot < 0 || slot >= kInstrumentSlots)
         return 0;
-    bool wasOn = false;
-    if (ANEffect* old = instrumentSlots_[slot]) {
-        wasOn = old->isActive();
-        old->setActive(false);
-        if (AOperatorContainer* root = rootContainer())
-            root->setInstrument(slot, nullptr);
-        removeSlotEffect(instrumentSlots_[slot], nullptr);
-    }
-    if (listIndex < 0)
-        return 1;
-    slotBeingOpened_.store(slot, std::memory_order_release);
-    const int32_t id = newInstance(listIndex);
-    slotBeingOpened_.store(-1, std::memory_order_release);
-    ANEffect* effect = id >= 0 ? findInstanceEffect(id) : nullptr;
-    if (effect == nullptr) {
-        if (id >= 0)
-            removeInstance(id);
-        return 0;
-    }
-    effect->listIndex = listIndex;
-    effect->setChannel(-1);
-    effect->setSlot(slot);
-    effect->setKind(kInstrumentKind);
-    if (!fitsInstrument(*effect)) {
-        takeOutOfInstanceList(effect);
-        disposeEffect(effect);
-        removeInstance(id);
-        return -1;
-    }
-    instrumentSlots_[slot] = effect;
-    prepareSlotEffect(effect);
-    if (AOperatorContainer* root = rootContainer())
-        root->setInstrument(slot, effect);
-    effect->setActive(wasOn);
-    return 1;
+    return replaceSlotEffect(kInstrumentKind, slot, listIndex, instrumentSlots_[slot]);
 }
 
 int32_t AFxManager::setInsertEffect(int32_t channel, int32_t slot, int32_t listIndex)
