@@ -11,6 +11,7 @@
 #include "foundation/text/UTranslator.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "ui/windows/UController.h"
 #include "zovhost/plugins/AFxCallbackQueue.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
@@ -98,8 +99,8 @@ intptr_t AFxManager::handleHostOpcode(AFxManager* manager, ZovEffectRecord* reco
         if (effect == nullptr || !main)
             return 0;
         manager->resetContext(effect);
-        if (hooks.runIdlePass != nullptr)
-            hooks.runIdlePass();
+        if (UController* controller = UController::getController())
+            controller->idle();
         manager->setContext(effect);
         return 0;
     case audioMasterPinConnected: {

@@ -47,8 +47,6 @@ struct AFxManagerHooks {
     // Opens a plug-in window: answers the view for the record's user handle, null when none.
     void* (*openPlugInWindow)(ANEffect* effect, ZovWindow* window) = nullptr;
     bool (*closePlugInWindow)(ZovWindow* window) = nullptr;
-    // One idle pass of the user-interface controller (a plug-in waiting in its own loop).
-    void (*runIdlePass)() = nullptr;
 
     // The host busses: route send slot `slot` to the driver output pair of `output`
     // (naming that output `portName` when not empty); false when refused.

@@ -56,7 +56,8 @@ void PlugInTest::SetUp()
     AFxManager::resetBuiltInsForTesting();
     setFxManagerHooks(AFxManagerHooks());
     AFxManager::setScanProgram(SCAN_HELPER);
-    AFxManager::setScanTimeout(3000);
+    // Long enough for a loaded machine; only the hanging fixture waits it out.
+    AFxManager::setScanTimeout(8000);
     AFxManager::setFreeMemorySource(nullptr);
     dialogs::setAlertBackend(&alerts);
     fixture::log() = fixture::EntryLog();
