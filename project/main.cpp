@@ -7,6 +7,7 @@
 #include "foundation/misc/FHostClassEntry.h"
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/presets/PresetsRegistration.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/SettingsRegistration.h"
 #include "foundation/text/UTranslator.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
 
     lumetra::registerMessaging();
     lumetra::registerSettings();
+    // The preset pool is read and written with the settings.
+    lumetra::registerPresets();
     lumetra::registerComponents();
     raiseOpenFileLimit();
 

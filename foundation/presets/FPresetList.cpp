@@ -75,7 +75,9 @@ bool FPreset::read(FArchive& archive)
         return false;
     }
     auto* shared = dynamic_cast<FShared*>(object);
-    if (object && !shared) {
+    // An object that encloses this preset (the list it lies in, while being read) would
+    // keep the two alive for ever: the file does not fit.
+    if (object && (!shared || archive.isBeingRead(object))) {
         object->release();
         return false;
     }

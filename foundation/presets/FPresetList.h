@@ -124,6 +124,11 @@ public:
     // False without "ID". A missing count reads every member there is.
     bool loadAttributes(FAttributes& attributes) override;
 
+protected:
+    // The records, for lists that fill them from elsewhere (a folder).
+    CmArray& presetArray() { return presets_; }
+    CmArray& subListArray() { return subLists_; }
+
 private:
     void setUpArrays();
 

@@ -1,17 +1,25 @@
 #include "foundation/presets/PresetsRegistration.h"
 
-#include "persistence/PersistenceRegistration.h"
+#include "foundation/settings/SettingsRegistration.h"
 
 namespace lumetra {
 
 // Each unit's registration function, in the order they must run.
 void registerPresetListClasses();
+void registerPresetPointerClasses();
+void registerMultiPresetClasses();
+void registerFilePresetListClasses();
+void registerPresetPoolClasses();
 
 RegistrationTable& presetsRegistrationTable()
 {
-    static RegistrationTable table("presets", {&persistenceRegistrationTable()},
+    static RegistrationTable table("presets", {&settingsRegistrationTable()},
                                    {
                                        &registerPresetListClasses,
+                                       &registerPresetPointerClasses,
+                                       &registerMultiPresetClasses,
+                                       &registerFilePresetListClasses,
+                                       &registerPresetPoolClasses,
                                    });
     return table;
 }

@@ -27,6 +27,9 @@ int16_t nextIdentity()
 
 ui::WindowServer* server() { return ui::WindowServer::hasInstance() ? &ui::WindowServer::instance() : nullptr; }
 
+// The server's mark character of a checked item.
+constexpr uint8_t kCheckMark = 0x12;
+
 ui::MenuItem serverItem(const UMenuItem& item)
 {
     ui::MenuItem out;
@@ -37,6 +40,7 @@ ui::MenuItem serverItem(const UMenuItem& item)
         out.commandKey = uint8_t(key.character >= 'a' && key.character <= 'z' ? key.character - 32 : key.character);
     out.enabled = item.isEnabled() && !item.isSeparator();
     out.subMenu = item.getSubMenu() ? item.getSubMenu()->getIdentity() : 0;
+    out.mark = item.isChecked() ? kCheckMark : 0;
     return out;
 }
 
@@ -75,6 +79,15 @@ void UMenuItem::setEnabled(bool enabled)
     if (enabled_ == enabled)
         return;
     enabled_ = enabled;
+    if (menu_)
+        menu_->showItem(this);
+}
+
+void UMenuItem::setChecked(bool checked)
+{
+    if (checked_ == checked)
+        return;
+    checked_ = checked;
     if (menu_)
         menu_->showItem(this);
 }
@@ -131,6 +144,21 @@ UMenuItem* UMenu::addItem(const char* title, int32_t tag, const UKeyCode& key, C
 }
 
 void UMenu::addSeparator() { addItem(UMenuItem::kSeparator, 0); }
+
+UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t number)
+{
+    if (!item)
+        return nullptr;
+    if (number < 1 || number > countItems())
+        return addItem(item);
+    item->menu_ = this;
+    items_.insert(items_.begin() + (number - 1), item);
+    if (identity_)
+        if (ui::WindowServer* s = server())
+            if (ui::Menu* m = s->menu(identity_))
+                m->insert(serverItem(*item), int(number - 1));
+    return item;
+}
 
 void UMenu::removeAllItems()
 {
@@ -213,6 +241,53 @@ void UMenu::remove()
     for (UMenuItem* item : items_)
         if (UMenu* sub = item->getSubMenu())
             sub->remove();
+}
+
+UMenuItem* UMenu::appendSubMenu(const char* title, UMenu* menu)
+{
+    auto* item = new UMenuItem(title, 0);
+    item->setSubMenu(menu);
+    if (menu)
+        menu->release();
+    return addItem(item);
+}
+
+const UMenu* UMenu::findByIdentity(int16_t identity) const
+{
+    if (identity_ == identity)
+        return this;
+    for (UMenuItem* item : items_)
+        if (UMenu* sub = item->getSubMenu())
+            if (const UMenu* found = sub->findByIdentity(identity))
+                return found;
+    return nullptr;
+}
+
+UMenuItem* UMenu::popUp(int32_t left, int32_t top)
+{
+    ui::WindowServer* s = server();
+    if (!s)
+        return nullptr;
+    const bool wasShown = identity_ != 0;
+    if (!wasShown)
+        install(-1);
+    ui::Menu* m = s->menu(identity_);
+    const int32_t choice = m ? s->popUpMenuSelect(m, top, left, 0) : 0;
+    UMenuItem* chosen = nullptr;
+    if (const UMenu* menu = findByIdentity(int16_t(uint32_t(choice) >> 16))) {
+        const int32_t number = choice & 0xFFFF;
+        chosen = menu->getItem(number);
+    }
+    // Kept while it executes: the target may release the menu.
+    retain();
+    if (!wasShown)
+        remove();
+    if (chosen && !chosen->isSeparator() && chosen->isEnabled())
+        chosen->execute();
+    else
+        chosen = nullptr;
+    release();
+    return chosen;
 }
 
 void UMenu::showItem(const UMenuItem* item)

@@ -42,6 +42,9 @@ public:
     bool isSeparator() const { return title_ == kSeparator; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // Shown with a check mark.
+    bool isChecked() const { return checked_; }
+    void setChecked(bool checked);
     // Not retained: the target outlives its items.
     CmObject* getTarget() const { return target_; }
     void setTarget(CmObject* target) { target_ = target; }
@@ -62,6 +65,7 @@ private:
     UKeyCode key_;
     uint32_t flags_ = 0;
     bool enabled_ = true;
+    bool checked_ = false;
     CmObject* target_ = nullptr;
     UMenu* subMenu_ = nullptr;
     UMenu* menu_ = nullptr; // the menu that holds the item
@@ -86,6 +90,11 @@ public:
     UMenuItem* addItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
                        uint32_t flags = 0);
     void addSeparator();
+    // An item titled title that opens the menu; takes over the caller's reference to it.
+    UMenuItem* appendSubMenu(const char* title, UMenu* menu);
+    // Takes over the caller's reference; the item becomes item `number` (from 1). A
+    // number outside 1..count appends.
+    UMenuItem* insertItem(UMenuItem* item, int32_t number);
     // Releases every item; the server's copy empties with it.
     void removeAllItems();
     int32_t countItems() const { return int32_t(items_.size()); }
@@ -104,7 +113,15 @@ public:
     // Shows an item's state in the server's copy.
     void showItem(const UMenuItem* item);
 
+    // Opens the menu as a pop-up with its top-left corner at the screen point and tracks
+    // it until the user chooses or dismisses it; a chosen item executes (message 1002 to
+    // its target). Answers the item chosen, or null (also without a window server).
+    UMenuItem* popUp(int32_t left, int32_t top);
+
 private:
+    // This menu or one of its sub-menus shown under the identity; null when none.
+    const UMenu* findByIdentity(int16_t identity) const;
+
     std::string title_;
     uint32_t flags_ = 0;
     std::vector<UMenuItem*> items_;

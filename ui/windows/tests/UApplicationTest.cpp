@@ -294,6 +294,25 @@ TEST_F(ApplicationRun, TheMenuBarCarriesTheStandardMenusAndAKeyReachesItsItem)
     controller->removeIdleReceiver(&quitter);
 }
 
+TEST(ApplicationMenus, InsertedItemsTakeTheirNumberAndOutOfRangeAppends)
+{
+    ui::UiTestHost host;
+    auto* menu = new UMenu("Menu");
+    menu->addItem("a", 1);
+    menu->addItem("c", 3);
+    menu->insertItem(new UMenuItem("b", 2), 2);
+    menu->insertItem(new UMenuItem("first", 0), 1);
+    menu->insertItem(new UMenuItem("last", 4), 5); // one past the end
+    menu->insertItem(new UMenuItem("also last", 5), 0);
+    menu->insertItem(nullptr, 1);
+    std::vector<std::string> titles;
+    for (int32_t i = 1; i <= menu->countItems(); ++i)
+        titles.push_back(menu->getItem(i)->getTitle());
+    EXPECT_EQ(titles, (std::vector<std::string>{"first", "a", "b", "c", "last", "also last"}));
+    EXPECT_EQ(menu->findItemByTag(2), menu->getItem(3));
+    menu->release();
+}
+
 TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
 {
     UserFolders folders;
@@ -359,6 +378,60 @@ TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
     EXPECT_FALSE(app.findMenuItem(UApplication::kUndo)->isEnabled());
     EXPECT_TRUE(edit->item(4)->enabled);
     EXPECT_FALSE(edit->item(5)->enabled);
+}
+
+TEST(ApplicationMenus, CheckMarksSubMenusAndPopUpsShowInTheServer)
+{
+    UserFolders folders;
+    ui::UiTestHost host;
+    TestApplication app;
+    auto* menu = new UMenu("Pop");
+    UMenuItem* first = menu->addItem("First", UApplication::kNew);
+    UMenuItem* second = menu->addItem("Second", UApplication::kOpen);
+    auto* sub = new UMenu("More");
+    sub->addItem("Inner", 99);
+    UMenuItem* opener = menu->appendSubMenu("More", sub);
+    EXPECT_EQ(opener->getTitle(), "More");
+    EXPECT_EQ(opener->getSubMenu(), sub);
+    EXPECT_EQ(menu->findItemByTag(99), sub->getItem(1));
+
+    // A mark set before the install shows in the server's copy; later changes follow.
+    first->setChecked(true);
+    menu->install(-1);
+    ui::Menu* shown = host.server().menu(menu->getIdentity());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->item(1)->mark, 0x12);
+    EXPECT_EQ(shown->item(2)->mark, 0);
+    EXPECT_NE(sub->getIdentity(), 0) << "the sub-menu is installed with it";
+    EXPECT_EQ(shown->item(3)->subMenu, sub->getIdentity());
+    second->setChecked(true);
+    first->setChecked(false);
+    EXPECT_EQ(shown->item(1)->mark, 0);
+    EXPECT_EQ(shown->item(2)->mark, 0x12);
+    EXPECT_TRUE(second->isChecked());
+    menu->remove();
+    EXPECT_EQ(sub->getIdentity(), 0);
+
+    // A disabled item chosen in a pop-up is not executed and not answered.
+    second->setEnabled(false);
+    const int32_t left = 200;
+    const int32_t top = 150;
+    host.press(raster::pt(left + 5, top + 5))
+        .moveTo(raster::pt(left + 20, top + ui::kMenuItemHeight + 9), 100)
+        .hold(50)
+        .release();
+    ui::EventRecord down;
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+    EXPECT_EQ(menu->popUp(left, top), nullptr);
+    EXPECT_TRUE(app.commands.empty());
+    EXPECT_EQ(menu->getIdentity(), 0) << "a menu shown only for the pop-up leaves the server again";
+
+    // The first item, chosen, executes and is answered.
+    host.press(raster::pt(left + 5, top + 5)).hold(50).release();
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+    EXPECT_EQ(menu->popUp(left, top), first);
+    EXPECT_EQ(app.commands, (std::vector<int32_t>{UApplication::kNew}));
+    menu->release();
 }
 
 TEST(ApplicationMessages, MenuCommandsEnableQueriesCommandLinesAndNotifications)

@@ -1,0 +1,62 @@
+#include "framework/presets/UPresetControl.h"
+
+#include "framework/presets/UPresetListValue.h"
+#include "ui/controls/UValue.h"
+
+#include <cstring>
+
+namespace lumetra {
+
+UPresetControl::UPresetControl(UPresetListValue* presetValue) : presetValue_(presetValue) {}
+
+UPresetControl::~UPresetControl()
+{
+    for (UValue* value : {storeValue_, removeValue_, renameValue_})
+        if (value) {
+            value->setOwner(nullptr, 0);
+            value->release();
+        }
+    if (presetValue_)
+        presetValue_->release();
+}
+
+UValue* UPresetControl::buttonValue(UValue*& slot)
+{
+    if (!slot) {
+        slot = new UValue();
+        slot->setOwner(this, 0);
+    }
+    return slot;
+}
+
+UValue* UPresetControl::getValue(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "store preset") == 0)
+        return buttonValue(storeValue_);
+    if (std::strcmp(name, "remove preset") == 0)
+        return buttonValue(removeValue_);
+    if (std::strcmp(name, "rename preset") == 0)
+        return buttonValue(renameValue_);
+    if (std::strcmp(name, "preset list") == 0)
+        return presetValue_;
+    return nullptr;
+}
+
+UView* UPresetControl::createCustomView(CmObject*, CmObject*) { return nullptr; }
+
+void UPresetControl::update(CmObject* sender, int32_t hint)
+{
+    (void)hint;
+    if (!sender || !presetValue_)
+        return;
+    if (sender == storeValue_ && storeValue_->getValue() != 0)
+        presetValue_->storePreset();
+    else if (sender == removeValue_ && removeValue_->getValue() != 0)
+        presetValue_->removePreset();
+    else if (sender == renameValue_ && renameValue_->getValue() != 0)
+        presetValue_->renamePreset();
+}
+
+} // namespace lumetra
