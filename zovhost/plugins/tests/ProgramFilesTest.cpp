@@ -3,6 +3,9 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace lumetra::testing {
 namespace {
 
@@ -32,7 +35,7 @@ protected:
         for (uint32_t w : {fourcc("CcnK"), 0u, fourcc("FxCk"), 1u, uniqueId, 3u, uint32_t(count)})
             putWord(out, w);
         char field[28] = {};
-        std::strncpy(field, name, 28);
+        std::memcpy(field, name, std::min<size_t>(std::strlen(name), sizeof field));
         out.insert(out.end(), field, field + 28);
         for (float v : values)
             putWord(out, std::bit_cast<uint32_t>(v));
@@ -157,7 +160,9 @@ TEST_F(ProgramFilesTest, AForeignChunkBankIsPassedOverAndRefused)
     EXPECT_EQ(foreign.tell(), int64_t(record.size()));
     FMemoryStream check;
     manager().writeBank(check, effect_);
-    EXPECT_EQ(bytes(check).back(), '7');
+    const std::vector<uint8_t> kept = bytes(check);
+    ASSERT_EQ(kept.size(), record.size());
+    EXPECT_EQ(kept[kept.size() - 1], uint8_t('7'));
 }
 
 TEST_F(ProgramFilesTest, ARealChunkBankRoundTrips)
