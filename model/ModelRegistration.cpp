@@ -2,6 +2,7 @@
 
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
+#include "framework/trees/TreesRegistration.h"
 #include "model/playback/PlaybackRegistration.h"
 #include "transport/TransportRegistration.h"
 
@@ -46,7 +47,7 @@ void registerProjectActionInterpreterHooks();
 RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
-                                   {&frameworkRegistrationTable(), &transportRegistrationTable(),
+                                   {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
                                     &playbackRegistrationTable(), &devicesRegistrationTable()},
                                    {
                                        &registerEventClasses,

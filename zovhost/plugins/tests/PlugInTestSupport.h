@@ -57,6 +57,11 @@ public:
     float engineGetBusStripLevel(int32_t) override { return 0.0f; }
     void engineClearMeters() override {}
     int64_t engineGetSongPosition() override { return 0; }
+    bool engineSetupClick(const char*, const char*, int32_t, int32_t) override { return true; }
+    void engineSetClickLevel(int32_t) override {}
+    bool engineTriggerClick(int32_t, int32_t) override { return true; }
+    bool engineTriggerAccentClick(int32_t, int32_t) override { return true; }
+    double engineHostTimeToSamples(double) override { return 0.0; }
     bool engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect) override {
         inserts[{channel, slot}] = effect;
         calls.push_back("insert " + std::to_string(channel) + " " + std::to_string(slot) + (effect ? " on" : " off"));
