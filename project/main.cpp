@@ -11,6 +11,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/SettingsRegistration.h"
 #include "foundation/text/UTranslator.h"
+#include "zovhost/plugins/AFxManager.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,6 +49,11 @@ int main(int argc, char** argv)
     // else starts, and the process leaves without running exit handlers the module's code
     // may have added.
     if (const int32_t status = lumetra::FModuleProbe::runScanMode(argc, argv); status >= 0) {
+        std::fflush(nullptr);
+        ::_exit(int(status));
+    }
+    // Examining a ZOV plug-in for the plug-in manager's refresh, the same way.
+    if (const int32_t status = lumetra::AFxManager::runScanMode(argc, argv); status >= 0) {
         std::fflush(nullptr);
         ::_exit(int(status));
     }

@@ -1,9 +1,36 @@
 #include "devices/audio/AEngineInterface.h"
 
 #include "engine/EngineCalls.h"
+#include "engine/bus/BusEngine.h"
 #include "engine/mixing/BufferSet.h"
 
+#include <cstring>
+
 namespace lumetra {
+
+bool AEngineInterface::engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect) {
+    if (channel < 96)
+        return ::lumetra::engineSetChannelInsert(channel, slot, effect) != 0;
+    return ::lumetra::engineSetBusStripInsert(channel - 96, slot, effect) != 0;
+}
+
+// The engine runs no send or master effects yet: it keeps none.
+void AEngineInterface::engineSetSlotEffect(int32_t, int32_t, ZovEffectRecord*) {}
+
+bool AEngineInterface::engineGetCurrentDriverName(char* name) {
+    char buffer[33] = {};
+    const bool loaded = ::lumetra::engineGetCurrentDriverName(buffer) != 0;
+    buffer[32] = 0;
+    std::memcpy(name, loaded ? buffer : "", loaded ? sizeof buffer : 1);
+    return loaded;
+}
+
+bool AEngineInterface::engineIsRunning() { return ::lumetra::engineRunning(); }
+
+uint32_t AEngineInterface::engineGetBlockCount() {
+    BusEngine* engine = ::lumetra::engineRunning() ? busEngine() : nullptr;
+    return engine != nullptr ? engine->blockCounter() : 0;
+}
 
 namespace {
 

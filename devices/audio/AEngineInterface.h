@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct ZovEffectRecord;
+
 namespace lumetra {
 
 class BusEngine;
@@ -58,6 +60,18 @@ public:
 
     // The song position in samples at the start of the current engine block.
     virtual int64_t engineGetSongPosition() = 0;
+
+    // What the plug-in host asks of the engine. Each has a default that forwards to the
+    // engine's call interface, so engines made for other tests need not know them.
+    // An insert of a playback channel (below 96) or of bus strip channel - 96; null removes.
+    virtual bool engineSetChannelInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect);
+    // The effect of send slot `slot` (group 0) or master slot `slot` (group 1); null removes.
+    virtual void engineSetSlotEffect(int32_t group, int32_t slot, ZovEffectRecord* effect);
+    // The loaded driver's name into 33 bytes; false (and "") when none is loaded.
+    virtual bool engineGetCurrentDriverName(char* name);
+    virtual bool engineIsRunning();
+    // Grows by one with every block the engine processes.
+    virtual uint32_t engineGetBlockCount();
 
     // The metronome click (engine/EngineCalls.h). Files may be null (the built-in sounds);
     // levels are 0-32767. Sound 0 is the accent, 1 the normal click, negative clears.

@@ -1,20 +1,14 @@
 #include "foundation/components/FModuleProbe.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "foundation/components/FChildProcess.h"
 #include "foundation/components/FModule.h"
 #include "persistence/files/FPath.h"
-
-extern char** environ;
 
 namespace lumetra {
 
@@ -53,15 +47,6 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes)
         done += size_t(n);
     }
     return true;
-}
-
-std::string describeStatus(int status)
-{
-    if (WIFSIGNALED(status))
-        return "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
-    if (WIFEXITED(status))
-        return "stopped the scan (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    return "stopped the scan";
 }
 
 } // namespace
@@ -156,84 +141,26 @@ FModuleProbeResult FModuleProbe::examine(const std::string& bundle, const std::s
         result.failure = "could not be examined (no scan program)";
         return result;
     }
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        result.failure = "could not be examined (no pipe)";
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kAnswerDescriptor);
-    std::vector<std::string> arguments{program, kScanOption, root, bundle};
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        result.failure = "could not be examined (the scan program did not start)";
-        return result;
-    }
-
-    // Read until the child closes its end or the time is up.
-    std::vector<uint8_t> answer;
-    bool hung = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutSetting);
     constexpr size_t kMaxAnswer = 16 + sizeof(FFactoryInfo) + size_t(kMaxClasses) * sizeof(FClassInfo);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            hung = true;
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            hung = ready == 0;
-            break;
-        }
-        uint8_t buffer[4096];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (answer.size() + size_t(n) > kMaxAnswer) {
-            answer.clear();
-            hung = false;
-            ::kill(child, SIGKILL);
-            break;
-        }
-        answer.insert(answer.end(), buffer, buffer + n);
+    const FChildResult child =
+        FChildProcess::run({program, kScanOption, root, bundle}, kAnswerDescriptor, kMaxAnswer, timeoutSetting);
+    if (!child.started) {
+        result.failure = child.describe();
+        return result;
     }
-    ::close(fds[0]);
-    if (hung)
-        ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-
-    if (hung) {
-        result.failure = "did not answer in time";
+    if (child.timedOut) {
+        result.failure = child.describe();
         return result;
     }
     FModuleProbeResult decoded;
-    if (WIFEXITED(status) && decode(answer.data(), answer.size(), decoded)) {
+    if (!child.overflow && WIFEXITED(child.status) && decode(child.output.data(), child.output.size(), decoded)) {
         if (!decoded.examined && decoded.failure.empty())
             decoded.failure = "could not be loaded";
         return decoded;
     }
-    result.failure = WIFSIGNALED(status) ? describeStatus(status)
-                     : answer.empty()     ? describeStatus(status)
-                                          : "sent an unreadable answer";
+    result.failure = WIFSIGNALED(child.status) ? child.describe()
+                     : child.output.empty()    ? child.describe()
+                                               : "sent an unreadable answer";
     return result;
 }
 

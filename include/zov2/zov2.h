@@ -163,6 +163,7 @@ enum : int32_t {
     effBeginSetProgram,
     effEndSetProgram,
     effGetSpeakerArrangement,    // 69
+    effShellGetNextPlugin,       // 70
     effSetTotalSampleToProcess = 73,
 };
 
@@ -173,6 +174,7 @@ enum : int32_t {
     audioMasterCurrentId = 2,
     audioMasterIdle = 3,
     audioMasterPinConnected = 4,
+    audioMasterRouteOutput = 5,   // the host's own: a send effect asks for driver outputs
     audioMasterWantMidi = 6,
     audioMasterGetTime = 7,
     audioMasterProcessEvents = 8,
@@ -212,12 +214,12 @@ enum : int32_t {
     audioMasterEndEdit = 44,
     audioMasterOpenFileSelector = 45,
     audioMasterCloseFileSelector = 46,
-    audioMasterGetChunkFile = 48,
+    audioMasterGetChunkFile = 48,       // ptr: kZovMaxPathLen bytes for the path
     audioMasterGetInputSpeakerArrangement = 49,
 };
 
 // Plug-in categories answered to effGetPlugCategory.
-enum : int32_t { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2 };
+enum : int32_t { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2, kPlugCategShell = 10 };
 
 // The editor's size: 16-bit edges in this order.
 struct ERect {
@@ -269,14 +271,69 @@ enum : int32_t {
     kZovClockValid = 1 << 15,
 };
 
+// Paths cross the interface as zero-terminated UTF-8 texts of at most this many bytes
+// (the terminator included).
+inline constexpr size_t kZovMaxPathLen = 4096;
+
+// audioMasterOpenWindow / audioMasterCloseWindow.
+struct ZovWindow {
+    char title[128];
+    int16_t xPos;
+    int16_t yPos;
+    int16_t width;
+    int16_t height;
+    int32_t style;     // 1: a window with a title bar
+    void* parent;
+    void* userHandle;  // receives the host's view of the window
+    void* winHandle;   // receives the host's window
+    char future[104];
+};
+
+// One file type offered by a file selector.
+struct ZovFileType {
+    char name[128];
+    char macType[8];
+    char dosType[8];
+    char unixType[8];
+    char mimeType1[128];
+    char mimeType2[128];
+};
+static_assert(sizeof(ZovFileType) == 408);
+
+enum : int32_t {
+    kZovFileLoad = 0,
+    kZovFileSave = 1,
+    kZovMultipleFilesLoad = 2,
+    kZovDirectorySelect = 3,
+};
+
+// audioMasterOpenFileSelector / audioMasterCloseFileSelector. The chosen paths are whole
+// UTF-8 texts: returnPath (sizeReturnPath bytes, allocated by the host when the plug-in gives
+// none, which it marks by reserved = 1) and, for several files, returnMultiplePaths, an array
+// of nbReturnPath texts that the host allocates. audioMasterCloseFileSelector frees what the
+// host allocated.
+struct ZovFileSelect {
+    int32_t command;
+    int32_t type;
+    int32_t macCreator;
+    int32_t nbFileTypes;
+    ZovFileType* fileTypes;
+    char title[1024];
+    char* initialPath;
+    char* returnPath;
+    int32_t sizeReturnPath;
+    char** returnMultiplePaths;
+    int32_t nbReturnPath;
+    intptr_t reserved;
+    char future[116];
+};
+
 // Records that pass through the interface by pointer; the host side defines their contents.
 struct ZovEvents;
 struct ZovPinProperties;
 struct ZovSpeakerArrangement;
 struct ZovVariableIo;
 struct ZovParameterProperties;
-struct ZovWindow;
-struct ZovFileSelect;
 struct ZovOfflineTask;
 struct ZovAudioFile;
 struct ZovMidiProgramName;

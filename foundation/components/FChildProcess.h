@@ -1,0 +1,36 @@
+#pragma once
+// Runs a helper program in a child process and collects what it writes to one descriptor,
+// within a byte limit and a time limit. The scanners run the program itself in a scanner
+// mode this way, so that code that crashes or hangs while it is examined never takes the
+// program with it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+struct FChildResult {
+    bool started = false;  // the program could be started
+    bool timedOut = false; // it was stopped when the time was up
+    bool overflow = false; // it wrote more than the limit and was stopped
+    int status = 0;        // the wait status (WIFEXITED, WIFSIGNALED, ...)
+    std::vector<uint8_t> output;
+
+    // Exited by itself with status 0.
+    bool succeeded() const;
+    // "crashed (signal 11)", "stopped the scan (exit status 1)", "did not answer in time", ...
+    std::string describe() const;
+};
+
+class FChildProcess {
+public:
+    // Runs arguments[0] with these arguments; standard input and the other standard
+    // descriptors read from and write to /dev/null, except `answerDescriptor` (1 or 3, say),
+    // which is a pipe whose bytes are collected. The child is killed when it writes more
+    // than maxBytes or is still running after timeoutMs.
+    static FChildResult run(const std::vector<std::string>& arguments, int answerDescriptor, size_t maxBytes,
+                            int32_t timeoutMs);
+};
+
+} // namespace lumetra

@@ -1,0 +1,30 @@
+#include "zovhost/ZovHostRegistration.h"
+
+#include "devices/DevicesRegistration.h"
+#include "foundation/components/ComponentsRegistration.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "zovhost/plugins/AFxManager.h"
+
+namespace lumetra {
+
+namespace {
+
+void registerFxManagerClasses()
+{
+    registerClass<AFxManager>(CmObject::classRecord(), &createDefaultInstance<AFxManager>);
+    static FInitializer fileTypes(&AFxManager::initFileTypes, "AFxManager");
+}
+
+} // namespace
+
+RegistrationTable& zovHostRegistrationTable()
+{
+    static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable()},
+                                   {&registerFxManagerClasses});
+    return table;
+}
+
+void registerZovHost() { zovHostRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,224 @@
+// The host callback: the answers of the opcode table, calls from other threads queued to the
+// idle pass, file selectors.
+
+#include <thread>
+
+#include "platform/dialogs/FileDialogs.h"
+#include "zovhost/plugins/tests/PlugInTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+class HostCallbackTest : public PlugInTest {
+protected:
+    void SetUp() override
+    {
+        PlugInTest::SetUp();
+        builtIn("Plain", fixture::kPlain);
+        build("");
+        ASSERT_EQ(manager().setSendEffect(1, indexOf("Plain")), 1);
+        send = manager().getSendEffect(1);
+        record = send->getRecord();
+    }
+    intptr_t call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f,
+                  ZovEffectRecord* from = nullptr)
+    {
+        return AFxManager::hostCallback(from != nullptr ? from : record, opcode, index, value, ptr, opt);
+    }
+    ANEffect* send = nullptr;
+    ZovEffectRecord* record = nullptr;
+};
+
+struct Automated {
+    static std::vector<std::pair<int32_t, float>>& calls()
+    {
+        static std::vector<std::pair<int32_t, float>> list;
+        return list;
+    }
+    static void record(ANEffect*, int32_t index, float value) { calls().emplace_back(index, value); }
+};
+
+TEST_F(HostCallbackTest, AnswersTheFixedOpcodes)
+{
+    char text[kZovMaxVendorStrLen] = {};
+    struct Case {
+        int32_t opcode;
+        intptr_t expected;
+    };
+    const Case cases[] = {
+        {audioMasterVersion, 2200},
+        {audioMasterGetParameterQuantization, 0x40000000},
+        {audioMasterGetVendorVersion, 6060},
+        {audioMasterGetSampleRate, 48000},
+        {audioMasterGetBlockSize, 512},
+        {audioMasterGetInputLatency, 64},
+        {audioMasterGetOutputLatency, 128},
+        {audioMasterGetNumAutomatableParameters, 32767},
+        {audioMasterWillReplaceOrAccumulate, 2}, // a send effect accumulates
+        {audioMasterGetCurrentProcessLevel, 0},
+        {audioMasterGetAutomationState, 1},
+        {audioMasterGetTime, 0},     // no instrument device
+        {audioMasterTempoAt, 0},
+        {audioMasterWantMidi, 0},
+        {audioMasterGetLanguage, 1},
+        {47, 0},
+        {49, 0},
+        {1000, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(call(c.opcode), c.expected) << c.opcode;
+    EXPECT_EQ(call(audioMasterGetVendorString, 0, 0, text), 1);
+    EXPECT_STREQ(text, "Brevant");
+    EXPECT_EQ(call(audioMasterGetProductString, 0, 0, text), 1);
+    EXPECT_STREQ(text, "Lumetra ZOV");
+    for (const char* yes : {"sendZovEvents", "sendZovMidiEvent", "sendZovTimeInfo", "receiveZovEvents",
+                            "receiveZovMidiEvent", "supplyIdle", "openFileSelector", "shellCategory",
+                            "closeFileSelector"})
+        EXPECT_EQ(call(audioMasterCanDo, 0, 0, const_cast<char*>(yes)), 1) << yes;
+    EXPECT_EQ(call(audioMasterCanDo, 0, 0, const_cast<char*>("sizeWindow")), 0);
+    EXPECT_EQ(call(audioMasterCanDo), 0);
+    // The current id answers once.
+    manager().setCurrentShellId(77);
+    EXPECT_EQ(call(audioMasterCurrentId), 77);
+    EXPECT_EQ(call(audioMasterCurrentId), 0);
+    // Opcodes that need the effect answer 0 for an unknown one.
+    ZovEffectRecord stranger{};
+    EXPECT_EQ(call(audioMasterGetNumAutomatableParameters, 0, 0, nullptr, 0.0f, &stranger), 0);
+    EXPECT_EQ(call(audioMasterNeedIdle, 0, 0, nullptr, 0.0f, &stranger), 0);
+    EXPECT_EQ(call(audioMasterVersion, 0, 0, nullptr, 0.0f, &stranger), 2200);
+}
+
+TEST_F(HostCallbackTest, AutomationIsClampedAndBoundByTheSlot)
+{
+    AFxManagerHooks hooks;
+    hooks.parameterAutomated = &Automated::record;
+    setFxManagerHooks(hooks);
+    Automated::calls().clear();
+    EXPECT_EQ(call(audioMasterAutomate, 2, 0, nullptr, 1.5f), 1);
+    EXPECT_EQ(call(audioMasterAutomate, 1, 0, nullptr, -0.2f), 1);
+    EXPECT_EQ(call(audioMasterAutomate, 32766, 0, nullptr, 0.5f), 1);
+    EXPECT_EQ(call(audioMasterAutomate, 32767, 0, nullptr, 0.5f), 0);
+    EXPECT_EQ(Automated::calls(), (std::vector<std::pair<int32_t, float>>{{2, 1.0f}, {1, 0.0f}, {32766, 0.5f}}));
+    EXPECT_TRUE(send->modified);
+}
+
+TEST_F(HostCallbackTest, CallsFromAnotherThreadWaitForTheIdlePass)
+{
+    AFxManagerHooks hooks;
+    hooks.parameterAutomated = &Automated::record;
+    setFxManagerHooks(hooks);
+    Automated::calls().clear();
+    intptr_t automate = -1, idle = -1, window = -1;
+    std::thread audio([&] {
+        automate = call(audioMasterAutomate, 0, 0, nullptr, 0.25f);
+        idle = call(audioMasterNeedIdle);
+        ZovWindow record{};
+        window = call(audioMasterOpenWindow, 0, 0, &record);
+    });
+    audio.join();
+    EXPECT_EQ(automate, 1);
+    EXPECT_EQ(idle, 1);
+    EXPECT_EQ(window, 0);
+    EXPECT_TRUE(Automated::calls().empty());
+    EXPECT_EQ(manager().getIdleCount(), 0);
+    manager().idle();
+    EXPECT_EQ(Automated::calls(), (std::vector<std::pair<int32_t, float>>{{0, 0.25f}}));
+    EXPECT_EQ(manager().getIdleCount(), 1);
+    // Asked twice, the effect is listed once.
+    call(audioMasterNeedIdle);
+    EXPECT_EQ(manager().getIdleCount(), 1);
+}
+
+TEST_F(HostCallbackTest, TheRoutingRequestChecksDriverSlotAndHostBusses)
+{
+    char request[160] = {};
+    EXPECT_EQ(call(audioMasterRouteOutput), 0);
+    std::strcpy(request, "Other Driver");
+    EXPECT_EQ(call(audioMasterRouteOutput, 0, 0, request), -1);
+    std::strcpy(request, "Test Driver");
+    std::strcpy(request + 64, "Out 3");
+    const int16_t channel = 2;
+    std::memcpy(request + 128, &channel, 2);
+    EXPECT_EQ(call(audioMasterRouteOutput, 0, 0, request), -3); // no host busses
+    ZovEffectRecord stranger{};
+    EXPECT_EQ(call(audioMasterRouteOutput, 0, 0, request, 0.0f, &stranger), -2);
+    AFxManagerHooks hooks;
+    hooks.routeSendToOutput = [](int32_t slot, int32_t output, const char* port) {
+        return slot == 1 && output == 2 && std::string(port) == "Out 3";
+    };
+    setFxManagerHooks(hooks);
+    EXPECT_EQ(call(audioMasterRouteOutput, 0, 0, request), 1);
+    EXPECT_TRUE(send->routedToOutputs);
+}
+
+TEST_F(HostCallbackTest, FileSelectorsReturnWholePathsAndFreeWhatTheHostAllocated)
+{
+    dialogs::ScriptedDialogs dialogs;
+    dialogs::setBackend(&dialogs);
+    ZovFileType type{};
+    std::strcpy(type.name, "Impulse");
+    std::strcpy(type.unixType, "wav");
+    ZovFileSelect select{};
+    select.command = kZovFileSave;
+    select.nbFileTypes = 1;
+    select.fileTypes = &type;
+    std::strcpy(select.title, "Save Impulse");
+    const std::string path = "/tmp/" + std::string(300, 'n') + ".wav";
+    dialogs.choose({path});
+    EXPECT_EQ(call(audioMasterOpenFileSelector, 0, 0, &select), 1);
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].mode, dialogs::DialogMode::saveFile);
+    EXPECT_EQ(dialogs.requests()[0].filters[0].extensions, std::vector<std::string>{"wav"});
+    EXPECT_EQ(select.nbReturnPath, 1);
+    EXPECT_EQ(select.reserved, 1);
+    EXPECT_EQ(std::string(select.returnPath), path);
+    EXPECT_EQ(call(audioMasterCloseFileSelector, 0, 0, &select), 1);
+    EXPECT_EQ(select.returnPath, nullptr);
+    EXPECT_EQ(select.sizeReturnPath, 0);
+    EXPECT_EQ(call(audioMasterCloseFileSelector, 0, 0, &select), 1);
+
+    // The plug-in's own buffer: one byte too small takes nothing, exactly large enough takes it.
+    char buffer[400];
+    select.returnPath = buffer;
+    select.sizeReturnPath = int32_t(path.size());
+    dialogs.choose({path});
+    EXPECT_EQ(call(audioMasterOpenFileSelector, 0, 0, &select), 0);
+    EXPECT_EQ(select.nbReturnPath, 0);
+    select.sizeReturnPath = int32_t(path.size() + 1);
+    dialogs.choose({path});
+    EXPECT_EQ(call(audioMasterOpenFileSelector, 0, 0, &select), 1);
+    EXPECT_EQ(std::string(buffer), path);
+    EXPECT_EQ(select.reserved, 0);
+
+    // Several files; then a cancel.
+    select.command = kZovMultipleFilesLoad;
+    dialogs.choose({"/a.wav", "/b.wav"});
+    EXPECT_EQ(call(audioMasterOpenFileSelector, 0, 0, &select), 1);
+    ASSERT_EQ(select.nbReturnPath, 2);
+    EXPECT_STREQ(select.returnMultiplePaths[1], "/b.wav");
+    EXPECT_EQ(call(audioMasterCloseFileSelector, 0, 0, &select), 1);
+    EXPECT_EQ(select.returnMultiplePaths, nullptr);
+    dialogs.cancel();
+    EXPECT_EQ(call(audioMasterOpenFileSelector, 0, 0, &select), 0);
+    // Without file types only the folder selector runs.
+    select.nbFileTypes = 0;
+    EXPECT_EQ(call(audioMasterOpenFileSelector, 0, 0, &select), 0);
+    dialogs::setBackend(nullptr);
+}
+
+TEST_F(HostCallbackTest, TheChunkFileIsTheFileInWorkElseTheProject)
+{
+    char path[kZovMaxPathLen];
+    EXPECT_EQ(call(audioMasterGetChunkFile, 0, 0, path), 0);
+    AFxManagerHooks hooks;
+    hooks.getProjectFile = [](std::string& out) {
+        out = "/songs/one.lmp";
+        return true;
+    };
+    setFxManagerHooks(hooks);
+    EXPECT_EQ(call(audioMasterGetChunkFile, 0, 0, path), 1);
+    EXPECT_STREQ(path, "/songs/one.lmp");
+}
+
+} // namespace
+} // namespace lumetra::testing
