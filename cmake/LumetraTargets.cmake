@@ -70,10 +70,18 @@ int main(int argc, char** argv) {
 endfunction()
 
 # lumetra_benchmark(<name> SOURCES ... [DEPS ...]): built by every tree, run by hand
-# from build/release.
+# from build/release. A sanitizer tree only compiles it: measurements come from the
+# optimised tree, and each sanitized benchmark executable would cost as much disk as a
+# test.
 function(lumetra_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     if(NOT benchmark_FOUND)
+        return()
+    endif()
+    if(LUMETRA_SANITIZE)
+        add_library(${name} OBJECT ${ARG_SOURCES})
+        target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+        target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})

@@ -1288,15 +1288,23 @@ int32_t engineSetupClick(const char* accentFile, const char* normalFile, int32_t
     return 1;
 }
 
-int32_t engineTriggerClick(int32_t position, int32_t)
+namespace {
+// The player's accent word for a sound: 1 for the accent (sound 0), 0 for the normal
+// click, negative to clear.
+int32_t accentWord(int32_t sound) { return sound < 0 ? -1 : sound == 0 ? 1 : 0; }
+} // namespace
+
+int32_t engineTriggerClick(int32_t sound, int32_t position)
 {
-    return state().running && scheduleClick(0, position, ClickPlayer::kPlay) ? 1 : 0;
+    return state().running && scheduleClick(accentWord(sound), position, ClickPlayer::kPlay) ? 1 : 0;
 }
 
-int32_t engineTriggerAccentClick(int32_t position, int32_t)
+int32_t engineTriggerAccentClick(int32_t sound, int32_t position)
 {
-    return state().running && scheduleClick(1, position, ClickPlayer::kPlay) ? 1 : 0;
+    return state().running && scheduleClick(accentWord(sound), position, ClickPlayer::kCountIn) ? 1 : 0;
 }
+
+int32_t engineTriggerCountInClick(int32_t sound, int32_t position) { return engineTriggerAccentClick(sound, position); }
 
 void engineSetClickLevel(int32_t level) { setClickLevel(float(std::clamp(level, 0, 32767)) / 32767.0f); }
 

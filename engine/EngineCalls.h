@@ -204,8 +204,14 @@ void engineSkipQueuedParameter(int32_t id, int32_t flag, int32_t index, int32_t 
 // ---- metronome click ----
 // Null files leave their sound synthesised; the levels are 0-32767 words.
 int32_t engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel, int32_t normalLevel);
-int32_t engineTriggerClick(int32_t position, int32_t level);
-int32_t engineTriggerAccentClick(int32_t position, int32_t level);
+// Sound 0 is the accent, 1 the normal click, at a sample position. engineTriggerClick
+// queues on the play position's schedule, and a negative sound empties that schedule;
+// engineTriggerAccentClick queues on the count-in schedule (the driver's host clock), and a
+// negative sound empties both. Answers 1 when the click was queued (or the clear made).
+int32_t engineTriggerClick(int32_t sound, int32_t position);
+int32_t engineTriggerAccentClick(int32_t sound, int32_t position);
+// The name the count-in callers use for engineTriggerAccentClick.
+int32_t engineTriggerCountInClick(int32_t sound, int32_t position);
 void engineSetClickLevel(int32_t level);
 
 // ---- offline render ----

@@ -89,6 +89,14 @@ public:
     virtual void setMarkerDevice(PMarkerDevice* device) = 0;
     virtual void locate(const TTime& position) = 0;
     virtual TTime getPositionTime() = 0;
+    // Remembers the metronome (null forgets it); a metronome given is sent "Activate" or
+    // "Deactivate" at once, as the device's metronome switch stands.
+    virtual void setMetronomeOn(CmObject* metronome) = 0;
+    // The pre/post-roll switch and the two roll times (seconds). The metronome asks on the
+    // transport's timer thread, so the answers must be safe to read there.
+    virtual bool isPrePostRollOn() = 0;
+    virtual TTime getPrerollTime() = 0;
+    virtual TTime getPostrollTime() = 0;
 
 protected:
     ~MTransportDeviceHook() = default;

@@ -173,6 +173,8 @@ public:
     TTime getRightLocator() const { return TTime(gSecondsDomain, right_.load(std::memory_order_relaxed)); }
     double getLocatorDistance() const;
     int32_t getCycleCount() const { return cycleCount_.load(std::memory_order_relaxed); }
+    // The cycle's length in seconds as the last locate or wrap found it.
+    double getCycleLength() const { return cycleLength_.load(std::memory_order_relaxed); }
     bool setCycleOn(bool on);
     bool isCycleOn() const { return cycleOn_.load(std::memory_order_relaxed); }
     bool isInsideCycle() const { return insideCycle_.load(std::memory_order_relaxed); }

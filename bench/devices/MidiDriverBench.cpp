@@ -156,7 +156,7 @@ void BM_PacketiseSysex(benchmark::State& state)
     message.back() = 0xF7;
     auto* sysex = new PSysexEvent(message.data(), kTotal);
     for (auto _ : state) {
-        std::lock_guard<FLock> hold(driver->getLock());
+        std::lock_guard<FLock> hold(out->getQueueLock());
         out->sendNow(sysex);
     }
     state.SetBytesProcessed(state.iterations() * kTotal);
@@ -263,7 +263,7 @@ Lateness roundTrip(midi::Backend& backend, const char* out, const char* in, cons
             auto* note = new PMidiEvent(0x90, uint8_t(i & 0x7F), 0x64);
             note->setTime(double(stamp) / 1e9);
             {
-                std::lock_guard<FLock> hold(driver->getLock());
+                std::lock_guard<FLock> hold(sink->getQueueLock());
                 sink->sendNow(note);
             }
             note->release();

@@ -46,6 +46,20 @@ public:
     float engineGetBusStripLevel(int32_t strip) override { return ::lumetra::engineGetBusStripLevel(strip); }
     void engineClearMeters() override { ::lumetra::engineClearMeters(); }
     int64_t engineGetSongPosition() override { return ::lumetra::engineGetSongPosition(); }
+    bool engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel,
+                          int32_t normalLevel) override {
+        return ::lumetra::engineSetupClick(accentFile, normalFile, accentLevel, normalLevel) != 0;
+    }
+    void engineSetClickLevel(int32_t level) override { ::lumetra::engineSetClickLevel(level); }
+    bool engineTriggerClick(int32_t sound, int32_t position) override {
+        return ::lumetra::engineTriggerClick(sound, position) != 0;
+    }
+    bool engineTriggerAccentClick(int32_t sound, int32_t position) override {
+        return ::lumetra::engineTriggerAccentClick(sound, position) != 0;
+    }
+    double engineHostTimeToSamples(double hostNanoseconds) override {
+        return ::lumetra::engineHostTimeToSamples(hostNanoseconds);
+    }
 };
 
 } // namespace

@@ -48,6 +48,19 @@ public:
 
     // The song position in samples at the start of the current engine block.
     virtual int64_t engineGetSongPosition() = 0;
+
+    // The metronome click (engine/EngineCalls.h). Files may be null (the built-in sounds);
+    // levels are 0-32767. Sound 0 is the accent, 1 the normal click, negative clears.
+    virtual bool engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel,
+                                  int32_t normalLevel) = 0;
+    virtual void engineSetClickLevel(int32_t level) = 0;
+    // On the play position's schedule, in samples of the play position.
+    virtual bool engineTriggerClick(int32_t sound, int32_t position) = 0;
+    // On the count-in schedule, in samples of the driver's host clock.
+    virtual bool engineTriggerAccentClick(int32_t sound, int32_t position) = 0;
+    // The driver clock's sample position for a host time in nanoseconds; 0 while the
+    // engine does not run.
+    virtual double engineHostTimeToSamples(double hostNanoseconds) = 0;
 };
 
 // The forwarder to the engine's call interface.

@@ -67,6 +67,10 @@ public:
     virtual bool transmitPreset(CmObject*, PDeviceNode*) { return false; }
     virtual const char* getPresetObjectName(CmObject*) { return nullptr; }
     virtual int32_t findProgram(int32_t, int32_t) { return -1; }
+    // The global index of the preset that the program and bank numbers select; -1 when
+    // none does.
+    virtual int32_t lookupPreset(int8_t, int16_t) { return -1; }
+    virtual const char* getTitle() const { return nullptr; }
     virtual int32_t getSubBankCount() const { return getChildCount(); }
     virtual FNode* getSubBank(int32_t index) const { return getChild(index); }
     virtual PPresetBank* newSubBank(const char*, int32_t) { return nullptr; }

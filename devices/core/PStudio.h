@@ -133,6 +133,12 @@ public:
     PPort* getDefaultInputPort() const { return defaultInput_; }
     void setDefaultOutputPort(PPort* port) { defaultOutput_ = port; }
     PPort* getDefaultOutputPort() const { return defaultOutput_; }
+    // The same two defaults by what they are to MIDI: the default MIDI output is an input
+    // port of its device (an output socket), the default MIDI input an output port.
+    void setDefaultMidiOutput(PPort* port) { setDefaultInputPort(port); }
+    PPort* getDefaultMidiOutput() const { return getDefaultInputPort(); }
+    void setDefaultMidiInput(PPort* port) { setDefaultOutputPort(port); }
+    PPort* getDefaultMidiInput() const { return getDefaultOutputPort(); }
     // The values that pick ports list themselves here (not counted) to hear of port changes.
     void addPortValue(CmObject* value);
     void removePortValue(CmObject* value);

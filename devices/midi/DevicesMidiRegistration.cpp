@@ -3,6 +3,7 @@
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/PMidiSetupView.h"
 #include "devices/midi/POSXMidi.h"
+#include "devices/midi/TMetronome.h"
 #include "midi/io/MidiIoRegistration.h"
 
 namespace lumetra {
@@ -15,6 +16,8 @@ RegistrationTable& devicesMidiRegistrationTable()
                                        &registerOSXMidiHooks,
                                        &registerMidiDeviceClasses,
                                        &registerMidiSetupViewClasses,
+                                       &registerMetronomeClasses,
+                                       &registerMetronomeHooks,
                                    });
     return table;
 }

@@ -188,10 +188,10 @@ bool POSXMidi::deactivatePorts(bool flag)
 
 void POSXMidi::flushBeforeRebuild()
 {
-    std::lock_guard<FLock> hold(getLock());
+    std::lock_guard<FLock> hold(getDispatchLock());
     for (int32_t i = 0; i < getNumInputs(); ++i)
         if (auto* socket = dynamic_cast<POSXMidiOutSocket*>(getInput(i)))
-            socket->flushPendingNoteOffs();
+            socket->flushNoteOffs();
 }
 
 void POSXMidi::coreMidiReadProc(const midi::PacketList& list, void*, void* connectionRefCon)
@@ -403,11 +403,6 @@ int32_t encodeShortMessage(const PMidiEvent& event, uint8_t out[3])
     return count;
 }
 
-void POSXMidiOutSocket::flushPendingNoteOffs()
-{
-    // Nothing is tracked to send yet; the flush of the sockets' sounding notes goes here.
-}
-
 void POSXMidiOutSocket::sendList(const midi::PacketList& list)
 {
     auto* interface = static_cast<POSXMidi*>(getInterface());
@@ -415,7 +410,7 @@ void POSXMidiOutSocket::sendList(const midi::PacketList& list)
         midi::send(interface->getOutputPort(), destination_, list);
 }
 
-void POSXMidiOutSocket::sendNow(PMidiEvent* event)
+void POSXMidiOutSocket::send(PMidiEvent* event)
 {
     if (!event)
         return;

@@ -41,8 +41,9 @@ public:
 
     // Makes the sockets from the current endpoints; false without a client.
     bool scanEndpoints();
-    // Before a setup change tears the sockets down: every destination socket sends its
-    // pending note-offs to the destination it still has, so that no note is left sounding.
+    // Before a setup change tears the sockets down: every destination socket sends the
+    // note-offs of its sounding notes to the destination it still has, so that no note is
+    // left sounding.
     void flushBeforeRebuild();
 
     bool isConnected() const { return connected_; }
@@ -118,12 +119,8 @@ public:
     bool close() override { return closeDestination(); }
     bool openDestination();
     bool closeDestination();
-    // Encodes and sends one event (under the interface's lock).
-    void sendNow(PMidiEvent* event) override;
-    // Sends the note-offs of the notes this socket left sounding. The hook for the
-    // socket's note-off flush: the sockets keep no sounding notes yet, so there is
-    // nothing to send until they do.
-    void flushPendingNoteOffs();
+    // Encodes and sends one event (under the socket's queue lock).
+    void send(PMidiEvent* event) override;
 
 private:
     void sendList(const midi::PacketList& list);

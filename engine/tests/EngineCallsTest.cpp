@@ -1,5 +1,6 @@
 #include "engine/EngineCalls.h"
 #include "engine/automation/AutomationQueue.h"
+#include "engine/click/ClickPlayer.h"
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/channels/InputMonitor.h"
 #include "engine/channels/Recorder.h"
@@ -477,6 +478,34 @@ TEST_F(Calls, ChannelMetersShowTheInputOfMeteredChannels)
     EXPECT_TRUE(inputMonitor()->inputMetering(1));
     EXPECT_EQ(engineGetChannelMeter(1), 0.0f);
     engineClearMeters();
+}
+
+TEST_F(Calls, ClickTriggersQueueOnTheirSchedulesAndNegativeSoundsClear)
+{
+    EXPECT_EQ(engineTriggerClick(0, 1000), 0) << "nothing is queued while the engine is closed";
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    ASSERT_EQ(engineSetupClick(nullptr, nullptr, 32767, 32767), 1);
+    ClickPlayer* player = clickPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(engineTriggerClick(0, 1000), 1);
+    EXPECT_EQ(engineTriggerClick(1, 2000), 1);
+    EXPECT_EQ(engineTriggerAccentClick(0, 500), 1);
+    EXPECT_EQ(engineTriggerCountInClick(1, 700), 1);
+    EXPECT_EQ(player->queued(ClickPlayer::kPlay), 2);
+    EXPECT_EQ(player->queued(ClickPlayer::kCountIn), 2);
+    EXPECT_EQ(player->countInClicks(), 2);
+    EXPECT_EQ(player->countInInterval(), 200);
+    // A negative sound on the play schedule clears that schedule (and stops the player)...
+    EXPECT_EQ(engineTriggerClick(-1, 0), 1);
+    EXPECT_FALSE(player->active());
+    EXPECT_EQ(player->countInClicks(), 2) << "the count-in schedule stays";
+    // ...and on the count-in schedule clears both.
+    EXPECT_EQ(engineTriggerClick(1, 3000), 1);
+    EXPECT_TRUE(player->active());
+    EXPECT_EQ(engineTriggerAccentClick(-1, 0), 1);
+    EXPECT_EQ(player->countInClicks(), 0);
+    EXPECT_EQ(player->countInInterval(), 0);
+    engineClose();
 }
 
 } // namespace

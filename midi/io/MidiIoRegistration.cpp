@@ -1,7 +1,12 @@
 #include "midi/io/MidiIoRegistration.h"
 
 #include "devices/DevicesRegistration.h"
+#include "midi/io/PMergedMidiInput.h"
+#include "midi/io/PMidiDeviceManager.h"
+#include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
+#include "midi/io/PMidiInterfaceSetupView.h"
+#include "midi/io/PMidiParameterNode.h"
 #include "midi/io/PMidiSocket.h"
 
 namespace lumetra {
@@ -12,6 +17,11 @@ RegistrationTable& midiIoRegistrationTable()
                                    {
                                        &registerMidiInterfaceClasses,
                                        &registerMidiSocketClasses,
+                                       &registerMidiDeviceManagerClasses,
+                                       &registerMidiParameterNodeClasses,
+                                       &registerMidiInterfaceSetupViewClasses,
+                                       &registerMergedMidiInputClasses,
+                                       &registerMidiInstrumentClasses,
                                    });
     return table;
 }

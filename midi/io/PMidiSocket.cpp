@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "devices/core/PMidiEvent.h"
+#include "devices/core/PStudio.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "midi/io/PMidiInterface.h"
 #include "transport/TGTransport.h"
@@ -123,25 +125,55 @@ bool PMidiInSocket::close()
     return true;
 }
 
+bool PMidiInSocket::connectThru(PMidiOutSocket*, int32_t, int32_t) { return false; }
+
+bool PMidiInSocket::disconnectThru(PMidiOutSocket*, int32_t, int32_t) { return false; }
+
 // --- PMidiOutSocket -------------------------------------------------------------------------
 
-PMidiOutSocket::PMidiOutSocket(PMidiInterface* interface, const char* name)
-    : PMidiSocketBase(interface, name), queue_(new PEventQueue())
-{
-}
+namespace {
+constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kControlChange = 0xB0;
+constexpr uint8_t kAllNotesOff = 123;
+// What a note-off of a note that never started becomes: a status no one transmits.
+constexpr uint8_t kNeutralised = 0xFE;
+
+} // namespace
+
+PMidiOutSocket::PMidiOutSocket(PMidiInterface* interface, const char* name) : PMidiSocketBase(interface, name) {}
 
 PMidiOutSocket::~PMidiOutSocket()
 {
-    queue_->removeAll();
-    queue_->release();
+    if (PStudio* studio = PStudio::getStudio(); studio && studio->getDefaultMidiOutput() == this)
+        studio->setDefaultMidiOutput(nullptr);
+    for (auto& [time, event] : queue_)
+        event->release();
 }
 
 bool PMidiOutSocket::activate()
 {
     // A new run of playback: nothing has been sent in it yet.
-    if (!isActive())
+    if (!isActive()) {
+        std::lock_guard<FLock> hold(queueLock_);
         lastSentTime_ = 0.0;
+    }
     return PMidiSocketBase::activate();
+}
+
+double PMidiOutSocket::getLastSentTime() const
+{
+    std::lock_guard<FLock> hold(queueLock_);
+    return lastSentTime_;
+}
+
+void PMidiOutSocket::countQueue() { queued_.store(int32_t(queue_.size()), std::memory_order_release); }
+
+void PMidiOutSocket::insert(PMidiEvent* event)
+{
+    // After every event of the same time: equal times leave in arrival order.
+    queue_.emplace(event->getTime(), event);
+    countQueue();
 }
 
 intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
@@ -150,9 +182,18 @@ intptr_t PMidiOutSocket::receiveEvent(CmObject* object)
     if (!event || (event->getFlags() & kNotForOutputFlags) != 0)
         return 0;
     event->toClockTime();
-    std::lock_guard<FLock> hold(getInterface()->getLock());
+    if (event->getTime() < 0.0 && event->getStatus() == kControlChange && event->getData1() == kAllNotesOff)
+        flushNoteOffs();
+    std::lock_guard<FLock> hold(queueLock_);
     event->retain();
     schedule(event);
+    if (event->getStatus() == kNoteOn && event->getTime() > 0.0 && event->getLength() > 0.0) {
+        auto* off = static_cast<PMidiEvent*>(event->clone());
+        off->setStatus(kNoteOff);
+        off->setData2(event->getData3());
+        off->setTime(event->getEnd());
+        insert(off); // the queue takes over the clone's reference
+    }
     event->release();
     return 1;
 }
@@ -161,34 +202,121 @@ void PMidiOutSocket::schedule(PMidiEvent* event)
 {
     const double time = event->getTime();
     if (time < 0.0 || time <= gTransport().getCurrentTimeSeconds()) {
-        sendNow(event);
+        send(event);
+        afterSend();
         TransportDevice::showMidiOutActivity(event->getData2() ? event->getData2() : 64);
         return;
     }
-    // The queue holds the copy's one reference of its own.
+    insertCopy(event);
+}
+
+void PMidiOutSocket::insertCopy(PMidiEvent* event)
+{
+    // The sender keeps the event it passed in; the queue holds a copy of its own.
     auto* copy = static_cast<PMidiEvent*>(event->clone());
-    queue_->insertSorted(copy);
-    copy->release();
+    insert(copy);
+    if (copy->hasFlag(kUrgentFlag))
+        if (TTimedCallback* callback = getInterface() ? getInterface()->getDispatchCallback() : nullptr)
+            gTransport().restartTimedCallback(callback, kUrgentInterval);
 }
 
 double PMidiOutSocket::dispatchUntil(double until)
 {
-    std::lock_guard<FLock> hold(getInterface()->getLock());
-    for (PEvent* first = queue_->getFirstEvent(); first && first->getTime() < until; first = queue_->getFirstEvent()) {
-        auto* event = static_cast<PMidiEvent*>(queue_->removeFirst());
+    if (getQueuedCount() == 0)
+        return kNothingPending;
+    std::lock_guard<FLock> hold(queueLock_);
+    while (!queue_.empty() && queue_.begin()->first < until) {
+        PMidiEvent* event = queue_.begin()->second;
+        queue_.erase(queue_.begin());
         lastSentTime_ = event->getTime();
         TransportDevice::showMidiOutActivity(event->getData2());
-        sendNow(event);
+        send(event);
         event->release();
     }
-    PEvent* next = queue_->getFirstEvent();
-    return next ? next->getTime() : kNothingPending;
+    countQueue();
+    if (!queue_.empty()) {
+        afterSend();
+        return queue_.begin()->first;
+    }
+    if (PMidiInterface* interface = getInterface())
+        if (TTimedCallback* callback = interface->getDispatchCallback())
+            gTransport().restartTimedCallback(callback, interface->getLookAhead() * 0.25);
+    afterSend();
+    return kNothingPending;
 }
 
-int32_t PMidiOutSocket::getQueuedCount() const
+PMidiOutSocket::Queue::iterator PMidiOutSocket::sendRemoved(Queue::iterator at, double time)
 {
-    std::lock_guard<FLock> hold(getInterface()->getLock());
-    return queue_->getCount();
+    PMidiEvent* event = at->second;
+    const Queue::iterator next = queue_.erase(at);
+    event->setTime(time);
+    send(event);
+    event->release();
+    return next;
+}
+
+void PMidiOutSocket::flushNoteOffs()
+{
+    std::lock_guard<FLock> hold(queueLock_);
+    const double t = lastSentTime_ + kFlushDelay;
+    for (auto at = queue_.begin(); at != queue_.end();) {
+        PMidiEvent* event = at->second;
+        if (event->getStatus() == kNoteOn) {
+            for (auto later = std::next(at); later != queue_.end(); ++later)
+                if (PMidiEvent* off = later->second; off->getStatus() == kNoteOff &&
+                                                     off->getChannel() == event->getChannel() &&
+                                                     off->getData1() == event->getData1()) {
+                    off->setStatus(kNeutralised);
+                    break;
+                }
+            ++at;
+        } else if (event->getStatus() == kNoteOff) {
+            at = sendRemoved(at, t);
+        } else {
+            ++at;
+        }
+    }
+    afterSend();
+    for (auto& [time, event] : queue_)
+        event->release();
+    queue_.clear();
+    countQueue();
+}
+
+void PMidiOutSocket::flushSource(CmObject* source)
+{
+    std::lock_guard<FLock> hold(queueLock_);
+    const double t = lastSentTime_ + kFlushDelay;
+    for (auto at = queue_.begin(); at != queue_.end();) {
+        PMidiEvent* event = at->second;
+        if (source && event->getSource() != source) {
+            ++at;
+        } else if (event->getStatus() == kNoteOff) {
+            at = sendRemoved(at, t);
+        } else {
+            at = queue_.erase(at);
+            event->release();
+        }
+    }
+    countQueue();
+    afterSend();
+}
+
+intptr_t PMidiOutSocket::flushEvents(CmObject* source)
+{
+    flushSource(source);
+    return reinterpret_cast<intptr_t>(source);
+}
+
+bool PMidiOutSocket::handleMessage(FMessage* message)
+{
+    if (message && message->is("Flush Track")) {
+        // The track as an object: compared by identity, never through a truncated integer.
+        if (CmObject* track = message->getObject("Track"))
+            flushSource(track);
+        return true;
+    }
+    return PMidiInput::handleMessage(message);
 }
 
 void registerMidiSocketClasses()

@@ -6,21 +6,40 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace lumetra {
 
 namespace {
 
-bool passThroughFile(const std::string& path, bool writing, const std::function<bool(FStream&)>& body)
+std::string systemError(const char* what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+bool passThroughFile(const std::string& path, bool writing, const std::function<bool(FStream&)>& body,
+                     std::string* reason = nullptr, bool* opened = nullptr)
 {
     auto* stream = new FFileStream(writing ? 2 : 1);
+    errno = 0;
     bool ok = stream->openNative(path.c_str(), writing ? "wb" : "rb");
+    if (opened)
+        *opened = ok;
+    if (!ok && reason)
+        *reason = systemError(writing ? "The file could not be created" : "The file could not be opened", errno);
     if (ok) {
         ok = body(*stream);
+        if (!ok && reason)
+            *reason = "The data could not be written.";
+        errno = 0;
         stream->flush();
-        ok = stream->close() && stream->getError() == 0 && ok;
+        const bool closed = stream->close() && stream->getError() == 0;
+        if (!closed && ok && reason)
+            *reason = systemError("The file could not be written", errno ? errno : EIO);
+        ok = closed && ok;
     }
     stream->release();
     return ok;
@@ -36,13 +55,24 @@ std::string settingsFilePath(const char* name, FProgramType type)
     return path.getFolder()[0] ? path.nativePath() : std::string();
 }
 
-bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body)
+bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body, std::string* reason)
 {
-    if (path.empty())
+    if (path.empty()) {
+        if (reason)
+            *reason = "The file has no name.";
         return false;
+    }
     const std::string temp = path + ".tmp" + std::to_string(getpid());
-    const bool ok = passThroughFile(temp, true, body) && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    bool created = false;
+    bool ok = passThroughFile(temp, true, body, reason, &created);
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (reason)
+            *reason = systemError("The file could not be replaced", errno);
+        ok = false;
+    }
+    // Only what this write made goes: whatever already had the temporary name (an
+    // empty folder, say) is not ours to remove.
+    if (!ok && created)
         std::remove(temp.c_str());
     return ok;
 }

@@ -3,7 +3,10 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/NativeText.h"
+#include "persistence/files/FNFileSystem.h"
+#include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "foundation/text/UTranslator.h"
 
 namespace lumetra {
 
@@ -19,7 +22,37 @@ std::string hostText(const char* text)
     return utf8;
 }
 
+int16_t hideFileExtension = 1;
+
+const FFileType* typeAt(CmContainer* types, int32_t index)
+{
+    CmObject* element = index >= 0 ? types->at(index) : nullptr;
+    return element && element->isA("FFileType") ? static_cast<const FFileType*>(element) : nullptr;
+}
+
+// A typed name without extension gets the chosen type's; replacing a file that the
+// extension now names is the user's decision, since the dialog never saw that name.
+bool completeSavedName(FNPath& path, const FFileType* type)
+{
+    CmStr extension;
+    if (!hideFileExtension || !type || !*type->getExtension() || path.getExtension(extension))
+        return true;
+    path.setFileType(*type);
+    path.addExtension(false);
+    if (!FNFileSystem::getNativeFileSystem().exists(&path))
+        return true;
+    const UTranslator& translator = UTranslator::instance();
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::caution;
+    request.message = std::string(translator.translate("Do you want to replace ")) + path.getName() + "?";
+    request.buttons = {translator.translate("Replace"), translator.translate("Cancel")};
+    return dialogs::alertBackend().run(request).button == 1;
+}
+
 } // namespace
+
+int16_t UFileSelector::getHideFileExtension() { return hideFileExtension; }
+void UFileSelector::setHideFileExtension(int16_t flag) { hideFileExtension = flag; }
 
 UFileSelector::UFileSelector(int32_t mode, const char* title, CmContainer* types, int16_t typeIndex, FPath* start)
     : mode_(mode), title_(title), types_(types), typeIndex_(typeIndex), chosenType_(typeIndex), start_(start)
@@ -75,7 +108,11 @@ int32_t UFileSelector::run()
     if (start_ && start_->isA("FNPath")) {
         FNPath folder(*static_cast<FNPath*>(start_));
         if (folder.isFile() && !(mode_ == kChooseFolder || mode_ == kChooseOrCreateFolder)) {
-            request.startName = hostText(folder.getName());
+            CmStr base;
+            if (mode_ == kSaveFile && hideFileExtension && folder.getBaseName(base))
+                request.startName = hostText(base.text());
+            else
+                request.startName = hostText(folder.getName());
             folder.ascend();
         }
         request.startFolder = folder.nativePath();
@@ -93,6 +130,10 @@ int32_t UFileSelector::run()
     }
     if (!chosen_.empty() && answer.filterIndex >= 0)
         chosenType_ = int16_t(answer.filterIndex);
+    if (mode_ == kSaveFile && !chosen_.empty() && !completeSavedName(*chosen_[0], typeAt(types_, chosenType_))) {
+        chosen_[0]->release();
+        chosen_.clear();
+    }
     return int32_t(chosen_.size());
 }
 

@@ -42,6 +42,12 @@ public:
     // The type chosen in a save dialog (the given index unless the user changed it).
     int16_t getChosenTypeIndex() const { return chosenType_; }
 
+    // Process-wide, initially set: the save dialog proposes names without their
+    // extension and gives a typed name without one the chosen type's extension, asking
+    // before that replaces an existing file.
+    static int16_t getHideFileExtension();
+    static void setHideFileExtension(int16_t flag);
+
 private:
     int32_t mode_;
     CmStr title_;

@@ -145,6 +145,21 @@ UMenuItem* UMenu::addItem(const char* title, int32_t tag, const UKeyCode& key, C
 
 void UMenu::addSeparator() { addItem(UMenuItem::kSeparator, 0); }
 
+UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t number)
+{
+    if (!item)
+        return nullptr;
+    if (number < 1 || number > countItems())
+        return addItem(item);
+    item->menu_ = this;
+    items_.insert(items_.begin() + (number - 1), item);
+    if (identity_)
+        if (ui::WindowServer* s = server())
+            if (ui::Menu* m = s->menu(identity_))
+                m->insert(serverItem(*item), int(number - 1));
+    return item;
+}
+
 void UMenu::removeAllItems()
 {
     std::vector<UMenuItem*> items;

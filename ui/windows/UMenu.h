@@ -92,6 +92,9 @@ public:
     void addSeparator();
     // An item titled title that opens the menu; takes over the caller's reference to it.
     UMenuItem* appendSubMenu(const char* title, UMenu* menu);
+    // Takes over the caller's reference; the item becomes item `number` (from 1). A
+    // number outside 1..count appends.
+    UMenuItem* insertItem(UMenuItem* item, int32_t number);
     // Releases every item; the server's copy empties with it.
     void removeAllItems();
     int32_t countItems() const { return int32_t(items_.size()); }

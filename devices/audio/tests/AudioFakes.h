@@ -5,6 +5,7 @@
 #include "devices/audio/AHostBussesInterface.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,8 +94,44 @@ public:
     void engineClearMeters() override { ++meterClears; }
     int64_t engineGetSongPosition() override { return songPosition; }
 
+    // The click calls in order ("setup A N 32767 32767", "level 16383", "click 0 44100",
+    // "countin 1 1000"; "-" for no file), from any thread.
+    double hostSampleOffset = 0.0; // host time 0 is this sample of the driver clock
+    std::vector<std::string> clickCalls() {
+        std::lock_guard<std::mutex> hold(clickLock_);
+        return clickCalls_;
+    }
+    void clearClickCalls() {
+        std::lock_guard<std::mutex> hold(clickLock_);
+        clickCalls_.clear();
+    }
+    bool engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel,
+                          int32_t normalLevel) override {
+        return noteClick("setup " + std::string(accentFile ? accentFile : "-") + " " +
+                         std::string(normalFile ? normalFile : "-") + " " + std::to_string(accentLevel) + " " +
+                         std::to_string(normalLevel));
+    }
+    void engineSetClickLevel(int32_t level) override { noteClick("level " + std::to_string(level)); }
+    bool engineTriggerClick(int32_t sound, int32_t position) override {
+        return noteClick("click " + std::to_string(sound) + " " + std::to_string(position));
+    }
+    bool engineTriggerAccentClick(int32_t sound, int32_t position) override {
+        return noteClick("countin " + std::to_string(sound) + " " + std::to_string(position));
+    }
+    double engineHostTimeToSamples(double hostNanoseconds) override {
+        return hostSampleOffset + hostNanoseconds * sampleRate / 1e9;
+    }
+
 private:
+    bool noteClick(std::string call) {
+        std::lock_guard<std::mutex> hold(clickLock_);
+        clickCalls_.push_back(std::move(call));
+        return true;
+    }
+
     AEngineInterface* previous_;
+    std::mutex clickLock_;
+    std::vector<std::string> clickCalls_;
 };
 
 class FakeHostBusses : public AHostBussesInterface {

@@ -88,7 +88,7 @@ TEST_F(MidiAllocationTest, ParsingAndSendingAllocateNothingOnceThePoolIsWarm)
     auto round = [&] {
         for (int i = 0; i < 100; ++i) {
             in->receivePackets(list.list());
-            std::lock_guard<FLock> hold(driver->getLock());
+            std::lock_guard<FLock> hold(out->getQueueLock());
             out->sendNow(note);
         }
     };

@@ -106,7 +106,7 @@ TEST_F(MidiAlsaDriverTest, MidiThroughIsASocketBothWaysAndPassesEventsExactly)
     auto* note = new PMidiEvent(0x90, 0x3C, 0x64);
     note->setTime(double(midi::currentHostTime()) / 1e9 + 0.01);
     {
-        std::lock_guard<FLock> hold(driver->getLock());
+        std::lock_guard<FLock> hold(out->getQueueLock());
         out->sendNow(sysex);
         out->sendNow(note);
     }

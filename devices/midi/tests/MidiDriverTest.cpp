@@ -179,7 +179,7 @@ TEST_F(MidiDriverTest, EventsAreEncodedOnePacketPerSend)
     POSXMidi* driver = connectDriver();
     auto* socket = static_cast<POSXMidiOutSocket*>(driver->getInput(0));
     auto sendNow = [&](PMidiEvent* event) {
-        std::lock_guard<FLock> hold(driver->getLock());
+        std::lock_guard<FLock> hold(socket->getQueueLock());
         socket->sendNow(event);
         event->release();
     };
@@ -227,7 +227,7 @@ TEST_F(MidiDriverTest, SysexLeavesInPacketsOfAtMost230Bytes)
     POSXMidi* driver = connectDriver();
     auto* socket = static_cast<POSXMidiOutSocket*>(driver->getInput(0));
     auto sendSysex = [&](PSysexEvent* sysex) {
-        std::lock_guard<FLock> hold(driver->getLock());
+        std::lock_guard<FLock> hold(socket->getQueueLock());
         socket->sendNow(sysex);
         sysex->release();
     };

@@ -56,7 +56,7 @@ protected:
     }
     void sendNow(PMidiEvent* event)
     {
-        std::lock_guard<FLock> hold(driver->getLock());
+        std::lock_guard<FLock> hold(out->getQueueLock());
         out->sendNow(event);
     }
 

@@ -3,56 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "devices/core/PMidiEvent.h"
-#include "devices/core/PStudio.h"
-#include "foundation/settings/FDefaultPool.h"
-#include "midi/io/PMidiInterface.h"
-#include "midi/io/PMidiSocket.h"
-#include "platform/dialogs/Alerts.h"
-#include "transport/TGTransport.h"
-#include "transport/TMonotonicClock.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/io/PMidiInterfaceSetupView.h"
+#include "midi/io/PMidiParameterNode.h"
+#include "midi/io/tests/MidiIoTestSupport.h"
 
-namespace lumetra {
+namespace lumetra::test {
 namespace {
 
-// An output socket that records what it transmits.
-class RecordingOutSocket : public PMidiOutSocket {
-public:
-    using PMidiOutSocket::PMidiOutSocket;
-    bool open() override
-    {
-        setOpen(true);
-        return true;
-    }
-    bool close() override
-    {
-        setOpen(false);
-        return true;
-    }
-    void sendNow(PMidiEvent* event) override
-    {
-        sent.push_back({event->getTime(), event->getRawStatus(), event->getData1()});
-        EXPECT_LE(getInterface()->getLock().getCount(), 0); // held
-    }
-    struct Sent {
-        double time;
-        uint8_t status;
-        uint8_t data1;
-    };
-    std::vector<Sent> sent;
-};
-
-class MidiInterfaceTest : public ::testing::Test {
+class MidiInterfaceTest : public MidiIoTest {
 protected:
     void SetUp() override
     {
-        TMonotonicClock::install(&clock);
-        TGTransport::resetForTesting();
-        dialogs::setAlertBackend(&alerts);
-        PStudio::resetGlobal();
-        studio = new PStudio();
-        clock.setSeconds(10.0);
-        gTransport().tick();
+        MidiIoTest::SetUp();
         interface = new PMidiInterface("Test MIDI");
         out = new RecordingOutSocket(interface, "out-1");
         in = new PMidiInSocket(interface, "in-1");
@@ -65,40 +28,30 @@ protected:
     {
         player->disconnectAll();
         player->release();
-        studio->deactivate();
-        studio->clear();
-        delete studio;
-        FDefaultPool::removeSection("Test MIDI", 0);
-        dialogs::setAlertBackend(nullptr);
-        TGTransport::resetForTesting();
-        TMonotonicClock::install(nullptr);
+        if (!added)
+            interface->release();
+        MidiIoTest::TearDown();
     }
     void activate()
     {
         studio->addDevice(interface, 0);
+        added = true;
         studio->activate();
     }
-    void sendAt(double time, uint8_t data1, uint16_t flags = 0)
+    void play(uint8_t status, uint8_t data1, uint8_t data2, double time, double length = 0.0, uint16_t flags = 0)
     {
-        auto* event = new PMidiEvent(0x90, data1, 100);
-        event->setTime(time);
+        PMidiEvent* event = makeEvent(status, data1, data2, time, length);
         event->setFlags(flags);
+        event->setData3(33);
         player->sendEvent(event);
         event->release();
     }
-    void tickAt(double seconds)
-    {
-        clock.setSeconds(seconds);
-        gTransport().tick();
-    }
 
-    TManualClock clock;
-    dialogs::ScriptedAlerts alerts;
-    PStudio* studio = nullptr;
     PMidiInterface* interface = nullptr;
     RecordingOutSocket* out = nullptr;
     PMidiInSocket* in = nullptr;
     PMidiOutput* player = nullptr;
+    bool added = false;
 };
 
 TEST_F(MidiInterfaceTest, DueEventsLeaveAtOnceAndTheRestWithinTheLookAhead)
@@ -106,21 +59,24 @@ TEST_F(MidiInterfaceTest, DueEventsLeaveAtOnceAndTheRestWithinTheLookAhead)
     EXPECT_EQ(interface->getLookAhead(), 0.2);
     activate();
     ASSERT_NE(interface->getDispatchCallback(), nullptr);
+    EXPECT_EQ(interface->getDispatchCallback()->period.load(), 0.05);
     EXPECT_TRUE(out->isOpen());
-    sendAt(-1.0, 1);
-    sendAt(0.0, 2);
-    sendAt(10.0, 3); // not after the current time
-    sendAt(10.5, 4);
-    sendAt(10.05, 5);
-    sendAt(10.05, 6); // equal times keep their order
+    play(0xB0, 1, 0, -1.0);
+    play(0xB0, 2, 9, 0.0);
+    play(0xB0, 3, 9, 10.0); // not after the current time
+    play(0xB0, 4, 9, 10.5);
+    play(0xB0, 5, 9, 10.05);
+    play(0xB0, 6, 9, 10.05); // equal times keep their order
     ASSERT_EQ(out->sent.size(), 3u);
+    EXPECT_EQ(out->afterSends, 3); // once after each immediate send
+    EXPECT_EQ(activity.out, (std::vector<int32_t>{64, 9, 9})); // 64 for a data2 of 0
+    EXPECT_EQ(activity.value, 64);
     EXPECT_EQ(out->getQueuedCount(), 3);
 
     tickAt(10.0); // dispatches up to 10.2
     ASSERT_EQ(out->sent.size(), 5u);
-    EXPECT_EQ(out->sent[3].data1, 5);
-    EXPECT_EQ(out->sent[4].data1, 6);
-    EXPECT_EQ(out->sent[3].time, 10.05);
+    EXPECT_EQ(out->sent[3], (Sent{10.05, 0xB0, 5, 9}));
+    EXPECT_EQ(out->sent[4], (Sent{10.05, 0xB0, 6, 9}));
     tickAt(10.29); // up to 10.49
     EXPECT_EQ(out->sent.size(), 5u);
     tickAt(10.35);
@@ -130,10 +86,145 @@ TEST_F(MidiInterfaceTest, DueEventsLeaveAtOnceAndTheRestWithinTheLookAhead)
     EXPECT_EQ(out->dispatchUntil(100.0), PMidiOutSocket::kNothingPending);
 }
 
+TEST_F(MidiInterfaceTest, ANoteWithALengthQueuesItsNoteOff)
+{
+    activate();
+    play(0x91, 60, 100, 11.0, 0.5); // data3 33: the note-off's velocity
+    EXPECT_EQ(out->getQueuedCount(), 2);
+    play(0x91, 62, 100, 11.2, 0.0); // no length: no note-off
+    EXPECT_EQ(out->getQueuedCount(), 3);
+    play(0x91, 64, 100, 10.0, 0.25); // sent at once, its note-off queued
+    ASSERT_EQ(out->sent.size(), 1u);
+    EXPECT_EQ(out->getQueuedCount(), 4);
+    EXPECT_EQ(out->dispatchUntil(20.0), PMidiOutSocket::kNothingPending);
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{10.0, 0x91, 64, 100},
+                                            {10.25, 0x81, 64, 33},
+                                            {11.0, 0x91, 60, 100},
+                                            {11.2, 0x91, 62, 100},
+                                            {11.5, 0x81, 60, 33}}));
+}
+
+TEST_F(MidiInterfaceTest, APlayTimeIsMappedToTheClock)
+{
+    activate();
+    PMidiEvent* event = makeEvent(0x90, 1, 1, -1.0);
+    event->setFlags(PEvent::kTransportTimeFlag);
+    EXPECT_EQ(out->receiveEvent(event), 1);
+    EXPECT_FALSE(event->hasFlag(PEvent::kTransportTimeFlag));
+    event->release();
+    EXPECT_EQ(out->sent.size(), 1u);
+}
+
+TEST_F(MidiInterfaceTest, EventsNotForOutputAreRefusedAndNotKept)
+{
+    activate();
+    for (uint16_t flags : {uint16_t(0x40), uint16_t(0x200), uint16_t(0x240)}) {
+        PMidiEvent* event = makeEvent(0x90, 1, 1, 11.0, 1.0);
+        event->setFlags(flags);
+        EXPECT_EQ(out->receiveEvent(event), 0);
+        event->release();
+    }
+    EXPECT_TRUE(out->sent.empty());
+    EXPECT_EQ(out->getQueuedCount(), 0);
+}
+
+// Started notes end; nothing that has not started is sent.
+TEST_F(MidiInterfaceTest, StopSendsTheNoteOffsOfSoundingNotesOnly)
+{
+    activate();
+    play(0x90, 60, 100, 10.1, 0.5); // starts at the first dispatch, ends at 10.6
+    play(0x90, 62, 100, 10.15, 1.0); // starts at the first dispatch, ends at 11.15
+    play(0x90, 64, 100, 10.9, 0.5); // not started when the transport stops
+    play(0xB0, 7, 90, 10.8);
+    tickAt(10.0);
+    ASSERT_EQ(out->sent.size(), 2u);
+    EXPECT_EQ(out->getLastSentTime(), 10.15);
+    const int32_t passes = out->afterSends;
+
+    ASSERT_TRUE(interface->stop());
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{10.1, 0x90, 60, 100},
+                                            {10.15, 0x90, 62, 100},
+                                            {10.15 + 0.1, 0x80, 60, 33},
+                                            {10.15 + 0.1, 0x80, 62, 33}}));
+    EXPECT_EQ(out->getQueuedCount(), 0);
+    EXPECT_EQ(out->afterSends, passes + 1);
+    tickAt(20.0);
+    EXPECT_EQ(out->sent.size(), 4u);
+}
+
+TEST_F(MidiInterfaceTest, AnImmediateAllNotesOffFlushesFirst)
+{
+    activate();
+    play(0x90, 60, 100, 10.1, 0.5);
+    play(0x90, 64, 100, 10.9, 0.5);
+    tickAt(10.0);
+    play(0xB0, 123, 0, -1.0);
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{10.1, 0x90, 60, 100}, {10.1 + 0.1, 0x80, 60, 33}, {-1.0, 0xB0, 123, 0}}));
+    EXPECT_EQ(out->getQueuedCount(), 0);
+    // A scheduled one is an ordinary event.
+    play(0x90, 65, 100, 11.0, 0.5);
+    play(0xB0, 123, 0, 11.1);
+    EXPECT_EQ(out->getQueuedCount(), 3);
+}
+
+TEST_F(MidiInterfaceTest, FlushTrackDropsOnlyThatTracksEvents)
+{
+    activate();
+    auto* trackA = new FShared();
+    auto* trackB = new FShared();
+    for (FShared* track : {trackA, trackB}) {
+        PMidiEvent* event = makeEvent(0x90, track == trackA ? 60 : 70, 100, 11.0, 1.0);
+        event->setData3(33);
+        event->setSource(track);
+        player->sendEvent(event);
+        event->release();
+    }
+    EXPECT_EQ(out->getQueuedCount(), 4);
+
+    FMessage none("Flush Track");
+    EXPECT_TRUE(out->handleMessage(&none));
+    EXPECT_EQ(out->getQueuedCount(), 4);
+    // A track given as a number is no track: only the object names one.
+    FMessage number("Flush Track");
+    number.setInt("Track", int32_t(reinterpret_cast<intptr_t>(trackA)));
+    EXPECT_TRUE(out->handleMessage(&number));
+    EXPECT_EQ(out->getQueuedCount(), 4);
+
+    FMessage flush("Flush Track");
+    flush.setObject("Track", trackA, 0);
+    EXPECT_TRUE(out->handleMessage(&flush));
+    // The note-off of the pending note goes out too.
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{0.1, 0x80, 60, 33}}));
+    EXPECT_EQ(out->getQueuedCount(), 2);
+    // The port graph's flush of a source reaches the socket the same way.
+    player->flushEvents(trackB);
+    EXPECT_EQ(out->getQueuedCount(), 0);
+    EXPECT_EQ(out->sent.back(), (Sent{0.1, 0x80, 70, 33}));
+    trackA->release();
+    trackB->release();
+}
+
+TEST_F(MidiInterfaceTest, AnUrgentEventShortensTheDispatchIntervalUntilTheQueueEmpties)
+{
+    activate();
+    TTimedCallback* callback = interface->getDispatchCallback();
+    ASSERT_NE(callback, nullptr);
+    play(0x90, 60, 100, 10.3, 0.0, PMidiOutSocket::kUrgentFlag);
+    EXPECT_EQ(callback->period.load(), PMidiOutSocket::kUrgentInterval);
+    tickAt(10.02);
+    EXPECT_TRUE(out->sent.empty());
+    tickAt(10.12); // up to 10.32: the queue runs empty
+    ASSERT_EQ(out->sent.size(), 1u);
+    EXPECT_EQ(callback->period.load(), 0.05);
+    // An ordinary event leaves the interval alone.
+    play(0x90, 61, 100, 10.5);
+    EXPECT_EQ(callback->period.load(), 0.05);
+}
+
 TEST_F(MidiInterfaceTest, NothingIsDispatchedWhileTheTransportIsDrivenFromOutside)
 {
     activate();
-    sendAt(10.1, 1);
+    play(0x90, 1, 1, 10.1);
     gTransport().setState(TTransport::kDrivenFromOutside);
     interface->onEvent(PMidiInterface::kDispatchCallbackId, 10.0);
     EXPECT_TRUE(out->sent.empty());
@@ -142,43 +233,20 @@ TEST_F(MidiInterfaceTest, NothingIsDispatchedWhileTheTransportIsDrivenFromOutsid
     EXPECT_EQ(out->sent.size(), 1u);
 }
 
-TEST_F(MidiInterfaceTest, EventsNotForOutputAreRefused)
-{
-    activate();
-    for (uint16_t flags : {uint16_t(0x40), uint16_t(0x200)}) {
-        auto* event = new PMidiEvent(0x90, 1, 1);
-        event->setTime(-1.0);
-        event->setFlags(flags);
-        EXPECT_EQ(out->receiveEvent(event), 0);
-        event->release();
-    }
-    EXPECT_TRUE(out->sent.empty());
-    // A play time is mapped to the clock first.
-    auto* event = new PMidiEvent(0x90, 1, 1);
-    event->setTime(-1.0);
-    event->setFlags(PEvent::kTransportTimeFlag);
-    EXPECT_EQ(out->receiveEvent(event), 1);
-    EXPECT_FALSE(event->hasFlag(PEvent::kTransportTimeFlag));
-    event->release();
-    EXPECT_EQ(out->sent.size(), 1u);
-}
-
 TEST_F(MidiInterfaceTest, ASocketOutsideTheDispatchKeepsItsQueue)
 {
     player->disconnectAll(); // not connected: not open
     activate();
     EXPECT_FALSE(out->isOpen());
-    auto* event = new PMidiEvent(0x90, 1, 1);
-    event->setTime(10.1);
-    out->receiveEvent(event);
-    event->release();
+    sendTo(out, makeEvent(0x90, 1, 1, 10.1));
+    sendTo(out, makeEvent(0x90, 2, 1, -1.0)); // immediate ones still go out
     tickAt(10.2);
-    EXPECT_TRUE(out->sent.empty());
+    EXPECT_EQ(out->sent.size(), 1u);
     EXPECT_EQ(out->getQueuedCount(), 1);
     ASSERT_TRUE(player->connect(out));
     EXPECT_TRUE(out->isOpen());
     tickAt(10.25);
-    EXPECT_EQ(out->sent.size(), 1u);
+    EXPECT_EQ(out->sent.size(), 2u);
 }
 
 TEST_F(MidiInterfaceTest, InputSocketsOpenOnlyWhileActiveAndConnected)
@@ -223,5 +291,112 @@ TEST_F(MidiInterfaceTest, PortNamesAndHideFlagsLiveInTheSettings)
     EXPECT_EQ(flags, 1);
 }
 
+TEST_F(MidiInterfaceTest, EveryPortHasANodeWithSixteenChannels)
+{
+    auto* node = dynamic_cast<PMidiPortNode*>(interface->findPortNode(out, -1));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getPort(), out);
+    EXPECT_STREQ(node->getName().text(), "out-1");
+    EXPECT_TRUE(node->isOutputNode());
+    ASSERT_EQ(node->getChildCount(), 16);
+    for (int8_t c = 0; c < 16; ++c) {
+        auto* channel = static_cast<PMidiChannelNode*>(interface->findPortNode(out, c));
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel, node->getChild(c));
+        EXPECT_EQ(channel->getChannel(), c);
+        EXPECT_EQ(std::string(channel->getName().text()), "Channel " + std::to_string(c + 1));
+        EXPECT_TRUE(channel->isOutputNode());
+    }
+    EXPECT_EQ(interface->findPortNode(out, 16), node); // any other channel: the port node
+    EXPECT_FALSE(static_cast<PMidiPortNode*>(interface->findPortNode(in, -1))->isOutputNode());
+    EXPECT_EQ(interface->findPortNode(nullptr, -1), nullptr);
+    PMidiInput stranger(nullptr, "out-1");
+    EXPECT_EQ(interface->findPortNode(&stranger, -1), nullptr);
+
+    const int32_t children = interface->getChildCount();
+    EXPECT_FALSE(interface->removeInput(nullptr));
+    EXPECT_FALSE(interface->removeInput(&stranger)); // no node: left alone
+    player->disconnectAll();
+    EXPECT_TRUE(interface->removeInput(out));
+    EXPECT_EQ(interface->getChildCount(), children - 1);
+    EXPECT_EQ(interface->getNumInputs(), 0);
+    EXPECT_TRUE(interface->removeOutput(in));
+    EXPECT_EQ(interface->getNumOutputs(), 0);
+}
+
+TEST_F(MidiInterfaceTest, PortsOfTheSameNameKeepTheirOwnNodes)
+{
+    auto* twin = new RecordingOutSocket(interface, "out-2");
+    twin->setPortName(out->getPortName().text());
+    interface->addInput(twin, true);
+    EXPECT_EQ(static_cast<PMidiPortNode*>(interface->findPortNode(twin, -1))->getPort(), twin);
+    EXPECT_TRUE(interface->removeInput(twin));
+    EXPECT_EQ(static_cast<PMidiPortNode*>(interface->findPortNode(out, -1))->getPort(), out);
+}
+
+class ThruInSocket : public PMidiInSocket {
+public:
+    using PMidiInSocket::PMidiInSocket;
+    bool connectThru(PMidiOutSocket* output, int32_t from, int32_t to) override
+    {
+        wired = output;
+        channels = from * 100 + to;
+        return true;
+    }
+    PMidiOutSocket* wired = nullptr;
+    int32_t channels = 0;
+};
+
+TEST_F(MidiInterfaceTest, ThruMessagesGoToTheInputSocket)
+{
+    auto message = [](const char* name, CmObject* input, CmObject* output) {
+        auto* m = new FMessage(name);
+        m->setObject("Input", input, 0);
+        m->setObject("Output", output, 0);
+        m->setInt("SourceChannel", 2);
+        m->setInt("DestinationChannel", 5);
+        return m;
+    };
+    FMessage* generic = message("ConnectMidiThru", out, in);
+    EXPECT_FALSE(interface->handleMessage(generic)); // the generic socket declines
+    generic->release();
+    auto* thru = new ThruInSocket(interface, "in-2");
+    interface->addOutput(thru, true);
+    FMessage* wrong = message("ConnectMidiThru", thru, out); // the roles swapped
+    EXPECT_FALSE(interface->handleMessage(wrong));
+    wrong->release();
+    FMessage* right = message("ConnectMidiThru", out, thru);
+    EXPECT_TRUE(interface->handleMessage(right));
+    right->release();
+    EXPECT_EQ(thru->wired, out);
+    EXPECT_EQ(thru->channels, 205);
+    FMessage* undo = message("DisconnectMidiThru", out, thru);
+    EXPECT_FALSE(interface->handleMessage(undo));
+    undo->release();
+}
+
+TEST_F(MidiInterfaceTest, TheSetupPageIsKind101)
+{
+    UView* view = interface->createView(PMidiInterface::kSetupViewKind);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isA("PMidiInterfaceSetupView"));
+    view->release();
+    EXPECT_EQ(interface->createView(100), nullptr);
+}
+
+TEST_F(MidiInterfaceTest, ADestroyedDefaultOutputStopsBeingTheDefault)
+{
+    auto* other = new RecordingOutSocket(interface, "out-2");
+    interface->addInput(other, true);
+    studio->setDefaultMidiOutput(other);
+    EXPECT_TRUE(interface->removeInput(other));
+    EXPECT_EQ(studio->getDefaultMidiOutput(), nullptr);
+    studio->setDefaultMidiOutput(out);
+    auto* loose = new RecordingOutSocket(interface, "loose");
+    studio->setDefaultMidiOutput(loose); // never registered
+    loose->release();
+    EXPECT_EQ(studio->getDefaultMidiOutput(), nullptr);
+}
+
 } // namespace
-} // namespace lumetra
+} // namespace lumetra::test

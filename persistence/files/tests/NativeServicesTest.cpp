@@ -4,6 +4,8 @@
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FFileWalker.h"
 #include "persistence/files/FNFileSystem.h"
+#include "persistence/files/UFileSelector.h"
+#include "platform/dialogs/Alerts.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgressForwarder.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -466,7 +468,8 @@ TEST_F(NativeServices, FileDialogsAnswerTheirChoiceAndMoveTheStart)
     ASSERT_NE(chosen, nullptr);
     chosen->release();
     EXPECT_EQ(chosenType, 1);
-    EXPECT_EQ(scripted.requests().back().startName, "mix.aif");
+    // The proposed name hides its extension.
+    EXPECT_EQ(scripted.requests().back().startName, "mix");
     EXPECT_EQ(scripted.requests().back().startFolder, dir / "out");
     EXPECT_TRUE(scripted.requests().back().hasExtension);
     EXPECT_EQ(scripted.requests().back().extensionValue, 3);
@@ -480,6 +483,54 @@ TEST_F(NativeServices, FileDialogsAnswerTheirChoiceAndMoveTheStart)
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(static_cast<FNPath*>(chosen)->nativePath(), dir / "s/new.wav");
     chosen->release();
+}
+
+TEST_F(NativeServices, SavedNamesWithoutExtensionTakeTheChosenTypesAndAskBeforeReplacing)
+{
+    CmLinkedList types;
+    types.setOwnershipMode(CmContainer::kModeOwned);
+    types.add(new FFileType("AIFF File", "AIFF", "aif"));
+    types.add(new FFileType("Wave File", "WAVE", "wav"));
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+
+    struct Case {
+        const char* typed;
+        int16_t flag;
+        bool exists;      // the completed name is taken already
+        int32_t answer;   // the replace question's button (0: not asked)
+        const char* kept; // null: nothing chosen
+    };
+    const Case cases[] = {
+        {"mix", 1, false, 0, "mix.wav"},
+        {"mix.aif", 1, false, 0, "mix.aif"}, // an extension of its own stays
+        {"mix", 0, false, 0, "mix"},          // the flag clear: taken as typed
+        {"taken", 1, true, 1, "taken.wav"},  // "Replace"
+        {"taken", 1, true, 2, nullptr},      // "Cancel"
+    };
+    const std::string save = dir / "save";
+    std::filesystem::create_directories(save);
+    std::ofstream(save + "/taken.wav") << "x";
+    for (const Case& c : cases) {
+        UFileSelector::setHideFileExtension(c.flag);
+        alerts.clear();
+        if (c.answer)
+            alerts.answer(c.answer);
+        scripted.choose({save + "/" + c.typed}, 1);
+        UFileSelector selector(UFileSelector::kSaveFile, "Save", &types, 0, nullptr);
+        const int32_t count = selector.run();
+        if (!c.kept) {
+            EXPECT_EQ(count, 0) << c.typed;
+        } else {
+            ASSERT_EQ(count, 1) << c.typed;
+            EXPECT_EQ(selector.getPath(0)->nativePath(), save + "/" + c.kept) << c.typed;
+        }
+        ASSERT_EQ(alerts.records().size(), c.answer ? 1u : 0u) << c.typed;
+        if (c.answer)
+            EXPECT_EQ(alerts.records()[0].request.message, "Do you want to replace taken.wav?");
+    }
+    UFileSelector::setHideFileExtension(1);
+    dialogs::setAlertBackend(nullptr);
 }
 
 } // namespace

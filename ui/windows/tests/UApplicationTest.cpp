@@ -294,6 +294,25 @@ TEST_F(ApplicationRun, TheMenuBarCarriesTheStandardMenusAndAKeyReachesItsItem)
     controller->removeIdleReceiver(&quitter);
 }
 
+TEST(ApplicationMenus, InsertedItemsTakeTheirNumberAndOutOfRangeAppends)
+{
+    ui::UiTestHost host;
+    auto* menu = new UMenu("Menu");
+    menu->addItem("a", 1);
+    menu->addItem("c", 3);
+    menu->insertItem(new UMenuItem("b", 2), 2);
+    menu->insertItem(new UMenuItem("first", 0), 1);
+    menu->insertItem(new UMenuItem("last", 4), 5); // one past the end
+    menu->insertItem(new UMenuItem("also last", 5), 0);
+    menu->insertItem(nullptr, 1);
+    std::vector<std::string> titles;
+    for (int32_t i = 1; i <= menu->countItems(); ++i)
+        titles.push_back(menu->getItem(i)->getTitle());
+    EXPECT_EQ(titles, (std::vector<std::string>{"first", "a", "b", "c", "last", "also last"}));
+    EXPECT_EQ(menu->findItemByTag(2), menu->getItem(3));
+    menu->release();
+}
+
 TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
 {
     UserFolders folders;

@@ -1,0 +1,24 @@
+#include "midi/devices/MidiDevicesRegistration.h"
+
+#include "devices/midi/DevicesMidiRegistration.h"
+#include "framework/preferences/PreferencesRegistration.h"
+#include "midi/devices/PDefaultMidiDevice.h"
+#include "midi/devices/TMCLGenerator.h"
+
+namespace lumetra {
+
+RegistrationTable& midiDevicesRegistrationTable()
+{
+    static RegistrationTable table("midi_devices", {&devicesMidiRegistrationTable(), &preferencesRegistrationTable()},
+                                   {
+                                       &registerDefaultMidiDeviceClasses,
+                                       &registerDefaultMidiDeviceHooks,
+                                       &registerMidiClockClasses,
+                                       &registerMidiClockHooks,
+                                   });
+    return table;
+}
+
+void registerMidiDevices() { midiDevicesRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/containers/CmArray.h"
+#include "foundation/text/CmString.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "midi/devices/TMCLGenerator.h"
+#include "midi/io/tests/MidiIoTestSupport.h"
+
+namespace lumetra::test {
+namespace {
+
+class MidiClockTest : public MidiIoTest {
+protected:
+    void SetUp() override
+    {
+        MidiIoTest::SetUp();
+        TMCLGenerator::setStartAlways(false);
+        interface = new PMidiInterface("Synths");
+        socket = new RecordingOutSocket(interface, "dest-1");
+        interface->addInput(socket, true);
+        studio->addDevice(interface, 0);
+        generator = new TMCLGenerator();
+        studio->addDevice(generator, TMCLGenerator::kStudioFlags);
+    }
+    void TearDown() override
+    {
+        TMCLGenerator::setStartAlways(false);
+        MidiIoTest::TearDown();
+    }
+    void storeSendPorts(std::initializer_list<const char*> items)
+    {
+        auto* list = new CmArray();
+        list->setOwnershipMode(CmContainer::kModeOwned);
+        for (const char* item : items)
+            list->add(new CmString(item));
+        FDefaultPool::setObject("Transport", "MCLSendPorts", list, 0);
+    }
+    void enable()
+    {
+        storeSendPorts({"Synths", "dest-1"});
+        studio->activate();
+        ASSERT_TRUE(generator->isEnabled());
+    }
+    static double clockTimeOf(double ticks)
+    {
+        return gTransport().timeToClockSeconds(TTime(gTransport().getMusicalDomain(), ticks));
+    }
+    std::vector<uint8_t> statuses() const
+    {
+        std::vector<uint8_t> out;
+        for (const Sent& s : socket->sent)
+            out.push_back(s.status);
+        return out;
+    }
+    // Every event the socket has, sent or still queued.
+    void flushAll() { socket->dispatchUntil(1e9); }
+
+    PMidiInterface* interface = nullptr;
+    RecordingOutSocket* socket = nullptr;
+    TMCLGenerator* generator = nullptr;
+};
+
+TEST_F(MidiClockTest, WithoutSendPortsTheGeneratorStaysSilent)
+{
+    const int32_t clients = gTransport().getClientCount();
+    studio->activate();
+    EXPECT_FALSE(generator->isEnabled());
+    EXPECT_FALSE(generator->getClockOutput()->isConnected());
+    studio->deactivate();
+    storeSendPorts({});
+    studio->activate();
+    EXPECT_FALSE(generator->isEnabled());
+    EXPECT_EQ(gTransport().getClientCount(), clients + 1); // the interface only
+}
+
+TEST_F(MidiClockTest, SendPortsAreConnectedAndGoneOnesSkipped)
+{
+    storeSendPorts({"Gone", "x", "Synths", "nothing", "Synths", "dest-1", "odd"});
+    studio->activate();
+    EXPECT_TRUE(generator->isEnabled());
+    EXPECT_TRUE(generator->getClockOutput()->isConnectedTo(socket));
+    EXPECT_EQ(generator->getClockOutput()->isConnected(), 1);
+    studio->deactivate();
+    EXPECT_FALSE(generator->isEnabled());
+    EXPECT_FALSE(generator->getClockOutput()->isConnected());
+    // Deactivation sends Stop, at once before any clock.
+    EXPECT_EQ(socket->sent, (std::vector<Sent>{{-1.0, 0xFC, 0, 0}}));
+}
+
+TEST_F(MidiClockTest, TheStartUpHookRegistersThePreferenceAndTheGenerator)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_TRUE(startMidiClockGenerator());
+    const char* path[] = {"Transport", "Always Use MIDI Clock Start", nullptr};
+    auto* preference = dynamic_cast<GPrefBoolValue*>(manager->getPreference(path));
+    ASSERT_NE(preference, nullptr);
+    EXPECT_STREQ(preference->getSection().text(), "Transport");
+    EXPECT_STREQ(preference->getKey().text(), "Use MIDI Clock Start Always");
+    // The fixture made one already: the hook's is the second.
+    PDevice* second = studio->findDeviceByName("MIDI Clock Generator 2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isA("TMCLGenerator"));
+    EXPECT_EQ(studio->getDeviceFlags(second), TMCLGenerator::kStudioFlags);
+    GPreferenceManager::resetForTesting();
+    manager->release();
+}
+
+TEST_F(MidiClockTest, AStartPassSendsStartAndTheClocksOfTheWindow)
+{
+    enable();
+    // Stop before any clock goes out at once.
+    ASSERT_TRUE(generator->stop());
+    EXPECT_EQ(socket->sent, (std::vector<Sent>{{-1.0, 0xFC, 0, 0}}));
+    socket->sent.clear();
+    ASSERT_TRUE(generator->start());
+    flushAll();
+    // At 120 bpm: a sixteenth (0.125 s) plus 0.25 s of clocks, 20 ticks apart.
+    const double now = gTransport().getCurrentTimeSeconds();
+    ASSERT_GE(socket->sent.size(), 3u);
+    EXPECT_EQ(socket->sent[0], (Sent{clockTimeOf(0.0), 0xFA, 0, 0}));
+    int32_t clocks = 0;
+    for (size_t i = 1; i < socket->sent.size(); ++i) {
+        const double ticks = 20.0 * double(i - 1);
+        EXPECT_EQ(socket->sent[i].status, 0xF8);
+        EXPECT_DOUBLE_EQ(socket->sent[i].time, clockTimeOf(ticks) - (i == 1 ? 0.0 : 0.001)) << i;
+        EXPECT_LE(clockTimeOf(ticks), now + 0.375 + 1e-9);
+        ++clocks;
+    }
+    EXPECT_GT(clockTimeOf(20.0 * clocks), now + 0.375);
+    EXPECT_EQ(generator->getClockPosition(), 20.0 * clocks);
+    EXPECT_EQ(generator->getLastClockTime(), socket->sent.back().time);
+
+    // A running pass goes on where the last stopped; its first clock is not moved.
+    socket->sent.clear();
+    clock.advanceSeconds(0.2);
+    gTransport().tick();
+    generator->onEvent(TMCLGenerator::kRunningPass, 0.0);
+    flushAll();
+    ASSERT_FALSE(socket->sent.empty());
+    EXPECT_EQ(socket->sent[0], (Sent{clockTimeOf(20.0 * clocks), 0xF8, 0, 0}));
+
+    // Stop is stamped with the last clock.
+    socket->sent.clear();
+    const double last = generator->getLastClockTime();
+    ASSERT_TRUE(generator->stop());
+    flushAll();
+    EXPECT_EQ(socket->sent, (std::vector<Sent>{{last, 0xFC, 0, 0}}));
+}
+
+TEST_F(MidiClockTest, StartingElsewhereContinuesUnlessStartIsAlwaysUsed)
+{
+    enable();
+    ASSERT_TRUE(generator->locate(TTime(gTransport().getMusicalDomain(), 480.0)));
+    ASSERT_TRUE(generator->start());
+    flushAll();
+    ASSERT_GE(socket->sent.size(), 2u);
+    EXPECT_EQ(socket->sent[0], (Sent{-1.0, 0xF2, 4, 0})); // song position, at once
+    EXPECT_EQ(socket->sent[1], (Sent{clockTimeOf(480.0), 0xFB, 0, 0}));
+
+    socket->sent.clear();
+    TMCLGenerator::setStartAlways(true);
+    ASSERT_TRUE(generator->locate(TTime(gTransport().getMusicalDomain(), 480.0)));
+    ASSERT_TRUE(generator->start());
+    flushAll();
+    // The song position is stamped with the last clock now, so the socket sends it later.
+    const std::vector<uint8_t> sent = statuses();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0xFA), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), 0xFB), 0);
+    EXPECT_EQ(generator->getClockPosition() > 0.0, true);
+}
+
+TEST_F(MidiClockTest, LocateRoundsUpToASixteenthOrToTheBar)
+{
+    enable();
+    struct Case {
+        bool startAlways;
+        double ticks;
+        double position;
+    };
+    // 4/4: a bar of 1920 ticks, beats of 480; bar 3 starts at 3840.
+    const Case cases[] = {
+        {false, 130.0, 240.0}, {false, 240.0, 240.0}, {false, 0.0, 0.0},   {false, 119.0, 120.0},
+        {false, 121.0, 240.0}, {true, 4320.0, 3840.0}, {true, 4321.0, 5760.0}, {true, 3840.0, 3840.0},
+        {true, 4319.0, 5760.0},
+    };
+    for (const Case& c : cases) {
+        TMCLGenerator::setStartAlways(c.startAlways);
+        socket->sent.clear();
+        ASSERT_TRUE(generator->locate(TTime(gTransport().getMusicalDomain(), c.ticks)));
+        EXPECT_EQ(generator->getClockPosition(), c.position) << c.ticks;
+        const int32_t sixteenths = int32_t(c.position / 120.0);
+        ASSERT_EQ(socket->sent.size(), 1u);
+        EXPECT_EQ(socket->sent[0], (Sent{-1.0, 0xF2, uint8_t(sixteenths & 0x7F), uint8_t(sixteenths >> 7)}))
+            << c.ticks;
+    }
+}
+
+TEST_F(MidiClockTest, NothingHappensWhileTheTransportIsDrivenFromOutside)
+{
+    enable();
+    generator->setState(TTransport::kDrivenFromOutside);
+    generator->start();
+    generator->locate(TTime(gTransport().getMusicalDomain(), 130.0));
+    generator->onEvent(TMCLGenerator::kRunningPass, 0.0);
+    generator->stop();
+    flushAll();
+    EXPECT_TRUE(socket->sent.empty());
+    EXPECT_EQ(generator->getClockPosition(), 0.0);
+    generator->setState(0);
+}
+
+TEST_F(MidiClockTest, ClocksFollowThePlayingTransport)
+{
+    enable();
+    TGTransport& transport = gTransport();
+    ASSERT_TRUE(transport.startClock());
+    transport.locate(TTime(gSecondsDomain, 0.0));
+    transport.tick();
+    transport.start();
+    transport.tick();
+    clock.advanceSeconds(transport.getLeadTime() + 0.001);
+    transport.tick();
+    ASSERT_EQ(transport.getPlayState(), TGTransport::kRunning);
+    for (int32_t i = 0; i < 50; ++i) {
+        clock.advanceSeconds(0.02);
+        transport.tick();
+    }
+    flushAll();
+    ASSERT_GE(socket->sent.size(), 10u);
+    EXPECT_EQ(socket->sent[1].status, 0xFA); // after the song position of the locate
+    // One clock per 20 ticks, none twice.
+    const double position = generator->getClockPosition();
+    int32_t clocks = 0;
+    for (const Sent& s : socket->sent)
+        clocks += s.status == 0xF8;
+    EXPECT_EQ(20.0 * clocks, position);
+    transport.stop();
+    transport.tick();
+    flushAll();
+    EXPECT_EQ(socket->sent.back().status, 0xFC);
+}
+
+} // namespace
+} // namespace lumetra::test
