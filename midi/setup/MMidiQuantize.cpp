@@ -5,6 +5,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/presets/FPresetList.h"
 #include "foundation/presets/FPresetPool.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TSignatureMap.h"
@@ -389,6 +390,18 @@ bool MQuantizePattern::loadAttributes(FAttributes& attributes)
     return true;
 }
 
+// --- MQuantizeGridValue -------------------------------------------------------------
+
+MQuantizeGridValue::MQuantizeGridValue(int32_t grid)
+{
+    for (int32_t exponent = 0; exponent <= MGridQuantize::kMaxGrid; ++exponent) {
+        CmStr text;
+        quantize_text::noteValue(exponent, text);
+        appendString(text.text());
+    }
+    setValue(std::clamp<int32_t>(grid, 0, MGridQuantize::kMaxGrid));
+}
+
 // --- texts ---------------------------------------------------------------------------
 
 namespace quantize_text {
@@ -413,6 +426,10 @@ void registerQuantizeClasses()
     const FClass& base = registerClass<MMidiQuantize>(FShared::classRecord(), nullptr);
     registerClass<MGridQuantize>(&base, &createDefaultInstance<MGridQuantize>);
     registerClass<MQuantizePattern>(&base, &createDefaultInstance<MQuantizePattern>);
+    registerClass<MQuantizeGridValue>(UStringListValue::classRecord(), &createDefaultInstance<MQuantizeGridValue>);
+    // The MIDI setup stores its current quantize in the settings file.
+    FDefaultPool::allowObjectClass("MGridQuantize");
+    FDefaultPool::allowObjectClass("MQuantizePattern");
     FPresetPool::allowPresetClass("MGridQuantize");
     FPresetPool::allowPresetClass("MQuantizePattern");
     FPresetPool::addLoadedHook(&MMidiQuantize::renameUnedited);

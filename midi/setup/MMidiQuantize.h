@@ -6,6 +6,7 @@
 
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
+#include "ui/controls/UValue.h"
 
 #include <cstdint>
 #include <vector>
@@ -168,6 +169,19 @@ public:
 
 private:
     std::vector<double> positions_;
+};
+
+// The note values 1/1 .. 1/128 as a choice (index = Grid).
+class MQuantizeGridValue : public UStringListValue {
+public:
+    static inline constinit FTypeNames typeNames{"MQuantizeGridValue", &UStringListValue::typeNames};
+    static const FClass* classRecord() { return typeNames.classInfo(); }
+    const FClass* getClassInfo() const override { return typeNames.classInfo(); }
+    const char* getClassName() const override { return typeNames.name; }
+    bool isTypeOf(const char* name) const override { return typeNames.isTypeOf(name); }
+    bool isA(const char* name) const override { return typeNames.isTypeOf(name) || UStringListValue::isA(name); }
+
+    explicit MQuantizeGridValue(int32_t grid = 4);
 };
 
 // The translated note-value texts and type words the quantize and length snap names share.

@@ -291,6 +291,18 @@ TEST(QuantizePattern, StoredForms)
     tree->release();
 }
 
+TEST(QuantizeGridValue, NoteValueTexts)
+{
+    MQuantizeGridValue value(3);
+    ASSERT_EQ(value.countStrings(), 8);
+    EXPECT_STREQ(value.getStringAt(0), "1/1");
+    EXPECT_STREQ(value.getStringAt(7), "1/128");
+    CmStr text;
+    value.getString(text);
+    EXPECT_STREQ(text.text(), "1/8");
+    EXPECT_EQ(MQuantizeGridValue(99).getValue(), 7);
+}
+
 class QuantizePresets : public ::testing::Test {
 protected:
     void SetUp() override { FPresetPool::resetForTesting(); }

@@ -4,6 +4,8 @@
 
 #include "foundation/object/FArchive.h"
 #include "foundation/presets/FPresetPool.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslator.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -13,6 +15,9 @@
 #include "ui/draw/UColorSet.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace lumetra {
 namespace {
@@ -332,6 +337,57 @@ TEST_F(MidiSetup, AttributeFormKeepsMissingNames)
     EXPECT_EQ(kept.getStates(), 0x883);
     EXPECT_EQ(kept.getInsertVelocityValue()->getValue(), 100);
     partial->release();
+}
+
+TEST_F(MidiSetup, SurvivesARunThroughTheSettingsFile)
+{
+    const char* base = std::getenv("LUMETRA_TEST_TMP");
+    const std::filesystem::path folder =
+        std::filesystem::path(base ? base : "/tmp") / "midi-setup-settings";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    FDefaultPool::resetForTesting();
+    {
+        PMidiSetup setup;
+        FDefaultPool::addAutoSaver(&setup, PMidiSetup::kArchiveVersion, 0, "PMidiSetup");
+        EXPECT_FALSE(FDefaultPool::load("Defaults", "Lumetra", 1));
+        ASSERT_TRUE(FDefaultPool::applyLoaded());
+        setup.setOption(1011, 42);
+        setup.getFilters().setChannelFiltered(3, true);
+        setup.makeCurrentQuantize(MGridQuantize(5, MGridQuantize::kDotted));
+        ASSERT_TRUE(FDefaultPool::save());
+        FDefaultPool::resetForTesting();
+    }
+    PMidiSetup restored;
+    // As the registration allows it (the reset forgot it).
+    FDefaultPool::allowObjectClass("MGridQuantize");
+    FDefaultPool::addAutoSaver(&restored, PMidiSetup::kArchiveVersion, 0, "PMidiSetup");
+    ASSERT_TRUE(FDefaultPool::load("Defaults", "Lumetra", 1));
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    EXPECT_EQ(restored.getRecordCatchRange(), 42);
+    EXPECT_TRUE(restored.getFilters().isChannelFiltered(3));
+    auto* grid = dynamic_cast<MGridQuantize*>(restored.getQuantize());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getGrid(), 5);
+    EXPECT_EQ(grid->getType(), MGridQuantize::kDotted);
+    FDefaultPool::resetForTesting();
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MidiSetup, JapaneseNamesUseTheWholeWord)
+{
+    UTranslator::instance().resetForTesting("jp");
+    MGridQuantize triplet(3, MGridQuantize::kTriplet);
+    CmStr name;
+    triplet.getName(name);
+    const char* word = UTranslator::instance().translate("Triplet");
+    EXPECT_EQ(std::string(name.text()), std::string("1/8 ") + UTranslator::instance().translate("Note") + " " + word);
+    CmStr snap;
+    PLengthSnapValue::textFor(12, "", snap);
+    EXPECT_EQ(std::string(snap.text()), std::string("1/8 ") + word);
+    UTranslator::instance().resetForTesting("us");
 }
 
 TEST_F(MidiSetup, MakingAQuantizeCurrentReachesEveryHolder)
