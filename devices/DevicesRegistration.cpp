@@ -1,6 +1,10 @@
 #include "devices/DevicesRegistration.h"
 
+#include "devices/audio/ABusOps.h"
+#include "devices/audio/AMasterInsert.h"
 #include "devices/audio/AOperator.h"
+#include "devices/audio/AOperatorContainer.h"
+#include "devices/audio/AOpNativePresets.h"
 #include "devices/core/PChannel.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PDeviceNode.h"
@@ -37,6 +41,10 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerStudioSetupClasses,
                                        &registerPortValueClasses,
                                        &registerAudioOperatorClasses,
+                                       &registerBusOperatorClasses,
+                                       &registerMasterInsertClasses,
+                                       &registerOperatorContainerClasses,
+                                       &registerNativePresetClasses,
                                    });
     return table;
 }

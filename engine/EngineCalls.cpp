@@ -7,16 +7,19 @@
 #include "engine/click/ClickPlayer.h"
 #include "engine/offline/OfflineRender.h"
 #include "engine/bsio/BsioHost.h"
+#include "engine/builtin/TimeCodeTracker.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/InputMonitor.h"
 #include "engine/channels/Recorder.h"
+#include "engine/channels/ScrubPlayer.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
 #include "include/zov2/zov2.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -204,11 +207,17 @@ void applyStripFloat(ChannelStrip& strip, int32_t id, float a, float b, int32_t 
         strip.setFloatParameter(id, a, b, slot);
 }
 
-// The remembered driver, else the first installed one that loads (of at most 32).
+// The driver LUMETRA_AUDIO_DEVICE names, else the remembered one, else the first
+// installed one that loads (of at most 32).
 bool loadSomeDriver()
 {
     CallState& s = state();
     BsioHost& host = bsioHost();
+    if (const char* chosen = std::getenv("LUMETRA_AUDIO_DEVICE"); chosen && chosen[0] &&
+        host.loadDriver(chosen, "", false)) {
+        s.driverName = chosen;
+        return true;
+    }
     if (host.loadDriver(s.driverName.c_str(), "", false))
         return true;
     char names[32][33] = {};
@@ -322,6 +331,7 @@ void engineClose()
     if (!s.running)
         return;
     renderSplit().setChannelSplit(false);
+    ScrubPlayer::destroy(); // it reads through the pool that goes now
     if (ChannelPool* p = channelPool())
         p->stopAll(true);
     s.position = &s.own;
@@ -588,6 +598,10 @@ int32_t engineQueuePlayRequest(const EnginePlayRequest& in)
     request.sourceChannels = int32_t(in.sourceChannels);
     std::copy(std::begin(in.fade), std::end(in.fade), request.fade);
     request.memory = in.memory;
+    if (ScrubPlayer* scrub = ScrubPlayer::current()) {
+        scrub->addRequest(request);
+        return 1;
+    }
     c->events.append(request);
     return 1;
 }
@@ -727,10 +741,58 @@ void engineSetInputMetering(int32_t channel, int32_t flag)
 
 void engineClearMeters()
 {
-    // Strips keep no playback peak yet: only the input peaks are held.
+    // Strips keep no playback peak yet: only the input peaks and the scrub level are held.
     if (InputMonitor* monitor = state().running ? inputMonitor() : nullptr)
         monitor->clearAllPeaks();
+    if (ScrubPlayer* scrub = ScrubPlayer::current())
+        scrub->clearPeak();
 }
+
+// ---------------------------------------------------------------- scrub player
+
+int32_t engineBeginScrub(int32_t meterSlot, double start, ScrubSegmentCallback callback)
+{
+    ChannelPool* p = pool();
+    if (!p || ScrubPlayer::current())
+        return 0;
+    p->stopAll(true);
+    p->pauseHousekeeping();
+    ScrubPlayer::Setup setup;
+    setup.clusters = &p->clusters();
+    setup.files = &p->files();
+    setup.blockSize = std::max(1, bsioHost().blockSize() * std::max(1, bsioHost().subBlocks()));
+    setup.outputLatency = bsioHost().outputLatency();
+    setup.waitForDisk = engineThreads().threadsEnabled();
+    if (!ScrubPlayer::create(setup, meterSlot, start, callback)) {
+        p->resumeHousekeeping();
+        return 0;
+    }
+    return 1;
+}
+
+void engineEndScrub()
+{
+    if (!ScrubPlayer::current())
+        return;
+    ScrubPlayer::destroy();
+    if (ChannelPool* p = channelPool()) {
+        p->locate(p->cuePosition(), allChannels());
+        p->resumeHousekeeping();
+    }
+}
+
+int32_t engineScrubTo(double target)
+{
+    ScrubPlayer* scrub = ScrubPlayer::current();
+    if (!scrub)
+        return 0;
+    scrub->setTarget(target);
+    return int32_t(scrub->currentPosition());
+}
+
+double engineGetScrubDamping() { return ScrubPlayer::defaultDamping(); }
+
+void engineSetScrubDamping(double damping) { ScrubPlayer::setDefaultDamping(damping); }
 
 float engineGetChannelMeter(int16_t index)
 {
@@ -741,6 +803,8 @@ float engineGetChannelMeter(int16_t index)
     InputMonitor* monitor = inputMonitor();
     if (monitor && monitor->inputMetering(index))
         return monitor->inputPeakOf(index);
+    if (ScrubPlayer* scrub = ScrubPlayer::current(); scrub && scrub->meterSlot() == index)
+        return scrub->peak();
     return 0.0f; // strips measure no playback peak yet
 }
 
@@ -1109,6 +1173,26 @@ int32_t engineSetDirectMonitoring(int32_t flag)
 
 int32_t engineCanDirectMonitor() { return bsioHost().canDirectMonitor() ? 1 : 0; }
 
+int32_t engineSetTimeCodeRead(int32_t offset, int32_t flag)
+{
+    BsioHost& host = bsioHost();
+    TimeCodeTracker& tracker = TimeCodeTracker::instance();
+    tracker.setDriverExtension([](void*, int32_t selector, void* parameter) {
+        return bsioHost().driverFuture(selector, parameter);
+    }, nullptr);
+    tracker.setSampleRate(host.wholeSampleRate());
+    host.setTimeCodeReader(&tracker);
+    return tracker.setReading(flag != 0, offset);
+}
+
+int32_t engineGetTimeCodePosition()
+{
+    const SkarnTap* tap = bsioHost().skarnTap();
+    if (tap && tap->sync)
+        return int32_t(tap->position());
+    return int32_t(TimeCodeTracker::instance().currentPosition());
+}
+
 int32_t engineGetDriverNames(char (*names)[33], int32_t maximum)
 {
     const BsioDriverList* list = bsioHost().driverList();
@@ -1214,6 +1298,12 @@ void* engineGetBusBuffer(int32_t index)
 {
     BusEngine* engine = state().running ? busEngine() : nullptr;
     return engine ? engine->busBuffer(index) : nullptr;
+}
+
+void* engineGetBusSlot(int32_t index)
+{
+    BusEngine* engine = state().running ? busEngine() : nullptr;
+    return engine ? engine->sendChannel(index) : nullptr;
 }
 
 int32_t engineSetBusProcessHook(void (*hook)(BusEngine*, int32_t))
@@ -1322,6 +1412,7 @@ void engineCallsReset()
     CallState& s = state();
     s.~CallState();
     new (&s) CallState;
+    TimeCodeTracker::instance().create(44100);
 }
 
 } // namespace lumetra

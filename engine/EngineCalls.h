@@ -128,6 +128,20 @@ int64_t engineGetChannelRecordStart(int32_t channel);
 void engineSetRecordByteSwap(int32_t littleEndian);
 void engineSetRecordBlockHook(void (*hook)(int32_t channel, const uint8_t* data, int32_t frames));
 
+// ---- scrub player (while the transport is stopped) ----
+// Stops all channels, pauses the housekeeping and starts scrubbing at `start`; the
+// callback is asked (from, to, meter slot) for the play requests of a range, which the
+// host queues with engineQueuePlayRequest. 1, or 0 when the engine is not open, a scrub
+// runs already or memory ran out.
+int32_t engineBeginScrub(int32_t meterSlot, double start, ChannelFeeder segmentCallback);
+// Ends it and cues the channels at the last cue position again.
+void engineEndScrub();
+// Moves the target; answers the scrub position heard now (never negative).
+int32_t engineScrubTo(double target);
+double engineGetScrubDamping();
+// For scrubs begun later.
+void engineSetScrubDamping(double damping);
+
 // ---- input monitoring and meters ----
 int32_t engineSetChannelMonitor(int32_t flag, int32_t channel);
 void engineSetInputMetering(int32_t channel, int32_t flag);
@@ -184,12 +198,19 @@ int32_t engineGetCurrentDriverName(char* name);
 int32_t engineLoadDriver(const char* name, uint32_t selection);
 int32_t engineReloadDriver();
 int32_t engineGetChannelName(int32_t input, int32_t index, char* name, int32_t* active);
+// Time-code reading through the driver (a positive offset is subtracted from every
+// position); 1, or 0 when the driver refuses. The position is the link's while it follows
+// the link's sync, else the driver's time code; 0 without one.
+int32_t engineSetTimeCodeRead(int32_t offset, int32_t flag);
+int32_t engineGetTimeCodePosition();
 int32_t engineSetRenderMode(int32_t mode, int32_t flag);
 // The external bus of a client (one each): made on first ask, one block long.
 void* engineCreateExternalBus(const void* client);
 void engineDeleteExternalBus(const void* client);
 // A driver output's buffer (below the driver's output count) or a bus's (above).
 void* engineGetBusBuffer(int32_t index);
+// Send bus `index`'s channel (a ChannelBuffer), null when it has none.
+void* engineGetBusSlot(int32_t index);
 // The bus engine's per-block and instrument-render callbacks (null removes).
 int32_t engineSetBusProcessHook(void (*hook)(class BusEngine* engine, int32_t frames));
 int32_t engineSetInstrumentHook(void (*hook)(class BusEngine* engine));

@@ -1,5 +1,6 @@
 #include "engine/EngineRegistration.h"
 
+#include "engine/builtin/CoreAudioDriver.h"
 #include "foundation/FoundationRegistration.h"
 
 namespace lumetra {
@@ -9,7 +10,7 @@ namespace lumetra {
 
 RegistrationTable& engineRegistrationTable()
 {
-    static RegistrationTable table("engine", {&foundationRegistrationTable()}, {});
+    static RegistrationTable table("engine", {&foundationRegistrationTable()}, {&registerCoreAudioDriver});
     return table;
 }
 

@@ -1,15 +1,34 @@
 #include "model/MArchiveClasses.h"
 
 #include "foundation/object/FArchive.h"
+#include "model/PPool.h"
 
 namespace lumetra {
 
+namespace {
+
+// The tree's own classes and, for the pool it owns, the pool's (which media classes extend).
+class ModelClasses : public FClassFilter {
+public:
+    explicit ModelClasses(const FClassAllowList* own) : own_(own) {}
+    bool allows(const FClass& record) const override
+    {
+        return own_->allows(record) || PPool::archiveClasses().allows(record);
+    }
+
+private:
+    const FClassAllowList* own_;
+};
+
+} // namespace
+
 const FClassFilter& modelArchiveClasses()
 {
-    static const FClassAllowList* classes = new FClassAllowList{
+    static const FClassAllowList* own = new FClassAllowList{
         // The tree.
         "MDataNode", "MListNode", "MEventList", "MPartEvent", "MPartNode", "MGroupEvent", "MTrackList",
         "MTrack", "MTrackEvent", "MAutomationNode", "MDeviceTrackEvent", "MAutomationTrackEvent",
+        "MAutomationTrack", "MAutoListNode", "MParamEvent",
         "MVirtualGroup", "MVirtualGroupEvent", "MArrayNode", "MEventArray",
         // The root, under both its names, and what it owns.
         "MRoot", "Root of Engine", "FPath", "FNPath", "PPool", "MTempoTrackEvent", "MSignatureTrackEvent",
@@ -17,6 +36,7 @@ const FClassFilter& modelArchiveClasses()
         "PTrackList", "PZoomLocations", "MAutoFadeSetting",
         // What its members store.
         "FNodeID", "FMemoryStream", "CmLinkedList"};
+    static const ModelClasses* classes = new ModelClasses(own);
     return *classes;
 }
 

@@ -54,6 +54,8 @@ public:
     MDataNode* getTrackNode() const { return trackNode_; }
     MEvent* getPartEvent() const { return partEvent_; }
     const TTime& getDelay() const { return delay_; }
+    // The playback offset players add to the times they produce.
+    void setDelay(const TTime& delay) { delay_ = delay; }
 
     // Conversions; e is a child event of the context's node, gs its global start.
     double localToGlobal(double x) const;

@@ -1,7 +1,7 @@
 #include "model/MDeviceTrackEvent.h"
 
 #include "foundation/object/FClass.h"
-#include "model/MAutomationNode.h"
+#include "model/automation/MAutomationNode.h"
 #include "model/MListNode.h"
 #include "model/MTrackList.h"
 
@@ -40,7 +40,6 @@ bool MDeviceTrackEvent::takeAutomationFrom(MTrackEvent* old)
 void registerDeviceTrackClasses()
 {
     registerClass<MDeviceTrackEvent>(MTrackEvent::classRecord(), &createDefaultInstance<MDeviceTrackEvent>);
-    registerClass<MAutomationTrackEvent>(MTrackEvent::classRecord(), &createDefaultInstance<MAutomationTrackEvent>);
 }
 
 } // namespace lumetra

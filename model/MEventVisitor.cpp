@@ -2,7 +2,7 @@
 
 #include "foundation/object/FArchive.h"
 #include "model/MAccessor.h"
-#include "model/MAutomationNode.h"
+#include "model/automation/MAutomationNode.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"

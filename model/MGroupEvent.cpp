@@ -3,7 +3,7 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
-#include "model/MAutomationNode.h"
+#include "model/automation/MAutomationNode.h"
 #include "model/MContext.h"
 #include "model/MDeviceTrackEvent.h"
 #include "model/MTrack.h"

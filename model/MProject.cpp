@@ -149,7 +149,7 @@ bool MProject::poolContains(const CmObject* object) const
     std::vector<PPool*> pools;
     collectPools(pools);
     for (PPool* pool : pools) {
-        if (pool->contains(object))
+        if (pool->findMedia(object))
             return true;
     }
     return false;

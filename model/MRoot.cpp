@@ -802,21 +802,6 @@ bool MRoot::write(FArchive& archive)
     return ok && archive.getError() == kArchiveNoError;
 }
 
-namespace {
-
-// An object of the class, or null (what was read of another class is given back).
-template <class T>
-T* readObjectOf(FArchive& archive, const char* className)
-{
-    CmObject* object = archive.readObject(className, true);
-    auto* typed = dynamic_cast<T*>(object);
-    if (!typed && object)
-        object->release();
-    return typed;
-}
-
-} // namespace
-
 bool MRoot::read(FArchive& archive)
 {
     // The stored version of the root's own record, before the parts read change it.

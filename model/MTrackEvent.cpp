@@ -7,7 +7,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "model/MAccessor.h"
-#include "model/MAutomationNode.h"
+#include "model/automation/MAutomationNode.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MRoot.h"

@@ -2,6 +2,7 @@
 
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
+#include "framework/trees/TreesRegistration.h"
 #include "model/playback/PlaybackRegistration.h"
 #include "transport/TransportRegistration.h"
 
@@ -42,11 +43,17 @@ void registerVGroupCommandClasses();
 void registerShuffleCommandClasses();
 void registerTempoCommandClasses();
 void registerProjectActionInterpreterHooks();
+void registerAutomationPointClasses();
+void registerAutoListNodeClasses();
+void registerAutomationTrackEventClasses();
+void registerAutomationClasses();
+void registerAutomationTrackClasses();
+void registerAutomationPlayerClasses();
 
 RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
-                                   {&frameworkRegistrationTable(), &transportRegistrationTable(),
+                                   {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
                                     &playbackRegistrationTable(), &devicesRegistrationTable()},
                                    {
                                        &registerEventClasses,
@@ -81,6 +88,12 @@ RegistrationTable& modelRegistrationTable()
                                        &registerVGroupCommandClasses,
                                        &registerShuffleCommandClasses,
                                        &registerTempoCommandClasses,
+                                       &registerAutomationPointClasses,
+                                       &registerAutoListNodeClasses,
+                                       &registerAutomationTrackEventClasses,
+                                       &registerAutomationClasses,
+                                       &registerAutomationTrackClasses,
+                                       &registerAutomationPlayerClasses,
                                        &registerProjectActionInterpreterHooks,
                                    });
     return table;

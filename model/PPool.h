@@ -1,54 +1,294 @@
 #pragma once
-// The media pool of a project, as far as the project root and the list of open projects
-// use it: it learns its root, reports whether it changed, answers whether it holds a clip
-// equal to an object, and has an identifier that the application hands out on first
-// request. The media pool proper builds on this.
+// The media pool of one project: the tree of folders in which the project's media items
+// are filed ("Media" with "Audio", "Video" and "Trash", user folders and the record
+// folder), the folder on disk that keeps the media (the working directory), the pool's
+// own identity, its stored forms (inside the project, as a pool file of its own and the
+// cache file of per-item data beside either), the search for missing media files through
+// path mappers, and the move of the working directory when a project or pool file is
+// opened from another place than where it was saved.
+//
+// A pool belongs to a project root, or stands on its own (a pool file opened by itself,
+// a library) with a working directory of its own. Main thread only.
 
+#include "foundation/containers/CmLinkedList.h"
+#include "framework/GAction.h"
 #include "framework/GModel.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace lumetra {
 
+class FClassFilter;
+class FFileType;
+class FNPath;
+class FNPathMapper;
+class FPath;
+class FStream;
+class GAction;
+class GActionProcessor;
+class GActionProcessorBase;
+class GTree;
+class GTreeEntry;
 class MRoot;
+class PMediaDescriptor;
+class PPool;
+class UWindow;
+
+// What the layers above lend the pool: its window (the pool window) and the missing-files
+// panel. Absent hooks: no window is made, and nothing is located by the user.
+struct PPoolHooks {
+    // A new window for the pool, shown; none when it cannot be made.
+    UWindow* (*makeWindow)(PPool* pool) = nullptr;
+    // The pool window shows a new document path.
+    void (*retitleWindow)(PPool* pool, UWindow* window) = nullptr;
+    // The missing-files panel, run modally with the missing paths in order; it re-points
+    // what the user locates through PPool::rebindFile.
+    void (*locateMissingFiles)(PPool* pool, const std::vector<FNPath*>& missing) = nullptr;
+};
 
 class PPool : public GModel {
     LUMETRA_DECLARE_CLASS(PPool, GModel)
 public:
-    static constexpr int16_t kStoredVersion = 0;
+    static constexpr int16_t kStoredVersion = 2;
+    // The pool file's root and its form type.
+    static constexpr const char* kRootName = "Pool1";
+    // File types of getFileType.
+    enum : int32_t { kPoolFileType = 0, kPoolCacheFileType = 1 };
+    // Above this many items the re-binding of a moved project shows a progress display.
+    static constexpr int32_t kProgressThreshold = 40;
+    // One minute of 16-bit stereo at 44100 Hz.
+    static constexpr uint64_t kBytesPerRecordMinute = 10584000;
+    // What the pool window hears when the working directory changed.
+    static constexpr const char* kWorkDirChanged = "WorkDirChanged";
 
-    explicit PPool(MRoot* root = nullptr) : root_(root) {}
-    // A copy holds the same clips and has no identifier yet.
-    PPool(const PPool& other);
+    // An empty pool without root and without folders, which reading fills.
+    PPool();
+    // The pool of a root: the standard folders, unmodified.
+    explicit PPool(MRoot* root);
+    PPool(const PPool&) = delete;
+    PPool& operator=(const PPool&) = delete;
     ~PPool() override;
+    // The tree, the paths and the undo processor are the pool's own: a pool is never
+    // cloned.
+    CmObject* clone() const override { return nullptr; }
 
-    CmObject* clone() const override { return new PPool(*this); }
+    // --- Model.
+    bool isModified() const override;
+    void setModified() override;
+    void clearModified() override;
+    // Passed on to the tree's informer, so that the pool window redraws.
+    void update(CmObject* sender, int32_t hint) override;
+    // Hands the root to every media item; the root calls it when it takes or gives up the
+    // pool.
+    void setRoot(MRoot* root);
+    MRoot* getRoot() const { return root_; }
+    GTree* getTree() const { return tree_; }
+    GTreeEntry* getAudioFolder() const { return audioFolder_; }
+    GTreeEntry* getVideoFolder() const { return videoFolder_; }
+    GTreeEntry* getTrashFolder() const { return trashFolder_; }
+    // The chosen record folder, or the audio folder.
+    GTreeEntry* getRecordFolder() const;
+    // The audio folder is stored as none.
+    void setRecordFolder(GTreeEntry* folder);
 
-    // The clips (an int32 count, then the objects).
+    // --- Folders on disk.
+    // The root's working directory, else the pool's own (either may be none).
+    FNPath* getFolderPath() const;
+    FNPath* getProjectFolder() const { return getFolderPath(); }
+    // A new path to "Audio" inside the folder path, made when missing (the caller owns it);
+    // none without a folder path, or when it cannot be made ("Could not create audio
+    // directory!").
+    FNPath* makeAudioFolderPath();
+    // Through the root when there is one; the pool window hears "WorkDirChanged".
+    void setWorkingDirectory(FNPath* folder);
+    FNPath* getOwnWorkingDirectory() const { return workingDirectory_; }
+    FNPath* getDocumentPath() const { return documentPath_; }
+    // Retained; the pool window retitles itself when it changed.
+    void setDocumentPath(FNPath* path);
+
+    // --- Items.
+    // Files the item (by kind, unless a folder is given) and keeps a reference of its own;
+    // the item when it is in the pool afterwards, none when it cannot be filed.
+    PMediaDescriptor* addMedia(PMediaDescriptor* item, GTreeEntry* folder = nullptr);
+    // Takes the item's entry out and clears its owner and root. True.
+    bool removeMedia(PMediaDescriptor* item);
+    // The item to use, with one reference for the caller: the item itself when the tree
+    // holds it already, else what the import prepares (none when refused).
+    PMediaDescriptor* importMediaItem(PMediaDescriptor* item, GTreeEntry* folder = nullptr);
+    // Items in tree order (depth first, trash included), of the class when one is given.
+    int32_t countMedia(const char* className = nullptr) const;
+    PMediaDescriptor* getMediaAt(int32_t index, const char* className = nullptr) const;
+    int32_t indexOfMedia(const PMediaDescriptor* item) const;
+    void collectMedia(std::vector<PMediaDescriptor*>& items) const;
+    // The folder of the first item equal to the item; none.
+    GTreeEntry* getFolderOfEqual(const PMediaDescriptor* item) const;
+    GTreeEntry* findEntry(const PMediaDescriptor* item) const;
+    bool isInTrash(const PMediaDescriptor* item) const;
+    // Moves a recorded item that lost its last user into the trash.
+    bool moveToTrash(PMediaDescriptor* item);
+    // Takes an item out of the trash into the folder it would be filed in.
+    bool refileMedia(PMediaDescriptor* item);
+    // The folder an item is filed in when no folder is named.
+    GTreeEntry* defaultFolderFor(const PMediaDescriptor* item) const;
+    // The first item that the object compares equal to; none.
+    PMediaDescriptor* findMedia(const CmObject* object) const;
+    // Appends every item whose first file equals the path.
+    void collectMediaWithFile(const FPath* path, std::vector<PMediaDescriptor*>& items) const;
+    // Whether any item has a file (any index) equal to the path.
+    bool usesFile(const FPath* path) const;
+    // True when exactly one item's first file equals the item's first file, or the item
+    // has no file.
+    bool isOnlyUserOfFile(const PMediaDescriptor* item) const;
+    bool isFileUnique(const PMediaDescriptor* item) const { return isOnlyUserOfFile(item); }
+    // The item's history number: one above every other item on the same first file that
+    // is at least the current candidate.
+    void assignVersion(PMediaDescriptor* item);
+    // Given on first request; never 0, and always above the last one handed out.
+    uint32_t getPoolId();
+    int32_t getID() { return int32_t(getPoolId()); }
+
+    // --- Windows and undo.
+    // The open window of class "UWindow" that shows the pool; none when no view shows it.
+    UWindow* findWindow() const;
+    // Kind 0: the shown window brought to front, else a new one when nothing shows the
+    // pool (through the window maker hook); none otherwise.
+    UWindow* openWindow(int32_t kind);
+    // The pool window's undo processor: its own tree commands, and for a root's pool also
+    // the project's commands that concern the pool's media.
+    GActionProcessorBase* createActionProcessor();
+    GActionProcessorBase* getActionProcessor();
+    // The pool's undo list takes an action when it carries a tree command and a command,
+    // or when a command concerns a media item of this pool.
+
+    // --- Stored forms.
+    // Tree, working directory, document path, record folder (version 1), pool ID (version 2).
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+    // Kind 1 the pool cache file's type, else the pool file's.
+    static const FFileType& getFileType(int32_t kind);
+    // "Save Pool": asks for a path when there is none; writes the pool file beside it
+    // through a temporary file and its cache file. False when cancelled or failed.
+    bool savePool();
+    // The pool file at the path, written through a temporary file renamed over it.
+    bool writePoolFile(FNPath* path);
+    // A pool file of untrusted bytes: only the pool's classes are made, and the stored
+    // root must be a pool before anything is created. None when unreadable. The file's
+    // pool then checks its working directory (not interactively) against the path.
+    static PPool* readPoolFile(FNPath* path);
+    // The same reading over a stream, without the check.
+    static PPool* readPoolStream(FStream& stream);
+    // The classes stored pools may name; media classes add themselves.
+    static const FClassFilter& archiveClasses();
+    static void registerMediaClass(const char* className);
+    // The cache file beside the document path, of the type's extension.
+    bool writeCacheFile(FNPath* documentPath, const FFileType& type);
+    bool readCacheFile(FNPath* documentPath, const FFileType& type);
+    static bool removeCacheFile(FNPath* documentPath, const FFileType& type);
+    // The cache records over a stream: false on a write failure.
+    bool writeCache(FStream& stream, bool& wroteAny);
+    bool readCache(FStream& stream);
+    static FNPath* makeCachePath(FNPath* documentPath, const FFileType& type);
+    // The project document's cache file (the project's own cache type).
+    bool writeCache(FNPath* documentPath);
+    bool readCache(FNPath* documentPath);
+    static bool deleteCache(FNPath* documentPath);
 
-    void setRoot(MRoot* root) { root_ = root; }
-    MRoot* getRoot() const { return root_; }
-    bool isModified() const override { return modified_; }
-    void setModified() override { modified_ = true; }
-    void clearModified() override { modified_ = false; }
-    // Whether a clip equal to the object is in the pool.
-    bool contains(const CmObject* object) const;
-    // Takes a reference; false for null.
-    bool addClip(CmObject* clip);
-    int32_t getClipCount() const { return int32_t(clips_.size()); }
-    // Given by the application on the first request; never 0.
-    int32_t getID();
+    // --- Missing media.
+    // Without a list: whether an item's file status is not 1. With one: the missing paths
+    // of every item not present, each once; whether the list is not empty.
+    bool collectMissingFiles(std::vector<FNPath*>* missing);
+    // "Check Files": true when no file is missing afterwards.
+    bool checkFiles(bool report, bool useMappers);
+    // Re-points every reference to the old path; true when at least one was re-pointed
+    // to an existing file and none to a missing one.
+    bool rebindFile(FPath* oldPath, FPath* newPath);
+    // "Remove Missing Files" (without their uses in the project, which the trash and
+    // removal commands take away): true when items were removed.
+    bool removeMissingFiles();
+    // A search mapper for the path's folder with its sub-folders. True.
+    bool addSearchFolder(FNPath* path);
+    const std::vector<FNPathMapper*>& getPathMappers() const { return mappers_; }
 
-    // Tests: identifiers start at 1 again.
-    static void resetIdentifiersForTesting();
+    // --- Working directory.
+    // The project-folder dialog; a new path the caller owns, or none.
+    static FNPath* chooseProjectFolder(FNPath* defaultFolder);
+    // Decides the working directory for a document opened at the path and re-binds the
+    // media files; false when the user cancelled or (non-interactive) no folder is left.
+    bool checkWorkingDirectory(FNPath* documentPath, bool interactive);
+    bool connectToProjectFolder(FNPath* documentPath, bool interactive)
+    {
+        return checkWorkingDirectory(documentPath, interactive);
+    }
+    // Checks every item's files and gives the items without pool this one. True.
+    bool attachMedia();
+
+    static void setHooks(const PPoolHooks& hooks);
+    static const PPoolHooks& getHooks();
+    // Tests: no hooks, identifiers from the clock again.
+    static void resetForTesting();
 
 private:
-    MRoot* root_ = nullptr; // not counted
-    std::vector<CmObject*> clips_; // counted
-    int32_t id_ = 0;
-    bool modified_ = false;
+    // A standard alert with translated texts (the first "%s" of the message replaced by
+    // the argument); the button number pressed, 0 when none.
+    static int32_t alert(bool caution, const char* message, std::initializer_list<const char*> buttons,
+                         const char* argument = nullptr);
+    void buildFolders();
+    // Takes the stored tree (its reference) and its record folder; false for a tree that
+    // is no pool's.
+    bool adoptTree(GTree* tree, GTreeEntry* recordFolder);
+    // The folder titles in the current language; "Trash" added when missing.
+    void retitleFolders();
+    // Depth-first walk over the data entries that hold media items.
+    template <class Visit>
+    void forEachMedia(Visit visit) const;
+    void dropActionProcessor();
+    // Re-points present and missing files through the mappers (the last step of the check).
+    void rebindThroughMappers(int32_t moveState, FNPath* oldWorkingDirectory, bool interactive, FNPath* documentPath);
+
+    GTree* tree_ = nullptr;                          // counted
+    GTreeEntry* audioFolder_ = nullptr;              // the tree's
+    GTreeEntry* videoFolder_ = nullptr;              // the tree's
+    GTreeEntry* recordFolder_ = nullptr;             // the tree's
+    GTreeEntry* trashFolder_ = nullptr;              // the tree's
+    GActionProcessorBase* processor_ = nullptr;      // counted
+    MRoot* root_ = nullptr;                          // not counted
+    FNPath* workingDirectory_ = nullptr;             // counted
+    FNPath* documentPath_ = nullptr;                 // counted
+    std::vector<FNPathMapper*> mappers_;             // owned
+    uint32_t poolId_ = 0;
+};
+
+// The pool window's undo list: an action that carries both a tree command and a command,
+// or whose command concerns a media item of the pool (directly or through an event that
+// shows one).
+class PoolActionFilter : public GActionFilter {
+public:
+    explicit PoolActionFilter(PPool* pool) : pool_(pool) {}
+    bool accept(GAction* action) override;
+
+private:
+    PPool* pool_; // not counted: the pool owns the processor that owns the filter
+};
+
+// The undo history entries that must go with media items leaving the project. The
+// commands it cuts out of macros are kept in its list (owned).
+class MediaRemovalFilter : public GActionFilter {
+public:
+    explicit MediaRemovalFilter(const std::vector<PMediaDescriptor*>* items);
+    // Whether the action must be dropped.
+    bool accept(GAction* action) override;
+    CmLinkedList& getExtracted() { return extracted_; }
+
+private:
+    bool contains(const CmObject* object) const;
+    bool touchesItems(CmLinkedList& nodes, CmLinkedList& events) const;
+
+    const std::vector<PMediaDescriptor*>* items_;
+    CmLinkedList extracted_;
 };
 
 } // namespace lumetra

@@ -1,6 +1,7 @@
 #include "devices/audio/AEngineInterface.h"
 
 #include "engine/EngineCalls.h"
+#include "engine/mixing/BufferSet.h"
 
 namespace lumetra {
 
@@ -17,8 +18,23 @@ public:
         ::lumetra::engineGetLatencies(&inputLatency, &outputLatency);
         return true;
     }
+    // The engine answers its channel records; the graph works on their samples.
     float* engineGetBusBuffer(int32_t channel) override {
-        return static_cast<float*>(::lumetra::engineGetBusBuffer(channel));
+        auto* buffer = static_cast<ChannelBuffer*>(::lumetra::engineGetBusBuffer(channel));
+        return buffer != nullptr ? buffer->data : nullptr;
+    }
+    float* engineGetBusSlot(int32_t bus) override {
+        auto* buffer = static_cast<ChannelBuffer*>(::lumetra::engineGetBusSlot(bus));
+        return buffer != nullptr ? buffer->data : nullptr;
+    }
+    bool engineSetBusProcessHook(void (*hook)(BusEngine*, int32_t)) override {
+        return ::lumetra::engineSetBusProcessHook(hook) != 0;
+    }
+    void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, int32_t slot) override {
+        ::lumetra::engineSetChannelParameter(index, id, a, b, slot);
+    }
+    void engineSetChannelRouting(int32_t first, int32_t last, int32_t frames) override {
+        ::lumetra::engineRenderBusStrips(first, last, frames);
     }
     void engineHoldProcessing() override { ::lumetra::enginePauseProcessing(1); }
     void engineReleaseProcessing() override { ::lumetra::enginePauseProcessing(0); }

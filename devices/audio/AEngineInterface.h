@@ -7,6 +7,8 @@
 
 namespace lumetra {
 
+class BusEngine;
+
 class AEngineInterface {
 public:
     virtual ~AEngineInterface() = default;
@@ -23,6 +25,14 @@ public:
     virtual bool engineGetLatencies(int32_t& inputLatency, int32_t& outputLatency) = 0;
     // The output bus buffer of a channel (one engine block), null when it has none.
     virtual float* engineGetBusBuffer(int32_t channel) = 0;
+    // Send bus `bus` (block size × slice count floats), null when it has none.
+    virtual float* engineGetBusSlot(int32_t bus) = 0;
+    // The function the bus engine calls once per block on its audio thread (null removes it).
+    virtual bool engineSetBusProcessHook(void (*hook)(BusEngine* engine, int32_t frames)) = 0;
+    // A mixer parameter of the engine (the graph sets the send busses' levels).
+    virtual void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, int32_t slot) = 0;
+    // Renders the bus strips first ... last for `frames` samples before the graph's block.
+    virtual void engineSetChannelRouting(int32_t first, int32_t last, int32_t frames) = 0;
     // Stops and restarts the engine's block processing around a change of the graph.
     virtual void engineHoldProcessing() = 0;
     virtual void engineReleaseProcessing() = 0;

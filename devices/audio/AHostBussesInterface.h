@@ -36,6 +36,25 @@ public:
     // answer is the bus's index, negative when none could be made.
     virtual int32_t addExternalBus(const char* name, int32_t kind, int32_t index) = 0;
     virtual void removeExternalBus(int32_t bus) = 0;
+    // An external bus whose signal the host renders into two buffers of the graph (a
+    // virtual bus: kind 4); the handle, negative when the host has no room.
+    virtual int32_t addExternalBus(const char* name, int32_t kind, int32_t word, float* left, float* right,
+                                   int32_t index) = 0;
+    virtual void setExternalBusBuffers(int32_t bus, float* left, float* right) = 0;
+    virtual void renameExternalBus(int32_t bus, const char* name) = 0;
+
+    // The outputs the host has switched on (the master bus's channel count).
+    virtual int32_t getActiveOutputCount() = 0;
+    // Where a send effect's return goes: the first output channel of its pair (0 is the
+    // main pair, which runs through the master inserts).
+    virtual int32_t getSendOutputPair(int32_t send) = 0;
+    // Bus strips: the plain ones, and those of the two special kinds together.
+    virtual int32_t getPlainBusStripCount() = 0;
+    virtual int32_t getSpecialBusStripCount() = 0;
+    // The audio preferences: slices over several processors, and delay compensation of
+    // the master inserts.
+    virtual bool isMultiProcessingOn() = 0;
+    virtual bool isDelayCompensationOn() = 0;
 };
 
 } // namespace lumetra

@@ -30,6 +30,8 @@ public:
     virtual void setOn(uint8_t on) = 0;
     virtual int32_t getPluginKind() = 0;
     virtual int32_t getUniqueId() = 0;
+    // The name of the plug-in it is an instance of (the native operator of that name runs it).
+    virtual const char* getPluginName() = 0;
     // The program list (the value object of parameter tag 4100).
     virtual UValue* getProgramList() = 0;
 };

@@ -4,6 +4,7 @@
 #include "devices/audio/AHostBussesInterface.h"
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOperator.h"
+#include "devices/audio/AOperatorContainer.h"
 
 #include <algorithm>
 
@@ -169,6 +170,29 @@ AOperator* AOpXYZ::findInstanceForChannel(AMixerChannel* channel) const {
     for (Entry* e = head_; e != nullptr; e = e->next)
         if (e->kind == kChannelLink && e->channel == channel)
             return e->op;
+    return nullptr;
+}
+
+bool AOpXYZ::isPlugInHosted(int32_t plugInIndex) const {
+    if (plugInIndex < 0)
+        return false;
+    for (Entry* e = head_; e != nullptr; e = e->next)
+        if (e->op != nullptr && e->op->getPlugInIndex() == plugInIndex)
+            return true;
+    return false;
+}
+
+AMixerChannel* AOpXYZ::findChannelForPlugIn(int32_t plugInIndex) const {
+    if (plugInIndex < 0)
+        return nullptr;
+    for (Entry* e = head_; e != nullptr; e = e->next) {
+        auto* container = dynamic_cast<AOperatorContainer*>(e->op);
+        if (container == nullptr)
+            continue;
+        for (AOperator* op = container->getFirstOperator(); op != nullptr; op = op->getListLink())
+            if (op->getPlugInIndex() == plugInIndex)
+                return e->channel;
+    }
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 namespace lumetra {
 
 class AOperator;
+class AOperatorContainer;
 
 // A mixer channel as the registry sees it: its own index field, which engine routing and
 // the lookups use.
@@ -18,14 +19,6 @@ class AMixerChannel {
 public:
     virtual ~AMixerChannel() = default;
     virtual int32_t getChannelIndex() const = 0;
-};
-
-// The container that registered operators and channel instances live in: removing an
-// operator from it releases the container's hold (an instance through its template).
-class AOperatorContainer {
-public:
-    virtual ~AOperatorContainer() = default;
-    virtual bool removeOperator(AOperator* op) = 0;
 };
 
 class AOpXYZ : public CmObject {
@@ -43,9 +36,11 @@ public:
 
     static AOpXYZ& instance();
 
-    // The container operators are removed from (null: none; a channel's instance then goes
-    // back to its template directly). Answers the previous one.
+    // The container registered operators and channel instances live in (the root): removing
+    // an operator from it releases the container's hold. Null: none; a channel's instance
+    // then goes back to its template directly. Answers the previous one.
     AOperatorContainer* setContainer(AOperatorContainer* container);
+    AOperatorContainer* getContainer() const { return container_; }
 
     // False for null, for an operator without the instancing flag and for one that is not
     // registrable. Registering twice makes two registrations. The registry holds a
@@ -70,6 +65,11 @@ public:
     void mirrorConnections(AOperator* op);
     // Null when the channel has no link.
     AOperator* findInstanceForChannel(AMixerChannel* channel) const;
+    // Whether any entry's operator runs the plug-in manager's entry `plugInIndex`.
+    bool isPlugInHosted(int32_t plugInIndex) const;
+    // The channel of the first entry whose operator is a container holding an operator of
+    // that plug-in entry; null when none.
+    AMixerChannel* findChannelForPlugIn(int32_t plugInIndex) const;
     // Unregisters every operator, then frees what is left.
     void clear();
 

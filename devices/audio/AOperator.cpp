@@ -4,6 +4,7 @@
 #include "devices/audio/AFxManagerInterface.h"
 #include "devices/audio/ANEffectInterface.h"
 #include "devices/audio/ANode.h"
+#include "devices/audio/AOpNativePresets.h"
 #include "devices/audio/AOpXYZ.h"
 #include "devices/audio/AudioGraph.h"
 #include "foundation/object/FClass.h"
@@ -36,6 +37,7 @@ void AOperator::copyOperatorFields(const AOperator& other) {
     listIndex_ = other.listIndex_;
     slotIndex_ = other.slotIndex_;
     operatorId_ = other.operatorId_;
+    plugInIndex_ = other.plugInIndex_;
     scheduled_ = other.scheduled_;
     fedExternally_ = other.fedExternally_;
     initialised_ = other.initialised_;
@@ -67,6 +69,8 @@ void AOperator::copyOperatorFields(const AOperator& other) {
 }
 
 AOperator::~AOperator() {
+    if (nativePresets_ != nullptr)
+        nativePresets_->release();
     releaseEffect();
     removeNodes();
     destroying_ = 1;
@@ -113,6 +117,16 @@ UView* AOperator::createView(int32_t kind) {
     if (kind == 0 && effect_ != nullptr)
         return effect_->createEditorWindow();
     return nullptr;
+}
+
+int32_t AOperator::getPresetBankCount() { return getNumPrograms() > 0 ? 1 : 0; }
+
+PPresetBank* AOperator::getPresetBank(int32_t index) {
+    if (index != 0 || getNumPrograms() <= 0)
+        return nullptr;
+    if (nativePresets_ == nullptr)
+        nativePresets_ = new AOpNativePresets(this);
+    return nativePresets_;
 }
 
 // --- Parameters and programs -----------------------------------------------------------------
@@ -448,6 +462,7 @@ AOperator* AOperator::createInstance() {
     instance->registrable_ = registrable_;
     instance->template_ = this;
     instance->plugIn_ = plugIn_;
+    instance->plugInIndex_ = plugInIndex_;
     if (!instance->initialise()) {
         instance->release();
         return nullptr;
@@ -515,8 +530,8 @@ bool AOperator::queueParameterEvent(const PParamEvent& event) {
     const int32_t next = write + 1 == ringCapacity_ ? 0 : write + 1;
     if (next == readIndex_.load(std::memory_order_acquire))
         return false;
-    ring_[write] = QueuedEvent{event.getParameter(), event.getTime(), event.getEnd(), event.getValue(),
-                               event.getEndValue()};
+    ring_[write] = QueuedEvent{event.getTag(), event.getTime(), event.getEnd(), event.getValue(),
+                               event.getTarget()};
     writeIndex_.store(next, std::memory_order_release);
     return true;
 }

@@ -18,6 +18,7 @@ namespace lumetra {
 
 class ANEffectInterface;
 class ANode;
+class AOpNativePresets;
 class FStream;
 class PParamEvent;
 class UView;
@@ -46,6 +47,9 @@ public:
     int32_t getParameterValue(int32_t index) override { return index; }
     bool getParameterName(int32_t tag, CmStr& text) override;
     UView* createView(int32_t kind) override;
+    // A plug-in with programs presents them as one bank ("Programs").
+    int32_t getPresetBankCount() override;
+    PPresetBank* getPresetBank(int32_t index) override;
 
     // --- Operator ----------------------------------------------------------------------
     virtual float getParameter(int32_t index);
@@ -124,6 +128,10 @@ public:
     void setCurrentSlice(int32_t slice);
     float** getCurrentInputRow() const { return currentInputRow_; }
     float** getCurrentOutputRow() const { return currentOutputRow_; }
+    // The plug-in manager's list entry the operator runs (-1: none); instances keep their
+    // template's.
+    int32_t getPlugInIndex() const { return plugInIndex_; }
+    void setPlugInIndex(int32_t index) { plugInIndex_ = index; }
     int32_t getOperatorId() const { return operatorId_; }
     void setOperatorId(int32_t id) { operatorId_ = id; }
     bool isPlaying() const { return playing_.load(std::memory_order_acquire) != 0; }
@@ -140,6 +148,13 @@ public:
     int32_t getViewX() const { return viewX_; }
     int32_t getViewY() const { return viewY_; }
     void setViewPosition(int32_t x, int32_t y) { viewX_ = x, viewY_ = y; }
+
+    // The links of the container's operator list and processing chain (the container
+    // alone changes them).
+    AOperator* getListLink() const { return listLink_; }
+    void setListLink(AOperator* op) { listLink_ = op; }
+    AOperator* getChainLink() const { return chainLink_; }
+    void setChainLink(AOperator* op) { chainLink_ = op; }
 
     // A row entry, loaded as the audio thread must.
     static float* rowEntry(float* const* row, int32_t i) {
@@ -173,6 +188,7 @@ private:
     ANEffectInterface* effect_ = nullptr;
     AOperator* template_ = nullptr;
     UView* editor_ = nullptr;
+    AOpNativePresets* nativePresets_ = nullptr; // made on first use
     AOperator* chainLink_ = nullptr;
     AOperator* listLink_ = nullptr;
 
@@ -193,6 +209,7 @@ private:
     int32_t listIndex_ = 0;
     int32_t slotIndex_ = -1;
     int32_t operatorId_ = 0;
+    int32_t plugInIndex_ = -1;
 
     uint8_t scheduled_ = 0;
     uint8_t fedExternally_ = 0;

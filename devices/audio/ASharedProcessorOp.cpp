@@ -14,6 +14,7 @@ ASharedProcessorOp::ASharedProcessorOp(AOperator* owner)
         return;
     setProcessor(owner->getProcessor());
     setTemplate(owner);
+    setPlugInIndex(owner->getPlugInIndex());
     setInitialised(true);
     if (ZovEffectRecord* processor = getProcessor()) {
         if (processor->numInputs > 0)

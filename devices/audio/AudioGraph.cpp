@@ -7,19 +7,11 @@
 
 namespace lumetra {
 
-namespace {
-AudioGraph*& instanceSlot() {
-    static AudioGraph* graph = nullptr;
-    return graph;
-}
-} // namespace
-
 AudioGraph::AudioGraph() { setFormat(1024, 1, 44100.0); }
 
 AudioGraph& AudioGraph::instance() {
-    AudioGraph*& graph = instanceSlot();
-    if (graph == nullptr)
-        graph = new AudioGraph;
+    // Audio and slave threads may be the first to ask: made once, whoever comes first.
+    static AudioGraph* graph = new AudioGraph;
     return *graph;
 }
 
@@ -58,6 +50,13 @@ bool AudioGraph::setFormat(int32_t blockSize, int32_t sliceCount, double sampleR
     silent_.store(silent, std::memory_order_release);
     scratch_.store(scratch, std::memory_order_release);
     return true;
+}
+
+void AudioGraph::setSampleRate(double sampleRate) {
+    if (sampleRate > 0.0) {
+        sampleRate_.store(sampleRate);
+        reciprocal_.store(1.0 / sampleRate);
+    }
 }
 
 AProcessingHold::AProcessingHold() {

@@ -24,8 +24,10 @@ public:
     // Block size × slice count floats each; null while the block size is 0.
     float* silentBuffer() const { return silent_.load(std::memory_order_acquire); }
     float* scratchBuffer() const { return scratch_.load(std::memory_order_acquire); }
-    int32_t capturedPolicyCode() const { return policyCode_.load(std::memory_order_relaxed); }
-    void setCapturedPolicyCode(int32_t code) { policyCode_.store(code, std::memory_order_relaxed); }
+    // The audio thread writes its policy record first and then publishes the code; a slave
+    // that sees a new code reads the record after it.
+    int32_t capturedPolicyCode() const { return policyCode_.load(std::memory_order_acquire); }
+    void setCapturedPolicyCode(int32_t code) { policyCode_.store(code, std::memory_order_release); }
     int32_t takeNextOperatorId() { return nextOperatorId_.fetch_add(1, std::memory_order_relaxed); }
     int32_t nextOperatorId() const { return nextOperatorId_.load(std::memory_order_relaxed); }
 
@@ -33,6 +35,8 @@ public:
     // kept within 1-4, a negative block size counts as 0, a rate of 0 or less keeps the
     // old rate. False when a buffer cannot be had (both are then null).
     bool setFormat(int32_t blockSize, int32_t sliceCount, double sampleRate);
+    // Only the rate (0 or less keeps the old one); the buffers stay.
+    void setSampleRate(double sampleRate);
 
 private:
     AudioGraph();

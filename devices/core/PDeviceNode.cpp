@@ -49,7 +49,7 @@ PDeviceNode::PDeviceNode(const char* name, FNode* parent) : FNode(name, parent),
 PDeviceNode::~PDeviceNode()
 {
     if (automation_) {
-        automation_->nodeDestroyed(this);
+        automation_->setDevice(nullptr);
         automation_->release();
         automation_ = nullptr;
     }
@@ -161,7 +161,7 @@ UValue* PDeviceNode::getReadEnableValue()
 void PDeviceNode::automateValue(UValue* value, double time)
 {
     if (value && value->wantsEditBrackets() && automation_)
-        automation_->recordValueChange(time, this, value);
+        automation_->recordValue(time, this, value);
     else
         applyValueChange(value, time);
 }
@@ -180,10 +180,18 @@ void PDeviceNode::setParameterNormalized(int32_t tag, double normalized)
 void PDeviceNode::receiveAutomationEvent(CmObject* event)
 {
     if (automation_)
-        automation_->receiveEvent(event);
+        automation_->applyEvent(event);
 }
 
 void PDeviceNode::flushAutomation() {}
+
+void PDeviceNode::automationLaneCreated(int32_t) {}
+
+int32_t PDeviceNode::getDefaultAutomationTag() { return -1; }
+
+bool PDeviceNode::isAutomatable(int32_t) { return true; }
+
+void PDeviceNode::automationChased() {}
 
 void PDeviceNode::setAutomation(PDeviceAutomation* automation)
 {
@@ -335,7 +343,7 @@ void PDeviceNode::update(CmObject* sender, int32_t hint)
     case kReadEnableTag:
         setReadEnable(on);
         if (automation_)
-            automation_->readEnableChanged(on);
+            automation_->setReadEnabled(on);
         break;
     case kWriteEnableTag:
         if (!automation_ && on && gApplication) {
@@ -348,7 +356,7 @@ void PDeviceNode::update(CmObject* sender, int32_t hint)
         }
         setWriteEnable(on);
         if (automation_)
-            automation_->writeEnableChanged(on);
+            automation_->setWriteEnabled(on);
         break;
     default:
         break;

@@ -112,6 +112,13 @@ public:
     virtual void setParameterNormalized(int32_t tag, double normalized);
     virtual void receiveAutomationEvent(CmObject* event);
     virtual void flushAutomation();
+    // An automation lane was made for the tag.
+    virtual void automationLaneCreated(int32_t tag);
+    // The parameter a new automation lane shows first; -1 for none.
+    virtual int32_t getDefaultAutomationTag();
+    virtual bool isAutomatable(int32_t tag);
+    // The automation was chased again after an edit.
+    virtual void automationChased();
     // Retains the new automation, releases the old; null clears.
     virtual void setAutomation(PDeviceAutomation* automation);
     virtual PDeviceAutomation* getAutomation() const { return automation_; }

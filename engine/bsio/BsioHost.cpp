@@ -113,6 +113,13 @@ void BsioHost::setErrorMessage(const char* text)
     copyField(driverInfo_.errorMessage, sizeof driverInfo_.errorMessage, text);
 }
 
+BsioError BsioHost::driverFuture(int32_t selector, void* parameter)
+{
+    if (!driver_ || !driver_->future)
+        return kBsioNotPresent;
+    return driver_->future(driver_->context, selector, parameter);
+}
+
 void BsioHost::getErrorMessage(char* buffer) const
 {
     copyField(buffer, sizeof driverInfo_.errorMessage, driverInfo_.errorMessage);
@@ -181,6 +188,9 @@ bool bsioLoadDriverByName(const BsioDriverList& list, const char* name)
 {
     if (!name || !list.name || !list.select)
         return false;
+    // Counting first reads a list that went stale (a device came or went) again.
+    if (list.count)
+        list.count(list.context);
     for (int32_t i = 0; i < 255; ++i) {
         char entry[33] = {};
         if (list.name(list.context, i, entry, 32) != 0)
@@ -794,13 +804,31 @@ void BsioHost::skarnSetSync(bool sync)
 
 namespace {
 std::atomic<BsioHost*> gHost{nullptr};
+std::atomic<const BsioDriverOps*> gDefaultDriver{nullptr};
+std::atomic<const BsioDriverList*> gDefaultList{nullptr};
+
+BsioHost* makeHost()
+{
+    auto* host = new BsioHost;
+    host->setDriver(gDefaultDriver.load(std::memory_order_acquire), gDefaultList.load(std::memory_order_acquire));
+    return host;
+}
+} // namespace
+
+void bsioSetDefaultDriver(const BsioDriverOps* driver, const BsioDriverList* list)
+{
+    gDefaultDriver.store(driver, std::memory_order_release);
+    gDefaultList.store(list, std::memory_order_release);
+    BsioHost* host = gHost.load(std::memory_order_acquire);
+    if (host && !host->loaded() && !host->driverList())
+        host->setDriver(driver, list);
 }
 
 BsioHost& bsioHost()
 {
     BsioHost* host = gHost.load(std::memory_order_acquire);
     if (!host) {
-        auto* made = new BsioHost; // never destroyed: the driver may call back until exit
+        auto* made = makeHost(); // never destroyed: the driver may call back until exit
         if (gHost.compare_exchange_strong(host, made, std::memory_order_acq_rel))
             host = made;
         else
@@ -811,7 +839,7 @@ BsioHost& bsioHost()
 
 void bsioHostReset()
 {
-    BsioHost* old = gHost.exchange(new BsioHost, std::memory_order_acq_rel);
+    BsioHost* old = gHost.exchange(makeHost(), std::memory_order_acq_rel);
     if (old) {
         old->exit();
         delete old;

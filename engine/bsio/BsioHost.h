@@ -93,6 +93,8 @@ public:
     bool setActiveChannels(const int32_t* channels, int32_t inputCount, int32_t outputCount);
     bool getChannelName(int32_t output, int32_t channel, char* name, bool* active);
     void getErrorMessage(char* buffer) const; // 124 bytes
+    // The driver's future call; ASE_NotPresent without a driver or without the entry.
+    BsioError driverFuture(int32_t selector, void* parameter);
     void setSampleRate(double rate);
     bool changeSampleRate(int32_t rate);
     uint32_t checkSampleRate(int32_t* rate, bool adopt);
@@ -291,6 +293,9 @@ private:
 BsioHost& bsioHost();
 // For tests: replaces the process-wide host with a fresh one.
 void bsioHostReset();
+// The driver table and list a fresh host starts with (the built-in driver registers
+// itself); a host that has none yet takes them at once.
+void bsioSetDefaultDriver(const BsioDriverOps* driver, const BsioDriverList* list);
 
 // The callbacks handed to the driver.
 void bsioBufferSwitch(int32_t half, int32_t directProcess);

@@ -354,7 +354,7 @@ BsioError CADevice::selectClockSource(int32_t source) {
 BsioError CADevice::channelInfo(BsioChannelInfo* info, int32_t local) const {
     if (local < 0 || local >= kCAMaxChannels) return kBsioInvalidParameter;
     const bool in = info->isInput != 0;
-    info->type = kBsioFloat32MSB;  // the buffers hold host-order floats under this code
+    info->type = kBsioFloat32MSB;  // the I/O procedure swaps the hardware's host-order floats
     info->channelGroup = 0;
     info->isActive = (in ? halves_[0].input[local] : halves_[0].output[local]) != nullptr;
     if (driver_ && driver_->miFamily())

@@ -1,6 +1,7 @@
 #include "engine/builtin/TimeCodeTracker.h"
 
 #include "engine/EngineStatus.h"
+#include "engine/bsio/BsioHost.h"
 
 namespace lumetra {
 
@@ -49,6 +50,20 @@ double TimeCodeTracker::currentPosition() {
         return position_ - offset_;
     }
     return 0.0;
+}
+
+void TimeCodeTracker::stopReading() {
+    // The driver this reading was switched on for is gone: nothing to switch off there.
+    unlock();
+    enabled_ = false;
+}
+
+void TimeCodeTracker::takeTimeCode(const BsioTimeCode* timeCode) {
+    if (!timeCode) return;
+    received_.timeCode = *timeCode;
+    timeInfo_ = &received_;
+    const BsioHost& host = bsioHost();
+    processBlock(host.blockSize() * host.subBlocks());
 }
 
 void TimeCodeTracker::unlock() {

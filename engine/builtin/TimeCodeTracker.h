@@ -11,11 +11,12 @@
 
 #include <cstdint>
 
+#include "engine/bsio/BsioEngineLinks.h"
 #include "engine/bsio/bsio.h"
 
 namespace lumetra {
 
-class TimeCodeTracker {
+class TimeCodeTracker : public BsioTimeCodeReader {
 public:
     static constexpr int32_t kLockThreshold = 24000;
 
@@ -43,6 +44,12 @@ public:
     void processBlock(int32_t frames);
     void unlock();
 
+    // As the driver host's time-code reader: each block's time code arrives here (on the
+    // driver thread) and is tracked over the host's block.
+    bool reading() const override { return enabled_; }
+    void stopReading() override;
+    void takeTimeCode(const BsioTimeCode* timeCode) override;
+
     bool enabled() const { return enabled_; }
     bool locked() const { return locked_; }
     int32_t stable() const { return stable_; }
@@ -63,6 +70,7 @@ private:
     bool locked_ = false;
     bool stalledReported_ = false;
     int32_t sampleRate_ = 44100;
+    BsioTime received_;  // the last block's time code as the host handed it over
     Extension extension_ = nullptr;
     void* extensionContext_ = nullptr;
 };

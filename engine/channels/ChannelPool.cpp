@@ -1,4 +1,5 @@
 #include "engine/channels/ChannelPool.h"
+#include "engine/channels/ScrubPlayer.h"
 #include "engine/threads/RenderSplit.h"
 
 #include "engine/driver/OptionalLibraryRegistry.h"
@@ -971,6 +972,18 @@ void ChannelPool::delaySamples(int32_t frames)
 
 void ChannelPool::processChannels(int32_t frames)
 {
+    // While the transport stands, a scrub player is all that sounds.
+    if (!isRunning()) {
+        if (ScrubPlayer* scrub = ScrubPlayer::current()) {
+            ChannelBuffer* left = bus_ ? bus_->busBuffer(0) : nullptr;
+            ChannelBuffer* right = bus_ ? bus_->busBuffer(1) : nullptr;
+            if (left && right) {
+                scrub->render(frames, left->data, right->data);
+                left->cleared = right->cleared = 0;
+            }
+            return;
+        }
+    }
     if (isRunning() && automation_)
         automation_->advance(frames);
     if (twoProcessor && frames > 3) {

@@ -1,5 +1,6 @@
 #include "engine/EngineCalls.h"
 #include "engine/automation/AutomationQueue.h"
+#include "engine/builtin/TimeCodeTracker.h"
 #include "engine/click/ClickPlayer.h"
 #include "engine/bus/tests/EngineFixture.h"
 #include "engine/channels/InputMonitor.h"
@@ -478,6 +479,34 @@ TEST_F(Calls, ChannelMetersShowTheInputOfMeteredChannels)
     EXPECT_TRUE(inputMonitor()->inputMetering(1));
     EXPECT_EQ(engineGetChannelMeter(1), 0.0f);
     engineClearMeters();
+}
+
+TEST_F(Calls, TimeCodeReadingGoesThroughTheDriverAndLocksOnThe47thContinuingBuffer)
+{
+    host().exit();
+    one.config().preferredBlock = 512;
+    ASSERT_EQ(engineOpen(nullptr), 1);
+    ASSERT_TRUE(host().started());
+    EXPECT_EQ(engineSetTimeCodeRead(0, 1), 0) << "the driver refuses the time-code call";
+    EXPECT_EQ(engineGetTimeCodePosition(), 0) << "reading off, no valid time code";
+    one.config().otherFutureAnswer = kBsioSuccess;
+    ASSERT_EQ(engineSetTimeCodeRead(100, 1), 1);
+    engineTakeErrorFlags(nullptr);
+    uint64_t samples = 48000;
+    int32_t lockedAt = 0;
+    for (int32_t buffer = 1; buffer <= 60; ++buffer) {
+        one.setTimeCode(samples, kBsioTcValid | kBsioTcRunning);
+        one.runBlocks(1);
+        samples += 512;
+        if (engineTakeErrorFlags(nullptr) & kEngineErrorTimeCodeLocked) {
+            EXPECT_EQ(lockedAt, 0) << "reported once";
+            lockedAt = buffer;
+        }
+    }
+    EXPECT_EQ(lockedAt, 48) << "the first buffer only sets the expectation";
+    EXPECT_EQ(engineGetTimeCodePosition(), int32_t(samples - 512 - 100)) << "less the offset";
+    EXPECT_EQ(engineSetTimeCodeRead(0, 0), 1);
+    EXPECT_FALSE(TimeCodeTracker::instance().locked()) << "switching off unlocks";
 }
 
 TEST_F(Calls, ClickTriggersQueueOnTheirSchedulesAndNegativeSoundsClear)

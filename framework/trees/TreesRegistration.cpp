@@ -1,6 +1,7 @@
 #include "framework/trees/TreesRegistration.h"
 
 #include "framework/FrameworkRegistration.h"
+#include "framework/trees/FNPathMapper.h"
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeCommand.h"
 #include "framework/trees/GTreeInformer.h"
@@ -14,6 +15,7 @@ RegistrationTable& treesRegistrationTable()
                                        &registerTreeClasses,
                                        &registerInformerClass,
                                        &registerTreeCommandClasses,
+                                       &registerPathMapperClass,
                                    });
     return table;
 }

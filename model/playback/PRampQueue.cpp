@@ -25,7 +25,7 @@ void PRampQueue::removeParameter(int32_t parameter)
     while (event) {
         PEvent* following = event->getNextEvent();
         auto* param = dynamic_cast<PParamEvent*>(event);
-        if (param && param->getParameter() == parameter)
+        if (param && param->getTag() == parameter)
             unlink(event);
         event = following;
     }
@@ -37,14 +37,13 @@ void PRampQueue::addRamp(PParamEvent* event)
         return;
     const double length = event->getLength();
     if (length > 0.0) {
-        const float endValue = event->getSecondValue();
+        const float endValue = event->getTarget();
         const float diff = endValue - event->getValue();
         event->setEndValue(endValue);
         if (diff == 0.0f) {
             event->setLength(0.0);
         } else {
-            // A falling ramp's quotient is negative, so it always steps at the minimum.
-            double interval = length * double(valueResolution_) / double(diff);
+            double interval = length * double(valueResolution_) / std::fabs(double(diff));
             if (!(interval >= minimumInterval_))
                 interval = minimumInterval_;
             // Bounded so that absurd lengths cannot overflow the step counter.
@@ -54,10 +53,13 @@ void PRampQueue::addRamp(PParamEvent* event)
                 count = most;
             int32_t steps = int32_t(count);
             const double step = length / steps;
+            // The step and the increment stay those of n steps; only the count drops
+            // when n steps would overrun the length.
+            const float increment = diff / float(steps);
             if (step * steps > length && steps > 1)
                 --steps;
             event->setLength(step);
-            event->setSecondValue(diff / float(steps));
+            event->setTarget(increment);
             event->setCounter(steps);
         }
     }
@@ -65,15 +67,34 @@ void PRampQueue::addRamp(PParamEvent* event)
     insertSorted(event);
 }
 
-void PRampQueue::dispatchUntil(PParamReceiver& receiver, double time)
+void PRampQueue::clear(PEventRetirer* retirer)
 {
+    if (!retirer) {
+        removeAll();
+        return;
+    }
+    while (CmIDLink* link = removeFirst())
+        retirer->retire(static_cast<PEvent*>(link));
+}
+
+void PRampQueue::dispatchUntil(PParamReceiver& receiver, double time, PEventRetirer* retirer)
+{
+    // The head leaves for good: to the retirer with the queue's reference, or released.
+    auto done = [this, retirer](PEvent* head) {
+        if (!retirer) {
+            unlink(head);
+            return;
+        }
+        removeFirst();
+        retirer->retire(head);
+    };
     while (PEvent* head = getFirstEvent()) {
         if (!(head->getTime() < time))
             break;
         auto* event = dynamic_cast<PParamEvent*>(head);
         if (!event) {
             // Nothing but parameter events belongs here; a stray one is dropped.
-            unlink(head);
+            done(head);
             continue;
         }
         if (event->getLength() > 0.0) {
@@ -85,23 +106,23 @@ void PRampQueue::dispatchUntil(PParamReceiver& receiver, double time)
             const bool skip = last >= 0.0 && (final ? double(value) == last
                                                     : std::fabs(double(value) - last) <= valueResolution_);
             if (!skip) {
-                receiver.setParameter(event->getTime(), value, event->getParameter());
+                receiver.setParameter(event->getTime(), value, event->getTag());
                 event->setOffset(value);
             }
             if (final) {
-                unlink(event);
+                done(event);
                 continue;
             }
             event->setTime(event->getTime() + event->getLength());
             event->setCounter(event->getCounter() - 1);
-            event->setValue(event->getCounter() > 0 ? value + event->getSecondValue() : event->getEndValue());
-            event->retain();
-            unlink(event);
+            event->setValue(event->getCounter() > 0 ? value + event->getTarget() : event->getEndValue());
+            // Out and back in order with the queue's own reference: nothing is released.
+            removeFirst();
             insertSorted(event);
             event->release();
         } else {
-            receiver.setParameter(event->getTime(), event->getValue(), event->getParameter());
-            unlink(event);
+            receiver.setParameter(event->getTime(), event->getValue(), event->getTag());
+            done(event);
         }
     }
 }

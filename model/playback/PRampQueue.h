@@ -10,6 +10,16 @@ namespace lumetra {
 class PParamEvent;
 class PParamReceiver;
 
+// Takes the events a queue is done with, together with the queue's reference, so that a
+// queue on the audio path hands them to another thread instead of freeing them there.
+class PEventRetirer {
+public:
+    virtual void retire(PEvent* event) = 0;
+
+protected:
+    ~PEventRetirer() = default;
+};
+
 class PRampQueue : public PEventQueue {
     LUMETRA_DECLARE_CLASS(PRampQueue, PEventQueue)
 public:
@@ -30,16 +40,20 @@ public:
     float getResolution() const { return valueResolution_; }
     double getMinimumInterval() const { return minimumInterval_; }
 
-    void clear() { removeAll(); }
+    // Every event goes; with a retirer, to it.
+    void clear(PEventRetirer* retirer = nullptr);
     // Takes out every queued event for this parameter.
     void removeParameter(int32_t parameter);
 
     // Queues the event (its time, its length as the ramp's duration, its value and its
-    // second value as the end value); a length of 0 or one without change is a plain value.
+    // target); a length of 0 or one without change is a plain value. Rising and falling
+    // ramps are cut alike: a step is the time in which the value moves by the resolution,
+    // but no shorter than the minimum interval.
     void addRamp(PParamEvent* event);
     // Sends every event and ramp step due before `time` to the receiver, in time order;
-    // the last step of a ramp sends its end value.
-    void dispatchUntil(PParamReceiver& receiver, double time);
+    // the last step of a ramp sends its end value. Events that are done go to the
+    // retirer when one is given (it takes the queue's reference), else are released.
+    void dispatchUntil(PParamReceiver& receiver, double time, PEventRetirer* retirer = nullptr);
 
 private:
     float valueResolution_ = kDefaultResolution;

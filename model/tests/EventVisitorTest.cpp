@@ -4,7 +4,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/GAction.h"
-#include "model/MAutomationNode.h"
+#include "model/automation/MAutomationNode.h"
 #include "model/MEditTransaction.h"
 #include "model/MEventVisitor.h"
 #include "model/MProjectActionInterpreter.h"

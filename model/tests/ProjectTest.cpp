@@ -1,4 +1,5 @@
 #include "model/MModelServices.h"
+#include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
 #include "model/tests/ProjectTestSupport.h"
 
@@ -111,8 +112,8 @@ TEST_F(ProjectTest, PlayContextChangesOnlyWhenEitherMemberDoes)
 TEST_F(ProjectTest, PoolsOfTheProjectsAndTheExtraOnes)
 {
     auto* extra = new PPool;
-    auto* clip = new MListNode("clip");
-    a->getPool()->addClip(clip);
+    auto* clip = new PMediaDescriptor;
+    a->getPool()->addMedia(clip);
     projects().addPool(extra);
     projects().addRoot(a);
     std::vector<PPool*> pools;

@@ -67,7 +67,7 @@ TEST_F(RootTest, NewRootDefaults)
     EXPECT_EQ(fresh.getSampleRate(), 44100.0f);
     EXPECT_EQ(fresh.getRecordBits(), 16.0f);
     ASSERT_NE(fresh.getPool(), nullptr);
-    EXPECT_EQ(fresh.getPool()->getClipCount(), 0);
+    EXPECT_EQ(fresh.getPool()->countMedia(), 0);
     EXPECT_EQ(fresh.getPool()->getRoot(), &fresh);
     ASSERT_NE(fresh.getMarkerDevice(), nullptr);
     ASSERT_NE(fresh.getMarkerEvent(), nullptr);

@@ -2,7 +2,8 @@
 // events: lengths for every track, the walk over tracks, stored virtual groups and the
 // replacement of old automation tracks.
 #include "model/MArchiveClasses.h"
-#include "model/MAutomationNode.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrackEvent.h"
 #include "model/MDeviceTrackEvent.h"
 #include "model/MGroupEvent.h"
 #include "model/MVirtualGroup.h"
@@ -437,8 +438,11 @@ TEST_F(GroupEventTest, StoredVirtualGroupsAreKeptInBothForms)
 TEST_F(GroupEventTest, OldAutomationTracksBecomeDeviceTracksInPlace)
 {
     MTrackList* list = group->getTrackList();
-    auto* old = makeTrack<MAutomationTrackEvent>("old");
-    MTrack* connection = old->getTrack();
+    // An automation track event directly in a track list, as older files have them.
+    auto* old = new MAutomationTrackEvent;
+    auto* connection = new MTrack;
+    old->setTrack(connection);
+    connection->release();
     PortReference synth;
     synth.initNamed("Synth");
     connection->setPortReference(synth);

@@ -1,7 +1,7 @@
 // Track objects (connections by kind, channel settings across disconnects, stored forms
 // of both versions, changed ranges) and track events (stored forms of three versions,
 // order, cycle alignment, the mixer's selection switch, copies and the class registry).
-#include "model/MAutomationNode.h"
+#include "model/automation/MAutomationNode.h"
 #include "model/MContext.h"
 #include "model/tests/ProjectFixture.h"
 

@@ -370,6 +370,14 @@ uint64_t VirtualAudio::sampleTime(DeviceID id) {
     return d ? d->sampleTime : 0;
 }
 
+uint64_t VirtualAudio::hostTime(DeviceID id) {
+    std::lock_guard lock(mutex_);
+    Device* d = findDevice(id);
+    if (!d) return 0;
+    if (mode_ == ClockMode::threaded) return monotonicNanos();
+    return d->hostTimeBase + static_cast<uint64_t>(std::llround(static_cast<double>(d->sampleTime) / d->rate() * 1e9));
+}
+
 uint64_t VirtualAudio::cycles(DeviceID id) {
     std::lock_guard lock(mutex_);
     Device* d = findDevice(id);
@@ -463,7 +471,6 @@ void VirtualAudio::runCycle(DeviceID id) {
 
         const double sample = static_cast<double>(d->sampleTime);
         auto hostAt = [&](double s) -> uint64_t {
-            if (mode_ != ClockMode::manual) return 0;
             return d->hostTimeBase + static_cast<uint64_t>(std::llround(s / rate * 1e9));
         };
         auto stamp = [&](TimeStamp& t, double s, uint64_t host) {
@@ -472,7 +479,8 @@ void VirtualAudio::runCycle(DeviceID id) {
             t.rateScalar = 1.0;
             t.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
         };
-        uint64_t nowHost = mode_ == ClockMode::manual ? hostAt(sample) : monotonicNanos();
+        // Only the threaded clock runs in real time; the others keep time by their samples.
+        uint64_t nowHost = mode_ == ClockMode::threaded ? monotonicNanos() : hostAt(sample);
         if (d->nextHostTime) {
             nowHost = *d->nextHostTime;
             d->nextHostTime.reset();
@@ -510,6 +518,11 @@ void VirtualAudio::runCycle(DeviceID id) {
 
 void VirtualAudio::startThreadLocked(Device& device) {
     if (mode_ == ClockMode::manual || device.thread.joinable()) return;
+    if (mode_ == ClockMode::freewheel) {
+        // Its sample clock starts from now and runs on as fast as the procedures let it.
+        device.hostTimeBase =
+            monotonicNanos() - static_cast<uint64_t>(std::llround(static_cast<double>(device.sampleTime) / device.rate() * 1e9));
+    }
     device.threadRun = true;
     const DeviceID id = device.id;
     const bool freewheel = mode_ == ClockMode::freewheel;

@@ -10,7 +10,8 @@
 // the calling thread; host time is base + sampleTime / rate × 1e9 unless the test sets the
 // next one. Threaded: each device with a started procedure gets its own thread that wakes
 // each block on clock_nanosleep(TIMER_ABSTIME); host time is the monotonic clock. Freewheel:
-// the same threads without the sleep, for benchmarks.
+// the same threads without the sleep, for benchmarks and renders faster than real time;
+// host time follows the sample time from the moment the thread started.
 //
 // Signals: a generator per input channel (silence, ramp, sine, or samples, e.g. read from a
 // file), output capture with a WAV dump, and loopbacks that feed an output channel's last
@@ -136,6 +137,10 @@ public:
     void setNextHostTime(DeviceID device, uint64_t hostTime);
     // Frames since the device's procedures were first started (or since reset).
     uint64_t sampleTime(DeviceID device);
+    // The device's clock now: its sample time in nanoseconds from its base (manual and
+    // freewheel), or the monotonic clock (threaded). An engine that runs on the device
+    // reads its time here.
+    uint64_t hostTime(DeviceID device);
     uint64_t cycles(DeviceID device);
 
     // Signals.

@@ -88,6 +88,9 @@ bool volumeSpace(const char* native, uint64_t& freeBytes);
 // Test hook: listVolumes and volumeKind answer this list instead of the host's (null
 // restores the host's).
 void setVolumesForTesting(const std::vector<Volume>* volumes);
+// Test hook: volumeSpace answers this many free bytes for every item (null restores the
+// host's answer).
+void setVolumeSpaceForTesting(const uint64_t* freeBytes);
 
 // --- Trash and links ------------------------------------------------------------------------
 

@@ -153,8 +153,16 @@ VolumeKind volumeKind(const char* native)
     return best ? best->kind : VolumeKind::local;
 }
 
+namespace {
+std::atomic<const uint64_t*> testVolumeSpace{nullptr};
+} // namespace
+
 bool volumeSpace(const char* native, uint64_t& freeBytes)
 {
+    if (const uint64_t* fixed = testVolumeSpace.load()) {
+        freeBytes = *fixed;
+        return native && *native;
+    }
     struct statvfs info;
     if (!native || !*native || ::statvfs(native, &info) != 0)
         return false;
@@ -163,6 +171,8 @@ bool volumeSpace(const char* native, uint64_t& freeBytes)
 }
 
 void setVolumesForTesting(const std::vector<Volume>* volumes) { testVolumes.store(volumes); }
+
+void setVolumeSpaceForTesting(const uint64_t* freeBytes) { testVolumeSpace.store(freeBytes); }
 
 int moveToTrash(const char* native)
 {

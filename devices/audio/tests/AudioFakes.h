@@ -46,6 +46,27 @@ public:
         auto it = busBuffers.find(channel);
         return it == busBuffers.end() ? nullptr : it->second;
     }
+    std::map<int32_t, float*> busSlots;
+    float* engineGetBusSlot(int32_t bus) override {
+        auto it = busSlots.find(bus);
+        return it == busSlots.end() ? nullptr : it->second;
+    }
+    void (*hook)(BusEngine*, int32_t) = nullptr;
+    int32_t hookChanges = 0;
+    bool engineSetBusProcessHook(void (*h)(BusEngine*, int32_t)) override {
+        hook = h;
+        ++hookChanges;
+        return true;
+    }
+    std::vector<std::string> parameters; // "index id a b slot"
+    void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, int32_t slot) override {
+        parameters.push_back(std::to_string(index) + " " + std::to_string(id) + " " + std::to_string(a) + " " +
+                             std::to_string(b) + " " + std::to_string(slot));
+    }
+    std::vector<std::string> routings; // "first last frames"
+    void engineSetChannelRouting(int32_t first, int32_t last, int32_t frames) override {
+        routings.push_back(std::to_string(first) + " " + std::to_string(last) + " " + std::to_string(frames));
+    }
     void engineHoldProcessing() override { ++holds; }
     void engineReleaseProcessing() override { ++releases; }
     std::map<int32_t, int32_t> outputPairs; // channel -> output pair it was routed to
@@ -183,6 +204,43 @@ public:
         externalBusses.erase(bus);
         removedBusses.push_back(bus);
     }
+    struct BufferedBus {
+        std::string name;
+        int32_t kind;
+        int32_t word;
+        float* left;
+        float* right;
+        int32_t index;
+    };
+    std::map<int32_t, BufferedBus> bufferedBusses; // by handle
+    int32_t addExternalBus(const char* name, int32_t kind, int32_t word, float* left, float* right,
+                           int32_t index) override {
+        if (refuseBusses)
+            return -1;
+        bufferedBusses[nextBus] = BufferedBus{name != nullptr ? name : "(null)", kind, word, left, right, index};
+        return nextBus++;
+    }
+    void setExternalBusBuffers(int32_t bus, float* left, float* right) override {
+        if (auto it = bufferedBusses.find(bus); it != bufferedBusses.end()) {
+            it->second.left = left;
+            it->second.right = right;
+        }
+    }
+    std::map<int32_t, std::string> renamed;
+    void renameExternalBus(int32_t bus, const char* name) override { renamed[bus] = name != nullptr ? name : ""; }
+
+    int32_t activeOutputs = 2;
+    std::vector<int32_t> sendPairs = std::vector<int32_t>(4, 0);
+    int32_t plainStrips = 0;
+    int32_t specialStrips = 0;
+    bool multiProcessing = false;
+    bool delayCompensation = false;
+    int32_t getActiveOutputCount() override { return activeOutputs; }
+    int32_t getSendOutputPair(int32_t send) override { return sendPairs.at(send); }
+    int32_t getPlainBusStripCount() override { return plainStrips; }
+    int32_t getSpecialBusStripCount() override { return specialStrips; }
+    bool isMultiProcessingOn() override { return multiProcessing; }
+    bool isDelayCompensationOn() override { return delayCompensation; }
 
 private:
     AHostBussesInterface* previous_;

@@ -127,7 +127,10 @@ public:
     }
     int32_t getPluginKind() override { return 0; }
     int32_t getUniqueId() override { return 0x46616B65; }
-    UValue* getProgramList() override { return nullptr; }
+    std::string pluginName = "Fake";
+    const char* getPluginName() override { return pluginName.c_str(); }
+    UValue* programList = nullptr; // not owned
+    UValue* getProgramList() override { return programList; }
 };
 
 class FakeFxManager : public AFxManagerInterface {
@@ -158,8 +161,12 @@ public:
         fake->bank.assign(static_cast<size_t>(size), 0);
         return size == 0 || stream.readBytes(fake->bank.data(), size);
     }
-    ANEffectInterface* getSlotEffect(int32_t) override { return nullptr; }
-    ANEffectInterface* getMasterInsertEffect(int32_t) override { return nullptr; }
+    // Send slots 0-3, master insert slots 4-5.
+    ANEffectInterface* slots[6] = {};
+    ANEffectInterface* getSlotEffect(int32_t slot) override { return slot >= 0 && slot < 6 ? slots[slot] : nullptr; }
+    ANEffectInterface* getMasterInsertEffect(int32_t slot) override {
+        return slot >= 0 && slot < 2 ? slots[4 + slot] : nullptr;
+    }
 
 private:
     AFxManagerInterface* previous_;

@@ -1,5 +1,6 @@
 #include "devices/audio/ANode.h"
 #include "devices/audio/AOpXYZ.h"
+#include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AOperator.h"
 #include "devices/audio/AudioGraph.h"
 #include "devices/audio/tests/AudioFakes.h"
@@ -224,6 +225,31 @@ TEST_F(OpXYZTest, UnlinkingWithoutAContainerGivesTheInstanceBackToItsTemplate) {
     EXPECT_EQ(busses.removedBusses, std::vector<int32_t>{5});
     EXPECT_EQ(registry.findInstanceForChannel(&channel), nullptr);
     EXPECT_EQ(registry.getRegisteredCount(), 1); // the registration stays
+    op->release();
+}
+
+TEST_F(OpXYZTest, PlugInLookupsFindTheEntriesThatRunThePlugIn) {
+    AOperator* op = makeOperator("Panner");
+    op->setPlugInIndex(3);
+    ASSERT_TRUE(registry.registerOperator(op));
+    EXPECT_TRUE(registry.isPlugInHosted(3));
+    EXPECT_FALSE(registry.isPlugInHosted(2));
+    EXPECT_FALSE(registry.isPlugInHosted(-1));
+    EXPECT_EQ(registry.findChannelForPlugIn(3), nullptr) << "a registration is no container";
+    // A channel whose instance is a container hosting plug-in 5.
+    Channel channel(4);
+    auto* host = new AOperatorContainer();
+    auto* hosted = new AOperator("Hosted", &processor.record);
+    ASSERT_TRUE(hosted->initialise());
+    hosted->setPlugInIndex(5);
+    ASSERT_EQ(host->addOperator(hosted, nullptr), hosted);
+    hosted->release();
+    ASSERT_TRUE(registry.addChannelLink(&channel, op, host, 7, false));
+    EXPECT_EQ(registry.findChannelForPlugIn(5), &channel);
+    EXPECT_EQ(registry.findChannelForPlugIn(3), nullptr);
+    EXPECT_EQ(registry.findChannelForPlugIn(-1), nullptr);
+    registry.unlinkChannel(&channel);
+    EXPECT_EQ(registry.findChannelForPlugIn(5), nullptr);
     op->release();
 }
 

@@ -306,8 +306,8 @@ public:
 };
 
 PParamEvent eventAt(double time, int32_t parameter, float value, float endValue = 0.0f, double length = 0.0) {
-    PParamEvent event(nullptr, parameter, value, endValue);
-    event.setTime(time);
+    PParamEvent event(nullptr, parameter, time, value);
+    event.setTarget(endValue);
     event.setLength(length);
     return event;
 }

@@ -185,8 +185,8 @@ TEST_F(UtilityOperatorTest, GainAutomationIsAFaderPosition) {
 
     // Queued automation, applied by process while playing.
     gain->setPlaying(true);
-    PParamEvent event(nullptr, 0, 0.0f, 25856.0f / 32767.0f);
-    event.setTime(0.0);
+    PParamEvent event(nullptr, 0, 0.0, 0.0f);
+    event.setTarget(25856.0f / 32767.0f);
     ASSERT_TRUE(gain->queueParameterEvent(event));
     EXPECT_TRUE(gain->process(0));
     EXPECT_NEAR(gain->getMasterGain(), 1.0f, 1e-3f);

@@ -16,14 +16,15 @@ namespace {
 
 class FakeAutomation : public PDeviceAutomation {
 public:
-    void writeEnableChanged(bool on) override { calls.push_back(on ? "write on" : "write off"); }
-    void readEnableChanged(bool on) override { calls.push_back(on ? "read on" : "read off"); }
-    void recordValueChange(double time, PDeviceNode*, UValue* value) override
+    void setWriteEnabled(bool on) override { calls.push_back(on ? "write on" : "write off"); }
+    void setReadEnabled(bool on) override { calls.push_back(on ? "read on" : "read off"); }
+    bool recordValue(double time, PDeviceNode*, UValue* value) override
     {
         calls.push_back("record " + std::to_string(int(time)) + " " + std::to_string(value->getValue()));
+        return true;
     }
-    void receiveEvent(CmObject*) override { calls.push_back("event"); }
-    void nodeDestroyed(PDeviceNode*) override { calls.push_back("destroyed"); }
+    void applyEvent(CmObject*) override { calls.push_back("event"); }
+    void setDevice(PDeviceNode* node) override { calls.push_back(node ? "device" : "destroyed"); }
     std::vector<std::string> calls;
 };
 

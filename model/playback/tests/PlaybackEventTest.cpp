@@ -1,6 +1,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "model/playback/PEvent.h"
+#include "model/playback/PParamEvent.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
 #include "transport/TRefClock.h"
@@ -259,6 +260,93 @@ TEST(PlaybackQueue, DestroyingTheQueueDropsItsEvents)
         EXPECT_EQ(destroyed, 0);
     }
     EXPECT_EQ(destroyed, 2);
+}
+
+// A parameter event is a straight segment from its value to its target; advancing and
+// shortening cut it along the line.
+TEST(ParamEvent, AdvanceAndShortenEndCutTheSegmentAlongItsLine)
+{
+    PParamEvent event(nullptr, 3, 1.0, 0.2f);
+    EXPECT_EQ(event.getTarget(), 0.2f) << "a new event is constant";
+    EXPECT_EQ(event.getLength(), 0.0);
+    event.setTarget(0.8f);
+    event.setLength(2.0);
+    event.advance(0.5);
+    EXPECT_FLOAT_EQ(event.getValue(), 0.35f);
+    EXPECT_EQ(event.getTime(), 1.5);
+    EXPECT_EQ(event.getLength(), 1.5);
+    EXPECT_EQ(event.getTarget(), 0.8f);
+
+    PParamEvent shortened(nullptr, 3, 0.0, 0.2f);
+    shortened.setTarget(0.8f);
+    shortened.setLength(2.0);
+    shortened.shortenEnd(1.0);
+    EXPECT_FLOAT_EQ(shortened.getTarget(), 0.5f);
+    EXPECT_EQ(shortened.getLength(), 1.0);
+    shortened.shortenEnd(3.0);
+    EXPECT_EQ(shortened.getLength(), 0.0);
+    EXPECT_EQ(shortened.getTarget(), shortened.getValue()) << "past its start: a single value";
+
+    // A player's trims at the cycle's locators cut the segment the same way.
+    PParamEvent trimmed(nullptr, 3, 4.0, 0.2f);
+    trimmed.setTarget(0.6f);
+    trimmed.setLength(2.0);
+    trimmed.trimStart(1.0);
+    trimmed.trimEnd(0.5);
+    EXPECT_FLOAT_EQ(trimmed.getValue(), 0.4f);
+    EXPECT_FLOAT_EQ(trimmed.getTarget(), 0.5f);
+    EXPECT_EQ(trimmed.getTime(), 5.0);
+    EXPECT_EQ(trimmed.getLength(), 0.5);
+
+    PParamEvent flat(nullptr, 3, 0.0, 0.4f);
+    flat.setLength(2.0);
+    flat.advance(0.5);
+    flat.shortenEnd(0.5);
+    EXPECT_EQ(flat.getValue(), 0.4f);
+    EXPECT_EQ(flat.getTarget(), 0.4f);
+    EXPECT_EQ(flat.getTime(), 0.5);
+    EXPECT_EQ(flat.getLength(), 1.0);
+}
+
+TEST(ParamEvent, EqualByTagDeviceAndTimeAndCopiedWhole)
+{
+    auto* device = reinterpret_cast<PDeviceNode*>(uintptr_t(0x1000));
+    PParamEvent a(device, 5, 2.0, 0.1f);
+    PParamEvent b(device, 5, 2.0, 0.9f);
+    EXPECT_TRUE(a.isEqual(&b)) << "values do not count";
+    PParamEvent otherTag(device, 6, 2.0, 0.1f);
+    PParamEvent otherDevice(nullptr, 5, 2.0, 0.1f);
+    PParamEvent otherTime(device, 5, 2.5, 0.1f);
+    EXPECT_FALSE(a.isEqual(&otherTag));
+    EXPECT_FALSE(a.isEqual(&otherDevice));
+    EXPECT_FALSE(a.isEqual(&otherTime));
+
+    a.setTarget(0.7f);
+    a.setLength(3.0);
+    a.setFlag(PParamEvent::kTouchFlag, true);
+    PParamEvent into;
+    into.copyFrom(a);
+    EXPECT_TRUE(into.isEqual(&a));
+    EXPECT_EQ(into.getValue(), 0.1f);
+    EXPECT_EQ(into.getTarget(), 0.7f);
+    EXPECT_EQ(into.getLength(), 3.0);
+    EXPECT_TRUE(into.isTouched());
+    auto* clone = static_cast<PParamEvent*>(a.clone());
+    EXPECT_TRUE(clone->isEqual(&a));
+    EXPECT_EQ(clone->getTarget(), 0.7f);
+    EXPECT_TRUE(clone->isTouched());
+    EXPECT_EQ(clone->getRetainCount(), 1);
+    clone->release();
+}
+
+TEST(ParamEvent, PoolKeepsAtMostTwoThousandFreeBlocks)
+{
+    std::vector<PParamEvent*> events;
+    for (int32_t i = 0; i < PParamEvent::kPoolKept + 10; ++i)
+        events.push_back(new PParamEvent);
+    for (PParamEvent* event : events)
+        event->release();
+    EXPECT_EQ(PParamEvent::getPoolFreeCount(), PParamEvent::kPoolKept);
 }
 
 TEST(PlaybackQueue, ClassesAreRegistered)

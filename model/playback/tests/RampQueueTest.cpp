@@ -26,8 +26,8 @@ public:
 // A change of `parameter` from `from` to `to` over `length` seconds starting at `time`.
 PParamEvent* change(double time, double length, float from, float to, int32_t parameter = 7)
 {
-    auto* event = new PParamEvent(nullptr, parameter, from, to);
-    event->setTime(time);
+    auto* event = new PParamEvent(nullptr, parameter, time, from);
+    event->setTarget(to);
     event->setLength(length);
     return event;
 }
@@ -64,7 +64,7 @@ TEST(RampQueue, RiseOverOneSecondInFiftyOneStepsEndsOnTheEndValue)
     // The interval 1 × 0.001 / 0.5 = 0.002 is raised to 0.02: 1 + 1/0.02 = 51 steps.
     EXPECT_EQ(event->getCounter(), 51);
     EXPECT_DOUBLE_EQ(event->getLength(), 1.0 / 51);
-    EXPECT_FLOAT_EQ(event->getSecondValue(), 0.5f / 51);
+    EXPECT_FLOAT_EQ(event->getTarget(), 0.5f / 51);
     EXPECT_EQ(event->getOffset(), -1.0) << "nothing sent yet";
     event->release();
 
@@ -115,7 +115,7 @@ TEST(RampQueue, FallingRampStepsAtTheMinimumInterval)
     event->retain();
     queueRamp(queue, event);
     EXPECT_EQ(event->getCounter(), 51);
-    EXPECT_FLOAT_EQ(event->getSecondValue(), -1.0f / 51);
+    EXPECT_FLOAT_EQ(event->getTarget(), -1.0f / 51);
     event->release();
 
     RecordingReceiver receiver;
@@ -161,10 +161,9 @@ TEST(RampQueue, ResolutionBound)
         SCOPED_TRACE(c.step);
         PRampQueue queue;
         ASSERT_TRUE(queue.setResolution(0.25f, 0.02));
-        auto* event = new PParamEvent(nullptr, 1, 0.0f, 0.0f);
-        event->setTime(0.0);
+        auto* event = new PParamEvent(nullptr, 1, 0.0, 0.0f);
         event->setLength(0.125);
-        event->setSecondValue(c.step);
+        event->setTarget(c.step);
         event->setEndValue(1.0f);
         event->setCounter(2);
         event->setOffset(-1.0);
@@ -239,6 +238,79 @@ TEST(RampQueue, AbsurdLengthsStayBounded)
     RecordingReceiver receiver;
     queue.dispatchUntil(receiver, 1.0);
     EXPECT_EQ(receiver.sent.size(), 1u);
+}
+
+// How addRamp cuts a change: steps, step length and increment, for rising, falling,
+// gentle, short and flat ramps.
+TEST(RampQueue, CutsRampsByTheirSlopeWhicheverWayTheyRun)
+{
+    struct Case {
+        const char* what;
+        double length;
+        float from, to;
+        int32_t steps;
+        double step;
+        float increment;
+    };
+    const Case cases[] = {
+        {"0.2 to 0.7: the interval 0.002 is raised to 0.02", 1.0, 0.2f, 0.7f, 51, 1.0 / 51,
+         float(0.009803921915590763)},
+        {"0.7 to 0.2 is cut like the rising one", 1.0, 0.7f, 0.2f, 51, 1.0 / 51, (0.2f - 0.7f) / 51.0f},
+        {"0 to 0.0125: interval 0.08, 13 steps", 1.0, 0.0f, 0.0125f, 13, 1.0 / 13, 0.0125f / 13.0f},
+        {"0.0125 to 0: a gentle fall is no finer than a gentle rise", 1.0, 0.0125f, 0.0f, 13, 1.0 / 13,
+         -0.0125f / 13.0f},
+        // 1 + 0.053 / 0.02 = 3.65: n = 3, and 3 × (0.053 / 3) lies above 0.053 in doubles.
+        {"0 to 1 over 0.053 s: three steps, counted as two", 0.053, 0.0f, 1.0f, 2, 0.053 / 3, 1.0f / 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PRampQueue queue;
+        PParamEvent* event = change(0.0, c.length, c.from, c.to);
+        event->retain();
+        queueRamp(queue, event);
+        EXPECT_EQ(event->getCounter(), c.steps);
+        EXPECT_DOUBLE_EQ(event->getLength(), c.step);
+        EXPECT_EQ(event->getTarget(), c.increment);
+        EXPECT_EQ(event->getEndValue(), c.to);
+        EXPECT_EQ(event->getOffset(), -1.0);
+        event->release();
+    }
+    // The interval of the gentle rise, in the single precision of the resolution.
+    EXPECT_NEAR(1.0 * double(0.001f) / double(0.0125f - 0.0f), 0.0800000026, 1e-9);
+    EXPECT_GT(3 * (0.053 / 3), 0.053);
+}
+
+// A retirer takes the events the queue is done with, with the queue's reference, so that
+// nothing is freed where the queue runs; clearing hands them over too.
+TEST(RampQueue, DoneEventsGoToTheRetirer)
+{
+    struct Retirer : PEventRetirer {
+        void retire(PEvent* event) override { retired.push_back(event); }
+        std::vector<PEvent*> retired;
+    } retirer;
+    PRampQueue queue;
+    PParamEvent* plain = change(0.0, 0.0, 0.5f, 0.5f);
+    PParamEvent* ramp = change(0.0, 0.1, 0.0f, 1.0f);
+    PParamEvent* later = change(5.0, 0.0, 0.1f, 0.1f);
+    for (PParamEvent* event : {plain, ramp, later}) {
+        event->retain();
+        queueRamp(queue, event);
+    }
+    RecordingReceiver receiver;
+    queue.dispatchUntil(receiver, 1.0, &retirer);
+    ASSERT_EQ(retirer.retired.size(), 2u);
+    EXPECT_EQ(retirer.retired[0], plain);
+    EXPECT_EQ(retirer.retired[1], ramp);
+    EXPECT_EQ(plain->getRetainCount(), 2) << "the queue's reference came along";
+    EXPECT_EQ(ramp->getRetainCount(), 2) << "stepping kept the count as it was";
+    queue.clear(&retirer);
+    ASSERT_EQ(retirer.retired.size(), 3u);
+    EXPECT_EQ(retirer.retired[2], later);
+    EXPECT_EQ(queue.getCount(), 0);
+    for (PEvent* event : retirer.retired) {
+        event->release();
+        event->release();
+    }
 }
 
 } // namespace

@@ -1,0 +1,285 @@
+#include "model/automation/MAutomationTrackEvent.h"
+
+#include "devices/core/PDeviceNode.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "foundation/text/UTranslator.h"
+#include "model/MAccessor.h"
+#include "model/automation/MAutoListNode.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
+#include "model/automation/MParamEvent.h"
+#include "model/playback/PParamEvent.h"
+#include "persistence/attributes/FAttributes.h"
+#include "ui/controls/UValue.h"
+
+#include <vector>
+
+namespace lumetra {
+
+MAutomationTrackEvent::MAutomationTrackEvent() { initialise(); }
+
+MAutomationTrackEvent::MAutomationTrackEvent(MAutomationTrack* track, int32_t tag) : tag_(tag)
+{
+    auto* node = new MAutoListNode;
+    MTrackEvent::setNode(node);
+    node->release();
+    setTrack(track);
+    initialise();
+    PDeviceNode* device = track ? track->getDevice() : nullptr;
+    if (UValue* value = device ? device->queryParameterKind5(tag) : nullptr) {
+        device->automationLaneCreated(tag);
+        const int32_t type = value->getType();
+        uint32_t flags = getTrackFlags();
+        if (type == UValue::kTypeOnOff)
+            flags |= kOnOff;
+        else if (type == UValue::kTypeReversedNumber)
+            flags |= kType4;
+        setTrackFlags(flags);
+        initialValue_ = value->getNormalized();
+    }
+}
+
+MAutomationTrackEvent::MAutomationTrackEvent(const MAutomationTrackEvent& other)
+    : MTrackEvent(other.getNode(), other.getTrack()), tag_(other.tag_), initialValue_(other.initialValue_)
+{
+    initialise();
+    setFlags(other.getFlags());
+    setTrackFlags(other.getTrackFlags());
+    difference_->setFloatValue(other.difference_->getFloatValue());
+}
+
+MAutomationTrackEvent::~MAutomationTrackEvent()
+{
+    setChaseEvent(nullptr);
+    if (difference_)
+        difference_->release();
+}
+
+void MAutomationTrackEvent::initialise()
+{
+    if (!difference_)
+        difference_ = new UFloatValue(-1.0f, 1.0f);
+    setTrackFlags(getTrackFlags() | kMadeFlags);
+    setCopyable(false);
+    getAttributes().setInt64(kMinimumRowsId, 1, true);
+}
+
+// --- Persistence -----------------------------------------------------------------------------
+
+int16_t MAutomationTrackEvent::getStoredFlags() const
+{
+    const uint32_t flags = getTrackFlags();
+    int16_t bits = 0;
+    if (flags & kOnOff)
+        bits |= kStoredOnOff;
+    if (flags & kType4)
+        bits |= kStoredType4;
+    if (isVisibleLane())
+        bits |= kStoredVisible;
+    if (flags & kInDeviceTrack)
+        bits |= kStoredInDevice;
+    return bits;
+}
+
+void MAutomationTrackEvent::setStoredFlags(int16_t bits)
+{
+    uint32_t flags = getTrackFlags();
+    auto apply = [&flags, bits](int16_t bit, uint32_t flag) { flags = (bits & bit) ? (flags | flag) : (flags & ~flag); };
+    apply(kStoredOnOff, kOnOff);
+    apply(kStoredType4, kType4);
+    apply(kStoredVisible, kLaneShown);
+    apply(kStoredInDevice, kInDeviceTrack);
+    setTrackFlags(flags);
+}
+
+bool MAutomationTrackEvent::read(FArchive& archive)
+{
+    // Nested records change the archive's version while they are read.
+    const int32_t version = archive.getClassVersion();
+    if (!MTrackEvent::read(archive))
+        return false;
+    if (version <= 0)
+        return true;
+    FByteStream* stream = archive.getStream();
+    int16_t bits = 0;
+    if (!stream || !stream->readInt32(tag_) || !stream->readFloat(initialValue_) || !stream->readInt16(bits))
+        return false;
+    setStoredFlags(bits);
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MAutomationTrackEvent::write(FArchive& archive)
+{
+    if (!MTrackEvent::write(archive))
+        return false;
+    FByteStream* stream = archive.getStream();
+    return stream && stream->writeInt32(tag_) && stream->writeFloat(initialValue_) &&
+           stream->writeInt16(getStoredFlags()) && archive.getError() == kArchiveNoError;
+}
+
+bool MAutomationTrackEvent::saveAttributes(FAttributes& attributes)
+{
+    if (!MTrackEvent::saveAttributes(attributes))
+        return false;
+    attributes.setInt("Tag", tag_);
+    attributes.setFloat("Init", initialValue_);
+    attributes.setInt("Flags", getStoredFlags());
+    return true;
+}
+
+bool MAutomationTrackEvent::loadAttributes(FAttributes& attributes)
+{
+    if (!MTrackEvent::loadAttributes(attributes))
+        return false;
+    attributes.getInt32("Tag", tag_);
+    attributes.getFloat("Init", initialValue_);
+    int16_t bits = 0;
+    if (attributes.getInt16("Flags", bits))
+        setStoredFlags(bits);
+    return true;
+}
+
+// --- Event operations ------------------------------------------------------------------------
+
+MEvent* MAutomationTrackEvent::copy(int32_t mode) const
+{
+    if (mode == 1)
+        return new MAutomationTrackEvent(getAutomationTrack(), tag_);
+    if (mode == 2)
+        return nullptr;
+    return MTrackEvent::copy(mode);
+}
+
+bool MAutomationTrackEvent::deactivate()
+{
+    if (MAutomationTrack* track = getAutomationTrack())
+        track->endPassFor(this);
+    return true;
+}
+
+void MAutomationTrackEvent::setRecording(bool on)
+{
+    if (getTrackFlags() & kInDeviceTrack) {
+        MDataNode* parent = getParentNode();
+        if (auto* owner = dynamic_cast<MTrackEvent*>(parent ? parent->getFirstUserEvent() : nullptr))
+            owner->setRecording(on);
+    }
+    MTrackEvent::setRecording(on);
+}
+
+const char* MAutomationTrackEvent::getName() const
+{
+    PDeviceNode* device = getDevice();
+    if (!device)
+        return UTranslator::instance().translate("Automation");
+    nameText_ = device->getName();
+    return nameText_.text() ? nameText_.text() : "";
+}
+
+bool MAutomationTrackEvent::setNode(MDataNode* node)
+{
+    if (!node || dynamic_cast<MAutoListNode*>(node))
+        return MTrackEvent::setNode(node);
+    auto* list = dynamic_cast<MListNode*>(node);
+    if (!list)
+        return false;
+    // An older list kind: its points move into a list of our own.
+    if (!dynamic_cast<MAutoListNode*>(getNode())) {
+        auto* own = new MAutoListNode;
+        MTrackEvent::setNode(own);
+        own->release();
+    }
+    auto* own = static_cast<MAutoListNode*>(getNode());
+    std::vector<MEvent*> points;
+    for (MEvent* event = list->getEventList().firstEvent(); event; event = event->nextEvent())
+        points.push_back(event);
+    // Each point's reference passes from the old list to ours.
+    for (MEvent* point : points) {
+        if (list->removeEvent(point) && !own->addEvent(point))
+            point->release();
+    }
+    return true;
+}
+
+// --- The curve -------------------------------------------------------------------------------
+
+double MAutomationTrackEvent::getValueAt(double time) const
+{
+    MDataNode* node = getNode();
+    MAccessor* accessor = node ? node->createAccessor(MDataNode::kRead) : nullptr;
+    if (!accessor)
+        return initialValue_;
+    struct Release {
+        MAccessor* accessor;
+        ~Release() { accessor->release(); }
+    } release{accessor};
+    accessor->first();
+    auto* current = static_cast<MParamEvent*>(accessor->current());
+    if (!current)
+        return initialValue_;
+    if (time <= current->getStart())
+        return current->getValue();
+    accessor->last();
+    auto* last = static_cast<MParamEvent*>(accessor->current());
+    if (time >= last->getStart())
+        return last->getValue();
+    accessor->seekTime(time);
+    auto* a = static_cast<MParamEvent*>(accessor->next());
+    auto* b = static_cast<MParamEvent*>(accessor->current());
+    if (!a)
+        return initialValue_;
+    if (!b)
+        return a->getValue();
+    const double d = b->getStart() - a->getStart();
+    if (!(d > 0.0))
+        return a->getValue();
+    const float difference = b->getValue() - a->getValue();
+    return float(double(a->getValue()) + (time - a->getStart()) * double(difference) / d);
+}
+
+int32_t MAutomationTrackEvent::getCurveKind() const
+{
+    if (tag_ < 0)
+        return kCurveLines;
+    if (getTrackFlags() & kOnOff)
+        return kCurveSteps;
+    if (getTrackFlags() & kType4)
+        return kCurveType4;
+    return kCurveLines;
+}
+
+void MAutomationTrackEvent::setLaneShown(bool shown)
+{
+    setTrackFlags(shown ? (getTrackFlags() | kLaneShown) : (getTrackFlags() & ~kLaneShown));
+}
+
+MAutomationTrack* MAutomationTrackEvent::getAutomationTrack() const { return dynamic_cast<MAutomationTrack*>(getTrack()); }
+
+MAutomationNode* MAutomationTrackEvent::getAutomationNode() const { return dynamic_cast<MAutomationNode*>(getParentNode()); }
+
+PDeviceNode* MAutomationTrackEvent::getDevice() const
+{
+    MTrack* track = getTrack();
+    return track ? track->getDevice() : nullptr;
+}
+
+void MAutomationTrackEvent::setChaseEvent(PParamEvent* event)
+{
+    if (event == chaseEvent_)
+        return;
+    if (event)
+        event->retain();
+    if (chaseEvent_)
+        chaseEvent_->release();
+    chaseEvent_ = event;
+}
+
+void registerAutomationTrackEventClasses()
+{
+    registerClass<MAutomationTrackEvent>(MTrackEvent::classRecord(), &createDefaultInstance<MAutomationTrackEvent>,
+                                         MAutomationTrackEvent::kStoredVersion);
+}
+
+} // namespace lumetra
