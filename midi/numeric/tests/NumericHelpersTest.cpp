@@ -31,5 +31,28 @@ TEST(NumericHelpersTest, NearlyEqualIsStrictlyInsideTheTolerance)
     EXPECT_FALSE(isNearlyEqual(std::nan(""), std::nan(""), 1.0));
 }
 
+TEST(NumericHelpersTest, RoundingDecibelsAndNearest)
+{
+    EXPECT_EQ(roundToNearest(2.5), 3.0);
+    EXPECT_EQ(roundToNearest(-2.5), -2.0);
+    EXPECT_EQ(roundToNearest(2.4999), 2.0);
+    EXPECT_EQ(linearToDecibels(0.0), -1000.0);
+    EXPECT_EQ(linearToDecibels(-1.0), -1000.0);
+    EXPECT_DOUBLE_EQ(linearToDecibels(1.0), 0.0);
+    EXPECT_NEAR(linearToDecibels(2.0), 6.0206, 1e-4);
+    EXPECT_NEAR(decibelsToLinear(-6.0), 0.501, 1e-3);
+    EXPECT_DOUBLE_EQ(decibelsToLinear(0.0), 1.0);
+    EXPECT_EQ(nearerOf(1, 3, 2), 1);
+    EXPECT_EQ(nearerOf(1, 3, 2.01), 3);
+    EXPECT_EQ(nearerOf64(1, 3, 2), 1);
+    EXPECT_EQ(nearerOf64(4, 3, 2), 3);
+    EXPECT_EQ(nearerOf64(INT64_MIN, INT64_MAX, 0), INT64_MAX);
+    EXPECT_EQ(nearerOf64(INT64_MAX, INT64_MIN, -1), INT64_MIN);
+    double slope = 0, intercept = 0;
+    lineFromTwoPoints(1, 3, 3, 7, slope, intercept);
+    EXPECT_DOUBLE_EQ(slope, 2.0);
+    EXPECT_DOUBLE_EQ(intercept, 1.0);
+}
+
 } // namespace
 } // namespace lumetra

@@ -1,0 +1,33 @@
+#include "midi/setup/MidiSetupRegistration.h"
+
+#include "framework/preferences/PreferencesRegistration.h"
+#include "framework/presets/PresetControlsRegistration.h"
+#include "model/ModelRegistration.h"
+#include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PMidiFilterPages.h"
+#include "midi/setup/PMidiFilterSetup.h"
+#include "midi/setup/PMidiLengthSnap.h"
+#include "midi/setup/PMidiSetup.h"
+#include "transport/TransportRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& midiSetupRegistrationTable()
+{
+    static RegistrationTable table("midi_setup", {&modelRegistrationTable(), &preferencesRegistrationTable(), &presetControlsRegistrationTable(),
+                                    &transportRegistrationTable()},
+                                   {
+                                       &registerMidiFilterClasses,
+                                       &registerQuantizeClasses,
+                                       &registerLengthSnapClasses,
+                                       &registerMidiSetupClasses,
+                                       &registerMidiEditSettingsClasses,
+                                       &registerMidiFilterPageClasses,
+                                   });
+    return table;
+}
+
+void registerMidiSetup() { midiSetupRegistrationTable().run(); }
+
+} // namespace lumetra
