@@ -254,17 +254,17 @@ void CADevice::detach() {
 bool CADevice::startCallback() {
     if (activeInputs_ == 0 && activeOutputs_ == 0) return true;
     sampleCounter_ = 0;
-    running_ = true;
+    running_.store(true, std::memory_order_release);
     if (deviceStart(id_, driver_->ioProc()) != kNoError) {
-        running_ = false;
+        running_.store(false, std::memory_order_release);
         return false;
     }
     return true;
 }
 
 bool CADevice::stopCallback() {
-    if (!running_ || (activeInputs_ == 0 && activeOutputs_ == 0)) return true;
-    running_ = false;
+    if (!running() || (activeInputs_ == 0 && activeOutputs_ == 0)) return true;
+    running_.store(false, std::memory_order_release);
     return deviceStop(id_, driver_->ioProc()) == kNoError;
 }
 

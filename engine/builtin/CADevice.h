@@ -9,6 +9,7 @@
 // the driver's entry points, with the device stopped (a non-USB device takes a new rate
 // while running). The listener only reads fields and sends messages to the host.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -135,7 +136,8 @@ public:
     const char* maker() const { return maker_; }
     uint32_t transportType() const { return transportType_; }
     bool isUSB() const { return transportType_ == audio::kTransportUSB; }
-    bool running() const { return running_; }
+    // Read by the device's I/O thread while the main thread starts and stops it.
+    bool running() const { return running_.load(std::memory_order_acquire); }
     uint32_t clockSource() const { return clockSource_; }
     CADeviceSide& side(bool isInput) { return isInput ? *input_ : *output_; }
     const CADeviceSide& side(bool isInput) const { return isInput ? *input_ : *output_; }
@@ -162,7 +164,7 @@ private:
     bool callbackRegistered_ = false;
     uint32_t alive_ = 0;
     uint32_t clockSource_ = 0;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     uint32_t transportType_ = audio::kTransportOther;
     std::unique_ptr<CADeviceSide> input_;
     std::unique_ptr<CADeviceSide> output_;
