@@ -331,18 +331,7 @@ int32_t GApplication::performSave(bool newVersion)
         if (!path)
             return 1;
     }
-    FNPath* previous = document->getPath();
-    if (previous)
-        previous->retain();
-    document->setPath(path);
-    if (!saveDocument(document, nullptr)) {
-        // The document keeps the file it came from, so nothing points at a file that
-        // was never written.
-        document->setPath(previous);
-        reportSaveFailure();
-    }
-    if (previous)
-        previous->release();
+    saveDocumentTo(document, path);
     path->release();
     return 1;
 }
@@ -358,18 +347,25 @@ int32_t GApplication::performSaveAs()
     FNPath* path = selectFileToSave(&proposed);
     if (!path)
         return -1;
+    saveDocumentTo(document, path);
+    path->release();
+    return 1;
+}
+
+void GApplication::saveDocumentTo(GDocument* document, FNPath* path)
+{
     FNPath* previous = document->getPath();
     if (previous)
         previous->retain();
     document->setPath(path);
     if (!saveDocument(document, nullptr)) {
+        // The document keeps the file it came from, so nothing points at a file that
+        // was never written.
         document->setPath(previous);
         reportSaveFailure();
     }
     if (previous)
         previous->release();
-    path->release();
-    return 1;
 }
 
 int32_t GApplication::performRevert()

@@ -176,6 +176,8 @@ private:
     void runStartupAction(int32_t action);
     void handleStartupMessage(FMessage* message);
     void reportSaveFailure();
+    // Saves under a new path; a failed save leaves the document its previous path.
+    void saveDocumentTo(GDocument* document, FNPath* path);
 
     std::vector<UMenu*> recentMenus_;
     GPreferenceManager* preferences_ = nullptr;
