@@ -283,7 +283,7 @@ struct BumpHandler : FShared {
     bool handleMessage(FMessage* message) override
     {
         auto* action = static_cast<GAction*>(message->getObject("Action"));
-        if (!action || !action->is("Edit", "Bump") && !action->is("Edit", "Look"))
+        if (!action || (!action->is("Edit", "Bump") && !action->is("Edit", "Look")))
             return false;
         if (message->getID() == kActionQuery) {
             setMessageAnswer(message, 1);

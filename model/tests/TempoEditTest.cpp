@@ -41,8 +41,9 @@ protected:
     void table(bool withLast = true)
     {
         ASSERT_TRUE(addTempo(tempo, 1440.0, 60.0f));
-        if (withLast)
+        if (withLast) {
             ASSERT_TRUE(addTempo(tempo, 3840.0, 90.0f));
+        }
     }
     // The global times of a tick span on the tempo track.
     double seconds(double ticks) const { return tempo->ticksToSeconds(ticks); }

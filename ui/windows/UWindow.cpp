@@ -767,8 +767,8 @@ void UWindow::setSizeLimits(const URect& limits)
     limits_ = limits;
     if ((style_ & kStyleResizable) && native_ && serverUp() && ui::server().owns(nativeOf(native_))) {
         const bool fixed = limits.left == limits.right && limits.top == limits.bottom;
-        ui::server().changeWindowAttributes(nativeOf(native_), fixed ? 0 : ui::kWindowResizable,
-                                            fixed ? ui::kWindowResizable : 0);
+        ui::server().changeWindowAttributes(nativeOf(native_), fixed ? 0u : uint32_t(ui::kWindowResizable),
+                                            fixed ? uint32_t(ui::kWindowResizable) : 0u);
     }
     const URect clamped = clampedSize(URect(0, 0, getWidth(), getHeight()));
     if (clamped.right != getWidth() || clamped.bottom != getHeight())

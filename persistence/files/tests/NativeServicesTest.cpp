@@ -526,8 +526,9 @@ TEST_F(NativeServices, SavedNamesWithoutExtensionTakeTheChosenTypesAndAskBeforeR
             EXPECT_EQ(selector.getPath(0)->nativePath(), save + "/" + c.kept) << c.typed;
         }
         ASSERT_EQ(alerts.records().size(), c.answer ? 1u : 0u) << c.typed;
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(alerts.records()[0].request.message, "Do you want to replace taken.wav?");
+        }
     }
     UFileSelector::setHideFileExtension(1);
     dialogs::setAlertBackend(nullptr);

@@ -474,7 +474,7 @@ TEST_F(WindowBase, CascadingStepsByTwelveAndTwentyFourAndWrapsToTwentyFour)
     for (int i = 0; i < 30; ++i)
         windows.push_back(open<UDocWindow>(URect(300, 300, 500, 400), ("w" + std::to_string(i)).c_str()));
     // The area: the desktop's local rect with right and bottom 100 in: (0, 0, 1180, 700).
-    for (const UPoint start : {UPoint(0, 40), UPoint(960, 40)}) {
+    for (const UPoint& start : {UPoint(0, 40), UPoint(960, 40)}) {
         SCOPED_TRACE(start.x);
         host->setPosition(start);
         host->cascadeWindows(&windows, nullptr);
@@ -494,8 +494,9 @@ TEST_F(WindowBase, CascadingStepsByTwelveAndTwentyFourAndWrapsToTwentyFour)
             previous = next;
         }
         EXPECT_GE(wrapsY, 1);
-        if (start.x == 960)
+        if (start.x == 960) {
             EXPECT_GE(wrapsX, 1);
+        }
     }
     // The windows in the except list stay.
     const UPoint kept = windows[5]->getPosition();
