@@ -65,7 +65,7 @@ std::string textFile(const std::string& version, const std::string& body)
 TEST_F(KeyCommandTransferTest, TheMarkerBelongsOnTheSecondLine)
 {
     GCommandManager& m = manager();
-    for (const std::string bytes : {std::string("# Key Commands File\n# Version: 1.1\n\"File\" \"Save\" \"F5\"\n"),
+    for (const std::string& bytes : {std::string("# Key Commands File\n# Version: 1.1\n\"File\" \"Save\" \"F5\"\n"),
                                     std::string("only one line"), std::string()}) {
         const size_t before = alertCount();
         EXPECT_EQ(readKeyCommandsText(m, bytes), GKeyTextResult::kNotKeyFile);

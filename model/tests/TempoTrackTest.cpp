@@ -258,11 +258,6 @@ TEST(TempoTrack, OneCountForTheObjectAndItsInterface)
 
 // --- The binary form ----------------------------------------------------------------------
 
-std::vector<uint8_t> bytesOf(FMemoryStream& stream)
-{
-    return std::vector<uint8_t>(stream.getBuffer(), stream.getBuffer() + stream.getSize());
-}
-
 // A tempo track written under an older class record: its own name and version, and the
 // body the test gives.
 class StoredTempoTrack : public MTempoTrackEvent {

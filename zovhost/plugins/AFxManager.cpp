@@ -457,13 +457,14 @@ int32_t AFxManager::findPlugInByReference(const std::string& reference, std::str
 void AFxManager::makeReference(const AFxEntry& entry, std::string& reference)
 {
     static const char* const kHex = "0123456789ABCDEF";
-    reference = "1";
-    reference += char((entry.kind >> 24) + '0');
+    std::string text(1, '1');
+    text += char((entry.kind >> 24) + '0');
     for (int shift = 28; shift >= 0; shift -= 4)
-        reference += kHex[(uint32_t(entry.uniqueId) >> shift) & 0xF];
-    reference.append(24, ' ');
+        text += kHex[(uint32_t(entry.uniqueId) >> shift) & 0xF];
+    text.append(24, ' ');
     // Names are at most 93 characters here, so a reference fits 127 bytes.
-    reference += (entry.kind == kFxKindShell ? entry.fileName : entry.name).substr(0, 93);
+    text += (entry.kind == kFxKindShell ? entry.fileName : entry.name).substr(0, 93);
+    reference = std::move(text);
 }
 
 bool AFxManager::getReference(const ANEffect* effect, std::string& reference, std::string* name) const

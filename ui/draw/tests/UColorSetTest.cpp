@@ -230,7 +230,8 @@ TEST(UColorSet, ArchiveRoundTrip)
     EXPECT_EQ(listOf(*w.set), "One=112233 Two=445566");
 
     Bytes unfixed = bytes;
-    unfixed.back() = 0;
+    ASSERT_FALSE(unfixed.empty());
+    unfixed[unfixed.size() - 1] = 0;
     EXPECT_TRUE(readBytes(*w.set, unfixed));
     EXPECT_FALSE(w.set->isFixedSize());
 }

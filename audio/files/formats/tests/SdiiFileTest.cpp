@@ -7,6 +7,7 @@
 #include "platform/resfork/ResourceFile.h"
 #include "support/FormatTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,8 +25,9 @@ using resfork::resourceType;
 
 Resource text(int16_t id, const char* name, const std::string& value)
 {
-    Resource r{resourceType("STR "), id, name, 0, {uint8_t(value.size())}};
-    r.data.insert(r.data.end(), value.begin(), value.end());
+    Resource r{resourceType("STR "), id, name, 0, {}};
+    r.data.assign(value.size() + 1, uint8_t(value.size()));
+    std::copy(value.begin(), value.end(), r.data.begin() + 1);
     return r;
 }
 
