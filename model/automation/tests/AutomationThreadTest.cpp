@@ -39,6 +39,7 @@ TEST(AutomationThreads, ProducerAudioPathAndMainThreadRunTogether)
     std::atomic<bool> produced{false};
     std::atomic<bool> audioDone{false};
     std::atomic<double> audioTime{0.0};
+    std::atomic<double> queuedUpTo{-1.0};
 
     std::thread producer([&] {
         for (int i = 0; i < kEvents; ++i) {
@@ -50,9 +51,12 @@ TEST(AutomationThreads, ProducerAudioPathAndMainThreadRunTogether)
             {
                 std::lock_guard<FLock> hold(producerLock);
                 automation->pushPlayback(event);
-                if (i % 5000 == 4999)
+                // A clear drops whatever is queued before it, so none comes last: the
+                // events after the final clear must play however far the audio path lags.
+                if (i % 5000 == 2499)
                     automation->pushClear();
             }
+            queuedUpTo.store(i * 0.0005, std::memory_order_release);
             event->release();
         }
         // Whatever waited for room goes in as the audio path makes room.
@@ -71,7 +75,8 @@ TEST(AutomationThreads, ProducerAudioPathAndMainThreadRunTogether)
             automation->process(t, t + kBlock);
             // The blocks follow the producer, not a clock: no block runs ahead of what
             // could have been queued for it.
-            if (t < last)
+            if (t < last && (produced.load(std::memory_order_acquire) ||
+                             t + kBlock <= queuedUpTo.load(std::memory_order_acquire)))
                 t += kBlock;
             audioTime.store(t, std::memory_order_release);
         }
