@@ -182,6 +182,38 @@ struct BsioDriverOps {
     BsioError (*future)(void* context, int32_t selector, void* parameter) = nullptr;
 };
 
+// A table whose every entry forwards to the member of the same name on the driver that
+// `Resolve` finds for the context; no driver found: kBsioNotPresent.
+template <class Driver, Driver* (*Resolve)(void*)>
+BsioDriverOps bsioForwardingOps(void* context)
+{
+    BsioDriverOps ops;
+    ops.context = context;
+#define LUMETRA_FORWARD(entry)                                                                                        \
+    ops.entry = [](void* c, auto... args) -> BsioError {                                                              \
+        Driver* driver = Resolve(c);                                                                                  \
+        return driver ? driver->entry(args...) : kBsioNotPresent;                                                     \
+    }
+    LUMETRA_FORWARD(init);
+    LUMETRA_FORWARD(exit);
+    LUMETRA_FORWARD(start);
+    LUMETRA_FORWARD(stop);
+    LUMETRA_FORWARD(getChannels);
+    LUMETRA_FORWARD(getLatencies);
+    LUMETRA_FORWARD(getBufferSize);
+    LUMETRA_FORWARD(canSampleRate);
+    LUMETRA_FORWARD(getSampleRate);
+    LUMETRA_FORWARD(setSampleRate);
+    LUMETRA_FORWARD(getSamplePosition);
+    LUMETRA_FORWARD(getChannelInfo);
+    LUMETRA_FORWARD(createBuffers);
+    LUMETRA_FORWARD(disposeBuffers);
+    LUMETRA_FORWARD(outputReady);
+    LUMETRA_FORWARD(future);
+#undef LUMETRA_FORWARD
+    return ops;
+}
+
 // The names under which drivers can be selected, and the selection itself.
 struct BsioDriverList {
     void* context = nullptr;

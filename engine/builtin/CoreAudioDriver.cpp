@@ -35,33 +35,9 @@ constexpr int32_t kUsbPairs[4][2] = {{24, 24}, {24, 16}, {16, 24}, {16, 16}};
 
 namespace {
 
-CoreAudioDriver& d(void*) { return CoreAudioDriver::instance(); }
+CoreAudioDriver* d(void*) { return &CoreAudioDriver::instance(); }
 
-BsioDriverOps makeOps() {
-    BsioDriverOps ops;
-    ops.context = nullptr;
-    ops.init = [](void* c, BsioDriverInfo* info) { return d(c).init(info); };
-    ops.exit = [](void* c) { return d(c).exit(); };
-    ops.start = [](void* c) { return d(c).start(); };
-    ops.stop = [](void* c) { return d(c).stop(); };
-    ops.getChannels = [](void* c, int32_t* in, int32_t* out) { return d(c).getChannels(in, out); };
-    ops.getLatencies = [](void* c, int32_t* in, int32_t* out) { return d(c).getLatencies(in, out); };
-    ops.getBufferSize = [](void* c, int32_t* mn, int32_t* mx, int32_t* pr, int32_t* gr) {
-        return d(c).getBufferSize(mn, mx, pr, gr);
-    };
-    ops.canSampleRate = [](void* c, double rate) { return d(c).canSampleRate(rate); };
-    ops.getSampleRate = [](void* c, double* rate) { return d(c).getSampleRate(rate); };
-    ops.setSampleRate = [](void* c, double rate) { return d(c).setSampleRate(rate); };
-    ops.getSamplePosition = [](void* c, BsioWide* p, BsioWide* t) { return d(c).getSamplePosition(p, t); };
-    ops.getChannelInfo = [](void* c, BsioChannelInfo* info) { return d(c).getChannelInfo(info); };
-    ops.createBuffers = [](void* c, BsioBufferInfo* infos, int32_t n, int32_t block, const BsioCallbacks* cb) {
-        return d(c).createBuffers(infos, n, block, cb);
-    };
-    ops.disposeBuffers = [](void* c) { return d(c).disposeBuffers(); };
-    ops.outputReady = [](void* c) { return d(c).outputReady(); };
-    ops.future = [](void* c, int32_t selector, void* parameter) { return d(c).future(selector, parameter); };
-    return ops;
-}
+BsioDriverOps makeOps() { return bsioForwardingOps<CoreAudioDriver, &d>(nullptr); }
 
 BsioDriverList makeList() {
     BsioDriverList list;

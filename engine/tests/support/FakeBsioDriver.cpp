@@ -11,6 +11,7 @@ namespace lumetra {
 namespace {
 
 FakeBsioDriver* self(void* context) { return static_cast<FakeBsioDriver*>(context); }
+FakeBsioDriver* selectedOf(void* context) { return static_cast<FakeBsioDriverList*>(context)->selected(); }
 
 int32_t typeBytes(BsioSampleType type)
 {
@@ -33,27 +34,7 @@ int32_t typeBytes(BsioSampleType type)
 
 FakeBsioDriver::FakeBsioDriver(std::string name, FakeBsioConfig config) : name_(std::move(name)), config_(std::move(config))
 {
-    ops_.context = this;
-    ops_.init = [](void* c, BsioDriverInfo* i) { return self(c)->init(i); };
-    ops_.exit = [](void* c) { return self(c)->exit(); };
-    ops_.start = [](void* c) { return self(c)->start(); };
-    ops_.stop = [](void* c) { return self(c)->stop(); };
-    ops_.getChannels = [](void* c, int32_t* i, int32_t* o) { return self(c)->getChannels(i, o); };
-    ops_.getLatencies = [](void* c, int32_t* i, int32_t* o) { return self(c)->getLatencies(i, o); };
-    ops_.getBufferSize = [](void* c, int32_t* a, int32_t* b, int32_t* p, int32_t* g) {
-        return self(c)->getBufferSize(a, b, p, g);
-    };
-    ops_.canSampleRate = [](void* c, double r) { return self(c)->canSampleRate(r); };
-    ops_.getSampleRate = [](void* c, double* r) { return self(c)->getSampleRate(r); };
-    ops_.setSampleRate = [](void* c, double r) { return self(c)->setSampleRate(r); };
-    ops_.getSamplePosition = [](void* c, BsioWide* p, BsioWide* t) { return self(c)->getSamplePosition(p, t); };
-    ops_.getChannelInfo = [](void* c, BsioChannelInfo* i) { return self(c)->getChannelInfo(i); };
-    ops_.createBuffers = [](void* c, BsioBufferInfo* i, int32_t n, int32_t b, const BsioCallbacks* cb) {
-        return self(c)->createBuffers(i, n, b, cb);
-    };
-    ops_.disposeBuffers = [](void* c) { return self(c)->disposeBuffers(); };
-    ops_.outputReady = [](void* c) { return self(c)->outputReady(); };
-    ops_.future = [](void* c, int32_t s, void* p) { return self(c)->future(s, p); };
+    ops_ = bsioForwardingOps<FakeBsioDriver, &self>(this);
 }
 
 // The driver's own thread in clocked mode: one block, a pause, until stopped.
@@ -397,32 +378,7 @@ FakeBsioDriverList::FakeBsioDriverList()
     };
 
     // Entry points go to whichever driver is selected; none selected: not present.
-    ops_.context = this;
-#define LUMETRA_ROUTE(entry)                                                                                          \
-    [](void* c, auto... args) -> BsioError {                                                                         \
-        FakeBsioDriver* d = static_cast<FakeBsioDriverList*>(c)->selected();                                         \
-        return d ? d->entry(args...) : kBsioNotPresent;                                                              \
-    }
-    ops_.init = [](void* c, BsioDriverInfo* i) -> BsioError {
-        FakeBsioDriver* d = static_cast<FakeBsioDriverList*>(c)->selected();
-        return d ? d->init(i) : kBsioNotPresent;
-    };
-    ops_.exit = LUMETRA_ROUTE(exit);
-    ops_.start = LUMETRA_ROUTE(start);
-    ops_.stop = LUMETRA_ROUTE(stop);
-    ops_.getChannels = LUMETRA_ROUTE(getChannels);
-    ops_.getLatencies = LUMETRA_ROUTE(getLatencies);
-    ops_.getBufferSize = LUMETRA_ROUTE(getBufferSize);
-    ops_.canSampleRate = LUMETRA_ROUTE(canSampleRate);
-    ops_.getSampleRate = LUMETRA_ROUTE(getSampleRate);
-    ops_.setSampleRate = LUMETRA_ROUTE(setSampleRate);
-    ops_.getSamplePosition = LUMETRA_ROUTE(getSamplePosition);
-    ops_.getChannelInfo = LUMETRA_ROUTE(getChannelInfo);
-    ops_.createBuffers = LUMETRA_ROUTE(createBuffers);
-    ops_.disposeBuffers = LUMETRA_ROUTE(disposeBuffers);
-    ops_.outputReady = LUMETRA_ROUTE(outputReady);
-    ops_.future = LUMETRA_ROUTE(future);
-#undef LUMETRA_ROUTE
+    ops_ = bsioForwardingOps<FakeBsioDriver, &selectedOf>(this);
 }
 
 FakeBsioDriver* FakeBsioDriverList::selected() const
