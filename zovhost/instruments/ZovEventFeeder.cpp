@@ -168,7 +168,7 @@ void ZovEventFeeder::setInstance(ANEffect* instance)
     instance_.store(instance, std::memory_order_release);
     if (instance == nullptr)
         return;
-    const std::string& name = instance->getName();
+    const std::string& name = instance->getInstanceName();
     const size_t length = name.size() < sizeof instanceName_ - 1 ? name.size() : sizeof instanceName_ - 1;
     std::memcpy(instanceName_, name.data(), length);
     instanceName_[length] = 0;

@@ -532,7 +532,7 @@ bool AFxManager::getInsertParameterName(int32_t channel, int32_t tag, std::strin
         name = trimmed(buffer);
     }
     if (maxLength == -1 || maxLength > 20)
-        text = formatText("INS%d %s %s", slot + 1, effect->getName(), name);
+        text = formatText("INS%d %s %s", slot + 1, effect->getInstanceName(), name);
     else
         text = name.substr(0, size_t(maxLength > 0 ? maxLength - 1 : 0));
     return true;

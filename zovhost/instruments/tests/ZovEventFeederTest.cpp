@@ -46,7 +46,7 @@ protected:
 
 TEST_F(ZovEventFeederTest, TheInstanceNameIsCutTo63Characters)
 {
-    EXPECT_EQ(std::string(feeder.getInstanceName()), effect.getName().substr(0, 63));
+    EXPECT_EQ(std::string(feeder.getInstanceName()), effect.getInstanceName().substr(0, 63));
     ANEffect exact(std::string(63, 'n').c_str());
     ANEffect over(std::string(64, 'o').c_str());
     ZovEventFeeder other;
