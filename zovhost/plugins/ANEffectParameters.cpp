@@ -329,6 +329,7 @@ void ANEffect::setParameterRecorded(int32_t index, float normalized)
         return;
     touchForAutomation(value);
     value->setNormalized(normalized);
+    setParameter(index, normalized);
     recordForAutomation(this, value);
 }
 
@@ -342,6 +343,7 @@ void ANEffect::setChannelParameterRecorded(int32_t offset, float normalized)
         return;
     touchForAutomation(value);
     value->setNormalized(normalized);
+    setParameter(offset, normalized);
     recordForAutomation(channel, value);
 }
 
@@ -467,9 +469,11 @@ void ANEffect::applyAutomationValue(double, int32_t tag, double value)
 {
     if (isTouched(tag))
         return;
-    const int32_t mapped = mapInsertTag(tag);
-    if (getKind() == kInsertEffectKind && mapped == tag && tag >= kInsertBlockFirst && tag <= kInsertBlockLast)
+    const bool inBlock = tag >= kInsertBlockFirst && tag <= kInsertBlockLast;
+    // An insert's automation comes in its slot's block, everybody else's in the plain tags.
+    if ((getKind() == kInsertEffectKind) != inBlock)
         return;
+    const int32_t mapped = mapInsertTag(tag);
     if (mapped == kProgramListTag) {
         setProgram(int32_t(value * double(getNumPrograms() - 1)));
         return;
