@@ -54,6 +54,27 @@ public:
     virtual UValue* getInstrumentEditorValue(ANEffect* effect) = 0;
 };
 
+// Where editor panes come from: the plug-in's own editor or the generic parameter editor,
+// each in a window of its own. The editor windows install one; without it no editor opens.
+class ANEffectEditorFactory {
+public:
+    virtual ~ANEffectEditorFactory() = default;
+    // Makes the pane and opens its window (kind 1 without a tool bar, else kind 4, which
+    // restores the stored window state); null when it could not.
+    virtual UView* createPane(ANEffect* effect, const char* name, UView* parent, bool generic, bool noToolBar) = 0;
+    // False when the pane's editor view was not created.
+    virtual bool isValid(UView* pane) = 0;
+    virtual void closePane(UView* pane) = 0;
+    virtual void bringToFront(UView* pane) = 0;
+};
+
+// The instrument rack, told of an instrument's new name.
+class ANEffectInstrumentRack {
+public:
+    virtual ~ANEffectInstrumentRack() = default;
+    virtual void instrumentRenamed(ANEffect* effect) = 0;
+};
+
 class ANEffect : public PDeviceNode, public ANEffectInterface {
     LUMETRA_DECLARE_CLASS(ANEffect, PDeviceNode)
 public:
@@ -162,8 +183,7 @@ public:
     void suspend() override { dispatch(effMainsChanged, 0, 0, nullptr, 0.0f); }
     // 156, then 4 and the chunk for chunk plug-ins, else one program record a program.
     int32_t getBankSize() override;
-    // Editor panes come from the editor windows, which are not part of the host yet.
-    UView* createEditorWindow() override { return nullptr; }
+    UView* createEditorWindow() override { return createEditorWindow("", nullptr, false); }
     uint8_t isOn() override { return isActive() ? 1 : 0; }
     void setOn(uint8_t on) override { setActive(on != 0); }
     int32_t getPluginKind() override { return pluginKind; }
@@ -231,9 +251,39 @@ public:
     // the record is short or damaged.
     static bool readState(FArchive& archive, int32_t channelOverride);
 
-    // The mixer the instances sit in (not owned; null: none).
+    // The window title: the slot's title and " - " (when it has one), then the instance name.
+    void getTitle(std::string& text, const char* channelName);
+    // The plug-in's editor (the generic one when asked for, or past 1024 parameters);
+    // null without an editor factory or a plug-in manager, or when the pane failed.
+    UView* openEditor(const char* channelName, UView* parent);
+    UView* createEditorWindow(const char* name, UView* parent, bool generic);
+    void closeEditorWindow();
+    UView* getEditorPane() const { return editorPane_; }
+    // The editor panes clear it when they close.
+    void setEditorPane(UView* pane) { editorPane_ = pane; }
+    int32_t getSlotWord() const { return slotWord_; }
+    void setSlotWord(int32_t word) { slotWord_ = word; }
+    bool isEditorShown() const { return editorOpen; }
+    void setEditorShown(bool shown) { editorOpen = shown; }
+    void* getOperator() const { return operator_; }
+    bool setOperator(void* op)
+    {
+        operator_ = op;
+        return true;
+    }
+    const std::string& getInstrumentName() const { return instrumentName_; }
+    // Kept only with a name and an instrument rack, which is told.
+    void setInstrumentName(const char* name);
+
+    // The mixer the instances sit in, the editor windows and the instrument rack (not
+    // owned; null: none).
     static void setMixer(ANEffectMixer* mixer);
     static ANEffectMixer* getMixer();
+    static void setEditorFactory(ANEffectEditorFactory* factory);
+    static ANEffectEditorFactory* getEditorFactory();
+    static void setInstrumentRack(ANEffectInstrumentRack* rack);
+    // The modifier keys held now (shift 1, option 2, command 4, control 8).
+    static uint32_t heldModifiers();
 
     // Fields the manager and the slots keep. Kind, slot and channel are read by the host
     // callback on any thread.
@@ -299,6 +349,10 @@ private:
     UStringValue* programNameValue_ = nullptr;
     UStringListValue* programList_ = nullptr;
     bool refilling_ = false;
+    UView* editorPane_ = nullptr;
+    void* operator_ = nullptr;
+    int32_t slotWord_ = 0;
+    std::string instrumentName_;
     std::vector<UValue*> touched_;           // not counted
     std::vector<ZOVParamValue*> paramValues_; // one reference each
 

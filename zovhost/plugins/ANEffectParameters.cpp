@@ -9,6 +9,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "model/playback/PParamEvent.h"
+#include "platform/ui/Events.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
@@ -420,10 +421,21 @@ void ANEffect::update(CmObject* sender, int32_t hint)
         return;
     }
     if (tag == kEditorTag) {
-        // Opening and closing editors belongs to the editor windows, which are not part of
-        // the host yet: the switch goes back to closed.
-        if (editorValue_ != nullptr && value == editorValue_ && value->getValue() != 0 && !editorOpen)
-            editorValue_->setValue(0);
+        if (editorValue_ == nullptr)
+            return;
+        UView* pane = getEditorPane();
+        ANEffectEditorFactory* editors = getEditorFactory();
+        if (pane == nullptr && value->getValue() != 0)
+            openEditor(nullptr, nullptr);
+        else if (pane != nullptr && value->getValue() == 0 && (heldModifiers() & ui::kCommand) != 0) {
+            // Command keeps the editor open: it only comes to the front.
+            editorValue_->setValue(1);
+            if (editors != nullptr)
+                editors->bringToFront(pane);
+        } else if (pane != nullptr && value->getValue() == 0)
+            closeEditorWindow();
+        else if (pane != nullptr && editors != nullptr)
+            editors->bringToFront(pane);
         return;
     }
     if (getKind() == kInsertEffectKind && tag == kInsertBlockFirst + kInsertBlockSize * getSlot()) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "devices/audio/AOperatorContainer.h"
 #include "devices/core/PDeviceAutomation.h"
 #include "model/playback/PParamEvent.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -543,6 +544,187 @@ TEST_F(EffectInstanceTest, AnInsertsProgramChangeDoesNotComeBackIntoItself)
     EXPECT_EQ(mixer.automation->recorded.size(), 2u);
     EXPECT_EQ(plugIn.values(effSetProgram), (std::vector<intptr_t>{3, 1}));
     effect->endAutomationTouches();
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// Editor panes as the editor windows would make them; a pane is only a number here.
+class FakeEditors : public ANEffectEditorFactory {
+public:
+    struct Made {
+        std::string name;
+        bool generic;
+        bool noToolBar;
+    };
+    std::vector<Made> made;
+    int32_t fronts = 0;
+    int32_t closes = 0;
+    bool valid = true;
+    bool fail = false;
+    bool raise = false;
+    UView* pane = reinterpret_cast<UView*>(uintptr_t(0x1000));
+    UView* createPane(ANEffect*, const char* name, UView*, bool generic, bool noToolBar) override
+    {
+        if (raise)
+            throw std::runtime_error("no window");
+        made.push_back({name, generic, noToolBar});
+        return fail ? nullptr : pane;
+    }
+    bool isValid(UView*) override { return valid; }
+    void closePane(UView*) override { ++closes; }
+    void bringToFront(UView*) override { ++fronts; }
+};
+
+class EffectEditorTest : public PlugInTest {
+protected:
+    void SetUp() override
+    {
+        PlugInTest::SetUp();
+        build("");
+        ANEffect::setEditorFactory(&editors);
+        effect = std::make_unique<ANEffect>("Scripted");
+        effect->attachEffect(&plugIn.record);
+    }
+    void TearDown() override
+    {
+        effect.reset();
+        ANEffect::setEditorFactory(nullptr);
+        ANEffect::setInstrumentRack(nullptr);
+        PlugInTest::TearDown();
+    }
+    ScriptedEffect plugIn{2, 3, effFlagsHasEditor};
+    FakeEditors editors;
+    std::unique_ptr<ANEffect> effect;
+};
+
+TEST_F(EffectEditorTest, OpeningTheEditor)
+{
+    plugIn.withoutToolBar = true;
+    effect->attachEffect(&plugIn.record);
+    UView* pane = effect->openEditor("Audio 1", nullptr);
+    EXPECT_EQ(pane, editors.pane);
+    ASSERT_EQ(editors.made.size(), 1u);
+    EXPECT_EQ(editors.made[0].name, "Audio 1");
+    EXPECT_FALSE(editors.made[0].generic);
+    EXPECT_TRUE(editors.made[0].noToolBar);
+    EXPECT_EQ(effect->getValueForTag(ANEffect::kEditorTag)->getValue(), 1);
+    // Open already and no parent: it comes to the front.
+    EXPECT_EQ(effect->openEditor(nullptr, nullptr), pane);
+    EXPECT_EQ(editors.fronts, 1);
+    EXPECT_EQ(editors.made.size(), 1u);
+    // The generic editor when asked for, the own one past 1024 parameters.
+    EXPECT_EQ(effect->createEditorWindow("", nullptr, true), pane);
+    EXPECT_EQ(editors.closes, 1); // the open one first
+    EXPECT_TRUE(editors.made.back().generic);
+    for (int32_t params : {1024, 1025}) {
+        plugIn.record.numParams = params;
+        effect->createEditorWindow("", nullptr, true);
+        EXPECT_EQ(editors.made.back().generic, params <= 1024) << params;
+    }
+    plugIn.record.flags = 0; // no editor of its own: always the generic one
+    effect->attachEffect(&plugIn.record);
+    effect->closeEditorWindow();
+    effect->createEditorWindow("", nullptr, false);
+    EXPECT_TRUE(editors.made.back().generic);
+    EXPECT_TRUE(alerts.records().empty());
+}
+
+TEST_F(EffectEditorTest, AFailedOrInvalidPaneGivesNone)
+{
+    editors.valid = false;
+    EXPECT_EQ(effect->openEditor(nullptr, nullptr), nullptr);
+    EXPECT_EQ(editors.closes, 1);
+    EXPECT_EQ(effect->getEditorPane(), nullptr);
+    EXPECT_TRUE(alerts.records().empty());
+    editors.valid = true;
+    for (bool raise : {false, true}) {
+        editors.fail = !raise;
+        editors.raise = raise;
+        EXPECT_EQ(effect->openEditor(nullptr, nullptr), nullptr);
+    }
+    ASSERT_EQ(alerts.records().size(), 2u);
+    EXPECT_EQ(alerts.records()[0].request.message, "An unknown problem occurred while opening the editor.");
+    ANEffect::setEditorFactory(nullptr);
+    EXPECT_EQ(effect->openEditor(nullptr, nullptr), nullptr);
+}
+
+TEST_F(EffectEditorTest, TheEditorSwitch)
+{
+    UValue* value = effect->getValueForTag(ANEffect::kEditorTag);
+    value->changeValue(1);
+    EXPECT_EQ(effect->getEditorPane(), editors.pane);
+    value->changeValue(1);
+    EXPECT_EQ(editors.fronts, 1);
+    value->changeValue(0);
+    EXPECT_EQ(editors.closes, 1);
+    EXPECT_EQ(effect->getEditorPane(), nullptr);
+}
+
+TEST_F(EffectEditorTest, TitlesBySlotKind)
+{
+    const std::string longName(40, 'n');
+    const struct {
+        int32_t kind;
+        int32_t slot;
+        const char* channel;
+        std::string title;
+    } cases[] = {
+        {kSendEffectKind, 0, nullptr, "Send Effect 1 - Scripted"},
+        {kMasterEffectKind, 1, nullptr, "Master Effect 2 - Scripted"},
+        {kInsertEffectKind, 1, "Vox", "Channel \"Vox\" Insert 2 - Scripted"},
+        {kInsertEffectKind, 0, nullptr, "Channel \"\" Insert 1 - Scripted"},
+        {kInsertEffectKind, 0, longName.c_str(), "Channel \"" + longName.substr(0, 31) + "\" Insert 1 - Scripted"},
+        {kOfflineEffectKind, 0, nullptr, "Before Scripted"},
+        {kInstrumentKind, 1, nullptr, "ZOV Instrument 2 - Scripted"},
+        {kSurroundPannerKind, 0, nullptr, "Before Scripted"},
+        {kInputEffectKind, 3, nullptr, "Input Effect - Scripted"},
+    };
+    for (const auto& c : cases) {
+        effect->setKind(c.kind);
+        effect->setSlot(c.slot);
+        std::string text = "Before ";
+        effect->getTitle(text, c.channel);
+        // A slot title replaces the text; without one the name follows the caller's text.
+        EXPECT_EQ(text, c.title) << c.kind;
+    }
+}
+
+TEST_F(EffectEditorTest, AnInstrumentsNameNeedsTheRack)
+{
+    struct Rack : ANEffectInstrumentRack {
+        int32_t renamed = 0;
+        void instrumentRenamed(ANEffect*) override { ++renamed; }
+    } rack;
+    effect->setInstrumentName("Lead");
+    EXPECT_EQ(effect->getInstrumentName(), "");
+    ANEffect::setInstrumentRack(&rack);
+    effect->setInstrumentName(nullptr);
+    effect->setInstrumentName("Lead");
+    EXPECT_EQ(effect->getInstrumentName(), "Lead");
+    EXPECT_EQ(rack.renamed, 1);
+}
+
+TEST_F(EffectEditorTest, ASendWithTheGraphIsResumedByTheGraphOnly)
+{
+    builtIn("Fake", fixture::kPlain);
+    AFxManager& m = build("");
+    createOperatorGraph();
+    ASSERT_EQ(m.setSendEffect(1, indexOf("Fake")), 1);
+    ANEffect* send = m.getSendEffect(1);
+    fixture::log().mainsOn = fixture::log().mainsOff = 0;
+    send->setActive(true);
+    EXPECT_LE(fixture::log().mainsOn, 1); // the graph's resume, not a second one
+    const int32_t on = fixture::log().mainsOn;
+    send->setActive(true);
+    EXPECT_EQ(fixture::log().mainsOn, on);
+    send->setActive(false);
+    EXPECT_EQ(fixture::log().mainsOff, 1); // suspended by the instance after the graph let go
+    EXPECT_EQ(engine.parameters.back(), (std::array<int32_t, 5>{0, 13, 0, 0, 1}));
+    destroyOperatorGraph();
 }
 
 } // namespace

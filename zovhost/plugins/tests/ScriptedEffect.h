@@ -30,6 +30,7 @@ struct ScriptedEffect {
     std::vector<unsigned char> chunk;      // effGetChunk's bytes (with program chunks)
     bool acceptStrings = true;             // effString2Parameter
     bool fillWholeBuffer = false;          // texts written over all 128 bytes, no terminator
+    bool withoutToolBar = false;           // effCanDo "LiveWithoutToolbar"
     std::vector<Call> calls;
     std::vector<std::vector<ZovMidiEvent>> eventBlocks; // what effProcessEvents brought
     std::function<void(int32_t opcode)> onCall;
@@ -133,6 +134,8 @@ struct ScriptedEffect {
             return 0;
         case effGetZovVersion:
             return self->version;
+        case effCanDo:
+            return self->withoutToolBar && std::strcmp(static_cast<const char*>(ptr), "LiveWithoutToolbar") == 0 ? 1 : 0;
         case effIdentify:
             return kEffectIdentify;
         case effProcessEvents: {
