@@ -1,6 +1,7 @@
 // The instrument feeder's delivery of a full block (1024 messages into ZOV 2 MIDI event
 // records and one plug-in call) against a plain copy of 1024 records into a block, as a
-// ratio measured in the same run; the delivery runs inside a real-time section, so any
+// ratio measured in the same run, with the messages arriving interleaved (argument 0: 64
+// runs through the block, so they must be sorted) and in time order (argument 1); the delivery runs inside a real-time section, so any
 // allocation or lock on its path fails the benchmark.
 #include "foundation/object/RealTimeGuard.h"
 #include "zovhost/ZovHostRegistration.h"
@@ -63,7 +64,8 @@ void BM_DeliverAgainstPlainCopy(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         for (int32_t i = 0; i < kMessages; ++i)
-            feeder->add({0x90, uint8_t(i & 127), 100, uint8_t(i & 3)}, blockStart + i % 64, 0);
+            feeder->add({0x90, uint8_t(i & 127), 100, uint8_t(i & 3)},
+                        blockStart + (state.range(0) == 0 ? i % 64 : i / 16), 0);
         state.ResumeTiming();
         auto begin = std::chrono::steady_clock::now();
         {
@@ -92,7 +94,7 @@ void BM_DeliverAgainstPlainCopy(benchmark::State& state)
     delete feeder;
     delete effect;
 }
-BENCHMARK(BM_DeliverAgainstPlainCopy);
+BENCHMARK(BM_DeliverAgainstPlainCopy)->Arg(0)->Arg(1);
 
 } // namespace
 

@@ -11,7 +11,8 @@ namespace lumetra {
 static_assert((ZovEventQueue::kRingSize & (ZovEventQueue::kRingSize - 1)) == 0);
 
 ZovEventQueue::ZovEventQueue()
-    : nodes_(new Node[kPoolSize]), cells_(new Cell[kRingSize])
+    : nodes_(new Node[kPoolSize]), staged_(new Staged[kPoolSize]), scratch_(new Staged[kPoolSize]),
+      cells_(new Cell[kRingSize])
 {
     for (int32_t i = 0; i < kRingSize; ++i)
         cells_[i].sequence.store(uint64_t(i), std::memory_order_relaxed);
@@ -78,18 +79,71 @@ void ZovEventQueue::collect()
             discardBelow_ = mark;
     }
     // A full pool leaves the rest in the ring until deliveries free nodes.
-    while (free_ != nullptr) {
+    int32_t staged = 0;
+    const int32_t room = kPoolSize - pooled_;
+    while (staged < room) {
         Cell& cell = cells_[dequeuePosition_ & (kRingSize - 1)];
         if (cell.sequence.load(std::memory_order_acquire) != dequeuePosition_ + 1)
             break; // empty, or the next producer has not finished writing: next block
-        const ZovMessage message = cell.message;
-        const int32_t time = cell.time;
-        const uint8_t source = cell.source;
         const bool dropped = dequeuePosition_ < discardBelow_;
+        if (!dropped)
+            staged_[staged++] = {cell.time, cell.message, cell.source};
         cell.sequence.store(dequeuePosition_ + kRingSize, std::memory_order_release);
         ++dequeuePosition_;
-        if (!dropped)
-            insert(message, time, source);
+    }
+    if (staged > 0)
+        mergeStaged(staged);
+}
+
+void ZovEventQueue::mergeStaged(int32_t count)
+{
+    // Bottom-up merge sort between the two preallocated arrays: stable, and no allocation.
+    // Messages mostly arrive in time order, which needs no sorting at all.
+    Staged* from = staged_.get();
+    Staged* to = scratch_.get();
+    bool ordered = true;
+    for (int32_t i = 1; i < count && ordered; ++i)
+        ordered = from[i - 1].time <= from[i].time;
+    for (int32_t width = ordered ? count : 1; width < count; width *= 2) {
+        for (int32_t left = 0; left < count; left += 2 * width) {
+            const int32_t middle = left + width < count ? left + width : count;
+            const int32_t right = left + 2 * width < count ? left + 2 * width : count;
+            int32_t a = left;
+            int32_t b = middle;
+            int32_t out = left;
+            while (a < middle && b < right)
+                to[out++] = from[b].time < from[a].time ? from[b++] : from[a++];
+            while (a < middle)
+                to[out++] = from[a++];
+            while (b < right)
+                to[out++] = from[b++];
+        }
+        Staged* swap = from;
+        from = to;
+        to = swap;
+    }
+    // Queued messages come before new ones of the same time, since they arrived first.
+    Node* before = head_;
+    for (int32_t i = 0; i < count; ++i) {
+        const Staged& item = from[i];
+        while (before != nullptr && before->time <= item.time)
+            before = before->next;
+        Node* node = free_;
+        free_ = node->next;
+        node->time = item.time;
+        node->message = item.message;
+        node->source = item.source;
+        node->next = before;
+        node->previous = before != nullptr ? before->previous : tail_;
+        if (node->previous != nullptr)
+            node->previous->next = node;
+        else
+            head_ = node;
+        if (before != nullptr)
+            before->previous = node;
+        else
+            tail_ = node;
+        ++pooled_;
     }
 }
 
@@ -126,6 +180,11 @@ bool ZovEventQueue::insert(ZovMessage message, int32_t time, uint8_t source)
 bool ZovEventQueue::take(int32_t limit, ZovMessage& message, int32_t& time, uint8_t filter)
 {
     collect();
+    return takeCollected(limit, message, time, filter);
+}
+
+bool ZovEventQueue::takeCollected(int32_t limit, ZovMessage& message, int32_t& time, uint8_t filter)
+{
     for (Node* node = head_; node != nullptr && node->time < limit; node = node->next) {
         if (filter != 0 && node->source != filter)
             continue;
@@ -216,7 +275,8 @@ void ZovEventFeeder::deliver(int32_t blockStart, int32_t blockSize)
     int32_t count = 0;
     ZovMessage message;
     int32_t time = 0;
-    while (count < kBlockEvents && take(limit, message, time, 0)) {
+    collect();
+    while (count < kBlockEvents && takeCollected(limit, message, time, 0)) {
         ZovMidiEvent& record = records[count++];
         const int64_t delta = int64_t(time) - blockStart;
         record.deltaFrames = delta < 0 || delta >= blockSize ? 0 : int32_t(delta);

@@ -57,6 +57,8 @@ public:
 protected:
     // Audio thread: carries out a reset request, then moves the ring into the pool.
     void collect();
+    // Audio thread: take without collecting first.
+    bool takeCollected(int32_t limit, ZovMessage& message, int32_t& time, uint8_t filter);
     // Audio thread: straight into the pool; false (and counted) when it is full.
     bool insert(ZovMessage message, int32_t time, uint8_t source);
     void countOverflow() { overflows_.fetch_add(1, std::memory_order_relaxed); }
@@ -76,7 +78,16 @@ private:
         uint8_t source;
     };
 
+    struct Staged {
+        int32_t time;
+        ZovMessage message;
+        uint8_t source;
+    };
+
     void clearPool();
+    // Sorts the staged messages by time, keeping their order among equal times, and merges
+    // them into the pool in one pass.
+    void mergeStaged(int32_t count);
 
     std::unique_ptr<Node[]> nodes_;
     Node* head_ = nullptr;
@@ -84,6 +95,8 @@ private:
     Node* free_ = nullptr;
     int32_t pooled_ = 0;
 
+    std::unique_ptr<Staged[]> staged_;
+    std::unique_ptr<Staged[]> scratch_;
     std::unique_ptr<Cell[]> cells_;
     alignas(64) std::atomic<uint64_t> enqueuePosition_{0};
     alignas(64) uint64_t dequeuePosition_ = 0;

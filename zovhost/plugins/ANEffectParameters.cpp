@@ -397,7 +397,7 @@ void ANEffect::update(CmObject* sender, int32_t hint)
     if (tag == kProgramNameTag && value == programNameValue_) {
         std::string text = programNameValue_->getText().text();
         if (text.empty())
-            text = "?";
+            text.push_back('?');
         if (text.size() > kProgramNameLength)
             text.resize(kProgramNameLength);
         setProgramName(text.c_str());
