@@ -68,26 +68,23 @@ void ChannelGainTable::setLinked(int32_t channel, bool linked)
 
 void ChannelGainTable::setVolume(int32_t time, int32_t channel, int32_t volume)
 {
-    if (!inRange(channel))
-        return;
-    ChannelGainRecord& record = records_[size_t(channel)];
-    record.pendingVolume = volume;
-    if (time < 0) {
-        record.volume = volume;
-        applyNow(channel);
-    } else {
-        applyAt(time, channel);
-    }
+    setLevel(time, channel, volume, &ChannelGainRecord::volume, &ChannelGainRecord::pendingVolume);
 }
 
 void ChannelGainTable::setPan(int32_t time, int32_t channel, int32_t pan)
 {
+    setLevel(time, channel, pan, &ChannelGainRecord::pan, &ChannelGainRecord::pendingPan);
+}
+
+void ChannelGainTable::setLevel(int32_t time, int32_t channel, int32_t value, int32_t ChannelGainRecord::*now,
+                                int32_t ChannelGainRecord::*pending)
+{
     if (!inRange(channel))
         return;
     ChannelGainRecord& record = records_[size_t(channel)];
-    record.pendingPan = pan;
+    record.*pending = value;
     if (time < 0) {
-        record.pan = pan;
+        record.*now = value;
         applyNow(channel);
     } else {
         applyAt(time, channel);

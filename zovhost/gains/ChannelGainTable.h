@@ -79,6 +79,9 @@ public:
 private:
     ChannelGainTable();
     static bool inRange(int32_t channel) { return channel >= 0 && channel < kChannels; }
+    // The volume or the pan, now (time below 0) or pending for `time`.
+    void setLevel(int32_t time, int32_t channel, int32_t value, int32_t ChannelGainRecord::*now,
+                  int32_t ChannelGainRecord::*pending);
     int32_t lawOf(const ChannelGainRecord& record) const { return record.linked ? 2 : panLaw_; }
     // Sends the pair now (time below 1) or queues it at `time`; a linked record sends
     // (left, 0) to the even channel of its pair and (0, right) to the odd one.

@@ -128,52 +128,42 @@ void ZovEventQueue::mergeStaged(int32_t count)
         const Staged& item = from[i];
         while (before != nullptr && before->time <= item.time)
             before = before->next;
-        Node* node = free_;
-        free_ = node->next;
-        node->time = item.time;
-        node->message = item.message;
-        node->source = item.source;
-        node->next = before;
-        node->previous = before != nullptr ? before->previous : tail_;
-        if (node->previous != nullptr)
-            node->previous->next = node;
-        else
-            head_ = node;
-        if (before != nullptr)
-            before->previous = node;
-        else
-            tail_ = node;
-        ++pooled_;
+        linkBefore(before, item.time, item.message, item.source);
     }
+}
+
+void ZovEventQueue::linkBefore(Node* before, int32_t time, ZovMessage message, uint8_t source)
+{
+    Node* node = free_;
+    free_ = node->next;
+    node->time = time;
+    node->message = message;
+    node->source = source;
+    node->next = before;
+    node->previous = before != nullptr ? before->previous : tail_;
+    if (node->previous != nullptr)
+        node->previous->next = node;
+    else
+        head_ = node;
+    if (before != nullptr)
+        before->previous = node;
+    else
+        tail_ = node;
+    ++pooled_;
 }
 
 // Walks from the latest message back, since messages mostly arrive in time order; a
 // message goes after every one of an equal time, so equal times keep their arrival order.
 bool ZovEventQueue::insert(ZovMessage message, int32_t time, uint8_t source)
 {
-    Node* node = free_;
-    if (node == nullptr) {
+    if (free_ == nullptr) {
         countOverflow();
         return false;
     }
-    free_ = node->next;
-    node->time = time;
-    node->message = message;
-    node->source = source;
     Node* after = tail_;
     while (after != nullptr && after->time > time)
         after = after->previous;
-    node->previous = after;
-    node->next = after != nullptr ? after->next : head_;
-    if (node->next != nullptr)
-        node->next->previous = node;
-    else
-        tail_ = node;
-    if (after != nullptr)
-        after->next = node;
-    else
-        head_ = node;
-    ++pooled_;
+    linkBefore(after != nullptr ? after->next : head_, time, message, source);
     return true;
 }
 

@@ -85,6 +85,8 @@ private:
     };
 
     void clearPool();
+    // Takes a free node (there must be one) and links it in before `before` (null: last).
+    void linkBefore(Node* before, int32_t time, ZovMessage message, uint8_t source);
     // Sorts the staged messages by time, keeping their order among equal times, and merges
     // them into the pool in one pass.
     void mergeStaged(int32_t count);

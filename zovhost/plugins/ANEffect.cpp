@@ -36,17 +36,6 @@ ANEffectMixer* gMixer = nullptr;
 
 const char* translate(const char* text) { return UTranslator::instance().translate(text); }
 
-// Plug-in text from a host buffer: the last byte forced to 0, then trimmed of blanks.
-std::string trimmed(char* buffer, size_t size)
-{
-    buffer[size - 1] = 0;
-    std::string text(buffer);
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 void releaseValue(UValue*& value)
 {
     if (value == nullptr)
@@ -57,6 +46,16 @@ void releaseValue(UValue*& value)
 }
 
 } // namespace
+
+std::string ANEffect::takeText(char* buffer, size_t size)
+{
+    buffer[size - 1] = 0;
+    std::string text(buffer);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 void ANEffect::setMixer(ANEffectMixer* mixer) { gMixer = mixer; }
 ANEffectMixer* ANEffect::getMixer() { return gMixer; }
@@ -315,7 +314,7 @@ int32_t ANEffect::getProgramName(std::string& name)
     const intptr_t answer = dispatch(effGetProgramName, 0, 0, buffer, 0.0f);
     if (answer < 0)
         return -1;
-    name = trimmed(buffer, sizeof buffer);
+    name = takeText(buffer, sizeof buffer);
     return int32_t(name.size());
 }
 
@@ -401,7 +400,7 @@ void ANEffect::refreshProgramList()
         if (dispatch(effGetZovVersion, 0, 0, nullptr, 0.0f) >= 2) {
             char buffer[kTextBuffer] = {};
             if (dispatch(effGetProgramNameIndexed, i, -1, buffer, 0.0f) != 0) {
-                name = trimmed(buffer, sizeof buffer);
+                name = takeText(buffer, sizeof buffer);
                 named = true;
             }
         }

@@ -99,6 +99,8 @@ public:
 
     // Texts the plug-in writes into host buffers: this many bytes, the last forced to 0.
     static constexpr size_t kTextBuffer = 128;
+    // A plug-in's text in a host buffer: the last byte forced to 0, then trimmed of blanks.
+    static std::string takeText(char* buffer, size_t size);
 
     explicit ANEffect(const char* name = nullptr);
     ANEffect(const ANEffect&) = delete;

@@ -22,16 +22,6 @@ namespace {
 
 bool gProgramGuard = false; // one for all instances, see update
 
-std::string trimmedText(char* buffer, size_t size)
-{
-    buffer[size - 1] = 0;
-    std::string text(buffer);
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Raises the shared flag for its lifetime.
 class ProgramGuard {
 public:
@@ -231,21 +221,21 @@ void ANEffect::getParamName(int32_t index, std::string& text)
     }
     char buffer[kTextBuffer] = {};
     dispatch(effGetParamName, index, 0, buffer, 0.0f);
-    text = trimmedText(buffer, sizeof buffer);
+    text = ANEffect::takeText(buffer, sizeof buffer);
 }
 
 void ANEffect::getParamLabel(int32_t index, std::string& text)
 {
     char buffer[kTextBuffer] = {};
     dispatch(effGetParamLabel, index, 0, buffer, 0.0f);
-    text = trimmedText(buffer, sizeof buffer);
+    text = ANEffect::takeText(buffer, sizeof buffer);
 }
 
 void ANEffect::getParamDisplay(int32_t index, std::string& text)
 {
     char buffer[kTextBuffer] = {};
     dispatch(effGetParamDisplay, index, 0, buffer, 0.0f);
-    text = trimmedText(buffer, sizeof buffer);
+    text = ANEffect::takeText(buffer, sizeof buffer);
 }
 
 void ANEffect::refreshParamValues()
