@@ -70,6 +70,7 @@ ANEffect::~ANEffect()
         if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.closeEffectEditor != nullptr)
             hooks.closeEffectEditor(this);
     }
+    closeEditorWindow();
     releaseValue(onOffValue_);
     releaseValue(nextValue_);
     releaseValue(previousValue_);

@@ -50,8 +50,6 @@ public:
     virtual bool isChannelStereo(int32_t channel) = 0;
     // The mixer switches the slot; it ends in ANEffect::setActive.
     virtual void setEffectActive(int32_t kind, int32_t channel, int32_t slot, bool on) = 0;
-    // An instrument's editor switch (the rack's value 10097); null when none.
-    virtual UValue* getInstrumentEditorValue(ANEffect* effect) = 0;
 };
 
 // Where editor panes come from: the plug-in's own editor or the generic parameter editor,
@@ -73,6 +71,9 @@ class ANEffectInstrumentRack {
 public:
     virtual ~ANEffectInstrumentRack() = default;
     virtual void instrumentRenamed(ANEffect* effect) = 0;
+    // The editor switch (value 10097) of the first object the rack lists for the
+    // instrument; null when none.
+    virtual UValue* getEditorValue(ANEffect* effect) = 0;
 };
 
 class ANEffect : public PDeviceNode, public ANEffectInterface {
@@ -284,6 +285,7 @@ public:
     static void setEditorFactory(ANEffectEditorFactory* factory);
     static ANEffectEditorFactory* getEditorFactory();
     static void setInstrumentRack(ANEffectInstrumentRack* rack);
+    static ANEffectInstrumentRack* getInstrumentRack();
     // The modifier keys held now (shift 1, option 2, command 4, control 8).
     static uint32_t heldModifiers();
 

@@ -30,6 +30,7 @@ uint32_t ANEffect::heldModifiers()
 void ANEffect::setEditorFactory(ANEffectEditorFactory* factory) { gEditors = factory; }
 ANEffectEditorFactory* ANEffect::getEditorFactory() { return gEditors; }
 void ANEffect::setInstrumentRack(ANEffectInstrumentRack* rack) { gRack = rack; }
+ANEffectInstrumentRack* ANEffect::getInstrumentRack() { return gRack; }
 
 void ANEffect::setInstrumentName(const char* name)
 {

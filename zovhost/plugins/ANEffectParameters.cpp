@@ -173,8 +173,8 @@ UValue* ANEffect::getValueForTag(int32_t tag)
         UValue* shared = nullptr;
         if (mixer != nullptr && kind == kInsertEffectKind)
             shared = mixer->getChannelValue(getChannel(), 5034 + slot);
-        else if (mixer != nullptr && kind == kInstrumentKind)
-            shared = mixer->getInstrumentEditorValue(this);
+        else if (kind == kInstrumentKind && getInstrumentRack() != nullptr)
+            shared = getInstrumentRack()->getEditorValue(this);
         if (shared != nullptr)
             return shared;
         if (editorValue_ == nullptr)

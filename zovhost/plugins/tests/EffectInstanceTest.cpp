@@ -79,7 +79,6 @@ public:
     {
         switches.push_back({kind, id, slot, on ? 1 : 0});
     }
-    UValue* getInstrumentEditorValue(ANEffect*) override { return value(-2, 10097); }
 
     FakeChannel channel;
     RecordingAutomation* automation = new RecordingAutomation;
@@ -333,8 +332,15 @@ TEST_F(EffectInstanceTest, SendAndMasterSwitchesAreTheMixers)
     auto beyond = make(plugIn, kSendEffectKind, 4); // past the mixer's send slots: its own
     UValue* own = beyond->getValueForTag(4098);
     EXPECT_EQ(own->getOwner(), beyond.get());
+    struct Rack : ANEffectInstrumentRack {
+        UValue editor;
+        void instrumentRenamed(ANEffect*) override {}
+        UValue* getEditorValue(ANEffect*) override { return &editor; }
+    } rack;
     auto instrument = make(plugIn, kInstrumentKind, 0);
-    EXPECT_EQ(instrument->getValueForTag(4101), mixer.value(-2, 10097));
+    ANEffect::setInstrumentRack(&rack);
+    EXPECT_EQ(instrument->getValueForTag(4101), &rack.editor);
+    ANEffect::setInstrumentRack(nullptr);
     // The on/off value asks the mixer to switch the slot.
     own->changeValue(1);
     ASSERT_EQ(mixer.switches.size(), 1u);
@@ -698,6 +704,7 @@ TEST_F(EffectEditorTest, AnInstrumentsNameNeedsTheRack)
     struct Rack : ANEffectInstrumentRack {
         int32_t renamed = 0;
         void instrumentRenamed(ANEffect*) override { ++renamed; }
+        UValue* getEditorValue(ANEffect*) override { return nullptr; }
     } rack;
     effect->setInstrumentName("Lead");
     EXPECT_EQ(effect->getInstrumentName(), "");
