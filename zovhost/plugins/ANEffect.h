@@ -250,6 +250,9 @@ public:
 
     // The state record: 'ANEf', version 2, big-endian. False without a record.
     bool write(FArchive& archive) override;
+    // An instance is restored into its slot through readState, never read into by class
+    // name: refused.
+    bool read(FArchive&) override { return false; }
     // Reads a state record and loads what it names into its slot (see the .cpp); false when
     // the record is short or damaged.
     static bool readState(FArchive& archive, int32_t channelOverride);
