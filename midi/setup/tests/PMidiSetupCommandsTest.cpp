@@ -12,6 +12,7 @@
 #include "framework/preferences/GPreferenceManager.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiFilterPages.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "model/MProject.h"
