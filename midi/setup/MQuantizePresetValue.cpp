@@ -5,6 +5,7 @@
 #include "foundation/text/UTranslator.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
+#include "ui/windows/UMenu.h"
 
 namespace lumetra {
 
@@ -95,6 +96,26 @@ void MQuantizePresetValue::update(CmObject* sender, int32_t hint)
     UPresetListValue::update(sender, hint);
     if (sender && sender == getLiveObject() && getValue() == before)
         changed(kHintChanged);
+}
+
+UMenu* MQuantizePresetValue::createMenu()
+{
+    auto* menu = new UMenu();
+    const int32_t count = getPresetCount();
+    for (int32_t index = 0; index < count; ++index) {
+        CmStr text;
+        textFor(index, text);
+        UMenuItem* item = menu->addItem(text.text(), index, UKeyCode(), this);
+        if (index == getValue())
+            item->setChecked(true);
+    }
+    if (showSetup_) {
+        menu->addSeparator();
+        CmStr text;
+        textFor(getSetupIndex(), text);
+        menu->addItem(text.text(), getSetupIndex(), UKeyCode(), this);
+    }
+    return menu;
 }
 
 void registerQuantizePresetValueClasses()

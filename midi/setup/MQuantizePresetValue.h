@@ -46,6 +46,9 @@ public:
     // The bound quantize changed: the value selects the preset equal to it and announces
     // the change in any case, since the text of "no preset" is the quantize's own name.
     void update(CmObject* sender, int32_t hint) override;
+    // The presets by their texts, the chosen one checked, then with the setup entries a
+    // separator and "Setup..."; each item selects its index through the value.
+    UMenu* createMenu() override;
 
     // The text of an index: the preset's name (its generated name when it has none),
     // "~-~", "Setup...", or for none (-1) the bound quantize's generated name.

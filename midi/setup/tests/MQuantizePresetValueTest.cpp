@@ -3,12 +3,14 @@
 #include "midi/setup/MQuantizePresetValue.h"
 
 #include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/presets/FPresetList.h"
 #include "foundation/presets/FPresetPool.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiSetup.h"
+#include "ui/windows/UMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,34 @@ TEST_F(QuantizePresetValue, WhileEditingAnIndexIsOnlyStored)
     EXPECT_EQ(value->getFlags() & UValue::kMuted, 0u);
     value->setValue(1);
     EXPECT_EQ(current()->getGrid(), 1);
+}
+
+TEST_F(QuantizePresetValue, MenuListsThePresetsThenSetup)
+{
+    MMidiQuantize::getPresetList()->addPreset(new MGridQuantize(2, MGridQuantize::kDotted), "", true);
+    MQuantizePresetValue* value = make(nullptr, true);
+    UPresetListValue* asPresets = value;
+    UMenu* menu = asPresets->createMenu(); // the option menu's way
+    // Twenty presets, the separator and "Setup...".
+    ASSERT_EQ(menu->countItems(), 22);
+    EXPECT_EQ(menu->getItem(1)->getTitle(), "1/1 Note");
+    EXPECT_TRUE(menu->getItem(5)->isChecked());
+    EXPECT_FALSE(menu->getItem(4)->isChecked());
+    EXPECT_EQ(menu->getItem(20)->getTitle(), "1/4 Note D");
+    EXPECT_EQ(menu->getItem(22)->getTitle(), "Setup...");
+    EXPECT_EQ(menu->getItem(22)->getTag(), value->getSetupIndex());
+    // The item's message reaches the value: "Setup..." opens the panel.
+    FMessage choose{1002};
+    choose.setInt("Tag", menu->getItem(22)->getTag());
+    value->handleMessage(&choose);
+    EXPECT_EQ(gOpened.size(), 1u);
+    EXPECT_EQ(value->getValue(), 4);
+    menu->release();
+
+    MQuantizePresetValue* plain = make(nullptr, false);
+    UMenu* short_ = plain->createMenu();
+    EXPECT_EQ(short_->countItems(), 20);
+    short_->release();
 }
 
 TEST_F(QuantizePresetValue, FactoryMakesTheSetupsChoice)
