@@ -36,7 +36,7 @@ using namespace audio;
 // A 16-bit big-endian sine that starts away from zero, so its first sample is found; it
 // starts two seconds in, after the silence that follows the engine's start.
 constexpr int32_t kSineFrames = 44100;
-constexpr int32_t kSineStart = 20 * 44100;
+constexpr int32_t kSineStart = 2 * 44100;
 std::vector<uint8_t> gSine;
 
 int16_t sineAt(int32_t n) {
@@ -67,7 +67,9 @@ struct WavSamples {
     std::vector<double> samples;
 };
 
-WavSamples readWav(const std::vector<uint8_t>& wav) {
+// The file PCM writes the PCM tag for float samples too: the format the driver chose says
+// which they are.
+WavSamples readWav(const std::vector<uint8_t>& wav, bool isFloat) {
     WavSamples out;
     auto le = [&](size_t at, int bytes) {
         uint32_t v = 0;
@@ -75,13 +77,12 @@ WavSamples readWav(const std::vector<uint8_t>& wav) {
         return v;
     };
     if (wav.size() < 44) return out;
-    const uint32_t format = le(20, 2);
     out.channels = int32_t(le(22, 2));
     out.bits = int32_t(le(34, 2));
     const size_t width = size_t(out.bits / 8);
     if (width == 0) return out;
     for (size_t at = 44; at + width <= wav.size(); at += width) {
-        if (format == 3 && width == 4) {
+        if (isFloat && width == 4) {
             const uint32_t bits = le(at, 4);
             float f;
             std::memcpy(&f, &bits, 4);
@@ -104,7 +105,9 @@ protected:
         std::ofstream(folder_ + "/asound.conf")
             << "pcm.null { type null }\n"
                "pcm.!default { type null }\n"
-               "pcm.wavout { type file slave.pcm \"null\" file \"" << wav_ << "\" format \"wav\" }\n";
+               // Capture through a file PCM would write into the same WAV: it reads the null.
+               "pcm.wavout { type asym capture.pcm \"null\"\n"
+               "    playback.pcm { type file slave.pcm \"null\" file \"" << wav_ << "\" format \"wav\" } }\n";
         setenv("ALSA_CONFIG_PATH", (folder_ + "/asound.conf").c_str(), 1);
         snd_config_update_free_global();
         resetBackends();
@@ -189,6 +192,12 @@ TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
     unsetenv("LUMETRA_AUDIO_DEVICE");
     ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
     const double rate = engineGetSampleRate();
+    StreamID stream = 0;
+    uint32_t size = sizeof stream;
+    ASSERT_EQ(alsa_->deviceGetProperty(device, 0, false, kDeviceStreams, &size, &stream), kNoError);
+    StreamFormat chosen;
+    size = sizeof chosen;
+    ASSERT_EQ(alsa_->streamGetProperty(stream, 0, kStreamPhysicalFormat, &size, &chosen), kNoError);
 
     engineSetChannelParameter(0, 1, 16384, 16384, 0);  // unity volume
     engineSetChannelFeeder(&feedSine);
@@ -199,13 +208,12 @@ TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
     while (engineGetPlayPosition() < kSineStart + kSineFrames + 4096 && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
     EXPECT_GE(engineGetPlayPosition(), kSineStart + kSineFrames) << "the engine stalled on the device";
-    fprintf(stderr, "DBG threads=%d queued=%d catching=%d flags=%x pos=%d\n", int(engineThreads().threadsRunning()), int(gSineQueued.load()), int(busEngine()->catchingUp()), engineTakeErrorFlags(nullptr), engineGetPlayPosition());
     engineStop();
     engineSetChannelFeeder(nullptr);
     engineClose();
     EXPECT_FALSE(alsa_->isRunning(device));
 
-    const WavSamples wav = readWav(readOutput());
+    const WavSamples wav = readWav(readOutput(), (chosen.formatFlags & kFormatFlagIsFloat) != 0);
     ASSERT_EQ(wav.channels, 2);
     ASSERT_GT(wav.bits, 0);
     EXPECT_EQ(rate, 44100.0) << "the sine's pitch assumes the file PCM's first rate";
@@ -213,8 +221,8 @@ TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
     size_t first = 0;
     while (first < frames && wav.samples[2 * first] == 0.0) ++first;
     ASSERT_LT(first + 20000, frames) << "the sine reached the file";
-    // One step of the stored format: the engine's float output is rounded to it.
-    const double step = 1.0 / double(1u << (wav.bits - 1));
+    // One step of the stored format (float: of the engine's own float output).
+    const double step = (chosen.formatFlags & kFormatFlagIsFloat) ? 1e-6 : 1.0 / double(1u << (wav.bits - 1));
     for (int32_t side = 0; side < 2; ++side) {
         // The gain that fits the whole stretch best: no single rounded sample sets it.
         double dot = 0, norm = 0;
