@@ -255,6 +255,10 @@ TEST_F(SetupPreferences, EntriesAndFolders)
     catchRange->getValue()->setValue(250);
     PMidiSetup::optionHandler(catchRange->getValue(), 1);
     EXPECT_EQ(PMidiSetup::get().getRecordCatchRange(), 250);
+    // Only "Snap Record Parts to Bars" says more about itself.
+    EXPECT_STREQ(page<GPreference>("Snap Record Parts to Bars")->getDescription().text(), "Record");
+    EXPECT_STREQ(page<GPreference>("Reset on Stop")->getDescription().text(), "");
+    EXPECT_STREQ(page<GPreference>("Filter")->getDescription().text(), "");
     auto* thru = page<GPreferenceValue>("MIDI Thru Active");
     PMidiSetup::get().setState(PMidiSetup::kThruActive, false);
     PMidiSetup::optionHandler(thru->getValue(), 0);
