@@ -95,7 +95,7 @@ public:
     // kNameAskAgain, kNameCancel, kNameFree, or the index of the preset to overwrite.
     int32_t checkName(FPresetList* list, const char* name, bool allowOverwrite);
     // A new menu of the tree, the value receiving the item messages and its preset checked.
-    UMenu* createMenu();
+    virtual UMenu* createMenu();
 
     FPresetList* getRoot() const { return root_; }
     FShared* getLiveObject() const { return live_.getPreset(); }
