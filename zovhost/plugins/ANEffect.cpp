@@ -1,19 +1,12 @@
 #include "zovhost/plugins/ANEffect.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "devices/audio/AEngineInterface.h"
 #include "devices/audio/AOperatorContainer.h"
-#include "devices/core/PDeviceAutomation.h"
-#include "foundation/object/FArchive.h"
-#include "foundation/object/FByteStream.h"
 #include "foundation/text/UTranslator.h"
-#include "model/playback/PParamEvent.h"
-#include "persistence/streams/FMemoryStream.h"
-#include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
@@ -103,33 +96,26 @@ ANEffect::~ANEffect()
 
 intptr_t ANEffect::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
-    ZovEffectRecord* record = record_;
-    if (record == nullptr || record->dispatcher == nullptr || record->magic != kEffectMagic)
-        return 0;
-    try {
-        return record->dispatcher(record, opcode, index, value, ptr, opt);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Plug-in \"%s\" failed in opcode %d: %s\n", name_.c_str(), int(opcode), e.what());
-    } catch (...) {
-        std::fprintf(stderr, "Plug-in \"%s\" failed in opcode %d\n", name_.c_str(), int(opcode));
-    }
-    return 0;
+    intptr_t result = 0;
+    return guardedDispatch(opcode, index, value, ptr, &result, opt) ? result : 0;
 }
 
-bool ANEffect::guardedDispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, intptr_t* result)
+bool ANEffect::guardedDispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, intptr_t* result, float opt)
 {
     ZovEffectRecord* record = record_;
     if (record == nullptr || record->dispatcher == nullptr || record->magic != kEffectMagic)
         return false;
     try {
-        const intptr_t answer = record->dispatcher(record, opcode, index, value, ptr, 0.0f);
+        const intptr_t answer = record->dispatcher(record, opcode, index, value, ptr, opt);
         if (result != nullptr)
             *result = answer;
         return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Plug-in \"%s\" failed in opcode %d: %s\n", name_.c_str(), int(opcode), e.what());
     } catch (...) {
         std::fprintf(stderr, "Plug-in \"%s\" failed in opcode %d\n", name_.c_str(), int(opcode));
-        return false;
     }
+    return false;
 }
 
 void ANEffect::attachEffect(ZovEffectRecord* record)

@@ -324,7 +324,8 @@ public:
 
 private:
     // The dispatcher under a guard that tells whether the plug-in raised an exception.
-    bool guardedDispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, intptr_t* result = nullptr);
+    bool guardedDispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, intptr_t* result = nullptr,
+                         float opt = 0.0f);
     void setUpChannels();
     UStringListValue* programList();
     void own(UValue* value, int32_t tag);
