@@ -111,13 +111,12 @@ UView* ANEffect::createEditorWindow(const char* name, UView* parent, bool generi
     try {
         pane = gEditors->createPane(this, name != nullptr ? name : "", parent, !(hasEditor && !generic), noToolBar);
     } catch (...) {
-        pane = nullptr;
-    }
-    if (pane == nullptr) {
         dialogs::alertBackend().run(
             {dialogs::AlertKind::note, translate("An unknown problem occurred while opening the editor."), {"OK"}, false});
         return nullptr;
     }
+    if (pane == nullptr)
+        return nullptr;
     editorPane_ = pane;
     if (UValue* value = getValueForTag(kEditorTag))
         value->setValue(1);

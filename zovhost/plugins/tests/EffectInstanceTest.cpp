@@ -647,12 +647,14 @@ TEST_F(EffectEditorTest, AFailedOrInvalidPaneGivesNone)
     EXPECT_EQ(effect->getEditorPane(), nullptr);
     EXPECT_TRUE(alerts.records().empty());
     editors.valid = true;
+    // No pane gives none; a pane that raises is also told to the user.
     for (bool raise : {false, true}) {
         editors.fail = !raise;
         editors.raise = raise;
         EXPECT_EQ(effect->openEditor(nullptr, nullptr), nullptr);
+        EXPECT_EQ(alerts.records().size(), raise ? 1u : 0u);
     }
-    ASSERT_EQ(alerts.records().size(), 2u);
+    EXPECT_EQ(effect->getEditorPane(), nullptr);
     EXPECT_EQ(alerts.records()[0].request.message, "An unknown problem occurred while opening the editor.");
     ANEffect::setEditorFactory(nullptr);
     EXPECT_EQ(effect->openEditor(nullptr, nullptr), nullptr);
