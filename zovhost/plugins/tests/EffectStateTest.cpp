@@ -4,8 +4,10 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
+#include "zovhost/plugins/tests/ScriptedEffect.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 
 namespace lumetra::testing {
@@ -161,6 +163,59 @@ TEST_F(EffectStateTest, ARealChunkPlugInRoundTrips)
     EXPECT_EQ(restored->getProgram(), program);
     EXPECT_FLOAT_EQ(restored->getParameter(1), stored);
     EXPECT_TRUE(restored->isActive());
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+std::vector<std::unique_ptr<ScriptedEffect>>& madeEffects()
+{
+    static std::vector<std::unique_ptr<ScriptedEffect>> made;
+    return made;
+}
+
+ZovEffectRecord* scriptedMain(audioMasterCallback)
+{
+    madeEffects().push_back(std::make_unique<ScriptedEffect>(2, 2));
+    return &madeEffects().back()->record;
+}
+
+TEST_F(EffectStateTest, ASlotEffectGetsRateAndBlockSizeBeforeItOpens)
+{
+    AFxManager::registerBuiltIn("Scripted", &scriptedMain);
+    AFxManager& m = build("");
+    ASSERT_EQ(m.setInsertEffect(100, 0, indexOf("Scripted")), 1);
+    ANEffect* effect = m.getInsertEffect(100, 0);
+    ScriptedEffect& plugIn = *madeEffects().back();
+    bool engineHadItAtResume = true;
+    plugIn.onCall = [&](int32_t opcode) {
+        if (opcode == effMainsChanged)
+            engineHadItAtResume = engine.inserts[std::pair(100, 0)] != nullptr;
+    };
+    effect->setActive(true);
+    EXPECT_FALSE(engineHadItAtResume); // resumed before the engine sees it
+    std::vector<int32_t> order;
+    for (const ScriptedEffect::Call& call : plugIn.calls)
+        if (call.opcode == effSetSampleRate || call.opcode == effSetBlockSize || call.opcode == effOpen ||
+            call.opcode == effMainsChanged)
+            order.push_back(call.opcode);
+    EXPECT_EQ(order, (std::vector<int32_t>{effSetSampleRate, effSetBlockSize, effOpen, effMainsChanged}));
+    EXPECT_EQ(engine.inserts[std::pair(100, 0)], &plugIn.record);
+    // Off: the engine lets it go before it is suspended.
+    bool engineHadItAtSuspend = false;
+    plugIn.onCall = [&](int32_t opcode) {
+        if (opcode == effMainsChanged)
+            engineHadItAtSuspend = engine.inserts[std::pair(100, 0)] != nullptr;
+    };
+    effect->setActive(false);
+    EXPECT_FALSE(engineHadItAtSuspend);
+    plugIn.onCall = nullptr;
+    m.setInsertEffect(100, 0, -1);
+    AFxManager::destroy();
+    madeEffects().clear();
 }
 
 } // namespace
