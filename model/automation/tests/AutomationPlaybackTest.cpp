@@ -399,3 +399,29 @@ TEST_F(AutomationPlaybackTest, PlaysTheCurveToTheDeviceEndToEnd)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(AutomationPlaybackTest, AMixersBlockInSamplesReachesTheDevicesAutomation)
+{
+    automation().setReadEnabled(true);
+    ASSERT_TRUE(trackEvent->activate());
+    node->createTrackEvent(1);
+    PParamEvent* event = valueAt(1, 1.0, 0.3f);
+    track()->queuePlaybackEvent(event);
+    event->release();
+    {
+        RealTimeSection section;
+        PAutomation::processBlock(device, 0, 48000, 48000.0);
+        EXPECT_TRUE(device->played().empty()) << "the block ends at 1.0 s, where the value starts";
+        PAutomation::processBlock(device, 48000, 48001, 0.0);
+        PAutomation::processBlock(nullptr, 48000, 48001, 48000.0);
+        EXPECT_TRUE(device->played().empty()) << "no rate, no device: nothing";
+        PAutomation::processBlock(device, 48000, 48001, 48000.0);
+    }
+    EXPECT_EQ(device->played(), (std::vector<DeviceCall>{{"play", 1, 1.0, 0.3f}}));
+}
+
+} // namespace
+} // namespace lumetra::test
