@@ -7,6 +7,7 @@
 #include "foundation/threads/FLock.h"
 #include "model/automation/PAutomation.h"
 #include "model/playback/PParamEvent.h"
+#include "transport/TGTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ public:
 
 TEST(AutomationThreads, ProducerAudioPathAndMainThreadRunTogether)
 {
+    // The one transport exists before any thread asks for it, as it does in the program.
+    gTransport();
     auto* device = new CountingDevice;
     auto* automation = new MAutomation;
     automation->setDevice(device);
