@@ -22,12 +22,14 @@
 #include "model/automation/PAutomation.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
+#include "platform/dialogs/BusyCursor.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace lumetra {
 
@@ -570,6 +572,9 @@ void MAutomation::endPass(MAutomationTrackEvent* event)
     pass->macro->registerPerformed(tr("Write Automation"), root, false);
     if (list) {
         auto* reduction = new MMacroCommand;
+        std::optional<dialogs::BusyCursorScope> busy;
+        if (list->getEventCount() > kBusyReduction)
+            busy.emplace();
         if (event->reduce(reduction)) {
             pass->macro->addExecuted(reduction);
             pass->macro->condense();

@@ -174,6 +174,8 @@ public:
     // How far a value must move before it counts as a change (a point before a pass,
     // X-Over arming).
     static constexpr double kValueStep = 0.01;
+    // A pass reduces a list longer than this under the busy cursor.
+    static constexpr int32_t kBusyReduction = 250;
 
     // The name under which controls find the program-wide write mode.
     static constexpr const char* kModeValueName = "automationMode";

@@ -16,6 +16,8 @@
 #include "model/automation/MAutomationTrack.h"
 #include "model/automation/MAutomationWritePass.h"
 #include "model/automation/PAutomation.h"
+#include "platform/dialogs/BusyCursor.h"
+#include "platform/ui/TickClock.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 
@@ -76,6 +78,7 @@ protected:
         lane = node->createTrackEvent(1);
         ASSERT_TRUE(trackEvent->activate());
         locate(12.0);
+        ui::setTickClock(&ticks);
     }
     void TearDown() override
     {
@@ -87,6 +90,7 @@ protected:
         MAutomationPlayer::resetForTesting();
         TGTransport::resetForTesting();
         MModelServices::resetForTesting();
+        ui::setTickClock(nullptr);
         MAutomation::getModeValue()->setValue(MAutomation::kTouchFader);
         MAutomation::getModeValue()->setEnabled(true);
     }
@@ -101,6 +105,8 @@ protected:
     }
     // The transport runs (a start asked for) without moving on.
     static void run() { gTransport().start(); }
+    // The play time moves on without any command (a locate would stop the transport).
+    static void playTo(double time) { gTransport().advanceTo(time); }
     static void stop() { gTransport().stop(); }
     bool idle()
     {
@@ -135,6 +141,8 @@ protected:
     }
 
     FakeIdle idleHook;
+    // Ten seconds into the interface clock.
+    ui::VirtualTickClock ticks{600};
     FakeDevice* device = nullptr;
     MRoot* root = nullptr;
     MTrackEvent* trackEvent = nullptr;
@@ -178,6 +186,79 @@ TEST_F(AutomationWriteTest, OldPointsThePlayPositionPassesGo)
     EXPECT_EQ(points(), "(0.000, 0.200) (9.900, 0.294) (10.000, 0.900) (11.000, 0.900) (11.100, 0.102) "
                         "(30.000, 0.200)");
     automation().writePoint(11.2, 0.9f, 1, false);
+}
+
+TEST_F(AutomationWriteTest, PointsNearTheWrittenOnesDecideWhatThePassAdds)
+{
+    struct Case {
+        const char* name;
+        double existing;
+        const char* written;
+    };
+    // The pass writes 0.9 at 10 s over a list at 0.1 whose only other point lies near
+    // 9.9 s (the point before the pass) or near 10 s (the point the value replaces).
+    const Case cases[] = {
+        {"a point just within 0.001 of the point before", 9.9009, "(9.901, 0.100) (10.000, 0.900)"},
+        {"a point just outside it", 9.9011, "(9.900, 0.100) (9.901, 0.100) (10.000, 0.900)"},
+        {"a point just within 0.0001 of the written one", 10.00009, "(9.900, 0.100) (10.000, 0.900)"},
+        {"a point just outside it", 10.00011, "(9.900, 0.100) (10.000, 0.900) (10.000, 0.100)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MAccessor* writer = list()->createAccessor(MAccessor::kWrite);
+        writer->removeAll();
+        writer->release();
+        addPoints(list(), {{c.existing, 0.1f}});
+        automation().writePoint(10.0, 0.9f, 1, true);
+        EXPECT_EQ(points(), c.written);
+        MAutomationWritePass* pass = lane->getWritePass();
+        automation().endPass(lane);
+        EXPECT_NE(pass, nullptr);
+    }
+}
+
+TEST_F(AutomationWriteTest, ALongListIsReducedUnderTheBusyCursor)
+{
+    dialogs::ScriptedBusyCursor cursor;
+    dialogs::setBusyCursorBackend(&cursor);
+    for (int32_t before : {248, 249, 250}) {
+        MAccessor* writer = list()->createAccessor(MAccessor::kWrite);
+        writer->removeAll();
+        for (int32_t i = 0; i < before; ++i)
+            writer->insert(new MParamEvent(double(i), i % 2 ? 0.0f : 1.0f, false));
+        writer->release();
+        const int32_t shown = cursor.shown();
+        // The same value as the list's last: the pass adds its one point only.
+        automation().writePoint(1000.0, before % 2 ? 1.0f : 0.0f, 1, true);
+        automation().endPass(lane);
+        EXPECT_EQ(cursor.shown() - shown, before + 1 > MAutomation::kBusyReduction ? 1 : 0) << before + 1;
+        EXPECT_EQ(cursor.open(), 0);
+    }
+    dialogs::setBusyCursorBackend(nullptr);
+}
+
+TEST_F(AutomationWriteTest, IdleAdvancesRunningPassesAtMostEvery50Milliseconds)
+{
+    addPoints(list(), {{0.0, 0.5f}, {60.0, 0.5f}});
+    automation().setWriteEnabled(true);
+    locate(10.0);
+    run();
+    change(10.0, 0.5f, true);
+    playTo(10.5);
+    idle();
+    MAutomationWritePass* pass = lane->getWritePass();
+    ASSERT_NE(pass, nullptr);
+    ASSERT_NE(pass->hold, nullptr);
+    EXPECT_EQ(pass->anchor->getStart(), 10.0);
+    for (const auto& [advance, moved] : {std::pair{2u, false}, std::pair{1u, true}}) {
+        playTo(gTransport().getPlayTimeSeconds() + 0.5);
+        const double before = pass->hold->getStart();
+        ticks.advance(advance);
+        idle();
+        EXPECT_EQ(pass->hold->getStart() != before, moved) << ui::ticksToMilliseconds(advance) << " ms";
+    }
+    stop();
+    change(12.0, 0.5f, false);
 }
 
 TEST_F(AutomationWriteTest, TheSameValueAsBeforeNeedsNoPointBeforeThePass)
@@ -385,6 +466,37 @@ TEST_F(AutomationWriteTest, XOverEndsWhereTheNewValueCrossesTheOldAutomation)
     EXPECT_FALSE(lane->getTrackFlags() & MAutomationTrackEvent::kXOverHoldOff) << "let go";
     EXPECT_EQ(points(), written);
     EXPECT_EQ(undo()->countUndoActions(), 1);
+}
+
+TEST_F(AutomationWriteTest, XOverFindsACrossingWhileTheValueStandsStill)
+{
+    addPoints(list(), {{0.0, 0.2f}, {20.0, 0.8f}});
+    MAutomation::getModeValue()->setValue(MAutomation::kXOver);
+    automation().setWriteEnabled(true);
+    locate(10.0);
+    run();
+    change(10.0, 0.5f, true);
+    change(10.2, 0.6f, true);
+    ASSERT_TRUE(lane->getTrackFlags() & MAutomationTrackEvent::kXOverAbove);
+    playTo(12.0);
+    ticks.advance(6);
+    idle();
+    EXPECT_TRUE(track()->isWriting()) << "the old automation is still below";
+    EXPECT_NEAR(lane->getDifference()->getFloatValue(), 0.6 - 0.563, 1e-3);
+    playTo(14.0);
+    ticks.advance(6);
+    idle();
+    EXPECT_FALSE(track()->isWriting()) << "the old automation rose above the held value";
+    EXPECT_FALSE(automation().isWriting());
+    EXPECT_TRUE(lane->getTrackFlags() & MAutomationTrackEvent::kXOverHoldOff) << "still held";
+    EXPECT_FALSE(lane->getTrackFlags() & MAutomationTrackEvent::kXOverArmed);
+    // Closed at the play time with the held value; reduction thinned the rest.
+    std::ostringstream closed;
+    closed.setf(std::ios::fixed);
+    closed.precision(3);
+    closed << gTransport().getPlayTimeSeconds();
+    EXPECT_EQ(points(), "(0.000, 0.200) (10.000, 0.500) (10.200, 0.600) (" + closed.str() + ", 0.600) (20.000, 0.800)");
+    EXPECT_FLOAT_EQ(device->number.getNormalized(), 0.6f) << "the control shows the automation there";
 }
 
 TEST_F(AutomationWriteTest, XOverArmsFromJustOverTheStep)
