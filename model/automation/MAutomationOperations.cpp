@@ -84,6 +84,30 @@ std::vector<MParamEvent*> pointsOf(const MContext& context, MAccessor* accessor,
     return points;
 }
 
+// What a range edit works on: the node, its lane and curve kind, and the local range.
+struct Range {
+    MDataNode* node = nullptr;
+    const MAutomationTrackEvent* lane = nullptr;
+    bool lines = true;
+    double s = 0.0;
+    double e = 0.0;
+};
+
+// False (the accessor released) for an empty range or a context without node.
+bool openRange(const MContext& context, double start, double length, MAccessor* accessor, Range& range)
+{
+    range.node = context.getNode();
+    if (length <= 0.0 || !range.node) {
+        releaseAccessor(accessor);
+        return false;
+    }
+    range.lane = laneOf(context);
+    range.lines = isLines(range.lane);
+    range.s = context.globalToLocal(start);
+    range.e = context.globalToLocal(start + length);
+    return true;
+}
+
 void insertPoint(MEditTransaction& transaction, MDataNode* node, double start, float value)
 {
     transaction.addCommand(new MInsertCommand(new MParamEvent(start, value, false), node));
@@ -107,14 +131,13 @@ bool MAutomationOperations::accepts(CmObject* object) { return dynamic_cast<MPar
 bool MAutomationOperations::insertTime(MEditTransaction& transaction, const MContext& context, double start,
                                        double length, bool checkOnly, bool, MAccessor* accessor)
 {
-    MDataNode* node = context.getNode();
-    if (length <= 0.0 || !node) {
-        releaseAccessor(accessor);
+    Range range;
+    if (!openRange(context, start, length, accessor, range))
         return false;
-    }
-    const MAutomationTrackEvent* lane = laneOf(context);
-    const double s = context.globalToLocal(start);
-    const double e = context.globalToLocal(start + length);
+    MDataNode* node = range.node;
+    const MAutomationTrackEvent* lane = range.lane;
+    const double s = range.s;
+    const double e = range.e;
     MParamEvent* atStart = nullptr;
     MParamEvent* firstMoved = nullptr;
     MParamEvent* lastBefore = nullptr;
@@ -133,7 +156,7 @@ bool MAutomationOperations::insertTime(MEditTransaction& transaction, const MCon
     }
     if (checkOnly)
         return false;
-    if (isLines(lane) && (firstMoved || atStart)) {
+    if (range.lines && (firstMoved || atStart)) {
         if (atStart) {
             // A copy stays where the point was: its value holds over the inserted time.
             transaction.addCommand(new MInsertCommand(new MParamEvent(atStart->getStart(), atStart->getValue(), false), node));
@@ -151,15 +174,13 @@ bool MAutomationOperations::insertTime(MEditTransaction& transaction, const MCon
 bool MAutomationOperations::deleteTime(MEditTransaction& transaction, const MContext& context, double start,
                                        double length, bool checkOnly, bool, MAccessor* accessor)
 {
-    MDataNode* node = context.getNode();
-    if (length <= 0.0 || !node) {
-        releaseAccessor(accessor);
+    Range range;
+    if (!openRange(context, start, length, accessor, range))
         return false;
-    }
-    const MAutomationTrackEvent* lane = laneOf(context);
-    const bool lines = isLines(lane);
-    const double s = context.globalToLocal(start);
-    const double e = context.globalToLocal(start + length);
+    MDataNode* node = range.node;
+    const bool lines = range.lines;
+    const double s = range.s;
+    const double e = range.e;
     MParamEvent* before = nullptr;
     MParamEvent* previous = nullptr;
     MParamEvent* atStart = nullptr;
@@ -251,14 +272,13 @@ bool MAutomationOperations::deleteTime(MEditTransaction& transaction, const MCon
 bool MAutomationOperations::deleteRange(MEditTransaction& transaction, const MContext& context, double start,
                                         double length, bool checkOnly, MAccessor* accessor, bool)
 {
-    MDataNode* node = context.getNode();
-    if (length <= 0.0 || !node) {
-        releaseAccessor(accessor);
+    Range range;
+    if (!openRange(context, start, length, accessor, range))
         return false;
-    }
-    const MAutomationTrackEvent* lane = laneOf(context);
-    const double s = context.globalToLocal(start);
-    const double e = context.globalToLocal(start + length);
+    MDataNode* node = range.node;
+    const MAutomationTrackEvent* lane = range.lane;
+    const double s = range.s;
+    const double e = range.e;
     const bool whole = e > kWholeList && s == 0.0;
     bool removed = false;
     for (MParamEvent* q : pointsOf(context, accessor, true)) {
@@ -269,7 +289,7 @@ bool MAutomationOperations::deleteRange(MEditTransaction& transaction, const MCo
         transaction.addCommand(new MRemoveCommand(q, node));
         removed = true;
     }
-    if (isLines(lane) && !whole) {
+    if (range.lines && !whole) {
         // The curve as it was: the commands have not run.
         const float vs = valueAt(lane, s);
         const float ve = valueAt(lane, e);

@@ -37,28 +37,12 @@ protected:
     void steps() { lane->setTrackFlags(lane->getTrackFlags() | MAutomationTrackEvent::kOnOff); }
     static std::string describe(const CmIDLinkedList& events)
     {
-        std::ostringstream out;
-        out.setf(std::ios::fixed);
-        out.precision(3);
-        bool first = true;
-        for (CmIDLink* link = events.getFirst(); link; link = link->getNext()) {
-            auto* point = static_cast<MParamEvent*>(link);
-            out << (first ? "" : " ") << "(" << point->getStart() << ", " << point->getValue() << ")";
-            first = false;
-        }
-        return out.str();
+        std::vector<MParamEvent*> points;
+        for (CmIDLink* link = events.getFirst(); link; link = link->getNext())
+            points.push_back(static_cast<MParamEvent*>(link));
+        return describePoints(points);
     }
-    std::string points() const
-    {
-        std::ostringstream out;
-        out.setf(std::ios::fixed);
-        out.precision(3);
-        for (int32_t i = 0; i < list()->getEventCount(); ++i) {
-            MParamEvent* point = pointAt(list(), i);
-            out << (i ? " " : "") << "(" << point->getStart() << ", " << point->getValue() << ")";
-        }
-        return out.str();
-    }
+    std::string points() const { return describePoints(list()); }
     // Runs an operation for real (after its check agrees) and answers the list.
     template <class Operation>
     std::string edit(Operation operation)

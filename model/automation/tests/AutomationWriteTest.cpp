@@ -3,7 +3,7 @@
 
 #include "model/automation/tests/AutomationTestSupport.h"
 
-#include "devices/core/PStudio.h"
+#include "devices/core/tests/SoloMuteTestSupport.h"
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
@@ -28,53 +28,17 @@ namespace {
 
 TTime seconds(double value) { return TTime(gSecondsDomain, value); }
 
-class FakeIdle : public MIdleHook {
-public:
-    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
-    void removeIdleReceiver(CmObject* receiver) override
-    {
-        receivers.erase(std::remove(receivers.begin(), receivers.end(), receiver), receivers.end());
-    }
-    std::vector<CmObject*> receivers;
-};
-
-class Modifiers : public PModifierSource {
-public:
-    Modifiers() { PModifierSource::set(this); }
-    ~Modifiers() { PModifierSource::set(nullptr); }
-    uint32_t getModifiers() override { return last; }
-    uint32_t getLastModifiers() override { return last; }
-    uint32_t last = 0;
-};
-
-// A project with one track whose automation node automates a fake device; the lane of
-// parameter 1 is there from the start, and the transport stands at 12 s.
-class AutomationWriteTest : public ::testing::Test {
+// The automated project with the lane of parameter 1 there from the start, its transport
+// standing at 12 s.
+class AutomationWriteTest : public ::testing::Test, protected AutomatedProject {
 protected:
     void SetUp() override
     {
         TGTransport::resetForTesting();
-        MProject::resetForTesting();
-        MAutomationPlayer::resetForTesting();
         MAutomation::getModeValue()->setValue(MAutomation::kTouchFader);
         MModelServices::instance().idle = &idleHook;
-        device = new FakeDevice;
+        build();
         device->number.setWantsEditBrackets(true);
-        root = new MRoot(nullptr, "Song");
-        root->setLength(600.0);
-        auto* connection = new MTrack;
-        connection->setDevice(device);
-        auto* content = new MListNode("Track");
-        trackEvent = new MTrackEvent(content, connection);
-        content->release();
-        connection->release();
-        node = new MAutomationNode(root, PortReference());
-        trackEvent->setAutomation(node);
-        node->release();
-        root->getNode()->addEvent(trackEvent);
-        auto* context = new MContext(root);
-        MProject::instance().setPlayContext(context, root);
-        context->release();
         lane = node->createTrackEvent(1);
         ASSERT_TRUE(trackEvent->activate());
         locate(12.0);
@@ -82,20 +46,13 @@ protected:
     }
     void TearDown() override
     {
-        if (trackEvent->getTrack()->isConnected())
-            trackEvent->deactivate();
-        MProject::resetForTesting();
-        root->release();
-        device->release();
-        MAutomationPlayer::resetForTesting();
+        destroy();
         TGTransport::resetForTesting();
         MModelServices::resetForTesting();
         ui::setTickClock(nullptr);
         MAutomation::getModeValue()->setValue(MAutomation::kTouchFader);
         MAutomation::getModeValue()->setEnabled(true);
     }
-    MAutomationTrack* track() const { return node->getTrack(); }
-    MAutomation& automation() const { return track()->getAutomation(); }
     MDataNode* list() const { return lane->getNode(); }
     GActionProcessor* undo() const { return root->getActionProcessor(); }
     static void locate(double time)
@@ -115,18 +72,7 @@ protected:
         message->release();
         return handled;
     }
-    // The list as "(start, value) ..." with three decimals.
-    std::string points() const
-    {
-        std::ostringstream out;
-        out.setf(std::ios::fixed);
-        out.precision(3);
-        for (int32_t i = 0; i < list()->getEventCount(); ++i) {
-            MParamEvent* point = pointAt(list(), i);
-            out << (i ? " " : "") << "(" << point->getStart() << ", " << point->getValue() << ")";
-        }
-        return out.str();
-    }
+    std::string points() const { return describePoints(list()); }
     // A change of the device's number control, held or not.
     bool change(double time, float value, bool held)
     {
@@ -143,10 +89,6 @@ protected:
     FakeIdle idleHook;
     // Ten seconds into the interface clock.
     ui::VirtualTickClock ticks{600};
-    FakeDevice* device = nullptr;
-    MRoot* root = nullptr;
-    MTrackEvent* trackEvent = nullptr;
-    MAutomationNode* node = nullptr;
     MAutomationTrackEvent* lane = nullptr;
 };
 
@@ -364,7 +306,7 @@ TEST_F(AutomationWriteTest, TheModeValueHoldsThreeModes)
 
 TEST_F(AutomationWriteTest, TouchFaderWritesWhileRunningOrWithShiftAndOption)
 {
-    Modifiers keys;
+    SettableModifiers keys;
     automation().setWriteEnabled(true);
     EXPECT_TRUE(change(12.0, 0.4f, false));
     EXPECT_EQ(list()->getEventCount(), 0) << "stopped: nothing is written";
