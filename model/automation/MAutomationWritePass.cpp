@@ -309,7 +309,7 @@ bool MAutomation::handleMessage(FMessage* message)
     if (gAutomationModeValue)
         gAutomationModeValue->setEnabled(!(writing_ && isWriteOn()));
     idleWrite();
-    if (endPending_)
+    if (isEndPending())
         endPendingPasses();
     return PAutomation::handleMessage(message);
 }
@@ -321,7 +321,7 @@ void MAutomation::idleWrite()
     const bool running = transportRuns();
     const bool writeOn = isWriteOn();
     if (mode != kTouchFader && writing_ && (!running || !writeOn)) {
-        if (!endPending_)
+        if (!isEndPending())
             setEndTime(now, true);
         writing_ = false;
     }
@@ -341,7 +341,7 @@ void MAutomation::setWriteEnabled(bool on)
     PAutomation::setWriteEnabled(on);
     // With both switches off no idle message comes to end the passes: they end now, so
     // that the undo history does not stay locked.
-    if (!on && endPending_ && !isIdleRegistered())
+    if (!on && isEndPending() && !isIdleRegistered())
         endPendingPasses();
 }
 
@@ -600,8 +600,9 @@ void MAutomation::endPass(MAutomationTrackEvent* event)
 
 void MAutomation::endPendingPasses()
 {
-    endPending_ = false;
+    endPending_.store(false, std::memory_order_release);
     cyclePass_ = 0;
+    const double endTime = getEndTime();
     MAutomationNode* node = track_ ? track_->getNode() : nullptr;
     if (!node || node->getEventCount() == 0)
         return;
@@ -609,7 +610,7 @@ void MAutomation::endPendingPasses()
     for (MAutomationTrackEvent* lane : collectLanes()) {
         MAutomationWritePass* pass = lane->getWritePass();
         if (pass && pass->anchor)
-            writePoint(endTime_, pass->anchor->getValue(), lane->getTag(), false);
+            writePoint(endTime, pass->anchor->getValue(), lane->getTag(), false);
         lane->release();
     }
 }
@@ -629,7 +630,7 @@ double MAutomation::foldCycle(double time)
         if (transportRuns()) {
             // A new lap: each pass closes at the right locator and starts again at the left
             // one with the value it had.
-            endTime_ = right;
+            endTime_.store(right, std::memory_order_release);
             Hold hold(writeLock_);
             for (MAutomationTrackEvent* lane : collectLanes()) {
                 MAutomationWritePass* pass = lane->getWritePass();

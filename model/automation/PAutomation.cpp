@@ -296,7 +296,7 @@ MAutomation::MAutomation(MAutomationTrack* track) : track_(track) {}
 
 MAutomation::MAutomation(const MAutomation& other)
     : PAutomation(other), track_(other.track_), currentMode_(other.currentMode_), cyclePass_(other.cyclePass_),
-      endTime_(other.endTime_), endPending_(other.endPending_), writing_(other.writing_)
+      endTime_(other.getEndTime()), endPending_(other.isEndPending()), writing_(other.writing_)
 {
 }
 

@@ -225,13 +225,14 @@ public:
     FRecursiveLock& getWriteLock() { return writeLock_; }
     int32_t getCurrentMode() const { return currentMode_; }
     int32_t getCyclePass() const { return cyclePass_; }
-    double getEndTime() const { return endTime_; }
+    // The end of the pending passes; the transport's stop sets it on its own thread.
+    double getEndTime() const { return endTime_.load(std::memory_order_acquire); }
     void setEndTime(double time, bool pending)
     {
-        endTime_ = time;
-        endPending_ = pending;
+        endTime_.store(time, std::memory_order_release);
+        endPending_.store(pending, std::memory_order_release);
     }
-    bool isEndPending() const { return endPending_; }
+    bool isEndPending() const { return endPending_.load(std::memory_order_acquire); }
 
 private:
     struct Command {
@@ -250,8 +251,8 @@ private:
     MAutomationTrack* track_ = nullptr; // not counted
     int32_t currentMode_ = 0;
     int32_t cyclePass_ = 0;
-    double endTime_ = 0.0;
-    bool endPending_ = false;
+    std::atomic<double> endTime_{0.0};
+    std::atomic<bool> endPending_{false};
     bool writing_ = false;
     FRecursiveLock writeLock_{"FRecursiveLock"};
     CmSpscRing<Command> playback_{kPlaybackCapacity};

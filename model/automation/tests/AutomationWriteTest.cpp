@@ -106,8 +106,10 @@ TEST_F(AutomationWriteTest, ATouchedValueOverALineKeepsTheLineAroundIt)
                         "(20.000, 0.800)")
         << "the hold point carries the value to the play position, the return point runs ahead";
 
+    const int chased = device->chased;
     automation().writePoint(12.0, 0.9f, 1, false);
     EXPECT_FALSE(track()->isWriting()) << "an untouched value ends the pass";
+    EXPECT_EQ(device->chased, chased + 1) << "playback starts again from the new points";
     EXPECT_FALSE(undo()->isLocked());
     // Before the reduction the pass left (11.999, 0.9) too; it lies on the flat stretch.
     EXPECT_EQ(points(), "(5.000, 0.200) (9.900, 0.396) (10.000, 0.900) (12.000, 0.900) (12.100, 0.484) "
@@ -331,8 +333,11 @@ TEST_F(AutomationWriteTest, TouchFaderWritesWhileRunningOrWithShiftAndOption)
     EXPECT_EQ(undo()->countUndoActions(), 2);
 }
 
-TEST_F(AutomationWriteTest, WriteOffWritesNothing)
+TEST_F(AutomationWriteTest, WriteOffWritesNothingAndReadChasesAgain)
 {
+    const int chased = device->chased;
+    automation().setReadEnabled(true);
+    EXPECT_EQ(device->chased, chased + 1);
     run();
     change(13.0, 0.5f, true);
     EXPECT_EQ(list()->getEventCount(), 0);
