@@ -5,7 +5,10 @@
 #include "editors/timeframework/MTransferTrack.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "framework/GAction.h"
+#include "foundation/object/FInitializer.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "model/MContext.h"
 #include "model/MEditTransaction.h"
 #include "model/MRoot.h"
@@ -149,6 +152,26 @@ TEST_F(AutomationEditTest, TheLevelZeroKeepsAnyDeviation)
     addPoints(list(), {{0, 0.0f}, {1, 0.0001f}, {2, 0.0f}, {3, 0.0f}, {4, 0.0f}});
     lane->reduce(nullptr);
     EXPECT_EQ(points(), "(0.000, 0.000) (1.000, 0.000) (2.000, 0.000) (4.000, 0.000)");
+}
+
+TEST_F(AutomationEditTest, TheReductionLevelIsAnEditingPreference)
+{
+    FInitializer::Function start = nullptr;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        if (std::string(FInitializer::getHook(i)->getName()) == "MAutomationTrackEvent")
+            start = FInitializer::getHook(i)->getFunction();
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start()) << "without a preference manager nothing is filed";
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(start());
+    const char* path[] = {"Editing", "Automation Reduction Level", nullptr};
+    auto* preference = dynamic_cast<GPreferenceValue*>(manager->getPreference(path));
+    ASSERT_NE(preference, nullptr);
+    EXPECT_STREQ(preference->getSection().text(), "Automation");
+    EXPECT_STREQ(preference->getKey().text(), "Reduction Level");
+    EXPECT_EQ(preference->getValue()->getMax(), MAutomationTrackEvent::kReductionMaximum);
+    manager->release();
 }
 
 // --- Range edits ------------------------------------------------------------------------------
