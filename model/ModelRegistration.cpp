@@ -49,7 +49,7 @@ void registerAutomationTrackEventClasses();
 void registerAutomationClasses();
 void registerAutomationTrackClasses();
 void registerAutomationPlayerClasses();
-void registerControllerIdleHook();
+void registerControllerHooks();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -95,7 +95,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerAutomationClasses,
                                        &registerAutomationTrackClasses,
                                        &registerAutomationPlayerClasses,
-                                       &registerControllerIdleHook,
+                                       &registerControllerHooks,
                                        &registerProjectActionInterpreterHooks,
                                    });
     return table;

@@ -8,6 +8,7 @@
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
 #include "model/MContext.h"
+#include "model/MControllerHooks.h"
 #include "model/MModelServices.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/TickClock.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
+#include "ui/windows/UController.h"
 
 #include <sstream>
 
@@ -331,6 +333,29 @@ TEST_F(AutomationWriteTest, TouchFaderWritesWhileRunningOrWithShiftAndOption)
     change(14.0, 0.7f, false);
     EXPECT_FALSE(track()->isWriting()) << "the first change after the release ends it";
     EXPECT_EQ(undo()->countUndoActions(), 2);
+}
+
+TEST_F(AutomationWriteTest, TheEventControllerServesIdleMessagesAndModifiers)
+{
+    // As at start-up: the controller's hooks.
+    MModelServices::instance().idle = nullptr;
+    PModifierSource* before = PModifierSource::get();
+    PModifierSource::set(nullptr);
+    registerControllerHooks();
+    ASSERT_EQ(MModelServices::instance().idle, &MControllerIdleHook::instance());
+    ASSERT_EQ(PModifierSource::get(), &MControllerModifiers::instance());
+    {
+        UController controller;
+        automation().setWriteEnabled(true);
+        EXPECT_EQ(controller.countIdleReceivers(), 1);
+        controller.setModifierBits(0x1 | 0x2, true);
+        change(12.0, 0.45f, false);
+        EXPECT_EQ(points(), "(12.000, 0.450)") << "Shift and Option held at the controller";
+        automation().setWriteEnabled(false);
+        EXPECT_EQ(controller.countIdleReceivers(), 0);
+    }
+    EXPECT_EQ(PModifierSource::last(), 0u) << "no controller: nothing held";
+    PModifierSource::set(before);
 }
 
 TEST_F(AutomationWriteTest, WriteOffWritesNothingAndReadChasesAgain)

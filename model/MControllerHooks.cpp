@@ -1,4 +1,4 @@
-#include "model/MControllerIdleHook.h"
+#include "model/MControllerHooks.h"
 
 #include "ui/windows/UController.h"
 
@@ -10,7 +10,6 @@ MControllerIdleHook& MControllerIdleHook::instance()
     return *hook;
 }
 
-// The controller is looked up at each call, so that the hook outlives any one of them.
 void MControllerIdleHook::addIdleReceiver(CmObject* receiver)
 {
     if (UController* controller = UController::getController())
@@ -23,11 +22,31 @@ void MControllerIdleHook::removeIdleReceiver(CmObject* receiver)
         controller->removeIdleReceiver(receiver);
 }
 
-void registerControllerIdleHook()
+MControllerModifiers& MControllerModifiers::instance()
+{
+    static auto* source = new MControllerModifiers;
+    return *source;
+}
+
+uint32_t MControllerModifiers::getModifiers()
+{
+    UController* controller = UController::getController();
+    return controller ? controller->getModifiers() : 0;
+}
+
+uint32_t MControllerModifiers::getLastModifiers()
+{
+    UController* controller = UController::getController();
+    return controller ? controller->getLastModifiers() : 0;
+}
+
+void registerControllerHooks()
 {
     MModelServices& services = MModelServices::instance();
     if (!services.idle)
         services.idle = &MControllerIdleHook::instance();
+    if (!PModifierSource::get())
+        PModifierSource::set(&MControllerModifiers::instance());
 }
 
 } // namespace lumetra
