@@ -389,7 +389,7 @@ bool MAutomationOperations::pasteRange(MEditTransaction& transaction, const MCon
     // The curve's values at the edges, before anything changes.
     const float vs = valueAt(lane, t0);
     const float ve = valueAt(lane, t1);
-    for (MParamEvent* q : pointsOf(context, nullptr, false))
+    for (MParamEvent* q : pointsOf(context, nullptr, true))
         if (q->getStart() >= t0 && q->getStart() <= t1)
             transaction.addCommand(new MRemoveCommand(q, node));
 

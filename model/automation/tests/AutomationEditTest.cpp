@@ -210,11 +210,12 @@ TEST_F(AutomationEditTest, DeletingARangeHoldsItsStartValue)
                   return ops().deleteRange(t, *context, 2.0, 2.0, check, nullptr, false);
               }),
               "(0.000, 0.000) (2.000, 0.200) (3.999, 0.200) (4.000, 0.400) (6.000, 0.600)");
+    pointAt(list(), 2)->setFlag(MEvent::kNotRemovable, true);
     EXPECT_EQ(edit([&](MEditTransaction& t, bool check) {
                   return ops().deleteRange(t, *context, 0.0, 2e35, check, nullptr, false);
               }),
-              "")
-        << "the whole list: no border points";
+              "(3.999, 0.200)")
+        << "the whole list: no border points, and a point that may not go stays";
 }
 
 TEST_F(AutomationEditTest, DeletingTimeClosesTheGapWithTheCurvesValues)
@@ -255,6 +256,17 @@ TEST_F(AutomationEditTest, PastingReplacesTheRange)
     ASSERT_TRUE(ops().pasteRange(*context, source, 1.0, 5.0));
     EXPECT_EQ(points(), "(0.000, 0.000) (1.000, 0.250) (3.000, 0.900) (4.000, 0.100) (5.000, 0.688) (10.000, 1.000)");
     EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Edit Automation");
+    // A point before one at the start, and the points after one at the end, stay out.
+    CmLinkedList edges;
+    edges.setOwnershipMode(CmContainer::kModeOwned);
+    for (auto [start, value] : {std::pair{5.5, 0.3f}, {6.0, 0.4f}, {7.0, 0.5f}, {8.0, 0.6f}, {8.5, 0.7f}})
+        edges.addLast(new MParamEvent(start, value, false));
+    ASSERT_TRUE(ops().pasteRange(*context, edges, 6.0, 8.0));
+    // The edges keep the old curve's values; the pasted points there give way by 1e-5.
+    EXPECT_EQ(points(), "(0.000, 0.000) (1.000, 0.250) (3.000, 0.900) (4.000, 0.100) (5.000, 0.688) (6.000, 0.750) "
+                        "(6.000, 0.400) (7.000, 0.500) (8.000, 0.600) (8.000, 0.875) (10.000, 1.000)");
+    EXPECT_DOUBLE_EQ(pointAt(list(), 6)->getStart(), 6.0 + 1e-5);
+    EXPECT_DOUBLE_EQ(pointAt(list(), 8)->getStart(), 8.0 - 1e-5);
     CmLinkedList notPoints;
     notPoints.setOwnershipMode(CmContainer::kModeOwned);
     notPoints.addLast(new MListNode("x"));
