@@ -446,25 +446,14 @@ void ANEffect::update(CmObject* sender, int32_t hint)
         return;
     }
     const int32_t mapped = mapInsertTag(tag);
-    if (mapped >= kFirstParameterTag) {
-        const int32_t index = mapped - kFirstParameterTag;
-        if (index < getNumParams()) {
-            ZovEffectRecord* record = getRecord();
-            if (record != nullptr && record->setParameter != nullptr) {
-                try {
-                    record->setParameter(record, index, value->getNormalized());
-                } catch (...) {
-                    std::fprintf(stderr, "Plug-in \"%s\" failed to take parameter %d\n", getInstanceName().c_str(),
-                                 int(index));
-                }
-            }
-            modified = true;
-            tellEditor();
-        }
-        touchForAutomation(value);
-        recordForAutomation(mapped == tag ? static_cast<PDeviceNode*>(this) : channelNode(), value);
-        markMixerChanged();
+    if (mapped < kFirstParameterTag) {
+        PDeviceNode::update(sender, hint); // the device node's own values (its preset choice)
+        return;
     }
+    setParameter(mapped - kFirstParameterTag, value->getNormalized());
+    touchForAutomation(value);
+    recordForAutomation(mapped == tag ? static_cast<PDeviceNode*>(this) : channelNode(), value);
+    markMixerChanged();
 }
 
 void ANEffect::applyAutomationValue(double, int32_t tag, double value)
