@@ -675,6 +675,8 @@ TEST_F(EffectEditorTest, TheEditorSwitch)
 TEST_F(EffectEditorTest, TitlesBySlotKind)
 {
     const std::string longName(40, 'n');
+    const std::string name31(31, 'a');
+    const std::string name32(32, 'b');
     const struct {
         int32_t kind;
         int32_t slot;
@@ -686,6 +688,8 @@ TEST_F(EffectEditorTest, TitlesBySlotKind)
         {kInsertEffectKind, 1, "Vox", "Channel \"Vox\" Insert 2 - Scripted"},
         {kInsertEffectKind, 0, nullptr, "Channel \"\" Insert 1 - Scripted"},
         {kInsertEffectKind, 0, longName.c_str(), "Channel \"" + longName.substr(0, 31) + "\" Insert 1 - Scripted"},
+        {kInsertEffectKind, 0, name31.c_str(), "Channel \"" + name31 + "\" Insert 1 - Scripted"},
+        {kInsertEffectKind, 0, name32.c_str(), "Channel \"" + name32.substr(0, 31) + "\" Insert 1 - Scripted"},
         {kOfflineEffectKind, 0, nullptr, "Before Scripted"},
         {kInstrumentKind, 1, nullptr, "ZOV Instrument 2 - Scripted"},
         {kSurroundPannerKind, 0, nullptr, "Before Scripted"},
