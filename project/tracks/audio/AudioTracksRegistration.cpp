@@ -1,0 +1,23 @@
+#include "project/tracks/audio/AudioTracksRegistration.h"
+
+#include "model/ModelRegistration.h"
+#include "project/tracks/audio/MAudioEvent.h"
+#include "project/tracks/audio/MAudioTrack.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
+#include "project/tracks/audio/MFade.h"
+#include "project/tracks/audio/PAudioClip.h"
+
+namespace lumetra {
+
+RegistrationTable& audioTracksRegistrationTable()
+{
+    static RegistrationTable table("audio_tracks", {&modelRegistrationTable()},
+                                   {&registerAudioClipClasses, &registerFadeClasses, &registerAudioEventClasses,
+                                    &registerAudioTrackClasses, &registerAudioTrackEventClasses,
+                                    &registerAudioTrackKind});
+    return table;
+}
+
+void registerAudioTracks() { audioTracksRegistrationTable().run(); }
+
+} // namespace lumetra
