@@ -405,12 +405,12 @@ int32_t MAudioEvent::testConstraints(FMessage* message)
             made = new MSizeCommand(this, owner_, start_, newLength, offset_);
     }
     if (made) {
-        MMacroCommand* macro = nullptr;
-        if (command->isTypeOf("MMacroCommand"))
-            macro = static_cast<MMacroCommand*>(command);
-        else
-            macro = new MMacroCommand(action); // the action now holds the macro
-        if (macro->getState() != MCommand::kDone || !macro->addExecuted(made))
+        // The adjustment joins the command that changed the clip, so one undo takes back
+        // both; a command not yet done cannot take it.
+        MMacroCommand* macro = command->isTypeOf("MMacroCommand") ? static_cast<MMacroCommand*>(command) : nullptr;
+        if (!macro && command->getState() == MCommand::kDone)
+            macro = new MMacroCommand(action); // the action holds the macro from now on
+        if (!macro || !macro->addExecuted(made))
             made->release();
     }
     return MEvent::handleMessage(message) ? 1 : 0;
