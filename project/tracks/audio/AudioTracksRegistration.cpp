@@ -1,18 +1,17 @@
 #include "project/tracks/audio/AudioTracksRegistration.h"
 
-#include "model/ModelRegistration.h"
+#include "audio/clips/ClipsRegistration.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "project/tracks/audio/MFade.h"
-#include "project/tracks/audio/PAudioClip.h"
 
 namespace lumetra {
 
 RegistrationTable& audioTracksRegistrationTable()
 {
-    static RegistrationTable table("audio_tracks", {&modelRegistrationTable()},
-                                   {&registerAudioClipClasses, &registerFadeClasses, &registerAudioEventClasses,
+    static RegistrationTable table("audio_tracks", {&audioClipsRegistrationTable()},
+                                   {&registerFadeClasses, &registerAudioEventClasses,
                                     &registerAudioTrackClasses, &registerAudioTrackEventClasses,
                                     &registerAudioTrackKind});
     return table;

@@ -1,5 +1,6 @@
 #include "project/tracks/audio/MAudioEvent.h"
 
+#include "audio/clips/PAudioClip.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FArchive.h"
@@ -17,7 +18,6 @@
 #include "model/commands/MMoveCommand.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEditHooks.h"
-#include "project/tracks/audio/PAudioClip.h"
 #include "transport/TTimeDomain.h"
 
 #include <algorithm>
@@ -110,7 +110,7 @@ MAudioEvent::MAudioEvent(PAudioClip* clip)
 {
     setClip(clip);
     if (clip)
-        snapPoint_ = double(clip->getMarkerPosition(PAudioClip::kSnapMarker));
+        snapPoint_ = double(clip->getMarkerPosition(PAudioClip::kSyncPoint));
 }
 
 MAudioEvent::MAudioEvent(const MAudioEvent& other)
@@ -826,17 +826,16 @@ bool MAudioEvent::loadAttributes(FAttributes& attributes)
 
 const FClassFilter& MAudioEvent::archiveClasses()
 {
-    // The model's own classes and the audio tracks' (the names are kept in one list so
-    // that tracks and events read through the same filter).
+    // The project tree's classes (audio tracks among them) and what a stored clip holds:
+    // its audio cluster, the cluster's segments and streams, and its edit history.
     class AudioClasses : public FClassFilter {
     public:
         bool allows(const FClass& record) const override
         {
-            static const FClassAllowList own{"MAudioEvent",  "MAudioTrackEvent", "MAudioTrackFolder",
-                                              "MAudioTrack",  "MAudioInput",      "MAudioOutput",
-                                              "MFadeIn",      "MFadeOut",         "MCrossFade",
-                                              "PAudioClip"};
-            return own.allows(record) || modelArchiveClasses().allows(record);
+            static const FClassAllowList clip{"PAudioClip",        "PAudioEditData", "AudioCluster",
+                                              "AClusterSegment",   "AudioFile",      "AudioMemoryStream",
+                                              "FAttributes",       "Attributes",     "CmString"};
+            return clip.allows(record) || modelArchiveClasses().allows(record);
         }
     };
     static const AudioClasses* classes = new AudioClasses;

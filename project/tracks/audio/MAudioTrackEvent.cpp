@@ -22,7 +22,7 @@
 #include "project/tracks/audio/MAudioEditHooks.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrack.h"
-#include "project/tracks/audio/PAudioClip.h"
+#include "audio/clips/PAudioClip.h"
 #include "transport/TTimeDomain.h"
 
 #include <cstring>

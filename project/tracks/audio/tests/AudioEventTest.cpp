@@ -65,7 +65,7 @@ TEST_F(AudioEventTest, ARateChangeScalesClipValuesInSinglePrecisionAndLeavesTheS
 TEST_F(AudioEventTest, SnapPointIsRelativeAndClampedToTheEvent)
 {
     PAudioClip* clip = makeClip("clip", 44100.0, 100000);
-    clip->setMarkerPosition(PAudioClip::kSnapMarker, 700);
+    clip->setMarkerPosition(PAudioClip::kSyncPoint, 700);
     MAudioEvent* event = makeEvent(clip, 0.0, 100.0, 1000.0);
     EXPECT_EQ(event->getClipSnapPoint(), 700.0) << "a new event snaps where its clip's snap marker lies";
     struct Case {
@@ -437,12 +437,16 @@ TEST_F(AudioEventTest, StoredFormRoundTripsEveryField)
     clip->release();
 }
 
+// A clip whose time domain is Seconds.
+class SecondsClip : public PAudioClip {
+public:
+    const TTimeDomain& getDomain() const override { return gSecondsDomain; }
+};
+
 TEST_F(AudioEventTest, AVersionOneEventKeepsSecondsUntilCheckRebuilds)
 {
     for (const bool secondsClip : {false, true}) {
         PAudioClip* clip = makeClip("clip", 44100.0, 441000);
-        if (secondsClip)
-            clip->setDomain(gSecondsDomain);
         MAudioEvent* event = makeEvent(clip, 1.0, 0.5, 2.0);
         event->setSnapPoint(0.25);
         event->setFadeInLength(0.1);
@@ -455,7 +459,12 @@ TEST_F(AudioEventTest, AVersionOneEventKeepsSecondsUntilCheckRebuilds)
         EXPECT_TRUE(old->hasFlag(MAudioEvent::kSecondsPending));
         EXPECT_EQ(old->getVolume(), 0.25f) << "version 1 stores the volume";
         EXPECT_EQ(old->getLength(), 2.0);
-        // The stored clip, placed in a node, hears the message through the tree.
+        SecondsClip* seconds = nullptr;
+        if (secondsClip) {
+            seconds = new SecondsClip;
+            old->setClip(seconds);
+        }
+        // Placed in a node, the event hears the message through the tree.
         ASSERT_TRUE(node->addEvent(old));
         FMessage rebuild("CheckRebuilds");
         old->broadcastMessage(&rebuild, frame());
@@ -470,6 +479,8 @@ TEST_F(AudioEventTest, AVersionOneEventKeepsSecondsUntilCheckRebuilds)
         old->release();
         event->release();
         clip->release();
+        if (seconds)
+            seconds->release();
     }
 }
 

@@ -2,6 +2,7 @@
 // A small project for the audio event and track tests: a root, an audio track's list
 // node in Seconds, clips at a given rate, and archive round trips.
 
+#include "audio/files/streams/AudioMemoryStream.h"
 #include "model/MContext.h"
 #include "model/MListNode.h"
 #include "model/MProject.h"
@@ -11,7 +12,7 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "project/tracks/audio/MAudioEditHooks.h"
 #include "project/tracks/audio/MAudioEvent.h"
-#include "project/tracks/audio/PAudioClip.h"
+#include "audio/clips/PAudioClip.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,17 @@ namespace lumetra::test {
 
 using Bytes = std::vector<uint8_t>;
 
+// A clip over silent mono 16-bit audio in memory.
 inline PAudioClip* makeClip(const char* name, double rate, int64_t frames)
 {
-    auto* clip = new PAudioClip;
+    auto* stream = new AudioMemoryStream;
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    stream->setSampleRate(rate);
+    stream->setLength(frames);
+    auto* clip = new PAudioClip(stream);
+    stream->release();
     clip->setName(name);
-    clip->setSampleRate(rate);
-    clip->setLength(frames);
     return clip;
 }
 
