@@ -230,8 +230,7 @@ CmStr MAudioEvent::getDisplayName() const
 
 const char* MAudioEvent::getName() const
 {
-    if (!clip_ && description_.isEmpty())
-        return nullptr;
+    // No name is the empty text: callers append names without asking.
     nameText_ = getDisplayName();
     return nameText_.text();
 }
@@ -739,7 +738,8 @@ bool MAudioEvent::read(FArchive& archive)
     CmObject* object = archive.readSharedObject("MCrossFade");
     if (object) {
         auto* crossfade = dynamic_cast<MCrossFade*>(object);
-        if (!crossfade) {
+        // A crossfade leads from this event into another one, never back into itself.
+        if (!crossfade || crossfade->getNext() == this) {
             object->release();
             return false;
         }
@@ -819,7 +819,8 @@ bool MAudioEvent::loadAttributes(FAttributes& attributes)
         fade->setOwner(this);
         setFadeOut(fade);
     }
-    if (auto* crossfade = dynamic_cast<MCrossFade*>(attributes.getObject("Crossfade", "MCrossFade")))
+    auto* crossfade = dynamic_cast<MCrossFade*>(attributes.getObject("Crossfade", "MCrossFade"));
+    if (crossfade && crossfade->getNext() != this)
         setCrossFade(crossfade);
     return true;
 }

@@ -82,8 +82,8 @@ public:
     void setPriority(int32_t priority) override { priority_ = priority; }
     // An audio event's name is not its clip's and cannot be set.
     void setName(const char*) override {}
-    // The clip's name, or "description (clip name)"; the text lives in the event until
-    // its next getName (getDisplayName answers it as a value).
+    // The clip's name, or "description (clip name)", or the empty text with neither; the
+    // text lives in the event until its next getName (getDisplayName answers a value).
     const char* getName() const override;
     bool setNode(MDataNode* node) override;
     MDataNode* getNode() const override;

@@ -106,10 +106,7 @@ TEST_F(AudioEventTest, NamesComeFromDescriptionAndClip)
                           Case{nullptr, nullptr, nullptr}}) {
         auto* event = new MAudioEvent(c.clip);
         event->setDescription(c.description);
-        if (c.name)
-            EXPECT_STREQ(event->getName(), c.name);
-        else
-            EXPECT_EQ(event->getName(), nullptr);
+        EXPECT_STREQ(event->getName(), c.name ? c.name : "") << "no name is the empty text";
         event->setName("ignored");
         EXPECT_STREQ(event->getDisplayName().text(), c.name ? c.name : "");
         event->release();
