@@ -236,11 +236,8 @@ void MAudioTrack::recordStopped(PEvent*) {}
 
 // ---- Persistence
 
-bool MAudioTrack::write(FArchive& archive)
+int16_t MAudioTrack::storedBits() const
 {
-    if (!MTrack::write(archive))
-        return false;
-    FByteStream* stream = archive.getStream();
     int16_t bits = 0;
     if (isStereo())
         bits |= kStoredStereo;
@@ -250,7 +247,31 @@ bool MAudioTrack::write(FArchive& archive)
         bits |= kStoredSolo;
     if (getFolderMute())
         bits |= kStoredCopyOfMute;
-    return stream && stream->writeInt16(bits) && archive.getError() == kArchiveNoError;
+    return bits;
+}
+
+void MAudioTrack::restoreStoredBits(int16_t bits)
+{
+    stereo_.setValue((bits & kStoredStereo) ? 1 : 0); // setValue does not notify
+    // The switch is rebuilt from the stored bits alone; a stored mute is a saved mute.
+    setSolo(0);
+    setMute(1);
+    saveFolderMute();
+    if (!(bits & kStoredCopyOfMute)) {
+        setMute(0);
+        saveFolderMute();
+    }
+    setMute((bits & kStoredMute) ? 1 : 0);
+    saveMute();
+    setSolo((bits & kStoredSolo) ? 1 : 0);
+}
+
+bool MAudioTrack::write(FArchive& archive)
+{
+    if (!MTrack::write(archive))
+        return false;
+    FByteStream* stream = archive.getStream();
+    return stream && stream->writeInt16(storedBits()) && archive.getError() == kArchiveNoError;
 }
 
 bool MAudioTrack::read(FArchive& archive)
@@ -261,23 +282,7 @@ bool MAudioTrack::read(FArchive& archive)
     int16_t bits = 0;
     if (!stream || !stream->readInt16(bits))
         return false;
-    stereo_.setValue((bits & kStoredStereo) ? 1 : 0); // setValue does not notify
-    // The switch is rebuilt from the stored bits alone.
-    setSolo(0);
-    setMute(0);
-    saveMute();
-    saveFolderMute();
-    if (bits & kStoredMute) {
-        setMute(1);
-        saveMute();
-    }
-    setSolo((bits & kStoredSolo) ? 1 : 0);
-    if (bits & kStoredCopyOfMute) {
-        const int32_t mute = isMute();
-        setMute(1);
-        saveFolderMute();
-        setMute(mute);
-    }
+    restoreStoredBits(bits);
     return archive.getError() == kArchiveNoError;
 }
 
@@ -285,14 +290,8 @@ bool MAudioTrack::saveAttributes(FAttributes& attributes)
 {
     if (!MTrack::saveAttributes(attributes))
         return false;
-    int64_t bits = 0;
-    if (isStereo())
-        bits |= kStoredStereo;
-    if (isMuteSaved())
-        bits |= kStoredMute;
-    if (isSolo())
-        bits |= kStoredSolo;
-    attributes.setInt("Flags", bits);
+    // The copy of mute is not part of this form.
+    attributes.setInt("Flags", storedBits() & ~kStoredCopyOfMute);
     return true;
 }
 
@@ -303,15 +302,7 @@ bool MAudioTrack::loadAttributes(FAttributes& attributes)
     int16_t bits = 0;
     if (!attributes.getInt16("Flags", bits))
         bits = 0;
-    stereo_.setValue((bits & kStoredStereo) ? 1 : 0);
-    setSolo(0);
-    setMute(0);
-    saveMute();
-    if (bits & kStoredMute) {
-        setMute(1);
-        saveMute();
-    }
-    setSolo((bits & kStoredSolo) ? 1 : 0);
+    restoreStoredBits(int16_t(bits & ~kStoredCopyOfMute));
     return true;
 }
 

@@ -140,6 +140,9 @@ public:
 private:
     void makeParts();
     PDeviceNode* connectedChannel() const;
+    // The stored flag bits of the stereo value and the switch, and the switch rebuilt from them.
+    int16_t storedBits() const;
+    void restoreStoredBits(int16_t bits);
 
     MAudioInput* input_ = nullptr;   // owned
     MAudioOutput* output_ = nullptr; // owned
