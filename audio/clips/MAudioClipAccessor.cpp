@@ -182,7 +182,7 @@ constexpr int32_t kNoReference = 200;
 // Reads the audio as host-order 16-bit samples, one block of frames at a time.
 class SampleBlocks {
 public:
-    explicit SampleBlocks(AudioStream* stream) : accessor_(stream, 0, 0)
+    SampleBlocks(AudioStream* stream, int64_t length) : accessor_(stream, 0, 0), length_(length)
     {
         if (!accessor_.isOpen())
             return;
@@ -195,9 +195,11 @@ public:
     }
     bool isOpen() const { return accessor_.isOpen(); }
     int32_t channels() const { return channels_; }
-    // Frames read at the position (at most one block), 0 or less when none.
+    // Frames read at the position (at most one block), 0 or less when none. Reads end at
+    // the clip's length: past it a cluster reads silence, which is no audio of the clip.
     int64_t read(int64_t first, int64_t count)
     {
+        count = std::min(count, length_ - first);
         if (first < 0 || count <= 0)
             return 0;
         if (accessor_.setPosition(first) < 0)
@@ -208,6 +210,7 @@ public:
 
 private:
     AudioAccessor accessor_;
+    int64_t length_;
     int32_t channels_ = 1;
     std::vector<int16_t> buffer_;
 };
@@ -263,7 +266,7 @@ int64_t PAudioClip::findZeroCrossing(int64_t frame)
     // At or before the beginning there is nothing behind to compare with.
     if (!audio_ || frame <= 0)
         return frame;
-    SampleBlocks blocks(audio_);
+    SampleBlocks blocks(audio_, getLength());
     if (!blocks.isOpen())
         return frame;
     const int32_t channels = blocks.channels();
@@ -329,7 +332,7 @@ int64_t PAudioClip::findQuietPoint(int64_t frame)
 {
     if (!audio_ || frame < 0)
         return frame;
-    SampleBlocks blocks(audio_);
+    SampleBlocks blocks(audio_, getLength());
     if (!blocks.isOpen())
         return frame;
     const int32_t channels = blocks.channels();

@@ -468,11 +468,17 @@ bool PAudioClip::isFileAvailable(int32_t index) const
 {
     if (!audio_)
         return false;
-    if (index == -1)
-        return audio_->countAudioFiles() > 0 && audio_->isValid();
+    if (index == -1) {
+        const int32_t count = audio_->countAudioFiles();
+        for (int32_t i = 0; i < count; ++i)
+            if (!isFileAvailable(i))
+                return false;
+        return count > 0 && audio_->isValid();
+    }
     AudioFile* file = index >= 0 ? audio_->getAudioFileAt(index) : nullptr;
     if (!file)
         return false;
+    // On disk now: a file's own validity answers from the header it read before.
     auto* path = dynamic_cast<FNPath*>(file->getPath());
     return path && path->getFolder()[0] == '/' && FNFileSystem::getNativeFileSystem().exists(path) &&
            file->isValid();
