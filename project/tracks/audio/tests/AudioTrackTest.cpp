@@ -1,8 +1,14 @@
 // Audio tracks: the kind and its component, creation without an audio device, the stored
 // flag bits, the legacy folder form, name and stereo with a mixer channel, the input's
-// messages, copies, and segments through the output.
+// messages, copies, segments through the output, and a Wave file's road through a track
+// to a mixdown.
 #include "project/tracks/audio/tests/AudioTestSupport.h"
 
+#include "audio/clips/tests/ClipTestSupport.h"
+#include "audio/files/streams/AudioAccessor.h"
+#include "audio/files/streams/AudioCluster.h"
+#include "audio/files/streams/AudioFile.h"
+#include "model/PAudioMedia.h"
 #include "devices/core/PChannel.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
@@ -11,6 +17,8 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/RealTimeGuard.h"
+#include "framework/GAction.h"
 #include "model/MPlayer.h"
 #include "model/PPool.h"
 #include "model/automation/MAutomationNode.h"
@@ -21,6 +29,8 @@
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "transport/TGTransport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace lumetra {
@@ -442,6 +452,143 @@ TEST_F(AudioTrackTest, SegmentsLeaveTheOutputOldestFirst)
     EXPECT_EQ(output->pullSegment(0.0), nullptr) << "locating flushed the queue";
     EXPECT_EQ(audioPlayer().getLookAhead(), 20.0);
     track->release();
+}
+
+int gAutoFadeCalls = 0;
+void countAutoFades(MDataNode* node, GAction* action, MEvent* trackEvent)
+{
+    EXPECT_NE(node, nullptr);
+    EXPECT_NE(action, nullptr);
+    EXPECT_NE(trackEvent, nullptr);
+    ++gAutoFadeCalls;
+}
+
+TEST_F(AudioTrackTest, TestConstraintsHandsTheActionToTheAutomaticFades)
+{
+    audioEditHooks().applyAutoFadesAfterCommand = &countAutoFades;
+    gAutoFadeCalls = 0;
+    auto* track = new MAudioTrackEvent(root, PortReference(), "Drums");
+    FMessage test("TestConstraints");
+    EXPECT_FALSE(track->handleMessage(&test)) << "no action";
+    EXPECT_EQ(gAutoFadeCalls, 0);
+    auto* action = new GAction("Edit", "Command");
+    test.setObject("Action", action, 0);
+    EXPECT_TRUE(track->handleMessage(&test));
+    EXPECT_EQ(gAutoFadeCalls, 1);
+    action->release();
+    track->release();
+}
+
+TEST_F(AudioTrackTest, PullingASegmentOnTheAudioCallbackPathIsRefusedInDebugBuilds)
+{
+    auto* track = new MAudioTrack(root, PortReference());
+    EXPECT_DEBUG_DEATH(
+        {
+            RealTimeSection section;
+            (void)track->getAudioOutput()->pullSegment(0.0);
+        },
+        "inRealTimeSection");
+    track->release();
+}
+
+// The road of a Wave file through an audio track: the file becomes a clip in the
+// project's pool, the "Track Class" component "Audio" makes the track, the clip is placed
+// on it as an audio event, the project's tracks go through a stored copy, and the events
+// of the track read back are mixed down into a new Wave file that holds the same frames
+// at the event's place.
+class AudioTrackRoadTest : public AudioTrackTest {
+protected:
+    void SetUp() override
+    {
+        AudioTrackTest::SetUp();
+        test::startFormats();
+    }
+    std::string path(const std::string& name) const { return folder / name; }
+    testing::TempFolder folder;
+};
+
+TEST_F(AudioTrackRoadTest, AWaveFileOnAnAudioTrackMixesDownToTheSameFrames)
+{
+    test::AudioSpec spec;
+    spec.channels = 2;
+    spec.rate = 48000.0;
+    spec.samples.clear();
+    for (int32_t i = 0; i < 2 * 3000; ++i)
+        spec.samples.push_back(int16_t((i * 97) % 20000 - 10000));
+    test::writeAudio(path("take.wav"), spec);
+    root->setSampleRate(48000.0f);
+    addAudioDevice();
+
+    test::Ref<FNPath> wave(test::nativePath(path("take.wav")));
+    test::Ref<PMediaDescriptor> made(createAudioMedia(wave.get()));
+    auto* clip = dynamic_cast<PAudioClip*>(made.get());
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(root->getPool()->addMedia(clip), clip);
+
+    FComponent* component = FComponentManager::findComponent("Track Class", "Audio");
+    ASSERT_NE(component, nullptr);
+    auto* track = dynamic_cast<MAudioTrackEvent*>(component->create(root));
+    ASSERT_NE(track, nullptr);
+    auto* event = new MAudioEvent(clip);
+    event->setStart(0.5);
+    event->setLength(double(clip->getLength()));
+    ASSERT_TRUE(track->getNode()->addEvent(event));
+    ASSERT_TRUE(root->getTrackList()->addEvent(track));
+
+    // The track list as a project stores and reads it.
+    const test::Bytes stored = test::write(root->getTrackList());
+    test::Ref<CmObject> read(test::read(stored, "MTrackList", &MAudioTrackEvent::archiveClasses()));
+    auto* tracks = dynamic_cast<MTrackList*>(read.get());
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_EQ(tracks->getEventCount(), 1);
+    auto* readTrack = dynamic_cast<MAudioTrackEvent*>(tracks->getEvent(0));
+    ASSERT_NE(readTrack, nullptr);
+    ASSERT_EQ(readTrack->getNode()->getEventCount(), 1);
+    auto* placed = dynamic_cast<MAudioEvent*>(readTrack->getNode()->getEvent(0));
+    ASSERT_NE(placed, nullptr);
+    ASSERT_NE(placed->getClip(), nullptr);
+
+    // The mixdown: every frame of the output is silence or the event's clip frame.
+    const double rate = 48000.0;
+    const auto first = int64_t(std::llround(placed->getStart() * rate));
+    const auto count = int64_t(placed->getLength());
+    test::Ref<FNPath> target(test::nativePath(path("Mixdown.wav")));
+    test::Ref<AudioFile> mix(new AudioFile(target.get()));
+    mix->copyFormat(*placed->getClip()->getAudio());
+    ASSERT_TRUE(mix->create());
+    std::vector<uint8_t> silence(size_t(first * mix->getBytesPerFrame()), 0);
+    ASSERT_EQ(mix->writeFrames(first, silence.data()), first);
+    {
+        AudioAccessor reader(placed->getClip()->getAudio(), 0, 0);
+        reader.setBigEndian(mix->isBigEndian());
+        ASSERT_TRUE(reader.isOpen());
+        reader.setPosition(int64_t(placed->getOffset()));
+        std::vector<uint8_t> block(size_t(1024 * reader.getBytesPerFrame()));
+        for (int64_t done = 0; done < count;) {
+            const int64_t got = reader.readFrames(std::min<int64_t>(1024, count - done), block.data());
+            ASSERT_GT(got, 0);
+            ASSERT_EQ(mix->writeFrames(got, block.data()), got);
+            done += got;
+        }
+    }
+    ASSERT_TRUE(mix->close());
+
+    test::Ref<FNPath> again(test::nativePath(path("Mixdown.wav")));
+    test::Ref<PAudioClip> back(new PAudioClip(again.get()));
+    ASSERT_EQ(back->getLength(), first + 3000);
+    AudioAccessor check(back->getAudio(), 0, 0);
+    check.setBitsPerSample(16);
+    check.setBigEndian(0);
+    std::vector<int16_t> frames(size_t(2 * (first + 3000)));
+    ASSERT_EQ(check.readFrames(first + 3000, frames.data()), first + 3000);
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.begin() + 2 * first, [](int16_t s) { return s == 0; }));
+    EXPECT_EQ(std::vector<int16_t>(frames.begin() + 2 * first, frames.end()), spec.samples);
+
+    root->getTrackList()->removeEvent(track);
+    track->release();
+    read.reset();
+    FArchive::releaseKeptObjects();
+    ASSERT_TRUE(root->getPool()->removeMedia(clip));
 }
 
 } // namespace
