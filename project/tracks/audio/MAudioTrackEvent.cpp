@@ -17,6 +17,7 @@
 #include "model/PPool.h"
 #include "model/PTrackList.h"
 #include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "persistence/attributes/FAttributes.h"
 #include "project/tracks/audio/MAudioEditHooks.h"
@@ -363,9 +364,17 @@ bool MAudioTrackEvent::readLegacyFolder(FArchive& archive)
             childNode->setName(name.text());
         audioChild->setNode(nullptr);
     }
-    // 4, 5. The automation child's automation node, else a new one.
-    if (automationChild && automationChild->getAutomation())
-        setAutomation(automationChild->getAutomation());
+    // 4, 5. The automation node of the automation child's track (or the one its reading
+    // made, or the child's own), else a new one.
+    if (automationChild) {
+        MAutomationNode* childNode = nullptr;
+        if (auto* childTrack = dynamic_cast<MAutomationTrack*>(automationChild->getTrack()))
+            childNode = childTrack->getNode() ? childTrack->getNode() : childTrack->getReadNode();
+        if (!childNode)
+            childNode = automationChild->getAutomation();
+        if (childNode)
+            setAutomation(childNode);
+    }
     if (!getAutomation()) {
         PortReference none;
         auto* automation = new MAutomationNode(nullptr, none);

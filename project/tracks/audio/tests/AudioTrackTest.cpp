@@ -252,7 +252,8 @@ TEST_F(AudioTrackTest, ALegacyFolderReadsAsOneAudioTrack)
     connection.initNamedIndex("Audio Device", 3);
     auto* audioChild = new MAudioTrackEvent(root, connection, "inner");
     audioChild->getNode()->addEvent(test::makeEvent(clip, 1.0, 0.0, 4410.0));
-    // The automation child, with an automation node of its own.
+    // The automation child, with an automation node of its own (the points of older
+    // inline lists move through MAutomationNode::importOldAutomation, tested with it).
     auto* automationChild = new MAutomationTrackEvent;
     auto* lanes = new MAutomationNode("Lanes");
     automationChild->setAutomation(lanes);
