@@ -668,6 +668,18 @@ MEventOperations* MAudioEvent::getOperations() const { return &audioEventOperati
 
 // ---- Persistence
 
+bool MAudioEvent::leadsBackTo(const MCrossFade* crossfade) const
+{
+    // Stored data can link crossfades into a ring, which would keep its events alive for
+    // ever; the walk is bounded, since a ring that does not pass this event ends the loop
+    // only by the count.
+    int32_t steps = 0;
+    for (const MAudioEvent* at = crossfade->getNext(); at; at = at->getCrossFadeNext())
+        if (at == this || ++steps > kMaxCrossfadeChain)
+            return true;
+    return false;
+}
+
 bool MAudioEvent::writeEventPart(FArchive& archive)
 {
     if (!MDataNode::isInMemoryCopyMode())
@@ -738,8 +750,8 @@ bool MAudioEvent::read(FArchive& archive)
     CmObject* object = archive.readSharedObject("MCrossFade");
     if (object) {
         auto* crossfade = dynamic_cast<MCrossFade*>(object);
-        // A crossfade leads from this event into another one, never back into itself.
-        if (!crossfade || crossfade->getNext() == this) {
+        // A crossfade leads from this event into a later one, never back into itself.
+        if (!crossfade || leadsBackTo(crossfade)) {
             object->release();
             return false;
         }
@@ -820,7 +832,7 @@ bool MAudioEvent::loadAttributes(FAttributes& attributes)
         setFadeOut(fade);
     }
     auto* crossfade = dynamic_cast<MCrossFade*>(attributes.getObject("Crossfade", "MCrossFade"));
-    if (crossfade && crossfade->getNext() != this)
+    if (crossfade && !leadsBackTo(crossfade))
         setCrossFade(crossfade);
     return true;
 }

@@ -32,6 +32,8 @@ public:
     static constexpr double kChangedRangeEnd = 604800.0;
     // Content starts closer than this (global seconds) glue into one event.
     static constexpr double kGlueTolerance = 1e-5;
+    // Longer chains of crossfaded events than this are refused when read.
+    static constexpr int32_t kMaxCrossfadeChain = 100000;
 
     // The defaults, no clip (the class factory).
     MAudioEvent();
@@ -176,6 +178,8 @@ private:
     // One sample and the clip's length as global durations at the project's rate.
     double sampleDuration(const MContext& context) const;
     double clipDuration(const MContext& context) const;
+    // Whether following the crossfade's later events comes back to this one.
+    bool leadsBackTo(const MCrossFade* crossfade) const;
     bool writeEventPart(FArchive& archive);
     bool readEventPart(FArchive& archive);
 

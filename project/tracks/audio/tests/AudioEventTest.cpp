@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace lumetra {
 namespace {
@@ -479,6 +480,39 @@ TEST_F(AudioEventTest, AVersionOneEventKeepsSecondsUntilCheckRebuilds)
         if (seconds)
             seconds->release();
     }
+}
+
+TEST_F(AudioEventTest, StoredCrossfadesThatLeadBackIntoARingAreRefused)
+{
+    PAudioClip* clip = makeClip("clip", 44100.0, 441000);
+    MAudioEvent* a = makeEvent(clip, 0.0, 0.0, 1000.0);
+    MAudioEvent* b = makeEvent(clip, 0.01, 0.0, 1000.0);
+    MAudioEvent* c = makeEvent(clip, 0.02, 0.0, 1000.0);
+    // a -> b -> c -> a: only a damaged or hostile file says so.
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}}) {
+        auto* crossfade = new MCrossFade(to);
+        from->setCrossFade(crossfade);
+        crossfade->release();
+    }
+    const test::Bytes ring = test::write(a);
+    EXPECT_EQ(test::read(ring, "MAudioEvent", &MAudioEvent::archiveClasses()), nullptr);
+    FArchive::releaseKeptObjects();
+    c->setCrossFade(nullptr); // opens the ring
+    const test::Bytes chain = test::write(a);
+    CmObject* object = test::read(chain, "MAudioEvent", &MAudioEvent::archiveClasses());
+    auto* first = dynamic_cast<MAudioEvent*>(object);
+    ASSERT_NE(first, nullptr) << "a chain that ends is read";
+    ASSERT_NE(first->getCrossFadeNext(), nullptr);
+    EXPECT_EQ(first->getCrossFadeNext()->getPreviousPartner(), first);
+    ASSERT_NE(first->getCrossFadeNext()->getCrossFadeNext(), nullptr);
+    EXPECT_EQ(first->getCrossFadeNext()->getCrossFadeNext()->getCrossFadeNext(), nullptr);
+    object->release();
+    FArchive::releaseKeptObjects();
+    for (MAudioEvent* event : {a, b, c})
+        event->setCrossFade(nullptr);
+    for (MAudioEvent* event : {a, b, c})
+        event->release();
+    clip->release();
 }
 
 TEST_F(AudioEventTest, AttributeFormNamesItsKeys)
