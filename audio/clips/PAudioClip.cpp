@@ -592,7 +592,8 @@ bool PAudioClip::isReady() const { return const_cast<PAudioClip*>(this)->isUsabl
 
 void PAudioClip::finishRecording()
 {
-    PMediaDescriptor::setPath(PMediaDescriptor::getFile(0), 0); // the statuses are found again
+    // The statuses are worked out again: the take's file is complete now.
+    checkFiles();
     if (audio_)
         audio_->setRecording(false);
     MRoot* root = getRoot();
