@@ -250,13 +250,34 @@ private:
     bool armed_ = false;
 };
 
-enum class Scan { kFound, kNone, kGiveUp };
-
 int64_t clampCandidate(int64_t candidate, int64_t start, int64_t length)
 {
     if (candidate < 0)
         return 0;
     return candidate > length ? start : candidate;
+}
+
+} // namespace
+
+namespace {
+
+// The frame (within the block) at which a crossing completes, scanning forward from the
+// block's first frame or backward from its last; -1 when none does, -2 when the rule gave up.
+template <bool kForward>
+int64_t scanBlock(CrossingRule& rule, const SampleBlocks& blocks, int64_t frames)
+{
+    const int32_t channels = blocks.channels();
+    for (int64_t n = 0; n < frames; ++n) {
+        const int64_t i = kForward ? n : frames - 1 - n;
+        for (int32_t c = 0; c < channels; ++c) {
+            const auto result = rule.step(blocks.sample(i, c), kForward);
+            if (result == CrossingRule::kGiveUp)
+                return -2;
+            if (result == CrossingRule::kCrossing)
+                return i;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -269,63 +290,48 @@ int64_t PAudioClip::findZeroCrossing(int64_t frame)
     SampleBlocks blocks(audio_, getLength());
     if (!blocks.isOpen())
         return frame;
-    const int32_t channels = blocks.channels();
     const int64_t length = getLength();
 
-    // Forward, from the frame on.
-    int64_t forward = frame;
+    // Forward, from the frame on; the end of the audio without a crossing gives up.
+    int64_t forward = -1;
     {
-        CrossingRule rule(channels);
-        Scan found = Scan::kNone;
-        for (int64_t first = frame; found == Scan::kNone; first += kBlockFrames) {
+        CrossingRule rule(blocks.channels());
+        for (int64_t first = frame; forward < 0; first += kBlockFrames) {
             const int64_t got = blocks.read(first, kBlockFrames);
             if (got <= 0)
                 return frame;
-            for (int64_t i = 0; i < got && found == Scan::kNone; ++i)
-                for (int32_t c = 0; c < channels && found == Scan::kNone; ++c) {
-                    const auto result = rule.step(blocks.sample(i, c), true);
-                    if (result == CrossingRule::kGiveUp)
-                        return frame;
-                    if (result == CrossingRule::kCrossing) {
-                        forward = first + i;
-                        found = Scan::kFound;
-                    }
-                }
+            const int64_t at = scanBlock<true>(rule, blocks, got);
+            if (at == -2)
+                return frame;
+            if (at >= 0)
+                forward = first + at;
         }
         forward = clampCandidate(forward, frame, length);
     }
 
     // Backward, from the frame down; each block ends where the last one began, and the
     // first block is cut at frame 0 when the frame lies within a block of the beginning.
-    Scan found = Scan::kNone;
-    int64_t backward = frame;
+    int64_t backward = -1;
     {
-        CrossingRule rule(channels);
-        for (int64_t last = frame; found == Scan::kNone && last >= 0;) {
+        CrossingRule rule(blocks.channels());
+        for (int64_t last = frame; backward < 0 && last >= 0;) {
             const int64_t first = std::max<int64_t>(0, last - (kBlockFrames - 1));
             const int64_t got = blocks.read(first, last - first + 1);
             if (got <= 0)
                 break;
-            for (int64_t i = got - 1; i >= 0 && found == Scan::kNone; --i)
-                for (int32_t c = 0; c < channels && found == Scan::kNone; ++c) {
-                    const auto result = rule.step(blocks.sample(i, c), false);
-                    if (result == CrossingRule::kGiveUp)
-                        return frame;
-                    if (result == CrossingRule::kCrossing) {
-                        backward = first + i + 1;
-                        found = Scan::kFound;
-                    }
-                }
+            const int64_t at = scanBlock<false>(rule, blocks, got);
+            if (at == -2)
+                return frame;
+            if (at >= 0)
+                backward = first + at + 1;
             last = first - 1;
         }
     }
-    if (found != Scan::kFound)
+    if (backward < 0)
         return forward;
     backward = clampCandidate(backward, frame, length);
     // The nearer one; a tie goes to the earlier.
-    const int64_t ahead = forward - frame;
-    const int64_t behind = frame - backward;
-    return std::llabs(ahead) < std::llabs(behind) ? forward : backward;
+    return std::llabs(forward - frame) < std::llabs(frame - backward) ? forward : backward;
 }
 
 int64_t PAudioClip::findQuietPoint(int64_t frame)

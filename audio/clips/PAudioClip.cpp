@@ -209,11 +209,13 @@ bool PAudioClip::read(FArchive& archive)
     }
     history_.setOwnershipMode(CmContainer::kModeNone);
     history_.removeAll();
+    // The read leaves the stored mode: entries of an owning or sharing list are the
+    // list's to release, those of a list without ownership stay the archive's.
     history_.readElements(archive);
-    history_.setOwnershipMode(CmContainer::kModeOwned);
     // The entries stand for commands that the history of processing brings; until then
     // no stored entry can be replayed, so none is kept.
     history_.removeAll();
+    history_.setOwnershipMode(CmContainer::kModeOwned);
     if (archive.getStoredClassVersion("PAudioClip") == 2) {
         float threshold = 0.0f;
         FByteStream* stream = archive.getStream();
@@ -592,7 +594,8 @@ bool PAudioClip::isReady() const { return const_cast<PAudioClip*>(this)->isUsabl
 
 void PAudioClip::finishRecording()
 {
-    PMediaDescriptor::setPath(PMediaDescriptor::getFile(0), 0); // the statuses are found again
+    // The statuses are worked out again: the take's file is complete now.
+    checkFiles();
     if (audio_)
         audio_->setRecording(false);
     MRoot* root = getRoot();

@@ -184,6 +184,8 @@ TEST_F(ClipTest, AttributeDefaultsAndTheTransientLoopTempo)
     clip->getAttributes().remove("HPThreshold");
     clip->setHitpointThreshold(0.25);
     clip->setLoopTempo(128.0);
+    clip->addEditEntry(new PAudioEditData);
+    EXPECT_TRUE(clip->hasEdits());
     EXPECT_EQ(clip->getHitpointThreshold(), 0.25);
     EXPECT_EQ(clip->getLoopTempo(), 128.0);
 
@@ -199,6 +201,11 @@ TEST_F(ClipTest, AttributeDefaultsAndTheTransientLoopTempo)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getHitpointThreshold(), 0.25);
     EXPECT_EQ(back->getLoopTempo(), 0.0) << "a loop tempo is not saved";
+    EXPECT_FALSE(back->hasEdits()) << "stored entries without commands are not kept";
+    Watch watch(clip.get());
+    clip->clearEditHistory();
+    EXPECT_FALSE(clip->hasEdits());
+    EXPECT_TRUE(clip->getChangeFlags() & PAudioClip::kClearedHistory);
     ASSERT_NE(back->getAudio(), nullptr);
     EXPECT_EQ(back->getLength(), 100);
     EXPECT_TRUE(back->getAudio()->isEqual(clip->getAudio()));
