@@ -370,6 +370,9 @@ bool PAudioClip::setStream(AudioStream* stream, bool keepContent)
 {
     if (stream == audio_)
         return false;
+    // The stream may be a part of the audio that goes below (its own file, say).
+    if (stream)
+        stream->retain();
     clearEditHistory();
     if (audio_)
         growRangeToLength(true);
@@ -418,6 +421,8 @@ bool PAudioClip::setStream(AudioStream* stream, bool keepContent)
     }
     setChangeFlags(kChangedAudio | kChangedAudioRange);
     PMediaDescriptor::setPath(audio_ ? audio_->getPath() : nullptr, 0);
+    if (stream)
+        stream->release();
     changed(1);
     return true;
 }
