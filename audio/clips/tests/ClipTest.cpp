@@ -290,6 +290,12 @@ TEST_F(ClipTest, SetStreamKeepsRatesAndTakesOnlyClustersAndFiles)
     ASSERT_EQ(clip->getEventCount(), 1);
     EXPECT_EQ(clip->getEvent(0)->getStart(), 40.0) << "the same rate keeps the positions";
 
+    // The clip's own file, which only its old audio holds, becomes the new audio.
+    Ref<PAudioClip> own(clipOver(path("own.aif")));
+    ASSERT_TRUE(own->setStream(own->getFirstAudioFile(), true));
+    EXPECT_EQ(own->getLength(), 100);
+    EXPECT_TRUE(own->isFileAvailable(-1));
+
     Ref<AudioMemoryStream> memory(new AudioMemoryStream);
     ASSERT_TRUE(clip->setStream(memory.get(), false));
     EXPECT_EQ(clip->getAudio(), nullptr) << "another class leaves no audio";
