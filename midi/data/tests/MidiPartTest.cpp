@@ -2,6 +2,8 @@
 // the cycle-wrap chase taken from the MIDI setup.
 #include "midi/data/MMidiPartEvent.h"
 
+#include "midi/setup/PMidiSetup.h"
+
 #include "model/MContext.h"
 #include "model/MListNode.h"
 #include "model/MRoot.h"
@@ -27,7 +29,7 @@ protected:
     {
         content->setRoot(nullptr);
         root->release();
-        MMidiPartEvent::setSetupFlags(0);
+        PMidiSetup::resetForTesting();
     }
     MMidiPartEvent* part(const char* name, double start, double length, std::initializer_list<double> notes)
     {
@@ -76,11 +78,14 @@ TEST_F(MidiPartTest, GlueLeavesBothPartsAsTheyWere)
 TEST_F(MidiPartTest, CycleWrapChaseFollowsTheSetup)
 {
     MMidiPartEvent* riff = part("Riff", 0.0, 4.0, {});
+    PMidiSetup& setup = PMidiSetup::get();
+    setup.setState(PMidiSetup::kChaseInCycle, false);
     EXPECT_FALSE(riff->chasesAtCycleWrap());
-    MMidiPartEvent::setSetupFlags(MMidiPartEvent::kChaseAtCycleWrap | 0x1);
+    setup.setState(PMidiSetup::kChaseInCycle, true);
     EXPECT_TRUE(riff->chasesAtCycleWrap());
-    MMidiPartEvent::setSetupFlags(0x0FFF);
-    EXPECT_FALSE(riff->chasesAtCycleWrap());
+    setup.setState(PMidiSetup::kChaseInCycle, false);
+    setup.setState(PMidiSetup::kSplitEvents | PMidiSetup::kThruActive, true);
+    EXPECT_FALSE(riff->chasesAtCycleWrap()) << "only its own bit counts";
 }
 
 } // namespace

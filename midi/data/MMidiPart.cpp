@@ -1,0 +1,146 @@
+#include "midi/data/MMidiPart.h"
+
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "midi/data/MMidiEvent.h"
+#include "model/MStoredBounds.h"
+
+#include <atomic>
+
+namespace lumetra {
+
+namespace {
+
+// Whether a non-empty part of the current archive run has stored the class records.
+// Archives are written on the main thread; atomic so that a stray reader stays defined.
+std::atomic<bool> gClassesStored{false};
+
+const FClass* const* storedClasses()
+{
+    static const FClass* const records[MMidiPart::kStoredClassCount] = {
+        MMidiNote::classRecord(),       MMidiPolyPressure::classRecord(), MMidiAfterTouch::classRecord(),
+        MMidiProgramChange::classRecord(), MMidiController::classRecord(), MMidiPitchBend::classRecord(),
+        MMidiSysex::classRecord(),
+    };
+    return records;
+}
+
+bool startMidiParts()
+{
+    FArchive::addResetHook(&MMidiPart::beginArchiveRun);
+    return true;
+}
+
+} // namespace
+
+void MMidiPart::beginArchiveRun() { gClassesStored.store(false, std::memory_order_relaxed); }
+
+bool MMidiPart::write(FArchive& archive)
+{
+    if (!MDataNode::write(archive))
+        return false;
+    FByteStream* stream = archive.getStream();
+    const MEventList& events = getEventList();
+    if (!stream || !stream->writeInt32(events.getCount()))
+        return false;
+    if (events.getCount() == 0)
+        return archive.getError() == kArchiveNoError;
+    const bool first = !gClassesStored.exchange(true, std::memory_order_relaxed);
+    if (!stream->writeInt8(first ? kStoredClassCount : 0))
+        return false;
+    if (first)
+        for (int32_t i = 0; i < kStoredClassCount; ++i)
+            if (!archive.writeClass(storedClasses()[i]))
+                return false;
+    for (MEvent* event = events.firstEvent(); event; event = event->nextEvent()) {
+        // An event that something else holds too is stored once and referred to after.
+        const bool compact = event->isA("MMidiEvent") && event->getRetainCount() == 1;
+        auto* midi = static_cast<MMidiEvent*>(event);
+        if (!stream->writeUInt8(compact ? midi->getStatus() : 0))
+            return false;
+        if (!(compact ? midi->write(archive) : archive.writeObject(event, true)))
+            return false;
+    }
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MMidiPart::appendRead(MEvent* event, FArchive& archive)
+{
+    // A reference to an event already placed would tear it out of its list, and one
+    // with content could make the part its own descendant.
+    if (event->getNext() || event->getPrevious() || getEventList().getFirst() == event || event->getParentNode() ||
+        event->getNode() || archive.isBeingRead(event))
+        return false;
+    getEventList().append(event);
+    event->setParentNode(this);
+    return true;
+}
+
+bool MMidiPart::read(FArchive& archive)
+{
+    if (archive.getStoredClassVersion("MMidiPart") < 1)
+        return MPartNode::read(archive);
+    if (!MDataNode::read(archive))
+        return false;
+    FByteStream* stream = archive.getStream();
+    int32_t count = 0;
+    if (!stream || !stream->readInt32(count) || count < 0)
+        return false;
+    if (count == 0)
+        return archive.getError() == kArchiveNoError;
+    // Every event takes at least its status byte.
+    const int64_t left = remainingBytes(stream);
+    if (left >= 0 && count > left)
+        return false;
+    int8_t classCount = 0;
+    if (!stream->readInt8(classCount) || classCount < 0)
+        return false;
+    for (int8_t i = 0; i < classCount; ++i)
+        if (!archive.readClass())
+            return false;
+    bool result = true;
+    for (int32_t i = 0; i < count && result; ++i) {
+        uint8_t status = 0;
+        if (!stream->readUInt8(status)) {
+            result = false;
+            break;
+        }
+        if (status == 0) {
+            CmObject* object = archive.readObject("MEvent", true);
+            if (object) {
+                if (!appendRead(static_cast<MEvent*>(object), archive))
+                    object->release();
+                continue;
+            }
+            const int32_t error = archive.getError();
+            if (error == kArchiveObjectReadFailed || error == kArchiveMissing)
+                archive.setError(kArchiveNoError);
+            else if (error != kArchiveNoError)
+                result = false;
+            continue;
+        }
+        MMidiEvent* event = createMidiEventForStatus(status);
+        if (!event) {
+            result = false;
+            break;
+        }
+        if (!event->read(archive)) {
+            event->release();
+            result = false;
+            break;
+        }
+        appendRead(event, archive);
+    }
+    setStateFlags(kIndexStale, true);
+    return result;
+}
+
+void registerMidiPartNodeClasses()
+{
+    registerClass<MMidiPart>(MPartNode::classRecord(), &createDefaultInstance<MMidiPart>, MMidiPart::kClassVersion);
+    static FInitializer start(&startMidiParts, "MMidiPart");
+}
+
+} // namespace lumetra
