@@ -13,9 +13,10 @@ namespace lumetra {
 
 namespace {
 
-// Whether a non-empty part of the current archive run has stored the class records.
-// Archives are written on the main thread; atomic so that a stray reader stays defined.
-std::atomic<bool> gClassesStored{false};
+// The archive in which a non-empty part of the current archive run stored the class
+// records. The run's hook clears it; an archive begun without the hook still gets the
+// records, as long as it is not a new archive at the old one's address.
+std::atomic<const FArchive*> gClassesStoredIn{nullptr};
 
 const FClass* const* storedClasses()
 {
@@ -35,7 +36,7 @@ bool startMidiParts()
 
 } // namespace
 
-void MMidiPart::beginArchiveRun() { gClassesStored.store(false, std::memory_order_relaxed); }
+void MMidiPart::beginArchiveRun() { gClassesStoredIn.store(nullptr, std::memory_order_relaxed); }
 
 bool MMidiPart::write(FArchive& archive)
 {
@@ -47,7 +48,7 @@ bool MMidiPart::write(FArchive& archive)
         return false;
     if (events.getCount() == 0)
         return archive.getError() == kArchiveNoError;
-    const bool first = !gClassesStored.exchange(true, std::memory_order_relaxed);
+    const bool first = gClassesStoredIn.exchange(&archive, std::memory_order_relaxed) != &archive;
     if (!stream->writeInt8(first ? kStoredClassCount : 0))
         return false;
     if (first)
@@ -56,11 +57,11 @@ bool MMidiPart::write(FArchive& archive)
                 return false;
     for (MEvent* event = events.firstEvent(); event; event = event->nextEvent()) {
         // An event that something else holds too is stored once and referred to after.
-        const bool compact = event->isA("MMidiEvent") && event->getRetainCount() == 1;
-        auto* midi = static_cast<MMidiEvent*>(event);
-        if (!stream->writeUInt8(compact ? midi->getStatus() : 0))
+        auto* midi = event->isA("MMidiEvent") && event->getRetainCount() == 1 ? static_cast<MMidiEvent*>(event)
+                                                                                : nullptr;
+        if (!stream->writeUInt8(midi ? midi->getStatus() : 0))
             return false;
-        if (!(compact ? midi->write(archive) : archive.writeObject(event, true)))
+        if (!(midi ? midi->write(archive) : archive.writeObject(event, true)))
             return false;
     }
     return archive.getError() == kArchiveNoError;
