@@ -6,6 +6,7 @@
 #include "foundation/object/FInitializer.h"
 #include "midi/data/MMidiEvent.h"
 #include "model/MStoredBounds.h"
+#include "persistence/streams/FStream.h"
 
 #include <atomic>
 
@@ -26,6 +27,20 @@ const FClass* const* storedClasses()
         MMidiSysex::classRecord(),
     };
     return records;
+}
+
+// Whether an unreadable record ran into the end of the stream: a part record never ends
+// its stream (a part event or the project goes on behind it), so the record was cut
+// short and the part must not read as complete.
+bool reachedEnd(FByteStream* stream)
+{
+    auto* positioned = dynamic_cast<FStream*>(stream);
+    if (!positioned)
+        return false;
+    const int64_t here = positioned->tell();
+    const int64_t end = positioned->seek(0, kSeekFromEnd);
+    positioned->seek(here, kSeekFromStart);
+    return here >= end;
 }
 
 bool startMidiParts()
@@ -119,6 +134,8 @@ bool MMidiPart::read(FArchive& archive)
             if (error == kArchiveObjectReadFailed || error == kArchiveMissing)
                 archive.setError(kArchiveNoError);
             else if (error != kArchiveNoError)
+                result = false;
+            if (reachedEnd(stream))
                 result = false;
             continue;
         }
