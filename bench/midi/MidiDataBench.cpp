@@ -233,3 +233,5 @@ void BM_PartRead(benchmark::State& state)
 BENCHMARK(BM_PartRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+BENCHMARK_MAIN();
