@@ -14,10 +14,10 @@ namespace lumetra {
 
 namespace {
 
-// The archive in which a non-empty part of the current archive run stored the class
-// records. The run's hook clears it; an archive begun without the hook still gets the
-// records, as long as it is not a new archive at the old one's address.
-std::atomic<const FArchive*> gClassesStoredIn{nullptr};
+// The serial of the archive in which a non-empty part of the current archive run stored
+// the class records (0: none yet). The run's hook clears it; an archive begun without the
+// hook still gets the records.
+std::atomic<uint64_t> gClassesStoredIn{0};
 
 const FClass* const* storedClasses()
 {
@@ -51,7 +51,7 @@ bool startMidiParts()
 
 } // namespace
 
-void MMidiPart::beginArchiveRun() { gClassesStoredIn.store(nullptr, std::memory_order_relaxed); }
+void MMidiPart::beginArchiveRun() { gClassesStoredIn.store(0, std::memory_order_relaxed); }
 
 bool MMidiPart::write(FArchive& archive)
 {
@@ -63,7 +63,7 @@ bool MMidiPart::write(FArchive& archive)
         return false;
     if (events.getCount() == 0)
         return archive.getError() == kArchiveNoError;
-    const bool first = gClassesStoredIn.exchange(&archive, std::memory_order_relaxed) != &archive;
+    const bool first = gClassesStoredIn.exchange(archive.getSerial(), std::memory_order_relaxed) != archive.getSerial();
     if (!stream->writeInt8(first ? kStoredClassCount : 0))
         return false;
     if (first)

@@ -90,28 +90,24 @@ TEST(MidiCorruptionTest, MidiFilesFailCleanly)
 
 TEST(MidiCorruptionTest, StoredPartsFailCleanly)
 {
-    for (const Bytes& good : archiveFixtures()) {
+    const std::vector<Bytes> fixtures = archiveFixtures();
+    // The checked-in seeds of midi_part_archive are these fixtures; LUMETRA_MIDI_SEED_DIR
+    // names a folder to write them to afresh.
+    if (const char* folder = std::getenv("LUMETRA_MIDI_SEED_DIR"))
+        for (size_t i = 0; i < fixtures.size(); ++i)
+            std::ofstream(std::filesystem::path(folder) / (i ? "part-event" : "part"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(fixtures[i].data()), std::streamsize(fixtures[i].size()));
+    auto* event = test::loadObject<MMidiPartEvent>(Bytes(fixtures[1].begin() + 1, fixtures[1].end()), "MEvent");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->getNode()->getEventCount(), 9) << "every kind, the meta event and the shared one";
+    event->release();
+    for (const Bytes& good : fixtures) {
         EXPECT_TRUE(fuzzing::readMidiPartArchive(good.data(), good.size()));
         for (size_t n = 0; n < good.size(); ++n)
             EXPECT_FALSE(fuzzing::readMidiPartArchive(good.data(), n)) << "cut at " << n << " of " << good.size();
         mutateEveryByte(good,
                         [](const uint8_t* data, size_t size) { (void)fuzzing::readMidiPartArchive(data, size); });
     }
-}
-
-// Writes the fixtures as the fuzz targets' seed corpora when LUMETRA_MIDI_SEED_DIR names
-// a folder (run with --gtest_also_run_disabled_tests to refresh the checked-in seeds).
-TEST(MidiCorruptionTest, DISABLED_WriteSeedCorpora)
-{
-    const char* folder = std::getenv("LUMETRA_MIDI_SEED_DIR");
-    ASSERT_NE(folder, nullptr);
-    auto save = [&](const std::string& name, const Bytes& bytes) {
-        std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    };
-    const std::vector<Bytes> parts = archiveFixtures();
-    save("part", parts[0]);
-    save("part-event", parts[1]);
 }
 
 } // namespace

@@ -301,20 +301,23 @@ TEST_F(MidiStoredFormTest, ClassRecordsAreStoredOncePerArchiveRun)
     // The next run stores them again.
     const std::vector<uint8_t> again = storeObject(second);
     EXPECT_TRUE(containsCountAndClassCount(again, 2, 7));
-    // So does an archive begun without the run's hook.
-    const std::vector<uint8_t> unhooked = [&] {
+    // So does every archive begun without the run's hook, even one made where the last
+    // one was.
+    auto unhooked = [&] {
         FMemoryStream stream;
         {
             FBinaryArchive archive(&stream, true);
             archive.writeObject(second, true);
         }
         return std::vector<uint8_t>(stream.getBuffer(), stream.getBuffer() + stream.getSize());
-    }();
-    auto* back = loadObject<MMidiPart>(unhooked, "MMidiPart");
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->getEventCount(), 2);
-    EXPECT_EQ(static_cast<MMidiEvent*>(back->getEvent(0))->getData1(), 61);
-    back->release();
+    };
+    for (int32_t run = 0; run < 2; ++run) {
+        auto* back = loadObject<MMidiPart>(unhooked(), "MMidiPart");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->getEventCount(), 2);
+        EXPECT_EQ(static_cast<MMidiEvent*>(back->getEvent(0))->getData1(), 61);
+        back->release();
+    }
     first->release();
     empty->release();
     second->release();
