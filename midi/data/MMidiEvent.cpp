@@ -119,8 +119,6 @@ double MMidiEvent::getLength() const
     return next ? next->getStart() - start_ : kOpenLength;
 }
 
-const char* MMidiEvent::getName() const { return MEvent::getName(); }
-
 bool MMidiEvent::isChased(int32_t mode) const
 {
     const PMidiSetup& setup = PMidiSetup::get();

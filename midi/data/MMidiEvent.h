@@ -39,7 +39,6 @@ public:
     double getLength() const override;
     // Unlike the base, an event being recorded may be edited too.
     bool isEditable() const override { return true; }
-    const char* getName() const override;
     bool isPointEvent() const override { return true; }
     bool hasMidiData() const override { return true; }
     // Mode 0: unless the chase filter excludes the status; mode 1: program changes and

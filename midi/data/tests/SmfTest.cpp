@@ -180,6 +180,20 @@ TEST(SmfWriterTest, MetaEventsFromBytesOrFromTheValue)
     EXPECT_EQ(body, expected);
 }
 
+TEST(SmfWriterTest, ValuesBeyondTheirFieldsAreRefused)
+{
+    trackBody([](SmfWriter& w) {
+        EXPECT_TRUE(w.writeChannelEvent(268435455, 0x90, 1, 1)) << "the largest delta";
+        EXPECT_FALSE(w.writeChannelEvent(268435455 + 268435456LL, 0x90, 1, 1)) << "one more";
+        EXPECT_TRUE(w.writeTempo(268435455, 0xFFFFFF));
+        EXPECT_FALSE(w.writeTempo(268435455, 0x1000000)) << "three bytes";
+        EXPECT_TRUE(w.writeTimeSignature(268435455, 255, 64));
+        EXPECT_FALSE(w.writeTimeSignature(268435455, 256, 4));
+        EXPECT_FALSE(w.writeTimeSignature(268435455, 4, 0));
+        EXPECT_FALSE(w.writeSysex(268435455, -1));
+    });
+}
+
 TEST(SmfWriterTest, AFailingStreamFailsTheWrite)
 {
     uint8_t block[20];
