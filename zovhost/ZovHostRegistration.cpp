@@ -4,6 +4,7 @@
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "zovhost/busses/AHostBusses.h"
 #include "zovhost/plugins/AFxManager.h"
 
 namespace lumetra {
@@ -16,12 +17,17 @@ void registerFxManagerClasses()
     static FInitializer fileTypes(&AFxManager::initFileTypes, "AFxManager");
 }
 
+void registerHostBussesClasses()
+{
+    registerClass<AHostBusses>(CmObject::classRecord(), &createDefaultInstance<AHostBusses>);
+}
+
 } // namespace
 
 RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable()},
-                                   {&registerFxManagerClasses});
+                                   {&registerFxManagerClasses, &registerHostBussesClasses});
     return table;
 }
 
