@@ -55,7 +55,6 @@ AHostBusses::AHostBusses() : owner_(std::this_thread::get_id()) {
         setDefaultInputName(i);
     }
     outputActive_[0] = outputActive_[1] = 1;
-    resetToDefaults();
 }
 
 AHostBusses::AHostBusses(const AHostBusses& other)
@@ -113,6 +112,9 @@ AHostBusses* AHostBusses::createInstance() {
     if (gInstance == nullptr) {
         gInstance = new AHostBusses;
         gPreviousInterface = AHostBussesInterface::setInstance(gInstance);
+        // Only the instance takes the driver's configuration: one made by class name or
+        // copied leaves the engine alone.
+        gInstance->resetToDefaults();
     }
     return gInstance;
 }

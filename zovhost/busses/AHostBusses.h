@@ -93,7 +93,8 @@ public:
     static constexpr int32_t kStoredPortRecordSize = 32;
     static constexpr int32_t kStoredRouteRecordSize = 16;
 
-    // Defaults, empty strip and external tables, then the driver configuration's defaults.
+    // The tables' defaults, with empty strip and external tables, two outputs and no input;
+    // the process-wide instance then takes the driver configuration's defaults.
     AHostBusses();
     // A copy of all tables, names included; it takes no process-wide role.
     AHostBusses(const AHostBusses& other);
@@ -271,6 +272,9 @@ private:
     void setDefaultOutputName(int32_t output);
     void setDefaultInputName(int32_t input);
     bool isRecording() const;
+    // How many driver channels (every `step`-th from 0) have `name`; `position` becomes the
+    // place of `channel` among them, -1 when it is not one of them.
+    int32_t countSharedName(bool output, const char* name, int32_t step, int32_t channel, int32_t& position) const;
     // Sends every bus strip's pair link to the engine again.
     void relinkBusStrips();
     // Every existing route channel: audio channels below the deck's count, then bus strips.

@@ -237,6 +237,22 @@ bool AHostBusses::assignOutputPair(int32_t output, int32_t driverChannel) {
     return true;
 }
 
+int32_t AHostBusses::countSharedName(bool output, const char* name, int32_t step, int32_t channel,
+                                     int32_t& position) const {
+    int32_t sharing = 0;
+    position = -1;
+    const int32_t count = output ? outputCount_ : inputCount_;
+    for (int32_t c = 0; c < count; c += step) {
+        char other[33] = {};
+        if (!engine().engineGetChannelName(output, c, other, nullptr) || std::strcmp(other, name) != 0)
+            continue;
+        if (c == channel)
+            position = sharing;
+        ++sharing;
+    }
+    return sharing;
+}
+
 bool AHostBusses::getOutputDriverName(int32_t output, CmStr& text, bool unique) const {
     text = "";
     if (output < 0 || output >= outputCount_)
@@ -247,16 +263,8 @@ bool AHostBusses::getOutputDriverName(int32_t output, CmStr& text, bool unique) 
     text = name;
     if (!unique)
         return true;
-    int32_t sharing = 0;
     int32_t position = -1;
-    for (int32_t c = 0; c < outputCount_; c += 2) {
-        char other[33] = {};
-        if (!engine().engineGetChannelName(true, c, other, nullptr) || std::strcmp(other, name) != 0)
-            continue;
-        if (c == outputMap_[output])
-            position = sharing;
-        ++sharing;
-    }
+    const int32_t sharing = countSharedName(true, name, 2, outputMap_[output], position);
     if (sharing >= 2 && position >= 0)
         text.format("%s %d+%d", name, int(2 * position + 1), int(2 * position + 2));
     return true;
@@ -375,16 +383,8 @@ bool AHostBusses::getInputDriverName(int32_t input, CmStr& text, bool raw) const
     text = name;
     if (raw)
         return true;
-    int32_t sharing = 0;
     int32_t position = -1;
-    for (int32_t i = 0; i < inputCount_; ++i) {
-        char other[33] = {};
-        if (!engine().engineGetChannelName(false, i, other, nullptr) || std::strcmp(other, name) != 0)
-            continue;
-        if (i == input)
-            position = sharing;
-        ++sharing;
-    }
+    const int32_t sharing = countSharedName(false, name, 1, input, position);
     if (sharing >= 2 && position >= 0) {
         text += ' ';
         appendNumber(text, position + 1);

@@ -248,16 +248,7 @@ bool AHostBusses::restoreSameDriver(const StoredBlock& block) {
         if (block.out[i].active == 0) {
             deactivateOutputPair(i, true);
         } else {
-            const int32_t p = even(i);
-            const bool hasRight = p + 1 < outputCount_;
-            if (outputActive_[p] == 0 || (hasRight && outputActive_[p + 1] == 0)) {
-                outputActive_[p] = 1;
-                if (hasRight)
-                    outputActive_[p + 1] = 1;
-                outputAdded_ = getOutputOrdinal(p);
-                addedCount_ = 2;
-                dirty_ = 1;
-            }
+            activateOutputPair(i);
         }
         setOutputName(i, block.out[i].name);
     }

@@ -1,6 +1,7 @@
 // The external bus table, the destination lists, their codes, the permission rules and the
 // routing operations with their shifts.
 
+#include "foundation/object/FClassRegistry.h"
 #include "zovhost/busses/tests/BusEngineDouble.h"
 
 namespace lumetra {
@@ -17,6 +18,31 @@ std::string name(const AHostBusses& b, int32_t slot) {
 }
 
 } // namespace
+
+TEST_F(ExternalBusTest, ObjectsMadeByNameOrCopiedTakeNoProcessWideRole) {
+    AHostBusses& b = make();
+    ASSERT_NE(b.addBusStrip(-1, "Drums", false, 0), nullptr);
+    b.addExternalBus("VIRT", kExternalBusVirtual, 0, &clientA, nullptr, 3);
+    ASSERT_TRUE(b.setChannelOutput(4, 3));
+    engine.clear();
+
+    CmObject* made = FClassRegistry::getRegistry().createObject("AHostBusses");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isTypeOf("AHostBusses"));
+    CmObject* copy = b.clone();
+    auto* copied = static_cast<AHostBusses*>(copy);
+    EXPECT_EQ(copied->getBusStripCount(), 1);
+    EXPECT_STREQ(copied->getBusStrip(0)->name.text(), "Drums");
+    EXPECT_EQ(copied->getExternalSlotCount(), 3);
+    EXPECT_EQ(copied->getChannelOutput(4), 3);
+    EXPECT_NE(copied->getBusStrip(0), b.getBusStrip(0));
+    made->release();
+    copy->release();
+    EXPECT_TRUE(engine.log.empty());
+    EXPECT_EQ(AHostBusses::get(), &b);
+    EXPECT_EQ(AHostBussesInterface::instance(), &b);
+    EXPECT_EQ(b.getExternalSlotCount(), 3);
+}
 
 TEST_F(ExternalBusTest, IdsStartAfter128AndAreNeverReused) {
     AHostBusses& b = make();
