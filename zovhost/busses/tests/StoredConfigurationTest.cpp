@@ -304,27 +304,31 @@ TEST_F(StoredConfigurationTest, SwappedStripCountOfACarriedOverBlockReadsAsItsVa
 TEST_F(StoredConfigurationTest, UnreadableBlocksResetToTheDefaults) {
     struct Case {
         const char* what;
+        int32_t inputs, outputs, channels, strips; // records the block really holds
         std::function<void(std::vector<uint8_t>&)> spoil;
     };
+    const auto keep = [](std::vector<uint8_t>&) {};
     const Case cases[] = {
-        {"wrong tag", [](std::vector<uint8_t>& b) { b[3] = 'X'; }},
-        {"version 0", [](std::vector<uint8_t>& b) { put32(b, 4, 0); }},
-        {"129 inputs", [](std::vector<uint8_t>& b) { put32(b, 8, 129); }},
-        {"129 outputs", [](std::vector<uint8_t>& b) { put32(b, 12, 129); }},
-        {"97 channel records", [](std::vector<uint8_t>& b) { put32(b, 16, 97); }},
-        {"257 strips", [](std::vector<uint8_t>& b) { put32(b, 88, 257); }},
-        {"17 bus outputs", [](std::vector<uint8_t>& b) { put32(b, 20, 17); }},
-        {"one byte short", [](std::vector<uint8_t>& b) { b.pop_back(); }},
-        {"a header only", [](std::vector<uint8_t>& b) { b.resize(152); }},
-        {"less than a header", [](std::vector<uint8_t>& b) { b.resize(151); }},
-        {"map at the output count", [](std::vector<uint8_t>& b) { put16(b, 152 + 8 * 32 + 3 * 32 + 4, 8); }},
-        {"negative map", [](std::vector<uint8_t>& b) { put16(b, 152 + 8 * 32 + 4, -1); }},
+        {"wrong tag", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { b[3] = 'X'; }},
+        {"version 0", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { put32(b, 4, 0); }},
+        {"129 inputs", 129, 8, 16, 1, keep},
+        {"129 outputs", 8, 129, 16, 1, keep},
+        {"97 channel records", 8, 8, 97, 1, keep},
+        {"257 strips", 8, 8, 16, 257, keep},
+        {"17 bus outputs", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { put32(b, 20, 17); }},
+        {"more inputs than bytes", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { put32(b, 8, 9); }},
+        {"one byte short", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { b.pop_back(); }},
+        {"a header only", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { b.resize(152); }},
+        {"less than a header", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { b.resize(151); }},
+        {"map at the output count", 8, 8, 16, 1,
+         [](std::vector<uint8_t>& b) { put16(b, 152 + 8 * 32 + 3 * 32 + 4, 8); }},
+        {"negative map", 8, 8, 16, 1, [](std::vector<uint8_t>& b) { put16(b, 152 + 8 * 32 + 4, -1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AHostBusses::destroyInstance();
         AHostBusses& b = make();
-        std::vector<uint8_t> bytes = Block(8, 8, 16, 1).bytes();
+        std::vector<uint8_t> bytes = Block(c.inputs, c.outputs, c.channels, c.strips).bytes();
         c.spoil(bytes);
         leaveDefaults();
         b.setOutputName(0, "Main");
