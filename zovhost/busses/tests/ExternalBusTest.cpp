@@ -4,6 +4,8 @@
 #include "foundation/object/FClassRegistry.h"
 #include "zovhost/busses/tests/BusEngineDouble.h"
 
+#include <thread>
+
 namespace lumetra {
 
 namespace {
@@ -43,6 +45,19 @@ TEST_F(ExternalBusTest, ObjectsMadeByNameOrCopiedTakeNoProcessWideRole) {
     EXPECT_EQ(AHostBussesInterface::instance(), &b);
     EXPECT_EQ(b.getExternalSlotCount(), 3);
 }
+
+#if !defined(NDEBUG) && !defined(__SANITIZE_THREAD__)
+TEST_F(ExternalBusTest, OperationsFromAnotherThreadStopADebugBuild) {
+    AHostBusses& b = make();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread other([&] { b.setChannelOutput(0, 0); });
+            other.join();
+        },
+        "main-thread only");
+}
+#endif
 
 TEST_F(ExternalBusTest, IdsStartAfter128AndAreNeverReused) {
     AHostBusses& b = make();
