@@ -6,6 +6,8 @@
 #include "foundation/object/FInitializer.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+#include "zovhost/plugins/ZOVParamValue.h"
 
 namespace lumetra {
 
@@ -15,6 +17,12 @@ void registerFxManagerClasses()
 {
     registerClass<AFxManager>(CmObject::classRecord(), &createDefaultInstance<AFxManager>);
     static FInitializer fileTypes(&AFxManager::initFileTypes, "AFxManager");
+}
+
+void registerEffectInstanceClasses()
+{
+    registerClass<ANEffect>(PDeviceNode::classRecord(), &createDefaultInstance<ANEffect>);
+    registerZovParamValueClass();
 }
 
 void registerHostBussesClasses()
@@ -27,7 +35,8 @@ void registerHostBussesClasses()
 RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable()},
-                                   {&registerFxManagerClasses, &registerHostBussesClasses});
+                                   {&registerFxManagerClasses, &registerEffectInstanceClasses,
+                                    &registerHostBussesClasses});
     return table;
 }
 

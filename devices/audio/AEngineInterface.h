@@ -72,6 +72,14 @@ public:
     virtual bool engineIsRunning();
     // Grows by one with every block the engine processes.
     virtual uint32_t engineGetBlockCount();
+    // A mixer parameter of bus strip `strip`, now.
+    virtual void engineSetBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot);
+    // A mixer parameter of a playback channel or a bus strip at `time` (samples), through the
+    // engine's automation queue; false when the queue refused it.
+    virtual bool engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b,
+                                             int32_t slot);
+    virtual bool engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b,
+                                              int32_t slot);
 
     // What the host bus model asks of the engine (routes, bus strips, external busses, the
     // driver's channels, input assignment and monitoring). Defaults forward to the engine's
