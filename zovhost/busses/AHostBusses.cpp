@@ -466,7 +466,7 @@ bool AHostBusses::getSendDestinationName(int32_t v, CmStr& text) const {
         AFxManager* manager = AFxManager::get();
         ANEffect* effect = manager != nullptr ? manager->getSendEffect(v) : nullptr;
         if (effect != nullptr)
-            text = effect->getName().c_str();
+            text = effect->getName();
         else
             text.assignTranslated(kNoEffect);
         return true;

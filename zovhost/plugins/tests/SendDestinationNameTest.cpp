@@ -19,7 +19,7 @@ TEST_F(SendDestinationNameTest, SendBussesAreNamedAfterTheirEffects)
     AHostBusses* busses = AHostBusses::createInstance();
     CmStr text;
     EXPECT_TRUE(busses->getSendDestinationName(1, text));
-    EXPECT_EQ(std::string(text.text()), m.getSendEffect(1)->getName());
+    EXPECT_STREQ(text.text(), m.getSendEffect(1)->getName().text());
     EXPECT_FALSE(std::string(text.text()).empty());
     EXPECT_TRUE(busses->getSendDestinationName(0, text));
     EXPECT_STREQ(text.text(), "No Effect");
