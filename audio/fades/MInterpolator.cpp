@@ -228,6 +228,16 @@ void MInterpolator::copyPoints(const MInterpolator& other)
 
 double MInterpolator::getValueAt(double x) { return getValue(x); }
 
+double MInterpolator::lineValueAt(const MPoint& a, const MPoint& b, double x)
+{
+    if (a.x == b.x)
+        return a.y;
+    double slope = 0.0;
+    double intercept = 0.0;
+    lineFromTwoPoints(a.x, a.y, b.x, b.y, slope, intercept);
+    return slope * x + intercept;
+}
+
 bool MInterpolator::rescale(CmArray& points, bool onX, double oldMin, double oldMax, double min, double max)
 {
     if (min == oldMin && max == oldMax)
@@ -394,15 +404,7 @@ double MLinearInterpolator::getValue(double x)
         return getPoint(0)->y;
     if (hint_ == count - 1)
         --hint_;
-    const MPoint* a = getPoint(hint_);
-    const MPoint* b = getPoint(hint_ + 1);
-    // Points changed in place may share an x: such a segment has no slope.
-    if (a->x == b->x)
-        return a->y;
-    double slope = 0.0;
-    double intercept = 0.0;
-    lineFromTwoPoints(a->x, a->y, b->x, b->y, slope, intercept);
-    return slope * x + intercept;
+    return lineValueAt(*getPoint(hint_), *getPoint(hint_ + 1), x);
 }
 
 void MLinearInterpolator::pointsChanged()

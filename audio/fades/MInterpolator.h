@@ -96,6 +96,9 @@ public:
     virtual void pointsChanged();
 
     int32_t getPointCount() const { return points_.getCount(); }
+    // Removes (and deletes) the point at the index; false when there is none. For the
+    // editors, which delete points dragged out of view.
+    bool removePoint(int32_t index) { return points_.removeAt(index); }
     // The point itself, not a copy (call pointsChanged after changing it); null out of range.
     MPoint* getPoint(int32_t index) const { return static_cast<MPoint*>(points_.at(index)); }
     // setXRange then setYRange; true when either changed.
@@ -118,6 +121,9 @@ public:
     bool findSegment(double x, int32_t& hint) const;
 
 protected:
+    // The line through two points at x; a segment of no width (points changed in place
+    // may share an x) gives the first point's y.
+    static double lineValueAt(const MPoint& a, const MPoint& b, double x);
     // Appends a copy unless it is not finite or not to the right of the last point.
     bool appendLoadedPoint(const MPoint& point);
     static bool rescale(CmArray& points, bool onX, double oldMin, double oldMax, double min, double max);

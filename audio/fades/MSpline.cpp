@@ -1,7 +1,6 @@
 #include "audio/fades/MSpline.h"
 
 #include "foundation/object/FClass.h"
-#include "midi/numeric/NumericHelpers.h"
 
 #include <algorithm>
 
@@ -11,16 +10,6 @@ namespace {
 
 // Points changed in place may share an x; such a segment contributes no slope.
 double over(double value, double h) { return h != 0.0 ? value / h : 0.0; }
-
-double lineThrough(const MPoint& p0, const MPoint& p1, double x)
-{
-    if (p0.x == p1.x)
-        return p0.y;
-    double slope = 0.0;
-    double intercept = 0.0;
-    lineFromTwoPoints(p0.x, p0.y, p1.x, p1.y, slope, intercept);
-    return slope * x + intercept;
-}
 
 } // namespace
 
@@ -49,7 +38,7 @@ double MSpline::getValue(double x)
     // Without coefficients for these points (pointsChanged not called yet) the first
     // segment's line stands in.
     if (n == 1 || segments_ < 2)
-        return lineThrough(*getPoint(0), *getPoint(1), x);
+        return lineValueAt(*getPoint(0), *getPoint(1), x);
     if (x > getPoint(n)->x)
         hint_ = n - 1;
     else if (!findSegment(x, hint_))
