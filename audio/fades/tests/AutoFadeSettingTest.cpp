@@ -131,7 +131,11 @@ TEST(AutoFadeSetting, ComesBackEqualThroughTheArchiveAndAttributes)
         int64_t flags = -1;
         EXPECT_TRUE(tree->getInt64("Flags", flags));
         EXPECT_EQ(flags, setting->getFlags());
-        EXPECT_EQ(tree->contains("FadeIn Curve"), full);
+        double length = 0;
+        EXPECT_TRUE(tree->getDouble("Fade Length", length));
+        EXPECT_EQ(length, setting->getFadeLength());
+        for (const char* name : {"FadeIn Curve", "FadeOut Curve", "Crossfade Out Curve"})
+            EXPECT_EQ(tree->contains(name), full) << name;
         EXPECT_TRUE(tree->contains("Crossfade In Curve"));
         auto* loaded = new MAutoFadeSetting;
         ASSERT_TRUE(loaded->loadAttributes(*tree));
