@@ -50,6 +50,7 @@ void registerAutomationTrackEventClasses();
 void registerAutomationClasses();
 void registerAutomationTrackClasses();
 void registerAutomationPlayerClasses();
+void registerControllerHooks();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -95,6 +96,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerAutomationClasses,
                                        &registerAutomationTrackClasses,
                                        &registerAutomationPlayerClasses,
+                                       &registerControllerHooks,
                                        &registerProjectActionInterpreterHooks,
                                    });
     return table;

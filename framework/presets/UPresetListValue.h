@@ -102,6 +102,11 @@ public:
     int16_t getKind() const { return kind_; }
     void setNamer(UPresetNamer* namer) { namer_ = namer; }
 
+protected:
+    // A text lookup for another number leaves the selection as it was.
+    QuietState saveQuietState() const override { return {value_, 0}; }
+    void restoreQuietState(const QuietState& state) override { value_ = int32_t(state.first); }
+
 private:
     bool isMuted() const { return (getFlags() & kMuted) != 0; }
     bool askName(const char* defaultText, CmStr& name);
