@@ -1,5 +1,6 @@
 #include "model/ModelRegistration.h"
 
+#include "audio/AudioRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "framework/trees/TreesRegistration.h"
@@ -25,6 +26,7 @@ void registerTrackEventClasses();
 void registerAutomationNodeClasses();
 void registerDeviceTrackClasses();
 void registerPoolClasses();
+void registerPoolImportOptionsClasses();
 void registerArrayNodeClasses();
 void registerTempoTrackClasses();
 void registerSignatureTrackClasses();
@@ -55,7 +57,8 @@ RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
                                    {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
-                                    &playbackRegistrationTable(), &devicesRegistrationTable()},
+                                    &playbackRegistrationTable(), &devicesRegistrationTable(),
+                                    &audioRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
@@ -73,6 +76,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerAutomationNodeClasses,
                                        &registerDeviceTrackClasses,
                                        &registerPoolClasses,
+                                       &registerPoolImportOptionsClasses,
                                        &registerTempoTrackClasses,
                                        &registerSignatureTrackClasses,
                                        &registerMarkerDeviceClasses,

@@ -312,10 +312,17 @@ PMediaDescriptor* PPool::importMediaItem(PMediaDescriptor* item, GTreeEntry* fol
         item->retain();
         return item;
     }
-    // The import step would copy or convert the file here; the item is taken as it is.
-    PMediaDescriptor* added = addMedia(item, folder);
-    if (added)
-        added->retain();
+    PMediaDescriptor* prepared = prepareImport(item, true);
+    if (!prepared)
+        return nullptr;
+    // An equal item that is reused is filed already.
+    if (tree_ && tree_->findEntry(prepared))
+        return prepared;
+    PMediaDescriptor* added = addMedia(prepared, folder);
+    if (added != prepared) {
+        prepared->release();
+        return nullptr;
+    }
     return added;
 }
 
@@ -560,6 +567,7 @@ void PPool::resetForTesting()
 {
     hooks() = PPoolHooks{};
     UApplication::setLastTimeStamp(0);
+    setImportMode(kImportAsk);
 }
 
 // ---------------------------------------------------------------- filters

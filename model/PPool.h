@@ -13,6 +13,7 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "framework/GAction.h"
 #include "framework/GModel.h"
+#include "persistence/files/FFileType.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -20,6 +21,9 @@
 
 namespace lumetra {
 
+class AudioAccessor;
+class AudioFile;
+class AudioStream;
 class FClassFilter;
 class FFileType;
 class FNPath;
@@ -32,8 +36,12 @@ class GActionProcessorBase;
 class GTree;
 class GTreeEntry;
 class MRoot;
+class PAudioMedia;
 class PMediaDescriptor;
 class PPool;
+class PPoolImportBatchGuard;
+class ProgressForwarder;
+class UValue;
 class UWindow;
 
 // What the layers above lend the pool: its window (the pool window) and the missing-files
@@ -115,7 +123,7 @@ public:
     // Takes the item's entry out and clears its owner and root. True.
     bool removeMedia(PMediaDescriptor* item);
     // The item to use, with one reference for the caller: the item itself when the tree
-    // holds it already, else what the import prepares (none when refused).
+    // holds it already, else what prepareImport (reuse offered) answers, filed.
     PMediaDescriptor* importMediaItem(PMediaDescriptor* item, GTreeEntry* folder = nullptr);
     // Items in tree order (depth first, trash included), of the class when one is given.
     int32_t countMedia(const char* className = nullptr) const;
@@ -226,9 +234,50 @@ public:
     // Checks every item's files and gives the items without pool this one. True.
     bool attachMedia();
 
+    // --- Import (PPoolImportOptions.cpp, PPoolImport.cpp).
+    // What an import does with a file outside the audio folder or of another format.
+    enum ImportMode : int32_t {
+        kImportNothing = 0,
+        kImportAsk = 1,
+        kImportCopy = 2,
+        kImportCopyConvert = 3,
+        kImportConvertIfNeeded = 4,
+    };
+    // Below this many bytes left on a volume an import or conversion is refused.
+    static constexpr int64_t kSpaceMargin = 1000;
+    static int32_t getImportMode();
+    // Values outside 0..4 are ignored.
+    static void setImportMode(int32_t mode);
+    // The five choice texts in mode order, then null.
+    static const char* const* getImportModeTexts();
+    // The start-up hook "PPool": the "On Import Audiofile" preference, and the import
+    // dialog's entries as 0 when the "PPool" section is empty. True.
+    static bool registerImportPreference();
+    static void onImportModeChanged(UValue* value, int32_t direction);
+    // Asks once before an import of several files (import mode 1) and puts a mode for the
+    // batch in place, which the guard takes back. False when the user cancelled.
+    static bool runImportOptions(PPoolImportBatchGuard& guard, int32_t count);
+    // What the pool will hold for the item (one reference for the caller): the item, an
+    // equal item of the pool, a new version, or a new clip on a copied or converted file
+    // in the audio folder; none when the import is abandoned.
+    PMediaDescriptor* prepareImport(PMediaDescriptor* item, bool reuseOffered);
+    // Whether the files of the items, at the rate and bits (0 or less: as they are), fit
+    // on the audio folder's volume (with perVolume: on the volumes of the files) with
+    // kSpaceMargin bytes to spare.
+    bool hasSpaceFor(const std::vector<PMediaDescriptor*>& items, double rate, int32_t bits, bool perVolume);
+    // A new closed file at the path with the source's format and frames (one reference
+    // for the caller), or none; nothing is left at the path on a failure.
+    static AudioFile* copyAudioFile(AudioStream* source, FPath* target, ProgressForwarder* progress);
+    // Every frame of the reader into the writer, which takes the reader's format. False
+    // when either is not open, a transfer fails or the progress's abort flag was set.
+    static bool copyFrames(AudioAccessor& reader, AudioAccessor& writer, ProgressForwarder* progress);
+    // The importable audio file types: those of the registered audio file handlers, in
+    // registration order (filled on first use).
+    static const std::vector<FFileType>& getAudioFileTypes();
+
     static void setHooks(const PPoolHooks& hooks);
     static const PPoolHooks& getHooks();
-    // Tests: no hooks, identifiers from the clock again.
+    // Tests: no hooks, identifiers from the clock again, import mode 1.
     static void resetForTesting();
 
 private:
@@ -236,6 +285,10 @@ private:
     // the argument); the button number pressed, 0 when none.
     static int32_t alert(bool caution, const char* message, std::initializer_list<const char*> buttons,
                          const char* argument = nullptr);
+    // The copy or conversion of an audio clip's file into the audio folder; false when
+    // the import is abandoned, else made holds the new clip (none: the item stays).
+    bool importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode, bool copyable, FNPath& folder,
+                    PMediaDescriptor*& made);
     void buildFolders();
     // Takes the stored tree (its reference) and its record folder; false for a tree that
     // is no pool's.
