@@ -568,6 +568,7 @@ void PPool::resetForTesting()
     hooks() = PPoolHooks{};
     UApplication::setLastTimeStamp(0);
     setImportMode(kImportAsk);
+    setRenameForTesting(nullptr);
 }
 
 // ---------------------------------------------------------------- filters

@@ -275,6 +275,25 @@ public:
     // registration order (filled on first use).
     static const std::vector<FFileType>& getAudioFileTypes();
 
+    // --- Conversion (PPoolConversion.cpp).
+    // "Conform Files": the clips (none: every clip) converted to the project's rate, and
+    // with withBitDepth to its record depth where that is greater. False without a root
+    // and when cancelled or stopped.
+    bool conformFiles(const std::vector<PMediaDescriptor*>* clips, bool withBitDepth);
+    // After the project's rate changed: offers to convert the clips of another rate.
+    bool offerConformAfterRateChange();
+    // "Convert Files": the clips (none: every clip) into the format the convert options
+    // dialog asks for. False when cancelled or stopped.
+    bool convertFiles(const std::vector<PMediaDescriptor*>* clips);
+    // The studio's first "PAudioDevice" stops and starts again around file replacements;
+    // nothing without such a device.
+    static void suspendAudioDevice();
+    static void resumeAudioDevice();
+    // Tests: the rename that puts a converted file over its source's name (null restores
+    // the file system's).
+    using RenameFunction = bool (*)(const char* from, const char* to);
+    static void setRenameForTesting(RenameFunction rename);
+
     static void setHooks(const PPoolHooks& hooks);
     static const PPoolHooks& getHooks();
     // Tests: no hooks, identifiers from the clock again, import mode 1.
@@ -289,6 +308,17 @@ private:
     // the import is abandoned, else made holds the new clip (none: the item stays).
     bool importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode, bool copyable, FNPath& folder,
                     PMediaDescriptor*& made);
+    // Whether the file lies below the folder (a whole-component test, unlike FPath::isInside).
+    static bool liesInFolder(const FPath* file, const FNPath& folder);
+    // The clips among the items (none: all) whose files are all present.
+    void collectCandidateClips(const std::vector<PMediaDescriptor*>* items, std::vector<PMediaDescriptor*>& clips);
+    // "There are missing files!" when a clip's first file is missing: false when nothing is
+    // missing, else true with the operation's answer in result.
+    bool stopForMissingFiles(const std::vector<PMediaDescriptor*>& clips, bool& result);
+    // Gives the clip the converted file and puts that file under the source's name (with
+    // its own extension), never over another file: 0 done, 1 the clip is on the file
+    // under the file's own name, -1 the clip refused the file (which is deleted).
+    int32_t replaceSource(PMediaDescriptor* clip, AudioFile* file, FNPath* source);
     void buildFolders();
     // Takes the stored tree (its reference) and its record folder; false for a tree that
     // is no pool's.

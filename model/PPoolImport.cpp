@@ -74,9 +74,10 @@ int64_t fileSize(const FPath* path)
     return error ? 0 : int64_t(size);
 }
 
-// Whether the file lies somewhere below the folder (not merely beside a folder whose name
-// starts the same).
-bool liesIn(const FPath* file, const FNPath& folder)
+} // namespace
+
+// Not merely beside a folder whose name starts the same.
+bool PPool::liesInFolder(const FPath* file, const FNPath& folder)
 {
     auto* native = dynamic_cast<const FNPath*>(file);
     if (!native)
@@ -93,6 +94,8 @@ bool liesIn(const FPath* file, const FNPath& folder)
     return std::equal(base.begin(), base.end(), text.begin(),
                       [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
 }
+
+namespace {
 
 int32_t alertWith(dialogs::AlertKind kind, const std::string& message, std::initializer_list<const char*> buttons)
 {
@@ -283,7 +286,7 @@ bool PPool::importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode,
     const double targetRate = root_ ? double(root_->getSampleRate()) : clipRate;
     const int32_t targetBits = root_ ? int32_t(root_->getRecordBits()) : clipBits;
 
-    const bool outside = dynamic_cast<FNPath*>(file) && !liesIn(file, folder);
+    const bool outside = dynamic_cast<FNPath*>(file) && !liesInFolder(file, folder);
     bool rateOk = targetRate == clipRate || targetRate <= 0;
     bool bitsOk = clipBits == targetBits;
     bool work = outside || !rateOk || !bitsOk;

@@ -4,6 +4,14 @@
 // factory that makes such clips, Wave files written through the audio file writers, and
 // a project root with a working directory in a temporary folder.
 #include "model/tests/PoolTestSupport.h"
+#include "model/tests/ProjectFixture.h"
+
+#include "foundation/settings/FDefaultPool.h"
+#include "model/PPoolImportOptions.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/ModalDialog.h"
+#include "platform/dialogs/Progress.h"
+#include "platform/fsmeta/FsMeta.h"
 
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FInitializer.h"
@@ -29,7 +37,8 @@ public:
         if (file_)
             file_->retain();
     }
-    FileClip(const FileClip& other) : PAudioClip(other), copyable(other.copyable), edited(other.edited), file_(other.file_)
+    FileClip(const FileClip& other)
+        : PAudioClip(other), copyable(other.copyable), edited(other.edited), file_(other.file_)
     {
         if (file_)
             file_->retain();
@@ -41,15 +50,33 @@ public:
     }
     CmObject* clone() const override { return new FileClip(*this); }
 
+    int64_t getLength() const override { return file_ ? file_->getLength() : 0; }
+    double getSampleRate() const override { return file_ ? file_->getSampleRate() : 0.0; }
     int32_t getBitsPerSample() const override { return file_ ? file_->getBitsPerSample() : 0; }
     int32_t getChannelCount() const override { return file_ ? file_->getNumChannels() : 0; }
     bool isEdited() const override { return edited; }
-    AudioStream* getAudioStream() const override { return file_; }
+    AudioStream* getAudioStream() const override { return hideStream ? nullptr : file_; }
     bool canCopyWithoutConversion() const override { return copyable; }
+    // The clip plays the file from now on; refuseReplace stands for a clip that cannot.
+    bool replaceFile(AudioFile* file, int32_t flag) override
+    {
+        replacedWith.push_back(flag);
+        if (refuseReplace || !file)
+            return false;
+        file->retain();
+        if (file_)
+            file_->release();
+        file_ = file;
+        setPath(file->getPath(), 0);
+        return true;
+    }
     AudioFile* getAudioFileObject() const { return file_; }
 
     bool copyable = true;
     bool edited = false;
+    bool refuseReplace = false;
+    bool hideStream = false; // a clip whose audio cannot be read
+    std::vector<int32_t> replacedWith; // the flags replaceFile was called with
 
 private:
     AudioFile* file_ = nullptr; // counted
@@ -165,5 +192,58 @@ inline std::vector<std::string> filesIn(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A project whose working directory "Project" (with its "Audio" folder) and a folder
+// "Outside" lie in a temporary folder, at 44100 Hz and 16 bits, with the scripted alerts,
+// progress displays and modal dialogs.
+class PoolMediaFixture : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        registerFileClips();
+        PPool::resetForTesting();
+        dialogs::setAlertBackend(&alerts);
+        dialogs::setProgressBackend(&progress);
+        dialogs::setModalDialogBackend(&modal);
+        FDefaultPool::removeSection("PPool", 0);
+        FDefaultPool::removeSection(PPoolConvertOptionsDialog::kSection, 0);
+        pool = root->getPool();
+        project = temp / "Project";
+        outside = temp / "Outside";
+        std::filesystem::create_directories(project + "/Audio");
+        std::filesystem::create_directories(outside);
+        Ref<FNPath> wd(nativePath(project, kPathFolder));
+        root->setWorkingDirectory(wd.get());
+        root->setSampleRate(44100.0f);
+        root->setRecordBits(16.0f);
+    }
+    void TearDown() override
+    {
+        dialogs::setAlertBackend(nullptr);
+        dialogs::setProgressBackend(nullptr);
+        dialogs::setModalDialogBackend(nullptr);
+        fsmeta::setVolumeSpaceForTesting(nullptr);
+        FDefaultPool::removeSection("PPool", 0);
+        FDefaultPool::removeSection(PPoolConvertOptionsDialog::kSection, 0);
+        PPool::resetForTesting();
+        ProjectFixture::TearDown();
+    }
+    // A clip over a new Wave file in the folder.
+    Ref<FileClip> clipIn(const std::string& folder, const std::string& name, double rate, int32_t bits,
+                         int64_t frames = 1000, int32_t channels = 2)
+    {
+        EXPECT_TRUE(writeAudioFile(folder + "/" + name, rate, bits, channels, frames));
+        return Ref<FileClip>(fileClip(folder + "/" + name));
+    }
+    static std::string fileOf(const PMediaDescriptor* item) { return item->getFile(0)->fullPath().text(); }
+
+    dialogs::ScriptedAlerts alerts;
+    dialogs::ScriptedProgress progress;
+    dialogs::ScriptedModalDialogs modal;
+    testing::TempFolder temp;
+    std::string project, outside;
+    PPool* pool = nullptr;
+};
 
 } // namespace lumetra::test

@@ -35,55 +35,7 @@ using test::writeAudioFile;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-class PoolImportTest : public test::ProjectFixture {
-protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        test::registerFileClips();
-        PPool::resetForTesting();
-        dialogs::setAlertBackend(&alerts);
-        dialogs::setProgressBackend(&progress);
-        dialogs::setModalDialogBackend(&modal);
-        FDefaultPool::removeSection("PPool", 0);
-        FDefaultPool::removeSection(PPoolConvertOptionsDialog::kSection, 0);
-        pool = root->getPool();
-        project = temp / "Project";
-        outside = temp / "Outside";
-        fs::create_directories(project + "/Audio");
-        fs::create_directories(outside);
-        Ref<FNPath> wd(test::nativePath(project, kPathFolder));
-        root->setWorkingDirectory(wd.get());
-        root->setSampleRate(44100.0f);
-        root->setRecordBits(16.0f);
-    }
-    void TearDown() override
-    {
-        dialogs::setAlertBackend(nullptr);
-        dialogs::setProgressBackend(nullptr);
-        dialogs::setModalDialogBackend(nullptr);
-        fsmeta::setVolumeSpaceForTesting(nullptr);
-        FDefaultPool::removeSection("PPool", 0);
-        FDefaultPool::removeSection(PPoolConvertOptionsDialog::kSection, 0);
-        PPool::resetForTesting();
-        ProjectFixture::TearDown();
-    }
-    // A clip over a new Wave file in the folder.
-    Ref<FileClip> clipIn(const std::string& folder, const std::string& name, double rate, int32_t bits,
-                         int64_t frames = 1000, int32_t channels = 2)
-    {
-        EXPECT_TRUE(writeAudioFile(folder + "/" + name, rate, bits, channels, frames));
-        return Ref<FileClip>(fileClip(folder + "/" + name));
-    }
-    static std::string fileOf(const PMediaDescriptor* item) { return item->getFile(0)->fullPath().text(); }
-
-    dialogs::ScriptedAlerts alerts;
-    dialogs::ScriptedProgress progress;
-    dialogs::ScriptedModalDialogs modal;
-    TempFolder temp;
-    std::string project, outside;
-    PPool* pool = nullptr;
-};
+using PoolImportTest = test::PoolMediaFixture;
 
 // ---------------------------------------------------------------- the decision table
 
