@@ -76,6 +76,8 @@ PPool::PPool(MRoot* root) : root_(root) { buildFolders(); }
 
 PPool::~PPool()
 {
+    // Files made since the last save are offered for deletion; unanswered, they stay.
+    offerDeleteNewFiles();
     // The items hear nothing more of a pool that goes: owners first, then the root.
     forEachMedia([this](PMediaDescriptor* item, GTreeEntry*) {
         if (item->getOwner() == this)
@@ -400,27 +402,6 @@ bool PPool::isInTrash(const PMediaDescriptor* item) const
         if (e == trashFolder_)
             return true;
     return false;
-}
-
-bool PPool::moveToTrash(PMediaDescriptor* item)
-{
-    GTreeEntry* entry = findEntry(item);
-    if (!entry || !trashFolder_ || isInTrash(item))
-        return false;
-    if (!tree_->moveEntry(entry, trashFolder_))
-        return false;
-    tree_->deferChanged(1);
-    return true;
-}
-
-bool PPool::refileMedia(PMediaDescriptor* item)
-{
-    GTreeEntry* entry = findEntry(item);
-    GTreeEntry* folder = item ? defaultFolderFor(item) : nullptr;
-    if (!entry || !folder || !isInTrash(item) || !tree_->moveEntry(entry, folder))
-        return false;
-    tree_->deferChanged(1);
-    return true;
 }
 
 PMediaDescriptor* PPool::findMedia(const CmObject* object) const

@@ -134,10 +134,28 @@ public:
     GTreeEntry* getFolderOfEqual(const PMediaDescriptor* item) const;
     GTreeEntry* findEntry(const PMediaDescriptor* item) const;
     bool isInTrash(const PMediaDescriptor* item) const;
-    // Moves a recorded item that lost its last user into the trash.
+    // --- Trash and unused media (PPoolTrash.cpp).
+    // Moves the item's entry into the trash folder; true also when it is there already.
     bool moveToTrash(PMediaDescriptor* item);
-    // Takes an item out of the trash into the folder it would be filed in.
+    // Files the item's entry anew: an audio clip in the record folder when it was recorded
+    // and a record folder is chosen, else in "Audio"; a video clip in "Video"; anything
+    // else at the root (which answers false).
     bool refileMedia(PMediaDescriptor* item);
+    // "Empty Trash": the trashed items leave the project; with eraseFiles their files are
+    // deleted too, except a file another item uses. True.
+    bool emptyTrash(GActionProcessorBase* processor, bool eraseFiles);
+    // Every item no event uses (outside the trash) goes into the trash or out of the pool;
+    // with a processor as one undoable step. True.
+    bool removeUnusedMedia(GActionProcessorBase* processor, bool toTrash);
+    // The events that play the items go, and with a processor every undo and redo action
+    // that concerns them.
+    void removeMediaFromProject(const std::vector<PMediaDescriptor*>& items, GActionProcessorBase* processor);
+    // Offers to delete the files recorded or created since the last save that no other
+    // open project uses; the destructor asks.
+    void offerDeleteNewFiles();
+    // Above this many items emptying the trash shows its progress and removing items from
+    // the project its busy cursor.
+    static constexpr size_t kTrashProgressThreshold = 100;
     // The folder an item is filed in when no folder is named.
     GTreeEntry* defaultFolderFor(const PMediaDescriptor* item) const;
     // The first item that the object compares equal to; none.
