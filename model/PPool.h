@@ -134,6 +134,12 @@ public:
     GTreeEntry* getFolderOfEqual(const PMediaDescriptor* item) const;
     GTreeEntry* findEntry(const PMediaDescriptor* item) const;
     bool isInTrash(const PMediaDescriptor* item) const;
+    // --- Archive (PPoolArchive.cpp).
+    // "Prepare Archive": copies every media file outside the working directory into it
+    // (audio files into "Audio") and re-points the items; freezes edits on request. False
+    // without a working directory and when cancelled or stopped.
+    bool prepareArchive();
+
     // --- Trash and unused media (PPoolTrash.cpp).
     // Moves the item's entry into the trash folder; true also when it is there already.
     bool moveToTrash(PMediaDescriptor* item);

@@ -57,6 +57,7 @@ public:
     bool isEdited() const override { return edited; }
     AudioStream* getAudioStream() const override { return hideStream ? nullptr : file_; }
     bool canCopyWithoutConversion() const override { return copyable; }
+    bool freezeEdits(int32_t, FPath*, ProgressForwarder*) override { return ++frozen, true; }
     // The clip plays the file from now on; refuseReplace stands for a clip that cannot.
     bool replaceFile(AudioFile* file, int32_t flag) override
     {
@@ -75,6 +76,7 @@ public:
     bool copyable = true;
     bool edited = false;
     bool refuseReplace = false;
+    int32_t frozen = 0; // freezeEdits calls
     bool hideStream = false; // a clip whose audio cannot be read
     std::vector<int32_t> replacedWith; // the flags replaceFile was called with
 
