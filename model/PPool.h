@@ -26,6 +26,7 @@ class AudioFile;
 class AudioStream;
 class FClassFilter;
 class FFileType;
+class FMessage;
 class FNPath;
 class FNPathMapper;
 class FPath;
@@ -134,6 +135,35 @@ public:
     GTreeEntry* getFolderOfEqual(const PMediaDescriptor* item) const;
     GTreeEntry* findEntry(const PMediaDescriptor* item) const;
     bool isInTrash(const PMediaDescriptor* item) const;
+    // --- Commands and import entries (PPoolCommands.cpp).
+    // Messages 2000 and 2001 with an action of category "Media" ("Check Files", "Conform
+    // Files", "Prepare Archive", "Find", "Empty Trash"; others -1), and "Get Media".
+    bool handleMessage(FMessage* message) override;
+    // The open dialogs "Import Audio", "Import Video", "Import Medium": the chosen files
+    // imported through importMedia (the added items appended to added); false when
+    // nothing was chosen or added.
+    bool importAudioFiles(std::vector<PMediaDescriptor*>* added = nullptr);
+    bool importVideoFiles(std::vector<PMediaDescriptor*>* added = nullptr);
+    bool importMediumFiles(std::vector<PMediaDescriptor*>* added = nullptr);
+    // Nothing to do here: true.
+    bool importAudioFromVideo() { return true; }
+    // The objects (paths or media items) as items of the class (none: "PMediaDescriptor"),
+    // each prepared and added; with addDirectly added as they are, marked created. The
+    // items added or reused are appended to result. True when anything was added.
+    bool importMedia(const std::vector<CmObject*>& objects, bool addDirectly, std::vector<PMediaDescriptor*>* result,
+                     const char* className);
+    // The video file types of the import dialogs, and all media types (audio, then video).
+    static const std::vector<FFileType>& getVideoFileTypes();
+    static const std::vector<FFileType>& getMediaFileTypes();
+    // Every version number above 0 set back to 0, then assigned again in tree order.
+    void renumberVersions();
+    // "New Version": a clone of the item with the next number, beside it. True.
+    bool newVersion(PMediaDescriptor* item);
+    // Renames the item's file on disk within its folder, keeping its extension, and points
+    // every item of the open pools that uses it to the new name. Refuses names that are
+    // empty, "." or "..", or hold "/" or NUL, and never renames over another file.
+    bool renameMediaFile(PMediaDescriptor* item, const char* newName, bool interactive);
+
     // --- Archive (PPoolArchive.cpp).
     // "Prepare Archive": copies every media file outside the working directory into it
     // (audio files into "Audio") and re-points the items; freezes edits on request. False
@@ -330,6 +360,9 @@ private:
                          const char* argument = nullptr);
     // The copy or conversion of an audio clip's file into the audio folder; false when
     // the import is abandoned, else made holds the new clip (none: the item stays).
+    // The file dialog of an import entry; the chosen paths (one reference each).
+    bool chooseImportFiles(const char* title, const char* pathKey, const std::vector<FFileType>& types,
+                           std::vector<FNPath*>& chosen);
     bool importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode, bool copyable, FNPath& folder,
                     PMediaDescriptor*& made);
     // Whether the file lies below the folder (a whole-component test, unlike FPath::isInside).

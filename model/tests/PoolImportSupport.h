@@ -222,6 +222,9 @@ protected:
     }
     void TearDown() override
     {
+        // The root's pool goes first, while the scripted alerts still answer its offer
+        // to delete new files (unanswered: the files stay).
+        ProjectFixture::TearDown();
         dialogs::setAlertBackend(nullptr);
         dialogs::setProgressBackend(nullptr);
         dialogs::setModalDialogBackend(nullptr);
@@ -229,7 +232,6 @@ protected:
         FDefaultPool::removeSection("PPool", 0);
         FDefaultPool::removeSection(PPoolConvertOptionsDialog::kSection, 0);
         PPool::resetForTesting();
-        ProjectFixture::TearDown();
     }
     // A clip over a new Wave file in the folder.
     Ref<FileClip> clipIn(const std::string& folder, const std::string& name, double rate, int32_t bits,
