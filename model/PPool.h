@@ -365,6 +365,9 @@ private:
                            std::vector<FNPath*>& chosen);
     bool importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode, bool copyable, FNPath& folder,
                     PMediaDescriptor*& made);
+    // "Error: Some files could not be converted!" (or "Conversion failed!" when none
+    // was), and "Error: Some files could not be replaced!".
+    static void reportConversionFailures(size_t failed, size_t converted, size_t unreplaced);
     // Whether the file lies below the folder (a whole-component test, unlike FPath::isInside).
     static bool liesInFolder(const FPath* file, const FNPath& folder);
     // The clips among the items (none: all) whose files are all present.

@@ -5,6 +5,7 @@
 #include "model/PAudioMedia.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
+#include "model/PPoolSupport.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/ProgressForwarder.h"
@@ -16,29 +17,11 @@
 
 namespace lumetra {
 
+using pool_detail::Ref;
+
 namespace {
 
 const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
-int32_t ask(dialogs::AlertKind kind, const char* message, std::initializer_list<const char*> buttons)
-{
-    dialogs::AlertRequest request;
-    request.kind = kind;
-    request.message = tr(message);
-    for (const char* button : buttons)
-        request.buttons.emplace_back(tr(button));
-    return dialogs::alertBackend().run(request).button;
-}
-
-struct ReleaseRef {
-    void operator()(CmObject* object) const
-    {
-        if (object)
-            object->release();
-    }
-};
-template <class T>
-using Ref = std::unique_ptr<T, ReleaseRef>;
 
 // The step bar of the display follows a copy; the display's abort reaches the copy's flag.
 class StepForwarder : public ProgressForwarder {
@@ -64,11 +47,11 @@ bool PPool::prepareArchive()
     std::vector<PMediaDescriptor*> all;
     collectMedia(all);
     if (all.empty()) {
-        ask(dialogs::AlertKind::note, "Pool is ready for archive!", {"OK"});
+        alert(false, "Pool is ready for archive!", {"OK"});
         return true;
     }
     if (collectMissingFiles(nullptr)) {
-        if (ask(dialogs::AlertKind::note, "There are missing files!", {"Find", "Cancel"}) == 1)
+        if (alert(false, "There are missing files!", {"Find", "Cancel"}) == 1)
             return checkFiles(true, false);
         return false;
     }
@@ -81,30 +64,30 @@ bool PPool::prepareArchive()
             if (!item->isEdited())
                 continue;
             if (!freeze)
-                freeze = ask(dialogs::AlertKind::caution, "Freeze edits for archive?", {"Freeze", "No"}) == 1;
+                freeze = alert(true, "Freeze edits for archive?", {"Freeze", "No"}) == 1;
             if (*freeze)
                 listed.push_back(item);
             continue;
         }
         if (item->isA("PVideoClip")) {
             if (!copyVideo)
-                copyVideo = ask(dialogs::AlertKind::caution, "Do you want to copy video files too?", {"Copy", "No"}) == 1;
+                copyVideo = alert(true, "Do you want to copy video files too?", {"Copy", "No"}) == 1;
             if (!*copyVideo)
                 continue;
         }
         listed.push_back(item);
     }
     if (listed.empty()) {
-        ask(dialogs::AlertKind::note, "Pool is ready for archive!", {"OK"});
+        alert(false, "Pool is ready for archive!", {"OK"});
         return true;
     }
     if (!hasSpaceFor(listed, -1.0, -1, false)) {
-        ask(dialogs::AlertKind::note, "Not enough disk space available for copying all files !\n\nAction cancelled!",
+        alert(false, "Not enough disk space available for copying all files !\n\nAction cancelled!",
             {"OK"});
         return false;
     }
     if (!freeze && !copyVideo &&
-        ask(dialogs::AlertKind::note, "Extern files will be copied into the working directory!", {"Proceed", "Cancel"}) !=
+        alert(false, "Extern files will be copied into the working directory!", {"Proceed", "Cancel"}) !=
             1)
         return false;
 
@@ -158,7 +141,7 @@ bool PPool::prepareArchive()
         display.end();
     }
     if (!aborted)
-        ask(dialogs::AlertKind::note, failed > 0 ? "Error: Some files have not been copied!" : "Pool is ready for archive!",
+        alert(false, failed > 0 ? "Error: Some files have not been copied!" : "Pool is ready for archive!",
             {"OK"});
     if (succeeded > 0) {
         tree_->changed(1);

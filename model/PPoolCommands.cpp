@@ -15,6 +15,7 @@
 #include "model/PAudioMedia.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
+#include "model/PPoolSupport.h"
 #include "model/PPoolImportOptions.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
@@ -27,29 +28,11 @@
 
 namespace lumetra {
 
+using pool_detail::Ref;
+
 namespace {
 
 const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
-int32_t ask(dialogs::AlertKind kind, const std::string& message, std::initializer_list<const char*> buttons)
-{
-    dialogs::AlertRequest request;
-    request.kind = kind;
-    request.message = message;
-    for (const char* button : buttons)
-        request.buttons.emplace_back(tr(button));
-    return dialogs::alertBackend().run(request).button;
-}
-
-struct ReleaseRef {
-    void operator()(CmObject* object) const
-    {
-        if (object)
-            object->release();
-    }
-};
-template <class T>
-using Ref = std::unique_ptr<T, ReleaseRef>;
 
 // A name a user typed for a file in its folder: no path of its own.
 bool isPlainName(const char* name)
@@ -153,7 +136,7 @@ bool PPool::handleMessage(FMessage* message)
             answer = 0;
         } else if (!perform) {
             answer = trashFolder_ && trashFolder_->hasChildren() ? 1 : -1;
-        } else if (ask(dialogs::AlertKind::caution, tr("Warning! Continuing will erase files!"), {"Erase", "Cancel"}) ==
+        } else if (alert(true, "Warning! Continuing will erase files!", {"Erase", "Cancel"}) ==
                    2) {
             answer = -1;
         } else {
@@ -364,7 +347,7 @@ bool PPool::renameMediaFile(PMediaDescriptor* item, const char* newName, bool in
     if (!files.exists(file)) {
         if (!interactive)
             return false;
-        if (ask(dialogs::AlertKind::note, tr("The file is missing!"), {"Find", "Cancel"}) == 1)
+        if (alert(false, "The file is missing!", {"Find", "Cancel"}) == 1)
             return checkFiles(true, false);
         return false;
     }
@@ -374,7 +357,7 @@ bool PPool::renameMediaFile(PMediaDescriptor* item, const char* newName, bool in
     // A typed name names a file in the same folder, nothing else.
     if (!isPlainName(newName)) {
         if (interactive)
-            ask(dialogs::AlertKind::note, tr("Could not rename the file!"), {"OK"});
+            alert(false, "Could not rename the file!", {"OK"});
         return false;
     }
     std::string name = newName;
@@ -386,7 +369,7 @@ bool PPool::renameMediaFile(PMediaDescriptor* item, const char* newName, bool in
     target.setName(name.c_str());
     if (files.exists(&target)) {
         if (interactive)
-            ask(dialogs::AlertKind::note, name + tr(" already exists!"), {"Cancel"});
+            alert(false, "%s already exists!", {"Cancel"}, name.c_str());
         return false;
     }
     std::vector<PMediaDescriptor*> users;
@@ -402,7 +385,7 @@ bool PPool::renameMediaFile(PMediaDescriptor* item, const char* newName, bool in
     bool renamed = users.front()->renameFile(name.c_str());
     if (!renamed) {
         if (interactive)
-            ask(dialogs::AlertKind::note, tr("Could not rename the file!"), {"OK"});
+            alert(false, "Could not rename the file!", {"OK"});
     } else {
         setModified();
         FPath* path = users.front()->getFile(0);

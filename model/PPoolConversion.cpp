@@ -11,6 +11,7 @@
 #include "model/PAudioMedia.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
+#include "model/PPoolSupport.h"
 #include "model/PPoolImportOptions.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
@@ -24,31 +25,11 @@
 
 namespace lumetra {
 
+using pool_detail::Ref;
+
 namespace {
 
 const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
-struct ReleaseRef {
-    void operator()(CmObject* object) const
-    {
-        if (object)
-            object->release();
-    }
-};
-template <class T>
-using Ref = std::unique_ptr<T, ReleaseRef>;
-
-int32_t ask(dialogs::AlertKind kind, const char* message, std::initializer_list<const char*> buttons)
-{
-    dialogs::AlertRequest request;
-    request.kind = kind;
-    request.message = tr(message);
-    for (const char* button : buttons)
-        request.buttons.emplace_back(tr(button));
-    return dialogs::alertBackend().run(request).button;
-}
-
-void note(const char* message) { ask(dialogs::AlertKind::note, message, {"OK"}); }
 
 bool systemRename(const char* from, const char* to) { return std::rename(from, to) == 0; }
 PPool::RenameFunction gRename = &systemRename;
@@ -131,16 +112,15 @@ bool sameText(const std::string& a, const std::string& b)
            });
 }
 
-// The failures of a run, told once at its end.
-void reportFailures(size_t failed, size_t converted, size_t unreplaced)
+} // namespace
+
+void PPool::reportConversionFailures(size_t failed, size_t converted, size_t unreplaced)
 {
     if (failed > 0)
-        note(converted > 0 ? "Error: Some files could not be converted!" : "Conversion failed!");
+        alert(false, converted > 0 ? "Error: Some files could not be converted!" : "Conversion failed!", {"OK"});
     if (unreplaced > 0)
-        note("Error: Some files could not be replaced!");
+        alert(false, "Error: Some files could not be replaced!", {"OK"});
 }
-
-} // namespace
 
 void PPool::setRenameForTesting(RenameFunction rename) { gRename = rename ? rename : &systemRename; }
 
@@ -185,7 +165,7 @@ bool PPool::stopForMissingFiles(const std::vector<PMediaDescriptor*>& clips, boo
         path->release();
     if (!any)
         return false;
-    const int32_t answer = ask(dialogs::AlertKind::note, "There are missing files!", {"Find", "Cancel"});
+    const int32_t answer = alert(false, "There are missing files!", {"Find", "Cancel"});
     result = answer == 1 ? checkFiles(true, false) : false;
     return true;
 }
@@ -236,7 +216,7 @@ bool PPool::conformFiles(const std::vector<PMediaDescriptor*>* items, bool withB
     std::vector<PMediaDescriptor*> candidates;
     collectCandidateClips(items, candidates);
     if (candidates.empty()) {
-        note("There are no files for converting!");
+        alert(false, "There are no files for converting!", {"OK"});
         return true;
     }
     bool answer = false;
@@ -248,7 +228,7 @@ bool PPool::conformFiles(const std::vector<PMediaDescriptor*>* items, bool withB
     Ref<FNPath> folder(makeAudioFolderPath());
     if (!folder) {
         if (!getFolderPath())
-            note("Could not create audio directory!");
+            alert(false, "Could not create audio directory!", {"OK"});
         return false;
     }
     std::vector<PMediaDescriptor*> clips;
@@ -263,25 +243,25 @@ bool PPool::conformFiles(const std::vector<PMediaDescriptor*>* items, bool withB
         inFolder = inFolder || liesInFolder(clip->getFile(0), *folder);
     }
     if (clips.empty()) {
-        note("Files are conform!");
+        alert(false, "Files are conform!", {"OK"});
         return true;
     }
     if (!hasSpaceFor(clips, rate, withBitDepth ? depth : -1, false)) {
-        note("Not enough space on disk available for converting!");
+        alert(false, "Not enough space on disk available for converting!", {"OK"});
         return false;
     }
-    if (edited && ask(dialogs::AlertKind::caution,
+    if (edited && alert(true,
                       "This operation will remove offline process histories.\nAll edits will be frozen!",
                       {"Proceed", "Cancel"}) != 1)
         return false;
     bool deleteSources = false;
     if (inFolder) {
-        const int32_t keep = ask(dialogs::AlertKind::caution, "Do you want to keep the source files in the pool directory?",
+        const int32_t keep = alert(true, "Do you want to keep the source files in the pool directory?",
                                  {"Keep", "Replace", "Cancel"});
         if (keep != 1 && keep != 2)
             return false;
         if (keep == 2) {
-            if (ask(dialogs::AlertKind::note, "Warning: You can not undo this!", {"Proceed", "Cancel"}) != 1)
+            if (alert(false, "Warning: You can not undo this!", {"Proceed", "Cancel"}) != 1)
                 return false;
             deleteSources = true;
         }
@@ -341,7 +321,7 @@ bool PPool::conformFiles(const std::vector<PMediaDescriptor*>* items, bool withB
             file->release();
         }
     }
-    reportFailures(failed, converted.size(), unreplaced);
+    reportConversionFailures(failed, converted.size(), unreplaced);
     return true;
 }
 
@@ -367,7 +347,7 @@ bool PPool::offerConformAfterRateChange()
         path->release();
     if (clips.empty())
         return true;
-    if (ask(dialogs::AlertKind::caution, "Convert audio files to new rate?", {"Convert", "No"}) != 1)
+    if (alert(true, "Convert audio files to new rate?", {"Convert", "No"}) != 1)
         return true;
     return conformFiles(&clips, false);
 }
@@ -379,7 +359,7 @@ bool PPool::convertFiles(const std::vector<PMediaDescriptor*>* items)
     std::vector<PMediaDescriptor*> candidates;
     collectCandidateClips(items, candidates);
     if (candidates.empty()) {
-        note("There is no file to convert!");
+        alert(false, "There is no file to convert!", {"OK"});
         return true;
     }
     bool answer = false;
@@ -420,7 +400,7 @@ bool PPool::convertFiles(const std::vector<PMediaDescriptor*>* items)
         if (!differs)
             continue;
         if (replace == PPoolConvertOptionsDialog::kReplaceFiles && !isOnlyUserOfFile(clip)) {
-            const int32_t choice = ask(dialogs::AlertKind::note,
+            const int32_t choice = alert(false,
                                        "A file can not be replaced if it has multiple edit versions!\nInstead, new "
                                        "files can be created and replaced in the pool!",
                                        {"Cancel", "Create New"});
@@ -432,16 +412,16 @@ bool PPool::convertFiles(const std::vector<PMediaDescriptor*>* items)
         clips.push_back(clip);
     }
     if (clips.empty()) {
-        note("All files have the specified attributes!");
+        alert(false, "All files have the specified attributes!", {"OK"});
         return true;
     }
     if (!hasSpaceFor(clips, rate > 0 ? rate : -1.0, width > 0 ? width : -1, false)) {
-        note("Not enough space on disk available for converting!");
+        alert(false, "Not enough space on disk available for converting!", {"OK"});
         return false;
     }
     const bool replacing = replace != PPoolConvertOptionsDialog::kNewFiles;
     if (replacing &&
-        ask(dialogs::AlertKind::note,
+        alert(false,
             edited ? "Warning: You can not undo this operation!\nOffline process histories will be removed.\nAll "
                      "edits will be frozen!"
                    : "Warning: You can not undo this operation!",
@@ -450,7 +430,7 @@ bool PPool::convertFiles(const std::vector<PMediaDescriptor*>* items)
     Ref<FNPath> folder(makeAudioFolderPath());
     if (!folder) {
         if (!getFolderPath())
-            note("Could not create audio directory!");
+            alert(false, "Could not create audio directory!", {"OK"});
         return false;
     }
 
@@ -540,7 +520,7 @@ bool PPool::convertFiles(const std::vector<PMediaDescriptor*>* items)
         if (progress.aborted())
             return true;
     }
-    reportFailures(failed, done, unreplaced);
+    reportConversionFailures(failed, done, unreplaced);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "model/PAudioMedia.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
+#include "model/PPoolSupport.h"
 #include "model/PPoolImportOptions.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
@@ -29,19 +30,11 @@
 
 namespace lumetra {
 
+using pool_detail::Ref;
+
 namespace {
 
 const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
-struct ReleaseRef {
-    void operator()(CmObject* object) const
-    {
-        if (object)
-            object->release();
-    }
-};
-template <class T>
-using Ref = std::unique_ptr<T, ReleaseRef>;
 
 // A volume and the bytes still free on it.
 struct VolumeSpace {
@@ -97,17 +90,6 @@ bool PPool::liesInFolder(const FPath* file, const FNPath& folder)
 
 namespace {
 
-int32_t alertWith(dialogs::AlertKind kind, const std::string& message, std::initializer_list<const char*> buttons)
-{
-    dialogs::AlertRequest request;
-    request.kind = kind;
-    request.message = message;
-    for (const char* button : buttons)
-        request.buttons.emplace_back(tr(button));
-    return dialogs::alertBackend().run(request).button;
-}
-
-void note(const char* message, const char* button = "OK") { alertWith(dialogs::AlertKind::note, tr(message), {button}); }
 
 // A progress display on the main line: begun here, ended when it goes.
 class ProgressDisplay {
@@ -220,17 +202,16 @@ PMediaDescriptor* PPool::prepareImport(PMediaDescriptor* item, bool reuseOffered
             return nullptr;
         const std::string name = item->getName().text();
         if (!reuseOffered) {
-            const std::string message = std::string(tr("Media ")) + "\"" + name + "\"" +
-                                        tr(" already in the pool.\nDo you want to create a new version?");
-            if (alertWith(dialogs::AlertKind::caution, message, {"New", "Cancel"}) != 1)
+            if (alert(true, "Media \"%s\" already in the pool.\nDo you want to create a new version?", {"New", "Cancel"},
+                      name.c_str()) != 1)
                 return nullptr;
         } else if (fromOpenPool) {
             equal->retain();
             return equal;
         } else {
-            const std::string message = std::string(tr("Media ")) + "\"" + name + "\"" +
-                                        tr(" already in pool.\nDo you want to create a new version or use the existing?");
-            const int32_t answer = alertWith(dialogs::AlertKind::caution, message, {"New", "Reuse", "Cancel"});
+            const int32_t answer =
+                alert(true, "Media \"%s\" already in pool.\nDo you want to create a new version or use the existing?",
+                      {"New", "Reuse", "Cancel"}, name.c_str());
             if (answer == 2) {
                 equal->retain();
                 return equal;
@@ -241,7 +222,7 @@ PMediaDescriptor* PPool::prepareImport(PMediaDescriptor* item, bool reuseOffered
         return cloneFor(*this, item);
     }
     if (!item->isFileAvailable(0)) {
-        note("Error: Medium type not supported or invalid medium!");
+        alert(false, "Error: Medium type not supported or invalid medium!", {"OK"});
         return nullptr;
     }
 
@@ -258,7 +239,7 @@ PMediaDescriptor* PPool::prepareImport(PMediaDescriptor* item, bool reuseOffered
                 // makeAudioFolderPath tells of a folder it could not make; a pool without
                 // any folder of its own has nowhere to copy to either.
                 if (!getFolderPath())
-                    note("Could not create audio directory!");
+                    alert(false, "Could not create audio directory!", {"OK"});
             } else {
                 PMediaDescriptor* made = nullptr;
                 if (!importInto(item, media, mode, copyable, *folder, made))
@@ -324,7 +305,7 @@ bool PPool::importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode,
 
     std::vector<PMediaDescriptor*> list{item};
     if (!hasSpaceFor(list, targetRate, targetBits, false)) {
-        note("Not enough space on disk available for import!", "Cancel");
+        alert(false, "Not enough space on disk available for import!", {"Cancel"});
         return false;
     }
 
@@ -388,7 +369,7 @@ bool PPool::importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode,
         result = ConversionCore::convert(*source, *target, item->getLength(), display.frames(), &created);
     }
     if (!created) {
-        note("Can not convert this type of file!", "Cancel");
+        alert(false, "Can not convert this type of file!", {"Cancel"});
         return false;
     }
     if (result != ConversionCore::Result::done)
@@ -409,7 +390,7 @@ bool PPool::hasSpaceFor(const std::vector<PMediaDescriptor*>& items, double rate
     Ref<FNPath> folder(makeAudioFolderPath());
     if (!folder) {
         if (!getFolderPath())
-            note("Could not create audio directory!");
+            alert(false, "Could not create audio directory!", {"OK"});
         return false;
     }
     std::vector<VolumeSpace> volumes;

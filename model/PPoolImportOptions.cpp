@@ -128,8 +128,9 @@ PPoolImportBatchGuard::~PPoolImportBatchGuard()
 
 PPoolImportOptionsDialog::PPoolImportOptionsDialog(bool copyDisabled, double projectRate, int32_t projectBits,
                                                    int32_t fileBits, bool batch, double fileRate)
-    : title_(tr(kTitle)), batch_(batch)
+    : batch_(batch)
 {
+    title_ = tr(kTitle);
     PPoolDialogControl copy;
     copy.name = batch ? "Copy Files to Working Directory" : "Copy File to Working Directory";
     copy.text = tr(copy.name.c_str());
@@ -191,12 +192,6 @@ PPoolImportOptionsDialog::PPoolImportOptionsDialog(bool copyDisabled, double pro
     }
 }
 
-void PPoolImportOptionsDialog::runModal()
-{
-    closed_ = false;
-    dialogs::runModal(*this);
-}
-
 void PPoolImportOptionsDialog::valueChanged(int32_t tag)
 {
     PPoolDialogControl& copy = box(0);
@@ -242,32 +237,6 @@ void PPoolImportOptionsDialog::valueChanged(int32_t tag)
     }
 }
 
-std::vector<std::string> PPoolImportOptionsDialog::getControlNames() const
-{
-    std::vector<std::string> names;
-    for (const PPoolDialogControl& control : controls_)
-        names.push_back(control.name);
-    return names;
-}
-
-PPoolDialogControl* PPoolImportOptionsDialog::find(std::string_view name) { return findIn(controls_, name); }
-const PPoolDialogControl* PPoolImportOptionsDialog::find(std::string_view name) const
-{
-    return findIn(const_cast<std::vector<PPoolDialogControl>&>(controls_), name);
-}
-
-bool PPoolImportOptionsDialog::isEnabled(std::string_view name) const
-{
-    const PPoolDialogControl* control = find(name);
-    return control && control->enabled;
-}
-
-double PPoolImportOptionsDialog::getValue(std::string_view name) const
-{
-    const PPoolDialogControl* control = find(name);
-    return control ? control->value : 0.0;
-}
-
 void PPoolImportOptionsDialog::setValue(std::string_view name, double value)
 {
     PPoolDialogControl* control = find(name);
@@ -278,10 +247,60 @@ void PPoolImportOptionsDialog::setValue(std::string_view name, double value)
         valueChanged(control->tag);
 }
 
+// ---------------------------------------------------------------- both dialogs
+
+void PPoolOptionsDialog::runModal()
+{
+    closed_ = false;
+    dialogs::runModal(*this);
+}
+
+void PPoolOptionsDialog::valueChanged(int32_t tag)
+{
+    if (tag == kOK)
+        cancelled_ = false;
+    if (tag == kOK || tag == kCancel)
+        closed_ = true;
+}
+
+std::vector<std::string> PPoolOptionsDialog::getControlNames() const
+{
+    std::vector<std::string> names;
+    for (const PPoolDialogControl& control : controls_)
+        names.push_back(control.name);
+    return names;
+}
+
+PPoolDialogControl* PPoolOptionsDialog::find(std::string_view name) { return findIn(controls_, name); }
+const PPoolDialogControl* PPoolOptionsDialog::find(std::string_view name) const
+{
+    return findIn(const_cast<std::vector<PPoolDialogControl>&>(controls_), name);
+}
+
+bool PPoolOptionsDialog::isEnabled(std::string_view name) const
+{
+    const PPoolDialogControl* control = find(name);
+    return control && control->enabled;
+}
+
+double PPoolOptionsDialog::getValue(std::string_view name) const
+{
+    const PPoolDialogControl* control = find(name);
+    return control ? control->value : 0.0;
+}
+
+void PPoolOptionsDialog::setValue(std::string_view name, double value)
+{
+    PPoolDialogControl* control = find(name);
+    if (control && control->enabled && accepts(*control, value))
+        control->value = value;
+}
+
 // ---------------------------------------------------------------- convert options dialog
 
 PPoolConvertOptionsDialog::PPoolConvertOptionsDialog()
 {
+    title_ = tr(kTitle);
     FDefaults* section = FDefaultPool::getSection(kSection, 0, false);
     auto intOf = [section](const char* key, int32_t fallback) {
         int32_t value = fallback;
@@ -319,12 +338,6 @@ PPoolConvertOptionsDialog::PPoolConvertOptionsDialog()
 
 const char* const* PPoolConvertOptionsDialog::getReplaceOptionTexts() { return kReplaceTexts; }
 
-void PPoolConvertOptionsDialog::runModal()
-{
-    closed_ = false;
-    dialogs::runModal(*this);
-}
-
 double PPoolConvertOptionsDialog::getSampleRate() const { return find(kRate)->value; }
 int32_t PPoolConvertOptionsDialog::getSampleWidth() const { return int32_t(find(kWidth)->value); }
 int32_t PPoolConvertOptionsDialog::getChannels() const { return int32_t(find(kChannels)->value); }
@@ -343,51 +356,27 @@ void PPoolConvertOptionsDialog::valueChanged(int32_t tag)
             section->setInt(kFileFormat, getFileFormat() >= 0 ? getFileFormat() : -1);
             section->setInt("Replace Option", getReplaceOption());
         }
-        cancelled_ = false;
-        closed_ = true;
-    } else if (tag == kCancel) {
-        closed_ = true;
     }
+    PPoolOptionsDialog::valueChanged(tag);
 }
 
-std::vector<std::string> PPoolConvertOptionsDialog::getControlNames() const
+bool PPoolConvertOptionsDialog::accepts(const PPoolDialogControl& control, double value) const
 {
-    std::vector<std::string> names;
-    for (const PPoolDialogControl& control : controls_)
-        names.push_back(control.name);
-    return names;
-}
-
-PPoolDialogControl* PPoolConvertOptionsDialog::find(std::string_view name) { return findIn(controls_, name); }
-const PPoolDialogControl* PPoolConvertOptionsDialog::find(std::string_view name) const
-{
-    return findIn(const_cast<std::vector<PPoolDialogControl>&>(controls_), name);
-}
-
-double PPoolConvertOptionsDialog::getValue(std::string_view name) const
-{
-    const PPoolDialogControl* control = find(name);
-    return control ? control->value : 0.0;
-}
-
-void PPoolConvertOptionsDialog::setValue(std::string_view name, double value)
-{
-    PPoolDialogControl* control = find(name);
-    if (!control)
-        return;
-    if (control->name == kOptions && (value < double(kNewFiles) || value > double(kNewAndReplaceInPool)))
-        return;
-    if (control->name == kFileFormat && (value < -1 || value >= double(fileTypes_.size())))
-        return;
-    control->value = value;
+    if (control.name == kOptions)
+        return value >= double(kNewFiles) && value <= double(kNewAndReplaceInPool);
+    if (control.name == kFileFormat)
+        return value >= -1 && value < double(fileTypes_.size());
+    return true;
 }
 
 void registerPoolImportOptionsClasses()
 {
     static FInitializer preference(&PPool::registerImportPreference, "PPool");
-    registerClass<PPoolImportOptionsDialog>(CmObject::classRecord(), &createDefaultInstance<PPoolImportOptionsDialog>, 0);
-    registerClass<PPoolConvertOptionsDialog>(CmObject::classRecord(), &createDefaultInstance<PPoolConvertOptionsDialog>,
-                                             0);
+    registerClass<PPoolOptionsDialog>(CmObject::classRecord(), &createDefaultInstance<PPoolOptionsDialog>, 0);
+    registerClass<PPoolImportOptionsDialog>(PPoolOptionsDialog::classRecord(),
+                                            &createDefaultInstance<PPoolImportOptionsDialog>, 0);
+    registerClass<PPoolConvertOptionsDialog>(PPoolOptionsDialog::classRecord(),
+                                             &createDefaultInstance<PPoolConvertOptionsDialog>, 0);
 }
 
 } // namespace lumetra

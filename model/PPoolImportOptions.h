@@ -28,8 +28,44 @@ struct PPoolDialogControl {
     double value = 0.0;
 };
 
-class PPoolImportOptionsDialog : public CmObject, public dialogs::ModalDialogModel {
-    LUMETRA_DECLARE_CLASS(PPoolImportOptionsDialog, CmObject)
+// What both options dialogs share: their controls by name, the cancelled flag (set until
+// OK), and running through the modal dialog service. The rules are each dialog's own.
+class PPoolOptionsDialog : public CmObject, public dialogs::ModalDialogModel {
+    LUMETRA_DECLARE_CLASS(PPoolOptionsDialog, CmObject)
+public:
+    PPoolOptionsDialog() = default;
+    PPoolOptionsDialog(const PPoolOptionsDialog& other) = default;
+    CmObject* clone() const override { return new PPoolOptionsDialog(*this); }
+
+    bool isCancelled() const { return cancelled_; }
+    void runModal();
+    // The dialog's rules for a change of the control with the tag (OK 1, Cancel -1).
+    virtual void valueChanged(int32_t tag);
+
+    std::vector<std::string> getControlNames() const override;
+    bool hasControl(std::string_view name) const override { return find(name) != nullptr; }
+    bool isEnabled(std::string_view name) const override;
+    double getValue(std::string_view name) const override;
+    void setValue(std::string_view name, double value) override;
+    void press(int32_t tag) override { valueChanged(tag); }
+    bool isClosed() const override { return closed_; }
+    std::string getTitle() const override { return title_; }
+    void setTitle(const std::string& title) { title_ = title; }
+
+protected:
+    PPoolDialogControl* find(std::string_view name);
+    const PPoolDialogControl* find(std::string_view name) const;
+    // Whether the value may go into the control (the base: any).
+    virtual bool accepts(const PPoolDialogControl&, double) const { return true; }
+
+    std::string title_;
+    std::vector<PPoolDialogControl> controls_;
+    bool cancelled_ = true;
+    bool closed_ = false;
+};
+
+class PPoolImportOptionsDialog : public PPoolOptionsDialog {
+    LUMETRA_DECLARE_CLASS(PPoolImportOptionsDialog, PPoolOptionsDialog)
 public:
     static constexpr const char* kTitle = "Import Options";
     static constexpr const char* kHelpTopic = "pool/import options";
@@ -43,13 +79,9 @@ public:
     PPoolImportOptionsDialog(const PPoolImportOptionsDialog& other) = default;
     CmObject* clone() const override { return new PPoolImportOptionsDialog(*this); }
 
-    void setTitle(const std::string& title) { title_ = title; }
     // Lines of the skin's line metric: 9 for one file, 7 for a batch.
     int32_t getLineCount() const { return batch_ ? 7 : 9; }
     bool isBatch() const { return batch_; }
-    bool isCancelled() const { return cancelled_; }
-    // Through the modal dialog service.
-    void runModal();
 
     // The boxes; in a batch the rate and the size box are one.
     const PPoolDialogControl& getCopyBox() const { return controls_[0]; }
@@ -60,33 +92,18 @@ public:
     bool isRateChecked() const { return getRateBox().value != 0; }
     bool isSizeChecked() const { return getSizeBox().value != 0; }
 
-    // The dialog's rules for a change of the control with the tag (1 OK, -1 Cancel, the
-    // box tags).
-    void valueChanged(int32_t tag);
-
-    std::string getTitle() const override { return title_; }
-    std::vector<std::string> getControlNames() const override;
-    bool hasControl(std::string_view name) const override { return find(name) != nullptr; }
-    bool isEnabled(std::string_view name) const override;
-    double getValue(std::string_view name) const override;
+    // OK, Cancel and the box tags; a box is 0 or 1.
+    void valueChanged(int32_t tag) override;
     void setValue(std::string_view name, double value) override;
-    void press(int32_t tag) override { valueChanged(tag); }
-    bool isClosed() const override { return closed_; }
 
 private:
-    PPoolDialogControl* find(std::string_view name);
-    const PPoolDialogControl* find(std::string_view name) const;
     PPoolDialogControl& box(size_t index) { return controls_[index]; }
 
-    std::string title_;
-    std::vector<PPoolDialogControl> controls_; // copy, rate, [size,] do not ask again
-    bool cancelled_ = true;
-    bool batch_ = false;
-    bool closed_ = false;
+    bool batch_ = false; // controls: copy, rate, [size,] do not ask again
 };
 
-class PPoolConvertOptionsDialog : public CmObject, public dialogs::ModalDialogModel {
-    LUMETRA_DECLARE_CLASS(PPoolConvertOptionsDialog, CmObject)
+class PPoolConvertOptionsDialog : public PPoolOptionsDialog {
+    LUMETRA_DECLARE_CLASS(PPoolConvertOptionsDialog, PPoolOptionsDialog)
 public:
     static constexpr const char* kTitle = "Convert Options";
     static constexpr const char* kHelpTopic = "pool/convert options";
@@ -107,8 +124,6 @@ public:
     PPoolConvertOptionsDialog(const PPoolConvertOptionsDialog& other) = default;
     CmObject* clone() const override { return new PPoolConvertOptionsDialog(*this); }
 
-    void runModal();
-    bool isCancelled() const { return cancelled_; }
     // What the dialog holds now (-1 unchanged).
     double getSampleRate() const;
     int32_t getSampleWidth() const;
@@ -120,25 +135,14 @@ public:
     // The option menu's texts.
     static const char* const* getReplaceOptionTexts();
 
-    void valueChanged(int32_t tag);
-
-    std::string getTitle() const override { return kTitle; }
-    std::vector<std::string> getControlNames() const override;
-    bool hasControl(std::string_view name) const override { return find(name) != nullptr; }
-    bool isEnabled(std::string_view name) const override { return hasControl(name); }
-    double getValue(std::string_view name) const override;
-    void setValue(std::string_view name, double value) override;
-    void press(int32_t tag) override { valueChanged(tag); }
-    bool isClosed() const override { return closed_; }
+    // OK stores the choices.
+    void valueChanged(int32_t tag) override;
 
 private:
-    PPoolDialogControl* find(std::string_view name);
-    const PPoolDialogControl* find(std::string_view name) const;
+    // The option menu holds its three values, the file format an offered type or -1.
+    bool accepts(const PPoolDialogControl& control, double value) const override;
 
-    std::vector<PPoolDialogControl> controls_;
     std::vector<FFileType> fileTypes_;
-    bool cancelled_ = true;
-    bool closed_ = false;
 };
 
 // Kept for one batch import: when it goes while set, the import mode is 1 again.

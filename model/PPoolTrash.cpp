@@ -12,6 +12,7 @@
 #include "model/MRoot.h"
 #include "model/PMediaDescriptor.h"
 #include "model/PPool.h"
+#include "model/PPoolSupport.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "platform/dialogs/Alerts.h"
@@ -27,16 +28,6 @@ namespace lumetra {
 namespace {
 
 const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
-int32_t ask(dialogs::AlertKind kind, const char* message, std::initializer_list<const char*> buttons)
-{
-    dialogs::AlertRequest request;
-    request.kind = kind;
-    request.message = tr(message);
-    for (const char* button : buttons)
-        request.buttons.emplace_back(tr(button));
-    return dialogs::alertBackend().run(request).button;
-}
 
 // The entries below a folder, depth first, the folder itself excluded.
 void collectEntries(GTreeEntry* folder, std::vector<GTreeEntry*>& entries)
@@ -164,7 +155,7 @@ bool PPool::emptyTrash(GActionProcessorBase* processor, bool eraseFiles)
     tree_->setModified();
     tree_->deferChanged(1);
     if (error)
-        ask(dialogs::AlertKind::note, "Error: Some files were not deleted!", {"OK"});
+        alert(false, "Error: Some files were not deleted!", {"OK"});
     if (suspend)
         resumeAudioDevice();
     return true;
@@ -267,12 +258,12 @@ void PPool::offerDeleteNewFiles()
         return;
     bool deleteRecorded = false, deleteCreated = false;
     if (recorded)
-        deleteRecorded = ask(dialogs::AlertKind::caution,
+        deleteRecorded = alert(true,
                              "You have recorded new files since the last time you saved the project.\nDo you want to "
                              "delete these?",
                              {"Delete", "No"}) == 1;
     if (created)
-        deleteCreated = ask(dialogs::AlertKind::caution,
+        deleteCreated = alert(true,
                             "You have created new files since the last time you saved the project.\nDo you want to "
                             "delete these?",
                             {"Delete", "No"}) == 1;
