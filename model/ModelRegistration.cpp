@@ -1,6 +1,7 @@
 #include "model/ModelRegistration.h"
 
 #include "audio/AudioRegistration.h"
+#include "audio/fades/FadesRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "framework/trees/TreesRegistration.h"
@@ -13,6 +14,7 @@ namespace lumetra {
 // after its base.
 void registerEventClasses();
 void registerEventListClasses();
+void registerMarkerEventClasses();
 void registerAccessorClasses();
 void registerDataNodeClasses();
 void registerListNodeClasses();
@@ -57,11 +59,12 @@ RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
                                    {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
-                                    &playbackRegistrationTable(), &devicesRegistrationTable(),
+                                    &playbackRegistrationTable(), &devicesRegistrationTable(), &fadesRegistrationTable(),
                                     &audioRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
+                                       &registerMarkerEventClasses,
                                        &registerAccessorClasses,
                                        &registerDataNodeClasses,
                                        &registerListNodeClasses,

@@ -4,7 +4,10 @@
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "zovhost/busses/AHostBusses.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+#include "zovhost/plugins/ZOVParamValue.h"
 
 namespace lumetra {
 
@@ -16,12 +19,24 @@ void registerFxManagerClasses()
     static FInitializer fileTypes(&AFxManager::initFileTypes, "AFxManager");
 }
 
+void registerEffectInstanceClasses()
+{
+    registerClass<ANEffect>(PDeviceNode::classRecord(), &createDefaultInstance<ANEffect>);
+    registerZovParamValueClass();
+}
+
+void registerHostBussesClasses()
+{
+    registerClass<AHostBusses>(CmObject::classRecord(), &createDefaultInstance<AHostBusses>);
+}
+
 } // namespace
 
 RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable()},
-                                   {&registerFxManagerClasses});
+                                   {&registerFxManagerClasses, &registerEffectInstanceClasses,
+                                    &registerHostBussesClasses});
     return table;
 }
 
