@@ -550,6 +550,7 @@ void PPool::resetForTesting()
     UApplication::setLastTimeStamp(0);
     setImportMode(kImportAsk);
     setRenameForTesting(nullptr);
+    setImportOutOfSpace(false);
 }
 
 // ---------------------------------------------------------------- filters

@@ -299,6 +299,9 @@ public:
     };
     // Below this many bytes left on a volume an import or conversion is refused.
     static constexpr int64_t kSpaceMargin = 1000;
+    // Set when an import found no room: importMedia stops at it (and clears it first).
+    static bool isImportOutOfSpace();
+    static void setImportOutOfSpace(bool on);
     static int32_t getImportMode();
     // Values outside 0..4 are ignored.
     static void setImportMode(int32_t mode);

@@ -252,6 +252,7 @@ bool PPool::importMedia(const std::vector<CmObject*>& objects, bool addDirectly,
     CmLinkedList selection;
     selection.setOwnershipMode(CmContainer::kModeNone);
     tree_->getSelection(selection);
+    setImportOutOfSpace(false);
 
     std::vector<Ref<PMediaDescriptor>> items;
     int32_t clips = 0;
@@ -297,6 +298,8 @@ bool PPool::importMedia(const std::vector<CmObject*>& objects, bool addDirectly,
                 item.reset(prepared.release());
             }
         }
+        if (!added && isImportOutOfSpace())
+            break;
         if (added && result)
             result->push_back(added);
     }

@@ -162,6 +162,13 @@ PMediaDescriptor* cloneFor(PPool& pool, PMediaDescriptor* item)
 
 } // namespace
 
+namespace {
+bool gOutOfSpace = false; // main thread
+} // namespace
+
+bool PPool::isImportOutOfSpace() { return gOutOfSpace; }
+void PPool::setImportOutOfSpace(bool on) { gOutOfSpace = on; }
+
 const std::vector<FFileType>& PPool::getAudioFileTypes()
 {
     static const std::vector<FFileType>* types = [] {
@@ -306,6 +313,7 @@ bool PPool::importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode,
     std::vector<PMediaDescriptor*> list{item};
     if (!hasSpaceFor(list, targetRate, targetBits, false)) {
         alert(false, "Not enough space on disk available for import!", {"Cancel"});
+        setImportOutOfSpace(true);
         return false;
     }
 

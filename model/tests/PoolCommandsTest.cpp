@@ -199,6 +199,22 @@ TEST_F(PoolCommandsTest, ImportingTheSameFileTwiceReusesTheItem)
     EXPECT_TRUE(direct[0]->hasMediaFlag(PMediaDescriptor::kCreated));
 }
 
+TEST_F(PoolCommandsTest, AFullDiskStopsTheRestOfTheImport)
+{
+    PPool::setImportMode(2);
+    ASSERT_TRUE(test::writeAudioFile(outside + "/a.wav", 44100, 16, 2, 100));
+    ASSERT_TRUE(test::writeAudioFile(outside + "/b.wav", 44100, 16, 2, 100));
+    Ref<FNPath> a(test::nativePath(outside + "/a.wav")), b(test::nativePath(outside + "/b.wav"));
+    const uint64_t none = 0;
+    fsmeta::setVolumeSpaceForTesting(&none);
+    EXPECT_FALSE(pool->importMedia({a.get(), b.get()}, false, nullptr, "PAudioClip"));
+    EXPECT_EQ(alerts.records().size(), 1u) << "one notice, not one per file";
+    EXPECT_TRUE(PPool::isImportOutOfSpace());
+    fsmeta::setVolumeSpaceForTesting(nullptr);
+    EXPECT_TRUE(pool->importMedia({a.get()}, false, nullptr, "PAudioClip"));
+    EXPECT_FALSE(PPool::isImportOutOfSpace()) << "cleared by the next import";
+}
+
 TEST_F(PoolCommandsTest, ImportEntriesUseTheirDialogsAndRememberTheFolder)
 {
     PPool::setImportMode(0);
