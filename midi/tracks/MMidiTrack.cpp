@@ -11,6 +11,7 @@
 #include "midi/setup/PMidiFilterSetup.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/MidiTrackLocks.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MModelServices.h"
 #include "model/MPlayer.h"
@@ -39,60 +40,6 @@ bool& soloEcho()
     static bool echo = false;
     return echo;
 }
-
-// Debug builds count lock-order violations: the player's lock after the playback lock,
-// or the record lock while the playback lock is held, on the same thread.
-std::atomic<int32_t> lockOrderViolations{0};
-#ifndef NDEBUG
-thread_local int32_t playbackDepth = 0;
-#endif
-
-class PlaybackHold {
-public:
-    explicit PlaybackHold(FLock& lock) : lock_(lock)
-    {
-        lock_.lock();
-#ifndef NDEBUG
-        ++playbackDepth;
-#endif
-    }
-    ~PlaybackHold()
-    {
-#ifndef NDEBUG
-        --playbackDepth;
-#endif
-        lock_.unlock();
-    }
-    PlaybackHold(const PlaybackHold&) = delete;
-    PlaybackHold& operator=(const PlaybackHold&) = delete;
-
-private:
-    FLock& lock_;
-};
-
-// The player's and the record lock: both must come before the playback lock.
-class OuterHold {
-public:
-    explicit OuterHold(FLock* lock) : lock_(lock)
-    {
-#ifndef NDEBUG
-        if (playbackDepth > 0)
-            lockOrderViolations.fetch_add(1, std::memory_order_relaxed);
-#endif
-        if (lock_)
-            lock_->lock();
-    }
-    ~OuterHold()
-    {
-        if (lock_)
-            lock_->unlock();
-    }
-    OuterHold(const OuterHold&) = delete;
-    OuterHold& operator=(const OuterHold&) = delete;
-
-private:
-    FLock* lock_;
-};
 
 FLock* playerLock()
 {
@@ -177,8 +124,6 @@ MMidiTrack::~MMidiTrack()
 
 void MMidiTrack::setPlayer(MPlayer* player) { playerSlot() = player; }
 MPlayer* MMidiTrack::getPlayer() { return playerSlot(); }
-int32_t MMidiTrack::getLockOrderViolations() { return lockOrderViolations.load(); }
-void MMidiTrack::resetLockOrderViolations() { lockOrderViolations.store(0); }
 
 bool MMidiTrack::initDefaults()
 {

@@ -78,9 +78,6 @@ public:
     // The MIDI player the tracks register with (set at start-up; tests set a plain one).
     static void setPlayer(MPlayer* player);
     static MPlayer* getPlayer();
-    // Lock-order checking in debug builds: every violation so far.
-    static int32_t getLockOrderViolations();
-    static void resetLockOrderViolations();
 
     bool initDefaults() override;
 

@@ -17,6 +17,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/MidiTrackLocks.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
 #include "model/MListNode.h"
@@ -129,7 +130,7 @@ protected:
         PMidiSetup::resetForTesting();
         PMixerChannelList::resetForTesting();
         MidiChaseTable::get().clear();
-        MMidiTrack::resetLockOrderViolations();
+        MidiLockOrder::resetViolations();
         MMidiTrack::setPlayer(&player);
         track = new MMidiTrack(nullptr, PortReference());
         listener.port->connect(track->getOutputPort());
@@ -451,22 +452,31 @@ TEST_F(MidiTrackTest, SoloOfAnotherTrackMutesThisOne)
 
 // ---- Lock order
 
-TEST_F(MidiTrackTest, LockOrderCheckerSeesThePlayerLockTakenInside)
+TEST_F(MidiTrackTest, LockOrderCheckerCountsOuterLocksTakenInsideThePlaybackLock)
 {
+    // The track's own paths keep the order: routing takes the player's and then the
+    // playback lock, the input side the record lock alone, playback the playback lock.
     track->setOutputDevice(nullptr);
-    EXPECT_EQ(MMidiTrack::getLockOrderViolations(), 0);
+    track->setInputPort(nullptr);
+    track->setRecordEnabled(true);
+    track->queuePlaybackEvent(event(0x90, 60, 1));
+    track->updateOutputActivity(0.0);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+    EXPECT_EQ(MidiLockOrder::playbackDepth(), 0);
 #ifndef NDEBUG
-    track->getLock().lock();
     {
-        // The queue operations take the playback lock again; routing would take the
-        // player's lock inside it, which the checker counts.
-        track->setOutputDevice(nullptr);
+        PlaybackHold playback(track->getLock());
+        EXPECT_EQ(MidiLockOrder::playbackDepth(), 1);
+        OuterHold record(&track->getRecordLock()); // the wrong order
     }
-    track->getLock().unlock();
-    EXPECT_EQ(MMidiTrack::getLockOrderViolations(), 0); // the outer hold was not ours
+    EXPECT_EQ(MidiLockOrder::getViolations(), 1);
+    {
+        OuterHold playerHold(&player.getLock()); // the right order
+        PlaybackHold playback(track->getLock());
+    }
+    EXPECT_EQ(MidiLockOrder::getViolations(), 1);
 #endif
 }
-
 
 // ---- Stored track
 
@@ -669,7 +679,7 @@ TEST_F(MidiTrackStudioTest, ConnectedTrackPlaysIntoTheSocketAndRoutesItsInput)
     EXPECT_EQ(studio->getDefaultMidiOutput(), out);
     routed->disconnect();
     EXPECT_FALSE(PMixerChannelList::midiMixer().contains(routed->getChannel()));
-    EXPECT_EQ(MMidiTrack::getLockOrderViolations(), 0);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
     routed->release();
 }
 
