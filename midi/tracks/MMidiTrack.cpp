@@ -668,8 +668,13 @@ void MMidiTrack::setRecordEnabled(bool on)
 void MMidiTrack::updateMidiThru(bool on, int32_t channel)
 {
     PPort* source = input_ ? input_->getConnection(0) : nullptr;
+    // The target is the first port of a device among the channel output's connections
+    // (meters and editors listen there too, without a device).
     PPort* channelOutput = getOutputPort();
-    PPort* target = channelOutput ? channelOutput->getConnection(0) : nullptr;
+    PPort* target = nullptr;
+    for (int32_t i = 0; channelOutput && (target = channelOutput->getConnection(i)) != nullptr; ++i)
+        if (target->getOwner())
+            break;
     PDevice* device = target ? target->getOwner() : nullptr;
     if (!source || !target || !device)
         return;

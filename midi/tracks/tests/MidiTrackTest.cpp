@@ -27,6 +27,8 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "foundation/text/CmString.h"
+#include "transport/TTime.h"
 #include "transport/TTempoMap.h"
 
 namespace lumetra::test {
@@ -839,6 +841,186 @@ TEST_F(MidiTrackEventTest, RecordedPartsSnapToBarsOrTheCycle)
     }
     node->release();
     event->release();
+}
+
+
+TEST_F(MidiTrackEventTest, InsideTheCycleRecordedPartsTakeTheLocators)
+{
+    auto* node = new MListNode("MIDI");
+    node->setRoot(root);
+    MContext context(root, node);
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    TGTransport& transport = gTransport();
+    transport.setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 4.0));
+    transport.setCycleOn(true);
+    ASSERT_TRUE(transport.isCycleOn());
+    transport.locate(TTime(gSecondsDomain, 2.0));
+    tickAt(10.1);
+    ASSERT_TRUE(transport.isInsideCycle());
+    struct Case {
+        int32_t editFlags;
+        double from, to, wantFrom, wantTo;
+    };
+    // With and without bar snapping; an end within 0.00001 s of the right locator stays.
+    for (const Case& c : {Case{0, 2.5, 3.0, 1.0, 4.0}, Case{PMidiSetup::kEditSnap, 2.5, 3.0, 1.0, 4.0},
+                          Case{0, 2.5, 4.0 - 0.000009, 1.0, 4.0 - 0.000009}, Case{0, 2.5, 4.0 - 0.000011, 1.0, 4.0},
+                          Case{0, 0.5, 3.0, 0.5, 4.0}}) {
+        PMidiSetup::get().setEditFlags(c.editFlags);
+        auto* part = new MMidiPartEvent;
+        part->setStart(c.from);
+        part->setLength(c.to - c.from);
+        event->adjustRecordStart(part, context);
+        event->adjustRecordEnd(part, context);
+        EXPECT_DOUBLE_EQ(part->getStart(), c.wantFrom) << c.from << " " << c.to;
+        EXPECT_DOUBLE_EQ(part->getStart() + part->getLength(), c.wantTo) << c.from << " " << c.to;
+        part->release();
+    }
+    node->release();
+    event->release();
+}
+
+TEST_F(MidiTrackEventTest, CopiesShareTheInputConnectionAndOperationsTakeMidiParts)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    PortReference input;
+    input.kind = 3;
+    input.index = 2;
+    input.deviceName = "Pads";
+    input.portName = "Pads In";
+    event->getMidiTrack()->setInputConnection(input);
+    auto* copy = dynamic_cast<MMidiTrackEvent*>(event->copy(1));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getName(), "MIDI");
+    EXPECT_STREQ(copy->getMidiTrack()->getInputConnection().deviceName.text(), "Pads");
+    EXPECT_EQ(copy->getMidiTrack()->getInputConnection().index, 2);
+    EXPECT_NE(copy->getMidiTrack(), event->getMidiTrack());
+    copy->release();
+    MEventOperations* operations = event->getOperations();
+    auto* part = new MMidiPartEvent;
+    EXPECT_TRUE(operations->accepts(part));
+    part->release();
+    EXPECT_FALSE(operations->accepts(event));
+    EXPECT_FALSE(operations->accepts(nullptr));
+    event->release();
+}
+
+TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    UIntValue& record = event->getMidiTrack()->getChannel()->getRecordEnableValue();
+    event->setSelected(true);
+    EXPECT_EQ(record.getValue(), 0);
+    event->setSelected(false);
+    MMidiTrackEvent::setRecordOnSelectedTrack(true);
+    event->setSelected(true);
+    EXPECT_EQ(record.getValue(), 1);
+    event->setSelected(false);
+    EXPECT_EQ(record.getValue(), 0);
+    MMidiTrackEvent::setRecordOnSelectedTrack(false);
+    event->release();
+}
+
+// A device that does the thru itself when asked.
+class ThruDevice : public PDevice {
+public:
+    ThruDevice() : PDevice("Thru Box") {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->is("ConnectMidiThru")) {
+            seen.push_back("connect " + std::to_string(message->getInt("DestinationChannel")));
+            return answer;
+        }
+        if (message->is("DisconnectMidiThru")) {
+            seen.push_back("disconnect");
+            return true;
+        }
+        return PDevice::handleMessage(message);
+    }
+    std::vector<std::string> seen;
+    bool answer = true;
+};
+
+TEST_F(MidiTrackTest, ThruInsideTheDeviceReplacesTheSoftwareThru)
+{
+    auto* device = new ThruDevice;
+    auto* target = new PMidiInput(device, "Synth In");
+    device->addInput(target, false);
+    auto* source = new PMidiOutput(nullptr, "Keys Out");
+    ASSERT_TRUE(source->connect(track->getInputPort()));
+    ASSERT_TRUE(track->getOutputPort()->connect(target));
+    track->setMidiChannel(6);
+    track->setMonitor(true);
+    track->updateMidiThru(true, 6);
+    EXPECT_TRUE(track->hasStatus(MMidiTrack::kThruInDevice));
+    PMidiEvent* note = event(0x90, 60, 100);
+    track->receiveInput(note);
+    note->release();
+    EXPECT_TRUE(listener.heard.empty()); // the device passes it on
+    track->updateMidiThru(false, 6);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kThruInDevice));
+    EXPECT_EQ(device->seen, (std::vector<std::string>{"connect 6", "disconnect"}));
+    // A device that declines leaves the thru to the track.
+    device->answer = false;
+    track->updateMidiThru(true, 6);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kThruInDevice));
+    note = event(0x90, 61, 100);
+    track->receiveInput(note);
+    note->release();
+    EXPECT_EQ(listener.heard.size(), 1u);
+    // Without "MIDI-Thru Active" nothing is asked.
+    PMidiSetup::get().setState(PMidiSetup::kThruActive, false);
+    device->seen.clear();
+    track->updateMidiThru(true, 6);
+    EXPECT_TRUE(device->seen.empty());
+    track->getOutputPort()->disconnect(target);
+    source->disconnectAll();
+    source->release();
+    device->release();
+}
+
+TEST_F(MidiTrackTest, CycleJumpRequeuesTheChaseQueueAtTheJump)
+{
+    auto* sysex = new PSysexEvent(reinterpret_cast<const uint8_t*>("\xF0\x7E\xF7"), 3);
+    sysex->setChase(1);
+    sysex->setTime(1.0);
+    track->queuePlaybackEvent(sysex);
+    ASSERT_EQ(track->getChaseQueue().getCount(), 1);
+    track->cycleJumped(8.0);
+    ASSERT_EQ(track->getQueue().getCount(), 1);
+    EXPECT_EQ(track->getQueue().getFirstEvent()->getTime(), 8.0);
+    EXPECT_EQ(track->getChaseQueue().getCount(), 1); // the chase queue stays for the next jump
+    track->clearChaseQueue();
+    EXPECT_EQ(track->getChaseQueue().getCount(), 0);
+}
+
+TEST_F(MidiTrackTest, RenameMessagesUpdateTheOutputConnection)
+{
+    PortReference connection;
+    connection.kind = 3;
+    connection.deviceName = "Old";
+    connection.portName = "Out";
+    track->setPortReference(connection);
+    FMessage device("DeviceWasRenamed");
+    auto* name = new CmString("New");
+    device.setObject("DeviceName", name, 1);
+    EXPECT_TRUE(track->handleMessage(&device));
+    EXPECT_STREQ(track->getPortReference().deviceName.text(), "New");
+    FMessage port("PortWasRenamed");
+    EXPECT_FALSE(track->handleMessage(&port)); // no name given
+    port.setObject("PortName", new CmString("Out 2"), 1);
+    EXPECT_TRUE(track->handleMessage(&port));
+    EXPECT_STREQ(track->getPortReference().portName.text(), "Out 2");
+    FMessage other("SomethingElse");
+    EXPECT_FALSE(track->handleMessage(&other));
+}
+
+TEST_F(MidiTrackTest, StopRestoresRecordEnableTakenForTheTake)
+{
+    track->setStatus(MMidiTrack::kRestoreRecordAtStop | MMidiTrack::kResumeRecording, true);
+    track->transportStopped();
+    EXPECT_EQ(track->getChannel()->getRecordEnableValue().getValue(), 1);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kRestoreRecordAtStop));
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kResumeRecording));
 }
 
 } // namespace
