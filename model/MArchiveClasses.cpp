@@ -39,6 +39,9 @@ const FClassFilter& modelArchiveClasses()
         "MFadeIn", "MFadeOut", "MCrossFade",
         // MIDI tracks, and the ports older files stored with them.
         "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
+        // The curves of the automatic fade settings.
+        "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
+        "MFramedSpline", "MEqualPowerInterpolator",
         // What its members store.
         "FNodeID", "FMemoryStream", "CmLinkedList"};
     static const ModelClasses* classes = new ModelClasses(own);

@@ -1,5 +1,6 @@
 #include "model/ModelRegistration.h"
 
+#include "audio/fades/FadesRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "framework/trees/TreesRegistration.h"
@@ -56,7 +57,7 @@ RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
                                    {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
-                                    &playbackRegistrationTable(), &devicesRegistrationTable()},
+                                    &playbackRegistrationTable(), &devicesRegistrationTable(), &fadesRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
