@@ -9,6 +9,7 @@
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiSocket.h"
@@ -908,6 +909,7 @@ TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
 {
     MMidiTrackEvent* event = MMidiTrackEvent::create(root);
     UIntValue& record = event->getMidiTrack()->getChannel()->getRecordEnableValue();
+    MMidiTrackEvent::setRecordOnSelectedTrack(false);
     event->setSelected(true);
     EXPECT_EQ(record.getValue(), 0);
     event->setSelected(false);
@@ -916,7 +918,7 @@ TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
     EXPECT_EQ(record.getValue(), 1);
     event->setSelected(false);
     EXPECT_EQ(record.getValue(), 0);
-    MMidiTrackEvent::setRecordOnSelectedTrack(false);
+    MMidiTrackEvent::setRecordOnSelectedTrack(true); // the option's default
     event->release();
 }
 
@@ -1021,6 +1023,30 @@ TEST_F(MidiTrackTest, StopRestoresRecordEnableTakenForTheTake)
     EXPECT_EQ(track->getChannel()->getRecordEnableValue().getValue(), 1);
     EXPECT_FALSE(track->hasStatus(MMidiTrack::kRestoreRecordAtStop));
     EXPECT_FALSE(track->hasStatus(MMidiTrack::kResumeRecording));
+}
+
+
+TEST_F(MidiTrackEventTest, TrackClassComponentMakesAMidiTrackForTheRoot)
+{
+    FComponent* component = FComponentManager::findComponent("Track Class", "MIDI");
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->getFlags(), 0x7FFFFFFF);
+    CmObject* made = component->create(root);
+    auto* event = dynamic_cast<MMidiTrackEvent*>(made);
+    ASSERT_NE(event, nullptr);
+    EXPECT_STREQ(event->getName(), "MIDI");
+    EXPECT_EQ(event->getMidiTrack()->getRoot(), root);
+    EXPECT_EQ(event->getMidiTrack()->getPortReference().kind, 3);
+    event->release();
+    // A kind-made track takes the next channel when it is activated.
+    MContext context(root, nullptr);
+    auto* part = new MMidiPartEvent;
+    EXPECT_TRUE(MTrackEvent::findTrackClass(context, part));
+    auto* kindMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, part));
+    part->release();
+    ASSERT_NE(kindMade, nullptr);
+    EXPECT_EQ(kindMade->getAttributes().getInt64Value(MMidiTrackEvent::kPendingChannelId), 1);
+    kindMade->release();
 }
 
 } // namespace
