@@ -21,6 +21,7 @@
 #include "midi/tracks/MidiTrackLocks.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
+#include "model/MModelServices.h"
 #include "model/MListNode.h"
 #include "model/MPlayer.h"
 #include "model/MProject.h"
@@ -1047,6 +1048,40 @@ TEST_F(MidiTrackEventTest, TrackClassComponentMakesAMidiTrackForTheRoot)
     ASSERT_NE(kindMade, nullptr);
     EXPECT_EQ(kindMade->getAttributes().getInt64Value(MMidiTrackEvent::kPendingChannelId), 1);
     kindMade->release();
+}
+
+
+class IdleReceivers : public MIdleHook {
+public:
+    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+    void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+    std::vector<CmObject*> receivers;
+};
+
+TEST_F(MidiTrackStudioTest, ConnectedTracksGetIdlePassesAndTheirSavedMute)
+{
+    IdleReceivers idle;
+    MModelServices::instance().idle = &idle;
+    auto* routed = new MMidiTrack(nullptr, MMidiTrackEvent::defaultOutputConnection());
+    routed->setMute(1);
+    routed->saveMute(); // a stored mute (0x4)
+    routed->setMute(0);
+    ASSERT_TRUE(routed->connect());
+    EXPECT_FALSE(routed->connect()); // once
+    EXPECT_EQ(idle.receivers, (std::vector<CmObject*>{routed}));
+    EXPECT_TRUE(routed->isMute());
+    EXPECT_TRUE(routed->isMuted());
+    EXPECT_TRUE(player.hasTrack(routed));
+    // Muting restarts this track's playback alone (and must not come back to it).
+    studio->setMute(routed, false);
+    EXPECT_FALSE(routed->isMuted());
+    studio->setMute(routed, true);
+    EXPECT_TRUE(routed->isMuted());
+    routed->disconnect();
+    EXPECT_TRUE(idle.receivers.empty());
+    EXPECT_FALSE(player.hasTrack(routed));
+    MModelServices::instance().idle = nullptr;
+    routed->release();
 }
 
 } // namespace
