@@ -255,6 +255,7 @@ void SmfImportReader::layOut(Track& track, double end)
     MMidiPartEvent* current = firstPart;
     double partStart = 0.0;
     double runningEnd = 0.0;
+    double lastStart = 0.0; // of the current part's last event
     bool first = true;
     int32_t channel = -2; // none yet; -1 once mixed
     std::vector<std::pair<MMidiPartEvent*, double>> parts;
@@ -263,6 +264,9 @@ void SmfImportReader::layOut(Track& track, double end)
 
     auto closePart = [&](double closedAt) {
         double partEnd = closedAt;
+        // An event on the closing bar line would lie outside its part, never heard.
+        if (partEnd <= lastStart)
+            partEnd = barLineAfter(lastStart, false);
         if (partEnd <= partStart)
             partEnd = barLineAfter(partStart, false);
         current->setStart(partStart);
@@ -300,6 +304,7 @@ void SmfImportReader::layOut(Track& track, double end)
             const int32_t own = midi->getChannel();
             channel = channel == -2 ? own : (channel == own ? channel : -1);
         }
+        lastStart = start;
         event->setStart(start - partStart);
         members.back().push_back(event);
     }

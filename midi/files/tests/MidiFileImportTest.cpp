@@ -114,6 +114,18 @@ TEST_F(MidiFileTest, AnEndingOnABarLineClosesAtTheNextOne)
     EXPECT_EQ(describe(tracks[1]), "[1920+1920 80:B0]");
 }
 
+TEST_F(MidiFileTest, AnEventOnTheClosingBarLineStaysInsideItsPart)
+{
+    // The running end lies on a bar line at a controller's start: a part closed there
+    // would leave the controller outside, where it is never heard.
+    TrackBody body;
+    body.at(0, {0x90, C4, 100}).at(480, {0x80, C4, 0}).at(1440, {0xB0, 64, 0}).at(9601, {0x90, 62, 90})
+        .at(480, {0x80, 62, 0}).end();
+    ASSERT_TRUE(import(smf(0, 480, {body})));
+    ASSERT_EQ(midiTracks().size(), 1u);
+    EXPECT_EQ(describe(midiTracks()[0]), "[0+3840 0:60/480 1920:B0] [11520+1920 1:62/480]");
+}
+
 TEST_F(MidiFileTest, MetaEventsAndSysexKeepTheirBytes)
 {
     TrackBody body;
@@ -221,6 +233,51 @@ TEST_F(MidiFileTest, ATrackPastTheEventBoundIsLeftOut)
         song->release();
     }
     EXPECT_EQ(SmfImportReader::kMaxTrackEvents, 10000000);
+}
+
+TEST_F(MidiFileTest, EveryPrefixAndSingleByteDamageImportsCleanly)
+{
+    TrackBody conductor;
+    conductor.at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).at(0, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08}).end();
+    TrackBody music;
+    music.at(0, {0xFF, 0x03, 0x02, 'P', 'n'})
+        .at(0, {0x90, C4, 100})
+        .at(10, {0xF0, 0x03, 0x7E, 0x01, 0xF7})
+        .at(0, {0xFF, 0x59, 0x02, 0x01, 0x00})
+        .at(20, {0x80, C4, 0})
+        .at(0, {0xB0, 7, 100})
+        .at(9700, {0x91, 62, 100})
+        .end(100);
+    const Bytes file = smf(1, 96, {conductor, music});
+    ASSERT_TRUE(import(file));
+    ASSERT_EQ(midiTracks().size(), 1u);
+    // Whatever is read lies inside its part, and every note sounds.
+    auto attempt = [&](const Bytes& bytes) {
+        MRoot* song = newRoot("Damaged");
+        import(bytes, song);
+        for (MMidiTrackEvent* track : midiTracks(song))
+            for (MMidiPartEvent* part : parts(track)) {
+                ASSERT_GT(part->getLength(), 0.0);
+                MDataNode* node = part->getNode();
+                for (int32_t i = 0; i < node->getEventCount(); ++i) {
+                    MEvent* e = node->getEvent(i);
+                    ASSERT_GE(e->getStart(), 0.0);
+                    ASSERT_LT(e->getStart(), part->getLength());
+                    if (auto* note = dynamic_cast<MMidiNote*>(e)) {
+                        ASSERT_GT(note->getLength(), 0.0);
+                    }
+                }
+            }
+        song->release();
+    };
+    for (size_t length = 0; length < file.size(); ++length)
+        attempt(Bytes(file.begin(), file.begin() + std::ptrdiff_t(length)));
+    for (size_t at = 0; at < file.size(); ++at)
+        for (uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0x80), uint8_t(0xFF), uint8_t(file[at] ^ 0x01)}) {
+            Bytes damaged = file;
+            damaged[at] = value;
+            attempt(damaged);
+        }
 }
 
 TEST_F(MidiFileTest, TheFilterIsRegisteredWithItsFileType)
