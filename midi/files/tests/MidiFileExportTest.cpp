@@ -3,6 +3,8 @@
 #include "midi/files/SmfExportWriter.h"
 #include "midi/files/tests/MidiFilesTestSupport.h"
 
+#include "persistence/archives/FBinaryArchive.h"
+
 #include <algorithm>
 
 namespace lumetra::test {
@@ -192,6 +194,33 @@ TEST_F(MidiFileExportTest, AnImportedFileComesBackWithEveryEvent)
     ASSERT_TRUE(exportAs("Type 1", second, again));
     EXPECT_EQ(second, out);
     again->release();
+}
+
+TEST_F(MidiFileExportTest, AStoredAndReloadedProjectExportsTheSameBytes)
+{
+    twoTracks();
+    root->getTempoTrack()->setTempo(1920.0, 90.0f, 1);
+    Bytes before;
+    ASSERT_TRUE(exportAs("Type 1", before));
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(root, true));
+    }
+    stream.rewind();
+    MRoot* loaded = nullptr;
+    {
+        FBinaryArchive in(&stream, false);
+        loaded = MRoot::readProject(in);
+    }
+    ASSERT_NE(loaded, nullptr);
+    loaded->setFlag(MRoot::kUnattached, false);
+    ASSERT_EQ(midiTracks(loaded).size(), 2u);
+    Bytes after;
+    ASSERT_TRUE(exportAs("Type 1", after, loaded));
+    EXPECT_EQ(fileLog(after), fileLog(before));
+    EXPECT_EQ(after, before);
+    loaded->release();
 }
 
 } // namespace
