@@ -9,6 +9,7 @@
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
 #include "midi/tracks/MMidiTrackEvent.h"
+#include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
@@ -22,12 +23,18 @@ namespace {
 
 int64_t tickOf(double ticks) { return int64_t(std::trunc(ticks)); }
 
-// Walks the events of a node in list order.
+// Walks the events of a node in list order; a list node along its links, since indexing
+// an intrusive list is no walk at all.
 template <class F>
 void forEachEvent(MDataNode* node, F&& f)
 {
     if (!node)
         return;
+    if (auto* list = dynamic_cast<MListNode*>(node)) {
+        for (MEvent* event = list->getEventList().firstEvent(); event; event = event->nextEvent())
+            f(event);
+        return;
+    }
     const int32_t count = node->getEventCount();
     for (int32_t i = 0; i < count; ++i)
         if (MEvent* event = node->getEvent(i))
