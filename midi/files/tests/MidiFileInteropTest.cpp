@@ -2,60 +2,19 @@
 // beside them say (the files the MIDI data tests read); the exported bytes are also
 // compared with checked-in golden files, which holds without the tool. The listings and
 // how they were made are in tests/data.
+#include "midi/data/tests/SmfToolSupport.h"
 #include "midi/files/tests/MidiFilesTestSupport.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace lumetra::test {
 namespace {
 
 const std::filesystem::path kFixtures = LUMETRA_MIDI_TEST_DATA;
 const std::filesystem::path kExpected = LUMETRA_MIDI_FILES_TEST_DATA;
-
-Bytes fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool haveMidicsv() { return std::system("command -v midicsv >/dev/null 2>&1") == 0; }
-
-std::string midicsvListing(const Bytes& bytes)
-{
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("lumetra-export-" + std::to_string(::getpid()) + ".mid");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    std::string listing;
-    const std::string command = "midicsv '" + file.string() + "' 2>/dev/null";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            listing.append(buffer, n);
-        if (::pclose(pipe) != 0)
-            listing.clear();
-    }
-    std::filesystem::remove(file);
-    return listing;
-}
 
 class MidiFileInteropTest : public MidiFileTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -73,7 +32,7 @@ TEST_P(MidiFileInteropTest, ExportedFixtureMatchesItsListing)
                                                       std::streamsize(out.size()));
     }
     EXPECT_EQ(out, fileBytes(golden)) << name;
-    if (!haveMidicsv()) {
+    if (!haveTool("midicsv")) {
         GTEST_SKIP() << "midicsv is not installed: the golden bytes were checked";
     }
     EXPECT_EQ(midicsvListing(out), fileText(kExpected / (name + ".export.csv"))) << name;
