@@ -136,6 +136,9 @@ void SmfExportWriter::collectTrack(MMidiTrackEvent* track, std::vector<Item>& it
                 return;
             const int64_t tick = tickOf(partStart + start);
             if (auto* meta = dynamic_cast<MSmfEvent*>(e)) {
+                // The writer ends each track itself; an end event inside would cut it.
+                if (meta->getType() == 0x2F)
+                    return;
                 items.push_back({tick, Item::kMeta, 0, meta->getType(), 0, 0, meta});
                 return;
             }

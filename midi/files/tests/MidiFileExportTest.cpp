@@ -63,6 +63,20 @@ TEST_F(MidiFileExportTest, NothingIsWrittenWithoutAnUnmutedMidiTrack)
     EXPECT_TRUE(out.empty());
 }
 
+TEST_F(MidiFileExportTest, AnEndOfTrackEventInAPartDoesNotCutTheTrack)
+{
+    twoTracks();
+    MDataNode* node = parts(midiTracks()[0])[0]->getNode();
+    auto* end = new MSmfEvent(0x2F, nullptr, 0, 0);
+    end->setStart(100.0);
+    node->addEvent(end);
+    Bytes out;
+    ASSERT_TRUE(exportAs("Type 1", out));
+    const auto log = fileLog(out);
+    EXPECT_EQ(count(log, "t1 480 90 3C 00"), 1) << "the note's end is still there";
+    EXPECT_EQ(count(log, "t1 end 480"), 1);
+}
+
 TEST_F(MidiFileExportTest, AMutedTrackIsLeftOutAndNotCounted)
 {
     twoTracks();
