@@ -499,8 +499,9 @@ void MMidiTrack::restartPlayback()
     if (PPort* output = getOutputPort())
         output->flushEvents(this);
     setStatus(kStreaming, gTransport().getState() == 3);
-    if (MPlayer* player = getPlayer())
-        player->refreshTracks();
+    // This track alone: refreshing all of them would restart this one again.
+    if (MPlayer* player = getPlayer(); player && player->hasTrack(this))
+        player->chaseTrack(this, gTransport().getPlayTimeSeconds());
 }
 
 void MMidiTrack::recordChaseEvent(PMidiEvent* event)
@@ -718,13 +719,15 @@ void MMidiTrack::thruEvent(PMidiEvent* event)
         send(copy);
         copy->release();
     }
-    const uint8_t status = event->getStatus();
-    if (status == 0x90 && event->getData2() != 0)
-        inputActivity_.store(event->getData2(), std::memory_order_release);
-    else if (status < 0xF1)
-        inputActivity_.store(64, std::memory_order_release);
-    else
+    noteInputActivity(*event);
+}
+
+void MMidiTrack::noteInputActivity(const PMidiEvent& event)
+{
+    // The input thread keeps to atomics; the idle pass publishes into the value.
+    if (event.getStatus() >= 0xF1)
         return;
+    inputActivity_.store(isNoteOn(event) ? event.getData2() : 64, std::memory_order_release);
     const double until = gTransport().getCurrentTimeSeconds() + kActivityHold;
     double held = hold_.load(std::memory_order_acquire);
     while (held < until && !hold_.compare_exchange_weak(held, until, std::memory_order_acq_rel)) {
@@ -735,19 +738,11 @@ void MMidiTrack::receiveInput(PMidiEvent* event)
 {
     if (!event)
         return;
+    // Activity shows whether or not the track passes the input on.
     if (isThruActive())
         thruEvent(event);
-    else {
-        // Activity shows whether or not the track passes the input on.
-        const uint8_t status = event->getStatus();
-        if (status < 0xF1) {
-            inputActivity_.store(isNoteOn(*event) ? event->getData2() : 64, std::memory_order_release);
-            const double until = gTransport().getCurrentTimeSeconds() + kActivityHold;
-            double held = hold_.load(std::memory_order_acquire);
-            while (held < until && !hold_.compare_exchange_weak(held, until, std::memory_order_acq_rel)) {
-            }
-        }
-    }
+    else
+        noteInputActivity(*event);
     if (inputCount_.load(std::memory_order_acquire) >= kMaxInputQueue) {
         droppedInput_.fetch_add(1, std::memory_order_relaxed);
         return;

@@ -187,6 +187,7 @@ private:
     // The channel forced on the event when the track has one.
     void forceChannel(PMidiEvent& event) const;
     void send(PMidiEvent* event);
+    void noteInputActivity(const PMidiEvent& event);
     void addSent(PMidiEvent* event);
     void clearSent();
     void attachLoadedChannel(PMidiChannel* channel, bool fromFile);

@@ -31,8 +31,6 @@ namespace lumetra {
 
 namespace {
 
-std::atomic<uint8_t> recordOnSelectedTrack{0};
-
 bool sameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 CmStr valueText(UValue* value)
@@ -158,8 +156,8 @@ int32_t MMidiTrackEvent::getMidiChannel() const
 
 void MMidiTrackEvent::markPendingChannel() { getAttributes().setInt64(kPendingChannelId, 1); }
 
-bool MMidiTrackEvent::isRecordOnSelectedTrack() { return recordOnSelectedTrack.load() != 0; }
-void MMidiTrackEvent::setRecordOnSelectedTrack(bool on) { recordOnSelectedTrack.store(on ? 1 : 0); }
+bool MMidiTrackEvent::isRecordOnSelectedTrack() { return MTrackEvent::isRecordOnSelectEnabled(); }
+void MMidiTrackEvent::setRecordOnSelectedTrack(bool on) { MTrackEvent::setRecordOnSelectEnabled(on); }
 
 // ---- Channel
 

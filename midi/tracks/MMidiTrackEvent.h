@@ -69,7 +69,7 @@ public:
     int32_t getMidiChannel() const;
     void markPendingChannel();
 
-    // The "Enable Record on Selected Track" switch (off at start).
+    // The track events' "Enable Record on Selected Track" option.
     static bool isRecordOnSelectedTrack();
     static void setRecordOnSelectedTrack(bool on);
 

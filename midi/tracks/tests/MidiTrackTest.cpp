@@ -9,6 +9,7 @@
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiSocket.h"
@@ -20,6 +21,7 @@
 #include "midi/tracks/MidiTrackLocks.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
+#include "model/MModelServices.h"
 #include "model/MListNode.h"
 #include "model/MPlayer.h"
 #include "model/MProject.h"
@@ -908,6 +910,7 @@ TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
 {
     MMidiTrackEvent* event = MMidiTrackEvent::create(root);
     UIntValue& record = event->getMidiTrack()->getChannel()->getRecordEnableValue();
+    MMidiTrackEvent::setRecordOnSelectedTrack(false);
     event->setSelected(true);
     EXPECT_EQ(record.getValue(), 0);
     event->setSelected(false);
@@ -916,7 +919,7 @@ TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
     EXPECT_EQ(record.getValue(), 1);
     event->setSelected(false);
     EXPECT_EQ(record.getValue(), 0);
-    MMidiTrackEvent::setRecordOnSelectedTrack(false);
+    MMidiTrackEvent::setRecordOnSelectedTrack(true); // the option's default
     event->release();
 }
 
@@ -1021,6 +1024,64 @@ TEST_F(MidiTrackTest, StopRestoresRecordEnableTakenForTheTake)
     EXPECT_EQ(track->getChannel()->getRecordEnableValue().getValue(), 1);
     EXPECT_FALSE(track->hasStatus(MMidiTrack::kRestoreRecordAtStop));
     EXPECT_FALSE(track->hasStatus(MMidiTrack::kResumeRecording));
+}
+
+
+TEST_F(MidiTrackEventTest, TrackClassComponentMakesAMidiTrackForTheRoot)
+{
+    FComponent* component = FComponentManager::findComponent("Track Class", "MIDI");
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->getFlags(), 0x7FFFFFFF);
+    CmObject* made = component->create(root);
+    auto* event = dynamic_cast<MMidiTrackEvent*>(made);
+    ASSERT_NE(event, nullptr);
+    EXPECT_STREQ(event->getName(), "MIDI");
+    EXPECT_EQ(event->getMidiTrack()->getRoot(), root);
+    EXPECT_EQ(event->getMidiTrack()->getPortReference().kind, 3);
+    event->release();
+    // A kind-made track takes the next channel when it is activated.
+    MContext context(root, nullptr);
+    auto* part = new MMidiPartEvent;
+    EXPECT_TRUE(MTrackEvent::findTrackClass(context, part));
+    auto* kindMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, part));
+    part->release();
+    ASSERT_NE(kindMade, nullptr);
+    EXPECT_EQ(kindMade->getAttributes().getInt64Value(MMidiTrackEvent::kPendingChannelId), 1);
+    kindMade->release();
+}
+
+
+class IdleReceivers : public MIdleHook {
+public:
+    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+    void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+    std::vector<CmObject*> receivers;
+};
+
+TEST_F(MidiTrackStudioTest, ConnectedTracksGetIdlePassesAndTheirSavedMute)
+{
+    IdleReceivers idle;
+    MModelServices::instance().idle = &idle;
+    auto* routed = new MMidiTrack(nullptr, MMidiTrackEvent::defaultOutputConnection());
+    routed->setMute(1);
+    routed->saveMute(); // a stored mute (0x4)
+    routed->setMute(0);
+    ASSERT_TRUE(routed->connect());
+    EXPECT_FALSE(routed->connect()); // once
+    EXPECT_EQ(idle.receivers, (std::vector<CmObject*>{routed}));
+    EXPECT_TRUE(routed->isMute());
+    EXPECT_TRUE(routed->isMuted());
+    EXPECT_TRUE(player.hasTrack(routed));
+    // Muting restarts this track's playback alone (and must not come back to it).
+    studio->setMute(routed, false);
+    EXPECT_FALSE(routed->isMuted());
+    studio->setMute(routed, true);
+    EXPECT_TRUE(routed->isMuted());
+    routed->disconnect();
+    EXPECT_TRUE(idle.receivers.empty());
+    EXPECT_FALSE(player.hasTrack(routed));
+    MModelServices::instance().idle = nullptr;
+    routed->release();
 }
 
 } // namespace
