@@ -165,29 +165,13 @@ AudioStream* MCrossFade::getFile() const
 
 void MCrossFade::setFile(AudioStream* stream) { file_.set(stream); }
 
-bool MCrossFade::isRenderPending() const
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    return !pending_.empty();
-}
+bool MCrossFade::isRenderPending() const { return !pending_.isEmpty(); }
 
-void MCrossFade::cancelUpdaters()
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    cancelFadeJobs(pending_);
-}
+void MCrossFade::cancelUpdaters() { pending_.cancelAll(); }
 
-void MCrossFade::addUpdater(MFadeJob* job)
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    pending_.push_back(job);
-}
+void MCrossFade::addUpdater(MFadeJob* job) { pending_.add(job); }
 
-void MCrossFade::removeUpdater(MFadeJob* job)
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    std::erase(pending_, job);
-}
+void MCrossFade::removeUpdater(MFadeJob* job) { pending_.remove(job); }
 
 bool MCrossFade::relocateFile(std::span<FNPathMapper* const> mappers) { return file_.relocate(mappers); }
 
@@ -217,25 +201,12 @@ void MCrossFade::update(MFadeTarget& leftEvent, const MContext& context)
     if (file_.flags & kPlaceholder)
         file_.flags |= kFileNotOwned;
     file_.flags &= ~kPlaceholder;
-    cancelFadeJobs(pending_);
+    pending_.cancelAll();
     noteFadeChange(leftEvent, partner_, false);
 
     if (length > 0.0) {
         UpdaterFactory factory = gUpdaterFactory.load();
-        MFadeJob* job = factory ? factory(*this, context, leftEvent) : nullptr;
-        if (!job)
-            return;
-        FWorkerThread* worker = FWorkerThread::getDefault();
-        if (!job->isValid() || !worker) {
-            job->dispose();
-            return;
-        }
-        pending_.push_back(job);
-        job->createFile();
-        if (!worker->addJob(job, 0)) {
-            std::erase(pending_, job);
-            job->dispose();
-        }
+        pending_.start(factory ? factory(*this, context, leftEvent) : nullptr);
         return;
     }
     if (file_.getStream())

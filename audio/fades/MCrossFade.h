@@ -118,7 +118,7 @@ private:
     double length_ = 0.0;
     double rightStart_ = 0.0;
     double leftStart_ = 0.0;
-    std::vector<MFadeJob*> pending_; // not owned; under the fade lock
+    MFadeJobList pending_;
 };
 
 // Lists each project root once and, on idle passes without a mouse button down, brings

@@ -43,11 +43,48 @@ FRecursiveLock& fadeLock()
     return *lock;
 }
 
-void cancelFadeJobs(const std::vector<MFadeJob*>& jobs)
+bool MFadeJobList::isEmpty() const
 {
-    for (MFadeJob* job : jobs)
+    std::lock_guard<FLock> guard(fadeLock());
+    return jobs_.empty();
+}
+
+void MFadeJobList::cancelAll()
+{
+    std::lock_guard<FLock> guard(fadeLock());
+    for (MFadeJob* job : jobs_)
         if (!job->hasFlag(MFadeJob::kHandedOver))
             job->setFlags(MFadeJob::kCancelled);
+}
+
+void MFadeJobList::add(MFadeJob* job)
+{
+    std::lock_guard<FLock> guard(fadeLock());
+    jobs_.push_back(job);
+}
+
+void MFadeJobList::remove(MFadeJob* job)
+{
+    std::lock_guard<FLock> guard(fadeLock());
+    std::erase(jobs_, job);
+}
+
+void MFadeJobList::start(MFadeJob* job)
+{
+    if (!job)
+        return;
+    FWorkerThread* worker = FWorkerThread::getDefault();
+    if (!job->isValid() || !worker) {
+        job->dispose();
+        return;
+    }
+    std::lock_guard<FLock> guard(fadeLock());
+    jobs_.push_back(job);
+    job->createFile();
+    if (!worker->addJob(job, 0)) {
+        std::erase(jobs_, job);
+        job->dispose();
+    }
 }
 
 void noteFadeChange(MFadeTarget& event, MFadeTarget* partner, bool setFlag)
@@ -297,29 +334,13 @@ AudioStream* MFade::getFile() const
 
 void MFade::setFile(AudioStream* stream) { file_.set(stream); }
 
-bool MFade::isRenderPending() const
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    return !pending_.empty();
-}
+bool MFade::isRenderPending() const { return !pending_.isEmpty(); }
 
-void MFade::cancelUpdaters()
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    cancelFadeJobs(pending_);
-}
+void MFade::cancelUpdaters() { pending_.cancelAll(); }
 
-void MFade::addUpdater(MFadeJob* job)
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    pending_.push_back(job);
-}
+void MFade::addUpdater(MFadeJob* job) { pending_.add(job); }
 
-void MFade::removeUpdater(MFadeJob* job)
-{
-    std::lock_guard<FLock> guard(fadeLock());
-    std::erase(pending_, job);
-}
+void MFade::removeUpdater(MFadeJob* job) { pending_.remove(job); }
 
 bool MFade::relocateFile(std::span<FNPathMapper* const> mappers) { return file_.relocate(mappers); }
 
@@ -352,25 +373,12 @@ void MFade::update(MFadeTarget& event)
     if (file_.flags & kPlaceholder)
         file_.flags |= kFileNotOwned;
     file_.flags &= ~kPlaceholder;
-    cancelFadeJobs(pending_);
+    pending_.cancelAll();
 
     if (getLength() >= kMinimumRenderLength) {
         noteFadeChange(event, nullptr, false);
         UpdaterFactory factory = gUpdaterFactory.load();
-        MFadeJob* job = factory ? factory(*this, event) : nullptr;
-        if (!job)
-            return;
-        FWorkerThread* worker = FWorkerThread::getDefault();
-        if (!job->isValid() || !worker) {
-            job->dispose();
-            return;
-        }
-        pending_.push_back(job);
-        job->createFile();
-        if (!worker->addJob(job, 0)) {
-            std::erase(pending_, job);
-            job->dispose();
-        }
+        pending_.start(factory ? factory(*this, event) : nullptr);
         return;
     }
     if (file_.getStream()) {

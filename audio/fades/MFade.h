@@ -70,8 +70,22 @@ private:
     std::atomic<uint32_t> flags_{0};
 };
 
-// Cancels every job of the list not yet handed over; the caller holds the fade lock.
-void cancelFadeJobs(const std::vector<MFadeJob*>& jobs);
+// The render jobs started for one fade or crossfade and not yet finished (not owned).
+// Every call takes the fade lock.
+class MFadeJobList {
+public:
+    bool isEmpty() const;
+    // Every job not yet handed to the main thread is asked to stop; none is removed.
+    void cancelAll();
+    void add(MFadeJob* job);
+    void remove(MFadeJob* job);
+    // A valid job is listed, its file created here on the main thread, and posted to the
+    // default worker; any other is disposed of.
+    void start(MFadeJob* job);
+
+private:
+    std::vector<MFadeJob*> jobs_;
+};
 // Tells the event's parent node that the event's audio changes (a render starts or a
 // file goes), then changed with hint 1.
 void noteFadeChange(MFadeTarget& event, MFadeTarget* partner, bool setFlag);
@@ -187,7 +201,7 @@ private:
     MInterpolator* parked_ = nullptr; // owned
     MFadeFile file_;
     double position_ = 0.0;
-    std::vector<MFadeJob*> pending_; // not owned; under the fade lock
+    MFadeJobList pending_;
 };
 
 class MFadeIn : public MFade {
