@@ -839,6 +839,9 @@ void PAudioClip::clearEditHistory()
 
 // --- PAudioMedia ---------------------------------------------------------------------------
 
+// Out of line: the cluster is only declared in the header.
+AudioStream* PAudioClip::getAudioStream() const { return audio_; }
+
 bool PAudioClip::canCopyWithoutConversion() const
 {
     return audio_ && audio_->isWholeFile() && getFirstAudioFile() && isFormatSupported();

@@ -32,10 +32,12 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<std::string>* gLog = nullptr;
 int32_t gFactoryCalls = 0;
+RecordingJob* gLastJob = nullptr;
 MFadeJob* makeRecordingJob(MFade&, MFadeTarget&)
 {
     ++gFactoryCalls;
-    return new RecordingJob(gLog);
+    gLastJob = new RecordingJob(gLog);
+    return gLastJob;
 }
 
 class FadeTest : public ::testing::Test {
@@ -186,6 +188,9 @@ TEST_F(FadeTest, UpdateRendersFromHalfAFrameAndDropsTheFileBelow)
         EXPECT_EQ(fade->getFile() != nullptr, c.renders) << "below half a frame the file goes";
         EXPECT_EQ(MFadeModifier::instance().getQueuedCount(), c.renders ? 0 : 1)
             << "an owned file that was never saved is queued for deletion";
+        if (c.renders) {
+            ASSERT_TRUE(gLastJob->waitUntilReleased()) << "the worker ran the job";
+        }
         worker->terminate(); // waits for the thread; the default goes with it
         if (c.renders) {
             EXPECT_EQ(log, (std::vector<std::string>{"createFile", "execute", "release"}))

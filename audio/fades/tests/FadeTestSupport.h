@@ -11,6 +11,8 @@
 #include "model/tests/TestEvents.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -85,7 +87,17 @@ public:
     void release() override
     {
         note("release");
-        setFlags(kReleased);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            setFlags(kReleased);
+        }
+        released_.notify_all();
+    }
+    // Whether the worker let go of the job within the bound.
+    bool waitUntilReleased(std::chrono::seconds bound = std::chrono::seconds(30))
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return released_.wait_for(guard, bound, [this] { return hasFlag(kReleased); });
     }
     bool isValid() const override { return valid_; }
     bool createFile() override
@@ -112,6 +124,7 @@ private:
             log_->push_back(what);
     }
     std::mutex lock_;
+    std::condition_variable released_;
     std::vector<std::string>* log_;
     bool valid_;
 };
