@@ -6,6 +6,16 @@
 #include "mixer/model/PMixerDevice.h"
 #include "mixer/model/PMixerGroup.h"
 #include "mixer/model/PMixerGroupValue.h"
+#include "mixer/ui/PDbValue.h"
+#include "mixer/ui/ZOVBusValue.h"
+#include "mixer/ui/ZOVEffectTypeValue.h"
+#include "mixer/ui/ZOVFreqValue.h"
+#include "mixer/ui/ZOVGainValue.h"
+#include "mixer/ui/ZOVMeterValue.h"
+#include "mixer/ui/ZOVPanValue.h"
+#include "mixer/ui/ZOVPanVolumeValue.h"
+#include "mixer/ui/ZOVQValue.h"
+#include "mixer/ui/ZOVVolumeValue.h"
 
 namespace lumetra {
 
@@ -18,6 +28,16 @@ RegistrationTable& mixerRegistrationTable()
                                        &registerDeviceChannelValueClasses,
                                        &registerMixerGroupClasses,
                                        &registerMixerGroupValueClasses,
+                                       &registerPanVolumeValueClasses,
+                                       &registerMeterValueClasses,
+                                       &registerVolumeValueClasses,
+                                       &registerPanValueClasses,
+                                       &registerGainValueClasses,
+                                       &registerFreqValueClasses,
+                                       &registerQValueClasses,
+                                       &registerBusValueClasses,
+                                       &registerEffectTypeValueClasses,
+                                       &registerDbValueClasses,
                                    });
     return table;
 }
