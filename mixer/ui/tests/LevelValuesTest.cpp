@@ -83,15 +83,15 @@ TEST(LevelValues, VolumeTextsAndEntries)
     EXPECT_EQ(volume.getMax(), 32767);
 }
 
-// Every volume text a user sees, typed back, shows again: silence and every text down to
-// -85 dB (quieter texts are silence by design).
+// Every volume text a user sees, typed back, shows again: silence and every text from
+// -85 dB to +6 dB (quieter texts are silence, and typing clamps to +6 dB, by design).
 TEST(LevelValues, VolumeTextsRoundTrip)
 {
     ZOVVolumeValue volume;
     for (int32_t v = 0; v <= 32767; ++v) {
         volume.setValue(v);
         const std::string shown = textOf(volume);
-        if (shown != kMinusInfinity && std::stod(shown) < -85.0)
+        if (shown != kMinusInfinity && (std::stod(shown) < -85.0 || std::stod(shown) > 6.0))
             continue;
         ZOVVolumeValue typed;
         typed.setValue(12345);
@@ -103,18 +103,24 @@ TEST(LevelValues, VolumeTextsRoundTrip)
 
 TEST(LevelValues, TypedNumbersIgnoreTheLocale)
 {
-    // A locale whose decimal point is ',' must not change what "%f" reads.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    ZOVVolumeValue volume;
-    volume.setString("-6.02");
-    const int32_t withPoint = volume.getValue();
-    volume.setString("-6,02");
-    EXPECT_EQ(volume.getValue(), withPoint);
+    const auto typed = [](const char* text) {
+        ZOVVolumeValue volume;
+        volume.setString(text);
+        return volume.getValue();
+    };
+    EXPECT_EQ(typed("-6.02"), 18688);
+    EXPECT_EQ(typed("-6,02"), 18688) << "the first comma is the decimal point";
+    EXPECT_EQ(typed(" -6.02dB"), 18688);
+    // Under a locale whose decimal point is ',' (where one is installed) nothing changes.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"}) {
+        if (!std::setlocale(LC_NUMERIC, name))
+            continue;
+        EXPECT_EQ(typed("-6.02"), 18688) << name;
+        EXPECT_EQ(typed("-6,02"), 18688) << name;
+        break;
+    }
     std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(withPoint, 18688);
 }
 
 TEST(LevelValues, DbValue)
