@@ -19,6 +19,15 @@ float readTypedNumber(const char* text)
     return value;
 }
 
+int32_t truncateInto(float position, int32_t min, int32_t max)
+{
+    if (!(position > float(min)))
+        return min;
+    if (position >= float(max))
+        return max;
+    return int32_t(position);
+}
+
 char lastCharacterOf(const char* text)
 {
     const size_t length = text ? std::strlen(text) : 0;

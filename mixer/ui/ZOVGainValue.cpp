@@ -20,14 +20,7 @@ void ZOVGainValue::getString(CmStr& text) const
 void ZOVGainValue::setString(const char* text)
 {
     const float x = readTypedNumber(text);
-    const float position = 32766.0f * (x + 24.0f) / 48.0f;
-    // Out of range (or not a number) ends at a limit before the conversion.
-    if (!(position > float(min_)))
-        changeValue(min_);
-    else if (position >= float(max_))
-        changeValue(max_);
-    else
-        changeValue(int32_t(position));
+    changeValue(truncateInto(32766.0f * (x + 24.0f) / 48.0f, min_, max_));
 }
 
 void registerGainValueClasses()

@@ -29,13 +29,7 @@ void ZOVQValue::getString(CmStr& text) const
 void ZOVQValue::setString(const char* text)
 {
     const float x = readTypedNumber(text);
-    const float position = 32767.0f * (3.0f * x) / 36.0f;
-    if (!(position > float(min_)))
-        changeValue(min_);
-    else if (position >= float(max_))
-        changeValue(max_);
-    else
-        changeValue(int32_t(position));
+    changeValue(truncateInto(32767.0f * (3.0f * x) / 36.0f, min_, max_));
 }
 
 void registerQValueClasses()
