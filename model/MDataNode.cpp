@@ -11,6 +11,7 @@
 #include "transport/TTempoMap.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace lumetra {
@@ -164,20 +165,27 @@ void MDataNode::addUserEvent(MEvent* event)
 
 void MDataNode::removeUserEvent(MEvent* event)
 {
-    auto at = std::find(userEvents_.begin(), userEvents_.end(), event);
-    if (at != userEvents_.end())
-        userEvents_.erase(at);
+    // From the back: the user that came last usually leaves first (a copy, a read that is
+    // let go), so a node shown by thousands of events does not scan them all each time.
+    auto at = std::find(userEvents_.rbegin(), userEvents_.rend(), event);
+    if (at != userEvents_.rend())
+        userEvents_.erase(std::next(at).base());
 }
 
 void MDataNode::addUser(MDataNode* from) { addUsers(from, 1); }
 void MDataNode::removeUser(MDataNode* from) { addUsers(from, -1); }
 
+void MDataNode::countUsers(MDataNode* from, int32_t sign)
+{
+    userCount_ += sign * (from ? from->userCount_ : 1);
+    setChangeFlags(kChangedUsers);
+    changed(1);
+}
+
 void MDataNode::addUsers(MDataNode* from, int32_t sign)
 {
     const int32_t increment = from ? from->userCount_ : 1;
-    userCount_ += sign * increment;
-    setChangeFlags(kChangedUsers);
-    changed(1);
+    countUsers(from, sign);
     // The children's nodes grow by the same increment: for the descent this node counts
     // as the increment, then its own count comes back.
     const int32_t own = userCount_;

@@ -1,5 +1,6 @@
 #include "model/ModelRegistration.h"
 
+#include "audio/fades/FadesRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "framework/trees/TreesRegistration.h"
@@ -12,6 +13,7 @@ namespace lumetra {
 // after its base.
 void registerEventClasses();
 void registerEventListClasses();
+void registerMarkerEventClasses();
 void registerAccessorClasses();
 void registerDataNodeClasses();
 void registerListNodeClasses();
@@ -55,10 +57,11 @@ RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
                                    {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
-                                    &playbackRegistrationTable(), &devicesRegistrationTable()},
+                                    &playbackRegistrationTable(), &devicesRegistrationTable(), &fadesRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
+                                       &registerMarkerEventClasses,
                                        &registerAccessorClasses,
                                        &registerDataNodeClasses,
                                        &registerListNodeClasses,

@@ -8,7 +8,6 @@ void registerTrackListModelClasses()
 {
     registerClass<PTrackList>(GModel::classRecord(), &createDefaultInstance<PTrackList>);
     registerClass<PZoomLocations>(FShared::classRecord(), &createDefaultInstance<PZoomLocations>);
-    registerClass<MAutoFadeSetting>(FShared::classRecord(), &createDefaultInstance<MAutoFadeSetting>);
 }
 
 } // namespace lumetra

@@ -1,8 +1,9 @@
 #pragma once
-// The project window's track list model and the automatic fade settings, as far as the
-// root needs them: objects the root owns, attaches and stores. The project window and the
-// fades build on these.
+// The project window's track list model, as far as the root needs it: an object the root
+// owns, attaches and stores. The automatic fade settings the root also stores are the
+// curves library's (audio/fades).
 
+#include "audio/fades/MAutoFadeSetting.h"
 #include "framework/GModel.h"
 
 namespace lumetra {
@@ -33,15 +34,6 @@ public:
     PZoomLocations(const PZoomLocations& other) = default;
 
     CmObject* clone() const override { return new PZoomLocations(*this); }
-};
-
-class MAutoFadeSetting : public FShared {
-    LUMETRA_DECLARE_CLASS(MAutoFadeSetting, FShared)
-public:
-    MAutoFadeSetting() = default;
-    MAutoFadeSetting(const MAutoFadeSetting& other) = default;
-
-    CmObject* clone() const override { return new MAutoFadeSetting(*this); }
 };
 
 } // namespace lumetra
