@@ -96,18 +96,29 @@ bool PMixerDevice::insertChannelSorted(PDeviceNode* channel)
 
 bool PMixerDevice::sortChannels()
 {
-    // One pass of insertion: the channels before the first descent are in order, so a
-    // channel lower than its predecessor goes before the first not lower one (before
-    // equal ids), and the walk goes on behind it. This is the order a walk that starts
-    // again after every move reaches, without its cubic cost.
+    // One pass of insertion. The channels before the first descent are in order, so a
+    // channel lower than its predecessor goes before the first of them that is not lower
+    // (before equal ids, where insertChannelSorted would put it), found by halving, and
+    // the walk goes on behind it. This is the order a walk that starts again after every
+    // move reaches, without its repeated walks.
     bool moved = false;
     for (int32_t i = 1; i < getChannelCount(); ++i) {
         PDeviceNode* channel = getChannel(i);
-        if (idOf(getChannel(i - 1)) <= idOf(channel))
+        const uint32_t id = idOf(channel);
+        if (idOf(getChannel(i - 1)) <= id)
             continue;
+        int32_t low = 0;
+        int32_t high = i - 1; // the predecessor is not lower, so the place is at or before it
+        while (low < high) {
+            const int32_t middle = low + (high - low) / 2;
+            if (idOf(getChannel(middle)) < id)
+                low = middle + 1;
+            else
+                high = middle;
+        }
         if (!removeChannelAt(i))
             continue;
-        if (!insertChannelSorted(channel)) {
+        if (!insertChannel(channel, low)) {
             // The device refused it back: keep the channel where it was rather than lose it.
             PDevice::insertChannel(channel, i);
             continue;
