@@ -8,6 +8,7 @@
 
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/object/FInitializer.h"
+#include "mixer/ui/MixerValueTexts.h"
 #include "mixer/ui/PDbValue.h"
 #include "mixer/ui/ZOVMeterValue.h"
 #include "mixer/ui/ZOVVolumeValue.h"
@@ -99,6 +100,25 @@ TEST(LevelValues, VolumeTextsRoundTrip)
         // Levels a hair under unity show as "-0.00": typed, that is unity itself.
         ASSERT_EQ(textOf(typed), shown == "-0.00" ? "0.00" : shown) << v;
     }
+}
+
+TEST(LevelValues, TypedNumbersReadAsFormattedInputDoes)
+{
+    const struct {
+        const char* text;
+        float number;
+    } rows[] = {
+        {"", 0.0f},           {"abc", 0.0f},        {"  12.5x", 12.5f},   {"+3", 3.0f},
+        {"-3", -3.0f},        {"+-3", 0.0f},        {"1,5", 1.5f},        {"1,5,5", 1.5f},
+        {".25", 0.25f},       {"-.25", -0.25f},     {"2e3", 2000.0f},     {"1e-50", 0.0f},
+        {"3.4028235e38", 3.4028235e38f},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(readTypedNumber(row.text), row.number) << '"' << row.text << '"';
+    EXPECT_EQ(readTypedNumber(nullptr), 0.0f);
+    EXPECT_TRUE(std::isinf(readTypedNumber("3.5e38"))) << "one past the largest float";
+    EXPECT_TRUE(std::isinf(readTypedNumber("-inf")));
+    EXPECT_TRUE(std::isnan(readTypedNumber("nan")));
 }
 
 TEST(LevelValues, TypedNumbersIgnoreTheLocale)
