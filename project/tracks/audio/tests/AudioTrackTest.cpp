@@ -48,8 +48,8 @@ public:
 };
 
 // A mixer channel as the audio track sees one: its name (1024), record enable (4002) and
-// stereo (4003) values and a solo/mute switch; `monoOnly` makes it refuse stereo.
-class FakeChannel : public PChannel, public SoloMuteSwitch {
+// stereo (4003) values and the channel's solo/mute switch; `monoOnly` makes it refuse stereo.
+class FakeChannel : public PChannel {
 public:
     FakeChannel(const char* name, PDevice* device, bool monoOnly) : PChannel(name, device), stereo(0, monoOnly ? 0 : 1)
     {
