@@ -9,7 +9,7 @@
 
 namespace lumetra {
 
-PChannel::PChannel()
+PChannel::PChannel() : PDeviceNode("Noname", nullptr)
 {
     selection_.setOwner(this, kSelectionTag);
     level_.setOwner(this, kLevelTag);

@@ -1,9 +1,11 @@
 #pragma once
 // A mixer channel as a track sees it: a device node with an input and an output port, a
-// set number, settings it reads and writes through an object archive, and its selection
-// switch, the on/off value with tag 4000. The mixer's channel classes build on it.
+// set number, settings it reads and writes through an object archive, its selection
+// switch (the on/off value with tag 4000), its solo and mute state and the id that orders
+// it in its mixer's channel list. The mixer's channel classes build on it.
 
 #include "devices/core/PDeviceNode.h"
+#include "devices/core/SoloMuteSwitch.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -11,7 +13,7 @@ namespace lumetra {
 class FClassFilter;
 class PPort;
 
-class PChannel : public PDeviceNode {
+class PChannel : public PDeviceNode, public SoloMuteSwitch {
     LUMETRA_DECLARE_CLASS(PChannel, PDeviceNode)
 public:
     static constexpr int32_t kSelectionTag = 4000;
@@ -19,7 +21,7 @@ public:
     static constexpr int16_t kSettingsVersion = 0;
     static constexpr int32_t kDefaultLevel = 100;
 
-    // Without a device (for archives and the registry).
+    // "Noname", without a device (for archives and the registry).
     PChannel();
     // A channel of `device` (not counted) with its two ports named after the channel.
     PChannel(const char* name, PDevice* device);
@@ -30,6 +32,15 @@ public:
     PDevice* getDevice() override { return device_; }
     // The selection switch for tag 4000, the level for its tag; the node's answer otherwise.
     UValue* queryParameterKind5(int32_t tag) override;
+
+    // The channel stores the answer; classes that reach an engine override it.
+    bool applyMute(bool on) override { return on; }
+
+    virtual PPort* getChannelInput() const { return input_; }
+    virtual PPort* getChannelOutput() const { return output_; }
+    // The key of the mixer's channel order (unsigned, smaller first).
+    virtual void setChannelId(uint32_t id) { channelId_ = id; }
+    virtual uint32_t getChannelId() const { return channelId_; }
 
     virtual PPort* getInputPort() const { return input_; }
     virtual PPort* getOutputPort() const { return output_; }
@@ -56,6 +67,7 @@ private:
     PPort* output_ = nullptr;   // owned
     CmObject* servedTrack_ = nullptr;
     int32_t setNumber_ = 0;
+    uint32_t channelId_ = 0;
     UValue selection_;
     UIntValue level_{0, 127};
 };

@@ -37,4 +37,27 @@ inline bool scanInt64(const char* text, int64_t& out, bool& outOfRange)
     return true;
 }
 
+// A single-precision number as "%f" reads one: white space, a sign, then a decimal number
+// with an optional exponent, or "inf" or "nan". False (and out untouched) when none is there.
+inline bool scanFloat(const char* text, float& out)
+{
+    text = skipFormattedSpace(text);
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    if (*text == '+' || *text == '-')
+        return false;
+    float value = 0.0f;
+    const auto [rest, error] = std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
+    if (rest == text)
+        return false;
+    if (error == std::errc::result_out_of_range) {
+        // Past the range reads as the infinity or zero "%f" gives.
+        const bool tiny = std::strpbrk(text, "eE") && std::strchr(text, '-');
+        value = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
 } // namespace lumetra
