@@ -213,6 +213,8 @@ void ZOVChannel::init(bool stereo)
         band.lowerBound.setFloatValue(20000.0f);
         band.upperBound.setFloatValue(20000.0f);
     }
+    for (int32_t slot = 0; slot < kInsertSlots; ++slot)
+        inserts_[size_t(slot)].bind(getNumber(), int16_t(slot));
     outputBus_.setBusWidth(ZOVBusValue::kOutputPair, -1);
     inputBus_.setBusWidth(ZOVBusValue::kMonoInput, -1);
     for (Send& s : sends_)
@@ -254,6 +256,8 @@ void ZOVChannel::setChannelFormat(uint32_t format)
 {
     PMixerChannel::setChannelFormat(format);
     const int32_t number = getNumber();
+    for (int32_t slot = 0; slot < kInsertSlots; ++slot)
+        inserts_[size_t(slot)].bind(number, int16_t(slot));
     outputBus_.setBusWidth(ZOVBusValue::kOutputPair, number);
     inputBus_.setBusWidth(isStereo() ? ZOVBusValue::kStereoInput : ZOVBusValue::kMonoInput, number);
     for (Send& s : sends_)
@@ -438,6 +442,10 @@ void ZOVChannel::resetChannel()
     }
     sendOnMask_ = 0;
     insertOnMask_ = 0;
+    for (int32_t slot = 0; slot < kInsertSlots; ++slot) {
+        inserts_[size_t(slot)].reset();
+        inserts_[size_t(slot)].bind(getNumber(), int16_t(slot));
+    }
     for (int32_t s = 0; s < kSends; ++s) {
         Send& one = sends_[size_t(s)];
         one.bus.setBusWidth(isStereo() ? ZOVBusValue::kSendByOutput : ZOVBusValue::kSend, getNumber());
@@ -714,6 +722,7 @@ bool ZOVChannel::isAutomatable(int32_t tag)
 void registerZovChannelClasses()
 {
     registerClass<ZOVChannel>(PMixerChannel::classRecord(), &createDefaultInstance<ZOVChannel>);
+    registerZovFxStateClasses();
 }
 
 } // namespace lumetra

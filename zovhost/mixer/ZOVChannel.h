@@ -18,8 +18,11 @@
 #include "mixer/ui/ZOVQValue.h"
 #include "mixer/ui/ZOVVolumeValue.h"
 #include "platform/ui/WindowServer.h"
+#include "zovhost/mixer/ZOVFxState.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace lumetra {
 
@@ -175,6 +178,23 @@ public:
     bool getParameterName(int32_t tag, CmStr& text) override;
     bool isAutomatable(int32_t tag) override;
 
+    // The channel's archive body: a format marker, then every stored value; files
+    // without the marker (older ones) lack the last fields.
+    static constexpr int32_t kFormatMarker = 0x54320001;
+    static constexpr int32_t kFormatBase = 0x54320000;
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    // The slots that hold a plug-in, each with its captured state; a failed capture
+    // stores no inserts at all.
+    bool writeInserts(FArchive& archive);
+    // At most two slots are held; the others are reported and dropped.
+    bool readInserts(FArchive& archive);
+    // The plug-in states of both slots from the running plug-ins.
+    void captureInserts();
+    // Load problems found while reading, for the mixer device to show.
+    static std::vector<std::string>& loadMessages();
+    const CmStr& getStoredGroupName() const { return storedGroupName_; }
+
     // Engine sample rate for automation times (the deck's, once it exists).
     static void setSampleRate(double rate) { sampleRate_ = rate; }
 
@@ -227,8 +247,10 @@ public:
     UIntValue sendsBypass_{0, 1};
     UIntValue fxWindow_{0, 1};
     std::array<Send, kSends> sends_;
+    std::array<ZOVFxState, kInsertSlots> inserts_;
     int16_t insertOnMask_ = 0;
     int16_t sendOnMask_ = 0;
+    std::vector<uint8_t> reserved_; // held as read, written empty
 
 private:
     void init(bool stereo);
@@ -241,6 +263,7 @@ private:
     void sendBand(int32_t band);
     int32_t engineTarget() const { return isBusStrip() ? getNumber() - kFirstBusStrip : getNumber(); }
 
+    CmStr storedGroupName_;
     int32_t kind_ = kDisk;
     bool inactive_ = true;
     static double sampleRate_;
