@@ -1,11 +1,14 @@
 #include "zovhost/mixer/ZOVChannel.h"
 
 #include "devices/audio/AEngineInterface.h"
+#include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 
 #include <cstdio>
 
@@ -17,6 +20,7 @@ namespace {
 
 constexpr uint32_t kShift = 1;
 constexpr uint32_t kOption = 2;
+constexpr uint32_t kCommand = 4;
 
 // Guards applyParameter against the changes it makes itself.
 int32_t gApplyDepth = 0;
@@ -45,6 +49,12 @@ template <int Index>
 UValue* meter(PDeviceNode& node)
 {
     return &static_cast<ZOVChannel&>(node).meters_[size_t(Index)];
+}
+
+template <int Slot>
+UValue* insertOn(PDeviceNode& node)
+{
+    return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].activeValue_;
 }
 
 using C = ZOVChannel;
@@ -154,8 +164,8 @@ const PParameterEntry kTable[ZOVChannel::kParameterCount] = {
     BANDS(C::kTagBandQ0, q, "eqQ", tQ, sQ, 1),
     {C::kTagInsertType0, nullptr, "insertType1", &tInsType[0], &sInsType[0], 0, 0},
     {C::kTagInsertType0 + 1, nullptr, "insertType2", &tInsType[1], &sInsType[1], 0, 0},
-    {C::kTagInsertOn0, nullptr, "insertOn1", &tInsOn[0], &sInsOn[0], 0, 0},
-    {C::kTagInsertOn0 + 1, nullptr, "insertOn2", &tInsOn[1], &sInsOn[1], 0, 0},
+    {C::kTagInsertOn0, &insertOn<0>, "insertOn1", &tInsOn[0], &sInsOn[0], 0, 0},
+    {C::kTagInsertOn0 + 1, &insertOn<1>, "insertOn2", &tInsOn[1], &sInsOn[1], 0, 0},
     {C::kTagInsertEdit0, nullptr, "insertEdit1", &tInsEdit[0], &sInsEdit[0], 0, 0},
     {C::kTagInsertEdit0 + 1, nullptr, "insertEdit2", &tInsEdit[1], &sInsEdit[1], 0, 0},
     SENDS(C::kTagSendOn0, on, "sendOn", tSendOn, sSendOn, 1),
@@ -388,6 +398,88 @@ bool ZOVChannel::applyMute(bool on)
     return on;
 }
 
+bool ZOVChannel::applySolo(bool on)
+{
+    if (soloDefeat_.getValue() != 0) {
+        solo_.setValue(0);
+        return on;
+    }
+    if ((solo_.getValue() != 0) != on) {
+        solo_.setValue(on ? 1 : 0);
+        applyToGroup(&solo_, (PModifierSource::last() & (kShift | kOption)) != 0, nullptr, -1.0);
+        markChanged();
+    }
+    return on;
+}
+
+void ZOVChannel::changeSolo(int32_t x)
+{
+    PStudio* studio = PStudio::getStudio();
+    if (PModifierSource::last() & kOption) {
+        // Option-click toggles solo defeat and leaves the channel unsoloed.
+        const bool defeat = !isSoloDefeat();
+        if (studio)
+            studio->setSoloDefeat(this, defeat);
+        else
+            SoloMuteSwitch::setSoloDefeat(defeat ? 1 : 0);
+        soloDefeat_.setValue(isSoloDefeat());
+        solo_.setValue(0);
+        return;
+    }
+    if (soloDefeat_.getValue() != 0) {
+        // A click on a defeated channel's solo only lifts the defeat.
+        if (studio)
+            studio->setSoloDefeat(this, false);
+        else
+            SoloMuteSwitch::setSoloDefeat(0);
+        soloDefeat_.setValue(0);
+        solo_.setValue(0);
+        solo_.changed(1);
+        return;
+    }
+    if (studio)
+        studio->setSolo(this, x != 0);
+    else
+        applySolo(x != 0);
+}
+
+void ZOVChannel::changeInsertOn(int32_t slot, int32_t x)
+{
+    UValue& on = inserts_[size_t(slot)].activeValue_;
+    if (insertsBypass_.getValue() != 0) {
+        on.setValue(0);
+        return;
+    }
+    const int16_t bit = int16_t(1 << slot);
+    insertOnMask_ = int16_t(x != 0 ? (insertOnMask_ | bit) : (insertOnMask_ & ~bit));
+    inserts_[size_t(slot)].setActive(x != 0);
+    updateInsertActive();
+    if (AFxManager* manager = AFxManager::get())
+        if (ANEffect* effect = manager->getInsertEffect(getNumber(), slot))
+            effect->setActive(x != 0);
+}
+
+bool ZOVChannel::applyToAllChannels(UValue& value)
+{
+    PDevice* device = getDevice();
+    if (!device)
+        return false;
+    const bool selectedOnly = (PModifierSource::last() & kShift) != 0;
+    const int32_t tag = value.getTag();
+    const int32_t x = value.getValue();
+    for (int32_t i = 0; i < device->getChannelCount(); ++i) {
+        auto* channel = dynamic_cast<ZOVChannel*>(device->getChannel(i));
+        if (!channel || (selectedOnly && channel->getSelectionValue().getValue() == 0))
+            continue;
+        UValue* other = channel->queryParameterKind5(tag);
+        if (!other)
+            continue;
+        other->setValue(x);
+        channel->automateValue(other, -1.0);
+    }
+    return true;
+}
+
 void ZOVChannel::updateEqActive()
 {
     bool any = false;
@@ -519,6 +611,10 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
     auto* value = static_cast<UValue*>(sender);
     const int32_t tag = value->getTag();
     const int32_t x = value->getValue();
+    if ((PModifierSource::last() & kCommand) &&
+        (tag == kTagOutputBus || indexIn(tag, kTagInsertOn0, 2) >= 0 || indexIn(tag, kTagInsertType0, 2) >= 0) &&
+        applyToAllChannels(*value))
+        return;
     switch (tag) {
     case kTagBypassAll:
         insertsBypass_.changeValue(x);
@@ -587,6 +683,10 @@ int32_t ZOVChannel::applyParameter(UValue* value)
             studio->setMute(this, x != 0);
         else
             applyMute(x != 0);
+    } else if (tag == kTagSolo) {
+        changeSolo(x);
+    } else if ((i = indexIn(tag, kTagInsertOn0, kInsertSlots)) >= 0) {
+        changeInsertOn(i, x);
     } else if (tag == kTagStereo) {
         setStereo(x != 0);
         if (number < kFirstBusStrip)

@@ -168,8 +168,10 @@ public:
     // Automation playback: time in seconds (below 0: now), f the normalized value.
     void playAutomation(int32_t tag, double time, double normalized) override;
 
-    // The switch part: engine mute through the gain table.
+    // The switch part: engine mute through the gain table; a solo-defeated channel stays
+    // unsoloed.
     bool applyMute(bool on) override;
+    bool applySolo(bool on) override;
 
     // The parameter table.
     intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
@@ -254,6 +256,11 @@ public:
 
 private:
     void init(bool stereo);
+    // Command-click: the value to every channel of the device (with shift, the selected
+    // ones); true when it was spread.
+    bool applyToAllChannels(UValue& value);
+    void changeSolo(int32_t x);
+    void changeInsertOn(int32_t slot, int32_t x);
     // Bands 1 and 4 follow their Q position with their type.
     void followQ(int32_t band, int32_t q);
     // Reset of the EQ to its defaults, field by field where a field differs.

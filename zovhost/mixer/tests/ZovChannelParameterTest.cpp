@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "devices/core/PStudio.h"
+#include "mixer/model/PMixerDevice.h"
 #include "zovhost/mixer/tests/ZovChannelTestSupport.h"
 
 namespace lumetra::testing {
@@ -202,6 +204,113 @@ TEST_F(ZovChannelTest, ResetGivesTheDefaultChannel)
     const ChannelGainRecord* record = ChannelGainTable::instance().getRecord(12);
     EXPECT_EQ(record->volume, 25856);
     EXPECT_EQ(record->pan, 16383);
+}
+
+class Modifiers : public PModifierSource {
+public:
+    Modifiers() { PModifierSource::set(this); }
+    ~Modifiers() { PModifierSource::set(nullptr); }
+    uint32_t getModifiers() override { return last; }
+    uint32_t getLastModifiers() override { return last; }
+    uint32_t last = 0;
+};
+
+constexpr uint32_t kShift = 1;
+constexpr uint32_t kOption = 2;
+constexpr uint32_t kCommand = 4;
+
+// Command-click on an output bus or insert switch sets every channel of the mixer; with
+// shift, only the selected ones; a plain click only the channel itself.
+TEST_F(ZovChannelTest, CommandClickAppliesToEveryOrEverySelectedChannel)
+{
+    Modifiers modifiers;
+    PMixerDevice device("Mixer");
+    std::vector<ZOVChannel*> channels;
+    for (int32_t n = 0; n < 3; ++n) {
+        auto* channel = new ZOVChannel(("Audio " + std::to_string(n + 1)).c_str(), &device, n, false);
+        channel->setChannelFormat(uint32_t(n));
+        channel->resetChannel();
+        device.addChannel(channel);
+        channels.push_back(channel);
+    }
+    channels[2]->getSelectionValue().setValue(1);
+    auto values = [&](int32_t tag) {
+        std::vector<int32_t> v;
+        for (ZOVChannel* channel : channels)
+            v.push_back(channel->queryParameterKind5(tag)->getValue());
+        return v;
+    };
+    struct Case {
+        uint32_t modifiers;
+        int32_t tag;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {0, C::kTagInsertOn0, {1, 0, 0}},
+        {kCommand, C::kTagInsertOn0 + 1, {1, 1, 1}},
+        {kCommand | kShift, C::kTagInsertOn0, {1, 0, 1}},
+        {kShift, C::kTagInsertOn0 + 1, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (ZOVChannel* channel : channels)
+            for (int32_t slot = 0; slot < 2; ++slot)
+                channel->inserts_[size_t(slot)].activeValue_.setValue(0);
+        modifiers.last = c.modifiers;
+        channels[0]->queryParameterKind5(c.tag)->changeValue(1);
+        EXPECT_EQ(values(c.tag), c.expected) << c.modifiers << " " << c.tag;
+    }
+    // The spread value acts on each channel as its own change would.
+    EXPECT_EQ(channels[1]->insertOnMask_, 2);
+    EXPECT_EQ(channels[1]->insertActive_.getValue(), 1);
+    // Other tags do not spread.
+    modifiers.last = kCommand;
+    channels[0]->eqBypass_.changeValue(1);
+    EXPECT_EQ(channels[1]->eqBypass_.getValue(), 0);
+}
+
+TEST_F(ZovChannelTest, AnInsertSwitchIsRefusedWhileTheInsertsAreBypassed)
+{
+    ZOVChannel channel("Audio 1", nullptr, 0, false);
+    channel.setChannelFormat(0);
+    channel.resetChannel();
+    channel.inserts_[1].activeValue_.changeValue(1);
+    EXPECT_EQ(channel.insertOnMask_, 2);
+    EXPECT_EQ(channel.insertActive_.getValue(), 1);
+    channel.insertsBypass_.setValue(1);
+    channel.inserts_[0].activeValue_.changeValue(1);
+    EXPECT_EQ(channel.inserts_[0].activeValue_.getValue(), 0);
+    EXPECT_EQ(channel.insertOnMask_, 2);
+    channel.insertsBypass_.setValue(0);
+    channel.inserts_[1].activeValue_.changeValue(0);
+    EXPECT_EQ(channel.insertOnMask_, 0);
+    EXPECT_EQ(channel.insertActive_.getValue(), 0);
+}
+
+// Option-click toggles solo defeat; a plain click on a defeated channel only lifts it.
+TEST_F(ZovChannelTest, OptionClickOnSoloTogglesSoloDefeat)
+{
+    Modifiers modifiers;
+    ZOVChannel channel("Audio 1", nullptr, 0, false);
+    channel.setChannelFormat(0);
+    channel.resetChannel();
+    modifiers.last = kOption;
+    channel.solo_.changeValue(1);
+    EXPECT_EQ(channel.soloDefeat_.getValue(), 1);
+    EXPECT_EQ(channel.isSoloDefeat(), 1);
+    EXPECT_EQ(channel.solo_.getValue(), 0);
+    channel.solo_.changeValue(1);
+    EXPECT_EQ(channel.soloDefeat_.getValue(), 0);
+    EXPECT_EQ(channel.solo_.getValue(), 0);
+
+    channel.solo_.changeValue(1);
+    EXPECT_EQ(channel.isSoloDefeat(), 1);
+    modifiers.last = 0;
+    channel.solo_.changeValue(1);
+    EXPECT_EQ(channel.soloDefeat_.getValue(), 0);
+    EXPECT_EQ(channel.isSoloDefeat(), 0);
+    EXPECT_EQ(channel.solo_.getValue(), 0) << "the click lifts the defeat, it does not solo";
+    channel.solo_.changeValue(1);
+    EXPECT_EQ(channel.solo_.getValue(), 1);
 }
 
 } // namespace
