@@ -4,7 +4,9 @@
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "mixer/MixerRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -34,9 +36,9 @@ void registerHostBussesClasses()
 
 RegistrationTable& zovHostRegistrationTable()
 {
-    static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable()},
+    static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses});
+                                    &registerHostBussesClasses, &registerZovChannelClasses});
     return table;
 }
 

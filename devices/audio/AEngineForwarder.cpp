@@ -53,6 +53,14 @@ bool AEngineInterface::engineAddBusStrip(int32_t index) { return ::lumetra::engi
 
 bool AEngineInterface::engineRemoveBusStrip(int32_t index) { return ::lumetra::engineRemoveBusStrip(index) != 0; }
 
+void AEngineInterface::engineSkipQueuedParameter(int32_t id, int32_t flag, int32_t target, int32_t slot) {
+    ::lumetra::engineSkipQueuedParameter(id, flag, target, slot);
+}
+
+bool AEngineInterface::engineLinkChannelPair(int32_t channel, bool link) {
+    return ::lumetra::engineLinkChannelPair(channel, link ? 1 : 0) != 0;
+}
+
 bool AEngineInterface::engineLinkBusStripPair(int32_t strip, bool link) {
     return ::lumetra::engineLinkBusStripPair(strip, link ? 1 : 0) != 0;
 }

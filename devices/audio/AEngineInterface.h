@@ -80,6 +80,11 @@ public:
                                              int32_t slot);
     virtual bool engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b,
                                               int32_t slot);
+    // Queued changes of parameter `id` for `target` (a channel, or 96 + strip) and `slot`
+    // are dropped when due; `flag` 0 does nothing.
+    virtual void engineSkipQueuedParameter(int32_t id, int32_t flag, int32_t target, int32_t slot);
+    // Links or unlinks playback channel `channel` with its pair partner.
+    virtual bool engineLinkChannelPair(int32_t channel, bool link);
 
     // What the host bus model asks of the engine (routes, bus strips, external busses, the
     // driver's channels, input assignment and monitoring). Defaults forward to the engine's

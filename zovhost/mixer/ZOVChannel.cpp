@@ -1,0 +1,828 @@
+#include "zovhost/mixer/ZOVChannel.h"
+
+#include "devices/audio/AEngineInterface.h"
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "foundation/object/FClass.h"
+#include "foundation/text/UTranslatedString.h"
+#include "zovhost/busses/AChannelActivation.h"
+#include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+
+#include <cstdio>
+
+namespace lumetra {
+
+double ZOVChannel::sampleRate_ = 44100.0;
+
+namespace {
+
+constexpr uint32_t kShift = 1;
+constexpr uint32_t kOption = 2;
+constexpr uint32_t kCommand = 4;
+
+// Guards applyParameter against the changes it makes itself.
+int32_t gApplyDepth = 0;
+
+struct ApplyGuard {
+    ApplyGuard() { ++gApplyDepth; }
+    ~ApplyGuard() { --gApplyDepth; }
+};
+
+template <auto Member>
+UValue* own(PDeviceNode& node)
+{
+    return &(static_cast<ZOVChannel&>(node).*Member);
+}
+template <int Index, auto Member>
+UValue* band(PDeviceNode& node)
+{
+    return &(static_cast<ZOVChannel&>(node).bands_[Index].*Member);
+}
+template <int Index, auto Member>
+UValue* send(PDeviceNode& node)
+{
+    return &(static_cast<ZOVChannel&>(node).sends_[Index].*Member);
+}
+template <int Index>
+UValue* meter(PDeviceNode& node)
+{
+    return &static_cast<ZOVChannel&>(node).meters_[size_t(Index)];
+}
+
+template <int Slot>
+UValue* insertOn(PDeviceNode& node)
+{
+    return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].activeValue_;
+}
+
+using C = ZOVChannel;
+using B = ZOVChannel::Band;
+using S = ZOVChannel::Send;
+
+// Long and short names, translated where shown.
+#define LT(var, text) UTranslatedString var{text}
+LT(tWrite, "Write Enable"); LT(tRead, "Read Enable"); LT(tName, "Name"); LT(tEdit, "Edit");
+LT(tSelect, "Select"); LT(tRecord, "Record Enable"); LT(tVolume, "Volume"); LT(tPan, "Pan Left-Right");
+LT(sPan, "Pan"); LT(tPanY, "Pan Front-Rear"); LT(sPanY, "PanFR"); LT(tSurround, "Surround");
+LT(tPanVolume, "Pan/Volume"); LT(tMonitor, "Monitor"); LT(tInsertActive, "Insert Active"); LT(tMute, "Mute");
+LT(tSolo, "Solo"); LT(tSoloDefeat, "Solo Defeat"); LT(tMeter, "Meter"); LT(tMeterMax, "Meter Max");
+LT(tMeterRight, "Meter Right"); LT(tMeterRightMax, "Meter Right Max"); LT(tMeterInput, "Meter Input");
+LT(tClip, "Clip"); LT(tPeak, "Peak"); LT(tOutput, "Output"); LT(tInput, "Input"); LT(tStereo, "Stereo");
+LT(tBypassAll, "Pre Fader Listen"); LT(tFxActive, "Effect Active"); LT(tFxDry, "FX Send Bypass");
+LT(tFxWindow, "Open Send Effects Window"); LT(tInsertsBypass, "Inserts Bypass"); LT(tSynthEdit, "Editor");
+LT(tEqActive, "EQ Active"); LT(tEqBypass, "EQ Bypass"); LT(sEqBypass, "EQByp."); LT(tEqReset, "Reset EQ");
+LT(tEqStore, "Store EQ"); LT(tEqRemove, "Remove EQ");
+#undef LT
+
+#define FOUR(prefix, a, b, c, d) UTranslatedString prefix[4] = {{a}, {b}, {c}, {d}}
+FOUR(tType, "EQ 1 Type", "EQ 2 Type", "EQ 3 Type", "EQ 4 Type");
+FOUR(sType, "Type1", "Type2", "Type3", "Type4");
+FOUR(tEnable, "EQ 1 Enable", "EQ 2 Enable", "EQ 3 Enable", "EQ 4 Enable");
+FOUR(sEnable, "Enable1", "Enable2", "Enable3", "Enable4");
+FOUR(tGain, "EQ 1 Gain", "EQ 2 Gain", "EQ 3 Gain", "EQ 4 Gain");
+FOUR(sGain, "Gain1", "Gain2", "Gain3", "Gain4");
+FOUR(tFreq, "EQ 1 Freq.", "EQ 2 Freq.", "EQ 3 Freq.", "EQ 4 Freq.");
+FOUR(sFreq, "Freq1", "Freq2", "Freq3", "Freq4");
+FOUR(tQ, "EQ 1 Quality", "EQ 2 Quality", "EQ 3 Quality", "EQ 4 Quality");
+FOUR(sQ, "Q1", "Q2", "Q3", "Q4");
+FOUR(tSendOn, "Send 1 Enable", "Send 2 Enable", "Send 3 Enable", "Send 4 Enable");
+FOUR(sSendOn, "FXOn1", "FXOn2", "FXOn3", "FXOn4");
+FOUR(tSendLevel, "Send 1 Level", "Send 2 Level", "Send 3 Level", "Send 4 Level");
+FOUR(sSendLevel, "Level1", "Level2", "Level3", "Level4");
+FOUR(tSendPre, "Send 1 Pre / Post", "Send 2 Pre / Post", "Send 3 Pre / Post", "Send 4 Pre / Post");
+FOUR(sSendPre, "FXPre1", "FXPre2", "FXPre3", "FXPre4");
+FOUR(tSendEdit, "Send 1 Edit", "Send 2 Edit", "Send 3 Edit", "Send 4 Edit");
+FOUR(sSendEdit, "FXEdit1", "FXEdit2", "FXEdit3", "FXEdit4");
+FOUR(tSendBus, "Send 1 Bus", "Send 2 Bus", "Send 3 Bus", "Send 4 Bus");
+FOUR(sSendBus, "FXBus1", "FXBus2", "FXBus3", "FXBus4");
+#undef FOUR
+UTranslatedString tInsType[2] = {{"Insert Type 1"}, {"Insert Type 2"}};
+UTranslatedString sInsType[2] = {{"Ins 1"}, {"Ins 2"}};
+UTranslatedString tInsOn[2] = {{"Insert On 1"}, {"Insert On 2"}};
+UTranslatedString sInsOn[2] = {{"InsOn1"}, {"InsOn2"}};
+UTranslatedString tInsEdit[2] = {{"Insert Edit 1"}, {"Insert Edit 2"}};
+UTranslatedString sInsEdit[2] = {{"InsEd1"}, {"InsEd2"}};
+UTranslatedString tPanner{"Panner %d"};
+
+// The values the mixer channel itself holds (name, automation switches, selection) and
+// the insert slots and send editors, which are not held here, answer through the base.
+#define BANDS(tag0, accessor, name, title, shortTitle, brackets)                                              \
+    {tag0 + 0, &band<0, &B::accessor>, name "0", &title[0], &shortTitle[0], brackets, 1},                     \
+        {tag0 + 1, &band<1, &B::accessor>, name "1", &title[1], &shortTitle[1], brackets, 1},                 \
+        {tag0 + 2, &band<2, &B::accessor>, name "2", &title[2], &shortTitle[2], brackets, 1},                 \
+        {tag0 + 3, &band<3, &B::accessor>, name "3", &title[3], &shortTitle[3], brackets, 1}
+#define SENDS(tag0, accessor, name, title, shortTitle, brackets)                                              \
+    {tag0 + 0, &send<0, &S::accessor>, name "1", &title[0], &shortTitle[0], brackets, 1},                     \
+        {tag0 + 1, &send<1, &S::accessor>, name "2", &title[1], &shortTitle[1], brackets, 1},                 \
+        {tag0 + 2, &send<2, &S::accessor>, name "3", &title[2], &shortTitle[2], brackets, 1},                 \
+        {tag0 + 3, &send<3, &S::accessor>, name "4", &title[3], &shortTitle[3], brackets, 1}
+
+const PParameterEntry kTable[ZOVChannel::kParameterCount] = {
+    {4015, nullptr, "writeEnable", &tWrite, nullptr, 0, 1},
+    {4016, nullptr, "readEnable", &tRead, nullptr, 0, 1},
+    {1024, nullptr, "name", &tName, nullptr, 0, 0},
+    {C::kTagEdit, &own<&C::edit_>, "edit", &tEdit, nullptr, 0, 0},
+    {4000, nullptr, "selected", &tSelect, nullptr, 0, 0},
+    {C::kTagRecordEnable, &own<&C::recordEnable_>, "recordEnable", &tRecord, nullptr, 0, 1},
+    {C::kTagVolume, &own<&C::volume_>, "volume", &tVolume, nullptr, 1, 1},
+    {C::kTagPan, &own<&C::pan_>, "pan", &tPan, &sPan, 1, 0},
+    {C::kTagPanFrontRear, &own<&C::panFrontRear_>, "panY", &tPanY, &sPanY, 1, 0},
+    {C::kTagPanner, &own<&C::panner_>, "surround", &tSurround, nullptr, 0, 0},
+    {C::kTagPanVolume, &own<&C::panVolume_>, "panVolume", &tPanVolume, nullptr, 0, 0},
+    {C::kTagMonitor, &own<&C::monitor_>, "monitor", &tMonitor, nullptr, 0, 1},
+    {C::kTagInsertActive, &own<&C::insertActive_>, "insertActive", &tInsertActive, nullptr, 0, 0},
+    {C::kTagMute, &own<&C::mute_>, "mute", &tMute, nullptr, 1, 1},
+    {C::kTagSolo, &own<&C::solo_>, "solo", &tSolo, nullptr, 0, 1},
+    {C::kTagSoloDefeat, &own<&C::soloDefeat_>, "soloDefeat", &tSoloDefeat, nullptr, 0, 1},
+    {C::kTagMeter, &meter<0>, "meter", &tMeter, nullptr, 0, 0},
+    {C::kTagMeterMax, &meter<1>, "meterMax", &tMeterMax, nullptr, 0, 0},
+    {C::kTagMeterRight, &meter<2>, "meterRight", &tMeterRight, nullptr, 0, 0},
+    {C::kTagMeterRightMax, &meter<3>, "meterRightMax", &tMeterRightMax, nullptr, 0, 0},
+    {C::kTagMeterInput, &own<&C::meterInput_>, "meterSwitch", &tMeterInput, nullptr, 0, 1},
+    {C::kTagClip, &own<&C::clip_>, "clip", &tClip, nullptr, 0, 1},
+    {C::kTagPeak, &own<&C::peak_>, "peak", &tPeak, nullptr, 0, 0},
+    {C::kTagOutputBus, &own<&C::outputBus_>, "channelBus", &tOutput, nullptr, 0, 0},
+    {C::kTagInputBus, &own<&C::inputBus_>, "inputBus", &tInput, nullptr, 0, 0},
+    {C::kTagStereo, &own<&C::stereo_>, "stereo", &tStereo, nullptr, 0, 0},
+    {C::kTagBypassAll, &own<&C::bypassAll_>, "bypassAll", &tBypassAll, nullptr, 0, 0},
+    {C::kTagFxActive, &own<&C::fxActive_>, "fxActive", &tFxActive, nullptr, 0, 0},
+    {C::kTagSendsBypass, &own<&C::sendsBypass_>, "fxDry", &tFxDry, nullptr, 1, 1},
+    {C::kTagFxWindow, &own<&C::fxWindow_>, "fxWindow", &tFxWindow, nullptr, 0, 1},
+    {C::kTagInsertsBypass, &own<&C::insertsBypass_>, "insertsBypass", &tInsertsBypass, nullptr, 0, 1},
+    {C::kTagSynthEdit, &own<&C::synthEdit_>, "synthEdit", &tSynthEdit, nullptr, 0, 0},
+    {C::kTagEqActive, &own<&C::eqActive_>, "eqActive", &tEqActive, nullptr, 0, 0},
+    {C::kTagEqBypass, &own<&C::eqBypass_>, "eqBypass", &tEqBypass, &sEqBypass, 1, 1},
+    {C::kTagEqReset, &own<&C::eqReset_>, "eqReset", &tEqReset, nullptr, 0, 1},
+    {C::kTagEqStore, &own<&C::eqStore_>, "eqStore", &tEqStore, nullptr, 0, 0},
+    {C::kTagEqRemove, &own<&C::eqRemove_>, "eqRemove", &tEqRemove, nullptr, 0, 0},
+    BANDS(C::kTagBandType0, type, "eqType", tType, sType, 0),
+    BANDS(C::kTagBandOn0, on, "eqEnable", tEnable, sEnable, 1),
+    BANDS(C::kTagBandGain0, gain, "eqGain", tGain, sGain, 1),
+    BANDS(C::kTagBandFreq0, frequency, "eqFreq", tFreq, sFreq, 1),
+    BANDS(C::kTagBandQ0, q, "eqQ", tQ, sQ, 1),
+    {C::kTagInsertType0, nullptr, "insertType1", &tInsType[0], &sInsType[0], 0, 0},
+    {C::kTagInsertType0 + 1, nullptr, "insertType2", &tInsType[1], &sInsType[1], 0, 0},
+    {C::kTagInsertOn0, &insertOn<0>, "insertOn1", &tInsOn[0], &sInsOn[0], 0, 0},
+    {C::kTagInsertOn0 + 1, &insertOn<1>, "insertOn2", &tInsOn[1], &sInsOn[1], 0, 0},
+    {C::kTagInsertEdit0, nullptr, "insertEdit1", &tInsEdit[0], &sInsEdit[0], 0, 0},
+    {C::kTagInsertEdit0 + 1, nullptr, "insertEdit2", &tInsEdit[1], &sInsEdit[1], 0, 0},
+    SENDS(C::kTagSendOn0, on, "sendOn", tSendOn, sSendOn, 1),
+    SENDS(C::kTagSendLevel0, level, "sendLevel", tSendLevel, sSendLevel, 1),
+    SENDS(C::kTagSendPre0, pre, "sendPre", tSendPre, sSendPre, 1),
+    {C::kTagSendEdit0 + 0, nullptr, "sendEdit1", &tSendEdit[0], &sSendEdit[0], 0, 1},
+    {C::kTagSendEdit0 + 1, nullptr, "sendEdit2", &tSendEdit[1], &sSendEdit[1], 0, 1},
+    {C::kTagSendEdit0 + 2, nullptr, "sendEdit3", &tSendEdit[2], &sSendEdit[2], 0, 1},
+    {C::kTagSendEdit0 + 3, nullptr, "sendEdit4", &tSendEdit[3], &sSendEdit[3], 0, 1},
+    SENDS(C::kTagSendBus0, bus, "sendBus", tSendBus, sSendBus, 0),
+};
+#undef BANDS
+#undef SENDS
+
+const PParameterEntry* findEntry(int32_t tag)
+{
+    for (const PParameterEntry& entry : kTable)
+        if (entry.tag == tag)
+            return &entry;
+    return nullptr;
+}
+
+// Index of `tag` within a run of four (or two) consecutive tags, -1 outside it.
+int32_t indexIn(int32_t tag, int32_t first, int32_t count)
+{
+    return tag >= first && tag < first + count ? tag - first : -1;
+}
+
+int32_t scaled(float normalized) { return int32_t(32767.0f * normalized); }
+
+} // namespace
+
+ZOVChannel::ZOVChannel() { init(false); }
+
+ZOVChannel::ZOVChannel(const char* name, PMixerDevice* device, int32_t number, bool stereo)
+    : PMixerChannel(name, device, uint32_t(number))
+{
+    kind_ = number < kFirstBusStrip ? kDisk : kSubmixer;
+    init(stereo);
+}
+
+ZOVChannel::~ZOVChannel() = default;
+
+void ZOVChannel::init(bool stereo)
+{
+    ZOVFreqValue::setLinearScale(0);
+    stereo_.setValue(stereo ? 1 : 0);
+    panVolume_.setTargets(&volume_, nullptr);
+    pan_.setMode(ZOVPanValue::kLeftRight);
+    panFrontRear_.setMode(ZOVPanValue::kFrontRear);
+    pan_.setType(4);
+    panFrontRear_.setType(4);
+    for (Band& band : bands_) {
+        band.type.setValue(kPeak);
+        band.lowerBound.setFloatValue(20000.0f);
+        band.upperBound.setFloatValue(20000.0f);
+    }
+    for (int32_t slot = 0; slot < kInsertSlots; ++slot)
+        inserts_[size_t(slot)].bind(getNumber(), int16_t(slot));
+    outputBus_.setBusWidth(ZOVBusValue::kOutputPair, -1);
+    inputBus_.setBusWidth(ZOVBusValue::kMonoInput, -1);
+    for (Send& s : sends_)
+        s.bus.setBusWidth(ZOVBusValue::kSend, -1);
+    // Every value bound to its tag once, with its bracket and group flags.
+    for (const PParameterEntry& entry : kTable)
+        queryParameterKind5(entry.tag);
+}
+
+void ZOVChannel::setKind(int32_t kind)
+{
+    kind_ = kind;
+    if (kind & kSubmixer)
+        stereo_.setValue(1);
+}
+
+uint32_t ZOVChannel::getChannelId() const
+{
+    uint32_t id = uint32_t(kind_) << 24;
+    if (kind_ & kDisk)
+        id |= uint32_t(getNumber()) << 8;
+    else if (kind_ & (kSynth | kRewire))
+        ; // the instrument rack and the ReWire device give the word; neither exists yet
+    else if (kind_ & kSubmixer)
+        id |= uint32_t(getNumber() - kFirstBusStrip) << 8;
+    return id;
+}
+
+void ZOVChannel::setChannelId(uint32_t id)
+{
+    if (kind_ == kSynth || kind_ == kRewire)
+        return;
+    if (kind_ == kSubmixer && id < 0x90000000u)
+        id -= 0x70000000u; // wraps: a stored top byte of 2 becomes 0x92
+    PMixerChannel::setChannelId(id);
+}
+
+void ZOVChannel::setChannelFormat(uint32_t format)
+{
+    PMixerChannel::setChannelFormat(format);
+    const int32_t number = getNumber();
+    for (int32_t slot = 0; slot < kInsertSlots; ++slot)
+        inserts_[size_t(slot)].bind(number, int16_t(slot));
+    outputBus_.setBusWidth(ZOVBusValue::kOutputPair, number);
+    inputBus_.setBusWidth(isStereo() ? ZOVBusValue::kStereoInput : ZOVBusValue::kMonoInput, number);
+    for (Send& s : sends_)
+        s.bus.setBusWidth(isStereo() ? ZOVBusValue::kSendByOutput : ZOVBusValue::kSend, number);
+}
+
+// ---------------------------------------------------------------- engine
+
+void ZOVChannel::setEngineParameter(int32_t time, int32_t id, int32_t value, int32_t second, int32_t index)
+{
+    AEngineInterface* engine = AEngineInterface::instance();
+    const int32_t target = engineTarget();
+    const int32_t count = isStereo() ? 2 : 1;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t t = i == 0 ? target : target ^ 1;
+        if (kind_ == kDisk) {
+            if (time <= 0)
+                engine->engineSetChannelParameter(t, id, value, second, index);
+            else
+                engine->engineQueueChannelParameter(time, t, id, value, second, index);
+        } else if (time <= 0) {
+            engine->engineSetBusStripParameter(t, id, value, second, index);
+        } else {
+            engine->engineQueueBusStripParameter(time, t, id, value, second, index);
+        }
+    }
+}
+
+void ZOVChannel::sendChannelGains()
+{
+    ChannelGainTable::instance().setAll(getNumber(), volume_.getValue(), pan_.getValue(), mute_.getValue() != 0);
+}
+
+void ZOVChannel::setStereo(bool on)
+{
+    stereo_.setValue(on ? 1 : 0);
+    const int32_t number = getNumber();
+    inputBus_.setBusWidth(on ? ZOVBusValue::kStereoInput : ZOVBusValue::kMonoInput, number);
+    AEngineInterface* engine = AEngineInterface::instance();
+    if (number < kFirstBusStrip)
+        engine->engineLinkChannelPair(number, on);
+    else
+        engine->engineLinkBusStripPair(number - kFirstBusStrip, on);
+    for (Send& s : sends_)
+        s.bus.setBusWidth(on ? ZOVBusValue::kSendByOutput : ZOVBusValue::kSend, number);
+}
+
+void ZOVChannel::sendBand(int32_t b)
+{
+    Band& band = bands_[size_t(b)];
+    if (band.type.getValue() == 0)
+        band.type.setValue(kPeak);
+    setEngineParameter(0, kEngineBandType, scaled(band.type.getNormalized()), 1, b);
+    setEngineParameter(0, kEngineBandOn, band.on.getValue(), 0, b);
+    setEngineParameter(0, kEngineBandQ, scaled(band.q.getNormalized()), 0, b);
+    setEngineParameter(0, kEngineBandFrequency, scaled(band.frequency.getNormalizedFrequency()), 0, b);
+    setEngineParameter(0, kEngineBandGain, scaled(band.gain.getNormalized()), 0, b);
+}
+
+void ZOVChannel::syncEngine()
+{
+    const int32_t number = getNumber();
+    setEngineParameter(0, kEngineEqBypass, eqBypass_.getValue(), 0, 0);
+    for (int32_t b = 0; b < kBands; ++b)
+        sendBand(b);
+    for (int32_t s = 0; s < kSends; ++s) {
+        Send& one = sends_[size_t(s)];
+        setEngineParameter(0, kEngineSendLevel, one.level.getValue(), 0, s);
+        setEngineParameter(0, kEngineSendOn, one.on.getValue(), 0, s);
+        setEngineParameter(0, kEngineSendPre, one.pre.getValue(), 0, s);
+    }
+    setEngineParameter(0, kEngineSendsBypass, sendsBypass_.getValue(), 0, 0);
+    ChannelGainTable& gains = ChannelGainTable::instance();
+    gains.setStereoLink(number, isStereo());
+    gains.setVolume(-1, number, volume_.getValue());
+    gains.setMute(-1, number, mute_.getValue() != 0 ? 1 : 0);
+    if (panner_.getValue() == 0)
+        gains.setPan(-1, number, pan_.getValue());
+    if (number < kFirstBusStrip)
+        AChannelActivation::instance().setStereo(number, isStereo());
+    updateEqActive();
+    updateSends();
+    if (kind_ == kDisk) {
+        AChannelActivation& activation = AChannelActivation::instance();
+        activation.setMonitor(number, monitor_.getValue() != 0);
+        if (isStereo())
+            activation.setMonitor(number + 1, monitor_.getValue() != 0);
+    }
+    updateInsertActive();
+    PStudio* studio = PStudio::getStudio();
+    const bool implied = studio && studio->isSoloActive() && solo_.getValue() == 0 && soloDefeat_.getValue() == 0;
+    const bool muted = mute_.getValue() != 0 || implied;
+    applyMute(muted);
+    SoloMuteSwitch::setMute(muted ? 1 : 0);
+}
+
+void ZOVChannel::activate()
+{
+    inactive_ = false;
+    syncEngine();
+}
+
+void ZOVChannel::deactivate()
+{
+    if (inactive_)
+        return;
+    if (kind_ == kDisk) {
+        AChannelActivation& activation = AChannelActivation::instance();
+        activation.setMonitor(getNumber(), false);
+        if (isStereo())
+            activation.setMonitor(getNumber() + 1, false);
+    }
+    inactive_ = true;
+}
+
+bool ZOVChannel::applyMute(bool on)
+{
+    AEngineInterface* engine = AEngineInterface::instance();
+    engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, getNumber(), 0);
+    if (isStereo())
+        engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, getNumber() ^ 1, 0);
+    ChannelGainTable::instance().setMute(-1, getNumber(), on ? 1 : 0);
+    if ((mute_.getValue() != 0) != on) {
+        mute_.setValue(on ? 1 : 0);
+        applyToGroup(&mute_, (PModifierSource::last() & (kShift | kOption)) != 0, nullptr, -1.0);
+    }
+    markChanged();
+    return on;
+}
+
+bool ZOVChannel::applySolo(bool on)
+{
+    if (soloDefeat_.getValue() != 0) {
+        solo_.setValue(0);
+        return on;
+    }
+    if ((solo_.getValue() != 0) != on) {
+        solo_.setValue(on ? 1 : 0);
+        applyToGroup(&solo_, (PModifierSource::last() & (kShift | kOption)) != 0, nullptr, -1.0);
+        markChanged();
+    }
+    return on;
+}
+
+void ZOVChannel::changeSolo(int32_t x)
+{
+    PStudio* studio = PStudio::getStudio();
+    if (PModifierSource::last() & kOption) {
+        // Option-click toggles solo defeat and leaves the channel unsoloed.
+        const bool defeat = !isSoloDefeat();
+        if (studio)
+            studio->setSoloDefeat(this, defeat);
+        else
+            SoloMuteSwitch::setSoloDefeat(defeat ? 1 : 0);
+        soloDefeat_.setValue(isSoloDefeat());
+        solo_.setValue(0);
+        return;
+    }
+    if (soloDefeat_.getValue() != 0) {
+        // A click on a defeated channel's solo only lifts the defeat.
+        if (studio)
+            studio->setSoloDefeat(this, false);
+        else
+            SoloMuteSwitch::setSoloDefeat(0);
+        soloDefeat_.setValue(0);
+        solo_.setValue(0);
+        solo_.changed(1);
+        return;
+    }
+    if (studio)
+        studio->setSolo(this, x != 0);
+    else
+        applySolo(x != 0);
+}
+
+void ZOVChannel::changeInsertOn(int32_t slot, int32_t x)
+{
+    UValue& on = inserts_[size_t(slot)].activeValue_;
+    if (insertsBypass_.getValue() != 0) {
+        on.setValue(0);
+        return;
+    }
+    const int16_t bit = int16_t(1 << slot);
+    insertOnMask_ = int16_t(x != 0 ? (insertOnMask_ | bit) : (insertOnMask_ & ~bit));
+    inserts_[size_t(slot)].setActive(x != 0);
+    updateInsertActive();
+    if (AFxManager* manager = AFxManager::get())
+        if (ANEffect* effect = manager->getInsertEffect(getNumber(), slot))
+            effect->setActive(x != 0);
+}
+
+bool ZOVChannel::applyToAllChannels(UValue& value)
+{
+    PDevice* device = getDevice();
+    if (!device)
+        return false;
+    const bool selectedOnly = (PModifierSource::last() & kShift) != 0;
+    const int32_t tag = value.getTag();
+    const int32_t x = value.getValue();
+    for (int32_t i = 0; i < device->getChannelCount(); ++i) {
+        auto* channel = dynamic_cast<ZOVChannel*>(device->getChannel(i));
+        if (!channel || (selectedOnly && channel->getSelectionValue().getValue() == 0))
+            continue;
+        UValue* other = channel->queryParameterKind5(tag);
+        if (!other)
+            continue;
+        other->setValue(x);
+        channel->automateValue(other, -1.0);
+    }
+    return true;
+}
+
+void ZOVChannel::updateEqActive()
+{
+    bool any = false;
+    for (const Band& band : bands_)
+        any = any || band.on.getValue() != 0;
+    eqActive_.setValue(any ? 1 : 0);
+}
+
+void ZOVChannel::updateSends()
+{
+    for (Send& s : sends_)
+        s.on.setEnabled(sendsBypass_.getValue() == 0);
+    fxActive_.setValue(sendOnMask_ != 0 ? 1 : 0);
+}
+
+void ZOVChannel::updateInsertActive() { insertActive_.setValue(insertOnMask_ != 0 ? 1 : 0); }
+
+void ZOVChannel::setSendOn(int32_t send, bool on)
+{
+    if (send < 0 || send >= kSends)
+        return;
+    if (sendsBypass_.getValue() == 0) {
+        const int16_t bit = int16_t(1 << send);
+        sendOnMask_ = int16_t(on ? (sendOnMask_ | bit) : (sendOnMask_ & ~bit));
+    }
+    updateSends();
+}
+
+void ZOVChannel::resetChannel()
+{
+    volume_.setValue(kDefaultVolume);
+    pan_.setValue(kCentrePan);
+    panVolume_.changed(1);
+    panFrontRear_.setValue(0);
+    for (UIntValue* value : {&monitor_, &mute_, &solo_, &insertActive_, &insertsBypass_, &bypassAll_, &eqBypass_,
+                             &sendsBypass_, &fxActive_, &fxWindow_, &clip_, &meterInput_, &eqActive_})
+        value->setValue(0);
+    outputBus_.setValue(0);
+    inputBus_.setBusWidth(isStereo() ? ZOVBusValue::kStereoInput : ZOVBusValue::kMonoInput, getNumber());
+    inputBus_.setValue(0);
+    for (int32_t b = 0; b < kBands; ++b) {
+        Band& band = bands_[size_t(b)];
+        const BandDefaults& defaults = kBandDefaults[size_t(b)];
+        band.lowerBound.setFloatValue(20.0f);
+        band.upperBound.setFloatValue(20000.0f);
+        band.on.setValue(0);
+        band.gain.setValue(kDefaultBandGain);
+        band.frequency.setFrequency(defaults.frequency);
+        band.q.setValue(defaults.q);
+        band.q.setType(defaults.type == kPeak ? 0 : defaults.type);
+        band.type.setValue(defaults.type);
+    }
+    sendOnMask_ = 0;
+    insertOnMask_ = 0;
+    for (int32_t slot = 0; slot < kInsertSlots; ++slot) {
+        inserts_[size_t(slot)].reset();
+        inserts_[size_t(slot)].bind(getNumber(), int16_t(slot));
+    }
+    for (int32_t s = 0; s < kSends; ++s) {
+        Send& one = sends_[size_t(s)];
+        one.bus.setBusWidth(isStereo() ? ZOVBusValue::kSendByOutput : ZOVBusValue::kSend, getNumber());
+        one.bus.setValue(s);
+        one.on.setValue(0);
+        one.level.setValue(0);
+        one.pre.setValue(0);
+    }
+    sendChannelGains();
+    updateSends();
+    for (ZOVMeterValue& m : meters_)
+        m.setValue(0);
+    peak_.setFloatValue(0.0f);
+    PWindowPlace place;
+    int32_t mode = 0;
+    getWindowPosition(place, mode);
+    setWindowPosition(place, kDefaultWindowMode);
+    markChanged();
+}
+
+// ---------------------------------------------------------------- changes
+
+void ZOVChannel::bracketChange(UValue& value, int32_t to)
+{
+    if (value.getValue() == to)
+        return;
+    value.beginEdit();
+    value.changeValue(value.getValue());
+    value.changeValue(to);
+    value.endEdit();
+}
+
+void ZOVChannel::followQ(int32_t b, int32_t q)
+{
+    int32_t type = kPeak;
+    if (q < kShelfQ)
+        type = b == 0 ? kLowShelf : kHighShelf;
+    else if (q > kPassQ)
+        type = b == 0 ? kHighPass : kLowPass;
+    Band& band = bands_[size_t(b)];
+    if (band.type.getValue() == type)
+        return;
+    band.q.setType(type == kPeak ? 0 : type);
+    bracketChange(band.type, type);
+}
+
+void ZOVChannel::resetEq()
+{
+    for (int32_t b = 0; b < kBands; ++b) {
+        Band& band = bands_[size_t(b)];
+        const BandDefaults& defaults = kBandDefaults[size_t(b)];
+        bracketChange(band.type, defaults.type);
+        bracketChange(band.on, 0);
+        bracketChange(band.gain, kDefaultBandGain);
+        if (int32_t(band.frequency.getFrequency() + 0.5f) != int32_t(defaults.frequency)) {
+            band.frequency.beginEdit();
+            band.frequency.changeFrequency(band.frequency.getFrequency());
+            band.frequency.changeFrequency(defaults.frequency);
+            band.frequency.endEdit();
+        }
+        band.q.setType(defaults.type == kPeak ? 0 : defaults.type);
+        bracketChange(band.q, defaults.q);
+    }
+}
+
+void ZOVChannel::update(CmObject* sender, int32_t hint)
+{
+    PMixerChannel::update(sender, hint);
+    if (!sender || !sender->isA("UValue"))
+        return;
+    auto* value = static_cast<UValue*>(sender);
+    const int32_t tag = value->getTag();
+    const int32_t x = value->getValue();
+    if ((PModifierSource::last() & kCommand) &&
+        (tag == kTagOutputBus || indexIn(tag, kTagInsertOn0, 2) >= 0 || indexIn(tag, kTagInsertType0, 2) >= 0) &&
+        applyToAllChannels(*value))
+        return;
+    switch (tag) {
+    case kTagBypassAll:
+        insertsBypass_.changeValue(x);
+        sendsBypass_.changeValue(x);
+        return;
+    case kTagEqReset:
+        if (x != 0)
+            resetEq();
+        return;
+    case kTagEqStore:
+    case kTagEqRemove:
+        return;
+    case kTagMute:
+    case kTagSolo:
+        changed(1);
+        break;
+    default:
+        break;
+    }
+    if (tag == kTagBandQ0)
+        followQ(0, x);
+    else if (tag == kTagBandQ0 + 3)
+        followQ(3, x);
+    automateValue(value, -1.0);
+}
+
+bool ZOVChannel::applyValueChange(UValue* value, double)
+{
+    applyParameter(value);
+    return true;
+}
+
+int32_t ZOVChannel::applyParameter(UValue* value)
+{
+    if (!value || gApplyDepth > 0)
+        return 1;
+    ApplyGuard guard;
+    const int32_t tag = value->getTag();
+    const int32_t x = value->getValue();
+    const float f = value->getNormalized();
+    const int32_t number = getNumber();
+    ChannelGainTable& gains = ChannelGainTable::instance();
+    AEngineInterface* engine = AEngineInterface::instance();
+    markChanged();
+
+    int32_t i = -1;
+    if (tag == kTagVolume) {
+        engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, number, 0);
+        if (isStereo())
+            engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, number ^ 1, 0);
+        panVolume_.setTargets(&volume_, nullptr);
+        panVolume_.changed(1);
+        gains.setVolume(-1, number, x);
+        if (!volume_.isEditing()) {
+            peak_.setFloatValue(0.0f);
+            clip_.setValue(0);
+            meters_[1].setValue(0);
+            meters_[3].setValue(0);
+        }
+    } else if (tag == kTagPan) {
+        panVolume_.changed(1);
+        if (panner_.getValue() == 0)
+            gains.setPan(-1, number, x);
+    } else if (tag == kTagMute) {
+        if (PStudio* studio = PStudio::getStudio())
+            studio->setMute(this, x != 0);
+        else
+            applyMute(x != 0);
+    } else if (tag == kTagSolo) {
+        changeSolo(x);
+    } else if ((i = indexIn(tag, kTagInsertOn0, kInsertSlots)) >= 0) {
+        changeInsertOn(i, x);
+    } else if (tag == kTagStereo) {
+        setStereo(x != 0);
+        if (number < kFirstBusStrip)
+            AChannelActivation::instance().setStereo(number, x != 0);
+        gains.setStereoLink(number, x != 0);
+        if (panner_.getValue() == 0)
+            gains.setPan(-1, number, pan_.getValue());
+    } else if (tag == kTagClip) {
+        peak_.setFloatValue(0.0f);
+        clip_.setValue(0);
+        meters_[1].setValue(0);
+        meters_[3].setValue(0);
+    } else if (tag == kTagSendsBypass) {
+        if (fxActive_.getValue() != 0) {
+            setEngineParameter(0, kEngineSendsBypass, x != 0 ? 1 : 0, 0, 0);
+            updateSends();
+            bypassAll_.setValue(insertsBypass_.getValue() != 0 && sendsBypass_.getValue() != 0 ? 1 : 0);
+        } else {
+            value->setValue(0);
+        }
+    } else if (tag == kTagEqBypass) {
+        setEngineParameter(0, kEngineEqBypass, eqBypass_.getValue(), 0, 0);
+    } else if ((i = indexIn(tag, kTagBandType0, kBands)) >= 0) {
+        setEngineParameter(0, kEngineBandType, scaled(f), 1, i);
+    } else if ((i = indexIn(tag, kTagBandOn0, kBands)) >= 0) {
+        updateEqActive();
+        setEngineParameter(0, kEngineBandOn, bands_[size_t(i)].on.getValue(), 0, i);
+    } else if ((i = indexIn(tag, kTagBandGain0, kBands)) >= 0) {
+        setEngineParameter(0, kEngineBandGain, scaled(f), 0, i);
+    } else if ((i = indexIn(tag, kTagBandFreq0, kBands)) >= 0) {
+        setEngineParameter(0, kEngineBandFrequency, scaled(bands_[size_t(i)].frequency.getNormalizedFrequency()), 0,
+                           i);
+    } else if ((i = indexIn(tag, kTagBandQ0, kBands)) >= 0) {
+        setEngineParameter(0, kEngineBandQ, scaled(f), 0, i);
+    } else if ((i = indexIn(tag, kTagSendOn0, kSends)) >= 0) {
+        setSendOn(i, x != 0);
+        setEngineParameter(0, kEngineSendOn, sends_[size_t(i)].on.getValue(), 0, i);
+    } else if ((i = indexIn(tag, kTagSendLevel0, kSends)) >= 0) {
+        setEngineParameter(0, kEngineSendLevel, x, 0, i);
+    } else if ((i = indexIn(tag, kTagSendPre0, kSends)) >= 0) {
+        setEngineParameter(0, kEngineSendPre, x != 0 ? 32767 : 0, 0, i);
+    }
+    return 1;
+}
+
+void ZOVChannel::playAutomation(int32_t tag, double time, double normalized)
+{
+    const int32_t position = time < 0.0 ? -1 : int32_t(time * sampleRate_);
+    const int32_t x = int32_t(normalized * 32767.0);
+    const int32_t number = getNumber();
+    ChannelGainTable& gains = ChannelGainTable::instance();
+    int32_t i = -1;
+    auto engineAt = [&](UValue& value, int32_t id, int32_t v, int32_t index) {
+        if (!value.isEditing())
+            setEngineParameter(position, id, v, 0, index);
+    };
+    if (tag == kTagSendsBypass) {
+        engineAt(sendsBypass_, kEngineSendsBypass, x, 0);
+    } else if (tag == kTagVolume) {
+        if (!volume_.isEditing() && !pan_.isEditing())
+            gains.setVolume(position, number, x);
+    } else if (tag == kTagPan) {
+        if (!pan_.isEditing() && !volume_.isEditing() && panner_.getValue() == 0)
+            gains.setPan(position, number, x);
+    } else if (tag == kTagMute) {
+        PStudio* studio = PStudio::getStudio();
+        if (!mute_.isEditing() && !(studio && studio->isSoloActive()))
+            gains.setMute(position, number, normalized != 0.0 ? 1 : 0);
+    } else if (tag == kTagEqBypass) {
+        engineAt(eqBypass_, kEngineEqBypass, x, 0);
+    } else if ((i = indexIn(tag, kTagBandOn0, kBands)) >= 0) {
+        engineAt(bands_[size_t(i)].on, kEngineBandOn, x, i);
+    } else if ((i = indexIn(tag, kTagBandGain0, kBands)) >= 0) {
+        engineAt(bands_[size_t(i)].gain, kEngineBandGain, x, i);
+    } else if ((i = indexIn(tag, kTagBandFreq0, kBands)) >= 0) {
+        engineAt(bands_[size_t(i)].frequency, kEngineBandFrequency, scaled(ZOVFreqValue::shape(float(normalized))), i);
+    } else if ((i = indexIn(tag, kTagBandQ0, kBands)) >= 0) {
+        engineAt(bands_[size_t(i)].q, kEngineBandQ, x, i);
+    } else if ((i = indexIn(tag, kTagSendOn0, kSends)) >= 0) {
+        engineAt(sends_[size_t(i)].on, kEngineSendOn, x, i);
+    } else if ((i = indexIn(tag, kTagSendLevel0, kSends)) >= 0) {
+        engineAt(sends_[size_t(i)].level, kEngineSendLevel, x, i);
+    } else if ((i = indexIn(tag, kTagSendPre0, kSends)) >= 0) {
+        engineAt(sends_[size_t(i)].pre, kEngineSendPre, x, i);
+    }
+}
+
+// ---------------------------------------------------------------- parameters
+
+intptr_t ZOVChannel::queryParameter(int32_t kind, int32_t tag, const char* name)
+{
+    if (kind == kQueryCount)
+        return kParameterCount;
+    return handleRequest(this, kind, tag, name, kTable, kParameterCount);
+}
+
+UValue* ZOVChannel::queryParameterKind5(int32_t tag)
+{
+    if (UValue* value = PMixerChannel::queryParameterKind5(tag))
+        return value;
+    if (tag >= kFirstPannerTag && tag <= kLastPannerTag)
+        return nullptr;
+    return reinterpret_cast<UValue*>(handleRequest(this, kQueryValue, tag, nullptr, kTable, kParameterCount));
+}
+
+int32_t ZOVChannel::getParameterCount() { return kParameterCount; }
+
+bool ZOVChannel::getParameterName(int32_t tag, CmStr& text)
+{
+    if (tag >= kFirstPannerTag && tag <= kLastPannerTag) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, tPanner.getText(), tag - kFirstPannerTag + 1);
+        text = CmStr(buffer);
+        return true;
+    }
+    const PParameterEntry* entry = findEntry(tag);
+    if (!entry)
+        return false;
+    text = CmStr(entry->title ? entry->title->getText() : entry->name);
+    return true;
+}
+
+bool ZOVChannel::isAutomatable(int32_t tag)
+{
+    if (tag == kTagSoloDefeat)
+        return false;
+    if ((tag >= kFirstPannerTag && tag <= kLastPannerTag) || (tag >= kFirstPlugInTag && tag <= kLastPlugInTag))
+        return true;
+    const PParameterEntry* entry = findEntry(tag);
+    return entry && entry->brackets != 0;
+}
+
+void registerZovChannelClasses()
+{
+    registerClass<ZOVChannel>(PMixerChannel::classRecord(), &createDefaultInstance<ZOVChannel>);
+    registerZovFxStateClasses();
+}
+
+} // namespace lumetra

@@ -1,0 +1,281 @@
+#pragma once
+// One channel of the audio mixer: an audio track's channel (numbers 0-95, the engine's
+// playback channels) or a bus strip channel (96 and up, strip = number - 96: group, ZOV
+// instrument and ReWire channels). It owns every parameter of the channel as a value and
+// turns each change into engine calls. Volume, pan and mute reach the engine only through
+// the channel gain table, which applies the mixer's pan law; everything else goes as engine
+// mixer parameters to the channel and, while stereo, to its partner (number XOR 1).
+//
+// Main thread only, like every engine call it makes.
+
+#include "mixer/model/PMixerChannel.h"
+#include "mixer/ui/ZOVBusValue.h"
+#include "mixer/ui/ZOVFreqValue.h"
+#include "mixer/ui/ZOVGainValue.h"
+#include "mixer/ui/ZOVMeterValue.h"
+#include "mixer/ui/ZOVPanValue.h"
+#include "mixer/ui/ZOVPanVolumeValue.h"
+#include "mixer/ui/ZOVQValue.h"
+#include "mixer/ui/ZOVVolumeValue.h"
+#include "platform/ui/WindowServer.h"
+#include "zovhost/mixer/ZOVFxState.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class PMixerDevice;
+
+class ZOVChannel : public PMixerChannel {
+    LUMETRA_DECLARE_CLASS(ZOVChannel, PMixerChannel)
+public:
+    // Channel kinds (bit words).
+    enum : int32_t { kDisk = 1, kSubmixer = 2, kSynth = 4, kRewire = 8 };
+    static constexpr int32_t kFirstBusStrip = 96;
+    static constexpr int32_t kBands = 4;
+    static constexpr int32_t kSends = 4;
+    static constexpr int32_t kInsertSlots = 2;
+    static constexpr int32_t kParameterCount = 83;
+    static constexpr int32_t kFirstPannerTag = 1066;
+    static constexpr int32_t kLastPannerTag = 1097;
+    static constexpr int32_t kFirstPlugInTag = 6000;
+    static constexpr int32_t kLastPlugInTag = 10095;
+
+    // Engine mixer parameter ids.
+    enum EngineId : int32_t {
+        kEngineBandOn = 3,
+        kEngineEqBypass = 4,
+        kEngineBandGain = 5,
+        kEngineBandFrequency = 6,
+        kEngineBandQ = 7,
+        kEngineSendLevel = 9,
+        kEngineSendOn = 10,
+        kEngineSendPre = 11,
+        kEngineSendsBypass = 12,
+        kEngineBandType = 20,
+    };
+
+    // Parameter tags.
+    enum Tag : int32_t {
+        kTagVolume = 1025,
+        kTagPan = 1026,
+        kTagMute = 1027,
+        kTagSolo = 1028,
+        kTagFxActive = 1029,
+        kTagEqActive = 1030,
+        kTagInsertActive = 1031,
+        kTagPanVolume = 1032,
+        kTagSendBus0 = 1050,
+        kTagSendsBypass = 1054,
+        kTagMonitor = 4001,
+        kTagRecordEnable = 4002,
+        kTagStereo = 4003,
+        kTagMeter = 4009,
+        kTagMeterMax = 4010,
+        kTagMeterRight = 4011,
+        kTagMeterRightMax = 4012,
+        kTagClip = 4013,
+        kTagPeak = 4014,
+        kTagBypassAll = 4040,
+        kTagEdit = 4041,
+        kTagFxWindow = 4097,
+        kTagEqReset = 4099,
+        kTagEqStore = 4100,
+        kTagEqRemove = 4101,
+        kTagPanner = 4104,
+        kTagMeterInput = 5026,
+        kTagOutputBus = 5027,
+        kTagInputBus = 5028,
+        kTagInsertsBypass = 5029,
+        kTagInsertOn0 = 5030,
+        kTagInsertType0 = 5032,
+        kTagInsertEdit0 = 5034,
+        kTagBandType0 = 5036,
+        kTagSendEdit0 = 5080,
+        kTagSoloDefeat = 8202,
+        kTagSynthEdit = 10097,
+    };
+    static constexpr int32_t kTagPanFrontRear = int32_t(ui::fourCharCode("PAN1"));
+    static constexpr int32_t kTagEqBypass = int32_t(ui::fourCharCode("EQE0"));
+    static constexpr int32_t kTagBandOn0 = int32_t(ui::fourCharCode("EQO0"));
+    static constexpr int32_t kTagBandGain0 = int32_t(ui::fourCharCode("EQG0"));
+    static constexpr int32_t kTagBandFreq0 = int32_t(ui::fourCharCode("EQF0"));
+    static constexpr int32_t kTagBandQ0 = int32_t(ui::fourCharCode("EQQ0"));
+    static constexpr int32_t kTagSendOn0 = int32_t(ui::fourCharCode("FXO0"));
+    static constexpr int32_t kTagSendLevel0 = int32_t(ui::fourCharCode("FXG0"));
+    static constexpr int32_t kTagSendPre0 = int32_t(ui::fourCharCode("FXP0"));
+
+    // Band types.
+    enum BandType : int32_t { kPeak = 1, kHighShelf = 2, kLowShelf = 3, kHighPass = 4, kLowPass = 5 };
+    // Q positions beyond which bands 1 and 4 leave the peak type.
+    static constexpr double kShelfQ = 300.3641666666667;
+    static constexpr double kPassQ = 32466.635833333334;
+    // A band's defaults.
+    struct BandDefaults {
+        int32_t type;
+        float frequency;
+        int32_t q;
+    };
+    static constexpr int32_t kDefaultBandGain = 16383;
+    static constexpr std::array<BandDefaults, kBands> kBandDefaults{
+        {{kLowShelf, 100.0f, 0}, {kPeak, 800.0f, 1820}, {kPeak, 2000.0f, 1820}, {kHighShelf, 12000.0f, 0}}};
+    static constexpr int32_t kDefaultVolume = 25856;
+    static constexpr int32_t kCentrePan = 16383;
+
+    // By class name: a bare channel that its archive then fills.
+    ZOVChannel();
+    // Kind 1 below channel 96, else 2; inactive until activated.
+    ZOVChannel(const char* name, PMixerDevice* device, int32_t number, bool stereo);
+    ~ZOVChannel() override;
+
+    int32_t getNumber() const { return int32_t(getChannelFormat()); }
+    bool isBusStrip() const { return getNumber() >= kFirstBusStrip; }
+    int32_t getKind() const { return kind_; }
+    // A kind with the group bit also switches stereo on.
+    void setKind(int32_t kind);
+    bool isStereo() const { return stereo_.getValue() != 0; }
+    bool isInactive() const { return inactive_; }
+
+    // kind << 24 with the kind's word.
+    uint32_t getChannelId() const override;
+    void setChannelId(uint32_t id) override;
+    void setChannelFormat(uint32_t format) override;
+
+    // A mixer parameter to the channel (or its bus strip) now (time 0 or below) or at a
+    // sample time, and to the partner while stereo.
+    void setEngineParameter(int32_t time, int32_t id, int32_t value, int32_t second, int32_t index);
+    // Volume, pan and mute to the gain table at once.
+    void sendChannelGains();
+    // The switch, the input and send bus widths and the engine's pair link.
+    void setStereo(bool on);
+    // The whole state to the engine.
+    void syncEngine();
+    void activate();
+    void deactivate();
+    // The default state of every value, sent to the gain table.
+    void resetChannel();
+    void updateEqActive();
+    void updateSends();
+    void updateInsertActive();
+    void setSendOn(int32_t send, bool on);
+
+    // A parameter change that reaches the engine; answers 1.
+    int32_t applyParameter(UValue* value);
+    bool applyValueChange(UValue* value, double time) override;
+    void update(CmObject* sender, int32_t hint) override;
+    // Automation playback: time in seconds (below 0: now), f the normalized value.
+    void playAutomation(int32_t tag, double time, double normalized) override;
+
+    // The switch part: engine mute through the gain table; a solo-defeated channel stays
+    // unsoloed.
+    bool applyMute(bool on) override;
+    bool applySolo(bool on) override;
+
+    // The parameter table.
+    intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
+    UValue* queryParameterKind5(int32_t tag) override;
+    int32_t getParameterCount() override;
+    bool getParameterName(int32_t tag, CmStr& text) override;
+    bool isAutomatable(int32_t tag) override;
+
+    // The channel's archive body: a format marker, then every stored value; files
+    // without the marker (older ones) lack the last fields.
+    static constexpr int32_t kFormatMarker = 0x54320001;
+    static constexpr int32_t kFormatBase = 0x54320000;
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    // The slots that hold a plug-in, each with its captured state; a failed capture
+    // stores no inserts at all.
+    bool writeInserts(FArchive& archive);
+    // At most two slots are held; the others are reported and dropped.
+    bool readInserts(FArchive& archive);
+    // The plug-in states of both slots from the running plug-ins.
+    void captureInserts();
+    // Load problems found while reading, for the mixer device to show.
+    static std::vector<std::string>& loadMessages();
+    const CmStr& getStoredGroupName() const { return storedGroupName_; }
+
+    // Engine sample rate for automation times (the deck's, once it exists).
+    static void setSampleRate(double rate) { sampleRate_ = rate; }
+
+    struct Band {
+        UIntValue type{0, 5};
+        UIntValue on{0, 1};
+        ZOVGainValue gain;
+        ZOVFreqValue frequency;
+        ZOVQValue q;
+        ZOVFreqValue lowerBound;
+        ZOVFreqValue upperBound;
+    };
+    struct Send {
+        UIntValue on{0, 1};
+        UIntValue level{0, 32767};
+        UIntValue pre{0, 1};
+        ZOVBusValue bus{ZOVBusValue::kSend};
+    };
+
+    // Values, public for the parameter table and the strips.
+    UIntValue recordEnable_{0, 1};
+    UIntValue monitor_{0, 1};
+    UIntValue mute_{0, 1};
+    UIntValue solo_{0, 1};
+    UIntValue soloDefeat_{0, 1};
+    UIntValue stereo_{0, 1};
+    UIntValue edit_{0, 1};
+    UIntValue synthEdit_{0, 1};
+    ZOVVolumeValue volume_;
+    ZOVPanValue pan_;
+    ZOVPanValue panFrontRear_;
+    ZOVPanVolumeValue panVolume_;
+    ZOVBusValue outputBus_{ZOVBusValue::kOutputPair};
+    ZOVBusValue inputBus_{ZOVBusValue::kMonoInput};
+    UIntValue panner_{0, 2};
+    std::array<ZOVMeterValue, 4> meters_; // meter, its max, right, its max
+    ZOVMeterFloatValue peak_;
+    UIntValue clip_{0, 1};
+    UIntValue meterInput_{0, 1};
+    UIntValue bypassAll_{0, 1};
+    UIntValue eqActive_{0, 1};
+    UIntValue eqBypass_{0, 1};
+    std::array<Band, kBands> bands_;
+    UIntValue eqReset_{0, 1};
+    UIntValue eqStore_{0, 1};
+    UIntValue eqRemove_{0, 1};
+    UIntValue insertActive_{0, 1};
+    UIntValue insertsBypass_{0, 1};
+    UIntValue fxActive_{0, 1};
+    UIntValue sendsBypass_{0, 1};
+    UIntValue fxWindow_{0, 1};
+    std::array<Send, kSends> sends_;
+    std::array<ZOVFxState, kInsertSlots> inserts_;
+    int16_t insertOnMask_ = 0;
+    int16_t sendOnMask_ = 0;
+    std::vector<uint8_t> reserved_; // held as read, written empty
+
+private:
+    void init(bool stereo);
+    // Command-click: the value to every channel of the device (with shift, the selected
+    // ones); true when it was spread.
+    bool applyToAllChannels(UValue& value);
+    void changeSolo(int32_t x);
+    void changeInsertOn(int32_t slot, int32_t x);
+    // Bands 1 and 4 follow their Q position with their type.
+    void followQ(int32_t band, int32_t q);
+    // Reset of the EQ to its defaults, field by field where a field differs.
+    void resetEq();
+    // `value` := `to` inside an edit bracket, when it differs.
+    static void bracketChange(UValue& value, int32_t to);
+    void sendBand(int32_t band);
+    int32_t engineTarget() const { return isBusStrip() ? getNumber() - kFirstBusStrip : getNumber(); }
+
+    CmStr storedGroupName_;
+    int32_t kind_ = kDisk;
+    bool inactive_ = true;
+    static double sampleRate_;
+};
+
+void registerZovChannelClasses();
+
+} // namespace lumetra

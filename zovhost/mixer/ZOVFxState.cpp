@@ -1,0 +1,164 @@
+#include "zovhost/mixer/ZOVFxState.h"
+
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/settings/FDefaults.h"
+#include "persistence/archives/FStreamArchive.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "persistence/streams/FStream.h"
+#include "zovhost/plugins/ANEffect.h"
+#include "zovhost/plugins/AFxManager.h"
+
+#include <array>
+#include <memory>
+
+namespace lumetra {
+
+
+ZOVFxState::ZOVFxState()
+{
+    typeValue_.setSlotKind(ZOVEffectTypeValue::kInsertSlot);
+    reset();
+}
+
+ZOVFxState::ZOVFxState(const ZOVFxState& other)
+    : FShared(), channel_(other.channel_), slot_(other.slot_), reference_(other.reference_),
+      bankData_(other.bankData_), userWord_(other.userWord_), active_(other.active_),
+      editorOpen_(other.editorOpen_), captureEnabled_(other.captureEnabled_)
+{
+    typeValue_.setSlotKind(ZOVEffectTypeValue::kInsertSlot);
+    typeValue_.setMax(other.typeValue_.getMax());
+    typeValue_.setValue(other.typeValue_.getValue());
+    for (auto [to, from] : {std::pair{&programValue_, &other.programValue_},
+                            {&parameterIndexValue_, &other.parameterIndexValue_},
+                            {&activeValue_, &other.activeValue_},
+                            {&editValue_, &other.editValue_}}) {
+        to->setMax(from->getMax());
+        to->setValue(from->getValue());
+    }
+}
+
+void ZOVFxState::reset()
+{
+    reference_ = CmStr("");
+    AFxManager* manager = AFxManager::get();
+    typeValue_.setMax(manager ? manager->getListedCount() : 0);
+    typeValue_.setValue(0);
+    activeValue_.setValue(0);
+    editValue_.setValue(0);
+    editorOpen_ = 0;
+    userWord_ = 0;
+    programValue_.setMin(0);
+    programValue_.setMax(32767);
+    parameterIndexValue_.setMin(0);
+    parameterIndexValue_.setMax(32767);
+    bankData_.clear();
+    captureEnabled_ = 1;
+}
+
+bool ZOVFxState::capture()
+{
+    if (channel_ < 0 || !captureEnabled_)
+        return false;
+    AFxManager* manager = AFxManager::get();
+    ANEffect* effect = manager ? manager->getInsertEffect(channel_, slot_) : nullptr;
+    if (!effect) {
+        reference_ = CmStr("");
+        typeValue_.setValue(0);
+        editorOpen_ = 0;
+        return true;
+    }
+    std::string reference;
+    if (!manager->getReference(effect, reference, nullptr))
+        return false;
+    const int32_t index = manager->findPlugInByReference(reference, nullptr, -1);
+    if (index < 0)
+        return false;
+    typeValue_.setMax(manager->getListedCount());
+    typeValue_.setValue(index + 1);
+    reference_ = CmStr(reference.c_str());
+    programValue_.setValue(effect->getProgram());
+    parameterIndexValue_.setValue(0);
+    setActive(effect->isActive());
+    const int32_t size = effect->getBankSize();
+    if (size < 0 || size > kMaxBankSize)
+        return false;
+    std::vector<uint8_t> bank(size_t(size), 0);
+    if (size > 0) {
+        FMemoryStream stream(bank.data(), size);
+        stream.byteOrder = 1;
+        if (manager->writeBank(stream, effect) < 0)
+            return false;
+    }
+    bankData_ = std::move(bank);
+    editorOpen_ = effect->isEditorShown() ? 1 : 0;
+    return true;
+}
+
+bool ZOVFxState::write(FArchive& archive)
+{
+    FByteStream* out = archive.getStream();
+    if (!out)
+        return false;
+    FByteStream& stream = *out;
+    static const std::array<uint8_t, kUserWordPadding> padding{};
+    // The user word block is written too, so that the word survives a save.
+    return stream.writeCString(reference_.text()) && stream.writeInt16(int16_t(programValue_.getValue())) &&
+           stream.writeInt16(int16_t(parameterIndexValue_.getValue())) && stream.writeInt16(active_ ? 1 : 0) &&
+           stream.writeInt32(int32_t(bankData_.size())) &&
+           (bankData_.empty() || stream.writeBytes(bankData_.data(), int64_t(bankData_.size()))) &&
+           stream.writeUInt32(kUserWordTag) && stream.writeInt32(userWord_) &&
+           stream.writeBytes(padding.data(), kUserWordPadding);
+}
+
+bool ZOVFxState::read(FArchive& archive)
+{
+    using settings_support::bytesLeft;
+    FByteStream* in = archive.getStream();
+    if (!in)
+        return false;
+    FByteStream& stream = *in;
+    captureEnabled_ = 0;
+    std::unique_ptr<char[]> text(stream.readCString());
+    reference_ = CmStr(text ? text.get() : "Error");
+    int16_t program = 0;
+    int16_t parameter = 0;
+    int16_t on = 0;
+    int32_t size = 0;
+    if (!stream.readInt16(program) || !stream.readInt16(parameter) || !stream.readInt16(on) ||
+        !stream.readInt32(size))
+        return false;
+    programValue_.setValue(program);
+    parameterIndexValue_.setValue(parameter);
+    active_ = on != 0 ? 1 : 0;
+    activeValue_.setValue(active_);
+    // A stored size is trusted no further than the bytes that follow it.
+    if (size < 0 || size > kMaxBankSize || size > bytesLeft(archive))
+        return false;
+    bankData_.assign(size_t(size), 0);
+    if (size > 0 && !stream.readBytes(bankData_.data(), size))
+        return false;
+
+    // Older files end the state here; a stream that cannot step back cannot look ahead.
+    auto* streamArchive = dynamic_cast<FStreamArchive*>(&archive);
+    FStream* seekable = streamArchive ? streamArchive->getFStream() : nullptr;
+    if (!seekable || bytesLeft(archive) < 4)
+        return true;
+    uint32_t tag = 0;
+    if (!stream.readUInt32(tag))
+        return false;
+    if (tag != kUserWordTag) {
+        seekable->seek(-4, kSeekFromCurrent);
+        return true;
+    }
+    std::array<uint8_t, kUserWordPadding> padding{};
+    return stream.readInt32(userWord_) && stream.readBytes(padding.data(), kUserWordPadding);
+}
+
+void registerZovFxStateClasses()
+{
+    registerClass<ZOVFxState>(FShared::classRecord(), &createDefaultInstance<ZOVFxState>);
+}
+
+} // namespace lumetra
