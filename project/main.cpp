@@ -11,6 +11,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/SettingsRegistration.h"
 #include "foundation/text/UTranslator.h"
+#include "platform/audio/SystemAudio.h"
 #include "zovhost/plugins/AFxManager.h"
 
 #include <sys/resource.h>
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
 
     // The translator loads first, so that every text shown afterwards is translated.
     lumetra::UTranslator::instance().load();
+    // The audio devices in the program's order: ALSA's, then the virtual device.
+    lumetra::audio::installSystemAudio();
     lumetra::FDefaultPool::load("Defaults", "Lumetra", 1);
     // The plug-in modules of the Components folder, from the settings' cache where they
     // did not change.
@@ -100,6 +103,7 @@ int main(int argc, char** argv)
     if (!host.start()) {
         std::fprintf(stderr, "lumetra: a start-up hook failed; not started\n");
         host.end();
+        lumetra::audio::removeSystemAudio();
         return 1;
     }
     std::printf("Lumetra %s: ran %d start-up hooks (headless host)\n", LUMETRA_VERSION, int(startHooks));
@@ -109,6 +113,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lumetra: the settings could not be saved\n");
     lumetra::FDefaultPool::close();
     host.end();
+    lumetra::audio::removeSystemAudio();
     std::printf("Lumetra %s: ran %d shut-down hooks, shut down cleanly\n", LUMETRA_VERSION, int(endHooks));
     return 0;
 }

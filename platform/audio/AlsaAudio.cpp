@@ -218,6 +218,8 @@ struct AlsaAudio::Device {
 
 namespace {
 
+void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
 // Opens the PCM side without waiting for a busy device and lists what it accepts.
 bool probeSide(const std::string& pcmName, bool isInput, AlsaAudio::Side& side) {
     snd_pcm_t* pcm = nullptr;
@@ -427,8 +429,12 @@ int32_t AlsaAudio::cardCount() {
 bool AlsaAudio::addDevice(const std::string& pcm, const std::string& name, const std::string& maker,
                           uint32_t transport, int32_t card) {
     auto d = std::make_unique<Device>();
+    // A PCM that cannot be opened is simply not listed: ALSA's own complaints about it
+    // (the default PCM on a machine without a card, say) would only alarm the user.
+    snd_lib_error_set_handler(&quietAlsaErrors);
     probeSide(pcm, true, d->input);
     probeSide(pcm, false, d->output);
+    snd_lib_error_set_handler(nullptr);
     if (!d->input.present && !d->output.present) return false;
     d->id = nextID_++;
     d->input.stream = nextID_++;

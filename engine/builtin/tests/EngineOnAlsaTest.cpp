@@ -7,11 +7,15 @@
 #include <alsa/asoundlib.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/builtin/CADeviceList.h"
 #include "engine/builtin/CoreAudioDriver.h"
+#include "engine/bus/BusEngine.h"
 #include "engine/threads/EngineThreads.h"
 #include "platform/audio/AlsaAudio.h"
 #include "platform/audio/VirtualAudio.h"
@@ -27,6 +32,68 @@ namespace lumetra {
 namespace {
 
 using namespace audio;
+
+// A 16-bit big-endian sine that starts away from zero, so its first sample is found; it
+// starts two seconds in, after the silence that follows the engine's start.
+constexpr int32_t kSineFrames = 44100;
+constexpr int32_t kSineStart = 2 * 44100;
+std::vector<uint8_t> gSine;
+
+int16_t sineAt(int32_t n) {
+    return static_cast<int16_t>(std::lround(12000.0 * std::sin(2.0 * std::numbers::pi * 441.0 * n / 44100.0 + 0.7)));
+}
+
+// The null slave runs the device many times faster than real time, faster than the engine's
+// look-ahead comes round: the sine is queued on the first request, whatever its window.
+std::atomic<bool> gSineQueued{false};
+
+int32_t feedSine(int32_t, int32_t, uint32_t channel) {
+    if (channel != 0 || gSineQueued.exchange(true)) return 1;
+    EnginePlayRequest r;
+    r.channel = 0;
+    r.start = kSineStart;
+    r.length = kSineFrames;
+    r.kind = 2;  // 16-bit mono
+    r.bits = 16;
+    r.memory = gSine.data();
+    engineQueuePlayRequest(r);
+    return 1;
+}
+
+// The interleaved samples of a WAV the file PCM wrote, as floats, whatever its format.
+struct WavSamples {
+    int32_t channels = 0;
+    int32_t bits = 0;
+    std::vector<double> samples;
+};
+
+// The file PCM writes the PCM tag for float samples too: the format the driver chose says
+// which they are.
+WavSamples readWav(const std::vector<uint8_t>& wav, bool isFloat) {
+    WavSamples out;
+    auto le = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= uint32_t(wav[at + i]) << (8 * i);
+        return v;
+    };
+    if (wav.size() < 44) return out;
+    out.channels = int32_t(le(22, 2));
+    out.bits = int32_t(le(34, 2));
+    const size_t width = size_t(out.bits / 8);
+    if (width == 0) return out;
+    for (size_t at = 44; at + width <= wav.size(); at += width) {
+        if (isFloat && width == 4) {
+            const uint32_t bits = le(at, 4);
+            float f;
+            std::memcpy(&f, &bits, 4);
+            out.samples.push_back(f);
+        } else {
+            const uint32_t raw = le(at, int(width)) << (32 - 8 * width);
+            out.samples.push_back(double(int32_t(raw)) / 2147483648.0);
+        }
+    }
+    return out;
+}
 
 class EngineOnAlsa : public ::testing::Test {
 protected:
@@ -38,7 +105,9 @@ protected:
         std::ofstream(folder_ + "/asound.conf")
             << "pcm.null { type null }\n"
                "pcm.!default { type null }\n"
-               "pcm.wavout { type file slave.pcm \"null\" file \"" << wav_ << "\" format \"wav\" }\n";
+               // Capture through a file PCM would write into the same WAV: it reads the null.
+               "pcm.wavout { type asym capture.pcm \"null\"\n"
+               "    playback.pcm { type file slave.pcm \"null\" file \"" << wav_ << "\" format \"wav\" } }\n";
         setenv("ALSA_CONFIG_PATH", (folder_ + "/asound.conf").c_str(), 1);
         snd_config_update_free_global();
         resetBackends();
@@ -62,6 +131,11 @@ protected:
         snd_config_update_free_global();
         unsetenv("ALSA_CONFIG_PATH");
         std::filesystem::remove_all(folder_);
+    }
+
+    std::vector<uint8_t> readOutput() const {
+        std::ifstream file(wav_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
     std::string folder_;
@@ -102,6 +176,68 @@ TEST_F(EngineOnAlsa, OpensTheFilePcmByNameRunsAndWritesTheWav) {
     EXPECT_EQ(wav[22], chosen.channelsPerFrame);
     EXPECT_EQ(wav[34], chosen.bitsPerChannel);
     EXPECT_EQ(wav[24] | wav[25] << 8 | wav[26] << 16, static_cast<int32_t>(chosen.sampleRate));
+}
+
+TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
+    gSine.resize(2 * kSineFrames);
+    for (int32_t n = 0; n < kSineFrames; ++n) {
+        const auto v = static_cast<uint16_t>(sineAt(n));
+        gSine[2 * n] = static_cast<uint8_t>(v >> 8);
+        gSine[2 * n + 1] = static_cast<uint8_t>(v);
+    }
+    gSineQueued = false;
+    const DeviceID device = alsa_->devices().back();
+    setenv("LUMETRA_AUDIO_DEVICE", "wavout", 1);
+    const int32_t opened = engineOpen(nullptr);
+    unsetenv("LUMETRA_AUDIO_DEVICE");
+    ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
+    const double rate = engineGetSampleRate();
+    StreamID stream = 0;
+    uint32_t size = sizeof stream;
+    ASSERT_EQ(alsa_->deviceGetProperty(device, 0, false, kDeviceStreams, &size, &stream), kNoError);
+    StreamFormat chosen;
+    size = sizeof chosen;
+    ASSERT_EQ(alsa_->streamGetProperty(stream, 0, kStreamPhysicalFormat, &size, &chosen), kNoError);
+
+    engineSetChannelParameter(0, 1, 16384, 16384, 0);  // unity volume
+    engineSetChannelFeeder(&feedSine);
+    ASSERT_EQ(engineLocate(0), 1);
+    ASSERT_EQ(engineStart(), 0);
+    // The null slave takes blocks as fast as they come: the wait is for the sine to pass.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (engineGetPlayPosition() < kSineStart + kSineFrames + 4096 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_GE(engineGetPlayPosition(), kSineStart + kSineFrames) << "the engine stalled on the device";
+    engineStop();
+    engineSetChannelFeeder(nullptr);
+    engineClose();
+    EXPECT_FALSE(alsa_->isRunning(device));
+
+    const WavSamples wav = readWav(readOutput(), (chosen.formatFlags & kFormatFlagIsFloat) != 0);
+    ASSERT_EQ(wav.channels, 2);
+    ASSERT_GT(wav.bits, 0);
+    EXPECT_EQ(rate, 44100.0) << "the sine's pitch assumes the file PCM's first rate";
+    const size_t frames = wav.samples.size() / 2;
+    size_t first = 0;
+    while (first < frames && wav.samples[2 * first] == 0.0) ++first;
+    ASSERT_LT(first + 20000, frames) << "the sine reached the file";
+    // One step of the stored format (float: of the engine's own float output).
+    const double step = (chosen.formatFlags & kFormatFlagIsFloat) ? 1e-6 : 1.0 / double(1u << (wav.bits - 1));
+    for (int32_t side = 0; side < 2; ++side) {
+        // The gain that fits the whole stretch best: no single rounded sample sets it.
+        double dot = 0, norm = 0;
+        for (size_t n = 0; n < 20000; ++n) {
+            const double s = sineAt(int32_t(n)) / 32768.0;
+            dot += wav.samples[2 * (first + n) + side] * s;
+            norm += s * s;
+        }
+        const double gain = dot / norm;
+        EXPECT_GT(gain, 0.1) << "side " << side;
+        double worst = 0;
+        for (size_t n = 0; n < 20000; ++n)
+            worst = std::max(worst, std::abs(wav.samples[2 * (first + n) + side] - gain * sineAt(int32_t(n)) / 32768.0));
+        EXPECT_LE(worst, 1.5 * step) << "side " << side << ": the file differs from the engine's sine";
+    }
 }
 
 } // namespace

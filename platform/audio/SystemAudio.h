@@ -1,0 +1,24 @@
+#pragma once
+// The program's audio devices: the ALSA backend's (its "Default" device first, then one per
+// card, then the PCMs named here) and the virtual device last, so that a machine without a
+// sound card still has a device to run on. Tests install their own backends instead.
+
+#include <string>
+#include <vector>
+
+namespace lumetra::audio {
+
+class AlsaAudio;
+
+// Installs the ALSA backend and the virtual one, in that order; `extraPcms` are further ALSA
+// PCM names listed as devices (those that cannot be opened are left out). A second call
+// replaces the first. The virtual device runs on the monotonic clock, as hardware would.
+void installSystemAudio(const std::vector<std::string>& extraPcms = {});
+
+// The installed ALSA backend, or none before installSystemAudio.
+AlsaAudio* systemAlsa();
+
+// Stops every device thread and returns to the virtual backend alone.
+void removeSystemAudio();
+
+} // namespace lumetra::audio
