@@ -8,6 +8,10 @@
 #include "foundation/text/UTranslator.h"
 #include "model/MArchiveClasses.h"
 #include "model/MProject.h"
+#include "model/MTrackEvent.h"
+#include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
 #include "persistence/attributes/FAttributes.h"
@@ -392,6 +396,80 @@ void PArrangement::update(CmObject* sender, int32_t hint)
         return;
     setup_->length = TTime(gSecondsDomain, root_->getLength());
     deferChanged(1);
+}
+
+// --- Automation folders --------------------------------------------------------------------
+
+uint32_t PArrangement::automationFolderCode(int32_t kind)
+{
+    switch (kind) {
+    case 2:
+        return eventAttributeId("EfAF");
+    case 3:
+    case 4:
+        return eventAttributeId("MsAF");
+    case 5:
+    case 6:
+        return eventAttributeId("InAF");
+    default:
+        return 0;
+    }
+}
+
+const char* PArrangement::automationFolderName(int32_t kind)
+{
+    switch (automationFolderCode(kind)) {
+    case eventAttributeId("EfAF"):
+        return "Effect Automation";
+    case eventAttributeId("MsAF"):
+        return "Master Automation";
+    case eventAttributeId("InAF"):
+        return "ZOV Instrument Automation";
+    default:
+        return nullptr;
+    }
+}
+
+bool PArrangement::isAutomationFolder(const MTrackEvent* track) const
+{
+    return track && track->isFolder() && track->getAttributes().getInt64Value(kDeviceFolderKey) > 0;
+}
+
+MTrackEvent* PArrangement::findAutomationFolder(int32_t kind)
+{
+    const uint32_t code = automationFolderCode(kind);
+    if (!root_ || code == 0)
+        return nullptr;
+    CmLinkedList tracks;
+    tracks.setOwnershipMode(CmContainer::Mode(0));
+    MGroupEvent::collectTracksOf(root_->getNode(), tracks, true);
+    for (int32_t i = 0; i < tracks.getCount(); ++i) {
+        auto* track = dynamic_cast<MTrackEvent*>(tracks.at(i));
+        if (!track || !track->isFolder())
+            continue;
+        FAttributeList& attributes = track->getAttributes();
+        if (attributes.getInt64Value(kDeviceFolderKey) == int64_t(code))
+            return track;
+        if (attributes.getInt64Value(code) > 0) {
+            attributes.remove(code);
+            attributes.setInt64(kDeviceFolderKey, int64_t(code));
+            return track;
+        }
+    }
+    return nullptr;
+}
+
+MTrackEvent* PArrangement::createAutomationFolder(int32_t kind, MMacroCommand* macro)
+{
+    const uint32_t code = automationFolderCode(kind);
+    if (!root_ || code == 0 || !macro)
+        return nullptr;
+    MTrackEvent* folder = hooks().createFolderTrack(root_, tr(automationFolderName(kind)));
+    if (!folder)
+        return nullptr;
+    folder->getAttributes().setInt64(kDeviceFolderKey, int64_t(code));
+    macro->addCommand(new MInsertTrackCommand(folder, root_->getNode(), 0x7fff));
+    return folder;
 }
 
 void registerArrangementClasses()

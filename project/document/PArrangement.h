@@ -21,7 +21,9 @@ namespace lumetra {
 
 class CmObject;
 class FMemoryStream;
+class MMacroCommand;
 class MRoot;
+class MTrackEvent;
 class PArrangeSetup;
 class PArrangement;
 
@@ -60,6 +62,13 @@ public:
     {
         (void)document;
         (void)kind;
+        return nullptr;
+    }
+    // A new folder track of that name on the root; none while no folder kind exists.
+    virtual MTrackEvent* createFolderTrack(MRoot* root, const char* name)
+    {
+        (void)root;
+        (void)name;
         return nullptr;
     }
     // A window that shows the document gets the message ("Document Activation",
@@ -122,6 +131,17 @@ public:
     FMemoryStream* getDeviceSetupStream();
     // The root takes the stream.
     void setDeviceSetupStream(FMemoryStream* stream);
+
+    // Automation folders: folder tracks carrying 'DevF' with the folder code of a group of
+    // device track kinds (2 effects, 3 and 4 master, 5 and 6 instruments).
+    static uint32_t automationFolderCode(int32_t kind);
+    static const char* automationFolderName(int32_t kind);
+    bool isAutomationFolder(const MTrackEvent* track) const;
+    // The first such folder of the kind; one an older version marked with the code itself
+    // is converted first. None without a root or for a kind without a folder.
+    MTrackEvent* findAutomationFolder(int32_t kind);
+    // A new folder, whose insertion (appended to the root's tracks) goes into the macro.
+    MTrackEvent* createAutomationFolder(int32_t kind, MMacroCommand* macro);
 
     const CmStr& getAuthor() const { return author_; }
     const CmStr& getCompany() const { return company_; }

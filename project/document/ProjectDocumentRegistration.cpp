@@ -6,12 +6,13 @@
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PDrumMapPool.h"
+#include "project/model/ProjectModelRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& projectDocumentRegistrationTable()
 {
-    static RegistrationTable table("project_document", {&modelRegistrationTable(), &applicationFrameworkRegistrationTable()},
+    static RegistrationTable table("project_document", {&modelRegistrationTable(), &projectModelRegistrationTable(), &applicationFrameworkRegistrationTable()},
                                    {
                                        &registerArrangeSetupClasses,
                                        &registerAppVersionClasses,

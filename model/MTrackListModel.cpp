@@ -1,0 +1,29 @@
+#include "model/MTrackListModel.h"
+
+#include "foundation/object/FClass.h"
+
+namespace lumetra {
+
+namespace {
+MTrackListModel::Factory& installedFactory()
+{
+    static MTrackListModel::Factory factory = nullptr;
+    return factory;
+}
+} // namespace
+
+void MTrackListModel::setFactory(Factory factory) { installedFactory() = factory; }
+
+MTrackListModel* MTrackListModel::create(MRoot* root)
+{
+    Factory factory = installedFactory();
+    return factory ? factory(root) : nullptr;
+}
+
+void registerTrackListModelClasses()
+{
+    registerClass<PZoomLocations>(FShared::classRecord(), &createDefaultInstance<PZoomLocations>);
+    registerClass<MAutoFadeSetting>(FShared::classRecord(), &createDefaultInstance<MAutoFadeSetting>);
+}
+
+} // namespace lumetra
