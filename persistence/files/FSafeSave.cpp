@@ -2,6 +2,7 @@
 
 #include "persistence/streams/FFileStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cctype>
@@ -80,7 +81,12 @@ std::string temporaryName(const std::string& name)
     std::snprintf(random, sizeof random, "%012llx", (unsigned long long)(randomWord() & 0xffffffffffffull));
     // ".", the name, ".", 12 digits, ".tmp" within the longest name a folder holds.
     const size_t room = kMaxNameLength - 1 - 1 - 12 - std::strlen(kSuffix);
-    return "." + name.substr(0, room) + "." + random + kSuffix;
+    std::string temporary(1, '.');
+    temporary.append(name, 0, std::min(room, name.size()));
+    temporary.push_back('.');
+    temporary.append(random);
+    temporary.append(kSuffix);
+    return temporary;
 }
 
 int renameNoReplace(const char* from, const char* to)

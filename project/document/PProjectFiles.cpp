@@ -368,7 +368,8 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
     }
     CmObject* window = document->createWindow(0);
     hooks().showWindow(document, window);
-    root->getPool()->checkFiles(true, true);
+    // Quietly: only missing files are worth a word (the missing-files panel).
+    root->getPool()->checkFiles(false, true);
     document->clearModified();
     return document;
 }

@@ -316,25 +316,20 @@ void PTrackList::post()
         messenger->post(this, new FMessage(uint32_t(kPassMessage)));
 }
 
-void PTrackList::selectionChanged()
+void PTrackList::markPending(uint16_t flag)
 {
-    if (flags_ & kSelectionPending)
+    if (flags_ & flag)
         return;
+    // One message 1000 serves every change until it is handled.
     const bool posted = flags_ & (kSelectionPending | kMixerPending);
-    flags_ |= kSelectionPending;
+    flags_ |= flag;
     if (!posted)
         post();
 }
 
-void PTrackList::mixerSelectionChanged()
-{
-    if (flags_ & kMixerPending)
-        return;
-    const bool posted = flags_ & (kSelectionPending | kMixerPending);
-    flags_ |= kMixerPending;
-    if (!posted)
-        post();
-}
+void PTrackList::selectionChanged() { markPending(kSelectionPending); }
+
+void PTrackList::mixerSelectionChanged() { markPending(kMixerPending); }
 
 void PTrackList::setSnapped(bool on)
 {

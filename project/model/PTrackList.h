@@ -162,6 +162,7 @@ private:
     void soloFollowsSelection();
     bool forwardAction(FMessage* message);
     void post();
+    void markPending(uint16_t flag);
 
     std::vector<PTrackListEntry*> entries_; // one reference each
     MRoot* source_ = nullptr;              // not counted

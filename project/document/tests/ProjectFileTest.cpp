@@ -474,6 +474,7 @@ TEST_F(ProjectFileTest, OpeningGivesTheDocumentAndAnOpenOneIsNotReadAgain)
     PArrangement* document = open(projectFile());
     ASSERT_NE(document, nullptr) << ::testing::PrintToString(messages());
     EXPECT_STREQ(document->getAuthor().text(), "Ann");
+    EXPECT_TRUE(alerts.records().empty()) << ::testing::PrintToString(messages());
     EXPECT_EQ(MProject::instance().getActiveRoot(), document->getRoot());
     EXPECT_FALSE(document->needsSave());
     ASSERT_NE(document->getPath(), nullptr);
