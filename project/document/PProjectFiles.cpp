@@ -509,7 +509,11 @@ PArrangement* PProjectFiles::newProject(bool noTemplateDialog)
     }
     FNPath templateFile(templatePath.c_str(), kPathFile);
     templateFile.setFileType(getDocumentFileType());
-    templateFile.addExtension(false);
+    // A template named without the project extension gets it; one that has it keeps its name.
+    CmStr extension;
+    if (!templateFile.getExtension(extension) || std::strcmp(extension.text() ? extension.text() : "",
+                                                               getDocumentFileType().getExtension()) != 0)
+        templateFile.addExtension(false);
     auto* file = new FFileStream(1);
     PArrangement* document = nullptr;
     bool tooNew = false;

@@ -2,11 +2,13 @@
 #include "persistence/archives/FRiffFile.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "project/document/PAppVersion.h"
+#include "persistence/files/ProgramFileTypes.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PDrumMapPool.h"
 #include "project/document/tests/ProjectTestSupport.h"
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <cstring>
 #include <sys/stat.h>
@@ -592,6 +594,150 @@ TEST_F(ProjectFileTest, KeptWindowLayoutsAreWrittenBack)
     EXPECT_EQ(rootName(again[2]), "WindowLayouts");
     EXPECT_EQ(again[3].data, arch.data);
     EXPECT_EQ(rootName(again[4]), "Version");
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+class TemplateHooks : public PProjectFilesHooks {
+public:
+    std::optional<std::string> chooseTemplate() override { return choice; }
+    std::optional<std::string> choice;
+};
+
+TEST_F(ProjectFileTest, ANewProjectFromATemplateIsUntitledInTheChosenFolder)
+{
+    savedProject(projectFile("Template.lpr"));
+    for (PArrangement* document : documents)
+        document->release();
+    documents.clear();
+    TemplateHooks hooks;
+    PProjectFiles::instance().setHooks(&hooks);
+    const std::filesystem::path where = folder / "From Template";
+    std::filesystem::create_directories(where);
+
+    hooks.choice = projectFile("Template.lpr").string();
+    files.choose({where.string()});
+    PArrangement* document = keep(PProjectFiles::instance().newProject(false));
+    ASSERT_NE(document, nullptr) << files.requests().size() << ::testing::PrintToString(messages());
+    EXPECT_STREQ(document->getAuthor().text(), "Ann");
+    EXPECT_EQ(document->getPath(), nullptr);
+    EXPECT_EQ(document->getRoot()->getWorkingDirectory()->nativePath(), where.string());
+    EXPECT_EQ(MProject::instance().getActiveRoot(), document->getRoot());
+
+    // A template that is no project: nothing, without a word.
+    test::writeBytes(projectFile("Broken.lpr"), Bytes{'R', 'I', 'F', 'F'});
+    hooks.choice = projectFile("Broken.lpr").string();
+    files.choose({where.string()});
+    alerts.clear();
+    EXPECT_EQ(PProjectFiles::instance().newProject(false), nullptr);
+    EXPECT_TRUE(alerts.records().empty());
+    // Cancelled panel: none.
+    hooks.choice.reset();
+    EXPECT_EQ(PProjectFiles::instance().newProject(false), nullptr);
+}
+
+TEST_F(ProjectFileTest, TheDeviceSetupTravelsWithTheProject)
+{
+    PArrangement* document = makeDocument();
+    auto* setup = new FMemoryStream;
+    setup->write("devices", 7);
+    document->setDeviceSetupStream(setup);
+    ASSERT_TRUE(save(document, projectFile()));
+    const std::vector<Chunk> chunks = chunksOf(test::readBytes(projectFile()));
+    ASSERT_EQ(chunks.size(), 6u);
+    EXPECT_EQ(rootName(chunks[2]), "Devices");
+    EXPECT_EQ(rootName(chunks[4]), "Version");
+    PArrangement* read = readDocument(test::readBytes(projectFile()));
+    ASSERT_NE(read, nullptr);
+    FMemoryStream* back = read->getDeviceSetupStream();
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->getSize(), 7);
+    char text[8] = {};
+    back->rewind();
+    back->read(text, 7);
+    EXPECT_STREQ(text, "devices");
+    read->release();
+}
+
+TEST_F(ProjectFileTest, LargeFilesShowTheirReadingProgress)
+{
+    const std::vector<Chunk> chunks = chunksOf(savedProject(projectFile()));
+    for (PArrangement* document : documents)
+        document->release();
+    documents.clear();
+    const size_t plain = containerOf(chunks).size();
+    for (const auto& [size, shown] : std::vector<std::pair<size_t, bool>>{{409599, false}, {409600, false}, {409601, true}}) {
+        // A foreign chunk pads the file to the size.
+        Chunk padding{"PADD", Bytes(size - plain - 8, 0)};
+        std::vector<Chunk> padded = chunks;
+        padded.push_back(padding);
+        const Bytes file = containerOf(padded);
+        ASSERT_EQ(file.size(), size);
+        const std::filesystem::path path = projectFile(("Large" + std::to_string(size) + ".lpr").c_str());
+        test::writeBytes(path, file);
+        progress.clear();
+        PArrangement* document = open(path);
+        ASSERT_NE(document, nullptr) << size;
+        ASSERT_EQ(progress.records().size(), shown ? 1u : 0u) << size;
+        if (shown) {
+            EXPECT_EQ(progress.records()[0].request.title, "Reading Project File...");
+            EXPECT_EQ(progress.records()[0].texts, (std::vector<std::string>{path.filename().string()}));
+            EXPECT_TRUE(progress.records()[0].ended);
+        }
+        document->release();
+        documents.clear();
+    }
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(ProjectFileTypes, TheFourTypesAndTheirMatching)
+{
+    const struct {
+        FProgramType which;
+        const char* description;
+        const char* macType;
+        const char* extension;
+        const char* mime;
+        bool registered;
+    } cases[] = {
+        {FProgramType::kLumetraProject, "Lumetra Project File", "SvPR", "lpr", "audio/x-vnd.brevant-lumetra-project", true},
+        {FProgramType::kCacheFile, "Cache File", "QCSH", "csh", "application/x-vnd.brevant-lumetra-cachefile", false},
+        {FProgramType::kSorvaneProject, "Sorvane Project File", "SvPR", "spr", "audio/x-vnd.brevant-lumetra-project", false},
+        {FProgramType::kProjectBackup, "Lumetra Project Backup File", "BAK ", "bak", "audio/x-vnd.brevant-lumetra-project",
+         false},
+    };
+    for (const auto& c : cases) {
+        const FFileType& type = programFileType(c.which);
+        EXPECT_STREQ(type.getDescription(), c.description);
+        EXPECT_EQ(type.getMacType(), FFileType::macTypeOf(c.macType)) << c.description;
+        EXPECT_STREQ(type.getExtension(), c.extension);
+        EXPECT_STREQ(type.getAltExtension(), c.extension);
+        EXPECT_STREQ(type.getMimeType(), c.mime);
+        EXPECT_EQ(isRegisteredProgramType(c.which), c.registered) << c.description;
+    }
+    std::vector<FFileType> types;
+    PProjectFiles::getDocumentFileTypes(false, types);
+    ASSERT_EQ(types.size(), 1u);
+    PProjectFiles::getDocumentFileTypes(true, types);
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_STREQ(types[2].getExtension(), "spr");
+    // Matching: the extension, else the Mac type, else the alternative extension.
+    const FFileType& project = PProjectFiles::getDocumentFileType();
+    EXPECT_TRUE(project.matches(FFileType("x", nullptr, "lpr")));
+    EXPECT_FALSE(project.matches(FFileType("x", nullptr, "bak")));
+    EXPECT_TRUE(project.matches(FFileType(FFileType::macTypeOf("SvPR"))));
+    // A sibling project shares the Mac type, so it opens like a project.
+    EXPECT_TRUE(project.matches(programFileType(FProgramType::kSorvaneProject)));
+    EXPECT_FALSE(project.matches(programFileType(FProgramType::kPool)));
 }
 
 } // namespace
