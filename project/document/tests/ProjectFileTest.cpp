@@ -5,6 +5,7 @@
 #include "persistence/files/ProgramFileTypes.h"
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PDrumMapPool.h"
+#include "transport/TGTransport.h"
 #include "project/document/tests/ProjectTestSupport.h"
 
 #include <algorithm>
@@ -439,13 +440,18 @@ TEST_F(ProjectFileTest, AReadOnlyProjectIsOverwrittenOrSavedAsNew)
     EXPECT_TRUE(std::filesystem::exists(projectFile("Song-01.lpr")));
     EXPECT_STREQ(document->getPath()->getName(), "Song-01.lpr");
 
+    // Overwriting replaces the contents; the file keeps its own permission bits (the file
+    // system cannot change access rights).
+    document->setAuthor("Overwritten");
     alerts.press("Overwrite");
     EXPECT_TRUE(save(document, projectFile()));
-    EXPECT_NE(test::readBytes(projectFile()), Bytes());
-    // The file keeps its own permission bits.
+    PArrangement* read = readDocument(test::readBytes(projectFile()));
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->getAuthor().text(), "Overwritten");
+    read->release();
     struct stat status;
     ASSERT_EQ(::stat(projectFile().c_str(), &status), 0);
-    EXPECT_TRUE(status.st_mode & S_IWUSR);
+    EXPECT_EQ(status.st_mode & 0777, 0400u);
 }
 
 TEST_F(ProjectFileTest, NewProjectAskesForTheFolderAndOpensEmpty)
@@ -738,6 +744,60 @@ TEST(ProjectFileTypes, TheFourTypesAndTheirMatching)
     // A sibling project shares the Mac type, so it opens like a project.
     EXPECT_TRUE(project.matches(programFileType(FProgramType::kSorvaneProject)));
     EXPECT_FALSE(project.matches(programFileType(FProgramType::kPool)));
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST_F(ProjectFileTest, AutoSaveWaitsWhilePunchedInAndKeepsTheOlderBackupWhenItFails)
+{
+    int64_t now = 5000;
+    PProjectFiles::instance().setClock([&] { return now; });
+    PProjectFiles::instance().setAutoSave(true, 1000);
+    PArrangement* document = makeDocument();
+    gTransport().punchIn(0.0);
+    EXPECT_FALSE(PProjectFiles::instance().handleAutoSave());
+    gTransport().punchOut(0.0);
+    EXPECT_TRUE(PProjectFiles::instance().handleAutoSave());
+    ASSERT_EQ(folderEntries(), (std::vector<std::string>{"Untitled1.bak"}));
+    const Bytes first = test::readBytes(projectFile("Untitled1.bak"));
+
+    // The next backup fails: the one before stays under "#".
+    document->setModified();
+    PProjectFiles::instance().setWriteWrapperForTesting(
+        [](FStream* file) -> FStream* { return new FailingStream(file, 1, false); });
+    now = 7000;
+    EXPECT_TRUE(PProjectFiles::instance().handleAutoSave());
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"#Untitled1.bak"}));
+    EXPECT_EQ(test::readBytes(projectFile("#Untitled1.bak")), first);
+    PProjectFiles::instance().setWriteWrapperForTesting(nullptr);
+
+    // A saved project's backup sits beside it under its name; the project stays.
+    ASSERT_TRUE(PProjectFiles::instance().saveProject(document, nullptr) == false); // no path yet
+    ASSERT_TRUE(save(document, projectFile()));
+    document->setPath(new FNPath(projectFile().c_str(), kPathFile));
+    document->getPath()->release();
+    document->setModified();
+    now = 9000;
+    EXPECT_TRUE(PProjectFiles::instance().handleAutoSave());
+    EXPECT_TRUE(std::filesystem::exists(projectFile("Song.bak")));
+    EXPECT_EQ(document->getPath()->nativePath(), projectFile().string());
+    EXPECT_FALSE(document->needsSave());
+}
+
+TEST_F(ProjectFileTest, NeedsSaveAsksTheRootOfAnInactiveProject)
+{
+    PArrangement* document = makeDocument();
+    ASSERT_TRUE(save(document, projectFile()));
+    ASSERT_FALSE(document->getRoot()->isActiveRoot());
+    EXPECT_FALSE(document->needsSave());
+    document->getRoot()->setModified();
+    EXPECT_TRUE(document->needsSave());
+    PArrangement empty;
+    EXPECT_FALSE(empty.needsSave());
 }
 
 } // namespace
