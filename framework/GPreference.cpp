@@ -47,7 +47,8 @@ void readEntry(FDefaults* section, const char* key, UValue* value)
 // ---- GPreference
 
 GPreference::GPreference(const GPreference& other)
-    : GModel(other), sortKey_(other.sortKey_), section_(other.section_), key_(other.key_)
+    : GModel(other), sortKey_(other.sortKey_), section_(other.section_), key_(other.key_),
+      description_(other.description_)
 {
 }
 

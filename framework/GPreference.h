@@ -40,11 +40,15 @@ public:
 
     const CmStr& getSection() const { return section_; }
     const CmStr& getKey() const { return key_; }
+    // A text that says more about the setting than its name; empty unless set.
+    void setDescription(const char* text) { description_ = text ? text : ""; }
+    const CmStr& getDescription() const { return description_; }
 
 protected:
     CmStr sortKey_;
     CmStr section_;
     CmStr key_;
+    CmStr description_;
 };
 
 class GPreferenceValue : public GPreference {

@@ -49,6 +49,7 @@ void registerAutomationTrackEventClasses();
 void registerAutomationClasses();
 void registerAutomationTrackClasses();
 void registerAutomationPlayerClasses();
+void registerControllerHooks();
 
 RegistrationTable& modelRegistrationTable()
 {
@@ -94,6 +95,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerAutomationClasses,
                                        &registerAutomationTrackClasses,
                                        &registerAutomationPlayerClasses,
+                                       &registerControllerHooks,
                                        &registerProjectActionInterpreterHooks,
                                    });
     return table;

@@ -234,7 +234,14 @@ void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, flo
     if constexpr (Mode == kEqRamp)
         eqChanged = 0;
     const bool blockHasSamples = count > 0;
-    const double inv = blockHasSamples ? 1.0 / double(count) : 0.0;
+    // The division costs as much as a short steady block's mixing: only ramps need it.
+    bool ramps = blockHasSamples && (targetGainL != currentGainL || targetGainR != currentGainR);
+    if constexpr (Mode == kEqRamp)
+        ramps = ramps || (blockHasSamples && nb > 0);
+    if constexpr (Mode == kSendRamp)
+        for (int j = 0; j < ns; ++j)
+            ramps = ramps || (blockHasSamples && activeSendTarget[j] != activeSendCurrent[j]);
+    const double inv = ramps ? 1.0 / double(count) : 0.0;
 
     Mix m;
     m.sendCount = ns;

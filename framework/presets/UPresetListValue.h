@@ -95,12 +95,17 @@ public:
     // kNameAskAgain, kNameCancel, kNameFree, or the index of the preset to overwrite.
     int32_t checkName(FPresetList* list, const char* name, bool allowOverwrite);
     // A new menu of the tree, the value receiving the item messages and its preset checked.
-    UMenu* createMenu();
+    virtual UMenu* createMenu();
 
     FPresetList* getRoot() const { return root_; }
     FShared* getLiveObject() const { return live_.getPreset(); }
     int16_t getKind() const { return kind_; }
     void setNamer(UPresetNamer* namer) { namer_ = namer; }
+
+protected:
+    // A text lookup for another number leaves the selection as it was.
+    QuietState saveQuietState() const override { return {value_, 0}; }
+    void restoreQuietState(const QuietState& state) override { value_ = int32_t(state.first); }
 
 private:
     bool isMuted() const { return (getFlags() & kMuted) != 0; }

@@ -259,6 +259,18 @@ TEST_F(PreferenceTest, TitleForms)
     EXPECT_EQ(value.getValue()->getValue(), 5);
 }
 
+TEST_F(PreferenceTest, DescriptionIsKeptByCopies)
+{
+    GPreferenceValue snap(0, "Snap", nullptr);
+    EXPECT_TRUE(snap.getDescription().isEmpty());
+    snap.setDescription("Record");
+    auto* copy = static_cast<GPreference*>(snap.clone());
+    EXPECT_STREQ(copy->getDescription().text(), "Record");
+    copy->release();
+    snap.setDescription(nullptr);
+    EXPECT_TRUE(snap.getDescription().isEmpty());
+}
+
 TEST_F(PreferenceTest, RecordUsesTheEditValueWhileEditing)
 {
     GPreferenceValue preference(3, "Steps", nullptr);

@@ -4,6 +4,8 @@
 #include "framework/presets/PresetControlsRegistration.h"
 #include "model/ModelRegistration.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/MQuantizePresetValue.h"
+#include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiFilterPages.h"
 #include "midi/setup/PMidiFilterSetup.h"
@@ -22,6 +24,8 @@ RegistrationTable& midiSetupRegistrationTable()
                                        &registerQuantizeClasses,
                                        &registerLengthSnapClasses,
                                        &registerMidiSetupClasses,
+                                       &registerQuantizePresetValueClasses,
+                                       &registerControllerValueClasses,
                                        &registerMidiEditSettingsClasses,
                                        &registerMidiFilterPageClasses,
                                    });

@@ -1,10 +1,14 @@
 #include "midi/setup/PMidiFilterPages.h"
 
 #include "foundation/object/FClass.h"
+#include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
+#include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiSetup.h"
 #include "persistence/attributes/FAttributes.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
 
 #include <algorithm>
 
@@ -13,6 +17,24 @@ namespace lumetra {
 namespace {
 
 const URect kPageFrame(0, 0, 340, 360);
+
+// The kinds in the order of the filter bits.
+const char* const kKindTitles[7] = {"Note",       "Poly Pressure", "Controller", "Program Change",
+                                    "Aftertouch", "Pitchbend",     "Sysex"};
+
+// Where the page's groups and controls lie (each control in its group's coordinates).
+constexpr int32_t kMargin = 8;
+constexpr int32_t kGroupWidth = 158;
+constexpr int32_t kTitleHeight = 18;
+constexpr int32_t kRowHeight = 18;
+constexpr int32_t kKindGroupHeight = kTitleHeight + 7 * kRowHeight + kMargin;
+constexpr int32_t kLowerTop = kMargin + kKindGroupHeight + kMargin;
+constexpr int32_t kChannelWidth = 34;
+constexpr int32_t kChannelHeight = 20;
+constexpr int32_t kChannelStep = 36;
+constexpr int32_t kChannelRowStep = 24;
+constexpr int32_t kChannelGroupHeight = kTitleHeight + 4 * kChannelRowStep + kMargin;
+constexpr int32_t kButtonHeight = 20;
 
 UValue* makeBox(CmObject* owner, int32_t tag)
 {
@@ -27,18 +49,94 @@ void releaseValue(UValue* value)
     value->release();
 }
 
+URect kindBoxFrame(int32_t row)
+{
+    const int32_t top = kTitleHeight + row * kRowHeight;
+    return URect(kMargin, top, kGroupWidth - kMargin, top + kRowHeight - 2);
+}
+
+// Builds a page's controls through the scheme's control factory; a kind that nothing has
+// registered yet gets a plain control of the same frame, bound to the same value.
+class ControlMaker {
+public:
+    explicit ControlMaker(const UView& page) : scheme_(page.getScheme() ? page.getScheme() : &standard_) {}
+
+    // A group box: a view named by its translated title.
+    UView* group(UView* parent, const URect& frame, const char* title)
+    {
+        auto* view = new UView(frame, UTranslator::instance().translate(title));
+        parent->addChild(view);
+        return view;
+    }
+    // The control is bound to the value (one more reference) and owned by the parent.
+    UView* control(UView* parent, int32_t kind, const URect& frame, UValue* value, const char* title)
+    {
+        UView* view = kind >= 0 ? scheme_->createControl(kind, frame, 0, value, title) : nullptr;
+        if (!view)
+            view = new UControl(frame, title, value);
+        parent->addChild(view);
+        return view;
+    }
+
+    static constexpr int32_t kPushButton = 0;
+    static constexpr int32_t kCheckBox = 2;
+    // A kind the scheme does not make (on/off buttons, value boxes): always a plain control.
+    static constexpr int32_t kPlain = -1;
+
+private:
+    UScheme standard_;
+    UScheme* scheme_;
+};
+
+void addKindBoxes(ControlMaker& make, UView* group, UValue* const* boxes)
+{
+    UTranslator& translator = UTranslator::instance();
+    for (int32_t row = 0; row < 7; ++row)
+        make.control(group, ControlMaker::kCheckBox, kindBoxFrame(row), boxes[row], translator.translate(kKindTitles[row]));
+}
+
 } // namespace
 
 // --- PMidiFilterView -----------------------------------------------------------------
 
 PMidiFilterView::PMidiFilterView()
-    : UView(kPageFrame, "Filter"), controllerMenu_(new UIntValue(0, PMidiFilterSetup::kControllerCount - 1)),
-      add_(makeBox(this, kAddTag)), remove_(makeBox(this, kRemoveTag))
+    : UView(kPageFrame, "Filter"), controllerMenu_(new PControllerValue(0)), add_(makeBox(this, kAddTag)),
+      remove_(makeBox(this, kRemoveTag))
 {
     for (UValue*& box : kinds_)
         box = new UValue;
     for (UValue*& button : channels_)
         button = new UValue;
+
+    ControlMaker make(*this);
+    const int32_t right = kPageFrame.right - kMargin;
+    groups_[0] = make.group(this, URect(kMargin, kMargin, kMargin + kGroupWidth, kMargin + kKindGroupHeight), "Record");
+    groups_[1] = make.group(this, URect(right - kGroupWidth, kMargin, right, kMargin + kKindGroupHeight), "Thru");
+    addKindBoxes(make, groups_[0], kinds_);
+    addKindBoxes(make, groups_[1], kinds_ + 7);
+
+    groups_[2] = make.group(this, URect(kMargin, kLowerTop, kMargin + kGroupWidth, kLowerTop + kChannelGroupHeight),
+                            "Channels");
+    for (int32_t channel = 0; channel < 16; ++channel) {
+        const int32_t left = kMargin + (channel % 4) * kChannelStep;
+        const int32_t top = kTitleHeight + (channel / 4) * kChannelRowStep;
+        CmStr title;
+        title.format("%d", int(channel + 1));
+        make.control(groups_[2], ControlMaker::kPlain, URect(left, top, left + kChannelWidth, top + kChannelHeight),
+                     channels_[channel], title.text());
+    }
+
+    groups_[3] = make.group(this, URect(right - kGroupWidth, kLowerTop, right, kPageFrame.bottom - kMargin), "Controller");
+    const int32_t inner = kGroupWidth - kMargin;
+    const int32_t half = kGroupWidth / 2;
+    make.control(groups_[3], ControlMaker::kPlain, URect(kMargin, kTitleHeight, inner, kTitleHeight + kButtonHeight),
+                 controllerMenu_, "Controller");
+    const int32_t buttonTop = kTitleHeight + kButtonHeight + kMargin / 2;
+    make.control(groups_[3], ControlMaker::kPushButton,
+                 URect(kMargin, buttonTop, half - kMargin / 4, buttonTop + kButtonHeight), add_,
+                 UTranslator::instance().translate("Add"));
+    make.control(groups_[3], ControlMaker::kPushButton, URect(half + kMargin / 4, buttonTop, inner, buttonTop + kButtonHeight),
+                 remove_, standardWords::Remove.getText());
 }
 
 PMidiFilterView::~PMidiFilterView()
@@ -65,10 +163,20 @@ void PMidiFilterView::fill(const PMidiFilterSetup& filter)
     for (int32_t channel = 0; channel < 16; ++channel)
         channels_[channel]->setValue(filter.isChannelFiltered(channel) ? 1 : 0);
     listed_.clear();
+    listedNames_.clear();
+    selected_.clear();
     for (int32_t controller = 0; controller < PMidiFilterSetup::kControllerCount; ++controller)
         if (filter.isControllerFiltered(controller))
-            listed_.push_back(controller);
-    selected_.assign(listed_.size(), false);
+            appendRow(controller);
+}
+
+void PMidiFilterView::appendRow(int32_t controller)
+{
+    CmStr name;
+    PControllerValue::textFor(controller, name);
+    listed_.push_back(controller);
+    listedNames_.push_back(name);
+    selected_.push_back(false);
 }
 
 void PMidiFilterView::readInto(PMidiFilterSetup& filter) const
@@ -94,8 +202,7 @@ void PMidiFilterView::addController()
     const int32_t controller = controllerMenu_->getValue();
     if (std::find(listed_.begin(), listed_.end(), controller) != listed_.end())
         return;
-    listed_.push_back(controller);
-    selected_.push_back(false);
+    appendRow(controller);
 }
 
 void PMidiFilterView::removeSelected()
@@ -103,6 +210,7 @@ void PMidiFilterView::removeSelected()
     for (size_t row = listed_.size(); row-- > 0;)
         if (selected_[row]) {
             listed_.erase(listed_.begin() + ptrdiff_t(row));
+            listedNames_.erase(listedNames_.begin() + ptrdiff_t(row));
             selected_.erase(selected_.begin() + ptrdiff_t(row));
         }
 }
@@ -123,6 +231,9 @@ PMidiChaseFilterView::PMidiChaseFilterView() : UView(kPageFrame, "Chase Events F
 {
     for (UValue*& box : kinds_)
         box = new UValue;
+    ControlMaker make(*this);
+    group_ = make.group(this, URect(kMargin, kMargin, kMargin + kGroupWidth, kMargin + kKindGroupHeight), "Filter");
+    addKindBoxes(make, group_, kinds_);
 }
 
 PMidiChaseFilterView::~PMidiChaseFilterView()

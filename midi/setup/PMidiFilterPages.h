@@ -1,8 +1,8 @@
 #pragma once
 // The preference pages of the record and thru filter ("Filter") and the chase filter
 // ("Chase Events Filter"), both in the folder "MIDI". A page holds one on/off value per
-// check box and the listed controllers; until "apply" its changes stay in the page. The
-// pages' controls attach to these values when the dialog's controls exist.
+// check box and the listed controllers; until "apply" its changes stay in the page. Its
+// controls are bound to those values, so whatever changes a value, the page shows it.
 
 #include "framework/GPreference.h"
 #include "midi/setup/PMidiFilterSetup.h"
@@ -13,7 +13,7 @@
 
 namespace lumetra {
 
-class UIntValue;
+class PControllerValue;
 class UValue;
 
 class PMidiFilterView : public UView {
@@ -29,12 +29,17 @@ public:
     UValue* getKindBox(int32_t bit) const { return kinds_[bit]; }
     UValue* getChannelButton(int32_t channel) const { return channels_[channel]; }
     // The controller chosen in the menu, and the buttons "Add" and "Remove".
-    UIntValue* getControllerMenu() const { return controllerMenu_; }
+    PControllerValue* getControllerMenu() const { return controllerMenu_; }
     UValue* getAddButton() const { return add_; }
     UValue* getRemoveButton() const { return remove_; }
 
-    // The listed controllers by number, with their selection.
+    // The groups "Record", "Thru", "Channels" and "Controller" (0..3), which hold the
+    // controls.
+    UView* getGroup(int32_t index) const { return groups_[index]; }
+
+    // The listed controllers by number and by name (the same rows), with their selection.
     const std::vector<int32_t>& getListedControllers() const { return listed_; }
+    const std::vector<CmStr>& getListedNames() const { return listedNames_; }
     void selectRow(int32_t row, bool selected);
 
     void fill(const PMidiFilterSetup& filter);
@@ -45,15 +50,20 @@ public:
     void removeSelected();
 
     // The buttons were pressed.
+    using UView::update;
     void update(CmObject* sender, int32_t hint) override;
 
 private:
+    void appendRow(int32_t controller);
+
     UValue* kinds_[14];
     UValue* channels_[16];
-    UIntValue* controllerMenu_;
+    PControllerValue* controllerMenu_;
     UValue* add_;
     UValue* remove_;
+    UView* groups_[4];
     std::vector<int32_t> listed_;
+    std::vector<CmStr> listedNames_;
     std::vector<bool> selected_;
 };
 
@@ -64,12 +74,16 @@ public:
     ~PMidiChaseFilterView() override;
 
     UValue* getKindBox(int32_t bit) const { return kinds_[bit]; }
+    // The group "Filter", which holds the check boxes.
+    UView* getGroup() const { return group_; }
     void setStates(int32_t chaseStates);
     int32_t getStates() const;
+    using UView::update;
     void update(CmObject* sender, int32_t hint) override;
 
 private:
     UValue* kinds_[7];
+    UView* group_;
 };
 
 class GMidiFilterPreference : public GPreference {

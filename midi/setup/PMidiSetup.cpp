@@ -683,6 +683,8 @@ void PMidiSetup::addPreferences()
         preference->GPreference::setKey(nullptr, entry.key);
         if (entry.unit)
             preference->setUnit(translator.translate(entry.unit));
+        if (entry.tag == kTagSnapRecordToBars)
+            preference->setDescription(translator.translate("Record"));
         manager->addPreference(preference, entry.functionParameter ? kFunctionFolder : kMidiFolder, nullptr);
     }
     manager->addPreference(new GMidiFilterPreference, kMidiFolder, nullptr);

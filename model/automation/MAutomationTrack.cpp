@@ -9,6 +9,7 @@
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationPlayer.h"
 #include "model/automation/MAutomationTrackEvent.h"
+#include "model/automation/MAutomationWritePass.h"
 #include "model/automation/PAutomation.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/attributes/FAttributes.h"
@@ -124,6 +125,7 @@ void MAutomationTrack::disconnect()
             endPassFor(lane);
             lane->release();
         }
+        automation_->setWriting(false);
     }
     MAutomationPlayer::instance().removeTrack(this);
     automation_->PAutomation::setDevice(nullptr);
@@ -279,7 +281,7 @@ void MAutomationTrack::queueWrittenValues()
     PDeviceNode* device = getDevice();
     for (MAutomationTrackEvent* lane : collectLanes()) {
         // Only a running write pass that has written a point holds a value to keep.
-        if (lane->hasWritePass()) {
+        if (lane->hasWritePass() && lane->getWritePass()->anchor) {
             auto* event = new PParamEvent(device, lane->getTag(), 0.0, lane->getInitialValue());
             event->setFlag(PParamEvent::kTouchFlag, false);
             event->setEnd(kHoldEnd);
@@ -299,10 +301,11 @@ bool MAutomationTrack::rechase()
     return true;
 }
 
-void MAutomationTrack::endPassFor(MAutomationTrackEvent*)
+void MAutomationTrack::endPassFor(MAutomationTrackEvent* event)
 {
-    // Write passes come with the write modes; none runs yet.
     Hold hold(automation_->getWriteLock());
+    if (event && event->hasWritePass())
+        automation_->endPass(event);
 }
 
 bool MAutomationTrack::isWriting()

@@ -76,10 +76,11 @@ public:
     MAutomationNode* getReadNode() const { return readNode_; }
     void setPreparedUntil(double time) { preparedUntil_.store(time, std::memory_order_release); }
 
-private:
     // The automation track events of the node, retained (the caller releases them), read
     // before the track's lock is taken: the root's lock comes first.
     std::vector<MAutomationTrackEvent*> collectLanes() const;
+
+private:
     MAutomationTrackEvent* findLane(int32_t tag) const;
     void attach(PDeviceNode* device);
     void unhook(PDeviceNode* device);

@@ -4,16 +4,27 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "model/MAccessor.h"
+#include "model/MRoot.h"
 #include "model/automation/MAutoListNode.h"
 #include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationOperations.h"
 #include "model/automation/MAutomationTrack.h"
+#include "model/automation/MAutomationWritePass.h"
 #include "model/automation/MParamEvent.h"
+#include "model/commands/MInsertCommand.h"
 #include "model/playback/PParamEvent.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UValue.h"
 
+#include <atomic>
+#include <functional>
+#include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace lumetra {
@@ -52,6 +63,8 @@ MAutomationTrackEvent::MAutomationTrackEvent(const MAutomationTrackEvent& other)
 
 MAutomationTrackEvent::~MAutomationTrackEvent()
 {
+    // A pass is ended before its event goes (deactivate); one left over only frees.
+    delete writePass_;
     setChaseEvent(nullptr);
     if (difference_)
         difference_->release();
@@ -276,8 +289,189 @@ void MAutomationTrackEvent::setChaseEvent(PParamEvent* event)
     chaseEvent_ = event;
 }
 
+MEventOperations* MAutomationTrackEvent::getOperations() const { return &MAutomationOperations::instance(); }
+
+// --- Reduction -------------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<double> gReductionLevel{MAutomationTrackEvent::kDefaultReductionLevel};
+
+// Two points at one time; one value at that time; a flat segment.
+constexpr double kSameTime = 1e-9;
+constexpr double kSameValue = 1e-5;
+constexpr double kFlat = 0.001;
+// The windows grow in steps of this many points.
+constexpr size_t kWindowStep = 100;
+
+std::vector<MParamEvent*> pointsOf(MDataNode* list)
+{
+    std::vector<MParamEvent*> points;
+    MAccessor* accessor = list->createAccessor(MAccessor::kRead);
+    if (!accessor)
+        return points;
+    points.reserve(size_t(list->getEventCount()));
+    accessor->first();
+    while (MEvent* event = accessor->next())
+        if (auto* point = dynamic_cast<MParamEvent*>(event))
+            points.push_back(point);
+    accessor->release();
+    return points;
+}
+
+void reserveStep(std::vector<MParamEvent*>& points)
+{
+    if (points.size() == points.capacity())
+        points.reserve(points.capacity() + kWindowStep);
+}
+
+// Lines: windows over the points that grow while the points between their ends lie close
+// enough to the straight line through the ends, then give up their inner points.
+void reduceLines(const std::vector<MParamEvent*>& points, double level, const std::function<void(MParamEvent*)>& drop)
+{
+    std::unordered_set<MParamEvent*> removed;
+    std::vector<MParamEvent*> window;
+    window.reserve(kWindowStep);
+    bool again = true;
+    while (again) {
+        again = false;
+        window.clear();
+        for (size_t i = 0; i < points.size(); ++i) {
+            MParamEvent* p = points[i];
+            if (removed.count(p))
+                continue;
+            reserveStep(window);
+            window.push_back(p);
+            const size_t n = window.size();
+            if (n < 3)
+                continue;
+            MParamEvent* f = window.front();
+            MParamEvent* l = window.back();
+            MParamEvent* b = window[n - 3];
+            MParamEvent* c = window[n - 2];
+            bool corner = false;
+            if (std::fabs(b->getStart() - c->getStart()) <= kSameTime &&
+                std::fabs(double(b->getValue()) - c->getValue()) <= kSameValue) {
+                corner = false;
+            } else {
+                const bool flatBefore = std::fabs(double(b->getValue()) - c->getValue()) <= kFlat;
+                const bool flatAfter = std::fabs(double(c->getValue()) - l->getValue()) <= kFlat;
+                if (flatBefore != flatAfter) {
+                    corner = true;
+                } else {
+                    const double slope = (double(l->getValue()) - f->getValue()) / (l->getStart() - f->getStart());
+                    const double intercept = f->getValue() - slope * f->getStart();
+                    double sum = 0.0;
+                    for (size_t j = 1; j + 1 < n; ++j)
+                        sum += window[j]->getValue() - (slope * window[j]->getStart() + intercept);
+                    corner = std::fabs(sum) > level;
+                }
+            }
+            const bool last = i + 1 == points.size();
+            if (!corner && !last)
+                continue;
+            const size_t kept = last && !corner ? n - 1 : n - 2;
+            for (size_t j = 1; kept > 1 && j < kept; ++j) {
+                removed.insert(window[j]);
+                drop(window[j]);
+                again = true;
+            }
+            MParamEvent* before = window[n - 2];
+            window.clear();
+            window.push_back(before);
+            window.push_back(l);
+        }
+    }
+}
+
+// Steps: of equal values in a row after a change every second one goes, and of two
+// points at one time the later one stays.
+void reduceSteps(const std::vector<MParamEvent*>& points, const std::function<void(MParamEvent*)>& drop)
+{
+    if (points.empty())
+        return;
+    MParamEvent* first = points.front();
+    MParamEvent* anchor = first;
+    MParamEvent* previous = nullptr;
+    int32_t run = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        MParamEvent* p = points[i];
+        previous = points[i - 1];
+        if (anchor != first && std::fabs(p->getStart() - anchor->getStart()) <= kSameTime) {
+            drop(anchor);
+            anchor = p;
+            run = 0;
+        } else if (p->getValue() == anchor->getValue()) {
+            if (++run > 1) {
+                if (previous)
+                    drop(previous);
+                run = 0;
+            }
+        } else {
+            anchor = p;
+            run = 0;
+        }
+    }
+}
+
+void registerReductionPreference()
+{
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (!manager)
+        return;
+    UTranslator& translator = UTranslator::instance();
+    auto* preference = new GPreferenceValue(2, translator.translate("Automation Reduction Level"),
+                                            &MAutomationTrackEvent::reductionPreference,
+                                            MAutomationTrackEvent::kReductionTag,
+                                            new UIntValue(0, MAutomationTrackEvent::kReductionMaximum));
+    preference->setKey("Automation", "Reduction Level");
+    const char* folder[] = {translator.translate("Editing"), nullptr};
+    manager->addPreference(preference, folder, nullptr);
+}
+
+} // namespace
+
+double MAutomationTrackEvent::getReductionLevel() { return gReductionLevel.load(std::memory_order_relaxed); }
+
+void MAutomationTrackEvent::setReductionLevel(double level) { gReductionLevel.store(level, std::memory_order_relaxed); }
+
+void MAutomationTrackEvent::reductionPreference(UValue* value, int32_t direction)
+{
+    if (!value || value->getTag() != kReductionTag)
+        return;
+    if (direction == 0)
+        value->setValue(int32_t(10000.0 * getReductionLevel()));
+    else
+        setReductionLevel(value->getValue() / 10000.0);
+}
+
+bool MAutomationTrackEvent::reduce(MMacroCommand* macro)
+{
+    MDataNode* list = getNode();
+    if (tag_ < 0 || !list)
+        return false;
+    const std::vector<MParamEvent*> points = pointsOf(list);
+    MMacroCommand* collector = macro ? macro : new MMacroCommand;
+    bool any = false;
+    auto drop = [&](MParamEvent* point) {
+        collector->addCommand(new MRemoveCommand(point, list));
+        any = true;
+    };
+    if (getCurveKind() == kCurveSteps)
+        reduceSteps(points, drop);
+    else
+        reduceLines(points, getReductionLevel(), drop);
+    if (!macro) {
+        if (any)
+            collector->perform(UTranslator::instance().translate("Reduce Automation"), getRoot());
+        collector->release();
+    }
+    return any;
+}
+
 void registerAutomationTrackEventClasses()
 {
+    static FInitializer preference([] { return registerReductionPreference(), true; }, "MAutomationTrackEvent");
     registerClass<MAutomationTrackEvent>(MTrackEvent::classRecord(), &createDefaultInstance<MAutomationTrackEvent>,
                                          MAutomationTrackEvent::kStoredVersion);
 }

@@ -10,9 +10,12 @@ namespace lumetra {
 
 class MAutomationNode;
 class MAutomationTrack;
+class MAutomationWritePass;
+class MMacroCommand;
 class PDeviceNode;
 class PParamEvent;
 class UFloatValue;
+class UValue;
 
 class MAutomationTrackEvent : public MTrackEvent {
     LUMETRA_DECLARE_CLASS(MAutomationTrackEvent, MTrackEvent)
@@ -96,8 +99,28 @@ public:
     // retains the new one and releases the old one.
     PParamEvent* getChaseEvent() const { return chaseEvent_; }
     void setChaseEvent(PParamEvent* event);
-    // Write passes come with the write modes; until then none runs.
-    bool hasWritePass() const { return false; }
+    // The running write pass, owned while it runs (under the automation's write lock).
+    bool hasWritePass() const { return writePass_ != nullptr; }
+    MAutomationWritePass* getWritePass() const { return writePass_; }
+    void setWritePass(MAutomationWritePass* pass) { writePass_ = pass; }
+
+    // The automation edit operations.
+    MEventOperations* getOperations() const override;
+
+    // Thins the point list: removal commands of the points the curve does not need go
+    // into the macro unexecuted; without a macro they are performed as one undoable
+    // "Reduce Automation". True when something is to be removed.
+    bool reduce(MMacroCommand* macro);
+    // The largest summed deviation from a straight line that reduction accepts.
+    static double getReductionLevel();
+    static void setReductionLevel(double level);
+    static constexpr double kDefaultReductionLevel = 0.04;
+    // The preference's setting tag and range (level x 10000).
+    static constexpr int32_t kReductionTag = 1000;
+    static constexpr int32_t kReductionMaximum = 500;
+    // The preference's callback: reading (direction 0) sets the value from the level,
+    // storing sets the level from the value. Values of other tags are left alone.
+    static void reductionPreference(UValue* value, int32_t direction);
 
     // The stored "Flags" bits of the track flags, and back.
     int16_t getStoredFlags() const;
@@ -109,6 +132,7 @@ private:
     int32_t tag_ = -1;
     float initialValue_ = 0.0f;
     PParamEvent* chaseEvent_ = nullptr; // counted
+    MAutomationWritePass* writePass_ = nullptr; // owned
     UFloatValue* difference_ = nullptr; // owned
     mutable CmStr nameText_;
 };

@@ -104,8 +104,9 @@ void PAutomation::setDevice(PDeviceNode* device)
 {
     PDeviceNode* old = getDevice();
     if (old && !device) {
-        setReadEnabled(isOn(old->getReadEnableValue()));
-        setWriteEnabled(isOn(old->getWriteEnableValue()));
+        // A plain copy of the states: nothing of the write modes runs.
+        PAutomation::setReadEnabled(isOn(old->getReadEnableValue()));
+        PAutomation::setWriteEnabled(isOn(old->getWriteEnableValue()));
     }
     device_.store(device, std::memory_order_release);
 }
@@ -191,6 +192,16 @@ void PAutomation::retire(PEvent* event)
 }
 
 void PAutomation::process(double, double) {}
+
+void PAutomation::processBlock(PDeviceNode* device, int64_t fromSample, int64_t toSample, double sampleRate)
+{
+    if (!device || !(sampleRate > 0.0))
+        return;
+    // The device's automation is an object of this family only when a track gave it one.
+    auto* automation = dynamic_cast<PAutomation*>(device->getAutomation());
+    if (automation)
+        automation->process(double(fromSample) / sampleRate, double(toSample) / sampleRate);
+}
 
 void PAutomation::clearIdleQueue()
 {
@@ -285,7 +296,7 @@ MAutomation::MAutomation(MAutomationTrack* track) : track_(track) {}
 
 MAutomation::MAutomation(const MAutomation& other)
     : PAutomation(other), track_(other.track_), currentMode_(other.currentMode_), cyclePass_(other.cyclePass_),
-      endTime_(other.endTime_), endPending_(other.endPending_), writing_(other.writing_)
+      endTime_(other.getEndTime()), endPending_(other.isEndPending()), writing_(other.writing_)
 {
 }
 

@@ -23,11 +23,16 @@
 #include "ui/controls/UValue.h"
 
 #include <atomic>
+#include <vector>
 
 namespace lumetra {
 
 class MAutomationTrack;
+class MAutomationTrackEvent;
+class MRoot;
+class MAutomationWritePass;
 class PDeviceNode;
+class UStringListValue;
 
 class PAutomation : public PDeviceAutomation, public PParamReceiver, protected PEventRetirer {
     LUMETRA_DECLARE_CLASS(PAutomation, GModel)
@@ -69,6 +74,10 @@ public:
     virtual void clearQueues();
     // The audio path's block: nothing here.
     virtual void process(double from, double to);
+    // The block of a mixer's automation callback, given in samples: the automation of the
+    // device (when it is one of these) processes the block in seconds. No lock, no
+    // allocation.
+    static void processBlock(PDeviceNode* device, int64_t fromSample, int64_t toSample, double sampleRate);
     // Letting a device go keeps its switch states in this object's own switches.
     void setDevice(PDeviceNode* device) override;
     virtual PDeviceNode* getDevice() const { return device_.load(std::memory_order_acquire); }
@@ -78,6 +87,7 @@ public:
 
     bool isIdleRegistered() const { return idleRegistered_; }
     bool isReadOn() const { return readOn_.load(std::memory_order_acquire); }
+    bool isWriteOn() const { return writeSwitch_.getValue() != writeSwitch_.getMin(); }
     // The idle queue's entries and the values on their way to it.
     int32_t getIdleCount() const { return idleCount_.load(std::memory_order_acquire); }
     // Values and released events the audio path handed back: into the idle queue, and
@@ -145,6 +155,55 @@ public:
     // The track lets the device go.
     void detachDevice() override;
 
+    // --- Writing (main thread) ---------------------------------------------------------
+    // The write modes.
+    enum : int32_t { kTouchFader = 0, kAutolatch = 1, kXOver = 2 };
+    // Modifier bits of Shift and Option: Touch Fader writes with the transport stopped
+    // while exactly these are held.
+    static constexpr uint32_t kWriteModifiers = 0x1 | 0x2;
+    // Between two idle advances of a pass.
+    static constexpr int32_t kAdvanceMilliseconds = 50;
+    // Seconds: the point before a new pass and the return point lie this far from the
+    // written value; a held value becomes a hold point after this long.
+    static constexpr double kPassLead = 0.1;
+    static constexpr double kHoldAfter = 0.3;
+    // List domain: the hold point ends this close before the next written value; a
+    // written value replaces a point this close to it.
+    static constexpr double kHoldGap = 0.001;
+    static constexpr double kSameTime = 0.0001;
+    // How far a value must move before it counts as a change (a point before a pass,
+    // X-Over arming).
+    static constexpr double kValueStep = 0.01;
+    // A pass reduces a list longer than this under the busy cursor.
+    static constexpr int32_t kBusyReduction = 250;
+
+    // The name under which controls find the program-wide write mode.
+    static constexpr const char* kModeValueName = "automationMode";
+    // The program-wide write mode, made on first request.
+    static UStringListValue* getModeValue();
+    // The mode in force: the program-wide one when it changed.
+    int32_t updateMode();
+    // A control's change at a play time in seconds, written as the mode says; passes the
+    // value on to the device and answers the device's answer.
+    bool recordValue(double time, PDeviceNode* device, UValue* value) override;
+    // The idle message: the idle step of the write modes, the pending end, the controls.
+    bool handleMessage(FMessage* message) override;
+    // Off: a running pass ends at the next idle message (at once when no idle message
+    // comes any more).
+    void setWriteEnabled(bool on) override;
+    // Playback starts again from the new state.
+    void setReadEnabled(bool on) override;
+    void idleWrite();
+
+    // The write pass; all under the write lock. Times are seconds of the play time.
+    void writePoint(double time, float value, int32_t tag, bool touch);
+    void advancePass(double time, MAutomationTrackEvent* event, int32_t mode);
+    MAutomationWritePass* beginPass(MAutomationTrackEvent* event);
+    void endPass(MAutomationTrackEvent* event);
+    void endPendingPasses();
+    double foldCycle(double time);
+    void advanceRunningPasses(double time, int32_t mode);
+
     // Producer side, under the track's lock: an event (retained here) or a clear command
     // for the audio path. Events that find the ring full wait in time order and go first
     // at the next call.
@@ -160,18 +219,20 @@ public:
 
     MAutomationTrack* getTrack() const { return track_; }
     void setTrack(MAutomationTrack* track) { track_ = track; }
-    // No write pass runs until the write modes exist.
+    // A latching mode (Autolatch, X-Over) writes.
     bool isWriting() const { return writing_; }
+    void setWriting(bool writing) { writing_ = writing; }
     FRecursiveLock& getWriteLock() { return writeLock_; }
     int32_t getCurrentMode() const { return currentMode_; }
     int32_t getCyclePass() const { return cyclePass_; }
-    double getEndTime() const { return endTime_; }
+    // The end of the pending passes; the transport's stop sets it on its own thread.
+    double getEndTime() const { return endTime_.load(std::memory_order_acquire); }
     void setEndTime(double time, bool pending)
     {
-        endTime_ = time;
-        endPending_ = pending;
+        endTime_.store(time, std::memory_order_release);
+        endPending_.store(pending, std::memory_order_release);
     }
-    bool isEndPending() const { return endPending_; }
+    bool isEndPending() const { return endPending_.load(std::memory_order_acquire); }
 
 private:
     struct Command {
@@ -179,13 +240,19 @@ private:
     };
     // Audio path: the ring into the due queue.
     void takePlayback();
+    // The lanes of the track's node (retained; the caller releases them).
+    std::vector<MAutomationTrackEvent*> collectLanes() const;
+    MAutomationTrackEvent* findLane(int32_t tag) const;
+    // X-Over's crossing found on idle: the pass closes where the value crossed.
+    void closeCrossedPass(double time, MAutomationTrackEvent* event);
+    MRoot* getRoot() const;
     bool hasRoomForEvent() const;
 
     MAutomationTrack* track_ = nullptr; // not counted
     int32_t currentMode_ = 0;
     int32_t cyclePass_ = 0;
-    double endTime_ = 0.0;
-    bool endPending_ = false;
+    std::atomic<double> endTime_{0.0};
+    std::atomic<bool> endPending_{false};
     bool writing_ = false;
     FRecursiveLock writeLock_{"FRecursiveLock"};
     CmSpscRing<Command> playback_{kPlaybackCapacity};

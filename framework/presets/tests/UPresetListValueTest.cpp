@@ -183,6 +183,11 @@ TEST_F(PresetListValueTest, ValuesAreLimitedAndNumbersPastAFlatListDoNotFindAPre
     EXPECT_EQ(list->getPresetObject(index), nullptr);
     value->setValue(0);
     EXPECT_EQ(text(*value), "Preset 1");
+    // Looking up another number's text keeps the selection.
+    CmStr other;
+    value->getStringForValue(1, other);
+    EXPECT_EQ(std::string(other.text()), "b");
+    EXPECT_EQ(value->getValue(), 0);
     // While muted the value is stored as it comes, and the minimum is 0.
     value->setNotifying(false);
     EXPECT_EQ(value->getMin(), 0);

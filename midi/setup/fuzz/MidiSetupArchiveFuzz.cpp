@@ -1,9 +1,10 @@
-// Untrusted bytes as the stored forms of the MIDI setup, its filters, a quantize and an
-// editor window's settings: settings and layouts travel with projects and setups. The
+// Untrusted bytes as the stored forms of the MIDI setup, its filters, a quantize, an
+// editor window's settings and a controller-number value: settings and layouts travel with projects and setups. The
 // first byte picks the reader; every reader must fail cleanly.
 #include "foundation/object/FArchive.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/MidiSetupRegistration.h"
+#include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiEditSettings.h"
 #include "midi/setup/PMidiFilterSetup.h"
 #include "midi/setup/PMidiSetup.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static const FClassAllowList allowed{"MGridQuantize", "MQuantizePattern"};
         archive.setClassFilter(&allowed);
         const MFixedBarProvider bars(1920.0);
-        switch (data[0] % 7) {
+        switch (data[0] % 8) {
         case 0: {
             PMidiSetup setup;
             if (setup.read(archive))
@@ -64,9 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (CmObject* object = archive.readObject("MMidiQuantize", true))
                 object->release();
             break;
-        default: {
+        case 6: {
             PMidiEditSettings record;
             (void)record.read(archive);
+            break;
+        }
+        default: {
+            PControllerValue controller;
+            if (controller.read(archive)) {
+                CmStr text;
+                controller.getString(text);
+            }
             break;
         }
         }

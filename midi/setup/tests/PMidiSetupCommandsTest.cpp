@@ -12,6 +12,7 @@
 #include "framework/preferences/GPreferenceManager.h"
 #include "midi/setup/MMidiQuantize.h"
 #include "midi/setup/PMidiEditSettings.h"
+#include "midi/setup/PControllerValue.h"
 #include "midi/setup/PMidiFilterPages.h"
 #include "midi/setup/PMidiLengthSnap.h"
 #include "model/MProject.h"
@@ -21,9 +22,13 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/dialogs/BusyCursor.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -250,6 +255,10 @@ TEST_F(SetupPreferences, EntriesAndFolders)
     catchRange->getValue()->setValue(250);
     PMidiSetup::optionHandler(catchRange->getValue(), 1);
     EXPECT_EQ(PMidiSetup::get().getRecordCatchRange(), 250);
+    // Only "Snap Record Parts to Bars" says more about itself.
+    EXPECT_STREQ(page<GPreference>("Snap Record Parts to Bars")->getDescription().text(), "Record");
+    EXPECT_STREQ(page<GPreference>("Reset on Stop")->getDescription().text(), "");
+    EXPECT_STREQ(page<GPreference>("Filter")->getDescription().text(), "");
     auto* thru = page<GPreferenceValue>("MIDI Thru Active");
     PMidiSetup::get().setState(PMidiSetup::kThruActive, false);
     PMidiSetup::optionHandler(thru->getValue(), 0);
@@ -282,9 +291,14 @@ TEST_F(SetupPreferences, FilterPageOpenAndClosed)
     view->getAddButton()->changeValue(1);
     view->getAddButton()->changeValue(1); // already listed: nothing
     EXPECT_EQ(view->getListedControllers(), (std::vector<int32_t>{123, 7}));
+    ASSERT_EQ(view->getListedNames().size(), 2u);
+    EXPECT_STREQ(view->getListedNames()[0].text(), "AllNoteOff");
+    EXPECT_STREQ(view->getListedNames()[1].text(), "Main Volume");
     view->selectRow(0, true);
     view->getRemoveButton()->changeValue(1);
     EXPECT_EQ(view->getListedControllers(), std::vector<int32_t>{7});
+    ASSERT_EQ(view->getListedNames().size(), 1u);
+    EXPECT_STREQ(view->getListedNames()[0].text(), "Main Volume");
     EXPECT_EQ(setup.getChannelStates(), 0x10);
     filter->apply();
     EXPECT_EQ(setup.getChannelStates(), 0x11);
@@ -343,6 +357,107 @@ TEST_F(SetupPreferences, ChasePageOpenAndClosed)
     EXPECT_EQ(PMidiSetup::get().getChaseFilters().getChaseStates(), 7);
     saved->release();
     empty->release();
+}
+
+// The controls of a group, front-most last.
+std::vector<UControl*> controlsOf(const UView* group)
+{
+    std::vector<UView*> children;
+    group->getChildren(children);
+    std::vector<UControl*> controls;
+    for (UView* child : children)
+        if (auto* control = dynamic_cast<UControl*>(child))
+            controls.push_back(control);
+    return controls;
+}
+
+TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
+{
+    auto* filter = page<GMidiFilterPreference>("Filter");
+    auto* view = static_cast<PMidiFilterView*>(filter->createEditor(0, 0, 340, 360));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getFrame().getWidth(), 340);
+    EXPECT_EQ(view->getFrame().getHeight(), 360);
+    const char* groups[] = {"Record", "Thru", "Channels", "Controller"};
+    const char* kinds[] = {"Note", "Poly Pressure", "Controller", "Program Change", "Aftertouch", "Pitchbend", "Sysex"};
+    for (int32_t g = 0; g < 4; ++g) {
+        ASSERT_NE(view->getGroup(g), nullptr);
+        EXPECT_STREQ(view->getGroup(g)->getName().text(), groups[g]);
+        EXPECT_EQ(view->getGroup(g)->getParent(), view);
+        // Every group lies inside the page.
+        const URect& frame = view->getGroup(g)->getFrame();
+        EXPECT_GE(frame.left, 0);
+        EXPECT_GE(frame.top, 0);
+        EXPECT_LE(frame.right, 340);
+        EXPECT_LE(frame.bottom, 360);
+    }
+    // Seven check boxes a kind group, bound to the bits in order.
+    for (int32_t g = 0; g < 2; ++g) {
+        const std::vector<UControl*> boxes = controlsOf(view->getGroup(g));
+        ASSERT_EQ(boxes.size(), 7u);
+        for (int32_t row = 0; row < 7; ++row) {
+            EXPECT_EQ(boxes[size_t(row)]->getValue(), view->getKindBox(g * 7 + row)) << g << " " << row;
+            EXPECT_STREQ(boxes[size_t(row)]->getName().text(), kinds[row]);
+        }
+    }
+    // Sixteen channel buttons "1" .. "16" in rows of four.
+    const std::vector<UControl*> channels = controlsOf(view->getGroup(2));
+    ASSERT_EQ(channels.size(), 16u);
+    for (int32_t channel = 0; channel < 16; ++channel) {
+        UControl* button = channels[size_t(channel)];
+        EXPECT_EQ(button->getValue(), view->getChannelButton(channel));
+        EXPECT_EQ(button->getName().text(), std::to_string(channel + 1));
+        EXPECT_EQ(button->getFrame().top, channels[size_t(channel / 4 * 4)]->getFrame().top);
+    }
+    EXPECT_LT(channels[3]->getFrame().top, channels[4]->getFrame().top);
+    // The controller menu and the two buttons.
+    const std::vector<UControl*> controller = controlsOf(view->getGroup(3));
+    ASSERT_EQ(controller.size(), 3u);
+    EXPECT_EQ(controller[0]->getValue(), view->getControllerMenu());
+    EXPECT_EQ(controller[1]->getValue(), view->getAddButton());
+    EXPECT_EQ(controller[2]->getValue(), view->getRemoveButton());
+    EXPECT_STREQ(controller[1]->getName().text(), "Add");
+    EXPECT_STREQ(controller[2]->getName().text(), "Remove");
+
+    // Filling the page moves the controls; a control's edit reaches the page.
+    PMidiFilterSetup shown;
+    shown.setChannelFiltered(15, true);
+    view->fill(shown);
+    EXPECT_EQ(channels[15]->getIntValue(), 1);
+    EXPECT_EQ(channels[14]->getIntValue(), 0);
+    controlsOf(view->getGroup(1))[6]->getValue()->changeValue(0); // thru Sysex passes
+    controller[0]->getValue()->setString("Sustain");
+    CmStr menuText;
+    controller[0]->getValue()->getString(menuText);
+    EXPECT_STREQ(menuText.text(), "Sustain");
+    controller[1]->getValue()->changeValue(1);
+    PMidiFilterSetup read;
+    view->readInto(read);
+    EXPECT_EQ(read.getFilterStates(), 0x0040);
+    EXPECT_EQ(read.getChannelStates(), 0x8000);
+    EXPECT_TRUE(read.isControllerFiltered(64));
+    EXPECT_TRUE(read.isControllerFiltered(123));
+    filter->closeEditor();
+}
+
+TEST_F(SetupPreferences, ChasePageControlsAreBoundToItsValues)
+{
+    auto* chase = page<GMidiChaseFilterPreference>("Chase Events Filter");
+    auto* view = static_cast<PMidiChaseFilterView*>(chase->createEditor(0, 0, 340, 360));
+    ASSERT_NE(view->getGroup(), nullptr);
+    EXPECT_STREQ(view->getGroup()->getName().text(), "Filter");
+    const std::vector<UControl*> boxes = controlsOf(view->getGroup());
+    ASSERT_EQ(boxes.size(), 7u);
+    for (int32_t bit = 0; bit < 7; ++bit)
+        EXPECT_EQ(boxes[size_t(bit)]->getValue(), view->getKindBox(bit));
+    // Notes and Sysex (65) are shown excluded.
+    EXPECT_EQ(boxes[0]->getIntValue(), 1);
+    EXPECT_EQ(boxes[1]->getIntValue(), 0);
+    EXPECT_EQ(boxes[6]->getIntValue(), 1);
+    boxes[2]->getValue()->changeValue(1);
+    chase->apply();
+    EXPECT_EQ(PMidiSetup::get().getChaseFilters().getChaseStates(), 0x45);
+    chase->closeEditor();
 }
 
 TEST_F(SetupCommands, EditorLayoutRecord)

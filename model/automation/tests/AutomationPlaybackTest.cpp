@@ -27,9 +27,8 @@ TTime seconds(double value) { return TTime(gSecondsDomain, value); }
 
 constexpr double kBlock = 512.0 / 48000.0;
 
-// A project with one track whose automation node automates a fake device, on a manual
-// transport; the project is the play context.
-class AutomationPlaybackTest : public ::testing::Test {
+// The automated project on a manual transport.
+class AutomationPlaybackTest : public ::testing::Test, protected AutomatedProject {
 protected:
     void SetUp() override
     {
@@ -38,38 +37,14 @@ protected:
         TGTransport::resetForTesting();
         ASSERT_TRUE(gTransport().startClock());
         gTransport().tick();
-        MProject::resetForTesting();
-        MAutomationPlayer::resetForTesting();
-        device = new FakeDevice;
-        root = new MRoot(nullptr, "Song");
-        root->setLength(600.0);
-        auto* connection = new MTrack;
-        connection->setDevice(device);
-        auto* content = new MListNode("Track");
-        trackEvent = new MTrackEvent(content, connection);
-        content->release();
-        connection->release();
-        node = new MAutomationNode(root, PortReference());
-        trackEvent->setAutomation(node);
-        node->release();
-        root->getNode()->addEvent(trackEvent);
-        auto* context = new MContext(root);
-        MProject::instance().setPlayContext(context, root);
-        context->release();
+        build();
     }
     void TearDown() override
     {
-        if (trackEvent->getTrack()->isConnected())
-            trackEvent->deactivate();
-        MProject::resetForTesting();
-        root->release();
-        device->release();
-        MAutomationPlayer::resetForTesting();
+        destroy();
         TGTransport::resetForTesting();
         TMonotonicClock::install(nullptr);
     }
-    MAutomationTrack* track() const { return node->getTrack(); }
-    MAutomation& automation() const { return track()->getAutomation(); }
     // The audio path's blocks from `from` to `to`.
     void play(double from, double to)
     {
@@ -86,10 +61,6 @@ protected:
     }
 
     TManualClock clock;
-    FakeDevice* device = nullptr;
-    MRoot* root = nullptr;
-    MTrackEvent* trackEvent = nullptr;
-    MAutomationNode* node = nullptr;
 };
 
 TEST_F(AutomationPlaybackTest, ConnectingAttachesTheDeviceAndJoinsThePlayer)
@@ -395,6 +366,32 @@ TEST_F(AutomationPlaybackTest, PlaysTheCurveToTheDeviceEndToEnd)
     // The controls follow on the main thread's idle pass.
     automation().processIdleQueue(10.0);
     EXPECT_FLOAT_EQ(device->number.getNormalized(), 0.8f);
+}
+
+} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(AutomationPlaybackTest, AMixersBlockInSamplesReachesTheDevicesAutomation)
+{
+    automation().setReadEnabled(true);
+    ASSERT_TRUE(trackEvent->activate());
+    node->createTrackEvent(1);
+    PParamEvent* event = valueAt(1, 1.0, 0.3f);
+    track()->queuePlaybackEvent(event);
+    event->release();
+    {
+        RealTimeSection section;
+        PAutomation::processBlock(device, 0, 48000, 48000.0);
+        EXPECT_TRUE(device->played().empty()) << "the block ends at 1.0 s, where the value starts";
+        PAutomation::processBlock(device, 48000, 48001, 0.0);
+        PAutomation::processBlock(nullptr, 48000, 48001, 48000.0);
+        EXPECT_TRUE(device->played().empty()) << "no rate, no device: nothing";
+        PAutomation::processBlock(device, 48000, 48001, 48000.0);
+    }
+    EXPECT_EQ(device->played(), (std::vector<DeviceCall>{{"play", 1, 1.0, 0.3f}}));
 }
 
 } // namespace

@@ -5,7 +5,14 @@
 #include "devices/core/PDeviceNode.h"
 #include "foundation/object/FArchive.h"
 #include "model/MAccessor.h"
+#include "model/MContext.h"
+#include "model/MModelServices.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
 #include "model/automation/MAutoListNode.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationPlayer.h"
+#include "model/automation/MAutomationTrack.h"
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -17,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +137,26 @@ inline void addPoints(MDataNode* node, std::initializer_list<std::pair<double, f
 
 inline MParamEvent* pointAt(MDataNode* node, int32_t index) { return static_cast<MParamEvent*>(node->getEvent(index)); }
 
+// Points as "(start, value) ..." with three decimals.
+template <class Points>
+std::string describePoints(const Points& points)
+{
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(3);
+    for (const MParamEvent* point : points)
+        out << (out.tellp() > 0 ? " " : "") << "(" << point->getStart() << ", " << point->getValue() << ")";
+    return out.str();
+}
+
+inline std::string describePoints(MDataNode* node)
+{
+    std::vector<MParamEvent*> points;
+    for (int32_t i = 0; i < node->getEventCount(); ++i)
+        points.push_back(pointAt(node, i));
+    return describePoints(points);
+}
+
 // One call a device received from automation.
 struct DeviceCall {
     std::string what; // "play" (the engine side) or "show" (the control's value)
@@ -195,6 +223,59 @@ public:
     std::vector<DeviceCall> calls;
     std::vector<int32_t> lanesCreated;
     int chased = 0;
+};
+
+// The event controller's idle receivers, as a list the test reads.
+class FakeIdle : public MIdleHook {
+public:
+    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+    void removeIdleReceiver(CmObject* receiver) override
+    {
+        receivers.erase(std::remove(receivers.begin(), receivers.end(), receiver), receivers.end());
+    }
+    std::vector<CmObject*> receivers;
+};
+
+// A project with one track whose automation node automates a fake device; the project
+// is the play context.
+struct AutomatedProject {
+    void build()
+    {
+        MProject::resetForTesting();
+        MAutomationPlayer::resetForTesting();
+        device = new FakeDevice;
+        root = new MRoot(nullptr, "Song");
+        root->setLength(600.0);
+        auto* connection = new MTrack;
+        connection->setDevice(device);
+        auto* content = new MListNode("Track");
+        trackEvent = new MTrackEvent(content, connection);
+        content->release();
+        connection->release();
+        node = new MAutomationNode(root, PortReference());
+        trackEvent->setAutomation(node);
+        node->release();
+        root->getNode()->addEvent(trackEvent);
+        auto* context = new MContext(root);
+        MProject::instance().setPlayContext(context, root);
+        context->release();
+    }
+    void destroy()
+    {
+        if (trackEvent->getTrack()->isConnected())
+            trackEvent->deactivate();
+        MProject::resetForTesting();
+        root->release();
+        device->release();
+        MAutomationPlayer::resetForTesting();
+    }
+    MAutomationTrack* track() const { return node->getTrack(); }
+    MAutomation& automation() const { return track()->getAutomation(); }
+
+    FakeDevice* device = nullptr;
+    MRoot* root = nullptr;
+    MTrackEvent* trackEvent = nullptr;
+    MAutomationNode* node = nullptr;
 };
 
 } // namespace lumetra::test

@@ -7,6 +7,7 @@
 #include "foundation/threads/FLock.h"
 #include "model/automation/PAutomation.h"
 #include "model/playback/PParamEvent.h"
+#include "transport/TGTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ public:
 
 TEST(AutomationThreads, ProducerAudioPathAndMainThreadRunTogether)
 {
+    // The one transport exists before any thread asks for it, as it does in the program.
+    gTransport();
     auto* device = new CountingDevice;
     auto* automation = new MAutomation;
     automation->setDevice(device);
@@ -99,6 +102,32 @@ TEST(AutomationThreads, ProducerAudioPathAndMainThreadRunTogether)
     device->setAutomation(nullptr);
     automation->release();
     device->release();
+}
+
+// The transport's stop asks for the end of the write passes on its own thread while the
+// main thread's idle passes take that end.
+TEST(AutomationThreads, TheStopsEndReachesTheIdlePass)
+{
+    gTransport();
+    auto* automation = new MAutomation;
+    automation->setWriteEnabled(true);
+    constexpr int kStops = 2000;
+    std::atomic<bool> stopped{false};
+    std::thread transport([&] {
+        for (int i = 0; i < kStops; ++i)
+            automation->setEndTime(double(i), true);
+        stopped.store(true, std::memory_order_release);
+    });
+    auto* idle = new FMessage(PAutomation::kIdleMessage);
+    while (!stopped.load(std::memory_order_acquire))
+        automation->handleMessage(idle);
+    transport.join();
+    automation->handleMessage(idle);
+    EXPECT_FALSE(automation->isEndPending()) << "taken by the idle pass";
+    EXPECT_EQ(automation->getEndTime(), double(kStops - 1));
+    idle->release();
+    automation->setWriteEnabled(false);
+    automation->release();
 }
 
 } // namespace

@@ -15,16 +15,6 @@
 namespace lumetra::test {
 namespace {
 
-class FakeIdle : public MIdleHook {
-public:
-    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
-    void removeIdleReceiver(CmObject* receiver) override
-    {
-        receivers.erase(std::remove(receivers.begin(), receivers.end(), receiver), receivers.end());
-    }
-    std::vector<CmObject*> receivers;
-};
-
 class DeviceAutomationTest : public ::testing::Test {
 protected:
     void SetUp() override
