@@ -142,6 +142,33 @@ void readSideRoots(FRiffFile& container, PArrangement* document)
         document->setKeptLayouts(std::move(bytes));
 }
 
+// Passes reads to the file and shows how far they got.
+class ProgressReader : public FStream {
+public:
+    ProgressReader(FStream* file, double maximum) : file_(file), maximum_(maximum)
+    {
+        file_->retain();
+        byteOrder = file->byteOrder;
+    }
+    ~ProgressReader() override { file_->release(); }
+    CmObject* clone() const override { return nullptr; }
+    int64_t read(void* buffer, int64_t count) override
+    {
+        const int64_t got = file_->read(buffer, count);
+        const double position = double(file_->tell());
+        dialogs::progressBackend().setFraction(maximum_ > 0.0 ? std::min(1.0, position / maximum_) : 1.0);
+        return got;
+    }
+    int64_t write(const void*, int64_t) override { return 0; }
+    int64_t seek(int64_t offset, int32_t mode) override { return file_->seek(offset, mode); }
+    int64_t tell() override { return file_->tell(); }
+    void rewind() override { file_->rewind(); }
+
+private:
+    FStream* file_;
+    double maximum_;
+};
+
 } // namespace
 
 PProjectFiles& PProjectFiles::instance()
@@ -326,16 +353,18 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
             busy.emplace();
         }
         file->byteOrder = 1;
-        auto* buffered = new FBufferedStream(file, kOpenBufferSize, false);
-        FStream* stream = buffered->isValid() ? static_cast<FStream*>(buffered) : file;
+        FStream* source = file;
+        if (showProgress)
+            source = new ProgressReader(file, double(size - 50));
+        auto* buffered = new FBufferedStream(source, kOpenBufferSize, false);
+        FStream* stream = buffered->isValid() ? static_cast<FStream*>(buffered) : source;
         stream->byteOrder = 1;
         document = readContainer(*stream, tooNew, versionText);
-        if (showProgress) {
-            const double maximum = double(size - 50);
-            dialogs::progressBackend().setFraction(maximum > 0 ? std::min(1.0, double(file->tell()) / maximum) : 1.0);
+        if (showProgress)
             dialogs::progressBackend().end();
-        }
         buffered->release();
+        if (source != file)
+            source->release();
         file->close();
         file->release();
     }

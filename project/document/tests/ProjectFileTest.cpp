@@ -693,6 +693,12 @@ TEST_F(ProjectFileTest, LargeFilesShowTheirReadingProgress)
             EXPECT_EQ(progress.records()[0].request.title, "Reading Project File...");
             EXPECT_EQ(progress.records()[0].texts, (std::vector<std::string>{path.filename().string()}));
             EXPECT_TRUE(progress.records()[0].ended);
+            // It follows the reading, up to the size less 50 bytes.
+            const std::vector<double>& fractions = progress.records()[0].fractions;
+            ASSERT_GE(fractions.size(), 2u);
+            EXPECT_GT(*std::min_element(fractions.begin(), fractions.end()), 0.0);
+            // The container's last byte is read, which is past the size less 50.
+            EXPECT_EQ(*std::max_element(fractions.begin(), fractions.end()), 1.0);
         }
         document->release();
         documents.clear();
