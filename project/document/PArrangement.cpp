@@ -98,14 +98,22 @@ PArrangement::PArrangement(const PArrangement& other)
     : GDocument(other), MRootOwner(other), author_(other.author_), company_(other.company_),
       defaultTitle_(other.defaultTitle_), root_(other.root_), setup_(other.setup_)
 {
+    // The copy shares the root and the setup: it holds references of its own, so that
+    // neither document's end leaves the other with released objects.
+    if (root_)
+        root_->retain();
+    if (setup_)
+        setup_->retain();
 }
 
 PArrangement::~PArrangement()
 {
     if (root_) {
-        MProject::instance().removeRoot(root_);
-        if (root_->getOwner() == this)
+        // Only the root's own document closes the project; a copy lets go of it.
+        if (root_->getOwner() == this) {
+            MProject::instance().removeRoot(root_);
             root_->setOwner(nullptr);
+        }
         root_->release();
     }
     if (setup_)

@@ -95,8 +95,10 @@ public:
     // A new project in the folder (none allowed): a setup from the settings, a root named
     // "Untitled", a pool with the default drum map; modified.
     explicit PArrangement(FNPath* folder);
+    // The name, flag, path and texts; the root and setup are shared (retained).
     PArrangement(const PArrangement& other);
-    // Leaves the list of open projects, then releases the root and the setup.
+    // The root's own document takes it off the list of open projects; then the root and
+    // the setup are released.
     ~PArrangement() override;
     CmObject* clone() const override { return new PArrangement(*this); }
 

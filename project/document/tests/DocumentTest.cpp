@@ -8,6 +8,8 @@
 #include "transport/TTimeDomain.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -57,6 +59,12 @@ public:
     }
     void checkClipRates(MRoot*) override { ++clipChecks; }
     MTrackEvent* createFolderTrack(MRoot*, const char* name) override { return new FolderTrack(name); }
+    void tellWindow(PArrangement*, const char* message) override { told.emplace_back(message); }
+    CmObject* createWindow(PArrangement*, int32_t kind) override
+    {
+        kinds.push_back(kind);
+        return nullptr;
+    }
 
     bool running = false;
     int stops = 0, starts = 0;
@@ -72,6 +80,8 @@ public:
     int32_t size = 16;
     bool refuseSize = false;
     int clipChecks = 0;
+    std::vector<std::string> told;
+    std::vector<int32_t> kinds;
 };
 
 class DocumentTest : public test::ProjectFilesFixture {
@@ -229,6 +239,34 @@ TEST_F(DocumentTest, AutomationFoldersGroupDeviceKinds)
     plain->getAttributes().setInt64(PArrangement::kDeviceFolderKey, 1);
     EXPECT_FALSE(document->isAutomationFolder(plain));
     plain->release();
+}
+
+TEST_F(DocumentTest, ActivationAppliesTheSetupAndTellsTheWindow)
+{
+    PArrangement* document = makeDocument();
+    document->getSetup()->timeFormat = 1;
+    MProject::instance().activateRoot(document->getRoot());
+    EXPECT_EQ(targets.timeDisplay, 1);
+    EXPECT_EQ(targets.told, (std::vector<std::string>{"Document Activation"}));
+    MProject::instance().removeRoot(document->getRoot());
+    EXPECT_EQ(targets.told, (std::vector<std::string>{"Document Activation", "Document Deactivation"}));
+    // Windows: kinds 0 and 1 are asked for, others are none at once.
+    for (int32_t kind : {-1, 0, 1, 2, 100})
+        EXPECT_EQ(document->createWindow(kind), nullptr);
+    EXPECT_EQ(targets.kinds, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(DocumentTest, ACopySharesTheRootWithoutClosingIt)
+{
+    PArrangement* document = makeDocument();
+    document->setAuthor("Ann");
+    auto* copy = static_cast<PArrangement*>(document->clone());
+    EXPECT_EQ(copy->getRoot(), document->getRoot());
+    EXPECT_STREQ(copy->getAuthor().text(), "Ann");
+    copy->release();
+    // The original's project is still open and whole.
+    EXPECT_EQ(MProject::instance().getRootAt(0), document->getRoot());
+    EXPECT_EQ(document->getRoot()->getOwner(), static_cast<MRootOwner*>(document));
 }
 
 } // namespace
