@@ -5,6 +5,8 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+#include "zovhost/plugins/ZOVParamValue.h"
 
 namespace lumetra {
 
@@ -16,12 +18,18 @@ void registerFxManagerClasses()
     static FInitializer fileTypes(&AFxManager::initFileTypes, "AFxManager");
 }
 
+void registerEffectInstanceClasses()
+{
+    registerClass<ANEffect>(PDeviceNode::classRecord(), &createDefaultInstance<ANEffect>);
+    registerZovParamValueClass();
+}
+
 } // namespace
 
 RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable()},
-                                   {&registerFxManagerClasses});
+                                   {&registerFxManagerClasses, &registerEffectInstanceClasses});
     return table;
 }
 

@@ -32,6 +32,20 @@ uint32_t AEngineInterface::engineGetBlockCount() {
     return engine != nullptr ? engine->blockCounter() : 0;
 }
 
+void AEngineInterface::engineSetBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot) {
+    ::lumetra::engineSetBusStripParameter(strip, id, a, b, slot);
+}
+
+bool AEngineInterface::engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b,
+                                                   int32_t slot) {
+    return ::lumetra::engineQueueChannelParameter(time, channel, id, a, b, slot) != 0;
+}
+
+bool AEngineInterface::engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b,
+                                                    int32_t slot) {
+    return ::lumetra::engineQueueBusStripParameter(time, strip, id, a, b, slot) != 0;
+}
+
 namespace {
 
 // The engine's call interface behind the seam: what the devices see when no other engine

@@ -72,6 +72,14 @@ public:
     virtual bool engineIsRunning();
     // Grows by one with every block the engine processes.
     virtual uint32_t engineGetBlockCount();
+    // A mixer parameter of bus strip `strip`, now.
+    virtual void engineSetBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot);
+    // A mixer parameter of a playback channel or a bus strip at `time` (samples), through the
+    // engine's automation queue; false when the queue refused it.
+    virtual bool engineQueueChannelParameter(int32_t time, int32_t channel, int32_t id, int32_t a, int32_t b,
+                                             int32_t slot);
+    virtual bool engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b,
+                                              int32_t slot);
 
     // The metronome click (engine/EngineCalls.h). Files may be null (the built-in sounds);
     // levels are 0-32767. Sound 0 is the accent, 1 the normal click, negative clears.

@@ -328,8 +328,44 @@ struct ZovFileSelect {
     char future[116];
 };
 
+// effProcessEvents / audioMasterProcessEvents: a block of events for the current audio block.
+// Every event starts with its type and the byte size that follows those two fields.
+enum : int32_t {
+    kZovMidiType = 1,
+};
+
+struct ZovEvent {
+    int32_t type;
+    int32_t byteSize;
+    int32_t deltaFrames; // frames after the block's first
+    int32_t flags;
+    char data[16];
+};
+static_assert(sizeof(ZovEvent) == 32);
+
+struct ZovMidiEvent {
+    int32_t type; // kZovMidiType
+    int32_t byteSize; // 24
+    int32_t deltaFrames;
+    int32_t flags;
+    int32_t noteLength;
+    int32_t noteOffset;
+    char midiData[4]; // status, data 1, data 2, 0
+    char detune;      // -64 to 63 cents
+    char noteOffVelocity;
+    char reserved1;
+    char reserved2;
+};
+static_assert(sizeof(ZovMidiEvent) == 32);
+
+// numEvents pointers follow; the array is as long as the sender made it.
+struct ZovEvents {
+    int32_t numEvents;
+    intptr_t reserved;
+    ZovEvent* events[2];
+};
+
 // Records that pass through the interface by pointer; the host side defines their contents.
-struct ZovEvents;
 struct ZovPinProperties;
 struct ZovSpeakerArrangement;
 struct ZovVariableIo;

@@ -194,7 +194,7 @@ void AFxManager::closeFx(ANEffect* effect)
     try {
         effect->close();
     } catch (...) {
-        std::fprintf(stderr, "Unknown crash in AFxManager::closeFx: %s\n", effect->getName().c_str());
+        std::fprintf(stderr, "Unknown crash in AFxManager::closeFx: %s\n", effect->getInstanceName().c_str());
     }
 }
 
@@ -476,7 +476,7 @@ bool AFxManager::getReference(const ANEffect* effect, std::string& reference, st
         return false;
     makeReference(*entry, reference);
     if (name != nullptr)
-        *name = effect->getName();
+        *name = effect->getInstanceName();
     return true;
 }
 

@@ -305,7 +305,7 @@ int32_t AFxManager::saveProgramFile(ANEffect* effect)
 {
     if (effect == nullptr)
         return 0;
-    const std::string path = choose(dialogs::DialogMode::saveFile, titled("Save %s Effect", effect->getName()),
+    const std::string path = choose(dialogs::DialogMode::saveFile, titled("Save %s Effect", effect->getInstanceName()),
                                     "Effect Program", "fxp");
     if (path.empty())
         return 0;
@@ -338,7 +338,7 @@ int32_t AFxManager::saveBankFile(ANEffect* effect)
     if (effect == nullptr || effect->getNumPrograms() < 1)
         return 0;
     const std::string path =
-        choose(dialogs::DialogMode::saveFile, titled("Save %s Bank", effect->getName()), "Effect Bank", "fxb");
+        choose(dialogs::DialogMode::saveFile, titled("Save %s Bank", effect->getInstanceName()), "Effect Bank", "fxb");
     if (path.empty())
         return 0;
     fileInWork_ = path;

@@ -100,7 +100,7 @@ bool AFxManager::checkEffect(ANEffect* effect, ZovEffectRecord* record, const st
         try {
             record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f);
         } catch (...) {
-            std::fprintf(stderr, "Plug-in \"%s\" failed while closing a refused effect\n", effect->getName().c_str());
+            std::fprintf(stderr, "Plug-in \"%s\" failed while closing a refused effect\n", effect->getInstanceName().c_str());
         }
         return false;
     };

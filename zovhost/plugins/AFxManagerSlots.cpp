@@ -19,16 +19,6 @@ namespace lumetra {
 
 namespace {
 
-std::string trimmed(const char* text)
-{
-    std::string out(text);
-    const size_t first = out.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = out.find_last_not_of(' ');
-    return out.substr(first, last - first + 1);
-}
-
 std::string formatText(const char* format, int32_t number, const std::string& a, const std::string& b = {})
 {
     char buffer[512];
@@ -526,13 +516,10 @@ bool AFxManager::getInsertParameterName(int32_t channel, int32_t tag, std::strin
     if (item == 0) {
         name = UTranslator::instance().translate("Program");
     } else if (item <= effect->getNumParams()) {
-        char buffer[ANEffect::kTextBuffer] = {};
-        effect->dispatch(effGetParamName, item - 1, 0, buffer, 0.0f);
-        buffer[sizeof buffer - 1] = 0;
-        name = trimmed(buffer);
+        effect->getParamName(item - 1, name);
     }
     if (maxLength == -1 || maxLength > 20)
-        text = formatText("INS%d %s %s", slot + 1, effect->getName(), name);
+        text = formatText("INS%d %s %s", slot + 1, effect->getInstanceName(), name);
     else
         text = name.substr(0, size_t(maxLength > 0 ? maxLength - 1 : 0));
     return true;

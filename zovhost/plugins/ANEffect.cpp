@@ -6,8 +6,11 @@
 
 #include "devices/audio/AEngineInterface.h"
 #include "devices/audio/AOperatorContainer.h"
+#include "foundation/text/UTranslator.h"
+#include "ui/controls/UValue.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
+#include "zovhost/plugins/ZOVParamValue.h"
 
 namespace lumetra {
 
@@ -22,12 +25,64 @@ public:
     ProcessingHold& operator=(const ProcessingHold&) = delete;
 };
 
+ANEffectMixer* gMixer = nullptr;
+
+const char* translate(const char* text) { return UTranslator::instance().translate(text); }
+
+void releaseValue(UValue*& value)
+{
+    if (value == nullptr)
+        return;
+    value->setOwner(nullptr, value->getTag());
+    value->release();
+    value = nullptr;
+}
+
 } // namespace
 
-ANEffect::ANEffect(const char* name) : name_(name != nullptr ? name : "") {}
+std::string ANEffect::takeText(char* buffer, size_t size)
+{
+    buffer[size - 1] = 0;
+    std::string text(buffer);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void ANEffect::setMixer(ANEffectMixer* mixer) { gMixer = mixer; }
+ANEffectMixer* ANEffect::getMixer() { return gMixer; }
+
+ANEffect::ANEffect(const char* name) : PDeviceNode(name, nullptr), name_(name != nullptr ? name : "") {}
 
 ANEffect::~ANEffect()
 {
+    // Every parameter value detaches now, while the instance still exists.
+    changed(UValue::kHintDestroyed);
+    if (editorOpen) {
+        if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.closeEffectEditor != nullptr)
+            hooks.closeEffectEditor(this);
+    }
+    closeEditorWindow();
+    releaseValue(onOffValue_);
+    releaseValue(nextValue_);
+    releaseValue(previousValue_);
+    releaseValue(editorValue_);
+    UValue* name = programNameValue_;
+    UValue* list = programList_;
+    programNameValue_ = nullptr;
+    programList_ = nullptr;
+    releaseValue(name);
+    releaseValue(list);
+    for (ZOVParamValue* value : paramValues_) {
+        removeDependent(value);
+        value->release();
+    }
+    paramValues_.clear();
+    while (PEvent* event = automationQueue_.getFirstEvent()) {
+        automationQueue_.unlink(event);
+        event->release();
+    }
     if (AFxManager* manager = AFxManager::get()) {
         manager->closeFx(this);
         return;
@@ -41,17 +96,26 @@ ANEffect::~ANEffect()
 
 intptr_t ANEffect::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
+    intptr_t result = 0;
+    return guardedDispatch(opcode, index, value, ptr, &result, opt) ? result : 0;
+}
+
+bool ANEffect::guardedDispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, intptr_t* result, float opt)
+{
     ZovEffectRecord* record = record_;
     if (record == nullptr || record->dispatcher == nullptr || record->magic != kEffectMagic)
-        return 0;
+        return false;
     try {
-        return record->dispatcher(record, opcode, index, value, ptr, opt);
+        const intptr_t answer = record->dispatcher(record, opcode, index, value, ptr, opt);
+        if (result != nullptr)
+            *result = answer;
+        return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Plug-in \"%s\" failed in opcode %d: %s\n", name_.c_str(), int(opcode), e.what());
     } catch (...) {
         std::fprintf(stderr, "Plug-in \"%s\" failed in opcode %d\n", name_.c_str(), int(opcode));
     }
-    return 0;
+    return false;
 }
 
 void ANEffect::attachEffect(ZovEffectRecord* record)
@@ -84,36 +148,100 @@ void ANEffect::setSampleRate(float rate) { dispatch(effSetSampleRate, 0, 0, null
 
 void ANEffect::setBlockSize(int32_t size) { dispatch(effSetBlockSize, 0, size, nullptr, 0.0f); }
 
-// Inserts are put into (on) or taken out of (off) the engine's insert slot of their channel;
-// send, master and instrument effects are switched in the operator graph when there is one.
+void ANEffect::setUpChannels()
+{
+    switch (getKind()) {
+    case kSendEffectKind:
+        inputChannels_.clearAll();
+        outputChannels_.clearAll();
+        inputChannels_.set(0);
+        outputChannels_.set(0);
+        outputChannels_.set(1);
+        break;
+    case kMasterEffectKind:
+        inputChannels_.clearAll();
+        outputChannels_.clearAll();
+        for (int32_t i : {0, 1}) {
+            inputChannels_.set(i);
+            outputChannels_.set(i);
+        }
+        break;
+    case kInsertEffectKind:
+        inputChannels_.clearAll();
+        outputChannels_.clearAll();
+        inputChannels_.set(0);
+        outputChannels_.set(0);
+        if (gMixer != nullptr && gMixer->isChannelStereo(getChannel())) {
+            inputChannels_.set(1);
+            outputChannels_.set(1);
+        }
+        break;
+    case kInstrumentKind:
+        inputChannels_.clearAll();
+        for (int32_t i = 0; i < 32; ++i)
+            outputChannels_.set(i);
+        break;
+    case kInputEffectKind:
+        inputChannels_.clearAll();
+        outputChannels_.clearAll();
+        inputChannels_.set(0);
+        outputChannels_.set(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void ANEffect::resume()
+{
+    setUpChannels();
+    dispatch(effMainsChanged, 0, 1, nullptr, 0.0f);
+}
+
+// The engine's processing is held throughout, so it never sees a half-inserted plug-in: a
+// plug-in is resumed before the engine gets it and suspended only after the engine let it
+// go. Send, master and instrument effects are switched in the operator graph when there is
+// one, which resumes them itself.
 bool ANEffect::setActive(bool on)
 {
     const bool wasOn = isActive();
+    bool suspendAfter = false;
     {
         ProcessingHold hold;
-        const int32_t kind = getKind();
-        AOperatorContainer* root = rootContainer();
-        AFxManager* manager = AFxManager::get();
-        // The graph switches the effects of its own slots, and resumes them itself.
-        const bool inGraph = root != nullptr && manager != nullptr && manager->getEffect(kind, -1, getSlot()) == this &&
-                             (kind == kSendEffectKind || kind == kMasterEffectKind || kind == kInstrumentKind);
-        if (inGraph && kind == kSendEffectKind)
-            root->setSendActive(getSlot(), on);
-        else if (inGraph && kind == kMasterEffectKind)
-            root->setMasterInsertActive(getSlot(), on);
-        else if (inGraph)
-            root->setInstrumentActive(getSlot(), on);
-        else if (on && !wasOn)
-            dispatch(effMainsChanged, 0, 1, nullptr, 0.0f);
-        active_.store(on, std::memory_order_release);
-        // Only an insert that holds its slot reaches the engine: a free-standing effect must
-        // not take a channel's insert.
-        if (kind == kInsertEffectKind && manager != nullptr &&
-            manager->getInsertEffect(getChannel(), getSlot()) == this)
-            AEngineInterface::instance()->engineSetChannelInsert(getChannel(), getSlot(), on ? record_ : nullptr);
+        try {
+            const int32_t kind = getKind();
+            AOperatorContainer* root = rootContainer();
+            AFxManager* manager = AFxManager::get();
+            // Only the effect that holds the slot is the graph's (a free-standing one is not).
+            const bool inGraph = root != nullptr && manager != nullptr &&
+                                 (kind == kSendEffectKind || kind == kMasterEffectKind || kind == kInstrumentKind) &&
+                                 manager->getEffect(kind, -1, getSlot()) == this;
+            if (inGraph && kind == kSendEffectKind)
+                root->setSendActive(getSlot(), on);
+            else if (inGraph && kind == kMasterEffectKind)
+                root->setMasterInsertActive(getSlot(), on);
+            else if (inGraph)
+                root->setInstrumentActive(getSlot(), on);
+            if (on && !wasOn && !inGraph)
+                resume();
+            if (!on && wasOn)
+                suspendAfter = true;
+            active_.store(on, std::memory_order_release);
+            if (UValue* value = getValueForTag(kOnOffTag))
+                value->setValue(on ? 1 : 0);
+            if (kind == kSendEffectKind)
+                AEngineInterface::instance()->engineSetChannelParameter(0, 13, on ? 1 : 0, 0, getSlot());
+            // Only an insert that holds its slot reaches the engine: a free-standing effect
+            // must not take a channel's insert.
+            if (kind == kInsertEffectKind && manager != nullptr &&
+                manager->getInsertEffect(getChannel(), getSlot()) == this)
+                AEngineInterface::instance()->engineSetChannelInsert(getChannel(), getSlot(), on ? record_ : nullptr);
+            if (suspendAfter)
+                suspend();
+        } catch (...) {
+            std::fprintf(stderr, "Plug-in \"%s\" failed while being switched %s\n", name_.c_str(), on ? "on" : "off");
+        }
     }
-    if (wasOn && !on)
-        dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
     return true;
 }
 
@@ -150,7 +278,9 @@ bool ANEffect::setProgram(int32_t index)
 {
     if (index < 0 || index >= getNumPrograms())
         return false;
-    dispatch(effSetProgram, 0, index, nullptr, 0.0f);
+    if (!guardedDispatch(effSetProgram, 0, index, nullptr))
+        return false;
+    refreshProgramDisplay();
     if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.updateEffectProgramView != nullptr)
         hooks.updateEffectProgramView(this);
     return true;
@@ -171,10 +301,7 @@ int32_t ANEffect::getProgramName(std::string& name)
     const intptr_t answer = dispatch(effGetProgramName, 0, 0, buffer, 0.0f);
     if (answer < 0)
         return -1;
-    buffer[sizeof buffer - 1] = 0;
-    std::string text(buffer);
-    const size_t first = text.find_first_not_of(' ');
-    name = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    name = takeText(buffer, sizeof buffer);
     return int32_t(name.size());
 }
 
@@ -204,45 +331,115 @@ int32_t ANEffect::setParameter(int32_t index, float value)
         }
     }
     modified = true;
+    tellEditor();
     return 1;
 }
 
 void ANEffect::beginSetProgram() { dispatch(effBeginSetProgram, 0, 0, nullptr, 0.0f); }
 void ANEffect::endSetProgram() { dispatch(effEndSetProgram, 0, 0, nullptr, 0.0f); }
 
-void ANEffect::setProgramEntry(int32_t program, const char* name)
+UStringListValue* ANEffect::programList()
 {
-    if (program < 0 || program >= getNumPrograms())
-        return;
-    if (programNames_.size() <= size_t(program))
-        programNames_.resize(size_t(program) + 1);
-    programNames_[size_t(program)] = name != nullptr ? name : "";
+    if (programList_ == nullptr) {
+        programList_ = new UStringListValue;
+        refreshProgramList();
+        programList_->setValue(getProgram());
+    }
+    return programList_;
 }
 
-void ANEffect::bankLoaded()
+UValue* ANEffect::getProgramList() { return programList(); }
+
+std::vector<std::string> ANEffect::getProgramNames()
 {
+    UStringListValue* list = programList();
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < list->countStrings(); ++i)
+        names.emplace_back(list->getStringAt(i));
+    return names;
+}
+
+void ANEffect::setProgramEntry(int32_t program, const char* name)
+{
+    UStringListValue* list = programList();
+    list->setValue(program);
+    list->replaceString(program, name != nullptr ? name : "");
+    if (programNameValue_ != nullptr && std::strcmp(programNameValue_->getText().text(), name != nullptr ? name : "") != 0)
+        programNameValue_->setText(name != nullptr ? name : "");
+}
+
+// Names come from effGetProgramNameIndexed where the plug-in has it; otherwise each program
+// is selected to read its name, and the plug-in goes back to the program it was on.
+void ANEffect::refreshProgramList()
+{
+    if (programList_ == nullptr) {
+        programList();
+        return;
+    }
+    programList_->removeAll();
     const int32_t current = getProgram();
     const int32_t count = getNumPrograms();
-    programNames_.assign(size_t(count > 0 ? count : 0), std::string());
+    refilling_ = true;
+    bool switched = false;
     for (int32_t i = 0; i < count; ++i) {
-        char buffer[kTextBuffer] = {};
-        // Indexed names leave the current program alone; plug-ins without them are read by
-        // selecting each program.
-        if (dispatch(effGetProgramNameIndexed, i, -1, buffer, 0.0f) != 0) {
-            buffer[sizeof buffer - 1] = 0;
-            programNames_[size_t(i)] = buffer;
-            continue;
+        std::string name = "???";
+        bool named = false;
+        if (dispatch(effGetZovVersion, 0, 0, nullptr, 0.0f) >= 2) {
+            char buffer[kTextBuffer] = {};
+            if (dispatch(effGetProgramNameIndexed, i, -1, buffer, 0.0f) != 0) {
+                name = takeText(buffer, sizeof buffer);
+                named = true;
+            }
         }
-        dispatch(effSetProgram, 0, i, nullptr, 0.0f);
-        getProgramName(programNames_[size_t(i)]);
+        if (!named) {
+            if (!guardedDispatch(effSetProgram, 0, i, nullptr))
+                continue; // a program that cannot be selected gets no entry
+            getProgramName(name);
+            switched = true;
+            if (name.empty()) {
+                char made[64];
+                std::snprintf(made, sizeof made, translate("Init %d"), int(i + 1));
+                name = made;
+                setProgramName(made);
+            }
+        }
+        programList_->appendString(name.c_str());
     }
-    if (current >= 0 && current < count)
-        dispatch(effSetProgram, 0, current, nullptr, 0.0f);
+    if (switched && current >= 0 && current < count)
+        guardedDispatch(effSetProgram, 0, current, nullptr);
+    refilling_ = false;
+    refreshProgramDisplay();
+}
+
+void ANEffect::refreshProgramDisplay()
+{
+    if (refilling_)
+        return;
+    std::string name;
+    if (programNameValue_ != nullptr && getProgramName(name) >= 0)
+        programNameValue_->setText(name.c_str());
+    if (programList_ != nullptr)
+        programList_->setValue(getProgram());
+}
+
+void ANEffect::refreshProgramName()
+{
+    std::string name;
+    if (programNameValue_ != nullptr && getProgramName(name) >= 0)
+        programNameValue_->setText(name.c_str());
+}
+
+void ANEffect::programsChanged()
+{
+    refreshProgramList();
+    if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.effectDisplayChanged != nullptr)
+        hooks.effectDisplayChanged(this);
 }
 
 void ANEffect::updateDisplay()
 {
-    bankLoaded();
+    refreshProgramList();
+    refreshParamValues();
     if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.effectDisplayChanged != nullptr)
         hooks.effectDisplayChanged(this);
 }
@@ -266,9 +463,20 @@ void ANEffect::endEdit() {}
 
 int32_t ANEffect::getBankSize()
 {
-    // The parameter form: the head, the reserved bytes and one program record a program.
-    const int64_t programs = getNumPrograms();
-    const int64_t size = 156 + programs * (56 + 4 * int64_t(getNumParams()));
+    if (record_ == nullptr)
+        return 0;
+    int64_t size = 156;
+    if ((record_->flags & effFlagsProgramChunks) != 0) {
+        void* chunk = nullptr;
+        intptr_t chunkSize = 0;
+        if (!guardedDispatch(effGetChunk, 0, 0, &chunk, &chunkSize))
+            chunkSize = 0;
+        size += 4;
+        if (chunkSize > 0 && chunk != nullptr)
+            size += chunkSize;
+    } else {
+        size += int64_t(getNumPrograms()) * (56 + 4 * int64_t(getNumParams()));
+    }
     return size > INT32_MAX ? INT32_MAX : int32_t(size);
 }
 

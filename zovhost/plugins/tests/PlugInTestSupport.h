@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     std::map<std::pair<int32_t, int32_t>, ZovEffectRecord*> inserts; // (channel, slot)
     std::map<std::pair<int32_t, int32_t>, ZovEffectRecord*> slots;   // (group, slot)
     std::vector<std::string> calls;
+    // engineSetChannelParameter: index, id, a, b, slot.
+    std::vector<std::array<int32_t, 5>> parameters;
 
     int32_t engineGetBlockSize() override { return blockSize; }
     double engineGetSampleRate() override { return sampleRate; }
@@ -43,7 +46,9 @@ public:
     float* engineGetBusBuffer(int32_t) override { return nullptr; }
     float* engineGetBusSlot(int32_t) override { return nullptr; }
     bool engineSetBusProcessHook(void (*)(BusEngine*, int32_t)) override { return true; }
-    void engineSetChannelParameter(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void engineSetChannelParameter(int32_t index, int32_t id, int32_t a, int32_t b, int32_t slot) override {
+        parameters.push_back({index, id, a, b, slot});
+    }
     void engineSetChannelRouting(int32_t, int32_t, int32_t) override {}
     void engineHoldProcessing() override { ++holds; }
     void engineReleaseProcessing() override { ++releases; }

@@ -184,7 +184,7 @@ TEST_F(SlotsTest, AThrowingCloseIsReportedAndTheEffectGoes)
     ANEffect* effect = m.newEffect(indexOf("Plain"));
     ASSERT_NE(effect, nullptr);
     effect->open();
-    effect->setName("Thrower");
+    effect->setInstanceName("Thrower");
     ZovEffectRecord* record = effect->getRecord();
     static ZovDispatcherProc original = nullptr;
     original = record->dispatcher;
@@ -215,7 +215,7 @@ TEST_F(SlotsTest, InsertParametersAreNumberedAcrossTheChannelsInserts)
     EXPECT_EQ(m.getInsertParameterTag(9, 0), -1);
     ASSERT_EQ(m.setInsertEffect(9, 0, indexOf("Plain")), 1);
     ASSERT_EQ(m.setInsertEffect(9, 1, indexOf("Mono")), 1);
-    m.getInsertEffect(9, 0)->setName("Plain");
+    m.getInsertEffect(9, 0)->setInstanceName("Plain");
     EXPECT_EQ(m.countInsertParameters(9), 8);
     EXPECT_EQ(m.getInsertParameterTag(9, 0), 6000);
     EXPECT_EQ(m.getInsertParameterTag(9, 3), 6003);
