@@ -38,9 +38,9 @@ bool PDrumMapPool::read(FArchive& archive)
         archive.setError(kArchiveNoError);
         if (CmObject* map = archive.readObject(nullptr, false))
             map->release();
-        // A refused class was skipped by its size; anything else means the record itself
-        // is damaged and what follows cannot be found.
-        ok = archive.getError() == kArchiveWrongClass;
+        // A refused or unknown class was skipped by its size (a null record holds nothing);
+        // anything else means the record itself is damaged and what follows is lost.
+        ok = archive.getError() == kArchiveWrongClass || archive.getError() == kArchiveNoError;
         if (ok)
             ++skipped_;
     }

@@ -1,3 +1,4 @@
+#include "foundation/object/FClass.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -5,6 +6,7 @@
 #include "persistence/streams/FMemoryStream.h"
 #include "project/document/PAppVersion.h"
 #include "project/document/PArrangeSetup.h"
+#include "project/document/PDrumMapPool.h"
 #include "transport/TTimeDomain.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +310,76 @@ TEST(AppVersionTest, TextsUpTo10000BytesAreRead)
             EXPECT_STREQ(back.getVersion().text(), "x");
             EXPECT_EQ(back.getFileVersion(), 101);
         }
+    }
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// A class this program does not know, written as a stored map would be.
+class ForeignMap : public CmObject {
+public:
+    const FClass* getClassInfo() const override { return &record(); }
+    const char* getClassName() const override { return "ForeignDrumMap"; }
+    static const FClass& record()
+    {
+        static const FClass made("ForeignDrumMap", CmObject::classRecord(), nullptr, 0, 1);
+        return made;
+    }
+    bool write(FArchive& archive) override { return archive.getStream()->writeInt32(1234); }
+};
+
+TEST(DrumMapPoolTest, StoredMapsArePassedOverByTheirSizes)
+{
+    auto bytes = [](int32_t count, int32_t maps, bool damage) {
+        auto* stream = new FMemoryStream;
+        {
+            FBinaryArchive archive(stream, true);
+            stream->writeInt32(count);
+            for (int32_t i = 0; i < maps; ++i) {
+                ForeignMap foreign;
+                PAppVersion known = PAppVersion::current();
+                EXPECT_TRUE(archive.writeObject(i % 2 ? static_cast<CmObject*>(&known) : &foreign, false));
+            }
+            stream->writeInt32(0x7777); // what follows the pool
+        }
+        std::vector<uint8_t> out(size_t(stream->getSize()));
+        stream->rewind();
+        stream->read(out.data(), int64_t(out.size()));
+        stream->release();
+        // Cut inside the first record's class header.
+        if (damage)
+            out.resize(4 + 3);
+        return out;
+    };
+    const struct {
+        int32_t count;
+        int32_t maps;
+        bool damage;
+        bool ok;
+    } cases[] = {{0, 0, false, true}, {2, 2, false, true}, {3, 3, false, true}, {3, 2, false, false},
+                 {-1, 0, false, false}, {2, 2, true, false}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> data = bytes(c.count, c.maps, c.damage);
+        auto* stream = new FMemoryStream;
+        stream->write(data.data(), int64_t(data.size()));
+        stream->rewind();
+        PDrumMapPool pool;
+        {
+            FBinaryArchive archive(stream, false);
+            EXPECT_EQ(pool.read(archive), c.ok) << c.count << " " << c.maps;
+            if (c.ok) {
+                EXPECT_EQ(pool.getSkippedCount(), c.count);
+                int32_t after = 0;
+                EXPECT_TRUE(stream->readInt32(after));
+                EXPECT_EQ(after, 0x7777);
+            }
+        }
+        EXPECT_EQ(pool.getMapCount(), 0);
+        stream->release();
     }
 }
 
