@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <csignal>
 #include <cstring>
 #include <sys/stat.h>
@@ -804,6 +805,33 @@ TEST_F(ProjectFileTest, NeedsSaveAsksTheRootOfAnInactiveProject)
     EXPECT_TRUE(document->needsSave());
     PArrangement empty;
     EXPECT_FALSE(empty.needsSave());
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST_F(ProjectFileTest, DamagedBytesAreReadOrRefusedWithoutHarm)
+{
+    const Bytes file = savedProject(projectFile());
+    std::mt19937 random(20061220);
+    std::uniform_int_distribution<size_t> at(0, file.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    int opened = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes damaged = file;
+        const int flips = 1 + round % 4;
+        for (int i = 0; i < flips; ++i)
+            damaged[at(random)] = uint8_t(byte(random));
+        if (PArrangement* document = readDocument(damaged)) {
+            ++opened;
+            document->release();
+        }
+    }
+    // Most single flips land in data that still reads; the point is that none does harm.
+    EXPECT_GT(opened, 0);
 }
 
 } // namespace
