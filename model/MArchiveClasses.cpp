@@ -34,6 +34,9 @@ const FClassFilter& modelArchiveClasses()
         "MRoot", "Root of Engine", "FPath", "FNPath", "PPool", "MTempoTrackEvent", "MSignatureTrackEvent",
         "TTempoTrack", "TSignatureTrack", "MTempoEvent", "MTimeSignatureEvent",
         "PTrackList", "PZoomLocations", "MAutoFadeSetting",
+        // Audio tracks (the older folder name included), their events, ports and fades.
+        "MAudioTrackEvent", "MAudioTrackFolder", "MAudioTrack", "MAudioInput", "MAudioOutput", "MAudioEvent",
+        "MFadeIn", "MFadeOut", "MCrossFade",
         // What its members store.
         "FNodeID", "FMemoryStream", "CmLinkedList"};
     static const ModelClasses* classes = new ModelClasses(own);

@@ -11,6 +11,7 @@
 #include "transport/TTempoMap.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 namespace lumetra {
@@ -164,9 +165,11 @@ void MDataNode::addUserEvent(MEvent* event)
 
 void MDataNode::removeUserEvent(MEvent* event)
 {
-    auto at = std::find(userEvents_.begin(), userEvents_.end(), event);
-    if (at != userEvents_.end())
-        userEvents_.erase(at);
+    // From the back: the user that came last usually leaves first (a copy, a read that is
+    // let go), so a node shown by thousands of events does not scan them all each time.
+    auto at = std::find(userEvents_.rbegin(), userEvents_.rend(), event);
+    if (at != userEvents_.rend())
+        userEvents_.erase(std::next(at).base());
 }
 
 void MDataNode::addUser(MDataNode* from) { addUsers(from, 1); }

@@ -12,6 +12,7 @@ namespace lumetra {
 // after its base.
 void registerEventClasses();
 void registerEventListClasses();
+void registerMarkerEventClasses();
 void registerAccessorClasses();
 void registerDataNodeClasses();
 void registerListNodeClasses();
@@ -59,6 +60,7 @@ RegistrationTable& modelRegistrationTable()
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
+                                       &registerMarkerEventClasses,
                                        &registerAccessorClasses,
                                        &registerDataNodeClasses,
                                        &registerListNodeClasses,

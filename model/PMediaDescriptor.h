@@ -176,6 +176,7 @@ public:
     bool setAttribute(const char* name, CmObject* object, int32_t ownership, bool transient);
     CmObject* getAttribute(const char* name, const char* className = nullptr) const;
     const FStringIDAttributeList& getAttributes() const { return attributes_; }
+    FStringIDAttributeList& getAttributes() { return attributes_; }
 
     // --- Texts.
     // Under 60 s "%.3lf s"; else the Seconds time text without its last 4 characters and

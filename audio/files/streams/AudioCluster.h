@@ -181,6 +181,10 @@ public:
     // seconds relative to start; the list becomes shared.
     void collectEvents(CmIDLinkedList& eventList, int64_t start, int64_t count);
 
+    // A cluster handed to the clipboard or replaced by a new one no longer belongs to a
+    // clip.
+    void setDetached(bool detached) { detached_ = detached; }
+    bool isDetached() const { return detached_; }
     void setKeepUnused(bool keep) { keepUnused_ = keep; }
     bool getKeepUnused() const { return keepUnused_; }
     // Drops substreams (other than the first) that no segment uses; fresh files held only
@@ -254,6 +258,7 @@ private:
     bool readIndexValid_ = false;
     int64_t position_ = 0;
     bool keepUnused_ = false;
+    bool detached_ = false;
     int32_t openCount_ = 0;
     // Made with the cluster, so that the first lock needs no guard of its own.
     mutable FLock clusterLock_{"FLock"};

@@ -1,0 +1,119 @@
+#include "audio/files/streams/AudioFile.h"
+#include "audio/images/AudioImage.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/files/FPath.h"
+#include "persistence/files/tests/TempFolder.h"
+#include "persistence/streams/FMemoryStream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace lumetra {
+namespace {
+
+struct Released {
+    void operator()(CmObject* object) const
+    {
+        if (object)
+            object->release();
+    }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Released>;
+using R = AudioImage::Request;
+
+class AudioImageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        audioPath.reset(new FNPath((folder / "take.wav").c_str(), kPathFile));
+        stream.reset(new AudioFile(audioPath.get()));
+        images.reset(new FNPath((folder / "Images").c_str(), kPathFolder));
+        std::filesystem::create_directory(folder / "Images");
+    }
+
+    testing::TempFolder folder;
+    Ref<FNPath> audioPath;
+    Ref<AudioFile> stream;
+    Ref<FNPath> images;
+};
+
+TEST_F(AudioImageTest, FilePathsAreTheAudioNameWithPeakInTheFolder)
+{
+    Ref<FNPath> path(AudioImage::makeFilePath(stream.get(), images.get(), nullptr));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->nativePath(), folder / "Images/take.wav.peak");
+    Ref<FNPath> named(AudioImage::makeFilePath(stream.get(), images.get(), "old.wav"));
+    EXPECT_EQ(named->nativePath(), folder / "Images/old.wav.peak");
+    EXPECT_EQ(AudioImage::makeFilePath(stream.get(), nullptr, nullptr), nullptr);
+    Ref<AudioFile> pathless(new AudioFile);
+    EXPECT_EQ(AudioImage::makeFilePath(pathless.get(), images.get(), nullptr), nullptr);
+}
+
+TEST_F(AudioImageTest, AStoredImageIsFoundOnlyWhenItsFileExists)
+{
+    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), nullptr), nullptr);
+    std::ofstream(folder / "Images/take.wav.peak") << "x";
+    Ref<PAudioImage> stored(PAudioImage::openStored(stream.get(), images.get(), nullptr));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_FALSE(stored->getData()->isIncomplete());
+    EXPECT_TRUE(stored->getData()->getFlags() & AudioImage::kInFile);
+    Ref<FNPath> previous(new FNPath((folder / "other.wav").c_str(), kPathFile));
+    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), previous.get()), nullptr)
+        << "looked up under the previous name";
+}
+
+TEST_F(AudioImageTest, SavingAndRenamingTheImageFile)
+{
+    Ref<FNPath> path(AudioImage::makeFilePath(stream.get(), images.get(), "old.wav"));
+    Ref<AudioImage> data(new AudioImage(stream.get(), path.get()));
+    ASSERT_TRUE(data->save());
+    EXPECT_EQ(std::filesystem::file_size(folder / "Images/old.wav.peak"), 8u);
+    ASSERT_TRUE(data->updateFileName());
+    EXPECT_TRUE(std::filesystem::exists(folder / "Images/take.wav.peak"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Images/old.wav.peak"));
+    EXPECT_STREQ(data->getFilePath()->getName(), "take.wav.peak");
+    Ref<AudioImage> memory(new AudioImage(stream.get(), nullptr));
+    EXPECT_FALSE(memory->save());
+    EXPECT_FALSE(memory->updateFileName());
+    EXPECT_EQ(memory->getRequests(), (std::vector<R>{{R::kSave, 0, 0}, {R::kUpdateFileName, 0, 0}}));
+}
+
+TEST_F(AudioImageTest, ReuseCompletesOnlyAWholeCompleteImage)
+{
+    Ref<PAudioImage> source(new PAudioImage(stream.get(), nullptr, 0));
+    source->getData()->setComplete(true);
+    Ref<PAudioImage> whole(new PAudioImage(stream.get(), source.get(), 0, -1));
+    EXPECT_FALSE(whole->getData()->isIncomplete());
+    Ref<PAudioImage> part(new PAudioImage(stream.get(), source.get(), 10, 20));
+    EXPECT_TRUE(part->getData()->isIncomplete());
+    EXPECT_EQ(part->getData()->getRequests(), std::vector<R>{(R{R::kReuse, 10, 20})});
+}
+
+TEST_F(AudioImageTest, TheCacheRecordIsAnEmptyPeakCount)
+{
+    Ref<AudioImage> data(new AudioImage(stream.get(), nullptr));
+    Ref<FMemoryStream> bytes(new FMemoryStream);
+    {
+        FBinaryArchive out(bytes.get(), true);
+        ASSERT_TRUE(data->writeCache(out));
+    }
+    EXPECT_EQ(bytes->seek(0, 2), 4);
+    bytes->seek(0, 0);
+    FBinaryArchive in(bytes.get(), false);
+    EXPECT_TRUE(data->readCache(in));
+    EXPECT_FALSE(data->isIncomplete());
+    const uint8_t claims[4] = {0, 0, 0, 1};
+    Ref<FMemoryStream> other(new FMemoryStream);
+    other->write(claims, 4);
+    other->seek(0, 0);
+    FBinaryArchive wrong(other.get(), false);
+    Ref<AudioImage> fresh(new AudioImage(stream.get(), nullptr));
+    EXPECT_FALSE(fresh->readCache(wrong)) << "peaks the model cannot hold";
+}
+
+} // namespace
+} // namespace lumetra

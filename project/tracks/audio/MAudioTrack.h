@@ -1,0 +1,157 @@
+#pragma once
+// An audio track's connection to the studio: the mixer channel it plays through, its
+// input "Audio In" (where the recording device delivers record segments and the record
+// arm messages), its output "Audio Out" (from which the mixer channel pulls playback
+// segments), the playback queue the audio player fills, the stereo switch (a value with
+// tag 4003 that the channel may refuse) and the solo/mute switch, which joins the
+// channel's switch while connected.
+//
+// Locks: the audio player's lock is always taken before the connection lock.
+
+#include "devices/core/PPort.h"
+#include "devices/core/SoloMuteSwitch.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/threads/FLock.h"
+#include "model/MTrack.h"
+#include "ui/controls/UValue.h"
+
+#include <cstdint>
+
+namespace lumetra {
+
+class MAudioTrack;
+class PEvent;
+
+// What hands out a track's playback segments one after the other.
+class PSegmentSource {
+public:
+    virtual ~PSegmentSource() = default;
+    // The next segment (one reference for the caller), or none.
+    virtual PEvent* nextSegment(PEvent* request) = 0;
+};
+
+class MAudioInput : public PInput {
+    LUMETRA_DECLARE_CLASS(MAudioInput, PInput)
+public:
+    MAudioInput() = default;
+    MAudioInput(MAudioTrack* track, const char* name);
+    MAudioInput(const MAudioInput& other) : PInput(other) {}
+    CmObject* clone() const override { return new MAudioInput(*this); }
+
+    // "RecordEnable" and "RecordDisable" arm and disarm the track (true); any other
+    // message is not this port's (false).
+    bool handleMessage(FMessage* message) override;
+    // A segment flagged as recording (flag value 2) starts a take; any other ends it.
+    intptr_t receiveEvent(CmObject* event) override;
+    MAudioTrack* getTrack() const { return track_; }
+
+private:
+    MAudioTrack* track_ = nullptr; // not counted
+};
+
+class MAudioOutput : public POutput {
+    LUMETRA_DECLARE_CLASS(MAudioOutput, POutput)
+public:
+    MAudioOutput() = default;
+    MAudioOutput(MAudioTrack* track, const char* name);
+    MAudioOutput(const MAudioOutput& other) : POutput(other) {}
+    CmObject* clone() const override { return new MAudioOutput(*this); }
+
+    // The next segment for the mixer channel at the time (seconds); one reference for the
+    // caller, or none. Takes the audio player's lock, then the connection lock, and may
+    // make the player collect: it belongs on the engine's prefetch thread, never in the
+    // audio callback.
+    PEvent* pullSegment(double time);
+    // Flushes the track's queue and prepares it anew from the time.
+    bool locate(double time);
+    // Tells the connected input to fill its playback again.
+    void refill();
+    MAudioTrack* getTrack() const { return track_; }
+
+private:
+    MAudioTrack* track_ = nullptr; // not counted
+};
+
+class MAudioTrack : public MTrack, public SoloMuteSwitch, public PSegmentSource {
+    LUMETRA_DECLARE_CLASS(MAudioTrack, MTrack)
+public:
+    static constexpr int32_t kStereoTag = 4003;
+    static constexpr int32_t kRecordEnableTag = 4002;
+    static constexpr int32_t kNameTag = 1024;
+    // A request with this flag may make the player collect when the queue is empty.
+    static constexpr uint16_t kRequestCollects = 0x8;
+    // A segment with this flag is a record segment.
+    static constexpr uint16_t kRecordSegment = 0x2;
+    // The stored flag bits.
+    enum : int16_t { kStoredStereo = 0x1, kStoredMute = 0x2, kStoredSolo = 0x4, kStoredCopyOfMute = 0x8 };
+    // How far past the request's end an empty queue makes the player collect.
+    static constexpr double kCollectMargin = 0.1;
+
+    MAudioTrack();
+    MAudioTrack(MRoot* root, const PortReference& connection);
+    // The base's copy with ports, stereo value, lock and record state of its own, and
+    // not connected.
+    MAudioTrack(const MAudioTrack& other);
+    ~MAudioTrack() override;
+
+    CmObject* clone() const override { return new MAudioTrack(*this); }
+    // The stereo value changed: the connected channel is asked and may refuse.
+    void update(CmObject* sender, int32_t hint) override;
+    // The base's record, then int16 flag bits (stereo, saved mute, solo, copy of mute).
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+    // The base's keys, then "Flags" with bits 0 to 2.
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+    PPort* getInputPort() const override { return input_; }
+    PPort* getOutputPort() const override { return output_; }
+    bool connect() override;
+    void disconnect() override;
+    void flushQueue() override;
+    // The audio player's collected end.
+    double getPreparedUntil() const override;
+    void restartPlayback() override { resync(); }
+
+    // The solo/mute switch, called by the studio with the requested state.
+    bool applyMute(bool on) override;
+    bool applySolo(bool on) override;
+    PEvent* nextSegment(PEvent* request) override;
+
+    bool isStereo() const { return stereo_.getValue() != 0; }
+    // Through the value's change, so the channel hears of it; answers the state then.
+    bool setStereo(bool on);
+    UIntValue& getStereoValue() { return stereo_; }
+    // Flush, prepare anew from the play position, and have the channel refill.
+    void resync();
+    double getPreparedTime() const { return getPreparedUntil(); }
+    SoloMuteSwitch& getSoloMuteSwitch() { return *this; }
+    MAudioInput* getAudioInput() const { return input_; }
+    MAudioOutput* getAudioOutput() const { return output_; }
+    const CmLinkedList& getChannels() const { return channels_; }
+
+    // Recording: the record state and the arm switch. Arming, the growing event and the
+    // takes are not built yet; these keep the state only.
+    void prepareRecord(bool arm);
+    bool isRecordPrepared() const { return recordPrepared_; }
+    void recordStarted(PEvent* segment);
+    void recordStopped(PEvent* segment);
+    FRecursiveLock& getRecordLock() { return recordLock_; }
+
+private:
+    void makeParts();
+    PDeviceNode* connectedChannel() const;
+    // The stored flag bits of the stereo value and the switch, and the switch rebuilt from them.
+    int16_t storedBits() const;
+    void restoreStoredBits(int16_t bits);
+
+    MAudioInput* input_ = nullptr;   // owned
+    MAudioOutput* output_ = nullptr; // owned
+    FRecursiveLock recordLock_{"FRecursiveLock"};
+    bool recordPrepared_ = false;
+    UIntValue stereo_{0, 1};
+    CmLinkedList channels_; // not counted
+};
+
+void registerAudioTrackClasses();
+
+} // namespace lumetra
