@@ -26,6 +26,7 @@
 #include "model/MTrackList.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
+#include "model/MAutoFadeSetting.h"
 #include "model/MTrackListModel.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"

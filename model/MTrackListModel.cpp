@@ -1,7 +1,5 @@
 #include "model/MTrackListModel.h"
 
-#include "foundation/object/FClass.h"
-
 namespace lumetra {
 
 namespace {
@@ -18,12 +16,6 @@ MTrackListModel* MTrackListModel::create(MRoot* root)
 {
     Factory factory = installedFactory();
     return factory ? factory(root) : nullptr;
-}
-
-void registerTrackListModelClasses()
-{
-    registerClass<PZoomLocations>(FShared::classRecord(), &createDefaultInstance<PZoomLocations>);
-    registerClass<MAutoFadeSetting>(FShared::classRecord(), &createDefaultInstance<MAutoFadeSetting>);
 }
 
 } // namespace lumetra

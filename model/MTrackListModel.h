@@ -1,8 +1,7 @@
 #pragma once
 // What the root needs of the project window's track list model, which the layer above
 // builds: the root creates one through the installed factory, attaches it, and tells it
-// of selection and record changes of its tracks. Also the automatic fade settings and the
-// zoom locations that older projects stored in the root (read and dropped).
+// of selection and record changes of its tracks.
 
 #include "framework/GModel.h"
 
@@ -29,25 +28,6 @@ public:
     // The factory of the layer that builds the list; without one a root has no list.
     static void setFactory(Factory factory);
     static MTrackListModel* create(MRoot* root);
-};
-
-// Zoom locations, which older projects stored in the root; read and dropped.
-class PZoomLocations : public FShared {
-    LUMETRA_DECLARE_CLASS(PZoomLocations, FShared)
-public:
-    PZoomLocations() = default;
-    PZoomLocations(const PZoomLocations& other) = default;
-
-    CmObject* clone() const override { return new PZoomLocations(*this); }
-};
-
-class MAutoFadeSetting : public FShared {
-    LUMETRA_DECLARE_CLASS(MAutoFadeSetting, FShared)
-public:
-    MAutoFadeSetting() = default;
-    MAutoFadeSetting(const MAutoFadeSetting& other) = default;
-
-    CmObject* clone() const override { return new MAutoFadeSetting(*this); }
 };
 
 } // namespace lumetra

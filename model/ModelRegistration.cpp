@@ -30,7 +30,7 @@ void registerArrayNodeClasses();
 void registerTempoTrackClasses();
 void registerSignatureTrackClasses();
 void registerMarkerDeviceClasses();
-void registerTrackListModelClasses();
+void registerAutoFadeClasses();
 void registerRootUpdaterClasses();
 void registerRootClasses();
 void registerProjectClasses();
@@ -78,7 +78,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerTempoTrackClasses,
                                        &registerSignatureTrackClasses,
                                        &registerMarkerDeviceClasses,
-                                       &registerTrackListModelClasses,
+                                       &registerAutoFadeClasses,
                                        &registerRootUpdaterClasses,
                                        &registerRootClasses,
                                        &registerProjectClasses,
