@@ -139,8 +139,14 @@ bool PArrangement::write(FArchive& archive)
     return ok && archive.getError() == 0;
 }
 
-void PArrangement::adoptRoot()
+void PArrangement::adoptRoot(MRoot* root, PArrangeSetup* setup)
 {
+    if (root_)
+        root_->release();
+    if (setup_)
+        setup_->release();
+    root_ = root;
+    setup_ = setup;
     root_->setOwner(this);
     root_->setSampleRate(setup_->sampleRate);
     root_->setRecordBits(float(setup_->sampleSize));
@@ -168,13 +174,7 @@ bool PArrangement::read(FArchive& archive)
         root->release();
         return false;
     }
-    if (root_)
-        root_->release();
-    if (setup_)
-        setup_->release();
-    root_ = root;
-    setup_ = setup;
-    adoptRoot();
+    adoptRoot(root, setup);
     if (version > 0 && readText(archive, author_) && readText(archive, company_))
         readText(archive, defaultTitle_);
     // Version 2 follows the texts with window layouts, which this program cannot read
@@ -209,13 +209,7 @@ bool PArrangement::loadAttributes(FAttributes& attributes)
     auto* setup = new PArrangeSetup(false);
     if (FAttributes* tree = attributes.getAttributes("Setup"))
         setup->loadAttributes(*tree);
-    if (root_)
-        root_->release();
-    if (setup_)
-        setup_->release();
-    root_ = root;
-    setup_ = setup;
-    adoptRoot();
+    adoptRoot(root, setup);
     attributes.getString("Author", author_);
     attributes.getString("Company", company_);
     attributes.getString("Def-Title", defaultTitle_);

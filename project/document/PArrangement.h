@@ -168,7 +168,8 @@ public:
 
 private:
     void refreshSetupFromTransport();
-    void adoptRoot();
+    // Takes over one reference to each; the previous content is released.
+    void adoptRoot(MRoot* root, PArrangeSetup* setup);
     static void alert(const char* message);
 
     CmStr author_;
