@@ -175,12 +175,17 @@ void MDataNode::removeUserEvent(MEvent* event)
 void MDataNode::addUser(MDataNode* from) { addUsers(from, 1); }
 void MDataNode::removeUser(MDataNode* from) { addUsers(from, -1); }
 
+void MDataNode::countUsers(MDataNode* from, int32_t sign)
+{
+    userCount_ += sign * (from ? from->userCount_ : 1);
+    setChangeFlags(kChangedUsers);
+    changed(1);
+}
+
 void MDataNode::addUsers(MDataNode* from, int32_t sign)
 {
     const int32_t increment = from ? from->userCount_ : 1;
-    userCount_ += sign * increment;
-    setChangeFlags(kChangedUsers);
-    changed(1);
+    countUsers(from, sign);
     // The children's nodes grow by the same increment: for the descent this node counts
     // as the increment, then its own count comes back.
     const int32_t own = userCount_;

@@ -102,6 +102,11 @@ public:
     static void setInMemoryCopyMode(bool on);
     static bool isInMemoryCopyMode();
 
+protected:
+    // The count alone grows by the users of `from` (1 without), for nodes whose events
+    // show no content of their own.
+    void countUsers(MDataNode* from, int32_t sign);
+
 private:
     void addUsers(MDataNode* from, int32_t sign);
 

@@ -4,6 +4,7 @@
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "zovhost/busses/AHostBusses.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -24,12 +25,18 @@ void registerEffectInstanceClasses()
     registerZovParamValueClass();
 }
 
+void registerHostBussesClasses()
+{
+    registerClass<AHostBusses>(CmObject::classRecord(), &createDefaultInstance<AHostBusses>);
+}
+
 } // namespace
 
 RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable()},
-                                   {&registerFxManagerClasses, &registerEffectInstanceClasses});
+                                   {&registerFxManagerClasses, &registerEffectInstanceClasses,
+                                    &registerHostBussesClasses});
     return table;
 }
 

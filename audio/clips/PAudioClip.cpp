@@ -62,7 +62,7 @@ PAudioClip::PAudioClip(FNPath* path) : PMediaDescriptor(path)
     history_.setOwnershipMode(CmContainer::kModeOwned);
     audio_ = new AudioCluster(path);
     MDataNode::setDomain(TTimeDomain(kDomainSamples, 44100.0));
-    takeFileState(audio_);
+    takeFileState();
 }
 
 PAudioClip::PAudioClip(AudioStream* stream) : PMediaDescriptor(stream ? stream->getPath() : nullptr)
@@ -72,7 +72,7 @@ PAudioClip::PAudioClip(AudioStream* stream) : PMediaDescriptor(stream ? stream->
         return;
     audio_ = new AudioCluster(stream);
     MDataNode::setDomain(TTimeDomain(kDomainSamples, stream->getSampleRate()));
-    takeFileState(audio_);
+    takeFileState();
 }
 
 PAudioClip::PAudioClip(const PAudioClip& other) : PMediaDescriptor(other), PAudioMedia(other)
@@ -116,9 +116,8 @@ PAudioClip::~PAudioClip()
 }
 
 // The markers and the origin time of a new clip's first file, and its rate.
-void PAudioClip::takeFileState(AudioStream* stream)
+void PAudioClip::takeFileState()
 {
-    (void)stream;
     AudioFile* file = getFirstAudioFile();
     if (!file)
         return;
@@ -371,6 +370,9 @@ bool PAudioClip::setStream(AudioStream* stream, bool keepContent)
 {
     if (stream == audio_)
         return false;
+    // The stream may be a part of the audio that goes below (its own file, say).
+    if (stream)
+        stream->retain();
     clearEditHistory();
     if (audio_)
         growRangeToLength(true);
@@ -419,6 +421,8 @@ bool PAudioClip::setStream(AudioStream* stream, bool keepContent)
     }
     setChangeFlags(kChangedAudio | kChangedAudioRange);
     PMediaDescriptor::setPath(audio_ ? audio_->getPath() : nullptr, 0);
+    if (stream)
+        stream->release();
     changed(1);
     return true;
 }

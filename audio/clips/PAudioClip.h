@@ -107,7 +107,7 @@ public:
     // The first event that grew the range since the last notification stays the changing
     // event; a second one makes it none. Sets 0x40 and grows the range without flag 1.
     void addRangeOf(MEvent* event);
-    void eventChanged(MEvent* event, bool setFlag) override { (void)setFlag, addRangeOf(event); }
+    void eventChanged(MEvent* event, bool) override { addRangeOf(event); }
     // A pending 0x40 is announced (hint 1).
     void flushRangeChange();
     void notifyIfChanged() override;
@@ -231,7 +231,7 @@ public:
     static bool releaseIcons();
 
 private:
-    void takeFileState(AudioStream* stream);
+    void takeFileState();
     void dropImage();
     void holdImage(PAudioImage* image);
     void growRangeToLength(bool setFlag);

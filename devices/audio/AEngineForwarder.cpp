@@ -1,6 +1,7 @@
 #include "devices/audio/AEngineInterface.h"
 
 #include "engine/EngineCalls.h"
+#include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/mixing/BufferSet.h"
 
@@ -30,6 +31,70 @@ bool AEngineInterface::engineIsRunning() { return ::lumetra::engineRunning(); }
 uint32_t AEngineInterface::engineGetBlockCount() {
     BusEngine* engine = ::lumetra::engineRunning() ? busEngine() : nullptr;
     return engine != nullptr ? engine->blockCounter() : 0;
+}
+
+bool AEngineInterface::engineSetBusStripOutputPair(int32_t strip, int32_t output) {
+    return ::lumetra::engineSetBusStripOutputPair(strip, output) != 0;
+}
+
+bool AEngineInterface::engineRouteChannelSend(int32_t channel, int32_t slot, int32_t target) {
+    return ::lumetra::engineRouteChannelSend(channel, slot, target) != 0;
+}
+
+bool AEngineInterface::engineRouteBusStripSend(int32_t strip, int32_t slot, int32_t target) {
+    return ::lumetra::engineRouteBusStripSend(strip, slot, target) != 0;
+}
+
+bool AEngineInterface::engineSetBusOutput(int32_t bus, int32_t output) {
+    return ::lumetra::engineSetBusOutput(bus, output) != 0;
+}
+
+bool AEngineInterface::engineAddBusStrip(int32_t index) { return ::lumetra::engineAddBusStrip(index) != 0; }
+
+bool AEngineInterface::engineRemoveBusStrip(int32_t index) { return ::lumetra::engineRemoveBusStrip(index) != 0; }
+
+bool AEngineInterface::engineLinkBusStripPair(int32_t strip, bool link) {
+    return ::lumetra::engineLinkBusStripPair(strip, link ? 1 : 0) != 0;
+}
+
+int32_t AEngineInterface::engineGetBusStripBusIndex(int32_t strip) {
+    return ::lumetra::engineGetBusStripBusIndex(strip);
+}
+
+int32_t AEngineInterface::engineCreateExternalBus(const void* client) {
+    void* bus = ::lumetra::engineCreateExternalBus(client);
+    return bus != nullptr ? ::lumetra::engineGetExternalBusIndex(bus) : -1;
+}
+
+void AEngineInterface::engineDeleteExternalBus(const void* client) { ::lumetra::engineDeleteExternalBus(client); }
+
+void AEngineInterface::engineGetChannelCounts(int32_t& inputs, int32_t& outputs) {
+    inputs = outputs = 0;
+    ::lumetra::engineGetChannelCounts(&inputs, &outputs);
+}
+
+bool AEngineInterface::engineGetChannelName(bool output, int32_t channel, char* name, bool* active) {
+    char buffer[33] = {};
+    int32_t open = 0;
+    const bool found = ::lumetra::engineGetChannelName(output ? 0 : 1, channel, buffer, &open) != 0;
+    buffer[32] = 0;
+    if (name != nullptr)
+        std::memcpy(name, found ? buffer : "", found ? sizeof buffer : 1);
+    if (active != nullptr)
+        *active = found && open != 0;
+    return found;
+}
+
+bool AEngineInterface::engineSetActiveChannels(const int32_t* channels, int32_t inputs, int32_t outputs) {
+    return bsioHost().setActiveChannels(channels, inputs, outputs);
+}
+
+bool AEngineInterface::engineSetChannelInput(int32_t channel, int32_t ordinal) {
+    return ::lumetra::engineSetChannelInput(channel, ordinal) != 0;
+}
+
+bool AEngineInterface::engineSetChannelMonitor(int32_t channel, bool on) {
+    return ::lumetra::engineSetChannelMonitor(on ? 1 : 0, channel) != 0;
 }
 
 void AEngineInterface::engineSetBusStripParameter(int32_t strip, int32_t id, int32_t a, int32_t b, int32_t slot) {

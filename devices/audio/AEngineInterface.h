@@ -81,6 +81,38 @@ public:
     virtual bool engineQueueBusStripParameter(int32_t time, int32_t strip, int32_t id, int32_t a, int32_t b,
                                               int32_t slot);
 
+    // What the host bus model asks of the engine (routes, bus strips, external busses, the
+    // driver's channels, input assignment and monitoring). Defaults forward to the engine's
+    // call interface. Outputs are even engine outputs (a pair's left channel); send targets
+    // -1 ... -8 are send busses 0-7, from 0 on engine outputs or busses.
+    virtual bool engineSetBusStripOutputPair(int32_t strip, int32_t output);
+    virtual bool engineRouteChannelSend(int32_t channel, int32_t slot, int32_t target);
+    virtual bool engineRouteBusStripSend(int32_t strip, int32_t slot, int32_t target);
+    virtual bool engineSetBusOutput(int32_t bus, int32_t output);
+    // At `index` (-1 appends); removing closes the gap.
+    virtual bool engineAddBusStrip(int32_t index);
+    virtual bool engineRemoveBusStrip(int32_t index);
+    // Links or unlinks the pair of `strip` (its even strip and the next); linking is refused
+    // while the partner does not exist.
+    virtual bool engineLinkBusStripPair(int32_t strip, bool link);
+    // The engine's bus index of the bus a strip feeds; -1 for none.
+    virtual int32_t engineGetBusStripBusIndex(int32_t strip);
+    // The engine external bus of a client (one each); answers its bus index, -1 when none
+    // could be made.
+    virtual int32_t engineCreateExternalBus(const void* client);
+    virtual void engineDeleteExternalBus(const void* client);
+    // The loaded driver's channel counts (0 and 0 without a driver).
+    virtual void engineGetChannelCounts(int32_t& inputs, int32_t& outputs);
+    // A driver channel's name into 33 bytes and whether the driver has it open; false (and
+    // "") when the driver has no such channel.
+    virtual bool engineGetChannelName(bool output, int32_t channel, char* name, bool* active);
+    // The driver channels to open: `channels` lists the inputs, then the outputs. When the
+    // driver refuses, the engine falls back to inputs 0-1 and outputs 0-1; false then.
+    virtual bool engineSetActiveChannels(const int32_t* channels, int32_t inputs, int32_t outputs);
+    // Lets an audio channel record from the active input of that ordinal.
+    virtual bool engineSetChannelInput(int32_t channel, int32_t ordinal);
+    virtual bool engineSetChannelMonitor(int32_t channel, bool on);
+
     // The metronome click (engine/EngineCalls.h). Files may be null (the built-in sounds);
     // levels are 0-32767. Sound 0 is the accent, 1 the normal click, negative clears.
     virtual bool engineSetupClick(const char* accentFile, const char* normalFile, int32_t accentLevel,

@@ -35,7 +35,8 @@ public:
     // channels routed into them feed. `kind` is the bus kind (8: an operator's bus); the
     // answer is the bus's index, negative when none could be made.
     virtual int32_t addExternalBus(const char* name, int32_t kind, int32_t index) = 0;
-    virtual void removeExternalBus(int32_t bus) = 0;
+    // True when the bus existed.
+    virtual bool removeExternalBus(int32_t bus) = 0;
     // An external bus whose signal the host renders into two buffers of the graph (a
     // virtual bus: kind 4); the handle, negative when the host has no room.
     virtual int32_t addExternalBus(const char* name, int32_t kind, int32_t word, float* left, float* right,

@@ -3,6 +3,7 @@
 #include "foundation/object/CmObject.h"
 #include "foundation/object/FClass.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -34,6 +35,12 @@ KeptObjects& keptObjects()
 
 // A derived archive has released its own table's references by now, so a count above 1
 // means another holder.
+uint64_t FArchive::nextSerial()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 FArchive::~FArchive()
 {
     for (CmObject* object : lent_) {

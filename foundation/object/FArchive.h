@@ -96,6 +96,9 @@ public:
 
     FByteStream* getStream() const { return stream_; }
     bool isWriting() const { return writing_; }
+    // Unique among the archives of this run of the program, so that a writer of
+    // once-per-archive records tells a new archive from an old one at the same address.
+    uint64_t getSerial() const { return serial_; }
     // The last failure (FArchiveError); the archive never clears it, readers may.
     int32_t getError() const { return error_; }
     void setError(int32_t error) { error_ = error; }
@@ -121,6 +124,9 @@ protected:
 private:
     std::vector<CmObject*> lent_;
     std::vector<const CmObject*> reading_;
+    uint64_t serial_ = nextSerial();
+
+    static uint64_t nextSerial();
 };
 
 } // namespace lumetra

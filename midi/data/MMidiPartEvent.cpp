@@ -1,23 +1,40 @@
 #include "midi/data/MMidiPartEvent.h"
 
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "midi/data/MMidiPart.h"
+#include "midi/setup/PMidiSetup.h"
 #include "model/MDataNode.h"
-
-#include <atomic>
+#include "model/MEventOperations.h"
+#include "persistence/attributes/FAttributes.h"
 
 namespace lumetra {
 
 namespace {
 
-// Read on the Timer thread by the players.
-std::atomic<uint32_t> gSetupFlags{0};
+// The edit operations of MIDI parts as far as they exist: the default ones, taking MIDI
+// events.
+class MMidiPartOperations : public MEventOperations {
+public:
+    bool accepts(CmObject* object) override { return object && object->isA("MMidiEvent"); }
+};
 
 } // namespace
 
-MMidiPartEvent::MMidiPartEvent(const MMidiPartEvent& other) : MPartEvent(other)
+MMidiPartEvent::MMidiPartEvent(const char* name, const TTimeDomain& domain)
+{
+    auto* part = new MMidiPart(name);
+    part->setDomain(domain);
+    setNode(part);
+    part->release();
+}
+
+MMidiPartEvent::MMidiPartEvent(const MMidiPartEvent& other, bool share)
+    : MPartEvent(other), offset_(other.offset_), zOrder_(other.zOrder_), transpose_(other.transpose_)
 {
     MDataNode* shared = getNode();
-    if (!shared)
+    if (share || !shared)
         return;
     auto* own = static_cast<MDataNode*>(shared->clone());
     setNode(own);
@@ -25,14 +42,102 @@ MMidiPartEvent::MMidiPartEvent(const MMidiPartEvent& other) : MPartEvent(other)
         own->release();
 }
 
-bool MMidiPartEvent::chasesAtCycleWrap() const { return (getSetupFlags() & kChaseAtCycleWrap) != 0; }
+bool MMidiPartEvent::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    return MEvent::write(archive) && stream->writeInt32(zOrder_) && stream->writeInt16(transpose_) &&
+           archive.getError() == kArchiveNoError;
+}
 
-uint32_t MMidiPartEvent::getSetupFlags() { return gSetupFlags.load(std::memory_order_relaxed); }
-void MMidiPartEvent::setSetupFlags(uint32_t flags) { gSetupFlags.store(flags, std::memory_order_relaxed); }
+bool MMidiPartEvent::read(FArchive& archive)
+{
+    if (!MEvent::read(archive))
+        return false;
+    FByteStream* stream = archive.getStream();
+    if (!stream->readInt32(zOrder_))
+        return false;
+    if (archive.getStoredClassVersion("MMidiPartEvent") >= 1 && !stream->readInt16(transpose_))
+        return false;
+    if (!MDataNode::isInMemoryCopyMode())
+        setFlag(kAdoptsParentDomain, true);
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MMidiPartEvent::saveAttributes(FAttributes& attributes)
+{
+    MEvent::saveAttributes(attributes);
+    attributes.setInt("Z-Order", zOrder_);
+    // The attribute form would otherwise lose the transpose across a save.
+    if (transpose_)
+        attributes.setInt("Transpose", transpose_);
+    return true;
+}
+
+bool MMidiPartEvent::loadAttributes(FAttributes& attributes)
+{
+    MEvent::loadAttributes(attributes);
+    int64_t value;
+    if (attributes.getInt64("Z-Order", value))
+        zOrder_ = int32_t(value);
+    if (attributes.getInt64("Transpose", value))
+        transpose_ = int16_t(value);
+    return true;
+}
+
+bool MMidiPartEvent::handleMessage(FMessage* message)
+{
+    MDataNode* node = getNode();
+    return node && node->handleMessage(message);
+}
+
+MEvent* MMidiPartEvent::copy(int32_t mode) const
+{
+    switch (mode) {
+    case 1: {
+        MDataNode* node = getNode();
+        auto* empty = new MMidiPartEvent(*this, true);
+        auto* part = new MMidiPart(node ? node->getName().text() : nullptr);
+        if (node)
+            part->setDomain(node->getDomain());
+        empty->setNode(part);
+        part->release();
+        return empty;
+    }
+    case 2:
+        return new MMidiPartEvent(*this, true);
+    default:
+        return MPartEvent::copy(mode);
+    }
+}
+
+void MMidiPartEvent::setParentNode(MDataNode* parent)
+{
+    if (hasFlag(kAdoptsParentDomain)) {
+        setFlag(kAdoptsParentDomain, false);
+        MDataNode* node = getNode();
+        if (!getParentNode() && parent && node)
+            node->setDomain(parent->getDomain());
+    }
+    MPartEvent::setParentNode(parent);
+}
+
+bool MMidiPartEvent::split(const MContext& context, double position, MEvent*& left, MEvent*& right)
+{
+    return splitWithContent(context, position, PMidiSetup::get().hasState(PMidiSetup::kSplitEvents), left, right);
+}
+
+MEventOperations* MMidiPartEvent::getOperations() const
+{
+    static MMidiPartOperations* operations = new MMidiPartOperations; // never destroyed
+    return operations;
+}
+
+bool MMidiPartEvent::chasesAtCycleWrap() const { return PMidiSetup::get().hasState(PMidiSetup::kChaseInCycle); }
 
 void registerMidiPartClasses()
 {
-    registerClass<MMidiPartEvent>(MPartEvent::classRecord(), &createDefaultInstance<MMidiPartEvent>);
+    registerClass<MMidiPartEvent>(MPartEvent::classRecord(), &createDefaultInstance<MMidiPartEvent>,
+                                  MMidiPartEvent::kClassVersion);
 }
 
 } // namespace lumetra

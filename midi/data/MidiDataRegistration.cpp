@@ -1,14 +1,21 @@
 #include "midi/data/MidiDataRegistration.h"
 
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPart.h"
+#include "midi/data/MSmfEvent.h"
+#include "midi/setup/MidiSetupRegistration.h"
 #include "model/ModelRegistration.h"
 
 namespace lumetra {
 
 void registerMidiPartClasses();
+void registerMidiCommandClasses();
 
 RegistrationTable& midiDataRegistrationTable()
 {
-    static RegistrationTable table("midi_data", {&modelRegistrationTable()}, {&registerMidiPartClasses});
+    static RegistrationTable table("midi_data", {&modelRegistrationTable(), &midiSetupRegistrationTable()},
+                                   {&registerMidiEventKinds, &registerMidiPartNodeClasses, &registerMidiPartClasses,
+                                    &registerSmfEventClasses, &registerMidiCommandClasses});
     return table;
 }
 

@@ -1,7 +1,8 @@
 // Untrusted bytes as stored clip events, the way a project file from someone else brings
 // a clip's markers and hitpoints: the first byte chooses a hitpoint body, a marker body,
-// or a whole object record of either class (with the clip event classes allowed only);
-// whatever was read is then judged, copied and written again.
+// a whole object record of either class (with the clip event classes allowed only), or a
+// whole clip record with its audio; whatever was read is then judged, copied and written
+// again.
 #include "audio/clips/ClipsRegistration.h"
 #include "audio/clips/MHitPointEvent.h"
 #include "audio/clips/PAudioClip.h"
@@ -43,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (registerAudioClips(), true);
     (void)registered;
     static const FClassAllowList allowed{"MHitPointEvent", "MMarkerEvent"};
+    static const FClassAllowList clips{"PAudioClip",    "AudioCluster",  "AudioFile",     "AClusterSegment",
+                                       "FNPath",        "PAudioEditData", "MHitPointEvent", "MMarkerEvent",
+                                       "CmLinkedList"};
     if (size == 0)
         return 0;
     auto* stream = new FMemoryStream;
@@ -51,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->rewind();
     {
         FBinaryArchive archive(stream, false);
-        archive.setClassFilter(&allowed);
-        switch (data[0] % 3) {
+        archive.setClassFilter(data[0] % 4 == 3 ? &clips : &allowed);
+        switch (data[0] % 4) {
         case 0: {
             auto* hitpoint = new MHitPointEvent;
             hitpoint->read(archive);
@@ -67,10 +71,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             marker->release();
             break;
         }
-        default:
+        case 2:
             if (CmObject* object = archive.readObject("MEvent", true)) {
                 if (auto* event = dynamic_cast<MEvent*>(object))
                     exercise(event);
+                object->release();
+            }
+            break;
+        default:
+            if (CmObject* object = archive.readObject("PAudioClip", true)) {
+                if (auto* clip = dynamic_cast<PAudioClip*>(object)) {
+                    (void)clip->getLength();
+                    (void)clip->getDomain();
+                    (void)clip->getHitpointThreshold();
+                    auto* out = new FMemoryStream;
+                    {
+                        FBinaryArchive writer(out, true);
+                        writer.writeObject(clip, true);
+                    }
+                    out->release();
+                }
                 object->release();
             }
             break;

@@ -32,13 +32,13 @@ class ClipTest : public ClipFixture {};
 
 TEST_F(ClipTest, AClipFromAPathTakesRateLengthLoopAndDomainFromItsFile)
 {
-    AudioSpec spec;
-    spec.channels = 2;
-    spec.rate = 48000.0;
-    spec.samples.assign(2 * 500, 100);
-    spec.loopStart = 10;
-    spec.loopEnd = 400;
-    Ref<PAudioClip> clip(clipOver(path("take.aif"), spec));
+    AudioShape shape;
+    shape.channels = 2;
+    shape.rate = 48000.0;
+    shape.samples.assign(2 * 500, 100);
+    shape.loopStart = 10;
+    shape.loopEnd = 400;
+    Ref<PAudioClip> clip(clipOver(path("take.aif"), shape));
     EXPECT_EQ(clip->getLength(), 500);
     EXPECT_EQ(clip->getSampleRate(), 48000.0);
     EXPECT_EQ(clip->getNumChannels(), 2);
@@ -78,10 +78,10 @@ TEST_F(ClipTest, ALoopOutsideTheAudioGivesNoMarkers)
         bool taken;
     } rows[] = {{0, 100, true}, {0, 101, false}, {99, 100, true}, {50, 50, false},
                 {0, 1, true},   {-1, 10, false}, {60, 59, false}};
-    AudioSpec spec;
-    spec.loopStart = 10;
-    spec.loopEnd = 20;
-    Ref<PAudioClip> clip(clipOver(path("loop.aif"), spec));
+    AudioShape shape;
+    shape.loopStart = 10;
+    shape.loopEnd = 20;
+    Ref<PAudioClip> clip(clipOver(path("loop.aif"), shape));
     ASSERT_EQ(clip->getLength(), 100);
     for (const Row& row : rows) {
         clip->getFirstAudioFile()->getLoopPoints() = {row.start, row.end};
@@ -92,9 +92,9 @@ TEST_F(ClipTest, ALoopOutsideTheAudioGivesNoMarkers)
 
 TEST_F(ClipTest, TheDomainFollowsTheRootsRateOnEveryQuestion)
 {
-    AudioSpec spec;
-    spec.rate = 44100.0;
-    Ref<PAudioClip> clip(clipOver(path("a.wav"), spec));
+    AudioShape shape;
+    shape.rate = 44100.0;
+    Ref<PAudioClip> clip(clipOver(path("a.wav"), shape));
     Ref<MRoot> root(new MRoot(nullptr, "Song"));
     root->setSampleRate(48000.0f);
     clip->setRoot(root.get());
@@ -118,12 +118,12 @@ TEST_F(ClipTest, InfoTextsNameRateBitsAndChannels)
         {1, 22050.0, 8, "22.050 kHz   8 bits   Mono   "},
     };
     for (const Row& row : rows) {
-        AudioSpec spec;
-        spec.channels = row.channels;
-        spec.rate = row.rate;
-        spec.bits = row.bits;
-        spec.samples.assign(size_t(row.channels) * 10, 0);
-        Ref<PAudioClip> clip(clipOver(path("i.aif"), spec));
+        AudioShape shape;
+        shape.channels = row.channels;
+        shape.rate = row.rate;
+        shape.bits = row.bits;
+        shape.samples.assign(size_t(row.channels) * 10, 0);
+        Ref<PAudioClip> clip(clipOver(path("i.aif"), shape));
         CmStr text;
         ASSERT_TRUE(clip->getInfoText(text));
         const std::string got = text.text();
@@ -227,12 +227,12 @@ TEST_F(ClipTest, ClusterAttributeIsRequiredWhenLoading)
 
 TEST_F(ClipTest, SetStreamTable)
 {
-    AudioSpec base;
+    AudioShape base;
     base.rate = 44100.0;
     base.samples.assign(1000, 500);
     base.loopStart = 100;
     base.loopEnd = 300;
-    AudioSpec twice = base;
+    AudioShape twice = base;
     twice.rate = 88200.0;
     twice.loopStart = 5;
     twice.loopEnd = 50;
@@ -290,6 +290,12 @@ TEST_F(ClipTest, SetStreamKeepsRatesAndTakesOnlyClustersAndFiles)
     ASSERT_EQ(clip->getEventCount(), 1);
     EXPECT_EQ(clip->getEvent(0)->getStart(), 40.0) << "the same rate keeps the positions";
 
+    // The clip's own file, which only its old audio holds, becomes the new audio.
+    Ref<PAudioClip> own(clipOver(path("own.aif")));
+    ASSERT_TRUE(own->setStream(own->getFirstAudioFile(), true));
+    EXPECT_EQ(own->getLength(), 100);
+    EXPECT_TRUE(own->isFileAvailable(-1));
+
     Ref<AudioMemoryStream> memory(new AudioMemoryStream);
     ASSERT_TRUE(clip->setStream(memory.get(), false));
     EXPECT_EQ(clip->getAudio(), nullptr) << "another class leaves no audio";
@@ -314,7 +320,7 @@ TEST_F(ClipTest, SetStreamAtTheSameRateReusesTheImageElseTakesTheStoredOne)
     ASSERT_FALSE(second->getData()->getRequests().empty());
     EXPECT_EQ(second->getData()->getRequests().front(), (AudioImage::Request{AudioImage::Request::kReuse, 0, -1}));
 
-    AudioSpec other;
+    AudioShape other;
     other.rate = 22050.0;
     writeAudio(path("c.aif"), other);
     Ref<FNPath> elsewhere(nativePath(path("c.aif")));
@@ -432,9 +438,9 @@ TEST_F(ClipTest, AudioChangesMarkFlagsAndRebuildTheImage)
 
 TEST_F(ClipTest, CopiesAndRangesShareNoAudioAndReuseThePeaks)
 {
-    AudioSpec spec;
-    spec.samples.assign(1000, 7);
-    Ref<PAudioClip> clip(clipOver(path("a.wav"), spec));
+    AudioShape shape;
+    shape.samples.assign(1000, 7);
+    Ref<PAudioClip> clip(clipOver(path("a.wav"), shape));
     clip->getImage(true);
     Ref<PAudioClip> copy(static_cast<PAudioClip*>(clip->clone()));
     EXPECT_NE(copy->getAudio(), clip->getAudio());

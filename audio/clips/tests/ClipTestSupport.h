@@ -43,7 +43,7 @@ inline FNPath* nativePath(const std::string& text, int16_t kind = kPathFile)
     return new FNPath(text.c_str(), kind);
 }
 
-struct AudioSpec {
+struct AudioShape {
     int32_t channels = 1;
     double rate = 44100.0;
     int32_t bits = 16;
@@ -55,37 +55,37 @@ struct AudioSpec {
 };
 
 // Writes the file (the extension chooses the format) and answers its frame count.
-inline int64_t writeAudio(const std::string& path, const AudioSpec& spec)
+inline int64_t writeAudio(const std::string& path, const AudioShape& shape)
 {
     std::filesystem::remove(path);
     Ref<FNPath> where(nativePath(path));
     Ref<AudioFile> file(new AudioFile(where.get()));
-    file->setNumChannels(spec.channels);
-    file->setSampleRate(spec.rate);
-    file->setBitsPerSample(spec.bits);
-    if (spec.loopEnd > spec.loopStart)
-        file->addLoop(spec.loopStart, spec.loopEnd);
+    file->setNumChannels(shape.channels);
+    file->setSampleRate(shape.rate);
+    file->setBitsPerSample(shape.bits);
+    if (shape.loopEnd > shape.loopStart)
+        file->addLoop(shape.loopStart, shape.loopEnd);
     EXPECT_TRUE(file->create()) << path;
-    const int32_t bytes = (spec.bits + 7) / 8;
+    const int32_t bytes = (shape.bits + 7) / 8;
     const bool big = file->isBigEndian() != 0;
     std::vector<uint8_t> data;
-    for (int16_t sample : spec.samples) {
+    for (int16_t sample : shape.samples) {
         const int32_t value = bytes >= 2 ? int32_t(uint32_t(int32_t(sample)) << (8 * (bytes - 2))) : int32_t(sample) / 256;
         for (int32_t b = 0; b < bytes; ++b) {
             const int32_t shift = big ? 8 * (bytes - 1 - b) : 8 * b;
             data.push_back(uint8_t(uint32_t(value) >> shift));
         }
     }
-    const int64_t frames = int64_t(spec.samples.size()) / spec.channels;
+    const int64_t frames = int64_t(shape.samples.size()) / shape.channels;
     EXPECT_EQ(file->writeFrames(frames, data.data()), frames);
     EXPECT_TRUE(file->close());
     return frames;
 }
 
 // A clip over a new file (one reference for the caller).
-inline PAudioClip* clipOver(const std::string& path, const AudioSpec& spec = {})
+inline PAudioClip* clipOver(const std::string& path, const AudioShape& shape = {})
 {
-    writeAudio(path, spec);
+    writeAudio(path, shape);
     Ref<FNPath> where(nativePath(path));
     return new PAudioClip(where.get());
 }

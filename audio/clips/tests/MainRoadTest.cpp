@@ -25,13 +25,13 @@ class MainRoadTest : public ClipFixture {};
 TEST_F(MainRoadTest, AClipOnAWaveFileJoinsThePoolAndMixesDown)
 {
     std::filesystem::create_directory(path("Song"));
-    AudioSpec spec;
-    spec.channels = 2;
-    spec.rate = 48000.0;
-    spec.samples.clear();
+    AudioShape shape;
+    shape.channels = 2;
+    shape.rate = 48000.0;
+    shape.samples.clear();
     for (int32_t i = 0; i < 2 * 3000; ++i)
-        spec.samples.push_back(int16_t((i * 97) % 20000 - 10000));
-    writeAudio(path("Song/take.wav"), spec);
+        shape.samples.push_back(int16_t((i * 97) % 20000 - 10000));
+    writeAudio(path("Song/take.wav"), shape);
 
     Ref<MRoot> root(new MRoot(nullptr, "Song"));
     root->setSampleRate(48000.0f);
@@ -82,7 +82,7 @@ TEST_F(MainRoadTest, AClipOnAWaveFileJoinsThePoolAndMixesDown)
     check.setBigEndian(0);
     std::vector<int16_t> frames(2 * 3000);
     ASSERT_EQ(check.readFrames(3000, frames.data()), 3000);
-    EXPECT_EQ(frames, spec.samples);
+    EXPECT_EQ(frames, shape.samples);
     ASSERT_TRUE(pool->removeMedia(clip));
 }
 

@@ -33,9 +33,9 @@ protected:
 
 TEST_F(MarkerTest, DefaultsWithoutMarkers)
 {
-    AudioSpec spec;
-    spec.samples.assign(777, 1);
-    Ref<PAudioClip> clip(clipOver(path("a.aif"), spec));
+    AudioShape shape;
+    shape.samples.assign(777, 1);
+    Ref<PAudioClip> clip(clipOver(path("a.aif"), shape));
     EXPECT_EQ(clip->getEventCount(), 0);
     EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), 777) << "loop right defaults to the length";
     EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), 0);
@@ -144,11 +144,11 @@ TEST_F(MarkerTest, AWriteAccessorWritesTheLoopOnlyWithBothMarkers)
 
 TEST_F(MarkerTest, AWaveLoopIsReadAndWrittenBack)
 {
-    AudioSpec spec;
-    spec.samples.assign(200, 3);
-    spec.loopStart = 20;
-    spec.loopEnd = 150;
-    Ref<PAudioClip> clip(clipOver(path("l.wav"), spec));
+    AudioShape shape;
+    shape.samples.assign(200, 3);
+    shape.loopStart = 20;
+    shape.loopEnd = 150;
+    Ref<PAudioClip> clip(clipOver(path("l.wav"), shape));
     EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopLeft), 20);
     EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kLoopRight), 150);
     clip->setMarkerPosition(PAudioClip::kLoopLeft, 40);

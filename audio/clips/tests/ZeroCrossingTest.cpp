@@ -16,13 +16,13 @@ protected:
     // A mono clip whose samples the function gives (one reference for the caller).
     PAudioClip* clipOf(int64_t frames, const std::function<int16_t(int64_t)>& sample, int32_t channels = 1)
     {
-        AudioSpec spec;
-        spec.channels = channels;
-        spec.samples.clear();
+        AudioShape shape;
+        shape.channels = channels;
+        shape.samples.clear();
         for (int64_t i = 0; i < frames; ++i)
             for (int32_t c = 0; c < channels; ++c)
-                spec.samples.push_back(sample(i));
-        return clipOver(path("z" + std::to_string(++made_) + ".wav"), spec);
+                shape.samples.push_back(sample(i));
+        return clipOver(path("z" + std::to_string(++made_) + ".wav"), shape);
     }
 
 private:

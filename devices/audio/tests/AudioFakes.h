@@ -200,9 +200,10 @@ public:
         externalBusses[nextBus] = ExternalBus{name != nullptr ? name : "(null)", kind, index};
         return nextBus++;
     }
-    void removeExternalBus(int32_t bus) override {
-        externalBusses.erase(bus);
+    bool removeExternalBus(int32_t bus) override {
+        const bool found = externalBusses.erase(bus) != 0;
         removedBusses.push_back(bus);
+        return found;
     }
     struct BufferedBus {
         std::string name;

@@ -510,13 +510,13 @@ protected:
 
 TEST_F(AudioTrackRoadTest, AWaveFileOnAnAudioTrackMixesDownToTheSameFrames)
 {
-    test::AudioSpec spec;
-    spec.channels = 2;
-    spec.rate = 48000.0;
-    spec.samples.clear();
+    test::AudioShape shape;
+    shape.channels = 2;
+    shape.rate = 48000.0;
+    shape.samples.clear();
     for (int32_t i = 0; i < 2 * 3000; ++i)
-        spec.samples.push_back(int16_t((i * 97) % 20000 - 10000));
-    test::writeAudio(path("take.wav"), spec);
+        shape.samples.push_back(int16_t((i * 97) % 20000 - 10000));
+    test::writeAudio(path("take.wav"), shape);
     root->setSampleRate(48000.0f);
     addAudioDevice();
 
@@ -583,7 +583,7 @@ TEST_F(AudioTrackRoadTest, AWaveFileOnAnAudioTrackMixesDownToTheSameFrames)
     std::vector<int16_t> frames(size_t(2 * (first + 3000)));
     ASSERT_EQ(check.readFrames(first + 3000, frames.data()), first + 3000);
     EXPECT_TRUE(std::all_of(frames.begin(), frames.begin() + 2 * first, [](int16_t s) { return s == 0; }));
-    EXPECT_EQ(std::vector<int16_t>(frames.begin() + 2 * first, frames.end()), spec.samples);
+    EXPECT_EQ(std::vector<int16_t>(frames.begin() + 2 * first, frames.end()), shape.samples);
 
     root->getTrackList()->removeEvent(track);
     track->release();

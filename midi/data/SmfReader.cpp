@@ -1,0 +1,247 @@
+#include "midi/data/SmfReader.h"
+
+#include "persistence/streams/FStream.h"
+
+#include <algorithm>
+#include <string>
+
+namespace lumetra {
+
+namespace {
+
+uint32_t bigEndian32(const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; }
+uint16_t bigEndian16(const uint8_t* b) { return uint16_t(b[0] << 8 | b[1]); }
+
+} // namespace
+
+SmfReader::SmfReader(FStream* stream) : stream_(stream), origin_(stream ? stream->tell() : -1)
+{
+    if (stream_)
+        stream_->byteOrder = 1;
+}
+
+SmfReader::~SmfReader() = default;
+
+bool SmfReader::take(void* buffer, int64_t count, int64_t& left)
+{
+    if (count < 0 || count > left)
+        return false;
+    if (count > 0 && stream_->read(buffer, count) != count)
+        return false;
+    left -= count;
+    return true;
+}
+
+bool SmfReader::takeByte(uint8_t& byte, int64_t& left) { return take(&byte, 1, left); }
+
+bool SmfReader::readVarLen(uint32_t& value, int32_t& used, int64_t limit)
+{
+    value = 0;
+    used = 0;
+    int64_t left = limit;
+    for (int32_t i = 0; i < kMaxVarLenBytes; ++i) {
+        uint8_t byte;
+        if (!takeByte(byte, left))
+            return false;
+        ++used;
+        value = value << 7 | (byte & 0x7F);
+        if (!(byte & 0x80))
+            return true;
+    }
+    return false;
+}
+
+bool SmfReader::readChunkHeader(uint32_t& id, uint32_t& length)
+{
+    uint8_t bytes[8];
+    if (!stream_ || stream_->read(bytes, 8) != 8)
+        return false;
+    id = bigEndian32(bytes);
+    length = bigEndian32(bytes + 4);
+    return true;
+}
+
+bool SmfReader::readHeader()
+{
+    if (!stream_ || origin_ < 0)
+        return false;
+    fileEnd_ = stream_->seek(0, kSeekFromEnd);
+    if (stream_->seek(origin_, kSeekFromStart) != origin_)
+        return false;
+    uint32_t id, length;
+    uint8_t fields[6];
+    if (!readChunkHeader(id, length) || id != kHeaderId || stream_->read(fields, 6) != 6)
+        return false;
+    format_ = bigEndian16(fields);
+    trackCount_ = bigEndian16(fields + 2);
+    const uint16_t division = bigEndian16(fields + 4);
+    smpte_ = (division & 0x8000) != 0;
+    if (smpte_) {
+        ticks_ = division & 0xFF;
+        framesPerSecond_ = int32_t((division >> 8) & 0x7F) - 128;
+    } else {
+        ticks_ = division;
+        framesPerSecond_ = 0;
+    }
+    if (length > 6) {
+        int64_t target = stream_->tell() + (int64_t(length) - 6);
+        if (fileEnd_ >= 0)
+            target = std::min(target, fileEnd_);
+        if (stream_->seek(target, kSeekFromStart) != target)
+            return false;
+    }
+    return true;
+}
+
+bool SmfReader::read()
+{
+    if (!readHeader() || !beginFile())
+        return false;
+    for (int32_t index = 0; index < trackCount_; ++index) {
+        uint32_t id, length;
+        if (!readChunkHeader(id, length))
+            break; // the file ends before the announced chunks
+        const int64_t start = stream_->tell();
+        int64_t size = length;
+        if (fileEnd_ >= 0)
+            size = std::min<int64_t>(size, std::max<int64_t>(fileEnd_ - start, 0));
+        if (id == kTrackId)
+            readTrack(index, uint32_t(size));
+        // Whatever the track read, the next chunk starts behind this one.
+        if (stream_->seek(start + size, kSeekFromStart) != start + size)
+            break;
+    }
+    endFile();
+    return true;
+}
+
+bool SmfReader::readTrack(int32_t index, uint32_t length)
+{
+    int64_t left = length;
+    int64_t tick = 0;
+    TrackHandle track = nullptr;
+    uint8_t running = 0;
+    std::string name;
+    bool named = false;
+    bool tempoOrSignature = false;
+    auto ensureTrack = [&] {
+        if (!track)
+            track = beginTrack(index);
+    };
+    auto fail = [&] {
+        if (track)
+            abortTrack(track);
+        return false;
+    };
+    auto dataBytesOf = [](uint8_t status) { return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2; };
+
+    while (left > 0) {
+        uint32_t delta;
+        int32_t used;
+        if (!readVarLen(delta, used, left))
+            return fail();
+        left -= used;
+        uint8_t byte;
+        if (!takeByte(byte, left))
+            return fail();
+        tick += delta;
+
+        if (byte >= 0x80 && byte <= 0xEF) {
+            uint8_t data[2] = {0, 0};
+            if (!take(data, dataBytesOf(byte), left))
+                return fail();
+            ensureTrack();
+            channelEvent(track, tick, byte, data[0], data[1]);
+            running = byte;
+        } else if (byte < 0x80) {
+            if (!running)
+                continue;
+            uint8_t second = 0;
+            if (dataBytesOf(running) == 2 && !takeByte(second, left))
+                return fail();
+            ensureTrack();
+            channelEvent(track, tick, running, byte, second);
+        } else if (byte == 0xF0 || byte == 0xF7) {
+            uint32_t count;
+            if (!readVarLen(count, used, left))
+                return fail();
+            left -= used;
+            if (int64_t(count) > left)
+                return fail();
+            // F0, the bytes, and F7 in place of the last.
+            buffer_.assign(size_t(count) + 1, 0);
+            buffer_[0] = 0xF0;
+            if (!take(buffer_.data() + 1, count, left))
+                return fail();
+            buffer_[count] = 0xF7;
+            ensureTrack();
+            sysexEvent(track, tick, buffer_.data(), int32_t(count) + 1);
+        } else if (byte == 0xFF) {
+            uint8_t type;
+            uint32_t count;
+            if (!takeByte(type, left) || !readVarLen(count, used, left))
+                return fail();
+            left -= used;
+            if (int64_t(count) > left)
+                return fail();
+            buffer_.assign(size_t(count) + 1, 0);
+            if (!take(buffer_.data(), count, left))
+                return fail();
+            const uint8_t* bytes = count ? buffer_.data() : nullptr;
+            switch (type) {
+            case 0x03:
+                if (!named && count > 0) {
+                    name.assign(reinterpret_cast<const char*>(bytes), count);
+                    named = true;
+                }
+                break;
+            case 0x51:
+                // A tempo of 0 has no meaning (and would divide by zero downstream).
+                if (count >= 3) {
+                    const uint32_t micros = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
+                    if (micros > 0)
+                        tempoEvent(tick, float(double(micros) / 1000000.0));
+                }
+                tempoOrSignature = true;
+                break;
+            case 0x58:
+                if (count >= 2 && bytes[1] <= kMaxDenominatorExponent)
+                    timeSignatureEvent(tick, bytes[0], 1 << bytes[1]);
+                tempoOrSignature = true;
+                break;
+            case 0x2F:
+                if (!track && !tempoOrSignature)
+                    track = beginTrack(index);
+                if (track) {
+                    if (named)
+                        setTrackName(track, name.c_str());
+                    endTrack(track, tick);
+                    track = nullptr;
+                }
+                // What follows inside the chunk is a track of its own.
+                tick = 0;
+                named = false;
+                name.clear();
+                tempoOrSignature = false;
+                break;
+            case 0x01:
+                ensureTrack();
+                textEvent(track, tick, type, int32_t(count), bytes);
+                break;
+            default:
+                ensureTrack();
+                metaEvent(track, tick, type, int32_t(count), bytes);
+                break;
+            }
+        }
+        // Other system bytes carry no data here and are dropped.
+    }
+    if (track) {
+        if (named)
+            setTrackName(track, name.c_str());
+        endTrack(track, -1);
+    }
+    return true;
+}
+
+} // namespace lumetra

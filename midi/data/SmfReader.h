@@ -1,0 +1,85 @@
+#pragma once
+// Reads a Standard MIDI File from a stream and hands every event to the callbacks that a
+// subclass implements. Times are ticks counted from the start of the track chunk, in the
+// file's own division; the reader knows nothing of projects.
+//
+// Every read is bounded by what is left of its chunk and of the stream, so that a damaged
+// or hostile file ends a track (or the file) cleanly instead of reading past it.
+
+#include <cstdint>
+#include <vector>
+
+namespace lumetra {
+
+class FStream;
+
+class SmfReader {
+public:
+    // The chunk ids, first character most significant.
+    static constexpr uint32_t kHeaderId = 0x4D546864; // "MThd"
+    static constexpr uint32_t kTrackId = 0x4D54726B;  // "MTrk"
+    // A variable-length number has at most this many bytes.
+    static constexpr int32_t kMaxVarLenBytes = 4;
+    // Denominators are 2 to the power of at most this.
+    static constexpr int32_t kMaxDenominatorExponent = 6;
+
+    using TrackHandle = void*;
+
+    // The reader does not own the stream; reading starts at its present position.
+    explicit SmfReader(FStream* stream);
+    virtual ~SmfReader();
+
+    // The whole file: true when the header was read and beginFile accepted it.
+    bool read();
+    bool readHeader();
+    // One track chunk of the given byte length.
+    bool readTrack(int32_t index, uint32_t length);
+    bool readChunkHeader(uint32_t& id, uint32_t& length);
+    // At most kMaxVarLenBytes bytes, never more than `limit`; false for a longer number
+    // or a short read. `used` is the number of bytes taken.
+    bool readVarLen(uint32_t& value, int32_t& used, int64_t limit);
+
+    int32_t getFormat() const { return format_; }
+    int32_t getTrackCount() const { return trackCount_; }
+    bool isSmpte() const { return smpte_; }
+    // Ticks per quarter note, or per frame with SMPTE timing.
+    int32_t getTicks() const { return ticks_; }
+    // The negative frame rate of an SMPTE header; 0 without.
+    int32_t getFramesPerSecond() const { return framesPerSecond_; }
+
+    // The receiver. beginFile's false ends the read with failure.
+    virtual bool beginFile() { return true; }
+    virtual void endFile() {}
+    // The first event of a track that needs a track.
+    virtual TrackHandle beginTrack(int32_t index) = 0;
+    virtual void setTrackName(TrackHandle track, const char* name) = 0;
+    // tick is -1 when the chunk ended without an end-of-track event.
+    virtual void endTrack(TrackHandle track, int64_t tick) = 0;
+    // A track whose chunk was damaged: no endTrack follows, and the receiver may drop it.
+    virtual void abortTrack(TrackHandle track) = 0;
+    virtual void channelEvent(TrackHandle track, int64_t tick, uint8_t status, uint8_t data1, uint8_t data2) = 0;
+    // The complete message, F0 first and F7 last.
+    virtual void sysexEvent(TrackHandle track, int64_t tick, const uint8_t* bytes, int32_t count) = 0;
+    // bytes is null when count is 0; otherwise the bytes are followed by a 0 byte.
+    virtual void metaEvent(TrackHandle track, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes) = 0;
+    virtual void textEvent(TrackHandle track, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes) = 0;
+    virtual void tempoEvent(int64_t tick, float secondsPerQuarter) = 0;
+    virtual void timeSignatureEvent(int64_t tick, int32_t numerator, int32_t denominator) = 0;
+
+private:
+    // Reads n bytes of the chunk; false when the chunk or the stream has fewer.
+    bool take(void* buffer, int64_t count, int64_t& left);
+    bool takeByte(uint8_t& byte, int64_t& left);
+
+    FStream* stream_;
+    int64_t origin_;
+    int64_t fileEnd_ = -1;
+    int32_t format_ = 0;
+    int32_t trackCount_ = 0;
+    bool smpte_ = false;
+    int32_t ticks_ = 0;
+    int32_t framesPerSecond_ = 0;
+    std::vector<uint8_t> buffer_;
+};
+
+} // namespace lumetra
