@@ -1,6 +1,7 @@
 #include "persistence/files/FSafeSave.h"
 
 #include "persistence/streams/FFileStream.h"
+#include "platform/fsmeta/FsMeta.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,12 +12,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace lumetra {
 
@@ -87,19 +83,6 @@ std::string temporaryName(const std::string& name)
     temporary.append(random);
     temporary.append(kSuffix);
     return temporary;
-}
-
-int renameNoReplace(const char* from, const char* to)
-{
-    if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != ENOSYS && errno != EINVAL)
-        return -1;
-    // Without the flag: a hard link never replaces either.
-    if (::link(from, to) != 0)
-        return -1;
-    ::unlink(from);
-    return 0;
 }
 
 void syncFolder(const std::string& folder)
@@ -204,11 +187,12 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
     }
     stream->release();
     if (ok) {
-        const int renamed = mode == FSafeSaveMode::replace ? std::rename(temp.c_str(), file.c_str())
-                                                           : renameNoReplace(temp.c_str(), file.c_str());
-        if (renamed != 0) {
+        // Both renames give 0 or the errno value; the create-only one never replaces a file.
+        const int error = mode == FSafeSaveMode::replace ? fsmeta::replaceItem(temp.c_str(), file.c_str())
+                                                         : fsmeta::renameItem(temp.c_str(), file.c_str());
+        if (error != 0) {
             fail(result, mode == FSafeSaveMode::replace ? "The file could not be replaced" : "The file could not be created",
-                 errno);
+                 error);
             ok = false;
         }
     }
