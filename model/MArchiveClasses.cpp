@@ -37,6 +37,9 @@ const FClassFilter& modelArchiveClasses()
         // Audio tracks (the older folder name included), their events, ports and fades.
         "MAudioTrackEvent", "MAudioTrackFolder", "MAudioTrack", "MAudioInput", "MAudioOutput", "MAudioEvent",
         "MFadeIn", "MFadeOut", "MCrossFade",
+        // The curves of the automatic fade settings.
+        "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
+        "MFramedSpline", "MEqualPowerInterpolator",
         // What its members store.
         "FNodeID", "FMemoryStream", "CmLinkedList"};
     static const ModelClasses* classes = new ModelClasses(own);

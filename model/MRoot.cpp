@@ -1,5 +1,6 @@
 #include "model/MRoot.h"
 
+#include "audio/fades/MAutoFadeSetting.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
@@ -26,7 +27,7 @@
 #include "model/MTrackList.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
-#include "model/MAutoFadeSetting.h"
+#include "model/PZoomLocations.h"
 #include "model/MTrackListModel.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"

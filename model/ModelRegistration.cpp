@@ -1,5 +1,6 @@
 #include "model/ModelRegistration.h"
 
+#include "audio/fades/FadesRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
 #include "framework/trees/TreesRegistration.h"
@@ -30,7 +31,7 @@ void registerArrayNodeClasses();
 void registerTempoTrackClasses();
 void registerSignatureTrackClasses();
 void registerMarkerDeviceClasses();
-void registerAutoFadeClasses();
+void registerZoomLocationClasses();
 void registerRootUpdaterClasses();
 void registerRootClasses();
 void registerProjectClasses();
@@ -56,7 +57,7 @@ RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
                                    {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
-                                    &playbackRegistrationTable(), &devicesRegistrationTable()},
+                                    &playbackRegistrationTable(), &devicesRegistrationTable(), &fadesRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
@@ -78,7 +79,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerTempoTrackClasses,
                                        &registerSignatureTrackClasses,
                                        &registerMarkerDeviceClasses,
-                                       &registerAutoFadeClasses,
+                                       &registerZoomLocationClasses,
                                        &registerRootUpdaterClasses,
                                        &registerRootClasses,
                                        &registerProjectClasses,

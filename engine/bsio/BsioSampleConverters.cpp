@@ -1,4 +1,5 @@
 #include "engine/bsio/BsioSampleConverters.h"
+#include "engine/mixing/FloatVector.h"
 
 #include <bit>
 #include <cstring>
@@ -35,7 +36,7 @@ inline uint8_t* bytes(void* buffer) { return static_cast<uint8_t*>(buffer); }
 
 constexpr int32_t kChunk = 64;
 // Vectors of the 24-bit packing: the compiler picks the best shuffle each processor has.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+using fv::Bytes16;
 typedef int32_t Lanes4 __attribute__((vector_size(16)));
 constexpr bool kLittle = std::endian::native == std::endian::little;
 
@@ -81,7 +82,7 @@ struct Int24Words {
             // Whole 16-byte loads, but the last group's, which may end the buffer.
             const int32_t groups = n / 4;
             auto spread = [&](int32_t g, Bytes16 b) __attribute__((always_inline)) {
-                const Lanes4 lanes = Lanes4(__builtin_shuffle(b, Bytes16{0, 0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11})) >> 8;
+                const Lanes4 lanes = Lanes4(fv::shuffleBytes<0, 0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9, 9, 10, 11>(b)) >> 8;
                 std::memcpy(v + 4 * g, &lanes, 16);
             };
             for (int32_t g = 0; g + 1 < groups; ++g) {
@@ -108,7 +109,7 @@ struct Int24Words {
             for (int32_t g = 0; g < groups; ++g) {
                 Bytes16 b;
                 std::memcpy(&b, v + 4 * g, 16);
-                const Bytes16 packed = __builtin_shuffle(b, Bytes16{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15});
+                const Bytes16 packed = fv::shuffleBytes<0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15>(b);
                 std::memcpy(p + 12 * g, &packed, 12);
             }
             k = groups * 4;
@@ -257,7 +258,7 @@ template <bool kForeign> [[gnu::always_inline]] inline void int32sToInt16sInPlac
         auto word = [&](const uint8_t* q) __attribute__((always_inline)) {
             __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
             if constexpr (kForeign)
-                w = __m128i(__builtin_shuffle(Bytes16(w), Bytes16{3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12}));
+                w = __m128i(fv::shuffleBytes<3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12>(Bytes16(w)));
             return _mm_srai_epi32(_mm_sll_epi32(w, by), 16);
         };
         for (; i + 8 <= count; i += 8) {
@@ -375,7 +376,7 @@ void swapSampleBytes(void* buffer, int32_t bytesPerSample, int32_t count)
         for (; i + 6 <= count; i += 4) {
             Bytes16 b;
             std::memcpy(&b, p + 3 * size_t(i), 16);
-            b = __builtin_shuffle(b, Bytes16{2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15});
+            b = fv::shuffleBytes<2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15>(b);
             std::memcpy(p + 3 * size_t(i), &b, 12);
         }
         for (; i < count; ++i) {

@@ -9,6 +9,20 @@ namespace lumetra::fv {
 
 using v4 = float __attribute__((vector_size(16)));
 using v4i = int32_t __attribute__((vector_size(16)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+// The bytes of v in the order the indexes give, in one byte shuffle; both compilers the
+// project builds with (clang for the fuzz tree) have a built-in of their own for it.
+template <int... I>
+inline Bytes16 shuffleBytes(Bytes16 v)
+{
+    static_assert(sizeof...(I) == 16);
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, I...);
+#else
+    return __builtin_shuffle(v, Bytes16{I...});
+#endif
+}
 
 inline v4 load4(const float* p)
 {

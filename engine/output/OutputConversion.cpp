@@ -167,10 +167,10 @@ template <bool kLE> struct EncodeInt24 {
     // The top three bytes of each lane, in the pair's order, packed by one shuffle.
     static void putFour(uint8_t* p, int32_t n, __m128 v, int32_t)
     {
-        using Bytes16 = uint8_t __attribute__((vector_size(16)));
+        using fv::Bytes16;
         const Bytes16 b = Bytes16(saturateLanes(v));
-        const Bytes16 packed = kLE ? __builtin_shuffle(b, Bytes16{1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 0, 0, 0, 0})
-                                   : __builtin_shuffle(b, Bytes16{3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 0, 0, 0, 0});
+        const Bytes16 packed = kLE ? fv::shuffleBytes<1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 0, 0, 0, 0>(b)
+                                   : fv::shuffleBytes<3, 2, 1, 7, 6, 5, 11, 10, 9, 15, 14, 13, 0, 0, 0, 0>(b);
         std::memcpy(p + 3 * size_t(n), &packed, 12);
     }
 #endif

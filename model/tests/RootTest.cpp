@@ -1,3 +1,4 @@
+#include "audio/fades/MAutoFadeSetting.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -9,7 +10,7 @@
 #include "model/MTempoTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
-#include "model/MAutoFadeSetting.h"
+#include "model/PZoomLocations.h"
 #include "model/MTrackListModel.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"

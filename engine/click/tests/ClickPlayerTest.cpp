@@ -262,10 +262,13 @@ TEST_F(ClickPlayerTest, SchedulingAndClearingWhileTheAudioThreadRenders)
     // The renderer keeps going until the scheduler has had its turns too: on a busy machine
     // either thread may run its whole share before the other starts.
     constexpr int32_t kMinSchedules = 500;
+    constexpr int32_t kMaxBlocks = 4000000;
     std::atomic<int32_t> schedules{0};
     std::thread audio([&] {
         std::vector<float> left(kBlock), right(kBlock);
-        for (int32_t b = 0; b < 20000 || schedules.load() < kMinSchedules; ++b) {
+        // ... and until a click was heard, which a starved scheduler may delay past both.
+        for (int32_t b = 0; b < 20000 || schedules.load() < kMinSchedules || (mixedBlocks.load() == 0 && b < kMaxBlocks);
+             ++b) {
             mixedBlocks += player->render(left.data(), right.data(), kBlock);
             timeline.play += kBlock;
             if (b >= 20000)

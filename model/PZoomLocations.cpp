@@ -1,13 +1,12 @@
-#include "model/MAutoFadeSetting.h"
+#include "model/PZoomLocations.h"
 
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
 
-void registerAutoFadeClasses()
+void registerZoomLocationClasses()
 {
     registerClass<PZoomLocations>(FShared::classRecord(), &createDefaultInstance<PZoomLocations>);
-    registerClass<MAutoFadeSetting>(FShared::classRecord(), &createDefaultInstance<MAutoFadeSetting>);
 }
 
 } // namespace lumetra
