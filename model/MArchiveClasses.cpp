@@ -37,6 +37,8 @@ const FClassFilter& modelArchiveClasses()
         // Audio tracks (the older folder name included), their events, ports and fades.
         "MAudioTrackEvent", "MAudioTrackFolder", "MAudioTrack", "MAudioInput", "MAudioOutput", "MAudioEvent",
         "MFadeIn", "MFadeOut", "MCrossFade",
+        // MIDI tracks, and the ports older files stored with them.
+        "MMidiTrackEvent", "MMidiTrack", "PMidiInput", "PMidiOutput",
         // The curves of the automatic fade settings.
         "MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator", "MSpline",
         "MFramedSpline", "MEqualPowerInterpolator",

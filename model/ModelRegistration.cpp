@@ -1,5 +1,6 @@
 #include "model/ModelRegistration.h"
 
+#include "audio/AudioRegistration.h"
 #include "audio/fades/FadesRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "framework/FrameworkRegistration.h"
@@ -27,6 +28,7 @@ void registerTrackEventClasses();
 void registerAutomationNodeClasses();
 void registerDeviceTrackClasses();
 void registerPoolClasses();
+void registerPoolImportOptionsClasses();
 void registerArrayNodeClasses();
 void registerTempoTrackClasses();
 void registerSignatureTrackClasses();
@@ -57,7 +59,8 @@ RegistrationTable& modelRegistrationTable()
 {
     static RegistrationTable table("model",
                                    {&frameworkRegistrationTable(), &treesRegistrationTable(), &transportRegistrationTable(),
-                                    &playbackRegistrationTable(), &devicesRegistrationTable(), &fadesRegistrationTable()},
+                                    &playbackRegistrationTable(), &devicesRegistrationTable(), &fadesRegistrationTable(),
+                                    &audioRegistrationTable()},
                                    {
                                        &registerEventClasses,
                                        &registerEventListClasses,
@@ -76,6 +79,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerAutomationNodeClasses,
                                        &registerDeviceTrackClasses,
                                        &registerPoolClasses,
+                                       &registerPoolImportOptionsClasses,
                                        &registerTempoTrackClasses,
                                        &registerSignatureTrackClasses,
                                        &registerMarkerDeviceClasses,

@@ -10,6 +10,7 @@
 namespace lumetra {
 
 class AudioFile;
+class AudioStream;
 class FPath;
 class PMediaDescriptor;
 class ProgressForwarder;
@@ -20,6 +21,9 @@ public:
 
     // The clip's audio file by index (index 0 is its own audio file); none outside.
     virtual FPath* getAudioFile(int32_t index) const = 0;
+    // The clip's audio as one stream, the source of copies and conversions; none for a
+    // clip without audio.
+    virtual AudioStream* getAudioStream() const { return nullptr; }
     // Whether its file can be copied into a project as it is (no conversion needed).
     virtual bool canCopyWithoutConversion() const = 0;
     // The clip uses another audio file from now on.

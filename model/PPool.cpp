@@ -76,6 +76,8 @@ PPool::PPool(MRoot* root) : root_(root) { buildFolders(); }
 
 PPool::~PPool()
 {
+    // Files made since the last save are offered for deletion; unanswered, they stay.
+    offerDeleteNewFiles();
     // The items hear nothing more of a pool that goes: owners first, then the root.
     forEachMedia([this](PMediaDescriptor* item, GTreeEntry*) {
         if (item->getOwner() == this)
@@ -312,10 +314,17 @@ PMediaDescriptor* PPool::importMediaItem(PMediaDescriptor* item, GTreeEntry* fol
         item->retain();
         return item;
     }
-    // The import step would copy or convert the file here; the item is taken as it is.
-    PMediaDescriptor* added = addMedia(item, folder);
-    if (added)
-        added->retain();
+    PMediaDescriptor* prepared = prepareImport(item, true);
+    if (!prepared)
+        return nullptr;
+    // An equal item that is reused is filed already.
+    if (tree_ && tree_->findEntry(prepared))
+        return prepared;
+    PMediaDescriptor* added = addMedia(prepared, folder);
+    if (added != prepared) {
+        prepared->release();
+        return nullptr;
+    }
     return added;
 }
 
@@ -393,27 +402,6 @@ bool PPool::isInTrash(const PMediaDescriptor* item) const
         if (e == trashFolder_)
             return true;
     return false;
-}
-
-bool PPool::moveToTrash(PMediaDescriptor* item)
-{
-    GTreeEntry* entry = findEntry(item);
-    if (!entry || !trashFolder_ || isInTrash(item))
-        return false;
-    if (!tree_->moveEntry(entry, trashFolder_))
-        return false;
-    tree_->deferChanged(1);
-    return true;
-}
-
-bool PPool::refileMedia(PMediaDescriptor* item)
-{
-    GTreeEntry* entry = findEntry(item);
-    GTreeEntry* folder = item ? defaultFolderFor(item) : nullptr;
-    if (!entry || !folder || !isInTrash(item) || !tree_->moveEntry(entry, folder))
-        return false;
-    tree_->deferChanged(1);
-    return true;
 }
 
 PMediaDescriptor* PPool::findMedia(const CmObject* object) const
@@ -560,6 +548,9 @@ void PPool::resetForTesting()
 {
     hooks() = PPoolHooks{};
     UApplication::setLastTimeStamp(0);
+    setImportMode(kImportAsk);
+    setRenameForTesting(nullptr);
+    setImportOutOfSpace(false);
 }
 
 // ---------------------------------------------------------------- filters

@@ -13,6 +13,7 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "framework/GAction.h"
 #include "framework/GModel.h"
+#include "persistence/files/FFileType.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -20,8 +21,12 @@
 
 namespace lumetra {
 
+class AudioAccessor;
+class AudioFile;
+class AudioStream;
 class FClassFilter;
 class FFileType;
+class FMessage;
 class FNPath;
 class FNPathMapper;
 class FPath;
@@ -32,8 +37,12 @@ class GActionProcessorBase;
 class GTree;
 class GTreeEntry;
 class MRoot;
+class PAudioMedia;
 class PMediaDescriptor;
 class PPool;
+class PPoolImportBatchGuard;
+class ProgressForwarder;
+class UValue;
 class UWindow;
 
 // What the layers above lend the pool: its window (the pool window) and the missing-files
@@ -115,7 +124,7 @@ public:
     // Takes the item's entry out and clears its owner and root. True.
     bool removeMedia(PMediaDescriptor* item);
     // The item to use, with one reference for the caller: the item itself when the tree
-    // holds it already, else what the import prepares (none when refused).
+    // holds it already, else what prepareImport (reuse offered) answers, filed.
     PMediaDescriptor* importMediaItem(PMediaDescriptor* item, GTreeEntry* folder = nullptr);
     // Items in tree order (depth first, trash included), of the class when one is given.
     int32_t countMedia(const char* className = nullptr) const;
@@ -126,10 +135,63 @@ public:
     GTreeEntry* getFolderOfEqual(const PMediaDescriptor* item) const;
     GTreeEntry* findEntry(const PMediaDescriptor* item) const;
     bool isInTrash(const PMediaDescriptor* item) const;
-    // Moves a recorded item that lost its last user into the trash.
+    // --- Commands and import entries (PPoolCommands.cpp).
+    // Messages 2000 and 2001 with an action of category "Media" ("Check Files", "Conform
+    // Files", "Prepare Archive", "Find", "Empty Trash"; others -1), and "Get Media".
+    bool handleMessage(FMessage* message) override;
+    // The open dialogs "Import Audio", "Import Video", "Import Medium": the chosen files
+    // imported through importMedia (the added items appended to added); false when
+    // nothing was chosen or added.
+    bool importAudioFiles(std::vector<PMediaDescriptor*>* added = nullptr);
+    bool importVideoFiles(std::vector<PMediaDescriptor*>* added = nullptr);
+    bool importMediumFiles(std::vector<PMediaDescriptor*>* added = nullptr);
+    // Nothing to do here: true.
+    bool importAudioFromVideo() { return true; }
+    // The objects (paths or media items) as items of the class (none: "PMediaDescriptor"),
+    // each prepared and added; with addDirectly added as they are, marked created. The
+    // items added or reused are appended to result. True when anything was added.
+    bool importMedia(const std::vector<CmObject*>& objects, bool addDirectly, std::vector<PMediaDescriptor*>* result,
+                     const char* className);
+    // The video file types of the import dialogs, and all media types (audio, then video).
+    static const std::vector<FFileType>& getVideoFileTypes();
+    static const std::vector<FFileType>& getMediaFileTypes();
+    // Every version number above 0 set back to 0, then assigned again in tree order.
+    void renumberVersions();
+    // "New Version": a clone of the item with the next number, beside it. True.
+    bool newVersion(PMediaDescriptor* item);
+    // Renames the item's file on disk within its folder, keeping its extension, and points
+    // every item of the open pools that uses it to the new name. Refuses names that are
+    // empty, "." or "..", or hold "/" or NUL, and never renames over another file.
+    bool renameMediaFile(PMediaDescriptor* item, const char* newName, bool interactive);
+
+    // --- Archive (PPoolArchive.cpp).
+    // "Prepare Archive": copies every media file outside the working directory into it
+    // (audio files into "Audio") and re-points the items; freezes edits on request. False
+    // without a working directory and when cancelled or stopped.
+    bool prepareArchive();
+
+    // --- Trash and unused media (PPoolTrash.cpp).
+    // Moves the item's entry into the trash folder; true also when it is there already.
     bool moveToTrash(PMediaDescriptor* item);
-    // Takes an item out of the trash into the folder it would be filed in.
+    // Files the item's entry anew: an audio clip in the record folder when it was recorded
+    // and a record folder is chosen, else in "Audio"; a video clip in "Video"; anything
+    // else at the root (which answers false).
     bool refileMedia(PMediaDescriptor* item);
+    // "Empty Trash": the trashed items leave the project; with eraseFiles their files are
+    // deleted too, except a file another item uses. True.
+    bool emptyTrash(GActionProcessorBase* processor, bool eraseFiles);
+    // Every item no event uses (outside the trash) goes into the trash or out of the pool;
+    // with a processor as one undoable step. True.
+    bool removeUnusedMedia(GActionProcessorBase* processor, bool toTrash);
+    // The events that play the items go, and with a processor every undo and redo action
+    // that concerns them.
+    void removeMediaFromProject(const std::vector<PMediaDescriptor*>& items, GActionProcessorBase* processor);
+    // Offers to delete the files recorded or created since the last save that no other
+    // open project uses; the destructor asks.
+    void offerDeleteNewFiles();
+    // Above this many items emptying the trash shows its progress and removing items from
+    // the project its busy cursor.
+    static constexpr size_t kTrashProgressThreshold = 100;
     // The folder an item is filed in when no folder is named.
     GTreeEntry* defaultFolderFor(const PMediaDescriptor* item) const;
     // The first item that the object compares equal to; none.
@@ -226,9 +288,72 @@ public:
     // Checks every item's files and gives the items without pool this one. True.
     bool attachMedia();
 
+    // --- Import (PPoolImportOptions.cpp, PPoolImport.cpp).
+    // What an import does with a file outside the audio folder or of another format.
+    enum ImportMode : int32_t {
+        kImportNothing = 0,
+        kImportAsk = 1,
+        kImportCopy = 2,
+        kImportCopyConvert = 3,
+        kImportConvertIfNeeded = 4,
+    };
+    // Below this many bytes left on a volume an import or conversion is refused.
+    static constexpr int64_t kSpaceMargin = 1000;
+    // Set when an import found no room: importMedia stops at it (and clears it first).
+    static bool isImportOutOfSpace();
+    static void setImportOutOfSpace(bool on);
+    static int32_t getImportMode();
+    // Values outside 0..4 are ignored.
+    static void setImportMode(int32_t mode);
+    // The five choice texts in mode order, then null.
+    static const char* const* getImportModeTexts();
+    // The start-up hook "PPool": the "On Import Audiofile" preference, and the import
+    // dialog's entries as 0 when the "PPool" section is empty. True.
+    static bool registerImportPreference();
+    static void onImportModeChanged(UValue* value, int32_t direction);
+    // Asks once before an import of several files (import mode 1) and puts a mode for the
+    // batch in place, which the guard takes back. False when the user cancelled.
+    static bool runImportOptions(PPoolImportBatchGuard& guard, int32_t count);
+    // What the pool will hold for the item (one reference for the caller): the item, an
+    // equal item of the pool, a new version, or a new clip on a copied or converted file
+    // in the audio folder; none when the import is abandoned.
+    PMediaDescriptor* prepareImport(PMediaDescriptor* item, bool reuseOffered);
+    // Whether the files of the items, at the rate and bits (0 or less: as they are), fit
+    // on the audio folder's volume (with perVolume: on the volumes of the files) with
+    // kSpaceMargin bytes to spare.
+    bool hasSpaceFor(const std::vector<PMediaDescriptor*>& items, double rate, int32_t bits, bool perVolume);
+    // A new closed file at the path with the source's format and frames (one reference
+    // for the caller), or none; nothing is left at the path on a failure.
+    static AudioFile* copyAudioFile(AudioStream* source, FPath* target, ProgressForwarder* progress);
+    // Every frame of the reader into the writer, which takes the reader's format. False
+    // when either is not open, a transfer fails or the progress's abort flag was set.
+    static bool copyFrames(AudioAccessor& reader, AudioAccessor& writer, ProgressForwarder* progress);
+    // The importable audio file types: those of the registered audio file handlers, in
+    // registration order (filled on first use).
+    static const std::vector<FFileType>& getAudioFileTypes();
+
+    // --- Conversion (PPoolConversion.cpp).
+    // "Conform Files": the clips (none: every clip) converted to the project's rate, and
+    // with withBitDepth to its record depth where that is greater. False without a root
+    // and when cancelled or stopped.
+    bool conformFiles(const std::vector<PMediaDescriptor*>* clips, bool withBitDepth);
+    // After the project's rate changed: offers to convert the clips of another rate.
+    bool offerConformAfterRateChange();
+    // "Convert Files": the clips (none: every clip) into the format the convert options
+    // dialog asks for. False when cancelled or stopped.
+    bool convertFiles(const std::vector<PMediaDescriptor*>* clips);
+    // The studio's first "PAudioDevice" stops and starts again around file replacements;
+    // nothing without such a device.
+    static void suspendAudioDevice();
+    static void resumeAudioDevice();
+    // Tests: the rename that puts a converted file over its source's name (null restores
+    // the file system's).
+    using RenameFunction = bool (*)(const char* from, const char* to);
+    static void setRenameForTesting(RenameFunction rename);
+
     static void setHooks(const PPoolHooks& hooks);
     static const PPoolHooks& getHooks();
-    // Tests: no hooks, identifiers from the clock again.
+    // Tests: no hooks, identifiers from the clock again, import mode 1.
     static void resetForTesting();
 
 private:
@@ -236,6 +361,27 @@ private:
     // the argument); the button number pressed, 0 when none.
     static int32_t alert(bool caution, const char* message, std::initializer_list<const char*> buttons,
                          const char* argument = nullptr);
+    // The copy or conversion of an audio clip's file into the audio folder; false when
+    // the import is abandoned, else made holds the new clip (none: the item stays).
+    // The file dialog of an import entry; the chosen paths (one reference each).
+    bool chooseImportFiles(const char* title, const char* pathKey, const std::vector<FFileType>& types,
+                           std::vector<FNPath*>& chosen);
+    bool importInto(PMediaDescriptor* item, PAudioMedia* media, int32_t mode, bool copyable, FNPath& folder,
+                    PMediaDescriptor*& made);
+    // "Error: Some files could not be converted!" (or "Conversion failed!" when none
+    // was), and "Error: Some files could not be replaced!".
+    static void reportConversionFailures(size_t failed, size_t converted, size_t unreplaced);
+    // Whether the file lies below the folder (a whole-component test, unlike FPath::isInside).
+    static bool liesInFolder(const FPath* file, const FNPath& folder);
+    // The clips among the items (none: all) whose files are all present.
+    void collectCandidateClips(const std::vector<PMediaDescriptor*>* items, std::vector<PMediaDescriptor*>& clips);
+    // "There are missing files!" when a clip's first file is missing: false when nothing is
+    // missing, else true with the operation's answer in result.
+    bool stopForMissingFiles(const std::vector<PMediaDescriptor*>& clips, bool& result);
+    // Gives the clip the converted file and puts that file under the source's name (with
+    // its own extension), never over another file: 0 done, 1 the clip is on the file
+    // under the file's own name, -1 the clip refused the file (which is deleted).
+    int32_t replaceSource(PMediaDescriptor* clip, AudioFile* file, FNPath* source);
     void buildFolders();
     // Takes the stored tree (its reference) and its record folder; false for a tree that
     // is no pool's.

@@ -221,6 +221,8 @@ public:
     PAudioMedia* getAudioMedia() override { return this; }
     FPath* getAudioFile(int32_t index) const override { return getFile(index); }
     bool canCopyWithoutConversion() const override;
+    // The pool copies and converts the clip's cluster.
+    AudioStream* getAudioStream() const override { return audio_; }
     // The clip uses the file from now on, keeping its events when flag is set.
     bool replaceFile(AudioFile* file, int32_t flag) override;
     // Rendering edits into a new file is not part of the clip model yet: false.

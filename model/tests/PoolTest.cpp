@@ -158,7 +158,11 @@ TEST_F(PoolTest, FilesAndVersions)
     Ref<PMediaDescriptor> again(pool->importMediaItem(first.get()));
     EXPECT_EQ(again.get(), first.get());
     EXPECT_EQ(pool->countMedia(), 4) << "no second entry";
-    Ref<PAudioClip> fresh(clipAt("/a/fresh.wav"));
+    // A file that is there, imported as it lies.
+    testing::TempFolder temp;
+    temp.touch("fresh.wav");
+    PPool::setImportMode(PPool::kImportNothing);
+    Ref<PAudioClip> fresh(clipAt(temp / "fresh.wav"));
     Ref<PMediaDescriptor> imported(pool->importMediaItem(fresh.get()));
     EXPECT_EQ(imported.get(), fresh.get());
     EXPECT_EQ(fresh->getRetainCount(), 3);

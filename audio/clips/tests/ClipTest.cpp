@@ -209,6 +209,8 @@ TEST_F(ClipTest, AttributeDefaultsAndTheTransientLoopTempo)
     ASSERT_NE(back->getAudio(), nullptr);
     EXPECT_EQ(back->getLength(), 100);
     EXPECT_TRUE(back->getAudio()->isEqual(clip->getAudio()));
+    // The pool's copies and conversions read the clip's own cluster.
+    EXPECT_EQ(static_cast<PAudioMedia*>(back)->getAudioStream(), back->getAudio());
 }
 
 TEST_F(ClipTest, ClusterAttributeIsRequiredWhenLoading)

@@ -1,0 +1,226 @@
+#pragma once
+// A MIDI track's connection to the studio: where its input comes from, its own ports
+// "MIDI In" and "MIDI Out", the MIDI mixer channel it plays through and the port that
+// channel sends to, the MIDI channel it forces on its events, thru and monitoring, solo
+// and mute, bank and patch, the queue through which the MIDI player hands it playback
+// events, the chase state re-sent after a locate, the reset messages and a 0-127 activity
+// value for meters.
+//
+// Threads: the MIDI input thread calls receiveInput and thruEvent, which touch only the
+// input queue, the input activity (atomics, published into the value on the idle pass)
+// and the output port. The player's timer thread calls the playback operations, all
+// under the playback lock. Everything else is the main thread's. Lock order: the MIDI
+// player's lock before the playback lock; the record lock before the playback lock, and
+// never the record lock while the playback lock is held.
+
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PortReference.h"
+#include "devices/core/SoloMuteSwitch.h"
+#include "foundation/object/FLockedQueue.h"
+#include "foundation/threads/FLock.h"
+#include "model/MTrack.h"
+#include "model/playback/PEvent.h"
+#include "ui/controls/UValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace lumetra {
+
+class FMessage;
+class MPlayer;
+class PMidiChannel;
+class PMidiEvent;
+
+class MMidiTrack : public MTrack, public PMidiInputHandler, public SoloMuteSwitch {
+    LUMETRA_DECLARE_CLASS(MMidiTrack, MTrack)
+public:
+    static constexpr int16_t kStoredVersion = 4;
+    // Status bits.
+    enum : uint16_t {
+        kDrumMapActive = 0x1,
+        kRestoreDrumMap = 0x2,
+        kEditorRecordTaken = 0x4,
+        kRecordWasOn = 0x8,
+        kStreaming = 0x10,
+        kThruInDevice = 0x20,
+        kMonitor = 0x40,
+        kRestoreRecordAtStop = 0x80,
+        kOwnEdit = 0x100,
+        kResumeRecording = 0x200,
+        kPartsMuted = 0x400,
+        kStoppedByDisconnect = 0x800,
+    };
+    // Playback event flags.
+    static constexpr uint16_t kUrgentFlag = 0x10;
+    static constexpr uint16_t kPlayTimeFlag = 0x20;
+    static constexpr uint16_t kKeepTimeFlag = 0x400;
+    static constexpr uint16_t kLiveInputFlag = 0x800;
+    // A chase-pass system-exclusive event longer than this is dropped.
+    static constexpr int32_t kMaxChaseSysex = 32;
+    // Input events beyond this many waiting for the idle pass are dropped and counted.
+    static constexpr int32_t kMaxInputQueue = 65536;
+    // How long input activity holds the meter.
+    static constexpr double kActivityHold = 0.1;
+    static constexpr int32_t kIdleMessage = 1000;
+    static constexpr const char* kAllMidiInputs = "All MIDI Inputs";
+
+    // Loading: the fields and the defaults; ports and channel come from the archive.
+    MMidiTrack();
+    // The defaults, the ports "MIDI In" and "MIDI Out", and a new channel.
+    MMidiTrack(MRoot* root, const PortReference& connection);
+    // Member-wise: the settings and connections, ports and channel of its own.
+    MMidiTrack(const MMidiTrack& other);
+    ~MMidiTrack() override;
+    CmObject* clone() const override { return new MMidiTrack(*this); }
+
+    // The MIDI player the tracks register with (set at start-up; tests set a plain one).
+    static void setPlayer(MPlayer* player);
+    static MPlayer* getPlayer();
+
+    bool initDefaults() override;
+
+    // ---- Routing
+    bool connect() override;
+    void disconnect() override;
+    void setOutputDevice(PPort* port);
+    void setInputPort(PPort* port);
+    void setMidiChannel(int32_t channel);
+    int32_t getMidiChannel() const { return midiChannel_; }
+    PPort* getInputPort() const override { return input_; }
+    PPort* getOutputPort() const override;
+    PMidiOutput* getTrackOutputPort() const { return output_; }
+    const PortReference& getConnection() const { return getPortReference(); }
+    const PortReference& getInputConnection() const { return inputConnection_; }
+    void setInputConnection(const PortReference& connection) { inputConnection_ = connection; }
+    PMidiChannel* getChannel() const { return channel_; }
+    // Takes over the caller's reference; the output port feeds its input.
+    void setChannel(PMidiChannel* channel);
+    const char* getDrumMapName() const { return drumMapName_.text(); }
+
+    // ---- Linked instruments (observed: the first one)
+    int32_t countLinkedInstruments() const { return int32_t(linked_.size()); }
+    CmObject* getLinkedInstrument(int32_t index) const;
+    void addLinkedInstrument(CmObject* instrument, bool atFront);
+    void removeLinkedInstrument(CmObject* instrument);
+    // The instrument the channel plays into becomes the only linked one.
+    void refreshLinkedInstrument();
+
+    // ---- Playback output (the player's thread)
+    void queuePlaybackEvent(PEvent* event) override;
+    void prepareStart();
+    void flushQueue() override;
+    void transportStopped();
+    void restartPlayback() override;
+    void sendChaseEvents();
+    void cycleJumped(double time);
+    void recordChaseEvent(PMidiEvent* event);
+    void emitChaseTable(double time);
+    void clearChaseQueue();
+    void sendReset();
+    void queueControllerReset(double time);
+    void sendBankAndPatch();
+    // Locked by the caller: the events sent and not yet counted by the meter.
+    int32_t getSentCount() const { return int32_t(sent_.size()); }
+    PEventQueue& getChaseQueue() { return chaseQueue_; }
+
+    // ---- Bank and program
+    void setBank(int32_t bank);
+    void setPatch(int32_t patch);
+    int32_t getBank() const { return bank_; }
+    int32_t getPatch() const { return patch_; }
+    void setBankAndPatchQuietly(int32_t bank, int32_t patch);
+    int32_t getProgram() const { return program_; }
+    void setProgram(int32_t program) { program_ = program; }
+    // Retains the object; none removes.
+    void setStoredPreset(FShared* preset);
+    FShared* getStoredPreset() const { return storedPreset_; }
+
+    // ---- Monitor, thru, solo and mute
+    void setMonitor(bool on);
+    bool isMonitoring() const { return hasStatus(kMonitor); }
+    // Record enable as the input thread reads it.
+    void setRecordEnabled(bool on);
+    bool isRecordEnabled() const { return recordEnabled_.load(std::memory_order_acquire); }
+    bool isThruActive() const { return isRecordEnabled() || isMonitoring(); }
+    void updateMidiThru(bool on, int32_t channel);
+    void thruEvent(PMidiEvent* event);
+    void receiveInput(PMidiEvent* event);
+    void handleMidiEvent(int32_t, PMidiEvent* event) override { receiveInput(event); }
+    bool applyMute(bool on) override;
+    bool applySolo(bool on) override;
+    virtual void soloChanged(bool on);
+    void setChannelRecordValue(bool on);
+    bool isMuted() const { return muted_.load(std::memory_order_acquire); }
+    SoloMuteSwitch& getSoloMuteSwitch() { return *this; }
+
+    // ---- Activity
+    UIntValue& getActivityValue() { return activity_; }
+    double getActivityHold() const { return hold_.load(std::memory_order_acquire); }
+    void updateOutputActivity(double now);
+    // The input side's activity moves into the value (the idle pass).
+    void publishInputActivity();
+    int64_t getDroppedInputCount() const { return droppedInput_.load(std::memory_order_relaxed); }
+    int32_t getInputQueueCount() const { return inputCount_.load(std::memory_order_relaxed); }
+    // Empties the input queue (recording takes them from here).
+    void drainInputQueue();
+
+    uint16_t getStatus() const { return status_.load(std::memory_order_acquire); }
+    bool hasStatus(uint16_t bit) const { return (getStatus() & bit) != 0; }
+    void setStatus(uint16_t bit, bool on);
+    FLock& getRecordLock() { return recordLock_; }
+
+    bool handleMessage(FMessage* message) override;
+    void update(CmObject* sender, int32_t hint) override;
+
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+private:
+    void keepPortToPort();
+    void makePorts(const char* inputName, const char* outputName);
+    void releasePorts();
+    void linkChannel();
+    // The channel forced on the event when the track has one.
+    void forceChannel(PMidiEvent& event) const;
+    void send(PMidiEvent* event);
+    void noteInputActivity(const PMidiEvent& event);
+    void addSent(PMidiEvent* event);
+    void clearSent();
+    void attachLoadedChannel(PMidiChannel* channel, bool fromFile);
+    void observeFirstInstrument(bool on);
+
+    FLockedQueue inputQueue_;
+    std::atomic<int32_t> inputCount_{0};
+    std::atomic<int64_t> droppedInput_{0};
+    PortReference inputConnection_;
+    PMidiInput* input_ = nullptr;   // owned
+    PMidiOutput* output_ = nullptr; // owned
+    PMidiChannel* channel_ = nullptr; // counted
+    UIntValue activity_{0, 127};
+    std::vector<PMidiEvent*> sent_; // counted; under the playback lock
+    std::atomic<double> hold_{-1.0};
+    std::atomic<int32_t> inputActivity_{-1};
+    FLock recordLock_{"FLock"};
+    std::atomic<bool> recordEnabled_{false};
+    PEventQueue chaseQueue_;
+    std::atomic<uint16_t> status_{0};
+    int32_t midiChannel_ = -1;
+    PortReference drumMapOutput_;
+    PortReference drumMapInput_;
+    CmStr drumMapName_;
+    std::vector<CmObject*> linked_; // not counted
+    int32_t bank_ = -1;
+    int32_t patch_ = -1;
+    int32_t program_ = -1;
+    FShared* storedPreset_ = nullptr; // counted
+    bool programPending_ = false;
+    std::atomic<bool> muted_{false};
+};
+
+void registerMidiTrackClasses();
+
+} // namespace lumetra

@@ -1,0 +1,518 @@
+#include "midi/tracks/MMidiTrackEvent.h"
+
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "editors/timeframework/MTransferTrack.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "model/MArchiveClasses.h"
+#include "model/MContext.h"
+#include "model/MListNode.h"
+#include "model/MRoot.h"
+#include "model/automation/MAutomationNode.h"
+#include "persistence/attributes/FAttributes.h"
+#include "transport/TGTransport.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
+#include "transport/TTimeDomain.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace lumetra {
+
+namespace {
+
+bool sameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+CmStr valueText(UValue* value)
+{
+    CmStr text;
+    if (value)
+        value->getString(text);
+    return text;
+}
+
+class MMidiTrackKind : public MTrackClassEntry {
+public:
+    MEvent* create(const MContext& context, CmObject* object) override { return createTrackFor(context, object); }
+    bool accepts(const MContext&, CmObject* object) override { return acceptsEvent(object); }
+
+    static MEvent* createTrackFor(const MContext& context, CmObject*)
+    {
+        MMidiTrackEvent* track = MMidiTrackEvent::create(context.getRoot());
+        if (track)
+            track->markPendingChannel();
+        return track;
+    }
+    static bool acceptsEvent(CmObject* object) { return object && object->isA("MMidiPartEvent"); }
+};
+
+MMidiTrackKind& midiTrackKind()
+{
+    static MMidiTrackKind* kind = new MMidiTrackKind;
+    return *kind;
+}
+
+CmObject* createTrackComponent(CmObject* owner) { return MMidiTrackEvent::create(owner); }
+
+} // namespace
+
+// ---- Construction
+
+MMidiTrackEvent::MMidiTrackEvent() { setTrackFlags(getTrackFlags() | kMidiTrackFlag); }
+
+MMidiTrackEvent::MMidiTrackEvent(MRoot* root, const PortReference& connection, const char* name)
+{
+    auto* node = new MListNode(name);
+    auto* track = new MMidiTrack(root, connection);
+    setNode(node);
+    setTrack(track);
+    node->release();
+    track->release();
+    setTrackFlags(getTrackFlags() | kMidiTrackFlag);
+    PortReference none;
+    auto* automation = new MAutomationNode(root, none);
+    automation->setName("Automation");
+    setAutomation(automation);
+    automation->release();
+    if (PMidiChannel* channel = track->getChannel())
+        channel->setParameter(PMidiChannel::kParameter4008, 0.0);
+    applyAutomationDefaults();
+}
+
+MMidiTrackEvent::MMidiTrackEvent(const MMidiTrackEvent& other) : MTrackEvent(other)
+{
+    setTrack(other.getTrack());
+}
+
+MMidiTrackEvent::~MMidiTrackEvent() { watchChannelName(false); }
+
+void MMidiTrackEvent::applyAutomationDefaults()
+{
+    // The automation track keeps no value step or second setting of its own yet.
+}
+
+PortReference MMidiTrackEvent::defaultOutputConnection()
+{
+    PortReference connection;
+    connection.kind = PortReference::kDevicePort;
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return connection;
+    PPort* port = studio->getDefaultMidiOutput();
+    if (!port) {
+        std::vector<PPort*> ports;
+        studio->collectPorts(true, "PMidiEvent", 0, ports);
+        if (!ports.empty())
+            port = ports.front();
+    }
+    if (port) {
+        if (PDevice* owner = port->getOwner())
+            connection.deviceName = owner->getName();
+        connection.portName = port->getPortName();
+    }
+    return connection;
+}
+
+MMidiTrackEvent* MMidiTrackEvent::create(CmObject* owner)
+{
+    auto* root = dynamic_cast<MRoot*>(owner);
+    auto* track = new MMidiTrackEvent(root, defaultOutputConnection(), "MIDI");
+    if (root)
+        track->setDomain(TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
+    return track;
+}
+
+MMidiTrack* MMidiTrackEvent::getMidiTrack() const { return dynamic_cast<MMidiTrack*>(getTrack()); }
+
+SoloMuteSwitch* MMidiTrackEvent::getSoloMuteSwitch() const
+{
+    MTrack* track = getTrack();
+    if (!track || !track->isTypeOf("MMidiTrack"))
+        return nullptr;
+    return &static_cast<MMidiTrack*>(track)->getSoloMuteSwitch();
+}
+
+void MMidiTrackEvent::setMidiChannel(int32_t channel)
+{
+    if (MMidiTrack* track = getMidiTrack())
+        track->setMidiChannel(channel);
+}
+
+int32_t MMidiTrackEvent::getMidiChannel() const
+{
+    MMidiTrack* track = getMidiTrack();
+    return track ? track->getMidiChannel() : -1;
+}
+
+void MMidiTrackEvent::markPendingChannel() { getAttributes().setInt64(kPendingChannelId, 1); }
+
+bool MMidiTrackEvent::isRecordOnSelectedTrack() { return MTrackEvent::isRecordOnSelectEnabled(); }
+void MMidiTrackEvent::setRecordOnSelectedTrack(bool on) { MTrackEvent::setRecordOnSelectEnabled(on); }
+
+// ---- Channel
+
+UValue* MMidiTrackEvent::channelValue(int32_t tag) const
+{
+    MMidiTrack* track = getMidiTrack();
+    PMidiChannel* channel = track ? track->getChannel() : nullptr;
+    return channel ? channel->queryParameterKind5(tag) : nullptr;
+}
+
+void MMidiTrackEvent::watchChannelName(bool on)
+{
+    if (watchedName_) {
+        watchedName_->removeDependent(this);
+        watchedName_ = nullptr;
+    }
+    if (!on)
+        return;
+    if (UValue* name = channelValue(PMidiChannel::kNameTag)) {
+        name->addDependent(this);
+        watchedName_ = name;
+    }
+}
+
+void MMidiTrackEvent::update(CmObject* sender, int32_t hint)
+{
+    auto* value = dynamic_cast<UValue*>(sender);
+    if (value && value == watchedName_) {
+        if (hint == 2) {
+            watchedName_->removeDependent(this);
+            watchedName_ = nullptr;
+            return;
+        }
+        if (hint == 1) {
+            const CmStr name = valueText(value);
+            if (!sameText(name.text(), getName()))
+                MEvent::setName(name.text());
+        }
+    }
+    MTrackEvent::update(sender, hint);
+}
+
+bool MMidiTrackEvent::activate()
+{
+    if (getAttributes().getInt64Value(kPendingChannelId) == 1) {
+        getAttributes().remove(kPendingChannelId);
+        setMidiChannel(PMixerChannelList::midiMixer().count() % 16);
+    }
+    if (UValue* name = channelValue(PMidiChannel::kNameTag)) {
+        if (!sameText(valueText(name).text(), getName()))
+            name->setString(getName());
+        watchChannelName(true);
+    }
+    return MTrackEvent::activate();
+}
+
+bool MMidiTrackEvent::deactivate()
+{
+    watchChannelName(false);
+    if (MMidiTrack* track = getMidiTrack())
+        if (PMidiChannel* channel = track->getChannel())
+            PMixerChannelList::projectMixer().remove(channel);
+    return MTrackEvent::deactivate();
+}
+
+void MMidiTrackEvent::setSelected(bool on)
+{
+    if (isSelected() == on)
+        return;
+    MTrackEvent::setSelected(on);
+    if (isRecordOnSelectedTrack())
+        if (MMidiTrack* track = getMidiTrack())
+            track->setChannelRecordValue(on);
+}
+
+void MMidiTrackEvent::setName(const char* name)
+{
+    MTrackEvent::setName(name);
+    if (UValue* channelName = channelValue(PMidiChannel::kNameTag); channelName && !sameText(valueText(channelName).text(), name))
+        channelName->setString(name ? name : "");
+}
+
+MEventOperations* MMidiTrackEvent::getOperations() const { return &MMidiTrackOperations::get(); }
+
+// ---- Messages and copies
+
+bool MMidiTrackEvent::handleMessage(FMessage* message)
+{
+    if (message && message->is("WriteAccessInRecord")) {
+        if (MMidiTrack* track = getMidiTrack())
+            track->handleMessage(message);
+        return true;
+    }
+    return MTrackEvent::handleMessage(message);
+}
+
+MEvent* MMidiTrackEvent::copy(int32_t mode) const
+{
+    switch (mode) {
+    case 1: {
+        MMidiTrack* source = getMidiTrack();
+        MRoot* root = source ? source->getRoot() : getRoot();
+        auto* empty = new MMidiTrackEvent(root, source ? source->getPortReference() : defaultOutputConnection(), "MIDI");
+        empty->setDomain(getDomain());
+        if (source)
+            if (MMidiTrack* track = empty->getMidiTrack()) {
+                // The bound object is shared with the source, not cloned.
+                const PortReference& from = source->getInputConnection();
+                PortReference input;
+                input.kind = from.kind;
+                input.index = from.index;
+                input.deviceName = from.deviceName;
+                input.portName = from.portName;
+                input.boundObject = nullptr;
+                track->setInputConnection(input);
+            }
+        return empty;
+    }
+    case 2:
+        return nullptr;
+    default:
+        return MTrackEvent::copy(mode);
+    }
+}
+
+// ---- Fitting a recorded part
+
+namespace {
+
+bool barSnapping()
+{
+    const PMidiSetup& setup = PMidiSetup::get();
+    return setup.hasState(PMidiSetup::kSnapRecordToBars) && (setup.getEditFlags() & PMidiSetup::kEditSnap) != 0;
+}
+
+// A position in seconds on the bar line at or before it (`up`: at or after it).
+double toBarLine(MRoot* root, double seconds, bool up)
+{
+    TTempoMap* tempo = root ? root->getTempoMap() : nullptr;
+    TSignatureMap* signature = root ? root->getSignatureMap() : nullptr;
+    if (!tempo || !signature)
+        return seconds;
+    const double ticks = tempo->secondsToTicks(seconds);
+    const double whole = std::floor(ticks + 1e-6);
+    TBarPosition position;
+    if (!signature->getBarPosition(int32_t(whole), position))
+        return seconds;
+    int32_t bar = position.bar;
+    const bool onLine = position.beat == 0 && position.tick == 0 && std::fabs(ticks - whole) < 1e-6;
+    if (up && !onLine)
+        ++bar;
+    const int32_t target = signature->barToTicks(bar, 0, 0);
+    if (target == 2147483647)
+        return seconds;
+    return tempo->ticksToSeconds(double(target));
+}
+
+} // namespace
+
+void MMidiTrackEvent::adjustRecordStart(MEvent* part, const MContext& context)
+{
+    if (!part)
+        return;
+    TGTransport& transport = gTransport();
+    const double start = context.eventStartToGlobal(part);
+    const double left = transport.getLeftLocator().getValue();
+    double wanted = start;
+    if (transport.isInsideCycle() && start > left)
+        wanted = left;
+    else if (barSnapping() && context.getRoot())
+        wanted = toBarLine(context.getRoot(), start, false);
+    if (wanted != start)
+        context.moveEventStartKeepEnd(part, wanted);
+}
+
+void MMidiTrackEvent::adjustRecordEnd(MEvent* part, const MContext& context)
+{
+    if (!part)
+        return;
+    TGTransport& transport = gTransport();
+    const double end = context.eventEndToGlobal(part);
+    if (barSnapping() && !transport.isInsideCycle()) {
+        if (!context.getRoot())
+            return;
+        const double wanted = toBarLine(context.getRoot(), end, true);
+        if (wanted != end)
+            context.shortenEvent(part, end - wanted);
+        return;
+    }
+    if (!transport.isInsideCycle())
+        return;
+    const double right = transport.getRightLocator().getValue();
+    if (std::fabs(end - right) >= kCycleTolerance)
+        context.shortenEvent(part, end - right);
+}
+
+// ---- Persistence
+
+bool MMidiTrackEvent::write(FArchive& archive)
+{
+    UValue* monitor = channelValue(PMidiChannel::kMonitorTag);
+    if (monitor)
+        getAttributes().setInt64(kMonitorId, monitor->getValue() > 0 ? 1 : 0);
+    const bool written = MTrackEvent::write(archive);
+    getAttributes().remove(kMonitorId);
+    if (!written)
+        return false;
+    FByteStream* stream = archive.getStream();
+    MMidiTrack* track = getMidiTrack();
+    if (!stream)
+        return false;
+    const int32_t bank = track ? track->getBank() : -1;
+    const int32_t patch = track ? track->getPatch() : -1;
+    const int32_t program = track ? track->getProgram() : -1;
+    FShared* preset = track ? track->getStoredPreset() : nullptr;
+    if (!stream->writeInt32(bank) || !stream->writeInt32(patch) || !stream->writeInt32(program) ||
+        !stream->writeInt8(preset ? 1 : 0))
+        return false;
+    if (preset && !archive.writeObject(preset, true))
+        return false;
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MMidiTrackEvent::read(FArchive& archive)
+{
+    if (!MTrackEvent::read(archive))
+        return false;
+    if (getAttributes().find(kMonitorId)) {
+        const int64_t on = getAttributes().getInt64Value(kMonitorId);
+        getAttributes().remove(kMonitorId);
+        if (UValue* monitor = channelValue(PMidiChannel::kMonitorTag))
+            monitor->changeValue(on > 0 ? 1 : 0);
+    }
+    if (!getMidiTrack()) {
+        if (getTrack())
+            return false; // another class of track object
+        auto* track = new MMidiTrack(nullptr, defaultOutputConnection());
+        setTrack(track);
+        track->release();
+    }
+    MMidiTrack* track = getMidiTrack();
+    FByteStream* stream = archive.getStream();
+    if (!stream)
+        return false;
+    const int32_t version = archive.getStoredClassVersion("MMidiTrackEvent");
+    if (version > 0) {
+        int32_t bank = -1;
+        int32_t patch = -1;
+        if (!stream->readInt32(bank) || !stream->readInt32(patch))
+            return false;
+        track->setBankAndPatchQuietly(bank, patch);
+    }
+    if (version > 1) {
+        int32_t program = -1;
+        int8_t flag = 0;
+        if (!stream->readInt32(program) || !stream->readInt8(flag))
+            return false;
+        track->setProgram(program);
+        if (flag == 1) {
+            CmObject* object = archive.readObject("FShared", true);
+            auto* preset = dynamic_cast<FShared*>(object);
+            if (!preset) {
+                if (object)
+                    object->release();
+                return false;
+            }
+            track->setStoredPreset(preset);
+            preset->release();
+        }
+    }
+    applyAutomationDefaults();
+    if (isSelected()) {
+        MTrackEvent::setSelected(false);
+        setSelected(true);
+    }
+    return archive.getError() == kArchiveNoError;
+}
+
+bool MMidiTrackEvent::saveAttributes(FAttributes& attributes)
+{
+    if (!MTrackEvent::saveAttributes(attributes))
+        return false;
+    if (MMidiTrack* track = getMidiTrack()) {
+        attributes.setInt("Bank", track->getBank());
+        attributes.setInt("Patch", track->getPatch());
+    }
+    return true;
+}
+
+bool MMidiTrackEvent::loadAttributes(FAttributes& attributes)
+{
+    if (!MTrackEvent::loadAttributes(attributes))
+        return false;
+    if (MMidiTrack* track = getMidiTrack()) {
+        int32_t bank = track->getBank();
+        int32_t patch = track->getPatch();
+        attributes.getInt32("Bank", bank);
+        attributes.getInt32("Patch", patch);
+        track->setBankAndPatchQuietly(bank, patch);
+    }
+    return true;
+}
+
+const FClassFilter& MMidiTrackEvent::archiveClasses()
+{
+    // The project tree's classes (MIDI tracks among them) and what a MIDI track's parts
+    // hold.
+    class MidiClasses : public FClassFilter {
+    public:
+        bool allows(const FClass& record) const override
+        {
+            static const FClassAllowList midi{"MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure",
+                                              "MMidiController", "MMidiProgramChange", "MMidiAfterTouch",
+                                              "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent",
+                                              "PSysexChunk"};
+            return midi.allows(record) || modelArchiveClasses().allows(record);
+        }
+    };
+    static const MidiClasses* classes = new MidiClasses;
+    return *classes;
+}
+
+// ---- Operations
+
+MMidiTrackOperations& MMidiTrackOperations::get()
+{
+    static MMidiTrackOperations* operations = new MMidiTrackOperations;
+    return *operations;
+}
+
+bool MMidiTrackOperations::canAccept(CmObject* source)
+{
+    if (!source)
+        return false;
+    if (source->isA("MMidiPartEvent"))
+        return true;
+    auto* transfer = dynamic_cast<MTransferTrack*>(source);
+    if (!transfer || !sameText(transfer->getKindName().text(), "MMidiTrackEvent"))
+        return false;
+    CmIDLink* first = transfer->getEvents().getFirst();
+    return first && first->isA("MMidiEvent");
+}
+
+// ---- Registration
+
+void registerMidiTrackEventClasses()
+{
+    registerClass<MMidiTrackEvent>(MTrackEvent::classRecord(), &createDefaultInstance<MMidiTrackEvent>,
+                                   MMidiTrackEvent::kStoredVersion);
+}
+
+void registerMidiTrackKind()
+{
+    FComponentManager::registerComponent("Track Class", "MIDI", 0x7FFFFFFF, &createTrackComponent);
+    MTrackEvent::registerInstance(&midiTrackKind());
+}
+
+} // namespace lumetra

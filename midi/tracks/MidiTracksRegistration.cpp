@@ -1,0 +1,21 @@
+#include "midi/tracks/MidiTracksRegistration.h"
+
+#include "midi/data/MidiDataRegistration.h"
+#include "midi/io/MidiIoRegistration.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PMidiChannel.h"
+
+namespace lumetra {
+
+RegistrationTable& midiTracksRegistrationTable()
+{
+    static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
+                                   {&registerMidiChannelClasses, &registerMidiTrackClasses,
+                                    &registerMidiTrackEventClasses, &registerMidiTrackKind});
+    return table;
+}
+
+void registerMidiTracks() { midiTracksRegistrationTable().run(); }
+
+} // namespace lumetra

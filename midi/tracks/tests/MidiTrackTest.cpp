@@ -1,0 +1,1088 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PStudio.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/misc/FComponentManager.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/io/PMidiInterface.h"
+#include "midi/io/PMidiSocket.h"
+#include "midi/io/tests/MidiIoTestSupport.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/MidiTrackLocks.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "model/MContext.h"
+#include "model/MModelServices.h"
+#include "model/MListNode.h"
+#include "model/MPlayer.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/attributes/FAttributes.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "foundation/text/CmString.h"
+#include "transport/TTime.h"
+#include "transport/TTempoMap.h"
+
+namespace lumetra::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Heard {
+    double time;
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+    uint16_t flags;
+    bool operator==(const Heard&) const = default;
+};
+
+// A port that writes down every event and message it receives.
+class Listener : public PMidiInputHandler {
+public:
+    Listener() : port(new PMidiInput(nullptr, "Listener", this)) {}
+    ~Listener() override
+    {
+        port->disconnectAll();
+        port->release();
+    }
+    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    {
+        heard.push_back({event->getTime(), event->getRawStatus(), event->getData1(), event->getData2(), event->getFlags()});
+    }
+    PMidiInput* port;
+    std::vector<Heard> heard;
+};
+
+// Records messages that reach it.
+class MessagePort : public PMidiInput {
+public:
+    MessagePort() : PMidiInput(nullptr, "Messages") {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->is("AllNotesOff"))
+            seen.push_back("AllNotesOff");
+        else if (message->is("Reset MIDI"))
+            seen.push_back("Reset MIDI " + std::to_string(message->getInt("Channel")));
+        return true;
+    }
+    std::vector<std::string> seen;
+};
+
+Bytes write(CmObject* object)
+{
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        EXPECT_TRUE(archive.writeSharedObject(object));
+    }
+    Bytes bytes(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+    stream->release();
+    return bytes;
+}
+
+CmObject* read(const Bytes& bytes, const char* expected)
+{
+    auto* stream = new FMemoryStream;
+    stream->write(bytes.data(), int64_t(bytes.size()));
+    stream->rewind();
+    CmObject* object = nullptr;
+    {
+        FBinaryArchive archive(stream, false);
+        archive.setClassFilter(&MMidiTrackEvent::archiveClasses());
+        object = archive.readSharedObject(expected);
+    }
+    stream->release();
+    return object;
+}
+
+bool patchClassVersion(Bytes& bytes, const char* name, int16_t version)
+{
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i + length + 3 <= bytes.size(); ++i) {
+        if (std::memcmp(&bytes[i], name, length) != 0 || bytes[i + length] != 0 || (i > 0 && bytes[i - 1] >= 'A'))
+            continue;
+        bytes[i + length + 1] = uint8_t(uint16_t(version) >> 8);
+        bytes[i + length + 2] = uint8_t(version);
+        return true;
+    }
+    return false;
+}
+
+// Cuts `count` bytes that end `fromEnd` bytes before the end.
+void cut(Bytes& bytes, size_t fromEnd, size_t count)
+{
+    const auto end = bytes.end() - std::ptrdiff_t(fromEnd);
+    bytes.erase(end - std::ptrdiff_t(count), end);
+}
+
+class MidiTrackTest : public MidiIoTest {
+protected:
+    void SetUp() override
+    {
+        MidiIoTest::SetUp();
+        PMidiSetup::resetForTesting();
+        PMixerChannelList::resetForTesting();
+        MidiChaseTable::get().clear();
+        MidiLockOrder::resetViolations();
+        MMidiTrack::setPlayer(&player);
+        track = new MMidiTrack(nullptr, PortReference());
+        listener.port->connect(track->getOutputPort());
+    }
+    void TearDown() override
+    {
+        listener.port->disconnectAll();
+        track->flushQueue(); // the sent events hold the track
+        track->release();
+        MMidiTrack::setPlayer(nullptr);
+        PMixerChannelList::resetForTesting();
+        PMidiSetup::resetForTesting();
+        MidiIoTest::TearDown();
+    }
+    static PMidiEvent* event(uint8_t status, uint8_t data1, uint8_t data2, double time = 1.0)
+    {
+        return makeEvent(status, data1, data2, time);
+    }
+
+    MPlayer player;
+    MMidiTrack* track = nullptr;
+    Listener listener;
+};
+
+// ---- Chase table
+
+TEST_F(MidiTrackTest, ChaseTableEmitsOnlyTheUsedChannelControllerBeforeProgram)
+{
+    MidiChaseTable& table = MidiChaseTable::get();
+    for (auto* e : {event(0xB2, 7, 100), event(0xC2, 3, 0)}) {
+        EXPECT_EQ(table.record(*e), 1);
+        e->release();
+    }
+    PMidiEvent* note = event(0x92, 60, 100);
+    EXPECT_EQ(table.record(*note), 0);
+    note->release();
+    PEventQueue queue;
+    table.emit(queue, 5.0);
+    std::vector<Heard> emitted;
+    for (auto* e = queue.getFirstEvent(); e; e = e->getNextEvent()) {
+        auto* midi = static_cast<PMidiEvent*>(e);
+        emitted.push_back({e->getTime(), midi->getRawStatus(), midi->getData1(), midi->getData2(), 0});
+    }
+    EXPECT_EQ(emitted, (std::vector<Heard>{{5.0, 0xB2, 7, 100, 0}, {5.0, 0xC2, 3, 255, 0}}));
+    queue.removeAll();
+}
+
+TEST_F(MidiTrackTest, ChaseTableOrderAndEmptyMarks)
+{
+    MidiChaseTable& table = MidiChaseTable::get();
+    for (auto* e : {event(0xC0, 9, 0), event(0xA0, 0, 30), event(0xB0, 1, 11), event(0xE0, 0, 64),
+                    event(0xD0, 50, 0), event(0xB0, 127, 12), event(0xA0, 127, 31)}) {
+        table.record(*e);
+        e->release();
+    }
+    EXPECT_EQ(table.byteAt(0, MidiChaseTable::kUsed), 1);
+    EXPECT_EQ(table.byteAt(1, MidiChaseTable::kUsed), 0);
+    EXPECT_EQ(table.byteAt(0, MidiChaseTable::kControllers + 2), 255);
+    EXPECT_EQ(table.byteAt(0, MidiChaseTable::kPolyPressure + 127), 31); // the last byte of the record
+    EXPECT_EQ(table.byteAt(0, MidiChaseTable::kRecordSize), 255);        // one past: empty
+    EXPECT_EQ(table.byteAt(16, 0), 255);
+    PEventQueue queue;
+    table.emit(queue, 0.0);
+    std::vector<uint16_t> order;
+    for (auto* e = queue.getFirstEvent(); e; e = e->getNextEvent()) {
+        auto* midi = static_cast<PMidiEvent*>(e);
+        order.push_back(uint16_t(midi->getRawStatus() << 8 | midi->getData1()));
+    }
+    EXPECT_EQ(order, (std::vector<uint16_t>{0xD032, 0xE000, 0xA000, 0xB001, 0xB07F, 0xA07F, 0xC009}));
+    queue.removeAll();
+    table.clear();
+    EXPECT_EQ(table.byteAt(0, MidiChaseTable::kUsed), 0);
+    EXPECT_EQ(table.byteAt(0, MidiChaseTable::kProgram), 255);
+}
+
+TEST_F(MidiTrackTest, ChasePassSysexIsQueuedUpToThirtyTwoBytes)
+{
+    for (int32_t size : {31, 32, 33, 40}) {
+        std::vector<uint8_t> bytes(size_t(size), 0x11);
+        auto* sysex = new PSysexEvent(bytes.data(), size);
+        sysex->setChase(1);
+        sysex->setTime(double(size));
+        track->queuePlaybackEvent(sysex);
+    }
+    std::vector<double> queued;
+    for (auto* e = track->getChaseQueue().getFirstEvent(); e; e = e->getNextEvent())
+        queued.push_back(e->getTime());
+    EXPECT_EQ(queued, (std::vector<double>{31.0, 32.0}));
+    // Other chase-pass events go to the table, not the queue.
+    auto* controller = event(0xB2, 7, 100);
+    controller->setChase(1);
+    track->queuePlaybackEvent(controller);
+    EXPECT_EQ(MidiChaseTable::get().byteAt(2, MidiChaseTable::kControllers + 7), 100);
+    EXPECT_EQ(track->getQueue().getCount(), 0);
+}
+
+TEST_F(MidiTrackTest, ChaseEventsAreFilteredSentNowAndSustainQueued)
+{
+    MidiChaseTable& table = MidiChaseTable::get();
+    for (auto* e : {event(0xB0, 64, 127), event(0xB0, 7, 90), event(0xC0, 4, 0)}) {
+        table.record(*e);
+        e->release();
+    }
+    track->emitChaseTable(2.0);
+    PMidiSetup::get().getChaseFilters().setChaseStates(0);
+    track->sendChaseEvents();
+    // Controller 7 and the program are sent at once; the sustain waits for its time.
+    ASSERT_EQ(listener.heard.size(), 2u);
+    EXPECT_EQ(listener.heard[0].time, -1.0);
+    EXPECT_EQ(listener.heard[0].data1, 7);
+    EXPECT_EQ(listener.heard[1].status, 0xC0);
+    ASSERT_EQ(track->getQueue().getCount(), 1);
+    EXPECT_EQ(track->getQueue().getFirstEvent()->getTime(), 2.0);
+    EXPECT_EQ(track->getSentCount(), 3);
+}
+
+// ---- Resets, bank and patch
+
+TEST_F(MidiTrackTest, ControllerResetCoversOneOrAllChannels)
+{
+    track->queueControllerReset(3.0);
+    EXPECT_EQ(track->getQueue().getCount(), 96);
+    track->flushQueue();
+    track->setMidiChannel(5);
+    track->queueControllerReset(3.0);
+    std::vector<Heard> queued;
+    for (auto* e = track->getQueue().getFirstEvent(); e; e = e->getNextEvent()) {
+        auto* midi = static_cast<PMidiEvent*>(e);
+        queued.push_back({e->getTime(), midi->getRawStatus(), midi->getData1(), midi->getData2(), 0});
+    }
+    EXPECT_EQ(queued, (std::vector<Heard>{{3.0, 0xB5, 1, 0, 0},
+                                          {3.0, 0xB5, 2, 0, 0},
+                                          {3.0, 0xB5, 64, 0, 0},
+                                          {3.0, 0xB5, 123, 0, 0},
+                                          {3.0, 0xD5, 0, 127, 0},
+                                          {3.0, 0xE5, 0, 0x40, 0}}));
+}
+
+TEST_F(MidiTrackTest, BankAndPatchOnAPlainDevice)
+{
+    track->setMidiChannel(3);
+    track->setBank(130);
+    listener.heard.clear();
+    track->setPatch(5);
+    EXPECT_EQ(listener.heard, (std::vector<Heard>{{-1.0, 0xB3, 32, 2, 0}, {-1.0, 0xB3, 0, 1, 0}, {-1.0, 0xC3, 5, 0, 0}}));
+    double pan = 0.0;
+    ASSERT_TRUE(track->getChannel()->getParameter("pan", pan));
+    EXPECT_EQ(pan, -1.0);
+    // Bank 127 fits in the low byte; 128 moves into controller 0.
+    listener.heard.clear();
+    track->setBankAndPatchQuietly(127, -1);
+    track->sendBankAndPatch();
+    EXPECT_EQ(listener.heard, (std::vector<Heard>{{-1.0, 0xB3, 32, 127, 0}, {-1.0, 0xB3, 0, 0, 0}}));
+    listener.heard.clear();
+    track->setBankAndPatchQuietly(128, -1);
+    track->sendBankAndPatch();
+    EXPECT_EQ(listener.heard, (std::vector<Heard>{{-1.0, 0xB3, 32, 0, 0}, {-1.0, 0xB3, 0, 1, 0}}));
+    listener.heard.clear();
+    track->setBankAndPatchQuietly(-1, -1);
+    track->sendBankAndPatch();
+    EXPECT_TRUE(listener.heard.empty());
+}
+
+TEST_F(MidiTrackTest, ResetSendsAllNotesOffThenResetWithTheChannel)
+{
+    auto* messages = new MessagePort;
+    track->getTrackOutputPort()->connect(messages);
+    track->sendReset();
+    track->setMidiChannel(0);
+    track->sendReset();
+    EXPECT_EQ(messages->seen, (std::vector<std::string>{"AllNotesOff", "Reset MIDI 0", "AllNotesOff", "Reset MIDI 1"}));
+    track->getTrackOutputPort()->disconnect(messages);
+    messages->release();
+}
+
+// ---- Queue against streaming
+
+TEST_F(MidiTrackTest, QueuedUntilStartThenStreamed)
+{
+    track->setMidiChannel(1);
+    track->queuePlaybackEvent(event(0x90, 60, 100, 2.0));
+    track->queuePlaybackEvent(event(0x90, 62, 100, 1.0));
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(track->getQueue().getCount(), 2);
+    track->prepareStart();
+    EXPECT_TRUE(track->hasStatus(MMidiTrack::kStreaming));
+    EXPECT_EQ(listener.heard, (std::vector<Heard>{{1.0, 0x91, 62, 100, 0x20}, {2.0, 0x91, 60, 100, 0x20}}));
+    track->queuePlaybackEvent(event(0x80, 60, 0, 3.0));
+    ASSERT_EQ(listener.heard.size(), 3u);
+    EXPECT_EQ(listener.heard[2], (Heard{3.0, 0x81, 60, 0, 0x20}));
+    EXPECT_EQ(track->getSentCount(), 3);
+    track->flushQueue();
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kStreaming));
+    EXPECT_EQ(track->getSentCount(), 0);
+    EXPECT_EQ(track->getActivityHold(), -1.0);
+}
+
+// ---- Thru and activity
+
+TEST_F(MidiTrackTest, ThruPassesInputWhileMonitoring)
+{
+    track->setMidiChannel(4);
+    track->setMonitor(true);
+    PMidiEvent* live = event(0x90, 60, 90, 7.0);
+    live->setFlags(MMidiTrack::kLiveInputFlag);
+    track->receiveInput(live);
+    EXPECT_TRUE(live->hasFlag(MMidiTrack::kUrgentFlag));
+    live->release();
+    PMidiEvent* held = event(0x90, 61, 80, 7.0);
+    held->setLength(0.5); // a note-on with a length keeps its time
+    track->receiveInput(held);
+    held->release();
+    ASSERT_EQ(listener.heard.size(), 2u);
+    EXPECT_EQ(listener.heard[0].time, -1.0);
+    EXPECT_EQ(listener.heard[0].status, 0x94);
+    EXPECT_EQ(listener.heard[1].time, 7.0);
+    EXPECT_EQ(track->getInputQueueCount(), 2);
+    EXPECT_DOUBLE_EQ(track->getActivityHold(), gTransport().getCurrentTimeSeconds() + 0.1);
+    track->publishInputActivity();
+    EXPECT_EQ(track->getActivityValue().getValue(), 80);
+}
+
+TEST_F(MidiTrackTest, WithThruOffNothingIsPassedButActivityShows)
+{
+    PMidiSetup::get().setState(PMidiSetup::kThruActive, false);
+    track->setMonitor(true);
+    PMidiEvent* controller = event(0xB0, 7, 10);
+    track->receiveInput(controller);
+    controller->release();
+    EXPECT_TRUE(listener.heard.empty());
+    track->publishInputActivity();
+    EXPECT_EQ(track->getActivityValue().getValue(), 64);
+    // Without monitoring nothing passes either, and the input still shows.
+    PMidiSetup::get().setState(PMidiSetup::kThruActive, true);
+    track->setMonitor(false);
+    PMidiEvent* note = event(0x90, 60, 33);
+    track->receiveInput(note);
+    note->release();
+    EXPECT_TRUE(listener.heard.empty());
+    track->publishInputActivity();
+    EXPECT_EQ(track->getActivityValue().getValue(), 33);
+}
+
+TEST_F(MidiTrackTest, InputQueueIsCappedAndCountsTheDropped)
+{
+    PMidiEvent* controller = event(0xB0, 7, 10);
+    for (int32_t i = 0; i < MMidiTrack::kMaxInputQueue - 1; ++i)
+        track->receiveInput(controller);
+    EXPECT_EQ(track->getInputQueueCount(), MMidiTrack::kMaxInputQueue - 1);
+    EXPECT_EQ(track->getDroppedInputCount(), 0);
+    track->receiveInput(controller);
+    EXPECT_EQ(track->getInputQueueCount(), MMidiTrack::kMaxInputQueue);
+    EXPECT_EQ(track->getDroppedInputCount(), 0);
+    track->receiveInput(controller);
+    EXPECT_EQ(track->getInputQueueCount(), MMidiTrack::kMaxInputQueue);
+    EXPECT_EQ(track->getDroppedInputCount(), 1);
+    controller->release();
+    FMessage idle(uint32_t(MMidiTrack::kIdleMessage));
+    EXPECT_TRUE(track->handleMessage(&idle));
+    EXPECT_EQ(track->getInputQueueCount(), 0);
+}
+
+TEST_F(MidiTrackTest, MeterFallsByOneWhileHeldAndByTwoAfter)
+{
+    track->prepareStart();
+    PMidiEvent* note = event(0x90, 60, 10, -1.0);
+    note->setFlags(0);
+    note->setTime(0.0);
+    note->setLength(1.0);
+    track->queuePlaybackEvent(note); // streamed: sent and counted
+    ASSERT_EQ(track->getSentCount(), 1);
+    track->updateOutputActivity(0.5); // hold until 1.0
+    EXPECT_EQ(track->getSentCount(), 0);
+    EXPECT_EQ(track->getActivityValue().getValue(), 9);
+    EXPECT_DOUBLE_EQ(track->getActivityHold(), 1.0);
+    track->updateOutputActivity(1.0); // at the hold: still one step
+    EXPECT_EQ(track->getActivityValue().getValue(), 8);
+    for (int32_t value : {6, 4, 2}) {
+        track->updateOutputActivity(1.5);
+        EXPECT_EQ(track->getActivityValue().getValue(), value);
+    }
+    track->updateOutputActivity(1.5);
+    EXPECT_EQ(track->getActivityValue().getValue(), 0);
+    EXPECT_EQ(track->getActivityHold(), -1.0);
+}
+
+// ---- Mute and solo
+
+TEST_F(MidiTrackTest, MutedTrackDropsPlaybackThroughTheStudio)
+{
+    studio->addSoloMuteSwitch(track);
+    studio->setMute(track, true);
+    EXPECT_TRUE(track->isMuted());
+    track->prepareStart();
+    track->queuePlaybackEvent(event(0x90, 60, 100));
+    EXPECT_TRUE(listener.heard.empty());
+    studio->setMute(track, false);
+    EXPECT_FALSE(track->isMuted());
+    track->prepareStart();
+    track->queuePlaybackEvent(event(0x90, 60, 100));
+    EXPECT_EQ(listener.heard.size(), 1u);
+    studio->removeSoloMuteSwitch(track);
+}
+
+TEST_F(MidiTrackTest, SoloOfAnotherTrackMutesThisOne)
+{
+    auto* other = new MMidiTrack(nullptr, PortReference());
+    studio->addSoloMuteSwitch(track);
+    studio->addSoloMuteSwitch(other);
+    studio->setSolo(other, true);
+    EXPECT_TRUE(track->isMuted());
+    EXPECT_FALSE(other->isMuted());
+    studio->setSolo(other, false);
+    EXPECT_FALSE(track->isMuted());
+    studio->removeSoloMuteSwitch(other);
+    studio->removeSoloMuteSwitch(track);
+    other->release();
+}
+
+// ---- Lock order
+
+TEST_F(MidiTrackTest, LockOrderCheckerCountsOuterLocksTakenInsideThePlaybackLock)
+{
+    // The track's own paths keep the order: routing takes the player's and then the
+    // playback lock, the input side the record lock alone, playback the playback lock.
+    track->setOutputDevice(nullptr);
+    track->setInputPort(nullptr);
+    track->setRecordEnabled(true);
+    track->queuePlaybackEvent(event(0x90, 60, 1));
+    track->updateOutputActivity(0.0);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+    EXPECT_EQ(MidiLockOrder::playbackDepth(), 0);
+#ifndef NDEBUG
+    {
+        PlaybackHold playback(track->getLock());
+        EXPECT_EQ(MidiLockOrder::playbackDepth(), 1);
+        OuterHold record(&track->getRecordLock()); // the wrong order
+    }
+    EXPECT_EQ(MidiLockOrder::getViolations(), 1);
+    {
+        OuterHold playerHold(&player.getLock()); // the right order
+        PlaybackHold playback(track->getLock());
+    }
+    EXPECT_EQ(MidiLockOrder::getViolations(), 1);
+#endif
+}
+
+// ---- Stored track
+
+TEST_F(MidiTrackTest, StoredTrackKeepsRoutingChannelAndSwitchBitsWithoutTheMute)
+{
+    struct Case {
+        uint32_t flags;
+        int32_t stored;
+    };
+    for (const Case& c : {Case{0x3, 1}, Case{0x6, 4}, Case{0x0, 0}}) {
+        auto* source = new MMidiTrack(nullptr, PortReference());
+        PortReference input;
+        input.kind = PortReference::kDevicePort;
+        input.index = 2;
+        input.deviceName = "Keys";
+        input.portName = "Keys In";
+        source->setInputConnection(input);
+        source->setMidiChannel(15);
+        source->setSolo(c.flags & 0x1);
+        source->setMute(c.flags & 0x4);
+        source->saveMute();
+        source->setMute(c.flags & 0x2);
+        auto* tree = new FAttributes;
+        ASSERT_TRUE(source->saveAttributes(*tree));
+        EXPECT_EQ(tree->getInt("Solo Flags"), c.stored);
+        tree->release();
+        const Bytes bytes = write(source);
+        source->release();
+        auto* copy = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->getMidiChannel(), 15);
+        EXPECT_EQ(copy->getFlags(), uint32_t(c.stored));
+        EXPECT_STREQ(copy->getInputConnection().deviceName.text(), "Keys");
+        EXPECT_STREQ(copy->getInputConnection().portName.text(), "Keys In");
+        EXPECT_EQ(copy->getInputConnection().index, 2);
+        EXPECT_STREQ(copy->getInputPort()->getPortName().text(), "Midi In");
+        ASSERT_NE(copy->getChannel(), nullptr); // made anew
+        EXPECT_TRUE(copy->getTrackOutputPort()->isConnectedTo(copy->getChannel()->getInputPort()));
+        copy->release();
+    }
+}
+
+TEST_F(MidiTrackTest, OlderTrackRecordsReadWhatTheirVersionHas)
+{
+    // The record ends with: channel, switch bits, 0, the null channel object, the drum
+    // map flag (16 bits). Older versions end earlier.
+    auto* source = new MMidiTrack(nullptr, PortReference());
+    source->setMidiChannel(9);
+    source->setSolo(1);
+    const Bytes current = write(source);
+    source->release();
+    auto* nothing = new FMemoryStream;
+    size_t nullObject = 0;
+    {
+        FBinaryArchive archive(nothing, true);
+        archive.writeObject(nullptr, false);
+    }
+    nullObject = size_t(nothing->getSize());
+    nothing->release();
+    struct Case {
+        int16_t version;
+        size_t drop;
+        bool solo;
+    };
+    for (const Case& c : {Case{0, 2 + nullObject + 8, false}, Case{1, 2 + nullObject, true}, Case{2, 2, true},
+                          Case{3, 0, true}, Case{4, 0, true}}) {
+        Bytes bytes = current;
+        ASSERT_TRUE(patchClassVersion(bytes, "MMidiTrack", c.version));
+        cut(bytes, 0, c.drop);
+        auto* copy = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+        ASSERT_NE(copy, nullptr) << c.version;
+        EXPECT_EQ(copy->getMidiChannel(), 9);
+        EXPECT_EQ(copy->isSolo() != 0, c.solo) << c.version;
+        copy->release();
+        // One byte short fails cleanly.
+        if (c.version > 0) {
+            cut(bytes, 0, 1);
+            EXPECT_EQ(read(bytes, "MTrack"), nullptr) << c.version;
+        }
+    }
+}
+
+TEST_F(MidiTrackTest, DrumMapNameIsKeptByNameAndClearedWhenNoPoolHoldsIt)
+{
+    Bytes bytes = write(track);
+    // Version 3 and later keep a drum map name; a stored one is restored at connect.
+    auto* withMap = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+    ASSERT_NE(withMap, nullptr);
+    EXPECT_FALSE(withMap->hasStatus(MMidiTrack::kRestoreDrumMap));
+    withMap->release();
+    // A hand-built drum map flag and name at the end.
+    bytes.pop_back();
+    bytes.pop_back();
+    for (uint8_t b : {0x00, 0x01})
+        bytes.push_back(b);
+    const std::string name = "GM Map";
+    auto* text = new FMemoryStream;
+    {
+        FBinaryArchive archive(text, true);
+        archive.writeString(CmStr(name.c_str()));
+    }
+    bytes.insert(bytes.end(), text->getBuffer(), text->getBuffer() + text->getSize());
+    text->release();
+    auto* restored = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
+    EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+    // No root holds a drum map pool: the unknown name is cleared at connect.
+    restored->connect();
+    EXPECT_STREQ(restored->getDrumMapName(), "");
+    EXPECT_FALSE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+    restored->disconnect();
+    restored->release();
+}
+
+TEST_F(MidiTrackTest, AttributesRoundTripAndMissingInputTypeGivesPortToPort)
+{
+    track->setMidiChannel(2);
+    auto* tree = new FAttributes;
+    ASSERT_TRUE(track->saveAttributes(*tree));
+    EXPECT_EQ(tree->getInt("Input Type"), 3);
+    EXPECT_EQ(tree->getInt("Input Channel ID"), 2);
+    EXPECT_EQ(tree->getInt("Midi Channel"), 2);
+    auto* loaded = new MMidiTrack;
+    ASSERT_TRUE(loaded->loadAttributes(*tree));
+    EXPECT_EQ(loaded->getMidiChannel(), 2);
+    EXPECT_EQ(loaded->getInputConnection().kind, 3);
+    EXPECT_STREQ(loaded->getInputPort()->getPortName().text(), "Midi In");
+    loaded->release();
+    tree->release();
+    auto* bare = new FAttributes;
+    bare->setInt("Connection Type", 3);
+    auto* fresh = new MMidiTrack;
+    fresh->setInputConnection(PortReference()); // kind 2
+    ASSERT_TRUE(fresh->loadAttributes(*bare));
+    EXPECT_EQ(fresh->getInputConnection().kind, 3);
+    fresh->release();
+    bare->release();
+}
+
+// ---- Routing in a studio
+
+class MidiTrackStudioTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        interface = new PMidiInterface("Test MIDI");
+        out = new RecordingOutSocket(interface, "out-1");
+        in = new PMidiInSocket(interface, "in-1");
+        interface->addInput(out, true);
+        interface->addOutput(in, true);
+        studio->addDevice(interface, 0);
+        studio->activate();
+    }
+    RecordingOutSocket* out = nullptr;
+    PMidiInSocket* in = nullptr;
+    PMidiInterface* interface = nullptr;
+};
+
+TEST_F(MidiTrackStudioTest, NewTracksNameTheDefaultPortsOrAllMidiInputs)
+{
+    auto* plain = new MMidiTrack(nullptr, PortReference());
+    EXPECT_EQ(plain->getInputConnection().kind, 3);
+    EXPECT_EQ(plain->getInputConnection().index, 2);
+    EXPECT_STREQ(plain->getInputConnection().deviceName.text(), "All MIDI Inputs");
+    EXPECT_STREQ(plain->getInputConnection().portName.text(), "All MIDI Inputs");
+    plain->release();
+    studio->setDefaultMidiInput(in);
+    auto* routed = new MMidiTrack(nullptr, PortReference());
+    EXPECT_STREQ(routed->getInputConnection().deviceName.text(), "Test MIDI");
+    EXPECT_STREQ(routed->getInputConnection().portName.text(), "in-1");
+    routed->release();
+    // The track event's output: the first port taking MIDI without a default, the
+    // default when there is one.
+    PortReference first = MMidiTrackEvent::defaultOutputConnection();
+    EXPECT_EQ(first.kind, 3);
+    EXPECT_STREQ(first.deviceName.text(), "Test MIDI");
+    EXPECT_STREQ(first.portName.text(), "out-1");
+}
+
+TEST_F(MidiTrackStudioTest, ConnectedTrackPlaysIntoTheSocketAndRoutesItsInput)
+{
+    studio->setDefaultMidiInput(in);
+    auto* routed = new MMidiTrack(nullptr, MMidiTrackEvent::defaultOutputConnection());
+    ASSERT_TRUE(routed->connect());
+    EXPECT_TRUE(routed->getOutputPort()->isConnectedTo(out));
+    EXPECT_TRUE(routed->getInputPort()->isConnectedTo(in));
+    EXPECT_TRUE(PMixerChannelList::midiMixer().contains(routed->getChannel()));
+    routed->setMidiChannel(0);
+    routed->setPatch(7); // sent at once
+    ASSERT_EQ(out->sent.size(), 1u);
+    EXPECT_EQ(out->sent[0].status, 0xC0);
+    EXPECT_EQ(out->sent[0].data1, 7);
+    routed->setOutputDevice(nullptr);
+    EXPECT_FALSE(routed->getOutputPort()->isConnectedTo(out));
+    EXPECT_STREQ(routed->getPortReference().deviceName.text(), "");
+    routed->setOutputDevice(out);
+    EXPECT_TRUE(routed->getOutputPort()->isConnectedTo(out));
+    EXPECT_EQ(studio->getDefaultMidiOutput(), out);
+    routed->disconnect();
+    EXPECT_FALSE(PMixerChannelList::midiMixer().contains(routed->getChannel()));
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+    routed->release();
+}
+
+// ---- Track event
+
+class MidiTrackEventTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        root = new MRoot(nullptr, "Tracks");
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+    }
+    void TearDown() override
+    {
+        MProject::resetForTesting();
+        root->release();
+        MidiTrackTest::TearDown();
+    }
+    MRoot* root = nullptr;
+};
+
+TEST_F(MidiTrackEventTest, FreshTrackEventHasItsFlagNodeAndDefaults)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->getTrackFlags() & 0x8, 0x8u);
+    ASSERT_NE(event->getNode(), nullptr);
+    EXPECT_STREQ(event->getNode()->getName().text(), "MIDI");
+    ASSERT_NE(event->getMidiTrack(), nullptr);
+    EXPECT_EQ(event->getMidiTrack()->getBank(), -1);
+    EXPECT_EQ(event->getMidiTrack()->getPatch(), -1);
+    double value = 1.0;
+    ASSERT_TRUE(event->getMidiTrack()->getChannel()->getParameter(PMidiChannel::kParameter4008, value));
+    EXPECT_EQ(value, 0.0);
+    EXPECT_NE(event->getAutomation(), nullptr);
+    EXPECT_NE(event->getSoloMuteSwitch(), nullptr);
+    EXPECT_EQ(event->copy(2), nullptr);
+    event->release();
+}
+
+TEST_F(MidiTrackEventTest, PendingChannelTakesTheMixerCountModuloSixteen)
+{
+    std::vector<PMidiChannel*> channels;
+    for (int32_t count : {15, 16, 17}) {
+        PMixerChannelList::midiMixer().clear();
+        for (int32_t i = 0; i < count; ++i) {
+            channels.push_back(new PMidiChannel);
+            PMixerChannelList::midiMixer().add(channels.back());
+        }
+        MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+        event->markPendingChannel();
+        event->activate();
+        EXPECT_EQ(event->getMidiChannel(), count % 16) << count;
+        EXPECT_EQ(event->getAttributes().find(MMidiTrackEvent::kPendingChannelId), nullptr);
+        event->deactivate();
+        event->release();
+    }
+    PMixerChannelList::midiMixer().clear();
+    for (PMidiChannel* channel : channels)
+        channel->release();
+}
+
+TEST_F(MidiTrackEventTest, RenamesGoBothWays)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    event->activate();
+    UStringValue& name = event->getMidiTrack()->getChannel()->getNameValue();
+    CmStr text;
+    name.getString(text);
+    EXPECT_STREQ(text.text(), "MIDI");
+    event->setName("Bass");
+    name.getString(text);
+    EXPECT_STREQ(text.text(), "Bass");
+    name.setString("Lead");
+    FDependencies::getTable().flushDeferred(nullptr); // what the idle pass does
+    EXPECT_STREQ(event->getName(), "Lead");
+    event->deactivate();
+    event->release();
+}
+
+TEST_F(MidiTrackEventTest, MonitorBankAndPatchSurviveTheStoredRecord)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    event->getMidiTrack()->getChannel()->getMonitorValue().setValue(1);
+    event->getMidiTrack()->setBankAndPatchQuietly(130, 5);
+    const Bytes bytes = write(event);
+    EXPECT_EQ(event->getAttributes().find(MMidiTrackEvent::kMonitorId), nullptr);
+    event->release();
+    auto* copy = dynamic_cast<MMidiTrackEvent*>(read(bytes, "MTrackEvent"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getAttributes().find(MMidiTrackEvent::kMonitorId), nullptr);
+    EXPECT_EQ(copy->getMidiTrack()->getChannel()->getMonitorValue().getValue(), 1);
+    EXPECT_EQ(copy->getMidiTrack()->getBank(), 130);
+    EXPECT_EQ(copy->getMidiTrack()->getPatch(), 5);
+    EXPECT_EQ(copy->getMidiTrack()->getProgram(), -1);
+    EXPECT_EQ(copy->getTrackFlags() & 0x8, 0x8u);
+    copy->release();
+
+    // Version 1 ends after bank and patch (no program, no preset flag); version 0 has
+    // neither.
+    struct Case {
+        int16_t version;
+        size_t drop;
+        int32_t bank;
+    };
+    for (const Case& c : {Case{1, 5, 130}, Case{0, 13, -1}}) {
+        Bytes older = bytes;
+        ASSERT_TRUE(patchClassVersion(older, "MMidiTrackEvent", c.version));
+        cut(older, 0, c.drop);
+        auto* loaded = dynamic_cast<MMidiTrackEvent*>(read(older, "MTrackEvent"));
+        ASSERT_NE(loaded, nullptr) << c.version;
+        EXPECT_EQ(loaded->getMidiTrack()->getBank(), c.bank);
+        loaded->release();
+    }
+    Bytes shortened = bytes;
+    cut(shortened, 0, 1);
+    EXPECT_EQ(read(shortened, "MTrackEvent"), nullptr);
+}
+
+TEST_F(MidiTrackEventTest, BankAndPatchAttributesLeaveMissingKeysAlone)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    event->getMidiTrack()->setBankAndPatchQuietly(3, 4);
+    auto* tree = new FAttributes;
+    ASSERT_TRUE(event->saveAttributes(*tree));
+    EXPECT_EQ(tree->getInt("Bank"), 3);
+    EXPECT_EQ(tree->getInt("Patch"), 4);
+    tree->release();
+    event->release();
+}
+
+TEST_F(MidiTrackEventTest, RecordedPartsSnapToBarsOrTheCycle)
+{
+    auto* node = new MListNode("MIDI");
+    node->setRoot(root);
+    MContext context(root, node);
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    TTempoMap* tempo = root->getTempoMap();
+    ASSERT_NE(tempo, nullptr);
+    auto seconds = [tempo](double ticks) { return tempo->ticksToSeconds(ticks); };
+    auto ticks = [tempo](double s) { return tempo->secondsToTicks(s); };
+    struct Case {
+        double from, to, wantFrom, wantTo;
+    };
+    for (const Case& c : {Case{2000, 5000, 1920, 5760}, Case{2000, 3840, 1920, 3840}, Case{1920, 3841, 1920, 5760},
+                          Case{1919, 3839, 0, 3840}}) {
+        auto* part = new MMidiPartEvent;
+        part->setStart(seconds(c.from));
+        part->setLength(seconds(c.to) - seconds(c.from));
+        event->adjustRecordStart(part, context);
+        event->adjustRecordEnd(part, context);
+        EXPECT_NEAR(ticks(part->getStart()), c.wantFrom, 1e-6) << c.from;
+        EXPECT_NEAR(ticks(part->getStart() + part->getLength()), c.wantTo, 1e-6) << c.to;
+        part->release();
+    }
+    node->release();
+    event->release();
+}
+
+
+TEST_F(MidiTrackEventTest, InsideTheCycleRecordedPartsTakeTheLocators)
+{
+    auto* node = new MListNode("MIDI");
+    node->setRoot(root);
+    MContext context(root, node);
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    TGTransport& transport = gTransport();
+    transport.setLocators(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 4.0));
+    transport.setCycleOn(true);
+    ASSERT_TRUE(transport.isCycleOn());
+    transport.locate(TTime(gSecondsDomain, 2.0));
+    tickAt(10.1);
+    ASSERT_TRUE(transport.isInsideCycle());
+    struct Case {
+        int32_t editFlags;
+        double from, to, wantFrom, wantTo;
+    };
+    // With and without bar snapping; an end within 0.00001 s of the right locator stays.
+    for (const Case& c : {Case{0, 2.5, 3.0, 1.0, 4.0}, Case{PMidiSetup::kEditSnap, 2.5, 3.0, 1.0, 4.0},
+                          Case{0, 2.5, 4.0 - 0.000009, 1.0, 4.0 - 0.000009}, Case{0, 2.5, 4.0 - 0.000011, 1.0, 4.0},
+                          Case{0, 0.5, 3.0, 0.5, 4.0}}) {
+        PMidiSetup::get().setEditFlags(c.editFlags);
+        auto* part = new MMidiPartEvent;
+        part->setStart(c.from);
+        part->setLength(c.to - c.from);
+        event->adjustRecordStart(part, context);
+        event->adjustRecordEnd(part, context);
+        EXPECT_DOUBLE_EQ(part->getStart(), c.wantFrom) << c.from << " " << c.to;
+        EXPECT_DOUBLE_EQ(part->getStart() + part->getLength(), c.wantTo) << c.from << " " << c.to;
+        part->release();
+    }
+    node->release();
+    event->release();
+}
+
+TEST_F(MidiTrackEventTest, CopiesShareTheInputConnectionAndOperationsTakeMidiParts)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    PortReference input;
+    input.kind = 3;
+    input.index = 2;
+    input.deviceName = "Pads";
+    input.portName = "Pads In";
+    event->getMidiTrack()->setInputConnection(input);
+    auto* copy = dynamic_cast<MMidiTrackEvent*>(event->copy(1));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getName(), "MIDI");
+    EXPECT_STREQ(copy->getMidiTrack()->getInputConnection().deviceName.text(), "Pads");
+    EXPECT_EQ(copy->getMidiTrack()->getInputConnection().index, 2);
+    EXPECT_NE(copy->getMidiTrack(), event->getMidiTrack());
+    copy->release();
+    MEventOperations* operations = event->getOperations();
+    auto* part = new MMidiPartEvent;
+    EXPECT_TRUE(operations->accepts(part));
+    part->release();
+    EXPECT_FALSE(operations->accepts(event));
+    EXPECT_FALSE(operations->accepts(nullptr));
+    event->release();
+}
+
+TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
+{
+    MMidiTrackEvent* event = MMidiTrackEvent::create(root);
+    UIntValue& record = event->getMidiTrack()->getChannel()->getRecordEnableValue();
+    MMidiTrackEvent::setRecordOnSelectedTrack(false);
+    event->setSelected(true);
+    EXPECT_EQ(record.getValue(), 0);
+    event->setSelected(false);
+    MMidiTrackEvent::setRecordOnSelectedTrack(true);
+    event->setSelected(true);
+    EXPECT_EQ(record.getValue(), 1);
+    event->setSelected(false);
+    EXPECT_EQ(record.getValue(), 0);
+    MMidiTrackEvent::setRecordOnSelectedTrack(true); // the option's default
+    event->release();
+}
+
+// A device that does the thru itself when asked.
+class ThruDevice : public PDevice {
+public:
+    ThruDevice() : PDevice("Thru Box") {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->is("ConnectMidiThru")) {
+            seen.push_back("connect " + std::to_string(message->getInt("DestinationChannel")));
+            return answer;
+        }
+        if (message->is("DisconnectMidiThru")) {
+            seen.push_back("disconnect");
+            return true;
+        }
+        return PDevice::handleMessage(message);
+    }
+    std::vector<std::string> seen;
+    bool answer = true;
+};
+
+TEST_F(MidiTrackTest, ThruInsideTheDeviceReplacesTheSoftwareThru)
+{
+    auto* device = new ThruDevice;
+    auto* target = new PMidiInput(device, "Synth In");
+    device->addInput(target, false);
+    auto* source = new PMidiOutput(nullptr, "Keys Out");
+    ASSERT_TRUE(source->connect(track->getInputPort()));
+    ASSERT_TRUE(track->getOutputPort()->connect(target));
+    track->setMidiChannel(6);
+    track->setMonitor(true);
+    track->updateMidiThru(true, 6);
+    EXPECT_TRUE(track->hasStatus(MMidiTrack::kThruInDevice));
+    PMidiEvent* note = event(0x90, 60, 100);
+    track->receiveInput(note);
+    note->release();
+    EXPECT_TRUE(listener.heard.empty()); // the device passes it on
+    track->updateMidiThru(false, 6);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kThruInDevice));
+    EXPECT_EQ(device->seen, (std::vector<std::string>{"connect 6", "disconnect"}));
+    // A device that declines leaves the thru to the track.
+    device->answer = false;
+    track->updateMidiThru(true, 6);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kThruInDevice));
+    note = event(0x90, 61, 100);
+    track->receiveInput(note);
+    note->release();
+    EXPECT_EQ(listener.heard.size(), 1u);
+    // Without "MIDI-Thru Active" nothing is asked.
+    PMidiSetup::get().setState(PMidiSetup::kThruActive, false);
+    device->seen.clear();
+    track->updateMidiThru(true, 6);
+    EXPECT_TRUE(device->seen.empty());
+    track->getOutputPort()->disconnect(target);
+    source->disconnectAll();
+    source->release();
+    device->release();
+}
+
+TEST_F(MidiTrackTest, CycleJumpRequeuesTheChaseQueueAtTheJump)
+{
+    auto* sysex = new PSysexEvent(reinterpret_cast<const uint8_t*>("\xF0\x7E\xF7"), 3);
+    sysex->setChase(1);
+    sysex->setTime(1.0);
+    track->queuePlaybackEvent(sysex);
+    ASSERT_EQ(track->getChaseQueue().getCount(), 1);
+    track->cycleJumped(8.0);
+    ASSERT_EQ(track->getQueue().getCount(), 1);
+    EXPECT_EQ(track->getQueue().getFirstEvent()->getTime(), 8.0);
+    EXPECT_EQ(track->getChaseQueue().getCount(), 1); // the chase queue stays for the next jump
+    track->clearChaseQueue();
+    EXPECT_EQ(track->getChaseQueue().getCount(), 0);
+}
+
+TEST_F(MidiTrackTest, RenameMessagesUpdateTheOutputConnection)
+{
+    PortReference connection;
+    connection.kind = 3;
+    connection.deviceName = "Old";
+    connection.portName = "Out";
+    track->setPortReference(connection);
+    FMessage device("DeviceWasRenamed");
+    auto* name = new CmString("New");
+    device.setObject("DeviceName", name, 1);
+    EXPECT_TRUE(track->handleMessage(&device));
+    EXPECT_STREQ(track->getPortReference().deviceName.text(), "New");
+    FMessage port("PortWasRenamed");
+    EXPECT_FALSE(track->handleMessage(&port)); // no name given
+    port.setObject("PortName", new CmString("Out 2"), 1);
+    EXPECT_TRUE(track->handleMessage(&port));
+    EXPECT_STREQ(track->getPortReference().portName.text(), "Out 2");
+    FMessage other("SomethingElse");
+    EXPECT_FALSE(track->handleMessage(&other));
+}
+
+TEST_F(MidiTrackTest, StopRestoresRecordEnableTakenForTheTake)
+{
+    track->setStatus(MMidiTrack::kRestoreRecordAtStop | MMidiTrack::kResumeRecording, true);
+    track->transportStopped();
+    EXPECT_EQ(track->getChannel()->getRecordEnableValue().getValue(), 1);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kRestoreRecordAtStop));
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kResumeRecording));
+}
+
+
+TEST_F(MidiTrackEventTest, TrackClassComponentMakesAMidiTrackForTheRoot)
+{
+    FComponent* component = FComponentManager::findComponent("Track Class", "MIDI");
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->getFlags(), 0x7FFFFFFF);
+    CmObject* made = component->create(root);
+    auto* event = dynamic_cast<MMidiTrackEvent*>(made);
+    ASSERT_NE(event, nullptr);
+    EXPECT_STREQ(event->getName(), "MIDI");
+    EXPECT_EQ(event->getMidiTrack()->getRoot(), root);
+    EXPECT_EQ(event->getMidiTrack()->getPortReference().kind, 3);
+    event->release();
+    // A kind-made track takes the next channel when it is activated.
+    MContext context(root, nullptr);
+    auto* part = new MMidiPartEvent;
+    EXPECT_TRUE(MTrackEvent::findTrackClass(context, part));
+    auto* kindMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, part));
+    part->release();
+    ASSERT_NE(kindMade, nullptr);
+    EXPECT_EQ(kindMade->getAttributes().getInt64Value(MMidiTrackEvent::kPendingChannelId), 1);
+    kindMade->release();
+}
+
+
+class IdleReceivers : public MIdleHook {
+public:
+    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+    void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+    std::vector<CmObject*> receivers;
+};
+
+TEST_F(MidiTrackStudioTest, ConnectedTracksGetIdlePassesAndTheirSavedMute)
+{
+    IdleReceivers idle;
+    MModelServices::instance().idle = &idle;
+    auto* routed = new MMidiTrack(nullptr, MMidiTrackEvent::defaultOutputConnection());
+    routed->setMute(1);
+    routed->saveMute(); // a stored mute (0x4)
+    routed->setMute(0);
+    ASSERT_TRUE(routed->connect());
+    EXPECT_FALSE(routed->connect()); // once
+    EXPECT_EQ(idle.receivers, (std::vector<CmObject*>{routed}));
+    EXPECT_TRUE(routed->isMute());
+    EXPECT_TRUE(routed->isMuted());
+    EXPECT_TRUE(player.hasTrack(routed));
+    // Muting restarts this track's playback alone (and must not come back to it).
+    studio->setMute(routed, false);
+    EXPECT_FALSE(routed->isMuted());
+    studio->setMute(routed, true);
+    EXPECT_TRUE(routed->isMuted());
+    routed->disconnect();
+    EXPECT_TRUE(idle.receivers.empty());
+    EXPECT_FALSE(player.hasTrack(routed));
+    MModelServices::instance().idle = nullptr;
+    routed->release();
+}
+
+} // namespace
+} // namespace lumetra::test
