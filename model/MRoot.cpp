@@ -213,6 +213,12 @@ bool MRoot::isActiveRoot() const { return MProject::instance().getActiveRoot() =
 
 void MRoot::fitLength() { MRootUpdater::fitLength(this); }
 
+void MRoot::extendLength(double end)
+{
+    if (end > getEnd())
+        setLength(end - getStart());
+}
+
 // --- Change propagation ----------------------------------------------------------------------
 
 bool MRoot::postUpdate(MDataNode* node, int32_t hint)

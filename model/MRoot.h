@@ -123,6 +123,8 @@ public:
     bool isAttachedRoot() const { return !hasFlag(kUnattached); }
     double getEnd() const { return getStart() + getLength(); }
     void fitLength();
+    // Lengthens the project so that it ends at `end` at least; never shortens it.
+    void extendLength(double end);
 
     // The node's change waits for the next pass; false while the root is unattached.
     bool postUpdate(MDataNode* node, int32_t hint);

@@ -839,6 +839,8 @@ void PAudioClip::clearEditHistory()
 
 // --- PAudioMedia ---------------------------------------------------------------------------
 
+AudioStream* PAudioClip::getAudioStream() const { return audio_; }
+
 bool PAudioClip::canCopyWithoutConversion() const
 {
     return audio_ && audio_->isWholeFile() && getFirstAudioFile() && isFormatSupported();

@@ -222,7 +222,7 @@ public:
     FPath* getAudioFile(int32_t index) const override { return getFile(index); }
     bool canCopyWithoutConversion() const override;
     // The pool copies and converts the clip's cluster.
-    AudioStream* getAudioStream() const override { return audio_; }
+    AudioStream* getAudioStream() const override;
     // The clip uses the file from now on, keeping its events when flag is set.
     bool replaceFile(AudioFile* file, int32_t flag) override;
     // Rendering edits into a new file is not part of the clip model yet: false.

@@ -8,6 +8,8 @@
 
 #include "foundation/object/FShared.h"
 
+#include "foundation/misc/UFileFilter.h"
+
 namespace lumetra {
 
 class UObjectFilter : public FShared {
@@ -44,12 +46,19 @@ public:
     // The filter at that place in registration order, or null.
     UObjectFilter* getFilter(int32_t index) const;
 
+    // File filters, kept apart from the object filters: appends one with a reference of
+    // its own (null is refused); the first one whose target class is `className`, or null.
+    bool addFileFilter(UFileFilter* filter);
+    UFileFilter* findFileFilterForClass(const char* className) const;
+    int32_t getFileFilterCount() const { return int32_t(fileFilters_.size()); }
+
     // For tests: releases every filter.
     void reset();
 
 private:
     UConverter() = default;
     std::vector<UObjectFilter*> filters_;
+    std::vector<UFileFilter*> fileFilters_;
 };
 
 } // namespace lumetra

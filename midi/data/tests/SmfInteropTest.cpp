@@ -4,6 +4,7 @@
 // golden bytes. The fixtures and the commands that made them are in tests/data.
 #include "midi/data/SmfWriter.h"
 #include "midi/data/tests/SmfTestSupport.h"
+#include "midi/data/tests/SmfToolSupport.h"
 #include "persistence/streams/FMemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -25,48 +26,10 @@ using Log = std::vector<std::string>;
 
 const std::filesystem::path kData = LUMETRA_MIDI_TEST_DATA;
 
-Bytes fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool haveTool(const char* name)
-{
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// The listing midicsv gives of the bytes; empty when it fails.
-std::string midicsvListing(const Bytes& bytes)
-{
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("lumetra-smf-" + std::to_string(::getpid()) + ".mid");
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    std::string listing;
-    const std::string command = "midicsv '" + file.string() + "' 2>/dev/null";
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            listing.append(buffer, n);
-        if (::pclose(pipe) != 0)
-            listing.clear();
-    }
-    std::filesystem::remove(file);
-    return listing;
-}
+using test::fileBytes;
+using test::fileText;
+using test::haveTool;
+using test::midicsvListing;
 
 // One CSV record: fields split at commas outside quotes, quotes removed.
 std::vector<std::string> fields(const std::string& line)

@@ -1,17 +1,16 @@
 #include "project/tracks/audio/AudioTracksRegistration.h"
 
-#include "audio/clips/ClipsRegistration.h"
+#include "audio/fades/FadeModelsRegistration.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrack.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
-#include "project/tracks/audio/MFade.h"
 
 namespace lumetra {
 
 RegistrationTable& audioTracksRegistrationTable()
 {
-    static RegistrationTable table("audio_tracks", {&audioClipsRegistrationTable()},
-                                   {&registerFadeClasses, &registerAudioEventClasses,
+    static RegistrationTable table("audio_tracks", {&fadeModelsRegistrationTable()},
+                                   {&registerAudioEventClasses,
                                     &registerAudioTrackClasses, &registerAudioTrackEventClasses,
                                     &registerAudioTrackKind});
     return table;

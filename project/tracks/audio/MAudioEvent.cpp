@@ -121,11 +121,9 @@ MAudioEvent::MAudioEvent(const MAudioEvent& other)
     setClip(other.clip_);
     if (other.fadeIn_) {
         fadeIn_ = new MFadeIn(*other.fadeIn_);
-        fadeIn_->setOwner(this);
     }
     if (other.fadeOut_) {
         fadeOut_ = new MFadeOut(*other.fadeOut_);
-        fadeOut_->setOwner(this);
     }
 }
 
@@ -273,28 +271,43 @@ void MAudioEvent::setFadeOut(MFadeOut* fade)
     fadeOut_ = fade;
 }
 
+AudioStream* MAudioEvent::getFadeInClip() const
+{
+    return fadeIn_ && !fadeIn_->isRenderPending() ? fadeIn_->getFile() : nullptr;
+}
+
+AudioStream* MAudioEvent::getFadeOutClip() const
+{
+    return fadeOut_ && !fadeOut_->isRenderPending() ? fadeOut_->getFile() : nullptr;
+}
+
+AudioStream* MAudioEvent::getCrossFadeClip() const
+{
+    return crossfade_ && !crossfade_->isRenderPending() ? crossfade_->getFile() : nullptr;
+}
+
 void MAudioEvent::invalidateFadeIn()
 {
     if (fadeIn_)
-        fadeIn_->invalidate();
+        fadeIn_->markDirty();
 }
 
 void MAudioEvent::invalidateFadeOut()
 {
     if (fadeOut_)
-        fadeOut_->invalidate();
+        fadeOut_->markDirty();
 }
 
 void MAudioEvent::invalidateCrossFade()
 {
     if (crossfade_)
-        crossfade_->invalidate();
+        crossfade_->markDirty();
 }
 
 bool MAudioEvent::setCrossFade(MCrossFade* crossfade)
 {
     if (crossfade_) {
-        if (MAudioEvent* next = crossfade_->getNext(); next && next->previous_ == this)
+        if (MAudioEvent* next = getCrossFadeNext(); next && next->previous_ == this)
             next->previous_ = nullptr;
         MCrossFade* old = crossfade_;
         crossfade_ = nullptr;
@@ -305,7 +318,7 @@ bool MAudioEvent::setCrossFade(MCrossFade* crossfade)
     crossfade_ = crossfade;
     crossfade_->retain();
     setFadeOut(nullptr);
-    if (MAudioEvent* next = crossfade_->getNext()) {
+    if (MAudioEvent* next = getCrossFadeNext()) {
         next->previous_ = this;
         next->setFadeIn(nullptr);
     }
@@ -317,36 +330,36 @@ void MAudioEvent::renderFades(const MContext* context)
     if (!clip_ || clip_->getFileStatus() != PMediaDescriptor::kStatusPresent)
         return;
     if (fadeIn_)
-        fadeIn_->render(this);
+        fadeIn_->update(*this);
     if (fadeOut_)
-        fadeOut_->render(this);
+        fadeOut_->update(*this);
     MAudioEvent* next = getCrossFadeNext();
     if (next && next->clip_ && next->clip_->getFileStatus() == PMediaDescriptor::kStatusPresent) {
         if (context)
-            crossfade_->render(this, *context);
+            crossfade_->update(*this, *context);
         else
-            crossfade_->queueRender();
+            crossfade_->scheduleUpdate();
     }
 }
 
 void MAudioEvent::updateFadeStates()
 {
     if (fadeIn_)
-        fadeIn_->updateRenderState(this);
+        fadeIn_->checkState(*this);
     if (fadeOut_)
-        fadeOut_->updateRenderState(this);
+        fadeOut_->checkState(*this);
     if (crossfade_)
-        crossfade_->markStale();
+        crossfade_->markDirty();
 }
 
 bool MAudioEvent::deactivate()
 {
     if (fadeIn_)
-        fadeIn_->cancelRenders();
+        fadeIn_->cancelUpdaters();
     if (fadeOut_)
-        fadeOut_->cancelRenders();
+        fadeOut_->cancelUpdaters();
     if (crossfade_)
-        crossfade_->cancelRenders();
+        crossfade_->cancelUpdaters();
     return MEvent::deactivate();
 }
 
@@ -442,31 +455,32 @@ void MAudioEvent::checkRebuilds(const MContext& context)
             if (!fade)
                 continue;
             fade->setLength(gSecondsDomain.convertValue(fade->getLength(), domain));
-            fade->updateRenderState(this);
+            fade->checkState(*this);
         }
     }
     setFlag(kSecondsPending, false);
     const bool fileOk = clip_ && clip_->getFileStatus() == PMediaDescriptor::kStatusPresent;
     MRoot* root = context.getRoot();
     if (root && root->getPool()) {
-        FNPathMapper* mapper = nullptr; // the pool's mapper is asked by the fades' own library
-        if (fadeIn_ && fadeIn_->relocate(mapper) && !fadeIn_->getRenderedClip() && fileOk)
-            fadeIn_->invalidate();
-        if (fadeOut_ && fadeOut_->relocate(mapper) && !fadeOut_->getRenderedClip() && fileOk)
-            fadeOut_->invalidate();
-        if (crossfade_ && crossfade_->relocate(mapper) && !crossfade_->getRenderedClip() && fileOk)
-            crossfade_->invalidate();
+        // No path mapper is at hand here yet: a fade whose file is still missing renders
+        // anew once the clip's own file is present.
+        if (fadeIn_ && !fadeIn_->relocateFile({}) && !fadeIn_->getFile() && fileOk)
+            fadeIn_->markDirty();
+        if (fadeOut_ && !fadeOut_->relocateFile({}) && !fadeOut_->getFile() && fileOk)
+            fadeOut_->markDirty();
+        if (crossfade_ && !crossfade_->relocateFile({}) && !crossfade_->getFile() && fileOk)
+            crossfade_->markDirty();
     }
-    if (crossfade_ && crossfade_->getRenderedClip())
-        crossfade_->updateGeometry(context);
+    if (crossfade_ && crossfade_->getFile())
+        crossfade_->checkState(context);
     if (fileOk) {
         if (fadeIn_)
-            fadeIn_->render(this);
+            fadeIn_->update(*this);
         if (fadeOut_)
-            fadeOut_->render(this);
+            fadeOut_->update(*this);
         MAudioEvent* next = getCrossFadeNext();
         if (next && next->clip_ && next->clip_->getFileStatus() == PMediaDescriptor::kStatusPresent)
-            crossfade_->render(this, context);
+            crossfade_->update(*this, context);
     }
 }
 
@@ -523,7 +537,6 @@ MEvent* MAudioEvent::glue(const MContext& context, MEvent* other)
         result->setFadeOut(nullptr);
         if (second->fadeOut_) {
             result->fadeOut_ = new MFadeOut(*second->fadeOut_);
-            result->fadeOut_->setOwner(result);
         }
         context.setEventEndFromGlobal(result, end);
         return result;
@@ -674,8 +687,9 @@ bool MAudioEvent::leadsBackTo(const MCrossFade* crossfade) const
     // ever; the walk is bounded, since a ring that does not pass this event ends the loop
     // only by the count.
     int32_t steps = 0;
-    for (const MAudioEvent* at = crossfade->getNext(); at; at = at->getCrossFadeNext())
-        if (at == this || ++steps > kMaxCrossfadeChain)
+    const MFadeTarget* self = this;
+    for (const MFadeTarget* at = crossfade->getPartner(); at; at = at->getCrossFadePartner())
+        if (at == self || ++steps > kMaxCrossfadeChain)
             return true;
     return false;
 }
@@ -743,10 +757,8 @@ bool MAudioEvent::read(FArchive& archive)
         return false;
     setFadeOut(fadeOut);
     for (MFade* fade : {static_cast<MFade*>(fadeIn_), static_cast<MFade*>(fadeOut_)})
-        if (fade) {
-            fade->setOwner(this);
-            fade->updateRenderState(this);
-        }
+        if (fade)
+            fade->checkState(*this);
     CmObject* object = archive.readSharedObject("MCrossFade");
     if (object) {
         auto* crossfade = dynamic_cast<MCrossFade*>(object);
@@ -823,12 +835,10 @@ bool MAudioEvent::loadAttributes(FAttributes& attributes)
     setClip(dynamic_cast<PAudioClip*>(attributes.getObject("AudioClip", "PAudioClip")));
     if (auto* fade = dynamic_cast<MFadeIn*>(attributes.getObject("FadeIn", "MFadeIn"))) {
         fade->retain();
-        fade->setOwner(this);
         setFadeIn(fade);
     }
     if (auto* fade = dynamic_cast<MFadeOut*>(attributes.getObject("FadeOut", "MFadeOut"))) {
         fade->retain();
-        fade->setOwner(this);
         setFadeOut(fade);
     }
     auto* crossfade = dynamic_cast<MCrossFade*>(attributes.getObject("Crossfade", "MCrossFade"));

@@ -11,7 +11,9 @@
 
 #include "foundation/text/CmStr.h"
 #include "model/MEvent.h"
-#include "project/tracks/audio/MFade.h"
+#include "audio/fades/MCrossFade.h"
+#include "audio/fades/MFade.h"
+#include "audio/fades/MFadeTarget.h"
 
 #include <cstdint>
 
@@ -90,6 +92,7 @@ public:
     bool setNode(MDataNode* node) override;
     MDataNode* getNode() const override;
     MDataNode* getParentNode() const override { return owner_; }
+    MEvent* getFadeEvent() override { return this; }
     void setParentNode(MDataNode* node) override { owner_ = node; }
     bool split(const MContext& context, double position, MEvent*& left, MEvent*& right) override;
     MEvent* glue(const MContext& context, MEvent* other) override;
@@ -105,11 +108,11 @@ public:
     // The clip: a new one is retained and lists the event; another sample rate first
     // scales the clip-domain values ("Clip Rate Changed").
     bool setClip(PAudioClip* clip);
-    PAudioClip* getClip() const { return clip_; }
+    PAudioClip* getClip() const override { return clip_; }
     MDataNode* getOwner() const { return owner_; }
     void setOwner(MDataNode* owner) { owner_ = owner; }
 
-    float getVolume() const { return volume_; }
+    float getVolume() const override { return volume_; }
     void setVolume(float volume) { volume_ = volume; }
     // The snap point limited to [offset, offset + length].
     double getSnapPosition() const;
@@ -130,17 +133,19 @@ public:
     double getFadeOutLength() const { return fadeOut_ ? fadeOut_->getLength() : 0.0; }
     void setFadeInLength(double length);
     void setFadeOutLength(double length);
-    CmObject* getFadeInCurve() const { return fadeIn_ ? fadeIn_->getCurve() : nullptr; }
-    CmObject* getFadeOutCurve() const { return fadeOut_ ? fadeOut_->getCurve() : nullptr; }
+    MInterpolator* getFadeInCurve() const { return fadeIn_ ? fadeIn_->getCurve() : nullptr; }
+    MInterpolator* getFadeOutCurve() const { return fadeOut_ ? fadeOut_->getCurve() : nullptr; }
     // Releases the present fade and takes over the caller's reference; none removes.
     void setFadeIn(MFadeIn* fade);
     void setFadeOut(MFadeOut* fade);
     MFadeIn* getFadeIn() const { return fadeIn_; }
     MFadeOut* getFadeOut() const { return fadeOut_; }
-    bool isFadeInRendered() const { return fadeIn_ && fadeIn_->isRendered(); }
-    bool isFadeOutRendered() const { return fadeOut_ && fadeOut_->isRendered(); }
-    CmObject* getFadeInClip() const { return fadeIn_ ? fadeIn_->getRenderedClip() : nullptr; }
-    CmObject* getFadeOutClip() const { return fadeOut_ ? fadeOut_->getRenderedClip() : nullptr; }
+    // Neither dirty nor waiting for a render.
+    bool isFadeInRendered() const { return fadeIn_ && !fadeIn_->isDirty() && !fadeIn_->isRenderPending(); }
+    bool isFadeOutRendered() const { return fadeOut_ && !fadeOut_->isDirty() && !fadeOut_->isRenderPending(); }
+    // The fade file to splice in, or none while a render is pending.
+    AudioStream* getFadeInClip() const;
+    AudioStream* getFadeOutClip() const;
     // offset + length − fade-out length (a clip position).
     double getFadeOutStart() const { return offset_ + length_ - getFadeOutLength(); }
     void invalidateFadeIn();
@@ -149,14 +154,21 @@ public:
     // Crossfade into the following event. Attaching one removes this event's fade-out
     // and the next event's fade-in, and makes this event the next one's previous partner.
     bool setCrossFade(MCrossFade* crossfade);
-    MCrossFade* getCrossFade() const { return crossfade_; }
+    MCrossFade* getCrossFade() const override { return crossfade_; }
     bool hasCrossFade() const { return crossfade_ != nullptr; }
-    MAudioEvent* getCrossFadeNext() const { return crossfade_ ? crossfade_->getNext() : nullptr; }
+    MAudioEvent* getCrossFadeNext() const
+    {
+        return crossfade_ ? dynamic_cast<MAudioEvent*>(crossfade_->getPartner()) : nullptr;
+    }
+    MFadeTarget* getCrossFadePartner() const override { return getCrossFadeNext(); }
     double getCrossFadeLength(const MContext& context) const { return crossfade_ ? crossfade_->getLength(context) : 0.0; }
-    bool isCrossFadeRendered() const { return crossfade_ && crossfade_->isRendered(); }
-    CmObject* getCrossFadeClip() const { return crossfade_ ? crossfade_->getRenderedClip() : nullptr; }
+    bool isCrossFadeRendered() const
+    {
+        return crossfade_ && !crossfade_->isDirty() && !crossfade_->isRenderPending();
+    }
+    AudioStream* getCrossFadeClip() const;
     void invalidateCrossFade();
-    MAudioEvent* getPreviousPartner() const { return previous_; }
+    MAudioEvent* getPreviousPartner() const override { return previous_; }
 
     // Renders what is stale while the clip's file is present.
     void renderFades(const MContext* context);

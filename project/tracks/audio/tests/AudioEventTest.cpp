@@ -198,6 +198,19 @@ TEST_F(CrossfadeTest, AttachingRemovesTheCoveredFadesAndTheirSettersAreInert)
     EXPECT_EQ(second->getFadeInLength(), 1000.0);
 }
 
+TEST_F(CrossfadeTest, TheCheckerBringsTheEventsCrossfadeUpToDate)
+{
+    MCrossFade* crossfade = first->getCrossFade();
+    EXPECT_EQ(crossfade->getPartner(), static_cast<MFadeTarget*>(second));
+    EXPECT_EQ(second->getPreviousPartner(), first);
+    EXPECT_EQ(crossfade->getCachedLength(), 0.0);
+    MCrossFadeUpdateChecker::checkNode(frame());
+    EXPECT_DOUBLE_EQ(crossfade->getCachedLength(), 0.5) << "the walk reached the audio event's crossfade";
+    EXPECT_DOUBLE_EQ(crossfade->getCachedLeftStart(), 1.5);
+    EXPECT_DOUBLE_EQ(crossfade->getCachedRightStart(), 2.0) << "the later event's offset, 88200 frames";
+    EXPECT_FALSE(crossfade->isDirty());
+}
+
 TEST_F(CrossfadeTest, SplittingInsideTheCrossfadeIsRefused)
 {
     const MContext context = frame();

@@ -1,0 +1,23 @@
+#include "audio/fades/FadeModelsRegistration.h"
+
+#include "audio/clips/ClipsRegistration.h"
+#include "audio/fades/FadesRegistration.h"
+
+namespace lumetra {
+
+// Each unit's registration function, in the order they must run: a class registers
+// after its base.
+void registerFadeClasses();
+void registerCrossFadeClasses();
+void registerFadeModifierClasses();
+
+RegistrationTable& fadeModelsRegistrationTable()
+{
+    static RegistrationTable table("fade_models", {&fadesRegistrationTable(), &audioClipsRegistrationTable()},
+                                   {&registerFadeClasses, &registerCrossFadeClasses, &registerFadeModifierClasses});
+    return table;
+}
+
+void registerFadeModels() { fadeModelsRegistrationTable().run(); }
+
+} // namespace lumetra

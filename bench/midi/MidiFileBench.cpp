@@ -1,0 +1,149 @@
+// Standard MIDI File import into a fresh project and export of that project, on a
+// generated file of a million events, against Debian's midicsv and csvmidi doing the
+// same round on the same file (listing it, then writing it again from the listing). Run
+// from the release tree; the peers' figures include starting their processes and their
+// text, which is what their users pay.
+#include "midi/data/SmfWriter.h"
+#include "midi/files/MMidiFilter.h"
+#include "midi/files/MidiFilesRegistration.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "platform/dialogs/Alerts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace lumetra;
+
+constexpr int64_t kNotes = 400000; // each a note-on and a note-off
+constexpr int64_t kOthers = 200000;
+constexpr int64_t kFileEvents = 2 * kNotes + kOthers;
+
+// Notes on four channels with controllers between them, in one track.
+const std::vector<uint8_t>& benchFile()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        FMemoryStream stream;
+        SmfWriter writer(&stream);
+        writer.writeHeader(1, 1, false, 480, 0);
+        writer.beginTrack("Bench");
+        int64_t tick = 0;
+        for (int64_t i = 0; i < kNotes; ++i) {
+            const uint8_t channel = uint8_t(i % 4);
+            const uint8_t pitch = uint8_t(36 + i % 48);
+            writer.writeChannelEvent(tick, uint8_t(0x90 | channel), pitch, 100);
+            if (i % 2 == 0)
+                writer.writeChannelEvent(tick, uint8_t(0xB0 | channel), 1, uint8_t(i % 128));
+            tick += 60;
+            writer.writeChannelEvent(tick, uint8_t(0x80 | channel), pitch, 0);
+        }
+        writer.endTrack();
+        return std::vector<uint8_t>(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    }();
+    return bytes;
+}
+
+void setEventRate(benchmark::State& state)
+{
+    state.counters["events/s"] =
+        benchmark::Counter(double(kFileEvents) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+MRoot* newRoot()
+{
+    auto* root = new MRoot(nullptr, "Bench");
+    root->setFlag(MRoot::kUnattached, false);
+    return root;
+}
+
+bool importInto(MRoot* root, std::vector<uint8_t>& bytes)
+{
+    auto* stream = new FMemoryStream(bytes.data(), int64_t(bytes.size()));
+    MMidiFilter filter;
+    filter.setStream(stream);
+    const bool ok = filter.import(root);
+    stream->release();
+    return ok;
+}
+
+void BM_SmfImport(benchmark::State& state)
+{
+    registerMidiFiles();
+    std::vector<uint8_t> bytes = benchFile();
+    for (auto _ : state) {
+        MRoot* root = newRoot();
+        if (!importInto(root, bytes))
+            state.SkipWithError("the import failed");
+        state.PauseTiming();
+        root->release();
+        MProject::resetForTesting();
+        state.ResumeTiming();
+    }
+    setEventRate(state);
+}
+BENCHMARK(BM_SmfImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SmfExport(benchmark::State& state)
+{
+    registerMidiFiles();
+    std::vector<uint8_t> bytes = benchFile();
+    MRoot* root = newRoot();
+    if (!importInto(root, bytes)) {
+        state.SkipWithError("the import failed");
+        return;
+    }
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    for (auto _ : state) {
+        alerts.press("Type 1");
+        FMemoryStream stream;
+        MMidiFilter filter;
+        filter.setStream(&stream);
+        if (!filter.exportTo(root))
+            state.SkipWithError("the export failed");
+        benchmark::DoNotOptimize(stream.getSize());
+    }
+    dialogs::setAlertBackend(nullptr);
+    root->release();
+    MProject::resetForTesting();
+    setEventRate(state);
+}
+BENCHMARK(BM_SmfExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peers' round on the same file: midicsv lists it, csvmidi writes it again.
+void BM_MidicsvCsvmidiRound(benchmark::State& state)
+{
+    if (std::system("command -v midicsv >/dev/null 2>&1 && command -v csvmidi >/dev/null 2>&1") != 0) {
+        state.SkipWithError("midicsv and csvmidi are not installed");
+        return;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lumetra-smf-import-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path mid = folder / "bench.mid", csv = folder / "bench.csv", out = folder / "out.mid";
+    const std::vector<uint8_t>& bytes = benchFile();
+    std::ofstream(mid, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               std::streamsize(bytes.size()));
+    const std::string command = "midicsv '" + mid.string() + "' '" + csv.string() + "' && csvmidi '" + csv.string() +
+                                "' '" + out.string() + "'";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("the peers failed");
+    std::filesystem::remove_all(folder);
+    setEventRate(state);
+}
+BENCHMARK(BM_MidicsvCsvmidiRound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

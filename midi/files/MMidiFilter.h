@@ -1,0 +1,44 @@
+#pragma once
+// The file filter for Standard MIDI Files: imports a file into a project (a new one, or
+// merged into the open one as one undo step) and exports a project's unmuted MIDI tracks
+// as a type 0 or type 1 file. The filter shows no message of its own; callers report.
+
+#include <cstdint>
+
+#include "foundation/misc/UFileFilter.h"
+
+namespace lumetra {
+
+class MMidiFilter : public UFileFilter {
+    LUMETRA_DECLARE_CLASS(MMidiFilter, UFileFilter)
+public:
+    static constexpr uint16_t kMergeOption = 0x0001;
+
+    MMidiFilter();
+    MMidiFilter(const MMidiFilter& other) = default;
+    CmObject* clone() const override { return new MMidiFilter(*this); }
+
+    // "MIDI File", registered on first use.
+    static const FFileType* fileType();
+
+    uint16_t getOptions() const { return options_; }
+    void setOptions(uint16_t options) { options_ = options; }
+
+    bool canRead() const override { return true; }
+    bool read(CmObject* target) override;
+    bool canWrite() const override { return true; }
+    // Asks "Export Midifile as" first: "Cancel" (the default) writes nothing.
+    bool write(CmObject* target) override;
+
+    // After a read: a track chunk broke off or was too long and was left out, while the
+    // tracks before it were imported.
+    bool wasTruncated() const { return truncated_; }
+
+private:
+    uint16_t options_ = 0;
+    bool truncated_ = false;
+};
+
+void registerMidiFileFilterClasses();
+
+} // namespace lumetra
