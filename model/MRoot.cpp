@@ -1,5 +1,6 @@
 #include "model/MRoot.h"
 
+#include "audio/fades/MAutoFadeSetting.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
@@ -26,7 +27,8 @@
 #include "model/MTrackList.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
-#include "model/PTrackList.h"
+#include "model/PZoomLocations.h"
+#include "model/MTrackListModel.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -118,7 +120,7 @@ MRoot::MRoot(MRootOwner* owner, const char* name) : MGroupEvent(name), owner_(ow
         marker->setRoot(this);
     tempoTrack_->setRoot(this);
     signatureTrack_->setRoot(this);
-    trackListModel_ = new PTrackList(this);
+    trackListModel_ = MTrackListModel::create(this);
 }
 
 MRoot::MRoot() : MGroupEvent()
@@ -168,7 +170,7 @@ MRoot::~MRoot()
     }
     delete deviceSetup_;
     if (trackListModel_) {
-        trackListModel_->attach(nullptr);
+        trackListModel_->setSource(nullptr);
         trackListModel_->release();
     }
     if (autoFade_)
@@ -864,13 +866,19 @@ bool MRoot::readParts(FArchive& archive, int32_t version)
         if (CmObject* zoom = archive.readObject("PZoomLocations", true))
             zoom->release();
     }
-    PTrackList* model = nullptr;
-    if (version > 0 && version < 4)
-        model = readObjectOf<PTrackList>(archive, "PTrackList");
+    MTrackListModel* model = nullptr;
+    if (version > 0 && version < 4) {
+        // An older file's list; without the layer that builds lists it is passed over.
+        CmObject* stored = archive.readObject("PTrackList", true);
+        model = dynamic_cast<MTrackListModel*>(stored);
+        if (stored && !model)
+            stored->release();
+    }
     if (trackListModel_)
         trackListModel_->release();
-    trackListModel_ = model ? model : new PTrackList(this);
-    trackListModel_->attach(this);
+    trackListModel_ = model ? model : MTrackListModel::create(this);
+    if (trackListModel_)
+        trackListModel_->setSource(this);
     if (version > 1) {
         MAutoFadeSetting* fade = readObjectOf<MAutoFadeSetting>(archive, "MAutoFadeSetting");
         if (autoFade_)
@@ -983,13 +991,14 @@ bool MRoot::loadAttributes(FAttributes& attributes)
     signatureTrack_ = signature;
     tempoTrack_->setLength(getLength());
     signatureTrack_->setLength(getLength());
-    auto* model = dynamic_cast<PTrackList*>(attributes.getObject("Track List", "PTrackList"));
+    auto* model = dynamic_cast<MTrackListModel*>(attributes.getObject("Track List", "PTrackList"));
     if (model)
         model->retain();
     if (trackListModel_)
         trackListModel_->release();
-    trackListModel_ = model ? model : new PTrackList(this);
-    trackListModel_->attach(this);
+    trackListModel_ = model ? model : MTrackListModel::create(this);
+    if (trackListModel_)
+        trackListModel_->setSource(this);
     auto* fade = dynamic_cast<MAutoFadeSetting*>(attributes.getObject("Auto Fade Settings", "MAutoFadeSetting"));
     if (fade)
         fade->retain();

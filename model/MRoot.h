@@ -36,7 +36,7 @@ class MSignatureTrackEvent;
 class MTempoTrackEvent;
 class PMarkerDevice;
 class PPool;
-class PTrackList;
+class MTrackListModel;
 class TSignatureMap;
 class TTempoMap;
 
@@ -102,7 +102,8 @@ public:
     PMarkerDevice* getMarkerDevice() const { return markerDevice_; }
     MEvent* getMarkerEvent() const;
     GActionProcessor* getActionProcessor() const { return processor_; }
-    PTrackList* getTrackListModel() const { return trackListModel_; }
+    // None while no layer builds track lists.
+    MTrackListModel* getTrackListModel() const { return trackListModel_; }
     MAutoFadeSetting* getAutoFadeSettings() const { return autoFade_; }
     MRootUpdater* getUpdater() const { return updater_; }
     float getSampleRate() const { return sampleRate_; }
@@ -202,7 +203,7 @@ private:
     float sampleRate_ = 44100.0f;
     float recordBits_ = 16.0f;
     MRootOwner* owner_ = nullptr;             // not counted
-    PTrackList* trackListModel_ = nullptr;    // owned
+    MTrackListModel* trackListModel_ = nullptr; // owned
     MRootUpdater* updater_ = nullptr;         // owned
     MMacroCommand* recordMacro_ = nullptr;    // the holders' (see beginRecordMacro)
     MAutoFadeSetting* autoFade_ = nullptr;    // owned

@@ -1,5 +1,8 @@
 #include "model/MTrackEvent.h"
 
+#include "model/MRoot.h"
+#include "model/MTrackListModel.h"
+
 #include "devices/core/PDeviceNode.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -12,6 +15,7 @@
 #include "model/MDataNode.h"
 #include "model/MRoot.h"
 #include "model/MTrack.h"
+#include "model/MTrackListModel.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -114,6 +118,8 @@ void MTrackEvent::update(CmObject* sender, int32_t hint)
         // The switch goes away with its channel.
         if (hint == UValue::kHintDestroyed)
             unlinkSelection();
+        else if (MRoot* root = getRoot(); root && root->getTrackListModel())
+            root->getTrackListModel()->mixerSelectionChanged();
         return;
     }
     MEvent::update(sender, hint);

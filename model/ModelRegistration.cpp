@@ -33,7 +33,7 @@ void registerArrayNodeClasses();
 void registerTempoTrackClasses();
 void registerSignatureTrackClasses();
 void registerMarkerDeviceClasses();
-void registerTrackListModelClasses();
+void registerZoomLocationClasses();
 void registerRootUpdaterClasses();
 void registerRootClasses();
 void registerProjectClasses();
@@ -83,7 +83,7 @@ RegistrationTable& modelRegistrationTable()
                                        &registerTempoTrackClasses,
                                        &registerSignatureTrackClasses,
                                        &registerMarkerDeviceClasses,
-                                       &registerTrackListModelClasses,
+                                       &registerZoomLocationClasses,
                                        &registerRootUpdaterClasses,
                                        &registerRootClasses,
                                        &registerProjectClasses,

@@ -1,3 +1,4 @@
+#include "audio/fades/MAutoFadeSetting.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -9,7 +10,8 @@
 #include "model/MTempoTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
-#include "model/PTrackList.h"
+#include "model/PZoomLocations.h"
+#include "model/MTrackListModel.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/tests/ProjectTestSupport.h"
@@ -32,8 +34,40 @@ namespace {
 using test::addTo;
 using test::TestEvent;
 
+// The track list model the project window's layer builds, as far as the root sees it.
+class PTrackList : public MTrackListModel {
+    LUMETRA_DECLARE_CLASS(PTrackList, GModel)
+public:
+    explicit PTrackList(MRoot* root = nullptr) : root_(root) {}
+    CmObject* clone() const override { return nullptr; }
+    void setSource(MRoot* root) override { root_ = root; }
+    MRoot* getSource() const override { return root_; }
+    MRoot* getRoot() const { return root_; }
+
+private:
+    MRoot* root_;
+};
+
+MTrackListModel* makeTrackList(MRoot* root) { return new PTrackList(root); }
+
 class RootTest : public test::PlaybackFixture {
 protected:
+    void SetUp() override
+    {
+        static const bool registered = [] {
+            registerClass<PTrackList>(GModel::classRecord(), &createDefaultInstance<PTrackList>);
+            return true;
+        }();
+        (void)registered;
+        MTrackListModel::setFactory(&makeTrackList);
+        test::PlaybackFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        test::PlaybackFixture::TearDown();
+        MTrackListModel::setFactory(nullptr);
+    }
+
     // A track event of the test kind named by its content node, added to the project.
     MTrackEvent* addTrack(const char* name)
     {
@@ -73,7 +107,7 @@ TEST_F(RootTest, NewRootDefaults)
     ASSERT_NE(fresh.getMarkerEvent(), nullptr);
     EXPECT_STREQ(fresh.getMarkerDevice()->getName().text(), "Marker");
     ASSERT_NE(fresh.getTrackListModel(), nullptr);
-    EXPECT_EQ(fresh.getTrackListModel()->getRoot(), &fresh);
+    EXPECT_EQ(fresh.getTrackListModel()->getSource(), &fresh);
     ASSERT_NE(fresh.getActionProcessor(), nullptr);
     ASSERT_NE(fresh.getTrackList(), nullptr);
     EXPECT_STREQ(fresh.getTrackList()->getName().text(), "Untitled");
@@ -353,7 +387,7 @@ TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
         EXPECT_EQ(read->getTempoMap()->getRehearsalTempo(), 90.0f);
         ASSERT_NE(read->getTrackListModel(), nullptr);
         EXPECT_STREQ(read->getTrackListModel()->getName().text(), c.modelName);
-        EXPECT_EQ(read->getTrackListModel()->getRoot(), read);
+        EXPECT_EQ(read->getTrackListModel()->getSource(), read);
         EXPECT_EQ(read->getAutoFadeSettings() != nullptr, c.fade);
         ASSERT_EQ(read->getEventIDCount(), 1);
         EXPECT_EQ(read->findEventByID(7, true), read->getTrackList()->getEvent(0));

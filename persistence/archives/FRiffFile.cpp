@@ -105,6 +105,15 @@ void FRiffFile::addRoot(const char* name, CmObject* object)
     roots_.push_back(std::move(root));
 }
 
+void FRiffFile::addRawRoot(const char* name, const char* className, const std::vector<uint8_t>* bytes)
+{
+    FRiffRoot root;
+    root.name = name ? name : "";
+    root.className = className ? className : "";
+    root.bytes = bytes;
+    roots_.push_back(std::move(root));
+}
+
 bool FRiffFile::write(int32_t formType)
 {
     if (!stream_)
@@ -121,7 +130,9 @@ bool FRiffFile::write(int32_t formType)
              chunkIO_->endChunk() && chunkIO_->beginChunk(kArchTag, 0);
         if (!ok)
             break;
-        {
+        if (root.bytes) {
+            ok = root.bytes->empty() || stream_->writeBytes(root.bytes->data(), int64_t(root.bytes->size()));
+        } else {
             FBinaryArchive archive(stream_, true);
             ok = archive.writeObject(root.object, true);
         }
@@ -141,6 +152,7 @@ bool FRiffFile::read(int32_t formType)
     int32_t length, storedForm;
     bool ok = chunkIO_->readHeader(length, storedForm) && storedForm == formType && length >= 0;
     int64_t remaining = length;
+    containerEnd_ = kHeaderSize + int64_t(length);
     while (ok && remaining != 0) {
         int32_t tag, chunkLength;
         // A chunk must fit in what the container says is left: negative or oversized
@@ -169,6 +181,12 @@ bool FRiffFile::read(int32_t formType)
         }
         remaining -= kChunkHeaderSize + int64_t(chunkLength);
     }
+    // Seeking passes the end of a cut-off file without a complaint: the last byte the
+    // container claims must be there.
+    if (ok && containerEnd_ > kHeaderSize) {
+        uint8_t last;
+        ok = stream_->seek(containerEnd_ - 1, 0) == containerEnd_ - 1 && stream_->read(&last, 1) == 1;
+    }
     if (!ok)
         chunkIO_.reset();
     return ok;
@@ -187,6 +205,21 @@ int32_t FRiffFile::findRoot(const char* name) const
 const FRiffRoot* FRiffFile::getRoot(int32_t index) const
 {
     return index >= 0 && index < getRootCount() ? &roots_[size_t(index)] : nullptr;
+}
+
+bool FRiffFile::readRootBytes(const char* name, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    const int32_t index = chunkIO_ ? findRoot(name) : -1;
+    if (index < 0)
+        return false;
+    const FRiffRoot& root = roots_[size_t(index)];
+    int32_t tag, length;
+    if (stream_->seek(root.position, 0) != root.position || !chunkIO_->readChunkHeader(tag, length) || length < 0 ||
+        root.position + kChunkHeaderSize + int64_t(length) > containerEnd_)
+        return false;
+    bytes.resize(size_t(length));
+    return length == 0 || stream_->read(bytes.data(), length) == length;
 }
 
 CmObject* FRiffFile::restoreRoot(const char* name)

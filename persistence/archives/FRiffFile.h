@@ -22,6 +22,8 @@ struct FRiffRoot {
     CmObject* object = nullptr; // not retained
     // After a read: where the root's 'ARCH' chunk begins.
     int64_t position = 0;
+    // Written instead of the object: the 'ARCH' data exactly as another file held it.
+    const std::vector<uint8_t>* bytes = nullptr; // not owned
 };
 
 class FRiffChunkIO {
@@ -54,6 +56,9 @@ public:
 
     // Appends a root (the object is not retained; it must outlive the write).
     void addRoot(const char* name, CmObject* object);
+    // Appends a root whose 'ARCH' data is written as given (a root kept from a file
+    // without being understood); the bytes must outlive the write.
+    void addRawRoot(const char* name, const char* className, const std::vector<uint8_t>* bytes);
     // True when every root was written; the container length is patched either way.
     bool write(int32_t formType);
     // Reads the header and the list of roots; false for another form type, a damaged
@@ -65,6 +70,9 @@ public:
     const FRiffRoot* getRoot(int32_t index) const;
     // After a successful read: a new object the caller owns, or none.
     CmObject* restoreRoot(const char* name);
+    // After a successful read: the 'ARCH' data of the root; false when there is none or
+    // it cannot be read.
+    bool readRootBytes(const char* name, std::vector<uint8_t>& bytes);
     // The classes restoreRoot may create (not owned); none allows every class.
     void setClassFilter(const FClassFilter* filter) { filter_ = filter; }
 
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<FRiffChunkIO> chunkIO_;
     std::vector<FRiffRoot> roots_;
     const FClassFilter* filter_ = nullptr;
+    int64_t containerEnd_ = 0;
 };
 
 } // namespace lumetra

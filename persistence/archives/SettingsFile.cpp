@@ -1,6 +1,7 @@
 #include "persistence/archives/SettingsFile.h"
 
 #include "persistence/files/FPath.h"
+#include "persistence/files/FSafeSave.h"
 #include "platform/fsmeta/FsMeta.h"
 #include "persistence/streams/FFileStream.h"
 
@@ -57,40 +58,17 @@ std::string settingsFilePath(const char* name, FProgramType type)
 
 bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body, std::string* reason)
 {
-    if (path.empty()) {
-        if (reason)
-            *reason = "The file has no name.";
-        return false;
-    }
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
-    bool created = false;
-    bool ok = passThroughFile(temp, true, body, reason, &created);
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (reason)
-            *reason = systemError("The file could not be replaced", errno);
-        ok = false;
-    }
-    // Only what this write made goes: whatever already had the temporary name (an
-    // empty folder, say) is not ours to remove.
-    if (!ok && created)
-        std::remove(temp.c_str());
+    FSafeSaveResult result;
+    const bool ok = saveFileSafely(path, [&body](FFileStream& stream) { return body(stream); }, FSafeSaveMode::replace,
+                                   &result);
+    if (!ok && reason)
+        *reason = result.text;
     return ok;
 }
 
 bool saveNewFile(const std::string& path, const std::function<bool(FStream&)>& body)
 {
-    if (path.empty())
-        return false;
-    // A short name of its own beside the file: the file's name may already be as long as
-    // names can be.
-    static std::atomic<uint32_t> serial{0};
-    const size_t slash = path.rfind('/');
-    const std::string temp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + ".new-" +
-                             std::to_string(getpid()) + "-" + std::to_string(serial++) + ".tmp";
-    const bool ok = passThroughFile(temp, true, body) && fsmeta::renameItem(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    return saveFileSafely(path, [&body](FFileStream& stream) { return body(stream); }, FSafeSaveMode::createOnly);
 }
 
 bool loadSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body)

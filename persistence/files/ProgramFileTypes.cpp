@@ -24,9 +24,9 @@ struct TypeRow {
 };
 
 constexpr TypeRow kRows[] = {
-    {"Lumetra Project File", "SvPR", "tpr", "tpr", "audio/x-vnd.Brevant-Lumetra-Project", nullptr, true, false},
+    {"Lumetra Project File", "SvPR", "lpr", "lpr", "audio/x-vnd.Brevant-Lumetra-Project", nullptr, true, false},
     {"Cache File", "QCSH", "csh", "csh", "application/x-vnd.Brevant-Lumetra-Cachefile", nullptr, false, false},
-    {"Sorvane Project File", "SvPR", "qpr", "qpr", "audio/x-vnd.Brevant-Lumetra-Project", nullptr, false, false},
+    {"Sorvane Project File", "SvPR", "spr", "spr", "audio/x-vnd.Brevant-Lumetra-Project", nullptr, false, false},
     {"Lumetra Project Backup File", "BAK ", "bak", "bak", "audio/x-vnd.Brevant-Lumetra-Project", nullptr, false, false},
     {"Sorvane Audio Image File", "PEAK", "peak", "peak", "application/x-vnd.Brevant-Sorvane-Peak", nullptr, false, false},
     {"AIFF File", "AIFF", "aif", "aiff", "audio/aiff", "audio/x-aiff", false, false},

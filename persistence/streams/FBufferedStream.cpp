@@ -121,7 +121,15 @@ int64_t FBufferedStream::seek(int64_t offset, int32_t mode)
         position_ = std::max<int64_t>(offset, 0);
     else if (mode == kSeekFromCurrent)
         position_ = std::max<int64_t>(position_ + offset, 0);
-    else
+    else if (mode == kSeekFromEnd && stream_) {
+        // Readers bound what they read by the bytes left, which needs the end.
+        if (writeMode_)
+            flush();
+        const int64_t end = stream_->seek(0, kSeekFromEnd);
+        if (end < 0)
+            return -1;
+        position_ = std::max<int64_t>(end + offset, 0);
+    } else
         return position_;
     const int64_t block = blockOf(position_);
     if (block != block_) {

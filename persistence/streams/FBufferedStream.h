@@ -40,7 +40,7 @@ public:
 
     int64_t read(void* target, int64_t count) override;
     int64_t write(const void* source, int64_t count) override;
-    // Modes 0 and 1; mode 2 is not offered and leaves the position.
+    // Modes 0, 1 and 2 (from the underlying stream's end; in write mode after a flush).
     int64_t seek(int64_t offset, int32_t mode) override;
     int64_t tell() override { return position_; }
     void rewind() override { seek(0, kSeekFromStart); }

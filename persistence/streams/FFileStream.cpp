@@ -4,6 +4,7 @@
 #include "foundation/text/UTranslatedString.h"
 
 #include <cerrno>
+#include <unistd.h>
 #include <cstring>
 #include <stdio.h>
 
@@ -47,6 +48,17 @@ bool FFileStream::close()
         setError(errno ? errno : EIO);
     file_ = nullptr;
     return ok;
+}
+
+bool FFileStream::sync()
+{
+    if (!file_)
+        return false;
+    if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) {
+        setError(errno ? errno : EIO);
+        return false;
+    }
+    return true;
 }
 
 void FFileStream::setPath(CmObject* path)

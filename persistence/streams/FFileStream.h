@@ -35,6 +35,9 @@ public:
     void attachFile(std::FILE* file);
     // Closes the file now; false when the close reported an error.
     bool close();
+    // Pushes the buffered bytes to the file and the file to the disk (fsync); false with
+    // the error kept when either fails.
+    bool sync();
 
     int64_t read(void* buffer, int64_t count) override;
     int64_t write(const void* buffer, int64_t count) override;

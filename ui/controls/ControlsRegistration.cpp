@@ -3,6 +3,8 @@
 #include "foundation/messaging/MessagingRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -12,6 +14,8 @@ RegistrationTable& controlsRegistrationTable()
     static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
                                    {
                                        &registerValueClasses,
+                                       &registerScaleClasses,
+                                       &registerScrollValueClasses,
                                        &registerControlClasses,
                                    });
     return table;

@@ -7,7 +7,9 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "platform/fsmeta/FsMeta.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -209,9 +211,10 @@ TEST_F(PresetPoolTest, AFailedSaveKeepsTheOldFileAndSaysSo)
     const std::string bytes = poolFileBytes();
     writeFile(userPresets() + "/RAMPresets.xml", bytes);
     FPresetPool::findList("Quantize")->addPreset(new StoredSetting(9), "New", true);
-    // The temporary file cannot be made where a folder of its name stands.
-    std::filesystem::create_directories(userPresets() + "/RAMPresets.xml.tmp" + std::to_string(getpid()));
+    // The written file cannot take the old one's place (as across volumes).
+    fsmeta::setRenameErrorForTesting(EXDEV);
     EXPECT_FALSE(FPresetPool::save());
+    fsmeta::setRenameErrorForTesting(0);
     EXPECT_EQ(readFile(userPresets() + "/RAMPresets.xml"), bytes);
     ASSERT_EQ(alerts.records().size(), 1u);
     EXPECT_EQ(alerts.records()[0].request.message, "The presets could not be saved.");

@@ -1,9 +1,11 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/tests/SettingsFixture.h"
 #include "foundation/text/CmString.h"
+#include "platform/fsmeta/FsMeta.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -230,13 +232,12 @@ TEST_F(SettingsFile, AFailedSaveReportsItselfAndLeavesTheOldFile)
     ASSERT_TRUE(FDefaultPool::save());
     const std::string before = readFile(file());
 
-    // Something in the way of the temporary file.
-    const std::string blocker = file() + ".tmp" + std::to_string(getpid());
-    std::filesystem::create_directory(blocker);
+    // The written file cannot take the old one's place (as across volumes).
+    fsmeta::setRenameErrorForTesting(EXDEV);
     FDefaultPool::setInt("A", "x", 2);
     EXPECT_FALSE(FDefaultPool::save());
     EXPECT_EQ(readFile(file()), before);
-    std::filesystem::remove(blocker);
+    fsmeta::setRenameErrorForTesting(0);
 
     // No preferences folder can be made.
     std::filesystem::remove_all(folder());

@@ -5,7 +5,9 @@
 #include "persistence/archives/FSimpleArchive.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "platform/fsmeta/FsMeta.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace lumetra::testing {
@@ -180,9 +182,10 @@ TEST_F(DocumentFileTest, AFailedSaveKeepsTheOldFileTheFlagAndThePath)
     EXPECT_EQ(readFile(file("song.tdoc")), before);
     EXPECT_TRUE(document->isModified());
 
-    // The temporary file beside it cannot be made: Save reports it and keeps the path.
+    // The written file cannot take the old one's place (as across volumes): Save reports
+    // it and keeps the path.
     document->failWrite = false;
-    std::filesystem::create_directories(file("song.tdoc") + ".tmp" + std::to_string(getpid()));
+    fsmeta::setRenameErrorForTesting(EXDEV);
     host.answerNextAlert(1);
     EXPECT_EQ(perform("File", "Save"), 1);
     EXPECT_EQ(readFile(file("song.tdoc")), before);
@@ -197,6 +200,7 @@ TEST_F(DocumentFileTest, AFailedSaveKeepsTheOldFileTheFlagAndThePath)
     EXPECT_EQ(perform("File", "Save As"), 1);
     EXPECT_EQ(document->getPath()->nativePath(), file("song.tdoc"));
     EXPECT_TRUE(document->isModified());
+    fsmeta::setRenameErrorForTesting(0);
     app->active = nullptr;
     document->release();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -37,7 +39,15 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    std::string temporary() const { return target + ".tmp" + std::to_string(getpid()); }
+    // Whatever besides the target the folder holds (temporary files left behind).
+    std::vector<std::string> strays() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root))
+            if (entry.path().string() != target)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
 
     std::filesystem::path root;
     std::string target;
@@ -50,7 +60,7 @@ TEST_F(SettingsFileTest, ASuccessfulWriteReplacesTheFile)
     std::string reason = "unchanged";
     EXPECT_TRUE(saveSettingsFile(target, writeNew, &reason));
     EXPECT_EQ(contents(), "new");
-    EXPECT_FALSE(std::filesystem::exists(temporary()));
+    EXPECT_TRUE(strays().empty());
 }
 
 TEST_F(SettingsFileTest, AFailureKeepsTheOldFileAndSaysWhy)
@@ -59,21 +69,32 @@ TEST_F(SettingsFileTest, AFailureKeepsTheOldFileAndSaysWhy)
     EXPECT_FALSE(saveSettingsFile(target, [](FStream&) { return false; }, &reason));
     EXPECT_EQ(contents(), "old");
     EXPECT_EQ(reason, "The data could not be written.");
-    EXPECT_FALSE(std::filesystem::exists(temporary()));
+    EXPECT_TRUE(strays().empty());
 
     reason.clear();
     EXPECT_FALSE(saveSettingsFile("", writeNew, &reason));
     EXPECT_FALSE(reason.empty());
 }
 
-TEST_F(SettingsFileTest, WhatAlreadyHasTheTemporaryNameIsNotRemoved)
+TEST_F(SettingsFileTest, AFolderInTheFilesPlaceIsRefusedAndKept)
 {
-    std::filesystem::create_directories(temporary());
+    std::filesystem::remove(target);
+    std::filesystem::create_directories(target);
     std::string reason;
     EXPECT_FALSE(saveSettingsFile(target, writeNew, &reason));
     EXPECT_EQ(reason.rfind("The file could not be created: ", 0), 0u) << reason;
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(SettingsFileTest, ANewFileNeverReplacesAnExistingOne)
+{
+    EXPECT_FALSE(saveNewFile(target, writeNew));
     EXPECT_EQ(contents(), "old");
-    EXPECT_TRUE(std::filesystem::is_directory(temporary()));
+    EXPECT_TRUE(strays().empty());
+    const std::string fresh = (root / "fresh.bin").string();
+    EXPECT_TRUE(saveNewFile(fresh, writeNew));
+    EXPECT_EQ(std::filesystem::file_size(fresh), 3u);
 }
 
 } // namespace

@@ -85,7 +85,9 @@ TEST_F(FileTypes, TheRegistryFindsTypesByExtensionAlternativeExtensionOrCode)
     const FFileType* movie = FFileType::findType("MooV");
     ASSERT_NE(movie, nullptr);
     EXPECT_STREQ(movie->getExtension(), "mov");
-    EXPECT_STREQ(FFileType::findType("TPR")->getDescription(), "Lumetra Project File");
+    ASSERT_NE(FFileType::findType("LPR"), nullptr);
+    EXPECT_STREQ(FFileType::findType("LPR")->getDescription(), "Lumetra Project File");
+    EXPECT_EQ(FFileType::findType("spr"), nullptr); // only the project type is registered
     EXPECT_STREQ(FFileType::findType("syx")->getDescription(), "Midi-SysEx-File");
     EXPECT_EQ(FFileType::findType(nullptr), nullptr);
     EXPECT_EQ(FFileType::findType("nothing"), nullptr);
@@ -179,7 +181,7 @@ TEST_F(FileTypes, TheProgramTypesAsDefined)
         const char* mimeType;
     };
     const Spot spots[] = {
-        {FProgramType::kLumetraProject, "Lumetra Project File", fourcc("SvPR"), "tpr", "tpr", "audio/x-vnd.brevant-lumetra-project"},
+        {FProgramType::kLumetraProject, "Lumetra Project File", fourcc("SvPR"), "lpr", "lpr", "audio/x-vnd.brevant-lumetra-project"},
         {FProgramType::kAiff, "AIFF File", fourcc("AIFF"), "aif", "aiff", "audio/aiff"},
         {FProgramType::kMidiSysEx, "Midi-SysEx-File", 0, "syx", "syx", ""},
         {FProgramType::kDrummap, "Drummap", FFileType::macTypeOf("drm"), "drm", "", ""},

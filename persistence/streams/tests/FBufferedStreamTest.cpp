@@ -36,7 +36,9 @@ TEST(FBufferedStream, WriteModeFlushesBlocksAsThePositionLeavesThem)
     EXPECT_EQ(bytesOf(target), Bytes(data.begin(), data.begin() + 16));
     s.flush();
     EXPECT_EQ(bytesOf(target), data);
-    EXPECT_EQ(s.seek(0, kSeekFromEnd), 20); // not offered: stays
+    EXPECT_EQ(s.seek(0, kSeekFromEnd), 20);
+    EXPECT_EQ(s.seek(-4, kSeekFromEnd), 16);
+    EXPECT_EQ(s.seek(0, kSeekFromEnd), 20);
     EXPECT_EQ(s.tell(), 20);
 }
 

@@ -15,7 +15,7 @@
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
-#include "model/PTrackList.h"
+#include "audio/fades/MAutoFadeSetting.h"
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationTrack.h"
 #include "model/automation/MAutomationTrackEvent.h"

@@ -1,12 +1,11 @@
-#include "model/PTrackList.h"
+#include "model/PZoomLocations.h"
 
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
 
-void registerTrackListModelClasses()
+void registerZoomLocationClasses()
 {
-    registerClass<PTrackList>(GModel::classRecord(), &createDefaultInstance<PTrackList>);
     registerClass<PZoomLocations>(FShared::classRecord(), &createDefaultInstance<PZoomLocations>);
 }
 

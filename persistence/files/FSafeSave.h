@@ -1,0 +1,40 @@
+#pragma once
+// Crash-safe writing of a whole file: the bytes go to a hidden sibling
+// ".<name>.<random>.tmp" (created exclusively, so nothing else is ever opened or
+// replaced), which is flushed, synced and closed with its errors checked before it is
+// renamed over the target and the folder is synced. A failure at any step removes the
+// temporary file and leaves the target byte for byte as it was; a crash leaves either
+// the old or the new file under the target's name.
+//
+// The target keeps its permission bits; a target that is a symbolic link stays a link,
+// and its destination is the file that gets replaced.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace lumetra {
+
+class FFileStream;
+
+struct FSafeSaveResult {
+    int32_t error = 0;         // errno value of the failed step; 0 on success
+    std::string text;          // one sentence naming the failed step, for the user
+    bool targetExisted = false;
+};
+
+enum class FSafeSaveMode : int32_t {
+    replace,    // the new file takes the target's place
+    createOnly, // the new file takes the name only when no item has it
+};
+
+// Writes through body (which must leave its own buffers flushed into the stream) and
+// puts the file in place. False with result filled in when anything failed, body
+// included (a failing body is reported as "The data could not be written.").
+bool saveFileSafely(const std::string& target, const std::function<bool(FFileStream&)>& body,
+                    FSafeSaveMode mode = FSafeSaveMode::replace, FSafeSaveResult* result = nullptr);
+
+// The name pattern's test: whether a folder entry is one of the temporary files.
+bool isSafeSaveTemporaryName(const char* name);
+
+} // namespace lumetra

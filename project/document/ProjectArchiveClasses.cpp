@@ -1,0 +1,32 @@
+#include "project/document/ProjectArchiveClasses.h"
+
+#include "foundation/object/FArchive.h"
+#include "model/MArchiveClasses.h"
+
+namespace lumetra {
+
+namespace {
+
+class ProjectClasses : public FClassFilter {
+public:
+    explicit ProjectClasses(const FClassAllowList* own) : own_(own) {}
+    bool allows(const FClass& record) const override
+    {
+        return own_->allows(record) || modelArchiveClasses().allows(record);
+    }
+
+private:
+    const FClassAllowList* own_;
+};
+
+} // namespace
+
+const FClassFilter& projectArchiveClasses()
+{
+    static const FClassAllowList* own =
+        new FClassAllowList{"PArrangement", "PArrangeSetup", "PDrumMapPool", "PAppVersion"};
+    static const ProjectClasses* classes = new ProjectClasses(own);
+    return *classes;
+}
+
+} // namespace lumetra

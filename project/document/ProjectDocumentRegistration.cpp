@@ -1,0 +1,27 @@
+#include "project/document/ProjectDocumentRegistration.h"
+
+#include "framework/application/ApplicationRegistration.h"
+#include "model/ModelRegistration.h"
+#include "project/document/PAppVersion.h"
+#include "project/document/PArrangeSetup.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PDrumMapPool.h"
+#include "project/model/ProjectModelRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& projectDocumentRegistrationTable()
+{
+    static RegistrationTable table("project_document", {&modelRegistrationTable(), &projectModelRegistrationTable(), &applicationFrameworkRegistrationTable()},
+                                   {
+                                       &registerArrangeSetupClasses,
+                                       &registerAppVersionClasses,
+                                       &registerDrumMapPoolClasses,
+                                       &registerArrangementClasses,
+                                   });
+    return table;
+}
+
+void registerProjectDocument() { projectDocumentRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,273 @@
+#include "model/MRoot.h"
+#include "model/MTrackEvent.h"
+#include "model/MTrackList.h"
+#include "model/commands/MCommand.h"
+#include "project/document/PArrangeSetup.h"
+#include "project/document/tests/ProjectTestSupport.h"
+#include "transport/TGTransport.h"
+#include "transport/TTimeDomain.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+class FolderTrack : public MTrackEvent {
+public:
+    explicit FolderTrack(const char* name) : MTrackEvent(new MTrackList(name), nullptr) { getNode()->release(); }
+    bool isFolder() const override { return true; }
+};
+
+class FakeTargets : public PArrangementHooks {
+public:
+    bool isTransportRunning() override { return running; }
+    void stopTransport() override
+    {
+        running = false;
+        ++stops;
+    }
+    void startTransport() override
+    {
+        running = true;
+        ++starts;
+    }
+    TTime getDisplayedPosition() override { return TTime(gSecondsDomain, 12.0); }
+    void locate(const TTime& position) override { located = TTime(gSecondsDomain, position).getValue(); }
+    void setTimeDisplay(int32_t format) override { timeDisplay = format; }
+    bool hasMixer() override { return mixer; }
+    void setPanLawFlag(bool on) override { panFlag = on; }
+    void setPanMode(int32_t mode) override { panMode = mode; }
+    bool hasAudioDevice() override { return device; }
+    void setRecordFileType(int32_t type) override { recordFile = type; }
+    float getDeviceSampleRate() override { return rate; }
+    bool setDeviceSampleRate(float wanted) override
+    {
+        if (refuseRate)
+            return false;
+        rate = wanted;
+        return true;
+    }
+    int32_t getDeviceSampleSize() override { return size; }
+    bool setDeviceSampleSize(int32_t bits) override
+    {
+        if (refuseSize)
+            return false;
+        size = bits;
+        return true;
+    }
+    void checkClipRates(MRoot*) override { ++clipChecks; }
+    MTrackEvent* createFolderTrack(MRoot*, const char* name) override { return new FolderTrack(name); }
+    void tellWindow(PArrangement*, const char* message) override { told.emplace_back(message); }
+    CmObject* createWindow(PArrangement*, int32_t kind) override
+    {
+        kinds.push_back(kind);
+        return nullptr;
+    }
+
+    bool running = false;
+    int stops = 0, starts = 0;
+    std::optional<double> located;
+    int32_t timeDisplay = -1;
+    bool mixer = true;
+    std::optional<bool> panFlag;
+    std::optional<int32_t> panMode;
+    bool device = true;
+    int32_t recordFile = -1;
+    float rate = 44100.0f;
+    bool refuseRate = false;
+    int32_t size = 16;
+    bool refuseSize = false;
+    int clipChecks = 0;
+    std::vector<std::string> told;
+    std::vector<int32_t> kinds;
+};
+
+class DocumentTest : public test::ProjectFilesFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFilesFixture::SetUp();
+        PArrangement::setHooks(&targets);
+    }
+    void TearDown() override
+    {
+        PArrangement::setHooks(nullptr);
+        ProjectFilesFixture::TearDown();
+    }
+    FakeTargets targets;
+};
+
+TEST_F(DocumentTest, PanLawsMapOntoTheMixer)
+{
+    PArrangement* document = makeDocument();
+    const struct {
+        int32_t law;
+        bool flag;
+        std::optional<int32_t> mode;
+    } cases[] = {{0, true, std::nullopt}, {1, false, 0}, {2, false, 1}, {3, true, 1}, {4, false, 2}, {5, false, std::nullopt}};
+    for (const auto& c : cases) {
+        targets.panFlag.reset();
+        targets.panMode.reset();
+        document->getSetup()->panLaw = c.law;
+        EXPECT_TRUE(document->applySetup(false));
+        EXPECT_EQ(targets.panFlag, std::optional<bool>(c.flag)) << c.law;
+        EXPECT_EQ(targets.panMode, c.mode) << c.law;
+    }
+}
+
+TEST_F(DocumentTest, ApplyingTheSetupReachesTransportDeviceAndRoot)
+{
+    PArrangement* document = makeDocument();
+    PArrangeSetup* setup = document->getSetup();
+    setup->start = TTime(gSecondsDomain, 3.0);
+    setup->displayOffset = TTime(gSecondsDomain, 60.0);
+    setup->frameType = 3;
+    setup->timeFormat = 1;
+    setup->sampleRate = 48000.0f;
+    setup->sampleSize = 24;
+    setup->recordFile = 1;
+    setup->length = TTime(gSecondsDomain, 90.0);
+    targets.running = true;
+    EXPECT_TRUE(document->applySetup(false));
+    EXPECT_EQ(targets.stops, 1);
+    EXPECT_EQ(targets.starts, 1);
+    EXPECT_FALSE(targets.located); // not relocated outside the dialog
+    EXPECT_EQ(TTime(gSecondsDomain, gTransport().getStartTime()).getValue(), 3.0);
+    EXPECT_EQ(TTime(gSecondsDomain, gTransport().getDisplayOffset()).getValue(), 60.0);
+    EXPECT_EQ(gTransport().getTimecodeDomain(), 3);
+    EXPECT_EQ(targets.timeDisplay, 1);
+    EXPECT_EQ(targets.recordFile, 1);
+    EXPECT_EQ(targets.rate, 48000.0f);
+    EXPECT_EQ(targets.size, 24);
+    EXPECT_EQ(document->getRoot()->getSampleRate(), 48000.0f);
+    EXPECT_EQ(document->getRoot()->getRecordBits(), 24.0f);
+    EXPECT_NE(document->getRoot()->getLength(), 90.0);
+    EXPECT_EQ(targets.clipChecks, 0);
+    // From the dialog: the length follows, the position is restored, clips are checked.
+    setup->sampleRate = 96000.0f;
+    targets.running = true;
+    EXPECT_TRUE(document->applySetup(true));
+    EXPECT_EQ(document->getRoot()->getLength(), 90.0);
+    EXPECT_EQ(targets.located, std::optional<double>(12.0));
+    EXPECT_EQ(targets.clipChecks, 1);
+    EXPECT_TRUE(alerts.records().empty());
+    // Without root and setup nothing is applied.
+    PArrangement empty;
+    EXPECT_FALSE(empty.applySetup(false));
+}
+
+TEST_F(DocumentTest, RefusedRatesAndSizesRepairTheSetupWithOneAlertEach)
+{
+    PArrangement* document = makeDocument();
+    PArrangeSetup* setup = document->getSetup();
+    targets.rate = 44100.0f;
+    targets.refuseRate = true;
+    targets.size = 16;
+    targets.refuseSize = true;
+    setup->sampleRate = 48000.0f;
+    setup->sampleSize = 24;
+    EXPECT_TRUE(document->applySetup(true));
+    EXPECT_EQ(setup->sampleRate, 44100.0f);
+    EXPECT_EQ(setup->sampleSize, 16);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0], "Samplerate could not be set. This may be due to the sampleclock being set to external sync.");
+    EXPECT_EQ(messages()[1], "Samplesize could not be set.");
+    // The device's own rate: no clip check.
+    EXPECT_EQ(targets.clipChecks, 0);
+}
+
+TEST_F(DocumentTest, TheSetupFollowsTheTransportAndTheRootsLength)
+{
+    PArrangement* document = makeDocument();
+    gTransport().setTimecodeDomain(2);
+    gTransport().setDisplayDomain(1);
+    document->getRoot()->setLength(77.0);
+    EXPECT_TRUE(document->captureTransportState());
+    EXPECT_EQ(document->getSetup()->frameType, 2);
+    EXPECT_EQ(document->getSetup()->timeFormat, 1);
+    EXPECT_EQ(TTime(gSecondsDomain, document->getSetup()->length).getValue(), 77.0);
+    document->getRoot()->setLength(88.0);
+    document->update(document->getRoot(), 0);
+    EXPECT_EQ(TTime(gSecondsDomain, document->getSetup()->length).getValue(), 88.0);
+    document->update(document, 0); // other senders are ignored
+    EXPECT_EQ(TTime(gSecondsDomain, document->getSetup()->length).getValue(), 88.0);
+    gTransport().setTimecodeDomain(5);
+    gTransport().setDisplayDomain(5);
+}
+
+TEST_F(DocumentTest, AutomationFoldersGroupDeviceKinds)
+{
+    const struct {
+        int32_t kind;
+        const char* name;
+    } cases[] = {{0, nullptr}, {1, nullptr}, {2, "Effect Automation"}, {3, "Master Automation"}, {4, "Master Automation"},
+                 {5, "ZOV Instrument Automation"}, {6, "ZOV Instrument Automation"}, {7, nullptr}};
+    for (const auto& c : cases) {
+        const char* name = PArrangement::automationFolderName(c.kind);
+        EXPECT_EQ(name ? std::string(name) : std::string(), c.name ? std::string(c.name) : std::string()) << c.kind;
+    }
+    EXPECT_EQ(PArrangement::kDeviceFolderKey, eventAttributeId("DevF"));
+
+    PArrangement* document = makeDocument();
+    MRoot* root = document->getRoot();
+    EXPECT_EQ(document->findAutomationFolder(5), nullptr);
+    auto* macro = new MMacroCommand;
+    MTrackEvent* folder = document->createAutomationFolder(5, macro);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(document->createAutomationFolder(1, macro), nullptr);
+    EXPECT_TRUE(document->isAutomationFolder(folder));
+    EXPECT_EQ(folder->getAttributes().getInt64Value(PArrangement::kDeviceFolderKey), int64_t(eventAttributeId("InAF")));
+    macro->execute();
+    ASSERT_EQ(root->getNode()->getEventCount(), 1);
+    EXPECT_EQ(root->getNode()->getEvent(0), folder);
+    EXPECT_EQ(document->findAutomationFolder(6), folder);
+    EXPECT_EQ(document->findAutomationFolder(2), nullptr);
+    macro->release();
+
+    // A folder an older version marked with the code itself is found and converted.
+    auto* old = new FolderTrack("Old");
+    old->getAttributes().setInt64(eventAttributeId("MsAF"), 1);
+    root->getNode()->addEvent(old);
+    EXPECT_EQ(document->findAutomationFolder(3), old);
+    EXPECT_FALSE(old->getAttributes().find(eventAttributeId("MsAF")));
+    EXPECT_EQ(old->getAttributes().getInt64Value(PArrangement::kDeviceFolderKey), int64_t(eventAttributeId("MsAF")));
+    // A plain track is no folder.
+    auto* plain = new MTrackEvent(new MTrackList("Plain"), nullptr);
+    plain->getNode()->release();
+    plain->getAttributes().setInt64(PArrangement::kDeviceFolderKey, 1);
+    EXPECT_FALSE(document->isAutomationFolder(plain));
+    plain->release();
+}
+
+TEST_F(DocumentTest, ActivationAppliesTheSetupAndTellsTheWindow)
+{
+    PArrangement* document = makeDocument();
+    document->getSetup()->timeFormat = 1;
+    MProject::instance().activateRoot(document->getRoot());
+    EXPECT_EQ(targets.timeDisplay, 1);
+    EXPECT_EQ(targets.told, (std::vector<std::string>{"Document Activation"}));
+    MProject::instance().removeRoot(document->getRoot());
+    EXPECT_EQ(targets.told, (std::vector<std::string>{"Document Activation", "Document Deactivation"}));
+    // Windows: kinds 0 and 1 are asked for, others are none at once.
+    for (int32_t kind : {-1, 0, 1, 2, 100})
+        EXPECT_EQ(document->createWindow(kind), nullptr);
+    EXPECT_EQ(targets.kinds, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(DocumentTest, ACopySharesTheRootWithoutClosingIt)
+{
+    PArrangement* document = makeDocument();
+    document->setAuthor("Ann");
+    auto* copy = static_cast<PArrangement*>(document->clone());
+    EXPECT_EQ(copy->getRoot(), document->getRoot());
+    EXPECT_STREQ(copy->getAuthor().text(), "Ann");
+    copy->release();
+    // The original's project is still open and whole.
+    EXPECT_EQ(MProject::instance().getRootAt(0), document->getRoot());
+    EXPECT_EQ(document->getRoot()->getOwner(), static_cast<MRootOwner*>(document));
+}
+
+} // namespace
+} // namespace lumetra
