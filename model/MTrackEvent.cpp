@@ -22,6 +22,8 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -476,6 +478,44 @@ void MTrackEvent::setMixerSelectionFollowing(bool on) { options().mixerSelection
 void registerTrackEventClasses()
 {
     registerClass<MTrackEvent>(MEvent::classRecord(), &createDefaultInstance<MTrackEvent>, MTrackEvent::kStoredVersion);
+}
+
+// ---------------------------------------------------------------- the channel's name
+
+void MTrackEvent::followChannelName(UValue* name)
+{
+    if (channelName_)
+        channelName_->removeDependent(this);
+    channelName_ = name;
+    if (channelName_)
+        channelName_->addDependent(this);
+}
+
+bool MTrackEvent::channelNameChanged(CmObject* sender, int32_t hint)
+{
+    if (!channelName_ || sender != channelName_)
+        return false;
+    if (hint == UValue::kHintDestroyed) {
+        channelName_ = nullptr; // the channel's value goes
+        return true;
+    }
+    if (hint == 1 && channelName_->isEnabled()) {
+        CmStr text;
+        channelName_->getString(text);
+        if (std::strcmp(text.text() ? text.text() : "", getName() ? getName() : "") != 0)
+            MEvent::setName(text.text());
+    }
+    return true;
+}
+
+void MTrackEvent::offerNameToChannel(UValue* name, const char* text) const
+{
+    if (!name)
+        return;
+    CmStr current;
+    name->getString(current);
+    if (std::strcmp(current.text() ? current.text() : "", text ? text : "") != 0)
+        name->setString(text);
 }
 
 } // namespace lumetra

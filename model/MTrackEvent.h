@@ -138,9 +138,20 @@ public:
     static void setRecordOnSelectEnabled(bool on);
     static void setMixerSelectionFollowing(bool on);
 
+protected:
+    // The channel's name value and the track's name follow each other while the track is
+    // active: the event listens to the value (null stops listening).
+    void followChannelName(UValue* name);
+    // The followed value's announcements: a rename of an enabled value becomes the track's
+    // name, the value's end is forgotten. True when the sender is the followed value.
+    bool channelNameChanged(CmObject* sender, int32_t hint);
+    // Gives the channel's name value the track's name when the two differ.
+    void offerNameToChannel(UValue* name, const char* text) const;
+
 private:
     void unlinkSelection();
 
+    UValue* channelName_ = nullptr; // not counted; the channel owns it
     int32_t height_ = 0;
     MDataNode* parentNode_ = nullptr;      // not counted
     MTrack* track_ = nullptr;              // counted

@@ -33,13 +33,6 @@ namespace {
 
 bool sameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
-CmStr valueText(UValue* value)
-{
-    CmStr text;
-    if (value)
-        value->getString(text);
-    return text;
-}
 
 class MMidiTrackKind : public MTrackClassEntry {
 public:
@@ -94,7 +87,7 @@ MMidiTrackEvent::MMidiTrackEvent(const MMidiTrackEvent& other) : MTrackEvent(oth
     setTrack(other.getTrack());
 }
 
-MMidiTrackEvent::~MMidiTrackEvent() { watchChannelName(false); }
+MMidiTrackEvent::~MMidiTrackEvent() { followChannelName(nullptr); }
 
 void MMidiTrackEvent::applyAutomationDefaults()
 {
@@ -168,35 +161,10 @@ UValue* MMidiTrackEvent::channelValue(int32_t tag) const
     return channel ? channel->queryParameterKind5(tag) : nullptr;
 }
 
-void MMidiTrackEvent::watchChannelName(bool on)
-{
-    if (watchedName_) {
-        watchedName_->removeDependent(this);
-        watchedName_ = nullptr;
-    }
-    if (!on)
-        return;
-    if (UValue* name = channelValue(PMidiChannel::kNameTag)) {
-        name->addDependent(this);
-        watchedName_ = name;
-    }
-}
-
 void MMidiTrackEvent::update(CmObject* sender, int32_t hint)
 {
-    auto* value = dynamic_cast<UValue*>(sender);
-    if (value && value == watchedName_) {
-        if (hint == 2) {
-            watchedName_->removeDependent(this);
-            watchedName_ = nullptr;
-            return;
-        }
-        if (hint == 1) {
-            const CmStr name = valueText(value);
-            if (!sameText(name.text(), getName()))
-                MEvent::setName(name.text());
-        }
-    }
+    if (channelNameChanged(sender, hint))
+        return;
     MTrackEvent::update(sender, hint);
 }
 
@@ -207,16 +175,15 @@ bool MMidiTrackEvent::activate()
         setMidiChannel(PMixerChannelList::midiMixer().count() % 16);
     }
     if (UValue* name = channelValue(PMidiChannel::kNameTag)) {
-        if (!sameText(valueText(name).text(), getName()))
-            name->setString(getName());
-        watchChannelName(true);
+        offerNameToChannel(name, getName());
+        followChannelName(name);
     }
     return MTrackEvent::activate();
 }
 
 bool MMidiTrackEvent::deactivate()
 {
-    watchChannelName(false);
+    followChannelName(nullptr);
     if (MMidiTrack* track = getMidiTrack())
         if (PMidiChannel* channel = track->getChannel())
             PMixerChannelList::projectMixer().remove(channel);
@@ -236,8 +203,7 @@ void MMidiTrackEvent::setSelected(bool on)
 void MMidiTrackEvent::setName(const char* name)
 {
     MTrackEvent::setName(name);
-    if (UValue* channelName = channelValue(PMidiChannel::kNameTag); channelName && !sameText(valueText(channelName).text(), name))
-        channelName->setString(name ? name : "");
+    offerNameToChannel(channelValue(PMidiChannel::kNameTag), name ? name : "");
 }
 
 MEventOperations* MMidiTrackEvent::getOperations() const { return &MMidiTrackOperations::get(); }

@@ -75,10 +75,7 @@ public:
 
 private:
     UValue* channelValue(int32_t tag) const;
-    void watchChannelName(bool on);
     void applyAutomationDefaults();
-
-    UValue* watchedName_ = nullptr; // not counted; the channel owns it
 };
 
 // The edit operations of MIDI track events: they take MIDI parts and transferred MIDI

@@ -39,16 +39,6 @@ bool recordOnSelect()
     return section && section->getInt(MAudioTrackEvent::kRecordOnSelectKey) != 0;
 }
 
-bool sameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
-
-CmStr valueText(UValue* value)
-{
-    CmStr text;
-    if (value)
-        value->getString(text);
-    return text;
-}
-
 // The audio kind of track: takes audio events, audio parts and clips that are not in
 // their pool's trash.
 class MAudioTrackKind : public MTrackClassEntry {
@@ -123,7 +113,7 @@ MAudioTrackEvent::MAudioTrackEvent(const MAudioTrackEvent& other) : MTrackEvent(
 
 MAudioTrackEvent::~MAudioTrackEvent()
 {
-    watchChannelName(false);
+    followChannelName(nullptr);
     setAutoFadeSettings(nullptr);
 }
 
@@ -182,20 +172,6 @@ UValue* MAudioTrackEvent::channelValue(int32_t tag) const
     return channel ? channel->queryParameterKind5(tag) : nullptr;
 }
 
-void MAudioTrackEvent::watchChannelName(bool on)
-{
-    if (watchedName_) {
-        watchedName_->removeDependent(this);
-        watchedName_ = nullptr;
-    }
-    if (!on)
-        return;
-    if (UValue* name = channelValue(MAudioTrack::kNameTag)) {
-        name->addDependent(this);
-        watchedName_ = name;
-    }
-}
-
 bool MAudioTrackEvent::activate()
 {
     MTrackEvent::activate();
@@ -205,15 +181,15 @@ bool MAudioTrackEvent::activate()
     if (recordOnSelect() && isSelected())
         if (UValue* record = channelValue(MAudioTrack::kRecordEnableTag); record && record->getValue() != record->getMax())
             record->changeValue(record->getMax());
-    if (UValue* name = channelValue(MAudioTrack::kNameTag); name && !sameText(valueText(name).text(), getName()))
-        name->setString(getName());
-    watchChannelName(true);
+    UValue* name = channelValue(MAudioTrack::kNameTag);
+    offerNameToChannel(name, getName());
+    followChannelName(name);
     return true;
 }
 
 bool MAudioTrackEvent::deactivate()
 {
-    watchChannelName(false);
+    followChannelName(nullptr);
     return MTrackEvent::deactivate();
 }
 
@@ -231,28 +207,19 @@ void MAudioTrackEvent::setSelected(bool on)
 void MAudioTrackEvent::setName(const char* name)
 {
     MEvent::setName(name);
-    if (UValue* channelName = channelValue(MAudioTrack::kNameTag); channelName && !sameText(valueText(channelName).text(), name))
-        channelName->setString(name ? name : "");
+    offerNameToChannel(channelValue(MAudioTrack::kNameTag), name ? name : "");
 }
 
 void MAudioTrackEvent::update(CmObject* sender, int32_t hint)
 {
-    if (hint == UValue::kHintDestroyed && sender == watchedName_) {
-        watchedName_ = nullptr; // the channel's value goes
+    if (channelNameChanged(sender, hint))
         return;
-    }
     MDataNode* node = getNode();
     if (node && sender == node) {
         MEvent* rootEvent = node->getRoot();
         if (rootEvent && rootEvent->canResize())
             if (const auto refresh = audioEditHooks().refreshAudioFades)
                 refresh(node, nullptr);
-    }
-    auto* value = dynamic_cast<UValue*>(sender);
-    if (hint == 1 && value && value->getTag() == MAudioTrack::kNameTag && value->isEnabled() && value == watchedName_) {
-        const CmStr channelName = valueText(value);
-        if (!sameText(channelName.text(), getName()))
-            MEvent::setName(channelName.text());
     }
     MTrackEvent::update(sender, hint);
 }

@@ -73,11 +73,9 @@ public:
 
 private:
     bool readLegacyFolder(FArchive& archive);
-    void watchChannelName(bool on);
     UValue* channelValue(int32_t tag) const;
 
     MAutoFadeSetting* autoFade_ = nullptr; // owned
-    UValue* watchedName_ = nullptr;        // not counted; the channel owns it
 };
 
 void registerAudioTrackEventClasses();
