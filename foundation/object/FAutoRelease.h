@@ -3,6 +3,8 @@
 
 #include "foundation/object/CmObject.h"
 
+#include <memory>
+
 namespace lumetra {
 
 class FAutoRelease {
@@ -24,5 +26,17 @@ public:
 private:
     CmObject* object_;
 };
+
+// Releases the reference it is handed: the deleter of an owner that keeps the object's type
+// and can move (FReleasedPtr<T>).
+struct FReleaser {
+    void operator()(CmObject* object) const
+    {
+        if (object)
+            object->release();
+    }
+};
+template <class T>
+using FReleasedPtr = std::unique_ptr<T, FReleaser>;
 
 } // namespace lumetra

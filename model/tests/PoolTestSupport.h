@@ -4,6 +4,7 @@
 // temporary folders and files, and references released at the end of a scope.
 
 #include "foundation/object/FByteStream.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "model/PAudioMedia.h"
 #include "model/PMediaDescriptor.h"
@@ -16,15 +17,8 @@
 
 namespace lumetra::test {
 
-struct Released {
-    void operator()(CmObject* object) const
-    {
-        if (object)
-            object->release();
-    }
-};
 template <class T>
-using Ref = std::unique_ptr<T, Released>;
+using Ref = FReleasedPtr<T>;
 
 // An audio clip as the pool sees one: a length, a rate, a recording mark and cache data.
 class PAudioClip : public PMediaDescriptor, public PAudioMedia {

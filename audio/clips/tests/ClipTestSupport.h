@@ -6,6 +6,7 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "model/MAccessor.h"
@@ -22,15 +23,8 @@
 
 namespace lumetra::test {
 
-struct Released {
-    void operator()(CmObject* object) const
-    {
-        if (object)
-            object->release();
-    }
-};
 template <class T>
-using Ref = std::unique_ptr<T, Released>;
+using Ref = FReleasedPtr<T>;
 
 inline void startFormats()
 {

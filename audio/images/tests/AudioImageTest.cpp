@@ -1,5 +1,6 @@
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/tests/TempFolder.h"
@@ -14,15 +15,8 @@
 namespace lumetra {
 namespace {
 
-struct Released {
-    void operator()(CmObject* object) const
-    {
-        if (object)
-            object->release();
-    }
-};
 template <class T>
-using Ref = std::unique_ptr<T, Released>;
+using Ref = FReleasedPtr<T>;
 using R = AudioImage::Request;
 
 class AudioImageTest : public ::testing::Test {
