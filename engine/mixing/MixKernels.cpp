@@ -234,19 +234,15 @@ void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, flo
     if constexpr (Mode == kEqRamp)
         eqChanged = 0;
     const bool blockHasSamples = count > 0;
-    // The division costs as much as a short steady block's mixing: only ramps need it.
-    bool ramps = blockHasSamples && (targetGainL != currentGainL || targetGainR != currentGainR);
-    if constexpr (Mode == kEqRamp)
-        ramps = ramps || (blockHasSamples && nb > 0);
-    if constexpr (Mode == kSendRamp)
-        for (int j = 0; j < ns; ++j)
-            ramps = ramps || (blockHasSamples && activeSendTarget[j] != activeSendCurrent[j]);
-    const double inv = ramps ? 1.0 / double(count) : 0.0;
+    const bool gainsMove = blockHasSamples && (targetGainL != currentGainL || targetGainR != currentGainR);
+    // The division costs as much as a short steady block's mixing: only ramps need it, and
+    // the send and EQ kinds are ramp blocks by their choice.
+    const double inv = blockHasSamples && (Mode != kTargets || gainsMove) ? 1.0 / double(count) : 0.0;
 
     Mix m;
     m.sendCount = ns;
     m.stepL = m.stepR = 0;
-    if (blockHasSamples && (targetGainL != currentGainL || targetGainR != currentGainR)) {
+    if (gainsMove) {
         m.stepL = float(double(targetGainL - currentGainL) * inv);
         m.stepR = float(double(targetGainR - currentGainR) * inv);
     }
