@@ -1,8 +1,6 @@
 #include "engine/channels/ChannelPool.h"
-
-#include <chrono>
-#include <thread>
 #include "engine/channels/ScrubPlayer.h"
+#include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
 
 #include "engine/driver/OptionalLibraryRegistry.h"
@@ -708,7 +706,9 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
     if (recordingSet.any() && engine_)
         engine_->waitBlocks(1);
     setState(kPoolStopping);
-    awaitBlockOutside();
+    // A block already under way still renders the channels and strips this stop changes:
+    // it finishes first (at most 3 s). Blocks that start later see the pool stopping.
+    engineThreads().waitBlockDone();
     bool all = true;
     for (int32_t i = 0; i < count_; ++i) {
         if (!set.test(i))
@@ -727,18 +727,6 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
     clusters_.afterStop();
     release();
     return all;
-}
-
-// A block already under way still renders the channels and strips that a stop changes:
-// it finishes first. Blocks that start later see the pool stopping and leave them alone.
-// Bounded, so that a driver stuck inside its callback cannot hang the caller.
-void ChannelPool::awaitBlockOutside() const
-{
-    if (!engine_)
-        return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (engine_->blockInProgress() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
 }
 
 void ChannelPool::stopAll(bool force)

@@ -153,8 +153,6 @@ public:
     ChannelInputMonitor* inputMonitor() const { return inputMonitor_; }
 
     int32_t state() const { return state_.load(std::memory_order_acquire); }
-    // Waits (at most 3 s) until no block of the driver is being rendered.
-    void awaitBlockOutside() const;
     // Sequentially consistent: a stop reads the driver's in-block flags right after it.
     void setState(int32_t state) { state_.store(state, std::memory_order_seq_cst); }
     // Running, or housekeeping over a running state.
