@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/builtin/CADeviceList.h"
 #include "engine/builtin/CoreAudioDriver.h"
+#include "engine/builtin/tests/TestSine.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/threads/EngineThreads.h"
 #include "platform/audio/AlsaAudio.h"
@@ -33,15 +33,10 @@ namespace {
 
 using namespace audio;
 
-// A 16-bit big-endian sine that starts away from zero, so its first sample is found; it
-// starts two seconds in, after the silence that follows the engine's start.
+// The sine starts two seconds in, after the silence that follows the engine's start.
 constexpr int32_t kSineFrames = 44100;
 constexpr int32_t kSineStart = 2 * 44100;
 std::vector<uint8_t> gSine;
-
-int16_t sineAt(int32_t n) {
-    return static_cast<int16_t>(std::lround(12000.0 * std::sin(2.0 * std::numbers::pi * 441.0 * n / 44100.0 + 0.7)));
-}
 
 // The null slave runs the device many times faster than real time, faster than the engine's
 // look-ahead comes round: the sine is queued on the first request, whatever its window.
@@ -49,14 +44,7 @@ std::atomic<bool> gSineQueued{false};
 
 int32_t feedSine(int32_t, int32_t, uint32_t channel) {
     if (channel != 0 || gSineQueued.exchange(true)) return 1;
-    EnginePlayRequest r;
-    r.channel = 0;
-    r.start = kSineStart;
-    r.length = kSineFrames;
-    r.kind = 2;  // 16-bit mono
-    r.bits = 16;
-    r.memory = gSine.data();
-    engineQueuePlayRequest(r);
+    engineQueuePlayRequest(testing::sineRequest(gSine, kSineStart));
     return 1;
 }
 
@@ -179,12 +167,7 @@ TEST_F(EngineOnAlsa, OpensTheFilePcmByNameRunsAndWritesTheWav) {
 }
 
 TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
-    gSine.resize(2 * kSineFrames);
-    for (int32_t n = 0; n < kSineFrames; ++n) {
-        const auto v = static_cast<uint16_t>(sineAt(n));
-        gSine[2 * n] = static_cast<uint8_t>(v >> 8);
-        gSine[2 * n + 1] = static_cast<uint8_t>(v);
-    }
+    gSine = testing::sineWords(kSineFrames);
     gSineQueued = false;
     const DeviceID device = alsa_->devices().back();
     setenv("LUMETRA_AUDIO_DEVICE", "wavout", 1);
@@ -227,7 +210,7 @@ TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
         // The gain that fits the whole stretch best: no single rounded sample sets it.
         double dot = 0, norm = 0;
         for (size_t n = 0; n < 20000; ++n) {
-            const double s = sineAt(int32_t(n)) / 32768.0;
+            const double s = testing::sineAt(int32_t(n)) / 32768.0;
             dot += wav.samples[2 * (first + n) + side] * s;
             norm += s * s;
         }
@@ -235,7 +218,7 @@ TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
         EXPECT_GT(gain, 0.1) << "side " << side;
         double worst = 0;
         for (size_t n = 0; n < 20000; ++n)
-            worst = std::max(worst, std::abs(wav.samples[2 * (first + n) + side] - gain * sineAt(int32_t(n)) / 32768.0));
+            worst = std::max(worst, std::abs(wav.samples[2 * (first + n) + side] - gain * testing::sineAt(int32_t(n)) / 32768.0));
         EXPECT_LE(worst, 1.5 * step) << "side " << side << ": the file differs from the engine's sine";
     }
 }

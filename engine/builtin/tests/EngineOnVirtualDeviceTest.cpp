@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <vector>
 
 #include "engine/EngineCalls.h"
@@ -13,6 +12,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/bsio/BsioHost.h"
 #include "engine/bus/BusEngine.h"
+#include "engine/builtin/tests/TestSine.h"
 #include "engine/builtin/tests/VirtualDeviceWorld.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/Recorder.h"
@@ -29,25 +29,13 @@ using namespace audio;
 constexpr int32_t kFrames = 44100;
 constexpr int32_t kStart = 2 * 44100;
 
-// A 16-bit big-endian sine that starts away from zero, so its first sample is found.
 std::vector<uint8_t> gSine;
-int16_t sineAt(int32_t n) {
-    return static_cast<int16_t>(std::lround(12000.0 * std::sin(2.0 * std::numbers::pi * 441.0 * n / 44100.0 + 0.7)));
-}
 
 int32_t feedSine(int32_t from, int32_t to, uint32_t channel) {
     if (channel != 0 || from >= kStart + kFrames || to <= kStart) return 1;
-    EnginePlayRequest r;
-    r.channel = 0;
-    r.start = kStart;
-    r.length = kFrames;
-    r.kind = 2;  // 16-bit mono
-    r.bits = 16;
-    r.memory = gSine.data();
-    engineQueuePlayRequest(r);
+    engineQueuePlayRequest(testing::sineRequest(gSine, kStart));
     return 1;
 }
-
 
 class EngineOnVirtualDevice : public ::testing::Test {
 protected:
@@ -58,12 +46,7 @@ protected:
         // Housekeeping and disk passes run here, between the device's cycles.
         engineThreads().setThreadsEnabled(false);
         engineErrorFlags().clear();
-        gSine.resize(2 * kFrames);
-        for (int32_t n = 0; n < kFrames; ++n) {
-            const auto v = static_cast<uint16_t>(sineAt(n));
-            gSine[2 * n] = static_cast<uint8_t>(v >> 8);
-            gSine[2 * n + 1] = static_cast<uint8_t>(v);
-        }
+        gSine = testing::sineWords(kFrames);
     }
     void TearDown() override {
         engineSetChannelFeeder(nullptr);
@@ -124,11 +107,11 @@ TEST_F(EngineOnVirtualDevice, OpensTheVirtualDevicePlaysAMemoryRequestAndRecords
     while (first < frames && out[2 * first] == 0.0f) ++first;
     ASSERT_LT(first + 20000, frames) << "the sine was heard";
     for (int32_t side = 0; side < 2; ++side) {
-        const double gain = out[2 * (first + 10) + side] / (sineAt(10) / 32768.0);
+        const double gain = out[2 * (first + 10) + side] / (testing::sineAt(10) / 32768.0);
         EXPECT_GT(gain, 0.1);
         double worst = 0;
         for (size_t n = 0; n < 20000; ++n)
-            worst = std::max(worst, std::abs(out[2 * (first + n) + side] - gain * sineAt(int32_t(n)) / 32768.0));
+            worst = std::max(worst, std::abs(out[2 * (first + n) + side] - gain * testing::sineAt(int32_t(n)) / 32768.0));
         EXPECT_LT(worst, 1e-5) << "side " << side;
     }
 
