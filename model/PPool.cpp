@@ -35,8 +35,6 @@ PPoolHooks& hooks()
     return *installed;
 }
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 PMediaDescriptor* mediaOf(const GTreeEntry* entry)
 {
     return entry ? dynamic_cast<PMediaDescriptor*>(entry->getDataObject()) : nullptr;

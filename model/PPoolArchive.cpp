@@ -21,8 +21,6 @@ using pool_detail::Ref;
 
 namespace {
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 // The step bar of the display follows a copy; the display's abort reaches the copy's flag.
 class StepForwarder : public ProgressForwarder {
 public:

@@ -32,8 +32,6 @@ using pool_detail::Ref;
 
 namespace {
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 // A name a user typed for a file in its folder: no path of its own.
 bool isPlainName(const char* name)
 {

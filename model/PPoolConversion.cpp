@@ -29,8 +29,6 @@ using pool_detail::Ref;
 
 namespace {
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 bool systemRename(const char* from, const char* to) { return std::rename(from, to) == 0; }
 PPool::RenameFunction gRename = &systemRename;
 

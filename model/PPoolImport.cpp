@@ -34,8 +34,6 @@ using pool_detail::Ref;
 
 namespace {
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 // A volume and the bytes still free on it.
 struct VolumeSpace {
     uint64_t volume = 0;

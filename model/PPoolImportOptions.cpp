@@ -34,8 +34,6 @@ const char* const kModeTexts[] = {"Do Nothing", "Open Options Dialog", "Copy to 
                                   "Convert if needed", nullptr};
 const char* const kReplaceTexts[] = {"New Files", "Replace Files", "New + Replace in Pool", nullptr};
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 // A value of the "PPool" section; false when the section or the key is missing.
 bool storedBox(const char* key)
 {

@@ -27,8 +27,6 @@ namespace lumetra {
 
 namespace {
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 // The entries below a folder, depth first, the folder itself excluded.
 void collectEntries(GTreeEntry* folder, std::vector<GTreeEntry*>& entries)
 {

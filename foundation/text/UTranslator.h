@@ -168,6 +168,9 @@ private:
     std::atomic<bool> hasCode_{false};
 };
 
+// The translation of an English text: what the system's own messages are shown as.
+inline const char* tr(const char* english) { return UTranslator::instance().translate(english); }
+
 // The translator's own texts.
 namespace translatorWords {
 extern UTranslatedString UserInterface;

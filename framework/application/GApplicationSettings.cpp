@@ -21,8 +21,6 @@ namespace lumetra {
 
 namespace {
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 UStringListValue* listOf(std::initializer_list<const char*> english)
 {
     auto* value = new UStringListValue();

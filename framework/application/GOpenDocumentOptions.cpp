@@ -26,8 +26,6 @@ GOpenDocumentOptions::Script theScript;
 // Presses a script may make before the dialog gives up waiting for one that closes it.
 constexpr int32_t kMaxScriptedPresses = 64;
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 std::string titleText()
 {
     UApplication* application = UApplication::getApplication();

@@ -57,8 +57,6 @@ bool releaseModeValue()
     return true;
 }
 
-const char* tr(const char* text) { return UTranslator::instance().translate(text); }
-
 bool transportRuns() { return gTransport().getPendingCommand() == TGTransport::kPendingStart; }
 
 // Times: the write code is given seconds; points lie in their list's domain. Offsets of

@@ -30,8 +30,6 @@ namespace lumetra {
 
 namespace {
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 PArrangementHooks*& installedHooks()
 {
     static PArrangementHooks* hooks = nullptr;

@@ -39,8 +39,6 @@ constexpr const char* kDevicesRoot = "Devices";
 constexpr const char* kLayoutsRoot = "WindowLayouts";
 constexpr const char* kVersionRoot = "Version";
 
-const char* tr(const char* english) { return UTranslator::instance().translate(english); }
-
 std::string format(const char* text, std::initializer_list<std::string> arguments)
 {
     std::string message = text;
