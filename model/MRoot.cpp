@@ -869,10 +869,7 @@ bool MRoot::readParts(FArchive& archive, int32_t version)
     MTrackListModel* model = nullptr;
     if (version > 0 && version < 4) {
         // An older file's list; without the layer that builds lists it is passed over.
-        CmObject* stored = archive.readObject("PTrackList", true);
-        model = dynamic_cast<MTrackListModel*>(stored);
-        if (stored && !model)
-            stored->release();
+        model = readObjectOf<MTrackListModel>(archive, "PTrackList");
     }
     if (trackListModel_)
         trackListModel_->release();
