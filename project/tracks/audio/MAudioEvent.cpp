@@ -473,15 +473,7 @@ void MAudioEvent::checkRebuilds(const MContext& context)
     }
     if (crossfade_ && crossfade_->getFile())
         crossfade_->checkState(context);
-    if (fileOk) {
-        if (fadeIn_)
-            fadeIn_->update(*this);
-        if (fadeOut_)
-            fadeOut_->update(*this);
-        MAudioEvent* next = getCrossFadeNext();
-        if (next && next->clip_ && next->clip_->getFileStatus() == PMediaDescriptor::kStatusPresent)
-            crossfade_->update(*this, context);
-    }
+    renderFades(&context);
 }
 
 // ---- Copies

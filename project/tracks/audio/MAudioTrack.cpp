@@ -207,13 +207,6 @@ PEvent* MAudioTrack::nextSegment(PEvent* request)
     return static_cast<PEvent*>(getQueue().removeFirst());
 }
 
-void MAudioTrack::flushQueue()
-{
-    // The segment reader of the editing layer keeps no state of its own yet, so emptying
-    // the queue is the whole reset.
-    MTrack::flushQueue();
-}
-
 double MAudioTrack::getPreparedUntil() const { return audioPlayer().getWindow().position; }
 
 void MAudioTrack::resync()

@@ -107,7 +107,6 @@ public:
     PPort* getOutputPort() const override { return output_; }
     bool connect() override;
     void disconnect() override;
-    void flushQueue() override;
     // The audio player's collected end.
     double getPreparedUntil() const override;
     void restartPlayback() override { resync(); }
