@@ -10,6 +10,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/TextPrompt.h"
+#include "ui/windows/UAlert.h"
 #include "ui/windows/UMenu.h"
 
 #include <cstring>
@@ -39,11 +40,6 @@ int32_t runAlert(dialogs::AlertKind kind, const std::string& message, const char
     if (second)
         request.buttons.emplace_back(second);
     return dialogs::alertBackend().run(request).button;
-}
-
-void showNote(const std::string& message)
-{
-    runAlert(dialogs::AlertKind::note, message, standardWords::OK.getText(), nullptr);
 }
 
 // The translated text with the name in place of its "%s".
@@ -194,7 +190,7 @@ bool UPresetListValue::applyPreset()
         return false;
     FShared* object = list->getPresetObject(index);
     if (!object) {
-        showNote(invalidText.getText());
+        showNoteAlert(invalidText.getText());
         value_ = -1;
         changed(1);
         return false;
@@ -248,7 +244,7 @@ int32_t UPresetListValue::checkName(FPresetList* list, const char* name, bool al
         if (list->isFileBased() && !FFilePresetList::isValidPresetName(name, "xml")) {
             if (namer_)
                 return kNameCancel;
-            showNote(withName(unusableNameText, name));
+            showNoteAlert(withName(unusableNameText, name).c_str());
             return kNameAskAgain;
         }
         return kNameFree;
@@ -357,7 +353,7 @@ bool UPresetListValue::storePreset()
         return false;
     const int32_t added = addReplacing(destination, object, name.text(), replaced);
     if (added < 0) {
-        showNote(notStoredText.getText());
+        showNoteAlert(notStoredText.getText());
         return false;
     }
     value_ = added + getListOffset(destination);
@@ -398,7 +394,7 @@ bool UPresetListValue::renamePreset()
     if (check != kNameFree)
         return false;
     if (!list->renamePreset(index, name.text())) {
-        showNote(notRenamedText.getText());
+        showNoteAlert(notRenamedText.getText());
         return false;
     }
     changed(1);
