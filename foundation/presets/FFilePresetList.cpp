@@ -136,10 +136,7 @@ FNPath* FFilePresetList::presetPath(int32_t index) const
 int32_t FFilePresetList::sortAndFind(const FPreset* record)
 {
     presetArray().sort();
-    for (int32_t i = 0; i < presetArray().getCount(); ++i)
-        if (presetArray().at(i) == record)
-            return i;
-    return -1;
+    return presetArray().indexOfIdentical(record);
 }
 
 int32_t FFilePresetList::getPresetCount() const
