@@ -99,7 +99,6 @@ std::vector<SmfExportWriter::Item> SmfExportWriter::conductorEvents(MRoot* root)
             }
         }
     }
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.tick < b.tick; });
     return items;
 }
 
@@ -121,7 +120,6 @@ std::vector<MMidiTrackEvent*> SmfExportWriter::exportedTracks(MRoot* root)
 void SmfExportWriter::collectTrack(MMidiTrackEvent* track, std::vector<Item>& items)
 {
     const int32_t forced = track->getMidiChannel();
-    const size_t first = items.size();
     forEachEvent(track->getNode(), [&](MEvent* partEvent) {
         auto* part = dynamic_cast<MMidiPartEvent*>(partEvent);
         if (!part || part->isMuted())
@@ -164,8 +162,6 @@ void SmfExportWriter::collectTrack(MMidiTrackEvent* track, std::vector<Item>& it
             }
         });
     });
-    std::stable_sort(items.begin() + std::ptrdiff_t(first), items.end(),
-                     [](const Item& a, const Item& b) { return a.tick < b.tick; });
 }
 
 bool SmfExportWriter::writeItems(std::vector<Item>& items)
