@@ -13,6 +13,7 @@
 #include "model/commands/MInsertCommand.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "model/MRoot.h"
+#include "model/MStoredBounds.h"
 #include "model/PPool.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FNFileSystem.h"
@@ -159,14 +160,14 @@ bool PArrangement::read(FArchive& archive)
     const FClassFilter* previous = archive.getClassFilter();
     if (!previous)
         archive.setClassFilter(&projectArchiveClasses());
-    auto* root = dynamic_cast<MRoot*>(archive.readObject("MRoot", true));
+    auto* root = readObjectOf<MRoot>(archive, "MRoot");
     if (!root) {
         archive.setClassFilter(previous);
         return false;
     }
     if (!root->getAttributes().getObject(kDrumMapsKey))
         root->getAttributes().setObject(kDrumMapsKey, new PDrumMapPool(false), 1);
-    auto* setup = dynamic_cast<PArrangeSetup*>(archive.readObject("PArrangeSetup", true));
+    auto* setup = readObjectOf<PArrangeSetup>(archive, "PArrangeSetup");
     archive.setClassFilter(previous);
     if (!setup) {
         root->release();
