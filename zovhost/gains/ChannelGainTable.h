@@ -55,16 +55,13 @@ public:
 
     // Both records of the pair holding `channel` take the flag; nothing is sent.
     void setLinked(int32_t channel, bool linked);
-    void setStereoLink(int32_t channel, bool linked) { setLinked(channel, linked); }
     // A negative time sets the value now and sends the gains now; otherwise the value is
     // kept pending and the gains are sent for that time.
     void setVolume(int32_t time, int32_t channel, int32_t volume);
     void setPan(int32_t time, int32_t channel, int32_t pan);
     void setMuteState(int32_t time, int32_t channel, int32_t state);
-    void setMute(int32_t time, int32_t channel, int32_t state) { setMuteState(time, channel, state); }
     // All three now; the pending values stay.
     void setChannel(int32_t channel, int32_t volume, int32_t pan, bool muted);
-    void setAll(int32_t channel, int32_t volume, int32_t pan, bool muted) { setChannel(channel, volume, pan, muted); }
     // The odd channel of a linked pair answers its even partner's flag.
     bool isMuted(int32_t channel) const;
 

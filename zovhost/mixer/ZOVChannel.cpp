@@ -298,7 +298,7 @@ void ZOVChannel::setEngineParameter(int32_t time, int32_t id, int32_t value, int
 
 void ZOVChannel::sendChannelGains()
 {
-    ChannelGainTable::instance().setAll(getNumber(), volume_.getValue(), pan_.getValue(), mute_.getValue() != 0);
+    ChannelGainTable::instance().setChannel(getNumber(), volume_.getValue(), pan_.getValue(), mute_.getValue() != 0);
 }
 
 void ZOVChannel::setStereo(bool on)
@@ -341,9 +341,9 @@ void ZOVChannel::syncEngine()
     }
     setEngineParameter(0, kEngineSendsBypass, sendsBypass_.getValue(), 0, 0);
     ChannelGainTable& gains = ChannelGainTable::instance();
-    gains.setStereoLink(number, isStereo());
+    gains.setLinked(number, isStereo());
     gains.setVolume(-1, number, volume_.getValue());
-    gains.setMute(-1, number, mute_.getValue() != 0 ? 1 : 0);
+    gains.setMuteState(-1, number, mute_.getValue() != 0 ? 1 : 0);
     if (panner_.getValue() == 0)
         gains.setPan(-1, number, pan_.getValue());
     if (number < kFirstBusStrip)
@@ -389,7 +389,7 @@ bool ZOVChannel::applyMute(bool on)
     engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, getNumber(), 0);
     if (isStereo())
         engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, getNumber() ^ 1, 0);
-    ChannelGainTable::instance().setMute(-1, getNumber(), on ? 1 : 0);
+    ChannelGainTable::instance().setMuteState(-1, getNumber(), on ? 1 : 0);
     if ((mute_.getValue() != 0) != on) {
         mute_.setValue(on ? 1 : 0);
         applyToGroup(&mute_, (PModifierSource::last() & (kShift | kOption)) != 0, nullptr, -1.0);
@@ -691,7 +691,7 @@ int32_t ZOVChannel::applyParameter(UValue* value)
         setStereo(x != 0);
         if (number < kFirstBusStrip)
             AChannelActivation::instance().setStereo(number, x != 0);
-        gains.setStereoLink(number, x != 0);
+        gains.setLinked(number, x != 0);
         if (panner_.getValue() == 0)
             gains.setPan(-1, number, pan_.getValue());
     } else if (tag == kTagClip) {
@@ -754,7 +754,7 @@ void ZOVChannel::playAutomation(int32_t tag, double time, double normalized)
     } else if (tag == kTagMute) {
         PStudio* studio = PStudio::getStudio();
         if (!mute_.isEditing() && !(studio && studio->isSoloActive()))
-            gains.setMute(position, number, normalized != 0.0 ? 1 : 0);
+            gains.setMuteState(position, number, normalized != 0.0 ? 1 : 0);
     } else if (tag == kTagEqBypass) {
         engineAt(eqBypass_, kEngineEqBypass, x, 0);
     } else if ((i = indexIn(tag, kTagBandOn0, kBands)) >= 0) {
