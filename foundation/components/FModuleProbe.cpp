@@ -144,11 +144,7 @@ FModuleProbeResult FModuleProbe::examine(const std::string& bundle, const std::s
     constexpr size_t kMaxAnswer = 16 + sizeof(FFactoryInfo) + size_t(kMaxClasses) * sizeof(FClassInfo);
     const FChildResult child =
         FChildProcess::run({program, kScanOption, root, bundle}, kAnswerDescriptor, kMaxAnswer, timeoutSetting);
-    if (!child.started) {
-        result.failure = child.describe();
-        return result;
-    }
-    if (child.timedOut) {
+    if (!child.started || child.timedOut) {
         result.failure = child.describe();
         return result;
     }
@@ -158,9 +154,7 @@ FModuleProbeResult FModuleProbe::examine(const std::string& bundle, const std::s
             decoded.failure = "could not be loaded";
         return decoded;
     }
-    result.failure = WIFSIGNALED(child.status) ? child.describe()
-                     : child.output.empty()    ? child.describe()
-                                               : "sent an unreadable answer";
+    result.failure = WIFSIGNALED(child.status) || child.output.empty() ? child.describe() : "sent an unreadable answer";
     return result;
 }
 
