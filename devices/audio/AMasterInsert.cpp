@@ -335,23 +335,20 @@ void AMasterInsert::rebuildRouting() {
     // 3. Latency of each slot's plug-ins, compensated on the channels that bypass them.
     AHostBussesInterface* busses = AHostBussesInterface::instance();
     const bool comp = busses != nullptr && busses->isDelayCompensationOn();
-    int32_t latency[2] = {0, 0};
-    compensation_ = 0;
-    if (comp) {
-        for (int32_t k = 0; k < 2; ++k)
-            for (int32_t c = 0; c < patches_[k].getChannelCount(); ++c) {
-                const int32_t id = patches_[k].getSource(c);
-                AOperator* op = id >= 0 ? root->findOperatorById(id) : nullptr;
-                if (op != nullptr && op->isActive())
-                    latency[k] = std::max(latency[k], op->getLatency());
-            }
-        compensation_ = latency[0] + latency[1];
-    }
-    // 4. The stereo pair through both slots.
     auto activeOperator = [root](int32_t id) {
         AOperator* op = id >= 0 ? root->findOperatorById(id) : nullptr;
         return op != nullptr && op->isActive() ? op : nullptr;
     };
+    int32_t latency[2] = {0, 0};
+    compensation_ = 0;
+    if (comp) {
+        for (int32_t k = 0; k < 2; ++k)
+            for (int32_t c = 0; c < patches_[k].getChannelCount(); ++c)
+                if (AOperator* op = activeOperator(patches_[k].getSource(c)))
+                    latency[k] = std::max(latency[k], op->getLatency());
+        compensation_ = latency[0] + latency[1];
+    }
+    // 4. The stereo pair through both slots.
     for (int32_t c = 0; c < 2 && c < getNumOutputs(); ++c) {
         std::vector<Source> pending;
         getOutputNode(c)->disconnectAll();

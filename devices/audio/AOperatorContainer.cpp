@@ -363,11 +363,7 @@ void AOperatorContainer::processAll() {
         audio.setCapturedPolicyCode(saveCallingThreadPolicy(&graph().policy));
     beforeProcessing();
     if (activeSlaves_.load(std::memory_order_acquire) == 0) {
-        for (AOperator* op = chain_; op != nullptr; op = op->getChainLink())
-            if (!op->isProcessedExternally() && op->isActive()) {
-                op->setCurrentSlice(0);
-                op->process(0);
-            }
+        processSlice(0, nullptr, nullptr);
     } else if (chain_ != nullptr) {
         processSlice(0, nullptr, semaphores_[1].get());
         semaphores_[0]->wait();
