@@ -2,44 +2,22 @@
 
 #include "persistence/files/FPath.h"
 #include "persistence/files/FSafeSave.h"
-#include "platform/fsmeta/FsMeta.h"
 #include "persistence/streams/FFileStream.h"
 
-#include <atomic>
-#include <cstdint>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <functional>
+#include <string>
 
 namespace lumetra {
 
 namespace {
 
-std::string systemError(const char* what, int error)
+bool readThroughFile(const std::string& path, const std::function<bool(FStream&)>& body)
 {
-    return std::string(what) + ": " + std::strerror(error);
-}
-
-bool passThroughFile(const std::string& path, bool writing, const std::function<bool(FStream&)>& body,
-                     std::string* reason = nullptr, bool* opened = nullptr)
-{
-    auto* stream = new FFileStream(writing ? 2 : 1);
-    errno = 0;
-    bool ok = stream->openNative(path.c_str(), writing ? "wb" : "rb");
-    if (opened)
-        *opened = ok;
-    if (!ok && reason)
-        *reason = systemError(writing ? "The file could not be created" : "The file could not be opened", errno);
+    auto* stream = new FFileStream(1);
+    bool ok = stream->openNative(path.c_str(), "rb");
     if (ok) {
         ok = body(*stream);
-        if (!ok && reason)
-            *reason = "The data could not be written.";
-        errno = 0;
-        stream->flush();
         const bool closed = stream->close() && stream->getError() == 0;
-        if (!closed && ok && reason)
-            *reason = systemError("The file could not be written", errno ? errno : EIO);
         ok = closed && ok;
     }
     stream->release();
@@ -73,7 +51,7 @@ bool saveNewFile(const std::string& path, const std::function<bool(FStream&)>& b
 
 bool loadSettingsFile(const std::string& path, const std::function<bool(FStream&)>& body)
 {
-    return !path.empty() && passThroughFile(path, false, body);
+    return !path.empty() && readThroughFile(path, body);
 }
 
 } // namespace lumetra
