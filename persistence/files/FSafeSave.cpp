@@ -191,6 +191,7 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
         const int error = mode == FSafeSaveMode::replace ? fsmeta::replaceItem(temp.c_str(), file.c_str())
                                                          : fsmeta::renameItem(temp.c_str(), file.c_str());
         if (error != 0) {
+            result.replaceFailed = mode == FSafeSaveMode::replace && result.error == 0;
             fail(result, mode == FSafeSaveMode::replace ? "The file could not be replaced" : "The file could not be created",
                  error);
             ok = false;

@@ -21,6 +21,7 @@ struct FSafeSaveResult {
     int32_t error = 0;         // errno value of the failed step; 0 on success
     std::string text;          // one sentence naming the failed step, for the user
     bool targetExisted = false;
+    bool replaceFailed = false; // the first failure: the written file could not take the target's place
 };
 
 enum class FSafeSaveMode : int32_t {

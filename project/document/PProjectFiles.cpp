@@ -477,7 +477,7 @@ bool PProjectFiles::saveProject(PArrangement* document, FNPath* given)
             ok = writeProjectFile(document, newFile.get()->nativePath(), true, result);
         } else {
             ok = writeProjectFile(document, target.get()->nativePath(), false, result);
-            if (!ok && result.text.rfind("The file could not be replaced", 0) == 0) {
+            if (!ok && result.replaceFailed) {
                 // The old file stays; the project goes beside it under a free name.
                 newFile.path = copyPath(*target.get());
                 newFile.path->setFileType(getDocumentFileType());

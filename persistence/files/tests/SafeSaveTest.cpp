@@ -60,12 +60,34 @@ TEST(SafeSave, AFailingBodyLeavesTheOldFileAndNoTemporary)
     EXPECT_FALSE(saveFileSafely(file.string(), [](FFileStream& s) { return s.write("x", 1) == 1 && false; },
                                 FSafeSaveMode::replace, &result));
     EXPECT_EQ(result.text, "The data could not be written.");
+    EXPECT_FALSE(result.replaceFailed);
     EXPECT_EQ(contents(file), "old");
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"file"}));
     // Create-only never replaces.
     EXPECT_FALSE(saveFileSafely(file.string(), writeNew, FSafeSaveMode::createOnly, &result));
     EXPECT_EQ(contents(file), "old");
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"file"}));
+}
+
+TEST(SafeSave, AWrittenFileThatCannotTakeTheTargetsPlaceSaysSo)
+{
+    testing::TempFolder folder;
+    const fs::path target = fs::path(folder.path()) / "busy";
+    std::ofstream(target) << "old";
+    // While the new file is written the target becomes a folder with something in it,
+    // which no file can replace.
+    auto body = [&](FFileStream& stream) {
+        fs::remove(target);
+        fs::create_directory(target);
+        std::ofstream(target / "inside") << "kept";
+        return writeNew(stream);
+    };
+    FSafeSaveResult result;
+    EXPECT_FALSE(saveFileSafely(target.string(), body, FSafeSaveMode::replace, &result));
+    EXPECT_TRUE(result.replaceFailed) << result.text;
+    EXPECT_EQ(result.text.rfind("The file could not be replaced", 0), 0u) << result.text;
+    EXPECT_EQ(contents(target / "inside"), "kept");
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"busy"}));
 }
 
 TEST(SafeSave, NamesUpToTheLongestAFolderHolds)
