@@ -1,0 +1,103 @@
+// lumetra-cli's info on the demo project against the same program run without a
+// subcommand (it prints its usage and exits before anything starts): the difference is
+// what opening a project costs a command-line run (start-up, settings, studio, reading
+// and listing the project, shut-down).
+#include "project/cli/DemoInputs.h"
+
+#include "audio/AudioRegistration.h"
+#include "foundation/object/FInitializer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string benchFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-cli-bench-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data()));
+    }();
+    return folder;
+}
+
+// The program's exit code; its output goes nowhere.
+int run(std::vector<std::string> arguments)
+{
+    const std::string folder = benchFolder();
+    arguments.insert(arguments.begin(), {LUMETRA_CLI, "--config-home", folder + "/config", "--data-home", folder + "/data"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int spawned = ::posix_spawn(&child, LUMETRA_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The demo job's project (its steps that this build can perform).
+const std::string& demoProject()
+{
+    static const std::string project = [] {
+        const std::string folder = benchFolder();
+        std::filesystem::create_directories(folder + "/config");
+        std::filesystem::create_directories(folder + "/data");
+        lumetra::registerAudio();
+        lumetra::FInitializer::runAll();
+        std::string error;
+        lumetra::cli::writeDemoWave(folder + "/sine.wav", lumetra::cli::DemoTone{}, error);
+        lumetra::cli::writeDemoMidi(folder + "/bar.mid", error);
+        const std::string file = folder + "/Demo/Demo.lpr";
+        run({"new", folder + "/Demo"});
+        if (run({"add-track", file, "--kind", "Audio"}) == 0)
+            run({"import-audio", file, folder + "/sine.wav", "--track", "1", "--at", "1.0"});
+        run({"add-track", file, "--kind", "MIDI"});
+        run({"import-midi", file, folder + "/bar.mid"});
+        return file;
+    }();
+    return project;
+}
+
+void BM_CliUsage(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run({}));
+}
+BENCHMARK(BM_CliUsage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CliInfo(benchmark::State& state)
+{
+    const std::string& project = demoProject();
+    if (run({"info", project}) != 0) {
+        state.SkipWithError("info on the demo project failed");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run({"info", project}));
+}
+BENCHMARK(BM_CliInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

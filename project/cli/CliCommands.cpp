@@ -1,0 +1,586 @@
+#include "project/cli/CliCommands.h"
+
+#include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioFile.h"
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/text/UTranslator.h"
+#include "midi/files/MMidiFilter.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MRoot.h"
+#include "model/MTrack.h"
+#include "model/MTrackEvent.h"
+#include "model/PAudioMedia.h"
+#include "model/PPool.h"
+#include "model/commands/MInsertCommand.h"
+#include "persistence/files/FPath.h"
+#include "persistence/files/FSafeSave.h"
+#include "persistence/streams/FFileStream.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "project/cli/CliSession.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangeSetup.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "project/tracks/audio/MAudioEvent.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumetra::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- Output ------------------------------------------------------------------------------
+
+std::string seconds3(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void printText(const CliOptions& options, const std::string& line)
+{
+    if (!options.json)
+        std::printf("%s\n", line.c_str());
+}
+
+void printJson(const CliOptions& options, const std::string& object)
+{
+    if (options.json)
+        std::printf("%s\n", object.c_str());
+}
+
+int failWith(int code, const std::string& message)
+{
+    std::fprintf(stderr, "lumetra-cli: %s\n", message.c_str());
+    return code;
+}
+
+// --- Projects ----------------------------------------------------------------------------
+
+// The project document open for the command; released at the end.
+struct OpenProject {
+    PArrangement* document = nullptr;
+    std::string file;
+    OpenProject() = default;
+    OpenProject(const OpenProject&) = delete;
+    OpenProject& operator=(const OpenProject&) = delete;
+    ~OpenProject()
+    {
+        if (document)
+            document->release();
+    }
+    MRoot* root() const { return document->getRoot(); }
+};
+
+std::string projectName(const std::string& file)
+{
+    std::string name = fs::path(file).filename().string();
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+int openProject(const std::string& given, CliSession& session, OpenProject& project)
+{
+    const std::string file = fs::absolute(given).lexically_normal().string();
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::access(file.c_str(), R_OK) != 0)
+        return failWith(kExitBadInput, "cannot open project file \"" + file + "\"");
+    FNPath path(file.c_str(), kPathFile);
+    const size_t before = session.alerts().messages().size();
+    project.document = PProjectFiles::instance().openProject(&path, true);
+    project.file = file;
+    if (!project.document || !project.document->getRoot()) {
+        const auto& messages = session.alerts().messages();
+        for (size_t i = before; i < messages.size(); ++i)
+            if (messages[i].find("cannot load it") != std::string::npos)
+                return failWith(kExitTooNew, "project file \"" + file + "\" was written by a newer version");
+        return failWith(kExitBadInput, "invalid project file \"" + file + "\"");
+    }
+    return kExitDone;
+}
+
+int saveProject(OpenProject& project)
+{
+    if (CliSession::interrupted())
+        return failWith(kExitInterrupted, "interrupted; the project was not saved");
+    if (!PProjectFiles::instance().saveProject(project.document, nullptr))
+        return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
+    return kExitDone;
+}
+
+// The project's tracks in the order info lists them: the track list from the top,
+// every folder's tracks after the folder.
+std::vector<MTrackEvent*> listTracks(MRoot* root)
+{
+    std::vector<MTrackEvent*> tracks;
+    CmLinkedList list;
+    list.setOwnershipMode(CmContainer::Mode(0));
+    MGroupEvent::collectTracksOf(root->getNode(), list, true);
+    for (int32_t i = 0; i < list.getCount(); ++i)
+        if (auto* track = dynamic_cast<MTrackEvent*>(list.at(i)))
+            tracks.push_back(track);
+    return tracks;
+}
+
+std::string trackKind(MRoot* root, MTrackEvent* track)
+{
+    if (track->isA("MAudioTrackEvent"))
+        return "Audio";
+    if (track->isA("MMidiTrackEvent"))
+        return "MIDI";
+    if (track->isA("MVideoTrackEvent"))
+        return "Video";
+    if (root->getMarkerEvent() == track)
+        return "Marker";
+    if (track->isA("MDeviceTrackEvent"))
+        return "Group Channel";
+    if (track->isFolder())
+        return "Folder";
+    return track->getClassName();
+}
+
+const char* nameOf(const MEvent* event)
+{
+    const char* name = event->getName();
+    return name ? name : "";
+}
+
+// Whether the bytes are a whole Standard MIDI File: a header chunk, every chunk inside the
+// file, and every track chunk closed by its end-of-track event. The reader keeps what it
+// can of a damaged file; a command that must change nothing on bad input refuses it first.
+bool isWholeMidiFile(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::string bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0 || be32(4) < 6)
+        return false;
+    const uint32_t announced = uint32_t(uint8_t(bytes[10])) << 8 | uint8_t(bytes[11]);
+    uint32_t tracks = 0;
+    for (uint64_t at = 8 + uint64_t(be32(4)); at < bytes.size();) {
+        if (at + 8 > bytes.size())
+            return false;
+        const uint64_t end = at + 8 + be32(size_t(at) + 4);
+        if (end > bytes.size())
+            return false;
+        if (bytes.compare(size_t(at), 4, "MTrk") == 0) {
+            if (end - at < 12 || bytes.compare(size_t(end - 3), 3, "\xff\x2f\x00", 3) != 0)
+                return false;
+            ++tracks;
+        }
+        at = end;
+    }
+    return tracks == announced;
+}
+
+// --- Subcommands ---------------------------------------------------------------------------
+
+int commandNew(const CliOptions& options, CliSession& session)
+{
+    const fs::path folder = fs::absolute(options.operands[0]).lexically_normal();
+    std::string name;
+    if (options.name) {
+        std::string error;
+        if (!checkProjectName(*options.name, name, error))
+            return failWith(kExitUsage, error);
+    } else {
+        std::string error;
+        std::string last = (folder.filename().empty() ? folder.parent_path() : folder).filename().string();
+        if (!checkProjectName(last, name, error))
+            return failWith(kExitUsage, "the folder's name cannot name the project: " + error);
+    }
+    const fs::path file = folder / (name + ".lpr");
+    std::error_code code;
+    if (fs::exists(file, code) || fs::is_symlink(file, code))
+        return failWith(kExitRefused, "the project \"" + file.string() + "\" exists already");
+    if (fs::exists(folder, code) && !fs::is_directory(folder, code))
+        return failWith(kExitBadInput, "\"" + folder.string() + "\" is not a folder");
+    const bool madeFolder = !fs::exists(folder, code);
+    if (madeFolder && !fs::create_directories(folder, code))
+        return failWith(kExitBadInput, "the folder \"" + folder.string() + "\" cannot be made: " + code.message());
+    auto undoFolder = [&] {
+        if (madeFolder)
+            fs::remove(folder, code);
+    };
+
+    // The new-project panel's folder question is answered with DIR.
+    dialogs::ScriptedDialogs folders;
+    folders.choose({folder.string()});
+    dialogs::setBackend(&folders);
+    OpenProject project;
+    project.document = PProjectFiles::instance().newProject(true);
+    dialogs::setBackend(nullptr);
+    if (!project.document) {
+        undoFolder();
+        return failWith(kExitRefused, "the project folder \"" + folder.string() + "\" was refused");
+    }
+    PArrangeSetup* setup = project.document->getSetup();
+    setup->sampleRate = float(options.rate);
+    setup->sampleSize = options.bits;
+    const size_t before = session.alerts().messages().size();
+    project.document->applySetup(false);
+    if (session.alerts().messages().size() != before || setup->sampleRate != float(options.rate) ||
+        setup->sampleSize != options.bits) {
+        undoFolder();
+        return failWith(kExitRefused, "the audio device refused " + std::to_string(options.rate) + " Hz, " +
+                                          std::to_string(options.bits) + " bits");
+    }
+    // The document keeps the path.
+    auto* path = new FNPath(file.string().c_str(), kPathFile);
+    project.document->setPath(path);
+    path->release();
+    project.document->setName(name.c_str());
+    project.file = file.string();
+    if (const int saved = saveProject(project); saved != kExitDone) {
+        undoFolder();
+        return saved;
+    }
+    printText(options, "Project \"" + name + "\" (" + project.file + "): " + std::to_string(options.rate) + " Hz, " +
+                           std::to_string(options.bits) + " bits, 0 tracks");
+    printJson(options, "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
+                           ",\"rate\":" + std::to_string(options.rate) + ",\"bits\":" + std::to_string(options.bits) +
+                           ",\"tracks\":[]}}");
+    return kExitDone;
+}
+
+int commandInfo(const CliOptions& options, CliSession& session)
+{
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    const std::vector<MTrackEvent*> tracks = listTracks(root);
+    const std::string name = projectName(project.file);
+    const int32_t rate = int32_t(std::lround(root->getSampleRate()));
+    const int32_t bits = project.document->getSetup() ? project.document->getSetup()->sampleSize
+                                                      : int32_t(root->getRecordBits());
+    std::string text = "Project \"" + name + "\" (" + project.file + "): " + std::to_string(rate) + " Hz, " +
+                       std::to_string(bits) + " bits, " + std::to_string(tracks.size()) + " tracks\n";
+    std::string json = "{\"project\":{\"name\":" + jsonString(name) + ",\"file\":" + jsonString(project.file) +
+                       ",\"rate\":" + std::to_string(rate) + ",\"bits\":" + std::to_string(bits) + ",\"tracks\":[";
+    MContext top(root);
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        MTrackEvent* track = tracks[t];
+        const std::string kind = trackKind(root, track);
+        text += "Track " + std::to_string(t + 1) + ": " + kind + " \"" + nameOf(track) + "\"\n";
+        json += std::string(t ? "," : "") + "{\"number\":" + std::to_string(t + 1) + ",\"kind\":" + jsonString(kind) +
+                ",\"name\":" + jsonString(nameOf(track)) + ",\"events\":[";
+        MDataNode* node = track->getNode();
+        if (node && !track->isFolder()) {
+            MContext frame(top, track);
+            for (int32_t e = 0; e < node->getEventCount(); ++e) {
+                MEvent* event = node->getEvent(e);
+                if (!event)
+                    continue;
+                const double start = frame.eventStartToGlobal(event);
+                const double length = frame.eventLengthToGlobal(event);
+                text += "  Event " + std::to_string(e + 1) + ": \"" + nameOf(event) + "\" at " + seconds3(start) +
+                        " s, length " + seconds3(length) + " s";
+                json += std::string(e ? "," : "") + "{\"number\":" + std::to_string(e + 1) +
+                        ",\"name\":" + jsonString(nameOf(event)) + ",\"start\":" + seconds3(start) +
+                        ",\"length\":" + seconds3(length);
+                if (event->isA("MPartEvent") && event->getNode()) {
+                    const int32_t count = event->getNode()->getEventCount();
+                    text += ", " + std::to_string(count) + " events";
+                    json += ",\"events\":" + std::to_string(count);
+                }
+                text += "\n";
+                json += "}";
+            }
+        }
+        json += "]}";
+    }
+    json += "]}}";
+    if (options.json)
+        std::printf("%s\n", json.c_str());
+    else
+        std::fputs(text.c_str(), stdout);
+    return kExitDone;
+}
+
+const char* const kKinds[] = {"Audio", "MIDI", "Group Channel", "Marker", "Video"};
+
+int commandAddTrack(const CliOptions& options, CliSession& session)
+{
+    const std::string& kind = *options.kind;
+    bool known = false;
+    for (const char* name : kKinds)
+        known = known || kind == name;
+    if (!known)
+        return failWith(kExitUsage, "unknown track kind \"" + kind +
+                                        "\"; the kinds are Audio, MIDI, \"Group Channel\", Marker and Video");
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    const PAddTracks::Outcome outcome = PAddTracks::add(project.document, kind);
+    switch (outcome.status) {
+    case PAddTracks::Status::added:
+        break;
+    case PAddTracks::Status::unavailable:
+        return failWith(kExitRefused, "Track kind \"" + kind + "\" is not available.");
+    case PAddTracks::Status::noAudioDevice:
+        return failWith(kExitRefused, "Track kind \"" + kind + "\" needs an audio device; the studio has none.");
+    case PAddTracks::Status::refused:
+        return failWith(kExitRefused, "the track was not added");
+    case PAddTracks::Status::failed:
+        return failWith(kExitRefused, "the track could not be made");
+    }
+    const std::vector<MTrackEvent*> tracks = listTracks(project.root());
+    size_t number = 0;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i] == outcome.track)
+            number = i + 1;
+    const std::string trackName = nameOf(outcome.track);
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printText(options, "Track " + std::to_string(number) + ": " + kind + " \"" + trackName + "\"");
+    printJson(options, "{\"track\":{\"number\":" + std::to_string(number) + ",\"kind\":" + jsonString(kind) +
+                           ",\"name\":" + jsonString(trackName) + "}}");
+    return kExitDone;
+}
+
+int commandImportAudio(const CliOptions& options, CliSession& session)
+{
+    const std::string& file = options.operands[1];
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    const std::vector<MTrackEvent*> tracks = listTracks(root);
+    const int32_t number = *options.track;
+    if (number < 1 || size_t(number) > tracks.size())
+        return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
+                                        std::to_string(tracks.size()) + " tracks");
+    MTrackEvent* track = tracks[size_t(number - 1)];
+
+    // The file is checked as audio before anything is added.
+    if (::access(file.c_str(), R_OK) != 0)
+        return failWith(kExitBadInput, "cannot read the audio file \"" + file + "\"");
+    FNPath path(fs::absolute(file).lexically_normal().string().c_str(), kPathFile);
+    double fileRate = 0.0;
+    {
+        auto* audio = new AudioFile(&path);
+        const bool valid = audio->isValid() && audio->getSampleRate() > 0.0 && audio->getNumChannels() > 0;
+        fileRate = valid ? audio->getSampleRate() : 0.0;
+        audio->release();
+        if (!valid)
+            return failWith(kExitBadInput, "\"" + file + "\" is not an audio file that can be read");
+    }
+    if (!track->isA("MAudioTrackEvent") || !track->getNode())
+        return failWith(kExitRefused, "track " + std::to_string(number) + " is not an audio track");
+    const double projectRate = root->getSampleRate();
+    if (std::lround(fileRate) != std::lround(projectRate))
+        return failWith(kExitRefused, "the audio file \"" + file + "\" is at " + std::to_string(std::lround(fileRate)) +
+                                          " Hz, the project at " + std::to_string(std::lround(projectRate)) + " Hz");
+    PMediaDescriptor* media = createAudioMedia(&path);
+    auto* clip = dynamic_cast<PAudioClip*>(media);
+    if (!clip || clip->getLength() <= 0) {
+        if (media)
+            media->release();
+        return failWith(kExitBadInput, "\"" + file + "\" is not an audio file that can be read");
+    }
+    PPool* pool = root->getPool();
+    if (!pool || pool->addMedia(clip) != clip) {
+        clip->release();
+        return failWith(kExitBadInput, "the audio file \"" + file + "\" could not join the pool");
+    }
+    auto* event = new MAudioEvent(clip);
+    clip->release(); // the pool and the event hold it
+    MContext top(root);
+    MContext frame(top, track);
+    event->setLength(double(clip->getLength()));
+    frame.setEventStartFromGlobal(event, *options.at);
+    const double start = frame.eventStartToGlobal(event);
+    const double length = frame.eventLengthToGlobal(event);
+    auto* insert = new MInsertCommand(event, track->getNode());
+    const bool done = insert->perform(tr("Insert"), root);
+    insert->release();
+    if (!done)
+        return failWith(kExitRefused, "the audio event could not be placed on track " + std::to_string(number));
+    int32_t index = 0;
+    for (int32_t e = 0; e < track->getNode()->getEventCount(); ++e)
+        if (track->getNode()->getEvent(e) == event)
+            index = e + 1;
+    const std::string eventName = nameOf(event);
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printText(options, "Event " + std::to_string(index) + ": \"" + eventName + "\" at " + seconds3(start) +
+                           " s, length " + seconds3(length) + " s");
+    printJson(options, "{\"event\":{\"track\":" + std::to_string(number) + ",\"number\":" + std::to_string(index) +
+                           ",\"name\":" + jsonString(eventName) + ",\"start\":" + seconds3(start) +
+                           ",\"length\":" + seconds3(length) + "}}");
+    return kExitDone;
+}
+
+int commandImportMidi(const CliOptions& options, CliSession& session)
+{
+    const std::string& file = options.operands[1];
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    const size_t before = listTracks(root).size();
+    if (::access(file.c_str(), R_OK) != 0)
+        return failWith(kExitBadInput, "cannot open the MIDI file \"" + file + "\"");
+    if (!isWholeMidiFile(file))
+        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File");
+    auto* stream = new FFileStream(1);
+    if (!stream->openNative(file.c_str(), "rb")) {
+        stream->release();
+        return failWith(kExitBadInput, "cannot open the MIDI file \"" + file + "\"");
+    }
+    auto* filter = new MMidiFilter;
+    filter->setOptions(MMidiFilter::kMergeOption);
+    filter->setStream(stream);
+    const bool read = filter->read(root);
+    const bool truncated = filter->wasTruncated();
+    filter->release();
+    stream->close();
+    stream->release();
+    // A damaged file is refused whole, also when some of its tracks could be read.
+    if (!read || truncated)
+        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File");
+    project.document->activate();
+    const std::vector<MTrackEvent*> tracks = listTracks(root);
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    std::string json = "{\"tracks\":[";
+    for (size_t i = before; i < tracks.size(); ++i) {
+        const std::string kind = trackKind(root, tracks[i]);
+        printText(options, "Track " + std::to_string(i + 1) + ": " + kind + " \"" + nameOf(tracks[i]) + "\"");
+        json += std::string(i > before ? "," : "") + "{\"number\":" + std::to_string(i + 1) +
+                ",\"kind\":" + jsonString(kind) + ",\"name\":" + jsonString(nameOf(tracks[i])) + "}";
+    }
+    printJson(options, json + "]}");
+    return kExitDone;
+}
+
+int commandExportMidi(const CliOptions& options, CliSession& session)
+{
+    const fs::path out = fs::absolute(options.operands[1]).lexically_normal();
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    if (PAddTracks::countTracks(project.document, "MMidiTrackEvent") == 0) {
+        dialogs::AlertRequest request;
+        request.message = tr("This project contains no MIDI track!");
+        request.buttons.emplace_back(tr("OK"));
+        dialogs::alertBackend().run(request);
+        return failWith(kExitRefused, "nothing to export");
+    }
+    // The export's question is answered by --type, not by its safe default.
+    session.alerts().pressNext(options.type == 0 ? "Type 0" : "Type 1");
+    FSafeSaveResult result;
+    bool written = false;
+    const bool saved = saveFileSafely(
+        out.string(),
+        [&](FFileStream& file) {
+            auto* filter = new MMidiFilter;
+            filter->setStream(&file);
+            written = filter->write(root);
+            filter->release();
+            return written && !CliSession::interrupted();
+        },
+        FSafeSaveMode::replace, &result);
+    if (CliSession::interrupted())
+        return failWith(kExitInterrupted, "interrupted; \"" + out.string() + "\" was not written");
+    if (!saved)
+        return failWith(kExitExportFailed, "the MIDI file \"" + out.string() + "\" could not be written" +
+                                               (result.text.empty() ? std::string() : ": " + result.text));
+    const int32_t count = PAddTracks::countTracks(project.document, "MMidiTrackEvent");
+    printText(options, "MIDI file: " + out.string() + ", type " + std::to_string(options.type) + ", " +
+                           std::to_string(count) + " MIDI tracks");
+    printJson(options, "{\"midi\":{\"file\":" + jsonString(out.string()) + ",\"type\":" + std::to_string(options.type) +
+                           ",\"tracks\":" + std::to_string(count) + "}}");
+    return kExitDone;
+}
+
+int commandExportMixdown(const CliOptions& options, CliSession& session)
+{
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    if (options.format && *options.format != "Wave File")
+        return failWith(kExitUsage, "unknown format \"" + *options.format + "\"; the formats are: \"Wave File\"");
+    return failWith(kExitExportFailed, "the mixdown export is not available in this build");
+}
+
+} // namespace
+
+int runCommand(const CliOptions& options, CliSession& session)
+{
+    if (options.command == "new")
+        return commandNew(options, session);
+    if (options.command == "info")
+        return commandInfo(options, session);
+    if (options.command == "add-track")
+        return commandAddTrack(options, session);
+    if (options.command == "import-audio")
+        return commandImportAudio(options, session);
+    if (options.command == "import-midi")
+        return commandImportMidi(options, session);
+    if (options.command == "export-midi")
+        return commandExportMidi(options, session);
+    if (options.command == "export-mixdown")
+        return commandExportMixdown(options, session);
+    return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
+}
+
+} // namespace lumetra::cli

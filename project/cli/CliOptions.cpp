@@ -1,0 +1,240 @@
+#include "project/cli/CliOptions.h"
+
+#include "foundation/text/CmStr.h"
+#include "persistence/files/FNFileSystem.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace lumetra::cli {
+
+namespace {
+
+struct CommandForm {
+    const char* name;
+    size_t operands;
+};
+
+constexpr CommandForm kCommands[] = {
+    {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
+    {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},
+};
+
+const CommandForm* findCommand(const std::string& name)
+{
+    for (const CommandForm& form : kCommands)
+        if (name == form.name)
+            return &form;
+    return nullptr;
+}
+
+// The options each subcommand takes (the global ones are taken by all).
+bool takesOption(const std::string& command, const std::string& option)
+{
+    if (command == "new")
+        return option == "--name" || option == "--rate" || option == "--bits";
+    if (command == "add-track")
+        return option == "--kind";
+    if (command == "import-audio")
+        return option == "--track" || option == "--at";
+    if (command == "export-mixdown")
+        return option == "--from" || option == "--to" || option == "--format";
+    if (command == "export-midi")
+        return option == "--type";
+    return false;
+}
+
+bool isValueOption(const std::string& option)
+{
+    static const char* const names[] = {"--config-home", "--data-home", "--audio", "--answer", "--name",
+                                        "--rate",        "--bits",      "--kind",  "--track",  "--at",
+                                        "--from",        "--to",        "--format", "--type"};
+    for (const char* name : names)
+        if (option == name)
+            return true;
+    return false;
+}
+
+bool isGlobalOption(const std::string& option)
+{
+    return option == "--config-home" || option == "--data-home" || option == "--audio" || option == "--answer" ||
+           option == "--json" || option == "--help";
+}
+
+bool fail(std::string& error, std::string text)
+{
+    error = std::move(text);
+    return false;
+}
+
+bool setValue(CliOptions& options, const std::string& option, const std::string& value, std::string& error)
+{
+    int64_t whole = 0;
+    double decimal = 0.0;
+    if (option == "--config-home") {
+        options.configHome = value;
+    } else if (option == "--data-home") {
+        options.dataHome = value;
+    } else if (option == "--audio") {
+        if (value != "virtual" && (value.rfind("alsa:", 0) != 0 || value.size() == 5))
+            return fail(error, "--audio takes \"virtual\" or \"alsa:NAME\", not \"" + value + "\"");
+        options.audio = value;
+    } else if (option == "--answer") {
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > 3)
+            return fail(error, "--answer takes a button number from 1 to 3, not \"" + value + "\"");
+        options.answer = int32_t(whole);
+    } else if (option == "--name") {
+        options.name = value;
+    } else if (option == "--rate") {
+        if (!parseWholeNumber(value, whole) || whole < 10000 || whole > 1024000)
+            return fail(error, "--rate takes a whole number of Hz from 10000 to 1024000, not \"" + value + "\"");
+        options.rate = int32_t(whole);
+    } else if (option == "--bits") {
+        // 32 is refused: the stored forms keep 16 or 24 bits.
+        if (!parseWholeNumber(value, whole) || (whole != 16 && whole != 24))
+            return fail(error, "--bits takes 16 or 24, not \"" + value + "\"");
+        options.bits = int32_t(whole);
+    } else if (option == "--kind") {
+        options.kind = value;
+    } else if (option == "--track") {
+        if (!parseWholeNumber(value, whole) || whole < INT32_MIN || whole > INT32_MAX)
+            return fail(error, "--track takes a track number, not \"" + value + "\"");
+        options.track = int32_t(whole);
+    } else if (option == "--at" || option == "--from" || option == "--to") {
+        if (!parseDecimal(value, decimal) || decimal < 0.0)
+            return fail(error, option + " takes a time in seconds (a decimal number of at least 0), not \"" + value +
+                                   "\"");
+        (option == "--at" ? options.at : option == "--from" ? options.from : options.to) = decimal;
+    } else if (option == "--format") {
+        options.format = value;
+    } else if (option == "--type") {
+        if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
+            return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
+        options.type = int32_t(whole);
+    }
+    return true;
+}
+
+} // namespace
+
+const char* usageText()
+{
+    return "usage: lumetra-cli [GLOBAL OPTIONS] COMMAND ARGUMENTS [OPTIONS]\n"
+           "commands:\n"
+           "  new DIR [--name N] [--rate R] [--bits 16|24]\n"
+           "  info P\n"
+           "  add-track P --kind Audio|MIDI|\"Group Channel\"|Marker|Video\n"
+           "  import-audio P FILE --track N --at SEC\n"
+           "  import-midi P FILE\n"
+           "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"]\n"
+           "  export-midi P OUT [--type 0|1]\n"
+           "global options:\n"
+           "  --config-home DIR  --data-home DIR  --audio virtual|alsa:NAME  --answer N  --json\n";
+}
+
+bool parseWholeNumber(const std::string& text, int64_t& value)
+{
+    if (text.empty() || text[0] == '+')
+        return false;
+    const char* end = text.data() + text.size();
+    const auto [at, code] = std::from_chars(text.data(), end, value);
+    return code == std::errc() && at == end;
+}
+
+bool parseDecimal(const std::string& text, double& value)
+{
+    if (text.empty() || text[0] == '+')
+        return false;
+    const char* end = text.data() + text.size();
+    // from_chars reads the C locale's form whatever the user's locale is.
+    const auto [at, code] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    return code == std::errc() && at == end && std::isfinite(value);
+}
+
+bool checkProjectName(const std::string& name, std::string& valid, std::string& error)
+{
+    if (name.empty())
+        return fail(error, "the project name is empty");
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        return fail(error, "the project name \"" + name + "\" may not contain \"/\"");
+    if (name == "." || name == "..")
+        return fail(error, "the project name may not be \"" + name + "\"");
+    if (name[0] == '.')
+        return fail(error, "the project name \"" + name + "\" may not begin with \".\"");
+    CmStr text(name.c_str());
+    FNFileSystem::getNativeFileSystem().makeValidName(text);
+    valid = text.text() ? text.text() : "";
+    if (valid.empty())
+        return fail(error, "the project name is empty");
+    return true;
+}
+
+bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, std::string& error)
+{
+    std::vector<std::pair<std::string, std::string>> pending; // subcommand options, checked once it is known
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            std::string option = word;
+            std::string value;
+            bool hasValue = false;
+            if (const size_t equals = word.find('='); equals != std::string::npos) {
+                option = word.substr(0, equals);
+                value = word.substr(equals + 1);
+                hasValue = true;
+            }
+            if (option == "--json" || option == "--help") {
+                if (hasValue)
+                    return fail(error, option + " takes no value");
+                (option == "--json" ? options.json : options.help) = true;
+                continue;
+            }
+            if (!isValueOption(option))
+                return fail(error, "unknown option \"" + option + "\"");
+            if (!hasValue) {
+                if (i + 1 >= argc)
+                    return fail(error, option + " needs a value");
+                value = argv[++i];
+            }
+            if (isGlobalOption(option)) {
+                if (!setValue(options, option, value, error))
+                    return false;
+            } else {
+                pending.emplace_back(option, value);
+            }
+            continue;
+        }
+        if (options.command.empty()) {
+            if (!findCommand(word))
+                return fail(error, "unknown command \"" + word + "\"");
+            options.command = word;
+        } else {
+            options.operands.push_back(word);
+        }
+    }
+    if (options.help)
+        return true;
+    if (options.command.empty())
+        return pending.empty() ? true : fail(error, "no command given");
+    for (const auto& [option, value] : pending) {
+        if (!takesOption(options.command, option))
+            return fail(error, options.command + " takes no option \"" + option + "\"");
+        if (!setValue(options, option, value, error))
+            return false;
+    }
+    const CommandForm* form = findCommand(options.command);
+    if (options.operands.size() != form->operands)
+        return fail(error, options.command + " takes " + std::to_string(form->operands) +
+                               (form->operands == 1 ? " operand" : " operands") + ", not " +
+                               std::to_string(options.operands.size()));
+    if (options.command == "add-track" && !options.kind)
+        return fail(error, "add-track needs --kind");
+    if (options.command == "import-audio" && (!options.track || !options.at))
+        return fail(error, "import-audio needs --track and --at");
+    if (options.from && options.to && !(*options.from < *options.to))
+        return fail(error, "--from must be before --to");
+    return true;
+}
+
+} // namespace lumetra::cli

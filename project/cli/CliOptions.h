@@ -1,0 +1,71 @@
+#pragma once
+// The command line of lumetra-cli: the subcommand, its operands and options, and the
+// global options that may stand before or after it. Parsing checks the form of every
+// value (numbers, times, names) so that nothing runs on a malformed line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumetra::cli {
+
+// The program's exit codes.
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitUsage = 1,
+    kExitBadInput = 2,
+    kExitTooNew = 3,
+    kExitRefused = 4,
+    kExitExportFailed = 5,
+    kExitSaveFailed = 6,
+    kExitInterrupted = 130,
+};
+
+struct CliOptions {
+    std::string command; // empty: none given
+    std::vector<std::string> operands;
+
+    // Global options.
+    std::optional<std::string> configHome;
+    std::optional<std::string> dataHome;
+    std::string audio = "virtual"; // "virtual" or "alsa:NAME"
+    int32_t answer = 0;            // 0: the safe answer to every alert
+    bool json = false;
+    bool help = false;
+
+    // new
+    std::optional<std::string> name;
+    int32_t rate = 44100;
+    int32_t bits = 16;
+    // add-track
+    std::optional<std::string> kind;
+    // import-audio
+    std::optional<int32_t> track;
+    std::optional<double> at;
+    // export-mixdown
+    std::optional<double> from;
+    std::optional<double> to;
+    std::optional<std::string> format;
+    // export-midi
+    int32_t type = 1;
+};
+
+// Fills `options`; false with `error` set on a malformed line (exit 1).
+bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, std::string& error);
+
+// The usage text.
+const char* usageText();
+
+// A whole decimal number in the C locale, without sign characters other than a leading
+// "-" and without anything after it.
+bool parseWholeNumber(const std::string& text, int64_t& value);
+// A finite decimal number in the C locale ("1", "1.5", ".5", "1e2"); nan, inf and hex are
+// refused.
+bool parseDecimal(const std::string& text, double& value);
+
+// The project's file name from --name: refused when it holds "/" or NUL, is "." or "..",
+// or begins with "."; otherwise made valid for the file system. False with the reason.
+bool checkProjectName(const std::string& name, std::string& valid, std::string& error);
+
+} // namespace lumetra::cli

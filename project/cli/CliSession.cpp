@@ -1,0 +1,157 @@
+#include "project/cli/CliSession.h"
+
+#include "devices/core/PStudio.h"
+#include "foundation/components/ComponentsRegistration.h"
+#include "foundation/messaging/MessagingRegistration.h"
+#include "foundation/misc/FHostClassEntry.h"
+#include "foundation/object/FApplicationHost.h"
+#include "foundation/presets/PresetsRegistration.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/SettingsRegistration.h"
+#include "foundation/text/UTranslator.h"
+#include "foundation/threads/FWorkerThread.h"
+#include "audio/clips/ClipsRegistration.h"
+#include "midi/files/MidiFilesRegistration.h"
+#include "model/MProject.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/audio/SystemAudio.h"
+#include "platform/dialogs/Alerts.h"
+#include "project/document/ProjectDocumentRegistration.h"
+#include "project/tracks/audio/AudioTracksRegistration.h"
+#include "transport/TGTransport.h"
+#include "zovhost/ZovHostRegistration.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace lumetra::cli {
+
+namespace {
+
+// Lock-free, so the signal handler may set it.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onInterrupt(int) { gInterrupted.store(true); }
+
+// The names of the audio devices the hardware layer lists.
+std::vector<std::string> audioDeviceNames()
+{
+    std::vector<std::string> names;
+    uint32_t size = 0;
+    if (audio::hardwareGetPropertyInfo(audio::kHardwareDevices, &size, nullptr) != 0 || size == 0)
+        return names;
+    std::vector<audio::DeviceID> devices(size / sizeof(audio::DeviceID));
+    if (audio::hardwareGetProperty(audio::kHardwareDevices, &size, devices.data()) != 0)
+        return names;
+    for (audio::DeviceID device : devices) {
+        char name[129] = {};
+        uint32_t length = sizeof name - 1;
+        if (audio::deviceGetProperty(device, 0, false, audio::kDeviceName, &length, name) == 0)
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+CliSession::CliSession(const CliOptions& options) : options_(options), alerts_(options.answer) {}
+
+bool CliSession::interrupted() { return gInterrupted.load(); }
+
+const std::atomic<bool>* CliSession::interruptFlag() { return &gInterrupted; }
+
+void CliSession::catchInterrupts()
+{
+    struct sigaction action {};
+    action.sa_handler = &onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+bool CliSession::chooseAudio(std::string& error)
+{
+    if (options_.audio == "virtual")
+        return true;
+    const std::string wanted = options_.audio.substr(5);
+    audio::installSystemAudio({wanted});
+    systemAudio_ = true;
+    for (const std::string& name : audioDeviceNames())
+        if (name == wanted)
+            return true;
+    error = "no audio device \"" + wanted + "\"; the devices are:";
+    for (const std::string& name : audioDeviceNames())
+        error += " \"" + name + "\"";
+    return false;
+}
+
+bool CliSession::start(std::string& error, int& exitCode)
+{
+    // Settings and data of this run only.
+    if (options_.configHome)
+        ::setenv("XDG_CONFIG_HOME", options_.configHome->c_str(), 1);
+    if (options_.dataHome)
+        ::setenv("XDG_DATA_HOME", options_.dataHome->c_str(), 1);
+    dialogs::setAlertBackend(&alerts_);
+
+    // The tables in layer order; each runs the tables below it first.
+    registerMessaging();
+    registerSettings();
+    registerPresets();
+    registerComponents();
+    registerZovHost();
+    registerAudioClips();
+    registerAudioTracks();
+    registerMidiFiles();
+    registerProjectDocument();
+
+    if (!chooseAudio(error)) {
+        exitCode = kExitUsage;
+        return false;
+    }
+    UTranslator::instance().load();
+    // Read only: a command-line run never writes the settings.
+    FDefaultPool::load("Defaults", "Lumetra", 1);
+    FHostClassEntry::runDeferredRegistrations();
+
+    // The process-wide objects the start-up hooks may use: the studio, the transport, the
+    // open projects and the default worker.
+    studio_ = new PStudio();
+    (void)gTransport();
+    (void)MProject::instance();
+    worker_ = new FWorkerThread();
+
+    host_ = std::make_unique<FHeadlessHost>();
+    if (!host_->start()) {
+        error = "a start-up hook failed";
+        exitCode = kExitBadInput;
+        return false;
+    }
+    started_ = true;
+    FDefaultPool::applyLoaded();
+    studio_->restoreSetup();
+    studio_->activate();
+    return true;
+}
+
+CliSession::~CliSession()
+{
+    if (studio_) {
+        studio_->deactivate();
+        studio_->clear();
+        delete studio_;
+    }
+    if (worker_)
+        worker_->terminate();
+    if (started_)
+        host_->end();
+    FDefaultPool::close();
+    if (systemAudio_)
+        audio::removeSystemAudio();
+    dialogs::setAlertBackend(nullptr);
+}
+
+} // namespace lumetra::cli

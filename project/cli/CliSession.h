@@ -1,0 +1,53 @@
+#pragma once
+// One run of lumetra-cli around its command: the registration tables, the headless host's
+// start-up hooks, the settings (loaded, never written), the studio with its device list,
+// the transport, the default worker, the audio device the run chose, and the alerts on
+// stderr; at the end the shut-down hooks and everything taken down in reverse order.
+
+#include "project/cli/CliAlerts.h"
+#include "project/cli/CliOptions.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace lumetra {
+class FHeadlessHost;
+class FWorkerThread;
+class PStudio;
+} // namespace lumetra
+
+namespace lumetra::cli {
+
+class CliSession {
+public:
+    explicit CliSession(const CliOptions& options);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    // False with `error` set and the exit code to leave with.
+    bool start(std::string& error, int& exitCode);
+
+    CliAlerts& alerts() { return alerts_; }
+
+    // SIGINT arrived: the command stops before it saves, a render aborts.
+    static bool interrupted();
+    // The flag a render polls; set by SIGINT.
+    static const std::atomic<bool>* interruptFlag();
+    // Catches SIGINT (and only sets the flag).
+    static void catchInterrupts();
+
+private:
+    bool chooseAudio(std::string& error);
+
+    CliOptions options_;
+    CliAlerts alerts_;
+    std::unique_ptr<FHeadlessHost> host_;
+    PStudio* studio_ = nullptr;
+    FWorkerThread* worker_ = nullptr;
+    bool started_ = false;
+    bool systemAudio_ = false;
+};
+
+} // namespace lumetra::cli
