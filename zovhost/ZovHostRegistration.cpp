@@ -7,6 +7,7 @@
 #include "mixer/MixerRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -38,7 +39,7 @@ RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses});
+                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses});
     return table;
 }
 
