@@ -9,6 +9,7 @@
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -41,7 +42,8 @@ RegistrationTable& zovHostRegistrationTable()
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable(),
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovDeckClasses});
+                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses,
+                                    &registerZovDeckClasses});
     return table;
 }
 
