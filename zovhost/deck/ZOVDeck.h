@@ -265,6 +265,8 @@ private:
     bool buildRequest(PAudioSegment& segment, AudioStream& stream, EnginePlayRequest& request);
     void queueSilence(int32_t channel, int32_t from, int32_t length);
     ZOVFeedInput* feedInputOf(int32_t channel) const;
+    // A time as a sample position at the device's rate, truncated.
+    int32_t samplesOf(const TTime& time) const;
     void switchTapeMonitoring(bool on);
     void registerPreferences();
     void registerWithTransport();
