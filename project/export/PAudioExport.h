@@ -138,4 +138,6 @@ private:
 // The start-up hook "PAudioExport": the settings section with an empty "Export Path".
 bool initExportDefaults();
 
+void registerAudioExportClasses();
+
 } // namespace lumetra
