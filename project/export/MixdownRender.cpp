@@ -43,6 +43,17 @@ bool writeBlock(ExportRenderState& s, int32_t channel, const uint8_t* data, int6
     return true;
 }
 
+// The end of the range lets out the frames a rate converter's filter still holds; 0 when
+// it holds none.
+int64_t drainConverter(AudioConverter* converter, uint8_t* out)
+{
+    if (!converter || !converter->hasPendingOutput())
+        return 0;
+    float none = 0.0f;
+    int64_t frames = 0;
+    return converter->convert(out, &none, frames, true) ? frames : 0;
+}
+
 } // namespace
 
 ExportRenderState::ExportRenderState() = default;
@@ -208,10 +219,25 @@ int16_t exportMasterTap(int16_t channel, float* data, int32_t byteCount, uintptr
             sources[c] = c < s->outputChannels ? s->channelBuffers[c].data() : s->silence.data();
         interleaveChannels(sources, s->engineChannels, s->interleaved.data(), produced, s->bytesPerSample);
         bytes *= s->engineChannels;
-        const int64_t skip = s->skipBytes;
-        if (skip > 0)
-            s->skipBytes = std::max<int64_t>(0, skip - bytes);
-        return writeBlock(*s, 0, s->interleaved.data(), bytes, skip) ? 1 : 0;
+        for (;;) {
+            const int64_t skip = s->skipBytes;
+            if (skip > 0)
+                s->skipBytes = std::max<int64_t>(0, skip - bytes);
+            if (!writeBlock(*s, 0, s->interleaved.data(), bytes, skip))
+                return 0;
+            if (!last)
+                return 1;
+            // Every channel's converter holds the same tail.
+            int64_t tail = -1;
+            for (int32_t c = 0; c < s->outputChannels; ++c) {
+                const int64_t n = drainConverter(s->converters[c], s->channelBuffers[c].data());
+                tail = tail < 0 ? n : std::min(tail, n);
+            }
+            if (tail <= 0)
+                return 1;
+            interleaveChannels(sources, s->engineChannels, s->interleaved.data(), tail, s->bytesPerSample);
+            bytes = tail * s->bytesPerSample * s->engineChannels;
+        }
     }
 
     // One file per channel: every channel of a block drops the same amount.
@@ -222,14 +248,20 @@ int16_t exportMasterTap(int16_t channel, float* data, int32_t byteCount, uintptr
             s->skipBytes = std::max<int64_t>(0, s->skipBytes - s->lastBlockBytes);
         s->lastBlockBytes = bytes;
     }
-    const int64_t skip = s->skipBytes;
-    if (!writeBlock(*s, channel, s->channelBuffers[target].data(), bytes, skip))
-        return 0;
-    if (!mono && channel == s->outputChannels - 1)
-        for (int32_t c = s->outputChannels; c < s->engineChannels; ++c)
-            if (!writeBlock(*s, c, s->silence.data(), bytes, skip))
-                return 0;
-    return 1;
+    int64_t skip = s->skipBytes;
+    for (;;) {
+        if (!writeBlock(*s, channel, s->channelBuffers[target].data(), bytes, skip))
+            return 0;
+        if (!mono && channel == s->outputChannels - 1)
+            for (int32_t c = s->outputChannels; c < s->engineChannels; ++c)
+                if (!writeBlock(*s, c, s->silence.data(), bytes, skip))
+                    return 0;
+        const int64_t tail = last ? drainConverter(converter, s->channelBuffers[target].data()) : 0;
+        if (tail <= 0)
+            return 1;
+        bytes = tail * s->bytesPerSample;
+        skip = 0;
+    }
 }
 
 } // namespace lumetra

@@ -116,7 +116,7 @@ EngineInfo::EngineInfo(CoderEngine* e, const FFileType* type) : engine(e), fileT
 }
 
 EngineInfo::EngineInfo(const EngineInfo& other)
-    : CmObject(other), engine(other.engine), fileType(other.fileType), optionsView(other.optionsView)
+    : FShared(other), engine(other.engine), fileType(other.fileType), optionsView(other.optionsView)
 {
 }
 
@@ -345,7 +345,10 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         progress = &dialogs::progressBackend();
         const char* name = path_.getName();
         progress->begin({formatText(tr("Export Audio: %s"), name ? name : ""), true, true, false});
-        progress->setText(progressLine(path_.getFileType(), engineRate, bytes, engineChannels, engine->isSplit()));
+        // A path not written yet has no type of its own: the engine's then.
+        const FFileType& pathType = path_.getFileType();
+        const FFileType* type = *pathType.getDescription() || !engine->getFileType() ? &pathType : engine->getFileType();
+        progress->setText(progressLine(*type, engineRate, bytes, engineChannels, engine->isSplit()));
         progress->setFraction(0.0);
         state->progressDialog = progress;
     }
@@ -399,8 +402,8 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         progress->end();
 
     // Only a whole render takes the targets' places; anything else leaves them as they were.
-    const bool closed = engine->close(result > 0);
-    if (result > 0 && !closed)
+    const bool closeFailed = !engine->close(result > 0) && result > 0;
+    if (closeFailed)
         result = -1;
     std::vector<FNPath> files;
     if (result > 0)
@@ -417,8 +420,9 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         return true;
     }
     if (result <= 0) {
-        last_ = failure(result == 0 ? MixdownExportStatus::kRenderFailed : MixdownExportStatus::kWriteFailed,
-                        result == 0 ? "The audio engine did not render the mixdown." : "The export file could not be written.");
+        last_ = failure(closeFailed ? MixdownExportStatus::kWriteFailed : MixdownExportStatus::kRenderFailed,
+                        closeFailed ? "The export file could not be put in place."
+                                    : "The audio engine did not render the mixdown.");
         return false;
     }
     last_.status = MixdownExportStatus::kDone;
@@ -511,7 +515,7 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
 
 void registerAudioExportClasses()
 {
-    registerClass<EngineInfo>(CmObject::classRecord(), &createDefaultInstance<EngineInfo>);
+    registerClass<EngineInfo>(FShared::classRecord(), &createDefaultInstance<EngineInfo>);
     registerClass<PAudioExport>(FShared::classRecord(), &createDefaultInstance<PAudioExport>);
     static FInitializer defaults(&initExportDefaults, "PAudioExport");
 }

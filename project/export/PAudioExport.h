@@ -26,9 +26,10 @@ class CoderEngine;
 class FFileType;
 
 // One offered engine: the engine (retained), its file type (not owned) and its options
-// view (made on first display, released with the entry).
-class EngineInfo : public CmObject {
-    LUMETRA_DECLARE_CLASS(EngineInfo, CmObject)
+// view (made on first display, released with the entry). Counted, so that the job's list
+// and the list of a copied job can share their entries.
+class EngineInfo : public FShared {
+    LUMETRA_DECLARE_CLASS(EngineInfo, FShared)
 public:
     EngineInfo() = default;
     // Retains the engine.
