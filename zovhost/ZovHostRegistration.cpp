@@ -1,12 +1,15 @@
 #include "zovhost/ZovHostRegistration.h"
 
+#include "audio/AudioRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "mixer/MixerRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -36,9 +39,11 @@ void registerHostBussesClasses()
 
 RegistrationTable& zovHostRegistrationTable()
 {
-    static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable()},
+    static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable(),
+                                    &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses});
+                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses,
+                                    &registerZovDeckClasses});
     return table;
 }
 
