@@ -9,6 +9,8 @@
 #include "engine/offline/OfflineRender.h"
 #include "project/export/MixdownRender.h"
 #include "transport/TGTransport.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -55,11 +57,16 @@ AudioExportDeck& audioExportDeck()
 
 void setAudioExportDeck(AudioExportDeck* deck) { gInstalled = deck; }
 
-bool EngineExportDeck::hasDeck() { return busEngine() != nullptr; }
+bool EngineExportDeck::hasDeck() { return ZOVDeck::get() != nullptr; }
 
-double EngineExportDeck::getDeckSampleRate() { return double(TGTransport::instance().getSampleRate()); }
+double EngineExportDeck::getDeckSampleRate()
+{
+    ZOVDeck* deck = ZOVDeck::get();
+    const double rate = deck ? deck->getSampleRate() : 0.0;
+    return rate > 0.0 ? rate : double(TGTransport::instance().getSampleRate());
+}
 
-std::string EngineExportDeck::getDeckName() { return std::string(); }
+std::string EngineExportDeck::getDeckName() { return ZOVDeck::get() ? ZOVDeck::kDeviceName : ""; }
 
 int32_t EngineExportDeck::getSpeakerArrangement(uint32_t& mask, std::vector<int32_t>& order)
 {
@@ -71,6 +78,11 @@ int32_t EngineExportDeck::getSpeakerArrangement(uint32_t& mask, std::vector<int3
 
 std::vector<int32_t> EngineExportDeck::disarmRecording()
 {
+    // The deck keeps its record-enabled set itself and arms exactly that set again.
+    if (ZOVDeck* deck = ZOVDeck::get()) {
+        deck->disarmRecording();
+        return {};
+    }
     RecordChannelSet& set = RecordChannelSet::instance();
     std::vector<int32_t> armed;
     for (int32_t c = 0; c < RecordChannelSet::kChannels; ++c)
@@ -83,14 +95,26 @@ std::vector<int32_t> EngineExportDeck::disarmRecording()
 
 void EngineExportDeck::rearmRecording(const std::vector<int32_t>& channels)
 {
+    if (ZOVDeck* deck = ZOVDeck::get()) {
+        deck->rearmRecording();
+        return;
+    }
     RecordChannelSet& set = RecordChannelSet::instance();
     for (int32_t c : channels)
         set.setArmed(c, true);
 }
 
-int32_t EngineExportDeck::getMixerChannelCount() { return -1; }
+int32_t EngineExportDeck::getMixerChannelCount()
+{
+    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    return mixer ? mixer->getChannelCount() : -1;
+}
 
-void EngineExportDeck::setAutomationRead(bool) {}
+void EngineExportDeck::setAutomationRead(bool on)
+{
+    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        mixer->suspendAutomationRead(on);
+}
 
 void EngineExportDeck::setGlobalEffectsEnabled(bool on)
 {

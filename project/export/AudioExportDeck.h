@@ -61,8 +61,8 @@ public:
     virtual int32_t render(const MixdownRenderRequest& request) = 0;
 };
 
-// The process-wide objects: the plug-in manager, the operator graph, the engine's call
-// interface. Deck and mixer are reached through installable parts until their classes exist.
+// The process-wide objects: the ZOV deck and mixer device, the plug-in manager, the operator
+// graph and the engine's call interface.
 class EngineExportDeck : public AudioExportDeck {
 public:
     bool hasDeck() override;
