@@ -11,6 +11,7 @@
 #include "transport/TGTransport.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace lumetra {
 
@@ -131,7 +132,7 @@ bool WaveEngine::open(const FNPath& path)
         return false;
     const FFileType* type = getFileType();
     const std::string target = path.nativePath();
-    if (!type || target.empty() || target.back() == '/')
+    if (!type || target.empty() || target.back() == '/' || std::filesystem::is_directory(target))
         return false;
     const bool split = split_ && channels_ > 1;
     const int32_t files = split ? channels_ : 1;

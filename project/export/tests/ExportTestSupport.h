@@ -7,6 +7,7 @@
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/FSafeSave.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/Progress.h"
 #include "platform/fsmeta/FsMeta.h"
