@@ -3,47 +3,13 @@
 // the engine's main pair handed to the export's tap block by block, as the master does.
 
 #include "ExportTestSupport.h"
+#include "EngineTapDeck.h"
 
 #include "engine/EngineCalls.h"
 #include "engine/bus/tests/EngineFixture.h"
 
 namespace lumetra::test {
 namespace {
-
-// The process-wide engine, with the master's tap standing on the bus engine's main pair.
-class EngineTapDeck : public EngineExportDeck {
-public:
-    bool hasDeck() override { return true; }
-    std::vector<int32_t> disarmRecording() override { return {}; }
-    void rearmRecording(const std::vector<int32_t>&) override {}
-    int32_t getMasterInsertLatency() override { return -1; }
-    int32_t getBlockSize() override { return busEngine() ? busEngine()->blockLength() : 0; }
-    bool setMasterTap(bool on, TapCallback callback, uintptr_t user) override
-    {
-        tap = on ? callback : nullptr;
-        user_ = user;
-        busEngine()->setRenderHook(on ? &hook : nullptr);
-        return true;
-    }
-    static void hook(BusEngine* engine, int32_t frames)
-    {
-        EngineTapDeck& self = *current;
-        if (!self.tap)
-            return;
-        for (int16_t c = 0; c < 2; ++c) {
-            float* data = engine->mainSet()->channels[c]->data;
-            self.heard[size_t(c)].insert(self.heard[size_t(c)].end(), data, data + frames);
-            const int16_t more = self.tap(c, data, frames * 4, self.user_);
-            std::fill(data, data + frames, 0.0f);
-            if (!more)
-                break;
-        }
-    }
-    static inline EngineTapDeck* current = nullptr;
-    TapCallback tap = nullptr;
-    uintptr_t user_ = 0;
-    std::vector<float> heard[2];
-};
 
 class EngineMixdownTest : public EngineTest {
 protected:
