@@ -86,6 +86,10 @@ public:
         positionAtRender = transport.getPositionSeconds();
         requestSeen = r;
         r.progressCallback(-1, -1);
+        if (renderNothing) {
+            r.progressCallback(-1, 0);
+            return 0;
+        }
         int32_t frames = 0;
         std::vector<float> samples(static_cast<size_t>(block));
         for (int32_t at = r.startSample; at < r.endSample; at += block) {
@@ -117,6 +121,7 @@ public:
     int32_t block = 512;
     double deckRate = 44100.0;
     int32_t renderResult = 1; // 1: the frames rendered
+    bool renderNothing = false; // answers 0 at once, as an engine that is not running
     int32_t resets = 0;
     int32_t idles = 0;
     int32_t blocks = 0;

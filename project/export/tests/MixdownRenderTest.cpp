@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 namespace lumetra::test {
 namespace {
@@ -408,6 +409,32 @@ TEST_F(MixdownRenderTest, RangeAndEngineFailuresAreReportedAndLeaveNothing)
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(folderEntries().size(), c.ok ? 1u : 0u);
+        expectCleanState();
+    }
+}
+
+TEST_F(MixdownRenderTest, RangesTheEnginesPositionsCannotHoldAreRefused)
+{
+    const uint64_t plenty = ~uint64_t(0);
+    fsmeta::setVolumeSpaceForTesting(&plenty);
+    deck.renderNothing = true;
+    constexpr int64_t kLast = std::numeric_limits<int32_t>::max();
+    struct Case {
+        int64_t end;
+        int32_t latency;
+        MixdownExportStatus status;
+    } cases[] = {
+        {kLast, -1, MixdownExportStatus::kRenderFailed},
+        {kLast + 1, -1, MixdownExportStatus::kRangeTooLong},
+        {kLast - 10, 10, MixdownExportStatus::kRenderFailed},
+        {kLast - 9, 10, MixdownExportStatus::kRangeTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        deck.latency = c.latency;
+        const MixdownExportResult result = exportRange(new WaveEngine(), "far.wav", c.end - 1000, c.end);
+        EXPECT_EQ(result.status, c.status) << result.message;
+        EXPECT_TRUE(folderEntries().empty());
         expectCleanState();
     }
 }
