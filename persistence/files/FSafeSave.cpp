@@ -98,6 +98,10 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
+std::string safeSaveTemporaryName(const std::string& name) { return temporaryName(name); }
+
+void syncSavedFolder(const std::string& folder) { syncFolder(folder); }
+
 bool isSafeSaveTemporaryName(const char* name)
 {
     if (!name || name[0] != '.')

@@ -38,4 +38,10 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
 // The name pattern's test: whether a folder entry is one of the temporary files.
 bool isSafeSaveTemporaryName(const char* name);
 
+// For writers that produce the file through another layer: a fresh temporary name for a
+// sibling of the file named `name` (the pattern above), and the folder sync that follows
+// putting it in place.
+std::string safeSaveTemporaryName(const std::string& name);
+void syncSavedFolder(const std::string& folder);
+
 } // namespace lumetra

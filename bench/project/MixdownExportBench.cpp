@@ -1,0 +1,201 @@
+// The mixdown export of 16 stereo 16-bit tracks of 60 s through the engine (offline render
+// over the fake driver, the master's tap, the converters and the Wave encoder) into a
+// 16-bit stereo Wave file, against `sox -m` mixing the same 16 files into one file, both
+// in this run. Counters: `realtime`, the exported audio's duration over the time the export
+// took; `tap_allocs_per_block`, allocations inside the tap after its first block (target
+// 0). The tracks play from memory holding the files' samples; sox reads the files.
+
+#include <benchmark/benchmark.h>
+
+#include "engine/EngineCalls.h"
+#include "engine/EngineLifecycle.h"
+#include "engine/bsio/BsioHost.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/tests/support/FakeBsioDriver.h"
+#include "engine/threads/EngineThreads.h"
+#include "foundation/object/FInitializer.h"
+#include "project/export/PAudioExport.h"
+#include "project/export/ProjectExportRegistration.h"
+#include "project/export/WaveEngine.h"
+#include "project/export/tests/EngineTapDeck.h"
+#include "transport/TGTransport.h"
+#include "transport/TTimeDomain.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::atomic<int64_t> gAllocations{0};
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace lumetra {
+namespace {
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kBlock = 512;
+constexpr int32_t kTracks = 16;
+constexpr int32_t kSeconds = 60;
+constexpr int32_t kFrames = kSeconds * kRate;
+
+struct Material {
+    std::filesystem::path folder;
+    std::vector<std::string> files;
+    // Per engine channel (two a track): the side's 16-bit samples, most significant first.
+    std::vector<std::vector<uint8_t>> sides;
+};
+
+Material& material()
+{
+    static Material m = [] {
+        Material made;
+        made.folder = std::filesystem::temp_directory_path() / "lumetra-mixdown-bench";
+        std::filesystem::create_directories(made.folder);
+        made.sides.resize(size_t(2 * kTracks));
+        for (int32_t t = 0; t < kTracks; ++t) {
+            std::vector<int16_t> frames(size_t(kFrames) * 2);
+            for (int32_t c = 0; c < 2; ++c) {
+                std::vector<uint8_t>& side = made.sides[size_t(2 * t + c)];
+                side.resize(size_t(kFrames) * 2);
+                for (int32_t f = 0; f < kFrames; ++f) {
+                    const auto v = int16_t(std::lround(1500.0 * std::sin(f * (0.002 + 0.0007 * t + 0.0003 * c))));
+                    frames[size_t(f) * 2 + size_t(c)] = v;
+                    side[size_t(f) * 2] = uint8_t(uint16_t(v) >> 8);
+                    side[size_t(f) * 2 + 1] = uint8_t(v);
+                }
+            }
+            const std::string path = (made.folder / ("track" + std::to_string(t) + ".wav")).string();
+            WaveEngine engine;
+            engine.setFormat(2, 2, kRate);
+            if (!engine.open(FNPath(path.c_str(), kPathFile)) ||
+                engine.write(0, int32_t(frames.size() * 2), frames.data()) < 0 || !engine.close(true))
+                std::fprintf(stderr, "could not write %s\n", path.c_str());
+            made.files.push_back(path);
+        }
+        return made;
+    }();
+    return m;
+}
+
+int32_t feed(int32_t from, int32_t to, uint32_t channel)
+{
+    Material& m = material();
+    if (channel >= m.sides.size())
+        return 1;
+    PlayRequest r;
+    r.channel = int32_t(channel);
+    r.length = kFrames;
+    r.kind = 2;
+    r.memory = m.sides[channel].data();
+    r.gainLeft = channel % 2 == 0 ? 1.0f : 0.0f;
+    r.gainRight = channel % 2 == 1 ? 1.0f : 0.0f;
+    if (r.start < to && r.end() > from)
+        channelPool()->channel(int32_t(channel))->events.append(r);
+    return 1;
+}
+
+void BM_MixdownExport(benchmark::State& state)
+{
+    Material& m = material();
+    engineThreads().setThreadsEnabled(false);
+    bsioHostReset();
+    engineCallsReset();
+    FakeBsioConfig config;
+    config.sampleRate = kRate;
+    config.preferredBlock = kBlock;
+    FakeBsioDriver driver("Bench", config);
+    FakeBsioDriverList list;
+    list.add(&driver);
+    BsioHost& host = bsioHost();
+    host.setDriver(&list.ops(), &list.list());
+    if (!host.loadDriver("Bench", "", false) || engineOpen(nullptr) != 1 || !channelPool() ||
+        channelPool()->channelCount() < 2 * kTracks) {
+        state.SkipWithError("the engine could not be opened with 32 channels");
+        engineCallsReset();
+        bsioHostReset();
+        return;
+    }
+    channelPool()->setFeeder(&feed);
+    TGTransport::instance().setSampleRate(float(kRate));
+    test::EngineTapDeck deck;
+    deck.keep = false;
+    test::EngineTapDeck::current = &deck;
+    test::gAllocationCounter = &gAllocations;
+    setAudioExportDeck(&deck);
+    const std::string target = (m.folder / "mixdown.wav").string();
+    const TTimeDomain samples(kDomainSamples, double(kRate));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        auto* job = new PAudioExport();
+        job->setPath(FNPath(target.c_str(), kPathFile));
+        job->setSelectedEngine(job->addEngine(new WaveEngine()));
+        job->renderRange(TTime(samples, 0.0), TTime(samples, double(kFrames)));
+        const MixdownExportResult result = job->getLastResult();
+        job->release();
+        if (!result.ok()) {
+            state.SkipWithError(result.message.c_str());
+            break;
+        }
+        frames += result.frames;
+    }
+    state.counters["realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
+    state.counters["tap_allocs_per_block"] =
+        deck.blocks > 1 ? double(deck.tapAllocations) / double(deck.blocks - 1) : 0.0;
+    setAudioExportDeck(nullptr);
+    test::gAllocationCounter = nullptr;
+    test::EngineTapDeck::current = nullptr;
+    engineCallsReset();
+    bsioHostReset();
+}
+BENCHMARK(BM_MixdownExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SoxMix(benchmark::State& state)
+{
+#ifdef LUMETRA_SOX_PROGRAM
+    Material& m = material();
+    std::string command = "'" LUMETRA_SOX_PROGRAM "' -m";
+    for (const std::string& file : m.files)
+        command += " '" + file + "'";
+    command += " -b 16 '" + (m.folder / "sox.wav").string() + "' 2>/dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("sox failed");
+            break;
+        }
+    state.counters["realtime"] =
+        benchmark::Counter(double(kSeconds) * double(state.iterations()), benchmark::Counter::kIsRate);
+#else
+    state.SkipWithError("sox is not installed: no peer to compare with");
+#endif
+}
+BENCHMARK(BM_SoxMix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+} // namespace lumetra
+
+int main(int argc, char** argv)
+{
+    lumetra::registerProjectExport();
+    lumetra::FInitializer::runAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::filesystem::remove_all(lumetra::material().folder);
+    return 0;
+}

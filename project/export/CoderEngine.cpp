@@ -1,0 +1,94 @@
+#include "project/export/CoderEngine.h"
+
+#include "foundation/messaging/FMessage.h"
+#include "persistence/files/FSafeSave.h"
+#include "platform/fsmeta/FsMeta.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lumetra {
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void CoderEngine::setChannelMask(uint32_t, const std::vector<int32_t>&, int32_t) {}
+
+bool CoderEngine::handleMessage(FMessage* message) { return CmObject::handleMessage(message); }
+
+const FNPath* CoderEngine::getOutputPath(int32_t index) const
+{
+    return index >= 0 && size_t(index) < outputs_.size() ? &outputs_[size_t(index)] : nullptr;
+}
+
+// --- Temporary outputs ---------------------------------------------------------------------
+
+TemporaryOutput::~TemporaryOutput() { discard(); }
+
+bool TemporaryOutput::reserve(const std::string& target)
+{
+    discard();
+    const std::string name = nameOf(target);
+    if (name.empty())
+        return false;
+    const std::string folder = folderOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "/" + safeSaveTemporaryName(name);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            target_ = target;
+            temporary_ = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool TemporaryOutput::commit()
+{
+    if (temporary_.empty())
+        return false;
+    bool ok = true;
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        ok = false;
+    if (fd >= 0)
+        ::close(fd);
+    if (ok)
+        ok = fsmeta::replaceItem(temporary_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    syncSavedFolder(folderOf(target_));
+    return true;
+}
+
+void TemporaryOutput::discard()
+{
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+} // namespace lumetra

@@ -1,0 +1,174 @@
+#include "project/export/ExportAudioMixdown.h"
+
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslator.h"
+#include "model/MProject.h"
+#include "model/PPool.h"
+#include "persistence/files/FFileType.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/BusyCursor.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "project/export/AudioExportDeck.h"
+#include "project/export/CoderEngine.h"
+#include "project/export/PAudioExport.h"
+#include "transport/TGTransport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace lumetra {
+
+namespace {
+
+bool gGuard = false;
+
+struct GuardScope {
+    GuardScope() { gGuard = true; }
+    ~GuardScope() { gGuard = false; }
+};
+
+void note(const char* message)
+{
+    dialogs::alertBackend().run({dialogs::AlertKind::note, tr(message), {tr("OK")}, false});
+}
+
+bool usedByAPool(FNPath& path)
+{
+    std::vector<PPool*> pools;
+    MProject::instance().collectPools(pools);
+    for (PPool* pool : pools)
+        if (pool && pool->usesFile(&path))
+            return true;
+    return false;
+}
+
+std::string folderAndName(const std::string& path, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Fills the job with every coder engine that prepares itself and has a file type; answers
+// the index of the type to preselect (the one of the job's stored path, else 0).
+int32_t collectEngines(PAudioExport& job, std::vector<const FFileType*>& types, int32_t speakers, uint32_t mask,
+                       const std::vector<int32_t>& order, double startSeconds)
+{
+    const std::string remembered = job.getPath().getFileType().getDescription();
+    int32_t preselect = 0;
+    int32_t index = -1;
+    const int32_t n = FComponentManager::countComponents(CoderEngine::kCategory);
+    for (int32_t i = 0; i < n; ++i) {
+        const char* name = FComponentManager::getComponentName(CoderEngine::kCategory, i);
+        auto* engine = dynamic_cast<CoderEngine*>(FComponentManager::createComponent(&job, CoderEngine::kCategory, name));
+        if (!engine)
+            continue;
+        engine->setSpeakerChannelCount(speakers);
+        engine->loadSettings();
+        if (!engine->prepare()) {
+            engine->release();
+            continue;
+        }
+        engine->setStartTime(startSeconds);
+        const char* className = engine->getClassName();
+        if (std::strcmp(className, "WaveEngine") == 0 || std::strcmp(className, "ACMEngine") == 0)
+            engine->setChannelMask(mask, order, speakers);
+        const FFileType* type = engine->getFileType();
+        if (!type) {
+            engine->release();
+            continue;
+        }
+        types.push_back(type);
+        ++index;
+        EngineInfo* info = job.addEngine(engine);
+        if (!remembered.empty() && remembered == type->getDescription()) {
+            preselect = index;
+            job.setSelectedEngine(info);
+        }
+    }
+    return preselect;
+}
+
+} // namespace
+
+bool isExportCommandRunning() { return gGuard; }
+
+void exportAudioMixdown()
+{
+    if (gGuard)
+        return;
+    GuardScope guard;
+    TGTransport& transport = TGTransport::instance();
+    transport.stop();
+    AudioExportDeck& deck = audioExportDeck();
+    if (deck.getMixerChannelCount() <= 0 || !deck.hasDeck()) {
+        note("There is no audio track to export!");
+        return;
+    }
+
+    std::vector<const FFileType*> types;
+    std::unique_ptr<PAudioExport, void (*)(PAudioExport*)> job(new PAudioExport(),
+                                                               [](PAudioExport* j) { j->release(); });
+    int32_t preselect = 0;
+    FNPath initial;
+    {
+        dialogs::BusyCursorScope busy;
+        uint32_t mask = 0;
+        std::vector<int32_t> order;
+        int32_t speakers = deck.getSpeakerArrangement(mask, order);
+        if (speakers <= 0) {
+            speakers = 2;
+            order.clear();
+        }
+        const double start = transport.getLeftLocator().convertInto(gSecondsDomain) +
+                             transport.getStartTime().convertInto(gSecondsDomain);
+        preselect = collectEngines(*job, types, speakers, mask, order, start);
+        initial = job->getPath();
+        if (*initial.getName() != 0)
+            initial.makeUniqueName();
+    }
+
+    dialogs::DialogRequest request;
+    request.mode = dialogs::DialogMode::saveFile;
+    request.title = tr("Export Audio Mixdown in");
+    for (const FFileType* type : types)
+        request.filters.push_back({type->getDescription(), {type->getExtension()}});
+    request.filterIndex = preselect;
+    const std::string proposed = initial.nativePath();
+    if (*initial.getName() != 0)
+        request.startFolder = folderAndName(proposed, request.startName);
+    const dialogs::DialogAnswer answer = dialogs::backend().run(request);
+    if (answer.paths.empty())
+        return;
+    // The type the dialog ends on chooses the engine.
+    const int32_t type = answer.filterIndex >= 0 ? answer.filterIndex : preselect;
+    if (size_t(type) < types.size())
+        job->selectEngineByFileType(*types[size_t(type)]);
+    EngineInfo* selected = job->getSelectedEngine();
+    if (selected && selected->engine && selected->engine->isCancelled())
+        return;
+
+    FNPath chosen(answer.paths.front().c_str(), kPathFile);
+    if (usedByAPool(chosen)) {
+        chosen.makeUniqueName();
+        char message[1200];
+        std::snprintf(message, sizeof message, tr("This file is already used in a pool!\nThe new name \"%s\" will be used."),
+                      chosen.getName());
+        const dialogs::AlertAnswer choice =
+            dialogs::alertBackend().run({dialogs::AlertKind::caution, message, {tr("Continue"), tr("Cancel")}, false});
+        if (choice.button != 1)
+            return;
+    }
+    job->setPath(chosen);
+
+    if (selected && selected->engine)
+        selected->engine->saveSettings();
+    FDefaultPool::setObject("PAudioExport", "Export Path", new FNPath(job->getPath()), 0);
+    if (!job->run())
+        note("An error occurred during the export!");
+}
+
+} // namespace lumetra

@@ -1,0 +1,26 @@
+#include "project/export/ProjectExportRegistration.h"
+
+#include "audio/clips/ClipsRegistration.h"
+#include "engine/EngineRegistration.h"
+#include "project/document/ProjectDocumentRegistration.h"
+#include "project/export/PAudioExport.h"
+#include "project/export/WaveEngine.h"
+#include "zovhost/ZovHostRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& projectExportRegistrationTable()
+{
+    static RegistrationTable table("project_export",
+                                   {&engineRegistrationTable(), &audioClipsRegistrationTable(),
+                                    &projectDocumentRegistrationTable(), &zovHostRegistrationTable()},
+                                   {
+                                       &registerWaveEngineClasses,
+                                       &registerAudioExportClasses,
+                                   });
+    return table;
+}
+
+void registerProjectExport() { projectExportRegistrationTable().run(); }
+
+} // namespace lumetra

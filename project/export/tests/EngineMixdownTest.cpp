@@ -1,0 +1,102 @@
+// The export through the real engine over the fake driver: two playback channels fed a
+// sine from memory, the engine's offline render through the engine's call interface, and
+// the engine's main pair handed to the export's tap block by block, as the master does.
+
+#include "ExportTestSupport.h"
+#include "EngineTapDeck.h"
+
+#include "engine/EngineCalls.h"
+#include "engine/bus/tests/EngineFixture.h"
+
+namespace lumetra::test {
+namespace {
+
+class EngineMixdownTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        static const bool started = FInitializer::runAll();
+        (void)started;
+        engineCallsReset();
+        one.config().sampleRate = 44100;
+        one.config().preferredBlock = 512;
+        openOne(false);
+        ASSERT_EQ(engineOpen(nullptr), 1);
+        pool().setFeeder(&feed);
+        const char* base = std::getenv("LUMETRA_TEST_TMP");
+        std::filesystem::path parent = base ? base : "/tmp";
+        std::filesystem::create_directories(parent);
+        std::string pattern = (parent / "engine-export-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        TGTransport::resetForTesting();
+        TGTransport::instance().setSampleRate(44100.0f);
+        EngineTapDeck::current = &deck;
+        setAudioExportDeck(&deck);
+        // The sine from memory, one side a channel, each side to its own output.
+        for (int32_t c = 0; c < 2; ++c) {
+            std::vector<uint8_t>& m = memory[size_t(c)];
+            m.resize(size_t(kFrames) * 2);
+            for (int32_t f = 0; f < kFrames; ++f) {
+                const uint16_t v = uint16_t(sourceSample(c, f));
+                m[size_t(f) * 2] = uint8_t(v >> 8);
+                m[size_t(f) * 2 + 1] = uint8_t(v);
+            }
+            PlayRequest r;
+            r.channel = c;
+            r.length = kFrames;
+            r.kind = 2;
+            r.memory = m.data();
+            r.gainLeft = c == 0 ? 1.0f : 0.0f;
+            r.gainRight = c == 1 ? 1.0f : 0.0f;
+            script.push_back(r);
+        }
+    }
+    void TearDown() override
+    {
+        setAudioExportDeck(nullptr);
+        EngineTapDeck::current = nullptr;
+        std::filesystem::remove_all(folder);
+        engineCallsReset();
+        EngineTest::TearDown();
+    }
+
+    static constexpr int32_t kFrames = 44100;
+    std::filesystem::path folder;
+    std::vector<uint8_t> memory[2];
+    EngineTapDeck deck;
+};
+
+TEST_F(EngineMixdownTest, TheEnginesMainPairReachesTheFileSampleForSampleAndExactlyTheRange)
+{
+    const int64_t start = 4410, end = 4410 + 20 * 512 + 77;
+    auto* job = new PAudioExport();
+    const std::string target = (folder / "engine.wav").string();
+    job->setPath(FNPath(target.c_str(), kPathFile));
+    job->setSelectedEngine(job->addEngine(new WaveEngine()));
+    const TTimeDomain samples(kDomainSamples, 44100.0);
+    const bool ok = job->renderRange(TTime(samples, double(start)), TTime(samples, double(end)));
+    const MixdownExportResult result = job->getLastResult();
+    job->release();
+    ASSERT_TRUE(ok) << result.message;
+    ASSERT_TRUE(result.ok()) << result.message;
+    const WaveContents wave = readWave(target);
+    ASSERT_EQ(wave.frames, end - start);
+    ASSERT_GE(int64_t(deck.heard[0].size()), end - start);
+    // The strips' default pan and gain decide what the main pair carries; the export must
+    // hand exactly that on.
+    int32_t differences = 0, silent = 0;
+    for (int64_t f = 0; f < wave.frames; ++f)
+        for (int32_t c = 0; c < 2; ++c) {
+            differences += wave.sample16(c, f) != int16_t(std::round(deck.heard[size_t(c)][size_t(f)] * 32767.0f));
+            silent += wave.sample16(c, f) == 0;
+        }
+    EXPECT_EQ(differences, 0) << "the file holds what the master carried";
+    EXPECT_LT(silent, wave.frames / 10) << "the channels played into the render";
+    EXPECT_EQ(deck.tap, nullptr);
+    EXPECT_EQ(currentExportState(), nullptr);
+}
+
+} // namespace
+} // namespace lumetra::test

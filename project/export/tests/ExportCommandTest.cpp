@@ -1,0 +1,221 @@
+// The export command over scripted dialogs and alerts, and the import of written files into
+// the active project's pool.
+
+#include "ExportTestSupport.h"
+
+#include "audio/clips/PAudioClip.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/PPool.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "project/export/ExportAudioMixdown.h"
+
+namespace lumetra::test {
+namespace {
+
+class ExportCommandTest : public ExportFixture {
+protected:
+    void SetUp() override
+    {
+        ExportFixture::SetUp();
+        dialogs::setBackend(&dialogs);
+        setLocators(0, 20000);
+        FDefaultPool::setObject("PAudioExport", "Export Path", new FNPath(file("mixdown.wav").c_str(), kPathFile), 0);
+    }
+    void TearDown() override
+    {
+        if (root) {
+            MProject::instance().removeRoot(root);
+            root->release();
+        }
+        MProject::resetForTesting();
+        dialogs::setBackend(nullptr);
+        ExportFixture::TearDown();
+    }
+    MRoot* activeRoot()
+    {
+        root = new MRoot(nullptr, "Export");
+        MProject::instance().addRoot(root);
+        MProject::instance().activateRoot(root);
+        return root;
+    }
+    std::string storedPath()
+    {
+        auto* path = dynamic_cast<FNPath*>(FDefaultPool::getObject("PAudioExport", "Export Path", "FNPath", 0));
+        return path ? path->nativePath() : "";
+    }
+    std::vector<std::string> alertTexts()
+    {
+        std::vector<std::string> texts;
+        for (const dialogs::AlertRecord& r : alerts.records())
+            texts.push_back(r.request.message);
+        return texts;
+    }
+
+    dialogs::ScriptedDialogs dialogs;
+    MRoot* root = nullptr;
+};
+
+TEST_F(ExportCommandTest, ExportsToTheChosenFileAndRemembersIt)
+{
+    std::ofstream(file("mixdown.wav")) << "an earlier export";
+    dialogs.choose({file("chosen.wav")});
+    exportAudioMixdown();
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const dialogs::DialogRequest& request = dialogs.requests()[0];
+    EXPECT_EQ(request.mode, dialogs::DialogMode::saveFile);
+    EXPECT_EQ(request.title, "Export Audio Mixdown in");
+    ASSERT_EQ(request.filters.size(), 1u);
+    EXPECT_EQ(request.filters[0].description, "Wave File");
+    EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"wav"});
+    EXPECT_EQ(request.filterIndex, 0);
+    EXPECT_EQ(request.startFolder, folder.string());
+    EXPECT_EQ(request.startName, "mixdown-01.wav") << "the proposed name does not exist yet";
+    EXPECT_TRUE(alerts.records().empty());
+    EXPECT_EQ(readWave(file("chosen.wav")).frames, 20000);
+    EXPECT_EQ(storedPath(), file("chosen.wav"));
+    EXPECT_FALSE(isExportCommandRunning());
+}
+
+TEST_F(ExportCommandTest, RefusesWithoutAnAudioSideAndEndsOnACancel)
+{
+    struct Case {
+        const char* what;
+        int32_t mixerChannels;
+        bool deckPresent;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"no mixer", -1, true, {"There is no audio track to export!"}},
+        {"a mixer without channels", 0, true, {"There is no audio track to export!"}},
+        {"no deck", 4, false, {"There is no audio track to export!"}},
+        {"the dialog cancelled", 4, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alerts.clear();
+        deck.mixerChannels = c.mixerChannels;
+        deck.deck = c.deckPresent;
+        exportAudioMixdown();
+        EXPECT_EQ(alertTexts(), c.alerts);
+        EXPECT_TRUE(folderEntries().empty());
+        EXPECT_FALSE(isExportCommandRunning());
+    }
+}
+
+TEST_F(ExportCommandTest, AFileAPoolUsesIsExportedUnderANewName)
+{
+    std::ofstream(file("used.wav")) << "in the pool";
+    PPool* pool = activeRoot()->getPool();
+    auto* path = new FNPath(file("used.wav").c_str(), kPathFile);
+    auto* clip = new PAudioClip(path);
+    path->release();
+    ASSERT_NE(pool->addMedia(clip), nullptr);
+    clip->release();
+    for (const char* button : {"Cancel", "Continue"}) {
+        SCOPED_TRACE(button);
+        alerts.clear();
+        alerts.press(button);
+        dialogs.choose({file("used.wav")});
+        exportAudioMixdown();
+        ASSERT_EQ(alerts.records().size(), 1u);
+        const dialogs::AlertRequest& asked = alerts.records()[0].request;
+        EXPECT_EQ(asked.kind, dialogs::AlertKind::caution);
+        EXPECT_EQ(asked.message, "This file is already used in a pool!\nThe new name \"used-01.wav\" will be used.");
+        EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Continue", "Cancel"}));
+        EXPECT_EQ(std::filesystem::exists(file("used-01.wav")), std::string(button) == "Continue");
+    }
+    std::ifstream in(file("used.wav"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "in the pool");
+    EXPECT_EQ(storedPath(), file("used-01.wav"));
+}
+
+TEST_F(ExportCommandTest, AFailedRunIsReported)
+{
+    deck.renderResult = 0;
+    dialogs.choose({file("fails.wav")});
+    exportAudioMixdown();
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"An error occurred during the export!"});
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+// Renders through a deck that asks for a second export while the first one runs.
+class ReenteringDeck : public FakeDeck {
+public:
+    int32_t render(const MixdownRenderRequest& r) override
+    {
+        exportAudioMixdown();
+        return FakeDeck::render(r);
+    }
+};
+
+TEST_F(ExportCommandTest, ASecondCommandWhileOneRunsDoesNothing)
+{
+    ReenteringDeck reentering;
+    setAudioExportDeck(&reentering);
+    dialogs.choose({file("once.wav")});
+    exportAudioMixdown();
+    EXPECT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(file("once.wav")));
+    EXPECT_FALSE(isExportCommandRunning());
+}
+
+TEST_F(ExportCommandTest, WrittenFilesGoToThePoolOnceWithTheCreatedFlag)
+{
+    PPool* pool = activeRoot()->getPool();
+    std::ofstream(file("a.wav")) << "a";
+    std::ofstream(file("b.wav")) << "b";
+    auto* job = new PAudioExport();
+    const std::vector<FNPath> files = {FNPath(file("a.wav").c_str(), kPathFile), FNPath(file("b.wav").c_str(), kPathFile)};
+    EXPECT_TRUE(job->importToPool(files));
+    EXPECT_TRUE(job->importToPool(files)) << "paths the pool holds are skipped";
+    ASSERT_EQ(pool->countMedia("PAudioClip"), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(pool->getMediaAt(i, "PAudioClip")->hasMediaFlag(4));
+    const TTime at = samples(0);
+    EXPECT_FALSE(job->insertAsNewTracks(files, &at)) << "no project window to insert into";
+    EXPECT_FALSE(job->insertAsNewTracks({}, &at));
+    job->release();
+}
+
+TEST_F(ExportCommandTest, ImportToTrackWinsOverImportToPool)
+{
+    PPool* pool = activeRoot()->getPool();
+    struct Case {
+        bool toTrack;
+        bool toPool;
+        int32_t clips;
+    } cases[] = {{false, false, 0}, {true, true, 0}, {false, true, 1}};
+    for (const Case& c : cases) {
+        WaveEngine* engine = nullptr;
+        PAudioExport* job = makeJob("import.wav", engine);
+        engine->setImportToTrack(c.toTrack);
+        engine->setImportToPool(c.toPool);
+        EXPECT_TRUE(job->run());
+        EXPECT_EQ(pool->countMedia("PAudioClip"), c.clips);
+        job->release();
+    }
+    auto* job = new PAudioExport();
+    MProject::instance().removeRoot(root);
+    EXPECT_FALSE(job->importToPool({FNPath(file("import.wav").c_str(), kPathFile)})) << "no active project";
+    MProject::instance().addRoot(root);
+    job->release();
+}
+
+TEST_F(ExportCommandTest, TheJobKeepsItsPathInTheSettingsAndInItsArchive)
+{
+    auto* job = new PAudioExport();
+    EXPECT_EQ(job->getPath().nativePath(), file("mixdown.wav")) << "the stored export path";
+    EXPECT_EQ(job->getSelectedEngine(), nullptr);
+    auto* wave = new WaveEngine();
+    EngineInfo* first = job->addEngine(wave);
+    EXPECT_EQ(job->getSelectedEngine(), first);
+    auto* copy = static_cast<PAudioExport*>(job->clone());
+    EXPECT_EQ(copy->getEngines().getCount(), 1);
+    job->release();
+    EXPECT_EQ(copy->getSelectedEngine()->engine, wave) << "the copy shares the entries";
+    copy->release();
+}
+
+} // namespace
+} // namespace lumetra::test
