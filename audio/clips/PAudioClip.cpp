@@ -870,6 +870,10 @@ void registerAudioClipClasses()
     registerClass<PAudioClip>(PMediaDescriptor::classRecord(), &PAudioClip::create, PAudioClip::kClassVersion);
     registerClass<MAudioClipAccessor>(MListAccessor::classRecord(), &createDefaultInstance<MAudioClipAccessor>, 0);
     PPool::registerMediaClass("PAudioClip");
+    // What a stored clip holds, so that a project's pool and its audio events read back.
+    for (const char* held : {"PAudioEditData", "AudioCluster", "AClusterSegment", "AudioFile", "FAttributes",
+                             "Attributes", "CmString"})
+        PPool::registerMediaClass(held);
     registerAudioMediaFactory({&clipFromPath, &clipFromAudioFile});
     static FInitializer icons(&PAudioClip::createIcons, "PAudioClip");
     static FTerminator released(&PAudioClip::releaseIcons, "PAudioClip");

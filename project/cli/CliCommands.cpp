@@ -3,16 +3,19 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/containers/CmLinkedList.h"
+#include "foundation/misc/FComponentManager.h"
 #include "foundation/text/UTranslator.h"
 #include "midi/files/MMidiFilter.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
+#include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/PAudioMedia.h"
 #include "model/PPool.h"
 #include "model/commands/MInsertCommand.h"
+#include "persistence/files/FFileType.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/FSafeSave.h"
 #include "persistence/streams/FFileStream.h"
@@ -22,16 +25,20 @@
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "project/export/CoderEngine.h"
+#include "project/export/PAudioExport.h"
 #include "project/tracks/audio/MAudioEvent.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +101,13 @@ void printJson(const CliOptions& options, const std::string& object)
     if (options.json)
         std::printf("%s\n", object.c_str());
 }
+
+// One reference, given back when the holder goes.
+struct ReleaseReference {
+    void operator()(CmObject* object) const { object->release(); }
+};
+template <typename T>
+using Held = std::unique_ptr<T, ReleaseReference>;
 
 int failWith(int code, const std::string& message)
 {
@@ -412,15 +426,14 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     // The file is checked as audio before anything is added.
     if (::access(file.c_str(), R_OK) != 0)
         return failWith(kExitBadInput, "cannot read the audio file \"" + file + "\"");
-    FNPath path(fs::absolute(file).lexically_normal().string().c_str(), kPathFile);
+    // Files and clips keep the path they are given.
+    const Held<FNPath> path(new FNPath(fs::absolute(file).lexically_normal().string().c_str(), kPathFile));
     double fileRate = 0.0;
     {
-        auto* audio = new AudioFile(&path);
-        const bool valid = audio->isValid() && audio->getSampleRate() > 0.0 && audio->getNumChannels() > 0;
-        fileRate = valid ? audio->getSampleRate() : 0.0;
-        audio->release();
-        if (!valid)
+        const Held<AudioFile> audio(new AudioFile(path.get()));
+        if (!audio->isValid() || !(audio->getSampleRate() > 0.0) || audio->getNumChannels() <= 0)
             return failWith(kExitBadInput, "\"" + file + "\" is not an audio file that can be read");
+        fileRate = audio->getSampleRate();
     }
     if (!track->isA("MAudioTrackEvent") || !track->getNode())
         return failWith(kExitRefused, "track " + std::to_string(number) + " is not an audio track");
@@ -428,7 +441,7 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     if (std::lround(fileRate) != std::lround(projectRate))
         return failWith(kExitRefused, "the audio file \"" + file + "\" is at " + std::to_string(std::lround(fileRate)) +
                                           " Hz, the project at " + std::to_string(std::lround(projectRate)) + " Hz");
-    PMediaDescriptor* media = createAudioMedia(&path);
+    PMediaDescriptor* media = createAudioMedia(path.get());
     auto* clip = dynamic_cast<PAudioClip*>(media);
     if (!clip || clip->getLength() <= 0) {
         if (media)
@@ -552,14 +565,100 @@ int commandExportMidi(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
+// The end of the last event of any track, in global seconds.
+double lastEventEnd(MRoot* root)
+{
+    double end = 0.0;
+    MContext top(root);
+    for (MTrackEvent* track : listTracks(root)) {
+        MDataNode* node = track->getNode();
+        if (!node || track->isFolder())
+            continue;
+        MContext frame(top, track);
+        for (int32_t e = 0; e < node->getEventCount(); ++e)
+            if (MEvent* event = node->getEvent(e))
+                end = std::max(end, frame.eventEndToGlobal(event));
+    }
+    return end;
+}
+
+// The file types the coder engines write, quoted and separated by commas.
+std::string exportFormats()
+{
+    std::string list;
+    const int32_t count = FComponentManager::countComponents(CoderEngine::kCategory);
+    for (int32_t i = 0; i < count; ++i) {
+        CmObject* made = FComponentManager::createComponent(
+            nullptr, CoderEngine::kCategory, FComponentManager::getComponentName(CoderEngine::kCategory, i));
+        if (auto* engine = dynamic_cast<CoderEngine*>(made))
+            if (const FFileType* type = engine->getFileType())
+                list += std::string(list.empty() ? "" : ", ") + "\"" + type->getDescription() + "\"";
+        if (made)
+            made->release();
+    }
+    return list.empty() ? "none" : list;
+}
+
+// Whether a pool of an open project holds a media file at the path.
+bool isPathInPools(const FNPath& path)
+{
+    MProject& projects = MProject::instance();
+    for (int32_t i = 0; i < projects.getRootCount(); ++i) {
+        MRoot* root = projects.getRootAt(i);
+        PPool* pool = root ? root->getPool() : nullptr;
+        if (pool && pool->usesFile(&path))
+            return true;
+    }
+    return false;
+}
+
 int commandExportMixdown(const CliOptions& options, CliSession& session)
 {
+    fs::path out = fs::absolute(options.operands[1]).lexically_normal();
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
-    if (options.format && *options.format != "Wave File")
-        return failWith(kExitUsage, "unknown format \"" + *options.format + "\"; the formats are: \"Wave File\"");
-    return failWith(kExitExportFailed, "the mixdown export is not available in this build");
+    MRoot* root = project.root();
+    const double from = options.from.value_or(0.0);
+    const double to = options.to ? *options.to : lastEventEnd(root);
+    if (!(from < to))
+        return failWith(kExitUsage, options.to ? "--from must be before --to"
+                                               : "the project has no events after " + seconds3(from) + " s; give --to");
+    if (isPathInPools(FNPath(out.string().c_str(), kPathFile))) {
+        FNPath numbered(out.string().c_str(), kPathFile);
+        numbered.makeUniqueName();
+        dialogs::AlertRequest request;
+        request.kind = dialogs::AlertKind::caution;
+        char text[1024];
+        std::snprintf(text, sizeof text, tr("This file is already used in a pool!\nThe new name \"%s\" will be used."),
+                      numbered.getName());
+        request.message = text;
+        request.buttons = {tr("Continue"), tr("Cancel")};
+        if (dialogs::alertBackend().run(request).button != 1)
+            return failWith(kExitRefused, "the mixdown was not exported");
+        out = numbered.nativePath();
+    }
+    MixdownExportOptions job;
+    job.start = TTime(gSecondsDomain, from);
+    job.end = TTime(gSecondsDomain, to);
+    job.fileType = options.format.value_or("Wave File");
+    job.path = out.string();
+    job.abort = CliSession::interruptFlag();
+    const MixdownExportResult result = PAudioExport::runHeadless(job);
+    if (CliSession::interrupted() || result.status == MixdownExportStatus::kAborted)
+        return failWith(kExitInterrupted, "interrupted; \"" + out.string() + "\" was not written");
+    if (result.status == MixdownExportStatus::kUnknownFileType)
+        return failWith(kExitUsage, result.message + " The formats are: " + exportFormats() + ".");
+    if (!result.ok())
+        return failWith(kExitExportFailed, result.message.empty() ? "the mixdown export failed" : result.message);
+    const int32_t rate = int32_t(std::lround(root->getSampleRate()));
+    const double length = double(result.frames) / double(rate);
+    printText(options, "Mixdown: " + out.string() + ", " + std::to_string(result.frames) + " frames, " +
+                           seconds3(length) + " s, " + std::to_string(rate) + " Hz, 16-bit, 2 channels");
+    printJson(options, "{\"mixdown\":{\"file\":" + jsonString(out.string()) + ",\"frames\":" +
+                           std::to_string(result.frames) + ",\"seconds\":" + seconds3(length) + ",\"rate\":" +
+                           std::to_string(rate) + ",\"bits\":16,\"channels\":2}}");
+    return kExitDone;
 }
 
 } // namespace

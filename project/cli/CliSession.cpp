@@ -16,10 +16,14 @@
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemAudio.h"
 #include "platform/dialogs/Alerts.h"
+#include "project/document/PAddTracks.h"
 #include "project/document/ProjectDocumentRegistration.h"
+#include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
 #include "transport/TGTransport.h"
 #include "zovhost/ZovHostRegistration.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 
 #include <atomic>
 #include <csignal>
@@ -55,6 +59,23 @@ std::vector<std::string> audioDeviceNames()
     }
     return names;
 }
+
+// Adding tracks asks the ZOV deck, the studio's audio device, for its free channels.
+class DeckTrackLimits : public PAddTracksDevice {
+public:
+    bool isRecording(PDevice* device) override
+    {
+        auto* deck = dynamic_cast<ZOVDeck*>(device);
+        return deck && deck->isRecording();
+    }
+    int32_t freeChannelCount(PDevice* device, int32_t kind) override
+    {
+        auto* deck = dynamic_cast<ZOVDeck*>(device);
+        return deck ? deck->getFreeChannelCount(kind) : PAddTracksDevice::freeChannelCount(device, kind);
+    }
+};
+
+DeckTrackLimits gDeckTrackLimits;
 
 } // namespace
 
@@ -107,6 +128,7 @@ bool CliSession::start(std::string& error, int& exitCode)
     registerAudioTracks();
     registerMidiFiles();
     registerProjectDocument();
+    registerProjectExport();
 
     if (!chooseAudio(error)) {
         exitCode = kExitUsage;
@@ -124,6 +146,9 @@ bool CliSession::start(std::string& error, int& exitCode)
     (void)MProject::instance();
     worker_ = new FWorkerThread();
 
+    // The mixer comes before the deck, which takes its channels from it.
+    ZOVMixerDevice::startup();
+
     host_ = std::make_unique<FHeadlessHost>();
     if (!host_->start()) {
         error = "a start-up hook failed";
@@ -132,6 +157,7 @@ bool CliSession::start(std::string& error, int& exitCode)
     }
     started_ = true;
     FDefaultPool::applyLoaded();
+    PAddTracksDevice::set(&gDeckTrackLimits);
     studio_->restoreSetup();
     studio_->activate();
     return true;
@@ -139,6 +165,7 @@ bool CliSession::start(std::string& error, int& exitCode)
 
 CliSession::~CliSession()
 {
+    PAddTracksDevice::set(nullptr);
     if (studio_) {
         studio_->deactivate();
         studio_->clear();

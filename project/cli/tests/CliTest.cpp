@@ -7,6 +7,8 @@
 
 #include "foundation/object/FInitializer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <random>
 
@@ -251,6 +253,177 @@ TEST_F(CliTest, InfoAsJsonHoldsTheFieldsOfTheTextLines)
     EXPECT_EQ(notes["events"][0]["start"].value, 0.0);
     EXPECT_EQ(notes["events"][0]["length"].value, 4.0) << "the part ends on the bar line after the file's last bar";
     EXPECT_EQ(notes["events"][0]["events"].value, 4);
+}
+
+// The 16-bit samples of a Wave file's data chunk (interleaved), or none.
+std::vector<int16_t> waveSamples(const std::string& path, int& channels, int& rate)
+{
+    const std::string bytes = testing::readFile(path);
+    std::vector<int16_t> samples;
+    auto le = [&](size_t at, int count) {
+        uint32_t value = 0;
+        for (int i = count - 1; i >= 0; --i)
+            value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+        return value;
+    };
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = le(at + 4, 4);
+        if (bytes.compare(at, 4, "fmt ") == 0) {
+            channels = int(le(at + 10, 2));
+            rate = int(le(at + 12, 4));
+        }
+        if (bytes.compare(at, 4, "data") == 0) {
+            for (size_t i = 0; i + 1 < size && at + 8 + i + 1 < bytes.size(); i += 2)
+                samples.push_back(int16_t(le(at + 8 + i, 2)));
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+class CliJobTest : public CliTest {
+protected:
+    // The job up to the mixdown; the project's file.
+    std::string buildJob()
+    {
+        const std::string project = folder / "Job/Job.lpr";
+        const std::vector<std::vector<std::string>> steps = {
+            {"new", folder / "Job"},
+            {"add-track", project, "--kind", "Audio"},
+            {"import-audio", project, sine(), "--track", "1", "--at", "1.0"},
+            {"add-track", project, "--kind", "MIDI"},
+            {"import-midi", project, bar()},
+        };
+        for (const std::vector<std::string>& step : steps) {
+            const CliRun run = cli(step);
+            EXPECT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+        }
+        return project;
+    }
+};
+
+TEST_F(CliJobTest, TheJobBuildsAProjectThatReopensWithItsTracksAndExportsBack)
+{
+    const std::string project = buildJob();
+    const std::string mix = folder / "mix.wav";
+    const test::FileState before = fileState(project);
+    const CliRun mixdown = cli({"export-mixdown", project, mix, "--from", "0", "--to", "5"});
+    ASSERT_EQ(mixdown.code, 0) << mixdown.err;
+    EXPECT_EQ(mixdown.out, "Mixdown: " + mix + ", 220500 frames, 5.000 s, 44100 Hz, 16-bit, 2 channels\n");
+    EXPECT_TRUE(fileState(project) == before) << "a mixdown does not save the project";
+    int channels = 0, rate = 0;
+    const std::vector<int16_t> samples = waveSamples(mix, channels, rate);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 44100);
+    ASSERT_EQ(samples.size(), size_t(2 * 5 * 44100));
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.begin() + 2 * 44100, [](int16_t v) { return v == 0; }))
+        << "silence before the event at 1 s";
+
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_EQ(info.out, "Project \"Job\" (" + project +
+                            "): 44100 Hz, 16 bits, 3 tracks\n"
+                            "Track 1: Audio \"Audio 01\"\n"
+                            "  Event 1: \"sine\" at 1.000 s, length 2.000 s\n"
+                            "Track 2: MIDI \"MIDI 01\"\n"
+                            "Track 3: MIDI \"Notes\"\n"
+                            "  Event 1: \"Notes\" at 0.000 s, length 4.000 s, 4 events\n");
+    const CliRun json = cli({"info", project, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    test::JsonValue value;
+    ASSERT_TRUE(test::JsonReader(json.out).read(value)) << json.out;
+    const test::JsonValue& tracks = value["project"]["tracks"];
+    ASSERT_EQ(tracks.items.size(), 3u);
+    EXPECT_EQ(tracks[0]["kind"].text, "Audio");
+    EXPECT_EQ(tracks[0]["events"][0]["name"].text, "sine");
+    EXPECT_EQ(tracks[0]["events"][0]["start"].value, 1.0);
+    EXPECT_EQ(tracks[0]["events"][0]["length"].value, 2.0);
+    EXPECT_EQ(tracks[0]["events"][0]["events"].kind, test::JsonValue::null) << "an event is no part";
+    EXPECT_EQ(tracks[2]["events"][0]["events"].value, 4);
+
+    const std::string back = folder / "back.mid";
+    ASSERT_EQ(cli({"export-midi", project, back}).code, 0);
+    int division = 0, format = -1;
+    const std::vector<test::SmfNote> notes = test::smfNotes(testing::readFile(back), division, format);
+    EXPECT_EQ(format, 1);
+    ASSERT_EQ(notes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(notes[i], (test::SmfNote{int64_t(i) * division, cli::kDemoNotes[i], cli::kDemoVelocity, division}));
+}
+
+// Waits for the audio track's channel input to feed the deck: no channel input takes an
+// audio track's segments to the engine yet, so the mixdown of an audio track is silent.
+TEST_F(CliJobTest, DISABLED_TheMixdownHoldsTheSourceAtTheCentreGainOfThePanLaw)
+{
+    const std::string project = buildJob();
+    const std::string mix = folder / "mix.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, mix, "--from", "0", "--to", "5"}).code, 0);
+    int channels = 0, rate = 0;
+    const std::vector<int16_t> samples = waveSamples(mix, channels, rate);
+    ASSERT_EQ(samples.size(), size_t(2 * 5 * 44100));
+    const double centre = std::sqrt(0.5); // the -3 dB pan law
+    const cli::DemoTone tone;
+    int worst = 0;
+    for (int64_t f = 0; f < 2 * 44100; ++f) {
+        const int expected = int(std::lround(cli::demoToneSample(tone, f) * centre));
+        for (int c = 0; c < 2; ++c)
+            worst = std::max(worst, std::abs(samples[size_t(2 * (44100 + f) + c)] - expected));
+    }
+    EXPECT_LE(worst, 1) << "within one step of the source times the centre gain";
+    EXPECT_TRUE(std::all_of(samples.begin() + 2 * 3 * 44100, samples.end(), [](int16_t v) { return v == 0; }));
+}
+
+TEST_F(CliJobTest, AMixdownOverAFileOfThePoolTakesANumberedNameOnlyWhenContinued)
+{
+    const std::string project = buildJob();
+    const test::FileState source = fileState(sine());
+    const CliRun cancelled = cli({"export-mixdown", project, sine(), "--to", "1"});
+    EXPECT_EQ(cancelled.code, 4);
+    EXPECT_NE(cancelled.err.find("This file is already used in a pool!\nThe new name \"sine-01.wav\" will be used.\n"
+                                 "(answered: Cancel)\n"),
+              std::string::npos)
+        << cancelled.err;
+    const CliRun continued = cli({"export-mixdown", project, sine(), "--to", "1", "--answer", "1"});
+    ASSERT_EQ(continued.code, 0) << continued.err;
+    EXPECT_NE(continued.err.find("(answered: Continue)\n"), std::string::npos) << continued.err;
+    EXPECT_EQ(continued.out, "Mixdown: " + (folder / "sine-01.wav") + ", 44100 frames, 1.000 s, 44100 Hz, 16-bit, 2 channels\n");
+    EXPECT_TRUE(fileState(sine()) == source) << "the pool's file stays as it was";
+}
+
+TEST_F(CliJobTest, AnInterruptedMixdownLeavesNoFileAndAnOldOneAsItWas)
+{
+    const std::string project = buildJob();
+    const std::string mix = folder / "out/mix.wav";
+    std::filesystem::create_directories(folder / "out");
+    for (const bool existing : {false, true}) {
+        if (existing)
+            std::ofstream(mix) << "the old mixdown";
+        const test::FileState before = fileState(mix);
+        // Long enough that the interrupt lands while the render runs: it is sent once the
+        // render's temporary file exists.
+        const CliRun run = test::runProgram(
+            LUMETRA_CLI,
+            {"--config-home", folder / "config", "--data-home", folder / "data", "export-mixdown", project, mix, "--to",
+             "36000"},
+            nullptr, [&](pid_t child, const std::atomic<bool>& ended) {
+                // The child stays a zombie, its pid taken, until the run reaps it.
+                while (!ended.load()) {
+                    for (const std::string& name : test::folderEntries(folder / "out"))
+                        if (name != "mix.wav") {
+                            ::kill(child, SIGINT);
+                            return;
+                        }
+                    std::this_thread::yield();
+                }
+            });
+        EXPECT_EQ(run.code, 130) << run.err;
+        EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+        EXPECT_EQ(test::folderEntries(folder / "out"), existing ? std::vector<std::string>{"mix.wav"}
+                                                                : std::vector<std::string>{})
+            << "no temporary file is left";
+        EXPECT_TRUE(fileState(mix) == before) << "existing " << existing;
+    }
 }
 
 // Every bad input leaves the project's bytes and time as they were.

@@ -15,11 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -61,9 +63,12 @@ inline void drain(int outFd, int errFd, CliRun& run, const std::function<bool(co
 }
 
 // The program with these arguments; `watch`, when given, is called with the child's pid
-// and its stderr so far each time stderr grows.
+// and its stderr so far each time stderr grows; `beside`, when given, runs on a thread of
+// its own with the child's pid while the program runs (`ended` is set once its output
+// closed).
 inline CliRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::function<bool(pid_t, const std::string&)>& watch = nullptr)
+                         const std::function<bool(pid_t, const std::string&)>& watch = nullptr,
+                         const std::function<void(pid_t, const std::atomic<bool>& ended)>& beside = nullptr)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -93,7 +98,14 @@ inline CliRun runProgram(const std::string& program, const std::vector<std::stri
     std::function<bool(const std::string&)> onOutput;
     if (watch)
         onOutput = [&](const std::string& text) { return watch(child, text); };
+    std::thread helper;
+    std::atomic<bool> ended{false};
+    if (beside)
+        helper = std::thread([&] { beside(child, ended); });
     drain(out[0], err[0], run, onOutput);
+    ended.store(true);
+    if (helper.joinable())
+        helper.join();
     int status = 0;
     ::waitpid(child, &status, 0);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -30,10 +30,14 @@ TEST_F(ReopenSaveTest, AnUnchangedProjectIsWrittenBackByteForByte)
     const std::string dir = (folder / "Job").string();
     const std::string project = dir + "/Job.lpr";
     const std::string bar = (folder / "bar.mid").string();
+    const std::string sine = (folder / "sine.wav").string();
     std::string error;
     ASSERT_TRUE(cli::writeDemoMidi(bar, error)) << error;
+    ASSERT_TRUE(cli::writeDemoWave(sine, cli::DemoTone{}, error)) << error;
     for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
              {"new", dir},
+             {"add-track", project, "--kind", "Audio"},
+             {"import-audio", project, sine, "--track", "1", "--at", "0.5"},
              {"add-track", project, "--kind", "MIDI"},
              {"add-track", project, "--kind", "Marker"},
              {"import-midi", project, bar}}) {
