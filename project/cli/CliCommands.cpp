@@ -28,6 +28,7 @@
 #include "project/export/CoderEngine.h"
 #include "project/export/PAudioExport.h"
 #include "project/tracks/audio/MAudioEvent.h"
+#include "transport/TGTransport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -638,6 +639,12 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
             return failWith(kExitRefused, "the mixdown was not exported");
         out = numbered.nativePath();
     }
+    // The file is written at the engine's rate, which the project's setup chose.
+    const int32_t projectRate = int32_t(std::lround(root->getSampleRate()));
+    const int32_t engineRate = int32_t(std::lround(TGTransport::instance().getSampleRate()));
+    if (engineRate != projectRate)
+        return failWith(kExitExportFailed, "the audio engine runs at " + std::to_string(engineRate) +
+                                               " Hz, not at the project's " + std::to_string(projectRate) + " Hz");
     MixdownExportOptions job;
     job.start = TTime(gSecondsDomain, from);
     job.end = TTime(gSecondsDomain, to);
@@ -651,7 +658,7 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
         return failWith(kExitUsage, result.message + " The formats are: " + exportFormats() + ".");
     if (!result.ok())
         return failWith(kExitExportFailed, result.message.empty() ? "the mixdown export failed" : result.message);
-    const int32_t rate = int32_t(std::lround(root->getSampleRate()));
+    const int32_t rate = projectRate;
     const double length = double(result.frames) / double(rate);
     printText(options, "Mixdown: " + out.string() + ", " + std::to_string(result.frames) + " frames, " +
                            seconds3(length) + " s, " + std::to_string(rate) + " Hz, 16-bit, 2 channels");

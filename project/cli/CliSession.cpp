@@ -17,6 +17,7 @@
 #include "platform/audio/SystemAudio.h"
 #include "platform/dialogs/Alerts.h"
 #include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/export/ProjectExportRegistration.h"
 #include "project/tracks/audio/AudioTracksRegistration.h"
@@ -76,6 +77,37 @@ public:
 };
 
 DeckTrackLimits gDeckTrackLimits;
+
+// A project's setup reaches the ZOV deck: its sample rate (which the engine may refuse),
+// sample size and record file type.
+class DeckSetupTarget : public PArrangementHooks {
+public:
+    bool hasAudioDevice() override { return ZOVDeck::get() != nullptr; }
+    void setRecordFileType(int32_t type) override
+    {
+        if (ZOVDeck* deck = ZOVDeck::get())
+            deck->setRecordFileType(type);
+    }
+    float getDeviceSampleRate() override { return ZOVDeck::get() ? float(ZOVDeck::get()->getSampleRate()) : 0.0f; }
+    bool setDeviceSampleRate(float rate) override
+    {
+        ZOVDeck* deck = ZOVDeck::get();
+        if (!deck)
+            return false;
+        return float(deck->getSampleRate()) == rate || deck->changeSampleRate(rate);
+    }
+    int32_t getDeviceSampleSize() override { return ZOVDeck::get() ? ZOVDeck::get()->getResolution() : 0; }
+    bool setDeviceSampleSize(int32_t bits) override
+    {
+        ZOVDeck* deck = ZOVDeck::get();
+        if (!deck)
+            return false;
+        deck->setDeviceResolution(bits);
+        return true;
+    }
+};
+
+DeckSetupTarget gDeckSetupTarget;
 
 } // namespace
 
@@ -158,6 +190,7 @@ bool CliSession::start(std::string& error, int& exitCode)
     started_ = true;
     FDefaultPool::applyLoaded();
     PAddTracksDevice::set(&gDeckTrackLimits);
+    PArrangement::setHooks(&gDeckSetupTarget);
     studio_->restoreSetup();
     studio_->activate();
     return true;
@@ -166,6 +199,7 @@ bool CliSession::start(std::string& error, int& exitCode)
 CliSession::~CliSession()
 {
     PAddTracksDevice::set(nullptr);
+    PArrangement::setHooks(nullptr);
     if (studio_) {
         studio_->deactivate();
         studio_->clear();
