@@ -81,8 +81,9 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
             return fail(error, "--audio takes \"virtual\" or \"alsa:NAME\", not \"" + value + "\"");
         options.audio = value;
     } else if (option == "--answer") {
-        if (!parseWholeNumber(value, whole) || whole < 1 || whole > 3)
-            return fail(error, "--answer takes a button number from 1 to 3, not \"" + value + "\"");
+        // A number past an alert's buttons gives that alert its safe answer.
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > INT32_MAX)
+            return fail(error, "--answer takes a button number counted from 1, not \"" + value + "\"");
         options.answer = int32_t(whole);
     } else if (option == "--name") {
         options.name = value;

@@ -89,11 +89,11 @@ TEST_F(CliTest, NumbersAreCheckedAtTheirBounds)
     };
     const Case cases[] = {
         {{"--rate", "9999"}, 1},    {{"--rate", "10000"}, 0}, {{"--rate", "10001"}, 0},
-        {{"--rate", "1023999"}, 0}, {{"--rate", "1024000"}, 0}, {{"--rate", "1024001"}, 1},
+        {{"--rate", "1023999"}, 4}, {{"--rate", "1024000"}, 4}, {{"--rate", "1024001"}, 1},
         {{"--rate", "44100.5"}, 1}, {{"--rate", "+44100"}, 1}, {{"--rate", ""}, 1},
         {{"--bits", "15"}, 1},      {{"--bits", "16"}, 0},    {{"--bits", "24"}, 0},
         {{"--bits", "32"}, 1},      {{"--answer", "0"}, 1},   {{"--answer", "1"}, 0},
-        {{"--answer", "3"}, 0},     {{"--answer", "4"}, 1},
+        {{"--answer", "3"}, 0},     {{"--answer", "4"}, 0},   {{"--answer", "-1"}, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -105,6 +105,10 @@ TEST_F(CliTest, NumbersAreCheckedAtTheirBounds)
         EXPECT_EQ(std::filesystem::exists(dir), c.code == 0) << c.options[0] << " " << c.options[1];
         if (c.code == 1) {
             EXPECT_NE(run.err.find(c.options[0]), std::string::npos) << run.err;
+        }
+        // The virtual device runs no faster than its own limit, below the stored forms' one.
+        if (c.code == 4) {
+            EXPECT_NE(run.err.find("Samplerate could not be set."), std::string::npos) << run.err;
         }
     }
 }
@@ -540,6 +544,12 @@ TEST_F(CliTest, AlertsGoToStderrWithTheAnswerGiven)
     std::filesystem::copy_file(project, backup);
     const auto later = std::filesystem::last_write_time(project) + std::chrono::seconds(5);
     std::filesystem::last_write_time(backup, later);
+    for (const char* past : {"3", "4"}) {
+        // Past the alerts' two buttons: their safe answers.
+        const CliRun run = cli({"info", project, "--answer", past});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("(answered: No)\n"), std::string::npos) << past << "\n" << run.err;
+    }
     const CliRun safe = cli({"info", project});
     ASSERT_EQ(safe.code, 0) << safe.err;
     EXPECT_NE(safe.err.find("A backup project newer than this project exists!\nDo you want to open this backup "
