@@ -5,6 +5,7 @@
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/misc/FHostClassEntry.h"
 #include "foundation/object/FApplicationHost.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/presets/PresetsRegistration.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/SettingsRegistration.h"
@@ -178,8 +179,15 @@ bool CliSession::start(std::string& error, int& exitCode)
     (void)MProject::instance();
     worker_ = new FWorkerThread();
 
-    // The mixer comes before the deck, which takes its channels from it.
-    ZOVMixerDevice::startup();
+    // The mixer comes before the deck, which takes its channels from it; where the mixer
+    // has no start-up hook of its own, the run makes it here.
+    bool mixerHook = false;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        if (const FInitializer* hook = FInitializer::getHook(i); hook && hook->getName() &&
+                                                                  std::strcmp(hook->getName(), "ZOVMixerDevice") == 0)
+            mixerHook = true;
+    if (!mixerHook)
+        ZOVMixerDevice::startup();
 
     host_ = std::make_unique<FHeadlessHost>();
     if (!host_->start()) {
