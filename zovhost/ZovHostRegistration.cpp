@@ -6,6 +6,7 @@
 #include "foundation/object/FInitializer.h"
 #include "mixer/MixerRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVPerformanceWindow.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -38,7 +39,8 @@ RegistrationTable& zovHostRegistrationTable()
 {
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses});
+                                    &registerHostBussesClasses, &registerZovChannelClasses,
+                                    &registerPerformanceWindowClass});
     return table;
 }
 

@@ -1,0 +1,411 @@
+#include "zovhost/mixer/ZOVMixerOutputs.h"
+
+#include "devices/audio/AGainOp.h"
+#include "devices/audio/VolumeTable.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/deck/ZOVNotes.h"
+#include "zovhost/mixer/ZOVMeterReader.h"
+
+#include <algorithm>
+
+namespace lumetra {
+
+namespace {
+
+constexpr const char* kNotWhileRecording = "Not possible while recording!";
+
+int32_t toMeter(float level)
+{
+    const auto scaled = int32_t(level * 32767.0f);
+    return std::clamp(scaled, 0, 32767);
+}
+
+} // namespace
+
+ZOVMixerOutputs::ZOVMixerOutputs(ZOVOutputsHost& host, MeterReader& meters, CmObject* owner)
+    : host_(host), meters_(meters)
+{
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        Output& o = outputs_[size_t(i)];
+        o.volume.setValue(kUnity);
+        o.volume.setWantsEditBrackets(true);
+        o.volume.setOwner(owner, kTagOutputVolume0 + i);
+        o.meter.setOwner(owner, kTagOutputMeter0 + i);
+        o.meterMax.setOwner(owner, kTagOutputMeterMax0 + i);
+        o.peak.setOwner(owner, kTagOutputPeak0 + i);
+        o.clip.setOwner(owner, kTagOutputClip0 + i);
+    }
+    for (int32_t k = 0; k < kBusses; ++k) {
+        Bus& b = busses_[size_t(k)];
+        b.name.setOwner(owner, kTagBusName0 + k);
+        b.enable.setOwner(owner, kTagBusEnable0 + k);
+        b.output.setOwner(owner, kTagBusOutput0 + k);
+        b.link.setValue(1);
+        b.link.setOwner(owner, kTagBusLink0 + k);
+    }
+    for (int32_t s = 0; s < kSends; ++s)
+        sendOutputs_[size_t(s)].setOwner(owner, kTagSendOutput0 + s);
+    masterGain_.setValue(kUnity);
+    masterGain_.setWantsEditBrackets(true);
+    masterGain_.setOwner(owner, kTagMasterGain);
+    diskLoad_.setOwner(owner, kTagDiskLoad);
+    cpuLoad_.setOwner(owner, kTagCpuLoad);
+    diskOverload_.setOwner(owner, kTagDiskOverload);
+    cpuOverload_.setOwner(owner, kTagCpuOverload);
+    meterFast_.setOwner(owner, kTagMeterFast);
+    meterHold_.setOwner(owner, kTagMeterHold);
+}
+
+ZOVMixerOutputs::~ZOVMixerOutputs()
+{
+    if (loadDisplay_)
+        host_.setEngineLoadMeasuring(false);
+}
+
+UValue* ZOVMixerOutputs::findValue(int32_t tag)
+{
+    auto in = [tag](int32_t first, int32_t count) { return tag >= first && tag < first + count; };
+    if (in(kTagOutputVolume0, kOutputs))
+        return &outputs_[size_t(tag - kTagOutputVolume0)].volume;
+    if (in(kTagOutputMeter0, kOutputs))
+        return &outputs_[size_t(tag - kTagOutputMeter0)].meter;
+    if (in(kTagOutputMeterMax0, kOutputs))
+        return &outputs_[size_t(tag - kTagOutputMeterMax0)].meterMax;
+    if (in(kTagOutputPeak0, kOutputs))
+        return &outputs_[size_t(tag - kTagOutputPeak0)].peak;
+    if (in(kTagOutputClip0, kOutputs))
+        return &outputs_[size_t(tag - kTagOutputClip0)].clip;
+    if (in(kTagBusEnable0, kBusses))
+        return &busses_[size_t(tag - kTagBusEnable0)].enable;
+    if (in(kTagBusName0, kBusses))
+        return &busses_[size_t(tag - kTagBusName0)].name;
+    if (in(kTagBusOutput0, kBusses))
+        return &busses_[size_t(tag - kTagBusOutput0)].output;
+    if (in(kTagBusLink0, kBusses))
+        return &busses_[size_t(tag - kTagBusLink0)].link;
+    if (in(kTagSendOutput0, kSends))
+        return &sendOutputs_[size_t(tag - kTagSendOutput0)];
+    switch (tag) {
+    case kTagMasterGain: return &masterGain_;
+    case kTagDiskLoad: return &diskLoad_;
+    case kTagCpuLoad: return &cpuLoad_;
+    case kTagDiskOverload: return &diskOverload_;
+    case kTagCpuOverload: return &cpuOverload_;
+    case kTagMeterFast: return &meterFast_;
+    case kTagMeterHold: return &meterHold_;
+    default: return nullptr;
+    }
+}
+
+int32_t ZOVMixerOutputs::servedOutputs() { return std::clamp(host_.getOutputCount(), 0, kOutputs); }
+
+int32_t ZOVMixerOutputs::activePosition(int32_t output)
+{
+    if (!host_.isOutputActive(output))
+        return -1;
+    int32_t position = 0;
+    for (int32_t i = 0; i < output; ++i)
+        if (host_.isOutputActive(i))
+            ++position;
+    return position;
+}
+
+bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
+{
+    const int32_t tag = value.getTag();
+    auto in = [tag](int32_t first, int32_t count) { return tag >= first && tag < first + count; };
+    if (in(kTagOutputVolume0, kOutputs)) {
+        outputVolumeChanged(tag - kTagOutputVolume0, option);
+    } else if (tag == kTagMasterGain) {
+        const double now = host_.getPlayTime();
+        setMasterGain(now, masterGain_.getValue());
+        host_.parameterChanged(tag, now);
+        if (!masterGain_.isEditing())
+            for (int32_t i = 0, n = servedOutputs(); i < n; ++i)
+                clearOutputMeters(i);
+    } else if (in(kTagOutputClip0, kOutputs)) {
+        const int32_t i = tag - kTagOutputClip0;
+        clearOutputMeters(i);
+        if (!option)
+            clearOutputMeters(i ^ 1);
+    } else if (in(kTagBusName0, kBusses)) {
+        const int32_t k = tag - kTagBusName0;
+        const CmStr& text = busses_[size_t(k)].name.getText();
+        host_.setOutputName(2 * k, text.text());
+        refreshRoutingMenus();
+    } else if (in(kTagBusEnable0, kBusses)) {
+        busEnableChanged(tag - kTagBusEnable0);
+    } else if (in(kTagBusOutput0, kBusses)) {
+        const int32_t k = tag - kTagBusOutput0;
+        if (host_.isRecording())
+            showAudioNote(kNotWhileRecording);
+        else
+            host_.setBusOutput(k, busses_[size_t(k)].output.getValue());
+        updateOutputMenus();
+    } else if (in(kTagSendOutput0, kSends)) {
+        const int32_t s = tag - kTagSendOutput0;
+        host_.routeSend(s, 2 * sendOutputs_[size_t(s)].getValue());
+    } else if (tag == kTagMeterFast) {
+        meters_.setFallRate(meterFast_.getValue() != 0 ? kFastFall : kSlowFall);
+    } else if (tag == kTagMeterHold) {
+        if (meterHold_.getValue() == 0)
+            clearHeldMaxima();
+    } else {
+        return findValue(tag) != nullptr;
+    }
+    return true;
+}
+
+void ZOVMixerOutputs::outputVolumeChanged(int32_t output, bool option)
+{
+    const double now = host_.getPlayTime();
+    Output& changed = outputs_[size_t(output)];
+    const bool linked = busses_[size_t(output / 2)].link.getValue() != 0;
+    const bool editing = changed.volume.isEditing();
+    const int32_t value = changed.volume.getValue();
+    auto send = [&](int32_t i) {
+        setOutputGain(now, i, value);
+        host_.parameterChanged(kTagOutputVolume0 + i, now);
+        if (!editing)
+            clearOutputMeters(i);
+    };
+    if (!linked || option) {
+        send(output);
+        return;
+    }
+    const int32_t partner = output ^ 1;
+    outputs_[size_t(partner)].volume.setValue(value);
+    send(output);
+    send(partner);
+}
+
+void ZOVMixerOutputs::setOutputGain(double time, int32_t output, int32_t faderValue)
+{
+    const int32_t position = activePosition(output);
+    AGainOp* op = host_.getMasterGainOp();
+    if (position >= 0 && position < kMasterOutputs) {
+        // The master outputs stay at unity in the busses; their level is the master gain
+        // operator's, so that it ramps with the other gains.
+        host_.setHostOutputGain(output, kUnity);
+        if (op)
+            op->setChannelGain(position, faderToGain(faderValue));
+        (void)time;
+        return;
+    }
+    host_.setHostOutputGain(output, faderValue);
+}
+
+void ZOVMixerOutputs::setMasterGain(double time, int32_t faderValue)
+{
+    (void)time;
+    if (AGainOp* op = host_.getMasterGainOp())
+        op->setMasterGain(faderToGain(faderValue));
+}
+
+void ZOVMixerOutputs::busEnableChanged(int32_t bus)
+{
+    Bus& b = busses_[size_t(bus)];
+    if (host_.isRecording()) {
+        showAudioNote(kNotWhileRecording);
+        b.enable.setValue(host_.isOutputActive(2 * bus) ? 1 : 0);
+        return;
+    }
+    host_.setOutputPairActive(2 * bus, b.enable.getValue() != 0);
+    for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i)
+        if (ZOVChannel* channel = host_.getChannel(i))
+            channel->captureInserts();
+    host_.applyConfiguration();
+    syncChannelStates();
+}
+
+void ZOVMixerOutputs::updateOutputMenus()
+{
+    const int32_t pairs = servedOutputs() / 2;
+    for (int32_t k = 0; k < kBusses; ++k) {
+        ZOVMasterBusValue& menu = busses_[size_t(k)].output;
+        menu.setMin(0);
+        menu.setMax(std::max(pairs - 1, 0));
+        // The menu shows where the bus goes now, so that a refused or refreshed choice
+        // reads as the bus model has it.
+        menu.setValue(host_.getBusOutput(k));
+        menu.changed(UValue::kHintChanged);
+    }
+}
+
+void ZOVMixerOutputs::refreshRoutingMenus()
+{
+    for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i) {
+        ZOVChannel* channel = host_.getChannel(i);
+        if (!channel)
+            continue;
+        channel->outputBus_.changed(UValue::kHintChanged);
+        for (auto& send : channel->sends_)
+            send.bus.changed(UValue::kHintChanged);
+    }
+}
+
+void ZOVMixerOutputs::updateRouting()
+{
+    if (loading_)
+        return;
+    for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i) {
+        ZOVChannel* channel = host_.getChannel(i);
+        if (!channel)
+            continue;
+        const int32_t number = channel->getNumber();
+        channel->outputBus_.setValue(host_.getChannelOutput(number) / 2);
+        host_.updateChannelPorts(*channel);
+        if (number < ZOVChannel::kFirstBusStrip) {
+            const int32_t mapping = host_.getChannelMapping(number);
+            channel->inputBus_.setValue(channel->isStereo() ? mapping / 2 : mapping);
+        }
+        for (int32_t s = 0; s < ZOVChannel::kSends; ++s)
+            channel->sends_[size_t(s)].bus.setValue(host_.getSendDestination(number, s));
+    }
+    for (int32_t s = 0; s < kSends; ++s)
+        sendOutputs_[size_t(s)].setValue(host_.getFxOutput(s) / 2);
+    const int32_t served = servedOutputs();
+    for (int32_t k = 0; k < kBusses; ++k)
+        busses_[size_t(k)].enable.setValue(2 * k < served && host_.isOutputActive(2 * k) ? 1 : 0);
+}
+
+void ZOVMixerOutputs::syncChannelStates()
+{
+    updateRouting();
+    for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i) {
+        ZOVChannel* channel = host_.getChannel(i);
+        if (!channel)
+            continue;
+        const int32_t number = channel->getNumber();
+        channel->recordEnable_.setValue(host_.isRecordEnabled(number) ? 1 : 0);
+        channel->monitor_.setValue(host_.isMonitored(number) ? 1 : 0);
+        channel->meterInput_.setValue(host_.isMeterInput(number) ? 1 : 0);
+        channel->syncEngine();
+    }
+    host_.flushDeferred();
+}
+
+void ZOVMixerOutputs::syncMonitorStates()
+{
+    for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i) {
+        ZOVChannel* channel = host_.getChannel(i);
+        if (!channel)
+            continue;
+        const int32_t number = channel->getNumber();
+        channel->monitor_.setValue(host_.isMonitored(number) ? 1 : 0);
+        channel->meterInput_.setValue(host_.isMeterInput(number) ? 1 : 0);
+    }
+}
+
+void ZOVMixerOutputs::clearOutputMeters(int32_t output)
+{
+    if (output < 0 || output >= kOutputs)
+        return;
+    Output& o = outputs_[size_t(output)];
+    o.meterMax.setValue(0);
+    o.clip.setValue(0);
+    o.peak.setFloatValue(0.0f);
+}
+
+void ZOVMixerOutputs::clearHeldMaxima()
+{
+    for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i) {
+        if (ZOVChannel* channel = host_.getChannel(i)) {
+            channel->meters_[1].setValue(0);
+            channel->meters_[3].setValue(0);
+        }
+    }
+    for (int32_t i = 0, n = servedOutputs(); i < n; ++i)
+        outputs_[size_t(i)].meterMax.setValue(0);
+}
+
+void ZOVMixerOutputs::moveMeter(float level, ZOVMeterValue& meter, ZOVMeterValue& max, ZOVMeterFloatValue* peak,
+                                UIntValue* clip, float takenPeak)
+{
+    const int32_t scaled = toMeter(level);
+    if (meterHold_.getValue() == 0)
+        max.setValue(0);
+    else if (max.getValue() < scaled)
+        max.setValue(scaled);
+    meter.setValue(scaled);
+    if (peak && takenPeak > peak->getFloatValue()) {
+        peak->setFloatValue(takenPeak);
+        if (takenPeak >= 1.0f && clip)
+            clip->setValue(1);
+    }
+}
+
+void ZOVMixerOutputs::moveChannelMeters(ZOVChannel& channel)
+{
+    const int32_t number = channel.getNumber();
+    auto side = [&](int32_t engineChannel, ZOVMeterValue& meter, ZOVMeterValue& max) {
+        const float level = meters_.getChannelLevel(engineChannel);
+        // An unchanged level leaves the peak untaken, so that it is still there next pass.
+        if (toMeter(level) == meter.getValue())
+            return;
+        moveMeter(level, meter, max, &channel.peak_, &channel.clip_, meters_.takeChannelPeak(engineChannel));
+    };
+    side(number, channel.meters_[0], channel.meters_[1]);
+    if (channel.isStereo())
+        side(number + 1, channel.meters_[2], channel.meters_[3]);
+}
+
+void ZOVMixerOutputs::moveOutputMeters(int32_t output)
+{
+    Output& o = outputs_[size_t(output)];
+    const float level = meters_.getOutputLevel(output);
+    if (toMeter(level) == o.meter.getValue())
+        return;
+    moveMeter(level, o.meter, o.meterMax, &o.peak, &o.clip, meters_.takeOutputPeak(output));
+}
+
+void ZOVMixerOutputs::idle()
+{
+    if (meters_.poll()) {
+        if (meterHold_.getValue() != 0) {
+            const int32_t now = host_.getMilliseconds();
+            if (now >= nextHoldReset_) {
+                nextHoldReset_ = now + holdTime_;
+                clearHeldMaxima();
+            }
+        }
+        if (channelMeterClients_ != 0)
+            for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i)
+                if (ZOVChannel* channel = host_.getChannel(i))
+                    moveChannelMeters(*channel);
+        if (outputMeterClients_ != 0)
+            for (int32_t i = 0, n = servedOutputs(); i < n; ++i)
+                moveOutputMeters(i);
+    }
+    if (loadDisplay_)
+        moveLoad();
+}
+
+void ZOVMixerOutputs::moveLoad()
+{
+    float cpu = 0.0f;
+    float disk = 0.0f;
+    const int32_t overloads = host_.getEngineLoad(cpu, disk);
+    cpuLoad_.setValue(toMeter(cpu));
+    diskLoad_.setValue(toMeter(disk));
+    if (overloads & 2)
+        diskCountdown_ = kOverloadPasses;
+    if (overloads & 1)
+        cpuCountdown_ = kOverloadPasses;
+    auto count = [](int32_t& countdown, UIntValue& overload) {
+        if (countdown == 0)
+            return;
+        --countdown;
+        overload.setValue(countdown > 0 ? 1 : 0);
+    };
+    count(diskCountdown_, diskOverload_);
+    count(cpuCountdown_, cpuOverload_);
+}
+
+void ZOVMixerOutputs::setLoadDisplay(bool on)
+{
+    loadDisplay_ = on;
+    host_.setEngineLoadMeasuring(on);
+}
+
+} // namespace lumetra

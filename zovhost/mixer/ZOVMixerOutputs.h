@@ -1,0 +1,195 @@
+#pragma once
+// The output side of the audio mixer: up to 128 driver outputs in 64 pairs (busses) with
+// their names, enables, links, physical routing and volumes; the outputs of the four send
+// effects; the refresh of the channels' bus and monitoring values from the host bus model;
+// and the meters (per channel and per output a level, a held maximum, a peak and a clip),
+// with meter-hold and meter-fast, plus the CPU and disk load indicators.
+//
+// The values belong to the mixer device, which owns this part and passes every change of
+// one of them to handleValueChange; the host bus model, the deck, the channels and the
+// engine are reached through ZOVOutputsHost. Main thread only.
+
+#include "mixer/ui/ZOVBusValue.h"
+#include "mixer/ui/ZOVMeterValue.h"
+#include "mixer/ui/ZOVVolumeValue.h"
+#include "platform/ui/WindowServer.h"
+#include "ui/controls/UValue.h"
+
+#include <array>
+#include <cstdint>
+
+namespace lumetra {
+
+class AGainOp;
+class MeterReader;
+class ZOVChannel;
+
+// The switch of the load measurement that a performance window holds on while it lives.
+class ZOVLoadDisplay {
+public:
+    virtual void setLoadDisplay(bool on) = 0;
+    virtual bool isLoadDisplayOn() const = 0;
+
+protected:
+    ~ZOVLoadDisplay() = default;
+};
+
+class ZOVOutputsHost {
+public:
+    // --- The host bus model -------------------------------------------------------------
+    virtual int32_t getOutputCount() = 0;
+    virtual bool isOutputActive(int32_t output) = 0;
+    virtual void setHostOutputGain(int32_t output, int32_t faderValue) = 0;
+    virtual void setOutputName(int32_t output, const char* name) = 0;
+    virtual void setOutputPairActive(int32_t output, bool on) = 0;
+    // Rebuilds the engine's mapping after a pair was switched.
+    virtual void applyConfiguration() = 0;
+    virtual void setBusOutput(int32_t bus, int32_t physicalPair) = 0;
+    virtual int32_t getBusOutput(int32_t bus) = 0;
+    virtual void routeSend(int32_t send, int32_t outputPosition) = 0;
+    virtual int32_t getChannelOutput(int32_t engineChannel) = 0;
+    virtual int32_t getChannelMapping(int32_t engineChannel) = 0;
+    virtual int32_t getSendDestination(int32_t engineChannel, int32_t send) = 0;
+    virtual int32_t getFxOutput(int32_t send) = 0;
+    // --- The mixer, the deck and the engine ---------------------------------------------
+    // Null while there is no master gain operator.
+    virtual AGainOp* getMasterGainOp() = 0;
+    virtual int32_t getChannelCount() = 0;
+    virtual ZOVChannel* getChannel(int32_t index) = 0;
+    virtual void updateChannelPorts(ZOVChannel& channel) = 0;
+    virtual bool isRecording() = 0;
+    virtual bool isRecordEnabled(int32_t engineChannel) = 0;
+    virtual bool isMonitored(int32_t engineChannel) = 0;
+    virtual bool isMeterInput(int32_t engineChannel) = 0;
+    virtual void flushDeferred() = 0;
+    // To automation.
+    virtual void parameterChanged(int32_t tag, double time) = 0;
+    virtual double getPlayTime() = 0;
+    virtual int32_t getMilliseconds() = 0;
+    // Bit 0: a CPU overload, bit 1: a disk shortage since the last call.
+    virtual int32_t getEngineLoad(float& cpu, float& disk) = 0;
+    virtual void setEngineLoadMeasuring(bool on) = 0;
+
+protected:
+    ~ZOVOutputsHost() = default;
+};
+
+class ZOVMixerOutputs final : public ZOVLoadDisplay {
+public:
+    static constexpr int32_t kOutputs = 128;
+    static constexpr int32_t kBusses = 64;
+    static constexpr int32_t kSends = 4;
+    static constexpr int32_t kMasterOutputs = 2;
+    static constexpr int32_t kUnity = 25856;
+    static constexpr int32_t kOverloadPasses = 20;
+    static constexpr int32_t kDefaultHoldTime = 3000;
+    static constexpr int32_t kFastFall = 52;
+    static constexpr int32_t kSlowFall = 26;
+
+    enum Tag : int32_t {
+        kTagSendOutput0 = 4111,
+        kTagOutputMeter0 = 4239,
+        kTagOutputMeterMax0 = 4367,
+        kTagOutputPeak0 = 4495,
+        kTagOutputClip0 = 4623,
+        kTagBusEnable0 = 4751,
+        kTagBusName0 = 4815,
+        kTagBusOutput0 = 4879,
+        kTagBusLink0 = 4943,
+        kTagMasterGain = 5007,
+        kTagDiskLoad = 5008,
+        kTagCpuLoad = 5009,
+        kTagDiskOverload = 5010,
+        kTagCpuOverload = 5011,
+        kTagMeterFast = 8200,
+        kTagMeterHold = 8201,
+    };
+    static constexpr int32_t kTagOutputVolume0 = int32_t(ui::fourCharCode("MVL0"));
+
+    // Every value gets `owner` with its tag, so that its changes reach the device.
+    ZOVMixerOutputs(ZOVOutputsHost& host, MeterReader& meters, CmObject* owner);
+    ZOVMixerOutputs(const ZOVMixerOutputs&) = delete;
+    ZOVMixerOutputs& operator=(const ZOVMixerOutputs&) = delete;
+    ~ZOVMixerOutputs();
+
+    // The value of one of the tags above, null for any other.
+    UValue* findValue(int32_t tag);
+    // Acts on a change of one of the values; false when the tag is not one of them.
+    // `option`: the option key is held.
+    bool handleValueChange(UValue& value, bool option);
+
+    void setOutputGain(double time, int32_t output, int32_t faderValue);
+    void setMasterGain(double time, int32_t faderValue);
+    void updateOutputMenus();
+    void updateRouting();
+    void refreshRoutingMenus();
+    void syncChannelStates();
+    void syncMonitorStates();
+    void setChannelMetering(bool on) { channelMeterClients_ += on ? 1 : -1; }
+    void setOutputMetering(bool on) { outputMeterClients_ += on ? 1 : -1; }
+    void setLoading(bool loading) { loading_ = loading; }
+    void setMeterHoldTime(int32_t ms) { holdTime_ = ms; }
+    int32_t getMeterHoldTime() const { return holdTime_; }
+    // Starts the hold count again from now.
+    void restartHold() { nextHoldReset_ = 0; }
+
+    // The idle pass: the meters (when the reader has fresh levels) and the load indicators.
+    void idle();
+    void setLoadDisplay(bool on) override;
+    bool isLoadDisplayOn() const override { return loadDisplay_; }
+
+    // The outputs the host bus model serves.
+    int32_t servedOutputs();
+    // The position of an active output among the active ones; -1 when it is inactive.
+    int32_t activePosition(int32_t output);
+
+    struct Output {
+        ZOVVolumeValue volume;
+        ZOVMeterValue meter;
+        ZOVMeterValue meterMax;
+        ZOVMeterFloatValue peak;
+        UIntValue clip{0, 1};
+    };
+    struct Bus {
+        UStringValue name;
+        UIntValue enable{0, 1};
+        ZOVMasterBusValue output;
+        UIntValue link{0, 1};
+    };
+    std::array<Output, kOutputs> outputs_;
+    std::array<Bus, kBusses> busses_;
+    std::array<ZOVFxOutputBusValue, kSends> sendOutputs_;
+    ZOVVolumeValue masterGain_;
+    UIntValue diskLoad_{0, 32767};
+    UIntValue cpuLoad_{0, 32767};
+    UIntValue diskOverload_{0, 1};
+    UIntValue cpuOverload_{0, 1};
+    UIntValue meterFast_{0, 1};
+    UIntValue meterHold_{0, 1};
+
+private:
+    void clearOutputMeters(int32_t output);
+    void clearHeldMaxima();
+    void outputVolumeChanged(int32_t output, bool option);
+    void busEnableChanged(int32_t bus);
+    // One meter side: the level into the meter, the maximum by the hold rule, and the peak
+    // and clip when the level moved.
+    void moveMeter(float level, ZOVMeterValue& meter, ZOVMeterValue& max, ZOVMeterFloatValue* peak,
+                   UIntValue* clip, float takenPeak);
+    void moveChannelMeters(ZOVChannel& channel);
+    void moveOutputMeters(int32_t output);
+    void moveLoad();
+
+    ZOVOutputsHost& host_;
+    MeterReader& meters_;
+    int32_t channelMeterClients_ = 0;
+    int32_t outputMeterClients_ = 0;
+    int32_t diskCountdown_ = 0;
+    int32_t cpuCountdown_ = 0;
+    int32_t holdTime_ = kDefaultHoldTime;
+    int32_t nextHoldReset_ = 0;
+    bool loadDisplay_ = false;
+    bool loading_ = false;
+};
+
+} // namespace lumetra
