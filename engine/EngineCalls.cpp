@@ -598,6 +598,8 @@ int32_t engineQueuePlayRequest(const EnginePlayRequest& in)
     request.sourceChannels = int32_t(in.sourceChannels);
     std::copy(std::begin(in.fade), std::end(in.fade), request.fade);
     request.memory = in.memory;
+    request.memoryState = in.memory ? in.memoryState : nullptr;
+    request.releaseMemory = request.memoryState ? 1 : 0;
     if (ScrubPlayer* scrub = ScrubPlayer::current()) {
         scrub->addRequest(request);
         return 1;

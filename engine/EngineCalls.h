@@ -61,6 +61,9 @@ struct EnginePlayRequest {
     uint32_t sourceChannels = 1;
     int32_t fade[6] = {};
     uint8_t* memory = nullptr;
+    // With memory: the word whose bit 0 the engine sets when it lets go of the memory
+    // (none: no notice).
+    uint32_t* memoryState = nullptr;
 };
 
 // Where parameter changes go while automation is being written: the engine's automation

@@ -1,11 +1,13 @@
 #include "zovhost/ZovHostRegistration.h"
 
+#include "audio/AudioRegistration.h"
 #include "devices/DevicesRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "mixer/MixerRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVPerformanceWindow.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -37,9 +39,10 @@ void registerHostBussesClasses()
 
 RegistrationTable& zovHostRegistrationTable()
 {
-    static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable()},
+    static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable(),
+                                    &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses,
+                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovDeckClasses,
                                     &registerPerformanceWindowClass});
     return table;
 }

@@ -1,0 +1,299 @@
+#pragma once
+// The one audio device of the system, "DOR Uvevuviviz": it owns the life of the real-time
+// engine (driver settings, driver, open and close, expert options), maps the mixer's
+// channels onto the engine's playback channels (0-95) and bus strips (96-351), is the
+// transport's audio client (start, stop, locate, latency) and the engine's channel feeder.
+// Recording, the engine status and previews plug in through the hooks of ZOVDeckHooks.h.
+//
+// Threads: the main thread opens, closes, rebuilds and changes drivers and rates; the
+// transport's "Timer" thread calls the client operations; the engine's housekeeping thread
+// (and whatever thread cues the channels) calls the feeder. The table lock keeps the
+// channel table whole for the feeder. Changes that views watch are posted to the main
+// thread from the "Timer" thread.
+
+#include "foundation/threads/FLock.h"
+#include "transport/TTransport.h"
+#include "zovhost/deck/PAudioDevice.h"
+#include "zovhost/deck/ZOVDeckHooks.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace lumetra {
+
+class AudioStream;
+class PAudioSegment;
+class TTimedCallback;
+struct EnginePlayRequest;
+
+// A set of 2048 channel numbers shared between threads: every bit change is one atomic
+// operation on its word.
+class ZOVAtomicMask {
+public:
+    static constexpr int32_t kCapacity = 2048;
+    void set(int32_t i) { change(i, true); }
+    void clear(int32_t i) { change(i, false); }
+    void assign(int32_t i, bool on) { change(i, on); }
+    bool test(int32_t i) const
+    {
+        return inRange(i) && (words_[size_t(i) >> 6].load(std::memory_order_acquire) >> (i & 63) & 1u) != 0;
+    }
+    bool any() const;
+    void clearAll();
+    // Bits 0..count-1 as a plain mask copy, and back.
+    void copyTo(class ChannelMask& mask) const;
+    void assignFrom(const class ChannelMask& mask);
+
+private:
+    static bool inRange(int32_t i) { return i >= 0 && i < kCapacity; }
+    void change(int32_t i, bool on);
+    std::array<std::atomic<uint64_t>, kCapacity / 64> words_{};
+};
+
+class ZOVDeck : public PAudioDevice, public TTransportClient, public TPunchListener, public TEventReceiver {
+    LUMETRA_DECLARE_CLASS(ZOVDeck, PAudioDevice)
+public:
+    static constexpr const char* kDeviceName = "DOR Uvevuviviz";
+    static constexpr const char* kPreferenceSection = "ZOVDeck";
+    static constexpr int32_t kTableSize = 352;
+    static constexpr int32_t kPlaybackChannels = 96;
+    static constexpr int32_t kBusStrips = 256;
+    static constexpr int32_t kIdleMessage = 1000;
+    // Transport states.
+    enum : int32_t { kStateNormal = 0, kStateExternal = 1, kStateOffline = 2 };
+    // Preview states.
+    enum : int32_t { kPreviewNone = 0, kPreviewExhausted = 1, kPreviewRunning = 2, kPreviewOffline = 3 };
+    // Auto monitoring modes.
+    enum : int32_t { kManual = 0, kWhileRecordEnabled = 1, kWhileRecordRunning = 2, kTapeMachine = 3 };
+
+    // The driver and disk settings as read with their clamps.
+    struct DiskSettings {
+        int32_t channelMemory = 4;   // 3..8 disk buffers per playback channel
+        int32_t bufferSize = 131072; // 32768..262144 bytes per disk buffer
+    };
+    struct ExpertOptions {
+        int32_t releaseHardware = 0;
+        int32_t audioPriority = 2;
+        int32_t preloadAmount = 0;
+        int32_t noneBufferedWrite = 0;
+        int32_t noneBufferedRead = 1;
+        int32_t lowerLatency = 1;
+        int32_t multiProcessing = 1;
+        int32_t directMonitor = 1;
+        int32_t oldStyle = 1;
+        // Engine values derived from them.
+        int32_t readMode() const { return noneBufferedRead == 0 ? 1 : 0; }
+        int32_t writeMode() const { return noneBufferedWrite == 0 ? 1 : 0; }
+        int32_t busMode() const { return oldStyle != 0 ? -2 : -3; }
+        int32_t preloadSamples(double rate) const { return int32_t((preloadAmount + 2) * rate); }
+    };
+
+    // The deck made by class name (no process-wide role).
+    ZOVDeck();
+    ~ZOVDeck() override;
+
+    // The process-wide deck: made by the start-up hook, never destroyed at exit.
+    static ZOVDeck* get() { return deck_.load(std::memory_order_acquire); }
+    // Start-up hook "ZOVDeck": makes the deck, adds it to the studio, registers the
+    // preferences. 1.
+    static int32_t deckStartup();
+    static int32_t deckShutdown() { return 1; }
+    // Tests: the process-wide deck goes (taken out of the studio first when it is there).
+    static void resetForTesting();
+
+    // --- Neighbours ----------------------------------------------------------------------
+    void setMixer(ZOVDeckMixer* mixer) { mixer_ = mixer; }
+    ZOVDeckMixer* getMixer() const { return mixer_; }
+    void setRecorder(ZOVDeckRecorder* recorder) { recorder_ = recorder; }
+    ZOVDeckRecorder* getRecorder() const { return recorder_; }
+    void setStatus(ZOVDeckStatus* status) { status_ = status; }
+    ZOVDeckStatus* getStatus() const { return status_; }
+    void setPreviewer(ZOVDeckPreviewer* previewer) { previewer_ = previewer; }
+    ZOVDeckPreviewer* getPreviewer() const { return previewer_; }
+    void setTransportDevice(ZOVDeckTransportDevice* device) { transportDevice_ = device; }
+    ZOVDeckTransportDevice* getTransportDevice() const { return transportDevice_; }
+    static ZOVDeckNeighbours& neighbours();
+
+    // --- Device --------------------------------------------------------------------------
+    // Opens the audio system; answers whether the engine is open.
+    bool activatePorts() override;
+    // Closes it; false when the engine was not open.
+    bool deactivatePorts(bool flag) override;
+    // Reloads the stored driver.
+    bool reset(bool flag) override;
+    bool suspend(bool application) override;
+    bool resume(bool application) override;
+    // The mixer device's channel count.
+    int32_t getChannelCount() const override;
+    // An audio track's channel: a new audio track channel of the mixer (its channel id the
+    // index); none without a mixer.
+    PDeviceNode* getChannelForTrack(int32_t index, int32_t trackNumber) override;
+    void returnChannel(PDeviceNode* channel) override;
+    ZOVChannel* createChannel(int32_t kind, uint32_t channelId);
+    bool removeChannel(ZOVChannel* channel);
+    using PDevice::removeChannel;
+    // Kind 1: 96 minus the playback channels in use; kind 4: (256 - bus strips) / 2.
+    int32_t getFreeChannelCount(int32_t kind) const;
+    UValue* queryParameterKind5(int32_t tag) override;
+    UView* createSetupView(int32_t kind);
+    bool handleMessage(FMessage* message) override;
+    static bool isEngineOpen() { return engineOpen_.load(std::memory_order_acquire); }
+
+    // --- Settings ------------------------------------------------------------------------
+    static DiskSettings readDiskSettings();
+    // "BSIOBufferSize" clamped to 32..2048.
+    static int32_t readDriverBufferSize();
+    static ExpertOptions readExpertOptions();
+
+    // --- Rates and formats ---------------------------------------------------------------
+    bool setSampleRate(float rate);
+    // Also tells every loaded plug-in.
+    bool changeSampleRate(float rate);
+    int32_t getSampleRateCount() const;
+    // The n-th supported standard rate; 8192.0 past the last.
+    float getSampleRateAt(int32_t n) const;
+    static float sampleRateAt(uint32_t mask, int32_t n);
+    void setResolution(int32_t bits);
+    int32_t getSampleFormatCode() const { return formatCode_; }
+    bool setRecordFileType(int32_t type) override;
+    void recordFileTypeChanged() override;
+    void renewRecordFile(int32_t channel) override;
+
+    // --- Recording (the recorder hook does the work) -------------------------------------
+    bool setRecording(int32_t channel, bool enable);
+    bool isRecording() const;
+    // Every record-enabled channel disarmed in the engine; the record-enabled mask stays.
+    void disarmRecording();
+    // Exactly the record-enabled channels armed again.
+    bool rearmRecording();
+    int32_t countRecordEnabledInputs() const;
+    int32_t getAutoMonitoring() const { return autoMonitoring_.load(std::memory_order_relaxed); }
+    void setAutoMonitoring(int32_t mode);
+    static ZOVAtomicMask& recordEnabledMask();
+    static ZOVAtomicMask& recordingMask();
+    static std::atomic<bool>& recordFilesPending();
+
+    // --- Channel table -------------------------------------------------------------------
+    void setChannelsChanged() { channelsChanged_.store(true, std::memory_order_release); }
+    static bool channelsChanged() { return channelsChanged_.load(std::memory_order_acquire); }
+    // True while rebuildChannels runs (the channel model defers record enables then).
+    bool isRebuilding() const { return rebuilding_; }
+    void rebuildChannels(bool stopRecording);
+    // None from 352 on.
+    ZOVChannel* getChannelForIndex(int32_t index) const;
+    int32_t getTableChannelCount() const { return channelCount_; }
+    int32_t getBusStripCount() const { return busStripCount_; }
+    int32_t getReservedPair() const { return reservedPair_; }
+    void setPortCount(int32_t count);
+    int32_t getPortCount() const { return settingsChannels_; }
+
+    // --- Driver --------------------------------------------------------------------------
+    // No name reloads the stored driver. A failed load puts everything back as it was.
+    bool changeDriver(const char* name);
+    bool reloadDriver() { return changeDriver(nullptr); }
+    void haltPlayback();
+    void resumePlayback();
+
+    // --- Transport client ----------------------------------------------------------------
+    bool start() override;
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    void setLocators(const TTime&, const TTime&) override {}
+    double getLatency() override;
+    void setState(int32_t state) override;
+    int32_t getTransportState() const { return transportState_.load(std::memory_order_acquire); }
+    void punchIn(double seconds) override;
+    void punchOut(double seconds) override;
+    // The timed callback of the clock follow.
+    void onEvent(int32_t id, double seconds) override;
+    bool isRunning() const { return running_.load(std::memory_order_acquire); }
+    int32_t getLocatePosition() const { return locatePosition_.load(std::memory_order_acquire); }
+    int32_t getStopPosition() const { return stopPosition_.load(std::memory_order_acquire); }
+    void setStopPosition(int32_t samples) { stopPosition_.store(samples, std::memory_order_release); }
+
+    // --- Previews ------------------------------------------------------------------------
+    void startPreview();
+    void finishPreview();
+    int32_t getPreviewState() const { return previewState_.load(std::memory_order_acquire); }
+    void setPreviewState(int32_t state) { previewState_.store(state, std::memory_order_release); }
+    int32_t getPreviewEnd() const { return previewEnd_.load(std::memory_order_acquire); }
+    void setPreviewEnd(int32_t samples) { previewEnd_.store(samples, std::memory_order_release); }
+    // When the preview's engine start lies after the last block (ns from it).
+    static double previewStartDelay(int32_t outputLatency, int32_t blockSize, int32_t latencyWord, double rate);
+
+    // --- Channel feeder ------------------------------------------------------------------
+    // The engine's feeder entry (installed when the engine opens).
+    static int32_t feedChannelCallback(int32_t from, int32_t to, uint32_t channel);
+    int32_t feedChannel(int32_t from, int32_t to, int32_t channel);
+    // A memory stream's block the engine may still read: kept until its status word says
+    // the engine let go. Any thread; lock-free.
+    static void memoryStreamReleased(uint8_t* block);
+    void keepBuffer(uint8_t* block);
+    // Frees the kept blocks the engine let go (all with force). Main thread.
+    void freeReleasedBuffers(bool force);
+    int32_t countKeptBuffers() const;
+    // The idle pass's own duties (also run without a status hook).
+    void idle();
+
+protected:
+    bool openEngine();
+    void closeEngine();
+    void applyExpertOptions();
+
+private:
+    // One released block on the lock-free list.
+    struct KeptBuffer {
+        uint8_t* block;
+        KeptBuffer* next;
+    };
+    // Builds the request of one segment into `request`; false when it queues nothing.
+    bool buildRequest(PAudioSegment& segment, AudioStream& stream, EnginePlayRequest& request);
+    void queueSilence(int32_t channel, int32_t from, int32_t length);
+    ZOVFeedInput* feedInputOf(int32_t channel) const;
+    void switchTapeMonitoring(bool on);
+    void registerPreferences();
+    void registerWithTransport();
+    void unregisterFromTransport();
+
+    static std::atomic<ZOVDeck*> deck_;
+    static std::atomic<bool> engineOpen_;
+    static std::atomic<bool> channelsChanged_;
+
+    std::atomic<int32_t> transportState_{kStateNormal};
+    mutable FRecursiveLock tableLock_{"FLock"};
+    std::atomic<bool> running_{false};
+    bool driverWasRunning_ = false;
+    std::atomic<int32_t> locatePosition_{-1};
+    std::atomic<int32_t> stopPosition_{-1};
+    bool floatSamples_ = false;
+    int32_t formatCode_ = 2;
+    int32_t oldStyle_ = 1;
+    int32_t releaseHardware_ = 0;
+    std::atomic<int32_t> autoMonitoring_{kManual};
+    std::array<ZOVChannel*, kTableSize> table_{};
+    int32_t channelCount_ = 0;
+    int32_t busStripCount_ = 0;
+    std::atomic<int32_t> previewEnd_{0};
+    std::atomic<int32_t> previewState_{kPreviewNone};
+    int32_t reservedPair_ = 0;
+    std::atomic<KeptBuffer*> released_{nullptr};
+    // Kept buffers the main thread took off the lock-free list, newest first.
+    KeptBuffer* kept_ = nullptr;
+    int32_t settingsChannels_ = 0; // the engine settings record's playback channel count
+    int32_t settingsBufferCount_ = 0;
+    int32_t settingsBufferSize_ = 0;
+    bool rebuilding_ = false;
+    bool registered_ = false;
+
+    ZOVDeckMixer* mixer_ = nullptr;
+    ZOVDeckRecorder* recorder_ = nullptr;
+    ZOVDeckStatus* status_ = nullptr;
+    ZOVDeckPreviewer* previewer_ = nullptr;
+    ZOVDeckTransportDevice* transportDevice_ = nullptr;
+};
+
+void registerZovDeckClasses();
+
+} // namespace lumetra
