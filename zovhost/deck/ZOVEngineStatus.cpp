@@ -13,11 +13,6 @@ namespace lumetra {
 
 void ZOVEngineStatus::idle()
 {
-    host_.renewRecordFiles();
-    host_.stopPlayedOutPreview();
-    host_.rebuildChangedChannels();
-    host_.freeReleasedBuffers();
-    host_.pluginIdle();
     int32_t diskCode = 0;
     const uint32_t flags = host_.takeErrorFlags(diskCode);
     if (flags != 0)

@@ -1,9 +1,9 @@
 #pragma once
-// The deck's idle pass and what the engine reports in it: the work the real-time threads
-// left behind (record files, channel rebuilds, released buffers, plug-in idle calls), then
-// the engine's error word turned into transport actions and alerts. Also the two kinds of
-// synchronisation: the transport's reference clock following the audio clock, and the
-// driver's time-code reading.
+// What the engine reports, at the end of the deck's idle pass (after the deck's own duties:
+// record files, channel rebuilds, released buffers, plug-in idle calls): the engine's error
+// word turned into transport actions and alerts. Also the two kinds of synchronisation: the
+// transport's reference clock following the audio clock, and the driver's time-code
+// reading.
 //
 // The idle pass and the sync messages run on the main thread; followAudioClock runs where
 // the transport fires its timed callbacks (the "Timer" thread) and touches only the
@@ -19,12 +19,6 @@ class TRefClock;
 
 class ZOVStatusHost {
 public:
-    // --- The deck's deferred work, in the order the idle pass runs it -------------------
-    virtual void renewRecordFiles() = 0;
-    virtual void stopPlayedOutPreview() = 0;
-    virtual void rebuildChangedChannels() = 0;
-    virtual void freeReleasedBuffers() = 0;
-    virtual void pluginIdle() = 0;
     // --- Engine -------------------------------------------------------------------------
     // Takes and clears the error word; `diskCode` receives the disk queue's result code.
     virtual uint32_t takeErrorFlags(int32_t& diskCode) = 0;
@@ -88,7 +82,7 @@ public:
 
     explicit ZOVEngineStatus(ZOVStatusHost& host) : host_(host) {}
 
-    // Message 1000.
+    // The idle pass's share: takes the error word and acts on it.
     void idle();
     // "ClockActivate", "ClockDeactivate", "SyncActivate", "SyncDeactivate"; false for any
     // other name.

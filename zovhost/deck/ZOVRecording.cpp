@@ -6,54 +6,6 @@
 
 namespace lumetra {
 
-// ---- AtomicChannelMask ----------------------------------------------------------------
-
-void AtomicChannelMask::set(int32_t i)
-{
-    if (inRange(i))
-        words_[size_t(i / 32)].fetch_or(1u << (i % 32), std::memory_order_acq_rel);
-}
-
-void AtomicChannelMask::clear(int32_t i)
-{
-    if (inRange(i))
-        words_[size_t(i / 32)].fetch_and(~(1u << (i % 32)), std::memory_order_acq_rel);
-}
-
-bool AtomicChannelMask::test(int32_t i) const
-{
-    return inRange(i) && (words_[size_t(i / 32)].load(std::memory_order_acquire) & (1u << (i % 32))) != 0;
-}
-
-bool AtomicChannelMask::any() const
-{
-    return std::any_of(words_.begin(), words_.end(), [](const auto& w) { return w.load() != 0; });
-}
-
-void AtomicChannelMask::clearAll()
-{
-    for (auto& w : words_)
-        w.store(0, std::memory_order_release);
-}
-
-ChannelMask AtomicChannelMask::snapshot() const
-{
-    ChannelMask mask;
-    for (int32_t w = 0; w < ChannelMask::kWords; ++w) {
-        const uint32_t bits = words_[size_t(w)].load(std::memory_order_acquire);
-        for (int32_t b = 0; b < 32; ++b)
-            if (bits & (1u << b))
-                mask.set(w * 32 + b);
-    }
-    return mask;
-}
-
-void AtomicChannelMask::assign(const ChannelMask& mask)
-{
-    for (int32_t w = 0; w < ChannelMask::kWords; ++w)
-        words_[size_t(w)].store(mask.word(w), std::memory_order_release);
-}
-
 // ---- ZOVRecording ---------------------------------------------------------------------
 
 namespace {
@@ -72,12 +24,19 @@ const char* armErrorText(int32_t code)
 
 } // namespace
 
+ChannelMask ZOVRecording::enabledSnapshot() const
+{
+    ChannelMask mask(kRecordChannels);
+    shared_.recordEnabled.copyTo(mask);
+    return mask;
+}
+
 bool ZOVRecording::setRecording(int32_t n, bool enable)
 {
     // Only the engine's input channels record; anything past them has no record channel.
     if (n < 0 || n >= kRecordChannels)
         return false;
-    const int32_t mode = getAutoMonitoring();
+    const int32_t mode = host_.getAutoMonitoring();
     if (enable) {
         host_.createRecordFile(n);
         const std::string path = host_.getRecordFilePath(n);
@@ -86,16 +45,16 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
             return false;
         }
         host_.setEngineRecordFile(n, host_.getRecordFileDataOffset(n), path.c_str());
-        recordEnabled_.set(n);
-        ChannelMask armed = recordEnabled_.snapshot();
+        shared_.recordEnabled.set(n);
+        ChannelMask armed = enabledSnapshot();
         if (!host_.applyArmed(armed)) {
             const int32_t code = host_.getArmError();
-            recordEnabled_.assign(armed);
-            recordEnabled_.clear(n);
+            shared_.recordEnabled.assignFrom(armed);
+            shared_.recordEnabled.clear(n);
             showAudioNote(armErrorText(code));
             return false;
         }
-        recordEnabled_.assign(armed);
+        shared_.recordEnabled.assignFrom(armed);
         host_.sendPortMessage(n, "RecordEnable");
         bool startedAtOnce = false;
         if (host_.isPunchedIn() && !host_.areChannelsChanged()) {
@@ -103,7 +62,7 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
             one.set(n);
             if (host_.startRecording(one)) {
                 startedAtOnce = true;
-                recording_.set(n);
+                shared_.recording.set(n);
                 host_.beginTake(n, host_.getPlayTime());
             }
         }
@@ -122,7 +81,7 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
         }
     } else {
         bool wasRecording = false;
-        if (recordEnabled_.test(n) && host_.isPunchedIn()) {
+        if (shared_.recordEnabled.test(n) && host_.isPunchedIn()) {
             wasRecording = true;
             ChannelMask one(kRecordChannels);
             one.set(n);
@@ -134,9 +93,9 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
             host_.closeRecordFile(n);
             host_.createRecordFile(n);
         }
-        recordEnabled_.clear(n);
-        recording_.clear(n);
-        ChannelMask armed = recordEnabled_.snapshot();
+        shared_.recordEnabled.clear(n);
+        shared_.recording.clear(n);
+        ChannelMask armed = enabledSnapshot();
         host_.applyArmed(armed);
         host_.sendPortMessage(n, "RecordDisable");
         switch (mode) {
@@ -160,15 +119,15 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
 
 bool ZOVRecording::punchIn(double seconds)
 {
-    if (filesPending_.load()) {
+    if (shared_.filesPending.load()) {
         deferredTime_.store(seconds);
         deferred_.store(true);
         return false;
     }
-    ChannelMask mask = recordEnabled_.snapshot();
+    ChannelMask mask = enabledSnapshot();
     host_.startRecording(mask);
-    const ChannelMask enabled = recordEnabled_.snapshot();
-    recording_.assign(enabled);
+    const ChannelMask enabled = enabledSnapshot();
+    shared_.recording.assignFrom(enabled);
     for (int32_t n = 0; n < kRecordChannels; ++n) {
         if (!enabled.test(n) || !host_.hasChannel(n))
             continue;
@@ -182,11 +141,11 @@ bool ZOVRecording::punchIn(double seconds)
 
 bool ZOVRecording::punchOut(double seconds)
 {
-    if (filesPending_.load() || deferred_.load()) {
+    if (shared_.filesPending.load() || deferred_.load()) {
         deferred_.store(false);
         return false;
     }
-    const ChannelMask enabled = recordEnabled_.snapshot();
+    const ChannelMask enabled = enabledSnapshot();
     ChannelMask mask = enabled;
     host_.stopRecording(mask);
     const double rate = host_.getSampleRate();
@@ -198,14 +157,14 @@ bool ZOVRecording::punchOut(double seconds)
             postMonitor(n, false);
     }
     postedRefresh_.store(true);
-    filesPending_.store(true);
+    shared_.filesPending.store(true);
     host_.announceChanged();
     return true;
 }
 
 void ZOVRecording::idle()
 {
-    if (filesPending_.load()) {
+    if (shared_.filesPending.load()) {
         renewPendingFiles();
         if (deferred_.exchange(false))
             punchIn(deferredTime_.load());
@@ -216,22 +175,22 @@ void ZOVRecording::idle()
 void ZOVRecording::renewPendingFiles()
 {
     for (int32_t n = 0; n < kRecordChannels; ++n) {
-        if (!recordEnabled_.test(n))
+        if (!shared_.recordEnabled.test(n))
             continue;
         host_.closeRecordFile(n);
         host_.createRecordFile(n);
         const std::string path = host_.getRecordFilePath(n);
         if (path.empty())
-            recordEnabled_.clear(n);
+            shared_.recordEnabled.clear(n);
         else
             host_.setEngineRecordFile(n, host_.getRecordFileDataOffset(n), path.c_str());
     }
-    ChannelMask armed = recordEnabled_.snapshot();
+    ChannelMask armed = enabledSnapshot();
     host_.applyArmed(armed);
-    filesPending_.store(false);
+    shared_.filesPending.store(false);
 }
 
-void ZOVRecording::refreshValues() { host_.refreshChannelValues(recordEnabled_.snapshot()); }
+void ZOVRecording::refreshValues() { host_.refreshChannelValues(enabledSnapshot()); }
 
 void ZOVRecording::postMonitor(int32_t n, bool on)
 {
@@ -259,76 +218,28 @@ void ZOVRecording::applyPosted()
     }
     if (postedRefresh_.exchange(false))
         refreshValues();
-    if (postedMixerRefresh_.exchange(false))
-        host_.refreshMixerMonitorValues();
-}
-
-void ZOVRecording::monitorRecordEnabled(bool on, bool post)
-{
-    for (int32_t n = 0; n < kRecordChannels; ++n) {
-        if (!recordEnabled_.test(n) || !host_.hasChannel(n))
-            continue;
-        if (post)
-            postMonitor(n, on);
-        else
-            host_.setMonitor(n, on);
-    }
 }
 
 bool ZOVRecording::setAutoMonitoring(int32_t mode)
 {
     if (mode < kManual || mode > kTapemachine)
         return false;
-    mode_.store(mode);
+    host_.storeAutoMonitoring(mode);
     if (mode == kTapemachine && !host_.isTransportRunning()) {
-        monitorRecordEnabled(false, false);
+        for (int32_t n = 0; n < kRecordChannels; ++n)
+            if (shared_.recordEnabled.test(n) && host_.hasChannel(n))
+                host_.setMonitor(n, false);
         host_.refreshMixerMonitorValues();
     }
     return true;
 }
 
-void ZOVRecording::transportStarted()
-{
-    if (getAutoMonitoring() != kTapemachine)
-        return;
-    monitorRecordEnabled(false, true);
-    postedMixerRefresh_.store(true);
-}
-
-void ZOVRecording::transportStopped()
-{
-    if (getAutoMonitoring() != kTapemachine)
-        return;
-    monitorRecordEnabled(true, true);
-    postedMixerRefresh_.store(true);
-}
-
-void ZOVRecording::forgetChannel(int32_t n)
-{
-    recordEnabled_.clear(n);
-    recording_.clear(n);
-    postedOn_.clear(n);
-    postedOff_.clear(n);
-}
-
-bool ZOVRecording::setRecordFileType(int32_t type)
-{
-    if (type < kAiff || type > kWave || type == host_.getRecordFileType())
-        return false;
-    host_.storeRecordFileType(type);
-    recordFileTypeChanged();
-    return true;
-}
-
 void ZOVRecording::recordFileTypeChanged()
 {
-    host_.setRecorderByteSwap(host_.getRecordFileType() != kAiff);
-    for (int32_t n = 0; n < kRecordChannels; ++n)
-        renewRecordFile(n);
     if (host_.isAnyInputRecording())
         return;
     for (int32_t n = 0; n < kRecordChannels; ++n) {
-        if (!recordEnabled_.test(n))
+        if (!shared_.recordEnabled.test(n))
             continue;
         const std::string path = host_.getRecordFilePath(n);
         if (!path.empty())
@@ -336,24 +247,14 @@ void ZOVRecording::recordFileTypeChanged()
     }
 }
 
-void ZOVRecording::renewRecordFile(int32_t n)
-{
-    if (n < 0 || n >= kRecordChannels)
-        return;
-    host_.renewRecordFileBase(n);
-    const std::string path = host_.getRecordFilePath(n);
-    if (!path.empty())
-        host_.setEngineRecordFile(n, host_.getRecordFileDataOffset(n), path.c_str());
-}
-
 void ZOVRecording::recordedBlock(int32_t n, const uint8_t* data, int32_t frames)
 {
     if (!host_.isCreatingImages() || !host_.hasRecordImage(n))
         return;
-    if (recording_.test(n)) {
+    if (shared_.recording.test(n)) {
         const double seconds = double(host_.getRecordedLength(n)) / host_.getSampleRate();
         if (host_.startRecordImage(n, seconds))
-            recording_.clear(n);
+            shared_.recording.clear(n);
     }
     host_.appendRecordImage(n, data, frames);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The deck's recording: record enable per engine channel, punch in and out with the take
-// bookkeeping, the renewal of record files after a take, the record file type, the waveform
-// images fed while recording, and the automatic switching of input monitoring.
+// bookkeeping, the renewal of record files after a take, the waveform images fed while
+// recording, and the automatic switching of input monitoring around record enable, punch in
+// and out and the choice of mode (the deck itself switches it at transport start and stop).
 //
 // Threads: record enable, the renewal and the mode change run on the main thread; punch in
 // and out and the transport's start and stop on the transport's "Timer" thread; recorded
@@ -10,6 +11,7 @@
 // they are posted and applied by the next idle pass on the main thread.
 
 #include "devices/audio/ChannelMask.h"
+#include "zovhost/deck/ZOVDeck.h"
 
 #include <array>
 #include <atomic>
@@ -17,22 +19,6 @@
 #include <string>
 
 namespace lumetra {
-
-// A set of channel numbers (0..2047) that several threads read and change without a lock.
-class AtomicChannelMask {
-public:
-    void set(int32_t i);
-    void clear(int32_t i);
-    bool test(int32_t i) const;
-    bool any() const;
-    void clearAll();
-    ChannelMask snapshot() const;
-    void assign(const ChannelMask& mask);
-
-private:
-    static bool inRange(int32_t i) { return i >= 0 && i < ChannelMask::kCapacity; }
-    std::array<std::atomic<uint32_t>, ChannelMask::kWords> words_{};
-};
 
 // What recording needs of the deck, its audio device base, the record channel state, the
 // engine, the transport and the channels.
@@ -48,10 +34,6 @@ public:
     virtual void closeRecordFile(int32_t n) = 0;
     virtual void beginTake(int32_t n, double seconds) = 0;
     virtual void endTake(int32_t n, double lengthSeconds, double seconds) = 0;
-    // The base's renewal of one record channel's file.
-    virtual void renewRecordFileBase(int32_t n) = 0;
-    virtual int32_t getRecordFileType() = 0;
-    virtual void storeRecordFileType(int32_t type) = 0;
     // --- The record channel state ------------------------------------------------------
     virtual bool setEngineRecordFile(int32_t n, int32_t dataOffset, const char* path) = 0;
     // Arms exactly the channels of the mask; false with the error code set.
@@ -63,11 +45,12 @@ public:
     // --- Engine and transport ----------------------------------------------------------
     virtual int64_t getRecordedLength(int32_t n) = 0; // samples
     virtual double getSampleRate() = 0;
-    virtual void setRecorderByteSwap(bool swap) = 0;
     virtual bool isPunchedIn() = 0;
     virtual bool isTransportRunning() = 0;
     virtual double getPlayTime() = 0;
     // --- The deck's channels -----------------------------------------------------------
+    virtual int32_t getAutoMonitoring() = 0;
+    virtual void storeAutoMonitoring(int32_t mode) = 0;
     virtual bool areChannelsChanged() = 0;
     virtual int32_t getChannelCount() = 0;
     virtual bool hasChannel(int32_t n) = 0;
@@ -97,9 +80,16 @@ class ZOVRecording {
 public:
     static constexpr int32_t kRecordChannels = 96;
     enum AutoMonitoring : int32_t { kManual = 0, kWhileRecordEnabled = 1, kWhileRecordRunning = 2, kTapemachine = 3 };
-    enum FileType : int32_t { kAiff = 0, kWave = 1 };
 
-    explicit ZOVRecording(ZOVRecordingHost& host) : host_(host) {}
+    // The record-enabled and recording masks and the pending flag are the deck's, shared
+    // with its own threads.
+    struct Shared {
+        ZOVAtomicMask& recordEnabled;
+        ZOVAtomicMask& recording;
+        std::atomic<bool>& filesPending;
+    };
+
+    ZOVRecording(ZOVRecordingHost& host, Shared shared) : host_(host), shared_(shared) {}
 
     bool setRecording(int32_t n, bool enable);
     bool punchIn(double seconds);
@@ -107,46 +97,35 @@ public:
     // The idle pass: renews pending record files, runs a deferred punch-in, then applies
     // what the timer thread posted.
     void idle();
-    bool setRecordFileType(int32_t type);
+    // After the record files were renewed for another type: unless an input records, the
+    // enabled channels' files go to the engine again.
     void recordFileTypeChanged();
-    void renewRecordFile(int32_t n);
     bool isRecording() { return host_.isAnyInputRecording(); }
     void recordedBlock(int32_t n, const uint8_t* data, int32_t frames);
-    int32_t getAutoMonitoring() const { return mode_.load(std::memory_order_relaxed); }
     // Modes outside 0..3 are refused.
     bool setAutoMonitoring(int32_t mode);
-    // The transport's start and stop as the deck sees them (timer thread).
-    void transportStarted();
-    void transportStopped();
-    // A channel that goes away.
-    void forgetChannel(int32_t n);
 
-    bool isRecordEnabled(int32_t n) const { return recordEnabled_.test(n); }
-    bool isInRecordingMask(int32_t n) const { return recording_.test(n); }
-    ChannelMask getRecordEnabled() const { return recordEnabled_.snapshot(); }
-    bool areRecordFilesPending() const { return filesPending_.load(); }
+    bool isRecordEnabled(int32_t n) const { return shared_.recordEnabled.test(n); }
+    bool isInRecordingMask(int32_t n) const { return shared_.recording.test(n); }
+    bool areRecordFilesPending() const { return shared_.filesPending.load(); }
     bool isPunchInDeferred() const { return deferred_.load(); }
 
 private:
+    ChannelMask enabledSnapshot() const;
     void renewPendingFiles();
     void refreshValues();
     // Monitoring requests from the timer thread, applied on the main thread.
     void postMonitor(int32_t n, bool on);
     void applyPosted();
-    bool modeSwitchesOnRecord() const { return getAutoMonitoring() >= kWhileRecordRunning; }
-    void monitorRecordEnabled(bool on, bool post);
+    bool modeSwitchesOnRecord() { return host_.getAutoMonitoring() >= kWhileRecordRunning; }
 
     ZOVRecordingHost& host_;
-    AtomicChannelMask recordEnabled_;
-    AtomicChannelMask recording_;
-    AtomicChannelMask postedOn_;
-    AtomicChannelMask postedOff_;
+    Shared shared_;
+    ZOVAtomicMask postedOn_;
+    ZOVAtomicMask postedOff_;
     std::atomic<bool> postedRefresh_{false};
-    std::atomic<bool> postedMixerRefresh_{false};
-    std::atomic<bool> filesPending_{false};
     std::atomic<bool> deferred_{false};
     std::atomic<double> deferredTime_{0.0};
-    std::atomic<int32_t> mode_{kManual};
 };
 
 } // namespace lumetra

@@ -1,4 +1,4 @@
-// The idle pass's order, the engine's error word with its alerts and transport actions, the
+// The engine's error word with its alerts and transport actions, the
 // disk result texts, time-code and link synchronisation, and the reference clock following
 // the audio clock.
 
@@ -39,11 +39,6 @@ public:
 
     ~FakeStatusHost() { clock->release(); }
 
-    void renewRecordFiles() override { log.push_back("renew"); }
-    void stopPlayedOutPreview() override { log.push_back("preview"); }
-    void rebuildChangedChannels() override { log.push_back("rebuild"); }
-    void freeReleasedBuffers() override { log.push_back("free"); }
-    void pluginIdle() override { log.push_back("fx idle"); }
     uint32_t takeErrorFlags(int32_t& code) override
     {
         log.push_back("take");
@@ -137,11 +132,11 @@ using Texts = std::vector<std::string>;
 const std::string kDiskSlow = "Audio Engine Record Error: Either the disk is too slow or the disk's buffer size is "
                               "too small. Please check the device setup.";
 
-TEST_F(EngineStatusTest, TheIdlePassRunsItsStepsInOrderAndTakesTheWordOnce)
+TEST_F(EngineStatusTest, TheIdlePassTakesTheWordOnce)
 {
     host.flags = ZOVEngineStatus::kNoOutput;
     status.idle();
-    EXPECT_EQ(host.log, (Texts{"renew", "preview", "rebuild", "free", "fx idle", "take"}));
+    EXPECT_EQ(host.log, (Texts{"take"}));
     EXPECT_EQ(alerts.texts(), (Texts{"Audio Engine Error: No sound output"}));
     alerts.alerts.clear();
     status.idle();

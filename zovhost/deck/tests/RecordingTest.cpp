@@ -1,8 +1,9 @@
 // Record enable with its alerts, punch in and out with deferred punch-ins and the renewal of
-// record files, the automatic monitoring modes, images while recording and the record file type.
+// record files, the automatic monitoring modes, images while recording and a new record file type.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -22,7 +23,7 @@ public:
     std::map<int32_t, int32_t> files;
     std::set<int32_t> noFile;
     int32_t fileCounter = 0;
-    int32_t fileType = 0;
+    int32_t mode = 0;
     // Arming: channels that cannot be armed and the code it then reports.
     std::set<int32_t> unarmable;
     int32_t armError = 0;
@@ -31,7 +32,6 @@ public:
     std::map<int32_t, std::string> engineFiles;
     std::map<int32_t, int64_t> recordedLength;
     double rate = 48000.0;
-    bool byteSwap = false;
     bool punched = false;
     bool running = false;
     double playTime = 12.5;
@@ -59,13 +59,6 @@ public:
     {
         log.push_back("end " + std::to_string(n) + " len " + num(length) + " @" + num(t));
     }
-    void renewRecordFileBase(int32_t n) override
-    {
-        if (files[n] != 0)
-            files[n] = ++fileCounter;
-    }
-    int32_t getRecordFileType() override { return fileType; }
-    void storeRecordFileType(int32_t type) override { fileType = type; }
     bool setEngineRecordFile(int32_t n, int32_t offset, const char* path) override
     {
         EXPECT_EQ(offset, 54);
@@ -103,10 +96,11 @@ public:
     bool isAnyInputRecording() override { return engineRecording.any(); }
     int64_t getRecordedLength(int32_t n) override { return recordedLength[n]; }
     double getSampleRate() override { return rate; }
-    void setRecorderByteSwap(bool swap) override { byteSwap = swap; }
     bool isPunchedIn() override { return punched; }
     bool isTransportRunning() override { return running; }
     double getPlayTime() override { return playTime; }
+    int32_t getAutoMonitoring() override { return mode; }
+    void storeAutoMonitoring(int32_t m) override { mode = m; }
     bool areChannelsChanged() override { return channelsChanged; }
     int32_t getChannelCount() override { return 8; }
     bool hasChannel(int32_t n) override { return n >= 0 && n < 8; }
@@ -158,7 +152,10 @@ class RecordingTest : public ::testing::Test {
 protected:
     ScriptedAlertsScope alerts;
     FakeRecordingHost host;
-    ZOVRecording recording{host};
+    ZOVAtomicMask recordEnabled;
+    ZOVAtomicMask recordingMask;
+    std::atomic<bool> pending{false};
+    ZOVRecording recording{host, {recordEnabled, recordingMask, pending}};
 };
 
 TEST_F(RecordingTest, EnableArmsHandsTheFileAndTellsThePort)
@@ -355,50 +352,31 @@ TEST_F(RecordingTest, TapemachineFollowsTheTransport)
 
     // Chosen while stopped: monitoring off for the enabled channels.
     ASSERT_TRUE(recording.setAutoMonitoring(ZOVRecording::kTapemachine));
+    EXPECT_EQ(host.mode, 3);
     EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 0 off", "monitor 6 off"}));
     EXPECT_EQ(host.only("mixer"), (std::vector<std::string>{"mixer refresh"}));
 
+    // Chosen while running: nothing switches.
     host.log.clear();
-    recording.transportStopped();
-    EXPECT_TRUE(host.only("monitor").empty());
-    recording.idle();
-    EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 0 on", "monitor 6 on"}));
-    EXPECT_EQ(host.only("mixer"), (std::vector<std::string>{"mixer refresh"}));
-
-    host.log.clear();
-    recording.transportStarted();
-    recording.idle();
-    EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 0 off", "monitor 6 off"}));
-
-    // A start and a stop before one idle pass: the later one counts.
-    host.log.clear();
-    recording.transportStarted();
-    recording.transportStopped();
-    recording.idle();
-    EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 0 on", "monitor 6 on"}));
-
-    // Enabling while stopped switches monitoring on; while running it does not.
-    host.log.clear();
-    recording.setRecording(3, true);
     host.running = true;
+    ASSERT_TRUE(recording.setAutoMonitoring(ZOVRecording::kTapemachine));
+    EXPECT_TRUE(host.log.empty());
+
+    // Enabling while stopped switches monitoring on; while running it does not, and a
+    // disable while stopped switches it off.
     recording.setRecording(4, true);
-    EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 3 on"}));
+    host.running = false;
+    recording.setRecording(3, true);
+    recording.setRecording(3, false);
+    EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 3 on", "monitor 3 off"}));
 }
 
-TEST_F(RecordingTest, OtherModesIgnoreTheTransportAndBadModesAreRefused)
+TEST_F(RecordingTest, BadModesAreRefused)
 {
-    recording.setRecording(0, true);
-    host.log.clear();
-    for (int32_t mode : {0, 1, 2}) {
-        ASSERT_TRUE(recording.setAutoMonitoring(mode));
-        recording.transportStarted();
-        recording.transportStopped();
-        recording.idle();
-    }
-    EXPECT_TRUE(host.only("monitor").empty());
+    ASSERT_TRUE(recording.setAutoMonitoring(2));
     EXPECT_FALSE(recording.setAutoMonitoring(4));
     EXPECT_FALSE(recording.setAutoMonitoring(-1));
-    EXPECT_EQ(recording.getAutoMonitoring(), 2);
+    EXPECT_EQ(host.mode, 2);
 }
 
 TEST_F(RecordingTest, WhileRecordEnabledMonitorsFromEnableToDisable)
@@ -443,41 +421,18 @@ TEST_F(RecordingTest, AnImageThatRefusesTheStartIsAskedAgain)
     EXPECT_TRUE(recording.isInRecordingMask(1));
 }
 
-TEST_F(RecordingTest, RecordFileTypeRenewsTheFilesAndSwapsForWave)
+TEST_F(RecordingTest, AnotherFileTypeHandsTheEnabledFilesAgainUnlessRecording)
 {
     recording.setRecording(0, true);
-    host.createRecordFile(7); // a record channel with a file that is not enabled
-    EXPECT_FALSE(recording.setRecordFileType(0)); // unchanged
-    EXPECT_FALSE(recording.setRecordFileType(2));
-    EXPECT_FALSE(recording.setRecordFileType(-1));
-    ASSERT_TRUE(recording.setRecordFileType(1));
-    EXPECT_EQ(host.fileType, 1);
-    EXPECT_TRUE(host.byteSwap);
-    EXPECT_EQ(host.engineFiles[0], "/rec/file3");
-    EXPECT_EQ(host.engineFiles[7], "/rec/file4");
-    ASSERT_TRUE(recording.setRecordFileType(0));
-    EXPECT_FALSE(host.byteSwap);
-}
+    host.files[0] = 9; // the renewed file
+    recording.recordFileTypeChanged();
+    EXPECT_EQ(host.engineFiles[0], "/rec/file9");
+    EXPECT_EQ(host.engineFiles.count(7), 0u);
 
-TEST(AtomicChannelMask, RoundTripsThroughAChannelMask)
-{
-    AtomicChannelMask atomic;
-    atomic.set(0);
-    atomic.set(95);
-    atomic.set(2047);
-    atomic.set(2048); // outside: ignored
-    atomic.set(-1);
-    EXPECT_TRUE(atomic.test(2047));
-    EXPECT_FALSE(atomic.test(2048));
-    const ChannelMask copy = atomic.snapshot();
-    EXPECT_TRUE(copy.test(0));
-    EXPECT_TRUE(copy.test(95));
-    EXPECT_TRUE(copy.test(2047));
-    AtomicChannelMask other;
-    other.assign(copy);
-    EXPECT_TRUE(other.snapshot() == copy);
-    other.clearAll();
-    EXPECT_FALSE(other.any());
+    host.files[0] = 10;
+    recording.punchIn(0.0);
+    recording.recordFileTypeChanged();
+    EXPECT_EQ(host.engineFiles[0], "/rec/file9");
 }
 
 } // namespace
