@@ -10,6 +10,7 @@
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVPerformanceWindow.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/ZOVParamValue.h"
@@ -42,8 +43,8 @@ RegistrationTable& zovHostRegistrationTable()
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable(),
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovDeckClasses,
-                                    &registerPerformanceWindowClass});
+                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses,
+                                    &registerZovDeckClasses, &registerPerformanceWindowClass});
     return table;
 }
 

@@ -21,6 +21,7 @@
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVPorts.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 
 #include <algorithm>
@@ -109,6 +110,77 @@ struct MonitorSet {
     }
 };
 
+// The process-wide ZOV mixer device as the deck's mixer.
+class MixerDeviceLink final : public ZOVDeckMixer {
+public:
+    int32_t getChannelCount() const override
+    {
+        ZOVMixerDevice* device = ZOVMixerDevice::get();
+        return device ? device->getChannelCount() : 0;
+    }
+    ZOVChannel* getChannel(int32_t index) const override
+    {
+        ZOVMixerDevice* device = ZOVMixerDevice::get();
+        return device ? dynamic_cast<ZOVChannel*>(device->getChannel(index)) : nullptr;
+    }
+    ZOVChannel* createChannel(uint32_t id, bool group, bool stereo) override
+    {
+        ZOVMixerDevice* device = ZOVMixerDevice::get();
+        return device ? device->createChannel(id, group, stereo) : nullptr;
+    }
+    void deleteChannel(ZOVChannel* channel) override
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            device->deleteChannel(channel);
+    }
+    void resync() override
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            device->resync();
+    }
+    void setPreroll(bool on) override
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            device->setPreroll(on);
+    }
+    void setMultiProcessing(bool on) override
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            device->setMultiprocessing(on);
+    }
+    void refreshChannelValues() override
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            device->syncMonitorStates();
+    }
+    void openWindow(int32_t kind) override
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            device->openWindow(kind);
+    }
+    int32_t getPeakHoldTime() const override
+    {
+        ZOVMixerDevice* device = ZOVMixerDevice::get();
+        return device ? device->getMeterHoldTime() : 0;
+    }
+    void setPeakHoldTime(int32_t milliseconds) override
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            device->setMeterHoldTime(milliseconds);
+    }
+    UValue* queryParameterKind5(int32_t tag) override
+    {
+        ZOVMixerDevice* device = ZOVMixerDevice::get();
+        return device ? device->queryParameterKind5(tag) : nullptr;
+    }
+};
+
+ZOVDeckMixer& mixerDeviceLink()
+{
+    static MixerDeviceLink link;
+    return link;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- ZOVAtomicMask
@@ -154,7 +226,9 @@ void ZOVAtomicMask::assignFrom(const ChannelMask& mask)
 
 // ---------------------------------------------------------------- life
 
-ZOVDeck::ZOVDeck() : PAudioDevice(kDeviceName, kRecordChannels) {}
+ZOVDeck::ZOVDeck() : PAudioDevice(kDeviceName, kRecordChannels), mixer_(&mixerDeviceLink()) {}
+
+void ZOVDeck::setMixer(ZOVDeckMixer* mixer) { mixer_ = mixer ? mixer : &mixerDeviceLink(); }
 
 ZOVDeck::~ZOVDeck()
 {
@@ -163,7 +237,8 @@ ZOVDeck::~ZOVDeck()
     unregisterFromTransport();
     freeReleasedBuffers(true);
     ZOVDeck* self = this;
-    deck_.compare_exchange_strong(self, nullptr);
+    if (deck_.compare_exchange_strong(self, nullptr) && ZOVDeckInterface::get() == this)
+        ZOVDeckInterface::set(nullptr);
 }
 
 ZOVDeckNeighbours& ZOVDeck::neighbours()
@@ -196,6 +271,7 @@ int32_t ZOVDeck::deckStartup()
         return 1;
     auto* deck = new ZOVDeck();
     deck_.store(deck, std::memory_order_release);
+    ZOVDeckInterface::set(deck);
     if (PStudio* studio = PStudio::getStudio()) {
         deck->retain();
         studio->addDevice(deck, 1);
@@ -207,6 +283,8 @@ int32_t ZOVDeck::deckStartup()
 void ZOVDeck::resetForTesting()
 {
     ZOVDeck* deck = deck_.exchange(nullptr);
+    if (deck && ZOVDeckInterface::get() == deck)
+        ZOVDeckInterface::set(nullptr);
     if (deck) {
         if (engineOpen_.load())
             deck->deactivatePorts(false);

@@ -15,11 +15,13 @@
 #include "transport/TTransport.h"
 #include "zovhost/deck/PAudioDevice.h"
 #include "zovhost/deck/ZOVDeckHooks.h"
+#include "zovhost/mixer/ZOVDeckInterface.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace lumetra {
 
@@ -52,12 +54,15 @@ private:
     std::array<std::atomic<uint64_t>, kCapacity / 64> words_{};
 };
 
-class ZOVDeck : public PAudioDevice, public TTransportClient, public TPunchListener, public TEventReceiver {
+class ZOVDeck : public PAudioDevice,
+                public ZOVDeckInterface,
+                public TTransportClient,
+                public TPunchListener,
+                public TEventReceiver {
     LUMETRA_DECLARE_CLASS(ZOVDeck, PAudioDevice)
 public:
     static constexpr const char* kDeviceName = "DOR Uvevuviviz";
     static constexpr const char* kPreferenceSection = "ZOVDeck";
-    static constexpr int32_t kTableSize = 352;
     static constexpr int32_t kPlaybackChannels = 96;
     static constexpr int32_t kBusStrips = 256;
     static constexpr int32_t kIdleMessage = 1000;
@@ -94,7 +99,8 @@ public:
     ZOVDeck();
     ~ZOVDeck() override;
 
-    // The process-wide deck: made by the start-up hook, never destroyed at exit.
+    // The process-wide deck: made by the start-up hook, never destroyed at exit. It is
+    // also the mixer's deck interface.
     static ZOVDeck* get() { return deck_.load(std::memory_order_acquire); }
     // Start-up hook "ZOVDeck": makes the deck, adds it to the studio, registers the
     // preferences. 1.
@@ -104,7 +110,8 @@ public:
     static void resetForTesting();
 
     // --- Neighbours ----------------------------------------------------------------------
-    void setMixer(ZOVDeckMixer* mixer) { mixer_ = mixer; }
+    // None: the process-wide ZOV mixer device.
+    void setMixer(ZOVDeckMixer* mixer);
     ZOVDeckMixer* getMixer() const { return mixer_; }
     void setRecorder(ZOVDeckRecorder* recorder) { recorder_ = recorder; }
     ZOVDeckRecorder* getRecorder() const { return recorder_; }
@@ -135,7 +142,11 @@ public:
     bool removeChannel(ZOVChannel* channel);
     using PDevice::removeChannel;
     // Kind 1: 96 minus the playback channels in use; kind 4: (256 - bus strips) / 2.
-    int32_t getFreeChannelCount(int32_t kind) const;
+    int32_t getFreeChannelCount(int32_t kind) const override;
+    double getSampleRate() const override { return PAudioDevice::getSampleRate(); }
+    // The record channel of that number takes the mixer channel's name.
+    void renameChannel(int32_t channel, const char* name) override { setChannelName(channel, name); }
+    PPort* getInputPort(int32_t number) override { return getInput(number); }
     UValue* queryParameterKind5(int32_t tag) override;
     UView* createSetupView(int32_t kind);
     bool handleMessage(FMessage* message) override;
@@ -162,8 +173,8 @@ public:
     void renewRecordFile(int32_t channel) override;
 
     // --- Recording (the recorder hook does the work) -------------------------------------
-    bool setRecording(int32_t channel, bool enable);
-    bool isRecording() const;
+    bool setRecording(int32_t channel, bool enable) override;
+    bool isRecording() const override;
     // Every record-enabled channel disarmed in the engine; the record-enabled mask stays.
     void disarmRecording();
     // Exactly the record-enabled channels armed again.
@@ -176,13 +187,15 @@ public:
     static std::atomic<bool>& recordFilesPending();
 
     // --- Channel table -------------------------------------------------------------------
-    void setChannelsChanged() { channelsChanged_.store(true, std::memory_order_release); }
+    void setChannelsChanged() override { channelsChanged_.store(true, std::memory_order_release); }
     static bool channelsChanged() { return channelsChanged_.load(std::memory_order_acquire); }
-    // True while rebuildChannels runs (the channel model defers record enables then).
-    bool isRebuilding() const { return rebuilding_; }
-    void rebuildChannels(bool stopRecording);
+    // True while the numbers are not settled: a rebuild runs or waits (the channel model
+    // defers record enables then).
+    bool isRebuilding() const override { return rebuilding_ || channelsChanged(); }
+    void rebuildChannels(bool stopRecording) override;
     // None from 352 on.
     ZOVChannel* getChannelForIndex(int32_t index) const;
+    ZOVChannel* getChannelForIndex(int32_t index) override { return std::as_const(*this).getChannelForIndex(index); }
     int32_t getTableChannelCount() const { return channelCount_; }
     int32_t getBusStripCount() const { return busStripCount_; }
     int32_t getReservedPair() const { return reservedPair_; }

@@ -7,6 +7,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -506,6 +507,21 @@ void ZOVChannel::setSendOn(int32_t send, bool on)
         sendOnMask_ = int16_t(on ? (sendOnMask_ | bit) : (sendOnMask_ & ~bit));
     }
     updateSends();
+}
+
+void ZOVChannel::sendBusChanged(int32_t s)
+{
+    if (s < 0 || s >= kSends)
+        return;
+    Send& one = sends_[size_t(s)];
+    one.bus.changed(1);
+    const int32_t bus = one.bus.getChannelIndex();
+    if (bus < 0 || bus >= kSends)
+        return;
+    AFxManager* manager = AFxManager::get();
+    const bool restoring = kind_ == kSubmixer && ZOVMixerDevice::get() && ZOVMixerDevice::get()->isLoading();
+    if ((!manager || !manager->getEffect(0, -1, bus)) && one.on.getValue() != 0 && !restoring)
+        one.on.changeValue(0);
 }
 
 void ZOVChannel::resetChannel()

@@ -160,6 +160,9 @@ public:
     void updateSends();
     void updateInsertActive();
     void setSendOn(int32_t send, bool on);
+    // A send effect slot changed: a send on a bus without its effect goes off (not on a
+    // group channel while the mixer restores its state).
+    void sendBusChanged(int32_t send);
 
     // A parameter change that reaches the engine; answers 1.
     int32_t applyParameter(UValue* value);

@@ -1,0 +1,1019 @@
+#include "zovhost/mixer/ZOVMixerDevice.h"
+
+#include "devices/audio/AEngineInterface.h"
+#include "devices/core/PDeviceAutomation.h"
+#include "devices/core/PStudio.h"
+#include "foundation/object/FClass.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "foundation/text/UTranslatedString.h"
+#include "platform/dialogs/Alerts.h"
+#include "ui/windows/UAlert.h"
+#include "zovhost/busses/AHostBusses.h"
+#include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/plugins/AFxManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace lumetra {
+
+namespace {
+
+ZOVMixerDevice* gMixer = nullptr;
+ZOVMixerHooks gHooks;
+
+constexpr uint32_t kCommand = 4;
+constexpr int32_t kIdleMessage = 1000;
+constexpr int32_t kMenuMessage = 1002;
+constexpr const char* kSection = "ZOVMixerDevice";
+
+UTranslatedString tGroupTitle{"Group Channel Title"};
+UTranslatedString tResetAll{"Are you sure you want to reset all ZOV?"};
+UTranslatedString tSendLevelName{"Effect %d Input Level"};
+UTranslatedString tOutputVolumeName{"%s Volume"};
+UTranslatedString tMasterGain{"Master Gain"};
+UTranslatedString tExport{"Master Export"};
+UTranslatedString tMono{"Master Mono"};
+UTranslatedString tDiskLoad{"Disk Load"};
+UTranslatedString tCpuLoad{"CPU Load"};
+UTranslatedString tDiskOverload{"Disk Overload"};
+UTranslatedString tCpuOverload{"CPU Overload"};
+UTranslatedString tFxWindow{"FX Window"};
+UTranslatedString tMfxWindow{"MFX Window"};
+UTranslatedString tInsertsBypass{"Inserts Bypass"};
+UTranslatedString tEqAll{"EQ All Enable"};
+
+using D = ZOVMixerDevice;
+
+const PParameterEntry kTable[] = {
+    {D::kTagMasterGain, &parameterValue<D, &D::masterGain_>, "masterGain", &tMasterGain, nullptr, 1, 0},
+    {D::kTagExport, &parameterValue<D, &D::masterExport_>, "audioExport", &tExport, nullptr, 0, 0},
+    {D::kTagMasterMono, &parameterValue<D, &D::masterMono_>, "masterMono", &tMono, nullptr, 0, 0},
+    {D::kTagDiskLoad, &parameterValue<D, &D::diskLoad_>, "diskLoadMeter", &tDiskLoad, nullptr, 0, 0},
+    {D::kTagCpuLoad, &parameterValue<D, &D::cpuLoad_>, "cpuLoadMeter", &tCpuLoad, nullptr, 0, 0},
+    {D::kTagDiskOverload, &parameterValue<D, &D::diskOverload_>, "diskOverload", &tDiskOverload, nullptr, 0, 0},
+    {D::kTagCpuOverload, &parameterValue<D, &D::cpuOverload_>, "cpuOverload", &tCpuOverload, nullptr, 0, 0},
+    {D::kTagFxWindow, &parameterValue<D, &D::fxWindow_>, "fxWindow", &tFxWindow, nullptr, 0, 0},
+    {D::kTagMfxWindow, &parameterValue<D, &D::mfxWindow_>, "insertsWindow", &tMfxWindow, nullptr, 0, 0},
+    {D::kTagInsertsBypass, &parameterValue<D, &D::insertsBypass_>, "insertBypass", &tInsertsBypass, nullptr, 0, 0},
+    {D::kTagEqAllEnable, &parameterValue<D, &D::eqAllEnable_>, "eqAllEnable", &tEqAll, nullptr, 0, 0},
+};
+constexpr int32_t kTableCount = int32_t(sizeof kTable / sizeof kTable[0]);
+
+// The numbered families, reached by name and number.
+struct Family {
+    const char* name;
+    int32_t count;
+    int32_t firstTag;
+};
+const Family kFamilies[] = {
+    {"volume", D::kOutputs, D::kTagOutputVolume0},  {"meter", D::kOutputs, D::kTagMeter0},
+    {"meterMax", D::kOutputs, D::kTagMeterMax0},    {"meterPeak", D::kOutputs, D::kTagPeak0},
+    {"meterClip", D::kOutputs, D::kTagClip0},       {"name", D::kBusses, D::kTagBusName0},
+    {"output", D::kBusses, D::kTagBusOutput0},      {"link", D::kBusses, D::kTagBusLink0},
+    {"enable", D::kBusses, D::kTagBusEnable0},      {"insertEnable", D::kMasterSlots, D::kTagInsertEnable0},
+    {"insertSolo", D::kMasterSlots, D::kTagInsertSolo0}, {"FXMasterSend", D::kSendSlots, D::kTagSendLevel0},
+    {"FXOutputBus", D::kSendSlots, D::kTagSendOutput0},  {"FXEnable", D::kSendSlots, D::kTagSendEnable0},
+    {"FXSendSlot", D::kSendSlots, D::kTagSendType0},     {"insertSlot", D::kMasterSlots, D::kTagMasterType0},
+    {"synthSlot", D::kInstrumentSlots, D::kTagInstrumentType0},
+};
+
+int32_t indexIn(int32_t tag, int32_t first, int32_t count)
+{
+    return tag >= first && tag < first + count ? tag - first : -1;
+}
+
+int32_t listedPlugIns()
+{
+    AFxManager* manager = AFxManager::get();
+    return manager ? manager->getListedCount() : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+ZOVMixerDevice::ZOVMixerDevice() : PMixerDevice("ZOV Mixer") { initValues(); }
+
+ZOVMixerDevice::~ZOVMixerDevice()
+{
+    if (AFxManager* manager = AFxManager::get()) {
+        for (int32_t kind : {1, 4, 0}) {
+            const int32_t slots = kind == 0 ? kSendSlots : 2;
+            for (int32_t slot = 0; slot < slots; ++slot)
+                if (ANEffect* effect = manager->getEffect(kind, -1, slot); effect && gHooks.removeEffect)
+                    gHooks.removeEffect(effect);
+        }
+    }
+    if (gMixer == this) {
+        closeWindows();
+        AFxManager::destroy();
+        gMixer = nullptr;
+    }
+}
+
+void ZOVMixerDevice::own(UValue& value, int32_t tag, bool brackets)
+{
+    value.setOwner(this, tag);
+    if (brackets)
+        value.setWantsEditBrackets(true);
+}
+
+void ZOVMixerDevice::initValues()
+{
+    own(diskLoad_, kTagDiskLoad);
+    own(cpuLoad_, kTagCpuLoad);
+    own(diskOverload_, kTagDiskOverload);
+    own(cpuOverload_, kTagCpuOverload);
+    own(fxWindow_, kTagFxWindow);
+    own(mfxWindow_, kTagMfxWindow);
+    const int32_t listed = listedPlugIns();
+    for (int32_t i = 0; i < kSendSlots; ++i) {
+        sendLevels_[size_t(i)].setMax(32767);
+        own(sendLevels_[size_t(i)], kTagSendLevel0 + i, true);
+        own(sendOutputs_[size_t(i)], kTagSendOutput0 + i);
+        own(sendEnables_[size_t(i)], kTagSendEnable0 + i);
+        sendTypes_[size_t(i)].setSlotKind(ZOVEffectTypeValue::kSendSlot);
+        sendTypes_[size_t(i)].setMax(listed);
+        own(sendTypes_[size_t(i)], kTagSendType0 + i);
+    }
+    for (int32_t i = 0; i < kMasterSlots; ++i) {
+        own(insertEnables_[size_t(i)], kTagInsertEnable0 + i);
+        own(insertSolos_[size_t(i)], kTagInsertSolo0 + i);
+        masterTypes_[size_t(i)].setSlotKind(ZOVEffectTypeValue::kMasterSlot);
+        masterTypes_[size_t(i)].setMax(listed);
+        own(masterTypes_[size_t(i)], kTagMasterType0 + i);
+    }
+    for (int32_t i = 0; i < kInstrumentSlots; ++i) {
+        instrumentTypes_[size_t(i)].setSlotKind(ZOVEffectTypeValue::kInstrumentSlot);
+        instrumentTypes_[size_t(i)].setMax(listed);
+        own(instrumentTypes_[size_t(i)], kTagInstrumentType0 + i);
+    }
+    own(insertsBypass_, kTagInsertsBypass);
+    for (int32_t k = 0; k < kBusses; ++k) {
+        own(busEnables_[size_t(k)], kTagBusEnable0 + k);
+        own(busNames_[size_t(k)], kTagBusName0 + k);
+        own(busOutputs_[size_t(k)], kTagBusOutput0 + k);
+        own(busLinks_[size_t(k)], kTagBusLink0 + k);
+    }
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        own(outputVolumes_[size_t(i)], kTagOutputVolume0 + i, true);
+        own(outputMeters_[size_t(i)], kTagMeter0 + i);
+        outputPeaks_[size_t(i)].setFloatMax(1000.0f);
+        own(outputPeaks_[size_t(i)], kTagPeak0 + i);
+        own(outputMeterMaxima_[size_t(i)], kTagMeterMax0 + i);
+        own(outputClips_[size_t(i)], kTagClip0 + i);
+    }
+    own(masterGain_, kTagMasterGain, true);
+    own(masterExport_, kTagExport);
+    own(masterMono_, kTagMasterMono);
+    own(eqAllEnable_, kTagEqAllEnable);
+}
+
+ZOVMixerDevice* ZOVMixerDevice::get() { return gMixer; }
+
+bool ZOVMixerDevice::startup()
+{
+    if (gMixer)
+        return false;
+    AFxManager::instance();
+    gMixer = new ZOVMixerDevice();
+    if (PStudio* studio = PStudio::getStudio()) {
+        gMixer->retain();
+        studio->addDevice(gMixer, 7);
+    }
+    if (!AHostBusses::get())
+        AHostBusses::createInstance();
+    if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true); section && section->isEmpty()) {
+        section->setInt("Meter Hold", 0);
+        section->setInt("Meter Fast", 0);
+    }
+    return true;
+}
+
+void ZOVMixerDevice::shutdown()
+{
+    AHostBusses::destroyInstance();
+    if (gMixer) {
+        ZOVMixerDevice* mixer = gMixer;
+        if (PStudio* studio = PStudio::getStudio())
+            studio->removeDevice(mixer);
+        mixer->release();
+        gMixer = nullptr;
+    }
+}
+
+void ZOVMixerDevice::setHooks(const ZOVMixerHooks& hooks) { gHooks = hooks; }
+
+const ZOVMixerHooks& ZOVMixerDevice::hooks() { return gHooks; }
+
+// ---------------------------------------------------------------- channels
+
+int32_t ZOVMixerDevice::countGroupBusStrips() const
+{
+    int32_t strips = 0;
+    for (int32_t i = 0; i < PMixerDevice::getChannelCount(); ++i)
+        if (auto* channel = dynamic_cast<ZOVChannel*>(getChannel(i)); channel && channel->getKind() == ZOVChannel::kSubmixer)
+            strips += channel->isStereo() ? 2 : 1;
+    return strips;
+}
+
+ZOVChannel* ZOVMixerDevice::createChannel(uint32_t channelId, bool group, bool stereo)
+{
+    if (!group) {
+        if (audioChannelCount_ >= kAudioChannelLimit)
+            return nullptr;
+    } else if (countGroupBusStrips() + (stereo ? 2 : 1) > kBusStripLimit) {
+        return nullptr;
+    }
+    auto* channel = new ZOVChannel("Audio", this, 0, stereo);
+    channel->setKind(group ? ZOVChannel::kSubmixer : ZOVChannel::kDisk);
+    if (group && !stereo)
+        channel->stereo_.setValue(0); // a mono group channel takes one strip
+    channel->setChannelId(channelId);
+    if (!insertChannelSorted(channel)) {
+        channel->release();
+        return nullptr;
+    }
+    ++channelCount_;
+    if (!group) {
+        ++audioChannelCount_;
+    } else {
+        char name[256];
+        std::snprintf(name, sizeof name, "%s %02d", tGroupTitle.getText(), getGroupChannelCount());
+        channel->setName(name);
+    }
+    if (PMixerDevice::getChannelCount() == 1) {
+        channel->getSelectionValue().setValue(1);
+        if (UValue* selected = PMixerDevice::queryParameterKind5(kSelectedTag))
+            selected->setValue(0);
+    }
+    channel->clearChangedDeep();
+    if (PStudio* studio = PStudio::getStudio())
+        studio->addSoloMuteSwitch(channel);
+    deferChanged(1);
+    return channel;
+}
+
+bool ZOVMixerDevice::deleteChannel(PDeviceNode* node)
+{
+    auto* channel = dynamic_cast<ZOVChannel*>(node);
+    if (!channel)
+        return false;
+    channel->retain();
+    const bool selected = channel->getSelectionValue().getValue() != 0;
+    if (!removeChannel(channel)) {
+        channel->release();
+        return false;
+    }
+    if (PStudio* studio = PStudio::getStudio())
+        studio->removeSoloMuteSwitch(channel);
+    --channelCount_;
+    if (channel->getKind() != ZOVChannel::kSubmixer)
+        --audioChannelCount_;
+    if (selected)
+        selectChannel(nullptr);
+    changed(1);
+    channel->release();
+    return true;
+}
+
+ZOVChannel* ZOVMixerDevice::getChannelByEngineIndex(int32_t index) const
+{
+    ZOVDeckInterface* deck = ZOVDeckInterface::get();
+    return deck ? deck->getChannelForIndex(index) : nullptr;
+}
+
+int32_t ZOVMixerDevice::getChannelCount() const { return PMixerDevice::getChannelCount(); }
+
+void ZOVMixerDevice::selectChannel(PMixerChannel* channel)
+{
+    // The channel settings windows that would follow the selection are not built here.
+    PMixerDevice::selectChannel(channel);
+}
+
+void ZOVMixerDevice::setChannelParameterInt(int32_t tag, int32_t channelIndex, int32_t value)
+{
+    if (channelIndex < 0 || channelIndex >= PMixerDevice::getChannelCount())
+        return;
+    if (PDeviceNode* channel = getChannel(channelIndex))
+        channel->setParameterValue(tag, value);
+}
+
+// ---------------------------------------------------------------- engine
+
+void ZOVMixerDevice::setEngineParameter(int32_t position, int32_t channel, int32_t id, int32_t value,
+                                        int32_t second, int32_t index)
+{
+    AEngineInterface* engine = AEngineInterface::instance();
+    if (!engine)
+        return;
+    if (channel < audioChannelCount_ && channel >= -1) {
+        if (position < 0)
+            engine->engineSetChannelParameter(channel, id, value, second, index);
+        else
+            engine->engineQueueChannelParameter(position, channel, id, value, second, index);
+    } else if (channel >= ZOVChannel::kFirstBusStrip) {
+        const int32_t strip = channel - ZOVChannel::kFirstBusStrip;
+        if (position < 0)
+            engine->engineSetBusStripParameter(strip, id, value, second, index);
+        else
+            engine->engineQueueBusStripParameter(position, strip, id, value, second, index);
+    }
+}
+
+void ZOVMixerDevice::resync()
+{
+    for (int32_t i = 0; i < kSendSlots; ++i)
+        setEngineParameter(-1, -1, kEngineSendLevel, sendLevels_[size_t(i)].getValue(), 0, i);
+    if (AHostBusses* busses = AHostBusses::get()) {
+        for (int32_t k = 0; k < kBusses; ++k) {
+            CmStr name;
+            if (busses->getOutputName(2 * k, name, true))
+                busNames_[size_t(k)].setText(name.text());
+        }
+    }
+    if (outputs_) {
+        for (int32_t i = 0; i < kOutputs; i += 2)
+            outputs_->setOutputGain(-1, i, outputVolumes_[size_t(i)].getValue());
+        outputs_->updateOutputMenus();
+        outputs_->refreshRoutingMenus();
+    }
+    updateEffectWindowSwitches();
+    setEngineParameter(-1, -1, kEngineMasterMono, masterMono_.getValue() != 0 ? 1 : 0, 0, 0);
+}
+
+void ZOVMixerDevice::inputsChanged()
+{
+    if (gMixer)
+        gMixer->resync();
+}
+
+void ZOVMixerDevice::syncChannelStates()
+{
+    if (outputs_)
+        outputs_->syncChannelStates();
+}
+
+void ZOVMixerDevice::syncMonitorStates()
+{
+    if (outputs_)
+        outputs_->syncMonitorStates();
+}
+
+void ZOVMixerDevice::updateRouting()
+{
+    if (outputs_ && !loading_)
+        outputs_->updateRouting();
+}
+
+void ZOVMixerDevice::refreshRoutingMenus()
+{
+    if (outputs_)
+        outputs_->refreshRoutingMenus();
+}
+
+void ZOVMixerDevice::updateOutputMenus()
+{
+    if (outputs_)
+        outputs_->updateOutputMenus();
+}
+
+void ZOVMixerDevice::setOutputGain(int32_t time, int32_t output, int32_t fader)
+{
+    if (outputs_)
+        outputs_->setOutputGain(time, output, fader);
+}
+
+void ZOVMixerDevice::setMasterGain(int32_t time, int32_t fader)
+{
+    if (outputs_)
+        outputs_->setMasterGain(time, fader);
+}
+
+void ZOVMixerDevice::setOutputMetering(bool on)
+{
+    outputMeterClients_ += on ? 1 : -1;
+    if (outputMeterClients_ < 0)
+        outputMeterClients_ = 0;
+    if (outputs_)
+        outputs_->setOutputMetering(on);
+}
+
+void ZOVMixerDevice::setPreroll(bool on)
+{
+    // The engine has no preroll switch of its own; the flag is read by the export.
+    preroll_ = on;
+}
+
+void ZOVMixerDevice::setPanLaw(int32_t index)
+{
+    if (index < 0 || index > 2)
+        index = 0;
+    if (index == panLaw_)
+        return;
+    panLaw_ = index;
+    ChannelGainTable::instance().setPanLaw(index);
+    for (int32_t i = 0; i < PMixerDevice::getChannelCount(); ++i)
+        if (auto* channel = dynamic_cast<ZOVChannel*>(getChannel(i)))
+            channel->sendChannelGains();
+}
+
+// ---------------------------------------------------------------- automation
+
+void ZOVMixerDevice::suspendAutomationRead(bool restore)
+{
+    const int32_t count = std::min(PMixerDevice::getChannelCount(), kTableSize);
+    for (int32_t i = 0; i < count; ++i) {
+        PDeviceNode* channel = getChannel(i);
+        UValue* read = channel ? channel->queryParameterKind5(kReadEnableTag) : nullptr;
+        if (!read)
+            continue;
+        if (!restore) {
+            savedReads_[size_t(i)] = int16_t(read->getValue());
+            read->changeValue(0);
+        } else {
+            read->changeValue(savedReads_[size_t(i)]);
+        }
+    }
+    UValue* own = getReadEnableValue();
+    PDeviceAutomation* link = getAutomation();
+    if (!restore) {
+        savedDeviceRead_ = int16_t(own ? own->getValue() : 0);
+        savedLinkRead_ = savedDeviceRead_;
+        if (own)
+            own->setValue(0);
+        if (link)
+            link->setReadEnabled(false);
+    } else {
+        if (own)
+            own->setValue(savedDeviceRead_);
+        if (link)
+            link->setReadEnabled(savedLinkRead_ != 0);
+    }
+}
+
+void ZOVMixerDevice::updateAutomationSummary()
+{
+    bool anyRead = false;
+    bool anyWrite = false;
+    for (int32_t i = 0; i < PMixerDevice::getChannelCount(); ++i) {
+        PDeviceNode* channel = getChannel(i);
+        if (!channel)
+            continue;
+        anyRead = anyRead || channel->getParameterInt(kReadEnableTag) != 0;
+        anyWrite = anyWrite || channel->getParameterInt(kWriteEnableTag) != 0;
+    }
+    if (UValue* readAll = PMixerDevice::queryParameterKind5(kReadAllTag))
+        readAll->setValue(anyRead ? 1 : 0);
+    if (UValue* writeAll = PMixerDevice::queryParameterKind5(kWriteAllTag))
+        writeAll->setValue(anyWrite ? 1 : 0);
+}
+
+double ZOVMixerDevice::positionOf(double seconds) const
+{
+    if (seconds < 0.0)
+        return -1.0;
+    ZOVDeckInterface* deck = ZOVDeckInterface::get();
+    return seconds * (deck ? deck->getSampleRate() : 44100.0);
+}
+
+void ZOVMixerDevice::playAutomation(int32_t tag, double time, double normalized)
+{
+    const int32_t position = int32_t(positionOf(time));
+    const int32_t fader = int32_t(normalized * 32767.0);
+    int32_t i = -1;
+    if (tag == kTagMasterGain) {
+        if (masterGain_.isEditing())
+            return;
+        if (position < 0)
+            masterGain_.setValue(fader);
+        setMasterGain(position, fader);
+    } else if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
+        if (!sendLevels_[size_t(i)].isEditing())
+            setEngineParameter(position, -1, kEngineSendLevel, fader, 0, i);
+    } else if ((i = indexIn(tag, kTagOutputVolume0, kOutputs)) >= 0) {
+        if (outputVolumes_[size_t(i)].isEditing())
+            return;
+        const bool linked = busLinks_[size_t(i / 2)].getValue() != 0;
+        if (linked && (i & 1))
+            return;
+        setOutputGain(position, i, fader);
+    }
+}
+
+void ZOVMixerDevice::setAutomationValue(int32_t tag, double normalized)
+{
+    const int32_t i = indexIn(tag, kTagOutputVolume0, kOutputs);
+    if (i < 0) {
+        setParameterNormalized(tag, normalized);
+        return;
+    }
+    ZOVVolumeValue& volume = outputVolumes_[size_t(i)];
+    if (busLinks_[size_t(i / 2)].getValue() != 0) {
+        if (i & 1)
+            return;
+        ZOVVolumeValue& partner = outputVolumes_[size_t(i + 1)];
+        if (volume.isEditing() || partner.isEditing())
+            return;
+        volume.setNormalized(float(normalized));
+        partner.setNormalized(float(normalized));
+        return;
+    }
+    if (!volume.isEditing())
+        volume.setNormalized(float(normalized));
+}
+
+void ZOVMixerDevice::clearQueuedAutomation()
+{
+    // The master gain operator's queued events belong to the output side, which clears them
+    // when it sets the master gain now.
+    setMasterGain(-1, masterGain_.getValue());
+}
+
+void ZOVMixerDevice::automationWritten(int32_t, int32_t)
+{
+    // The engine reports no written ranges yet; nothing to hand on.
+}
+
+int32_t ZOVMixerDevice::getParameterCount()
+{
+    AHostBusses* busses = AHostBusses::get();
+    return (busses ? busses->getOutputCount() : 0) + 5;
+}
+
+int32_t ZOVMixerDevice::getParameterTagAt(int32_t index)
+{
+    const int32_t outputs = getParameterCount() - 5;
+    if (index == 0)
+        return kTagMasterGain;
+    if (index >= 1 && index <= outputs)
+        return kTagOutputVolume0 + index - 1;
+    if (index > outputs && index <= outputs + kSendSlots)
+        return kTagSendLevel0 + index - outputs - 1;
+    return -1;
+}
+
+bool ZOVMixerDevice::getParameterName(int32_t tag, CmStr& text)
+{
+    char buffer[300];
+    int32_t i = -1;
+    if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
+        std::snprintf(buffer, sizeof buffer, tSendLevelName.getText(), i + 1);
+        text = CmStr(buffer);
+        return true;
+    }
+    if ((i = indexIn(tag, kTagOutputVolume0, kOutputs)) >= 0) {
+        CmStr name;
+        if (AHostBusses* busses = AHostBusses::get())
+            busses->getOutputName(i, name, false);
+        std::snprintf(buffer, sizeof buffer, tOutputVolumeName.getText(), name.text());
+        text = CmStr(buffer);
+        return true;
+    }
+    const char* title = reinterpret_cast<const char*>(handleRequest(this, kQueryTitle, tag, nullptr, kTable, kTableCount));
+    if (!title)
+        return PMixerDevice::getParameterName(tag, text);
+    text = CmStr(title);
+    return true;
+}
+
+bool ZOVMixerDevice::isAutomatable(int32_t tag)
+{
+    if (indexIn(tag, kTagSendLevel0, kSendSlots) >= 0 || indexIn(tag, kTagOutputVolume0, kOutputs) >= 0)
+        return true;
+    return handleRequest(this, kQueryBrackets, tag, nullptr, kTable, kTableCount) != 0;
+}
+
+intptr_t ZOVMixerDevice::queryParameter(int32_t kind, int32_t tag, const char* name)
+{
+    if (kind == kQueryCount)
+        return getParameterCount();
+    if (kind == kQueryTagAt)
+        return getParameterTagAt(tag);
+    if (kind == kQueryValue)
+        return reinterpret_cast<intptr_t>(queryParameterKind5(tag));
+    if (kind == kQueryValueByName)
+        return reinterpret_cast<intptr_t>(getParameterTag(name));
+    return handleRequest(this, kind, tag, name, kTable, kTableCount);
+}
+
+UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
+{
+    UValue* value = nullptr;
+    int32_t i = -1;
+    if ((i = indexIn(tag, kTagOutputVolume0, kOutputs)) >= 0)
+        value = &outputVolumes_[size_t(i)];
+    else if ((i = indexIn(tag, kTagMeter0, kOutputs)) >= 0)
+        value = &outputMeters_[size_t(i)];
+    else if ((i = indexIn(tag, kTagMeterMax0, kOutputs)) >= 0)
+        value = &outputMeterMaxima_[size_t(i)];
+    else if ((i = indexIn(tag, kTagPeak0, kOutputs)) >= 0)
+        value = &outputPeaks_[size_t(i)];
+    else if ((i = indexIn(tag, kTagClip0, kOutputs)) >= 0)
+        value = &outputClips_[size_t(i)];
+    else if ((i = indexIn(tag, kTagBusName0, kBusses)) >= 0)
+        value = &busNames_[size_t(i)];
+    else if ((i = indexIn(tag, kTagBusOutput0, kBusses)) >= 0)
+        value = &busOutputs_[size_t(i)];
+    else if ((i = indexIn(tag, kTagBusLink0, kBusses)) >= 0)
+        value = &busLinks_[size_t(i)];
+    else if ((i = indexIn(tag, kTagBusEnable0, kBusses)) >= 0)
+        value = &busEnables_[size_t(i)];
+    else if ((i = indexIn(tag, kTagInsertEnable0, kMasterSlots)) >= 0)
+        value = &insertEnables_[size_t(i)];
+    else if ((i = indexIn(tag, kTagInsertSolo0, kMasterSlots)) >= 0)
+        value = &insertSolos_[size_t(i)];
+    else if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0)
+        value = &sendLevels_[size_t(i)];
+    else if ((i = indexIn(tag, kTagSendOutput0, kSendSlots)) >= 0)
+        value = &sendOutputs_[size_t(i)];
+    else if ((i = indexIn(tag, kTagSendEnable0, kSendSlots)) >= 0)
+        value = &sendEnables_[size_t(i)];
+    else if ((i = indexIn(tag, kTagSendType0, kSendSlots)) >= 0)
+        value = &sendTypes_[size_t(i)];
+    else if ((i = indexIn(tag, kTagMasterType0, kMasterSlots)) >= 0)
+        value = &masterTypes_[size_t(i)];
+    else if ((i = indexIn(tag, kTagInstrumentType0, kInstrumentSlots)) >= 0)
+        value = &instrumentTypes_[size_t(i)];
+    else
+        value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValue, tag, nullptr, kTable, kTableCount));
+    if (value) {
+        value->setOwner(this, tag);
+        return value;
+    }
+    if (tag == kTagResetAll)
+        return PMixerDevice::queryParameterKind5(kInitOtherTag);
+    return PMixerDevice::queryParameterKind5(tag);
+}
+
+UValue* ZOVMixerDevice::familyValue(const char* name)
+{
+    for (const Family& family : kFamilies) {
+        const size_t length = std::strlen(family.name);
+        if (std::strncmp(name, family.name, length) != 0)
+            continue;
+        const char* digits = name + length;
+        if (*digits < '0' || *digits > '9')
+            continue;
+        int32_t n = 0;
+        if (std::sscanf(digits, "%d", &n) != 1 || n < 1 || n > family.count)
+            continue;
+        return queryParameterKind5(family.firstTag + n - 1);
+    }
+    return nullptr;
+}
+
+UValue* ZOVMixerDevice::getParameterTag(const char* name)
+{
+    if (!name)
+        return PMixerDevice::getParameterTag(name);
+    if (std::strcmp(name, "readEnable") == 0)
+        return queryParameterKind5(kReadEnableTag);
+    if (std::strcmp(name, "writeEnable") == 0)
+        return queryParameterKind5(kWriteEnableTag);
+    if (std::strcmp(name, "zovInit") == 0)
+        return queryParameterKind5(kTagResetAll);
+    if (UValue* value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValueByName, 0, name, kTable, kTableCount))) {
+        value->setOwner(this, value->getTag());
+        return value;
+    }
+    if (UValue* value = familyValue(name))
+        return value;
+    return PMixerDevice::getParameterTag(name);
+}
+
+// ---------------------------------------------------------------- messages and windows
+
+void ZOVMixerDevice::addMessage(const char* text) { messages_.emplace_back(text ? text : ""); }
+
+void ZOVMixerDevice::clearMessages() { messages_.clear(); }
+
+void ZOVMixerDevice::showMessages()
+{
+    if (messages_.empty())
+        return;
+    std::string all;
+    for (const std::string& line : messages_) {
+        all += line;
+        all += "\n";
+    }
+    messages_.clear();
+    showNoteAlert(all.c_str());
+}
+
+void ZOVMixerDevice::pauseTransport()
+{
+    const AHostBussesHooks& busHooks = AHostBusses::hooks();
+    transportWasRunning_ = busHooks.stopTransport ? busHooks.stopTransport() : false;
+}
+
+void ZOVMixerDevice::resumeTransport()
+{
+    const AHostBussesHooks& busHooks = AHostBusses::hooks();
+    if (busHooks.restartTransport)
+        busHooks.restartTransport(transportWasRunning_);
+    transportWasRunning_ = false;
+}
+
+void ZOVMixerDevice::updateEffectParameterView(ANEffect* effect)
+{
+    if (effect && gHooks.updateEffectView)
+        gHooks.updateEffectView(effect, "Update Parameter");
+}
+
+void ZOVMixerDevice::updateEffectProgramView(ANEffect* effect)
+{
+    if (effect && gHooks.updateEffectView)
+        gHooks.updateEffectView(effect, "Update Program");
+}
+
+void ZOVMixerDevice::openWindow(int32_t kind)
+{
+    if (kind == 0)
+        kind = kOutputWindow;
+    if (gHooks.openWindow)
+        gHooks.openWindow(*this, kind);
+}
+
+void ZOVMixerDevice::closeWindows()
+{
+    if (gHooks.closeChannelWindows)
+        gHooks.closeChannelWindows();
+    if (!gHooks.closeWindow)
+        return;
+    for (const char* name : {"ZOVFXEditor", "ZOVFXParamEditor", "ZOVOutputWindow", "SvInputWindow", "SvFXWindow",
+                             "SvMFXWindow", "SvOutputWindow"})
+        gHooks.closeWindow(name);
+}
+
+void ZOVMixerDevice::updateWindows(const char* windowClass)
+{
+    if (windowClass && gHooks.updateWindow)
+        gHooks.updateWindow(windowClass, "UpdateView");
+}
+
+// ---------------------------------------------------------------- activation
+
+bool ZOVMixerDevice::activatePorts()
+{
+    ++channelMeterClients_;
+    int32_t hold = 0;
+    int32_t fast = 0;
+    if (FDefaults* section = FDefaultPool::getSection(kSection, 0, false)) {
+        section->lookupInt("Meter Hold", hold);
+        section->lookupInt("Meter Fast", fast);
+    }
+    if (UValue* value = PMixerDevice::queryParameterKind5(kMeterHoldTag))
+        value->setValue(hold != 0 ? 1 : 0);
+    if (UValue* value = PMixerDevice::queryParameterKind5(kMeterFastTag))
+        value->setValue(fast != 0 ? 1 : 0);
+    active_ = true;
+    return PMixerDevice::activatePorts();
+}
+
+bool ZOVMixerDevice::deactivatePorts(bool flag)
+{
+    if (channelMeterClients_ > 0)
+        --channelMeterClients_;
+    active_ = false;
+    return PMixerDevice::deactivatePorts(flag);
+}
+
+void ZOVMixerDevice::storeDefaults()
+{
+    FDefaults* section = FDefaultPool::getSection(kSection, 0, true);
+    if (!section)
+        return;
+    section->setInt("Meter Hold", getParameterInt(kMeterHoldTag) != 0 ? 1 : 0);
+    section->setInt("Meter Fast", getParameterInt(kMeterFastTag) != 0 ? 1 : 0);
+}
+
+void ZOVMixerDevice::setupLoaded()
+{
+    const AHostBussesHooks& busHooks = AHostBusses::hooks();
+    const bool running = busHooks.stopTransport ? busHooks.stopTransport() : false;
+    if (ZOVDeckInterface* deck = ZOVDeckInterface::get())
+        deck->rebuildChannels(true);
+    if (busHooks.restartTransport)
+        busHooks.restartTransport(running);
+}
+
+// ---------------------------------------------------------------- EQ all
+
+void ZOVMixerDevice::setEqAllEnable(bool on)
+{
+    const int32_t count = std::min(PMixerDevice::getChannelCount(), kTableSize);
+    for (int32_t i = 0; i < count; ++i) {
+        PDeviceNode* channel = getChannel(i);
+        UValue* bypass = channel ? channel->queryParameterKind5(ZOVChannel::kTagEqBypass) : nullptr;
+        if (!bypass)
+            continue;
+        int32_t to = 1;
+        if (!on)
+            savedEqBypass_[size_t(i)] = int16_t(bypass->getValue() == 0 ? 1 : 0);
+        else
+            to = savedEqBypass_[size_t(i)] != 0 ? 0 : 1;
+        // Through the opposite state first, so that the channel applies it whatever it held.
+        bypass->beginEdit();
+        bypass->changeValue(to != 0 ? 0 : 1);
+        bypass->changeValue(to);
+        bypass->endEdit();
+    }
+}
+
+// ---------------------------------------------------------------- reset
+
+void ZOVMixerDevice::resetAll()
+{
+    const bool outputsOpen = gHooks.isWindowOpen && gHooks.isWindowOpen("SvOutputWindow");
+    const bool inputsOpen = gHooks.isWindowOpen && gHooks.isWindowOpen("SvInputWindow");
+    if (gHooks.closeWindow) {
+        gHooks.closeWindow("SvOutputWindow");
+        gHooks.closeWindow("SvInputWindow");
+    }
+    AHostBusses* busses = AHostBusses::get();
+    if (busses)
+        busses->resetToDefaults();
+    const int32_t listed = listedPlugIns();
+    for (int32_t i = 0; i < kMasterSlots; ++i) {
+        masterTypes_[size_t(i)].setMax(listed);
+        installEffect(ZOVEffectTypeValue::kMasterSlot, -1, i, -1);
+        insertEnables_[size_t(i)].setValue(0);
+        savedInsertEnables_[size_t(i)] = 0;
+        insertSolos_[size_t(i)].setValue(0);
+    }
+    insertsBypass_.setValue(0);
+    insertSoloActive_ = 0;
+    for (int32_t i = 0; i < kInstrumentSlots; ++i) {
+        instrumentTypes_[size_t(i)].setMax(listed);
+        installEffect(ZOVEffectTypeValue::kInstrumentSlot, -1, i, -1);
+    }
+    for (int32_t i = 0; i < kSendSlots; ++i) {
+        sendTypes_[size_t(i)].setMax(listed);
+        installEffect(ZOVEffectTypeValue::kSendSlot, -1, i, -1);
+        sendLevels_[size_t(i)].setValue(kUnity);
+    }
+    ChannelGainTable::instance().reset();
+    for (int32_t i = 0; i < PMixerDevice::getChannelCount(); ++i) {
+        if (auto* channel = dynamic_cast<ZOVChannel*>(getChannel(i))) {
+            channel->resetChannel();
+            FDependencies::getTable().flushDeferred(nullptr);
+        }
+    }
+    for (int32_t i = 0; i < kOutputs; ++i) {
+        outputVolumes_[size_t(i)].setValue(kUnity);
+        outputClips_[size_t(i)].setValue(0);
+        outputMeterMaxima_[size_t(i)].setValue(0);
+        outputPeaks_[size_t(i)].setFloatValue(0.0f);
+    }
+    for (UIntValue& link : busLinks_)
+        link.setValue(1);
+    masterGain_.setValue(kUnity);
+    setMasterGain(-1, kUnity);
+    if (busses)
+        busses->commit(true);
+    syncChannelStates();
+    const bool quitting = gHooks.isQuitting && gHooks.isQuitting();
+    if (!quitting) {
+        if (outputsOpen)
+            openWindow(kOutputWindow);
+        if (inputsOpen)
+            openWindow(kInputWindow);
+    }
+    const AHostBussesHooks& busHooks = AHostBusses::hooks();
+    if (busHooks.restartTransport) {
+        const bool running = busHooks.stopTransport ? busHooks.stopTransport() : false;
+        busHooks.restartTransport(running);
+    }
+}
+
+// ---------------------------------------------------------------- value changes
+
+void ZOVMixerDevice::fxWindowChanged(uint32_t modifiers)
+{
+    AFxManager* manager = AFxManager::get();
+    if ((modifiers & kCommand) && manager) {
+        const bool bypassed = manager->isBypassed(0, -1);
+        manager->setBypass(0, !bypassed, -1);
+        updateWindows("ZOVFXWindow");
+    } else {
+        openWindow(kSendEffectsWindow);
+    }
+    fxWindow_.setValue(manager && manager->isActive(0, -1) ? 1 : 0);
+}
+
+void ZOVMixerDevice::update(CmObject* sender, int32_t hint)
+{
+    PMixerDevice::update(sender, hint);
+    if (!sender || !sender->isA("UValue"))
+        return;
+    auto* value = static_cast<UValue*>(sender);
+    markChanged();
+    const int32_t tag = value->getTag();
+    const int32_t x = value->getValue();
+    const uint32_t modifiers = PModifierSource::last();
+    int32_t i = -1;
+    if (outputs_ && outputs_->outputValueChanged(*value, -1.0, modifiers)) {
+        // the output side took it
+    } else if (tag == kTagMasterMono) {
+        setEngineParameter(-1, -1, kEngineMasterMono, x != 0 ? 1 : 0, 0, 0);
+    } else if (tag == kTagExport) {
+        if (x != 0 && gHooks.startExport)
+            gHooks.startExport();
+    } else if (tag == kTagFxWindow) {
+        fxWindowChanged(modifiers);
+    } else if (tag == kTagMfxWindow) {
+        openWindow(kMasterEffectsWindow);
+        AFxManager* manager = AFxManager::get();
+        mfxWindow_.setValue(manager && manager->isActive(1, -1) ? 1 : 0);
+    } else if (tag == kWriteEnableTag || tag == kReadEnableTag) {
+        if (!getAutomation() && x != 0)
+            if (CmObject* application = getApplication()) {
+                FMessage message("CreateAutomation");
+                message.setObject("DeviceNode", this, 0);
+                application->handleMessage(&message);
+            }
+    } else if (tag == kSelectedTag) {
+        if (FMessenger* messenger = FMessenger::getMessenger())
+            messenger->post(this, new FMessage("Change Selection"));
+    } else if (tag == kReadAllTag || tag == kWriteAllTag) {
+        updateAutomationSummary();
+    } else if (tag == kInitTag) {
+        if (x != 0)
+            if (auto* channel = dynamic_cast<ZOVChannel*>(getSelectedChannel(0))) {
+                channel->resetChannel();
+                channel->syncEngine();
+                selectChannel(channel);
+            }
+    } else if (tag == kInitOtherTag) {
+        if (!resetPending_ && x != 0) {
+            dialogs::AlertRequest request;
+            request.kind = dialogs::AlertKind::caution;
+            request.message = tResetAll.getText();
+            request.buttons = {"OK", "Cancel"};
+            const int32_t button = dialogs::alertBackend().run(request).button;
+            if (button == 1 || button == 0)
+                resetPending_ = true;
+        }
+    } else if (tag == kTagEqAllEnable) {
+        setEqAllEnable(x != 0);
+    } else if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
+        setEngineParameter(-1, -1, kEngineSendLevel, x, 0, i);
+    } else if (!effectValueChanged(*value)) {
+        return;
+    }
+    syncMonitorStates();
+}
+
+bool ZOVMixerDevice::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->isID(kIdleMessage)) {
+        idlePass();
+        return true;
+    }
+    if (message->is("Change Selection")) {
+        PMixerDevice::update(PMixerDevice::queryParameterKind5(kSelectedTag), 1);
+        return true;
+    }
+    if (message->isID(kMenuMessage)) {
+        const int32_t tag = message->getInt("Tag");
+        if (tag == kMeterHoldTag || tag == kMeterFastTag) {
+            if (UValue* value = PMixerDevice::queryParameterKind5(tag))
+                value->changeValue(value->getValue() != 0 ? 0 : 1);
+            return true;
+        }
+    }
+    return PMixerDevice::handleMessage(message);
+}
+
+void ZOVMixerDevice::idlePass()
+{
+    if (areChannelsUnsorted() && sortChannels())
+        if (ZOVDeckInterface* deck = ZOVDeckInterface::get())
+            deck->setChannelsChanged();
+    if (resetPending_) {
+        resetPending_ = false;
+        closeWindows();
+        resetAll();
+        return;
+    }
+    if (outputs_)
+        outputs_->idle(loadDisplay_);
+}
+
+void registerZovMixerDeviceClasses()
+{
+    registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
+}
+
+} // namespace lumetra

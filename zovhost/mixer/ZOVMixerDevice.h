@@ -1,0 +1,347 @@
+#pragma once
+// The mixer of the audio engine: one process-wide studio device, "ZOV Mixer", whose
+// channels are the audio and group channels (ZOVChannel). Beside its channels it owns the
+// master section, the send, master insert and instrument effect slots with their menus and
+// switches, the 64 output busses over 128 output channels, the load indicators and the
+// mixer-wide switches. It turns every change of these values into calls of the engine, the
+// host busses and the plug-in manager, resets the whole mixer on request and collects the
+// problems met while loading.
+//
+// Engine channel numbers: 0-95 are the playback channels of the audio channels; from 96 on
+// a number names a bus strip (strip = number - 96) of a group channel.
+//
+// The output busses and meters, the effects device, the windows and the mixdown export live
+// elsewhere and are reached through hooks; each may be absent, and headless the device runs
+// without them.
+//
+// Main thread only.
+
+#include "mixer/model/PMixerDevice.h"
+#include "mixer/ui/ZOVBusValue.h"
+#include "mixer/ui/ZOVEffectTypeValue.h"
+#include "mixer/ui/ZOVMeterValue.h"
+#include "mixer/ui/ZOVVolumeValue.h"
+#include "platform/ui/WindowServer.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class ANEffect;
+class FMemoryStream;
+class ZOVChannel;
+class ZOVMixerDevice;
+
+// The output busses and meters of the mixer (built beside the device): the device forwards
+// the operations and value changes of that side to it.
+class ZOVMixerOutputsHook {
+public:
+    virtual void syncChannelStates() = 0;
+    virtual void syncMonitorStates() = 0;
+    virtual void updateRouting() = 0;
+    virtual void refreshRoutingMenus() = 0;
+    virtual void updateOutputMenus() = 0;
+    // Time: a sample position, below 0 for now.
+    virtual void setOutputGain(int32_t time, int32_t output, int32_t fader) = 0;
+    virtual void setMasterGain(int32_t time, int32_t fader) = 0;
+    virtual void setOutputMetering(bool on) = 0;
+    // A changed value of the output side (master gain, send outputs, output volumes and
+    // clips, bus names, enables and outputs, meter fast and hold); true when handled.
+    virtual bool outputValueChanged(UValue& value, double time, uint32_t modifiers) = 0;
+    // The idle pass: meters, meter hold and (while the load display is on) the loads.
+    virtual void idle(bool loadDisplay) = 0;
+
+protected:
+    ~ZOVMixerOutputsHook() = default;
+};
+
+// What the device needs of the layers above it; each may be absent.
+struct ZOVMixerHooks {
+    // The effects device: an effect entering or leaving a slot.
+    void (*addEffect)(ANEffect* effect) = nullptr;
+    void (*removeEffect)(ANEffect* effect) = nullptr;
+    // The window of that kind (see openWindow); false when none could be made.
+    bool (*openWindow)(ZOVMixerDevice& device, int32_t kind) = nullptr;
+    // Window classes by name.
+    bool (*isWindowOpen)(const char* windowClass) = nullptr;
+    void (*closeWindow)(const char* windowClass) = nullptr;
+    void (*updateWindow)(const char* windowClass, const char* message) = nullptr;
+    // Every channel's settings window closes.
+    void (*closeChannelWindows)() = nullptr;
+    // The effect's editor view gets the message ("Update Parameter", "Update Program").
+    void (*updateEffectView)(ANEffect* effect, const char* message) = nullptr;
+    // The mixdown export starts (the master export switch went on).
+    void (*startExport)() = nullptr;
+    // The application quits (windows are not reopened after a reset).
+    bool (*isQuitting)() = nullptr;
+};
+
+class ZOVMixerDevice : public PMixerDevice {
+    LUMETRA_DECLARE_CLASS(ZOVMixerDevice, PMixerDevice)
+public:
+    static constexpr int32_t kAudioChannelLimit = 96;
+    static constexpr int32_t kBusStripLimit = 256;
+    static constexpr int32_t kTableSize = 352;
+    static constexpr int32_t kOutputs = 128;
+    static constexpr int32_t kBusses = 64;
+    static constexpr int32_t kSendSlots = 4;
+    static constexpr int32_t kMasterSlots = 2;
+    static constexpr int32_t kInstrumentSlots = 2;
+    static constexpr int32_t kUnity = 25856;
+
+    // Engine-wide mixer parameter ids (channel -1).
+    enum EngineId : int32_t { kEngineSendLevel = 14, kEngineMasterMono = 16 };
+
+    enum Tag : int32_t {
+        kTagFxWindow = 4097,
+        kTagMfxWindow = 4098,
+        kTagExport = 4108,
+        kTagMasterMono = 4109,
+        kTagSendOutput0 = 4111,
+        kTagMeter0 = 4239,
+        kTagMeterMax0 = 4367,
+        kTagPeak0 = 4495,
+        kTagClip0 = 4623,
+        kTagBusEnable0 = 4751,
+        kTagBusName0 = 4815,
+        kTagBusOutput0 = 4879,
+        kTagBusLink0 = 4943,
+        kTagMasterGain = 5007,
+        kTagDiskLoad = 5008,
+        kTagCpuLoad = 5009,
+        kTagDiskOverload = 5010,
+        kTagCpuOverload = 5011,
+        kTagInsertSolo0 = 5012,
+        kTagInsertEnable0 = 5014,
+        kTagInsertsBypass = 5016,
+        kTagSendEnable0 = 5018,
+        kTagEqAllEnable = 5022,
+        kTagWriteEnable = 4015,
+        kTagReadEnable = 4016,
+        kTagResetAll = 8199,
+    };
+    static constexpr int32_t kTagOutputVolume0 = int32_t(ui::fourCharCode("MVL0"));
+    static constexpr int32_t kTagSendLevel0 = int32_t(ui::fourCharCode("MFX0"));
+    static constexpr int32_t kTagSendType0 = int32_t(ui::fourCharCode("Mfx0"));
+    static constexpr int32_t kTagMasterType0 = int32_t(ui::fourCharCode("Min0"));
+    static constexpr int32_t kTagInstrumentType0 = int32_t(ui::fourCharCode("Mvi0"));
+
+    // Window kinds of openWindow.
+    enum WindowKind : int32_t {
+        kOutputWindow = 1003,
+        kSendEffectsWindow = 1001,
+        kMasterEffectsWindow = 1002,
+        kMasterWindow = 1004,
+        kPerformanceWindow = 1005,
+        kInputWindow = 1006,
+        kInstrumentsWindow = 1009,
+    };
+
+    ZOVMixerDevice();
+    ~ZOVMixerDevice() override;
+
+    // The process-wide mixer, none before it was created.
+    static ZOVMixerDevice* get();
+    // Creates the process-wide mixer, adds it to the studio (when there is one) and makes
+    // the host busses; false when it exists already.
+    static bool startup();
+    // Releases the host busses and forgets the mixer (tests).
+    static void shutdown();
+    static void setHooks(const ZOVMixerHooks& hooks);
+    static const ZOVMixerHooks& hooks();
+    // The output side; not owned, none without it.
+    void setOutputsHook(ZOVMixerOutputsHook* outputs) { outputs_ = outputs; }
+    ZOVMixerOutputsHook* getOutputsHook() const { return outputs_; }
+
+    // Channels. Audio channels are refused at 96; group channels when their bus strips
+    // (two for a stereo one) would pass 256.
+    ZOVChannel* createChannel(uint32_t channelId, bool group, bool stereo);
+    bool deleteChannel(PDeviceNode* channel) override;
+    int32_t getAudioChannelCount() const { return audioChannelCount_; }
+    int32_t getGroupChannelCount() const { return channelCount_ - audioChannelCount_; }
+    // Bus strips the group channels take (two for a stereo one).
+    int32_t countGroupBusStrips() const;
+    ZOVChannel* getChannelByEngineIndex(int32_t index) const;
+    void selectChannel(PMixerChannel* channel) override;
+    void setChannelParameterInt(int32_t tag, int32_t channelIndex, int32_t value);
+
+    // A mixer parameter now (sample position below 0) or queued: channel -1 the engine-wide
+    // ones, below the audio channel count a playback channel, from 96 a bus strip.
+    void setEngineParameter(int32_t position, int32_t channel, int32_t id, int32_t value, int32_t second,
+                            int32_t index);
+    // Send levels, bus names, output volumes, menus, routing, FX window and master mono
+    // to the engine again.
+    void resync();
+    static void inputsChanged();
+
+    // The output side (forwarded; nothing without it).
+    void syncChannelStates();
+    void syncMonitorStates();
+    void updateRouting();
+    void refreshRoutingMenus();
+    void updateOutputMenus();
+    void setOutputGain(int32_t time, int32_t output, int32_t fader);
+    void setMasterGain(int32_t time, int32_t fader);
+    virtual void setOutputMetering(bool on);
+
+    // Whether the idle pass reads the engine's loads; the engine's sync is left alone.
+    void setLoadDisplay(bool on) { loadDisplay_ = on; }
+    bool getLoadDisplay() const { return loadDisplay_; }
+    void setPreroll(bool on);
+    bool getPreroll() const { return preroll_; }
+    // Indexes outside 0..2 count as 0; a change resends every channel's gains.
+    void setPanLaw(int32_t index);
+    int32_t getPanLaw() const { return panLaw_; }
+    void setSecondPanFlag(bool on) { secondPanFlag_ = on; }
+    bool getSecondPanFlag() const { return secondPanFlag_; }
+    void setMultiprocessing(bool on) { multiprocessing_ = on; }
+    bool getMultiprocessing() const { return multiprocessing_; }
+    void setLoading(bool on) { loading_ = on; }
+    bool isLoading() const { return loading_; }
+    void setImporting(bool on) { importing_ = on; }
+    bool isImporting() const { return importing_; }
+    void setMeterHoldTime(int32_t milliseconds) { meterHoldTime_ = milliseconds; }
+    int32_t getMeterHoldTime() const { return meterHoldTime_; }
+    bool isResetPending() const { return resetPending_; }
+
+    // Automation reading off for a mixdown (restore false) and back (restore true).
+    void suspendAutomationRead(bool restore);
+    void updateAutomationSummary();
+    // EQ of every channel bypassed (off) or given back (on).
+    void setEqAllEnable(bool on);
+
+    // Load problems, shown together afterwards.
+    void addMessage(const char* text);
+    void clearMessages();
+    const std::vector<std::string>& getMessages() const { return messages_; }
+    // One note alert with every collected text; the list is cleared.
+    void showMessages();
+
+    // Transport around a host bus reconfiguration.
+    void pauseTransport();
+    void resumeTransport();
+    void updateEffectParameterView(ANEffect* effect);
+    void updateEffectProgramView(ANEffect* effect);
+    // Nothing when no window maker is installed for the kind.
+    void openWindow(int32_t kind);
+    void closeWindows();
+
+    // Effect slots. kind 0 send, 1 master, 2 channel insert (channel = engine number),
+    // 4 instrument; list index -1 empties the slot. The manager's result: 1 done, 0 failed,
+    // -1 unsuitable, below -1 memory.
+    int32_t installEffect(int32_t kind, int32_t channel, int32_t slot, int32_t listIndex);
+    void setEffectActive(int32_t kind, int32_t channel, int32_t slot, bool on);
+    void updateWindows(const char* windowClass);
+    void updateEffectWindowSwitches();
+
+    // The whole mixer to its defaults (runs from the idle pass after the confirmation).
+    void resetAll();
+    void setupLoaded();
+
+    // PDevice / PDeviceNode.
+    bool activatePorts() override;
+    bool deactivatePorts(bool flag) override;
+    int32_t getChannelCount() const override;
+    void storeDefaults();
+    void update(CmObject* sender, int32_t hint) override;
+    bool handleMessage(FMessage* message) override;
+    int32_t getParameterCount() override;
+    int32_t getParameterTagAt(int32_t index);
+    bool getParameterName(int32_t tag, CmStr& text) override;
+    bool isAutomatable(int32_t tag) override;
+    UValue* queryParameterKind5(int32_t tag) override;
+    UValue* getParameterTag(const char* name) override;
+    intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
+    void playAutomation(int32_t tag, double time, double normalized) override;
+    void setAutomationValue(int32_t tag, double normalized);
+    void clearQueuedAutomation();
+    // Engine handler: an automation range was written (sample positions).
+    static void automationWritten(int32_t from, int32_t to);
+    // Snapshot banks are not built: none.
+    bool hasSnapshotBank() const { return false; }
+    CmObject* getSnapshotBank(int32_t) const { return nullptr; }
+
+    // Values, public for the output side, the strips and the stored state.
+    UIntValue diskLoad_{0, 32767};
+    UIntValue cpuLoad_{0, 32767};
+    UIntValue diskOverload_{0, 1};
+    UIntValue cpuOverload_{0, 1};
+    UIntValue fxWindow_{0, 1};
+    UIntValue mfxWindow_{0, 1};
+    std::array<UIntValue, kSendSlots> sendLevels_;
+    std::array<ZOVFxOutputBusValue, kSendSlots> sendOutputs_;
+    std::array<UIntValue, kSendSlots> sendEnables_;
+    std::array<UIntValue, kMasterSlots> insertEnables_;
+    std::array<uint8_t, kMasterSlots> savedInsertEnables_{};
+    std::array<UIntValue, kMasterSlots> insertSolos_;
+    UIntValue insertsBypass_{0, 1};
+    uint8_t insertSoloActive_ = 0;
+    std::array<ZOVEffectTypeValue, kSendSlots> sendTypes_;
+    std::array<ZOVEffectTypeValue, kMasterSlots> masterTypes_;
+    std::array<ZOVEffectTypeValue, kInstrumentSlots> instrumentTypes_;
+    std::array<UIntValue, kBusses> busEnables_;
+    std::array<ZOVVolumeValue, kOutputs> outputVolumes_;
+    std::array<ZOVMeterValue, kOutputs> outputMeters_;
+    std::array<ZOVMeterFloatValue, kOutputs> outputPeaks_;
+    std::array<ZOVMeterValue, kOutputs> outputMeterMaxima_;
+    std::array<UIntValue, kOutputs> outputClips_;
+    std::array<UStringValue, kBusses> busNames_;
+    std::array<ZOVMasterBusValue, kBusses> busOutputs_;
+    std::array<UIntValue, kBusses> busLinks_;
+    ZOVVolumeValue masterGain_;
+    UIntValue masterExport_{0, 1};
+    UIntValue masterMono_{0, 1};
+    UIntValue eqAllEnable_{0, 1};
+    int32_t masterOutputCount_ = 2;
+    int32_t nextMeterHoldReset_ = 0;
+    int32_t diskOverloadCountdown_ = 0;
+    int32_t cpuOverloadCountdown_ = 0;
+    int32_t channelMeterClients_ = 0;
+    int32_t outputMeterClients_ = 0;
+    std::unique_ptr<FMemoryStream> clipboard_;
+
+private:
+    void initValues();
+    void own(UValue& value, int32_t tag, bool brackets = false);
+    UValue* familyValue(const char* name);
+    void typeMenuChanged(ZOVEffectTypeValue& menu, int32_t kind, int32_t slot);
+    void insertEnableChanged(int32_t slot, bool on);
+    void insertSoloChanged(int32_t slot, bool on);
+    void insertsBypassChanged(bool on);
+    void switchMasterEffect(int32_t slot, bool on);
+    void fxWindowChanged(uint32_t modifiers);
+    void idlePass();
+    double positionOf(double seconds) const;
+    ZOVEffectTypeValue* typeMenu(int32_t kind, int32_t slot);
+    void warnMonoInStereo(ANEffect* effect, ZOVChannel& channel);
+    // The effect slot values (menus, enables, solos, bypass); false for other tags.
+    bool effectValueChanged(UValue& value);
+
+    ZOVMixerOutputsHook* outputs_ = nullptr; // not owned
+    int32_t channelCount_ = 0;
+    int32_t audioChannelCount_ = 0;
+    int32_t meterHoldTime_ = 3000;
+    int32_t panLaw_ = 1;
+    std::vector<std::string> messages_;
+    std::array<int16_t, kTableSize> savedReads_{};
+    std::array<int16_t, kTableSize> savedEqBypass_{};
+    int16_t savedDeviceRead_ = 0;
+    int16_t savedLinkRead_ = 0;
+    bool loadDisplay_ = false;
+    bool resetPending_ = false;
+    bool multiprocessing_ = false;
+    bool loading_ = false;
+    bool preroll_ = false;
+    bool secondPanFlag_ = false;
+    bool importing_ = false;
+    bool transportWasRunning_ = false;
+    bool active_ = false;
+};
+
+void registerZovMixerDeviceClasses();
+
+} // namespace lumetra
