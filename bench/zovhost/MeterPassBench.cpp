@@ -85,10 +85,12 @@ void BM_MeterPass(benchmark::State& state)
         host.channels.push_back(channel);
     }
     MovingMeters meters;
-    ZOVMixerOutputs outputs(host, meters, nullptr);
+    ZOVOutputValueSet values;
+    values.own(nullptr);
+    ZOVMixerOutputs outputs(host, meters, values.values());
     outputs.setChannelMetering(true);
     outputs.setOutputMetering(true);
-    outputs.meterHold_.setValue(1);
+    values.meterHold.setValue(1);
     outputs.setLoadDisplay(true);
     double busy = 0.0;
     for (auto _ : state) {

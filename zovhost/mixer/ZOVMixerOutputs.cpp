@@ -22,79 +22,52 @@ int32_t toMeter(float level)
 
 } // namespace
 
-ZOVMixerOutputs::ZOVMixerOutputs(ZOVOutputsHost& host, MeterReader& meters, CmObject* owner)
-    : host_(host), meters_(meters)
+void ZOVOutputValueSet::own(CmObject* owner)
 {
-    for (int32_t i = 0; i < kOutputs; ++i) {
-        Output& o = outputs_[size_t(i)];
-        o.volume.setValue(kUnity);
-        o.volume.setWantsEditBrackets(true);
-        o.volume.setOwner(owner, kTagOutputVolume0 + i);
-        o.meter.setOwner(owner, kTagOutputMeter0 + i);
-        o.meterMax.setOwner(owner, kTagOutputMeterMax0 + i);
-        o.peak.setOwner(owner, kTagOutputPeak0 + i);
-        o.clip.setOwner(owner, kTagOutputClip0 + i);
+    for (int32_t i = 0; i < ZOVMixerOutputs::kOutputs; ++i) {
+        volumes[size_t(i)].setValue(ZOVMixerOutputs::kUnity);
+        volumes[size_t(i)].setWantsEditBrackets(true);
+        volumes[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputVolume0 + i);
+        meters[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputMeter0 + i);
+        maxima[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputMeterMax0 + i);
+        peaks[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputPeak0 + i);
+        clips[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputClip0 + i);
     }
-    for (int32_t k = 0; k < kBusses; ++k) {
-        Bus& b = busses_[size_t(k)];
-        b.name.setOwner(owner, kTagBusName0 + k);
-        b.enable.setOwner(owner, kTagBusEnable0 + k);
-        b.output.setOwner(owner, kTagBusOutput0 + k);
-        b.link.setValue(1);
-        b.link.setOwner(owner, kTagBusLink0 + k);
+    for (int32_t k = 0; k < ZOVMixerOutputs::kBusses; ++k) {
+        busNames[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusName0 + k);
+        busEnables[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusEnable0 + k);
+        busOutputs[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusOutput0 + k);
+        busLinks[size_t(k)].setValue(1);
+        busLinks[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusLink0 + k);
     }
-    for (int32_t s = 0; s < kSends; ++s)
-        sendOutputs_[size_t(s)].setOwner(owner, kTagSendOutput0 + s);
-    masterGain_.setValue(kUnity);
-    masterGain_.setWantsEditBrackets(true);
-    masterGain_.setOwner(owner, kTagMasterGain);
-    diskLoad_.setOwner(owner, kTagDiskLoad);
-    cpuLoad_.setOwner(owner, kTagCpuLoad);
-    diskOverload_.setOwner(owner, kTagDiskOverload);
-    cpuOverload_.setOwner(owner, kTagCpuOverload);
-    meterFast_.setOwner(owner, kTagMeterFast);
-    meterHold_.setOwner(owner, kTagMeterHold);
+    for (int32_t s = 0; s < ZOVMixerOutputs::kSends; ++s)
+        sendOutputs[size_t(s)].setOwner(owner, ZOVMixerOutputs::kTagSendOutput0 + s);
+    masterGain.setValue(ZOVMixerOutputs::kUnity);
+    masterGain.setWantsEditBrackets(true);
+    masterGain.setOwner(owner, ZOVMixerOutputs::kTagMasterGain);
+    diskLoad.setOwner(owner, ZOVMixerOutputs::kTagDiskLoad);
+    cpuLoad.setOwner(owner, ZOVMixerOutputs::kTagCpuLoad);
+    diskOverload.setOwner(owner, ZOVMixerOutputs::kTagDiskOverload);
+    cpuOverload.setOwner(owner, ZOVMixerOutputs::kTagCpuOverload);
+    meterFast.setOwner(owner, ZOVMixerOutputs::kTagMeterFast);
+    meterHold.setOwner(owner, ZOVMixerOutputs::kTagMeterHold);
+}
+
+ZOVOutputValues ZOVOutputValueSet::values()
+{
+    return {volumes,  meters,     maxima,      peaks,     clips,        busNames,     busEnables, busOutputs,
+            busLinks, sendOutputs, masterGain, diskLoad, cpuLoad, diskOverload, cpuOverload, meterFast, meterHold};
+}
+
+ZOVMixerOutputs::ZOVMixerOutputs(ZOVOutputsHost& host, MeterReader& meters, const ZOVOutputValues& values)
+    : v_(values), host_(host), meters_(meters)
+{
 }
 
 ZOVMixerOutputs::~ZOVMixerOutputs()
 {
     if (loadDisplay_)
         host_.setEngineLoadMeasuring(false);
-}
-
-UValue* ZOVMixerOutputs::findValue(int32_t tag)
-{
-    auto in = [tag](int32_t first, int32_t count) { return tag >= first && tag < first + count; };
-    if (in(kTagOutputVolume0, kOutputs))
-        return &outputs_[size_t(tag - kTagOutputVolume0)].volume;
-    if (in(kTagOutputMeter0, kOutputs))
-        return &outputs_[size_t(tag - kTagOutputMeter0)].meter;
-    if (in(kTagOutputMeterMax0, kOutputs))
-        return &outputs_[size_t(tag - kTagOutputMeterMax0)].meterMax;
-    if (in(kTagOutputPeak0, kOutputs))
-        return &outputs_[size_t(tag - kTagOutputPeak0)].peak;
-    if (in(kTagOutputClip0, kOutputs))
-        return &outputs_[size_t(tag - kTagOutputClip0)].clip;
-    if (in(kTagBusEnable0, kBusses))
-        return &busses_[size_t(tag - kTagBusEnable0)].enable;
-    if (in(kTagBusName0, kBusses))
-        return &busses_[size_t(tag - kTagBusName0)].name;
-    if (in(kTagBusOutput0, kBusses))
-        return &busses_[size_t(tag - kTagBusOutput0)].output;
-    if (in(kTagBusLink0, kBusses))
-        return &busses_[size_t(tag - kTagBusLink0)].link;
-    if (in(kTagSendOutput0, kSends))
-        return &sendOutputs_[size_t(tag - kTagSendOutput0)];
-    switch (tag) {
-    case kTagMasterGain: return &masterGain_;
-    case kTagDiskLoad: return &diskLoad_;
-    case kTagCpuLoad: return &cpuLoad_;
-    case kTagDiskOverload: return &diskOverload_;
-    case kTagCpuOverload: return &cpuOverload_;
-    case kTagMeterFast: return &meterFast_;
-    case kTagMeterHold: return &meterHold_;
-    default: return nullptr;
-    }
 }
 
 int32_t ZOVMixerOutputs::servedOutputs() { return std::clamp(host_.getOutputCount(), 0, kOutputs); }
@@ -118,9 +91,9 @@ bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
         outputVolumeChanged(tag - kTagOutputVolume0, option);
     } else if (tag == kTagMasterGain) {
         const double now = host_.getPlayTime();
-        setMasterGain(now, masterGain_.getValue());
+        setMasterGain(now, v_.masterGain.getValue());
         host_.parameterChanged(tag, now);
-        if (!masterGain_.isEditing())
+        if (!v_.masterGain.isEditing())
             for (int32_t i = 0, n = servedOutputs(); i < n; ++i)
                 clearOutputMeters(i);
     } else if (in(kTagOutputClip0, kOutputs)) {
@@ -130,7 +103,7 @@ bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
             clearOutputMeters(i ^ 1);
     } else if (in(kTagBusName0, kBusses)) {
         const int32_t k = tag - kTagBusName0;
-        const CmStr& text = busses_[size_t(k)].name.getText();
+        const CmStr& text = v_.busNames[size_t(k)].getText();
         host_.setOutputName(2 * k, text.text());
         refreshRoutingMenus();
     } else if (in(kTagBusEnable0, kBusses)) {
@@ -140,18 +113,20 @@ bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
         if (host_.isRecording())
             showAudioNote(kNotWhileRecording);
         else
-            host_.setBusOutput(k, busses_[size_t(k)].output.getValue());
+            host_.setBusOutput(k, v_.busOutputs[size_t(k)].getValue());
         updateOutputMenus();
     } else if (in(kTagSendOutput0, kSends)) {
         const int32_t s = tag - kTagSendOutput0;
-        host_.routeSend(s, 2 * sendOutputs_[size_t(s)].getValue());
+        host_.routeSend(s, 2 * v_.sendOutputs[size_t(s)].getValue());
     } else if (tag == kTagMeterFast) {
-        meters_.setFallRate(meterFast_.getValue() != 0 ? kFastFall : kSlowFall);
+        meters_.setFallRate(v_.meterFast.getValue() != 0 ? kFastFall : kSlowFall);
     } else if (tag == kTagMeterHold) {
-        if (meterHold_.getValue() == 0)
+        if (v_.meterHold.getValue() == 0)
             clearHeldMaxima();
     } else {
-        return findValue(tag) != nullptr;
+        // Links, meters and loads only hold what they show.
+        return in(kTagBusLink0, kBusses) || in(kTagOutputMeter0, kOutputs) || in(kTagOutputMeterMax0, kOutputs) ||
+               in(kTagOutputPeak0, kOutputs) || (tag >= kTagDiskLoad && tag <= kTagCpuOverload);
     }
     return true;
 }
@@ -159,10 +134,9 @@ bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
 void ZOVMixerOutputs::outputVolumeChanged(int32_t output, bool option)
 {
     const double now = host_.getPlayTime();
-    Output& changed = outputs_[size_t(output)];
-    const bool linked = busses_[size_t(output / 2)].link.getValue() != 0;
-    const bool editing = changed.volume.isEditing();
-    const int32_t value = changed.volume.getValue();
+    const bool linked = v_.busLinks[size_t(output / 2)].getValue() != 0;
+    const bool editing = v_.volumes[size_t(output)].isEditing();
+    const int32_t value = v_.volumes[size_t(output)].getValue();
     auto send = [&](int32_t i) {
         setOutputGain(now, i, value);
         host_.parameterChanged(kTagOutputVolume0 + i, now);
@@ -174,7 +148,7 @@ void ZOVMixerOutputs::outputVolumeChanged(int32_t output, bool option)
         return;
     }
     const int32_t partner = output ^ 1;
-    outputs_[size_t(partner)].volume.setValue(value);
+    v_.volumes[size_t(partner)].setValue(value);
     send(output);
     send(partner);
 }
@@ -204,13 +178,13 @@ void ZOVMixerOutputs::setMasterGain(double time, int32_t faderValue)
 
 void ZOVMixerOutputs::busEnableChanged(int32_t bus)
 {
-    Bus& b = busses_[size_t(bus)];
+    UIntValue& enable = v_.busEnables[size_t(bus)];
     if (host_.isRecording()) {
         showAudioNote(kNotWhileRecording);
-        b.enable.setValue(host_.isOutputActive(2 * bus) ? 1 : 0);
+        enable.setValue(host_.isOutputActive(2 * bus) ? 1 : 0);
         return;
     }
-    host_.setOutputPairActive(2 * bus, b.enable.getValue() != 0);
+    host_.setOutputPairActive(2 * bus, enable.getValue() != 0);
     for (int32_t i = 0, n = host_.getChannelCount(); i < n; ++i)
         if (ZOVChannel* channel = host_.getChannel(i))
             channel->captureInserts();
@@ -222,7 +196,7 @@ void ZOVMixerOutputs::updateOutputMenus()
 {
     const int32_t pairs = servedOutputs() / 2;
     for (int32_t k = 0; k < kBusses; ++k) {
-        ZOVMasterBusValue& menu = busses_[size_t(k)].output;
+        ZOVMasterBusValue& menu = v_.busOutputs[size_t(k)];
         menu.setMin(0);
         menu.setMax(std::max(pairs - 1, 0));
         // The menu shows where the bus goes now, so that a refused or refreshed choice
@@ -263,10 +237,10 @@ void ZOVMixerOutputs::updateRouting()
             channel->sends_[size_t(s)].bus.setValue(host_.getSendDestination(number, s));
     }
     for (int32_t s = 0; s < kSends; ++s)
-        sendOutputs_[size_t(s)].setValue(host_.getFxOutput(s) / 2);
+        v_.sendOutputs[size_t(s)].setValue(host_.getFxOutput(s) / 2);
     const int32_t served = servedOutputs();
     for (int32_t k = 0; k < kBusses; ++k)
-        busses_[size_t(k)].enable.setValue(2 * k < served && host_.isOutputActive(2 * k) ? 1 : 0);
+        v_.busEnables[size_t(k)].setValue(2 * k < served && host_.isOutputActive(2 * k) ? 1 : 0);
 }
 
 void ZOVMixerOutputs::syncChannelStates()
@@ -301,10 +275,9 @@ void ZOVMixerOutputs::clearOutputMeters(int32_t output)
 {
     if (output < 0 || output >= kOutputs)
         return;
-    Output& o = outputs_[size_t(output)];
-    o.meterMax.setValue(0);
-    o.clip.setValue(0);
-    o.peak.setFloatValue(0.0f);
+    v_.maxima[size_t(output)].setValue(0);
+    v_.clips[size_t(output)].setValue(0);
+    v_.peaks[size_t(output)].setFloatValue(0.0f);
 }
 
 void ZOVMixerOutputs::clearHeldMaxima()
@@ -316,14 +289,14 @@ void ZOVMixerOutputs::clearHeldMaxima()
         }
     }
     for (int32_t i = 0, n = servedOutputs(); i < n; ++i)
-        outputs_[size_t(i)].meterMax.setValue(0);
+        v_.maxima[size_t(i)].setValue(0);
 }
 
 void ZOVMixerOutputs::moveMeter(float level, ZOVMeterValue& meter, ZOVMeterValue& max, ZOVMeterFloatValue* peak,
                                 UIntValue* clip, float takenPeak)
 {
     const int32_t scaled = toMeter(level);
-    if (meterHold_.getValue() == 0)
+    if (v_.meterHold.getValue() == 0)
         max.setValue(0);
     else if (max.getValue() < scaled)
         max.setValue(scaled);
@@ -352,17 +325,17 @@ void ZOVMixerOutputs::moveChannelMeters(ZOVChannel& channel)
 
 void ZOVMixerOutputs::moveOutputMeters(int32_t output)
 {
-    Output& o = outputs_[size_t(output)];
+    const auto i = size_t(output);
     const float level = meters_.getOutputLevel(output);
-    if (toMeter(level) == o.meter.getValue())
+    if (toMeter(level) == v_.meters[i].getValue())
         return;
-    moveMeter(level, o.meter, o.meterMax, &o.peak, &o.clip, meters_.takeOutputPeak(output));
+    moveMeter(level, v_.meters[i], v_.maxima[i], &v_.peaks[i], &v_.clips[i], meters_.takeOutputPeak(output));
 }
 
 void ZOVMixerOutputs::idle()
 {
     if (meters_.poll()) {
-        if (meterHold_.getValue() != 0) {
+        if (v_.meterHold.getValue() != 0) {
             const int32_t now = host_.getMilliseconds();
             if (now >= nextHoldReset_) {
                 nextHoldReset_ = now + holdTime_;
@@ -386,8 +359,8 @@ void ZOVMixerOutputs::moveLoad()
     float cpu = 0.0f;
     float disk = 0.0f;
     const int32_t overloads = host_.getEngineLoad(cpu, disk);
-    cpuLoad_.setValue(toMeter(cpu));
-    diskLoad_.setValue(toMeter(disk));
+    v_.cpuLoad.setValue(toMeter(cpu));
+    v_.diskLoad.setValue(toMeter(disk));
     if (overloads & 2)
         diskCountdown_ = kOverloadPasses;
     if (overloads & 1)
@@ -398,8 +371,8 @@ void ZOVMixerOutputs::moveLoad()
         --countdown;
         overload.setValue(countdown > 0 ? 1 : 0);
     };
-    count(diskCountdown_, diskOverload_);
-    count(cpuCountdown_, cpuOverload_);
+    count(diskCountdown_, v_.diskOverload);
+    count(cpuCountdown_, v_.cpuOverload);
 }
 
 void ZOVMixerOutputs::setLoadDisplay(bool on)

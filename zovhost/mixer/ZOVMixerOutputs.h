@@ -5,9 +5,9 @@
 // and the meters (per channel and per output a level, a held maximum, a peak and a clip),
 // with meter-hold and meter-fast, plus the CPU and disk load indicators.
 //
-// The values belong to the mixer device, which owns this part and passes every change of
-// one of them to handleValueChange; the host bus model, the deck, the channels and the
-// engine are reached through ZOVOutputsHost. Main thread only.
+// The values belong to the mixer device, which passes every change of one of them to
+// handleValueChange; the host bus model, the deck, the channels and the engine are reached
+// through ZOVOutputsHost. Main thread only.
 
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVMeterValue.h"
@@ -74,6 +74,54 @@ protected:
     ~ZOVOutputsHost() = default;
 };
 
+class ZOVMixerOutputs;
+
+// The output side's values, as the mixer device holds them.
+struct ZOVOutputValues {
+    std::array<ZOVVolumeValue, 128>& volumes;
+    std::array<ZOVMeterValue, 128>& meters;
+    std::array<ZOVMeterValue, 128>& maxima;
+    std::array<ZOVMeterFloatValue, 128>& peaks;
+    std::array<UIntValue, 128>& clips;
+    std::array<UStringValue, 64>& busNames;
+    std::array<UIntValue, 64>& busEnables;
+    std::array<ZOVMasterBusValue, 64>& busOutputs;
+    std::array<UIntValue, 64>& busLinks;
+    std::array<ZOVFxOutputBusValue, 4>& sendOutputs;
+    ZOVVolumeValue& masterGain;
+    UIntValue& diskLoad;
+    UIntValue& cpuLoad;
+    UIntValue& diskOverload;
+    UIntValue& cpuOverload;
+    UValue& meterFast;
+    UValue& meterHold;
+};
+
+// A set of those values of its own, for a mixer without a device (tests, benchmarks).
+struct ZOVOutputValueSet {
+    // Every value gets the owner with its tag; the defaults are set.
+    void own(CmObject* owner);
+    ZOVOutputValues values();
+
+    std::array<ZOVVolumeValue, 128> volumes;
+    std::array<ZOVMeterValue, 128> meters;
+    std::array<ZOVMeterValue, 128> maxima;
+    std::array<ZOVMeterFloatValue, 128> peaks;
+    std::array<UIntValue, 128> clips;
+    std::array<UStringValue, 64> busNames;
+    std::array<UIntValue, 64> busEnables;
+    std::array<ZOVMasterBusValue, 64> busOutputs;
+    std::array<UIntValue, 64> busLinks;
+    std::array<ZOVFxOutputBusValue, 4> sendOutputs;
+    ZOVVolumeValue masterGain;
+    UIntValue diskLoad{0, 32767};
+    UIntValue cpuLoad{0, 32767};
+    UIntValue diskOverload{0, 1};
+    UIntValue cpuOverload{0, 1};
+    UIntValue meterFast{0, 1};
+    UIntValue meterHold{0, 1};
+};
+
 class ZOVMixerOutputs final : public ZOVLoadDisplay {
 public:
     static constexpr int32_t kOutputs = 128;
@@ -106,14 +154,11 @@ public:
     };
     static constexpr int32_t kTagOutputVolume0 = int32_t(ui::fourCharCode("MVL0"));
 
-    // Every value gets `owner` with its tag, so that its changes reach the device.
-    ZOVMixerOutputs(ZOVOutputsHost& host, MeterReader& meters, CmObject* owner);
+    ZOVMixerOutputs(ZOVOutputsHost& host, MeterReader& meters, const ZOVOutputValues& values);
     ZOVMixerOutputs(const ZOVMixerOutputs&) = delete;
     ZOVMixerOutputs& operator=(const ZOVMixerOutputs&) = delete;
     ~ZOVMixerOutputs();
 
-    // The value of one of the tags above, null for any other.
-    UValue* findValue(int32_t tag);
     // Acts on a change of one of the values; false when the tag is not one of them.
     // `option`: the option key is held.
     bool handleValueChange(UValue& value, bool option);
@@ -143,29 +188,7 @@ public:
     // The position of an active output among the active ones; -1 when it is inactive.
     int32_t activePosition(int32_t output);
 
-    struct Output {
-        ZOVVolumeValue volume;
-        ZOVMeterValue meter;
-        ZOVMeterValue meterMax;
-        ZOVMeterFloatValue peak;
-        UIntValue clip{0, 1};
-    };
-    struct Bus {
-        UStringValue name;
-        UIntValue enable{0, 1};
-        ZOVMasterBusValue output;
-        UIntValue link{0, 1};
-    };
-    std::array<Output, kOutputs> outputs_;
-    std::array<Bus, kBusses> busses_;
-    std::array<ZOVFxOutputBusValue, kSends> sendOutputs_;
-    ZOVVolumeValue masterGain_;
-    UIntValue diskLoad_{0, 32767};
-    UIntValue cpuLoad_{0, 32767};
-    UIntValue diskOverload_{0, 1};
-    UIntValue cpuOverload_{0, 1};
-    UIntValue meterFast_{0, 1};
-    UIntValue meterHold_{0, 1};
+    const ZOVOutputValues& values() const { return v_; }
 
 private:
     void clearOutputMeters(int32_t output);
@@ -180,6 +203,7 @@ private:
     void moveOutputMeters(int32_t output);
     void moveLoad();
 
+    ZOVOutputValues v_;
     ZOVOutputsHost& host_;
     MeterReader& meters_;
     int32_t channelMeterClients_ = 0;

@@ -176,6 +176,7 @@ protected:
     void SetUp() override
     {
         ChannelGainTable::resetForTesting();
+        set.own(&owner);
         owner.outputs = &outputs;
     }
     void TearDown() override
@@ -193,16 +194,15 @@ protected:
         host.channels.push_back(channel);
         return *channel;
     }
-    ZOVMixerOutputs::Output& out(int32_t i) { return outputs.outputs_[size_t(i)]; }
     void dirty(int32_t i)
     {
-        out(i).meterMax.setValue(9000);
-        out(i).clip.setValue(1);
-        out(i).peak.setFloatValue(2.0f);
+        set.maxima[size_t(i)].setValue(9000);
+        set.clips[size_t(i)].setValue(1);
+        set.peaks[size_t(i)].setFloatValue(2.0f);
     }
     bool isClear(int32_t i)
     {
-        return out(i).meterMax.getValue() == 0 && out(i).clip.getValue() == 0 && out(i).peak.getFloatValue() == 0.0f;
+        return set.maxima[size_t(i)].getValue() == 0 && set.clips[size_t(i)].getValue() == 0 && set.peaks[size_t(i)].getFloatValue() == 0.0f;
     }
 
     FakeEngine engine;
@@ -211,30 +211,34 @@ protected:
     FakeOutputsHost host;
     FakeMeters meters;
     Owner owner;
-    ZOVMixerOutputs outputs{host, meters, &owner};
+    ZOVOutputValueSet set;
+    ZOVMixerOutputs outputs{host, meters, set.values()};
 };
 
-TEST_F(MixerOutputsTest, ValuesCarryTheirTagsAndDefaults)
+TEST_F(MixerOutputsTest, AValueSetCarriesTheTagsAndDefaults)
 {
-    EXPECT_EQ(outputs.findValue(ZOVMixerOutputs::kTagOutputVolume0 + 127), &out(127).volume);
-    EXPECT_EQ(outputs.findValue(ZOVMixerOutputs::kTagOutputVolume0 + 128), nullptr);
-    EXPECT_EQ(outputs.findValue(4750), &out(127).clip);
-    EXPECT_EQ(outputs.findValue(4751), &outputs.busses_[0].enable);
-    EXPECT_EQ(outputs.findValue(5006), &outputs.busses_[63].link);
-    EXPECT_EQ(outputs.findValue(4114), &outputs.sendOutputs_[3]);
-    EXPECT_EQ(outputs.findValue(4115), nullptr);
-    EXPECT_EQ(out(0).volume.getValue(), 25856);
-    EXPECT_EQ(out(0).volume.getTag(), ZOVMixerOutputs::kTagOutputVolume0);
-    EXPECT_EQ(out(0).volume.getOwner(), &owner);
-    EXPECT_EQ(outputs.busses_[5].link.getValue(), 1);
+    EXPECT_EQ(set.volumes[127].getTag(), ZOVMixerOutputs::kTagOutputVolume0 + 127);
+    EXPECT_EQ(set.clips[127].getTag(), 4750);
+    EXPECT_EQ(set.busEnables[0].getTag(), 4751);
+    EXPECT_EQ(set.busLinks[63].getTag(), 5006);
+    EXPECT_EQ(set.sendOutputs[3].getTag(), 4114);
+    EXPECT_EQ(set.volumes[0].getValue(), 25856);
+    EXPECT_EQ(set.volumes[0].getOwner(), &owner);
+    EXPECT_EQ(set.busLinks[5].getValue(), 1);
+    // Values that only show something are taken without an action.
+    EXPECT_TRUE(outputs.handleValueChange(set.busLinks[5], false));
+    EXPECT_TRUE(outputs.handleValueChange(set.cpuOverload, false));
+    UIntValue other;
+    other.setTag(5012);
+    EXPECT_FALSE(outputs.handleValueChange(other, false));
 }
 
 TEST_F(MixerOutputsTest, ALinkedBusMovesBothOutputsUnlessOptionIsHeld)
 {
     dirty(2);
     dirty(3);
-    out(3).volume.changeValue(20000);
-    EXPECT_EQ(out(2).volume.getValue(), 20000);
+    set.volumes[size_t(3)].changeValue(20000);
+    EXPECT_EQ(set.volumes[size_t(2)].getValue(), 20000);
     EXPECT_EQ(host.hostGains[2], 20000);
     EXPECT_EQ(host.hostGains[3], 20000);
     EXPECT_TRUE(isClear(2));
@@ -243,23 +247,23 @@ TEST_F(MixerOutputsTest, ALinkedBusMovesBothOutputsUnlessOptionIsHeld)
                                                      ZOVMixerOutputs::kTagOutputVolume0 + 2}));
 
     owner.option = true;
-    out(3).volume.changeValue(10000);
-    EXPECT_EQ(out(2).volume.getValue(), 20000);
+    set.volumes[size_t(3)].changeValue(10000);
+    EXPECT_EQ(set.volumes[size_t(2)].getValue(), 20000);
     EXPECT_EQ(host.hostGains[2], 20000);
     EXPECT_EQ(host.hostGains[3], 10000);
 
     owner.option = false;
-    outputs.busses_[1].link.setValue(0);
-    out(3).volume.changeValue(5000);
-    EXPECT_EQ(out(2).volume.getValue(), 20000);
+    set.busLinks[1].setValue(0);
+    set.volumes[size_t(3)].changeValue(5000);
+    EXPECT_EQ(set.volumes[size_t(2)].getValue(), 20000);
 }
 
 TEST_F(MixerOutputsTest, AValueBeingEditedKeepsItsMeters)
 {
     dirty(4);
-    outputs.busses_[2].link.setValue(0);
-    out(4).volume.setEditing(true);
-    out(4).volume.changeValue(100);
+    set.busLinks[2].setValue(0);
+    set.volumes[size_t(4)].setEditing(true);
+    set.volumes[size_t(4)].changeValue(100);
     EXPECT_EQ(host.hostGains[4], 100);
     EXPECT_FALSE(isClear(4));
 }
@@ -282,7 +286,7 @@ TEST_F(MixerOutputsTest, TheFirstTwoActiveOutputsGoThroughTheMasterGainOperator)
 
     dirty(1);
     dirty(7);
-    outputs.masterGain_.changeValue(12800);
+    set.masterGain.changeValue(12800);
     EXPECT_FLOAT_EQ(host.gainOp->getMasterGain(), faderToGain(12800));
     EXPECT_TRUE(isClear(1));
     EXPECT_TRUE(isClear(7));
@@ -300,28 +304,28 @@ TEST_F(MixerOutputsTest, AClipClearsItsPairUnlessOptionIsHeld)
 {
     dirty(4);
     dirty(5);
-    out(5).clip.changeValue(0);
+    set.clips[size_t(5)].changeValue(0);
     EXPECT_TRUE(isClear(4));
     EXPECT_TRUE(isClear(5));
     dirty(4);
     dirty(5);
     owner.option = true;
-    out(5).clip.changeValue(0);
+    set.clips[size_t(5)].changeValue(0);
     EXPECT_FALSE(isClear(4));
     EXPECT_TRUE(isClear(5));
 }
 
 TEST_F(MixerOutputsTest, SendOutputsRouteToEvenPositions)
 {
-    outputs.sendOutputs_[1].changeValue(3);
+    set.sendOutputs[1].changeValue(3);
     EXPECT_EQ(host.log, (std::vector<std::string>{"send 1 to 6"}));
 }
 
 TEST_F(MixerOutputsTest, BusNamesGoToTheEvenOutput)
 {
-    outputs.busses_[2].name.changeText("Phones");
+    set.busNames[2].changeText("Phones");
     EXPECT_EQ(host.names[4], "Phones");
-    outputs.busses_[2].name.changeText(nullptr);
+    set.busNames[2].changeText(nullptr);
     EXPECT_EQ(host.names[4], "");
 }
 
@@ -329,18 +333,18 @@ TEST_F(MixerOutputsTest, BussesDoNotChangeWhileRecording)
 {
     host.recording = true;
     host.active = {0, 1};
-    outputs.busses_[1].enable.changeValue(1);
-    EXPECT_EQ(outputs.busses_[1].enable.getValue(), 0);
-    outputs.busses_[0].output.changeValue(2);
+    set.busEnables[1].changeValue(1);
+    EXPECT_EQ(set.busEnables[1].getValue(), 0);
+    set.busOutputs[0].changeValue(2);
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(alerts.texts(), (std::vector<std::string>{"Not possible while recording!", "Not possible while recording!"}));
-    EXPECT_EQ(outputs.busses_[0].output.getValue(), 0); // the menus were refreshed
+    EXPECT_EQ(set.busOutputs[0].getValue(), 0); // the menus were refreshed
 
     host.recording = false;
-    outputs.busses_[3].output.changeValue(1);
+    set.busOutputs[3].changeValue(1);
     EXPECT_EQ(host.log, (std::vector<std::string>{"bus 3 to 1"}));
-    EXPECT_EQ(outputs.busses_[3].output.getValue(), 1);
-    EXPECT_EQ(outputs.busses_[3].output.getMax(), 3);
+    EXPECT_EQ(set.busOutputs[3].getValue(), 1);
+    EXPECT_EQ(set.busOutputs[3].getMax(), 3);
 }
 
 TEST_F(MixerOutputsTest, EnablingABusRebuildsAndRefreshesTheChannels)
@@ -349,10 +353,10 @@ TEST_F(MixerOutputsTest, EnablingABusRebuildsAndRefreshesTheChannels)
     host.active = {0, 1};
     host.recordEnabled = {0};
     host.monitored = {0};
-    outputs.busses_[1].enable.changeValue(1);
+    set.busEnables[1].changeValue(1);
     EXPECT_EQ(host.log, (std::vector<std::string>{"pair 2 on", "apply", "ports 0", "flush"}));
-    EXPECT_EQ(outputs.busses_[1].enable.getValue(), 1);
-    EXPECT_EQ(outputs.busses_[2].enable.getValue(), 0);
+    EXPECT_EQ(set.busEnables[1].getValue(), 1);
+    EXPECT_EQ(set.busEnables[2].getValue(), 0);
     EXPECT_EQ(channel.recordEnable_.getValue(), 1);
     EXPECT_EQ(channel.monitor_.getValue(), 1);
     EXPECT_EQ(channel.meterInput_.getValue(), 0);
@@ -372,9 +376,9 @@ TEST_F(MixerOutputsTest, TheRoutingRefreshReadsTheBusModel)
     EXPECT_EQ(mono.inputBus_.getValue(), 6);
     EXPECT_EQ(group.inputBus_.getValue(), 0);
     EXPECT_EQ(group.sends_[3].bus.getValue(), 4);
-    EXPECT_EQ(outputs.sendOutputs_[2].getValue(), 2);
-    EXPECT_EQ(outputs.busses_[0].enable.getValue(), 1);
-    EXPECT_EQ(outputs.busses_[3].enable.getValue(), 0);
+    EXPECT_EQ(set.sendOutputs[2].getValue(), 2);
+    EXPECT_EQ(set.busEnables[0].getValue(), 1);
+    EXPECT_EQ(set.busEnables[3].getValue(), 0);
 
     host.log.clear();
     outputs.setLoading(true);
@@ -392,7 +396,7 @@ TEST_F(MixerOutputsTest, MetersFollowTheLevelsAndClipAtOne)
     outputs.setOutputMetering(false);
     meters.outputLevels[0] = 0.5f;
     outputs.idle();
-    EXPECT_EQ(out(0).meter.getValue(), 0);
+    EXPECT_EQ(set.meters[size_t(0)].getValue(), 0);
     outputs.setOutputMetering(true);
 
     meters.channelLevels[2] = 0.5f;
@@ -406,11 +410,11 @@ TEST_F(MixerOutputsTest, MetersFollowTheLevelsAndClipAtOne)
     EXPECT_EQ(channel.meters_[2].getValue(), 32767);
     EXPECT_FLOAT_EQ(channel.peak_.getFloatValue(), 1.0f);
     EXPECT_EQ(channel.clip_.getValue(), 1);
-    EXPECT_EQ(out(0).meter.getValue(), 16383);
-    EXPECT_EQ(out(1).meter.getValue(), 32767);
-    EXPECT_EQ(out(1).clip.getValue(), 1);
-    EXPECT_FLOAT_EQ(out(1).peak.getFloatValue(), 1.5f);
-    EXPECT_EQ(out(0).clip.getValue(), 0);
+    EXPECT_EQ(set.meters[size_t(0)].getValue(), 16383);
+    EXPECT_EQ(set.meters[size_t(1)].getValue(), 32767);
+    EXPECT_EQ(set.clips[size_t(1)].getValue(), 1);
+    EXPECT_FLOAT_EQ(set.peaks[size_t(1)].getFloatValue(), 1.5f);
+    EXPECT_EQ(set.clips[size_t(0)].getValue(), 0);
 
     // Unchanged levels leave the peaks untaken.
     const int32_t taken = meters.peaksTaken;
@@ -437,7 +441,7 @@ TEST_F(MixerOutputsTest, MeterHoldKeepsTheMaximaForTheHoldTime)
     ZOVChannel& channel = addChannel(0, false);
     outputs.setChannelMetering(true);
     outputs.setOutputMetering(true);
-    outputs.meterHold_.changeValue(1);
+    set.meterHold.changeValue(1);
     auto pass = [&](int32_t ms, float level) {
         host.ms = ms;
         meters.channelLevels[0] = level;
@@ -447,26 +451,26 @@ TEST_F(MixerOutputsTest, MeterHoldKeepsTheMaximaForTheHoldTime)
     pass(0, 0.5f); // the hold starts: reset due at 3000
     pass(100, 0.25f);
     EXPECT_EQ(channel.meters_[1].getValue(), 16383);
-    EXPECT_EQ(out(0).meterMax.getValue(), 16383);
+    EXPECT_EQ(set.maxima[size_t(0)].getValue(), 16383);
     pass(2999, 0.125f);
     EXPECT_EQ(channel.meters_[1].getValue(), 16383);
     pass(3000, 0.0625f);
     EXPECT_EQ(channel.meters_[1].getValue(), 2047);
-    EXPECT_EQ(out(0).meterMax.getValue(), 2047);
+    EXPECT_EQ(set.maxima[size_t(0)].getValue(), 2047);
 
     // Off: the maxima are cleared and follow nothing.
-    outputs.meterHold_.changeValue(0);
+    set.meterHold.changeValue(0);
     EXPECT_EQ(channel.meters_[1].getValue(), 0);
-    EXPECT_EQ(out(0).meterMax.getValue(), 0);
+    EXPECT_EQ(set.maxima[size_t(0)].getValue(), 0);
     pass(3100, 0.5f);
     EXPECT_EQ(channel.meters_[1].getValue(), 0);
 }
 
 TEST_F(MixerOutputsTest, MeterFastSetsTheFallRate)
 {
-    outputs.meterFast_.changeValue(1);
+    set.meterFast.changeValue(1);
     EXPECT_EQ(meters.fallRate, 52);
-    outputs.meterFast_.changeValue(0);
+    set.meterFast.changeValue(0);
     EXPECT_EQ(meters.fallRate, 26);
 }
 
@@ -478,25 +482,25 @@ TEST_F(MixerOutputsTest, OverloadsStayOnForNineteenPasses)
     host.disk = 1.0f;
     host.overloads = 2;
     outputs.idle();
-    EXPECT_EQ(outputs.cpuLoad_.getValue(), 16383);
-    EXPECT_EQ(outputs.diskLoad_.getValue(), 32767);
-    EXPECT_EQ(outputs.diskOverload_.getValue(), 1);
-    EXPECT_EQ(outputs.cpuOverload_.getValue(), 0);
+    EXPECT_EQ(set.cpuLoad.getValue(), 16383);
+    EXPECT_EQ(set.diskLoad.getValue(), 32767);
+    EXPECT_EQ(set.diskOverload.getValue(), 1);
+    EXPECT_EQ(set.cpuOverload.getValue(), 0);
     for (int32_t pass = 2; pass <= 19; ++pass) {
         outputs.idle();
-        EXPECT_EQ(outputs.diskOverload_.getValue(), 1) << pass;
+        EXPECT_EQ(set.diskOverload.getValue(), 1) << pass;
     }
     outputs.idle();
-    EXPECT_EQ(outputs.diskOverload_.getValue(), 0);
+    EXPECT_EQ(set.diskOverload.getValue(), 0);
 
     host.overloads = 1;
     outputs.idle();
-    EXPECT_EQ(outputs.cpuOverload_.getValue(), 1);
+    EXPECT_EQ(set.cpuOverload.getValue(), 1);
     outputs.setLoadDisplay(false);
     EXPECT_FALSE(host.measuring);
     host.cpu = 0.25f;
     outputs.idle();
-    EXPECT_EQ(outputs.cpuLoad_.getValue(), 16383);
+    EXPECT_EQ(set.cpuLoad.getValue(), 16383);
 }
 
 } // namespace
