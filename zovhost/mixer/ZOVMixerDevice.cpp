@@ -1,4 +1,5 @@
 #include "zovhost/mixer/ZOVMixerDevice.h"
+#include "zovhost/mixer/ZOVDeviceOutputs.h"
 
 #include "devices/audio/AEngineInterface.h"
 #include "devices/core/PDeviceAutomation.h"
@@ -191,6 +192,7 @@ bool ZOVMixerDevice::startup()
     }
     if (!AHostBusses::get())
         AHostBusses::createInstance();
+    ZOVDeviceOutputs::install(*gMixer);
     if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true); section && section->isEmpty()) {
         section->setInt("Meter Hold", 0);
         section->setInt("Meter Fast", 0);
@@ -200,6 +202,7 @@ bool ZOVMixerDevice::startup()
 
 void ZOVMixerDevice::shutdown()
 {
+    ZOVDeviceOutputs::resetForTesting();
     AHostBusses::destroyInstance();
     if (gMixer) {
         ZOVMixerDevice* mixer = gMixer;
