@@ -16,7 +16,10 @@
 #include "mixer/ui/ZOVBusRegistry.h"
 #include "zovhost/deck/tests/DeckTestSupport.h"
 #include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/deck/ZOVPerformanceWindow.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVDeviceOutputs.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/mixer/ZOVMeterReader.h"
 #include "zovhost/mixer/ZOVMixerOutputs.h"
 
@@ -501,6 +504,54 @@ TEST_F(MixerOutputsTest, OverloadsStayOnForNineteenPasses)
     host.cpu = 0.25f;
     outputs.idle();
     EXPECT_EQ(set.cpuLoad.getValue(), 16383);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// The process-wide mixer device with its installed output side.
+class DeviceOutputsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ChannelGainTable::resetForTesting();
+        ASSERT_TRUE(ZOVMixerDevice::startup());
+        device = ZOVMixerDevice::get();
+        ASSERT_NE(device, nullptr);
+    }
+    void TearDown() override
+    {
+        ZOVMixerDevice::shutdown();
+        ChannelGainTable::resetForTesting();
+    }
+
+    FakeEngine engine;
+    ScriptedAlertsScope alerts;
+    ZOVMixerDevice* device = nullptr;
+};
+
+TEST_F(DeviceOutputsTest, TheDevicesValueChangesReachTheOutputSide)
+{
+    ZOVDeviceOutputs* outputs = ZOVDeviceOutputs::get();
+    ASSERT_NE(outputs, nullptr);
+    EXPECT_EQ(device->getOutputsHook(), outputs);
+    device->busLinks_[1].setValue(1);
+    device->outputVolumes_[3].changeValue(20000);
+    EXPECT_EQ(device->outputVolumes_[2].getValue(), 20000);
+    device->outputMeterMaxima_[4].setValue(100);
+    device->outputClips_[5].changeValue(0);
+    EXPECT_EQ(device->outputMeterMaxima_[4].getValue(), 0);
+}
+
+TEST_F(DeviceOutputsTest, ThePerformancePaneHoldsTheDevicesLoadDisplay)
+{
+    auto* pane = new ZOVPerformanceWindow(ZOVDeviceOutputs::get());
+    EXPECT_TRUE(device->getLoadDisplay());
+    pane->release();
+    EXPECT_FALSE(device->getLoadDisplay());
 }
 
 } // namespace
