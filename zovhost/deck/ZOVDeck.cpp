@@ -11,6 +11,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/text/CmString.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -1146,6 +1147,11 @@ bool ZOVDeck::stop()
     return true;
 }
 
+int32_t ZOVDeck::samplesOf(const TTime& time) const
+{
+    return int32_t(time.convertInto(TTimeDomain()) * getSampleRate());
+}
+
 bool ZOVDeck::locate(const TTime& position)
 {
     TGTransport& transport = TGTransport::instance();
@@ -1154,7 +1160,7 @@ bool ZOVDeck::locate(const TTime& position)
         if (rate < 0.8 || rate > 1.2)
             clock->setRate(1.0);
     }
-    const int32_t samples = int32_t(position.convertInto(getSamplesDomain()));
+    const int32_t samples = samplesOf(position);
     locatePosition_.store(samples);
     const double stopTime = transport.getAutoStopTime();
     stopPosition_.store(stopTime > 0.0 ? int32_t(getSampleRate() * stopTime) : -1);
@@ -1239,7 +1245,7 @@ void ZOVDeck::finishPreview()
     const TTime position = transport.getPosition();
     {
         std::lock_guard<FRecursiveLock> hold(tableLock_);
-        const int32_t samples = int32_t(position.convertInto(getSamplesDomain()));
+        const int32_t samples = samplesOf(position);
         for (int32_t i = 0; i < kPlaybackChannels; ++i)
             if (ZOVFeedInput* input = feedInputOf(i))
                 input->seek(samples, position.convertInto(TTimeDomain()));
@@ -1252,6 +1258,8 @@ void registerZovDeckClasses()
     registerAudioDeviceClasses();
     registerClass<ZOVDeck>(PAudioDevice::classRecord(), &createDefaultInstance<ZOVDeck>);
     registerZovPortClasses();
+    static FInitializer startup([] { return ZOVDeck::deckStartup() == 1; }, "ZOVDeck", "ZOVMixerDevice");
+    static FTerminator shutdown([] { return ZOVDeck::deckShutdown() == 1; }, "ZOVDeck");
 }
 
 } // namespace lumetra

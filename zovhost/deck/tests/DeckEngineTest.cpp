@@ -1,1 +1,209 @@
+// The deck with the engine on the virtual device: opening and closing, a channel that
+// plays its segment's samples, driver changes, the transport client and the formats.
+#include "zovhost/deck/tests/DeckTestSupport.h"
 
+#include "engine/EngineCalls.h"
+#include "devices/audio/AOperatorContainer.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/builtin/tests/TestSine.h"
+#include "engine/bus/BusEngine.h"
+#include "platform/audio/VirtualAudio.h"
+#include "transport/TGTransport.h"
+#include "transport/TRefClock.h"
+#include "zovhost/busses/AChannelActivation.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace lumetra::testing {
+namespace {
+
+using DeckEngine = DeckEngineTest;
+
+TEST_F(DeckEngine, OpensTheEngineAndClosingLeavesProcessingRunning)
+{
+    mixer.add("Track", ZOVChannel::kDisk, false);
+    EXPECT_FALSE(ZOVDeck::isEngineOpen());
+    EXPECT_FALSE(deck->deactivatePorts(false)) << "nothing to close";
+    ASSERT_TRUE(deck->activatePorts()) << (alerts.records().empty() ? "" : alerts.records()[0].request.message);
+    EXPECT_TRUE(ZOVDeck::isEngineOpen());
+    EXPECT_EQ(engineGetChannelCount(), 4) << "one channel, rounded to a pair, and the preview pair";
+    EXPECT_EQ(deck->getPortCount(), 4);
+    EXPECT_EQ(mixer.resyncs, 1);
+    EXPECT_FALSE(mixer.channels[0]->isInactive());
+
+    ASSERT_TRUE(deck->deactivatePorts(false));
+    EXPECT_FALSE(ZOVDeck::isEngineOpen());
+    EXPECT_EQ(deck->getChannelForIndex(0), nullptr);
+
+    // Opened again, a suspend and resume pair acts as it should.
+    ASSERT_TRUE(deck->activatePorts());
+    ASSERT_NE(busEngine(), nullptr);
+    EXPECT_FALSE(busEngine()->suspended());
+    enginePauseProcessing(1);
+    EXPECT_TRUE(busEngine()->suspended());
+    enginePauseProcessing(0);
+    EXPECT_FALSE(busEngine()->suspended());
+    EXPECT_TRUE(alerts.unscripted().empty());
+}
+
+TEST_F(DeckEngine, AChannelFedFromAMemorySegmentPlaysThoseSamples)
+{
+    constexpr int32_t kFrames = 44100;
+    FeedChannel* channel = mixer.add("Sine", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    ASSERT_EQ(channel->getNumber(), 0);
+
+    // The sine as a memory stream, on the timeline from 2 s, past the start's catch-up.
+    const std::vector<uint8_t> words = sineWords(kFrames);
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    stream->writeFrames(kFrames, words.data());
+    auto* segment = new PAudioSegment(stream);
+    stream->release();
+    segment->setStart(2.0);
+    segment->setLength(1.0);
+    channel->feed().add(segment);
+
+    audio::VirtualAudio& va = audio::VirtualAudio::instance();
+    const audio::DeviceID device = va.devices().front();
+    // Unity gain, as the mixer device sends it.
+    engineSetChannelParameter(0, 1, 16384, 16384, 0);
+    ASSERT_TRUE(deck->locate(TTime(gSecondsDomain, 0.0)));
+    channelPool()->clusters().service();
+    va.enableCapture(device, true);
+    engineStart();
+    for (int32_t i = 0; i < 2000 && engineGetPlayPosition() < 88200 + 25000; ++i)
+        cycle(1);
+    engineStop();
+
+    const std::vector<float> out = va.captured(device);
+    const size_t frames = out.size() / 2;
+    size_t first = 0;
+    while (first < frames && out[2 * first] == 0.0f)
+        ++first;
+    ASSERT_LT(first + 20000, frames) << "the segment was heard";
+    for (int32_t side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        const double gain = out[2 * (first + 10) + side] / (sineAt(10) / 32768.0);
+        EXPECT_GT(gain, 0.1);
+        double worst = 0;
+        for (size_t n = 0; n < 20000; ++n)
+            worst = std::max(worst, std::abs(out[2 * (first + n) + side] - gain * sineAt(int32_t(n)) / 32768.0));
+        EXPECT_LT(worst, 1e-4);
+    }
+    EXPECT_GE(channel->feed().getFedPosition(), 88200 + kFrames);
+}
+
+TEST_F(DeckEngine, AFailedDriverChangePutsEverythingBack)
+{
+    FeedChannel* channel = mixer.add("Track", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    channel->monitor_.setValue(1);
+    AChannelActivation::instance().setMonitor(0, true);
+    static std::vector<std::string> closed;
+    closed.clear();
+    ZOVDeck::neighbours().closeWindowsOfClass = [](const char* name) {
+        closed.emplace_back(name);
+        return std::string(name) == "SvOutputWindow";
+    };
+
+    EXPECT_FALSE(deck->changeDriver("No Such Card"));
+    ASSERT_EQ(alerts.records().size(), 1u);
+    char title[256] = {};
+    engineGetErrorTitle(title, sizeof title);
+    EXPECT_EQ(alerts.records()[0].request.message, title) << "the engine's driver error";
+    EXPECT_EQ(closed, (std::vector<std::string>{"SvOutputWindow", "SvInputWindow"}));
+    EXPECT_EQ(mixer.opened, std::vector<int32_t>{1003}) << "the window that was open comes back";
+    EXPECT_FALSE(channel->isInactive()) << "the channels are active again";
+    EXPECT_TRUE(AChannelActivation::instance().isMonitoring(0)) << "the inputs are on again";
+    EXPECT_FALSE(busEngine()->suspended()) << "processing runs";
+    char name[33] = {};
+    ASSERT_EQ(engineGetCurrentDriverName(name), 1);
+    EXPECT_STREQ(name, "Virtual Audio") << "the driver that was loaded stays";
+    // The transport is not left locked: another thread can take its lock.
+    std::atomic<bool> took{false};
+    std::thread other([&] {
+        TGTransport::instance().lock();
+        took = true;
+        TGTransport::instance().unlock();
+    });
+    other.join();
+    EXPECT_TRUE(took);
+
+    // A reload of the loaded driver succeeds the same way.
+    mixer.opened.clear();
+    EXPECT_TRUE(deck->changeDriver(nullptr));
+    EXPECT_EQ(mixer.opened, std::vector<int32_t>{1003});
+    EXPECT_FALSE(channel->isInactive());
+    EXPECT_TRUE(AChannelActivation::instance().isMonitoring(0));
+    EXPECT_EQ(alerts.records().size(), 1u);
+}
+
+TEST_F(DeckEngine, LocateResetsAStrayClockRateAndTakesTheStopTime)
+{
+    FeedChannel* channel = mixer.add("Track", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    TRefClock* clock = TGTransport::instance().getRefClock();
+    ASSERT_NE(clock, nullptr);
+    const struct {
+        double rate, after;
+    } rates[] = {{1.25, 1.0}, {1.2, 1.2}, {1.21, 1.0}, {0.8, 0.8}, {0.79, 1.0}, {1.0, 1.0}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.rate);
+        clock->setRate(r.rate);
+        EXPECT_TRUE(deck->locate(TTime(gSecondsDomain, 1.0)));
+        EXPECT_DOUBLE_EQ(clock->getRate(), r.after);
+    }
+    EXPECT_EQ(deck->getLocatePosition(), 44100);
+    // The port started at the locate position: the engine's cue fed on from there
+    // without moving it back.
+    EXPECT_GT(channel->feed().getFedPosition(), 44100);
+    EXPECT_TRUE(channel->feed().seeks.empty());
+    EXPECT_EQ(deck->getStopPosition(), -1);
+    TGTransport::instance().setAutoStopTime(2.0, false);
+    deck->locate(TTime(gSecondsDomain, 0.5));
+    EXPECT_EQ(deck->getStopPosition(), 88200);
+
+    // Offline render: only the position is taken; the ports are left alone.
+    channel->feed().setFedPosition(7);
+    deck->setState(ZOVDeck::kStateOffline);
+    EXPECT_TRUE(deck->locate(TTime(gSecondsDomain, 1.5)));
+    EXPECT_EQ(deck->getLocatePosition(), 66150);
+    EXPECT_EQ(channel->feed().getFedPosition(), 7);
+    deck->setState(ZOVDeck::kStateNormal);
+
+    // While a preview runs the transport cannot locate or stop the engine.
+    deck->setPreviewState(ZOVDeck::kPreviewRunning);
+    EXPECT_FALSE(deck->locate(TTime(gSecondsDomain, 0.0)));
+    EXPECT_FALSE(deck->stop());
+    deck->setPreviewState(ZOVDeck::kPreviewNone);
+    EXPECT_TRUE(deck->stop());
+
+    int32_t input = 0, output = 0;
+    engineGetLatencies(&input, &output);
+    ASSERT_GT(output, 0);
+    EXPECT_DOUBLE_EQ(deck->getLatency(), output / 44100.0);
+}
+
+TEST_F(DeckEngine, ResolutionsPickTheEngineSampleFormat)
+{
+    ASSERT_TRUE(deck->activatePorts());
+    const struct {
+        int32_t bits, code;
+    } cases[] = {{16, 2}, {24, 3}, {32, 4}, {20, 4}, {16, 2}, {8, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        deck->setResolution(c.bits);
+        EXPECT_EQ(deck->getSampleFormatCode(), c.code) << "other widths keep the code";
+        EXPECT_EQ(deck->getResolution(), c.bits);
+    }
+    EXPECT_EQ(deck->getSampleRate(), 44100.0);
+    EXPECT_GE(deck->getSampleRateCount(), 1);
+    EXPECT_EQ(deck->getSampleRateAt(deck->getSampleRateCount()), 8192.0f);
+}
+
+} // namespace
+} // namespace lumetra::testing

@@ -11,7 +11,7 @@
 #include "devices/audio/RecordChannelSet.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVDeckRecording.h"
-#include "zovhost/deck/tests/DeckTestSupport.h"
+#include "zovhost/deck/tests/ScriptedNotes.h"
 
 namespace lumetra {
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/text/CmStr.h"
 #include "transport/TRefClock.h"
 #include "zovhost/deck/ZOVEngineStatus.h"
-#include "zovhost/deck/tests/DeckTestSupport.h"
+#include "zovhost/deck/tests/ScriptedNotes.h"
 
 namespace lumetra {
 namespace {

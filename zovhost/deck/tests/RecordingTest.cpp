@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zovhost/deck/ZOVRecording.h"
-#include "zovhost/deck/tests/DeckTestSupport.h"
+#include "zovhost/deck/tests/ScriptedNotes.h"
 
 namespace lumetra {
 namespace {

@@ -14,7 +14,7 @@
 #include "devices/audio/VolumeTable.h"
 #include "devices/audio/tests/AudioFakes.h"
 #include "mixer/ui/ZOVBusRegistry.h"
-#include "zovhost/deck/tests/DeckTestSupport.h"
+#include "zovhost/deck/tests/ScriptedNotes.h"
 #include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/deck/ZOVPerformanceWindow.h"
 #include "zovhost/mixer/ZOVChannel.h"
