@@ -175,6 +175,7 @@ void ZOVMixerDevice::initValues()
     own(masterExport_, kTagExport);
     own(masterMono_, kTagMasterMono);
     own(eqAllEnable_, kTagEqAllEnable);
+    own(resetAllSwitch_, kTagResetAll);
 }
 
 ZOVMixerDevice* ZOVMixerDevice::get() { return gMixer; }
@@ -267,12 +268,9 @@ bool ZOVMixerDevice::deleteChannel(PDeviceNode* node)
     auto* channel = dynamic_cast<ZOVChannel*>(node);
     if (!channel)
         return false;
-    channel->retain();
     const bool selected = channel->getSelectionValue().getValue() != 0;
-    if (!removeChannel(channel)) {
-        channel->release();
+    if (!removeChannel(channel))
         return false;
-    }
     if (PStudio* studio = PStudio::getStudio())
         studio->removeSoloMuteSwitch(channel);
     --channelCount_;
@@ -599,13 +597,20 @@ intptr_t ZOVMixerDevice::queryParameter(int32_t kind, int32_t tag, const char* n
     if (kind == kQueryTagAt)
         return getParameterTagAt(tag);
     if (kind == kQueryValue)
-        return reinterpret_cast<intptr_t>(queryParameterKind5(tag));
-    if (kind == kQueryValueByName)
-        return reinterpret_cast<intptr_t>(getParameterTag(name));
+        return reinterpret_cast<intptr_t>(deviceValue(tag));
+    if (kind == kQueryValueByName) {
+        if (!name)
+            return 0;
+        if (auto* value = reinterpret_cast<UValue*>(handleRequest(this, kind, 0, name, kTable, kTableCount))) {
+            value->setOwner(this, value->getTag());
+            return reinterpret_cast<intptr_t>(value);
+        }
+        return reinterpret_cast<intptr_t>(familyValue(name));
+    }
     return handleRequest(this, kind, tag, name, kTable, kTableCount);
 }
 
-UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
+UValue* ZOVMixerDevice::deviceValue(int32_t tag)
 {
     UValue* value = nullptr;
     int32_t i = -1;
@@ -645,12 +650,19 @@ UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
         value = &instrumentTypes_[size_t(i)];
     else
         value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValue, tag, nullptr, kTable, kTableCount));
-    if (value) {
+    if (value)
         value->setOwner(this, tag);
+    return value;
+}
+
+UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
+{
+    if (UValue* value = deviceValue(tag))
         return value;
+    if (tag == kTagResetAll) {
+        resetAllSwitch_.setOwner(this, tag);
+        return &resetAllSwitch_;
     }
-    if (tag == kTagResetAll)
-        return PMixerDevice::queryParameterKind5(kInitOtherTag);
     return PMixerDevice::queryParameterKind5(tag);
 }
 
@@ -666,27 +678,15 @@ UValue* ZOVMixerDevice::familyValue(const char* name)
         int32_t n = 0;
         if (std::sscanf(digits, "%d", &n) != 1 || n < 1 || n > family.count)
             continue;
-        return queryParameterKind5(family.firstTag + n - 1);
+        return deviceValue(family.firstTag + n - 1);
     }
     return nullptr;
 }
 
 UValue* ZOVMixerDevice::getParameterTag(const char* name)
 {
-    if (!name)
-        return PMixerDevice::getParameterTag(name);
-    if (std::strcmp(name, "readEnable") == 0)
-        return queryParameterKind5(kReadEnableTag);
-    if (std::strcmp(name, "writeEnable") == 0)
-        return queryParameterKind5(kWriteEnableTag);
-    if (std::strcmp(name, "zovInit") == 0)
+    if (name && std::strcmp(name, "zovInit") == 0)
         return queryParameterKind5(kTagResetAll);
-    if (UValue* value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValueByName, 0, name, kTable, kTableCount))) {
-        value->setOwner(this, value->getTag());
-        return value;
-    }
-    if (UValue* value = familyValue(name))
-        return value;
     return PMixerDevice::getParameterTag(name);
 }
 

@@ -56,6 +56,15 @@ public:
         return true;
     }
 
+    // The driver's channel counts, for host busses made over this engine.
+    int32_t driverInputs = 0;
+    int32_t driverOutputs = 0;
+    void engineGetChannelCounts(int32_t& inputs, int32_t& outputs) override
+    {
+        inputs = driverInputs;
+        outputs = driverOutputs;
+    }
+
     std::string joined() const
     {
         std::string text;
