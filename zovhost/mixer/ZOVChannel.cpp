@@ -7,6 +7,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/mixer/ZOVDeckInterface.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -17,18 +18,22 @@ namespace lumetra {
 
 double ZOVChannel::sampleRate_ = 44100.0;
 
+int32_t& ZOVChannel::applyDepth()
+{
+    // Guards applyParameter against the changes it makes itself.
+    static int32_t depth = 0;
+    return depth;
+}
+
 namespace {
 
 constexpr uint32_t kShift = 1;
 constexpr uint32_t kOption = 2;
 constexpr uint32_t kCommand = 4;
 
-// Guards applyParameter against the changes it makes itself.
-int32_t gApplyDepth = 0;
-
 struct ApplyGuard {
-    ApplyGuard() { ++gApplyDepth; }
-    ~ApplyGuard() { --gApplyDepth; }
+    ApplyGuard() { ++ZOVChannel::applyDepth(); }
+    ~ApplyGuard() { --ZOVChannel::applyDepth(); }
 };
 
 template <auto Member>
@@ -336,6 +341,7 @@ void ZOVChannel::syncEngine()
         sendBand(b);
     for (int32_t s = 0; s < kSends; ++s) {
         Send& one = sends_[size_t(s)];
+        routeSend(s);
         setEngineParameter(0, kEngineSendLevel, one.level.getValue(), 0, s);
         setEngineParameter(0, kEngineSendOn, one.on.getValue(), 0, s);
         setEngineParameter(0, kEngineSendPre, one.pre.getValue(), 0, s);
@@ -351,13 +357,21 @@ void ZOVChannel::syncEngine()
         AChannelActivation::instance().setStereo(number, isStereo());
     updateEqActive();
     updateSends();
+    if (isBusStrip())
+        nameBusStrips();
+    routeOutput();
     if (kind_ == kDisk) {
+        routeInput();
         AChannelActivation& activation = AChannelActivation::instance();
         activation.setMonitor(number, monitor_.getValue() != 0);
         if (isStereo())
             activation.setMonitor(number + 1, monitor_.getValue() != 0);
     }
+    restoreInserts();
     updateInsertActive();
+    if (storedGroupName_.length() > 0 && !getGroup())
+        if (auto* mixer = dynamic_cast<PMixerDevice*>(getDevice()))
+            mixer->setChannelGroup(this, storedGroupName_.text());
     PStudio* studio = PStudio::getStudio();
     const bool implied = studio && studio->isSoloActive() && solo_.getValue() == 0 && soloDefeat_.getValue() == 0;
     const bool muted = mute_.getValue() != 0 || implied;
@@ -381,6 +395,9 @@ void ZOVChannel::deactivate()
         if (isStereo())
             activation.setMonitor(getNumber() + 1, false);
     }
+    captureInserts();
+    removeInserts();
+    leaveGroupChannel();
     inactive_ = true;
 }
 
@@ -665,7 +682,7 @@ bool ZOVChannel::applyValueChange(UValue* value, double)
 
 int32_t ZOVChannel::applyParameter(UValue* value)
 {
-    if (!value || gApplyDepth > 0)
+    if (!value || applyDepth() > 0)
         return 1;
     ApplyGuard guard;
     const int32_t tag = value->getTag();
@@ -704,12 +721,35 @@ int32_t ZOVChannel::applyParameter(UValue* value)
     } else if ((i = indexIn(tag, kTagInsertOn0, kInsertSlots)) >= 0) {
         changeInsertOn(i, x);
     } else if (tag == kTagStereo) {
+        if (!stereoAllowed(x != 0))
+            return 1;
         setStereo(x != 0);
+        if (ZOVDeckInterface* deck = ZOVDeckInterface::get())
+            deck->rebuildChannels(false);
         if (number < kFirstBusStrip)
             AChannelActivation::instance().setStereo(number, x != 0);
         gains.setLinked(number, x != 0);
         if (panner_.getValue() == 0)
             gains.setPan(-1, number, pan_.getValue());
+    } else if (tag == kNameTag) {
+        nameChanged();
+    } else if (tag == kTagRecordEnable) {
+        recordEnableChanged(x);
+    } else if (tag == kTagMonitor) {
+        setMonitor(x != 0);
+    } else if (tag == kTagOutputBus) {
+        routeOutput();
+    } else if (tag == kTagInputBus) {
+        inputBusChanged(x);
+    } else if ((i = indexIn(tag, kTagSendBus0, kSends)) >= 0) {
+        routeSend(i);
+        --applyDepth();
+        followSendEffect(i);
+        ++applyDepth();
+    } else if ((i = indexIn(tag, kTagInsertType0, kInsertSlots)) >= 0) {
+        insertTypeChanged(i, x);
+    } else if ((i = indexIn(tag, kTagInsertEdit0, kInsertSlots)) >= 0) {
+        insertEditChanged(i, x);
     } else if (tag == kTagClip) {
         peak_.setFloatValue(0.0f);
         clip_.setValue(0);
@@ -750,7 +790,8 @@ int32_t ZOVChannel::applyParameter(UValue* value)
 
 void ZOVChannel::playAutomation(int32_t tag, double time, double normalized)
 {
-    const int32_t position = time < 0.0 ? -1 : int32_t(time * sampleRate_);
+    ZOVDeckInterface* deck = ZOVDeckInterface::get();
+    const int32_t position = time < 0.0 ? -1 : int32_t(time * (deck ? deck->getSampleRate() : sampleRate_));
     const int32_t x = int32_t(normalized * 32767.0);
     const int32_t number = getNumber();
     ChannelGainTable& gains = ChannelGainTable::instance();

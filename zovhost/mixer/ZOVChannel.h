@@ -160,6 +160,22 @@ public:
     void updateSends();
     void updateInsertActive();
     void setSendOn(int32_t send, bool on);
+    // Routing through the host busses: the output (joining the followers of a group
+    // channel it feeds), the input mapping and a send's destination.
+    void routeOutput();
+    void routeInput();
+    void routeSend(int32_t send);
+    // The group channel this channel's output feeds, none when it feeds none.
+    ZOVChannel* getGroupChannel() const;
+    // Monitoring of the channel (and its partner when the first request did not take).
+    bool setMonitor(bool on);
+    // Insert slots: the on switches from the mask (and, when asked, the engine's inserts);
+    // the plug-ins reloaded from their saved states; the slots emptied.
+    void updateInserts(bool switchEngine);
+    void restoreInserts();
+    void removeInserts();
+    bool handleMessage(FMessage* message) override;
+    static int32_t& applyDepth();
     // A send effect slot changed: a send on a bus without its effect goes off (not on a
     // group channel while the mixer restores its state).
     void sendBusChanged(int32_t send);
@@ -259,6 +275,15 @@ public:
 
 private:
     void init(bool stereo);
+    bool stereoAllowed(bool on);
+    void nameChanged();
+    void nameBusStrips();
+    void recordEnableChanged(int32_t x);
+    void inputBusChanged(int32_t x);
+    void followSendEffect(int32_t send);
+    void insertTypeChanged(int32_t slot, int32_t x);
+    void insertEditChanged(int32_t slot, int32_t x);
+    void leaveGroupChannel();
     // Command-click: the value to every channel of the device (with shift, the selected
     // ones); true when it was spread.
     bool applyToAllChannels(UValue& value);

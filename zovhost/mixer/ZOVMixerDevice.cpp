@@ -17,6 +17,7 @@
 #include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVHostBusRegistry.h"
 #include "zovhost/plugins/AFxManager.h"
 
 #include <cstdio>
@@ -192,6 +193,7 @@ bool ZOVMixerDevice::startup()
     }
     if (!AHostBusses::get())
         AHostBusses::createInstance();
+    ZOVBusRegistry::setInstance(&ZOVHostBusRegistry::instance());
     if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true); section && section->isEmpty()) {
         section->setInt("Meter Hold", 0);
         section->setInt("Meter Fast", 0);
@@ -201,6 +203,8 @@ bool ZOVMixerDevice::startup()
 
 void ZOVMixerDevice::shutdown()
 {
+    if (ZOVBusRegistry::instance() == &ZOVHostBusRegistry::instance())
+        ZOVBusRegistry::setInstance(nullptr);
     AHostBusses::destroyInstance();
     if (gMixer) {
         ZOVMixerDevice* mixer = gMixer;
