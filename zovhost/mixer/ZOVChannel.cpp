@@ -3,6 +3,7 @@
 #include "devices/audio/AEngineInterface.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/busses/AChannelActivation.h"
@@ -213,10 +214,21 @@ ZOVChannel::ZOVChannel(const char* name, PMixerDevice* device, int32_t number, b
     init(stereo);
 }
 
-ZOVChannel::~ZOVChannel() = default;
+ZOVChannel::~ZOVChannel()
+{
+    leaveGroupChannel();
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    if (input_)
+        input_->release();
+    if (output_)
+        output_->release();
+}
 
 void ZOVChannel::init(bool stereo)
 {
+    input_ = new ZOVChannelInput(this);
+    output_ = new ZOVChannelOutput(this);
     ZOVFreqValue::setLinearScale(0);
     stereo_.setValue(stereo ? 1 : 0);
     panVolume_.setTargets(&volume_, nullptr);
@@ -588,7 +600,43 @@ void ZOVChannel::resetChannel()
     int32_t mode = 0;
     getWindowPosition(place, mode);
     setWindowPosition(place, kDefaultWindowMode);
+    storeEqToPreset();
     markChanged();
+}
+
+void ZOVChannel::storeEqToPreset()
+{
+    for (int32_t b = 0; b < kBands; ++b) {
+        const Band& band = bands_[size_t(b)];
+        ZOVEqPreset::Band& to = eqPreset_.bands[size_t(b)];
+        if (band.type.getValue() != 0)
+            to.type = band.type.getValue();
+        to.on = band.on.getValue();
+        to.gain = band.gain.getValue();
+        to.frequency = int32_t(band.frequency.getFrequency() + 0.5f);
+        to.q = band.q.getValue();
+    }
+}
+
+void ZOVChannel::applyEqPreset(const ZOVEqPreset& preset)
+{
+    for (int32_t b = 0; b < kBands; ++b) {
+        Band& band = bands_[size_t(b)];
+        const ZOVEqPreset::Band& from = preset.bands[size_t(b)];
+        const int32_t type = from.type == 0 ? kPeak : from.type;
+        band.q.setType(type == kPeak ? 0 : type);
+        bracketChange(band.type, type);
+        bracketChange(band.on, from.on);
+        bracketChange(band.gain, from.gain);
+        if (int32_t(band.frequency.getFrequency() + 0.5f) != from.frequency) {
+            band.frequency.beginEdit();
+            band.frequency.changeFrequency(band.frequency.getFrequency());
+            band.frequency.changeFrequency(float(from.frequency));
+            band.frequency.endEdit();
+        }
+        bracketChange(band.q, from.q);
+    }
+    storeEqToPreset();
 }
 
 // ---------------------------------------------------------------- changes
@@ -672,6 +720,10 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
     else if (tag == kTagBandQ0 + 3)
         followQ(3, x);
     automateValue(value, -1.0);
+    if (indexIn(tag, kTagBandType0, kBands) >= 0 || indexIn(tag, kTagBandOn0, kBands) >= 0 ||
+        indexIn(tag, kTagBandGain0, kBands) >= 0 || indexIn(tag, kTagBandFreq0, kBands) >= 0 ||
+        indexIn(tag, kTagBandQ0, kBands) >= 0)
+        storeEqToPreset();
 }
 
 bool ZOVChannel::applyValueChange(UValue* value, double)
@@ -880,6 +932,8 @@ void registerZovChannelClasses()
 {
     registerClass<ZOVChannel>(PMixerChannel::classRecord(), &createDefaultInstance<ZOVChannel>);
     registerZovFxStateClasses();
+    registerZovEqPresetClasses();
+    registerZovChannelPortClasses();
 }
 
 } // namespace lumetra

@@ -18,6 +18,8 @@
 #include "mixer/ui/ZOVQValue.h"
 #include "mixer/ui/ZOVVolumeValue.h"
 #include "platform/ui/WindowServer.h"
+#include "zovhost/mixer/ZOVChannelPorts.h"
+#include "zovhost/mixer/ZOVEqPreset.h"
 #include "zovhost/mixer/ZOVFxState.h"
 
 #include <array>
@@ -176,6 +178,13 @@ public:
     void removeInserts();
     bool handleMessage(FMessage* message) override;
     static int32_t& applyDepth();
+    // The current EQ preset mirrors the bands (frequencies in whole Hz).
+    void storeEqToPreset();
+    // The bands take a preset's settings, each field inside an edit bracket where it differs.
+    void applyEqPreset(const ZOVEqPreset& preset);
+    const ZOVEqPreset& getEqPreset() const { return eqPreset_; }
+    ZOVChannelInput* getInputPort() const { return input_; }
+    ZOVChannelOutput* getOutputPort() const { return output_; }
     // A send effect slot changed: a send on a bus without its effect goes off (not on a
     // group channel while the mixer restores its state).
     void sendBusChanged(int32_t send);
@@ -299,6 +308,9 @@ private:
     int32_t engineTarget() const { return isBusStrip() ? getNumber() - kFirstBusStrip : getNumber(); }
 
     CmStr storedGroupName_;
+    ZOVEqPreset eqPreset_;
+    ZOVChannelInput* input_ = nullptr;   // owned
+    ZOVChannelOutput* output_ = nullptr; // owned
     int32_t kind_ = kDisk;
     bool inactive_ = true;
     static double sampleRate_;
