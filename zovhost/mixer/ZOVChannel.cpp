@@ -64,6 +64,18 @@ UValue* insertOn(PDeviceNode& node)
     return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].activeValue_;
 }
 
+template <int Slot>
+UValue* insertType(PDeviceNode& node)
+{
+    return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].typeValue_;
+}
+
+template <int Slot>
+UValue* insertEdit(PDeviceNode& node)
+{
+    return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].editValue_;
+}
+
 using C = ZOVChannel;
 using B = ZOVChannel::Band;
 using S = ZOVChannel::Send;
@@ -114,7 +126,7 @@ UTranslatedString sInsEdit[2] = {{"InsEd1"}, {"InsEd2"}};
 UTranslatedString tPanner{"Panner %d"};
 
 // The values the mixer channel itself holds (name, automation switches, selection) and
-// the insert slots and send editors, which are not held here, answer through the base.
+// the send editors, which are not held here, answer through the base.
 #define BANDS(tag0, accessor, name, title, shortTitle, brackets)                                              \
     {tag0 + 0, &band<0, &B::accessor>, name "0", &title[0], &shortTitle[0], brackets, 1},                     \
         {tag0 + 1, &band<1, &B::accessor>, name "1", &title[1], &shortTitle[1], brackets, 1},                 \
@@ -169,12 +181,12 @@ const PParameterEntry kTable[ZOVChannel::kParameterCount] = {
     BANDS(C::kTagBandGain0, gain, "eqGain", tGain, sGain, 1),
     BANDS(C::kTagBandFreq0, frequency, "eqFreq", tFreq, sFreq, 1),
     BANDS(C::kTagBandQ0, q, "eqQ", tQ, sQ, 1),
-    {C::kTagInsertType0, nullptr, "insertType1", &tInsType[0], &sInsType[0], 0, 0},
-    {C::kTagInsertType0 + 1, nullptr, "insertType2", &tInsType[1], &sInsType[1], 0, 0},
+    {C::kTagInsertType0, &insertType<0>, "insertType1", &tInsType[0], &sInsType[0], 0, 0},
+    {C::kTagInsertType0 + 1, &insertType<1>, "insertType2", &tInsType[1], &sInsType[1], 0, 0},
     {C::kTagInsertOn0, &insertOn<0>, "insertOn1", &tInsOn[0], &sInsOn[0], 0, 0},
     {C::kTagInsertOn0 + 1, &insertOn<1>, "insertOn2", &tInsOn[1], &sInsOn[1], 0, 0},
-    {C::kTagInsertEdit0, nullptr, "insertEdit1", &tInsEdit[0], &sInsEdit[0], 0, 0},
-    {C::kTagInsertEdit0 + 1, nullptr, "insertEdit2", &tInsEdit[1], &sInsEdit[1], 0, 0},
+    {C::kTagInsertEdit0, &insertEdit<0>, "insertEdit1", &tInsEdit[0], &sInsEdit[0], 0, 0},
+    {C::kTagInsertEdit0 + 1, &insertEdit<1>, "insertEdit2", &tInsEdit[1], &sInsEdit[1], 0, 0},
     SENDS(C::kTagSendOn0, on, "sendOn", tSendOn, sSendOn, 1),
     SENDS(C::kTagSendLevel0, level, "sendLevel", tSendLevel, sSendLevel, 1),
     SENDS(C::kTagSendPre0, pre, "sendPre", tSendPre, sSendPre, 1),
