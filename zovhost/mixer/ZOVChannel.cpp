@@ -560,7 +560,8 @@ void ZOVChannel::sendBusChanged(int32_t s)
     if (bus < 0 || bus >= kSends)
         return;
     AFxManager* manager = AFxManager::get();
-    const bool restoring = kind_ == kSubmixer && ZOVMixerDevice::get() && ZOVMixerDevice::get()->isLoading();
+    ZOVMixerDevice* mixer = owningMixer();
+    const bool restoring = kind_ == kSubmixer && mixer && mixer->isLoading();
     if ((!manager || !manager->getEffect(0, -1, bus)) && one.on.getValue() != 0 && !restoring)
         one.on.changeValue(0);
 }

@@ -29,6 +29,7 @@
 namespace lumetra {
 
 class PMixerDevice;
+class ZOVMixerDevice;
 
 class ZOVChannel : public PMixerChannel {
     LUMETRA_DECLARE_CLASS(ZOVChannel, PMixerChannel)
@@ -178,6 +179,8 @@ public:
     void removeInserts();
     bool handleMessage(FMessage* message) override;
     static int32_t& applyDepth();
+    // The mixer device the channel belongs to, else the process-wide one.
+    ZOVMixerDevice* owningMixer() const;
     // The current EQ preset mirrors the bands (frequencies in whole Hz).
     void storeEqToPreset();
     // The bands take a preset's settings, each field inside an edit bracket where it differs.

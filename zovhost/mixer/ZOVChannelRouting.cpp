@@ -36,11 +36,18 @@ struct NestedChange {
 
 } // namespace
 
+ZOVMixerDevice* ZOVChannel::owningMixer() const
+{
+    if (auto* mixer = dynamic_cast<ZOVMixerDevice*>(const_cast<ZOVChannel*>(this)->getDevice()))
+        return mixer;
+    return ZOVMixerDevice::get();
+}
+
 // ---------------------------------------------------------------- routing
 
 ZOVChannel* ZOVChannel::getGroupChannel() const
 {
-    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    ZOVMixerDevice* mixer = owningMixer();
     AHostBusses* busses = AHostBusses::get();
     if (!mixer || !busses)
         return nullptr;
@@ -104,7 +111,7 @@ void ZOVChannel::inputBusChanged(int32_t x)
         return;
     }
     const int32_t inputs = busses->getActiveInputCount();
-    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    ZOVMixerDevice* mixer = owningMixer();
     if (PModifierSource::last() == kCommand && inputs > 0 && mixer) {
         // Command-click spreads the inputs over every channel in turn.
         for (int32_t i = 0; i < mixer->getChannelCount(); ++i) {
@@ -176,7 +183,7 @@ bool ZOVChannel::setMonitor(bool on)
         activation.setMonitor(number + 1, on);
         took = activation.isMonitoring(number + 1) == on;
     }
-    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+    if (ZOVMixerDevice* mixer = owningMixer())
         mixer->syncMonitorStates();
     return took;
 }
@@ -216,7 +223,7 @@ void ZOVChannel::nameChanged()
 {
     if (isBusStrip()) {
         nameBusStrips();
-        if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        if (ZOVMixerDevice* mixer = owningMixer())
             mixer->refreshRoutingMenus();
     } else if (ZOVDeckInterface* deck = ZOVDeckInterface::get()) {
         deck->renameChannel(getNumber(), getName().text());
@@ -265,7 +272,7 @@ bool ZOVChannel::handleMessage(FMessage* message)
 void ZOVChannel::updateInserts(bool switchEngine)
 {
     const bool bypassed = insertsBypass_.getValue() != 0;
-    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    ZOVMixerDevice* mixer = owningMixer();
     for (int32_t slot = 0; slot < kInsertSlots; ++slot) {
         const bool on = !bypassed && (insertOnMask_ & (1 << slot)) != 0;
         UValue& value = inserts_[size_t(slot)].activeValue_;
@@ -291,7 +298,7 @@ void ZOVChannel::restoreInserts()
 
 void ZOVChannel::removeInserts()
 {
-    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    ZOVMixerDevice* mixer = owningMixer();
     AFxManager* manager = AFxManager::get();
     for (int32_t slot = 0; slot < kInsertSlots; ++slot) {
         if (mixer)
@@ -303,7 +310,7 @@ void ZOVChannel::removeInserts()
 
 void ZOVChannel::insertTypeChanged(int32_t slot, int32_t x)
 {
-    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    ZOVMixerDevice* mixer = owningMixer();
     AFxManager* manager = AFxManager::get();
     ZOVFxState& state = inserts_[size_t(slot)];
     const int32_t result = mixer ? mixer->installEffect(ZOVEffectTypeValue::kInsertSlot, getNumber(), slot, x - 1) : 0;

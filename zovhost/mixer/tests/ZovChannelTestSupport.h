@@ -65,6 +65,9 @@ public:
         outputs = driverOutputs;
     }
 
+    bool engineAddBusStrip(int32_t) override { return true; }
+    bool engineRemoveBusStrip(int32_t) override { return true; }
+
     std::string joined() const
     {
         std::string text;
