@@ -19,6 +19,7 @@
 #include "zovhost/mixer/ZOVDeckInterface.h"
 #include "zovhost/mixer/ZOVHostBusRegistry.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 
 #include <cstdio>
 #include <cstring>
@@ -95,6 +96,38 @@ int32_t listedPlugIns()
 {
     AFxManager* manager = AFxManager::get();
     return manager ? manager->getListedCount() : 0;
+}
+
+// What effect instances ask of the mixer they sit in: the slot switches they show are the
+// mixer's and its channels' values, and switching goes through the mixer's slot rules.
+class EffectMixerLink : public ANEffectMixer {
+public:
+    UValue* getMixerValue(int32_t tag) override { return gMixer ? gMixer->queryParameterKind5(tag) : nullptr; }
+    UValue* getChannelValue(int32_t channel, int32_t tag) override
+    {
+        PDeviceNode* node = getChannelNode(channel);
+        return node ? node->queryParameterKind5(tag) : nullptr;
+    }
+    PDeviceNode* getChannelNode(int32_t channel) override
+    {
+        return gMixer ? gMixer->getChannelByEngineIndex(channel) : nullptr;
+    }
+    bool isChannelStereo(int32_t channel) override
+    {
+        ZOVChannel* strip = gMixer ? gMixer->getChannelByEngineIndex(channel) : nullptr;
+        return strip && strip->isStereo();
+    }
+    void setEffectActive(int32_t kind, int32_t channel, int32_t slot, bool on) override
+    {
+        if (gMixer)
+            gMixer->setEffectActive(kind, channel, slot, on);
+    }
+};
+
+EffectMixerLink& effectMixerLink()
+{
+    static EffectMixerLink* link = new EffectMixerLink();
+    return *link;
 }
 
 } // namespace
@@ -194,6 +227,7 @@ bool ZOVMixerDevice::startup()
     if (!AHostBusses::get())
         AHostBusses::createInstance();
     ZOVBusRegistry::setInstance(&ZOVHostBusRegistry::instance());
+    ANEffect::setMixer(&effectMixerLink());
     if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true); section && section->isEmpty()) {
         section->setInt("Meter Hold", 0);
         section->setInt("Meter Fast", 0);
@@ -205,6 +239,8 @@ void ZOVMixerDevice::shutdown()
 {
     if (ZOVBusRegistry::instance() == &ZOVHostBusRegistry::instance())
         ZOVBusRegistry::setInstance(nullptr);
+    if (ANEffect::getMixer() == &effectMixerLink())
+        ANEffect::setMixer(nullptr);
     AHostBusses::destroyInstance();
     if (gMixer) {
         ZOVMixerDevice* mixer = gMixer;

@@ -172,6 +172,18 @@ TEST_F(ZovChannelInsertsTest, DeactivationCapturesAndEmptiesTheSlotsAndActivatio
     EXPECT_EQ(channel->insertActive_.getValue(), 1);
 }
 
+TEST_F(ZovChannelInsertsTest, AnEffectsOwnSwitchIsTheMixersSlotSwitch)
+{
+    ASSERT_EQ(mixer().installEffect(1, -1, 0, indexOf("Overdrive")), 1);
+    ANEffect* master = manager().getMasterEffect(0);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->getValueForTag(4098), &mixer().insertEnables_[0]);
+    ZOVChannel* channel = mixer().createChannel(0x01000000u, false, false);
+    deck.number();
+    ASSERT_EQ(mixer().installEffect(2, 0, 1, indexOf("Overdrive")), 1);
+    EXPECT_EQ(manager().getInsertEffect(0, 1)->getValueForTag(4098), &channel->inserts_[1].activeValue_);
+}
+
 TEST_F(ZovChannelInsertsTest, RecordEnableAndNamesGoToTheDeck)
 {
     ZOVChannel* channel = mixer().createChannel(0x01000000u, false, false);
