@@ -79,6 +79,8 @@ void ZOVDeviceOutputs::idle(bool loadDisplay)
         outputs_.setLoadDisplay(loadDisplay);
     // The deck's "Peak Hold Time" preference lands in the device.
     outputs_.setMeterHoldTime(device_.getMeterHoldTime());
+    // The device counts who wants meters.
+    outputs_.setMeterClients(device_.channelMeterClients_, device_.outputMeterClients_);
     outputs_.idle();
 }
 

@@ -31,7 +31,8 @@ public:
     void updateOutputMenus() override { outputs_.updateOutputMenus(); }
     void setOutputGain(int32_t time, int32_t output, int32_t fader) override;
     void setMasterGain(int32_t time, int32_t fader) override;
-    void setOutputMetering(bool on) override { outputs_.setOutputMetering(on); }
+    // The device keeps the count; the idle pass takes it over.
+    void setOutputMetering(bool) override {}
     bool outputValueChanged(UValue& value, double time, uint32_t modifiers) override;
     void idle(bool loadDisplay) override;
 

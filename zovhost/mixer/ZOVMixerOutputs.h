@@ -172,6 +172,12 @@ public:
     void syncMonitorStates();
     void setChannelMetering(bool on) { channelMeterClients_ += on ? 1 : -1; }
     void setOutputMetering(bool on) { outputMeterClients_ += on ? 1 : -1; }
+    // The clients as counted elsewhere.
+    void setMeterClients(int32_t channels, int32_t outputs)
+    {
+        channelMeterClients_ = channels;
+        outputMeterClients_ = outputs;
+    }
     void setLoading(bool loading) { loading_ = loading; }
     void setMeterHoldTime(int32_t ms) { holdTime_ = ms; }
     int32_t getMeterHoldTime() const { return holdTime_; }
