@@ -27,30 +27,30 @@ void ZOVOutputValueSet::own(CmObject* owner)
     for (int32_t i = 0; i < ZOVMixerOutputs::kOutputs; ++i) {
         volumes[size_t(i)].setValue(ZOVMixerOutputs::kUnity);
         volumes[size_t(i)].setWantsEditBrackets(true);
-        volumes[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputVolume0 + i);
-        meters[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputMeter0 + i);
-        maxima[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputMeterMax0 + i);
-        peaks[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputPeak0 + i);
-        clips[size_t(i)].setOwner(owner, ZOVMixerOutputs::kTagOutputClip0 + i);
+        volumes[size_t(i)].setOwner(owner, ZOVMixerDevice::kTagOutputVolume0 + i);
+        meters[size_t(i)].setOwner(owner, ZOVMixerDevice::kTagMeter0 + i);
+        maxima[size_t(i)].setOwner(owner, ZOVMixerDevice::kTagMeterMax0 + i);
+        peaks[size_t(i)].setOwner(owner, ZOVMixerDevice::kTagPeak0 + i);
+        clips[size_t(i)].setOwner(owner, ZOVMixerDevice::kTagClip0 + i);
     }
     for (int32_t k = 0; k < ZOVMixerOutputs::kBusses; ++k) {
-        busNames[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusName0 + k);
-        busEnables[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusEnable0 + k);
-        busOutputs[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusOutput0 + k);
+        busNames[size_t(k)].setOwner(owner, ZOVMixerDevice::kTagBusName0 + k);
+        busEnables[size_t(k)].setOwner(owner, ZOVMixerDevice::kTagBusEnable0 + k);
+        busOutputs[size_t(k)].setOwner(owner, ZOVMixerDevice::kTagBusOutput0 + k);
         busLinks[size_t(k)].setValue(1);
-        busLinks[size_t(k)].setOwner(owner, ZOVMixerOutputs::kTagBusLink0 + k);
+        busLinks[size_t(k)].setOwner(owner, ZOVMixerDevice::kTagBusLink0 + k);
     }
     for (int32_t s = 0; s < ZOVMixerOutputs::kSends; ++s)
-        sendOutputs[size_t(s)].setOwner(owner, ZOVMixerOutputs::kTagSendOutput0 + s);
+        sendOutputs[size_t(s)].setOwner(owner, ZOVMixerDevice::kTagSendOutput0 + s);
     masterGain.setValue(ZOVMixerOutputs::kUnity);
     masterGain.setWantsEditBrackets(true);
-    masterGain.setOwner(owner, ZOVMixerOutputs::kTagMasterGain);
-    diskLoad.setOwner(owner, ZOVMixerOutputs::kTagDiskLoad);
-    cpuLoad.setOwner(owner, ZOVMixerOutputs::kTagCpuLoad);
-    diskOverload.setOwner(owner, ZOVMixerOutputs::kTagDiskOverload);
-    cpuOverload.setOwner(owner, ZOVMixerOutputs::kTagCpuOverload);
-    meterFast.setOwner(owner, ZOVMixerOutputs::kTagMeterFast);
-    meterHold.setOwner(owner, ZOVMixerOutputs::kTagMeterHold);
+    masterGain.setOwner(owner, ZOVMixerDevice::kTagMasterGain);
+    diskLoad.setOwner(owner, ZOVMixerDevice::kTagDiskLoad);
+    cpuLoad.setOwner(owner, ZOVMixerDevice::kTagCpuLoad);
+    diskOverload.setOwner(owner, ZOVMixerDevice::kTagDiskOverload);
+    cpuOverload.setOwner(owner, ZOVMixerDevice::kTagCpuOverload);
+    meterFast.setOwner(owner, PMixerDevice::kMeterFastTag);
+    meterHold.setOwner(owner, PMixerDevice::kMeterHoldTag);
 }
 
 ZOVOutputValues ZOVOutputValueSet::values()
@@ -87,46 +87,46 @@ bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
 {
     const int32_t tag = value.getTag();
     auto in = [tag](int32_t first, int32_t count) { return tag >= first && tag < first + count; };
-    if (in(kTagOutputVolume0, kOutputs)) {
-        outputVolumeChanged(tag - kTagOutputVolume0, option);
-    } else if (tag == kTagMasterGain) {
+    if (in(ZOVMixerDevice::kTagOutputVolume0, kOutputs)) {
+        outputVolumeChanged(tag - ZOVMixerDevice::kTagOutputVolume0, option);
+    } else if (tag == ZOVMixerDevice::kTagMasterGain) {
         const double now = host_.getPlayTime();
         setMasterGain(now, v_.masterGain.getValue());
         host_.parameterChanged(tag, now);
         if (!v_.masterGain.isEditing())
             for (int32_t i = 0, n = servedOutputs(); i < n; ++i)
                 clearOutputMeters(i);
-    } else if (in(kTagOutputClip0, kOutputs)) {
-        const int32_t i = tag - kTagOutputClip0;
+    } else if (in(ZOVMixerDevice::kTagClip0, kOutputs)) {
+        const int32_t i = tag - ZOVMixerDevice::kTagClip0;
         clearOutputMeters(i);
         if (!option)
             clearOutputMeters(i ^ 1);
-    } else if (in(kTagBusName0, kBusses)) {
-        const int32_t k = tag - kTagBusName0;
+    } else if (in(ZOVMixerDevice::kTagBusName0, kBusses)) {
+        const int32_t k = tag - ZOVMixerDevice::kTagBusName0;
         const CmStr& text = v_.busNames[size_t(k)].getText();
         host_.setOutputName(2 * k, text.text());
         refreshRoutingMenus();
-    } else if (in(kTagBusEnable0, kBusses)) {
-        busEnableChanged(tag - kTagBusEnable0);
-    } else if (in(kTagBusOutput0, kBusses)) {
-        const int32_t k = tag - kTagBusOutput0;
+    } else if (in(ZOVMixerDevice::kTagBusEnable0, kBusses)) {
+        busEnableChanged(tag - ZOVMixerDevice::kTagBusEnable0);
+    } else if (in(ZOVMixerDevice::kTagBusOutput0, kBusses)) {
+        const int32_t k = tag - ZOVMixerDevice::kTagBusOutput0;
         if (host_.isRecording())
             showAudioNote(kNotWhileRecording);
         else
             host_.setBusOutput(k, v_.busOutputs[size_t(k)].getValue());
         updateOutputMenus();
-    } else if (in(kTagSendOutput0, kSends)) {
-        const int32_t s = tag - kTagSendOutput0;
+    } else if (in(ZOVMixerDevice::kTagSendOutput0, kSends)) {
+        const int32_t s = tag - ZOVMixerDevice::kTagSendOutput0;
         host_.routeSend(s, 2 * v_.sendOutputs[size_t(s)].getValue());
-    } else if (tag == kTagMeterFast) {
+    } else if (tag == PMixerDevice::kMeterFastTag) {
         meters_.setFallRate(v_.meterFast.getValue() != 0 ? kFastFall : kSlowFall);
-    } else if (tag == kTagMeterHold) {
+    } else if (tag == PMixerDevice::kMeterHoldTag) {
         if (v_.meterHold.getValue() == 0)
             clearHeldMaxima();
     } else {
         // Links, meters and loads only hold what they show.
-        return in(kTagBusLink0, kBusses) || in(kTagOutputMeter0, kOutputs) || in(kTagOutputMeterMax0, kOutputs) ||
-               in(kTagOutputPeak0, kOutputs) || (tag >= kTagDiskLoad && tag <= kTagCpuOverload);
+        return in(ZOVMixerDevice::kTagBusLink0, kBusses) || in(ZOVMixerDevice::kTagMeter0, kOutputs) || in(ZOVMixerDevice::kTagMeterMax0, kOutputs) ||
+               in(ZOVMixerDevice::kTagPeak0, kOutputs) || (tag >= ZOVMixerDevice::kTagDiskLoad && tag <= ZOVMixerDevice::kTagCpuOverload);
     }
     return true;
 }
@@ -139,7 +139,7 @@ void ZOVMixerOutputs::outputVolumeChanged(int32_t output, bool option)
     const int32_t value = v_.volumes[size_t(output)].getValue();
     auto send = [&](int32_t i) {
         setOutputGain(now, i, value);
-        host_.parameterChanged(kTagOutputVolume0 + i, now);
+        host_.parameterChanged(ZOVMixerDevice::kTagOutputVolume0 + i, now);
         if (!editing)
             clearOutputMeters(i);
     };

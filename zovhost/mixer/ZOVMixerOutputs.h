@@ -12,8 +12,8 @@
 #include "mixer/ui/ZOVBusValue.h"
 #include "mixer/ui/ZOVMeterValue.h"
 #include "mixer/ui/ZOVVolumeValue.h"
-#include "platform/ui/WindowServer.h"
 #include "ui/controls/UValue.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 
 #include <array>
 #include <cstdint>
@@ -124,35 +124,17 @@ struct ZOVOutputValueSet {
 
 class ZOVMixerOutputs final : public ZOVLoadDisplay {
 public:
-    static constexpr int32_t kOutputs = 128;
-    static constexpr int32_t kBusses = 64;
-    static constexpr int32_t kSends = 4;
+    static constexpr int32_t kOutputs = ZOVMixerDevice::kOutputs;
+    static constexpr int32_t kBusses = ZOVMixerDevice::kBusses;
+    static constexpr int32_t kSends = ZOVMixerDevice::kSendSlots;
     static constexpr int32_t kMasterOutputs = 2;
-    static constexpr int32_t kUnity = 25856;
+    static constexpr int32_t kUnity = ZOVMixerDevice::kUnity;
     static constexpr int32_t kOverloadPasses = 20;
     static constexpr int32_t kDefaultHoldTime = 3000;
     static constexpr int32_t kFastFall = 52;
     static constexpr int32_t kSlowFall = 26;
 
-    enum Tag : int32_t {
-        kTagSendOutput0 = 4111,
-        kTagOutputMeter0 = 4239,
-        kTagOutputMeterMax0 = 4367,
-        kTagOutputPeak0 = 4495,
-        kTagOutputClip0 = 4623,
-        kTagBusEnable0 = 4751,
-        kTagBusName0 = 4815,
-        kTagBusOutput0 = 4879,
-        kTagBusLink0 = 4943,
-        kTagMasterGain = 5007,
-        kTagDiskLoad = 5008,
-        kTagCpuLoad = 5009,
-        kTagDiskOverload = 5010,
-        kTagCpuOverload = 5011,
-        kTagMeterFast = 8200,
-        kTagMeterHold = 8201,
-    };
-    static constexpr int32_t kTagOutputVolume0 = int32_t(ui::fourCharCode("MVL0"));
+    // The values' tags are the mixer device's.
 
     ZOVMixerOutputs(ZOVOutputsHost& host, MeterReader& meters, const ZOVOutputValues& values);
     ZOVMixerOutputs(const ZOVMixerOutputs&) = delete;

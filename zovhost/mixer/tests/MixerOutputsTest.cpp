@@ -220,7 +220,7 @@ protected:
 
 TEST_F(MixerOutputsTest, AValueSetCarriesTheTagsAndDefaults)
 {
-    EXPECT_EQ(set.volumes[127].getTag(), ZOVMixerOutputs::kTagOutputVolume0 + 127);
+    EXPECT_EQ(set.volumes[127].getTag(), ZOVMixerDevice::kTagOutputVolume0 + 127);
     EXPECT_EQ(set.clips[127].getTag(), 4750);
     EXPECT_EQ(set.busEnables[0].getTag(), 4751);
     EXPECT_EQ(set.busLinks[63].getTag(), 5006);
@@ -246,8 +246,8 @@ TEST_F(MixerOutputsTest, ALinkedBusMovesBothOutputsUnlessOptionIsHeld)
     EXPECT_EQ(host.hostGains[3], 20000);
     EXPECT_TRUE(isClear(2));
     EXPECT_TRUE(isClear(3));
-    EXPECT_EQ(host.automation, (std::vector<int32_t>{ZOVMixerOutputs::kTagOutputVolume0 + 3,
-                                                     ZOVMixerOutputs::kTagOutputVolume0 + 2}));
+    EXPECT_EQ(host.automation, (std::vector<int32_t>{ZOVMixerDevice::kTagOutputVolume0 + 3,
+                                                     ZOVMixerDevice::kTagOutputVolume0 + 2}));
 
     owner.option = true;
     set.volumes[size_t(3)].changeValue(10000);
@@ -293,7 +293,7 @@ TEST_F(MixerOutputsTest, TheFirstTwoActiveOutputsGoThroughTheMasterGainOperator)
     EXPECT_FLOAT_EQ(host.gainOp->getMasterGain(), faderToGain(12800));
     EXPECT_TRUE(isClear(1));
     EXPECT_TRUE(isClear(7));
-    EXPECT_EQ(host.automation.back(), ZOVMixerOutputs::kTagMasterGain);
+    EXPECT_EQ(host.automation.back(), ZOVMixerDevice::kTagMasterGain);
 }
 
 TEST_F(MixerOutputsTest, WithoutAGainOperatorTheMastersStayAtUnity)
