@@ -107,3 +107,5 @@ void BM_MeterPass(benchmark::State& state)
 BENCHMARK(BM_MeterPass)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
