@@ -324,6 +324,8 @@ void monitoringPreference(UValue* value, int32_t direction)
         return;
     if (direction == GPreferenceValue::kFill)
         value->setValue(deck->getAutoMonitoring());
+    else if (ZOVDeckRecording* recorder = ZOVDeckRecording::get())
+        recorder->setAutoMonitoring(value->getValue()); // stores it, then switches monitoring
     else
         deck->setAutoMonitoring(value->getValue());
 }
