@@ -157,8 +157,9 @@ bool ZOVRecording::punchOut(double seconds)
             postMonitor(n, false);
     }
     postedRefresh_.store(true);
+    // Dependents hear of it from the main thread's next idle pass.
+    postedAnnounce_.store(true);
     shared_.filesPending.store(true);
-    host_.announceChanged();
     return true;
 }
 
@@ -218,6 +219,8 @@ void ZOVRecording::applyPosted()
     }
     if (postedRefresh_.exchange(false))
         refreshValues();
+    if (postedAnnounce_.exchange(false))
+        host_.announceChanged();
 }
 
 bool ZOVRecording::setAutoMonitoring(int32_t mode)

@@ -124,6 +124,7 @@ private:
     ZOVAtomicMask postedOn_;
     ZOVAtomicMask postedOff_;
     std::atomic<bool> postedRefresh_{false};
+    std::atomic<bool> postedAnnounce_{false};
     std::atomic<bool> deferred_{false};
     std::atomic<double> deferredTime_{0.0};
 };

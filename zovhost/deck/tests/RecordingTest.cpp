@@ -287,6 +287,7 @@ TEST_F(RecordingTest, PunchInAndOutTakeEveryEnabledChannel)
     EXPECT_FALSE(host.engineRecording.any());
     EXPECT_EQ(host.only("end"), (std::vector<std::string>{"end 0 len 0.5 @6", "end 2 len 1 @6"}));
     EXPECT_TRUE(recording.areRecordFilesPending());
+    EXPECT_TRUE(host.only("changed").empty()); // not from the timer thread
 
     // The next idle pass renews the files; the channels stay enabled.
     recording.idle();
@@ -296,6 +297,7 @@ TEST_F(RecordingTest, PunchInAndOutTakeEveryEnabledChannel)
     EXPECT_TRUE(recording.isRecordEnabled(0));
     EXPECT_TRUE(host.armed.test(2));
     EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 0 off", "monitor 2 off"}));
+    EXPECT_EQ(host.only("changed").size(), 1u);
 }
 
 TEST_F(RecordingTest, APunchInWhileFilesArePendingWaitsForTheRenewal)
