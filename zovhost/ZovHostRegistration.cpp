@@ -8,6 +8,7 @@
 #include "mixer/MixerRegistration.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVPerformanceWindow.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -43,7 +44,7 @@ RegistrationTable& zovHostRegistrationTable()
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
                                     &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses,
-                                    &registerZovDeckClasses});
+                                    &registerZovDeckClasses, &registerPerformanceWindowClass});
     return table;
 }
 

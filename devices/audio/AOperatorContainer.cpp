@@ -630,6 +630,8 @@ void AOperatorContainer::setMasterInsertEffect(int32_t slot, ANEffectInterface* 
     orderChain();
 }
 
+AOperator* AOperatorContainer::getMasterGainOperator() { return graph().masterGain; }
+
 AOperator* AOperatorContainer::getMasterInsertOperator(int32_t slot) const {
     return slot >= 0 && slot < kMasterInsertSlots ? masterInserts_[slot].op : nullptr;
 }

@@ -114,6 +114,8 @@ public:
     virtual void setMasterInsertEffect(int32_t slot, ANEffectInterface* effect);
     // Null outside 0-1.
     virtual AOperator* getMasterInsertOperator(int32_t slot) const;
+    // The graph's master gain operator; null while the graph is not built.
+    static AOperator* getMasterGainOperator();
     virtual void setInstrument(int32_t slot, ANEffectInterface* effect);
     virtual void setSendActive(int32_t slot, bool on);
     virtual void setMasterInsertActive(int32_t slot, bool on);

@@ -1,4 +1,5 @@
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVDeckRecording.h"
 
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/ChannelMask.h"
@@ -278,11 +279,15 @@ int32_t ZOVDeck::deckStartup()
         studio->addDevice(deck, 1);
     }
     deck->registerPreferences();
+    ZOVDeckRecording::install(*deck);
+    ZOVDeckEngineStatus::install(*deck);
     return 1;
 }
 
 void ZOVDeck::resetForTesting()
 {
+    ZOVDeckRecording::resetForTesting();
+    ZOVDeckEngineStatus::resetForTesting();
     ZOVDeck* deck = deck_.exchange(nullptr);
     if (deck && ZOVDeckInterface::get() == deck)
         ZOVDeckInterface::set(nullptr);
@@ -319,6 +324,8 @@ void monitoringPreference(UValue* value, int32_t direction)
         return;
     if (direction == GPreferenceValue::kFill)
         value->setValue(deck->getAutoMonitoring());
+    else if (ZOVDeckRecording* recorder = ZOVDeckRecording::get())
+        recorder->setAutoMonitoring(value->getValue()); // stores it, then switches monitoring
     else
         deck->setAutoMonitoring(value->getValue());
 }

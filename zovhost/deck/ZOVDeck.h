@@ -256,6 +256,14 @@ protected:
     void applyExpertOptions();
 
 private:
+    // A table channel's plain input port as the feeder reads it: it asks the output
+    // connected to it (a track's) for segments and seeks.
+    class PortFeed final : public ZOVFeedInput {
+    public:
+        PAudioSegment* nextSegment(double toSeconds) override;
+        void seek(int32_t samples, double seconds) override;
+        PPort* port = nullptr;
+    };
     // One released block on the lock-free list.
     struct KeptBuffer {
         uint8_t* block;
@@ -288,6 +296,7 @@ private:
     int32_t releaseHardware_ = 0;
     std::atomic<int32_t> autoMonitoring_{kManual};
     std::array<ZOVChannel*, kTableSize> table_{};
+    mutable std::array<PortFeed, kPlaybackChannels> portFeeds_{};
     int32_t channelCount_ = 0;
     int32_t busStripCount_ = 0;
     std::atomic<int32_t> previewEnd_{0};

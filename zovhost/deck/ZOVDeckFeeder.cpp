@@ -6,6 +6,7 @@
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "devices/core/PPort.h"
+#include "devices/core/PSegmentQuery.h"
 #include "engine/EngineCalls.h"
 #include "persistence/files/FPath.h"
 #include "zovhost/deck/ZOVDeck.h"
@@ -47,7 +48,38 @@ ZOVFeedInput* ZOVDeck::feedInputOf(int32_t channel) const
     if (channel < 0 || channel >= kPlaybackChannels)
         return nullptr;
     ZOVChannel* c = table_[size_t(channel)];
-    return c ? dynamic_cast<ZOVFeedInput*>(c->getChannelInput()) : nullptr;
+    PPort* input = c ? c->getChannelInput() : nullptr;
+    if (!input)
+        return nullptr;
+    if (auto* feed = dynamic_cast<ZOVFeedInput*>(input))
+        return feed;
+    PortFeed& feed = portFeeds_[size_t(channel)];
+    feed.port = input;
+    return &feed;
+}
+
+PAudioSegment* ZOVDeck::PortFeed::nextSegment(double toSeconds)
+{
+    for (;;) {
+        PSegmentQuery query;
+        query.kind = PSegmentQuery::kNext;
+        query.seconds = toSeconds;
+        if (!port || port->querySourcesWith(reinterpret_cast<intptr_t>(&query)) == 0 || !query.segment)
+            return nullptr;
+        if (auto* segment = dynamic_cast<PAudioSegment*>(query.segment))
+            return segment;
+        // Anything else on the road is not the engine's.
+        query.segment->release();
+    }
+}
+
+void ZOVDeck::PortFeed::seek(int32_t, double seconds)
+{
+    PSegmentQuery query;
+    query.kind = PSegmentQuery::kSeek;
+    query.seconds = seconds;
+    if (port)
+        port->querySourcesWith(reinterpret_cast<intptr_t>(&query));
 }
 
 void ZOVDeck::queueSilence(int32_t channel, int32_t from, int32_t length)

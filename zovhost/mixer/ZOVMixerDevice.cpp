@@ -1,4 +1,5 @@
 #include "zovhost/mixer/ZOVMixerDevice.h"
+#include "zovhost/mixer/ZOVDeviceOutputs.h"
 
 #include "devices/audio/AEngineInterface.h"
 #include "devices/core/PDeviceAutomation.h"
@@ -17,7 +18,9 @@
 #include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVHostBusRegistry.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 
 #include <cstdio>
 #include <cstring>
@@ -94,6 +97,38 @@ int32_t listedPlugIns()
 {
     AFxManager* manager = AFxManager::get();
     return manager ? manager->getListedCount() : 0;
+}
+
+// What effect instances ask of the mixer they sit in: the slot switches they show are the
+// mixer's and its channels' values, and switching goes through the mixer's slot rules.
+class EffectMixerLink : public ANEffectMixer {
+public:
+    UValue* getMixerValue(int32_t tag) override { return gMixer ? gMixer->queryParameterKind5(tag) : nullptr; }
+    UValue* getChannelValue(int32_t channel, int32_t tag) override
+    {
+        PDeviceNode* node = getChannelNode(channel);
+        return node ? node->queryParameterKind5(tag) : nullptr;
+    }
+    PDeviceNode* getChannelNode(int32_t channel) override
+    {
+        return gMixer ? gMixer->getChannelByEngineIndex(channel) : nullptr;
+    }
+    bool isChannelStereo(int32_t channel) override
+    {
+        ZOVChannel* strip = gMixer ? gMixer->getChannelByEngineIndex(channel) : nullptr;
+        return strip && strip->isStereo();
+    }
+    void setEffectActive(int32_t kind, int32_t channel, int32_t slot, bool on) override
+    {
+        if (gMixer)
+            gMixer->setEffectActive(kind, channel, slot, on);
+    }
+};
+
+EffectMixerLink& effectMixerLink()
+{
+    static EffectMixerLink* link = new EffectMixerLink();
+    return *link;
 }
 
 } // namespace
@@ -175,6 +210,7 @@ void ZOVMixerDevice::initValues()
     own(masterExport_, kTagExport);
     own(masterMono_, kTagMasterMono);
     own(eqAllEnable_, kTagEqAllEnable);
+    own(resetAllSwitch_, kTagResetAll);
 }
 
 ZOVMixerDevice* ZOVMixerDevice::get() { return gMixer; }
@@ -191,6 +227,9 @@ bool ZOVMixerDevice::startup()
     }
     if (!AHostBusses::get())
         AHostBusses::createInstance();
+    ZOVBusRegistry::setInstance(&ZOVHostBusRegistry::instance());
+    ANEffect::setMixer(&effectMixerLink());
+    ZOVDeviceOutputs::install(*gMixer);
     if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true); section && section->isEmpty()) {
         section->setInt("Meter Hold", 0);
         section->setInt("Meter Fast", 0);
@@ -200,6 +239,11 @@ bool ZOVMixerDevice::startup()
 
 void ZOVMixerDevice::shutdown()
 {
+    ZOVDeviceOutputs::resetForTesting();
+    if (ZOVBusRegistry::instance() == &ZOVHostBusRegistry::instance())
+        ZOVBusRegistry::setInstance(nullptr);
+    if (ANEffect::getMixer() == &effectMixerLink())
+        ANEffect::setMixer(nullptr);
     AHostBusses::destroyInstance();
     if (gMixer) {
         ZOVMixerDevice* mixer = gMixer;
@@ -267,12 +311,9 @@ bool ZOVMixerDevice::deleteChannel(PDeviceNode* node)
     auto* channel = dynamic_cast<ZOVChannel*>(node);
     if (!channel)
         return false;
-    channel->retain();
     const bool selected = channel->getSelectionValue().getValue() != 0;
-    if (!removeChannel(channel)) {
-        channel->release();
+    if (!removeChannel(channel))
         return false;
-    }
     if (PStudio* studio = PStudio::getStudio())
         studio->removeSoloMuteSwitch(channel);
     --channelCount_;
@@ -599,13 +640,20 @@ intptr_t ZOVMixerDevice::queryParameter(int32_t kind, int32_t tag, const char* n
     if (kind == kQueryTagAt)
         return getParameterTagAt(tag);
     if (kind == kQueryValue)
-        return reinterpret_cast<intptr_t>(queryParameterKind5(tag));
-    if (kind == kQueryValueByName)
-        return reinterpret_cast<intptr_t>(getParameterTag(name));
+        return reinterpret_cast<intptr_t>(deviceValue(tag));
+    if (kind == kQueryValueByName) {
+        if (!name)
+            return 0;
+        if (auto* value = reinterpret_cast<UValue*>(handleRequest(this, kind, 0, name, kTable, kTableCount))) {
+            value->setOwner(this, value->getTag());
+            return reinterpret_cast<intptr_t>(value);
+        }
+        return reinterpret_cast<intptr_t>(familyValue(name));
+    }
     return handleRequest(this, kind, tag, name, kTable, kTableCount);
 }
 
-UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
+UValue* ZOVMixerDevice::deviceValue(int32_t tag)
 {
     UValue* value = nullptr;
     int32_t i = -1;
@@ -645,12 +693,19 @@ UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
         value = &instrumentTypes_[size_t(i)];
     else
         value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValue, tag, nullptr, kTable, kTableCount));
-    if (value) {
+    if (value)
         value->setOwner(this, tag);
+    return value;
+}
+
+UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
+{
+    if (UValue* value = deviceValue(tag))
         return value;
+    if (tag == kTagResetAll) {
+        resetAllSwitch_.setOwner(this, tag);
+        return &resetAllSwitch_;
     }
-    if (tag == kTagResetAll)
-        return PMixerDevice::queryParameterKind5(kInitOtherTag);
     return PMixerDevice::queryParameterKind5(tag);
 }
 
@@ -666,27 +721,15 @@ UValue* ZOVMixerDevice::familyValue(const char* name)
         int32_t n = 0;
         if (std::sscanf(digits, "%d", &n) != 1 || n < 1 || n > family.count)
             continue;
-        return queryParameterKind5(family.firstTag + n - 1);
+        return deviceValue(family.firstTag + n - 1);
     }
     return nullptr;
 }
 
 UValue* ZOVMixerDevice::getParameterTag(const char* name)
 {
-    if (!name)
-        return PMixerDevice::getParameterTag(name);
-    if (std::strcmp(name, "readEnable") == 0)
-        return queryParameterKind5(kReadEnableTag);
-    if (std::strcmp(name, "writeEnable") == 0)
-        return queryParameterKind5(kWriteEnableTag);
-    if (std::strcmp(name, "zovInit") == 0)
+    if (name && std::strcmp(name, "zovInit") == 0)
         return queryParameterKind5(kTagResetAll);
-    if (UValue* value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValueByName, 0, name, kTable, kTableCount))) {
-        value->setOwner(this, value->getTag());
-        return value;
-    }
-    if (UValue* value = familyValue(name))
-        return value;
     return PMixerDevice::getParameterTag(name);
 }
 

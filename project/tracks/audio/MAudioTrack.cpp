@@ -1,5 +1,7 @@
 #include "project/tracks/audio/MAudioTrack.h"
 
+#include "devices/core/PSegmentQuery.h"
+
 #include "devices/core/PDeviceNode.h"
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
@@ -77,6 +79,18 @@ bool MAudioOutput::locate(double time)
     track_->flushQueue();
     audioPlayer().chaseTrack(track_, time);
     return true;
+}
+
+intptr_t MAudioOutput::queryWith(intptr_t argument)
+{
+    PSegmentQuery* query = PSegmentQuery::from(argument);
+    if (!query)
+        return POutput::queryWith(argument);
+    if (query->kind == PSegmentQuery::kNext)
+        query->segment = pullSegment(query->seconds);
+    else
+        locate(query->seconds);
+    return 1;
 }
 
 void MAudioOutput::refill()

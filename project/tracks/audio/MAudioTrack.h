@@ -64,6 +64,9 @@ public:
     PEvent* pullSegment(double time);
     // Flushes the track's queue and prepares it anew from the time.
     bool locate(double time);
+    // A segment query of the channel connected to it (PSegmentQuery): pulls the next
+    // segment or locates; 1 when answered.
+    intptr_t queryWith(intptr_t argument) override;
     // Tells the connected input to fill its playback again.
     void refill();
     MAudioTrack* getTrack() const { return track_; }

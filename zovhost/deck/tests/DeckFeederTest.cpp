@@ -4,8 +4,11 @@
 #include "zovhost/deck/tests/DeckTestSupport.h"
 
 #include "audio/files/streams/AudioFile.h"
+#include "devices/core/PSegmentQuery.h"
+#include "model/playback/PEvent.h"
 #include "engine/EngineCalls.h"
 
+#include <deque>
 #include <string>
 
 namespace lumetra::testing {
@@ -240,6 +243,49 @@ TEST_F(DeckFeeder, AFileWithoutANativePathPlaysAsSilenceForItsSpan)
     channel->feed().add(segment);
     channel->feed().setFedPosition(kFrom);
     EXPECT_EQ(describe(feed(kFrom, kTo)), "(0 44100 0 11025)(0 55125 0 33075)");
+}
+
+// A track's output as the channel's input reaches it: segments on a segment query.
+class TrackOutput : public POutput {
+public:
+    TrackOutput() : POutput(nullptr, "Audio Out") {}
+    intptr_t queryWith(intptr_t argument) override
+    {
+        PSegmentQuery* query = PSegmentQuery::from(argument);
+        if (!query)
+            return 0;
+        if (query->kind == PSegmentQuery::kSeek) {
+            seeks.push_back(query->seconds);
+        } else if (!queue.empty()) {
+            query->segment = queue.front();
+            queue.pop_front();
+        }
+        return 1;
+    }
+    std::deque<PEvent*> queue;
+    std::vector<double> seeks;
+};
+
+TEST_F(DeckFeeder, APlainInputPortAsksTheTrackOutputConnectedToIt)
+{
+    ZOVChannel* plain = mixer.addPlain("Plain");
+    deck->rebuildChannels(true);
+    ASSERT_EQ(plain->getNumber(), 1);
+    auto* output = new TrackOutput();
+    ASSERT_TRUE(output->connect(plain->getChannelInput()));
+    // Events that are not segments are passed over.
+    output->queue.push_back(new PEvent());
+    output->queue.push_back(memorySegment(at(kFrom), at(1000), 0));
+    EXPECT_EQ(describe(feed(kFrom, kTo, 1)), "(2 44100 0 1000)(0 45100 0 43100)");
+    EXPECT_TRUE(output->queue.empty());
+    // A window before what was fed moves the track to the window's time.
+    EXPECT_EQ(describe(feed(0, 100, 1)), "(0 0 0 100)");
+    ASSERT_EQ(output->seeks.size(), 1u);
+    EXPECT_DOUBLE_EQ(output->seeks[0], 0.0);
+    output->disconnect(plain->getChannelInput());
+    output->release();
+    // Unconnected, the channel plays silence.
+    EXPECT_EQ(describe(feed(kFrom, kTo, 1)), "(0 44100 0 44100)");
 }
 
 } // namespace

@@ -58,6 +58,13 @@ FeedChannel* FakeMixer::add(const char* name, int32_t kind, bool stereo)
     return channel;
 }
 
+ZOVChannel* FakeMixer::addPlain(const char* name)
+{
+    auto* channel = new ZOVChannel(name, nullptr, 0, false);
+    channels.push_back(channel);
+    return channel;
+}
+
 ZOVChannel* FakeMixer::createChannel(uint32_t id, bool group, bool stereo)
 {
     FeedChannel* channel = add(group ? "Group" : "Audio", group ? ZOVChannel::kSubmixer : ZOVChannel::kDisk, stereo);

@@ -51,6 +51,8 @@ class FakeMixer : public ZOVDeckMixer {
 public:
     ~FakeMixer();
     FeedChannel* add(const char* name, int32_t kind, bool stereo);
+    // A channel with its own plain input port.
+    ZOVChannel* addPlain(const char* name);
     int32_t getChannelCount() const override { return int32_t(channels.size()); }
     ZOVChannel* getChannel(int32_t index) const override
     {

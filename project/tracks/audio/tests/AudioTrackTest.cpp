@@ -11,6 +11,7 @@
 #include "model/PAudioMedia.h"
 #include "devices/core/PChannel.h"
 #include "devices/core/PDevice.h"
+#include "devices/core/PSegmentQuery.h"
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
@@ -452,6 +453,34 @@ TEST_F(AudioTrackTest, SegmentsLeaveTheOutputOldestFirst)
     EXPECT_TRUE(output->locate(0.0));
     EXPECT_EQ(output->pullSegment(0.0), nullptr) << "locating flushed the queue";
     EXPECT_EQ(audioPlayer().getLookAhead(), 20.0);
+    track->release();
+}
+
+TEST_F(AudioTrackTest, TheChannelsSegmentQueryPullsAndLocates)
+{
+    auto* track = new MAudioTrack(root, PortReference());
+    auto* output = track->getAudioOutput();
+    auto* segment = new PEvent;
+    segment->setTime(1.0);
+    track->queuePlaybackEvent(segment);
+    segment->release();
+
+    PSegmentQuery next;
+    next.seconds = 2.0;
+    EXPECT_EQ(output->queryWith(reinterpret_cast<intptr_t>(&next)), 1);
+    ASSERT_NE(next.segment, nullptr);
+    EXPECT_EQ(next.segment->getTime(), 1.0);
+    next.segment->release();
+
+    track->queuePlaybackEvent(segment = new PEvent);
+    segment->release();
+    PSegmentQuery seek;
+    seek.kind = PSegmentQuery::kSeek;
+    EXPECT_EQ(output->queryWith(reinterpret_cast<intptr_t>(&seek)), 1);
+    EXPECT_EQ(output->pullSegment(0.0), nullptr) << "the seek located the track";
+
+    int32_t other = 0;
+    EXPECT_EQ(output->queryWith(reinterpret_cast<intptr_t>(&other)), 0) << "not a segment query";
     track->release();
 }
 

@@ -1,0 +1,320 @@
+#include "zovhost/deck/ZOVDeckRecording.h"
+
+#include "devices/audio/RecordChannelSet.h"
+#include "engine/EngineCalls.h"
+#include "foundation/messaging/FMessage.h"
+#include "transport/TGTransport.h"
+#include "zovhost/busses/AChannelActivation.h"
+#include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVPorts.h"
+#include "zovhost/mixer/ZOVChannel.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace lumetra {
+
+namespace {
+
+std::unique_ptr<ZOVDeckRecording>& recorderInstance()
+{
+    static auto* instance = new std::unique_ptr<ZOVDeckRecording>();
+    return *instance;
+}
+
+std::unique_ptr<ZOVDeckEngineStatus>& statusInstance()
+{
+    static auto* instance = new std::unique_ptr<ZOVDeckEngineStatus>();
+    return *instance;
+}
+
+bool transportRunning() { return TGTransport::instance().getPlayState() == TGTransport::kRunning; }
+
+} // namespace
+
+// ---- recording ----------------------------------------------------------------------
+
+ZOVDeckRecording::ZOVDeckRecording(ZOVDeck& deck)
+    : deck_(deck),
+      recording_(*this, {ZOVDeck::recordEnabledMask(), ZOVDeck::recordingMask(), ZOVDeck::recordFilesPending()})
+{
+}
+
+void ZOVDeckRecording::install(ZOVDeck& deck)
+{
+    auto& instance = recorderInstance();
+    if (instance && &instance->deck_ == &deck)
+        return;
+    resetForTesting();
+    instance = std::make_unique<ZOVDeckRecording>(deck);
+    deck.setRecorder(instance.get());
+}
+
+ZOVDeckRecording* ZOVDeckRecording::get() { return recorderInstance().get(); }
+
+void ZOVDeckRecording::resetForTesting()
+{
+    auto& instance = recorderInstance();
+    if (instance && instance->deck_.getRecorder() == instance.get())
+        instance->deck_.setRecorder(nullptr);
+    instance.reset();
+}
+
+bool ZOVDeckRecording::setRecording(ZOVDeck&, int32_t channel, bool enable)
+{
+    return recording_.setRecording(channel, enable);
+}
+
+bool ZOVDeckRecording::punchIn(ZOVDeck&, double seconds) { return recording_.punchIn(seconds); }
+
+bool ZOVDeckRecording::punchOut(ZOVDeck&, double seconds) { return recording_.punchOut(seconds); }
+
+bool ZOVDeckRecording::isRecording(const ZOVDeck&) const { return RecordChannelSet::instance().isRecording(); }
+
+void ZOVDeckRecording::recordedBlock(ZOVDeck&, int32_t channel, const uint8_t* data, int32_t frames)
+{
+    recording_.recordedBlock(channel, data, frames);
+}
+
+void ZOVDeckRecording::recordFileTypeChanged(ZOVDeck&) { recording_.recordFileTypeChanged(); }
+
+void ZOVDeckRecording::idle(ZOVDeck&) { recording_.idle(); }
+
+void ZOVDeckRecording::createRecordFile(int32_t n)
+{
+    if (!deck_.getRecordFile(n))
+        deck_.createRecordFile(n);
+}
+
+std::string ZOVDeckRecording::getRecordFilePath(int32_t n)
+{
+    return deck_.getRecordFile(n) ? deck_.getRecordFilePath(n) : std::string();
+}
+
+void ZOVDeckRecording::closeRecordFile(int32_t n) { deck_.closeRecordFile(n); }
+
+void ZOVDeckRecording::beginTake(int32_t n, double seconds) { deck_.beginTake(n, seconds); }
+
+void ZOVDeckRecording::endTake(int32_t n, double lengthSeconds, double seconds)
+{
+    deck_.endTake(n, lengthSeconds, seconds);
+}
+
+bool ZOVDeckRecording::setEngineRecordFile(int32_t n, int32_t dataOffset, const char* path)
+{
+    return RecordChannelSet::instance().setRecordFile(n, dataOffset, path);
+}
+
+bool ZOVDeckRecording::applyArmed(ChannelMask& mask) { return RecordChannelSet::instance().applyArmMask(mask); }
+
+int32_t ZOVDeckRecording::getArmError() { return RecordChannelSet::instance().lastError(); }
+
+bool ZOVDeckRecording::startRecording(ChannelMask& mask) { return RecordChannelSet::instance().startRecording(mask); }
+
+bool ZOVDeckRecording::stopRecording(ChannelMask& mask) { return RecordChannelSet::instance().stopRecording(mask); }
+
+bool ZOVDeckRecording::isAnyInputRecording() { return RecordChannelSet::instance().isRecording(); }
+
+int64_t ZOVDeckRecording::getRecordedLength(int32_t n)
+{
+    // From the take's start in the engine to where playback is now.
+    return std::max<int64_t>(0, int64_t(engineGetPlayPosition()) - engineGetChannelRecordStart(n));
+}
+
+double ZOVDeckRecording::getSampleRate() { return deck_.getSampleRate(); }
+
+bool ZOVDeckRecording::isPunchedIn() { return TGTransport::instance().isPunchedIn(); }
+
+bool ZOVDeckRecording::isTransportRunning() { return transportRunning(); }
+
+double ZOVDeckRecording::getPlayTime() { return TGTransport::instance().getPlayTimeSeconds(); }
+
+int32_t ZOVDeckRecording::getAutoMonitoring() { return deck_.getAutoMonitoring(); }
+
+void ZOVDeckRecording::storeAutoMonitoring(int32_t mode) { deck_.setAutoMonitoring(mode); }
+
+bool ZOVDeckRecording::areChannelsChanged() { return ZOVDeck::channelsChanged(); }
+
+int32_t ZOVDeckRecording::getChannelCount() { return deck_.getTableChannelCount(); }
+
+bool ZOVDeckRecording::hasChannel(int32_t n) { return deck_.getChannelForIndex(n) != nullptr; }
+
+void ZOVDeckRecording::setMonitor(int32_t n, bool on)
+{
+    ZOVChannel* channel = deck_.getChannelForIndex(n);
+    if (!channel)
+        return;
+    channel->monitor_.setValue(on ? 1 : 0);
+    AChannelActivation::instance().setMonitor(n, on);
+    if (channel->isStereo())
+        AChannelActivation::instance().setMonitor(n + 1, on);
+    setMeterInput(n, on);
+}
+
+void ZOVDeckRecording::setMeterInput(int32_t n, bool on)
+{
+    ZOVChannel* channel = deck_.getChannelForIndex(n);
+    if (!channel)
+        return;
+    channel->meterInput_.setValue(on ? 1 : 0);
+    engineSetInputMetering(n, on ? 1 : 0);
+    if (channel->isStereo())
+        engineSetInputMetering(n + 1, on ? 1 : 0);
+}
+
+bool ZOVDeckRecording::getMonitorSwitch(int32_t n)
+{
+    ZOVChannel* channel = deck_.getChannelForIndex(n);
+    return channel && channel->monitor_.getValue() != 0;
+}
+
+void ZOVDeckRecording::refreshChannelValues(const ChannelMask& recordEnabled)
+{
+    const int32_t count = deck_.getTableChannelCount();
+    for (int32_t n = 0; n < count && n < ZOVRecording::kRecordChannels; ++n)
+        if (ZOVChannel* channel = deck_.getChannelForIndex(n))
+            channel->recordEnable_.setValue(recordEnabled.test(n) ? 1 : 0);
+    refreshMixerMonitorValues();
+}
+
+void ZOVDeckRecording::refreshMixerMonitorValues()
+{
+    if (ZOVDeckMixer* mixer = deck_.getMixer())
+        mixer->refreshChannelValues();
+}
+
+void ZOVDeckRecording::sendPortMessage(int32_t n, const char* message)
+{
+    auto* output = dynamic_cast<ZOVOutput*>(deck_.getOutput(n));
+    if (!output)
+        return;
+    auto* sent = new FMessage(message);
+    output->sendMessage(sent);
+    sent->release();
+}
+
+void ZOVDeckRecording::announceChanged() { deck_.deferChanged(1); }
+
+// ---- engine status --------------------------------------------------------------------
+
+void ZOVDeckEngineStatus::install(ZOVDeck& deck)
+{
+    auto& instance = statusInstance();
+    if (instance && &instance->deck_ == &deck)
+        return;
+    resetForTesting();
+    instance = std::make_unique<ZOVDeckEngineStatus>(deck);
+    deck.setStatus(instance.get());
+}
+
+ZOVDeckEngineStatus* ZOVDeckEngineStatus::get() { return statusInstance().get(); }
+
+void ZOVDeckEngineStatus::resetForTesting()
+{
+    auto& instance = statusInstance();
+    if (instance && instance->deck_.getStatus() == instance.get())
+        instance->deck_.setStatus(nullptr);
+    instance.reset();
+}
+
+void ZOVDeckEngineStatus::idle(ZOVDeck&) { status_.idle(); }
+
+bool ZOVDeckEngineStatus::handleSyncMessage(ZOVDeck&, FMessage* message)
+{
+    if (!message)
+        return false;
+    for (const char* name : {"ClockActivate", "ClockDeactivate", "SyncActivate", "SyncDeactivate"})
+        if (message->is(name))
+            return status_.handleSyncMessage(name);
+    return false;
+}
+
+void ZOVDeckEngineStatus::followAudioClock(ZOVDeck&) { status_.followAudioClock(); }
+
+void ZOVDeckEngineStatus::timecodeSyncOn(ZOVDeck&) { status_.timecodeSyncOn(); }
+
+void ZOVDeckEngineStatus::timecodeSyncOff(ZOVDeck&) { status_.timecodeSyncOff(); }
+
+uint32_t ZOVDeckEngineStatus::takeErrorFlags(int32_t& diskCode) { return engineTakeErrorFlags(&diskCode); }
+
+int32_t ZOVDeckEngineStatus::getTimeCodePosition() { return engineGetTimeCodePosition(); }
+
+double ZOVDeckEngineStatus::getDriverSampleRate() { return engineGetSampleRate(); }
+
+double ZOVDeckEngineStatus::getSampleRate() { return deck_.getSampleRate(); }
+
+double ZOVDeckEngineStatus::hostTimeToSamples(double nanoseconds) { return engineHostTimeToSamples(nanoseconds); }
+
+void ZOVDeckEngineStatus::setTimeCodeRead(bool on) { engineSetTimeCodeRead(0, on ? 1 : 0); }
+
+bool ZOVDeckEngineStatus::isTransportRunning() { return transportRunning(); }
+
+void ZOVDeckEngineStatus::startTransport() { TGTransport::instance().start(); }
+
+void ZOVDeckEngineStatus::stopTransport() { TGTransport::instance().stop(); }
+
+void ZOVDeckEngineStatus::locateTransport(double samples)
+{
+    TGTransport::instance().locate(TTime(deck_.getSamplesDomain(), samples));
+}
+
+void ZOVDeckEngineStatus::resyncTransport()
+{
+    TGTransport& transport = TGTransport::instance();
+    transport.stop();
+    transport.relocate(transport.getPosition());
+    transport.start();
+}
+
+void ZOVDeckEngineStatus::showTransportText(const char* text)
+{
+    if (ZOVDeckTransportDevice* device = deck_.getTransportDevice())
+        device->displayMessage(text);
+}
+
+double ZOVDeckEngineStatus::getTransportTime() { return TGTransport::instance().getCurrentTimeSeconds(); }
+
+TRefClock* ZOVDeckEngineStatus::getRefClock() { return TGTransport::instance().getRefClock(); }
+
+void* ZOVDeckEngineStatus::addClockCallback()
+{
+    return TGTransport::instance().addTimedCallback(&deck_, 0, 2.0, true, false);
+}
+
+void ZOVDeckEngineStatus::removeClockCallback(void* handle)
+{
+    TGTransport::instance().removeTimedCallback(static_cast<TTimedCallback*>(handle));
+}
+
+bool ZOVDeckEngineStatus::changeSampleRate(double rate) { return deck_.changeSampleRate(float(rate)); }
+
+bool ZOVDeckEngineStatus::reloadDriver() { return deck_.reloadDriver(); }
+
+bool ZOVDeckEngineStatus::isFirstDriverInputActive()
+{
+    const AHostBusses* busses = AHostBusses::get();
+    return busses && busses->isInputActive(0);
+}
+
+void ZOVDeckEngineStatus::deactivateFirstInputPair()
+{
+    if (AHostBusses* busses = AHostBusses::get())
+        busses->deactivateInputPair(0, true);
+}
+
+bool ZOVDeckEngineStatus::isRecording() { return deck_.isRecording(); }
+
+bool ZOVDeckEngineStatus::isPreviewRunning() { return deck_.getPreviewState() != ZOVDeck::kPreviewNone; }
+
+void ZOVDeckEngineStatus::endPreview()
+{
+    if (ZOVDeckPreviewer* previewer = deck_.getPreviewer())
+        previewer->stop();
+}
+
+void ZOVDeckEngineStatus::stopDeck() { deck_.stop(); }
+
+int32_t ZOVDeckEngineStatus::getLocatePosition() { return deck_.getLocatePosition(); }
+
+} // namespace lumetra

@@ -1,0 +1,123 @@
+#pragma once
+// The deck's recorder and status hooks over the live system: recording reaches the deck's
+// record channels, the record channel state, the engine, the transport and the table's
+// channels; the status pass reaches the engine, the transport, the host busses and the
+// deck. One of each per process, installed on the process-wide deck.
+
+#include "zovhost/deck/ZOVDeckHooks.h"
+#include "zovhost/deck/ZOVEngineStatus.h"
+#include "zovhost/deck/ZOVRecording.h"
+
+namespace lumetra {
+
+class ZOVDeckRecording final : public ZOVDeckRecorder, private ZOVRecordingHost {
+public:
+    explicit ZOVDeckRecording(ZOVDeck& deck);
+
+    // Makes the process-wide recorder and gives it to the deck.
+    static void install(ZOVDeck& deck);
+    static ZOVDeckRecording* get();
+    // Tests: the recorder leaves its deck and goes.
+    static void resetForTesting();
+
+    ZOVRecording& recording() { return recording_; }
+    bool setAutoMonitoring(int32_t mode) { return recording_.setAutoMonitoring(mode); }
+
+    bool setRecording(ZOVDeck& deck, int32_t channel, bool enable) override;
+    bool punchIn(ZOVDeck& deck, double seconds) override;
+    bool punchOut(ZOVDeck& deck, double seconds) override;
+    bool isRecording(const ZOVDeck& deck) const override;
+    void recordedBlock(ZOVDeck& deck, int32_t channel, const uint8_t* data, int32_t frames) override;
+    void recordFileTypeChanged(ZOVDeck& deck) override;
+    void idle(ZOVDeck& deck) override;
+
+private:
+    void createRecordFile(int32_t n) override;
+    std::string getRecordFilePath(int32_t n) override;
+    int32_t getRecordFileDataOffset(int32_t) override { return 0; }
+    void closeRecordFile(int32_t n) override;
+    void beginTake(int32_t n, double seconds) override;
+    void endTake(int32_t n, double lengthSeconds, double seconds) override;
+    bool setEngineRecordFile(int32_t n, int32_t dataOffset, const char* path) override;
+    bool applyArmed(ChannelMask& mask) override;
+    int32_t getArmError() override;
+    bool startRecording(ChannelMask& mask) override;
+    bool stopRecording(ChannelMask& mask) override;
+    bool isAnyInputRecording() override;
+    int64_t getRecordedLength(int32_t n) override;
+    double getSampleRate() override;
+    bool isPunchedIn() override;
+    bool isTransportRunning() override;
+    double getPlayTime() override;
+    int32_t getAutoMonitoring() override;
+    void storeAutoMonitoring(int32_t mode) override;
+    bool areChannelsChanged() override;
+    int32_t getChannelCount() override;
+    bool hasChannel(int32_t n) override;
+    void setMonitor(int32_t n, bool on) override;
+    void setMeterInput(int32_t n, bool on) override;
+    bool getMonitorSwitch(int32_t n) override;
+    void refreshChannelValues(const ChannelMask& recordEnabled) override;
+    void refreshMixerMonitorValues() override;
+    void sendPortMessage(int32_t n, const char* message) override;
+    void announceChanged() override;
+    bool isCreatingImages() override { return true; }
+    // Audio tracks do not keep record images yet: no block has an image to go to.
+    bool hasRecordImage(int32_t) override { return false; }
+    bool startRecordImage(int32_t, double) override { return false; }
+    void appendRecordImage(int32_t, const uint8_t*, int32_t) override {}
+
+    ZOVDeck& deck_;
+    ZOVRecording recording_;
+};
+
+class ZOVDeckEngineStatus final : public ZOVDeckStatus, private ZOVStatusHost {
+public:
+    explicit ZOVDeckEngineStatus(ZOVDeck& deck) : deck_(deck), status_(*this) {}
+
+    static void install(ZOVDeck& deck);
+    static ZOVDeckEngineStatus* get();
+    static void resetForTesting();
+
+    ZOVEngineStatus& status() { return status_; }
+
+    void idle(ZOVDeck& deck) override;
+    bool handleSyncMessage(ZOVDeck& deck, FMessage* message) override;
+    void followAudioClock(ZOVDeck& deck) override;
+    void timecodeSyncOn(ZOVDeck& deck) override;
+    void timecodeSyncOff(ZOVDeck& deck) override;
+
+private:
+    uint32_t takeErrorFlags(int32_t& diskCode) override;
+    int32_t getTimeCodePosition() override;
+    double getDriverSampleRate() override;
+    double getSampleRate() override;
+    double hostTimeToSamples(double nanoseconds) override;
+    void setTimeCodeRead(bool on) override;
+    bool isTransportRunning() override;
+    void startTransport() override;
+    void stopTransport() override;
+    void locateTransport(double samples) override;
+    void resyncTransport() override;
+    void showTransportText(const char* text) override;
+    double getTransportTime() override;
+    TRefClock* getRefClock() override;
+    void* addClockCallback() override;
+    void removeClockCallback(void* handle) override;
+    // The multi-computer link is not there yet: never online.
+    bool isLinkActive() override { return false; }
+    bool changeSampleRate(double rate) override;
+    bool reloadDriver() override;
+    bool isFirstDriverInputActive() override;
+    void deactivateFirstInputPair() override;
+    bool isRecording() override;
+    bool isPreviewRunning() override;
+    void endPreview() override;
+    void stopDeck() override;
+    int32_t getLocatePosition() override;
+
+    ZOVDeck& deck_;
+    ZOVEngineStatus status_;
+};
+
+} // namespace lumetra

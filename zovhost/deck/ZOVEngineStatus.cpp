@@ -1,0 +1,186 @@
+#include "zovhost/deck/ZOVEngineStatus.h"
+
+#include "foundation/text/CmStr.h"
+#include "foundation/text/UTranslator.h"
+#include "transport/TRefClock.h"
+#include "zovhost/deck/ZOVNotes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lumetra {
+
+void ZOVEngineStatus::idle()
+{
+    int32_t diskCode = 0;
+    const uint32_t flags = host_.takeErrorFlags(diskCode);
+    if (flags != 0)
+        handleErrorWord(flags, diskCode);
+}
+
+bool ZOVEngineStatus::handleSyncMessage(const char* name)
+{
+    if (!name)
+        return false;
+    if (std::strcmp(name, "ClockActivate") == 0) {
+        // A second activation keeps the one callback.
+        if (!clockCallback_)
+            clockCallback_ = host_.addClockCallback();
+        clockFollow_.store(true);
+    } else if (std::strcmp(name, "ClockDeactivate") == 0) {
+        if (clockCallback_)
+            host_.removeClockCallback(clockCallback_);
+        clockCallback_ = nullptr;
+        if (TRefClock* clock = host_.getRefClock())
+            clock->setRate(1.0);
+        clockFollow_.store(false);
+    } else if (std::strcmp(name, "SyncActivate") == 0) {
+        timecodeSyncOn();
+    } else if (std::strcmp(name, "SyncDeactivate") == 0) {
+        timecodeSyncOff();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void ZOVEngineStatus::timecodeSyncOn()
+{
+    host_.setTimeCodeRead(true);
+    host_.showTransportText("Idle");
+    timecodeSync_.store(true);
+}
+
+void ZOVEngineStatus::timecodeSyncOff()
+{
+    host_.setTimeCodeRead(false);
+    host_.showTransportText("Offline");
+    timecodeSync_.store(false);
+}
+
+void ZOVEngineStatus::followAudioClock()
+{
+    TRefClock* clock = host_.getRefClock();
+    const double rate = host_.getSampleRate();
+    if (!clock || !(rate > 0.0))
+        return;
+    const double now = host_.getTransportTime();
+    const double samples = host_.hostTimeToSamples(now * 1e9);
+    const int32_t locate = host_.getLocatePosition();
+    const double due = locate < 0 ? rate : double(locate) + rate;
+    if (samples < due)
+        return;
+    const double audioSpan = samples / rate - clock->getTimeOrigin();
+    // At the origin itself there is no ratio to follow yet.
+    if (audioSpan == 0.0 || !std::isfinite(audioSpan))
+        return;
+    const double ratio = (now - clock->getClockOrigin()) / audioSpan;
+    if (!std::isfinite(ratio))
+        return;
+    clock->setRate(std::clamp(ratio, kMinClockRatio, kMaxClockRatio));
+}
+
+void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)
+{
+    const bool timecode = timecodeSync_.load();
+    const bool linkSync = host_.isLinkActive() && (flags & (kSyncStart | kSyncStop | kSyncPosition)) != 0;
+    if (flags & kSyncStart) {
+        if (linkSync) {
+            host_.startTransport();
+            host_.showTransportText("Lock");
+        } else if (timecode) {
+            host_.locateTransport(double(host_.getTimeCodePosition()) + kTimeCodeLead);
+            host_.startTransport();
+            host_.showTransportText("Lock");
+        }
+    }
+    if ((flags & kSyncStop) && host_.isTransportRunning() && (linkSync || timecode)) {
+        host_.stopTransport();
+        host_.showTransportText("Idle");
+    }
+    if ((flags & kSyncPosition) && !host_.isTransportRunning() && (linkSync || timecode)) {
+        host_.locateTransport(double(host_.getTimeCodePosition()));
+        host_.showTransportText("Idle");
+    }
+    if (flags & kRateChanged) {
+        const double driverRate = host_.getDriverSampleRate();
+        if (driverRate != host_.getSampleRate()) {
+            showAudioNote("The samplerate has changed to %d Hz.", int(driverRate));
+            host_.changeSampleRate(driverRate);
+        }
+    }
+    if (flags & kDriverReset) {
+        const bool inputWasInactive = !host_.isFirstDriverInputActive();
+        host_.reloadDriver();
+        if (inputWasInactive)
+            host_.deactivateFirstInputPair();
+    }
+    if ((flags & kOutOfSync) && host_.isTransportRunning()) {
+        host_.resyncTransport();
+        if (host_.isRecording())
+            showAudioNote("Audio Engine Record Error: %s", "Audio Engine Error: BSIO went out of Sync");
+    }
+    if (flags & kNoMemory)
+        showAudioNote("Audio Engine Error: Not enough memory");
+    if (flags & kFileTooLong)
+        showAudioNote("The recorded file has become too long.");
+    if ((flags & kDiskTooSlow) && !(flags & kFileTooLong)) {
+        host_.stopTransport();
+        CmStr text(tr("Either the disk is too slow or the disk's buffer size is too small. Please check the "
+                      "device setup."));
+        if (flags & kDiskError)
+            diskErrorText(diskCode, text);
+        showAudioNote("Audio Engine Record Error: %s", text.text());
+        return;
+    }
+    if (flags & kNoInput)
+        showAudioNote("Audio Engine Error: No sound input");
+    if (flags & kNoOutput)
+        showAudioNote("Audio Engine Error: No sound output");
+    if (flags & kTooManySegments) {
+        showAudioNote("Audio Engine Error: Too many audio segments");
+        if (host_.isPreviewRunning())
+            host_.endPreview();
+        else
+            host_.stopDeck();
+    }
+    if (flags & kDiskError) {
+        CmStr text;
+        diskErrorText(diskCode, text);
+        showAudioNote("Audio Engine System Error: %s", text.text());
+    }
+}
+
+void ZOVEngineStatus::diskErrorText(int32_t code, CmStr& text)
+{
+    struct Entry {
+        int32_t code;
+        const char* text;
+    };
+    static constexpr Entry kTexts[] = {
+        {-34, "(Disk Full)"},
+        {-35, "(Volume not found)"},
+        {-37, "Open error (Bad File Name)"},
+        {-38, "Close error (File not Opened)"},
+        {-39, "Read error (End of File)"},
+        {-40, "(File Position Error)"},
+        {-42, "(Too many Files open)"},
+        {-43, "(File not found)"},
+        {-51, "(File not found)"},
+        {-44, "Write error (Disk (?\?!!) write Protected)"},
+        {-46, "Write error (Volume locked)"},
+        {-49, "Open error (Write File already opened)"},
+        {-54, "(Write File locked)"},
+        {-58, "(External File System)"},
+        {-61, "Write error (No Write Permission)"},
+        {-120, "(Directory not found)"},
+    };
+    for (const Entry& entry : kTexts)
+        if (entry.code == code) {
+            text = tr(entry.text);
+            return;
+        }
+}
+
+} // namespace lumetra

@@ -1,0 +1,108 @@
+#pragma once
+// What the engine reports, at the end of the deck's idle pass (after the deck's own duties:
+// record files, channel rebuilds, released buffers, plug-in idle calls): the engine's error
+// word turned into transport actions and alerts. Also the two kinds of synchronisation: the
+// transport's reference clock following the audio clock, and the driver's time-code
+// reading.
+//
+// The idle pass and the sync messages run on the main thread; followAudioClock runs where
+// the transport fires its timed callbacks (the "Timer" thread) and touches only the
+// reference clock's atomic rate.
+
+#include <atomic>
+#include <cstdint>
+
+namespace lumetra {
+
+class CmStr;
+class TRefClock;
+
+class ZOVStatusHost {
+public:
+    // --- Engine -------------------------------------------------------------------------
+    // Takes and clears the error word; `diskCode` receives the disk queue's result code.
+    virtual uint32_t takeErrorFlags(int32_t& diskCode) = 0;
+    virtual int32_t getTimeCodePosition() = 0;
+    virtual double getDriverSampleRate() = 0;
+    virtual double getSampleRate() = 0;
+    virtual double hostTimeToSamples(double nanoseconds) = 0;
+    virtual void setTimeCodeRead(bool on) = 0;
+    // --- Transport ----------------------------------------------------------------------
+    virtual bool isTransportRunning() = 0;
+    virtual void startTransport() = 0;
+    virtual void stopTransport() = 0;
+    virtual void locateTransport(double samples) = 0;
+    // Stop, locate again to the position, start.
+    virtual void resyncTransport() = 0;
+    virtual void showTransportText(const char* text) = 0;
+    virtual double getTransportTime() = 0;
+    // Null when the transport has none.
+    virtual TRefClock* getRefClock() = 0;
+    // The transport's timed callback that calls followAudioClock; null when refused.
+    virtual void* addClockCallback() = 0;
+    virtual void removeClockCallback(void* handle) = 0;
+    // The multi-computer link is online and active.
+    virtual bool isLinkActive() = 0;
+    // --- Deck ---------------------------------------------------------------------------
+    virtual bool changeSampleRate(double rate) = 0;
+    virtual bool reloadDriver() = 0;
+    virtual bool isFirstDriverInputActive() = 0;
+    virtual void deactivateFirstInputPair() = 0;
+    virtual bool isRecording() = 0;
+    virtual bool isPreviewRunning() = 0;
+    virtual void endPreview() = 0;
+    virtual void stopDeck() = 0;
+    // Samples; negative when none is set.
+    virtual int32_t getLocatePosition() = 0;
+
+protected:
+    ~ZOVStatusHost() = default;
+};
+
+class ZOVEngineStatus {
+public:
+    enum ErrorBit : uint32_t {
+        kSyncStart = 0x2,
+        kSyncStop = 0x4,
+        kTooManySegments = 0x8,
+        kDiskError = 0x10,
+        kFileTooLong = 0x20,
+        kSyncPosition = 0x80,
+        kNoInput = 0x100,
+        kNoOutput = 0x200,
+        kDiskTooSlow = 0x400,
+        kDriverReset = 0x800,
+        kOutOfSync = 0x1000,
+        kNoMemory = 0x2000,
+        kRateChanged = 0x8000,
+    };
+    static constexpr int32_t kTimeCodeLead = 2000; // samples
+    static constexpr double kMinClockRatio = 0.66;
+    static constexpr double kMaxClockRatio = 1.33;
+
+    explicit ZOVEngineStatus(ZOVStatusHost& host) : host_(host) {}
+
+    // The idle pass's share: takes the error word and acts on it.
+    void idle();
+    // "ClockActivate", "ClockDeactivate", "SyncActivate", "SyncDeactivate"; false for any
+    // other name.
+    bool handleSyncMessage(const char* name);
+    void followAudioClock();
+    void timecodeSyncOn();
+    void timecodeSyncOff();
+    // Acts on one error word.
+    void handleErrorWord(uint32_t flags, int32_t diskCode);
+    // The text of a file-system result code; any other code leaves the text as it was.
+    static void diskErrorText(int32_t code, CmStr& text);
+
+    bool isClockFollowOn() const { return clockFollow_.load(); }
+    bool isTimecodeSyncOn() const { return timecodeSync_.load(); }
+
+private:
+    ZOVStatusHost& host_;
+    void* clockCallback_ = nullptr;
+    std::atomic<bool> clockFollow_{false};
+    std::atomic<bool> timecodeSync_{false};
+};
+
+} // namespace lumetra

@@ -1,0 +1,352 @@
+// The engine's error word with its alerts and transport actions, the
+// disk result texts, time-code and link synchronisation, and the reference clock following
+// the audio clock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/text/CmStr.h"
+#include "transport/TRefClock.h"
+#include "zovhost/deck/ZOVEngineStatus.h"
+#include "zovhost/deck/tests/ScriptedNotes.h"
+
+namespace lumetra {
+namespace {
+
+using testing::ScriptedAlertsScope;
+
+class FakeStatusHost : public ZOVStatusHost {
+public:
+    std::vector<std::string> log;
+    uint32_t flags = 0;
+    int32_t diskCode = 0;
+    int32_t timeCode = 0;
+    double driverRate = 48000.0;
+    double rate = 48000.0;
+    double samplesAtNow = 0.0;
+    double now = 0.0;
+    bool running = false;
+    bool linkActive = false;
+    bool firstInputActive = true;
+    bool recording = false;
+    bool preview = false;
+    int32_t locatePosition = -1;
+    bool hasClock = true;
+    TRefClock* clock = new TRefClock(0.0, 0.0, 1.0);
+    int32_t callbacks = 0;
+
+    ~FakeStatusHost() { clock->release(); }
+
+    uint32_t takeErrorFlags(int32_t& code) override
+    {
+        log.push_back("take");
+        code = diskCode;
+        const uint32_t taken = flags;
+        flags = 0;
+        return taken;
+    }
+    int32_t getTimeCodePosition() override { return timeCode; }
+    double getDriverSampleRate() override { return driverRate; }
+    double getSampleRate() override { return rate; }
+    double hostTimeToSamples(double ns) override
+    {
+        EXPECT_DOUBLE_EQ(ns, now * 1e9);
+        return samplesAtNow;
+    }
+    void setTimeCodeRead(bool on) override { log.push_back(on ? "tc read on" : "tc read off"); }
+    bool isTransportRunning() override { return running; }
+    void startTransport() override
+    {
+        running = true;
+        log.push_back("start");
+    }
+    void stopTransport() override
+    {
+        running = false;
+        log.push_back("stop");
+    }
+    void locateTransport(double samples) override { log.push_back("locate " + std::to_string(int64_t(samples))); }
+    void resyncTransport() override { log.push_back("resync"); }
+    void showTransportText(const char* text) override { log.push_back(std::string("show ") + text); }
+    double getTransportTime() override { return now; }
+    TRefClock* getRefClock() override { return hasClock ? clock : nullptr; }
+    void* addClockCallback() override
+    {
+        ++callbacks;
+        log.push_back("add callback");
+        return this;
+    }
+    void removeClockCallback(void* handle) override
+    {
+        EXPECT_EQ(handle, this);
+        --callbacks;
+        log.push_back("remove callback");
+    }
+    bool isLinkActive() override { return linkActive; }
+    bool changeSampleRate(double r) override
+    {
+        log.push_back("rate " + std::to_string(int32_t(r)));
+        return true;
+    }
+    bool reloadDriver() override
+    {
+        log.push_back("reload");
+        return true;
+    }
+    bool isFirstDriverInputActive() override { return firstInputActive; }
+    void deactivateFirstInputPair() override { log.push_back("deactivate input 0"); }
+    bool isRecording() override { return recording; }
+    bool isPreviewRunning() override { return preview; }
+    void endPreview() override { log.push_back("end preview"); }
+    void stopDeck() override { log.push_back("stop deck"); }
+    int32_t getLocatePosition() override { return locatePosition; }
+
+    std::vector<std::string> actions() const
+    {
+        std::vector<std::string> out;
+        for (const auto& line : log)
+            if (line != "take")
+                out.push_back(line);
+        return out;
+    }
+};
+
+class EngineStatusTest : public ::testing::Test {
+protected:
+    std::vector<std::string> run(uint32_t word, int32_t code = 0)
+    {
+        host.log.clear();
+        alerts.alerts.clear();
+        status.handleErrorWord(word, code);
+        return alerts.texts();
+    }
+
+    ScriptedAlertsScope alerts;
+    FakeStatusHost host;
+    ZOVEngineStatus status{host};
+};
+
+using Texts = std::vector<std::string>;
+const std::string kDiskSlow = "Audio Engine Record Error: Either the disk is too slow or the disk's buffer size is "
+                              "too small. Please check the device setup.";
+
+TEST_F(EngineStatusTest, TheIdlePassTakesTheWordOnce)
+{
+    host.flags = ZOVEngineStatus::kNoOutput;
+    status.idle();
+    EXPECT_EQ(host.log, (Texts{"take"}));
+    EXPECT_EQ(alerts.texts(), (Texts{"Audio Engine Error: No sound output"}));
+    alerts.alerts.clear();
+    status.idle();
+    EXPECT_TRUE(alerts.texts().empty());
+}
+
+TEST_F(EngineStatusTest, ErrorBitsShowTheirAlerts)
+{
+    const struct {
+        uint32_t word;
+        int32_t code;
+        Texts texts;
+    } cases[] = {
+        {0x2000, 0, {"Audio Engine Error: Not enough memory"}},
+        {0x20, 0, {"The recorded file has become too long."}},
+        {0x20 | 0x400, 0, {"The recorded file has become too long."}},
+        {0x400 | 0x100, 0, {kDiskSlow}},
+        {0x400 | 0x10, -51, {"Audio Engine Record Error: (File not found)"}},
+        {0x400 | 0x10, -33, {kDiskSlow}},
+        {0x400 | 0x10 | 0x200, -34, {"Audio Engine Record Error: (Disk Full)"}},
+        {0x100, 0, {"Audio Engine Error: No sound input"}},
+        {0x200, 0, {"Audio Engine Error: No sound output"}},
+        {0x10, -120, {"Audio Engine System Error: (Directory not found)"}},
+        {0x10, 5, {"Audio Engine System Error: "}},
+        {0x2000 | 0x20 | 0x100 | 0x200 | 0x10,
+         -43,
+         {"Audio Engine Error: Not enough memory", "The recorded file has become too long.",
+          "Audio Engine Error: No sound input", "Audio Engine Error: No sound output",
+          "Audio Engine System Error: (File not found)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(run(c.word, c.code), c.texts);
+    }
+}
+
+TEST_F(EngineStatusTest, ADiskShortageStopsTheTransport)
+{
+    host.running = true;
+    run(0x400);
+    EXPECT_EQ(host.actions(), (Texts{"stop"}));
+    host.running = true;
+    run(0x400 | 0x20);
+    EXPECT_EQ(host.actions(), Texts{});
+}
+
+TEST_F(EngineStatusTest, TooManySegmentsEndsAPreviewElseStopsTheDeck)
+{
+    EXPECT_EQ(run(0x8), (Texts{"Audio Engine Error: Too many audio segments"}));
+    EXPECT_EQ(host.actions(), (Texts{"stop deck"}));
+    host.preview = true;
+    run(0x8);
+    EXPECT_EQ(host.actions(), (Texts{"end preview"}));
+}
+
+TEST_F(EngineStatusTest, ARateChangeIsReportedOnlyWhenTheRateDiffers)
+{
+    EXPECT_TRUE(run(0x8000).empty());
+    EXPECT_EQ(host.actions(), Texts{});
+    host.driverRate = 44100.0;
+    EXPECT_EQ(run(0x8000), (Texts{"The samplerate has changed to 44100 Hz."}));
+    EXPECT_EQ(host.actions(), (Texts{"rate 44100"}));
+}
+
+TEST_F(EngineStatusTest, ADriverResetKeepsTheFirstInputPairAsItWas)
+{
+    run(0x800);
+    EXPECT_EQ(host.actions(), (Texts{"reload"}));
+    host.firstInputActive = false;
+    run(0x800);
+    EXPECT_EQ(host.actions(), (Texts{"reload", "deactivate input 0"}));
+}
+
+TEST_F(EngineStatusTest, OutOfSyncResyncsARunningTransport)
+{
+    EXPECT_TRUE(run(0x1000).empty());
+    EXPECT_EQ(host.actions(), Texts{});
+    host.running = true;
+    EXPECT_TRUE(run(0x1000).empty());
+    EXPECT_EQ(host.actions(), (Texts{"resync"}));
+    host.recording = true;
+    EXPECT_EQ(run(0x1000), (Texts{"Audio Engine Record Error: Audio Engine Error: BSIO went out of Sync"}));
+}
+
+TEST_F(EngineStatusTest, TimeCodeStartsAndStopsTheTransport)
+{
+    // Without a sync source the time-code bits do nothing.
+    run(0x2 | 0x4 | 0x80);
+    EXPECT_EQ(host.actions(), Texts{});
+
+    status.handleSyncMessage("SyncActivate");
+    EXPECT_EQ(host.log, (Texts{"tc read on", "show Idle"}));
+    host.timeCode = 96000;
+    run(0x2);
+    EXPECT_EQ(host.actions(), (Texts{"locate 98000", "start", "show Lock"}));
+    run(0x4);
+    EXPECT_EQ(host.actions(), (Texts{"stop", "show Idle"}));
+    run(0x4); // not running: nothing
+    EXPECT_EQ(host.actions(), Texts{});
+    run(0x80);
+    EXPECT_EQ(host.actions(), (Texts{"locate 96000", "show Idle"}));
+    host.running = true;
+    run(0x80);
+    EXPECT_EQ(host.actions(), Texts{});
+
+    host.log.clear();
+    status.handleSyncMessage("SyncDeactivate");
+    EXPECT_EQ(host.log, (Texts{"tc read off", "show Offline"}));
+    EXPECT_FALSE(status.isTimecodeSyncOn());
+}
+
+TEST_F(EngineStatusTest, LinkSyncComesBeforeTimeCode)
+{
+    status.timecodeSyncOn();
+    host.linkActive = true;
+    host.timeCode = 500;
+    run(0x2);
+    EXPECT_EQ(host.actions(), (Texts{"start", "show Lock"}));
+    status.timecodeSyncOff();
+    run(0x4);
+    EXPECT_EQ(host.actions(), (Texts{"stop", "show Idle"}));
+}
+
+TEST(DiskErrorText, NamesTheListedCodesAndKeepsTheTextOtherwise)
+{
+    const struct {
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {-34, "(Disk Full)"},
+        {-35, "(Volume not found)"},
+        {-37, "Open error (Bad File Name)"},
+        {-38, "Close error (File not Opened)"},
+        {-39, "Read error (End of File)"},
+        {-40, "(File Position Error)"},
+        {-41, "before"},
+        {-42, "(Too many Files open)"},
+        {-43, "(File not found)"},
+        {-44, "Write error (Disk (?\?!!) write Protected)"},
+        {-46, "Write error (Volume locked)"},
+        {-49, "Open error (Write File already opened)"},
+        {-51, "(File not found)"},
+        {-54, "(Write File locked)"},
+        {-58, "(External File System)"},
+        {-61, "Write error (No Write Permission)"},
+        {-120, "(Directory not found)"},
+        {-121, "before"},
+        {0, "before"},
+    };
+    for (const auto& c : cases) {
+        CmStr text("before");
+        ZOVEngineStatus::diskErrorText(c.code, text);
+        EXPECT_STREQ(text.text(), c.text) << c.code;
+    }
+}
+
+class ClockFollowTest : public EngineStatusTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(status.handleSyncMessage("ClockActivate")); }
+    double follow(double now, double samples)
+    {
+        host.now = now;
+        host.samplesAtNow = samples;
+        status.followAudioClock();
+        return host.clock->getRate();
+    }
+};
+
+TEST_F(ClockFollowTest, WaitsForOneSecondOfAudioThenClampsTheRatio)
+{
+    EXPECT_TRUE(status.isClockFollowOn());
+    EXPECT_DOUBLE_EQ(follow(0.9, 47999.0), 1.0);
+    EXPECT_DOUBLE_EQ(follow(2.0, 48000.0), 1.33);
+    EXPECT_DOUBLE_EQ(follow(0.5, 48000.0), 0.66);
+    EXPECT_DOUBLE_EQ(follow(1.1, 48000.0), 1.1);
+    EXPECT_DOUBLE_EQ(follow(1.33, 48000.0), 1.33);
+    EXPECT_DOUBLE_EQ(follow(0.66, 48000.0), 0.66);
+}
+
+TEST_F(ClockFollowTest, AfterALocateTheSecondCountsFromThere)
+{
+    host.locatePosition = 1000;
+    EXPECT_DOUBLE_EQ(follow(2.0, 48999.0), 1.0);
+    EXPECT_DOUBLE_EQ(follow(2.0, 49000.0), 1.33);
+}
+
+TEST_F(ClockFollowTest, TheOriginItselfIsSkipped)
+{
+    host.clock->setTimeOrigin(1.0);
+    EXPECT_DOUBLE_EQ(follow(3.0, 48000.0), 1.0); // audio time equals the time origin
+    EXPECT_DOUBLE_EQ(follow(3.0, 96000.0), 1.33);
+    host.hasClock = false;
+    follow(3.0, 96000.0);
+    host.rate = 0.0;
+    host.hasClock = true;
+    EXPECT_DOUBLE_EQ(follow(3.0, 96000.0), 1.33);
+}
+
+TEST_F(ClockFollowTest, DeactivationRemovesTheCallbackAndResetsTheRate)
+{
+    status.handleSyncMessage("ClockActivate");
+    EXPECT_EQ(host.callbacks, 1);
+    follow(2.0, 48000.0);
+    ASSERT_TRUE(status.handleSyncMessage("ClockDeactivate"));
+    EXPECT_EQ(host.callbacks, 0);
+    EXPECT_DOUBLE_EQ(host.clock->getRate(), 1.0);
+    EXPECT_FALSE(status.isClockFollowOn());
+    EXPECT_FALSE(status.handleSyncMessage("SetRecTimes"));
+    EXPECT_FALSE(status.handleSyncMessage(nullptr));
+}
+
+} // namespace
+} // namespace lumetra
