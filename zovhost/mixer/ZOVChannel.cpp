@@ -796,6 +796,12 @@ int32_t ZOVChannel::applyParameter(UValue* value)
         gains.setLinked(number, x != 0);
         if (panner_.getValue() == 0)
             gains.setPan(-1, number, pan_.getValue());
+    } else if (tag == kTagFxWindow) {
+        if (x != 0) {
+            if (ZOVMixerDevice* mixer = owningMixer())
+                mixer->openPanel("ZOV Send Effects");
+            value->setValue(0);
+        }
     } else if (tag == kNameTag) {
         nameChanged();
     } else if (tag == kTagRecordEnable) {

@@ -4,6 +4,7 @@
 #include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -85,6 +86,17 @@ const Family kFamilies[] = {
     {"FXOutputBus", D::kSendSlots, D::kTagSendOutput0},  {"FXEnable", D::kSendSlots, D::kTagSendEnable0},
     {"FXSendSlot", D::kSendSlots, D::kTagSendType0},     {"insertSlot", D::kMasterSlots, D::kTagMasterType0},
     {"synthSlot", D::kInstrumentSlots, D::kTagInstrumentType0},
+};
+
+// The panels the mixer offers by name, each opening its window.
+struct Panel {
+    const char* name;
+    int32_t kind;
+};
+const Panel kPanels[] = {
+    {"ZOV Send Effects", D::kSendEffectsWindow}, {"ZOV Master Effects", D::kMasterEffectsWindow},
+    {"ZOV Outputs", D::kOutputWindow},           {"ZOV Inputs", D::kInputWindow},
+    {"ZOV Performance", D::kPerformanceWindow},  {"ZOV Instruments", D::kInstrumentsWindow},
 };
 
 int32_t indexIn(int32_t tag, int32_t first, int32_t count)
@@ -924,9 +936,9 @@ void ZOVMixerDevice::resetAll()
     const bool quitting = gHooks.isQuitting && gHooks.isQuitting();
     if (!quitting) {
         if (outputsOpen)
-            openWindow(kOutputWindow);
+            openPanel("ZOV Outputs");
         if (inputsOpen)
-            openWindow(kInputWindow);
+            openPanel("ZOV Inputs");
     }
     const AHostBussesHooks& busHooks = AHostBusses::hooks();
     if (busHooks.restartTransport) {
@@ -945,7 +957,7 @@ void ZOVMixerDevice::fxWindowChanged(uint32_t modifiers)
         manager->setBypass(0, !bypassed, -1);
         updateWindows("ZOVFXWindow");
     } else {
-        openWindow(kSendEffectsWindow);
+        openPanel("ZOV Send Effects");
     }
     fxWindow_.setValue(manager && manager->isActive(0, -1) ? 1 : 0);
 }
@@ -971,7 +983,7 @@ void ZOVMixerDevice::update(CmObject* sender, int32_t hint)
     } else if (tag == kTagFxWindow) {
         fxWindowChanged(modifiers);
     } else if (tag == kTagMfxWindow) {
-        openWindow(kMasterEffectsWindow);
+        openPanel("ZOV Master Effects");
         AFxManager* manager = AFxManager::get();
         mfxWindow_.setValue(manager && manager->isActive(1, -1) ? 1 : 0);
     } else if (tag == kWriteEnableTag || tag == kReadEnableTag) {
@@ -1051,9 +1063,47 @@ void ZOVMixerDevice::idlePass()
         outputs_->idle(loadDisplay_);
 }
 
+int32_t ZOVMixerDevice::getPanelCount() { return int32_t(sizeof kPanels / sizeof kPanels[0]); }
+
+const char* ZOVMixerDevice::getPanelName(int32_t index)
+{
+    return index >= 0 && index < getPanelCount() ? kPanels[index].name : nullptr;
+}
+
+bool ZOVMixerDevice::openPanel(const char* name)
+{
+    if (!name)
+        return false;
+    for (const Panel& panel : kPanels)
+        if (std::strcmp(panel.name, name) == 0) {
+            openWindow(panel.kind);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+bool startupHook()
+{
+    // A mixer made earlier (tests) stays; the hook never stops the start.
+    ZOVMixerDevice::startup();
+    return true;
+}
+
+bool shutdownHook()
+{
+    ZOVMixerDevice::shutdown();
+    return true;
+}
+
+} // namespace
+
 void registerZovMixerDeviceClasses()
 {
     registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
+    static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice");
+    static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice");
 }
 
 } // namespace lumetra

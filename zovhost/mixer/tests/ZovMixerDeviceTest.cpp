@@ -331,6 +331,29 @@ TEST_F(ZovMixerDeviceTest, ResetAllReopensTheWindowsThatWereOpen)
     EXPECT_EQ(events, (std::vector<std::string>{"close SvOutputWindow", "close SvInputWindow", "open 1003"}));
 }
 
+TEST_F(ZovMixerDeviceTest, PanelsOpenTheirWindowsAndHeadlessNothingOpens)
+{
+    static std::vector<int32_t> opened;
+    opened.clear();
+    mixer().openPanel("ZOV Outputs"); // no window maker: nothing, and nothing fails
+    ZOVMixerHooks hooks;
+    hooks.openWindow = [](ZOVMixerDevice&, int32_t kind) {
+        opened.push_back(kind);
+        return true;
+    };
+    ZOVMixerDevice::setHooks(hooks);
+    ASSERT_EQ(ZOVMixerDevice::getPanelCount(), 6);
+    for (int32_t i = 0; i < ZOVMixerDevice::getPanelCount(); ++i)
+        EXPECT_TRUE(mixer().openPanel(ZOVMixerDevice::getPanelName(i)));
+    EXPECT_FALSE(mixer().openPanel("ZOV Nothing"));
+    EXPECT_EQ(ZOVMixerDevice::getPanelName(6), nullptr);
+    mixer().fxWindow_.changeValue(1); // a plain click opens the send effects
+    mixer().openWindow(0);            // kind 0 is the outputs window
+    ZOVMixerDevice::setHooks(ZOVMixerHooks());
+    EXPECT_EQ(opened, (std::vector<int32_t>{1001, 1002, 1003, 1006, 1005, 1009, 1001, 1003}));
+    EXPECT_EQ(mixer().fxWindow_.getValue(), 0) << "no send effect is on";
+}
+
 TEST_F(ZovMixerDeviceTest, EqAllOffBypassesEveryEqAndOnGivesEachItsOwnStateBack)
 {
     ZOVChannel* a = audio();
