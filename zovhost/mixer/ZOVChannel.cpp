@@ -207,12 +207,6 @@ const PParameterEntry* findEntry(int32_t tag)
     return nullptr;
 }
 
-// Index of `tag` within a run of four (or two) consecutive tags, -1 outside it.
-int32_t indexIn(int32_t tag, int32_t first, int32_t count)
-{
-    return tag >= first && tag < first + count ? tag - first : -1;
-}
-
 int32_t scaled(float normalized) { return int32_t(32767.0f * normalized); }
 
 } // namespace
@@ -706,7 +700,7 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
     const int32_t tag = value->getTag();
     const int32_t x = value->getValue();
     if ((PModifierSource::last() & kCommand) &&
-        (tag == kTagOutputBus || indexIn(tag, kTagInsertOn0, 2) >= 0 || indexIn(tag, kTagInsertType0, 2) >= 0) &&
+        (tag == kTagOutputBus || tagIndexIn(tag, kTagInsertOn0, 2) >= 0 || tagIndexIn(tag, kTagInsertType0, 2) >= 0) &&
         applyToAllChannels(*value))
         return;
     switch (tag) {
@@ -733,9 +727,9 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
     else if (tag == kTagBandQ0 + 3)
         followQ(3, x);
     automateValue(value, -1.0);
-    if (indexIn(tag, kTagBandType0, kBands) >= 0 || indexIn(tag, kTagBandOn0, kBands) >= 0 ||
-        indexIn(tag, kTagBandGain0, kBands) >= 0 || indexIn(tag, kTagBandFreq0, kBands) >= 0 ||
-        indexIn(tag, kTagBandQ0, kBands) >= 0)
+    if (tagIndexIn(tag, kTagBandType0, kBands) >= 0 || tagIndexIn(tag, kTagBandOn0, kBands) >= 0 ||
+        tagIndexIn(tag, kTagBandGain0, kBands) >= 0 || tagIndexIn(tag, kTagBandFreq0, kBands) >= 0 ||
+        tagIndexIn(tag, kTagBandQ0, kBands) >= 0)
         storeEqToPreset();
 }
 
@@ -783,7 +777,7 @@ int32_t ZOVChannel::applyParameter(UValue* value)
             applyMute(x != 0);
     } else if (tag == kTagSolo) {
         changeSolo(x);
-    } else if ((i = indexIn(tag, kTagInsertOn0, kInsertSlots)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagInsertOn0, kInsertSlots)) >= 0) {
         changeInsertOn(i, x);
     } else if (tag == kTagStereo) {
         if (!stereoAllowed(x != 0))
@@ -796,6 +790,12 @@ int32_t ZOVChannel::applyParameter(UValue* value)
         gains.setLinked(number, x != 0);
         if (panner_.getValue() == 0)
             gains.setPan(-1, number, pan_.getValue());
+    } else if (tag == kTagFxWindow) {
+        if (x != 0) {
+            if (ZOVMixerDevice* mixer = owningMixer())
+                mixer->openPanel("ZOV Send Effects");
+            value->setValue(0);
+        }
     } else if (tag == kNameTag) {
         nameChanged();
     } else if (tag == kTagRecordEnable) {
@@ -806,14 +806,14 @@ int32_t ZOVChannel::applyParameter(UValue* value)
         routeOutput();
     } else if (tag == kTagInputBus) {
         inputBusChanged(x);
-    } else if ((i = indexIn(tag, kTagSendBus0, kSends)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendBus0, kSends)) >= 0) {
         routeSend(i);
         --applyDepth();
         followSendEffect(i);
         ++applyDepth();
-    } else if ((i = indexIn(tag, kTagInsertType0, kInsertSlots)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagInsertType0, kInsertSlots)) >= 0) {
         insertTypeChanged(i, x);
-    } else if ((i = indexIn(tag, kTagInsertEdit0, kInsertSlots)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagInsertEdit0, kInsertSlots)) >= 0) {
         insertEditChanged(i, x);
     } else if (tag == kTagClip) {
         peak_.setFloatValue(0.0f);
@@ -830,24 +830,24 @@ int32_t ZOVChannel::applyParameter(UValue* value)
         }
     } else if (tag == kTagEqBypass) {
         setEngineParameter(0, kEngineEqBypass, eqBypass_.getValue(), 0, 0);
-    } else if ((i = indexIn(tag, kTagBandType0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandType0, kBands)) >= 0) {
         setEngineParameter(0, kEngineBandType, scaled(f), 1, i);
-    } else if ((i = indexIn(tag, kTagBandOn0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandOn0, kBands)) >= 0) {
         updateEqActive();
         setEngineParameter(0, kEngineBandOn, bands_[size_t(i)].on.getValue(), 0, i);
-    } else if ((i = indexIn(tag, kTagBandGain0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandGain0, kBands)) >= 0) {
         setEngineParameter(0, kEngineBandGain, scaled(f), 0, i);
-    } else if ((i = indexIn(tag, kTagBandFreq0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandFreq0, kBands)) >= 0) {
         setEngineParameter(0, kEngineBandFrequency, scaled(bands_[size_t(i)].frequency.getNormalizedFrequency()), 0,
                            i);
-    } else if ((i = indexIn(tag, kTagBandQ0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandQ0, kBands)) >= 0) {
         setEngineParameter(0, kEngineBandQ, scaled(f), 0, i);
-    } else if ((i = indexIn(tag, kTagSendOn0, kSends)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendOn0, kSends)) >= 0) {
         setSendOn(i, x != 0);
         setEngineParameter(0, kEngineSendOn, sends_[size_t(i)].on.getValue(), 0, i);
-    } else if ((i = indexIn(tag, kTagSendLevel0, kSends)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendLevel0, kSends)) >= 0) {
         setEngineParameter(0, kEngineSendLevel, x, 0, i);
-    } else if ((i = indexIn(tag, kTagSendPre0, kSends)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendPre0, kSends)) >= 0) {
         setEngineParameter(0, kEngineSendPre, x != 0 ? 32767 : 0, 0, i);
     }
     return 1;
@@ -879,19 +879,19 @@ void ZOVChannel::playAutomation(int32_t tag, double time, double normalized)
             gains.setMuteState(position, number, normalized != 0.0 ? 1 : 0);
     } else if (tag == kTagEqBypass) {
         engineAt(eqBypass_, kEngineEqBypass, x, 0);
-    } else if ((i = indexIn(tag, kTagBandOn0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandOn0, kBands)) >= 0) {
         engineAt(bands_[size_t(i)].on, kEngineBandOn, x, i);
-    } else if ((i = indexIn(tag, kTagBandGain0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandGain0, kBands)) >= 0) {
         engineAt(bands_[size_t(i)].gain, kEngineBandGain, x, i);
-    } else if ((i = indexIn(tag, kTagBandFreq0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandFreq0, kBands)) >= 0) {
         engineAt(bands_[size_t(i)].frequency, kEngineBandFrequency, scaled(ZOVFreqValue::shape(float(normalized))), i);
-    } else if ((i = indexIn(tag, kTagBandQ0, kBands)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagBandQ0, kBands)) >= 0) {
         engineAt(bands_[size_t(i)].q, kEngineBandQ, x, i);
-    } else if ((i = indexIn(tag, kTagSendOn0, kSends)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendOn0, kSends)) >= 0) {
         engineAt(sends_[size_t(i)].on, kEngineSendOn, x, i);
-    } else if ((i = indexIn(tag, kTagSendLevel0, kSends)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendLevel0, kSends)) >= 0) {
         engineAt(sends_[size_t(i)].level, kEngineSendLevel, x, i);
-    } else if ((i = indexIn(tag, kTagSendPre0, kSends)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendPre0, kSends)) >= 0) {
         engineAt(sends_[size_t(i)].pre, kEngineSendPre, x, i);
     }
 }

@@ -31,6 +31,12 @@ namespace lumetra {
 class PMixerDevice;
 class ZOVMixerDevice;
 
+// The position of a tag within a run of consecutive tags, -1 outside it.
+constexpr int32_t tagIndexIn(int32_t tag, int32_t first, int32_t count)
+{
+    return tag >= first && tag < first + count ? tag - first : -1;
+}
+
 class ZOVChannel : public PMixerChannel {
     LUMETRA_DECLARE_CLASS(ZOVChannel, PMixerChannel)
 public:

@@ -3,6 +3,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "persistence/attributes/FAttributes.h"
 
 #include <algorithm>
@@ -99,6 +100,7 @@ bool ZOVEqPreset::loadAttributes(FAttributes& attributes)
 void registerZovEqPresetClasses()
 {
     registerClass<ZOVEqPreset>(FShared::classRecord(), &createDefaultInstance<ZOVEqPreset>);
+    static FInitializer startup([] { return true; }, "ZOVEqPreset");
 }
 
 } // namespace lumetra

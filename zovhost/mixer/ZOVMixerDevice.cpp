@@ -5,6 +5,7 @@
 #include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -88,10 +89,16 @@ const Family kFamilies[] = {
     {"synthSlot", D::kInstrumentSlots, D::kTagInstrumentType0},
 };
 
-int32_t indexIn(int32_t tag, int32_t first, int32_t count)
-{
-    return tag >= first && tag < first + count ? tag - first : -1;
-}
+// The panels the mixer offers by name, each opening its window.
+struct Panel {
+    const char* name;
+    int32_t kind;
+};
+const Panel kPanels[] = {
+    {"ZOV Send Effects", D::kSendEffectsWindow}, {"ZOV Master Effects", D::kMasterEffectsWindow},
+    {"ZOV Outputs", D::kOutputWindow},           {"ZOV Inputs", D::kInputWindow},
+    {"ZOV Performance", D::kPerformanceWindow},  {"ZOV Instruments", D::kInstrumentsWindow},
+};
 
 int32_t listedPlugIns()
 {
@@ -537,10 +544,10 @@ void ZOVMixerDevice::playAutomation(int32_t tag, double time, double normalized)
         if (position < 0)
             masterGain_.setValue(fader);
         setMasterGain(position, fader);
-    } else if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
         if (!sendLevels_[size_t(i)].isEditing())
             setEngineParameter(position, -1, kEngineSendLevel, fader, 0, i);
-    } else if ((i = indexIn(tag, kTagOutputVolume0, kOutputs)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagOutputVolume0, kOutputs)) >= 0) {
         if (outputVolumes_[size_t(i)].isEditing())
             return;
         const bool linked = busLinks_[size_t(i / 2)].getValue() != 0;
@@ -552,7 +559,7 @@ void ZOVMixerDevice::playAutomation(int32_t tag, double time, double normalized)
 
 void ZOVMixerDevice::setAutomationValue(int32_t tag, double normalized)
 {
-    const int32_t i = indexIn(tag, kTagOutputVolume0, kOutputs);
+    const int32_t i = tagIndexIn(tag, kTagOutputVolume0, kOutputs);
     if (i < 0) {
         setParameterNormalized(tag, normalized);
         return;
@@ -606,12 +613,12 @@ bool ZOVMixerDevice::getParameterName(int32_t tag, CmStr& text)
 {
     char buffer[300];
     int32_t i = -1;
-    if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
+    if ((i = tagIndexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
         std::snprintf(buffer, sizeof buffer, tSendLevelName.getText(), i + 1);
         text = CmStr(buffer);
         return true;
     }
-    if ((i = indexIn(tag, kTagOutputVolume0, kOutputs)) >= 0) {
+    if ((i = tagIndexIn(tag, kTagOutputVolume0, kOutputs)) >= 0) {
         CmStr name;
         if (AHostBusses* busses = AHostBusses::get())
             busses->getOutputName(i, name, false);
@@ -628,7 +635,7 @@ bool ZOVMixerDevice::getParameterName(int32_t tag, CmStr& text)
 
 bool ZOVMixerDevice::isAutomatable(int32_t tag)
 {
-    if (indexIn(tag, kTagSendLevel0, kSendSlots) >= 0 || indexIn(tag, kTagOutputVolume0, kOutputs) >= 0)
+    if (tagIndexIn(tag, kTagSendLevel0, kSendSlots) >= 0 || tagIndexIn(tag, kTagOutputVolume0, kOutputs) >= 0)
         return true;
     return handleRequest(this, kQueryBrackets, tag, nullptr, kTable, kTableCount) != 0;
 }
@@ -657,39 +664,39 @@ UValue* ZOVMixerDevice::deviceValue(int32_t tag)
 {
     UValue* value = nullptr;
     int32_t i = -1;
-    if ((i = indexIn(tag, kTagOutputVolume0, kOutputs)) >= 0)
+    if ((i = tagIndexIn(tag, kTagOutputVolume0, kOutputs)) >= 0)
         value = &outputVolumes_[size_t(i)];
-    else if ((i = indexIn(tag, kTagMeter0, kOutputs)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagMeter0, kOutputs)) >= 0)
         value = &outputMeters_[size_t(i)];
-    else if ((i = indexIn(tag, kTagMeterMax0, kOutputs)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagMeterMax0, kOutputs)) >= 0)
         value = &outputMeterMaxima_[size_t(i)];
-    else if ((i = indexIn(tag, kTagPeak0, kOutputs)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagPeak0, kOutputs)) >= 0)
         value = &outputPeaks_[size_t(i)];
-    else if ((i = indexIn(tag, kTagClip0, kOutputs)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagClip0, kOutputs)) >= 0)
         value = &outputClips_[size_t(i)];
-    else if ((i = indexIn(tag, kTagBusName0, kBusses)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagBusName0, kBusses)) >= 0)
         value = &busNames_[size_t(i)];
-    else if ((i = indexIn(tag, kTagBusOutput0, kBusses)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagBusOutput0, kBusses)) >= 0)
         value = &busOutputs_[size_t(i)];
-    else if ((i = indexIn(tag, kTagBusLink0, kBusses)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagBusLink0, kBusses)) >= 0)
         value = &busLinks_[size_t(i)];
-    else if ((i = indexIn(tag, kTagBusEnable0, kBusses)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagBusEnable0, kBusses)) >= 0)
         value = &busEnables_[size_t(i)];
-    else if ((i = indexIn(tag, kTagInsertEnable0, kMasterSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagInsertEnable0, kMasterSlots)) >= 0)
         value = &insertEnables_[size_t(i)];
-    else if ((i = indexIn(tag, kTagInsertSolo0, kMasterSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagInsertSolo0, kMasterSlots)) >= 0)
         value = &insertSolos_[size_t(i)];
-    else if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagSendLevel0, kSendSlots)) >= 0)
         value = &sendLevels_[size_t(i)];
-    else if ((i = indexIn(tag, kTagSendOutput0, kSendSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagSendOutput0, kSendSlots)) >= 0)
         value = &sendOutputs_[size_t(i)];
-    else if ((i = indexIn(tag, kTagSendEnable0, kSendSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagSendEnable0, kSendSlots)) >= 0)
         value = &sendEnables_[size_t(i)];
-    else if ((i = indexIn(tag, kTagSendType0, kSendSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagSendType0, kSendSlots)) >= 0)
         value = &sendTypes_[size_t(i)];
-    else if ((i = indexIn(tag, kTagMasterType0, kMasterSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagMasterType0, kMasterSlots)) >= 0)
         value = &masterTypes_[size_t(i)];
-    else if ((i = indexIn(tag, kTagInstrumentType0, kInstrumentSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagInstrumentType0, kInstrumentSlots)) >= 0)
         value = &instrumentTypes_[size_t(i)];
     else
         value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValue, tag, nullptr, kTable, kTableCount));
@@ -927,9 +934,9 @@ void ZOVMixerDevice::resetAll()
     const bool quitting = gHooks.isQuitting && gHooks.isQuitting();
     if (!quitting) {
         if (outputsOpen)
-            openWindow(kOutputWindow);
+            openPanel("ZOV Outputs");
         if (inputsOpen)
-            openWindow(kInputWindow);
+            openPanel("ZOV Inputs");
     }
     const AHostBussesHooks& busHooks = AHostBusses::hooks();
     if (busHooks.restartTransport) {
@@ -948,7 +955,7 @@ void ZOVMixerDevice::fxWindowChanged(uint32_t modifiers)
         manager->setBypass(0, !bypassed, -1);
         updateWindows("ZOVFXWindow");
     } else {
-        openWindow(kSendEffectsWindow);
+        openPanel("ZOV Send Effects");
     }
     fxWindow_.setValue(manager && manager->isActive(0, -1) ? 1 : 0);
 }
@@ -974,7 +981,7 @@ void ZOVMixerDevice::update(CmObject* sender, int32_t hint)
     } else if (tag == kTagFxWindow) {
         fxWindowChanged(modifiers);
     } else if (tag == kTagMfxWindow) {
-        openWindow(kMasterEffectsWindow);
+        openPanel("ZOV Master Effects");
         AFxManager* manager = AFxManager::get();
         mfxWindow_.setValue(manager && manager->isActive(1, -1) ? 1 : 0);
     } else if (tag == kWriteEnableTag || tag == kReadEnableTag) {
@@ -1008,7 +1015,7 @@ void ZOVMixerDevice::update(CmObject* sender, int32_t hint)
         }
     } else if (tag == kTagEqAllEnable) {
         setEqAllEnable(x != 0);
-    } else if ((i = indexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
+    } else if ((i = tagIndexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
         setEngineParameter(-1, -1, kEngineSendLevel, x, 0, i);
     } else if (!effectValueChanged(*value)) {
         return;
@@ -1054,9 +1061,47 @@ void ZOVMixerDevice::idlePass()
         outputs_->idle(loadDisplay_);
 }
 
+int32_t ZOVMixerDevice::getPanelCount() { return int32_t(sizeof kPanels / sizeof kPanels[0]); }
+
+const char* ZOVMixerDevice::getPanelName(int32_t index)
+{
+    return index >= 0 && index < getPanelCount() ? kPanels[index].name : nullptr;
+}
+
+bool ZOVMixerDevice::openPanel(const char* name)
+{
+    if (!name)
+        return false;
+    for (const Panel& panel : kPanels)
+        if (std::strcmp(panel.name, name) == 0) {
+            openWindow(panel.kind);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+bool startupHook()
+{
+    // A mixer made earlier (tests) stays; the hook never stops the start.
+    ZOVMixerDevice::startup();
+    return true;
+}
+
+bool shutdownHook()
+{
+    ZOVMixerDevice::shutdown();
+    return true;
+}
+
+} // namespace
+
 void registerZovMixerDeviceClasses()
 {
     registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
+    static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice");
+    static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice");
 }
 
 } // namespace lumetra

@@ -228,6 +228,11 @@ public:
     void updateEffectProgramView(ANEffect* effect);
     // Nothing when no window maker is installed for the kind.
     void openWindow(int32_t kind);
+    // The six panels by name ("ZOV Send Effects", "ZOV Master Effects", "ZOV Outputs",
+    // "ZOV Inputs", "ZOV Performance", "ZOV Instruments"); false for another name.
+    bool openPanel(const char* name);
+    static int32_t getPanelCount();
+    static const char* getPanelName(int32_t index);
     void closeWindows();
 
     // Effect slots. kind 0 send, 1 master, 2 channel insert (channel = engine number),

@@ -35,11 +35,6 @@ constexpr size_t kSectionNameLimit = 255;
 
 constexpr int32_t kEditorOpenTag = 4101;
 
-int32_t indexIn(int32_t tag, int32_t first, int32_t count)
-{
-    return tag >= first && tag < first + count ? tag - first : -1;
-}
-
 const char* installFailureText(int32_t result, int32_t kind)
 {
     if (result == 0)
@@ -287,23 +282,23 @@ bool ZOVMixerDevice::effectValueChanged(UValue& value)
     const int32_t tag = value.getTag();
     const bool on = value.getValue() != 0;
     int32_t i = -1;
-    if ((i = indexIn(tag, kTagSendType0, kSendSlots)) >= 0) {
+    if ((i = tagIndexIn(tag, kTagSendType0, kSendSlots)) >= 0) {
         typeMenuChanged(sendTypes_[size_t(i)], ZOVEffectTypeValue::kSendSlot, i);
         return false; // the menu change runs the monitor refresh itself where it applies
     }
-    if ((i = indexIn(tag, kTagMasterType0, kMasterSlots)) >= 0) {
+    if ((i = tagIndexIn(tag, kTagMasterType0, kMasterSlots)) >= 0) {
         typeMenuChanged(masterTypes_[size_t(i)], ZOVEffectTypeValue::kMasterSlot, i);
         return false;
     }
-    if ((i = indexIn(tag, kTagInstrumentType0, kInstrumentSlots)) >= 0) {
+    if ((i = tagIndexIn(tag, kTagInstrumentType0, kInstrumentSlots)) >= 0) {
         typeMenuChanged(instrumentTypes_[size_t(i)], ZOVEffectTypeValue::kInstrumentSlot, i);
         return false;
     }
-    if ((i = indexIn(tag, kTagSendEnable0, kSendSlots)) >= 0)
+    if ((i = tagIndexIn(tag, kTagSendEnable0, kSendSlots)) >= 0)
         setEffectActive(ZOVEffectTypeValue::kSendSlot, -1, i, on);
-    else if ((i = indexIn(tag, kTagInsertEnable0, kMasterSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagInsertEnable0, kMasterSlots)) >= 0)
         insertEnableChanged(i, on);
-    else if ((i = indexIn(tag, kTagInsertSolo0, kMasterSlots)) >= 0)
+    else if ((i = tagIndexIn(tag, kTagInsertSolo0, kMasterSlots)) >= 0)
         insertSoloChanged(i, on);
     else if (tag == kTagInsertsBypass)
         insertsBypassChanged(on);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/messaging/FMessage.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -82,6 +84,15 @@ TEST_F(ZovChannelInsertsTest, TheOverdriveStateComesBackIntoTheRunningPlugIn)
     EXPECT_EQ(manager().getInsertEffect(0, 0), effect) << "the same plug-in is not loaded again";
     EXPECT_FLOAT_EQ(effect->getParameter(1), 0.25f);
     EXPECT_TRUE(effect->isActive());
+    EXPECT_EQ(read.programValue_.getMax(), std::max(effect->getNumPrograms() - 1, 0));
+    EXPECT_EQ(read.parameterIndexValue_.getMax(), std::max(effect->getNumParams() - 1, 0));
+    // Without programs the program choice is 0 alone, never a range up to -1.
+    const int32_t programs = effect->getRecord()->numPrograms;
+    effect->getRecord()->numPrograms = 0;
+    ASSERT_TRUE(read.restore());
+    EXPECT_EQ(read.programValue_.getMax(), 0);
+    effect->getRecord()->numPrograms = programs;
+    ASSERT_TRUE(read.restore());
     ASSERT_TRUE(read.capture());
     EXPECT_EQ(read.getBankData(), bank);
 

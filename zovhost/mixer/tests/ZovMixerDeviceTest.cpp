@@ -234,6 +234,72 @@ TEST_F(ZovMixerDeviceTest, AutomationPlaybackSkipsWhatTheUserIsEditing)
     EXPECT_EQ(engine.joined(), "ch -1 id 14 (16383, 0) #1 @24000\nch -1 id 14 (32767, 0) #3\n");
 }
 
+// The output side as the device sees it: every forwarded call in a log.
+class FakeOutputs : public ZOVMixerOutputsHook {
+public:
+    std::vector<std::string> calls;
+    void syncChannelStates() override { calls.push_back("channels"); }
+    void syncMonitorStates() override { calls.push_back("monitors"); }
+    void updateRouting() override { calls.push_back("routing"); }
+    void refreshRoutingMenus() override { calls.push_back("routing menus"); }
+    void updateOutputMenus() override { calls.push_back("output menus"); }
+    void setOutputGain(int32_t time, int32_t output, int32_t fader) override
+    {
+        calls.push_back("output " + std::to_string(output) + " " + std::to_string(fader) + " @" + std::to_string(time));
+    }
+    void setMasterGain(int32_t time, int32_t fader) override
+    {
+        calls.push_back("master " + std::to_string(fader) + " @" + std::to_string(time));
+    }
+    void setOutputMetering(bool on) override { calls.push_back(on ? "metering on" : "metering off"); }
+    bool outputValueChanged(UValue&, double, uint32_t) override { return false; }
+    void idle(bool loadDisplay) override { calls.push_back(loadDisplay ? "idle with loads" : "idle"); }
+};
+
+TEST_F(ZovMixerDeviceTest, OutputAutomationGoesToTheOutputSideAndALinkedBusMovesByItsEvenOutput)
+{
+    FakeOutputs outputs;
+    D& m = mixer();
+    m.setOutputsHook(&outputs);
+    m.busLinks_[1].setValue(1);
+    m.busLinks_[2].setValue(0);
+    m.playAutomation(D::kTagOutputVolume0 + 2, -1.0, 1.0);  // linked, even: acts
+    m.playAutomation(D::kTagOutputVolume0 + 3, -1.0, 1.0);  // linked, odd: left to the even one
+    m.playAutomation(D::kTagOutputVolume0 + 5, 0.5, 0.5);   // unlinked, odd: acts at its time
+    m.playAutomation(D::kTagMasterGain, -1.0, 0.5);
+    m.setLoadDisplay(true);
+    FMessage idle(uint32_t(1000));
+    m.handleMessage(&idle);
+    m.setOutputsHook(nullptr);
+    EXPECT_EQ(outputs.calls, (std::vector<std::string>{"output 2 32767 @-1", "output 5 16383 @24000",
+                                                        "master 16383 @-1", "idle with loads"}));
+    EXPECT_EQ(m.masterGain_.getValue(), 16383);
+
+    // A linked bus's volumes follow the even output's automation together.
+    m.setAutomationValue(D::kTagOutputVolume0 + 2, 0.25);
+    EXPECT_EQ(m.outputVolumes_[2].getValue(), m.outputVolumes_[3].getValue());
+    m.outputVolumes_[3].setEditing(true);
+    const int32_t before = m.outputVolumes_[2].getValue();
+    m.setAutomationValue(D::kTagOutputVolume0 + 2, 0.75);
+    EXPECT_EQ(m.outputVolumes_[2].getValue(), before) << "neither moves while one is held";
+}
+
+TEST_F(ZovMixerDeviceTest, AResyncSendsTheSendLevelsAndMasterMonoAgainAndPanLawsOutsideTheRangeAreZero)
+{
+    D& m = mixer();
+    m.sendLevels_[2].setValue(300);
+    m.masterMono_.setValue(1);
+    ZOVMixerDevice::inputsChanged(); // no process-wide mixer: nothing
+    EXPECT_TRUE(engine.log.empty());
+    m.resync();
+    EXPECT_EQ(engine.joined(), "ch -1 id 14 (0, 0) #0\nch -1 id 14 (0, 0) #1\nch -1 id 14 (300, 0) #2\n"
+                               "ch -1 id 14 (0, 0) #3\nch -1 id 16 (1, 0) #0\n");
+    for (const auto& [law, expected] : {std::pair{-1, 0}, {0, 0}, {2, 2}, {3, 0}, {1, 1}}) {
+        m.setPanLaw(law);
+        EXPECT_EQ(m.getPanLaw(), expected) << law;
+    }
+}
+
 TEST_F(ZovMixerDeviceTest, AMixdownSuspendsAutomationReadingAndGivesItBack)
 {
     ZOVChannel* a = audio();
@@ -329,6 +395,29 @@ TEST_F(ZovMixerDeviceTest, ResetAllReopensTheWindowsThatWereOpen)
     mixer().resetAll();
     ZOVMixerDevice::setHooks(ZOVMixerHooks());
     EXPECT_EQ(events, (std::vector<std::string>{"close SvOutputWindow", "close SvInputWindow", "open 1003"}));
+}
+
+TEST_F(ZovMixerDeviceTest, PanelsOpenTheirWindowsAndHeadlessNothingOpens)
+{
+    static std::vector<int32_t> opened;
+    opened.clear();
+    mixer().openPanel("ZOV Outputs"); // no window maker: nothing, and nothing fails
+    ZOVMixerHooks hooks;
+    hooks.openWindow = [](ZOVMixerDevice&, int32_t kind) {
+        opened.push_back(kind);
+        return true;
+    };
+    ZOVMixerDevice::setHooks(hooks);
+    ASSERT_EQ(ZOVMixerDevice::getPanelCount(), 6);
+    for (int32_t i = 0; i < ZOVMixerDevice::getPanelCount(); ++i)
+        EXPECT_TRUE(mixer().openPanel(ZOVMixerDevice::getPanelName(i)));
+    EXPECT_FALSE(mixer().openPanel("ZOV Nothing"));
+    EXPECT_EQ(ZOVMixerDevice::getPanelName(6), nullptr);
+    mixer().fxWindow_.changeValue(1); // a plain click opens the send effects
+    mixer().openWindow(0);            // kind 0 is the outputs window
+    ZOVMixerDevice::setHooks(ZOVMixerHooks());
+    EXPECT_EQ(opened, (std::vector<int32_t>{1001, 1002, 1003, 1006, 1005, 1009, 1001, 1003}));
+    EXPECT_EQ(mixer().fxWindow_.getValue(), 0) << "no send effect is on";
 }
 
 TEST_F(ZovMixerDeviceTest, EqAllOffBypassesEveryEqAndOnGivesEachItsOwnStateBack)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/core/PStudio.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
@@ -93,6 +94,34 @@ TEST_F(ZovMixerEffectsTest, AChosenSendEffectStartsOnAndAnEmptyChoiceEmptiesTheS
     EXPECT_EQ(m.sendTypes_[2].getValue(), 0);
     EXPECT_EQ(m.fxWindow_.getValue(), 0);
     EXPECT_TRUE(alerts.records().empty());
+}
+
+class CommandHeld : public PModifierSource {
+public:
+    CommandHeld() { PModifierSource::set(this); }
+    ~CommandHeld() { PModifierSource::set(nullptr); }
+    uint32_t getModifiers() override { return 4; }
+    uint32_t getLastModifiers() override { return 4; }
+};
+
+TEST_F(ZovMixerEffectsTest, CommandOnTheFxWindowSwitchBypassesEverySendEffect)
+{
+    D& m = mixer();
+    m.sendTypes_[0].changeValue(indexOf("Plain") + 1);
+    m.sendTypes_[3].changeValue(indexOf("Mono") + 1);
+    ASSERT_EQ(m.fxWindow_.getValue(), 1);
+    {
+        CommandHeld command;
+        m.fxWindow_.changeValue(1);
+        EXPECT_TRUE(manager().isBypassed(0, -1));
+        EXPECT_FALSE(manager().getSendEffect(0)->isActive());
+        EXPECT_FALSE(manager().getSendEffect(3)->isActive());
+        EXPECT_EQ(m.fxWindow_.getValue(), 0) << "the switch shows that no send effect is on";
+        m.fxWindow_.changeValue(0);
+        EXPECT_FALSE(manager().isBypassed(0, -1));
+    }
+    EXPECT_TRUE(manager().getSendEffect(0)->isActive());
+    EXPECT_EQ(m.fxWindow_.getValue(), 1);
 }
 
 TEST_F(ZovMixerEffectsTest, ChangingAnEditedEffectAsksAndKeepLeavesIt)
