@@ -5,6 +5,7 @@
 
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVPorts.h"
@@ -201,6 +202,39 @@ TEST_F(DeckChannelTable, MakingAndRemovingChannelsMarksTheTableForARebuild)
     EXPECT_EQ(dynamic_cast<ZOVChannel*>(forTrack)->getKind(), ZOVChannel::kDisk);
     deck->returnChannel(forTrack);
     EXPECT_TRUE(mixer.channels.empty());
+}
+
+TEST_F(DeckChannelTable, TapeMachineMonitoringSwitchesOnTheMainThread)
+{
+    FeedChannel* armed = mixer.add("Armed", ZOVChannel::kDisk, false);
+    FeedChannel* other = mixer.add("Other", ZOVChannel::kDisk, false);
+    deck->rebuildChannels(true);
+    ZOVDeck::recordEnabledMask().set(armed->getNumber());
+    armed->monitor_.setValue(1);
+    other->monitor_.setValue(1);
+    FMessenger* messenger = FMessenger::getMessenger();
+    ASSERT_NE(messenger, nullptr);
+
+    deck->setAutoMonitoring(ZOVDeck::kTapeMachine);
+    EXPECT_TRUE(deck->start());
+    EXPECT_EQ(armed->monitor_.getValue(), 1) << "the transport's thread leaves the values alone";
+    messenger->dispatch();
+    EXPECT_EQ(armed->monitor_.getValue(), 0);
+    EXPECT_EQ(armed->meterInput_.getValue(), 0);
+    EXPECT_EQ(other->monitor_.getValue(), 1) << "not record-enabled";
+    EXPECT_TRUE(deck->stop());
+    messenger->dispatch();
+    EXPECT_EQ(armed->monitor_.getValue(), 1);
+    EXPECT_EQ(armed->meterInput_.getValue(), 1);
+
+    // Other modes leave monitoring to the recorder.
+    deck->setAutoMonitoring(ZOVDeck::kWhileRecordRunning);
+    deck->start();
+    messenger->dispatch();
+    EXPECT_EQ(armed->monitor_.getValue(), 1);
+    deck->stop();
+    deck->setAutoMonitoring(7);
+    EXPECT_EQ(deck->getAutoMonitoring(), ZOVDeck::kTapeMachine) << "modes are 0 to 3";
 }
 
 TEST_F(DeckChannelTable, TheDeviceSettingsAreClampedToTheirRanges)
