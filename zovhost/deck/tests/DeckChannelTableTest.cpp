@@ -7,6 +7,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "engine/EngineCalls.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVPorts.h"
 
@@ -235,6 +238,50 @@ TEST_F(DeckChannelTable, TapeMachineMonitoringSwitchesOnTheMainThread)
     deck->stop();
     deck->setAutoMonitoring(7);
     EXPECT_EQ(deck->getAutoMonitoring(), ZOVDeck::kTapeMachine) << "modes are 0 to 3";
+}
+
+TEST_F(DeckChannelTable, StartUpRegistersTheFourPreferences)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ZOVDeck::resetForTesting();
+    ZOVDeck::deckStartup();
+    deck = ZOVDeck::get();
+    deck->setMixer(&mixer);
+    auto find = [&](const char* folder, const char* name) {
+        const char* path[] = {folder, name, nullptr};
+        return dynamic_cast<GPreferenceValue*>(manager->getPreference(path));
+    };
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* key;
+        const char* group;
+        int32_t min, max;
+    } expected[] = {
+        {"ZOV", "Scrub Response (Speed)", "Scrub Response (Speed)", "Func", 5, 40},
+        {"ZOV", "Auto Monitoring", "Auto Monitoring", "Func", 0, 3},
+        {"ZOV", "VU-Meter Peak's Hold Time", "Peak Hold Time", "Func", 500, 30000},
+        {"Audio", "Create Images During Record", "Create Images During Record", "Audio", 0, 1},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        GPreferenceValue* preference = find(e.folder, e.name);
+        ASSERT_NE(preference, nullptr);
+        EXPECT_STREQ(preference->getSection().text(), "ZOVDeck");
+        EXPECT_STREQ(preference->getKey().text(), e.key);
+        EXPECT_STREQ(preference->getDescription().text(), e.group);
+        ASSERT_NE(preference->getValue(), nullptr);
+        EXPECT_EQ(preference->getValue()->getMin(), e.min);
+        EXPECT_EQ(preference->getValue()->getMax(), e.max);
+    }
+    EXPECT_STREQ(find("ZOV", "VU-Meter Peak's Hold Time")->getUnit().text(), "ms");
+    find("ZOV", "Scrub Response (Speed)")->getValue()->changeValue(20);
+    EXPECT_DOUBLE_EQ(engineGetScrubDamping(), 0.2);
+    find("ZOV", "Auto Monitoring")->getValue()->changeValue(2);
+    EXPECT_EQ(deck->getAutoMonitoring(), ZOVDeck::kWhileRecordRunning);
+    engineSetScrubDamping(0.125);
+    manager->release();
+    GPreferenceManager::resetForTesting();
 }
 
 TEST_F(DeckChannelTable, TheDeviceSettingsAreClampedToTheirRanges)
