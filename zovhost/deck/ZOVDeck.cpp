@@ -1014,6 +1014,19 @@ bool ZOVDeck::changeDriver(const char* name)
     MonitorSet monitors;
     monitors.suspend();
     CoreAudioDriver::setPreferredBlockSize(readDriverBufferSize());
+    // Either way out: the windows that were open, the transport's lock and its run.
+    auto reopen = [&] {
+        if (mixer_) {
+            if (outputsOpen)
+                mixer_->openWindow(1003);
+            if (inputsOpen)
+                mixer_->openWindow(1006);
+        }
+        transport.unlock();
+        transport.relocate(transport.getPosition());
+        if (ran)
+            transport.start();
+    };
 
     const bool loaded = name ? engineLoadDriver(name, 0) != 0 : engineReloadDriver() != 0;
     if (!loaded) {
@@ -1034,16 +1047,7 @@ bool ZOVDeck::changeDriver(const char* name)
         for (ZOVChannel* c : active)
             c->activate();
         enginePauseProcessing(0);
-        if (mixer_) {
-            if (outputsOpen)
-                mixer_->openWindow(1003);
-            if (inputsOpen)
-                mixer_->openWindow(1006);
-        }
-        transport.unlock();
-        transport.relocate(transport.getPosition());
-        if (ran)
-            transport.start();
+        reopen();
         return false;
     }
 
@@ -1059,16 +1063,7 @@ bool ZOVDeck::changeDriver(const char* name)
         neighbours().updateRewireSettings();
     rebuildChannels(false);
     enginePauseProcessing(0);
-    if (mixer_) {
-        if (outputsOpen)
-            mixer_->openWindow(1003);
-        if (inputsOpen)
-            mixer_->openWindow(1006);
-    }
-    transport.unlock();
-    transport.relocate(transport.getPosition());
-    if (ran)
-        transport.start();
+    reopen();
     return true;
 }
 
