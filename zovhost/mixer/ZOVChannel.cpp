@@ -3,10 +3,12 @@
 #include "devices/audio/AEngineInterface.h"
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/mixer/ZOVDeckInterface.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -17,18 +19,22 @@ namespace lumetra {
 
 double ZOVChannel::sampleRate_ = 44100.0;
 
+int32_t& ZOVChannel::applyDepth()
+{
+    // Guards applyParameter against the changes it makes itself.
+    static int32_t depth = 0;
+    return depth;
+}
+
 namespace {
 
 constexpr uint32_t kShift = 1;
 constexpr uint32_t kOption = 2;
 constexpr uint32_t kCommand = 4;
 
-// Guards applyParameter against the changes it makes itself.
-int32_t gApplyDepth = 0;
-
 struct ApplyGuard {
-    ApplyGuard() { ++gApplyDepth; }
-    ~ApplyGuard() { --gApplyDepth; }
+    ApplyGuard() { ++ZOVChannel::applyDepth(); }
+    ~ApplyGuard() { --ZOVChannel::applyDepth(); }
 };
 
 template <auto Member>
@@ -56,6 +62,18 @@ template <int Slot>
 UValue* insertOn(PDeviceNode& node)
 {
     return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].activeValue_;
+}
+
+template <int Slot>
+UValue* insertType(PDeviceNode& node)
+{
+    return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].typeValue_;
+}
+
+template <int Slot>
+UValue* insertEdit(PDeviceNode& node)
+{
+    return &static_cast<ZOVChannel&>(node).inserts_[size_t(Slot)].editValue_;
 }
 
 using C = ZOVChannel;
@@ -108,7 +126,7 @@ UTranslatedString sInsEdit[2] = {{"InsEd1"}, {"InsEd2"}};
 UTranslatedString tPanner{"Panner %d"};
 
 // The values the mixer channel itself holds (name, automation switches, selection) and
-// the insert slots and send editors, which are not held here, answer through the base.
+// the send editors, which are not held here, answer through the base.
 #define BANDS(tag0, accessor, name, title, shortTitle, brackets)                                              \
     {tag0 + 0, &band<0, &B::accessor>, name "0", &title[0], &shortTitle[0], brackets, 1},                     \
         {tag0 + 1, &band<1, &B::accessor>, name "1", &title[1], &shortTitle[1], brackets, 1},                 \
@@ -163,12 +181,12 @@ const PParameterEntry kTable[ZOVChannel::kParameterCount] = {
     BANDS(C::kTagBandGain0, gain, "eqGain", tGain, sGain, 1),
     BANDS(C::kTagBandFreq0, frequency, "eqFreq", tFreq, sFreq, 1),
     BANDS(C::kTagBandQ0, q, "eqQ", tQ, sQ, 1),
-    {C::kTagInsertType0, nullptr, "insertType1", &tInsType[0], &sInsType[0], 0, 0},
-    {C::kTagInsertType0 + 1, nullptr, "insertType2", &tInsType[1], &sInsType[1], 0, 0},
+    {C::kTagInsertType0, &insertType<0>, "insertType1", &tInsType[0], &sInsType[0], 0, 0},
+    {C::kTagInsertType0 + 1, &insertType<1>, "insertType2", &tInsType[1], &sInsType[1], 0, 0},
     {C::kTagInsertOn0, &insertOn<0>, "insertOn1", &tInsOn[0], &sInsOn[0], 0, 0},
     {C::kTagInsertOn0 + 1, &insertOn<1>, "insertOn2", &tInsOn[1], &sInsOn[1], 0, 0},
-    {C::kTagInsertEdit0, nullptr, "insertEdit1", &tInsEdit[0], &sInsEdit[0], 0, 0},
-    {C::kTagInsertEdit0 + 1, nullptr, "insertEdit2", &tInsEdit[1], &sInsEdit[1], 0, 0},
+    {C::kTagInsertEdit0, &insertEdit<0>, "insertEdit1", &tInsEdit[0], &sInsEdit[0], 0, 0},
+    {C::kTagInsertEdit0 + 1, &insertEdit<1>, "insertEdit2", &tInsEdit[1], &sInsEdit[1], 0, 0},
     SENDS(C::kTagSendOn0, on, "sendOn", tSendOn, sSendOn, 1),
     SENDS(C::kTagSendLevel0, level, "sendLevel", tSendLevel, sSendLevel, 1),
     SENDS(C::kTagSendPre0, pre, "sendPre", tSendPre, sSendPre, 1),
@@ -208,10 +226,21 @@ ZOVChannel::ZOVChannel(const char* name, PMixerDevice* device, int32_t number, b
     init(stereo);
 }
 
-ZOVChannel::~ZOVChannel() = default;
+ZOVChannel::~ZOVChannel()
+{
+    leaveGroupChannel();
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    if (input_)
+        input_->release();
+    if (output_)
+        output_->release();
+}
 
 void ZOVChannel::init(bool stereo)
 {
+    input_ = new ZOVChannelInput(this);
+    output_ = new ZOVChannelOutput(this);
     ZOVFreqValue::setLinearScale(0);
     stereo_.setValue(stereo ? 1 : 0);
     panVolume_.setTargets(&volume_, nullptr);
@@ -336,6 +365,7 @@ void ZOVChannel::syncEngine()
         sendBand(b);
     for (int32_t s = 0; s < kSends; ++s) {
         Send& one = sends_[size_t(s)];
+        routeSend(s);
         setEngineParameter(0, kEngineSendLevel, one.level.getValue(), 0, s);
         setEngineParameter(0, kEngineSendOn, one.on.getValue(), 0, s);
         setEngineParameter(0, kEngineSendPre, one.pre.getValue(), 0, s);
@@ -351,13 +381,21 @@ void ZOVChannel::syncEngine()
         AChannelActivation::instance().setStereo(number, isStereo());
     updateEqActive();
     updateSends();
+    if (isBusStrip())
+        nameBusStrips();
+    routeOutput();
     if (kind_ == kDisk) {
+        routeInput();
         AChannelActivation& activation = AChannelActivation::instance();
         activation.setMonitor(number, monitor_.getValue() != 0);
         if (isStereo())
             activation.setMonitor(number + 1, monitor_.getValue() != 0);
     }
+    restoreInserts();
     updateInsertActive();
+    if (storedGroupName_.length() > 0 && !getGroup())
+        if (auto* mixer = dynamic_cast<PMixerDevice*>(getDevice()))
+            mixer->setChannelGroup(this, storedGroupName_.text());
     PStudio* studio = PStudio::getStudio();
     const bool implied = studio && studio->isSoloActive() && solo_.getValue() == 0 && soloDefeat_.getValue() == 0;
     const bool muted = mute_.getValue() != 0 || implied;
@@ -381,6 +419,9 @@ void ZOVChannel::deactivate()
         if (isStereo())
             activation.setMonitor(getNumber() + 1, false);
     }
+    captureInserts();
+    removeInserts();
+    leaveGroupChannel();
     inactive_ = true;
 }
 
@@ -519,7 +560,8 @@ void ZOVChannel::sendBusChanged(int32_t s)
     if (bus < 0 || bus >= kSends)
         return;
     AFxManager* manager = AFxManager::get();
-    const bool restoring = kind_ == kSubmixer && ZOVMixerDevice::get() && ZOVMixerDevice::get()->isLoading();
+    ZOVMixerDevice* mixer = owningMixer();
+    const bool restoring = kind_ == kSubmixer && mixer && mixer->isLoading();
     if ((!manager || !manager->getEffect(0, -1, bus)) && one.on.getValue() != 0 && !restoring)
         one.on.changeValue(0);
 }
@@ -571,7 +613,43 @@ void ZOVChannel::resetChannel()
     int32_t mode = 0;
     getWindowPosition(place, mode);
     setWindowPosition(place, kDefaultWindowMode);
+    storeEqToPreset();
     markChanged();
+}
+
+void ZOVChannel::storeEqToPreset()
+{
+    for (int32_t b = 0; b < kBands; ++b) {
+        const Band& band = bands_[size_t(b)];
+        ZOVEqPreset::Band& to = eqPreset_.bands[size_t(b)];
+        if (band.type.getValue() != 0)
+            to.type = band.type.getValue();
+        to.on = band.on.getValue();
+        to.gain = band.gain.getValue();
+        to.frequency = int32_t(band.frequency.getFrequency() + 0.5f);
+        to.q = band.q.getValue();
+    }
+}
+
+void ZOVChannel::applyEqPreset(const ZOVEqPreset& preset)
+{
+    for (int32_t b = 0; b < kBands; ++b) {
+        Band& band = bands_[size_t(b)];
+        const ZOVEqPreset::Band& from = preset.bands[size_t(b)];
+        const int32_t type = from.type == 0 ? kPeak : from.type;
+        band.q.setType(type == kPeak ? 0 : type);
+        bracketChange(band.type, type);
+        bracketChange(band.on, from.on);
+        bracketChange(band.gain, from.gain);
+        if (int32_t(band.frequency.getFrequency() + 0.5f) != from.frequency) {
+            band.frequency.beginEdit();
+            band.frequency.changeFrequency(band.frequency.getFrequency());
+            band.frequency.changeFrequency(float(from.frequency));
+            band.frequency.endEdit();
+        }
+        bracketChange(band.q, from.q);
+    }
+    storeEqToPreset();
 }
 
 // ---------------------------------------------------------------- changes
@@ -655,6 +733,10 @@ void ZOVChannel::update(CmObject* sender, int32_t hint)
     else if (tag == kTagBandQ0 + 3)
         followQ(3, x);
     automateValue(value, -1.0);
+    if (indexIn(tag, kTagBandType0, kBands) >= 0 || indexIn(tag, kTagBandOn0, kBands) >= 0 ||
+        indexIn(tag, kTagBandGain0, kBands) >= 0 || indexIn(tag, kTagBandFreq0, kBands) >= 0 ||
+        indexIn(tag, kTagBandQ0, kBands) >= 0)
+        storeEqToPreset();
 }
 
 bool ZOVChannel::applyValueChange(UValue* value, double)
@@ -665,7 +747,7 @@ bool ZOVChannel::applyValueChange(UValue* value, double)
 
 int32_t ZOVChannel::applyParameter(UValue* value)
 {
-    if (!value || gApplyDepth > 0)
+    if (!value || applyDepth() > 0)
         return 1;
     ApplyGuard guard;
     const int32_t tag = value->getTag();
@@ -704,12 +786,41 @@ int32_t ZOVChannel::applyParameter(UValue* value)
     } else if ((i = indexIn(tag, kTagInsertOn0, kInsertSlots)) >= 0) {
         changeInsertOn(i, x);
     } else if (tag == kTagStereo) {
+        if (!stereoAllowed(x != 0))
+            return 1;
         setStereo(x != 0);
+        if (ZOVDeckInterface* deck = ZOVDeckInterface::get())
+            deck->rebuildChannels(false);
         if (number < kFirstBusStrip)
             AChannelActivation::instance().setStereo(number, x != 0);
         gains.setLinked(number, x != 0);
         if (panner_.getValue() == 0)
             gains.setPan(-1, number, pan_.getValue());
+    } else if (tag == kTagFxWindow) {
+        if (x != 0) {
+            if (ZOVMixerDevice* mixer = owningMixer())
+                mixer->openPanel("ZOV Send Effects");
+            value->setValue(0);
+        }
+    } else if (tag == kNameTag) {
+        nameChanged();
+    } else if (tag == kTagRecordEnable) {
+        recordEnableChanged(x);
+    } else if (tag == kTagMonitor) {
+        setMonitor(x != 0);
+    } else if (tag == kTagOutputBus) {
+        routeOutput();
+    } else if (tag == kTagInputBus) {
+        inputBusChanged(x);
+    } else if ((i = indexIn(tag, kTagSendBus0, kSends)) >= 0) {
+        routeSend(i);
+        --applyDepth();
+        followSendEffect(i);
+        ++applyDepth();
+    } else if ((i = indexIn(tag, kTagInsertType0, kInsertSlots)) >= 0) {
+        insertTypeChanged(i, x);
+    } else if ((i = indexIn(tag, kTagInsertEdit0, kInsertSlots)) >= 0) {
+        insertEditChanged(i, x);
     } else if (tag == kTagClip) {
         peak_.setFloatValue(0.0f);
         clip_.setValue(0);
@@ -750,7 +861,8 @@ int32_t ZOVChannel::applyParameter(UValue* value)
 
 void ZOVChannel::playAutomation(int32_t tag, double time, double normalized)
 {
-    const int32_t position = time < 0.0 ? -1 : int32_t(time * sampleRate_);
+    ZOVDeckInterface* deck = ZOVDeckInterface::get();
+    const int32_t position = time < 0.0 ? -1 : int32_t(time * (deck ? deck->getSampleRate() : sampleRate_));
     const int32_t x = int32_t(normalized * 32767.0);
     const int32_t number = getNumber();
     ChannelGainTable& gains = ChannelGainTable::instance();
@@ -839,6 +951,8 @@ void registerZovChannelClasses()
 {
     registerClass<ZOVChannel>(PMixerChannel::classRecord(), &createDefaultInstance<ZOVChannel>);
     registerZovFxStateClasses();
+    registerZovEqPresetClasses();
+    registerZovChannelPortClasses();
 }
 
 } // namespace lumetra

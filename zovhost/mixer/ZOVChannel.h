@@ -18,6 +18,8 @@
 #include "mixer/ui/ZOVQValue.h"
 #include "mixer/ui/ZOVVolumeValue.h"
 #include "platform/ui/WindowServer.h"
+#include "zovhost/mixer/ZOVChannelPorts.h"
+#include "zovhost/mixer/ZOVEqPreset.h"
 #include "zovhost/mixer/ZOVFxState.h"
 
 #include <array>
@@ -27,6 +29,7 @@
 namespace lumetra {
 
 class PMixerDevice;
+class ZOVMixerDevice;
 
 class ZOVChannel : public PMixerChannel {
     LUMETRA_DECLARE_CLASS(ZOVChannel, PMixerChannel)
@@ -160,6 +163,31 @@ public:
     void updateSends();
     void updateInsertActive();
     void setSendOn(int32_t send, bool on);
+    // Routing through the host busses: the output (joining the followers of a group
+    // channel it feeds), the input mapping and a send's destination.
+    void routeOutput();
+    void routeInput();
+    void routeSend(int32_t send);
+    // The group channel this channel's output feeds, none when it feeds none.
+    ZOVChannel* getGroupChannel() const;
+    // Monitoring of the channel (and its partner when the first request did not take).
+    bool setMonitor(bool on);
+    // Insert slots: the on switches from the mask (and, when asked, the engine's inserts);
+    // the plug-ins reloaded from their saved states; the slots emptied.
+    void updateInserts(bool switchEngine);
+    void restoreInserts();
+    void removeInserts();
+    bool handleMessage(FMessage* message) override;
+    static int32_t& applyDepth();
+    // The mixer device the channel belongs to, else the process-wide one.
+    ZOVMixerDevice* owningMixer() const;
+    // The current EQ preset mirrors the bands (frequencies in whole Hz).
+    void storeEqToPreset();
+    // The bands take a preset's settings, each field inside an edit bracket where it differs.
+    void applyEqPreset(const ZOVEqPreset& preset);
+    const ZOVEqPreset& getEqPreset() const { return eqPreset_; }
+    ZOVChannelInput* getInputPort() const { return input_; }
+    ZOVChannelOutput* getOutputPort() const { return output_; }
     // A send effect slot changed: a send on a bus without its effect goes off (not on a
     // group channel while the mixer restores its state).
     void sendBusChanged(int32_t send);
@@ -259,6 +287,15 @@ public:
 
 private:
     void init(bool stereo);
+    bool stereoAllowed(bool on);
+    void nameChanged();
+    void nameBusStrips();
+    void recordEnableChanged(int32_t x);
+    void inputBusChanged(int32_t x);
+    void followSendEffect(int32_t send);
+    void insertTypeChanged(int32_t slot, int32_t x);
+    void insertEditChanged(int32_t slot, int32_t x);
+    void leaveGroupChannel();
     // Command-click: the value to every channel of the device (with shift, the selected
     // ones); true when it was spread.
     bool applyToAllChannels(UValue& value);
@@ -274,6 +311,9 @@ private:
     int32_t engineTarget() const { return isBusStrip() ? getNumber() - kFirstBusStrip : getNumber(); }
 
     CmStr storedGroupName_;
+    ZOVEqPreset eqPreset_;
+    ZOVChannelInput* input_ = nullptr;   // owned
+    ZOVChannelOutput* output_ = nullptr; // owned
     int32_t kind_ = kDisk;
     bool inactive_ = true;
     static double sampleRate_;

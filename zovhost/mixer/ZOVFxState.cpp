@@ -9,12 +9,23 @@
 #include "persistence/streams/FStream.h"
 #include "zovhost/plugins/ANEffect.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "foundation/text/UTranslatedString.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include <array>
 #include <memory>
 
 namespace lumetra {
 
+namespace {
+UTranslatedString tMissingGroup{"The plug-in \"%s\" could not be found for Insert %d Group Channel %d!"};
+UTranslatedString tMissingChannel{"The plug-in \"%s\" could not be found for Insert %d Channel %d \"%s\"!"};
+} // namespace
 
 ZOVFxState::ZOVFxState()
 {
@@ -81,6 +92,7 @@ bool ZOVFxState::capture()
     programValue_.setValue(effect->getProgram());
     parameterIndexValue_.setValue(0);
     setActive(effect->isActive());
+    userWord_ = effect->userWord;
     const int32_t size = effect->getBankSize();
     if (size < 0 || size > kMaxBankSize)
         return false;
@@ -154,6 +166,78 @@ bool ZOVFxState::read(FArchive& archive)
     }
     std::array<uint8_t, kUserWordPadding> padding{};
     return stream.readInt32(userWord_) && stream.readBytes(padding.data(), kUserWordPadding);
+}
+
+bool ZOVFxState::restore()
+{
+    if (channel_ < 0)
+        return false;
+    captureEnabled_ = 1;
+    AFxManager* manager = AFxManager::get();
+    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    std::string name;
+    const int32_t index = manager ? manager->findPlugInByReference(reference_.text(), &name, -1) : -1;
+    if (index < 0) {
+        typeValue_.setValue(0);
+        if (mixer) {
+            mixer->installEffect(ZOVEffectTypeValue::kInsertSlot, channel_, slot_, -1);
+            if (!name.empty())
+                mixer->addMessage(missingPlugInText(name.c_str()).c_str());
+        }
+        return true;
+    }
+    typeValue_.setMax(manager->getListedCount());
+    typeValue_.setValue(index + 1);
+    ANEffect* effect = manager->getInsertEffect(channel_, slot_);
+    // A slot that already holds the same plug-in keeps it and only takes the stored state.
+    const bool same =
+        effect && effect->getChannel() == channel_ && effect->getSlot() == slot_ && effect->listIndex == index;
+    if (!same) {
+        if (!bankData_.empty()) {
+            FMemoryStream bank(bankData_.data(), int64_t(bankData_.size()));
+            bank.byteOrder = 1;
+            manager->setCurrentShellId(AFxManager::readFileId(bank));
+        }
+        if (mixer)
+            mixer->installEffect(ZOVEffectTypeValue::kInsertSlot, channel_, slot_, index);
+        else
+            manager->setInsertEffect(channel_, slot_, index);
+        effect = manager->getInsertEffect(channel_, slot_);
+    }
+    if (!effect)
+        return true;
+    // An effect without programs still has program 0 as the only choice.
+    programValue_.setMax(std::max(effect->getNumPrograms() - 1, 0));
+    parameterIndexValue_.setMax(std::max(effect->getNumParams() - 1, 0));
+    if (!bankData_.empty()) {
+        FMemoryStream bank(bankData_.data(), int64_t(bankData_.size()));
+        bank.byteOrder = 1;
+        manager->readBank(bank, effect);
+    }
+    effect->setProgram(programValue_.getValue());
+    effect->userWord = userWord_;
+    if (mixer)
+        mixer->setEffectActive(ZOVEffectTypeValue::kInsertSlot, channel_, slot_, active_ != 0);
+    else
+        effect->setActive(active_ != 0);
+    activeValue_.setValue(active_);
+    editValue_.changeValue(editorOpen_);
+    return true;
+}
+
+std::string ZOVFxState::missingPlugInText(const char* name) const
+{
+    char text[1024];
+    if (channel_ >= ZOVChannel::kFirstBusStrip) {
+        std::snprintf(text, sizeof text, tMissingGroup.getText(), name, slot_ + 1,
+                      channel_ - ZOVChannel::kFirstBusStrip + 1);
+    } else {
+        ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+        ZOVChannel* channel = mixer ? mixer->getChannelByEngineIndex(channel_) : nullptr;
+        std::snprintf(text, sizeof text, tMissingChannel.getText(), name, slot_ + 1, channel_ + 1,
+                      channel ? channel->getName().text() : "");
+    }
+    return text;
 }
 
 void registerZovFxStateClasses()

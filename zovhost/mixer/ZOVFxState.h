@@ -10,6 +10,7 @@
 #include "ui/controls/UValue.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -38,6 +39,11 @@ public:
     // False when the stream ends early or a stored size cannot be right; a read state
     // is not overwritten by a capture until it is reset.
     bool read(FArchive& archive) override;
+    // The stored state back into the slot: the listed plug-in is loaded unless the slot
+    // holds it already, then it takes the bank, program, user word and on state. A plug-in
+    // that is not listed empties the slot and is reported in the mixer's load messages.
+    // False only for an unbound state.
+    bool restore();
 
     void bind(int32_t channel, int16_t slot)
     {
@@ -68,6 +74,8 @@ public:
     UIntValue editValue_{0, 1};
 
 private:
+    std::string missingPlugInText(const char* name) const;
+
     int32_t channel_ = -1;
     int16_t slot_ = 0;
     CmStr reference_;

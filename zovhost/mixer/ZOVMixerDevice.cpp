@@ -4,6 +4,7 @@
 #include "devices/core/PDeviceAutomation.h"
 #include "devices/core/PStudio.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -17,7 +18,9 @@
 #include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVHostBusRegistry.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 
 #include <cstdio>
 #include <cstring>
@@ -85,6 +88,17 @@ const Family kFamilies[] = {
     {"synthSlot", D::kInstrumentSlots, D::kTagInstrumentType0},
 };
 
+// The panels the mixer offers by name, each opening its window.
+struct Panel {
+    const char* name;
+    int32_t kind;
+};
+const Panel kPanels[] = {
+    {"ZOV Send Effects", D::kSendEffectsWindow}, {"ZOV Master Effects", D::kMasterEffectsWindow},
+    {"ZOV Outputs", D::kOutputWindow},           {"ZOV Inputs", D::kInputWindow},
+    {"ZOV Performance", D::kPerformanceWindow},  {"ZOV Instruments", D::kInstrumentsWindow},
+};
+
 int32_t indexIn(int32_t tag, int32_t first, int32_t count)
 {
     return tag >= first && tag < first + count ? tag - first : -1;
@@ -94,6 +108,38 @@ int32_t listedPlugIns()
 {
     AFxManager* manager = AFxManager::get();
     return manager ? manager->getListedCount() : 0;
+}
+
+// What effect instances ask of the mixer they sit in: the slot switches they show are the
+// mixer's and its channels' values, and switching goes through the mixer's slot rules.
+class EffectMixerLink : public ANEffectMixer {
+public:
+    UValue* getMixerValue(int32_t tag) override { return gMixer ? gMixer->queryParameterKind5(tag) : nullptr; }
+    UValue* getChannelValue(int32_t channel, int32_t tag) override
+    {
+        PDeviceNode* node = getChannelNode(channel);
+        return node ? node->queryParameterKind5(tag) : nullptr;
+    }
+    PDeviceNode* getChannelNode(int32_t channel) override
+    {
+        return gMixer ? gMixer->getChannelByEngineIndex(channel) : nullptr;
+    }
+    bool isChannelStereo(int32_t channel) override
+    {
+        ZOVChannel* strip = gMixer ? gMixer->getChannelByEngineIndex(channel) : nullptr;
+        return strip && strip->isStereo();
+    }
+    void setEffectActive(int32_t kind, int32_t channel, int32_t slot, bool on) override
+    {
+        if (gMixer)
+            gMixer->setEffectActive(kind, channel, slot, on);
+    }
+};
+
+EffectMixerLink& effectMixerLink()
+{
+    static EffectMixerLink* link = new EffectMixerLink();
+    return *link;
 }
 
 } // namespace
@@ -175,6 +221,7 @@ void ZOVMixerDevice::initValues()
     own(masterExport_, kTagExport);
     own(masterMono_, kTagMasterMono);
     own(eqAllEnable_, kTagEqAllEnable);
+    own(resetAllSwitch_, kTagResetAll);
 }
 
 ZOVMixerDevice* ZOVMixerDevice::get() { return gMixer; }
@@ -191,6 +238,8 @@ bool ZOVMixerDevice::startup()
     }
     if (!AHostBusses::get())
         AHostBusses::createInstance();
+    ZOVBusRegistry::setInstance(&ZOVHostBusRegistry::instance());
+    ANEffect::setMixer(&effectMixerLink());
     if (FDefaults* section = FDefaultPool::getSection(kSection, 0, true); section && section->isEmpty()) {
         section->setInt("Meter Hold", 0);
         section->setInt("Meter Fast", 0);
@@ -200,6 +249,10 @@ bool ZOVMixerDevice::startup()
 
 void ZOVMixerDevice::shutdown()
 {
+    if (ZOVBusRegistry::instance() == &ZOVHostBusRegistry::instance())
+        ZOVBusRegistry::setInstance(nullptr);
+    if (ANEffect::getMixer() == &effectMixerLink())
+        ANEffect::setMixer(nullptr);
     AHostBusses::destroyInstance();
     if (gMixer) {
         ZOVMixerDevice* mixer = gMixer;
@@ -267,12 +320,9 @@ bool ZOVMixerDevice::deleteChannel(PDeviceNode* node)
     auto* channel = dynamic_cast<ZOVChannel*>(node);
     if (!channel)
         return false;
-    channel->retain();
     const bool selected = channel->getSelectionValue().getValue() != 0;
-    if (!removeChannel(channel)) {
-        channel->release();
+    if (!removeChannel(channel))
         return false;
-    }
     if (PStudio* studio = PStudio::getStudio())
         studio->removeSoloMuteSwitch(channel);
     --channelCount_;
@@ -599,13 +649,20 @@ intptr_t ZOVMixerDevice::queryParameter(int32_t kind, int32_t tag, const char* n
     if (kind == kQueryTagAt)
         return getParameterTagAt(tag);
     if (kind == kQueryValue)
-        return reinterpret_cast<intptr_t>(queryParameterKind5(tag));
-    if (kind == kQueryValueByName)
-        return reinterpret_cast<intptr_t>(getParameterTag(name));
+        return reinterpret_cast<intptr_t>(deviceValue(tag));
+    if (kind == kQueryValueByName) {
+        if (!name)
+            return 0;
+        if (auto* value = reinterpret_cast<UValue*>(handleRequest(this, kind, 0, name, kTable, kTableCount))) {
+            value->setOwner(this, value->getTag());
+            return reinterpret_cast<intptr_t>(value);
+        }
+        return reinterpret_cast<intptr_t>(familyValue(name));
+    }
     return handleRequest(this, kind, tag, name, kTable, kTableCount);
 }
 
-UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
+UValue* ZOVMixerDevice::deviceValue(int32_t tag)
 {
     UValue* value = nullptr;
     int32_t i = -1;
@@ -645,12 +702,19 @@ UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
         value = &instrumentTypes_[size_t(i)];
     else
         value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValue, tag, nullptr, kTable, kTableCount));
-    if (value) {
+    if (value)
         value->setOwner(this, tag);
+    return value;
+}
+
+UValue* ZOVMixerDevice::queryParameterKind5(int32_t tag)
+{
+    if (UValue* value = deviceValue(tag))
         return value;
+    if (tag == kTagResetAll) {
+        resetAllSwitch_.setOwner(this, tag);
+        return &resetAllSwitch_;
     }
-    if (tag == kTagResetAll)
-        return PMixerDevice::queryParameterKind5(kInitOtherTag);
     return PMixerDevice::queryParameterKind5(tag);
 }
 
@@ -666,27 +730,15 @@ UValue* ZOVMixerDevice::familyValue(const char* name)
         int32_t n = 0;
         if (std::sscanf(digits, "%d", &n) != 1 || n < 1 || n > family.count)
             continue;
-        return queryParameterKind5(family.firstTag + n - 1);
+        return deviceValue(family.firstTag + n - 1);
     }
     return nullptr;
 }
 
 UValue* ZOVMixerDevice::getParameterTag(const char* name)
 {
-    if (!name)
-        return PMixerDevice::getParameterTag(name);
-    if (std::strcmp(name, "readEnable") == 0)
-        return queryParameterKind5(kReadEnableTag);
-    if (std::strcmp(name, "writeEnable") == 0)
-        return queryParameterKind5(kWriteEnableTag);
-    if (std::strcmp(name, "zovInit") == 0)
+    if (name && std::strcmp(name, "zovInit") == 0)
         return queryParameterKind5(kTagResetAll);
-    if (UValue* value = reinterpret_cast<UValue*>(handleRequest(this, kQueryValueByName, 0, name, kTable, kTableCount))) {
-        value->setOwner(this, value->getTag());
-        return value;
-    }
-    if (UValue* value = familyValue(name))
-        return value;
     return PMixerDevice::getParameterTag(name);
 }
 
@@ -884,9 +936,9 @@ void ZOVMixerDevice::resetAll()
     const bool quitting = gHooks.isQuitting && gHooks.isQuitting();
     if (!quitting) {
         if (outputsOpen)
-            openWindow(kOutputWindow);
+            openPanel("ZOV Outputs");
         if (inputsOpen)
-            openWindow(kInputWindow);
+            openPanel("ZOV Inputs");
     }
     const AHostBussesHooks& busHooks = AHostBusses::hooks();
     if (busHooks.restartTransport) {
@@ -905,7 +957,7 @@ void ZOVMixerDevice::fxWindowChanged(uint32_t modifiers)
         manager->setBypass(0, !bypassed, -1);
         updateWindows("ZOVFXWindow");
     } else {
-        openWindow(kSendEffectsWindow);
+        openPanel("ZOV Send Effects");
     }
     fxWindow_.setValue(manager && manager->isActive(0, -1) ? 1 : 0);
 }
@@ -931,7 +983,7 @@ void ZOVMixerDevice::update(CmObject* sender, int32_t hint)
     } else if (tag == kTagFxWindow) {
         fxWindowChanged(modifiers);
     } else if (tag == kTagMfxWindow) {
-        openWindow(kMasterEffectsWindow);
+        openPanel("ZOV Master Effects");
         AFxManager* manager = AFxManager::get();
         mfxWindow_.setValue(manager && manager->isActive(1, -1) ? 1 : 0);
     } else if (tag == kWriteEnableTag || tag == kReadEnableTag) {
@@ -1011,9 +1063,47 @@ void ZOVMixerDevice::idlePass()
         outputs_->idle(loadDisplay_);
 }
 
+int32_t ZOVMixerDevice::getPanelCount() { return int32_t(sizeof kPanels / sizeof kPanels[0]); }
+
+const char* ZOVMixerDevice::getPanelName(int32_t index)
+{
+    return index >= 0 && index < getPanelCount() ? kPanels[index].name : nullptr;
+}
+
+bool ZOVMixerDevice::openPanel(const char* name)
+{
+    if (!name)
+        return false;
+    for (const Panel& panel : kPanels)
+        if (std::strcmp(panel.name, name) == 0) {
+            openWindow(panel.kind);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+bool startupHook()
+{
+    // A mixer made earlier (tests) stays; the hook never stops the start.
+    ZOVMixerDevice::startup();
+    return true;
+}
+
+bool shutdownHook()
+{
+    ZOVMixerDevice::shutdown();
+    return true;
+}
+
+} // namespace
+
 void registerZovMixerDeviceClasses()
 {
     registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
+    static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice");
+    static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice");
 }
 
 } // namespace lumetra

@@ -228,6 +228,11 @@ public:
     void updateEffectProgramView(ANEffect* effect);
     // Nothing when no window maker is installed for the kind.
     void openWindow(int32_t kind);
+    // The six panels by name ("ZOV Send Effects", "ZOV Master Effects", "ZOV Outputs",
+    // "ZOV Inputs", "ZOV Performance", "ZOV Instruments"); false for another name.
+    bool openPanel(const char* name);
+    static int32_t getPanelCount();
+    static const char* getPanelName(int32_t index);
     void closeWindows();
 
     // Effect slots. kind 0 send, 1 master, 2 channel insert (channel = engine number),
@@ -296,6 +301,7 @@ public:
     UIntValue masterExport_{0, 1};
     UIntValue masterMono_{0, 1};
     UIntValue eqAllEnable_{0, 1};
+    UIntValue resetAllSwitch_{0, 1};
     int32_t masterOutputCount_ = 2;
     int32_t nextMeterHoldReset_ = 0;
     int32_t diskOverloadCountdown_ = 0;
@@ -308,6 +314,8 @@ private:
     void initValues();
     void own(UValue& value, int32_t tag, bool brackets = false);
     UValue* familyValue(const char* name);
+    // The device's own values by tag, without the bases.
+    UValue* deviceValue(int32_t tag);
     void typeMenuChanged(ZOVEffectTypeValue& menu, int32_t kind, int32_t slot);
     void insertEnableChanged(int32_t slot, bool on);
     void insertSoloChanged(int32_t slot, bool on);

@@ -94,7 +94,8 @@ int32_t ZOVMixerDevice::installEffect(int32_t kind, int32_t channel, int32_t slo
     if (manager)
         if (ANEffect* old = manager->getEffect(kind, channel, slot); old && hooks().removeEffect)
             hooks().removeEffect(old);
-    const int32_t result = manager ? manager->setEffect(kind, channel, slot, listIndex) : 0;
+    // Without a manager no slot holds anything, so emptying one is done, not a failure.
+    const int32_t result = manager ? manager->setEffect(kind, channel, slot, listIndex) : listIndex == -1 ? 1 : 0;
     if (const char* text = installFailureText(result, kind))
         showNoteAlert(text);
     ANEffect* now = manager ? manager->getEffect(kind, channel, slot) : nullptr;

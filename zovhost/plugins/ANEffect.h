@@ -312,6 +312,7 @@ public:
     int32_t pluginKind = 0;
     int32_t pannerIndex = 0;
     int16_t savedOnState = -1;
+    int32_t userWord = 0; // the word the mixer keeps with the slot's saved state
     bool modified = false;
     bool routedToOutputs = false;
     bool hasEditor = false;

@@ -56,6 +56,18 @@ public:
         return true;
     }
 
+    // The driver's channel counts, for host busses made over this engine.
+    int32_t driverInputs = 0;
+    int32_t driverOutputs = 0;
+    void engineGetChannelCounts(int32_t& inputs, int32_t& outputs) override
+    {
+        inputs = driverInputs;
+        outputs = driverOutputs;
+    }
+
+    bool engineAddBusStrip(int32_t) override { return true; }
+    bool engineRemoveBusStrip(int32_t) override { return true; }
+
     std::string joined() const
     {
         std::string text;
