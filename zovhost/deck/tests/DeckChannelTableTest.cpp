@@ -94,7 +94,8 @@ TEST_F(DeckBusStrips, AStereoGroupTakesBus96And97AndTwoNamedStrips)
     ASSERT_EQ(busses->getBusStripCount(), 2);
     for (int32_t s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_STREQ(busses->getBusStrip(s)->name.text(), "Drums");
+        // Both carry the channel's name (the channel itself may mark the right side).
+        EXPECT_EQ(std::string(busses->getBusStrip(s)->name.text()).rfind("Drums", 0), 0u);
         EXPECT_EQ(busses->getBusStrip(s)->kind, 0) << "a group strip";
     }
     EXPECT_EQ(deck->getTableChannelCount(), 4) << "bus channels take no playback channel";
