@@ -112,68 +112,43 @@ struct MonitorSet {
     }
 };
 
-// The process-wide ZOV mixer device as the deck's mixer.
+// The process-wide ZOV mixer device as the deck's mixer; without one the calls do nothing.
 class MixerDeviceLink final : public ZOVDeckMixer {
 public:
-    int32_t getChannelCount() const override
-    {
-        ZOVMixerDevice* device = ZOVMixerDevice::get();
-        return device ? device->getChannelCount() : 0;
-    }
+    int32_t getChannelCount() const override { return ask(0, [](ZOVMixerDevice& d) { return d.getChannelCount(); }); }
     ZOVChannel* getChannel(int32_t index) const override
     {
-        ZOVMixerDevice* device = ZOVMixerDevice::get();
-        return device ? dynamic_cast<ZOVChannel*>(device->getChannel(index)) : nullptr;
+        return ask<ZOVChannel*>(nullptr, [&](ZOVMixerDevice& d) { return dynamic_cast<ZOVChannel*>(d.getChannel(index)); });
     }
     ZOVChannel* createChannel(uint32_t id, bool group, bool stereo) override
     {
-        ZOVMixerDevice* device = ZOVMixerDevice::get();
-        return device ? device->createChannel(id, group, stereo) : nullptr;
+        return ask<ZOVChannel*>(nullptr, [&](ZOVMixerDevice& d) { return d.createChannel(id, group, stereo); });
     }
-    void deleteChannel(ZOVChannel* channel) override
-    {
-        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
-            device->deleteChannel(channel);
-    }
-    void resync() override
-    {
-        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
-            device->resync();
-    }
-    void setPreroll(bool on) override
-    {
-        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
-            device->setPreroll(on);
-    }
-    void setMultiProcessing(bool on) override
-    {
-        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
-            device->setMultiprocessing(on);
-    }
-    void refreshChannelValues() override
-    {
-        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
-            device->syncMonitorStates();
-    }
-    void openWindow(int32_t kind) override
-    {
-        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
-            device->openWindow(kind);
-    }
-    int32_t getPeakHoldTime() const override
-    {
-        ZOVMixerDevice* device = ZOVMixerDevice::get();
-        return device ? device->getMeterHoldTime() : 0;
-    }
-    void setPeakHoldTime(int32_t milliseconds) override
-    {
-        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
-            device->setMeterHoldTime(milliseconds);
-    }
+    void deleteChannel(ZOVChannel* channel) override { tell([&](ZOVMixerDevice& d) { d.deleteChannel(channel); }); }
+    void resync() override { tell([](ZOVMixerDevice& d) { d.resync(); }); }
+    void setPreroll(bool on) override { tell([&](ZOVMixerDevice& d) { d.setPreroll(on); }); }
+    void setMultiProcessing(bool on) override { tell([&](ZOVMixerDevice& d) { d.setMultiprocessing(on); }); }
+    void refreshChannelValues() override { tell([](ZOVMixerDevice& d) { d.syncMonitorStates(); }); }
+    void openWindow(int32_t kind) override { tell([&](ZOVMixerDevice& d) { d.openWindow(kind); }); }
+    int32_t getPeakHoldTime() const override { return ask(0, [](ZOVMixerDevice& d) { return d.getMeterHoldTime(); }); }
+    void setPeakHoldTime(int32_t ms) override { tell([&](ZOVMixerDevice& d) { d.setMeterHoldTime(ms); }); }
     UValue* queryParameterKind5(int32_t tag) override
     {
+        return ask<UValue*>(nullptr, [&](ZOVMixerDevice& d) { return d.queryParameterKind5(tag); });
+    }
+
+private:
+    template <class T, class Call>
+    static T ask(T none, Call call)
+    {
         ZOVMixerDevice* device = ZOVMixerDevice::get();
-        return device ? device->queryParameterKind5(tag) : nullptr;
+        return device ? call(*device) : none;
+    }
+    template <class Call>
+    static void tell(Call call)
+    {
+        if (ZOVMixerDevice* device = ZOVMixerDevice::get())
+            call(*device);
     }
 };
 
@@ -847,6 +822,16 @@ void ZOVDeck::punchOut(double seconds)
         recorder_->punchOut(*this, seconds);
 }
 
+void ZOVDeck::postTapeMonitoring(bool on)
+{
+    FMessenger* messenger = FMessenger::getMessenger();
+    if (!messenger)
+        return;
+    auto* message = new FMessage(kTapeMonitorMessage);
+    message->setInt("On", on ? 1 : 0);
+    messenger->post(this, message);
+}
+
 void ZOVDeck::switchTapeMonitoring(bool on)
 {
     {
@@ -1036,6 +1021,19 @@ bool ZOVDeck::changeDriver(const char* name)
     MonitorSet monitors;
     monitors.suspend();
     CoreAudioDriver::setPreferredBlockSize(readDriverBufferSize());
+    // Either way out: the windows that were open, the transport's lock and its run.
+    auto reopen = [&] {
+        if (mixer_) {
+            if (outputsOpen)
+                mixer_->openWindow(1003);
+            if (inputsOpen)
+                mixer_->openWindow(1006);
+        }
+        transport.unlock();
+        transport.relocate(transport.getPosition());
+        if (ran)
+            transport.start();
+    };
 
     const bool loaded = name ? engineLoadDriver(name, 0) != 0 : engineReloadDriver() != 0;
     if (!loaded) {
@@ -1056,16 +1054,7 @@ bool ZOVDeck::changeDriver(const char* name)
         for (ZOVChannel* c : active)
             c->activate();
         enginePauseProcessing(0);
-        if (mixer_) {
-            if (outputsOpen)
-                mixer_->openWindow(1003);
-            if (inputsOpen)
-                mixer_->openWindow(1006);
-        }
-        transport.unlock();
-        transport.relocate(transport.getPosition());
-        if (ran)
-            transport.start();
+        reopen();
         return false;
     }
 
@@ -1081,16 +1070,7 @@ bool ZOVDeck::changeDriver(const char* name)
         neighbours().updateRewireSettings();
     rebuildChannels(false);
     enginePauseProcessing(0);
-    if (mixer_) {
-        if (outputsOpen)
-            mixer_->openWindow(1003);
-        if (inputsOpen)
-            mixer_->openWindow(1006);
-    }
-    transport.unlock();
-    transport.relocate(transport.getPosition());
-    if (ran)
-        transport.start();
+    reopen();
     return true;
 }
 
@@ -1114,14 +1094,8 @@ bool ZOVDeck::start()
 {
     if (transportState_.load() == kStateExternal)
         return true;
-    if (autoMonitoring_.load() == kTapeMachine) {
-        if (FMessenger* messenger = FMessenger::getMessenger()) {
-            auto* message = new FMessage(kTapeMonitorMessage);
-            message->setInt("On", 0);
-            messenger->post(this, message);
-            message->release();
-        }
-    }
+    if (autoMonitoring_.load() == kTapeMachine)
+        postTapeMonitoring(false);
     if (previewState_.load() != kPreviewNone && previewer_)
         previewer_->stop();
     if (TRefClock* clock = TGTransport::instance().getRefClock())
@@ -1138,14 +1112,8 @@ bool ZOVDeck::stop()
         return false;
     engineStop();
     running_.store(false);
-    if (autoMonitoring_.load() == kTapeMachine) {
-        if (FMessenger* messenger = FMessenger::getMessenger()) {
-            auto* message = new FMessage(kTapeMonitorMessage);
-            message->setInt("On", 1);
-            messenger->post(this, message);
-            message->release();
-        }
-    }
+    if (autoMonitoring_.load() == kTapeMachine)
+        postTapeMonitoring(true);
     return true;
 }
 

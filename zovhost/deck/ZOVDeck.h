@@ -275,6 +275,8 @@ private:
     ZOVFeedInput* feedInputOf(int32_t channel) const;
     // A time as a sample position at the device's rate, truncated.
     int32_t samplesOf(const TTime& time) const;
+    // The start and stop of the "Timer" thread hand the switch to the main thread.
+    void postTapeMonitoring(bool on);
     void switchTapeMonitoring(bool on);
     void registerPreferences();
     void registerWithTransport();

@@ -5,7 +5,11 @@
 
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "engine/EngineCalls.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVPorts.h"
 
@@ -90,7 +94,8 @@ TEST_F(DeckBusStrips, AStereoGroupTakesBus96And97AndTwoNamedStrips)
     ASSERT_EQ(busses->getBusStripCount(), 2);
     for (int32_t s = 0; s < 2; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_STREQ(busses->getBusStrip(s)->name.text(), "Drums");
+        // Both carry the channel's name (the channel itself may mark the right side).
+        EXPECT_EQ(std::string(busses->getBusStrip(s)->name.text()).rfind("Drums", 0), 0u);
         EXPECT_EQ(busses->getBusStrip(s)->kind, 0) << "a group strip";
     }
     EXPECT_EQ(deck->getTableChannelCount(), 4) << "bus channels take no playback channel";
@@ -201,6 +206,83 @@ TEST_F(DeckChannelTable, MakingAndRemovingChannelsMarksTheTableForARebuild)
     EXPECT_EQ(dynamic_cast<ZOVChannel*>(forTrack)->getKind(), ZOVChannel::kDisk);
     deck->returnChannel(forTrack);
     EXPECT_TRUE(mixer.channels.empty());
+}
+
+TEST_F(DeckChannelTable, TapeMachineMonitoringSwitchesOnTheMainThread)
+{
+    FeedChannel* armed = mixer.add("Armed", ZOVChannel::kDisk, false);
+    FeedChannel* other = mixer.add("Other", ZOVChannel::kDisk, false);
+    deck->rebuildChannels(true);
+    ZOVDeck::recordEnabledMask().set(armed->getNumber());
+    armed->monitor_.setValue(1);
+    other->monitor_.setValue(1);
+    FMessenger* messenger = FMessenger::getMessenger();
+    ASSERT_NE(messenger, nullptr);
+
+    deck->setAutoMonitoring(ZOVDeck::kTapeMachine);
+    EXPECT_TRUE(deck->start());
+    EXPECT_EQ(armed->monitor_.getValue(), 1) << "the transport's thread leaves the values alone";
+    messenger->dispatch();
+    EXPECT_EQ(armed->monitor_.getValue(), 0);
+    EXPECT_EQ(armed->meterInput_.getValue(), 0);
+    EXPECT_EQ(other->monitor_.getValue(), 1) << "not record-enabled";
+    EXPECT_TRUE(deck->stop());
+    messenger->dispatch();
+    EXPECT_EQ(armed->monitor_.getValue(), 1);
+    EXPECT_EQ(armed->meterInput_.getValue(), 1);
+
+    // Other modes leave monitoring to the recorder.
+    deck->setAutoMonitoring(ZOVDeck::kWhileRecordRunning);
+    deck->start();
+    messenger->dispatch();
+    EXPECT_EQ(armed->monitor_.getValue(), 1);
+    deck->stop();
+    deck->setAutoMonitoring(7);
+    EXPECT_EQ(deck->getAutoMonitoring(), ZOVDeck::kTapeMachine) << "modes are 0 to 3";
+}
+
+TEST_F(DeckChannelTable, StartUpRegistersTheFourPreferences)
+{
+    GPreferenceManager* manager = GPreferenceManager::createInstance();
+    ZOVDeck::resetForTesting();
+    ZOVDeck::deckStartup();
+    deck = ZOVDeck::get();
+    deck->setMixer(&mixer);
+    auto find = [&](const char* folder, const char* name) {
+        const char* path[] = {folder, name, nullptr};
+        return dynamic_cast<GPreferenceValue*>(manager->getPreference(path));
+    };
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* key;
+        const char* group;
+        int32_t min, max;
+    } expected[] = {
+        {"ZOV", "Scrub Response (Speed)", "Scrub Response (Speed)", "Func", 5, 40},
+        {"ZOV", "Auto Monitoring", "Auto Monitoring", "Func", 0, 3},
+        {"ZOV", "VU-Meter Peak's Hold Time", "Peak Hold Time", "Func", 500, 30000},
+        {"Audio", "Create Images During Record", "Create Images During Record", "Audio", 0, 1},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        GPreferenceValue* preference = find(e.folder, e.name);
+        ASSERT_NE(preference, nullptr);
+        EXPECT_STREQ(preference->getSection().text(), "ZOVDeck");
+        EXPECT_STREQ(preference->getKey().text(), e.key);
+        EXPECT_STREQ(preference->getDescription().text(), e.group);
+        ASSERT_NE(preference->getValue(), nullptr);
+        EXPECT_EQ(preference->getValue()->getMin(), e.min);
+        EXPECT_EQ(preference->getValue()->getMax(), e.max);
+    }
+    EXPECT_STREQ(find("ZOV", "VU-Meter Peak's Hold Time")->getUnit().text(), "ms");
+    find("ZOV", "Scrub Response (Speed)")->getValue()->changeValue(20);
+    EXPECT_DOUBLE_EQ(engineGetScrubDamping(), 0.2);
+    find("ZOV", "Auto Monitoring")->getValue()->changeValue(2);
+    EXPECT_EQ(deck->getAutoMonitoring(), ZOVDeck::kWhileRecordRunning);
+    engineSetScrubDamping(0.125);
+    manager->release();
+    GPreferenceManager::resetForTesting();
 }
 
 TEST_F(DeckChannelTable, TheDeviceSettingsAreClampedToTheirRanges)

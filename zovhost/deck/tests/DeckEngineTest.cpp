@@ -10,10 +10,13 @@
 #include "platform/audio/VirtualAudio.h"
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
+#include "devices/audio/RecordChannelSet.h"
 #include "zovhost/busses/AChannelActivation.h"
+#include "zovhost/busses/AHostBusses.h"
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 namespace lumetra::testing {
@@ -203,6 +206,35 @@ TEST_F(DeckEngine, ResolutionsPickTheEngineSampleFormat)
     EXPECT_EQ(deck->getSampleRate(), 44100.0);
     EXPECT_GE(deck->getSampleRateCount(), 1);
     EXPECT_EQ(deck->getSampleRateAt(deck->getSampleRateCount()), 8192.0f);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(DeckEngine, RecordingIsDisarmedAndExactlyTheEnabledSetArmedAgain)
+{
+    ASSERT_TRUE(deck->activatePorts());
+    AHostBusses* busses = AHostBusses::get();
+    ASSERT_TRUE(busses->activateInputPair(0));
+    RecordChannelSet& records = RecordChannelSet::instance();
+    for (int32_t c : {0, 1}) {
+        const std::string take = *folder / ("take" + std::to_string(c) + ".raw");
+        std::ofstream(take) << std::string(44, 'H');
+        ASSERT_TRUE(records.setRecordFile(c, 44, take.c_str()));
+    }
+    ZOVDeck::recordEnabledMask().set(1);
+    auto armedSet = [&] { return std::to_string(records.armed().test(0)) + std::to_string(records.armed().test(1)); };
+    EXPECT_TRUE(deck->rearmRecording());
+    EXPECT_EQ(armedSet(), "01");
+    deck->disarmRecording();
+    EXPECT_EQ(armedSet(), "00") << "a mixdown records nothing";
+    EXPECT_TRUE(ZOVDeck::recordEnabledMask().test(1)) << "the enabled set stays";
+    // Channel 0 has a record file too but was never enabled: it stays disarmed.
+    EXPECT_TRUE(deck->rearmRecording());
+    EXPECT_EQ(armedSet(), "01");
 }
 
 } // namespace
