@@ -414,8 +414,9 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     }
     if (result <= 0) {
         last_ = failure(closeFailed ? MixdownExportStatus::kWriteFailed : MixdownExportStatus::kRenderFailed,
-                        closeFailed ? "The export file could not be put in place."
-                                    : "The audio engine did not render the mixdown.");
+                        closeFailed   ? "The export file could not be put in place."
+                        : result == 0 ? "The audio engine is not running."
+                                      : "The audio engine could not render the mixdown.");
         return false;
     }
     last_.status = MixdownExportStatus::kDone;
