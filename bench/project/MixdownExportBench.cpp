@@ -3,7 +3,8 @@
 // 16-bit stereo Wave file, against `sox -m` mixing the same 16 files into one file, both
 // in this run. Counters: `realtime`, the exported audio's duration over the time the export
 // took; `tap_allocs_per_block`, allocations inside the tap after its first block (target
-// 0). The tracks play from memory holding the files' samples; sox reads the files.
+// 0, counted by the real-time guard). The tracks play from memory holding the files'
+// samples; sox reads the files.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/tests/support/FakeBsioDriver.h"
+#include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/threads/EngineThreads.h"
 #include "foundation/object/FInitializer.h"
 #include "project/export/PAudioExport.h"
@@ -21,30 +23,15 @@
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
 
-#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::atomic<int64_t> gAllocations{0};
-
-} // namespace
-
-void* operator new(size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace lumetra {
 namespace {
@@ -125,7 +112,13 @@ void BM_MixdownExport(benchmark::State& state)
     list.add(&driver);
     BsioHost& host = bsioHost();
     host.setDriver(&list.ops(), &list.list());
-    if (!host.loadDriver("Bench", "", false) || engineOpen(nullptr) != 1 || !channelPool() ||
+    EngineSettings settings;
+    settings.channels = 2 * kTracks;
+    settings.bufferCount = 4 * 2 * kTracks;
+    settings.bufferSize = 32768;
+    uint8_t record[EngineSettings::kSize];
+    writeEngineSettings(settings, record);
+    if (!host.loadDriver("Bench", "", false) || engineOpen(record) != 1 || !channelPool() ||
         channelPool()->channelCount() < 2 * kTracks) {
         state.SkipWithError("the engine could not be opened with 32 channels");
         engineCallsReset();
@@ -137,7 +130,7 @@ void BM_MixdownExport(benchmark::State& state)
     test::EngineTapDeck deck;
     deck.keep = false;
     test::EngineTapDeck::current = &deck;
-    test::gAllocationCounter = &gAllocations;
+    deck.allocationCount = [] { return realTimeCounts().allocations; };
     setAudioExportDeck(&deck);
     const std::string target = (m.folder / "mixdown.wav").string();
     const TTimeDomain samples(kDomainSamples, double(kRate));
@@ -155,11 +148,15 @@ void BM_MixdownExport(benchmark::State& state)
         }
         frames += result.frames;
     }
+    std::ifstream written(target, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    if (std::count(bytes.begin() + std::min<ptrdiff_t>(4096, ptrdiff_t(bytes.size())), bytes.end(), 0) ==
+        std::distance(bytes.begin() + std::min<ptrdiff_t>(4096, ptrdiff_t(bytes.size())), bytes.end()))
+        state.SkipWithError("the mixdown was silent");
     state.counters["realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
     state.counters["tap_allocs_per_block"] =
         deck.blocks > 1 ? double(deck.tapAllocations) / double(deck.blocks - 1) : 0.0;
     setAudioExportDeck(nullptr);
-    test::gAllocationCounter = nullptr;
     test::EngineTapDeck::current = nullptr;
     engineCallsReset();
     bsioHostReset();
@@ -192,6 +189,9 @@ BENCHMARK(BM_SoxMix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3
 
 int main(int argc, char** argv)
 {
+    lumetra::installRealTimeGuard();
+    if (!lumetra::realTimeGuardCounts())
+        std::fprintf(stderr, "the allocation guard does not count: tap_allocs_per_block means nothing\n");
     lumetra::registerProjectExport();
     lumetra::FInitializer::runAll();
     benchmark::Initialize(&argc, argv);

@@ -5,28 +5,17 @@
 #include "platform/fsmeta/FsMeta.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace lumetra {
 
-namespace {
-
-std::string folderOf(const std::string& path)
+std::string folderOfPath(const std::string& path)
 {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
 }
-
-std::string nameOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
 
 void CoderEngine::setChannelMask(uint32_t, const std::vector<int32_t>&, int32_t) {}
 
@@ -44,10 +33,10 @@ TemporaryOutput::~TemporaryOutput() { discard(); }
 bool TemporaryOutput::reserve(const std::string& target)
 {
     discard();
-    const std::string name = nameOf(target);
+    const std::string name = std::filesystem::path(target).filename().string();
     if (name.empty())
         return false;
-    const std::string folder = folderOf(target);
+    const std::string folder = folderOfPath(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + "/" + safeSaveTemporaryName(name);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -80,7 +69,7 @@ bool TemporaryOutput::commit()
         return false;
     }
     temporary_.clear();
-    syncSavedFolder(folderOf(target_));
+    syncSavedFolder(folderOfPath(target_));
     return true;
 }
 

@@ -102,6 +102,9 @@ protected:
     std::vector<FNPath> outputs_;
 };
 
+// The folder that holds a path ("." for a bare name).
+std::string folderOfPath(const std::string& path);
+
 // A file being written under a hidden temporary name beside its target.
 class TemporaryOutput {
 public:

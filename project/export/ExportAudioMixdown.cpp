@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -45,12 +46,6 @@ bool usedByAPool(FNPath& path)
     return false;
 }
 
-std::string folderAndName(const std::string& path, std::string& name)
-{
-    const size_t slash = path.rfind('/');
-    name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 // Fills the job with every coder engine that prepares itself and has a file type; answers
 // the index of the type to preselect (the one of the job's stored path, else 0).
@@ -138,8 +133,11 @@ void exportAudioMixdown()
         request.filters.push_back({type->getDescription(), {type->getExtension()}});
     request.filterIndex = preselect;
     const std::string proposed = initial.nativePath();
-    if (*initial.getName() != 0)
-        request.startFolder = folderAndName(proposed, request.startName);
+    if (*initial.getName() != 0) {
+        const std::filesystem::path split(proposed);
+        request.startFolder = split.parent_path().string();
+        request.startName = split.filename().string();
+    }
     const dialogs::DialogAnswer answer = dialogs::backend().run(request);
     if (answer.paths.empty())
         return;

@@ -49,13 +49,6 @@ void runIdlePass()
         controller->idle();
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string formatText(const char* format, const std::string& argument)
 {
@@ -294,7 +287,7 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     const double needed = double(state->remaining) * double(engineRate) * double(bytes) * 1.05 *
                           double(engineChannels) / (double(projectRate) * (ratio > 0.0 ? ratio : 1.0));
     uint64_t freeBytes = 0;
-    if (fsmeta::volumeSpace(folderOf(path_.nativePath()).c_str(), freeBytes) && double(freeBytes) < needed) {
+    if (fsmeta::volumeSpace(folderOfPath(path_.nativePath()).c_str(), freeBytes) && double(freeBytes) < needed) {
         dialogs::alertBackend().run({dialogs::AlertKind::note, tr("Not enough space on disk available for export!"),
                                      {tr("OK")}, false});
         engine->close(false);
@@ -421,8 +414,9 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     }
     if (result <= 0) {
         last_ = failure(closeFailed ? MixdownExportStatus::kWriteFailed : MixdownExportStatus::kRenderFailed,
-                        closeFailed ? "The export file could not be put in place."
-                                    : "The audio engine did not render the mixdown.");
+                        closeFailed   ? "The export file could not be put in place."
+                        : result == 0 ? "The audio engine is not running."
+                                      : "The audio engine could not render the mixdown.");
         return false;
     }
     last_.status = MixdownExportStatus::kDone;

@@ -1,20 +1,17 @@
 #pragma once
 // The process-wide engine as the export's deck, with the master's tap standing on the bus
 // engine's main pair: each block's two sides go to the tap, as the master operator hands
-// them on, and are kept for comparison. Counts the allocations the tap makes after its
-// first block when an allocation counter is installed.
+// them on, and are kept for comparison. With an allocation count installed, the tap runs
+// as a real-time section after its first block and its allocations are summed.
 
 #include "engine/bus/BusEngine.h"
+#include "foundation/object/RealTimeGuard.h"
 #include "project/export/AudioExportDeck.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace lumetra::test {
-
-// Set by a program that counts allocations (a benchmark); none by default.
-inline std::atomic<int64_t>* gAllocationCounter = nullptr;
 
 // The process-wide engine, with the master's tap standing on the bus engine's main pair.
 class EngineTapDeck : public EngineExportDeck {
@@ -41,10 +38,17 @@ public:
             float* data = engine->mainSet()->channels[c]->data;
             if (self.keep)
                 self.heard[size_t(c)].insert(self.heard[size_t(c)].end(), data, data + frames);
-            const int64_t before = gAllocationCounter ? gAllocationCounter->load() : 0;
-            const int16_t more = self.tap(c, data, frames * 4, self.user_);
-            if (gAllocationCounter && self.blocks > 0)
-                self.tapAllocations += gAllocationCounter->load() - before;
+            int16_t more = 0;
+            if (self.allocationCount && self.blocks > 0) {
+                const uint64_t before = self.allocationCount();
+                {
+                    RealTimeSection section;
+                    more = self.tap(c, data, frames * 4, self.user_);
+                }
+                self.tapAllocations += int64_t(self.allocationCount() - before);
+            } else {
+                more = self.tap(c, data, frames * 4, self.user_);
+            }
             std::fill(data, data + frames, 0.0f);
             if (!more)
                 break;
@@ -57,6 +61,7 @@ public:
     std::vector<float> heard[2];
     int64_t blocks = 0;
     int64_t tapAllocations = 0; // after the first block
+    uint64_t (*allocationCount)() = nullptr;
 };
 
 

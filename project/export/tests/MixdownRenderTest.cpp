@@ -568,3 +568,31 @@ TEST(EstimatedOutputFramesTest, FollowsTheConvertersHighQualityBound)
 
 } // namespace
 } // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+TEST_F(MixdownRenderTest, WithoutEngineGraphOrDeckTheBuiltInDeckRefusesCleanly)
+{
+    setAudioExportDeck(nullptr);
+    AudioExportDeck& builtIn = audioExportDeck();
+    EXPECT_FALSE(builtIn.hasDeck());
+    EXPECT_EQ(builtIn.getMixerChannelCount(), -1);
+    EXPECT_DOUBLE_EQ(builtIn.getDeckSampleRate(), 44100.0) << "the transport's rate without a deck";
+    EXPECT_FALSE(builtIn.setMasterTap(true, &exportMasterTap, 0)) << "no operator graph, no master";
+    EXPECT_EQ(builtIn.getMasterInsertLatency(), -1);
+    EXPECT_EQ(builtIn.getMasterChannelCount(), 2);
+    EXPECT_TRUE(builtIn.disarmRecording().empty());
+    builtIn.resetActiveEffects();
+    builtIn.idleEffects();
+    EXPECT_EQ(builtIn.render(MixdownRenderRequest{}), 0);
+    const MixdownExportResult result = exportRange(new WaveEngine(), "none.wav", 0, 20000);
+    EXPECT_EQ(result.status, MixdownExportStatus::kRenderFailed);
+    EXPECT_EQ(result.message, "The audio engine is not running.");
+    EXPECT_TRUE(folderEntries().empty());
+    EXPECT_EQ(currentExportState(), nullptr);
+    EXPECT_EQ(TGTransport::instance().getState(), 0);
+}
+
+} // namespace
+} // namespace lumetra::test
