@@ -11,7 +11,7 @@ namespace lumetra {
 RegistrationTable& midiTracksRegistrationTable()
 {
     static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
-                                   {&registerMidiChannelClasses, &registerMidiTrackClasses,
+                                   {&registerMidiChannelClasses, &registerMidiTrackClasses, &registerMidiRecordClasses,
                                     &registerMidiTrackEventClasses, &registerMidiTrackKind});
     return table;
 }

@@ -462,7 +462,7 @@ TEST_F(MidiTrackTest, LockOrderCheckerCountsOuterLocksTakenInsideThePlaybackLock
     // playback lock, the input side the record lock alone, playback the playback lock.
     track->setOutputDevice(nullptr);
     track->setInputPort(nullptr);
-    track->setRecordEnabled(true);
+    track->setRecordEnable(true);
     track->queuePlaybackEvent(event(0x90, 60, 1));
     track->updateOutputActivity(0.0);
     EXPECT_EQ(MidiLockOrder::getViolations(), 0);
