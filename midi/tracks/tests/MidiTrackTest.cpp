@@ -22,6 +22,8 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
 #include "midi/tracks/MidiTrackLocks.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
 #include "model/MModelServices.h"
@@ -75,6 +77,8 @@ public:
     {
         if (message->is("AllNotesOff"))
             seen.push_back("AllNotesOff");
+        else if (message->is("SoloOn") || message->is("SoloOff"))
+            seen.push_back(message->is("SoloOn") ? "SoloOn" : "SoloOff");
         else if (message->is("Reset MIDI"))
             seen.push_back("Reset MIDI " + std::to_string(message->getInt("Channel")));
         return true;
@@ -591,10 +595,10 @@ TEST_F(MidiTrackTest, DrumMapNameIsKeptByNameAndClearedWhenNoPoolHoldsIt)
     ASSERT_NE(restored, nullptr);
     EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
     EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
-    // No root holds a drum map pool: the unknown name is cleared at connect.
+    // Without a root holding a drum map pool the name waits for one.
     restored->connect();
-    EXPECT_STREQ(restored->getDrumMapName(), "");
-    EXPECT_FALSE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+    EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
+    EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
     restored->disconnect();
     restored->release();
 }
@@ -1436,6 +1440,172 @@ TEST_F(MidiTrackRecordTest, CycleRecordManagerIsMadeByNameAndEndsAtStopOrWrap)
     EXPECT_TRUE(manager->stop());       // released
     EXPECT_STREQ(recordInEditorText(), "Record in Editor");
     EXPECT_STREQ(tempText(), "Temp");
+}
+
+// ---- Drum maps
+
+namespace drums {
+
+class Map : public PDrumMap {
+public:
+    Map(const char* name, int32_t mutedPitch) : name_(name), muted_(mutedPitch) {}
+    const char* getName() const override { return name_.c_str(); }
+    int32_t getSound(int32_t pitch) const override { return pitch | (pitch == muted_ ? kSoundMuted : 0); }
+    MMidiQuantize* getSoundQuantize(int32_t) const override { return nullptr; }
+
+private:
+    std::string name_;
+    int32_t muted_;
+};
+
+class Pool : public FShared, public PDrumMapLookup {
+public:
+    CmObject* clone() const override { return nullptr; }
+    PDrumMap* findDrumMap(const char* name) const override
+    {
+        for (Map* map : maps)
+            if (std::strcmp(map->getName(), name) == 0)
+                return map;
+        return nullptr;
+    }
+    std::vector<Map*> maps;
+};
+
+} // namespace drums
+
+class MidiTrackDrumMapTest : public MidiTrackStudioTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackStudioTest::SetUp();
+        root = new MRoot(nullptr, "Drums");
+        pool = new drums::Pool;
+        pool->maps = {&gm, &other};
+        root->getAttributes().setObject(PDrumMapLookup::kPoolKey, pool, 1);
+        studio->setDefaultMidiInput(in);
+        drummer = new MMidiTrack(root, MMidiTrackEvent::defaultOutputConnection());
+    }
+    void TearDown() override
+    {
+        drummer->disconnect();
+        drummer->release();
+        root->release();
+        MProject::resetForTesting();
+        MidiTrackStudioTest::TearDown();
+    }
+    void play(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        drummer->queuePlaybackEvent(event(status, data1, data2, 2.0));
+    }
+    drums::Map gm{"GM Map", 38};
+    drums::Map other{"Kit 2", -1};
+    drums::Pool* pool = nullptr;
+    MRoot* root = nullptr;
+    MMidiTrack* drummer = nullptr;
+};
+
+TEST_F(MidiTrackDrumMapTest, StageSitsBetweenChannelAndOutputAndDropsMutedSounds)
+{
+    ASSERT_TRUE(drummer->connect());
+    const int32_t devices = studio->getDeviceCount();
+    drummer->setDrumMap(&gm);
+    PDrumMapTrackDevice* stage = drummer->getDrumMapDevice();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+    EXPECT_TRUE(drummer->hasStatus(MMidiTrack::kDrumMapActive));
+    EXPECT_STREQ(drummer->getDrumMapName(), "GM Map");
+    EXPECT_EQ(studio->getDeviceCount(), devices + 1);
+    // Channel output -> stage input, stage main output -> the socket; the input port is fed
+    // from the stage's second output.
+    PPort* channelOutput = drummer->getOutputPort();
+    EXPECT_TRUE(channelOutput->isConnectedTo(stage->getInputPort()));
+    EXPECT_FALSE(channelOutput->isConnectedTo(out));
+    EXPECT_TRUE(stage->getMainOutput()->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getSecondOutput()));
+    EXPECT_FALSE(drummer->getInputPort()->isConnectedTo(in));
+    EXPECT_STREQ(drummer->getConnection().portName.text(), "Input");
+    EXPECT_STREQ(drummer->getDrumMapInputConnection().portName.text(), "Output 2");
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), stage->getMainOutput());
+    EXPECT_EQ(drummer->getChannel()->getDrumMapSecondOutput(), stage->getSecondOutput());
+    // A muted sound's notes are dropped; other sounds and other events pass the stage.
+    drummer->prepareStart();
+    play(0x90, 36, 100);
+    play(0x90, 38, 100);
+    play(0x80, 38, 0);
+    play(0xB0, 38, 5);
+    ASSERT_EQ(out->sent.size(), 2u);
+    EXPECT_EQ(out->sent[0].data1, 36);
+    EXPECT_EQ(out->sent[1].status, 0xB0);
+    // Solo goes down every output of the stage.
+    MessagePort mainMessages;
+    MessagePort secondMessages;
+    stage->getMainOutput()->connect(&mainMessages);
+    stage->getSecondOutput()->connect(&secondMessages);
+    drummer->soloChanged(true);
+    EXPECT_EQ(mainMessages.seen, (std::vector<std::string>{"SoloOn"}));
+    EXPECT_EQ(secondMessages.seen, (std::vector<std::string>{"SoloOn"}));
+    mainMessages.disconnectAll();
+    secondMessages.disconnectAll();
+    // Another map: the same stage takes it.
+    drummer->setDrumMap(&other);
+    EXPECT_EQ(drummer->getDrumMapDevice(), stage);
+    EXPECT_STREQ(drummer->getDrumMapName(), "Kit 2");
+    // Removing it routes back and forgets the name.
+    drummer->removeDrumMap();
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    EXPECT_STREQ(drummer->getDrumMapName(), "");
+    EXPECT_TRUE(channelOutput->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(in));
+    EXPECT_EQ(studio->getDeviceCount(), devices);
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), nullptr);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+}
+
+TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTrip)
+{
+    ASSERT_TRUE(drummer->connect());
+    drummer->setDrumMap(&gm);
+    drummer->disconnect();
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    EXPECT_TRUE(drummer->hasStatus(MMidiTrack::kRestoreDrumMap));
+    EXPECT_STREQ(drummer->getDrumMapName(), "GM Map");
+    EXPECT_FALSE(drummer->getOutputPort()->isConnectedTo(out));
+    ASSERT_TRUE(drummer->connect());
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+    EXPECT_FALSE(drummer->hasStatus(MMidiTrack::kRestoreDrumMap));
+    // Through a file: the name comes back and the map with it at connect; a name the pool
+    // does not hold is cleared.
+    const Bytes bytes = write(drummer);
+    drummer->disconnect();
+    struct Case {
+        const char* rename;
+        PDrumMap* expected;
+        const char* name;
+    };
+    for (const Case& c : {Case{nullptr, &gm, "GM Map"}, Case{"Lost Kit", nullptr, ""}}) {
+        auto* restored = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
+        EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+        // The stored output is the port behind the stage, not the stage.
+        EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Test MIDI");
+        EXPECT_STREQ(restored->getPortReference().portName.text(), "out-1");
+        if (c.rename)
+            gm = drums::Map(c.rename, 38);
+        restored->setRoot(root);
+        ASSERT_TRUE(restored->connect());
+        EXPECT_EQ(restored->getDrumMap(), c.expected) << c.name;
+        EXPECT_STREQ(restored->getDrumMapName(), c.name);
+        EXPECT_FALSE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+        restored->disconnect();
+        restored->release();
+    }
+    // A map set on a track that is not connected waits for the connect.
+    gm = drums::Map("GM Map", 38);
+    drummer->setDrumMap(&gm);
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    ASSERT_TRUE(drummer->connect());
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
 }
 
 } // namespace
