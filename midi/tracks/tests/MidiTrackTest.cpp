@@ -1608,5 +1608,115 @@ TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTr
     EXPECT_EQ(drummer->getDrumMap(), &gm);
 }
 
+// ---- The channel's MIDI effects
+
+namespace effects {
+
+class EffectChannel : public PMidiChannel {
+public:
+    bool hasMidiProcessor() const override { return true; }
+    void processMidi(double from, double to) override { ranges.emplace_back(from, to); }
+    bool passesModifiers(const PMidiEvent& event) const override { return event.getData1() != 61; }
+    int32_t transformInput(PMidiEvent& event) const override { return event.getData1() == 13 ? 2 : 0; }
+    std::vector<std::pair<double, double>> ranges;
+};
+
+PMidiChannel* makeEffectChannel(MMidiTrack*) { return new EffectChannel; }
+
+// Makes a playback note of an MMidiNote the way a MIDI player would.
+class NotePlayer : public MPlayer {
+public:
+    PEvent* createPlaybackEvent(const MContext&, MEvent* event) override
+    {
+        auto* note = dynamic_cast<MMidiNote*>(event);
+        if (!note)
+            return nullptr;
+        auto* made = new PMidiEvent(uint8_t(0x90 | note->getChannel()), note->getData1(), note->getData2());
+        made->setFlag(MMidiTrack::kPlayTimeFlag, true);
+        return made;
+    }
+};
+
+} // namespace effects
+
+class MidiTrackEffectsTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        PMidiChannel::setFactory(&effects::makeEffectChannel);
+        MMidiTrack::setPlayer(&notes);
+        effected = new MMidiTrack(nullptr, PortReference());
+        channel = dynamic_cast<effects::EffectChannel*>(effected->getChannel());
+        heard.port->connect(effected->getOutputPort());
+    }
+    void TearDown() override
+    {
+        heard.port->disconnectAll();
+        effected->flushQueue();
+        effected->release();
+        PMidiChannel::setFactory(nullptr);
+        MidiTrackTest::TearDown();
+    }
+    effects::NotePlayer notes;
+    MMidiTrack* effected = nullptr;
+    effects::EffectChannel* channel = nullptr;
+    Listener heard;
+};
+
+TEST_F(MidiTrackEffectsTest, ProcessorRunsJustPastEachEventAndSlotsFollowTheConnection)
+{
+    ASSERT_NE(channel, nullptr);
+    effected->queuePlaybackEvent(event(0x90, 60, 100, 1.0));
+    effected->queuePlaybackEvent(event(0x90, 62, 100, 2.5));
+    effected->prepareStart();
+    effected->queuePlaybackEvent(event(0x90, 64, 100, 3.0));
+    using Range = std::pair<double, double>;
+    EXPECT_EQ(channel->ranges, (std::vector<Range>{{0.0, 1.0001}, {0.0, 2.5001}, {0.0, 1.0001}, {0.0, 2.5001},
+                                                   {0.0, 3.0001}}));
+    EXPECT_EQ(heard.heard.size(), 3u);
+    EXPECT_FALSE(channel->areEffectSlotsActive());
+    ASSERT_TRUE(effected->connect());
+    EXPECT_TRUE(channel->areEffectSlotsActive());
+    effected->disconnect();
+    EXPECT_FALSE(channel->areEffectSlotsActive());
+}
+
+TEST_F(MidiTrackEffectsTest, SoundedEventsPassTheModifierTestAndStampNowWhileStopped)
+{
+    effected->setMidiChannel(4);
+    MContext context(nullptr, nullptr);
+    for (int32_t pitch : {60, 61}) {
+        auto* note = new MMidiNote(pitch, 90);
+        effected->playEventNow(note, context);
+        note->release();
+    }
+    ASSERT_EQ(heard.heard.size(), 1u);
+    const Heard& sounded = heard.heard[0];
+    EXPECT_EQ(sounded.status, 0x94);
+    EXPECT_EQ(sounded.data1, 60);
+    EXPECT_DOUBLE_EQ(sounded.time, gTransport().getCurrentTimeSeconds());
+    EXPECT_EQ(sounded.flags & (MMidiTrack::kUrgentFlag | MMidiTrack::kPlayTimeFlag), MMidiTrack::kUrgentFlag);
+    PMidiEvent refused(0x90, 61, 1);
+    EXPECT_FALSE(effected->passesChannelModifiers(refused));
+    EXPECT_TRUE(track->passesChannelModifiers(refused)); // the plain channel passes all
+    // An event the player makes nothing of sounds nothing.
+    auto* pressure = new MMidiPolyPressure;
+    effected->playEventNow(pressure, context);
+    pressure->release();
+    EXPECT_EQ(heard.heard.size(), 1u);
+}
+
+TEST_F(MidiTrackEffectsTest, InputTransformerDropsBeforeTheTrackSeesTheEvent)
+{
+    effected->setMonitor(true);
+    for (PMidiEvent* input : {event(0x90, 13, 100), event(0x90, 14, 100)}) {
+        effected->receiveInput(input);
+        input->release();
+    }
+    EXPECT_EQ(effected->getInputQueueCount(), 1);
+    effected->drainInputQueue();
+}
+
 } // namespace
 } // namespace lumetra::test
