@@ -1,6 +1,8 @@
 #include "midi/tracks/MMidiTrack.h"
 
 #include "devices/core/PDevice.h"
+#include "devices/core/PPresetBank.h"
+#include "devices/ui/PPresetChoiceValue.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
@@ -261,8 +263,19 @@ bool MMidiTrack::connect()
         setRecordEnable(channel_->getRecordEnableValue().getValue() != 0);
         setMonitor(channel_->getMonitorValue().getValue() != 0);
     }
-    // 8, 9.
+    // 8. A stored preset becomes the instrument's program when its list holds it. 9.
     changed(1);
+    if (storedPreset_)
+        if (PPresetBank* list = getPresetList(); list && getProgramValue()) {
+            const int32_t index = list->findGlobalIndex(storedPreset_);
+            if (index >= 0) {
+                getProgramValue()->setValue(index);
+                program_ = index;
+                setStoredPreset(nullptr);
+            } else {
+                program_ = getProgramValue()->getValue();
+            }
+        }
     sendBankAndPatch();
     return true;
 }
@@ -271,6 +284,8 @@ void MMidiTrack::disconnect()
 {
     if (!isConnected())
         return;
+    // 1. The program the instrument plays now is what the track keeps.
+    program_ = getProgramValue() ? getProgramValue()->getValue() : -1;
     PStudio* studio = PStudio::getStudio();
     if (studio)
         studio->removeSoloMuteSwitch(this);
@@ -778,26 +793,70 @@ void MMidiTrack::queueControllerReset(double time)
         }
 }
 
+PPresetBank* MMidiTrack::getPresetList() const
+{
+    auto* node = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0));
+    return node && node->getPresetBankCount() > 0 ? node->getPresetBank(0) : nullptr;
+}
+
+UIntValue* MMidiTrack::getProgramValue() const
+{
+    auto* node = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0));
+    return node ? node->getPresetChoiceValue() : nullptr;
+}
+
 void MMidiTrack::sendBankAndPatch()
 {
-    const auto sendNow = [this](uint8_t status, uint8_t data1, uint8_t data2) {
-        auto* event = new PMidiEvent(status, data1, data2);
-        event->setTime(-1.0);
-        forceChannel(*event);
-        event->setSource(this);
-        send(event);
-        event->release();
-    };
-    if (bank_ >= 0) {
-        sendNow(0xB0, 32, uint8_t(bank_ & 0x7F));
-        sendNow(0xB0, 0, uint8_t((bank_ >> 7) & 0x7F));
+    PPresetBank* list = getPresetList();
+    UIntValue* value = getProgramValue();
+    if (list && value) {
+        auto* instrument = static_cast<PDeviceNode*>(getLinkedInstrument(0));
+        if (!storedPreset_ || program_ < 0 || program_ != value->getValue()) {
+            // The track's program is applied to the instrument again; a stored preset
+            // that no longer matches it is dropped.
+            const int32_t program = program_;
+            setStoredPreset(nullptr);
+            program_ = -1;
+            if (program >= 0)
+                value->setValue(program);
+            int32_t local = 0;
+            PPresetBank* bank = value->getValue() >= 0 ? list->findBankForIndex(value->getValue(), local) : nullptr;
+            if (bank && bank->isTrackRecallable())
+                bank->selectPreset(local, instrument);
+        } else {
+            list->transmitPreset(storedPreset_, instrument);
+        }
+    } else {
+        const auto sendNow = [this](uint8_t status, uint8_t data1, uint8_t data2) {
+            auto* event = new PMidiEvent(status, data1, data2);
+            event->setTime(-1.0);
+            forceChannel(*event);
+            event->setSource(this);
+            send(event);
+            event->release();
+        };
+        if (bank_ >= 0) {
+            sendNow(0xB0, 32, uint8_t(bank_ & 0x7F));
+            sendNow(0xB0, 0, uint8_t((bank_ >> 7) & 0x7F));
+        }
+        if (patch_ >= 0)
+            sendNow(0xC0, uint8_t(patch_ & 0x7F), 0);
     }
-    if (patch_ >= 0)
-        sendNow(0xC0, uint8_t(patch_ & 0x7F), 0);
     if (channel_) {
         channel_->tellParameter("pan", -1.0);
         channel_->tellParameter("volume", -1.0);
     }
+}
+
+void MMidiTrack::resolvePendingProgram()
+{
+    PPresetBank* list = getPresetList();
+    if (!programPending_ || !list || (bank_ < 0 && patch_ < 0))
+        return;
+    program_ = list->lookupPreset(int8_t(patch_), int16_t(bank_));
+    programPending_ = false;
+    if (program_ >= 0)
+        sendBankAndPatch();
 }
 
 // ---- Sounding single events
@@ -1314,7 +1373,7 @@ bool MMidiTrack::handleMessage(FMessage* message)
     }
     if (message->is("PortConnected")) {
         refreshLinkedInstrument();
-        programPending_ = false;
+        resolvePendingProgram();
         changed(1);
         return true;
     }

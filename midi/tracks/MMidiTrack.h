@@ -39,6 +39,7 @@ class MPlayContext;
 class MPlayer;
 class PDrumMap;
 class PDrumMapTrackDevice;
+class PPresetBank;
 class PMidiChannel;
 class PMidiEvent;
 
@@ -167,6 +168,12 @@ public:
     int32_t getBank() const { return bank_; }
     int32_t getPatch() const { return patch_; }
     void setBankAndPatchQuietly(int32_t bank, int32_t patch);
+    bool isProgramPending() const { return programPending_; }
+    // A pending bank or patch becomes the instrument's program index (the port connected).
+    void resolvePendingProgram();
+    // The first linked instrument's preset list and program value (none without them).
+    PPresetBank* getPresetList() const;
+    UIntValue* getProgramValue() const;
     int32_t getProgram() const { return program_; }
     void setProgram(int32_t program) { program_ = program; }
     // Retains the object; none removes.

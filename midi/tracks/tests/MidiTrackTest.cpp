@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "foundation/object/FClassRegistry.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "devices/core/PPresetBank.h"
+#include "devices/ui/PPresetChoiceValue.h"
+#include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiSocket.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
@@ -1716,6 +1720,171 @@ TEST_F(MidiTrackEffectsTest, InputTransformerDropsBeforeTheTrackSeesTheEvent)
     }
     EXPECT_EQ(effected->getInputQueueCount(), 1);
     effected->drainInputQueue();
+}
+
+// ---- Instrument presets
+
+namespace presets {
+
+// Eight presets per bank number; the program search answers bank * 8 + patch.
+class Bank : public PPresetBank {
+public:
+    Bank() : PPresetBank("Presets")
+    {
+        for (int32_t i = 0; i < 16; ++i)
+            presets.push_back(new FShared);
+    }
+    ~Bank() override
+    {
+        for (FShared* preset : presets)
+            preset->release();
+    }
+    CmObject* clone() const override { return nullptr; }
+    int32_t getBankKind() const override { return 1; }
+    int32_t getPresetCount() const override { return int32_t(presets.size()); }
+    const char* getPresetName(int32_t) const override { return "Preset"; }
+    int32_t findCurrentPreset(PDeviceNode*) override { return -1; }
+    CmObject* getPresetObject(int32_t index) override
+    {
+        return index >= 0 && index < getPresetCount() ? presets[size_t(index)] : nullptr;
+    }
+    int32_t indexOfPreset(const CmObject* preset) override
+    {
+        const auto found = std::find(presets.begin(), presets.end(), preset);
+        return found == presets.end() ? -1 : int32_t(found - presets.begin());
+    }
+    bool transmitPreset(CmObject* preset, PDeviceNode*) override
+    {
+        transmitted.push_back(preset);
+        return true;
+    }
+    int32_t lookupPreset(int8_t patch, int16_t bank) override
+    {
+        const int32_t index = bank * 8 + patch;
+        return index >= 0 && index < getPresetCount() ? index : -1;
+    }
+    std::vector<FShared*> presets;
+    std::vector<CmObject*> transmitted;
+};
+
+class Instrument : public PMidiInstrument {
+public:
+    Instrument() : PMidiInstrument("Synth"), input(new PMidiInput(this, "In", nullptr)), bank(new Bank)
+    {
+        addInput(input, false);
+    }
+    ~Instrument() override { bank->release(); }
+    int32_t getPresetBankCount() override { return 1; }
+    PPresetBank* getPresetBank(int32_t index) override { return index == 0 ? bank : nullptr; }
+    PMidiInput* input;
+    Bank* bank;
+};
+
+} // namespace presets
+
+class MidiTrackPresetTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        synth = new presets::Instrument;
+        // The instrument is what the channel output's first connection belongs to.
+        listener.port->disconnectAll();
+        track->getChannel()->getOutputPort()->connect(synth->input);
+        listener.port->connect(track->getOutputPort());
+        track->refreshLinkedInstrument();
+    }
+    void TearDown() override
+    {
+        track->getChannel()->getOutputPort()->disconnectAll();
+        track->refreshLinkedInstrument();
+        synth->release();
+        MidiTrackTest::TearDown();
+    }
+    int32_t program() { return track->getProgramValue()->getValue(); }
+    presets::Instrument* synth = nullptr;
+};
+
+TEST_F(MidiTrackPresetTest, TheTracksProgramIsAppliedThroughTheInstrumentsList)
+{
+    ASSERT_EQ(track->getLinkedInstrument(0), synth);
+    ASSERT_EQ(track->getPresetList(), synth->bank);
+    ASSERT_NE(track->getProgramValue(), nullptr);
+    // No MIDI goes out for bank and patch; the list selects the program instead.
+    track->setBankAndPatchQuietly(1, 2);
+    track->setProgram(3);
+    track->sendBankAndPatch();
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(program(), 3);
+    EXPECT_EQ(track->getProgram(), -1);
+    // A stored preset that matches the program goes to the instrument through the list.
+    track->setProgram(5);
+    track->getProgramValue()->setValue(5);
+    track->setStoredPreset(synth->bank->presets[5]);
+    track->sendBankAndPatch();
+    EXPECT_EQ(synth->bank->transmitted, (std::vector<CmObject*>{synth->bank->presets[5]}));
+    EXPECT_EQ(track->getStoredPreset(), synth->bank->presets[5]);
+    // One that does not match is dropped and the program applied.
+    track->setProgram(6);
+    track->sendBankAndPatch();
+    EXPECT_EQ(track->getStoredPreset(), nullptr);
+    EXPECT_EQ(program(), 6);
+    EXPECT_EQ(synth->bank->transmitted.size(), 1u);
+    double pan = 0.0;
+    EXPECT_TRUE(track->getChannel()->getParameter("pan", pan));
+    EXPECT_EQ(pan, -1.0);
+}
+
+TEST_F(MidiTrackPresetTest, PendingBankAndPatchBecomeAProgramWhenThePortConnects)
+{
+    struct Case {
+        int32_t bank;
+        int32_t patch;
+        int32_t program;
+        bool pending;
+    };
+    for (const Case& c : {Case{1, 2, 10, true}, Case{-1, 3, -1, true}, Case{1, 7, 15, true}, Case{2, 0, -1, true},
+                          Case{-1, -1, -1, false}}) {
+        track->getProgramValue()->setValue(-1);
+        track->setProgram(-1);
+        track->setBankAndPatchQuietly(c.bank, c.patch);
+        EXPECT_EQ(track->isProgramPending(), c.pending);
+        FMessage connected("PortConnected");
+        track->handleMessage(&connected);
+        EXPECT_FALSE(track->isProgramPending());
+        EXPECT_EQ(program(), c.program) << c.bank << "/" << c.patch;
+    }
+    EXPECT_TRUE(listener.heard.empty());
+}
+
+TEST_F(MidiTrackPresetTest, ConnectTurnsAStoredPresetIntoTheProgramAndDisconnectKeepsIt)
+{
+    // A track whose output connection names the instrument in the studio.
+    synth->retain(); // the studio takes one reference
+    studio->addDevice(synth, 0);
+    studio->activate();
+    PortReference toSynth;
+    toSynth.kind = PortReference::kDevicePort;
+    toSynth.deviceName = "Synth";
+    toSynth.portName = "In";
+    auto* routed = new MMidiTrack(nullptr, toSynth);
+    routed->setStoredPreset(synth->bank->presets[4]);
+    ASSERT_TRUE(routed->connect());
+    ASSERT_EQ(routed->getLinkedInstrument(0), synth);
+    EXPECT_EQ(routed->getStoredPreset(), nullptr);
+    EXPECT_EQ(routed->getProgramValue()->getValue(), 4);
+    routed->getProgramValue()->setValue(9);
+    routed->disconnect();
+    EXPECT_EQ(routed->getProgram(), 9);
+    // A preset the list does not hold leaves the instrument's program as the track's.
+    auto* foreign = new FShared;
+    routed->setStoredPreset(foreign);
+    foreign->release();
+    ASSERT_TRUE(routed->connect());
+    EXPECT_EQ(routed->getProgramValue()->getValue(), 9);
+    routed->disconnect();
+    routed->release();
+    studio->removeDevice(synth);
 }
 
 } // namespace
