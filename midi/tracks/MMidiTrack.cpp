@@ -1594,7 +1594,8 @@ bool MMidiTrack::saveAttributes(FAttributes& attributes)
     attributes.setString("Input Port Name", inputConnection_.portName, true);
     attributes.setInt("Midi Channel", midiChannel_);
     attributes.setInt("Solo Flags", int32_t(storedSwitchBits(getFlags())));
-    // The channel is made anew on loading; the mixer stores its own settings.
+    if (channel_)
+        attributes.setObject("Output Channel", channel_);
     return true;
 }
 
@@ -1620,6 +1621,10 @@ bool MMidiTrack::loadAttributes(FAttributes& attributes)
         restoreSwitchBits(*this, uint32_t(bits));
     makePorts("Midi In", "Midi Out");
     auto* channelObject = dynamic_cast<PMidiChannel*>(attributes.getObject("Output Channel", "PMidiChannel"));
+    // A channel belongs to one track: one that another live track plays through (a tree
+    // saved in memory) is not taken from it.
+    if (channelObject && channelObject->getTrack() && channelObject->getTrack() != this)
+        channelObject = nullptr;
     if (channelObject)
         channelObject->retain();
     attachLoadedChannel(channelObject, channelObject != nullptr);

@@ -17,6 +17,7 @@
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
@@ -92,7 +93,13 @@ MMidiTrackEvent::~MMidiTrackEvent() { followChannelName(nullptr); }
 
 void MMidiTrackEvent::applyAutomationDefaults()
 {
-    // The automation track keeps no value step or second setting of its own yet.
+    // MIDI values move in steps of 1/128.
+    MAutomationNode* node = getAutomation();
+    MAutomationTrack* automation = node ? node->getTrack() : nullptr;
+    if (!automation)
+        return;
+    automation->setValueStep(kAutomationValueStep);
+    automation->setSecondSetting(kAutomationSecondSetting);
 }
 
 PortReference MMidiTrackEvent::defaultOutputConnection()

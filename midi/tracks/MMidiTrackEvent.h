@@ -22,6 +22,8 @@ class MMidiTrackEvent : public MTrackEvent {
 public:
     static constexpr int16_t kStoredVersion = 2;
     static constexpr uint32_t kMidiTrackFlag = 0x8;
+    static constexpr double kAutomationValueStep = 0.0078125;
+    static constexpr double kAutomationSecondSetting = 0.05;
     // The track takes the next MIDI channel when it is activated.
     static constexpr uint32_t kPendingChannelId = eventAttributeId("SetC");
     // The monitor switch, present only while the record is written or read.

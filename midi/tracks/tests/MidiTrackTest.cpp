@@ -30,6 +30,8 @@
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
 #include "model/MModelServices.h"
 #include "model/MListNode.h"
 #include "model/MPlayer.h"
@@ -615,9 +617,24 @@ TEST_F(MidiTrackTest, AttributesRoundTripAndMissingInputTypeGivesPortToPort)
     EXPECT_EQ(tree->getInt("Input Type"), 3);
     EXPECT_EQ(tree->getInt("Input Channel ID"), 2);
     EXPECT_EQ(tree->getInt("Midi Channel"), 2);
+    EXPECT_EQ(tree->getObject("Output Channel", "PMidiChannel"), track->getChannel());
     auto* loaded = new MMidiTrack;
     ASSERT_TRUE(loaded->loadAttributes(*tree));
     EXPECT_EQ(loaded->getMidiChannel(), 2);
+    // The saving track keeps its channel; the loaded one gets its own.
+    EXPECT_EQ(track->getChannel()->getTrack(), track);
+    ASSERT_NE(loaded->getChannel(), nullptr);
+    EXPECT_NE(loaded->getChannel(), track->getChannel());
+    EXPECT_FALSE(loaded->getChannel()->isLoaded());
+    // A channel of no track's (read from a file) is taken and finishes loading.
+    auto* spare = new PMidiChannel;
+    tree->setObject("Output Channel", spare);
+    auto* adopted = new MMidiTrack;
+    ASSERT_TRUE(adopted->loadAttributes(*tree));
+    EXPECT_EQ(adopted->getChannel(), spare);
+    EXPECT_TRUE(spare->isLoaded());
+    adopted->release();
+    spare->release();
     EXPECT_EQ(loaded->getInputConnection().kind, 3);
     EXPECT_STREQ(loaded->getInputPort()->getPortName().text(), "Midi In");
     loaded->release();
@@ -731,9 +748,21 @@ TEST_F(MidiTrackEventTest, FreshTrackEventHasItsFlagNodeAndDefaults)
     double value = 1.0;
     ASSERT_TRUE(event->getMidiTrack()->getChannel()->getParameter(PMidiChannel::kParameter4008, value));
     EXPECT_EQ(value, 0.0);
-    EXPECT_NE(event->getAutomation(), nullptr);
+    ASSERT_NE(event->getAutomation(), nullptr);
+    MAutomationTrack* automation = event->getAutomation()->getTrack();
+    ASSERT_NE(automation, nullptr);
+    EXPECT_EQ(automation->getValueStep(), 1.0 / 128.0);
+    EXPECT_EQ(automation->getSecondSetting(), 0.05);
     EXPECT_NE(event->getSoloMuteSwitch(), nullptr);
     EXPECT_EQ(event->copy(2), nullptr);
+    // A stored track event gets them back on reading.
+    auto* restored = dynamic_cast<MMidiTrackEvent*>(read(write(event), "MMidiTrackEvent"));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->getAutomation(), nullptr);
+    ASSERT_NE(restored->getAutomation()->getTrack(), nullptr);
+    EXPECT_EQ(restored->getAutomation()->getTrack()->getValueStep(), 1.0 / 128.0);
+    EXPECT_EQ(restored->getAutomation()->getTrack()->getSecondSetting(), 0.05);
+    restored->release();
     event->release();
 }
 
