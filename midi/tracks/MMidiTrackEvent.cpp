@@ -9,6 +9,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -24,6 +25,7 @@
 #include "transport/TTempoMap.h"
 #include "transport/TTimeDomain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -473,17 +475,55 @@ MMidiTrackOperations& MMidiTrackOperations::get()
     return *operations;
 }
 
-bool MMidiTrackOperations::canAccept(CmObject* source)
+bool MMidiTrackOperations::acceptsTransfer(CmObject* source)
 {
-    if (!source)
-        return false;
-    if (source->isA("MMidiPartEvent"))
-        return true;
     auto* transfer = dynamic_cast<MTransferTrack*>(source);
     if (!transfer || !sameText(transfer->getKindName().text(), "MMidiTrackEvent"))
         return false;
     CmIDLink* first = transfer->getEvents().getFirst();
     return first && first->isA("MMidiEvent");
+}
+
+bool MMidiTrackOperations::canAccept(CmObject* source)
+{
+    if (!source)
+        return false;
+    return source->isA("MMidiPartEvent") || acceptsTransfer(source);
+}
+
+MMidiPartEvent* MMidiTrackOperations::createPartFrom(const MContext& context, CmObject* source, double time)
+{
+    if (!acceptsTransfer(source))
+        return nullptr;
+    auto* transfer = static_cast<MTransferTrack*>(source);
+    MEvent* track = context.getTrackEvent();
+    auto* part = new MMidiPartEvent(track ? track->getName() : "", context.getDomain());
+    part->setRoot(context.getRoot());
+    part->setStart(context.globalToLocal(time));
+    CmIDLinkedList copies;
+    if (!copyEvents(context.getRoot(), transfer->getEvents(), copies, 0)) {
+        part->release();
+        return nullptr;
+    }
+    // The copies keep their starts relative to the copied range, so relative to the part.
+    MContext inPart(context, part);
+    double end = time;
+    MDataNode* node = part->getNode();
+    while (CmIDLink* link = copies.removeFirst()) {
+        auto* event = static_cast<MEvent*>(link);
+        end = std::max(end, inPart.eventEndToGlobal(event));
+        if (!node || !node->addEvent(event))
+            event->release();
+    }
+    context.setEventEndFromGlobal(part, end);
+    return part;
+}
+
+MEvent* MMidiTrackOperations::placeEvent(const MContext* context, CmObject* object, double global)
+{
+    if (context && acceptsTransfer(object))
+        return createPartFrom(*context, object, global);
+    return MEventOperations::placeEvent(context, object, global);
 }
 
 // ---- Registration

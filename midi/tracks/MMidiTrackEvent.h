@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class FClassFilter;
+class MMidiPartEvent;
 class MMidiTrack;
 class MRoot;
 class SoloMuteSwitch;
@@ -87,6 +88,14 @@ public:
     static MMidiTrackOperations& get();
     bool canAccept(CmObject* source);
     bool accepts(CmObject* object) override { return canAccept(object); }
+    // A new part on the context's track at the global time holding copies of a transferred
+    // MIDI track's events (the caller owns it); none for any other source.
+    MMidiPartEvent* createPartFrom(const MContext& context, CmObject* source, double time);
+    // Transferred MIDI tracks become parts; anything else is placed as the base places it.
+    MEvent* placeEvent(const MContext* context, CmObject* object, double global) override;
+
+private:
+    bool acceptsTransfer(CmObject* source);
 };
 
 void registerMidiTrackEventClasses();

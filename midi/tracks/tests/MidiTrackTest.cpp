@@ -29,6 +29,7 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "editors/timeframework/MTransferTrack.h"
 #include "model/MContext.h"
 #include "model/automation/MAutomationNode.h"
 #include "model/automation/MAutomationTrack.h"
@@ -944,6 +945,55 @@ TEST_F(MidiTrackEventTest, CopiesShareTheInputConnectionAndOperationsTakeMidiPar
     EXPECT_FALSE(operations->accepts(event));
     EXPECT_FALSE(operations->accepts(nullptr));
     event->release();
+}
+
+TEST_F(MidiTrackEventTest, TransferredMidiTracksBecomePartsAtTheDropTime)
+{
+    auto* keys = new MMidiTrackEvent(root, PortReference(), "Keys");
+    MContext rootContext(root, root->getNode());
+    MContext context(rootContext, keys);
+    const auto transferOf = [](const char* kind, MEvent* first, MEvent* second) {
+        auto* transfer = new MTransferTrack(kind, nullptr, TTimeDomain(), 0);
+        transfer->addEvent(first);
+        if (second)
+            transfer->addEvent(second);
+        return transfer;
+    };
+    const auto note = [](double start, double length) {
+        auto* made = new MMidiNote(60, 100);
+        made->setStart(start);
+        made->setLength(length);
+        return made;
+    };
+    MMidiTrackOperations& operations = MMidiTrackOperations::get();
+    MTransferTrack* midi = transferOf("MMidiTrackEvent", note(0.5, 1.0), note(2.0, 0.25));
+    ASSERT_TRUE(operations.canAccept(midi));
+    MMidiPartEvent* part = operations.createPartFrom(context, midi, 10.0);
+    ASSERT_NE(part, nullptr);
+    EXPECT_STREQ(part->getName(), "Keys");
+    EXPECT_EQ(part->getRoot(), root);
+    EXPECT_DOUBLE_EQ(context.eventStartToGlobal(part), 10.0);
+    EXPECT_DOUBLE_EQ(context.eventEndToGlobal(part), 12.25);
+    ASSERT_NE(part->getNode(), nullptr);
+    EXPECT_EQ(part->getNode()->getEventCount(), 2);
+    EXPECT_EQ(midi->countEvents(), 2); // copies were taken
+    part->release();
+    // The same through the drop operation; a track of events that all end early keeps the
+    // drop time as its end.
+    MTransferTrack* early = transferOf("MMidiTrackEvent", note(-3.0, 1.0), nullptr);
+    MEvent* placed = operations.placeEvent(&context, early, 20.0);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_DOUBLE_EQ(context.eventEndToGlobal(placed), 20.0);
+    placed->release();
+    // Another track class, or a first event that is not MIDI: none.
+    MTransferTrack* audio = transferOf("MAudioTrackEvent", note(0.0, 1.0), nullptr);
+    MTransferTrack* parts = transferOf("MMidiTrackEvent", new MMidiPartEvent, nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, audio, 0.0), nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, parts, 0.0), nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, nullptr, 0.0), nullptr);
+    for (MTransferTrack* transfer : {midi, early, audio, parts})
+        transfer->release();
+    keys->release();
 }
 
 TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
