@@ -577,6 +577,67 @@ TEST_F(MidiTrackTest, OlderTrackRecordsReadWhatTheirVersionHas)
     }
 }
 
+// Writes an MMidiTrack record in the older form, field by field: a connection of another
+// kind, then the two ports stored as objects in place of the input connection.
+class OldFormTrack : public MMidiTrack {
+public:
+    OldFormTrack() : MMidiTrack(nullptr, PortReference()) {}
+    bool write(FArchive& archive) override
+    {
+        PortReference connection;
+        connection.kind = MTrack::kNoConnection;
+        connection.deviceName = "Old Synth";
+        setPortReference(connection);
+        auto* output = new PMidiOutput(nullptr, "Old Out");
+        auto* input = new PMidiInput(nullptr, "Old In");
+        FByteStream* stream = archive.getStream();
+        const bool written = MTrack::write(archive) && archive.writeObject(output, true) &&
+                             archive.writeObject(input, true) && stream->writeInt32(5) && stream->writeInt32(0x1) &&
+                             stream->writeInt32(0) && archive.writeObject(nullptr, false) && stream->writeBool(false);
+        output->release();
+        input->release();
+        return written;
+    }
+};
+
+TEST_F(MidiTrackTest, OlderFormWithPortObjectsReadsThePortsAndBecomesPortToPort)
+{
+    auto* old = new OldFormTrack;
+    const Bytes bytes = write(old);
+    old->release();
+    auto* restored = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getPortReference().kind, MTrack::kPortToPort);
+    EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Old Synth");
+    ASSERT_NE(restored->getInputPort(), nullptr);
+    ASSERT_NE(restored->getTrackOutputPort(), nullptr);
+    EXPECT_STREQ(restored->getInputPort()->getName().text(), "Old In");
+    EXPECT_STREQ(restored->getTrackOutputPort()->getName().text(), "Old Out");
+    EXPECT_EQ(restored->getMidiChannel(), 5);
+    EXPECT_TRUE(restored->isSolo());
+    // The stored ports work as the track's own: input reaches its queue, output its channel.
+    PMidiOutput keyboard(nullptr, "Keyboard");
+    keyboard.connect(restored->getInputPort());
+    auto* note = event(0x90, 60, 100);
+    keyboard.sendEvent(note);
+    note->release();
+    EXPECT_EQ(restored->getInputQueueCount(), 1);
+    EXPECT_TRUE(restored->getTrackOutputPort()->isConnectedTo(restored->getChannel()->getInputPort()));
+    keyboard.disconnectAll();
+    restored->drainInputQueue();
+    // Written again, it is a current record.
+    const Bytes again = write(restored);
+    restored->release();
+    auto* current = dynamic_cast<MMidiTrack*>(read(again, "MTrack"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->getInputPort()->getPortName().text(), "Midi In");
+    current->release();
+    // Missing the input port object: the read fails cleanly.
+    Bytes damaged = bytes;
+    cut(damaged, 0, 20);
+    EXPECT_EQ(read(damaged, "MTrack"), nullptr);
+}
+
 TEST_F(MidiTrackTest, DrumMapNameIsKeptByNameAndClearedWhenNoPoolHoldsIt)
 {
     Bytes bytes = write(track);
