@@ -450,21 +450,8 @@ bool MMidiTrackEvent::loadAttributes(FAttributes& attributes)
 
 const FClassFilter& MMidiTrackEvent::archiveClasses()
 {
-    // The project tree's classes (MIDI tracks among them) and what a MIDI track's parts
-    // hold.
-    class MidiClasses : public FClassFilter {
-    public:
-        bool allows(const FClass& record) const override
-        {
-            static const FClassAllowList midi{"MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure",
-                                              "MMidiController", "MMidiProgramChange", "MMidiAfterTouch",
-                                              "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent",
-                                              "PSysexChunk"};
-            return midi.allows(record) || modelArchiveClasses().allows(record);
-        }
-    };
-    static const MidiClasses* classes = new MidiClasses;
-    return *classes;
+    // The project tree's classes list MIDI tracks and what their parts hold.
+    return modelArchiveClasses();
 }
 
 // ---- Operations
