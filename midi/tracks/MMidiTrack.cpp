@@ -135,6 +135,7 @@ MMidiTrack::~MMidiTrack()
     chaseQueue_.removeAll();
     releasePorts();
     if (channel_) {
+        observeChannel(false);
         channel_->attachTrack(nullptr);
         channel_->release();
         channel_ = nullptr;
@@ -188,11 +189,27 @@ void MMidiTrack::setChannel(PMidiChannel* channel)
     if (channel_) {
         if (output_)
             output_->disconnect(channel_->getInputPort());
+        observeChannel(false);
         channel_->attachTrack(nullptr);
         channel_->release();
     }
     channel_ = channel;
     linkChannel();
+    observeChannel(true);
+}
+
+void MMidiTrack::observeChannel(bool on)
+{
+    // Record enable and monitor follow the channel's switches.
+    if (!channel_)
+        return;
+    for (UValue* value : {static_cast<UValue*>(&channel_->getMonitorValue()),
+                          static_cast<UValue*>(&channel_->getRecordEnableValue())}) {
+        if (on)
+            value->addDependent(this);
+        else
+            value->removeDependent(this);
+    }
 }
 
 void MMidiTrack::linkChannel()

@@ -2027,5 +2027,34 @@ TEST_F(MidiTrackPresetTest, ConnectTurnsAStoredPresetIntoTheProgramAndDisconnect
     studio->removeDevice(synth);
 }
 
+TEST_F(MidiTrackRecordTest, TrackFollowsTheChannelsRecordAndMonitorSwitches)
+{
+    PMidiChannel* channel = track->getChannel();
+    // The values tell their dependents on the next pass of deferred changes.
+    const auto change = [](UIntValue& value, int32_t to) {
+        value.changeValue(to);
+        FDependencies::getTable().flushDeferred(nullptr);
+    };
+    change(channel->getRecordEnableValue(), 1);
+    EXPECT_TRUE(track->isRecordEnabled());
+    change(channel->getMonitorValue(), 1);
+    EXPECT_TRUE(track->isMonitoring());
+    addNote(true, 40, 0);
+    change(channel->getMonitorValue(), 0);
+    EXPECT_FALSE(track->isMonitoring());
+    EXPECT_EQ(listener.heard.size(), 1u); // the hanging note ended
+    change(channel->getRecordEnableValue(), 0);
+    EXPECT_FALSE(track->isRecordEnabled());
+    // A channel the track no longer plays through is not followed.
+    channel->retain();
+    auto* replaced = new PMidiChannel;
+    track->setChannel(replaced); // takes the reference
+    change(channel->getRecordEnableValue(), 1);
+    EXPECT_FALSE(track->isRecordEnabled());
+    change(replaced->getRecordEnableValue(), 1);
+    EXPECT_TRUE(track->isRecordEnabled());
+    channel->release();
+}
+
 } // namespace
 } // namespace lumetra::test
