@@ -43,11 +43,16 @@ public:
     MEvent* create(const MContext& context, CmObject* object) override { return createTrackFor(context, object); }
     bool accepts(const MContext&, CmObject* object) override { return acceptsEvent(object); }
 
-    static MEvent* createTrackFor(const MContext& context, CmObject*)
+    static MEvent* createTrackFor(const MContext& context, CmObject* source)
     {
         MMidiTrackEvent* track = MMidiTrackEvent::create(context.getRoot());
-        if (track)
-            track->markPendingChannel();
+        if (!track)
+            return nullptr;
+        track->markPendingChannel();
+        // A part kept in seconds gets a track kept in seconds.
+        auto* part = dynamic_cast<MEvent*>(source);
+        if (part && part->isA("MMidiPartEvent") && part->getDomain().getId() == 1)
+            track->setDomain(gSecondsDomain);
         return track;
     }
     static bool acceptsEvent(CmObject* object) { return object && object->isA("MMidiPartEvent"); }

@@ -1192,13 +1192,21 @@ TEST_F(MidiTrackEventTest, TrackClassComponentMakesAMidiTrackForTheRoot)
     event->release();
     // A kind-made track takes the next channel when it is activated.
     MContext context(root, nullptr);
-    auto* part = new MMidiPartEvent;
+    auto* part = new MMidiPartEvent("Take", TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
     EXPECT_TRUE(MTrackEvent::findTrackClass(context, part));
     auto* kindMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, part));
     part->release();
     ASSERT_NE(kindMade, nullptr);
     EXPECT_EQ(kindMade->getAttributes().getInt64Value(MMidiTrackEvent::kPendingChannelId), 1);
+    EXPECT_TRUE(kindMade->getDomain().isMusical());
     kindMade->release();
+    // A part kept in seconds gives a track kept in seconds.
+    auto* linear = new MMidiPartEvent("Take", gSecondsDomain);
+    auto* linearMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, linear));
+    linear->release();
+    ASSERT_NE(linearMade, nullptr);
+    EXPECT_EQ(linearMade->getDomain().getId(), 1);
+    linearMade->release();
 }
 
 
