@@ -1,6 +1,8 @@
 #include "midi/tracks/MMidiTrack.h"
 
 #include "devices/core/PDevice.h"
+#include "devices/core/PPresetBank.h"
+#include "devices/ui/PPresetChoiceValue.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
@@ -8,14 +10,19 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/PMidiFilterSetup.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MidiChaseTable.h"
+#include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MidiTrackLocks.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MModelServices.h"
 #include "model/MPlayer.h"
 #include "model/MRoot.h"
+#include "model/commands/MCommand.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TGTransport.h"
 
@@ -39,6 +46,12 @@ bool& soloEcho()
 {
     static bool echo = false;
     return echo;
+}
+
+MMidiTrackRecorder*& recorderSlot()
+{
+    static MMidiTrackRecorder* recorder = nullptr;
+    return recorder;
 }
 
 FLock* playerLock()
@@ -105,8 +118,15 @@ MMidiTrack::~MMidiTrack()
 {
     if (isConnected())
         disconnect();
+    joinPunchListeners(false);
+    if (hasStatus(kDrumMapActive))
+        removeDrumMap();
     if (PStudio* studio = PStudio::getStudio())
         studio->forgetSoloMuteSwitch(this);
+    {
+        OuterHold record(&recordLock_);
+        clearRecordFields();
+    }
     observeFirstInstrument(false);
     linked_.clear();
     changed(2);
@@ -115,6 +135,7 @@ MMidiTrack::~MMidiTrack()
     chaseQueue_.removeAll();
     releasePorts();
     if (channel_) {
+        observeChannel(false);
         channel_->attachTrack(nullptr);
         channel_->release();
         channel_ = nullptr;
@@ -124,11 +145,13 @@ MMidiTrack::~MMidiTrack()
 
 void MMidiTrack::setPlayer(MPlayer* player) { playerSlot() = player; }
 MPlayer* MMidiTrack::getPlayer() { return playerSlot(); }
+void MMidiTrack::setRecorder(MMidiTrackRecorder* recorder) { recorderSlot() = recorder; }
+MMidiTrackRecorder* MMidiTrack::getRecorder() { return recorderSlot(); }
 
 bool MMidiTrack::initDefaults()
 {
     status_.store(0);
-    recordEnabled_.store(false);
+    clearRecordFields();
     hold_.store(-1.0);
     inputActivity_.store(-1);
     inputConnection_ = PortReference();
@@ -166,11 +189,27 @@ void MMidiTrack::setChannel(PMidiChannel* channel)
     if (channel_) {
         if (output_)
             output_->disconnect(channel_->getInputPort());
+        observeChannel(false);
         channel_->attachTrack(nullptr);
         channel_->release();
     }
     channel_ = channel;
     linkChannel();
+    observeChannel(true);
+}
+
+void MMidiTrack::observeChannel(bool on)
+{
+    // Record enable and monitor follow the channel's switches.
+    if (!channel_)
+        return;
+    for (UValue* value : {static_cast<UValue*>(&channel_->getMonitorValue()),
+                          static_cast<UValue*>(&channel_->getRecordEnableValue())}) {
+        if (on)
+            value->addDependent(this);
+        else
+            value->removeDependent(this);
+    }
 }
 
 void MMidiTrack::linkChannel()
@@ -202,6 +241,8 @@ bool MMidiTrack::connect()
     // connection); the input port to the input connection.
     if (MPlayer* player = getPlayer())
         player->addTrack(this);
+    if (channel_)
+        channel_->activateEffectSlots(true);
     MTrack::connect();
     PStudio* studio = PStudio::getStudio();
     if (studio && input_)
@@ -222,19 +263,36 @@ bool MMidiTrack::connect()
     // 5. The studio's solo and mute rules.
     if (studio)
         studio->addSoloMuteSwitch(this);
-    // 6. A drum map to restore by name: there are no drum maps to restore yet, so the name
-    // is cleared, as for a map the pool no longer holds.
-    if (hasStatus(kRestoreDrumMap)) {
-        drumMapName_ = "";
-        setStatus(kRestoreDrumMap, false);
-    }
+    // 6. A drum map to restore by name from the root's pool; a name it no longer holds
+    // is cleared.
+    if (hasStatus(kRestoreDrumMap))
+        if (auto* pool = getRoot() ? dynamic_cast<PDrumMapLookup*>(getRoot()->getAttributes().getObject(
+                                         PDrumMapLookup::kPoolKey))
+                                   : nullptr) {
+            setStatus(kRestoreDrumMap, false);
+            if (PDrumMap* map = pool->findDrumMap(drumMapName_.text()))
+                setDrumMap(map);
+            else
+                drumMapName_ = "";
+        }
     // 7. Record enable and monitor follow the channel when this root is playing.
     if (channel_ && getRoot() && getRoot()->isActiveRoot()) {
-        setRecordEnabled(channel_->getRecordEnableValue().getValue() != 0);
+        setRecordEnable(channel_->getRecordEnableValue().getValue() != 0);
         setMonitor(channel_->getMonitorValue().getValue() != 0);
     }
-    // 8, 9.
+    // 8. A stored preset becomes the instrument's program when its list holds it. 9.
     changed(1);
+    if (storedPreset_)
+        if (PPresetBank* list = getPresetList(); list && getProgramValue()) {
+            const int32_t index = list->findGlobalIndex(storedPreset_);
+            if (index >= 0) {
+                getProgramValue()->setValue(index);
+                program_ = index;
+                setStoredPreset(nullptr);
+            } else {
+                program_ = getProgramValue()->getValue();
+            }
+        }
     sendBankAndPatch();
     return true;
 }
@@ -243,19 +301,38 @@ void MMidiTrack::disconnect()
 {
     if (!isConnected())
         return;
+    // 1. The program the instrument plays now is what the track keeps.
+    program_ = getProgramValue() ? getProgramValue()->getValue() : -1;
     PStudio* studio = PStudio::getStudio();
     if (studio)
         studio->removeSoloMuteSwitch(this);
     if (MIdleHook* idle = MModelServices::instance().idle)
         idle->removeIdleReceiver(this);
+    if (channel_)
+        channel_->activateEffectSlots(false);
     updateMidiThru(false, midiChannel_);
+    if (isRecording()) {
+        setStatus(kStoppedByDisconnect, true);
+        punchOut(gTransport().getPositionSeconds());
+        setStatus(kStoppedByDisconnect, false);
+        OuterHold record(&recordLock_);
+        if (recordPart_ && recordPart_ != recordTarget_)
+            setRecordPart(nullptr);
+    }
+    if (isRecordEnabled()) {
+        joinPunchListeners(false);
+        OuterHold record(&recordLock_);
+        setRecordContext(nullptr);
+    }
     if (input_)
         input_->disconnectAll();
     clearChaseQueue();
     if (MPlayer* player = getPlayer())
         player->removeTrack(this);
-    if (hasStatus(kDrumMapActive))
+    if (hasStatus(kDrumMapActive)) {
         setStatus(kRestoreDrumMap, true);
+        removeDrumMap();
+    }
     if (studio && input_)
         studio->removeConnection(input_, inputConnection_);
     if (channel_)
@@ -268,31 +345,37 @@ void MMidiTrack::disconnect()
 
 void MMidiTrack::setOutputDevice(PPort* port)
 {
+    // Thru off first: its note-offs read the pending notes under the record lock, which
+    // is never taken inside the playback lock.
+    updateMidiThru(false, midiChannel_);
     OuterHold player(playerLock());
     PlaybackHold hold(getLock());
-    updateMidiThru(false, midiChannel_);
     const bool wasSoloed = isConnected() && isSolo();
     PStudio* studio = PStudio::getStudio();
     if (wasSoloed && studio)
         studio->setSoloLinked(this, false);
     PPort* channelOutput = getOutputPort();
     PortReference connection = getPortReference();
-    if (studio && channelOutput)
+    const bool drumMap = drumMapDevice_ != nullptr;
+    if (studio && channelOutput && !drumMap)
         studio->removeConnection(channelOutput, connection);
     linkChannel();
-    connection.deviceName = "";
-    connection.portName = "";
     connection.kind = PortReference::kDevicePort;
-    if (port) {
-        if (studio)
-            studio->setDefaultMidiOutput(port);
-        if (PDevice* owner = port->getOwner()) {
-            connection.deviceName = owner->getName();
-            connection.portName = port->getPortName();
-        }
+    PDevice* owner = port ? port->getOwner() : nullptr;
+    if (port && studio)
+        studio->setDefaultMidiOutput(port);
+    if (!drumMap || (port && !owner)) {
+        connection.deviceName = "";
+        connection.portName = "";
+    }
+    if (owner) {
+        connection.deviceName = owner->getName();
+        connection.portName = port->getPortName();
     }
     setPortReference(connection);
-    if (port && port->getOwner() && studio && channelOutput && isConnected())
+    if (drumMap)
+        drumMapDevice_->setOutput(owner ? port : nullptr); // the stage's own connection
+    else if (owner && studio && channelOutput && isConnected())
         studio->addConnection(channelOutput, connection);
     if (wasSoloed && studio) {
         studio->setSoloLinked(this, true);
@@ -309,15 +392,19 @@ void MMidiTrack::setInputPort(PPort* port)
     OuterHold record(&recordLock_);
     updateMidiThru(false, midiChannel_);
     PStudio* studio = PStudio::getStudio();
-    if (studio && input_)
+    if (studio && input_ && !drumMapDevice_)
         studio->removeConnection(input_, inputConnection_);
     inputConnection_.deviceName = "";
     inputConnection_.portName = "";
     if (port && port->getOwner()) {
         inputConnection_.deviceName = port->getOwner()->getName();
         inputConnection_.portName = port->getPortName();
-        if (studio && input_)
+        if (drumMapDevice_)
+            drumMapDevice_->setInput(port);
+        else if (studio && input_)
             studio->addConnection(input_, inputConnection_);
+    } else if (!port && drumMapDevice_) {
+        drumMapDevice_->setInput(nullptr);
     }
     if (port && isThruActive())
         updateMidiThru(true, midiChannel_);
@@ -332,6 +419,120 @@ void MMidiTrack::setMidiChannel(int32_t channel)
         updateMidiThru(true, midiChannel_);
     refreshLinkedInstrument();
     changed(1);
+}
+
+// ---- Drum map
+
+const PortReference& MMidiTrack::getConnection() const
+{
+    return hasStatus(kDrumMapActive) ? drumMapOutput_ : getPortReference();
+}
+
+PPort* MMidiTrack::getNamingOutputPort() const
+{
+    return drumMapDevice_ ? drumMapDevice_->getMainOutput() : getOutputPort();
+}
+
+PDrumMap* MMidiTrack::getDrumMap() const { return drumMapDevice_ ? drumMapDevice_->getMap() : nullptr; }
+
+bool MMidiTrack::isDrumSoundMuted(int32_t pitch) const
+{
+    PDrumMap* map = hasStatus(kDrumMapActive) ? getDrumMap() : nullptr;
+    if (!map)
+        return false;
+    const int32_t sound = map->getSound(pitch);
+    return sound >= 0 && (sound & PDrumMap::kSoundMuted) != 0;
+}
+
+namespace {
+PortReference portReferenceTo(PPort* port)
+{
+    PortReference connection = emptyPortReference();
+    if (port && port->getOwner()) {
+        connection.deviceName = port->getOwner()->getName();
+        connection.portName = port->getPortName();
+    }
+    return connection;
+}
+
+// Moves a studio connection of `port` from one reference to another.
+void moveConnection(PPort* port, const PortReference& from, const PortReference& to)
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio || !port)
+        return;
+    studio->removeConnection(port, from);
+    studio->addConnection(port, to);
+}
+} // namespace
+
+void MMidiTrack::setDrumMap(PDrumMap* map)
+{
+    if (!map)
+        return;
+    if (!isConnected()) {
+        // Made at the next connect, from the root's pool.
+        drumMapName_ = map->getName();
+        setStatus(kRestoreDrumMap, true);
+        changed(1);
+        return;
+    }
+    if (drumMapDevice_) {
+        if (drumMapDevice_->getMap() != map) {
+            drumMapDevice_->setMap(map);
+            drumMapName_ = map->getName();
+        }
+        changed(1);
+        return;
+    }
+    drumMapDevice_ = new PDrumMapTrackDevice(map, getPortReference(), inputConnection_, this);
+    drumMapDevice_->addToStudio();
+    PPort* channelOutput = getOutputPort();
+    drumMapOutput_ = portReferenceTo(drumMapDevice_->getInputPort());
+    moveConnection(channelOutput, getPortReference(), drumMapOutput_);
+    drumMapInput_ = portReferenceTo(drumMapDevice_->getSecondOutput());
+    moveConnection(input_, inputConnection_, drumMapInput_);
+    if (channel_)
+        channel_->setDrumMapOutputs(drumMapDevice_->getMainOutput(), drumMapDevice_->getSecondOutput());
+    setStatus(kDrumMapActive, true);
+    drumMapName_ = map->getName();
+    changed(1);
+}
+
+void MMidiTrack::removeDrumMap()
+{
+    if (!drumMapDevice_)
+        return;
+    PPort* channelOutput = getOutputPort();
+    moveConnection(channelOutput, drumMapOutput_, getPortReference());
+    moveConnection(input_, drumMapInput_, inputConnection_);
+    if (channel_)
+        channel_->setDrumMapOutputs(nullptr, nullptr);
+    PDrumMapTrackDevice* device = drumMapDevice_;
+    drumMapDevice_ = nullptr;
+    device->removeFromStudio();
+    device->forgetTrack();
+    device->release();
+    drumMapOutput_ = emptyPortReference();
+    drumMapInput_ = emptyPortReference();
+    setStatus(kDrumMapActive, false);
+    if (!hasStatus(kRestoreDrumMap))
+        drumMapName_ = "";
+    changed(1);
+}
+
+void MMidiTrack::connectDrumMapOutput()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (studio && drumMapDevice_ && getOutputPort())
+        studio->addConnection(getOutputPort(), drumMapOutput_);
+}
+
+void MMidiTrack::disconnectDrumMapOutput()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (studio && drumMapDevice_ && getOutputPort())
+        studio->removeConnection(getOutputPort(), drumMapOutput_);
 }
 
 // ---- Linked instruments
@@ -437,7 +638,9 @@ void MMidiTrack::queuePlaybackEvent(PEvent* playback)
         event->release();
         return;
     }
-    if (isMuted()) {
+    if (channel_ && channel_->hasMidiProcessor())
+        channel_->processMidi(0.0, event->getTime() + kProcessorLead);
+    if (isMuted() || (isNote && isDrumSoundMuted(event->getData1()))) {
         event->release();
         return;
     }
@@ -460,6 +663,8 @@ void MMidiTrack::prepareStart()
     setStatus(kStreaming, true);
     while (auto* event = static_cast<PEvent*>(getQueue().removeFirst())) {
         auto* midi = static_cast<PMidiEvent*>(event);
+        if (channel_ && channel_->hasMidiProcessor())
+            channel_->processMidi(0.0, midi->getTime() + kProcessorLead);
         midi->setFlag(kPlayTimeFlag, true);
         midi->setSource(this);
         if (!isMuted()) {
@@ -487,8 +692,22 @@ void MMidiTrack::transportStopped()
 {
     flushQueue();
     setStatus(kResumeRecording, false);
+    MMidiPartEvent* target = nullptr;
+    {
+        OuterHold record(&recordLock_);
+        if (recordTarget_ && !recordContext_) {
+            target = recordTarget_;
+            target->retain();
+        }
+    }
+    if (target) {
+        // The take into the part ended with the record context; arm it again.
+        setRecordTarget(target, true);
+        target->release();
+    }
     if (hasStatus(kRestoreRecordAtStop)) {
-        setChannelRecordValue(true);
+        if (!isRecordEnabled())
+            setChannelRecordValue(true);
         setStatus(kRestoreRecordAtStop, false);
     }
 }
@@ -591,26 +810,105 @@ void MMidiTrack::queueControllerReset(double time)
         }
 }
 
+PPresetBank* MMidiTrack::getPresetList() const
+{
+    auto* node = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0));
+    return node && node->getPresetBankCount() > 0 ? node->getPresetBank(0) : nullptr;
+}
+
+UIntValue* MMidiTrack::getProgramValue() const
+{
+    auto* node = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0));
+    return node ? node->getPresetChoiceValue() : nullptr;
+}
+
 void MMidiTrack::sendBankAndPatch()
 {
-    const auto sendNow = [this](uint8_t status, uint8_t data1, uint8_t data2) {
-        auto* event = new PMidiEvent(status, data1, data2);
-        event->setTime(-1.0);
-        forceChannel(*event);
-        event->setSource(this);
-        send(event);
-        event->release();
-    };
-    if (bank_ >= 0) {
-        sendNow(0xB0, 32, uint8_t(bank_ & 0x7F));
-        sendNow(0xB0, 0, uint8_t((bank_ >> 7) & 0x7F));
+    PPresetBank* list = getPresetList();
+    UIntValue* value = getProgramValue();
+    if (list && value) {
+        auto* instrument = static_cast<PDeviceNode*>(getLinkedInstrument(0));
+        if (!storedPreset_ || program_ < 0 || program_ != value->getValue()) {
+            // The track's program is applied to the instrument again; a stored preset
+            // that no longer matches it is dropped.
+            const int32_t program = program_;
+            setStoredPreset(nullptr);
+            program_ = -1;
+            if (program >= 0)
+                value->setValue(program);
+            int32_t local = 0;
+            PPresetBank* bank = value->getValue() >= 0 ? list->findBankForIndex(value->getValue(), local) : nullptr;
+            if (bank && bank->isTrackRecallable())
+                bank->selectPreset(local, instrument);
+        } else {
+            list->transmitPreset(storedPreset_, instrument);
+        }
+    } else {
+        const auto sendNow = [this](uint8_t status, uint8_t data1, uint8_t data2) {
+            auto* event = new PMidiEvent(status, data1, data2);
+            event->setTime(-1.0);
+            forceChannel(*event);
+            event->setSource(this);
+            send(event);
+            event->release();
+        };
+        if (bank_ >= 0) {
+            sendNow(0xB0, 32, uint8_t(bank_ & 0x7F));
+            sendNow(0xB0, 0, uint8_t((bank_ >> 7) & 0x7F));
+        }
+        if (patch_ >= 0)
+            sendNow(0xC0, uint8_t(patch_ & 0x7F), 0);
     }
-    if (patch_ >= 0)
-        sendNow(0xC0, uint8_t(patch_ & 0x7F), 0);
     if (channel_) {
         channel_->tellParameter("pan", -1.0);
         channel_->tellParameter("volume", -1.0);
     }
+}
+
+void MMidiTrack::resolvePendingProgram()
+{
+    PPresetBank* list = getPresetList();
+    if (!programPending_ || !list || (bank_ < 0 && patch_ < 0))
+        return;
+    program_ = list->lookupPreset(int8_t(patch_), int16_t(bank_));
+    programPending_ = false;
+    if (program_ >= 0)
+        sendBankAndPatch();
+}
+
+// ---- Sounding single events
+
+bool MMidiTrack::passesChannelModifiers(const PMidiEvent& event) const
+{
+    return !channel_ || channel_->passesModifiers(event);
+}
+
+void MMidiTrack::playEventNow(MMidiEvent* event, const MContext& context)
+{
+    MPlayer* player = getPlayer();
+    if (!player || !event)
+        return;
+    PEvent* made = player->createPlaybackEvent(context, event);
+    auto* midi = dynamic_cast<PMidiEvent*>(made);
+    if (!midi) {
+        if (made)
+            made->release();
+        return;
+    }
+    forceChannel(*midi);
+    TGTransport& transport = gTransport();
+    if (transport.getState() == 3) {
+        midi->setFlag(kPlayTimeFlag, true);
+        midi->setTime(transport.getPlayTimeSeconds());
+    } else {
+        midi->setFlag(kUrgentFlag, true);
+        midi->setFlag(kPlayTimeFlag, false);
+        midi->setTime(transport.getCurrentTimeSeconds());
+    }
+    PPort* output = getOutputPort();
+    if (output && passesChannelModifiers(*midi))
+        output->sendEvent(midi);
+    midi->release();
 }
 
 // ---- Bank and program
@@ -656,14 +954,196 @@ void MMidiTrack::setStoredPreset(FShared* preset)
 void MMidiTrack::setMonitor(bool on)
 {
     setStatus(kMonitor, on);
-    // Hanging notes belong to recording; without a take none are held here.
+    if (!on)
+        releaseHangingNotes();
 }
 
-void MMidiTrack::setRecordEnabled(bool on)
+// ---- Recording
+
+void MMidiTrack::clearRecordFields()
 {
-    // Set under the record lock so that the input thread sees it with the take's state.
+    if (recordCleanup_) {
+        recordCleanup_->forgetTrack();
+        recordCleanup_ = nullptr;
+    }
+    setRecordPart(nullptr);
+    setRecordTargetPart(nullptr);
+    setRecordContext(nullptr);
+    setRecordMacro(nullptr);
+    for (MMidiNote* note : recordState_.pendingNotes)
+        note->release();
+    recordState_.pendingNotes.clear();
+    clearHeldNotes();
+    recordState_.passCount = 0;
+    recordState_.position = 0.0;
+    recordState_.cycleState = MMidiRecordState::kNoPass;
+}
+
+namespace {
+template <class T> void replaceCounted(T*& slot, T* value)
+{
+    if (slot == value)
+        return;
+    if (value)
+        value->retain();
+    if (slot)
+        slot->release();
+    slot = value;
+}
+} // namespace
+
+void MMidiTrack::setRecordPart(MMidiPartEvent* part)
+{
+    replaceCounted(recordPart_, part);
+    recording_.store(recordPart_ != nullptr, std::memory_order_release);
+}
+
+void MMidiTrack::setRecordTargetPart(MMidiPartEvent* part) { replaceCounted(recordTarget_, part); }
+
+void MMidiTrack::setRecordContext(MPlayContext* context)
+{
+    if (recordContext_ && recordContext_ != context)
+        recordContext_->release();
+    recordContext_ = context;
+    recordEnabled_.store(recordContext_ != nullptr, std::memory_order_release);
+}
+
+void MMidiTrack::setRecordMacro(MMacroCommand* macro) { replaceCounted(recordMacro_, macro); }
+
+void MMidiTrack::releaseRecordCleanup()
+{
+    if (MRecordCleanup* cleanup = recordCleanup_)
+        cleanup->release(); // its destructor clears the reference
+}
+
+void MMidiTrack::addPendingNote(MMidiNote* note)
+{
+    if (!note)
+        return;
+    note->retain();
+    recordState_.pendingNotes.push_back(note);
+}
+
+void MMidiTrack::removePendingNote(MMidiNote* note)
+{
+    auto& notes = recordState_.pendingNotes;
+    const auto found = std::find(notes.begin(), notes.end(), note);
+    if (found == notes.end())
+        return;
+    notes.erase(found);
+    note->release();
+}
+
+void MMidiTrack::addHeldNote(MMidiNote* note)
+{
+    if (!note)
+        return;
+    note->retain();
+    recordState_.heldNotes.push_back(note);
+}
+
+void MMidiTrack::clearHeldNotes()
+{
+    for (MMidiNote* note : recordState_.heldNotes)
+        note->release();
+    recordState_.heldNotes.clear();
+}
+
+void MMidiTrack::joinPunchListeners(bool on)
+{
+    // Never under the record lock: the transport calls its listeners under its punch lock,
+    // and they take the record lock.
+    if (punchListening_ == on)
+        return;
+    punchListening_ = on;
+    if (on)
+        gTransport().addPunchListener(&punchListener_);
+    else
+        gTransport().removePunchListener(&punchListener_);
+}
+
+void MMidiTrack::setRecordEnable(bool on)
+{
+    const double position = gTransport().getPositionSeconds();
+    if (!on) {
+        if (!isRecordEnabled())
+            return;
+        if (isRecording())
+            punchOut(position);
+        joinPunchListeners(false);
+        {
+            OuterHold record(&recordLock_);
+            setRecordContext(nullptr);
+        }
+        updateMidiThru(false, midiChannel_);
+        return;
+    }
+    if (isRecordEnabled())
+        return;
+    MPlayer* player = getPlayer();
+    MPlayContext* context = player ? player->findTrackContext(this) : nullptr;
+    if (!context)
+        return; // not part of the played project
+    {
+        OuterHold record(&recordLock_);
+        setRecordContext(context);
+    }
+    joinPunchListeners(true);
+    updateMidiThru(true, midiChannel_);
+    if (gTransport().isPunchedIn())
+        punchIn(position);
+}
+
+void MMidiTrack::setRecordTarget(MMidiPartEvent* part, bool on)
+{
+    if (MMidiTrackRecorder* recorder = getRecorder())
+        recorder->setRecordTarget(*this, part, on);
+}
+
+int32_t MMidiTrack::punchIn(double time)
+{
+    MMidiTrackRecorder* recorder = getRecorder();
+    return recorder ? recorder->punchIn(*this, time) : 0;
+}
+
+int32_t MMidiTrack::punchOut(double time)
+{
+    MMidiTrackRecorder* recorder = getRecorder();
+    return recorder ? recorder->punchOut(*this, time) : 1;
+}
+
+void MMidiTrack::recordTick(double now)
+{
+    if (MMidiTrackRecorder* recorder = getRecorder())
+        recorder->recordTick(*this, now);
+}
+
+void MMidiTrack::processRecordInput(PMidiEvent* event)
+{
+    if (MMidiTrackRecorder* recorder = getRecorder(); recorder && event)
+        recorder->processRecordInput(*this, event);
+}
+
+void MMidiTrack::sendNoteOffNow(const MMidiNote& note, int32_t channel)
+{
+    auto* off = new PMidiEvent(uint8_t(0x80 | (note.getChannel() & 0x0F)), uint8_t(note.getKey() & 0x7F), 0);
+    if (channel >= 0)
+        off->setChannel(uint8_t(channel));
+    off->setTime(-1.0);
+    off->setSource(this);
+    send(off);
+    off->release();
+}
+
+void MMidiTrack::releaseHangingNotes()
+{
     OuterHold record(&recordLock_);
-    recordEnabled_.store(on, std::memory_order_release);
+    for (MMidiNote* note : recordState_.pendingNotes) {
+        sendNoteOffNow(*note, midiChannel_);
+        note->release();
+    }
+    recordState_.pendingNotes.clear();
+    clearHeldNotes();
 }
 
 void MMidiTrack::updateMidiThru(bool on, int32_t channel)
@@ -679,8 +1159,12 @@ void MMidiTrack::updateMidiThru(bool on, int32_t channel)
     PDevice* device = target ? target->getOwner() : nullptr;
     if (!source || !target || !device)
         return;
-    (void)channel;
     if (!on) {
+        {
+            OuterHold record(&recordLock_);
+            for (MMidiNote* note : recordState_.pendingNotes)
+                sendNoteOffNow(*note, channel);
+        }
         if (hasStatus(kThruInDevice)) {
             setStatus(kThruInDevice, false);
             FMessage message("DisconnectMidiThru");
@@ -738,6 +1222,8 @@ void MMidiTrack::receiveInput(PMidiEvent* event)
 {
     if (!event)
         return;
+    if (channel_ && channel_->transformInput(*event) == 2)
+        return;
     // Activity shows whether or not the track passes the input on.
     if (isThruActive())
         thruEvent(event);
@@ -787,8 +1273,11 @@ void MMidiTrack::soloChanged(bool on)
     if (soloEcho())
         return;
     soloEcho() = true;
-    if (PPort* output = getOutputPort()) {
-        FMessage message(on ? "SoloOn" : "SoloOff");
+    FMessage message(on ? "SoloOn" : "SoloOff");
+    if (drumMapDevice_) {
+        for (int32_t i = 0; i < drumMapDevice_->getNumOutputs(); ++i)
+            drumMapDevice_->getOutput(i)->forwardMessage(&message);
+    } else if (PPort* output = getOutputPort()) {
         output->forwardMessage(&message);
     }
     soloEcho() = false;
@@ -865,7 +1354,14 @@ bool MMidiTrack::handleMessage(FMessage* message)
     if (!message)
         return false;
     if (message->isID(kIdleMessage)) {
-        drainInputQueue();
+        while (void* pointer = inputQueue_.pop()) {
+            inputCount_.fetch_sub(1, std::memory_order_acq_rel);
+            auto* event = static_cast<PMidiEvent*>(pointer);
+            processRecordInput(event);
+            event->release();
+        }
+        if (isRecording())
+            recordTick(gTransport().getPlayTimeSeconds());
         publishInputActivity();
         updateOutputActivity(gTransport().getCurrentTimeSeconds());
         return true;
@@ -894,13 +1390,47 @@ bool MMidiTrack::handleMessage(FMessage* message)
     }
     if (message->is("PortConnected")) {
         refreshLinkedInstrument();
-        programPending_ = false;
+        resolvePendingProgram();
         changed(1);
+        return true;
+    }
+    if (message->is("WriteAccessInRecord")) {
+        // Another party edits the part being recorded: stop the take; the next input event
+        // resumes it.
+        bool stop = false;
+        {
+            OuterHold record(&recordLock_);
+            stop = !hasStatus(kOwnEdit) && recordTarget_ && recordPart_ == recordTarget_;
+            if (stop)
+                setStatus(kResumeRecording, true);
+        }
+        if (stop)
+            punchOut(gTransport().getPositionSeconds());
+        return true;
+    }
+    if (message->is("Domain Changed")) {
+        if (!isRecordEnabled())
+            return true;
+        bool punched = false;
+        {
+            OuterHold record(&recordLock_);
+            punched = isRecording();
+            if (!punched) {
+                MPlayer* player = getPlayer();
+                if (MPlayContext* context = player ? player->findTrackContext(this) : nullptr)
+                    setRecordContext(context);
+            }
+        }
+        if (punched) {
+            // Outside the record lock: record enable joins and leaves the punch listeners.
+            setRecordEnable(false);
+            setRecordEnable(true);
+        }
         return true;
     }
     if (message->is("PlayContextChanged")) {
         if (channel_ && getRoot() && getRoot()->isActiveRoot()) {
-            setRecordEnabled(channel_->getRecordEnableValue().getValue() != 0);
+            setRecordEnable(channel_->getRecordEnableValue().getValue() != 0);
             setMonitor(channel_->getMonitorValue().getValue() != 0);
         }
         return true;
@@ -920,7 +1450,7 @@ void MMidiTrack::update(CmObject* sender, int32_t hint)
     if (hint != 1 || !value)
         return;
     if (value->getTag() == PMidiChannel::kRecordEnableTag)
-        setRecordEnabled(value->getValue() != 0);
+        setRecordEnable(value->getValue() != 0);
     else if (value->getTag() > 4000 && value->getTag() < 4002)
         setMonitor(value->getValue() != 0);
 }
@@ -1081,7 +1611,8 @@ bool MMidiTrack::saveAttributes(FAttributes& attributes)
     attributes.setString("Input Port Name", inputConnection_.portName, true);
     attributes.setInt("Midi Channel", midiChannel_);
     attributes.setInt("Solo Flags", int32_t(storedSwitchBits(getFlags())));
-    // The channel is made anew on loading; the mixer stores its own settings.
+    if (channel_)
+        attributes.setObject("Output Channel", channel_);
     return true;
 }
 
@@ -1107,6 +1638,10 @@ bool MMidiTrack::loadAttributes(FAttributes& attributes)
         restoreSwitchBits(*this, uint32_t(bits));
     makePorts("Midi In", "Midi Out");
     auto* channelObject = dynamic_cast<PMidiChannel*>(attributes.getObject("Output Channel", "PMidiChannel"));
+    // A channel belongs to one track: one that another live track plays through (a tree
+    // saved in memory) is not taken from it.
+    if (channelObject && channelObject->getTrack() && channelObject->getTrack() != this)
+        channelObject = nullptr;
     if (channelObject)
         channelObject->retain();
     attachLoadedChannel(channelObject, channelObject != nullptr);

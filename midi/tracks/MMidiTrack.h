@@ -18,6 +18,7 @@
 #include "devices/core/SoloMuteSwitch.h"
 #include "foundation/object/FLockedQueue.h"
 #include "foundation/threads/FLock.h"
+#include "midi/tracks/MMidiTrackRecording.h"
 #include "model/MTrack.h"
 #include "model/playback/PEvent.h"
 #include "ui/controls/UValue.h"
@@ -29,7 +30,16 @@
 namespace lumetra {
 
 class FMessage;
+class MContext;
+class MMacroCommand;
+class MMidiEvent;
+class MMidiNote;
+class MMidiPartEvent;
+class MPlayContext;
 class MPlayer;
+class PDrumMap;
+class PDrumMapTrackDevice;
+class PPresetBank;
 class PMidiChannel;
 class PMidiEvent;
 
@@ -59,6 +69,8 @@ public:
     static constexpr uint16_t kLiveInputFlag = 0x800;
     // A chase-pass system-exclusive event longer than this is dropped.
     static constexpr int32_t kMaxChaseSysex = 32;
+    // The channel's MIDI processor runs this far past an event before it is sent.
+    static constexpr double kProcessorLead = 0.0001;
     // Input events beyond this many waiting for the idle pass are dropped and counted.
     static constexpr int32_t kMaxInputQueue = 65536;
     // How long input activity holds the meter.
@@ -78,6 +90,9 @@ public:
     // The MIDI player the tracks register with (set at start-up; tests set a plain one).
     static void setPlayer(MPlayer* player);
     static MPlayer* getPlayer();
+    // The recording layer's steps of a take (set at start-up; none: no take starts).
+    static void setRecorder(MMidiTrackRecorder* recorder);
+    static MMidiTrackRecorder* getRecorder();
 
     bool initDefaults() override;
 
@@ -90,14 +105,31 @@ public:
     int32_t getMidiChannel() const { return midiChannel_; }
     PPort* getInputPort() const override { return input_; }
     PPort* getOutputPort() const override;
+    // With a drum map, the stage's main output.
+    PPort* getNamingOutputPort() const override;
     PMidiOutput* getTrackOutputPort() const { return output_; }
-    const PortReference& getConnection() const { return getPortReference(); }
+    // The drum map output connection while a drum map is active, else the output
+    // connection.
+    const PortReference& getConnection() const;
+    const PortReference& getDrumMapInputConnection() const { return drumMapInput_; }
     const PortReference& getInputConnection() const { return inputConnection_; }
     void setInputConnection(const PortReference& connection) { inputConnection_ = connection; }
     PMidiChannel* getChannel() const { return channel_; }
     // Takes over the caller's reference; the output port feeds its input.
     void setChannel(PMidiChannel* channel);
     const char* getDrumMapName() const { return drumMapName_.text(); }
+
+    // ---- Drum map
+    // Connected: the drum map stage goes between the channel and the output, and between
+    // the input connection and the input port (or the stage takes the new map). Not
+    // connected: the map's name is kept and the stage is made at the next connect.
+    void setDrumMap(PDrumMap* map);
+    // The connections go back; the name stays only when it is to be restored by name.
+    void removeDrumMap();
+    PDrumMap* getDrumMap() const;
+    PDrumMapTrackDevice* getDrumMapDevice() const { return drumMapDevice_; }
+    void connectDrumMapOutput();
+    void disconnectDrumMapOutput();
 
     // ---- Linked instruments (observed: the first one)
     int32_t countLinkedInstruments() const { return int32_t(linked_.size()); }
@@ -121,6 +153,11 @@ public:
     void sendReset();
     void queueControllerReset(double time);
     void sendBankAndPatch();
+    // Sounds one MIDI event at once through the channel (the MIDI editors); the player
+    // makes the playback event.
+    void playEventNow(MMidiEvent* event, const MContext& context);
+    // The channel's MIDI modifier test; true without a channel.
+    bool passesChannelModifiers(const PMidiEvent& event) const;
     // Locked by the caller: the events sent and not yet counted by the meter.
     int32_t getSentCount() const { return int32_t(sent_.size()); }
     PEventQueue& getChaseQueue() { return chaseQueue_; }
@@ -131,6 +168,12 @@ public:
     int32_t getBank() const { return bank_; }
     int32_t getPatch() const { return patch_; }
     void setBankAndPatchQuietly(int32_t bank, int32_t patch);
+    bool isProgramPending() const { return programPending_; }
+    // A pending bank or patch becomes the instrument's program index (the port connected).
+    void resolvePendingProgram();
+    // The first linked instrument's preset list and program value (none without them).
+    PPresetBank* getPresetList() const;
+    UIntValue* getProgramValue() const;
     int32_t getProgram() const { return program_; }
     void setProgram(int32_t program) { program_ = program; }
     // Retains the object; none removes.
@@ -140,9 +183,6 @@ public:
     // ---- Monitor, thru, solo and mute
     void setMonitor(bool on);
     bool isMonitoring() const { return hasStatus(kMonitor); }
-    // Record enable as the input thread reads it.
-    void setRecordEnabled(bool on);
-    bool isRecordEnabled() const { return recordEnabled_.load(std::memory_order_acquire); }
     bool isThruActive() const { return isRecordEnabled() || isMonitoring(); }
     void updateMidiThru(bool on, int32_t channel);
     void thruEvent(PMidiEvent* event);
@@ -166,6 +206,48 @@ public:
     // Empties the input queue (recording takes them from here).
     void drainInputQueue();
 
+    // ---- Recording
+    // On: join the punch listeners with a play context from the player (none: the track is
+    // not in the played project, nothing happens), thru on, and punch in when the transport
+    // is punched in. Off: punch out when recording, leave the punch listeners, drop the
+    // context, thru off.
+    void setRecordEnable(bool on);
+    // Record-enabled: the track has a record context (safe on any thread).
+    bool isRecordEnabled() const { return recordEnabled_.load(std::memory_order_acquire); }
+    // A take runs: the record part is set (safe on any thread).
+    bool isRecording() const { return recording_.load(std::memory_order_acquire); }
+    // The recorder's steps; without a recorder punchIn refuses (0), setRecordTarget leaves
+    // the target as it is, and the rest do nothing.
+    void setRecordTarget(MMidiPartEvent* part, bool on);
+    int32_t punchIn(double time);
+    int32_t punchOut(double time);
+    void recordTick(double now);
+    void processRecordInput(PMidiEvent* event);
+    // A note-off now for every pending note, then no pending and no held notes.
+    void releaseHangingNotes();
+
+    // The take's fields, under the record lock. The setters keep one reference of their
+    // own (the context: takes it over) and release the one they replace.
+    MMidiPartEvent* getRecordPart() const { return recordPart_; }
+    void setRecordPart(MMidiPartEvent* part);
+    MMidiPartEvent* getRecordTarget() const { return recordTarget_; }
+    void setRecordTargetPart(MMidiPartEvent* part);
+    MPlayContext* getRecordContext() const { return recordContext_; }
+    void setRecordContext(MPlayContext* context);
+    MMacroCommand* getRecordMacro() const { return recordMacro_; }
+    void setRecordMacro(MMacroCommand* macro);
+    MMidiRecordState& getRecordState() { return recordState_; }
+    // Kept by MRecordCleanup itself (not counted).
+    MRecordCleanup* getRecordCleanup() const { return recordCleanup_; }
+    void setRecordCleanup(MRecordCleanup* cleanup) { recordCleanup_ = cleanup; }
+    // Releases the clean-up's own reference, which ends it.
+    void releaseRecordCleanup();
+    // Counted list helpers for the pending and held notes.
+    void addPendingNote(MMidiNote* note);
+    void removePendingNote(MMidiNote* note);
+    void addHeldNote(MMidiNote* note);
+    void clearHeldNotes();
+
     uint16_t getStatus() const { return status_.load(std::memory_order_acquire); }
     bool hasStatus(uint16_t bit) const { return (getStatus() & bit) != 0; }
     void setStatus(uint16_t bit, bool on);
@@ -184,6 +266,7 @@ private:
     void makePorts(const char* inputName, const char* outputName);
     void releasePorts();
     void linkChannel();
+    void observeChannel(bool on);
     // The channel forced on the event when the track has one.
     void forceChannel(PMidiEvent& event) const;
     void send(PMidiEvent* event);
@@ -192,6 +275,21 @@ private:
     void clearSent();
     void attachLoadedChannel(PMidiChannel* channel, bool fromFile);
     void observeFirstInstrument(bool on);
+    void clearRecordFields();
+    bool isDrumSoundMuted(int32_t pitch) const;
+    void sendNoteOffNow(const MMidiNote& note, int32_t channel);
+    void joinPunchListeners(bool on);
+
+    // The transport's punch notifications.
+    class PunchListener : public TPunchListener {
+    public:
+        explicit PunchListener(MMidiTrack& track) : track_(track) {}
+        void punchIn(double seconds) override { track_.punchIn(seconds); }
+        void punchOut(double seconds) override { track_.punchOut(seconds); }
+
+    private:
+        MMidiTrack& track_;
+    };
 
     FLockedQueue inputQueue_;
     std::atomic<int32_t> inputCount_{0};
@@ -205,13 +303,24 @@ private:
     std::atomic<double> hold_{-1.0};
     std::atomic<int32_t> inputActivity_{-1};
     FLock recordLock_{"FLock"};
+    MMidiPartEvent* recordPart_ = nullptr;   // counted
+    MMidiPartEvent* recordTarget_ = nullptr; // counted
+    MPlayContext* recordContext_ = nullptr;  // owned
+    MMacroCommand* recordMacro_ = nullptr;   // counted
+    MMidiRecordState recordState_;
+    MRecordCleanup* recordCleanup_ = nullptr; // not counted
+    PunchListener punchListener_{*this};
+    bool punchListening_ = false;
+    // Published under the record lock for the input thread.
     std::atomic<bool> recordEnabled_{false};
+    std::atomic<bool> recording_{false};
     PEventQueue chaseQueue_;
     std::atomic<uint16_t> status_{0};
     int32_t midiChannel_ = -1;
     PortReference drumMapOutput_;
     PortReference drumMapInput_;
     CmStr drumMapName_;
+    PDrumMapTrackDevice* drumMapDevice_ = nullptr; // counted
     std::vector<CmObject*> linked_; // not counted
     int32_t bank_ = -1;
     int32_t patch_ = -1;

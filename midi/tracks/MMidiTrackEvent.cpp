@@ -1,6 +1,7 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 
 #include "devices/core/PDevice.h"
+#include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
 #include "editors/timeframework/MTransferTrack.h"
 #include "foundation/messaging/FMessage.h"
@@ -8,6 +9,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -16,12 +18,14 @@
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 #include "transport/TTimeDomain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -39,11 +43,16 @@ public:
     MEvent* create(const MContext& context, CmObject* object) override { return createTrackFor(context, object); }
     bool accepts(const MContext&, CmObject* object) override { return acceptsEvent(object); }
 
-    static MEvent* createTrackFor(const MContext& context, CmObject*)
+    static MEvent* createTrackFor(const MContext& context, CmObject* source)
     {
         MMidiTrackEvent* track = MMidiTrackEvent::create(context.getRoot());
-        if (track)
-            track->markPendingChannel();
+        if (!track)
+            return nullptr;
+        track->markPendingChannel();
+        // A part kept in seconds gets a track kept in seconds.
+        auto* part = dynamic_cast<MEvent*>(source);
+        if (part && part->isA("MMidiPartEvent") && part->getDomain().getId() == 1)
+            track->setDomain(gSecondsDomain);
         return track;
     }
     static bool acceptsEvent(CmObject* object) { return object && object->isA("MMidiPartEvent"); }
@@ -91,7 +100,13 @@ MMidiTrackEvent::~MMidiTrackEvent() { followChannelName(nullptr); }
 
 void MMidiTrackEvent::applyAutomationDefaults()
 {
-    // The automation track keeps no value step or second setting of its own yet.
+    // MIDI values move in steps of 1/128.
+    MAutomationNode* node = getAutomation();
+    MAutomationTrack* automation = node ? node->getTrack() : nullptr;
+    if (!automation)
+        return;
+    automation->setValueStep(kAutomationValueStep);
+    automation->setSecondSetting(kAutomationSecondSetting);
 }
 
 PortReference MMidiTrackEvent::defaultOutputConnection()
@@ -337,8 +352,19 @@ bool MMidiTrackEvent::write(FArchive& archive)
         return false;
     const int32_t bank = track ? track->getBank() : -1;
     const int32_t patch = track ? track->getPatch() : -1;
-    const int32_t program = track ? track->getProgram() : -1;
+    // The program the instrument plays now, and the preset to give it back: the stored one,
+    // else the one its list holds for that program.
+    UIntValue* programValue = track ? track->getProgramValue() : nullptr;
+    // Without an instrument the program read from the file is kept, not lost.
+    const int32_t program = programValue ? programValue->getValue() : track ? track->getProgram() : -1;
     FShared* preset = track ? track->getStoredPreset() : nullptr;
+    PPresetBank* list = track ? track->getPresetList() : nullptr;
+    if (!preset && list && program >= 0) {
+        int32_t local = -1;
+        PPresetBank* bank = list->findBankForIndex(program, local);
+        if (bank && local >= 0)
+            preset = dynamic_cast<FShared*>(bank->getPresetObject(local));
+    }
     if (!stream->writeInt32(bank) || !stream->writeInt32(patch) || !stream->writeInt32(program) ||
         !stream->writeInt8(preset ? 1 : 0))
         return false;
@@ -429,21 +455,8 @@ bool MMidiTrackEvent::loadAttributes(FAttributes& attributes)
 
 const FClassFilter& MMidiTrackEvent::archiveClasses()
 {
-    // The project tree's classes (MIDI tracks among them) and what a MIDI track's parts
-    // hold.
-    class MidiClasses : public FClassFilter {
-    public:
-        bool allows(const FClass& record) const override
-        {
-            static const FClassAllowList midi{"MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure",
-                                              "MMidiController", "MMidiProgramChange", "MMidiAfterTouch",
-                                              "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent",
-                                              "PSysexChunk"};
-            return midi.allows(record) || modelArchiveClasses().allows(record);
-        }
-    };
-    static const MidiClasses* classes = new MidiClasses;
-    return *classes;
+    // The project tree's classes list MIDI tracks and what their parts hold.
+    return modelArchiveClasses();
 }
 
 // ---- Operations
@@ -454,17 +467,55 @@ MMidiTrackOperations& MMidiTrackOperations::get()
     return *operations;
 }
 
-bool MMidiTrackOperations::canAccept(CmObject* source)
+bool MMidiTrackOperations::acceptsTransfer(CmObject* source)
 {
-    if (!source)
-        return false;
-    if (source->isA("MMidiPartEvent"))
-        return true;
     auto* transfer = dynamic_cast<MTransferTrack*>(source);
     if (!transfer || !sameText(transfer->getKindName().text(), "MMidiTrackEvent"))
         return false;
     CmIDLink* first = transfer->getEvents().getFirst();
     return first && first->isA("MMidiEvent");
+}
+
+bool MMidiTrackOperations::canAccept(CmObject* source)
+{
+    if (!source)
+        return false;
+    return source->isA("MMidiPartEvent") || acceptsTransfer(source);
+}
+
+MMidiPartEvent* MMidiTrackOperations::createPartFrom(const MContext& context, CmObject* source, double time)
+{
+    if (!acceptsTransfer(source))
+        return nullptr;
+    auto* transfer = static_cast<MTransferTrack*>(source);
+    MEvent* track = context.getTrackEvent();
+    auto* part = new MMidiPartEvent(track ? track->getName() : "", context.getDomain());
+    part->setRoot(context.getRoot());
+    part->setStart(context.globalToLocal(time));
+    CmIDLinkedList copies;
+    if (!copyEvents(context.getRoot(), transfer->getEvents(), copies, 0)) {
+        part->release();
+        return nullptr;
+    }
+    // The copies keep their starts relative to the copied range, so relative to the part.
+    MContext inPart(context, part);
+    double end = time;
+    MDataNode* node = part->getNode();
+    while (CmIDLink* link = copies.removeFirst()) {
+        auto* event = static_cast<MEvent*>(link);
+        end = std::max(end, inPart.eventEndToGlobal(event));
+        if (!node || !node->addEvent(event))
+            event->release();
+    }
+    context.setEventEndFromGlobal(part, end);
+    return part;
+}
+
+MEvent* MMidiTrackOperations::placeEvent(const MContext* context, CmObject* object, double global)
+{
+    if (context && acceptsTransfer(object))
+        return createPartFrom(*context, object, global);
+    return MEventOperations::placeEvent(context, object, global);
 }
 
 // ---- Registration

@@ -4,6 +4,7 @@
 #include "midi/io/MidiIoRegistration.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
 
 namespace lumetra {
@@ -11,7 +12,7 @@ namespace lumetra {
 RegistrationTable& midiTracksRegistrationTable()
 {
     static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
-                                   {&registerMidiChannelClasses, &registerMidiTrackClasses,
+                                   {&registerMidiChannelClasses, &registerDrumMapTrackDeviceClasses, &registerMidiTrackClasses, &registerMidiRecordClasses,
                                     &registerMidiTrackEventClasses, &registerMidiTrackKind});
     return table;
 }

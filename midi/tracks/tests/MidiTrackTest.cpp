@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,7 +11,13 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "devices/core/PPresetBank.h"
+#include "devices/ui/PPresetChoiceValue.h"
+#include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiSocket.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
@@ -19,8 +26,13 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
 #include "midi/tracks/MidiTrackLocks.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "editors/timeframework/MTransferTrack.h"
 #include "model/MContext.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
 #include "model/MModelServices.h"
 #include "model/MListNode.h"
 #include "model/MPlayer.h"
@@ -72,6 +84,8 @@ public:
     {
         if (message->is("AllNotesOff"))
             seen.push_back("AllNotesOff");
+        else if (message->is("SoloOn") || message->is("SoloOff"))
+            seen.push_back(message->is("SoloOn") ? "SoloOn" : "SoloOff");
         else if (message->is("Reset MIDI"))
             seen.push_back("Reset MIDI " + std::to_string(message->getInt("Channel")));
         return true;
@@ -462,7 +476,7 @@ TEST_F(MidiTrackTest, LockOrderCheckerCountsOuterLocksTakenInsideThePlaybackLock
     // playback lock, the input side the record lock alone, playback the playback lock.
     track->setOutputDevice(nullptr);
     track->setInputPort(nullptr);
-    track->setRecordEnabled(true);
+    track->setRecordEnable(true);
     track->queuePlaybackEvent(event(0x90, 60, 1));
     track->updateOutputActivity(0.0);
     EXPECT_EQ(MidiLockOrder::getViolations(), 0);
@@ -563,6 +577,67 @@ TEST_F(MidiTrackTest, OlderTrackRecordsReadWhatTheirVersionHas)
     }
 }
 
+// Writes an MMidiTrack record in the older form, field by field: a connection of another
+// kind, then the two ports stored as objects in place of the input connection.
+class OldFormTrack : public MMidiTrack {
+public:
+    OldFormTrack() : MMidiTrack(nullptr, PortReference()) {}
+    bool write(FArchive& archive) override
+    {
+        PortReference connection;
+        connection.kind = MTrack::kNoConnection;
+        connection.deviceName = "Old Synth";
+        setPortReference(connection);
+        auto* output = new PMidiOutput(nullptr, "Old Out");
+        auto* input = new PMidiInput(nullptr, "Old In");
+        FByteStream* stream = archive.getStream();
+        const bool written = MTrack::write(archive) && archive.writeObject(output, true) &&
+                             archive.writeObject(input, true) && stream->writeInt32(5) && stream->writeInt32(0x1) &&
+                             stream->writeInt32(0) && archive.writeObject(nullptr, false) && stream->writeBool(false);
+        output->release();
+        input->release();
+        return written;
+    }
+};
+
+TEST_F(MidiTrackTest, OlderFormWithPortObjectsReadsThePortsAndBecomesPortToPort)
+{
+    auto* old = new OldFormTrack;
+    const Bytes bytes = write(old);
+    old->release();
+    auto* restored = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getPortReference().kind, MTrack::kPortToPort);
+    EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Old Synth");
+    ASSERT_NE(restored->getInputPort(), nullptr);
+    ASSERT_NE(restored->getTrackOutputPort(), nullptr);
+    EXPECT_STREQ(restored->getInputPort()->getName().text(), "Old In");
+    EXPECT_STREQ(restored->getTrackOutputPort()->getName().text(), "Old Out");
+    EXPECT_EQ(restored->getMidiChannel(), 5);
+    EXPECT_TRUE(restored->isSolo());
+    // The stored ports work as the track's own: input reaches its queue, output its channel.
+    PMidiOutput keyboard(nullptr, "Keyboard");
+    keyboard.connect(restored->getInputPort());
+    auto* note = event(0x90, 60, 100);
+    keyboard.sendEvent(note);
+    note->release();
+    EXPECT_EQ(restored->getInputQueueCount(), 1);
+    EXPECT_TRUE(restored->getTrackOutputPort()->isConnectedTo(restored->getChannel()->getInputPort()));
+    keyboard.disconnectAll();
+    restored->drainInputQueue();
+    // Written again, it is a current record.
+    const Bytes again = write(restored);
+    restored->release();
+    auto* current = dynamic_cast<MMidiTrack*>(read(again, "MTrack"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->getInputPort()->getPortName().text(), "Midi In");
+    current->release();
+    // Missing the input port object: the read fails cleanly.
+    Bytes damaged = bytes;
+    cut(damaged, 0, 20);
+    EXPECT_EQ(read(damaged, "MTrack"), nullptr);
+}
+
 TEST_F(MidiTrackTest, DrumMapNameIsKeptByNameAndClearedWhenNoPoolHoldsIt)
 {
     Bytes bytes = write(track);
@@ -588,10 +663,10 @@ TEST_F(MidiTrackTest, DrumMapNameIsKeptByNameAndClearedWhenNoPoolHoldsIt)
     ASSERT_NE(restored, nullptr);
     EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
     EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
-    // No root holds a drum map pool: the unknown name is cleared at connect.
+    // Without a root holding a drum map pool the name waits for one.
     restored->connect();
-    EXPECT_STREQ(restored->getDrumMapName(), "");
-    EXPECT_FALSE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+    EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
+    EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
     restored->disconnect();
     restored->release();
 }
@@ -604,9 +679,24 @@ TEST_F(MidiTrackTest, AttributesRoundTripAndMissingInputTypeGivesPortToPort)
     EXPECT_EQ(tree->getInt("Input Type"), 3);
     EXPECT_EQ(tree->getInt("Input Channel ID"), 2);
     EXPECT_EQ(tree->getInt("Midi Channel"), 2);
+    EXPECT_EQ(tree->getObject("Output Channel", "PMidiChannel"), track->getChannel());
     auto* loaded = new MMidiTrack;
     ASSERT_TRUE(loaded->loadAttributes(*tree));
     EXPECT_EQ(loaded->getMidiChannel(), 2);
+    // The saving track keeps its channel; the loaded one gets its own.
+    EXPECT_EQ(track->getChannel()->getTrack(), track);
+    ASSERT_NE(loaded->getChannel(), nullptr);
+    EXPECT_NE(loaded->getChannel(), track->getChannel());
+    EXPECT_FALSE(loaded->getChannel()->isLoaded());
+    // A channel of no track's (read from a file) is taken and finishes loading.
+    auto* spare = new PMidiChannel;
+    tree->setObject("Output Channel", spare);
+    auto* adopted = new MMidiTrack;
+    ASSERT_TRUE(adopted->loadAttributes(*tree));
+    EXPECT_EQ(adopted->getChannel(), spare);
+    EXPECT_TRUE(spare->isLoaded());
+    adopted->release();
+    spare->release();
     EXPECT_EQ(loaded->getInputConnection().kind, 3);
     EXPECT_STREQ(loaded->getInputPort()->getPortName().text(), "Midi In");
     loaded->release();
@@ -720,9 +810,21 @@ TEST_F(MidiTrackEventTest, FreshTrackEventHasItsFlagNodeAndDefaults)
     double value = 1.0;
     ASSERT_TRUE(event->getMidiTrack()->getChannel()->getParameter(PMidiChannel::kParameter4008, value));
     EXPECT_EQ(value, 0.0);
-    EXPECT_NE(event->getAutomation(), nullptr);
+    ASSERT_NE(event->getAutomation(), nullptr);
+    MAutomationTrack* automation = event->getAutomation()->getTrack();
+    ASSERT_NE(automation, nullptr);
+    EXPECT_EQ(automation->getValueStep(), 1.0 / 128.0);
+    EXPECT_EQ(automation->getSecondSetting(), 0.05);
     EXPECT_NE(event->getSoloMuteSwitch(), nullptr);
     EXPECT_EQ(event->copy(2), nullptr);
+    // A stored track event gets them back on reading.
+    auto* restored = dynamic_cast<MMidiTrackEvent*>(read(write(event), "MMidiTrackEvent"));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->getAutomation(), nullptr);
+    ASSERT_NE(restored->getAutomation()->getTrack(), nullptr);
+    EXPECT_EQ(restored->getAutomation()->getTrack()->getValueStep(), 1.0 / 128.0);
+    EXPECT_EQ(restored->getAutomation()->getTrack()->getSecondSetting(), 0.05);
+    restored->release();
     event->release();
 }
 
@@ -906,6 +1008,55 @@ TEST_F(MidiTrackEventTest, CopiesShareTheInputConnectionAndOperationsTakeMidiPar
     event->release();
 }
 
+TEST_F(MidiTrackEventTest, TransferredMidiTracksBecomePartsAtTheDropTime)
+{
+    auto* keys = new MMidiTrackEvent(root, PortReference(), "Keys");
+    MContext rootContext(root, root->getNode());
+    MContext context(rootContext, keys);
+    const auto transferOf = [](const char* kind, MEvent* first, MEvent* second) {
+        auto* transfer = new MTransferTrack(kind, nullptr, TTimeDomain(), 0);
+        transfer->addEvent(first);
+        if (second)
+            transfer->addEvent(second);
+        return transfer;
+    };
+    const auto note = [](double start, double length) {
+        auto* made = new MMidiNote(60, 100);
+        made->setStart(start);
+        made->setLength(length);
+        return made;
+    };
+    MMidiTrackOperations& operations = MMidiTrackOperations::get();
+    MTransferTrack* midi = transferOf("MMidiTrackEvent", note(0.5, 1.0), note(2.0, 0.25));
+    ASSERT_TRUE(operations.canAccept(midi));
+    MMidiPartEvent* part = operations.createPartFrom(context, midi, 10.0);
+    ASSERT_NE(part, nullptr);
+    EXPECT_STREQ(part->getName(), "Keys");
+    EXPECT_EQ(part->getRoot(), root);
+    EXPECT_DOUBLE_EQ(context.eventStartToGlobal(part), 10.0);
+    EXPECT_DOUBLE_EQ(context.eventEndToGlobal(part), 12.25);
+    ASSERT_NE(part->getNode(), nullptr);
+    EXPECT_EQ(part->getNode()->getEventCount(), 2);
+    EXPECT_EQ(midi->countEvents(), 2); // copies were taken
+    part->release();
+    // The same through the drop operation; a track of events that all end early keeps the
+    // drop time as its end.
+    MTransferTrack* early = transferOf("MMidiTrackEvent", note(-3.0, 1.0), nullptr);
+    MEvent* placed = operations.placeEvent(&context, early, 20.0);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_DOUBLE_EQ(context.eventEndToGlobal(placed), 20.0);
+    placed->release();
+    // Another track class, or a first event that is not MIDI: none.
+    MTransferTrack* audio = transferOf("MAudioTrackEvent", note(0.0, 1.0), nullptr);
+    MTransferTrack* parts = transferOf("MMidiTrackEvent", new MMidiPartEvent, nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, audio, 0.0), nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, parts, 0.0), nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, nullptr, 0.0), nullptr);
+    for (MTransferTrack* transfer : {midi, early, audio, parts})
+        transfer->release();
+    keys->release();
+}
+
 TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
 {
     MMidiTrackEvent* event = MMidiTrackEvent::create(root);
@@ -1041,13 +1192,21 @@ TEST_F(MidiTrackEventTest, TrackClassComponentMakesAMidiTrackForTheRoot)
     event->release();
     // A kind-made track takes the next channel when it is activated.
     MContext context(root, nullptr);
-    auto* part = new MMidiPartEvent;
+    auto* part = new MMidiPartEvent("Take", TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
     EXPECT_TRUE(MTrackEvent::findTrackClass(context, part));
     auto* kindMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, part));
     part->release();
     ASSERT_NE(kindMade, nullptr);
     EXPECT_EQ(kindMade->getAttributes().getInt64Value(MMidiTrackEvent::kPendingChannelId), 1);
+    EXPECT_TRUE(kindMade->getDomain().isMusical());
     kindMade->release();
+    // A part kept in seconds gives a track kept in seconds.
+    auto* linear = new MMidiPartEvent("Take", gSecondsDomain);
+    auto* linearMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, linear));
+    linear->release();
+    ASSERT_NE(linearMade, nullptr);
+    EXPECT_EQ(linearMade->getDomain().getId(), 1);
+    linearMade->release();
 }
 
 
@@ -1082,6 +1241,827 @@ TEST_F(MidiTrackStudioTest, ConnectedTracksGetIdlePassesAndTheirSavedMute)
     EXPECT_FALSE(player.hasTrack(routed));
     MModelServices::instance().idle = nullptr;
     routed->release();
+}
+
+
+// ---- Record side
+
+namespace record {
+
+// Writes down the steps the track hands to the recorder; a take is a record part.
+class FakeRecorder : public MMidiTrackRecorder {
+public:
+    struct Call {
+        std::string what;
+        double time;
+        bool operator==(const Call&) const = default;
+    };
+    void setRecordTarget(MMidiTrack& track, MMidiPartEvent* part, bool on) override
+    {
+        calls.push_back({on ? "target on" : "target off", 0.0});
+        track.setRecordTargetPart(on ? part : nullptr);
+    }
+    int32_t punchIn(MMidiTrack& track, double time) override
+    {
+        calls.push_back({"in", time});
+        if (refuse)
+            return 0;
+        track.setRecordPart(takePart ? takePart : track.getRecordTarget());
+        return 1;
+    }
+    int32_t punchOut(MMidiTrack& track, double time) override
+    {
+        calls.push_back({"out", time});
+        statusAtPunchOut = track.getStatus();
+        if (!keepPartAtPunchOut)
+            track.setRecordPart(nullptr);
+        return 1;
+    }
+    void recordTick(MMidiTrack&, double now) override { calls.push_back({"tick", now}); }
+    void processRecordInput(MMidiTrack&, PMidiEvent* event) override
+    {
+        calls.push_back({"input " + std::to_string(event->getData1()), event->getTime()});
+    }
+    std::vector<Call> calls;
+    MMidiPartEvent* takePart = nullptr;
+    bool refuse = false;
+    bool keepPartAtPunchOut = false;
+    uint16_t statusAtPunchOut = 0;
+};
+
+// A player that gives every track a play context while `inProject` is set.
+class ContextPlayer : public MPlayer {
+public:
+    MPlayContext* findTrackContext(MTrack*) override
+    {
+        if (!inProject)
+            return nullptr;
+        ++made;
+        return new MPlayContext;
+    }
+    bool inProject = true;
+    int32_t made = 0;
+};
+
+} // namespace record
+
+class MidiTrackRecordTest : public MidiTrackTest {
+protected:
+    using Call = record::FakeRecorder::Call;
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        MMidiTrack::setPlayer(&contexts);
+        MMidiTrack::setRecorder(&recorder);
+        part = new MMidiPartEvent;
+    }
+    void TearDown() override
+    {
+        track->setRecordEnable(false);
+        {
+            OuterHold hold(&track->getRecordLock());
+            track->setRecordPart(nullptr);
+            track->setRecordTargetPart(nullptr);
+        }
+        part->release();
+        MMidiTrack::setRecorder(nullptr);
+        MidiTrackTest::TearDown();
+    }
+    void addNote(bool pending, int32_t pitch, int32_t channel)
+    {
+        auto* note = new MMidiNote(pitch, 100);
+        note->setChannel(channel);
+        OuterHold hold(&track->getRecordLock());
+        if (pending)
+            track->addPendingNote(note);
+        else
+            track->addHeldNote(note);
+        note->release();
+    }
+
+    record::FakeRecorder recorder;
+    record::ContextPlayer contexts;
+    MMidiPartEvent* part = nullptr;
+};
+
+TEST_F(MidiTrackRecordTest, RecordEnableNeedsAPlayContextAndFollowsThePunch)
+{
+    contexts.inProject = false;
+    track->setRecordEnable(true);
+    EXPECT_FALSE(track->isRecordEnabled());
+    EXPECT_FALSE(track->isThruActive());
+    contexts.inProject = true;
+    track->setRecordEnable(true);
+    EXPECT_TRUE(track->isRecordEnabled());
+    EXPECT_TRUE(track->isThruActive());
+    EXPECT_NE(track->getRecordContext(), nullptr);
+    track->setRecordEnable(true); // once
+    EXPECT_EQ(contexts.made, 1);
+    // The transport's punch points reach the track now.
+    recorder.takePart = part;
+    gTransport().punchIn(4.0);
+    EXPECT_TRUE(track->isRecording());
+    gTransport().punchOut(6.0);
+    EXPECT_FALSE(track->isRecording());
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"in", 4.0}, {"out", 6.0}}));
+    // Off while a take runs punches out at the transport position and leaves the punch.
+    gTransport().punchIn(7.0);
+    recorder.calls.clear();
+    track->setRecordEnable(false);
+    EXPECT_FALSE(track->isRecordEnabled());
+    EXPECT_EQ(track->getRecordContext(), nullptr);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].what, "out");
+    gTransport().punchOut(8.0);
+    gTransport().punchIn(9.0);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    gTransport().punchOut(9.5);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+}
+
+TEST_F(MidiTrackRecordTest, EnablingWhilePunchedInStartsTheTakeAtOnce)
+{
+    recorder.takePart = part;
+    gTransport().punchIn(2.0);
+    track->setRecordEnable(true);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].what, "in");
+    EXPECT_TRUE(track->isRecording());
+    gTransport().punchOut(3.0);
+}
+
+TEST_F(MidiTrackRecordTest, WithoutARecorderNoTakeStarts)
+{
+    MMidiTrack::setRecorder(nullptr);
+    track->setRecordEnable(true);
+    EXPECT_EQ(track->punchIn(1.0), 0);
+    EXPECT_FALSE(track->isRecording());
+    EXPECT_EQ(track->punchOut(1.0), 1);
+    track->setRecordTarget(part, true);
+    EXPECT_EQ(track->getRecordTarget(), nullptr);
+}
+
+TEST_F(MidiTrackRecordTest, ForeignWriteAccessStopsOnlyATakeIntoTheTarget)
+{
+    auto* other = new MMidiPartEvent;
+    struct Case {
+        const char* name;
+        MMidiPartEvent* target;
+        MMidiPartEvent* take;
+        bool ownEdit;
+        bool stops;
+    };
+    for (const Case& c : {Case{"into the target", part, part, false, true},
+                          Case{"the track's own edit", part, part, true, false},
+                          Case{"a new part", part, other, false, false},
+                          Case{"no take", part, nullptr, false, false}}) {
+        recorder.calls.clear();
+        track->setStatus(MMidiTrack::kResumeRecording, false);
+        track->setStatus(MMidiTrack::kOwnEdit, c.ownEdit);
+        {
+            OuterHold hold(&track->getRecordLock());
+            track->setRecordTargetPart(c.target);
+            track->setRecordPart(c.take);
+        }
+        FMessage access("WriteAccessInRecord");
+        EXPECT_TRUE(track->handleMessage(&access)) << c.name;
+        EXPECT_EQ(track->hasStatus(MMidiTrack::kResumeRecording), c.stops) << c.name;
+        EXPECT_EQ(recorder.calls.size(), c.stops ? 1u : 0u) << c.name;
+        EXPECT_EQ(track->isRecording(), c.take && !c.stops) << c.name;
+    }
+    track->setStatus(MMidiTrack::kOwnEdit, false);
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordPart(nullptr);
+    }
+    other->release();
+}
+
+TEST_F(MidiTrackRecordTest, DomainChangeRenewsTheContextOrRestartsTheTake)
+{
+    FMessage domain("Domain Changed");
+    EXPECT_TRUE(track->handleMessage(&domain)); // not record-enabled: nothing
+    EXPECT_EQ(contexts.made, 0);
+    track->setRecordEnable(true);
+    track->handleMessage(&domain);
+    EXPECT_EQ(contexts.made, 2);
+    EXPECT_TRUE(recorder.calls.empty());
+    // While a take runs: record enable off (punch out) and on (punch in again).
+    recorder.takePart = part;
+    gTransport().punchIn(1.0);
+    recorder.calls.clear();
+    track->handleMessage(&domain);
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0].what, "out");
+    EXPECT_EQ(recorder.calls[1].what, "in");
+    EXPECT_TRUE(track->isRecordEnabled());
+    EXPECT_TRUE(track->isRecording());
+    gTransport().punchOut(2.0);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+}
+
+TEST_F(MidiTrackRecordTest, HangingNotesEndNowOnTheTrackChannelAndMonitorOffReleasesThem)
+{
+    addNote(true, 60, 3);
+    addNote(true, 64, 3);
+    addNote(false, 67, 3);
+    track->releaseHangingNotes();
+    ASSERT_EQ(listener.heard.size(), 2u);
+    EXPECT_EQ(listener.heard[0], (Heard{-1.0, 0x83, 60, 0, 0}));
+    EXPECT_EQ(listener.heard[1], (Heard{-1.0, 0x83, 64, 0, 0}));
+    EXPECT_TRUE(track->getRecordState().pendingNotes.empty());
+    EXPECT_TRUE(track->getRecordState().heldNotes.empty());
+    // The track channel wins; switching the monitor off releases too.
+    listener.heard.clear();
+    track->setMidiChannel(9);
+    track->setMonitor(true);
+    addNote(true, 36, 0);
+    track->setMonitor(false);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0], (Heard{-1.0, 0x89, 36, 0, 0}));
+    // The channel's monitor value going off does the same.
+    listener.heard.clear();
+    addNote(true, 38, 0);
+    track->update(&track->getChannel()->getMonitorValue(), 1);
+    EXPECT_EQ(listener.heard.size(), 1u);
+}
+
+TEST_F(MidiTrackRecordTest, StopArmsTheTargetAgainWhenTheContextWentAway)
+{
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordTargetPart(part);
+    }
+    track->transportStopped();
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"target on", 0.0}}));
+    EXPECT_EQ(track->getRecordTarget(), part);
+    // With a record context the target is left alone.
+    track->setRecordEnable(true);
+    recorder.calls.clear();
+    track->transportStopped();
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST_F(MidiTrackRecordTest, IdlePassHandsTheInputToTheRecorderThenTicks)
+{
+    for (PMidiEvent* input : {event(0x90, 60, 100, 1.5), event(0x80, 60, 0, 1.75)}) {
+        track->receiveInput(input); // the caller keeps its event
+        input->release();
+    }
+    FMessage idle(MMidiTrack::kIdleMessage);
+    track->handleMessage(&idle);
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"input 60", 1.5}, {"input 60", 1.75}}));
+    EXPECT_EQ(track->getInputQueueCount(), 0);
+    recorder.calls.clear();
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordPart(part);
+    }
+    track->handleMessage(&idle);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].what, "tick");
+}
+
+TEST_F(MidiTrackRecordTest, DisconnectEndsTheTakeAsStoppedByDisconnectAndDropsItsPart)
+{
+    recorder.takePart = part;
+    recorder.keepPartAtPunchOut = true;
+    ASSERT_TRUE(track->connect());
+    track->setRecordEnable(true);
+    ASSERT_EQ(track->punchIn(1.0), 1);
+    track->disconnect();
+    EXPECT_TRUE(recorder.statusAtPunchOut & MMidiTrack::kStoppedByDisconnect);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kStoppedByDisconnect));
+    EXPECT_FALSE(track->isRecording());
+    EXPECT_FALSE(track->isRecordEnabled());
+    // A take into the target keeps its part.
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordTargetPart(part);
+    }
+    ASSERT_TRUE(track->connect());
+    track->setRecordEnable(true);
+    ASSERT_EQ(track->punchIn(1.0), 1);
+    track->disconnect();
+    EXPECT_EQ(track->getRecordPart(), part);
+}
+
+TEST_F(MidiTrackRecordTest, CountInGuardLivesUntilTheTransportMoves)
+{
+    const int32_t clients = gTransport().getClientCount();
+    for (int32_t operation = 0; operation < 3; ++operation) {
+        auto* cleanup = new MRecordCleanup(track);
+        EXPECT_EQ(track->getRecordCleanup(), cleanup);
+        EXPECT_EQ(gTransport().getClientCount(), clients + 1);
+        TTransportClient& client = *cleanup;
+        client.setLocators(TTime(), TTime());
+        EXPECT_FALSE(client.cycleWrapped());
+        EXPECT_EQ(track->getRecordCleanup(), cleanup);
+        const bool answer = operation == 0 ? client.start() : operation == 1 ? client.stop() : client.locate(TTime());
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(track->getRecordCleanup(), nullptr);
+        EXPECT_EQ(gTransport().getClientCount(), clients);
+    }
+    // The take's end releases it too, and a track that goes first leaves it harmless.
+    new MRecordCleanup(track);
+    track->releaseRecordCleanup();
+    EXPECT_EQ(track->getRecordCleanup(), nullptr);
+    auto* other = new MMidiTrack(nullptr, PortReference());
+    auto* orphan = new MRecordCleanup(other);
+    other->release();
+    EXPECT_EQ(orphan->getTrack(), nullptr);
+    static_cast<TTransportClient*>(orphan)->stop();
+    EXPECT_EQ(gTransport().getClientCount(), clients);
+}
+
+TEST_F(MidiTrackRecordTest, CycleRecordManagerIsMadeByNameAndEndsAtStopOrWrap)
+{
+    const FClass* record = FClassRegistry::getRegistry().findClass("MCycleRecordManager");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->getVersion(), 0);
+    EXPECT_EQ(FClassRegistry::getRegistry().findClass("MRecordCleanup")->getVersion(), 0);
+    auto* manager = dynamic_cast<MCycleRecordManager*>(record->createInstance());
+    ASSERT_NE(manager, nullptr);
+    manager->setFields(7, -3);
+    auto* copy = static_cast<MCycleRecordManager*>(manager->clone());
+    EXPECT_EQ(copy->getFirst(), 7);
+    EXPECT_EQ(copy->getSecond(), -3);
+    EXPECT_FALSE(copy->start());
+    EXPECT_FALSE(copy->locate(TTime()));
+    EXPECT_FALSE(copy->cycleWrapped()); // released
+    EXPECT_TRUE(manager->stop());       // released
+    EXPECT_STREQ(recordInEditorText(), "Record in Editor");
+    EXPECT_STREQ(tempText(), "Temp");
+}
+
+// ---- Drum maps
+
+namespace drums {
+
+class Map : public PDrumMap {
+public:
+    Map(const char* name, int32_t mutedPitch) : name_(name), muted_(mutedPitch) {}
+    const char* getName() const override { return name_.c_str(); }
+    int32_t getSound(int32_t pitch) const override { return pitch | (pitch == muted_ ? kSoundMuted : 0); }
+    MMidiQuantize* getSoundQuantize(int32_t) const override { return nullptr; }
+
+private:
+    std::string name_;
+    int32_t muted_;
+};
+
+class Pool : public FShared, public PDrumMapLookup {
+public:
+    CmObject* clone() const override { return nullptr; }
+    PDrumMap* findDrumMap(const char* name) const override
+    {
+        for (Map* map : maps)
+            if (std::strcmp(map->getName(), name) == 0)
+                return map;
+        return nullptr;
+    }
+    std::vector<Map*> maps;
+};
+
+} // namespace drums
+
+class MidiTrackDrumMapTest : public MidiTrackStudioTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackStudioTest::SetUp();
+        root = new MRoot(nullptr, "Drums");
+        pool = new drums::Pool;
+        pool->maps = {&gm, &other};
+        root->getAttributes().setObject(PDrumMapLookup::kPoolKey, pool, 1);
+        studio->setDefaultMidiInput(in);
+        drummer = new MMidiTrack(root, MMidiTrackEvent::defaultOutputConnection());
+    }
+    void TearDown() override
+    {
+        drummer->disconnect();
+        drummer->release();
+        root->release();
+        MProject::resetForTesting();
+        MidiTrackStudioTest::TearDown();
+    }
+    void play(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        drummer->queuePlaybackEvent(event(status, data1, data2, 2.0));
+    }
+    drums::Map gm{"GM Map", 38};
+    drums::Map other{"Kit 2", -1};
+    drums::Pool* pool = nullptr;
+    MRoot* root = nullptr;
+    MMidiTrack* drummer = nullptr;
+};
+
+TEST_F(MidiTrackDrumMapTest, StageSitsBetweenChannelAndOutputAndDropsMutedSounds)
+{
+    ASSERT_TRUE(drummer->connect());
+    const int32_t devices = studio->getDeviceCount();
+    drummer->setDrumMap(&gm);
+    PDrumMapTrackDevice* stage = drummer->getDrumMapDevice();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+    EXPECT_TRUE(drummer->hasStatus(MMidiTrack::kDrumMapActive));
+    EXPECT_STREQ(drummer->getDrumMapName(), "GM Map");
+    EXPECT_EQ(studio->getDeviceCount(), devices + 1);
+    // Channel output -> stage input, stage main output -> the socket; the input port is fed
+    // from the stage's second output.
+    PPort* channelOutput = drummer->getOutputPort();
+    EXPECT_TRUE(channelOutput->isConnectedTo(stage->getInputPort()));
+    EXPECT_FALSE(channelOutput->isConnectedTo(out));
+    EXPECT_TRUE(stage->getMainOutput()->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getSecondOutput()));
+    EXPECT_FALSE(drummer->getInputPort()->isConnectedTo(in));
+    EXPECT_STREQ(drummer->getConnection().portName.text(), "Input");
+    EXPECT_STREQ(drummer->getDrumMapInputConnection().portName.text(), "Output 2");
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), stage->getMainOutput());
+    EXPECT_EQ(drummer->getChannel()->getDrumMapSecondOutput(), stage->getSecondOutput());
+    // A muted sound's notes are dropped; other sounds and other events pass the stage.
+    drummer->prepareStart();
+    play(0x90, 36, 100);
+    play(0x90, 38, 100);
+    play(0x80, 38, 0);
+    play(0xB0, 38, 5);
+    ASSERT_EQ(out->sent.size(), 2u);
+    EXPECT_EQ(out->sent[0].data1, 36);
+    EXPECT_EQ(out->sent[1].status, 0xB0);
+    // Solo goes down every output of the stage.
+    MessagePort mainMessages;
+    MessagePort secondMessages;
+    stage->getMainOutput()->connect(&mainMessages);
+    stage->getSecondOutput()->connect(&secondMessages);
+    drummer->soloChanged(true);
+    EXPECT_EQ(mainMessages.seen, (std::vector<std::string>{"SoloOn"}));
+    EXPECT_EQ(secondMessages.seen, (std::vector<std::string>{"SoloOn"}));
+    mainMessages.disconnectAll();
+    secondMessages.disconnectAll();
+    // Another map: the same stage takes it.
+    drummer->setDrumMap(&other);
+    EXPECT_EQ(drummer->getDrumMapDevice(), stage);
+    EXPECT_STREQ(drummer->getDrumMapName(), "Kit 2");
+    // Removing it routes back and forgets the name.
+    drummer->removeDrumMap();
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    EXPECT_STREQ(drummer->getDrumMapName(), "");
+    EXPECT_TRUE(channelOutput->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(in));
+    EXPECT_EQ(studio->getDeviceCount(), devices);
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), nullptr);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+}
+
+TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTrip)
+{
+    ASSERT_TRUE(drummer->connect());
+    drummer->setDrumMap(&gm);
+    drummer->disconnect();
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    EXPECT_TRUE(drummer->hasStatus(MMidiTrack::kRestoreDrumMap));
+    EXPECT_STREQ(drummer->getDrumMapName(), "GM Map");
+    EXPECT_FALSE(drummer->getOutputPort()->isConnectedTo(out));
+    ASSERT_TRUE(drummer->connect());
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+    EXPECT_FALSE(drummer->hasStatus(MMidiTrack::kRestoreDrumMap));
+    // Through a file: the name comes back and the map with it at connect; a name the pool
+    // does not hold is cleared.
+    const Bytes bytes = write(drummer);
+    drummer->disconnect();
+    struct Case {
+        const char* rename;
+        PDrumMap* expected;
+        const char* name;
+    };
+    for (const Case& c : {Case{nullptr, &gm, "GM Map"}, Case{"Lost Kit", nullptr, ""}}) {
+        auto* restored = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
+        EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+        // The stored output is the port behind the stage, not the stage.
+        EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Test MIDI");
+        EXPECT_STREQ(restored->getPortReference().portName.text(), "out-1");
+        if (c.rename)
+            gm = drums::Map(c.rename, 38);
+        restored->setRoot(root);
+        ASSERT_TRUE(restored->connect());
+        EXPECT_EQ(restored->getDrumMap(), c.expected) << c.name;
+        EXPECT_STREQ(restored->getDrumMapName(), c.name);
+        EXPECT_FALSE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+        restored->disconnect();
+        restored->release();
+    }
+    // A map set on a track that is not connected waits for the connect.
+    gm = drums::Map("GM Map", 38);
+    drummer->setDrumMap(&gm);
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    ASSERT_TRUE(drummer->connect());
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+}
+
+// ---- The channel's MIDI effects
+
+namespace effects {
+
+class EffectChannel : public PMidiChannel {
+public:
+    bool hasMidiProcessor() const override { return true; }
+    void processMidi(double from, double to) override { ranges.emplace_back(from, to); }
+    bool passesModifiers(const PMidiEvent& event) const override { return event.getData1() != 61; }
+    int32_t transformInput(PMidiEvent& event) const override { return event.getData1() == 13 ? 2 : 0; }
+    std::vector<std::pair<double, double>> ranges;
+};
+
+PMidiChannel* makeEffectChannel(MMidiTrack*) { return new EffectChannel; }
+
+// Makes a playback note of an MMidiNote the way a MIDI player would.
+class NotePlayer : public MPlayer {
+public:
+    PEvent* createPlaybackEvent(const MContext&, MEvent* event) override
+    {
+        auto* note = dynamic_cast<MMidiNote*>(event);
+        if (!note)
+            return nullptr;
+        auto* made = new PMidiEvent(uint8_t(0x90 | note->getChannel()), note->getData1(), note->getData2());
+        made->setFlag(MMidiTrack::kPlayTimeFlag, true);
+        return made;
+    }
+};
+
+} // namespace effects
+
+class MidiTrackEffectsTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        PMidiChannel::setFactory(&effects::makeEffectChannel);
+        MMidiTrack::setPlayer(&notes);
+        effected = new MMidiTrack(nullptr, PortReference());
+        channel = dynamic_cast<effects::EffectChannel*>(effected->getChannel());
+        heard.port->connect(effected->getOutputPort());
+    }
+    void TearDown() override
+    {
+        heard.port->disconnectAll();
+        effected->flushQueue();
+        effected->release();
+        PMidiChannel::setFactory(nullptr);
+        MidiTrackTest::TearDown();
+    }
+    effects::NotePlayer notes;
+    MMidiTrack* effected = nullptr;
+    effects::EffectChannel* channel = nullptr;
+    Listener heard;
+};
+
+TEST_F(MidiTrackEffectsTest, ProcessorRunsJustPastEachEventAndSlotsFollowTheConnection)
+{
+    ASSERT_NE(channel, nullptr);
+    effected->queuePlaybackEvent(event(0x90, 60, 100, 1.0));
+    effected->queuePlaybackEvent(event(0x90, 62, 100, 2.5));
+    effected->prepareStart();
+    effected->queuePlaybackEvent(event(0x90, 64, 100, 3.0));
+    using Range = std::pair<double, double>;
+    EXPECT_EQ(channel->ranges, (std::vector<Range>{{0.0, 1.0001}, {0.0, 2.5001}, {0.0, 1.0001}, {0.0, 2.5001},
+                                                   {0.0, 3.0001}}));
+    EXPECT_EQ(heard.heard.size(), 3u);
+    EXPECT_FALSE(channel->areEffectSlotsActive());
+    ASSERT_TRUE(effected->connect());
+    EXPECT_TRUE(channel->areEffectSlotsActive());
+    effected->disconnect();
+    EXPECT_FALSE(channel->areEffectSlotsActive());
+}
+
+TEST_F(MidiTrackEffectsTest, SoundedEventsPassTheModifierTestAndStampNowWhileStopped)
+{
+    effected->setMidiChannel(4);
+    MContext context(nullptr, nullptr);
+    for (int32_t pitch : {60, 61}) {
+        auto* note = new MMidiNote(pitch, 90);
+        effected->playEventNow(note, context);
+        note->release();
+    }
+    ASSERT_EQ(heard.heard.size(), 1u);
+    const Heard& sounded = heard.heard[0];
+    EXPECT_EQ(sounded.status, 0x94);
+    EXPECT_EQ(sounded.data1, 60);
+    EXPECT_DOUBLE_EQ(sounded.time, gTransport().getCurrentTimeSeconds());
+    EXPECT_EQ(sounded.flags & (MMidiTrack::kUrgentFlag | MMidiTrack::kPlayTimeFlag), MMidiTrack::kUrgentFlag);
+    PMidiEvent refused(0x90, 61, 1);
+    EXPECT_FALSE(effected->passesChannelModifiers(refused));
+    EXPECT_TRUE(track->passesChannelModifiers(refused)); // the plain channel passes all
+    // An event the player makes nothing of sounds nothing.
+    auto* pressure = new MMidiPolyPressure;
+    effected->playEventNow(pressure, context);
+    pressure->release();
+    EXPECT_EQ(heard.heard.size(), 1u);
+}
+
+TEST_F(MidiTrackEffectsTest, InputTransformerDropsBeforeTheTrackSeesTheEvent)
+{
+    effected->setMonitor(true);
+    for (PMidiEvent* input : {event(0x90, 13, 100), event(0x90, 14, 100)}) {
+        effected->receiveInput(input);
+        input->release();
+    }
+    EXPECT_EQ(effected->getInputQueueCount(), 1);
+    effected->drainInputQueue();
+}
+
+// ---- Instrument presets
+
+namespace presets {
+
+// Eight presets per bank number; the program search answers bank * 8 + patch.
+class Bank : public PPresetBank {
+public:
+    Bank() : PPresetBank("Presets")
+    {
+        for (int32_t i = 0; i < 16; ++i)
+            presets.push_back(new FShared);
+    }
+    ~Bank() override
+    {
+        for (FShared* preset : presets)
+            preset->release();
+    }
+    CmObject* clone() const override { return nullptr; }
+    int32_t getBankKind() const override { return 1; }
+    int32_t getPresetCount() const override { return int32_t(presets.size()); }
+    const char* getPresetName(int32_t) const override { return "Preset"; }
+    int32_t findCurrentPreset(PDeviceNode*) override { return -1; }
+    CmObject* getPresetObject(int32_t index) override
+    {
+        return index >= 0 && index < getPresetCount() ? presets[size_t(index)] : nullptr;
+    }
+    int32_t indexOfPreset(const CmObject* preset) override
+    {
+        const auto found = std::find(presets.begin(), presets.end(), preset);
+        return found == presets.end() ? -1 : int32_t(found - presets.begin());
+    }
+    bool transmitPreset(CmObject* preset, PDeviceNode*) override
+    {
+        transmitted.push_back(preset);
+        return true;
+    }
+    int32_t lookupPreset(int8_t patch, int16_t bank) override
+    {
+        const int32_t index = bank * 8 + patch;
+        return index >= 0 && index < getPresetCount() ? index : -1;
+    }
+    std::vector<FShared*> presets;
+    std::vector<CmObject*> transmitted;
+};
+
+class Instrument : public PMidiInstrument {
+public:
+    Instrument() : PMidiInstrument("Synth"), input(new PMidiInput(this, "In", nullptr)), bank(new Bank)
+    {
+        addInput(input, false);
+    }
+    ~Instrument() override { bank->release(); }
+    int32_t getPresetBankCount() override { return 1; }
+    PPresetBank* getPresetBank(int32_t index) override { return index == 0 ? bank : nullptr; }
+    PMidiInput* input;
+    Bank* bank;
+};
+
+} // namespace presets
+
+class MidiTrackPresetTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        synth = new presets::Instrument;
+        // The instrument is what the channel output's first connection belongs to.
+        listener.port->disconnectAll();
+        track->getChannel()->getOutputPort()->connect(synth->input);
+        listener.port->connect(track->getOutputPort());
+        track->refreshLinkedInstrument();
+    }
+    void TearDown() override
+    {
+        track->getChannel()->getOutputPort()->disconnectAll();
+        track->refreshLinkedInstrument();
+        synth->release();
+        MidiTrackTest::TearDown();
+    }
+    int32_t program() { return track->getProgramValue()->getValue(); }
+    presets::Instrument* synth = nullptr;
+};
+
+TEST_F(MidiTrackPresetTest, TheTracksProgramIsAppliedThroughTheInstrumentsList)
+{
+    ASSERT_EQ(track->getLinkedInstrument(0), synth);
+    ASSERT_EQ(track->getPresetList(), synth->bank);
+    ASSERT_NE(track->getProgramValue(), nullptr);
+    // No MIDI goes out for bank and patch; the list selects the program instead.
+    track->setBankAndPatchQuietly(1, 2);
+    track->setProgram(3);
+    track->sendBankAndPatch();
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(program(), 3);
+    EXPECT_EQ(track->getProgram(), -1);
+    // A stored preset that matches the program goes to the instrument through the list.
+    track->setProgram(5);
+    track->getProgramValue()->setValue(5);
+    track->setStoredPreset(synth->bank->presets[5]);
+    track->sendBankAndPatch();
+    EXPECT_EQ(synth->bank->transmitted, (std::vector<CmObject*>{synth->bank->presets[5]}));
+    EXPECT_EQ(track->getStoredPreset(), synth->bank->presets[5]);
+    // One that does not match is dropped and the program applied.
+    track->setProgram(6);
+    track->sendBankAndPatch();
+    EXPECT_EQ(track->getStoredPreset(), nullptr);
+    EXPECT_EQ(program(), 6);
+    EXPECT_EQ(synth->bank->transmitted.size(), 1u);
+    double pan = 0.0;
+    EXPECT_TRUE(track->getChannel()->getParameter("pan", pan));
+    EXPECT_EQ(pan, -1.0);
+}
+
+TEST_F(MidiTrackPresetTest, PendingBankAndPatchBecomeAProgramWhenThePortConnects)
+{
+    struct Case {
+        int32_t bank;
+        int32_t patch;
+        int32_t program;
+        bool pending;
+    };
+    for (const Case& c : {Case{1, 2, 10, true}, Case{-1, 3, -1, true}, Case{1, 7, 15, true}, Case{2, 0, -1, true},
+                          Case{-1, -1, -1, false}}) {
+        track->getProgramValue()->setValue(-1);
+        track->setProgram(-1);
+        track->setBankAndPatchQuietly(c.bank, c.patch);
+        EXPECT_EQ(track->isProgramPending(), c.pending);
+        FMessage connected("PortConnected");
+        track->handleMessage(&connected);
+        EXPECT_FALSE(track->isProgramPending());
+        EXPECT_EQ(program(), c.program) << c.bank << "/" << c.patch;
+    }
+    EXPECT_TRUE(listener.heard.empty());
+}
+
+TEST_F(MidiTrackPresetTest, ConnectTurnsAStoredPresetIntoTheProgramAndDisconnectKeepsIt)
+{
+    // A track whose output connection names the instrument in the studio.
+    synth->retain(); // the studio takes one reference
+    studio->addDevice(synth, 0);
+    studio->activate();
+    PortReference toSynth;
+    toSynth.kind = PortReference::kDevicePort;
+    toSynth.deviceName = "Synth";
+    toSynth.portName = "In";
+    auto* routed = new MMidiTrack(nullptr, toSynth);
+    routed->setStoredPreset(synth->bank->presets[4]);
+    ASSERT_TRUE(routed->connect());
+    ASSERT_EQ(routed->getLinkedInstrument(0), synth);
+    EXPECT_EQ(routed->getStoredPreset(), nullptr);
+    EXPECT_EQ(routed->getProgramValue()->getValue(), 4);
+    routed->getProgramValue()->setValue(9);
+    routed->disconnect();
+    EXPECT_EQ(routed->getProgram(), 9);
+    // A preset the list does not hold leaves the instrument's program as the track's.
+    auto* foreign = new FShared;
+    routed->setStoredPreset(foreign);
+    foreign->release();
+    ASSERT_TRUE(routed->connect());
+    EXPECT_EQ(routed->getProgramValue()->getValue(), 9);
+    routed->disconnect();
+    routed->release();
+    studio->removeDevice(synth);
+}
+
+TEST_F(MidiTrackRecordTest, TrackFollowsTheChannelsRecordAndMonitorSwitches)
+{
+    PMidiChannel* channel = track->getChannel();
+    // The values tell their dependents on the next pass of deferred changes.
+    const auto change = [](UIntValue& value, int32_t to) {
+        value.changeValue(to);
+        FDependencies::getTable().flushDeferred(nullptr);
+    };
+    change(channel->getRecordEnableValue(), 1);
+    EXPECT_TRUE(track->isRecordEnabled());
+    change(channel->getMonitorValue(), 1);
+    EXPECT_TRUE(track->isMonitoring());
+    addNote(true, 40, 0);
+    change(channel->getMonitorValue(), 0);
+    EXPECT_FALSE(track->isMonitoring());
+    EXPECT_EQ(listener.heard.size(), 1u); // the hanging note ended
+    change(channel->getRecordEnableValue(), 0);
+    EXPECT_FALSE(track->isRecordEnabled());
+    // A channel the track no longer plays through is not followed.
+    channel->retain();
+    auto* replaced = new PMidiChannel;
+    track->setChannel(replaced); // takes the reference
+    change(channel->getRecordEnableValue(), 1);
+    EXPECT_FALSE(track->isRecordEnabled());
+    change(replaced->getRecordEnableValue(), 1);
+    EXPECT_TRUE(track->isRecordEnabled());
+    channel->release();
 }
 
 } // namespace
