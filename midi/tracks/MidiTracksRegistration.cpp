@@ -2,6 +2,7 @@
 
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/io/MidiIoRegistration.h"
+#include "midi/tracks/MMidiPlayer.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -12,7 +13,7 @@ RegistrationTable& midiTracksRegistrationTable()
 {
     static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
                                    {&registerMidiChannelClasses, &registerMidiTrackClasses,
-                                    &registerMidiTrackEventClasses, &registerMidiTrackKind});
+                                    &registerMidiTrackEventClasses, &registerMidiTrackKind, &registerMidiPlayerClasses});
     return table;
 }
 

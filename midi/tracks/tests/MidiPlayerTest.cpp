@@ -1,0 +1,526 @@
+// The MIDI player on a manual transport: what each track hears and when, after locates,
+// while running and across cycle passes; and the collector's offline gathering.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/data/MSmfEvent.h"
+#include "midi/data/PSmfEvent.h"
+#include "midi/io/tests/MidiIoTestSupport.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/MidiTrackLocks.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "model/MContext.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "transport/TTime.h"
+#include "transport/tests/TransportTestSupport.h"
+
+namespace lumetra::test {
+namespace {
+
+// 120 beats per minute: 960 ticks a second.
+constexpr double kTicksPerSecond = 960.0;
+double ticks(double seconds) { return seconds * kTicksPerSecond; }
+
+struct Heard {
+    double time;     // the event's own stamp
+    double heardAt;  // the transport's play time when it arrived
+    double length;
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+};
+
+// Writes down every event and message that leaves a track.
+class Ear : public PMidiInputHandler, public PMidiInput {
+public:
+    Ear() : PMidiInput(nullptr, "Ear", this) {}
+    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    {
+        heard.push_back({event->getTime(), gTransport().getPlayTimeSeconds(), event->getLength(), event->getRawStatus(),
+                         event->getData1(), event->getData2()});
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->is("AllNotesOff"))
+            messages.push_back("AllNotesOff");
+        else if (message->is("Reset MIDI"))
+            messages.push_back("Reset MIDI " + std::to_string(message->getInt("Channel")));
+        return true;
+    }
+    std::vector<Heard> only(uint8_t status) const
+    {
+        std::vector<Heard> found;
+        for (const Heard& h : heard)
+            if ((h.status & 0xF0) == status)
+                found.push_back(h);
+        return found;
+    }
+    std::vector<Heard> heard;
+    std::vector<std::string> messages;
+};
+
+class MidiPlayerTest : public MidiIoTest {
+protected:
+    void SetUp() override
+    {
+        MidiIoTest::SetUp();
+        ASSERT_TRUE(gTransport().startClock());
+        gTransport().tick();
+        PMidiSetup::resetForTesting();
+        PMixerChannelList::resetForTesting();
+        MidiChaseTable::get().clear();
+        MidiLockOrder::resetViolations();
+        MProject::resetForTesting();
+        MMidiPlayer::createInstance();
+        player = MMidiPlayer::get();
+        root = new MRoot(nullptr, "Song");
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+        auto* context = new MContext(root);
+        MProject::instance().setPlayContext(context, root);
+        context->release();
+    }
+    void TearDown() override
+    {
+        for (Ear* ear : ears) {
+            ear->disconnectAll();
+            ear->release();
+        }
+        for (MMidiTrackEvent* track : tracks) {
+            track->deactivate();
+            track->getMidiTrack()->flushQueue();
+        }
+        MProject::resetForTesting();
+        root->release();
+        EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+        MMidiPlayer::destroyInstance();
+        PMixerChannelList::resetForTesting();
+        PMidiSetup::resetForTesting();
+        MidiIoTest::TearDown();
+    }
+
+    // A connected MIDI track in the project; `ear` hears what leaves it.
+    MMidiTrackEvent* addTrack(Ear*& ear)
+    {
+        MMidiTrackEvent* track = MMidiTrackEvent::create(root);
+        root->getNode()->addEvent(track); // the node takes the reference
+        track->activate();
+        ear = new Ear;
+        track->getMidiTrack()->getTrackOutputPort()->connect(ear);
+        ears.push_back(ear);
+        tracks.push_back(track);
+        return track;
+    }
+    // A part from `start` for `length` seconds on the track.
+    static MMidiPartEvent* addPart(MMidiTrackEvent* track, double start, double length)
+    {
+        auto* part = new MMidiPartEvent("Part", track->getDomain());
+        part->setStart(ticks(start));
+        part->setLength(ticks(length));
+        track->getNode()->addEvent(part);
+        return part;
+    }
+    // Times are seconds from the part's start.
+    static MMidiNote* addNote(MMidiPartEvent* part, double at, double length, int32_t pitch = 60)
+    {
+        auto* note = new MMidiNote(pitch, 100);
+        note->setStart(ticks(at));
+        note->setLength(ticks(length));
+        part->getNode()->addEvent(note);
+        return note;
+    }
+    static void addEvent(MMidiPartEvent* part, MEvent* event, double at)
+    {
+        event->setStart(ticks(at));
+        part->getNode()->addEvent(event);
+    }
+
+    static TTime seconds(double value) { return TTime(gSecondsDomain, value); }
+    // One tick of the transport per 20 ms of clock time.
+    void run(double duration)
+    {
+        for (double done = 0.0; done < duration - 1e-9; done += 0.02) {
+            clock.advanceSeconds(0.02);
+            gTransport().tick();
+        }
+    }
+    void locate(double position)
+    {
+        gTransport().locate(seconds(position));
+        gTransport().tick();
+    }
+    void startAt(double position)
+    {
+        locate(position);
+        gTransport().start();
+        gTransport().tick();
+        clock.advanceSeconds(gTransport().getLeadTime() + 0.001);
+        gTransport().tick();
+        ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    }
+
+    MMidiPlayer* player = nullptr;
+    MRoot* root = nullptr;
+    std::vector<Ear*> ears;
+    std::vector<MMidiTrackEvent*> tracks; // owned by the root
+};
+
+// ---- Window scheduling
+
+TEST_F(MidiPlayerTest, LookAheadIsTheLargestLatencyPlusEightTenths)
+{
+    Ear* ear = nullptr;
+    addTrack(ear); // the player follows the transport while it serves a track
+    EXPECT_EQ(player->getMinimumChunk(), 0.5);
+    EXPECT_EQ(player->getInterval(), 0.5);
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), 0.8);
+    RecordingClient slow(0.25);
+    gTransport().addClient(&slow);
+    locate(1.0); // the latency is sampled where the transport calls the player
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), 1.05);
+    gTransport().removeClient(&slow);
+    locate(2.0);
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), 0.8);
+}
+
+TEST_F(MidiPlayerTest, PlayerServesMidiAndFolderTracksOnly)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* midi = addTrack(ear);
+    EXPECT_TRUE(player->acceptsTrack(midi));
+    EXPECT_TRUE(player->isOwnTrackKind(midi));
+    struct Folder : MTrackEvent {
+        bool isFolder() const override { return true; }
+    };
+    auto* folder = new Folder;
+    auto* plain = new MTrackEvent;
+    EXPECT_TRUE(player->acceptsTrack(folder));
+    EXPECT_FALSE(player->isOwnTrackKind(folder));
+    EXPECT_FALSE(player->acceptsTrack(plain));
+    EXPECT_FALSE(player->acceptsTrack(nullptr));
+    folder->release();
+    plain->release();
+    EXPECT_EQ(player->getTrackCount(), 1);
+    EXPECT_EQ(MMidiTrack::getPlayer(), player);
+}
+
+TEST_F(MidiPlayerTest, WindowsComeInChunksAndKeepTheLookAhead)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 20.0);
+    for (int32_t i = 0; i < 100; ++i)
+        addNote(part, i * 0.1, 0.05, 40 + i % 40);
+    startAt(0.0);
+    std::vector<double> ends{player->getWindow().position};
+    for (int32_t step = 0; step < 300; ++step) { // 6 s
+        const double before = player->getWindow().position;
+        run(0.02);
+        const double gap = gTransport().getPlayTimeSeconds() + 0.8 - before;
+        if (player->getWindow().position != before)
+            ends.push_back(player->getWindow().position);
+        else
+            EXPECT_LT(gap, 0.5 + 0.02 + 1e-9) << "a due window waits at most one timer tick";
+    }
+    ASSERT_GT(ends.size(), 5u);
+    for (size_t i = 1; i < ends.size(); ++i)
+        EXPECT_GE(ends[i] - ends[i - 1], 0.5 - 1e-9) << "a window adds at least the minimum chunk";
+    const std::vector<Heard> notes = ear->only(0x90);
+    ASSERT_GE(notes.size(), 60u);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_NEAR(notes[i].time, double(i) * 0.1, 1e-9) << "every note once, in order";
+        if (notes[i].time > 1.0) {
+            const double lead = notes[i].time - notes[i].heardAt;
+            EXPECT_GE(lead, 0.3 - 0.02) << i;
+            EXPECT_LE(lead, 0.8 + 0.02) << i;
+        }
+    }
+}
+
+// ---- Playback events
+
+TEST_F(MidiPlayerTest, LengthCorrectionShortensNotesLongerThanTwiceIt)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+    EXPECT_EQ(player->getLengthCorrection(), 0.0) << "until the first locate";
+    PMidiSetup::get().setOption(PMidiSetup::kTagLengthCorrection, -2);
+    locate(0.0);
+    EXPECT_DOUBLE_EQ(player->getLengthCorrection(), -2.0 / 480.0);
+    const double bound = 4.0 / 480.0;
+    struct Case {
+        int32_t setting;
+        double length;
+        double played;
+    } cases[] = {
+        {-2, 0.1, 0.1 - 2.0 / 480.0},
+        {-2, 0.005, 0.005},
+        {-2, bound, bound},                                   // not greater: kept
+        {-2, bound + 0.001, bound + 0.001 - 2.0 / 480.0},     // just above
+        {-20, 0.1, 0.1 - 20.0 / 480.0},
+        {-20, 0.05, 0.05},
+        {-20, 40.0 / 480.0 + 0.0001, 0.0001 + 20.0 / 480.0},
+        {0, 0.1, 0.1},
+    };
+    MPlayContext trackContext(MContext(root), track);
+    MPlayContext partContext(trackContext, part);
+    for (const Case& c : cases) {
+        player->setLengthCorrection(c.setting / 480.0);
+        MMidiNote* note = addNote(part, 1.0, c.length);
+        PEvent* p = player->makePlaybackEvent(partContext, note);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->getTime(), 1.0, 1e-9);
+        EXPECT_NEAR(p->getLength(), c.played, 1e-9) << c.setting << " " << c.length;
+        p->release();
+    }
+    auto* controller = new MMidiController;
+    addEvent(part, controller, 3.0);
+    PEvent* p = player->makePlaybackEvent(partContext, controller);
+    EXPECT_EQ(p->getLength(), 0.0) << "a point event has no length to correct";
+    p->release();
+    auto* meta = new MSmfEvent(0x01, reinterpret_cast<const uint8_t*>("hi"), 2, 0);
+    addEvent(part, meta, 3.0);
+    EXPECT_EQ(player->makePlaybackEvent(partContext, meta), nullptr) << "the player sends no meta events";
+}
+
+TEST_F(MidiPlayerTest, TransposeIsMaskedToSevenBits)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 4.0);
+    part->setTranspose(5);
+    addNote(part, 0.5, 0.25, 125);
+    addNote(part, 1.0, 0.25, 60);
+    startAt(0.0);
+    run(1.5);
+    const std::vector<Heard> notes = ear->only(0x90);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].data1, 2);
+    EXPECT_EQ(notes[1].data1, 65);
+}
+
+TEST_F(MidiPlayerTest, LocateIntoASustainedNoteChasesItWhenNotesAreChased)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 10.0);
+    addNote(part, 1.0, 4.0, 50); // sounds 1 … 5 s
+    addNote(part, 0.5, 0.5, 51); // over before the locate
+    for (int32_t states : {0, PMidiChaseFilterSetup::kDefaultChaseStates}) {
+        ear->heard.clear();
+        PMidiSetup::get().getChaseFilters().setChaseStates(states);
+        PMidiSetup::get().setOption(PMidiSetup::kTagLengthCorrection, 0);
+        startAt(3.0);
+        gTransport().stop();
+        gTransport().tick();
+        const std::vector<Heard> notes = ear->only(0x90);
+        if (states == 0) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].data1, 50);
+            EXPECT_NEAR(notes[0].time, 3.0, 1e-9);
+            EXPECT_NEAR(notes[0].length, 2.0, 1e-9) << "what remains of it";
+        } else {
+            EXPECT_TRUE(notes.empty()) << "notes excluded from the chase";
+        }
+    }
+}
+
+TEST_F(MidiPlayerTest, ChasedControllersAreSentAtOnceAfterALocate)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 10.0);
+    for (double at : {0.5, 1.0}) {
+        auto* volume = new MMidiController;
+        volume->setData1(7);
+        volume->setData2(at == 0.5 ? 50 : 90);
+        addEvent(part, volume, at);
+    }
+    locate(2.0);
+    const std::vector<Heard> controllers = ear->only(0xB0);
+    ASSERT_EQ(controllers.size(), 1u) << "only the last value";
+    EXPECT_EQ(controllers[0].data2, 90);
+    EXPECT_EQ(controllers[0].time, -1.0);
+}
+
+TEST_F(MidiPlayerTest, BankAndProgramGoOutAtTheTrackStart)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    addPart(track, 0.0, 4.0);
+    track->getMidiTrack()->setBankAndPatchQuietly(130, 5);
+    track->getMidiTrack()->setMidiChannel(3);
+    startAt(0.0);
+    run(0.5);
+    std::vector<Heard> sent;
+    for (const Heard& h : ear->heard)
+        if (h.time >= 0.0)
+            sent.push_back(h);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].status, 0xB3);
+    EXPECT_EQ(sent[0].data1, 32);
+    EXPECT_EQ(sent[0].data2, 2);
+    EXPECT_EQ(sent[1].status, 0xB3);
+    EXPECT_EQ(sent[1].data1, 0);
+    EXPECT_EQ(sent[1].data2, 1);
+    EXPECT_EQ(sent[2].status, 0xC3);
+    EXPECT_EQ(sent[2].data1, 5);
+    for (const Heard& h : sent)
+        EXPECT_EQ(h.time, 0.0);
+}
+
+TEST_F(MidiPlayerTest, PartEndResetFollowsTheCyclePass)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    track->getMidiTrack()->setMidiChannel(0);
+    MMidiPartEvent* part = addPart(track, 2.0, 8.0); // ends at 10 s
+    addNote(part, 1.0, 0.5);
+    PMidiSetup::get().setState(PMidiSetup::kResetOnPartEnd, true);
+    gTransport().setLocators(seconds(4.0), seconds(12.0));
+    gTransport().setCycleOn(true);
+    startAt(4.0);
+    run(15.0);
+    std::vector<double> resets;
+    for (const Heard& h : ear->only(0xB0))
+        if (h.data1 == 64 && h.data2 == 0)
+            resets.push_back(h.time);
+    ASSERT_GE(resets.size(), 2u);
+    EXPECT_NEAR(resets[0], 9.999, 1e-9);
+    EXPECT_NEAR(resets[1], 17.999, 1e-9) << "part end + the second pass's offset − 1 ms";
+}
+
+TEST_F(MidiPlayerTest, ResetOnStopSendsTheResetMessages)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    track->getMidiTrack()->setMidiChannel(4);
+    for (bool on : {false, true}) {
+        ear->messages.clear();
+        PMidiSetup::get().setState(PMidiSetup::kResetOnStop, on);
+        startAt(0.0);
+        gTransport().stop();
+        gTransport().tick();
+        if (on)
+            EXPECT_EQ(ear->messages, (std::vector<std::string>{"AllNotesOff", "Reset MIDI 5"}));
+        else
+            EXPECT_TRUE(ear->messages.empty());
+    }
+}
+
+// ---- The collector
+
+class MidiCollectorTest : public MidiPlayerTest {
+protected:
+    struct Entry {
+        double time;
+        std::string what;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> collected(MMidiCollector& collector)
+    {
+        std::vector<Entry> out;
+        char text[64];
+        for (PEvent* e = collector.getQueue().getFirstEvent(); e; e = e->getNextEvent()) {
+            if (auto* meta = dynamic_cast<PSmfEvent*>(e)) {
+                std::snprintf(text, sizeof text, "meta%02X/%d/%d/%d", meta->getType(), meta->getCount(),
+                              meta->getValue(), meta->getDataLength());
+            } else if (auto* midi = dynamic_cast<PMidiEvent*>(e)) {
+                std::snprintf(text, sizeof text, "%02X %d %d%s", midi->getRawStatus(), midi->getData1(),
+                              midi->getData2(), e->hasFlag(PEvent::kFollowedFlag) ? " +" : "");
+            }
+            out.push_back({std::round(e->getTime() * 1000.0) / 1000.0, text});
+        }
+        return out;
+    }
+};
+
+TEST_F(MidiCollectorTest, NotesComeWithTheirEndsAndMetaEventsKeepTheirBytes)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    track->getMidiTrack()->setMidiChannel(2);
+    MMidiPartEvent* part = addPart(track, 1.0, 4.0);
+    addNote(part, 0.5, 1.0, 60);
+    const uint8_t key[] = {0xFD, 0x01}; // three flats, minor
+    addEvent(part, new MSmfEvent(0x59, key, 2, 0), 1.0);
+    addEvent(part, new MSmfEvent(0x05, reinterpret_cast<const uint8_t*>("la"), 2, 9), 1.5);
+    MMidiCollector collector;
+    ASSERT_TRUE(collector.collect(MContext(root), root, 0.0, 0.0));
+    EXPECT_EQ(collected(collector), (std::vector<Entry>{{1.5, "92 60 100 +"},
+                                                          {2.0, "meta59/2/0/2"},
+                                                          {2.5, "92 60 0 +"},
+                                                          {2.5, "meta05/2/0/2"}}));
+    auto* key0 = static_cast<PSmfEvent*>(collector.getQueue().getFirstEvent()->getNextEvent());
+    EXPECT_EQ(key0->getData()[0], 0xFD);
+    EXPECT_EQ(key0->getLength(), 0.0);
+    collector.clear();
+    EXPECT_EQ(collector.getQueue().getCount(), 0);
+}
+
+TEST_F(MidiCollectorTest, OpenRangesReachBeforeTimeZeroAndBoundsAreExact)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    MMidiPartEvent* part = addPart(track, -2.0, 6.0);
+    for (double at : {0.5, 1.0, 3.0})
+        addNote(part, at, 0.25, int32_t(at * 10));
+    MMidiCollector all;
+    ASSERT_TRUE(all.collect(MContext(root), root, 0.0, 0.0));
+    ASSERT_EQ(all.getQueue().getCount(), 6);
+    EXPECT_NEAR(all.getQueue().getFirstEvent()->getTime(), -1.5, 1e-9);
+    // A start on the range's start is out, one on its end in.
+    struct Case {
+        double from;
+        double length;
+        int32_t notes;
+    } cases[] = {{-1.5, 2.0, 1}, {-1.5 - 1e-6, 2.0, 2}, {-1.5 + 1e-6, 2.0, 1},
+                 {-1.0, 2.0, 1}, {-1.0, 2.0 - 1e-6, 0}, {-1.0, 2.0 + 1e-6, 1}};
+    for (const Case& c : cases) {
+        MMidiCollector range;
+        ASSERT_TRUE(range.collect(MContext(root), root, c.from, c.length));
+        EXPECT_EQ(range.getQueue().getCount(), 2 * c.notes) << c.from << " " << c.length;
+    }
+}
+
+TEST_F(MidiCollectorTest, ClipRulesFollowTheTracksNoClipFlag)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    const uint32_t flags = track->getTrackFlags();
+    ASSERT_TRUE(flags & MTrackEvent::kNoClip) << "MIDI tracks keep crossing events";
+    track->setTrackFlags(flags & ~MTrackEvent::kNoClip);
+    MMidiPartEvent* part = addPart(track, 2.0, 2.0); // 2 … 4 s
+    addNote(part, -0.5, 1.0, 40);   // starts 0.5 s before the part
+    addNote(part, -0.00005, 0.5, 41); // within 0.0001 s of its start
+    addNote(part, 1.5, 1.0, 42);    // runs 0.5 s past its end
+    addNote(part, -1.0, 0.5, 43);   // over before the part starts
+    MMidiCollector clipped;
+    ASSERT_TRUE(clipped.collect(MContext(root), root, 0.0, 0.0));
+    EXPECT_EQ(collected(clipped), (std::vector<Entry>{{2.0, "90 40 100 +"},
+                                                        {2.0, "90 41 100 +"},
+                                                        {2.5, "90 41 0 +"},
+                                                        {2.5, "90 40 0 +"},
+                                                        {3.5, "90 42 100"},
+                                                        {4.0, "90 42 0"}}));
+    track->setTrackFlags(flags);
+    MMidiCollector kept;
+    ASSERT_TRUE(kept.collect(MContext(root), root, 0.0, 0.0));
+    EXPECT_EQ(collected(kept), (std::vector<Entry>{{2.0, "90 41 100 +"},
+                                                     {2.5, "90 41 0 +"},
+                                                     {3.5, "90 42 100"},
+                                                     {4.5, "90 42 0"}}));
+}
+
+} // namespace
+} // namespace lumetra::test
