@@ -82,8 +82,13 @@ protected:
     void broadcast(Call call)
     {
         std::lock_guard<FLock> hold(clientLock_);
-        for (size_t i = 0; i < clients_.size(); ++i)
-            call(*clients_[i]);
+        for (size_t i = 0; i < clients_.size();) {
+            TTransportClient* current = clients_[i];
+            call(*current);
+            // A client that left (itself or one before it) moved the next one to i.
+            if (i < clients_.size() && clients_[i] == current)
+                ++i;
+        }
     }
 
 private:

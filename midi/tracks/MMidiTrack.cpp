@@ -8,6 +8,8 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/PMidiFilterSetup.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MidiChaseTable.h"
@@ -16,6 +18,7 @@
 #include "model/MModelServices.h"
 #include "model/MPlayer.h"
 #include "model/MRoot.h"
+#include "model/commands/MCommand.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TGTransport.h"
 
@@ -39,6 +42,12 @@ bool& soloEcho()
 {
     static bool echo = false;
     return echo;
+}
+
+MMidiTrackRecorder*& recorderSlot()
+{
+    static MMidiTrackRecorder* recorder = nullptr;
+    return recorder;
 }
 
 FLock* playerLock()
@@ -105,8 +114,13 @@ MMidiTrack::~MMidiTrack()
 {
     if (isConnected())
         disconnect();
+    joinPunchListeners(false);
     if (PStudio* studio = PStudio::getStudio())
         studio->forgetSoloMuteSwitch(this);
+    {
+        OuterHold record(&recordLock_);
+        clearRecordFields();
+    }
     observeFirstInstrument(false);
     linked_.clear();
     changed(2);
@@ -124,11 +138,13 @@ MMidiTrack::~MMidiTrack()
 
 void MMidiTrack::setPlayer(MPlayer* player) { playerSlot() = player; }
 MPlayer* MMidiTrack::getPlayer() { return playerSlot(); }
+void MMidiTrack::setRecorder(MMidiTrackRecorder* recorder) { recorderSlot() = recorder; }
+MMidiTrackRecorder* MMidiTrack::getRecorder() { return recorderSlot(); }
 
 bool MMidiTrack::initDefaults()
 {
     status_.store(0);
-    recordEnabled_.store(false);
+    clearRecordFields();
     hold_.store(-1.0);
     inputActivity_.store(-1);
     inputConnection_ = PortReference();
@@ -230,7 +246,7 @@ bool MMidiTrack::connect()
     }
     // 7. Record enable and monitor follow the channel when this root is playing.
     if (channel_ && getRoot() && getRoot()->isActiveRoot()) {
-        setRecordEnabled(channel_->getRecordEnableValue().getValue() != 0);
+        setRecordEnable(channel_->getRecordEnableValue().getValue() != 0);
         setMonitor(channel_->getMonitorValue().getValue() != 0);
     }
     // 8, 9.
@@ -249,6 +265,19 @@ void MMidiTrack::disconnect()
     if (MIdleHook* idle = MModelServices::instance().idle)
         idle->removeIdleReceiver(this);
     updateMidiThru(false, midiChannel_);
+    if (isRecording()) {
+        setStatus(kStoppedByDisconnect, true);
+        punchOut(gTransport().getPositionSeconds());
+        setStatus(kStoppedByDisconnect, false);
+        OuterHold record(&recordLock_);
+        if (recordPart_ && recordPart_ != recordTarget_)
+            setRecordPart(nullptr);
+    }
+    if (isRecordEnabled()) {
+        joinPunchListeners(false);
+        OuterHold record(&recordLock_);
+        setRecordContext(nullptr);
+    }
     if (input_)
         input_->disconnectAll();
     clearChaseQueue();
@@ -268,9 +297,11 @@ void MMidiTrack::disconnect()
 
 void MMidiTrack::setOutputDevice(PPort* port)
 {
+    // Thru off first: its note-offs read the pending notes under the record lock, which
+    // is never taken inside the playback lock.
+    updateMidiThru(false, midiChannel_);
     OuterHold player(playerLock());
     PlaybackHold hold(getLock());
-    updateMidiThru(false, midiChannel_);
     const bool wasSoloed = isConnected() && isSolo();
     PStudio* studio = PStudio::getStudio();
     if (wasSoloed && studio)
@@ -487,8 +518,22 @@ void MMidiTrack::transportStopped()
 {
     flushQueue();
     setStatus(kResumeRecording, false);
+    MMidiPartEvent* target = nullptr;
+    {
+        OuterHold record(&recordLock_);
+        if (recordTarget_ && !recordContext_) {
+            target = recordTarget_;
+            target->retain();
+        }
+    }
+    if (target) {
+        // The take into the part ended with the record context; arm it again.
+        setRecordTarget(target, true);
+        target->release();
+    }
     if (hasStatus(kRestoreRecordAtStop)) {
-        setChannelRecordValue(true);
+        if (!isRecordEnabled())
+            setChannelRecordValue(true);
         setStatus(kRestoreRecordAtStop, false);
     }
 }
@@ -656,14 +701,196 @@ void MMidiTrack::setStoredPreset(FShared* preset)
 void MMidiTrack::setMonitor(bool on)
 {
     setStatus(kMonitor, on);
-    // Hanging notes belong to recording; without a take none are held here.
+    if (!on)
+        releaseHangingNotes();
 }
 
-void MMidiTrack::setRecordEnabled(bool on)
+// ---- Recording
+
+void MMidiTrack::clearRecordFields()
 {
-    // Set under the record lock so that the input thread sees it with the take's state.
+    if (recordCleanup_) {
+        recordCleanup_->forgetTrack();
+        recordCleanup_ = nullptr;
+    }
+    setRecordPart(nullptr);
+    setRecordTargetPart(nullptr);
+    setRecordContext(nullptr);
+    setRecordMacro(nullptr);
+    for (MMidiNote* note : recordState_.pendingNotes)
+        note->release();
+    recordState_.pendingNotes.clear();
+    clearHeldNotes();
+    recordState_.passCount = 0;
+    recordState_.position = 0.0;
+    recordState_.cycleState = MMidiRecordState::kNoPass;
+}
+
+namespace {
+template <class T> void replaceCounted(T*& slot, T* value)
+{
+    if (slot == value)
+        return;
+    if (value)
+        value->retain();
+    if (slot)
+        slot->release();
+    slot = value;
+}
+} // namespace
+
+void MMidiTrack::setRecordPart(MMidiPartEvent* part)
+{
+    replaceCounted(recordPart_, part);
+    recording_.store(recordPart_ != nullptr, std::memory_order_release);
+}
+
+void MMidiTrack::setRecordTargetPart(MMidiPartEvent* part) { replaceCounted(recordTarget_, part); }
+
+void MMidiTrack::setRecordContext(MPlayContext* context)
+{
+    if (recordContext_ && recordContext_ != context)
+        recordContext_->release();
+    recordContext_ = context;
+    recordEnabled_.store(recordContext_ != nullptr, std::memory_order_release);
+}
+
+void MMidiTrack::setRecordMacro(MMacroCommand* macro) { replaceCounted(recordMacro_, macro); }
+
+void MMidiTrack::releaseRecordCleanup()
+{
+    if (MRecordCleanup* cleanup = recordCleanup_)
+        cleanup->release(); // its destructor clears the reference
+}
+
+void MMidiTrack::addPendingNote(MMidiNote* note)
+{
+    if (!note)
+        return;
+    note->retain();
+    recordState_.pendingNotes.push_back(note);
+}
+
+void MMidiTrack::removePendingNote(MMidiNote* note)
+{
+    auto& notes = recordState_.pendingNotes;
+    const auto found = std::find(notes.begin(), notes.end(), note);
+    if (found == notes.end())
+        return;
+    notes.erase(found);
+    note->release();
+}
+
+void MMidiTrack::addHeldNote(MMidiNote* note)
+{
+    if (!note)
+        return;
+    note->retain();
+    recordState_.heldNotes.push_back(note);
+}
+
+void MMidiTrack::clearHeldNotes()
+{
+    for (MMidiNote* note : recordState_.heldNotes)
+        note->release();
+    recordState_.heldNotes.clear();
+}
+
+void MMidiTrack::joinPunchListeners(bool on)
+{
+    // Never under the record lock: the transport calls its listeners under its punch lock,
+    // and they take the record lock.
+    if (punchListening_ == on)
+        return;
+    punchListening_ = on;
+    if (on)
+        gTransport().addPunchListener(&punchListener_);
+    else
+        gTransport().removePunchListener(&punchListener_);
+}
+
+void MMidiTrack::setRecordEnable(bool on)
+{
+    const double position = gTransport().getPositionSeconds();
+    if (!on) {
+        if (!isRecordEnabled())
+            return;
+        if (isRecording())
+            punchOut(position);
+        joinPunchListeners(false);
+        {
+            OuterHold record(&recordLock_);
+            setRecordContext(nullptr);
+        }
+        updateMidiThru(false, midiChannel_);
+        return;
+    }
+    if (isRecordEnabled())
+        return;
+    MPlayer* player = getPlayer();
+    MPlayContext* context = player ? player->findTrackContext(this) : nullptr;
+    if (!context)
+        return; // not part of the played project
+    {
+        OuterHold record(&recordLock_);
+        setRecordContext(context);
+    }
+    joinPunchListeners(true);
+    updateMidiThru(true, midiChannel_);
+    if (gTransport().isPunchedIn())
+        punchIn(position);
+}
+
+void MMidiTrack::setRecordTarget(MMidiPartEvent* part, bool on)
+{
+    if (MMidiTrackRecorder* recorder = getRecorder())
+        recorder->setRecordTarget(*this, part, on);
+}
+
+int32_t MMidiTrack::punchIn(double time)
+{
+    MMidiTrackRecorder* recorder = getRecorder();
+    return recorder ? recorder->punchIn(*this, time) : 0;
+}
+
+int32_t MMidiTrack::punchOut(double time)
+{
+    MMidiTrackRecorder* recorder = getRecorder();
+    return recorder ? recorder->punchOut(*this, time) : 1;
+}
+
+void MMidiTrack::recordTick(double now)
+{
+    if (MMidiTrackRecorder* recorder = getRecorder())
+        recorder->recordTick(*this, now);
+}
+
+void MMidiTrack::processRecordInput(PMidiEvent* event)
+{
+    if (MMidiTrackRecorder* recorder = getRecorder(); recorder && event)
+        recorder->processRecordInput(*this, event);
+}
+
+void MMidiTrack::sendNoteOffNow(const MMidiNote& note, int32_t channel)
+{
+    auto* off = new PMidiEvent(uint8_t(0x80 | (note.getChannel() & 0x0F)), uint8_t(note.getKey() & 0x7F), 0);
+    if (channel >= 0)
+        off->setChannel(uint8_t(channel));
+    off->setTime(-1.0);
+    off->setSource(this);
+    send(off);
+    off->release();
+}
+
+void MMidiTrack::releaseHangingNotes()
+{
     OuterHold record(&recordLock_);
-    recordEnabled_.store(on, std::memory_order_release);
+    for (MMidiNote* note : recordState_.pendingNotes) {
+        sendNoteOffNow(*note, midiChannel_);
+        note->release();
+    }
+    recordState_.pendingNotes.clear();
+    clearHeldNotes();
 }
 
 void MMidiTrack::updateMidiThru(bool on, int32_t channel)
@@ -679,8 +906,12 @@ void MMidiTrack::updateMidiThru(bool on, int32_t channel)
     PDevice* device = target ? target->getOwner() : nullptr;
     if (!source || !target || !device)
         return;
-    (void)channel;
     if (!on) {
+        {
+            OuterHold record(&recordLock_);
+            for (MMidiNote* note : recordState_.pendingNotes)
+                sendNoteOffNow(*note, channel);
+        }
         if (hasStatus(kThruInDevice)) {
             setStatus(kThruInDevice, false);
             FMessage message("DisconnectMidiThru");
@@ -865,7 +1096,14 @@ bool MMidiTrack::handleMessage(FMessage* message)
     if (!message)
         return false;
     if (message->isID(kIdleMessage)) {
-        drainInputQueue();
+        while (void* pointer = inputQueue_.pop()) {
+            inputCount_.fetch_sub(1, std::memory_order_acq_rel);
+            auto* event = static_cast<PMidiEvent*>(pointer);
+            processRecordInput(event);
+            event->release();
+        }
+        if (isRecording())
+            recordTick(gTransport().getPlayTimeSeconds());
         publishInputActivity();
         updateOutputActivity(gTransport().getCurrentTimeSeconds());
         return true;
@@ -898,9 +1136,43 @@ bool MMidiTrack::handleMessage(FMessage* message)
         changed(1);
         return true;
     }
+    if (message->is("WriteAccessInRecord")) {
+        // Another party edits the part being recorded: stop the take; the next input event
+        // resumes it.
+        bool stop = false;
+        {
+            OuterHold record(&recordLock_);
+            stop = !hasStatus(kOwnEdit) && recordTarget_ && recordPart_ == recordTarget_;
+            if (stop)
+                setStatus(kResumeRecording, true);
+        }
+        if (stop)
+            punchOut(gTransport().getPositionSeconds());
+        return true;
+    }
+    if (message->is("Domain Changed")) {
+        if (!isRecordEnabled())
+            return true;
+        bool punched = false;
+        {
+            OuterHold record(&recordLock_);
+            punched = isRecording();
+            if (!punched) {
+                MPlayer* player = getPlayer();
+                if (MPlayContext* context = player ? player->findTrackContext(this) : nullptr)
+                    setRecordContext(context);
+            }
+        }
+        if (punched) {
+            // Outside the record lock: record enable joins and leaves the punch listeners.
+            setRecordEnable(false);
+            setRecordEnable(true);
+        }
+        return true;
+    }
     if (message->is("PlayContextChanged")) {
         if (channel_ && getRoot() && getRoot()->isActiveRoot()) {
-            setRecordEnabled(channel_->getRecordEnableValue().getValue() != 0);
+            setRecordEnable(channel_->getRecordEnableValue().getValue() != 0);
             setMonitor(channel_->getMonitorValue().getValue() != 0);
         }
         return true;
@@ -920,7 +1192,7 @@ void MMidiTrack::update(CmObject* sender, int32_t hint)
     if (hint != 1 || !value)
         return;
     if (value->getTag() == PMidiChannel::kRecordEnableTag)
-        setRecordEnabled(value->getValue() != 0);
+        setRecordEnable(value->getValue() != 0);
     else if (value->getTag() > 4000 && value->getTag() < 4002)
         setMonitor(value->getValue() != 0);
 }

@@ -18,6 +18,7 @@
 #include "devices/core/SoloMuteSwitch.h"
 #include "foundation/object/FLockedQueue.h"
 #include "foundation/threads/FLock.h"
+#include "midi/tracks/MMidiTrackRecording.h"
 #include "model/MTrack.h"
 #include "model/playback/PEvent.h"
 #include "ui/controls/UValue.h"
@@ -29,6 +30,10 @@
 namespace lumetra {
 
 class FMessage;
+class MMacroCommand;
+class MMidiNote;
+class MMidiPartEvent;
+class MPlayContext;
 class MPlayer;
 class PMidiChannel;
 class PMidiEvent;
@@ -78,6 +83,9 @@ public:
     // The MIDI player the tracks register with (set at start-up; tests set a plain one).
     static void setPlayer(MPlayer* player);
     static MPlayer* getPlayer();
+    // The recording layer's steps of a take (set at start-up; none: no take starts).
+    static void setRecorder(MMidiTrackRecorder* recorder);
+    static MMidiTrackRecorder* getRecorder();
 
     bool initDefaults() override;
 
@@ -140,9 +148,6 @@ public:
     // ---- Monitor, thru, solo and mute
     void setMonitor(bool on);
     bool isMonitoring() const { return hasStatus(kMonitor); }
-    // Record enable as the input thread reads it.
-    void setRecordEnabled(bool on);
-    bool isRecordEnabled() const { return recordEnabled_.load(std::memory_order_acquire); }
     bool isThruActive() const { return isRecordEnabled() || isMonitoring(); }
     void updateMidiThru(bool on, int32_t channel);
     void thruEvent(PMidiEvent* event);
@@ -165,6 +170,48 @@ public:
     int32_t getInputQueueCount() const { return inputCount_.load(std::memory_order_relaxed); }
     // Empties the input queue (recording takes them from here).
     void drainInputQueue();
+
+    // ---- Recording
+    // On: join the punch listeners with a play context from the player (none: the track is
+    // not in the played project, nothing happens), thru on, and punch in when the transport
+    // is punched in. Off: punch out when recording, leave the punch listeners, drop the
+    // context, thru off.
+    void setRecordEnable(bool on);
+    // Record-enabled: the track has a record context (safe on any thread).
+    bool isRecordEnabled() const { return recordEnabled_.load(std::memory_order_acquire); }
+    // A take runs: the record part is set (safe on any thread).
+    bool isRecording() const { return recording_.load(std::memory_order_acquire); }
+    // The recorder's steps; without a recorder punchIn refuses (0), setRecordTarget leaves
+    // the target as it is, and the rest do nothing.
+    void setRecordTarget(MMidiPartEvent* part, bool on);
+    int32_t punchIn(double time);
+    int32_t punchOut(double time);
+    void recordTick(double now);
+    void processRecordInput(PMidiEvent* event);
+    // A note-off now for every pending note, then no pending and no held notes.
+    void releaseHangingNotes();
+
+    // The take's fields, under the record lock. The setters keep one reference of their
+    // own (the context: takes it over) and release the one they replace.
+    MMidiPartEvent* getRecordPart() const { return recordPart_; }
+    void setRecordPart(MMidiPartEvent* part);
+    MMidiPartEvent* getRecordTarget() const { return recordTarget_; }
+    void setRecordTargetPart(MMidiPartEvent* part);
+    MPlayContext* getRecordContext() const { return recordContext_; }
+    void setRecordContext(MPlayContext* context);
+    MMacroCommand* getRecordMacro() const { return recordMacro_; }
+    void setRecordMacro(MMacroCommand* macro);
+    MMidiRecordState& getRecordState() { return recordState_; }
+    // Kept by MRecordCleanup itself (not counted).
+    MRecordCleanup* getRecordCleanup() const { return recordCleanup_; }
+    void setRecordCleanup(MRecordCleanup* cleanup) { recordCleanup_ = cleanup; }
+    // Releases the clean-up's own reference, which ends it.
+    void releaseRecordCleanup();
+    // Counted list helpers for the pending and held notes.
+    void addPendingNote(MMidiNote* note);
+    void removePendingNote(MMidiNote* note);
+    void addHeldNote(MMidiNote* note);
+    void clearHeldNotes();
 
     uint16_t getStatus() const { return status_.load(std::memory_order_acquire); }
     bool hasStatus(uint16_t bit) const { return (getStatus() & bit) != 0; }
@@ -192,6 +239,20 @@ private:
     void clearSent();
     void attachLoadedChannel(PMidiChannel* channel, bool fromFile);
     void observeFirstInstrument(bool on);
+    void clearRecordFields();
+    void sendNoteOffNow(const MMidiNote& note, int32_t channel);
+    void joinPunchListeners(bool on);
+
+    // The transport's punch notifications.
+    class PunchListener : public TPunchListener {
+    public:
+        explicit PunchListener(MMidiTrack& track) : track_(track) {}
+        void punchIn(double seconds) override { track_.punchIn(seconds); }
+        void punchOut(double seconds) override { track_.punchOut(seconds); }
+
+    private:
+        MMidiTrack& track_;
+    };
 
     FLockedQueue inputQueue_;
     std::atomic<int32_t> inputCount_{0};
@@ -205,7 +266,17 @@ private:
     std::atomic<double> hold_{-1.0};
     std::atomic<int32_t> inputActivity_{-1};
     FLock recordLock_{"FLock"};
+    MMidiPartEvent* recordPart_ = nullptr;   // counted
+    MMidiPartEvent* recordTarget_ = nullptr; // counted
+    MPlayContext* recordContext_ = nullptr;  // owned
+    MMacroCommand* recordMacro_ = nullptr;   // counted
+    MMidiRecordState recordState_;
+    MRecordCleanup* recordCleanup_ = nullptr; // not counted
+    PunchListener punchListener_{*this};
+    bool punchListening_ = false;
+    // Published under the record lock for the input thread.
     std::atomic<bool> recordEnabled_{false};
+    std::atomic<bool> recording_{false};
     PEventQueue chaseQueue_;
     std::atomic<uint16_t> status_{0};
     int32_t midiChannel_ = -1;

@@ -12,7 +12,7 @@ namespace lumetra {
 RegistrationTable& midiTracksRegistrationTable()
 {
     static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
-                                   {&registerMidiChannelClasses, &registerMidiTrackClasses,
+                                   {&registerMidiChannelClasses, &registerMidiTrackClasses, &registerMidiRecordClasses,
                                     &registerMidiTrackEventClasses, &registerMidiTrackKind, &registerMidiPlayerClasses});
     return table;
 }

@@ -10,6 +10,9 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiSocket.h"
@@ -462,7 +465,7 @@ TEST_F(MidiTrackTest, LockOrderCheckerCountsOuterLocksTakenInsideThePlaybackLock
     // playback lock, the input side the record lock alone, playback the playback lock.
     track->setOutputDevice(nullptr);
     track->setInputPort(nullptr);
-    track->setRecordEnabled(true);
+    track->setRecordEnable(true);
     track->queuePlaybackEvent(event(0x90, 60, 1));
     track->updateOutputActivity(0.0);
     EXPECT_EQ(MidiLockOrder::getViolations(), 0);
@@ -1082,6 +1085,357 @@ TEST_F(MidiTrackStudioTest, ConnectedTracksGetIdlePassesAndTheirSavedMute)
     EXPECT_FALSE(player.hasTrack(routed));
     MModelServices::instance().idle = nullptr;
     routed->release();
+}
+
+
+// ---- Record side
+
+namespace record {
+
+// Writes down the steps the track hands to the recorder; a take is a record part.
+class FakeRecorder : public MMidiTrackRecorder {
+public:
+    struct Call {
+        std::string what;
+        double time;
+        bool operator==(const Call&) const = default;
+    };
+    void setRecordTarget(MMidiTrack& track, MMidiPartEvent* part, bool on) override
+    {
+        calls.push_back({on ? "target on" : "target off", 0.0});
+        track.setRecordTargetPart(on ? part : nullptr);
+    }
+    int32_t punchIn(MMidiTrack& track, double time) override
+    {
+        calls.push_back({"in", time});
+        if (refuse)
+            return 0;
+        track.setRecordPart(takePart ? takePart : track.getRecordTarget());
+        return 1;
+    }
+    int32_t punchOut(MMidiTrack& track, double time) override
+    {
+        calls.push_back({"out", time});
+        statusAtPunchOut = track.getStatus();
+        if (!keepPartAtPunchOut)
+            track.setRecordPart(nullptr);
+        return 1;
+    }
+    void recordTick(MMidiTrack&, double now) override { calls.push_back({"tick", now}); }
+    void processRecordInput(MMidiTrack&, PMidiEvent* event) override
+    {
+        calls.push_back({"input " + std::to_string(event->getData1()), event->getTime()});
+    }
+    std::vector<Call> calls;
+    MMidiPartEvent* takePart = nullptr;
+    bool refuse = false;
+    bool keepPartAtPunchOut = false;
+    uint16_t statusAtPunchOut = 0;
+};
+
+// A player that gives every track a play context while `inProject` is set.
+class ContextPlayer : public MPlayer {
+public:
+    MPlayContext* findTrackContext(MTrack*) override
+    {
+        if (!inProject)
+            return nullptr;
+        ++made;
+        return new MPlayContext;
+    }
+    bool inProject = true;
+    int32_t made = 0;
+};
+
+} // namespace record
+
+class MidiTrackRecordTest : public MidiTrackTest {
+protected:
+    using Call = record::FakeRecorder::Call;
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        MMidiTrack::setPlayer(&contexts);
+        MMidiTrack::setRecorder(&recorder);
+        part = new MMidiPartEvent;
+    }
+    void TearDown() override
+    {
+        track->setRecordEnable(false);
+        {
+            OuterHold hold(&track->getRecordLock());
+            track->setRecordPart(nullptr);
+            track->setRecordTargetPart(nullptr);
+        }
+        part->release();
+        MMidiTrack::setRecorder(nullptr);
+        MidiTrackTest::TearDown();
+    }
+    void addNote(bool pending, int32_t pitch, int32_t channel)
+    {
+        auto* note = new MMidiNote(pitch, 100);
+        note->setChannel(channel);
+        OuterHold hold(&track->getRecordLock());
+        if (pending)
+            track->addPendingNote(note);
+        else
+            track->addHeldNote(note);
+        note->release();
+    }
+
+    record::FakeRecorder recorder;
+    record::ContextPlayer contexts;
+    MMidiPartEvent* part = nullptr;
+};
+
+TEST_F(MidiTrackRecordTest, RecordEnableNeedsAPlayContextAndFollowsThePunch)
+{
+    contexts.inProject = false;
+    track->setRecordEnable(true);
+    EXPECT_FALSE(track->isRecordEnabled());
+    EXPECT_FALSE(track->isThruActive());
+    contexts.inProject = true;
+    track->setRecordEnable(true);
+    EXPECT_TRUE(track->isRecordEnabled());
+    EXPECT_TRUE(track->isThruActive());
+    EXPECT_NE(track->getRecordContext(), nullptr);
+    track->setRecordEnable(true); // once
+    EXPECT_EQ(contexts.made, 1);
+    // The transport's punch points reach the track now.
+    recorder.takePart = part;
+    gTransport().punchIn(4.0);
+    EXPECT_TRUE(track->isRecording());
+    gTransport().punchOut(6.0);
+    EXPECT_FALSE(track->isRecording());
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"in", 4.0}, {"out", 6.0}}));
+    // Off while a take runs punches out at the transport position and leaves the punch.
+    gTransport().punchIn(7.0);
+    recorder.calls.clear();
+    track->setRecordEnable(false);
+    EXPECT_FALSE(track->isRecordEnabled());
+    EXPECT_EQ(track->getRecordContext(), nullptr);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].what, "out");
+    gTransport().punchOut(8.0);
+    gTransport().punchIn(9.0);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    gTransport().punchOut(9.5);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+}
+
+TEST_F(MidiTrackRecordTest, EnablingWhilePunchedInStartsTheTakeAtOnce)
+{
+    recorder.takePart = part;
+    gTransport().punchIn(2.0);
+    track->setRecordEnable(true);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].what, "in");
+    EXPECT_TRUE(track->isRecording());
+    gTransport().punchOut(3.0);
+}
+
+TEST_F(MidiTrackRecordTest, WithoutARecorderNoTakeStarts)
+{
+    MMidiTrack::setRecorder(nullptr);
+    track->setRecordEnable(true);
+    EXPECT_EQ(track->punchIn(1.0), 0);
+    EXPECT_FALSE(track->isRecording());
+    EXPECT_EQ(track->punchOut(1.0), 1);
+    track->setRecordTarget(part, true);
+    EXPECT_EQ(track->getRecordTarget(), nullptr);
+}
+
+TEST_F(MidiTrackRecordTest, ForeignWriteAccessStopsOnlyATakeIntoTheTarget)
+{
+    auto* other = new MMidiPartEvent;
+    struct Case {
+        const char* name;
+        MMidiPartEvent* target;
+        MMidiPartEvent* take;
+        bool ownEdit;
+        bool stops;
+    };
+    for (const Case& c : {Case{"into the target", part, part, false, true},
+                          Case{"the track's own edit", part, part, true, false},
+                          Case{"a new part", part, other, false, false},
+                          Case{"no take", part, nullptr, false, false}}) {
+        recorder.calls.clear();
+        track->setStatus(MMidiTrack::kResumeRecording, false);
+        track->setStatus(MMidiTrack::kOwnEdit, c.ownEdit);
+        {
+            OuterHold hold(&track->getRecordLock());
+            track->setRecordTargetPart(c.target);
+            track->setRecordPart(c.take);
+        }
+        FMessage access("WriteAccessInRecord");
+        EXPECT_TRUE(track->handleMessage(&access)) << c.name;
+        EXPECT_EQ(track->hasStatus(MMidiTrack::kResumeRecording), c.stops) << c.name;
+        EXPECT_EQ(recorder.calls.size(), c.stops ? 1u : 0u) << c.name;
+        EXPECT_EQ(track->isRecording(), c.take && !c.stops) << c.name;
+    }
+    track->setStatus(MMidiTrack::kOwnEdit, false);
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordPart(nullptr);
+    }
+    other->release();
+}
+
+TEST_F(MidiTrackRecordTest, DomainChangeRenewsTheContextOrRestartsTheTake)
+{
+    FMessage domain("Domain Changed");
+    EXPECT_TRUE(track->handleMessage(&domain)); // not record-enabled: nothing
+    EXPECT_EQ(contexts.made, 0);
+    track->setRecordEnable(true);
+    track->handleMessage(&domain);
+    EXPECT_EQ(contexts.made, 2);
+    EXPECT_TRUE(recorder.calls.empty());
+    // While a take runs: record enable off (punch out) and on (punch in again).
+    recorder.takePart = part;
+    gTransport().punchIn(1.0);
+    recorder.calls.clear();
+    track->handleMessage(&domain);
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0].what, "out");
+    EXPECT_EQ(recorder.calls[1].what, "in");
+    EXPECT_TRUE(track->isRecordEnabled());
+    EXPECT_TRUE(track->isRecording());
+    gTransport().punchOut(2.0);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+}
+
+TEST_F(MidiTrackRecordTest, HangingNotesEndNowOnTheTrackChannelAndMonitorOffReleasesThem)
+{
+    addNote(true, 60, 3);
+    addNote(true, 64, 3);
+    addNote(false, 67, 3);
+    track->releaseHangingNotes();
+    ASSERT_EQ(listener.heard.size(), 2u);
+    EXPECT_EQ(listener.heard[0], (Heard{-1.0, 0x83, 60, 0, 0}));
+    EXPECT_EQ(listener.heard[1], (Heard{-1.0, 0x83, 64, 0, 0}));
+    EXPECT_TRUE(track->getRecordState().pendingNotes.empty());
+    EXPECT_TRUE(track->getRecordState().heldNotes.empty());
+    // The track channel wins; switching the monitor off releases too.
+    listener.heard.clear();
+    track->setMidiChannel(9);
+    track->setMonitor(true);
+    addNote(true, 36, 0);
+    track->setMonitor(false);
+    ASSERT_EQ(listener.heard.size(), 1u);
+    EXPECT_EQ(listener.heard[0], (Heard{-1.0, 0x89, 36, 0, 0}));
+    // The channel's monitor value going off does the same.
+    listener.heard.clear();
+    addNote(true, 38, 0);
+    track->update(&track->getChannel()->getMonitorValue(), 1);
+    EXPECT_EQ(listener.heard.size(), 1u);
+}
+
+TEST_F(MidiTrackRecordTest, StopArmsTheTargetAgainWhenTheContextWentAway)
+{
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordTargetPart(part);
+    }
+    track->transportStopped();
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"target on", 0.0}}));
+    EXPECT_EQ(track->getRecordTarget(), part);
+    // With a record context the target is left alone.
+    track->setRecordEnable(true);
+    recorder.calls.clear();
+    track->transportStopped();
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST_F(MidiTrackRecordTest, IdlePassHandsTheInputToTheRecorderThenTicks)
+{
+    for (PMidiEvent* input : {event(0x90, 60, 100, 1.5), event(0x80, 60, 0, 1.75)}) {
+        track->receiveInput(input); // the caller keeps its event
+        input->release();
+    }
+    FMessage idle(MMidiTrack::kIdleMessage);
+    track->handleMessage(&idle);
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"input 60", 1.5}, {"input 60", 1.75}}));
+    EXPECT_EQ(track->getInputQueueCount(), 0);
+    recorder.calls.clear();
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordPart(part);
+    }
+    track->handleMessage(&idle);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].what, "tick");
+}
+
+TEST_F(MidiTrackRecordTest, DisconnectEndsTheTakeAsStoppedByDisconnectAndDropsItsPart)
+{
+    recorder.takePart = part;
+    recorder.keepPartAtPunchOut = true;
+    ASSERT_TRUE(track->connect());
+    track->setRecordEnable(true);
+    ASSERT_EQ(track->punchIn(1.0), 1);
+    track->disconnect();
+    EXPECT_TRUE(recorder.statusAtPunchOut & MMidiTrack::kStoppedByDisconnect);
+    EXPECT_FALSE(track->hasStatus(MMidiTrack::kStoppedByDisconnect));
+    EXPECT_FALSE(track->isRecording());
+    EXPECT_FALSE(track->isRecordEnabled());
+    // A take into the target keeps its part.
+    {
+        OuterHold hold(&track->getRecordLock());
+        track->setRecordTargetPart(part);
+    }
+    ASSERT_TRUE(track->connect());
+    track->setRecordEnable(true);
+    ASSERT_EQ(track->punchIn(1.0), 1);
+    track->disconnect();
+    EXPECT_EQ(track->getRecordPart(), part);
+}
+
+TEST_F(MidiTrackRecordTest, CountInGuardLivesUntilTheTransportMoves)
+{
+    const int32_t clients = gTransport().getClientCount();
+    for (int32_t operation = 0; operation < 3; ++operation) {
+        auto* cleanup = new MRecordCleanup(track);
+        EXPECT_EQ(track->getRecordCleanup(), cleanup);
+        EXPECT_EQ(gTransport().getClientCount(), clients + 1);
+        TTransportClient& client = *cleanup;
+        client.setLocators(TTime(), TTime());
+        EXPECT_FALSE(client.cycleWrapped());
+        EXPECT_EQ(track->getRecordCleanup(), cleanup);
+        const bool answer = operation == 0 ? client.start() : operation == 1 ? client.stop() : client.locate(TTime());
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(track->getRecordCleanup(), nullptr);
+        EXPECT_EQ(gTransport().getClientCount(), clients);
+    }
+    // The take's end releases it too, and a track that goes first leaves it harmless.
+    new MRecordCleanup(track);
+    track->releaseRecordCleanup();
+    EXPECT_EQ(track->getRecordCleanup(), nullptr);
+    auto* other = new MMidiTrack(nullptr, PortReference());
+    auto* orphan = new MRecordCleanup(other);
+    other->release();
+    EXPECT_EQ(orphan->getTrack(), nullptr);
+    static_cast<TTransportClient*>(orphan)->stop();
+    EXPECT_EQ(gTransport().getClientCount(), clients);
+}
+
+TEST_F(MidiTrackRecordTest, CycleRecordManagerIsMadeByNameAndEndsAtStopOrWrap)
+{
+    const FClass* record = FClassRegistry::getRegistry().findClass("MCycleRecordManager");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->getVersion(), 0);
+    EXPECT_EQ(FClassRegistry::getRegistry().findClass("MRecordCleanup")->getVersion(), 0);
+    auto* manager = dynamic_cast<MCycleRecordManager*>(record->createInstance());
+    ASSERT_NE(manager, nullptr);
+    manager->setFields(7, -3);
+    auto* copy = static_cast<MCycleRecordManager*>(manager->clone());
+    EXPECT_EQ(copy->getFirst(), 7);
+    EXPECT_EQ(copy->getSecond(), -3);
+    EXPECT_FALSE(copy->start());
+    EXPECT_FALSE(copy->locate(TTime()));
+    EXPECT_FALSE(copy->cycleWrapped()); // released
+    EXPECT_TRUE(manager->stop());       // released
+    EXPECT_STREQ(recordInEditorText(), "Record in Editor");
+    EXPECT_STREQ(tempText(), "Temp");
 }
 
 } // namespace
