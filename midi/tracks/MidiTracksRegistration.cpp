@@ -3,6 +3,7 @@
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/io/MidiIoRegistration.h"
 #include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MMidiRecorder.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -13,7 +14,8 @@ RegistrationTable& midiTracksRegistrationTable()
 {
     static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
                                    {&registerMidiChannelClasses, &registerMidiTrackClasses, &registerMidiRecordClasses,
-                                    &registerMidiTrackEventClasses, &registerMidiTrackKind, &registerMidiPlayerClasses});
+                                    &registerMidiTrackEventClasses, &registerMidiTrackKind, &registerMidiPlayerClasses,
+                                    &registerMidiRecorderClasses});
     return table;
 }
 

@@ -16,6 +16,7 @@
 #include "midi/io/tests/MidiIoTestSupport.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MMidiRecorder.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
@@ -23,6 +24,8 @@
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
 #include "model/MProject.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
 #include "model/MRoot.h"
 #include "transport/TTime.h"
 #include "transport/tests/TransportTestSupport.h"
@@ -520,6 +523,249 @@ TEST_F(MidiCollectorTest, ClipRulesFollowTheTracksNoClipFlag)
                                                      {2.5, "90 41 0 +"},
                                                      {3.5, "90 42 100"},
                                                      {4.5, "90 42 0"}}));
+}
+
+// ---- Recording
+
+class MidiRecordTest : public MidiPlayerTest {
+protected:
+    void SetUp() override
+    {
+        MidiPlayerTest::SetUp();
+        MMidiRecorder::install();
+        TransportDevice::setRecordSettings(&modes);
+        PMidiSetup::get().setState(PMidiSetup::kSnapRecordToBars, false);
+        track = addTrack(ear);
+        midi = track->getMidiTrack();
+    }
+    void TearDown() override
+    {
+        if (midi->isRecordEnabled())
+            midi->setRecordEnable(false);
+        MMidiRecorder::setCountInSource(nullptr);
+        TransportDevice::setRecordSettings(nullptr);
+        MMidiTrack::setRecorder(nullptr);
+        root->getActionProcessor()->clear();
+        MidiPlayerTest::TearDown();
+    }
+    // A live input event stamped with a transport play time.
+    void input(uint8_t status, uint8_t data1, uint8_t data2, double time)
+    {
+        auto* event = new PMidiEvent(status, data1, data2);
+        event->setTime(time);
+        event->setFlag(MMidiTrack::kPlayTimeFlag, true);
+        midi->processRecordInput(event);
+        event->release();
+    }
+    std::vector<MMidiPartEvent*> parts() const
+    {
+        std::vector<MMidiPartEvent*> found;
+        for (int32_t i = 0; i < track->getNode()->getEventCount(); ++i)
+            if (auto* part = dynamic_cast<MMidiPartEvent*>(track->getNode()->getEvent(i)))
+                found.push_back(part);
+        return found;
+    }
+    // "pitch@start" of the part's notes in global seconds, with "+length" when asked.
+    std::vector<std::string> notesOf(MMidiPartEvent* part, bool lengths = false) const
+    {
+        MPlayContext trackContext(MContext(root), track);
+        MPlayContext partContext(trackContext, part);
+        std::vector<std::string> out;
+        char text[48];
+        for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+            if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(i))) {
+                const double start = partContext.eventStartToGlobal(note);
+                if (lengths)
+                    std::snprintf(text, sizeof text, "%d@%.3f+%.3f", note->getKey(), start,
+                                  partContext.eventEndToGlobal(note) - start);
+                else
+                    std::snprintf(text, sizeof text, "%d@%.3f", note->getKey(), start);
+                out.push_back(text);
+            }
+        return out;
+    }
+    void cycle(double left, double right)
+    {
+        gTransport().setLocators(seconds(left), seconds(right));
+        gTransport().setCycleOn(true);
+    }
+
+    SettableRecordSettings modes;
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = nullptr;
+    MMidiTrack* midi = nullptr;
+};
+
+TEST_F(MidiRecordTest, PositionsFoldIntoTheCycle)
+{
+    cycle(4.0, 8.0);
+    locate(5.0);
+    struct Case {
+        double position;
+        int32_t passes;
+        double folded;
+    } cases[] = {{3.0, 0, 3.0}, {4.0, 0, 4.0}, {7.99, 0, 7.99}, {8.0, 1, 4.0}, {8.01, 1, 4.01}, {13.5, 2, 5.5}};
+    for (const Case& c : cases) {
+        int32_t passes = -1;
+        EXPECT_NEAR(MMidiRecorder::foldIntoCycle(c.position, &passes), c.folded, 1e-9) << c.position;
+        EXPECT_EQ(passes, c.passes) << c.position;
+    }
+    gTransport().setCycleOn(false);
+    locate(5.0);
+    EXPECT_EQ(MMidiRecorder::foldIntoCycle(13.5), 13.5) << "outside the cycle nothing folds";
+}
+
+TEST_F(MidiRecordTest, PunchInDuringTheThirdPassStartsThereAndASecondPunchInIsRefused)
+{
+    cycle(4.0, 8.0);
+    startAt(0.0);
+    run(13.5);
+    midi->setRecordEnable(true);
+    ASSERT_TRUE(midi->isRecordEnabled());
+    const double now = gTransport().getPlayTimeSeconds();
+    EXPECT_EQ(midi->punchIn(now), 1);
+    EXPECT_TRUE(midi->isRecording());
+    EXPECT_EQ(midi->getRecordState().passCount, 2);
+    EXPECT_NEAR(midi->getRecordState().position, now - 8.0, 1e-9);
+    EXPECT_EQ(midi->punchIn(now), 0) << "one take at a time";
+    midi->punchOut(now + 0.1);
+    EXPECT_FALSE(midi->isRecording());
+}
+
+TEST_F(MidiRecordTest, AnEmptyTakeLeavesNoPartAndNoUndo)
+{
+    MMidiPartEvent* old = addPart(track, 0.0, 4.0);
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    EXPECT_TRUE(old->isMuted()) << "a Normal take silences the track's parts";
+    EXPECT_EQ(parts().size(), 2u);
+    midi->punchOut(2.0);
+    EXPECT_FALSE(old->isMuted());
+    EXPECT_EQ(parts().size(), 1u);
+    EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
+}
+
+TEST_F(MidiRecordTest, ATakeWithNotesIsOneRecordStepAndMergeMutesNothing)
+{
+    MMidiPartEvent* old = addPart(track, 0.0, 4.0);
+    modes.recordMode = TransportDevice::kMerge;
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    EXPECT_FALSE(old->isMuted());
+    input(0x90, 60, 100, 1.5);
+    input(0x80, 60, 0, 2.0);
+    input(0x90, 62, 90, 2.25);
+    midi->recordTick(2.5);
+    midi->punchOut(2.75);
+    ASSERT_EQ(parts().size(), 2u);
+    MMidiPartEvent* take = parts()[1] == old ? parts()[0] : parts()[1];
+    EXPECT_EQ(notesOf(take, true), (std::vector<std::string>{"60@1.500+0.500", "62@2.250+0.500"}))
+        << "a note still held at the punch-out ends there";
+    EXPECT_FALSE(take->isRecording());
+    GAction* undo = root->getActionProcessor()->getUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_STREQ(undo->getDescription().text(), "Record");
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(parts().size(), 1u) << "one undo removes the take";
+}
+
+TEST_F(MidiRecordTest, NotesHeldBeforeThePunchInAreTakenOverWithinTheCatchRange)
+{
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 200);
+    locate(10.0);
+    midi->setRecordEnable(true);
+    ASSERT_FALSE(midi->isRecording());
+    input(0x90, 60, 100, 9.7);   // 300 ms early
+    input(0x90, 61, 100, 9.8);   // exactly the catch range
+    input(0x90, 62, 100, 9.9);   // 100 ms early
+    input(0x90, 63, 100, 9.79);  // just outside
+    input(0x90, 64, 100, 9.85);
+    input(0x80, 64, 0, 9.95);    // released again before the take
+    EXPECT_EQ(midi->getRecordState().heldNotes.size(), 4u);
+    ASSERT_EQ(midi->punchIn(10.0), 1);
+    EXPECT_TRUE(midi->getRecordState().heldNotes.empty());
+    EXPECT_EQ(midi->getRecordState().pendingNotes.size(), 2u);
+    MMidiPartEvent* take = midi->getRecordPart();
+    EXPECT_EQ(notesOf(take), (std::vector<std::string>{"61@10.000", "62@10.000"}));
+    input(0x80, 61, 0, 10.5);
+    input(0x80, 62, 0, 10.5);
+    midi->punchOut(11.0);
+    EXPECT_EQ(parts().size(), 1u);
+}
+
+TEST_F(MidiRecordTest, CountInNotesJustBeforeTheRecordStartAreCaughtOnIt)
+{
+    static constexpr double kRecordStart = 8.0;
+    MMidiRecorder::setCountInSource([](double& reference, double& clock, double& start) {
+        reference = 6.0;
+        clock = 106.0;
+        start = kRecordStart;
+        return true;
+    });
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 100);
+    locate(6.0);
+    midi->setRecordEnable(true);
+    input(0x90, 60, 100, 7.95); // starts the take, into an empty part: caught
+    ASSERT_TRUE(midi->isRecording());
+    ASSERT_NE(midi->getRecordCleanup(), nullptr);
+    EXPECT_TRUE(midi->getRecordCleanup()->isCaught());
+    input(0x90, 64, 100, 7.96); // the same chord: caught as well
+    input(0x90, 67, 100, 7.85); // 150 ms early: keeps its time
+    input(0x90, 72, 100, 8.25);
+    EXPECT_EQ(notesOf(midi->getRecordPart()),
+              (std::vector<std::string>{"67@7.850", "60@8.000", "64@8.000", "72@8.250"}));
+    // The transport never started: the take leaves nothing.
+    midi->punchOut(8.5);
+    EXPECT_TRUE(parts().empty());
+    EXPECT_EQ(midi->getRecordCleanup(), nullptr);
+}
+
+TEST_F(MidiRecordTest, OverwriteReplacesThePreviousPassFromTheFirstNewNote)
+{
+    modes.cycleRecordMode = TransportDevice::kOverwrite;
+    cycle(0.0, 2.0); // one 4/4 bar; beat 3 is at 1.0 s
+    locate(0.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    struct Played {
+        int32_t pitch;
+        double start;
+        double length;
+    } firstPass[] = {
+        {40, 0.0, 0.4},  // before beat 3: stays
+        {41, 0.7, 0.5},  // covers beat 3, mostly before it: stays
+        {42, 0.9, 0.4},  // covers beat 3, mostly after it: goes
+        {43, 1.5, 0.2},  // after beat 3: goes
+    };
+    for (const Played& p : firstPass) {
+        input(0x90, uint8_t(p.pitch), 100, p.start);
+        input(0x80, uint8_t(p.pitch), 0, p.start + p.length);
+    }
+    midi->recordTick(1.9);
+    midi->recordTick(2.1); // the second pass
+    EXPECT_EQ(midi->getRecordState().cycleState, MMidiRecordState::kNewPass);
+    input(0x90, 50, 100, 3.0);
+    input(0x80, 50, 0, 3.2);
+    EXPECT_EQ(notesOf(midi->getRecordPart()), (std::vector<std::string>{"40@0.000", "41@0.700", "50@1.000"}));
+    midi->punchOut(3.5);
+}
+
+TEST_F(MidiRecordTest, ANoteOffBeforeItsStartSpansTheCycleWrap)
+{
+    cycle(0.0, 2.0);
+    locate(0.0);
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 50);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    input(0x90, 60, 100, 1.98); // 20 ms before the right locator
+    input(0x90, 62, 100, 1.5);
+    input(0x80, 60, 0, 2.3);    // in the next pass, at 0.3
+    input(0x80, 62, 0, 2.2);    // at 0.2: the note spans the wrap
+    EXPECT_EQ(notesOf(midi->getRecordPart(), true),
+              (std::vector<std::string>{"60@0.000+0.300", "62@1.500+0.700"}));
+    midi->punchOut(2.5);
 }
 
 } // namespace
