@@ -2,6 +2,7 @@
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/GActionProcessor.h"
@@ -114,12 +115,48 @@ double MMidiRecorder::foldIntoCycle(double position, int32_t* passes)
 
 void MMidiRecorder::setRecordTarget(MMidiTrack& track, MMidiPartEvent* part, bool on)
 {
-    // The MIDI editors' solo rules over the other tracks need the editors' track list,
-    // which this layer does not have; the target itself is kept as the Part says.
+    TGTransport& transport = gTransport();
+    const bool punchedIn = transport.isPunchedIn();
+    // 1. Another track's take into a new part keeps this target from starting one.
     track.setStatus(MMidiTrack::kResumeRecording, false);
+    std::vector<MMidiTrack*> others;
+    if (MRoot* root = track.getRoot()) {
+        CmLinkedList list;
+        root->collectTracks(list, true);
+        for (int32_t i = 0; i < list.getCount(); ++i)
+            if (auto* event = dynamic_cast<MMidiTrackEvent*>(static_cast<CmObject*>(list.at(i))))
+                if (MMidiTrack* other = event->getMidiTrack(); other && other != &track)
+                    others.push_back(other);
+    }
+    bool otherTake = false;
+    if (on && punchedIn)
+        for (MMidiTrack* other : others)
+            otherTake = otherTake || (other->getRecordPart() && other->getRecordPart() != other->getRecordTarget());
+
+    // 2. Recording in an editor takes record enable away from the other tracks, and
+    // gives it back when it ends (after the stop while punched in).
+    if (PMidiSetup::get().hasState(PMidiSetup::kSoloRecordInEditors)) {
+        for (MMidiTrack* other : others) {
+            if (!on) {
+                if (!other->hasStatus(MMidiTrack::kEditorRecordTaken))
+                    continue;
+                other->setStatus(MMidiTrack::kEditorRecordTaken, false);
+                if (!punchedIn)
+                    other->setChannelRecordValue(true);
+                else
+                    other->setStatus(MMidiTrack::kRestoreRecordAtStop, true);
+            } else if (other->isRecordEnabled() && !otherTake &&
+                       !(other->getRecordTarget() && other->getRecordPart() == other->getRecordTarget())) {
+                other->setChannelRecordValue(false);
+                other->setStatus(MMidiTrack::kEditorRecordTaken, true);
+            }
+        }
+    }
+    // 3.
     const bool recordsIntoTarget = track.getRecordTarget() && track.getRecordPart() == track.getRecordTarget();
     if (recordsIntoTarget)
-        punchOut(track, gTransport().getPlayTimeSeconds());
+        punchOut(track, transport.getPlayTimeSeconds());
+    // 4.
     if (!on) {
         {
             OuterHold record(&track.getRecordLock());
@@ -129,20 +166,25 @@ void MMidiRecorder::setRecordTarget(MMidiTrack& track, MMidiPartEvent* part, boo
             track.setChannelRecordValue(false);
         return;
     }
+    // 5.
     {
         OuterHold record(&track.getRecordLock());
         track.setRecordTargetPart(part);
     }
+    if (otherTake)
+        return;
     if (!track.getRecordContext()) {
         track.setStatus(MMidiTrack::kRecordWasOn, false);
         track.setChannelRecordValue(true);
+        // The channel's value enables recording through the track's update; a track that
+        // does not follow its channel (not connected) is enabled here.
         track.setRecordEnable(true);
         return;
     }
     if (!recordsIntoTarget)
         track.setStatus(MMidiTrack::kRecordWasOn, true);
-    if (!track.isRecording() && gTransport().isPunchedIn())
-        punchIn(track, gTransport().getPlayTimeSeconds());
+    if (!track.isRecording() && punchedIn)
+        punchIn(track, transport.getPlayTimeSeconds());
 }
 
 // ---- Punch in

@@ -768,5 +768,55 @@ TEST_F(MidiRecordTest, ANoteOffBeforeItsStartSpansTheCycleWrap)
     midi->punchOut(2.5);
 }
 
+TEST_F(MidiRecordTest, RecordingIntoATargetIsOneRecordInEditorStep)
+{
+    MMidiPartEvent* target = addPart(track, 2.0, 2.0);
+    addNote(target, 0.5, 0.5, 40);
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 100);
+    locate(1.0);
+    midi->setRecordTarget(target, true);
+    ASSERT_TRUE(midi->isRecordEnabled()) << "a target enables recording";
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    EXPECT_EQ(midi->getRecordPart(), target);
+    EXPECT_TRUE(root->getActionProcessor()->isLocked()) << "no undo during the take";
+    EXPECT_FALSE(target->isMuted()) << "a target's track keeps playing";
+    input(0x90, 60, 100, 1.5); // 0.5 s before the target: it moves
+    input(0x80, 60, 0, 1.75);
+    input(0x90, 61, 100, 3.0);
+    input(0x80, 61, 0, 3.25);
+    midi->punchOut(3.5);
+    EXPECT_FALSE(root->getActionProcessor()->isLocked());
+    EXPECT_EQ(parts().size(), 1u) << "no new part";
+    EXPECT_EQ(notesOf(target), (std::vector<std::string>{"60@1.500", "40@2.500", "61@3.000"}));
+    GAction* undo = root->getActionProcessor()->getUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_STREQ(undo->getDescription().text(), "Record in Editor");
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(notesOf(target), (std::vector<std::string>{"40@2.500"}));
+    EXPECT_NEAR(target->getStart(), ticks(2.0), 1e-6) << "the size comes back with the undo";
+    midi->setRecordTarget(target, false);
+}
+
+TEST_F(MidiRecordTest, SoloRecordInEditorsTakesRecordEnableFromTheOtherTracks)
+{
+    Ear* otherEar = nullptr;
+    MMidiTrack* other = addTrack(otherEar)->getMidiTrack();
+    other->setChannelRecordValue(true);
+    other->setRecordEnable(true);
+    ASSERT_TRUE(other->isRecordEnabled());
+    MMidiPartEvent* target = addPart(track, 0.0, 4.0);
+    UIntValue& otherRecord = other->getChannel()->getRecordEnableValue();
+    for (bool solo : {false, true}) {
+        PMidiSetup::get().setState(PMidiSetup::kSoloRecordInEditors, solo);
+        midi->setRecordTarget(target, true);
+        EXPECT_EQ(otherRecord.getValue(), solo ? 0 : 1) << solo;
+        EXPECT_EQ(other->hasStatus(MMidiTrack::kEditorRecordTaken), solo);
+        midi->setRecordTarget(target, false);
+        EXPECT_EQ(otherRecord.getValue(), 1) << "given back when the target goes";
+        EXPECT_FALSE(other->hasStatus(MMidiTrack::kEditorRecordTaken));
+    }
+    other->setRecordEnable(false);
+}
+
 } // namespace
 } // namespace lumetra::test
