@@ -15,11 +15,13 @@
 #include "midi/tracks/MidiTrackLocks.h"
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
+#include "model/MEventOperations.h"
 #include "model/MPlayer.h"
 #include "model/MRoot.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
+#include "model/commands/MShuffleCommand.h"
 #include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TransportDevice.h"
@@ -496,10 +498,20 @@ int32_t MMidiRecorder::punchOut(MMidiTrack& track, double time)
                     macro->extractCommandsFor(nullptr, part, nullptr);
                 removeDirectly(trackNode, part);
             } else {
-                // Merging with overlapping parts and removing overlaps are not built yet;
-                // the take stays the part it was recorded as.
                 part->setRecording(false);
-                part->setSelected(true);
+                MEvent* kept = part;
+                if (TransportDevice::getRecordMode() == TransportDevice::kMerge && context && trackNode)
+                    kept = mergeWithOverlaps(track, *context, trackNode, part);
+                if (context && MEventOperations::getDefault().deletesOverlaps()) {
+                    auto* overlaps = new MRemoveOverlapsPostCommand(context, kept);
+                    overlaps->executeNow();
+                    MMacroCommand* macro = track.getRecordMacro();
+                    if (macro && !overlaps->isEmpty())
+                        macro->addCommand(overlaps);
+                    else
+                        overlaps->release();
+                }
+                kept->setSelected(true);
             }
             track.setRecordPart(nullptr);
             if (trackNode)
@@ -517,6 +529,50 @@ int32_t MMidiRecorder::punchOut(MMidiTrack& track, double time)
     if (restart)
         track.restartPlayback();
     return 1;
+}
+
+MEvent* MMidiRecorder::mergeWithOverlaps(MMidiTrack& track, const MContext& context, MDataNode* trackNode,
+                                         MMidiPartEvent* part)
+{
+    MEvent* current = part;
+    MEvent* glued = nullptr;
+    std::vector<MEvent*> gluedIn;
+    for (MEvent* other : eventsOf(trackNode)) {
+        if (other == part || !other->isPartEvent() || !context.eventsOverlap(current, other, MPlayer::kTolerance))
+            continue;
+        MEvent* result = current->glue(context, other);
+        if (!result)
+            continue;
+        if (glued)
+            glued->release();
+        glued = result;
+        current = glued;
+        gluedIn.push_back(other);
+    }
+    if (!glued)
+        return part;
+    // The take's own part goes; the glued part takes its place and the parts glued in.
+    MMacroCommand* macro = track.getRecordMacro();
+    if (macro)
+        macro->extractCommandsFor(nullptr, part, nullptr);
+    removeDirectly(trackNode, part);
+    glued->retain();
+    auto* insert = new MInsertCommand(glued, trackNode); // takes one reference
+    insert->executeNow();
+    if (macro)
+        macro->addCommand(insert);
+    else
+        insert->release();
+    for (MEvent* other : gluedIn) {
+        auto* remove = new MRemoveCommand(other, trackNode);
+        remove->executeNow();
+        if (macro)
+            macro->addCommand(remove);
+        else
+            remove->release();
+    }
+    glued->release(); // the node holds it
+    return glued;
 }
 
 // ---- Input

@@ -54,6 +54,10 @@ public:
     // (added to the take's macro) for a target. Takes over the caller's reference.
     void insertRecordedEvent(MMidiTrack& track, MDataNode* node, MMidiEvent* event);
 
+    // "Merge": the take glued to the track's parts that overlap it, undoably; the part
+    // that remains (the take when nothing overlaps).
+    MEvent* mergeWithOverlaps(MMidiTrack& track, const MContext& context, MDataNode* trackNode, MMidiPartEvent* part);
+
     // The transport position folded into the cycle while the transport is inside it.
     static double foldIntoCycle(double position, int32_t* passes = nullptr);
     // The catch range of the MIDI setup in seconds.

@@ -23,6 +23,7 @@
 #include "midi/tracks/MidiTrackLocks.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
+#include "model/MEventOperations.h"
 #include "model/MProject.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
@@ -646,29 +647,74 @@ TEST_F(MidiRecordTest, AnEmptyTakeLeavesNoPartAndNoUndo)
     EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
 }
 
-TEST_F(MidiRecordTest, ATakeWithNotesIsOneRecordStepAndMergeMutesNothing)
+TEST_F(MidiRecordTest, ATakeIsOneRecordStepAndMergeGluesItToWhatItOverlaps)
 {
     MMidiPartEvent* old = addPart(track, 0.0, 4.0);
-    modes.recordMode = TransportDevice::kMerge;
+    addNote(old, 0.5, 0.25, 40);
+    for (int32_t mode : {TransportDevice::kNormal, TransportDevice::kMerge}) {
+        modes.recordMode = mode;
+        locate(1.0);
+        midi->setRecordEnable(true);
+        ASSERT_EQ(midi->punchIn(1.0), 1);
+        EXPECT_EQ(old->isMuted(), mode == TransportDevice::kNormal) << "only Normal mutes the track's parts";
+        input(0x90, 60, 100, 1.5);
+        input(0x80, 60, 0, 2.0);
+        input(0x90, 62, 90, 2.25);
+        midi->recordTick(2.5);
+        midi->punchOut(2.75);
+        midi->setRecordEnable(false);
+        EXPECT_FALSE(old->isMuted());
+        std::vector<MMidiPartEvent*> now = parts();
+        if (mode == TransportDevice::kNormal) {
+            ASSERT_EQ(now.size(), 2u);
+            MMidiPartEvent* take = now[1] == old ? now[0] : now[1];
+            EXPECT_EQ(notesOf(take, true), (std::vector<std::string>{"60@1.500+0.500", "62@2.250+0.500"}))
+                << "a note still held at the punch-out ends there";
+            EXPECT_FALSE(take->isRecording());
+        } else {
+            ASSERT_EQ(now.size(), 1u) << "glued into one part";
+            EXPECT_NE(now[0], old);
+            EXPECT_EQ(notesOf(now[0]), (std::vector<std::string>{"40@0.500", "60@1.500", "62@2.250"}));
+        }
+        GAction* undo = root->getActionProcessor()->getUndoAction();
+        ASSERT_NE(undo, nullptr);
+        EXPECT_STREQ(undo->getDescription().text(), "Record");
+        root->getActionProcessor()->undo();
+        ASSERT_EQ(parts().size(), 1u) << "one undo takes the take back";
+        EXPECT_EQ(parts()[0], old);
+        root->getActionProcessor()->clear();
+    }
+}
+
+TEST_F(MidiRecordTest, DeleteOverlapsClearsTheTakesRangeOfOtherParts)
+{
+    MMidiPartEvent* old = addPart(track, 0.0, 4.0);
+    addNote(old, 0.5, 0.25, 40);
+    addNote(old, 1.5, 0.25, 41);
+    const bool deleteOverlaps = true;
+    MEventOperations::setDeleteOverlapsSource(&deleteOverlaps);
     locate(1.0);
     midi->setRecordEnable(true);
     ASSERT_EQ(midi->punchIn(1.0), 1);
-    EXPECT_FALSE(old->isMuted());
-    input(0x90, 60, 100, 1.5);
-    input(0x80, 60, 0, 2.0);
-    input(0x90, 62, 90, 2.25);
-    midi->recordTick(2.5);
-    midi->punchOut(2.75);
-    ASSERT_EQ(parts().size(), 2u);
-    MMidiPartEvent* take = parts()[1] == old ? parts()[0] : parts()[1];
-    EXPECT_EQ(notesOf(take, true), (std::vector<std::string>{"60@1.500+0.500", "62@2.250+0.500"}))
-        << "a note still held at the punch-out ends there";
-    EXPECT_FALSE(take->isRecording());
-    GAction* undo = root->getActionProcessor()->getUndoAction();
-    ASSERT_NE(undo, nullptr);
-    EXPECT_STREQ(undo->getDescription().text(), "Record");
+    input(0x90, 60, 100, 1.25);
+    input(0x80, 60, 0, 1.75);
+    midi->punchOut(2.0);
+    MEventOperations::setDeleteOverlapsSource(nullptr);
+    MPlayContext trackContext(MContext(root), track);
+    std::vector<MMidiPartEvent*> now = parts();
+    ASSERT_GE(now.size(), 2u);
+    MMidiPartEvent* take = nullptr;
+    for (MMidiPartEvent* part : now)
+        if (!notesOf(part).empty() && notesOf(part)[0] == "60@1.250")
+            take = part;
+    ASSERT_NE(take, nullptr);
+    for (MMidiPartEvent* part : now) {
+        if (part != take)
+            EXPECT_FALSE(trackContext.eventsOverlap(part, take, 0.001)) << "nothing else sounds under the take";
+    }
     root->getActionProcessor()->undo();
-    EXPECT_EQ(parts().size(), 1u) << "one undo removes the take";
+    ASSERT_EQ(parts().size(), 1u);
+    EXPECT_EQ(notesOf(parts()[0]), (std::vector<std::string>{"40@0.500", "41@1.500"}));
 }
 
 TEST_F(MidiRecordTest, NotesHeldBeforeThePunchInAreTakenOverWithinTheCatchRange)
