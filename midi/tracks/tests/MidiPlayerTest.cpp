@@ -709,8 +709,9 @@ TEST_F(MidiRecordTest, DeleteOverlapsClearsTheTakesRangeOfOtherParts)
             take = part;
     ASSERT_NE(take, nullptr);
     for (MMidiPartEvent* part : now) {
-        if (part != take)
+        if (part != take) {
             EXPECT_FALSE(trackContext.eventsOverlap(part, take, 0.001)) << "nothing else sounds under the take";
+        }
     }
     root->getActionProcessor()->undo();
     ASSERT_EQ(parts().size(), 1u);
