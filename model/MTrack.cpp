@@ -290,7 +290,7 @@ void MTrack::invalidateRange(double from, double to)
 
 void MTrack::refreshPortNames()
 {
-    PPort* output = getOutputPort();
+    PPort* output = getNamingOutputPort();
     PPort* peer = output ? output->getConnection(0) : nullptr;
     PDevice* owner = peer ? peer->getOwner() : nullptr;
     if (!owner)

@@ -64,6 +64,9 @@ public:
     virtual void setPortReference(const PortReference& connection);
     virtual PPort* getInputPort() const { return nullptr; }
     virtual PPort* getOutputPort() const { return nullptr; }
+    // The port whose connection names the output device and port when they are stored;
+    // a stage between the output port and the device (a drum map) answers its own.
+    virtual PPort* getNamingOutputPort() const { return getOutputPort(); }
     // Once until the next disconnect: false when connected already.
     virtual bool connect();
     virtual void disconnect();

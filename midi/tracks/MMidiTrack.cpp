@@ -1,6 +1,8 @@
 #include "midi/tracks/MMidiTrack.h"
 
 #include "devices/core/PDevice.h"
+#include "devices/core/PPresetBank.h"
+#include "devices/ui/PPresetChoiceValue.h"
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
 #include "foundation/messaging/FMessage.h"
@@ -13,7 +15,9 @@
 #include "midi/setup/PMidiFilterSetup.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MidiChaseTable.h"
+#include "midi/setup/PDrumMap.h"
 #include "midi/tracks/MidiTrackLocks.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MModelServices.h"
 #include "model/MPlayer.h"
@@ -115,6 +119,8 @@ MMidiTrack::~MMidiTrack()
     if (isConnected())
         disconnect();
     joinPunchListeners(false);
+    if (hasStatus(kDrumMapActive))
+        removeDrumMap();
     if (PStudio* studio = PStudio::getStudio())
         studio->forgetSoloMuteSwitch(this);
     {
@@ -218,6 +224,8 @@ bool MMidiTrack::connect()
     // connection); the input port to the input connection.
     if (MPlayer* player = getPlayer())
         player->addTrack(this);
+    if (channel_)
+        channel_->activateEffectSlots(true);
     MTrack::connect();
     PStudio* studio = PStudio::getStudio();
     if (studio && input_)
@@ -238,19 +246,36 @@ bool MMidiTrack::connect()
     // 5. The studio's solo and mute rules.
     if (studio)
         studio->addSoloMuteSwitch(this);
-    // 6. A drum map to restore by name: there are no drum maps to restore yet, so the name
-    // is cleared, as for a map the pool no longer holds.
-    if (hasStatus(kRestoreDrumMap)) {
-        drumMapName_ = "";
-        setStatus(kRestoreDrumMap, false);
-    }
+    // 6. A drum map to restore by name from the root's pool; a name it no longer holds
+    // is cleared.
+    if (hasStatus(kRestoreDrumMap))
+        if (auto* pool = getRoot() ? dynamic_cast<PDrumMapLookup*>(getRoot()->getAttributes().getObject(
+                                         PDrumMapLookup::kPoolKey))
+                                   : nullptr) {
+            setStatus(kRestoreDrumMap, false);
+            if (PDrumMap* map = pool->findDrumMap(drumMapName_.text()))
+                setDrumMap(map);
+            else
+                drumMapName_ = "";
+        }
     // 7. Record enable and monitor follow the channel when this root is playing.
     if (channel_ && getRoot() && getRoot()->isActiveRoot()) {
         setRecordEnable(channel_->getRecordEnableValue().getValue() != 0);
         setMonitor(channel_->getMonitorValue().getValue() != 0);
     }
-    // 8, 9.
+    // 8. A stored preset becomes the instrument's program when its list holds it. 9.
     changed(1);
+    if (storedPreset_)
+        if (PPresetBank* list = getPresetList(); list && getProgramValue()) {
+            const int32_t index = list->findGlobalIndex(storedPreset_);
+            if (index >= 0) {
+                getProgramValue()->setValue(index);
+                program_ = index;
+                setStoredPreset(nullptr);
+            } else {
+                program_ = getProgramValue()->getValue();
+            }
+        }
     sendBankAndPatch();
     return true;
 }
@@ -259,11 +284,15 @@ void MMidiTrack::disconnect()
 {
     if (!isConnected())
         return;
+    // 1. The program the instrument plays now is what the track keeps.
+    program_ = getProgramValue() ? getProgramValue()->getValue() : -1;
     PStudio* studio = PStudio::getStudio();
     if (studio)
         studio->removeSoloMuteSwitch(this);
     if (MIdleHook* idle = MModelServices::instance().idle)
         idle->removeIdleReceiver(this);
+    if (channel_)
+        channel_->activateEffectSlots(false);
     updateMidiThru(false, midiChannel_);
     if (isRecording()) {
         setStatus(kStoppedByDisconnect, true);
@@ -283,8 +312,10 @@ void MMidiTrack::disconnect()
     clearChaseQueue();
     if (MPlayer* player = getPlayer())
         player->removeTrack(this);
-    if (hasStatus(kDrumMapActive))
+    if (hasStatus(kDrumMapActive)) {
         setStatus(kRestoreDrumMap, true);
+        removeDrumMap();
+    }
     if (studio && input_)
         studio->removeConnection(input_, inputConnection_);
     if (channel_)
@@ -308,22 +339,26 @@ void MMidiTrack::setOutputDevice(PPort* port)
         studio->setSoloLinked(this, false);
     PPort* channelOutput = getOutputPort();
     PortReference connection = getPortReference();
-    if (studio && channelOutput)
+    const bool drumMap = drumMapDevice_ != nullptr;
+    if (studio && channelOutput && !drumMap)
         studio->removeConnection(channelOutput, connection);
     linkChannel();
-    connection.deviceName = "";
-    connection.portName = "";
     connection.kind = PortReference::kDevicePort;
-    if (port) {
-        if (studio)
-            studio->setDefaultMidiOutput(port);
-        if (PDevice* owner = port->getOwner()) {
-            connection.deviceName = owner->getName();
-            connection.portName = port->getPortName();
-        }
+    PDevice* owner = port ? port->getOwner() : nullptr;
+    if (port && studio)
+        studio->setDefaultMidiOutput(port);
+    if (!drumMap || (port && !owner)) {
+        connection.deviceName = "";
+        connection.portName = "";
+    }
+    if (owner) {
+        connection.deviceName = owner->getName();
+        connection.portName = port->getPortName();
     }
     setPortReference(connection);
-    if (port && port->getOwner() && studio && channelOutput && isConnected())
+    if (drumMap)
+        drumMapDevice_->setOutput(owner ? port : nullptr); // the stage's own connection
+    else if (owner && studio && channelOutput && isConnected())
         studio->addConnection(channelOutput, connection);
     if (wasSoloed && studio) {
         studio->setSoloLinked(this, true);
@@ -340,15 +375,19 @@ void MMidiTrack::setInputPort(PPort* port)
     OuterHold record(&recordLock_);
     updateMidiThru(false, midiChannel_);
     PStudio* studio = PStudio::getStudio();
-    if (studio && input_)
+    if (studio && input_ && !drumMapDevice_)
         studio->removeConnection(input_, inputConnection_);
     inputConnection_.deviceName = "";
     inputConnection_.portName = "";
     if (port && port->getOwner()) {
         inputConnection_.deviceName = port->getOwner()->getName();
         inputConnection_.portName = port->getPortName();
-        if (studio && input_)
+        if (drumMapDevice_)
+            drumMapDevice_->setInput(port);
+        else if (studio && input_)
             studio->addConnection(input_, inputConnection_);
+    } else if (!port && drumMapDevice_) {
+        drumMapDevice_->setInput(nullptr);
     }
     if (port && isThruActive())
         updateMidiThru(true, midiChannel_);
@@ -363,6 +402,120 @@ void MMidiTrack::setMidiChannel(int32_t channel)
         updateMidiThru(true, midiChannel_);
     refreshLinkedInstrument();
     changed(1);
+}
+
+// ---- Drum map
+
+const PortReference& MMidiTrack::getConnection() const
+{
+    return hasStatus(kDrumMapActive) ? drumMapOutput_ : getPortReference();
+}
+
+PPort* MMidiTrack::getNamingOutputPort() const
+{
+    return drumMapDevice_ ? drumMapDevice_->getMainOutput() : getOutputPort();
+}
+
+PDrumMap* MMidiTrack::getDrumMap() const { return drumMapDevice_ ? drumMapDevice_->getMap() : nullptr; }
+
+bool MMidiTrack::isDrumSoundMuted(int32_t pitch) const
+{
+    PDrumMap* map = hasStatus(kDrumMapActive) ? getDrumMap() : nullptr;
+    if (!map)
+        return false;
+    const int32_t sound = map->getSound(pitch);
+    return sound >= 0 && (sound & PDrumMap::kSoundMuted) != 0;
+}
+
+namespace {
+PortReference portReferenceTo(PPort* port)
+{
+    PortReference connection = emptyPortReference();
+    if (port && port->getOwner()) {
+        connection.deviceName = port->getOwner()->getName();
+        connection.portName = port->getPortName();
+    }
+    return connection;
+}
+
+// Moves a studio connection of `port` from one reference to another.
+void moveConnection(PPort* port, const PortReference& from, const PortReference& to)
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio || !port)
+        return;
+    studio->removeConnection(port, from);
+    studio->addConnection(port, to);
+}
+} // namespace
+
+void MMidiTrack::setDrumMap(PDrumMap* map)
+{
+    if (!map)
+        return;
+    if (!isConnected()) {
+        // Made at the next connect, from the root's pool.
+        drumMapName_ = map->getName();
+        setStatus(kRestoreDrumMap, true);
+        changed(1);
+        return;
+    }
+    if (drumMapDevice_) {
+        if (drumMapDevice_->getMap() != map) {
+            drumMapDevice_->setMap(map);
+            drumMapName_ = map->getName();
+        }
+        changed(1);
+        return;
+    }
+    drumMapDevice_ = new PDrumMapTrackDevice(map, getPortReference(), inputConnection_, this);
+    drumMapDevice_->addToStudio();
+    PPort* channelOutput = getOutputPort();
+    drumMapOutput_ = portReferenceTo(drumMapDevice_->getInputPort());
+    moveConnection(channelOutput, getPortReference(), drumMapOutput_);
+    drumMapInput_ = portReferenceTo(drumMapDevice_->getSecondOutput());
+    moveConnection(input_, inputConnection_, drumMapInput_);
+    if (channel_)
+        channel_->setDrumMapOutputs(drumMapDevice_->getMainOutput(), drumMapDevice_->getSecondOutput());
+    setStatus(kDrumMapActive, true);
+    drumMapName_ = map->getName();
+    changed(1);
+}
+
+void MMidiTrack::removeDrumMap()
+{
+    if (!drumMapDevice_)
+        return;
+    PPort* channelOutput = getOutputPort();
+    moveConnection(channelOutput, drumMapOutput_, getPortReference());
+    moveConnection(input_, drumMapInput_, inputConnection_);
+    if (channel_)
+        channel_->setDrumMapOutputs(nullptr, nullptr);
+    PDrumMapTrackDevice* device = drumMapDevice_;
+    drumMapDevice_ = nullptr;
+    device->removeFromStudio();
+    device->forgetTrack();
+    device->release();
+    drumMapOutput_ = emptyPortReference();
+    drumMapInput_ = emptyPortReference();
+    setStatus(kDrumMapActive, false);
+    if (!hasStatus(kRestoreDrumMap))
+        drumMapName_ = "";
+    changed(1);
+}
+
+void MMidiTrack::connectDrumMapOutput()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (studio && drumMapDevice_ && getOutputPort())
+        studio->addConnection(getOutputPort(), drumMapOutput_);
+}
+
+void MMidiTrack::disconnectDrumMapOutput()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (studio && drumMapDevice_ && getOutputPort())
+        studio->removeConnection(getOutputPort(), drumMapOutput_);
 }
 
 // ---- Linked instruments
@@ -468,7 +621,9 @@ void MMidiTrack::queuePlaybackEvent(PEvent* playback)
         event->release();
         return;
     }
-    if (isMuted()) {
+    if (channel_ && channel_->hasMidiProcessor())
+        channel_->processMidi(0.0, event->getTime() + kProcessorLead);
+    if (isMuted() || (isNote && isDrumSoundMuted(event->getData1()))) {
         event->release();
         return;
     }
@@ -491,6 +646,8 @@ void MMidiTrack::prepareStart()
     setStatus(kStreaming, true);
     while (auto* event = static_cast<PEvent*>(getQueue().removeFirst())) {
         auto* midi = static_cast<PMidiEvent*>(event);
+        if (channel_ && channel_->hasMidiProcessor())
+            channel_->processMidi(0.0, midi->getTime() + kProcessorLead);
         midi->setFlag(kPlayTimeFlag, true);
         midi->setSource(this);
         if (!isMuted()) {
@@ -636,26 +793,105 @@ void MMidiTrack::queueControllerReset(double time)
         }
 }
 
+PPresetBank* MMidiTrack::getPresetList() const
+{
+    auto* node = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0));
+    return node && node->getPresetBankCount() > 0 ? node->getPresetBank(0) : nullptr;
+}
+
+UIntValue* MMidiTrack::getProgramValue() const
+{
+    auto* node = dynamic_cast<PDeviceNode*>(getLinkedInstrument(0));
+    return node ? node->getPresetChoiceValue() : nullptr;
+}
+
 void MMidiTrack::sendBankAndPatch()
 {
-    const auto sendNow = [this](uint8_t status, uint8_t data1, uint8_t data2) {
-        auto* event = new PMidiEvent(status, data1, data2);
-        event->setTime(-1.0);
-        forceChannel(*event);
-        event->setSource(this);
-        send(event);
-        event->release();
-    };
-    if (bank_ >= 0) {
-        sendNow(0xB0, 32, uint8_t(bank_ & 0x7F));
-        sendNow(0xB0, 0, uint8_t((bank_ >> 7) & 0x7F));
+    PPresetBank* list = getPresetList();
+    UIntValue* value = getProgramValue();
+    if (list && value) {
+        auto* instrument = static_cast<PDeviceNode*>(getLinkedInstrument(0));
+        if (!storedPreset_ || program_ < 0 || program_ != value->getValue()) {
+            // The track's program is applied to the instrument again; a stored preset
+            // that no longer matches it is dropped.
+            const int32_t program = program_;
+            setStoredPreset(nullptr);
+            program_ = -1;
+            if (program >= 0)
+                value->setValue(program);
+            int32_t local = 0;
+            PPresetBank* bank = value->getValue() >= 0 ? list->findBankForIndex(value->getValue(), local) : nullptr;
+            if (bank && bank->isTrackRecallable())
+                bank->selectPreset(local, instrument);
+        } else {
+            list->transmitPreset(storedPreset_, instrument);
+        }
+    } else {
+        const auto sendNow = [this](uint8_t status, uint8_t data1, uint8_t data2) {
+            auto* event = new PMidiEvent(status, data1, data2);
+            event->setTime(-1.0);
+            forceChannel(*event);
+            event->setSource(this);
+            send(event);
+            event->release();
+        };
+        if (bank_ >= 0) {
+            sendNow(0xB0, 32, uint8_t(bank_ & 0x7F));
+            sendNow(0xB0, 0, uint8_t((bank_ >> 7) & 0x7F));
+        }
+        if (patch_ >= 0)
+            sendNow(0xC0, uint8_t(patch_ & 0x7F), 0);
     }
-    if (patch_ >= 0)
-        sendNow(0xC0, uint8_t(patch_ & 0x7F), 0);
     if (channel_) {
         channel_->tellParameter("pan", -1.0);
         channel_->tellParameter("volume", -1.0);
     }
+}
+
+void MMidiTrack::resolvePendingProgram()
+{
+    PPresetBank* list = getPresetList();
+    if (!programPending_ || !list || (bank_ < 0 && patch_ < 0))
+        return;
+    program_ = list->lookupPreset(int8_t(patch_), int16_t(bank_));
+    programPending_ = false;
+    if (program_ >= 0)
+        sendBankAndPatch();
+}
+
+// ---- Sounding single events
+
+bool MMidiTrack::passesChannelModifiers(const PMidiEvent& event) const
+{
+    return !channel_ || channel_->passesModifiers(event);
+}
+
+void MMidiTrack::playEventNow(MMidiEvent* event, const MContext& context)
+{
+    MPlayer* player = getPlayer();
+    if (!player || !event)
+        return;
+    PEvent* made = player->createPlaybackEvent(context, event);
+    auto* midi = dynamic_cast<PMidiEvent*>(made);
+    if (!midi) {
+        if (made)
+            made->release();
+        return;
+    }
+    forceChannel(*midi);
+    TGTransport& transport = gTransport();
+    if (transport.getState() == 3) {
+        midi->setFlag(kPlayTimeFlag, true);
+        midi->setTime(transport.getPlayTimeSeconds());
+    } else {
+        midi->setFlag(kUrgentFlag, true);
+        midi->setFlag(kPlayTimeFlag, false);
+        midi->setTime(transport.getCurrentTimeSeconds());
+    }
+    PPort* output = getOutputPort();
+    if (output && passesChannelModifiers(*midi))
+        output->sendEvent(midi);
+    midi->release();
 }
 
 // ---- Bank and program
@@ -969,6 +1205,8 @@ void MMidiTrack::receiveInput(PMidiEvent* event)
 {
     if (!event)
         return;
+    if (channel_ && channel_->transformInput(*event) == 2)
+        return;
     // Activity shows whether or not the track passes the input on.
     if (isThruActive())
         thruEvent(event);
@@ -1018,8 +1256,11 @@ void MMidiTrack::soloChanged(bool on)
     if (soloEcho())
         return;
     soloEcho() = true;
-    if (PPort* output = getOutputPort()) {
-        FMessage message(on ? "SoloOn" : "SoloOff");
+    FMessage message(on ? "SoloOn" : "SoloOff");
+    if (drumMapDevice_) {
+        for (int32_t i = 0; i < drumMapDevice_->getNumOutputs(); ++i)
+            drumMapDevice_->getOutput(i)->forwardMessage(&message);
+    } else if (PPort* output = getOutputPort()) {
         output->forwardMessage(&message);
     }
     soloEcho() = false;
@@ -1132,7 +1373,7 @@ bool MMidiTrack::handleMessage(FMessage* message)
     }
     if (message->is("PortConnected")) {
         refreshLinkedInstrument();
-        programPending_ = false;
+        resolvePendingProgram();
         changed(1);
         return true;
     }

@@ -30,11 +30,16 @@
 namespace lumetra {
 
 class FMessage;
+class MContext;
 class MMacroCommand;
+class MMidiEvent;
 class MMidiNote;
 class MMidiPartEvent;
 class MPlayContext;
 class MPlayer;
+class PDrumMap;
+class PDrumMapTrackDevice;
+class PPresetBank;
 class PMidiChannel;
 class PMidiEvent;
 
@@ -64,6 +69,8 @@ public:
     static constexpr uint16_t kLiveInputFlag = 0x800;
     // A chase-pass system-exclusive event longer than this is dropped.
     static constexpr int32_t kMaxChaseSysex = 32;
+    // The channel's MIDI processor runs this far past an event before it is sent.
+    static constexpr double kProcessorLead = 0.0001;
     // Input events beyond this many waiting for the idle pass are dropped and counted.
     static constexpr int32_t kMaxInputQueue = 65536;
     // How long input activity holds the meter.
@@ -98,14 +105,31 @@ public:
     int32_t getMidiChannel() const { return midiChannel_; }
     PPort* getInputPort() const override { return input_; }
     PPort* getOutputPort() const override;
+    // With a drum map, the stage's main output.
+    PPort* getNamingOutputPort() const override;
     PMidiOutput* getTrackOutputPort() const { return output_; }
-    const PortReference& getConnection() const { return getPortReference(); }
+    // The drum map output connection while a drum map is active, else the output
+    // connection.
+    const PortReference& getConnection() const;
+    const PortReference& getDrumMapInputConnection() const { return drumMapInput_; }
     const PortReference& getInputConnection() const { return inputConnection_; }
     void setInputConnection(const PortReference& connection) { inputConnection_ = connection; }
     PMidiChannel* getChannel() const { return channel_; }
     // Takes over the caller's reference; the output port feeds its input.
     void setChannel(PMidiChannel* channel);
     const char* getDrumMapName() const { return drumMapName_.text(); }
+
+    // ---- Drum map
+    // Connected: the drum map stage goes between the channel and the output, and between
+    // the input connection and the input port (or the stage takes the new map). Not
+    // connected: the map's name is kept and the stage is made at the next connect.
+    void setDrumMap(PDrumMap* map);
+    // The connections go back; the name stays only when it is to be restored by name.
+    void removeDrumMap();
+    PDrumMap* getDrumMap() const;
+    PDrumMapTrackDevice* getDrumMapDevice() const { return drumMapDevice_; }
+    void connectDrumMapOutput();
+    void disconnectDrumMapOutput();
 
     // ---- Linked instruments (observed: the first one)
     int32_t countLinkedInstruments() const { return int32_t(linked_.size()); }
@@ -129,6 +153,11 @@ public:
     void sendReset();
     void queueControllerReset(double time);
     void sendBankAndPatch();
+    // Sounds one MIDI event at once through the channel (the MIDI editors); the player
+    // makes the playback event.
+    void playEventNow(MMidiEvent* event, const MContext& context);
+    // The channel's MIDI modifier test; true without a channel.
+    bool passesChannelModifiers(const PMidiEvent& event) const;
     // Locked by the caller: the events sent and not yet counted by the meter.
     int32_t getSentCount() const { return int32_t(sent_.size()); }
     PEventQueue& getChaseQueue() { return chaseQueue_; }
@@ -139,6 +168,12 @@ public:
     int32_t getBank() const { return bank_; }
     int32_t getPatch() const { return patch_; }
     void setBankAndPatchQuietly(int32_t bank, int32_t patch);
+    bool isProgramPending() const { return programPending_; }
+    // A pending bank or patch becomes the instrument's program index (the port connected).
+    void resolvePendingProgram();
+    // The first linked instrument's preset list and program value (none without them).
+    PPresetBank* getPresetList() const;
+    UIntValue* getProgramValue() const;
     int32_t getProgram() const { return program_; }
     void setProgram(int32_t program) { program_ = program; }
     // Retains the object; none removes.
@@ -240,6 +275,7 @@ private:
     void attachLoadedChannel(PMidiChannel* channel, bool fromFile);
     void observeFirstInstrument(bool on);
     void clearRecordFields();
+    bool isDrumSoundMuted(int32_t pitch) const;
     void sendNoteOffNow(const MMidiNote& note, int32_t channel);
     void joinPunchListeners(bool on);
 
@@ -283,6 +319,7 @@ private:
     PortReference drumMapOutput_;
     PortReference drumMapInput_;
     CmStr drumMapName_;
+    PDrumMapTrackDevice* drumMapDevice_ = nullptr; // counted
     std::vector<CmObject*> linked_; // not counted
     int32_t bank_ = -1;
     int32_t patch_ = -1;

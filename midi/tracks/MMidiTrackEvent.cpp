@@ -1,6 +1,7 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 
 #include "devices/core/PDevice.h"
+#include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
 #include "editors/timeframework/MTransferTrack.h"
 #include "foundation/messaging/FMessage.h"
@@ -337,8 +338,19 @@ bool MMidiTrackEvent::write(FArchive& archive)
         return false;
     const int32_t bank = track ? track->getBank() : -1;
     const int32_t patch = track ? track->getPatch() : -1;
-    const int32_t program = track ? track->getProgram() : -1;
+    // The program the instrument plays now, and the preset to give it back: the stored one,
+    // else the one its list holds for that program.
+    UIntValue* programValue = track ? track->getProgramValue() : nullptr;
+    // Without an instrument the program read from the file is kept, not lost.
+    const int32_t program = programValue ? programValue->getValue() : track ? track->getProgram() : -1;
     FShared* preset = track ? track->getStoredPreset() : nullptr;
+    PPresetBank* list = track ? track->getPresetList() : nullptr;
+    if (!preset && list && program >= 0) {
+        int32_t local = -1;
+        PPresetBank* bank = list->findBankForIndex(program, local);
+        if (bank && local >= 0)
+            preset = dynamic_cast<FShared*>(bank->getPresetObject(local));
+    }
     if (!stream->writeInt32(bank) || !stream->writeInt32(patch) || !stream->writeInt32(program) ||
         !stream->writeInt8(preset ? 1 : 0))
         return false;

@@ -6,6 +6,7 @@
 #include "midi/tracks/MMidiRecorder.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
 
 namespace lumetra {
@@ -13,7 +14,8 @@ namespace lumetra {
 RegistrationTable& midiTracksRegistrationTable()
 {
     static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
-                                   {&registerMidiChannelClasses, &registerMidiTrackClasses, &registerMidiRecordClasses,
+                                   {&registerMidiChannelClasses, &registerDrumMapTrackDeviceClasses,
+                                    &registerMidiTrackClasses, &registerMidiRecordClasses,
                                     &registerMidiTrackEventClasses, &registerMidiTrackKind, &registerMidiPlayerClasses,
                                     &registerMidiRecorderClasses});
     return table;

@@ -21,6 +21,7 @@ namespace lumetra {
 
 class MMidiTrack;
 class PMidiChannel;
+class PMidiEvent;
 
 class PMidiChannel : public PDevice, public PMidiInputHandler {
     LUMETRA_DECLARE_CLASS(PMidiChannel, PDevice)
@@ -58,8 +59,30 @@ public:
 
     PMidiInput* getInputPort() const { return input_; }
     PMidiOutput* getOutputPort() const { return output_; }
-    // This stand-in has no MIDI processor and no effect slots.
-    bool hasMidiProcessor() const { return false; }
+    // The MIDI effects the channel runs, as the track drives them. This channel has no
+    // processor, its slots hold nothing, and its modifier test and input transformer pass
+    // everything; a mixer channel class answers for its own effects.
+    virtual bool hasMidiProcessor() const { return false; }
+    // Lets the processor run up to `to` (seconds).
+    virtual void processMidi(double from, double to)
+    {
+        (void)from;
+        (void)to;
+    }
+    virtual void activateEffectSlots(bool on) { slotsActive_ = on; }
+    bool areEffectSlotsActive() const { return slotsActive_; }
+    // False drops an event that a MIDI editor sounds.
+    virtual bool passesModifiers(const PMidiEvent&) const { return true; }
+    // 2 drops an input event before the track sees it.
+    virtual int32_t transformInput(PMidiEvent&) const { return 0; }
+    // The drum map stage's outputs while a drum map is active (none: direct).
+    void setDrumMapOutputs(PPort* main, PPort* second)
+    {
+        drumMapMain_ = main;
+        drumMapSecond_ = second;
+    }
+    PPort* getDrumMapMainOutput() const { return drumMapMain_; }
+    PPort* getDrumMapSecondOutput() const { return drumMapSecond_; }
     void attachTrack(MMidiTrack* track) { track_ = track; }
     MMidiTrack* getTrack() const { return track_; }
     void finishLoading() { loaded_ = true; }
@@ -81,6 +104,9 @@ private:
     std::map<int32_t, double> tagged_;
     std::map<std::string, double> named_;
     bool loaded_ = false;
+    bool slotsActive_ = false;
+    PPort* drumMapMain_ = nullptr;   // the drum map device's
+    PPort* drumMapSecond_ = nullptr; // the drum map device's
 };
 
 // A list of mixer channels (not counted).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "foundation/object/FClassRegistry.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
+#include "devices/core/PPresetBank.h"
+#include "devices/ui/PPresetChoiceValue.h"
+#include "midi/io/PMidiInstrument.h"
 #include "midi/io/PMidiInterface.h"
 #include "midi/io/PMidiSocket.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
@@ -22,6 +26,8 @@
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
 #include "midi/tracks/MidiTrackLocks.h"
+#include "midi/setup/PDrumMap.h"
+#include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
 #include "model/MModelServices.h"
@@ -75,6 +81,8 @@ public:
     {
         if (message->is("AllNotesOff"))
             seen.push_back("AllNotesOff");
+        else if (message->is("SoloOn") || message->is("SoloOff"))
+            seen.push_back(message->is("SoloOn") ? "SoloOn" : "SoloOff");
         else if (message->is("Reset MIDI"))
             seen.push_back("Reset MIDI " + std::to_string(message->getInt("Channel")));
         return true;
@@ -591,10 +599,10 @@ TEST_F(MidiTrackTest, DrumMapNameIsKeptByNameAndClearedWhenNoPoolHoldsIt)
     ASSERT_NE(restored, nullptr);
     EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
     EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
-    // No root holds a drum map pool: the unknown name is cleared at connect.
+    // Without a root holding a drum map pool the name waits for one.
     restored->connect();
-    EXPECT_STREQ(restored->getDrumMapName(), "");
-    EXPECT_FALSE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+    EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
+    EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
     restored->disconnect();
     restored->release();
 }
@@ -1436,6 +1444,447 @@ TEST_F(MidiTrackRecordTest, CycleRecordManagerIsMadeByNameAndEndsAtStopOrWrap)
     EXPECT_TRUE(manager->stop());       // released
     EXPECT_STREQ(recordInEditorText(), "Record in Editor");
     EXPECT_STREQ(tempText(), "Temp");
+}
+
+// ---- Drum maps
+
+namespace drums {
+
+class Map : public PDrumMap {
+public:
+    Map(const char* name, int32_t mutedPitch) : name_(name), muted_(mutedPitch) {}
+    const char* getName() const override { return name_.c_str(); }
+    int32_t getSound(int32_t pitch) const override { return pitch | (pitch == muted_ ? kSoundMuted : 0); }
+    MMidiQuantize* getSoundQuantize(int32_t) const override { return nullptr; }
+
+private:
+    std::string name_;
+    int32_t muted_;
+};
+
+class Pool : public FShared, public PDrumMapLookup {
+public:
+    CmObject* clone() const override { return nullptr; }
+    PDrumMap* findDrumMap(const char* name) const override
+    {
+        for (Map* map : maps)
+            if (std::strcmp(map->getName(), name) == 0)
+                return map;
+        return nullptr;
+    }
+    std::vector<Map*> maps;
+};
+
+} // namespace drums
+
+class MidiTrackDrumMapTest : public MidiTrackStudioTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackStudioTest::SetUp();
+        root = new MRoot(nullptr, "Drums");
+        pool = new drums::Pool;
+        pool->maps = {&gm, &other};
+        root->getAttributes().setObject(PDrumMapLookup::kPoolKey, pool, 1);
+        studio->setDefaultMidiInput(in);
+        drummer = new MMidiTrack(root, MMidiTrackEvent::defaultOutputConnection());
+    }
+    void TearDown() override
+    {
+        drummer->disconnect();
+        drummer->release();
+        root->release();
+        MProject::resetForTesting();
+        MidiTrackStudioTest::TearDown();
+    }
+    void play(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        drummer->queuePlaybackEvent(event(status, data1, data2, 2.0));
+    }
+    drums::Map gm{"GM Map", 38};
+    drums::Map other{"Kit 2", -1};
+    drums::Pool* pool = nullptr;
+    MRoot* root = nullptr;
+    MMidiTrack* drummer = nullptr;
+};
+
+TEST_F(MidiTrackDrumMapTest, StageSitsBetweenChannelAndOutputAndDropsMutedSounds)
+{
+    ASSERT_TRUE(drummer->connect());
+    const int32_t devices = studio->getDeviceCount();
+    drummer->setDrumMap(&gm);
+    PDrumMapTrackDevice* stage = drummer->getDrumMapDevice();
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+    EXPECT_TRUE(drummer->hasStatus(MMidiTrack::kDrumMapActive));
+    EXPECT_STREQ(drummer->getDrumMapName(), "GM Map");
+    EXPECT_EQ(studio->getDeviceCount(), devices + 1);
+    // Channel output -> stage input, stage main output -> the socket; the input port is fed
+    // from the stage's second output.
+    PPort* channelOutput = drummer->getOutputPort();
+    EXPECT_TRUE(channelOutput->isConnectedTo(stage->getInputPort()));
+    EXPECT_FALSE(channelOutput->isConnectedTo(out));
+    EXPECT_TRUE(stage->getMainOutput()->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getSecondOutput()));
+    EXPECT_FALSE(drummer->getInputPort()->isConnectedTo(in));
+    EXPECT_STREQ(drummer->getConnection().portName.text(), "Input");
+    EXPECT_STREQ(drummer->getDrumMapInputConnection().portName.text(), "Output 2");
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), stage->getMainOutput());
+    EXPECT_EQ(drummer->getChannel()->getDrumMapSecondOutput(), stage->getSecondOutput());
+    // A muted sound's notes are dropped; other sounds and other events pass the stage.
+    drummer->prepareStart();
+    play(0x90, 36, 100);
+    play(0x90, 38, 100);
+    play(0x80, 38, 0);
+    play(0xB0, 38, 5);
+    ASSERT_EQ(out->sent.size(), 2u);
+    EXPECT_EQ(out->sent[0].data1, 36);
+    EXPECT_EQ(out->sent[1].status, 0xB0);
+    // Solo goes down every output of the stage.
+    MessagePort mainMessages;
+    MessagePort secondMessages;
+    stage->getMainOutput()->connect(&mainMessages);
+    stage->getSecondOutput()->connect(&secondMessages);
+    drummer->soloChanged(true);
+    EXPECT_EQ(mainMessages.seen, (std::vector<std::string>{"SoloOn"}));
+    EXPECT_EQ(secondMessages.seen, (std::vector<std::string>{"SoloOn"}));
+    mainMessages.disconnectAll();
+    secondMessages.disconnectAll();
+    // Another map: the same stage takes it.
+    drummer->setDrumMap(&other);
+    EXPECT_EQ(drummer->getDrumMapDevice(), stage);
+    EXPECT_STREQ(drummer->getDrumMapName(), "Kit 2");
+    // Removing it routes back and forgets the name.
+    drummer->removeDrumMap();
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    EXPECT_STREQ(drummer->getDrumMapName(), "");
+    EXPECT_TRUE(channelOutput->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(in));
+    EXPECT_EQ(studio->getDeviceCount(), devices);
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), nullptr);
+    EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+}
+
+TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTrip)
+{
+    ASSERT_TRUE(drummer->connect());
+    drummer->setDrumMap(&gm);
+    drummer->disconnect();
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    EXPECT_TRUE(drummer->hasStatus(MMidiTrack::kRestoreDrumMap));
+    EXPECT_STREQ(drummer->getDrumMapName(), "GM Map");
+    EXPECT_FALSE(drummer->getOutputPort()->isConnectedTo(out));
+    ASSERT_TRUE(drummer->connect());
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+    EXPECT_FALSE(drummer->hasStatus(MMidiTrack::kRestoreDrumMap));
+    // Through a file: the name comes back and the map with it at connect; a name the pool
+    // does not hold is cleared.
+    const Bytes bytes = write(drummer);
+    drummer->disconnect();
+    struct Case {
+        const char* rename;
+        PDrumMap* expected;
+        const char* name;
+    };
+    for (const Case& c : {Case{nullptr, &gm, "GM Map"}, Case{"Lost Kit", nullptr, ""}}) {
+        auto* restored = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_STREQ(restored->getDrumMapName(), "GM Map");
+        EXPECT_TRUE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+        // The stored output is the port behind the stage, not the stage.
+        EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Test MIDI");
+        EXPECT_STREQ(restored->getPortReference().portName.text(), "out-1");
+        if (c.rename)
+            gm = drums::Map(c.rename, 38);
+        restored->setRoot(root);
+        ASSERT_TRUE(restored->connect());
+        EXPECT_EQ(restored->getDrumMap(), c.expected) << c.name;
+        EXPECT_STREQ(restored->getDrumMapName(), c.name);
+        EXPECT_FALSE(restored->hasStatus(MMidiTrack::kRestoreDrumMap));
+        restored->disconnect();
+        restored->release();
+    }
+    // A map set on a track that is not connected waits for the connect.
+    gm = drums::Map("GM Map", 38);
+    drummer->setDrumMap(&gm);
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    ASSERT_TRUE(drummer->connect());
+    EXPECT_EQ(drummer->getDrumMap(), &gm);
+}
+
+// ---- The channel's MIDI effects
+
+namespace effects {
+
+class EffectChannel : public PMidiChannel {
+public:
+    bool hasMidiProcessor() const override { return true; }
+    void processMidi(double from, double to) override { ranges.emplace_back(from, to); }
+    bool passesModifiers(const PMidiEvent& event) const override { return event.getData1() != 61; }
+    int32_t transformInput(PMidiEvent& event) const override { return event.getData1() == 13 ? 2 : 0; }
+    std::vector<std::pair<double, double>> ranges;
+};
+
+PMidiChannel* makeEffectChannel(MMidiTrack*) { return new EffectChannel; }
+
+// Makes a playback note of an MMidiNote the way a MIDI player would.
+class NotePlayer : public MPlayer {
+public:
+    PEvent* createPlaybackEvent(const MContext&, MEvent* event) override
+    {
+        auto* note = dynamic_cast<MMidiNote*>(event);
+        if (!note)
+            return nullptr;
+        auto* made = new PMidiEvent(uint8_t(0x90 | note->getChannel()), note->getData1(), note->getData2());
+        made->setFlag(MMidiTrack::kPlayTimeFlag, true);
+        return made;
+    }
+};
+
+} // namespace effects
+
+class MidiTrackEffectsTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        PMidiChannel::setFactory(&effects::makeEffectChannel);
+        MMidiTrack::setPlayer(&notes);
+        effected = new MMidiTrack(nullptr, PortReference());
+        channel = dynamic_cast<effects::EffectChannel*>(effected->getChannel());
+        heard.port->connect(effected->getOutputPort());
+    }
+    void TearDown() override
+    {
+        heard.port->disconnectAll();
+        effected->flushQueue();
+        effected->release();
+        PMidiChannel::setFactory(nullptr);
+        MidiTrackTest::TearDown();
+    }
+    effects::NotePlayer notes;
+    MMidiTrack* effected = nullptr;
+    effects::EffectChannel* channel = nullptr;
+    Listener heard;
+};
+
+TEST_F(MidiTrackEffectsTest, ProcessorRunsJustPastEachEventAndSlotsFollowTheConnection)
+{
+    ASSERT_NE(channel, nullptr);
+    effected->queuePlaybackEvent(event(0x90, 60, 100, 1.0));
+    effected->queuePlaybackEvent(event(0x90, 62, 100, 2.5));
+    effected->prepareStart();
+    effected->queuePlaybackEvent(event(0x90, 64, 100, 3.0));
+    using Range = std::pair<double, double>;
+    EXPECT_EQ(channel->ranges, (std::vector<Range>{{0.0, 1.0001}, {0.0, 2.5001}, {0.0, 1.0001}, {0.0, 2.5001},
+                                                   {0.0, 3.0001}}));
+    EXPECT_EQ(heard.heard.size(), 3u);
+    EXPECT_FALSE(channel->areEffectSlotsActive());
+    ASSERT_TRUE(effected->connect());
+    EXPECT_TRUE(channel->areEffectSlotsActive());
+    effected->disconnect();
+    EXPECT_FALSE(channel->areEffectSlotsActive());
+}
+
+TEST_F(MidiTrackEffectsTest, SoundedEventsPassTheModifierTestAndStampNowWhileStopped)
+{
+    effected->setMidiChannel(4);
+    MContext context(nullptr, nullptr);
+    for (int32_t pitch : {60, 61}) {
+        auto* note = new MMidiNote(pitch, 90);
+        effected->playEventNow(note, context);
+        note->release();
+    }
+    ASSERT_EQ(heard.heard.size(), 1u);
+    const Heard& sounded = heard.heard[0];
+    EXPECT_EQ(sounded.status, 0x94);
+    EXPECT_EQ(sounded.data1, 60);
+    EXPECT_DOUBLE_EQ(sounded.time, gTransport().getCurrentTimeSeconds());
+    EXPECT_EQ(sounded.flags & (MMidiTrack::kUrgentFlag | MMidiTrack::kPlayTimeFlag), MMidiTrack::kUrgentFlag);
+    PMidiEvent refused(0x90, 61, 1);
+    EXPECT_FALSE(effected->passesChannelModifiers(refused));
+    EXPECT_TRUE(track->passesChannelModifiers(refused)); // the plain channel passes all
+    // An event the player makes nothing of sounds nothing.
+    auto* pressure = new MMidiPolyPressure;
+    effected->playEventNow(pressure, context);
+    pressure->release();
+    EXPECT_EQ(heard.heard.size(), 1u);
+}
+
+TEST_F(MidiTrackEffectsTest, InputTransformerDropsBeforeTheTrackSeesTheEvent)
+{
+    effected->setMonitor(true);
+    for (PMidiEvent* input : {event(0x90, 13, 100), event(0x90, 14, 100)}) {
+        effected->receiveInput(input);
+        input->release();
+    }
+    EXPECT_EQ(effected->getInputQueueCount(), 1);
+    effected->drainInputQueue();
+}
+
+// ---- Instrument presets
+
+namespace presets {
+
+// Eight presets per bank number; the program search answers bank * 8 + patch.
+class Bank : public PPresetBank {
+public:
+    Bank() : PPresetBank("Presets")
+    {
+        for (int32_t i = 0; i < 16; ++i)
+            presets.push_back(new FShared);
+    }
+    ~Bank() override
+    {
+        for (FShared* preset : presets)
+            preset->release();
+    }
+    CmObject* clone() const override { return nullptr; }
+    int32_t getBankKind() const override { return 1; }
+    int32_t getPresetCount() const override { return int32_t(presets.size()); }
+    const char* getPresetName(int32_t) const override { return "Preset"; }
+    int32_t findCurrentPreset(PDeviceNode*) override { return -1; }
+    CmObject* getPresetObject(int32_t index) override
+    {
+        return index >= 0 && index < getPresetCount() ? presets[size_t(index)] : nullptr;
+    }
+    int32_t indexOfPreset(const CmObject* preset) override
+    {
+        const auto found = std::find(presets.begin(), presets.end(), preset);
+        return found == presets.end() ? -1 : int32_t(found - presets.begin());
+    }
+    bool transmitPreset(CmObject* preset, PDeviceNode*) override
+    {
+        transmitted.push_back(preset);
+        return true;
+    }
+    int32_t lookupPreset(int8_t patch, int16_t bank) override
+    {
+        const int32_t index = bank * 8 + patch;
+        return index >= 0 && index < getPresetCount() ? index : -1;
+    }
+    std::vector<FShared*> presets;
+    std::vector<CmObject*> transmitted;
+};
+
+class Instrument : public PMidiInstrument {
+public:
+    Instrument() : PMidiInstrument("Synth"), input(new PMidiInput(this, "In", nullptr)), bank(new Bank)
+    {
+        addInput(input, false);
+    }
+    ~Instrument() override { bank->release(); }
+    int32_t getPresetBankCount() override { return 1; }
+    PPresetBank* getPresetBank(int32_t index) override { return index == 0 ? bank : nullptr; }
+    PMidiInput* input;
+    Bank* bank;
+};
+
+} // namespace presets
+
+class MidiTrackPresetTest : public MidiTrackTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackTest::SetUp();
+        synth = new presets::Instrument;
+        // The instrument is what the channel output's first connection belongs to.
+        listener.port->disconnectAll();
+        track->getChannel()->getOutputPort()->connect(synth->input);
+        listener.port->connect(track->getOutputPort());
+        track->refreshLinkedInstrument();
+    }
+    void TearDown() override
+    {
+        track->getChannel()->getOutputPort()->disconnectAll();
+        track->refreshLinkedInstrument();
+        synth->release();
+        MidiTrackTest::TearDown();
+    }
+    int32_t program() { return track->getProgramValue()->getValue(); }
+    presets::Instrument* synth = nullptr;
+};
+
+TEST_F(MidiTrackPresetTest, TheTracksProgramIsAppliedThroughTheInstrumentsList)
+{
+    ASSERT_EQ(track->getLinkedInstrument(0), synth);
+    ASSERT_EQ(track->getPresetList(), synth->bank);
+    ASSERT_NE(track->getProgramValue(), nullptr);
+    // No MIDI goes out for bank and patch; the list selects the program instead.
+    track->setBankAndPatchQuietly(1, 2);
+    track->setProgram(3);
+    track->sendBankAndPatch();
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_EQ(program(), 3);
+    EXPECT_EQ(track->getProgram(), -1);
+    // A stored preset that matches the program goes to the instrument through the list.
+    track->setProgram(5);
+    track->getProgramValue()->setValue(5);
+    track->setStoredPreset(synth->bank->presets[5]);
+    track->sendBankAndPatch();
+    EXPECT_EQ(synth->bank->transmitted, (std::vector<CmObject*>{synth->bank->presets[5]}));
+    EXPECT_EQ(track->getStoredPreset(), synth->bank->presets[5]);
+    // One that does not match is dropped and the program applied.
+    track->setProgram(6);
+    track->sendBankAndPatch();
+    EXPECT_EQ(track->getStoredPreset(), nullptr);
+    EXPECT_EQ(program(), 6);
+    EXPECT_EQ(synth->bank->transmitted.size(), 1u);
+    double pan = 0.0;
+    EXPECT_TRUE(track->getChannel()->getParameter("pan", pan));
+    EXPECT_EQ(pan, -1.0);
+}
+
+TEST_F(MidiTrackPresetTest, PendingBankAndPatchBecomeAProgramWhenThePortConnects)
+{
+    struct Case {
+        int32_t bank;
+        int32_t patch;
+        int32_t program;
+        bool pending;
+    };
+    for (const Case& c : {Case{1, 2, 10, true}, Case{-1, 3, -1, true}, Case{1, 7, 15, true}, Case{2, 0, -1, true},
+                          Case{-1, -1, -1, false}}) {
+        track->getProgramValue()->setValue(-1);
+        track->setProgram(-1);
+        track->setBankAndPatchQuietly(c.bank, c.patch);
+        EXPECT_EQ(track->isProgramPending(), c.pending);
+        FMessage connected("PortConnected");
+        track->handleMessage(&connected);
+        EXPECT_FALSE(track->isProgramPending());
+        EXPECT_EQ(program(), c.program) << c.bank << "/" << c.patch;
+    }
+    EXPECT_TRUE(listener.heard.empty());
+}
+
+TEST_F(MidiTrackPresetTest, ConnectTurnsAStoredPresetIntoTheProgramAndDisconnectKeepsIt)
+{
+    // A track whose output connection names the instrument in the studio.
+    synth->retain(); // the studio takes one reference
+    studio->addDevice(synth, 0);
+    studio->activate();
+    PortReference toSynth;
+    toSynth.kind = PortReference::kDevicePort;
+    toSynth.deviceName = "Synth";
+    toSynth.portName = "In";
+    auto* routed = new MMidiTrack(nullptr, toSynth);
+    routed->setStoredPreset(synth->bank->presets[4]);
+    ASSERT_TRUE(routed->connect());
+    ASSERT_EQ(routed->getLinkedInstrument(0), synth);
+    EXPECT_EQ(routed->getStoredPreset(), nullptr);
+    EXPECT_EQ(routed->getProgramValue()->getValue(), 4);
+    routed->getProgramValue()->setValue(9);
+    routed->disconnect();
+    EXPECT_EQ(routed->getProgram(), 9);
+    // A preset the list does not hold leaves the instrument's program as the track's.
+    auto* foreign = new FShared;
+    routed->setStoredPreset(foreign);
+    foreign->release();
+    ASSERT_TRUE(routed->connect());
+    EXPECT_EQ(routed->getProgramValue()->getValue(), 9);
+    routed->disconnect();
+    routed->release();
+    studio->removeDevice(synth);
 }
 
 } // namespace
