@@ -1,6 +1,8 @@
 #include "midi/tracks/MMidiPlayer.h"
 
+#include "devices/core/PDevice.h"
 #include "devices/core/PMidiEvent.h"
+#include "devices/core/PPresetBank.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "midi/data/MMidiEvent.h"
@@ -11,6 +13,7 @@
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/PMidiChannel.h"
 #include "model/MAccessor.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
@@ -156,9 +159,10 @@ bool MMidiPlayer::start()
     sampleClientLatency();
     {
         Hold hold(getLock());
-        // The mixer channel stand-in has no MIDI processor to run ahead over the window.
-        for (MMidiTrack* track : midiTracks_)
+        for (MMidiTrack* track : midiTracks_) {
             track->prepareStart();
+            runProcessor(*track, getWindow());
+        }
     }
     return MPlayer::start();
 }
@@ -265,7 +269,17 @@ void MMidiPlayer::collectTrack(MEvent* event, MPlayWindow& window, const MContex
     MMidiTrack* track = trackEvent->getMidiTrack();
     if (!track)
         return;
-    // Instruments have no preset lists yet, so the stored numbers are always sent.
+    // An instrument with a preset list gets its current preset selected instead.
+    PPresetBank* list = track->getPresetList();
+    UIntValue* presetValue = track->getProgramValue();
+    if (list && presetValue) {
+        int32_t local = 0;
+        PPresetBank* bank = presetValue->getValue() >= 0 ? list->findBankForIndex(presetValue->getValue(), local)
+                                                         : nullptr;
+        if (bank && bank->isTrackRecallable())
+            bank->selectPreset(local, static_cast<PDeviceNode*>(track->getLinkedInstrument(0)));
+        return;
+    }
     const double start = context.eventStartToGlobal(trackEvent) + window.offset();
     const int32_t channel = track->getMidiChannel();
     const auto send = [&](uint8_t status, uint8_t data1, uint8_t data2) {
@@ -357,9 +371,20 @@ void MMidiPlayer::emitEvent(MPlayWindow& window, const MContext& context, PEvent
     track->queuePlaybackEvent(event);
 }
 
-void MMidiPlayer::afterCollect(MPlayWindow&)
+void MMidiPlayer::runProcessor(MMidiTrack& track, const MPlayWindow& window)
 {
-    // The mixer channel stand-in has neither a MIDI processor nor a play state to follow.
+    PMidiChannel* channel = track.getChannel();
+    if (channel && channel->hasMidiProcessor())
+        channel->processMidi(window.locatePosition, window.position);
+}
+
+void MMidiPlayer::afterCollect(MPlayWindow& window)
+{
+    // The channels' MIDI effects run over what exists; the channels keep no play state of
+    // their own to follow.
+    Hold hold(getLock());
+    for (MMidiTrack* track : midiTracks_)
+        runProcessor(*track, window);
 }
 
 // ---- The collector

@@ -69,7 +69,8 @@ public:
     // track after a chase pass, and the part-end reset.
     bool playPart(MEvent* part, const MContext& context, double from, double to, MPlayWindow& window,
                   bool chase) override;
-    // Bank and program at the track's start.
+    // Bank and program at the track's start, or the current preset of an instrument with
+    // a preset list.
     void collectTrack(MEvent* trackEvent, MPlayWindow& window, const MContext& context, bool chase) override;
     // MIDI and folder tracks.
     bool acceptsTrack(MEvent* trackEvent) override;
@@ -104,6 +105,8 @@ protected:
     // A note of a chase or catch-up pass: false when it ended before `now`, else it starts
     // no earlier than `now`.
     static bool fitChasedNote(PEvent& event, double now);
+    // The track's channel runs its MIDI effects from the locate to the window's end.
+    static void runProcessor(MMidiTrack& track, const MPlayWindow& window);
 
 private:
     std::vector<MMidiTrack*> midiTracks_; // not counted; under the player's lock

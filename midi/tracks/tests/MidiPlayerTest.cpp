@@ -8,6 +8,8 @@
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PMidiPort.h"
+#include "devices/core/PPresetBank.h"
+#include "midi/io/PMidiInstrument.h"
 #include "foundation/messaging/FMessage.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
@@ -420,6 +422,92 @@ TEST_F(MidiPlayerTest, ResetOnStopSendsTheResetMessages)
         else
             EXPECT_TRUE(ear->messages.empty());
     }
+}
+
+// An instrument with one list of presets, which notes what is selected on it.
+class SelectingBank : public PPresetBank {
+public:
+    SelectingBank() : PPresetBank("Presets") {}
+    CmObject* clone() const override { return nullptr; }
+    int32_t getBankKind() const override { return 1; }
+    int32_t getPresetCount() const override { return 8; }
+    const char* getPresetName(int32_t) const override { return "Preset"; }
+    int32_t findCurrentPreset(PDeviceNode*) override { return -1; }
+    bool selectPreset(int32_t index, PDeviceNode* target) override
+    {
+        selected.push_back({index, target});
+        return true;
+    }
+    std::vector<std::pair<int32_t, PDeviceNode*>> selected;
+};
+
+class PresetInstrument : public PMidiInstrument {
+public:
+    PresetInstrument() : PMidiInstrument("Synth"), input(new PMidiInput(this, "In", nullptr)), bank(new SelectingBank)
+    {
+        addInput(input, false);
+    }
+    ~PresetInstrument() override { bank->release(); }
+    int32_t getPresetBankCount() override { return 1; }
+    PPresetBank* getPresetBank(int32_t index) override { return index == 0 ? bank : nullptr; }
+    PMidiInput* input;
+    SelectingBank* bank;
+};
+
+TEST_F(MidiPlayerTest, AnInstrumentWithPresetsGetsItsPresetSelectedInsteadOfBankAndProgram)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* event = addTrack(ear);
+    MMidiTrack* track = event->getMidiTrack();
+    addPart(event, 0.0, 4.0);
+    auto* synth = new PresetInstrument;
+    track->getChannel()->getOutputPort()->connect(synth->input);
+    track->refreshLinkedInstrument();
+    ASSERT_EQ(track->getPresetList(), synth->bank);
+    track->getProgramValue()->setValue(3);
+    track->setBankAndPatchQuietly(130, 5);
+    ear->heard.clear();
+    startAt(0.0);
+    run(0.5);
+    EXPECT_EQ(synth->bank->selected, (std::vector<std::pair<int32_t, PDeviceNode*>>{{3, synth}}));
+    EXPECT_TRUE(ear->only(0xB0).empty() && ear->only(0xC0).empty()) << "no bank or program is sent";
+    gTransport().stop();
+    gTransport().tick();
+    track->getChannel()->getOutputPort()->disconnectAll();
+    track->refreshLinkedInstrument();
+    synth->release();
+}
+
+// A channel whose MIDI effects note the ranges they are run over.
+class ProcessingChannel : public PMidiChannel {
+public:
+    bool hasMidiProcessor() const override { return true; }
+    void processMidi(double from, double to) override { ranges.push_back({from, to}); }
+    static PMidiChannel* make(MMidiTrack*) { return last = new ProcessingChannel; }
+    std::vector<std::pair<double, double>> ranges;
+    static inline ProcessingChannel* last = nullptr;
+};
+
+TEST_F(MidiPlayerTest, ChannelEffectsRunFromTheLocateToEachWindowsEnd)
+{
+    PMidiChannel::setFactory(&ProcessingChannel::make);
+    Ear* ear = nullptr;
+    addTrack(ear);
+    PMidiChannel::setFactory(nullptr);
+    ProcessingChannel* channel = ProcessingChannel::last;
+    ASSERT_NE(channel, nullptr);
+    startAt(2.0);
+    run(1.0);
+    ASSERT_GE(channel->ranges.size(), 2u);
+    EXPECT_NEAR(channel->ranges.front().first, 2.0, 1e-9);
+    EXPECT_NEAR(channel->ranges.front().second, 2.8, 1e-9) << "at the start: the first window";
+    for (size_t i = 0; i < channel->ranges.size(); ++i) {
+        EXPECT_NEAR(channel->ranges[i].first, 2.0, 1e-9) << "always from the locate";
+        if (i > 0) {
+            EXPECT_GE(channel->ranges[i].second, channel->ranges[i - 1].second);
+        }
+    }
+    EXPECT_NEAR(channel->ranges.back().second, player->getWindow().position, 1e-9);
 }
 
 // ---- The collector
