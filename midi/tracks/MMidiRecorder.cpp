@@ -9,6 +9,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/MMidiQuantize.h"
+#include "midi/setup/PMidiFilterSetup.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
@@ -111,6 +112,17 @@ double MMidiRecorder::foldIntoCycle(double position, int32_t* passes)
     if (passes)
         *passes = k;
     return position;
+}
+
+bool MMidiRecorder::passesInputFilters(const MMidiTrack& track, const PMidiEvent& event)
+{
+    const PMidiFilterSetup& filters = PMidiSetup::get().getFilters();
+    const uint8_t status = event.getStatus();
+    if (status == 0xB0 && filters.isControllerFiltered(event.getData1()))
+        return false;
+    if (status < 0xF0 && filters.isChannelFiltered(event.getChannel()))
+        return false;
+    return !(track.isRecording() && filters.isRecordFiltered(status));
 }
 
 // ---- Record target

@@ -58,6 +58,10 @@ public:
     // that remains (the take when nothing overlaps).
     MEvent* mergeWithOverlaps(MMidiTrack& track, const MContext& context, MDataNode* trackNode, MMidiPartEvent* part);
 
+    // The MIDI setup's input filter on the input thread: blocked controllers and channels
+    // always, blocked kinds only while a take runs.
+    static bool passesInputFilters(const MMidiTrack& track, const PMidiEvent& event);
+
     // The transport position folded into the cycle while the transport is inside it.
     static double foldIntoCycle(double position, int32_t* passes = nullptr);
     // The catch range of the MIDI setup in seconds.

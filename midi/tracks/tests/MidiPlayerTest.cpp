@@ -685,6 +685,41 @@ protected:
     MMidiTrack* midi = nullptr;
 };
 
+TEST_F(MidiRecordTest, InputFiltersDropControllersAndChannelsAlwaysAndKindsOnlyDuringATake)
+{
+    PMidiFilterSetup& filters = PMidiSetup::get().getFilters();
+    filters.getControllers().set(7);
+    filters.setChannelFiltered(3, true);
+    struct Case {
+        uint8_t status;
+        uint8_t data1;
+        bool idle;   // passes with no take running
+        bool taking; // passes during a take
+    } cases[] = {
+        {0xB0, 10, true, true},   {0xB0, 7, false, false}, {0xB0, 123, false, false}, // the default one
+        {0x93, 60, false, false}, {0x92, 60, true, true},  {0x94, 60, true, true},
+        {0xF0, 0, true, false}, // sysex: a record kind the default filter blocks
+    };
+    locate(1.0);
+    midi->setRecordEnable(true);
+    for (bool taking : {false, true}) {
+        if (taking) {
+            ASSERT_EQ(midi->punchIn(1.0), 1);
+        }
+        for (const Case& c : cases) {
+            PMidiEvent* event = c.status == 0xF0 ? new PSysexEvent(std::vector<uint8_t>{0xF0, 0x7E, 0xF7}.data(), 3)
+                                                 : new PMidiEvent(c.status, c.data1, 64);
+            const int32_t before = midi->getInputQueueCount();
+            midi->receiveInput(event);
+            EXPECT_EQ(midi->getInputQueueCount() - before, (taking ? c.taking : c.idle) ? 1 : 0)
+                << std::hex << int(c.status) << " " << std::dec << int(c.data1) << (taking ? " taking" : " idle");
+            event->release();
+        }
+        midi->drainInputQueue();
+    }
+    midi->punchOut(2.0);
+}
+
 TEST_F(MidiRecordTest, PositionsFoldIntoTheCycle)
 {
     cycle(4.0, 8.0);
