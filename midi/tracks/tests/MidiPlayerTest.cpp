@@ -922,6 +922,25 @@ TEST_F(MidiRecordTest, OverwriteReplacesThePreviousPassFromTheFirstNewNote)
     midi->punchOut(3.5);
 }
 
+TEST_F(MidiRecordTest, AutoQuantizeMovesNotesToTheGridAndKeepsWhereTheyWerePlayed)
+{
+    PMidiSetup::get().setState(PMidiSetup::kAutoQuantize, true); // a sixteenth grid by default
+    const double tick = 1.0 / kTicksPerSecond;
+    locate(0.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    input(0x90, 60, 100, 1.0 + 10 * tick); // 10 ticks after a grid line
+    input(0x80, 60, 0, 1.25);
+    input(0x90, 62, 100, 1.0 + 100 * tick); // nearest line: 120 ticks on
+    input(0x80, 62, 0, 1.0 + 110 * tick);   // before that line
+    MMidiPartEvent* take = midi->getRecordPart();
+    EXPECT_EQ(notesOf(take, true), (std::vector<std::string>{"60@1.000+0.250", "62@1.125+0.125"}))
+        << "the early note-off leaves one grid step";
+    auto* first = static_cast<MMidiNote*>(take->getNode()->getEvent(0));
+    EXPECT_NEAR(first->getInitialStartOffset(), 10.0, 1e-6) << "ticks from the grid line to where it was played";
+    midi->punchOut(2.0);
+}
+
 TEST_F(MidiRecordTest, ANoteOffBeforeItsStartSpansTheCycleWrap)
 {
     cycle(0.0, 2.0);
