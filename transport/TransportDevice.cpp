@@ -6,8 +6,7 @@ namespace lumetra {
 
 namespace {
 std::atomic<TransportDevice::ActivityDisplay*> gDisplay{nullptr};
-std::atomic<TransportDevice::RecordSettings*> gRecordSettings{nullptr};
-} // namespace
+}
 
 void TransportDevice::showMidiInActivity(int32_t level)
 {
@@ -22,22 +21,5 @@ void TransportDevice::showMidiOutActivity(int32_t level)
 }
 
 void TransportDevice::setActivityDisplay(ActivityDisplay* display) { gDisplay.store(display, std::memory_order_release); }
-
-int32_t TransportDevice::getRecordMode()
-{
-    RecordSettings* settings = gRecordSettings.load(std::memory_order_acquire);
-    return settings ? settings->getRecordMode() : kNormal;
-}
-
-int32_t TransportDevice::getCycleRecordMode()
-{
-    RecordSettings* settings = gRecordSettings.load(std::memory_order_acquire);
-    return settings ? settings->getCycleRecordMode() : kMix;
-}
-
-void TransportDevice::setRecordSettings(RecordSettings* settings)
-{
-    gRecordSettings.store(settings, std::memory_order_release);
-}
 
 } // namespace lumetra

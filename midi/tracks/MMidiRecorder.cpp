@@ -25,7 +25,7 @@
 #include "model/commands/MShuffleCommand.h"
 #include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
-#include "transport/TransportDevice.h"
+#include "model/MModelServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +63,19 @@ double songPosition(const PMidiEvent& event, double time)
 {
     return event.hasFlag(MMidiTrack::kPlayTimeFlag) ? gTransport().playTimeToCyclePosition(time)
                                                    : gTransport().clockToCyclePosition(time);
+}
+
+// The transport device's record switches ("Normal" and "Mix" without a device).
+int32_t recordMode()
+{
+    MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+    return device ? device->getRecordMode() : MTransportDeviceHook::kNormal;
+}
+
+int32_t cycleRecordMode()
+{
+    MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+    return device ? device->getCycleRecordMode() : MTransportDeviceHook::kMix;
 }
 
 double globalTicksOf(double seconds) { return gTransport().secondsToTicks(seconds); }
@@ -220,7 +233,7 @@ int32_t MMidiRecorder::punchIn(MMidiTrack& track, double time)
     auto* trackEvent = dynamic_cast<MMidiTrackEvent*>(context->getTrackEvent());
     MDataNode* trackNode = trackEvent ? trackEvent->getNode() : nullptr;
     MMidiPartEvent* target = track.getRecordTarget();
-    const bool normal = TransportDevice::getRecordMode() == TransportDevice::kNormal;
+    const bool normal = recordMode() == MTransportDeviceHook::kNormal;
 
     // 3. A "Normal" take silences what the track already plays.
     if (trackEvent) {
@@ -337,7 +350,7 @@ void MMidiRecorder::recordTick(MMidiTrack& track, double now)
         const double left = transport.getLeftLocator().convertInto(gSecondsDomain);
         const double right = transport.getRightLocator().convertInto(gSecondsDomain);
         const bool inside = transport.isInsideCycle();
-        const bool overwrite = TransportDevice::getCycleRecordMode() == TransportDevice::kOverwrite;
+        const bool overwrite = cycleRecordMode() == MTransportDeviceHook::kOverwrite;
         const bool isTarget = part == track.getRecordTarget();
 
         // 1. A new pass.
@@ -512,7 +525,7 @@ int32_t MMidiRecorder::punchOut(MMidiTrack& track, double time)
             } else {
                 part->setRecording(false);
                 MEvent* kept = part;
-                if (TransportDevice::getRecordMode() == TransportDevice::kMerge && context && trackNode)
+                if (recordMode() == MTransportDeviceHook::kMerge && context && trackNode)
                     kept = mergeWithOverlaps(track, *context, trackNode, part);
                 if (context && MEventOperations::getDefault().deletesOverlaps()) {
                     auto* overlaps = new MRemoveOverlapsPostCommand(context, kept);
@@ -658,7 +671,7 @@ void MMidiRecorder::processRecordInput(MMidiTrack& track, PMidiEvent* event)
         MMidiEvent* recorded = createMidiEventForMessage(*event);
         if (!recorded)
             return;
-        const bool overwrite = TransportDevice::getCycleRecordMode() == TransportDevice::kOverwrite;
+        const bool overwrite = cycleRecordMode() == MTransportDeviceHook::kOverwrite;
         const bool open = noteOn && recorded->getLength() == 0.0;
         const bool isTarget = part == track.getRecordTarget();
 

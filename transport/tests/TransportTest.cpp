@@ -499,21 +499,5 @@ TEST_F(TransportFixture, DependentsHearTickChangesDeferredAndSettingsAtOnce)
     transport().removeDependent(&dependent);
 }
 
-TEST(TransportDeviceSettings, RecordModesAnswerTheInstalledSettingsOrTheDefaults)
-{
-    EXPECT_EQ(TransportDevice::getRecordMode(), TransportDevice::kNormal);
-    EXPECT_EQ(TransportDevice::getCycleRecordMode(), TransportDevice::kMix);
-    SettableRecordSettings settings;
-    TransportDevice::setRecordSettings(&settings);
-    EXPECT_EQ(TransportDevice::getRecordMode(), 0) << "the settable values start at 0";
-    settings.recordMode = TransportDevice::kMerge;
-    settings.cycleRecordMode = TransportDevice::kOverwrite;
-    EXPECT_EQ(TransportDevice::getRecordMode(), TransportDevice::kMerge);
-    EXPECT_EQ(TransportDevice::getCycleRecordMode(), TransportDevice::kOverwrite);
-    TransportDevice::setRecordSettings(nullptr);
-    EXPECT_EQ(TransportDevice::getRecordMode(), TransportDevice::kNormal);
-    EXPECT_EQ(TransportDevice::getCycleRecordMode(), TransportDevice::kMix);
-}
-
 } // namespace
 } // namespace lumetra

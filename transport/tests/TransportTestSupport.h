@@ -4,7 +4,6 @@
 
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
-#include "transport/TransportDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +46,6 @@ private:
         return true;
     }
     double latency_;
-};
-
-// The transport device's record settings as a test sets them.
-class SettableRecordSettings : public TransportDevice::RecordSettings {
-public:
-    int32_t getRecordMode() override { return recordMode; }
-    int32_t getCycleRecordMode() override { return cycleRecordMode; }
-    int32_t recordMode = TransportDevice::kNormal;
-    int32_t cycleRecordMode = TransportDevice::kMix;
 };
 
 class RecordingReceiver : public TEventReceiver {

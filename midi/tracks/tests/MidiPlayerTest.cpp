@@ -25,6 +25,7 @@
 #include "midi/tracks/MidiTrackLocks.h"
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MContext.h"
+#include "model/MModelServices.h"
 #include "model/MEventOperations.h"
 #include "model/MProject.h"
 #include "framework/GAction.h"
@@ -616,13 +617,32 @@ TEST_F(MidiCollectorTest, ClipRulesFollowTheTracksNoClipFlag)
 
 // ---- Recording
 
+// The transport device as recording asks it: record switches a test sets (0 to begin
+// with), nothing else.
+class RecordSwitches final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    void locate(const TTime&) override {}
+    TTime getPositionTime() override { return TTime(gSecondsDomain, 0.0); }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(gSecondsDomain, 0.0); }
+    TTime getPostrollTime() override { return TTime(gSecondsDomain, 0.0); }
+    int32_t getRecordMode() override { return recordMode; }
+    int32_t getCycleRecordMode() override { return cycleRecordMode; }
+    int32_t recordMode = 0;
+    int32_t cycleRecordMode = 0;
+};
+
 class MidiRecordTest : public MidiPlayerTest {
 protected:
     void SetUp() override
     {
         MidiPlayerTest::SetUp();
         MMidiRecorder::install();
-        TransportDevice::setRecordSettings(&modes);
+        previousDevice = MModelServices::instance().transportDevice;
+        MModelServices::instance().transportDevice = &modes;
         PMidiSetup::get().setState(PMidiSetup::kSnapRecordToBars, false);
         track = addTrack(ear);
         midi = track->getMidiTrack();
@@ -632,7 +652,7 @@ protected:
         if (midi->isRecordEnabled())
             midi->setRecordEnable(false);
         MMidiRecorder::setCountInSource(nullptr);
-        TransportDevice::setRecordSettings(nullptr);
+        MModelServices::instance().transportDevice = previousDevice;
         MMidiTrack::setRecorder(nullptr);
         root->getActionProcessor()->clear();
         MidiPlayerTest::TearDown();
@@ -679,7 +699,8 @@ protected:
         gTransport().setCycleOn(true);
     }
 
-    SettableRecordSettings modes;
+    RecordSwitches modes;
+    MTransportDeviceHook* previousDevice = nullptr;
     Ear* ear = nullptr;
     MMidiTrackEvent* track = nullptr;
     MMidiTrack* midi = nullptr;
@@ -774,12 +795,12 @@ TEST_F(MidiRecordTest, ATakeIsOneRecordStepAndMergeGluesItToWhatItOverlaps)
 {
     MMidiPartEvent* old = addPart(track, 0.0, 4.0);
     addNote(old, 0.5, 0.25, 40);
-    for (int32_t mode : {TransportDevice::kNormal, TransportDevice::kMerge}) {
+    for (int32_t mode : {MTransportDeviceHook::kNormal, MTransportDeviceHook::kMerge}) {
         modes.recordMode = mode;
         locate(1.0);
         midi->setRecordEnable(true);
         ASSERT_EQ(midi->punchIn(1.0), 1);
-        EXPECT_EQ(old->isMuted(), mode == TransportDevice::kNormal) << "only Normal mutes the track's parts";
+        EXPECT_EQ(old->isMuted(), mode == MTransportDeviceHook::kNormal) << "only Normal mutes the track's parts";
         input(0x90, 60, 100, 1.5);
         input(0x80, 60, 0, 2.0);
         input(0x90, 62, 90, 2.25);
@@ -788,7 +809,7 @@ TEST_F(MidiRecordTest, ATakeIsOneRecordStepAndMergeGluesItToWhatItOverlaps)
         midi->setRecordEnable(false);
         EXPECT_FALSE(old->isMuted());
         std::vector<MMidiPartEvent*> now = parts();
-        if (mode == TransportDevice::kNormal) {
+        if (mode == MTransportDeviceHook::kNormal) {
             ASSERT_EQ(now.size(), 2u);
             MMidiPartEvent* take = now[1] == old ? now[0] : now[1];
             EXPECT_EQ(notesOf(take, true), (std::vector<std::string>{"60@1.500+0.500", "62@2.250+0.500"}))
@@ -894,7 +915,7 @@ TEST_F(MidiRecordTest, CountInNotesJustBeforeTheRecordStartAreCaughtOnIt)
 
 TEST_F(MidiRecordTest, OverwriteReplacesThePreviousPassFromTheFirstNewNote)
 {
-    modes.cycleRecordMode = TransportDevice::kOverwrite;
+    modes.cycleRecordMode = MTransportDeviceHook::kOverwrite;
     cycle(0.0, 2.0); // one 4/4 bar; beat 3 is at 1.0 s
     locate(0.0);
     midi->setRecordEnable(true);
