@@ -65,6 +65,8 @@ public:
             messages.push_back("AllNotesOff");
         else if (message->is("Reset MIDI"))
             messages.push_back("Reset MIDI " + std::to_string(message->getInt("Channel")));
+        else if (message->is("Flush Track"))
+            flushed.push_back(message->getObject("Track"));
         return true;
     }
     std::vector<Heard> only(uint8_t status) const
@@ -77,6 +79,7 @@ public:
     }
     std::vector<Heard> heard;
     std::vector<std::string> messages;
+    std::vector<CmObject*> flushed;
 };
 
 class MidiPlayerTest : public MidiIoTest {
@@ -784,6 +787,7 @@ TEST_F(MidiRecordTest, AnEmptyTakeLeavesNoPartAndNoUndo)
     midi->setRecordEnable(true);
     ASSERT_EQ(midi->punchIn(1.0), 1);
     EXPECT_TRUE(old->isMuted()) << "a Normal take silences the track's parts";
+    EXPECT_EQ(ear->flushed, (std::vector<CmObject*>{midi})) << "and flushes what the track sent";
     EXPECT_EQ(parts().size(), 2u);
     midi->punchOut(2.0);
     EXPECT_FALSE(old->isMuted());
