@@ -16,6 +16,7 @@
 #include "midi/tracks/MidiTrackLocks.h"
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
+#include "model/MEvent.h"
 #include "model/MEventOperations.h"
 #include "model/MPlayer.h"
 #include "model/MRoot.h"
@@ -81,6 +82,52 @@ int32_t cycleRecordMode()
 double globalTicksOf(double seconds) { return gTransport().secondsToTicks(seconds); }
 double secondsOfTicks(double ticks) { return gTransport().ticksToSeconds(ticks); }
 
+// What a take gives up while an editor may still be drawing it goes on the next idle pass
+// of the event controller; headless (no idle hook) at once.
+class DeferredRelease final : public CmObject {
+public:
+    static DeferredRelease& instance()
+    {
+        static DeferredRelease* list = new DeferredRelease;
+        return *list;
+    }
+    void add(CmObject* object)
+    {
+        MIdleHook* idle = MModelServices::instance().idle;
+        if (!idle) {
+            object->release();
+            return;
+        }
+        objects_.push_back(object);
+        // A hook installed since the last registration gets this receiver anew.
+        if (registeredWith_ != idle) {
+            registeredWith_ = idle;
+            idle->addIdleReceiver(this);
+        }
+    }
+    void releaseAll()
+    {
+        if (registeredWith_ && registeredWith_ == MModelServices::instance().idle)
+            registeredWith_->removeIdleReceiver(this);
+        registeredWith_ = nullptr;
+        std::vector<CmObject*> objects;
+        objects.swap(objects_);
+        for (CmObject* object : objects)
+            object->release();
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(MMidiTrack::kIdleMessage))
+            return false;
+        releaseAll();
+        return true;
+    }
+
+private:
+    std::vector<CmObject*> objects_;
+    MIdleHook* registeredWith_ = nullptr; // not owned
+};
+
 // Removes the event from its node and gives back the node's reference.
 void removeDirectly(MDataNode* node, MEvent* event)
 {
@@ -136,6 +183,22 @@ bool MMidiRecorder::passesInputFilters(const MMidiTrack& track, const PMidiEvent
     if (status < 0xF0 && filters.isChannelFiltered(event.getChannel()))
         return false;
     return !(track.isRecording() && filters.isRecordFiltered(status));
+}
+
+void MMidiRecorder::releaseLater(MEvent* event)
+{
+    if (!event)
+        return;
+    // Its node's pending update is cancelled and the root forgotten: the root may close
+    // before the next idle pass.
+    event->setRoot(nullptr);
+    DeferredRelease::instance().add(event);
+}
+
+bool MMidiRecorder::releaseDeferred()
+{
+    DeferredRelease::instance().releaseAll();
+    return true;
 }
 
 // ---- Record target
@@ -521,7 +584,8 @@ int32_t MMidiRecorder::punchOut(MMidiTrack& track, double time)
                 track.releaseRecordCleanup();
                 if (MMacroCommand* macro = track.getRecordMacro())
                     macro->extractCommandsFor(nullptr, part, nullptr);
-                removeDirectly(trackNode, part);
+                if (trackNode && trackNode->removeEvent(part))
+                    releaseLater(part); // the node's reference, off the root
             } else {
                 part->setRecording(false);
                 MEvent* kept = part;
@@ -580,7 +644,8 @@ MEvent* MMidiRecorder::mergeWithOverlaps(MMidiTrack& track, const MContext& cont
     MMacroCommand* macro = track.getRecordMacro();
     if (macro)
         macro->extractCommandsFor(nullptr, part, nullptr);
-    removeDirectly(trackNode, part);
+    if (trackNode->removeEvent(part))
+        releaseLater(part); // off the root
     glued->retain();
     auto* insert = new MInsertCommand(glued, trackNode); // takes one reference
     insert->executeNow();
@@ -855,6 +920,8 @@ void MMidiRecorder::recordNoteOff(MMidiTrack& track, const PMidiEvent& noteOff, 
 void registerMidiRecorderClasses()
 {
     static FInitializer startUp(&MMidiRecorder::install, "MMidiRecorder", "MMidiPlayer");
+    // Without an event controller no idle pass comes: what waits goes at shut-down.
+    static FTerminator shutDown(&MMidiRecorder::releaseDeferred, "MMidiRecorder");
 }
 
 } // namespace lumetra

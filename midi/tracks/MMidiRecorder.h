@@ -58,6 +58,12 @@ public:
     // that remains (the take when nothing overlaps).
     MEvent* mergeWithOverlaps(MMidiTrack& track, const MContext& context, MDataNode* trackNode, MMidiPartEvent* part);
 
+    // Released on the event controller's next idle pass (at once without one), detached
+    // from its root: a part a take gives up may still be on screen.
+    static void releaseLater(MEvent* event);
+    // Everything still waiting, at once (the shut-down hook "MMidiRecorder").
+    static bool releaseDeferred();
+
     // The MIDI setup's input filter on the input thread: blocked controllers and channels
     // always, blocked kinds only while a take runs.
     static bool passesInputFilters(const MMidiTrack& track, const PMidiEvent& event);

@@ -795,6 +795,37 @@ TEST_F(MidiRecordTest, AnEmptyTakeLeavesNoPartAndNoUndo)
     EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
 }
 
+TEST_F(MidiRecordTest, TheEmptyTakesPartGoesOnTheNextIdlePass)
+{
+    struct Idle final : MIdleHook {
+        void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+        void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+        std::vector<CmObject*> receivers;
+    } idle;
+    MMidiRecorder::releaseDeferred();
+    MIdleHook* previous = MModelServices::instance().idle;
+    MModelServices::instance().idle = &idle;
+    struct Restore {
+        MIdleHook* hook;
+        ~Restore() { MModelServices::instance().idle = hook; }
+    } restore{previous};
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    MMidiPartEvent* take = midi->getRecordPart();
+    take->retain();
+    const int32_t held = take->getRetainCount();
+    midi->punchOut(2.0);
+    EXPECT_TRUE(parts().empty());
+    EXPECT_EQ(take->getRetainCount(), held - 1) << "only the node's reference waits";
+    ASSERT_EQ(idle.receivers.size(), 1u) << "the deferred release";
+    FMessage pass(uint32_t(MMidiTrack::kIdleMessage));
+    idle.receivers.back()->handleMessage(&pass);
+    EXPECT_EQ(take->getRetainCount(), 1);
+    EXPECT_TRUE(idle.receivers.empty());
+    take->release();
+}
+
 TEST_F(MidiRecordTest, ATakeIsOneRecordStepAndMergeGluesItToWhatItOverlaps)
 {
     MMidiPartEvent* old = addPart(track, 0.0, 4.0);
