@@ -551,12 +551,16 @@ TEST_F(MidiCollectorTest, NotesComeWithTheirEndsAndMetaEventsKeepTheirBytes)
     const uint8_t key[] = {0xFD, 0x01}; // three flats, minor
     addEvent(part, new MSmfEvent(0x59, key, 2, 0), 1.0);
     addEvent(part, new MSmfEvent(0x05, reinterpret_cast<const uint8_t*>("la"), 2, 9), 1.5);
+    const uint8_t tempo[] = {0x07, 0xA1, 0x20};
+    addEvent(part, new MSmfEvent(0x51, tempo, 3, 0), 3.0);
     MMidiCollector collector;
     ASSERT_TRUE(collector.collect(MContext(root), root, 0.0, 0.0));
     EXPECT_EQ(collected(collector), (std::vector<Entry>{{1.5, "92 60 100 +"},
                                                           {2.0, "meta59/2/0/2"},
                                                           {2.5, "92 60 0 +"},
-                                                          {2.5, "meta05/2/0/2"}}));
+                                                          {2.5, "meta05/2/0/2"},
+                                                          {4.0, "meta51/3/0/3"}}))
+        << "one entry per meta event, its bytes kept; a text's value is 0";
     auto* key0 = static_cast<PSmfEvent*>(collector.getQueue().getFirstEvent()->getNextEvent());
     EXPECT_EQ(key0->getData()[0], 0xFD);
     EXPECT_EQ(key0->getLength(), 0.0);
