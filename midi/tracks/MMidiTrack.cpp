@@ -136,6 +136,7 @@ MMidiTrack::~MMidiTrack()
     chaseQueue_.removeAll();
     releasePorts();
     if (channel_) {
+        observeChannel(false);
         channel_->attachTrack(nullptr);
         channel_->release();
         channel_ = nullptr;
@@ -189,11 +190,27 @@ void MMidiTrack::setChannel(PMidiChannel* channel)
     if (channel_) {
         if (output_)
             output_->disconnect(channel_->getInputPort());
+        observeChannel(false);
         channel_->attachTrack(nullptr);
         channel_->release();
     }
     channel_ = channel;
     linkChannel();
+    observeChannel(true);
+}
+
+void MMidiTrack::observeChannel(bool on)
+{
+    // Record enable and monitor follow the channel's switches.
+    if (!channel_)
+        return;
+    for (UValue* value : {static_cast<UValue*>(&channel_->getMonitorValue()),
+                          static_cast<UValue*>(&channel_->getRecordEnableValue())}) {
+        if (on)
+            value->addDependent(this);
+        else
+            value->removeDependent(this);
+    }
 }
 
 void MMidiTrack::linkChannel()
@@ -1597,7 +1614,8 @@ bool MMidiTrack::saveAttributes(FAttributes& attributes)
     attributes.setString("Input Port Name", inputConnection_.portName, true);
     attributes.setInt("Midi Channel", midiChannel_);
     attributes.setInt("Solo Flags", int32_t(storedSwitchBits(getFlags())));
-    // The channel is made anew on loading; the mixer stores its own settings.
+    if (channel_)
+        attributes.setObject("Output Channel", channel_);
     return true;
 }
 
@@ -1623,6 +1641,10 @@ bool MMidiTrack::loadAttributes(FAttributes& attributes)
         restoreSwitchBits(*this, uint32_t(bits));
     makePorts("Midi In", "Midi Out");
     auto* channelObject = dynamic_cast<PMidiChannel*>(attributes.getObject("Output Channel", "PMidiChannel"));
+    // A channel belongs to one track: one that another live track plays through (a tree
+    // saved in memory) is not taken from it.
+    if (channelObject && channelObject->getTrack() && channelObject->getTrack() != this)
+        channelObject = nullptr;
     if (channelObject)
         channelObject->retain();
     attachLoadedChannel(channelObject, channelObject != nullptr);

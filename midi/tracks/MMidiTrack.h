@@ -266,6 +266,7 @@ private:
     void makePorts(const char* inputName, const char* outputName);
     void releasePorts();
     void linkChannel();
+    void observeChannel(bool on);
     // The channel forced on the event when the track has one.
     void forceChannel(PMidiEvent& event) const;
     void send(PMidiEvent* event);

@@ -9,6 +9,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "midi/data/MMidiPartEvent.h"
 #include "midi/setup/PMidiSetup.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/PMidiChannel.h"
@@ -17,12 +18,14 @@
 #include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
 #include "transport/TTimeDomain.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -40,11 +43,16 @@ public:
     MEvent* create(const MContext& context, CmObject* object) override { return createTrackFor(context, object); }
     bool accepts(const MContext&, CmObject* object) override { return acceptsEvent(object); }
 
-    static MEvent* createTrackFor(const MContext& context, CmObject*)
+    static MEvent* createTrackFor(const MContext& context, CmObject* source)
     {
         MMidiTrackEvent* track = MMidiTrackEvent::create(context.getRoot());
-        if (track)
-            track->markPendingChannel();
+        if (!track)
+            return nullptr;
+        track->markPendingChannel();
+        // A part kept in seconds gets a track kept in seconds.
+        auto* part = dynamic_cast<MEvent*>(source);
+        if (part && part->isA("MMidiPartEvent") && part->getDomain().getId() == 1)
+            track->setDomain(gSecondsDomain);
         return track;
     }
     static bool acceptsEvent(CmObject* object) { return object && object->isA("MMidiPartEvent"); }
@@ -92,7 +100,13 @@ MMidiTrackEvent::~MMidiTrackEvent() { followChannelName(nullptr); }
 
 void MMidiTrackEvent::applyAutomationDefaults()
 {
-    // The automation track keeps no value step or second setting of its own yet.
+    // MIDI values move in steps of 1/128.
+    MAutomationNode* node = getAutomation();
+    MAutomationTrack* automation = node ? node->getTrack() : nullptr;
+    if (!automation)
+        return;
+    automation->setValueStep(kAutomationValueStep);
+    automation->setSecondSetting(kAutomationSecondSetting);
 }
 
 PortReference MMidiTrackEvent::defaultOutputConnection()
@@ -441,21 +455,8 @@ bool MMidiTrackEvent::loadAttributes(FAttributes& attributes)
 
 const FClassFilter& MMidiTrackEvent::archiveClasses()
 {
-    // The project tree's classes (MIDI tracks among them) and what a MIDI track's parts
-    // hold.
-    class MidiClasses : public FClassFilter {
-    public:
-        bool allows(const FClass& record) const override
-        {
-            static const FClassAllowList midi{"MMidiPartEvent", "MMidiPart", "MMidiNote", "MMidiPolyPressure",
-                                              "MMidiController", "MMidiProgramChange", "MMidiAfterTouch",
-                                              "MMidiPitchBend", "MMidiSysex", "MChordEvent", "MSmfEvent",
-                                              "PSysexChunk"};
-            return midi.allows(record) || modelArchiveClasses().allows(record);
-        }
-    };
-    static const MidiClasses* classes = new MidiClasses;
-    return *classes;
+    // The project tree's classes list MIDI tracks and what their parts hold.
+    return modelArchiveClasses();
 }
 
 // ---- Operations
@@ -466,17 +467,55 @@ MMidiTrackOperations& MMidiTrackOperations::get()
     return *operations;
 }
 
-bool MMidiTrackOperations::canAccept(CmObject* source)
+bool MMidiTrackOperations::acceptsTransfer(CmObject* source)
 {
-    if (!source)
-        return false;
-    if (source->isA("MMidiPartEvent"))
-        return true;
     auto* transfer = dynamic_cast<MTransferTrack*>(source);
     if (!transfer || !sameText(transfer->getKindName().text(), "MMidiTrackEvent"))
         return false;
     CmIDLink* first = transfer->getEvents().getFirst();
     return first && first->isA("MMidiEvent");
+}
+
+bool MMidiTrackOperations::canAccept(CmObject* source)
+{
+    if (!source)
+        return false;
+    return source->isA("MMidiPartEvent") || acceptsTransfer(source);
+}
+
+MMidiPartEvent* MMidiTrackOperations::createPartFrom(const MContext& context, CmObject* source, double time)
+{
+    if (!acceptsTransfer(source))
+        return nullptr;
+    auto* transfer = static_cast<MTransferTrack*>(source);
+    MEvent* track = context.getTrackEvent();
+    auto* part = new MMidiPartEvent(track ? track->getName() : "", context.getDomain());
+    part->setRoot(context.getRoot());
+    part->setStart(context.globalToLocal(time));
+    CmIDLinkedList copies;
+    if (!copyEvents(context.getRoot(), transfer->getEvents(), copies, 0)) {
+        part->release();
+        return nullptr;
+    }
+    // The copies keep their starts relative to the copied range, so relative to the part.
+    MContext inPart(context, part);
+    double end = time;
+    MDataNode* node = part->getNode();
+    while (CmIDLink* link = copies.removeFirst()) {
+        auto* event = static_cast<MEvent*>(link);
+        end = std::max(end, inPart.eventEndToGlobal(event));
+        if (!node || !node->addEvent(event))
+            event->release();
+    }
+    context.setEventEndFromGlobal(part, end);
+    return part;
+}
+
+MEvent* MMidiTrackOperations::placeEvent(const MContext* context, CmObject* object, double global)
+{
+    if (context && acceptsTransfer(object))
+        return createPartFrom(*context, object, global);
+    return MEventOperations::placeEvent(context, object, global);
 }
 
 // ---- Registration

@@ -12,6 +12,7 @@
 namespace lumetra {
 
 class FClassFilter;
+class MMidiPartEvent;
 class MMidiTrack;
 class MRoot;
 class SoloMuteSwitch;
@@ -22,6 +23,8 @@ class MMidiTrackEvent : public MTrackEvent {
 public:
     static constexpr int16_t kStoredVersion = 2;
     static constexpr uint32_t kMidiTrackFlag = 0x8;
+    static constexpr double kAutomationValueStep = 0.0078125;
+    static constexpr double kAutomationSecondSetting = 0.05;
     // The track takes the next MIDI channel when it is activated.
     static constexpr uint32_t kPendingChannelId = eventAttributeId("SetC");
     // The monitor switch, present only while the record is written or read.
@@ -85,6 +88,14 @@ public:
     static MMidiTrackOperations& get();
     bool canAccept(CmObject* source);
     bool accepts(CmObject* object) override { return canAccept(object); }
+    // A new part on the context's track at the global time holding copies of a transferred
+    // MIDI track's events (the caller owns it); none for any other source.
+    MMidiPartEvent* createPartFrom(const MContext& context, CmObject* source, double time);
+    // Transferred MIDI tracks become parts; anything else is placed as the base places it.
+    MEvent* placeEvent(const MContext* context, CmObject* object, double global) override;
+
+private:
+    bool acceptsTransfer(CmObject* source);
 };
 
 void registerMidiTrackEventClasses();

@@ -44,7 +44,8 @@ MAutomationTrack::MAutomationTrack(MRoot* root, const PortReference& connection)
 }
 
 MAutomationTrack::MAutomationTrack(const MAutomationTrack& other)
-    : MTrack(other), automation_(new MAutomation(*other.automation_)), node_(other.node_)
+    : MTrack(other), automation_(new MAutomation(*other.automation_)), node_(other.node_),
+      valueStep_(other.valueStep_), secondSetting_(other.secondSetting_)
 {
     automation_->setTrack(this);
     automation_->setDevice(nullptr);

@@ -75,6 +75,12 @@ public:
     MAutomationNode* takeReadNode();
     MAutomationNode* getReadNode() const { return readNode_; }
     void setPreparedUntil(double time) { preparedUntil_.store(time, std::memory_order_release); }
+    // What a track kind sets for its lanes: the step of a value, and a second setting whose
+    // meaning is the lanes' (0 until a kind sets them).
+    double getValueStep() const { return valueStep_; }
+    void setValueStep(double step) { valueStep_ = step; }
+    double getSecondSetting() const { return secondSetting_; }
+    void setSecondSetting(double value) { secondSetting_ = value; }
 
     // The automation track events of the node, retained (the caller releases them), read
     // before the track's lock is taken: the root's lock comes first.
@@ -90,6 +96,8 @@ private:
     MAutomationNode* node_ = nullptr;  // not counted
     MAutomationNode* readNode_ = nullptr; // counted: made by an old file's read
     std::atomic<double> preparedUntil_{0.0};
+    double valueStep_ = 0.0;
+    double secondSetting_ = 0.0;
 };
 
 void registerAutomationTrackClasses();

@@ -23,6 +23,42 @@ public:
     Calls calls;
 };
 
+// A client that leaves the transport from inside the call that reaches it.
+class LeavingClient : public RecordingClient {
+public:
+    explicit LeavingClient(TTransport& transport) : transport_(transport) {}
+    bool stop() override
+    {
+        RecordingClient::stop();
+        transport_.removeClient(this);
+        return true;
+    }
+
+private:
+    TTransport& transport_;
+};
+
+TEST(TransportBroadcast, AClientLeavingDuringABroadcastSkipsNoOther)
+{
+    TTransport transport;
+    RecordingClient before;
+    LeavingClient leaving(transport);
+    RecordingClient after;
+    for (TTransportClient* client : {static_cast<TTransportClient*>(&before), static_cast<TTransportClient*>(&leaving),
+                                     static_cast<TTransportClient*>(&after)})
+        transport.addClient(client);
+    transport.stop();
+    EXPECT_EQ(before.calls, (Calls{"stop"}));
+    EXPECT_EQ(leaving.calls, (Calls{"stop"}));
+    EXPECT_EQ(after.calls, (Calls{"stop"}));
+    EXPECT_EQ(transport.getClientCount(), 2);
+    transport.stop();
+    EXPECT_EQ(leaving.calls, (Calls{"stop"}));
+    EXPECT_EQ(after.calls, (Calls{"stop", "stop"}));
+    transport.removeClient(&before);
+    transport.removeClient(&after);
+}
+
 TEST_F(TransportFixture, LeadTimeFollowsTheLargestLatency)
 {
     struct Case {

@@ -29,7 +29,10 @@
 #include "midi/setup/PDrumMap.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
 #include "midi/tracks/PMidiChannel.h"
+#include "editors/timeframework/MTransferTrack.h"
 #include "model/MContext.h"
+#include "model/automation/MAutomationNode.h"
+#include "model/automation/MAutomationTrack.h"
 #include "model/MModelServices.h"
 #include "model/MListNode.h"
 #include "model/MPlayer.h"
@@ -574,6 +577,67 @@ TEST_F(MidiTrackTest, OlderTrackRecordsReadWhatTheirVersionHas)
     }
 }
 
+// Writes an MMidiTrack record in the older form, field by field: a connection of another
+// kind, then the two ports stored as objects in place of the input connection.
+class OldFormTrack : public MMidiTrack {
+public:
+    OldFormTrack() : MMidiTrack(nullptr, PortReference()) {}
+    bool write(FArchive& archive) override
+    {
+        PortReference connection;
+        connection.kind = MTrack::kNoConnection;
+        connection.deviceName = "Old Synth";
+        setPortReference(connection);
+        auto* output = new PMidiOutput(nullptr, "Old Out");
+        auto* input = new PMidiInput(nullptr, "Old In");
+        FByteStream* stream = archive.getStream();
+        const bool written = MTrack::write(archive) && archive.writeObject(output, true) &&
+                             archive.writeObject(input, true) && stream->writeInt32(5) && stream->writeInt32(0x1) &&
+                             stream->writeInt32(0) && archive.writeObject(nullptr, false) && stream->writeBool(false);
+        output->release();
+        input->release();
+        return written;
+    }
+};
+
+TEST_F(MidiTrackTest, OlderFormWithPortObjectsReadsThePortsAndBecomesPortToPort)
+{
+    auto* old = new OldFormTrack;
+    const Bytes bytes = write(old);
+    old->release();
+    auto* restored = dynamic_cast<MMidiTrack*>(read(bytes, "MTrack"));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getPortReference().kind, MTrack::kPortToPort);
+    EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Old Synth");
+    ASSERT_NE(restored->getInputPort(), nullptr);
+    ASSERT_NE(restored->getTrackOutputPort(), nullptr);
+    EXPECT_STREQ(restored->getInputPort()->getName().text(), "Old In");
+    EXPECT_STREQ(restored->getTrackOutputPort()->getName().text(), "Old Out");
+    EXPECT_EQ(restored->getMidiChannel(), 5);
+    EXPECT_TRUE(restored->isSolo());
+    // The stored ports work as the track's own: input reaches its queue, output its channel.
+    PMidiOutput keyboard(nullptr, "Keyboard");
+    keyboard.connect(restored->getInputPort());
+    auto* note = event(0x90, 60, 100);
+    keyboard.sendEvent(note);
+    note->release();
+    EXPECT_EQ(restored->getInputQueueCount(), 1);
+    EXPECT_TRUE(restored->getTrackOutputPort()->isConnectedTo(restored->getChannel()->getInputPort()));
+    keyboard.disconnectAll();
+    restored->drainInputQueue();
+    // Written again, it is a current record.
+    const Bytes again = write(restored);
+    restored->release();
+    auto* current = dynamic_cast<MMidiTrack*>(read(again, "MTrack"));
+    ASSERT_NE(current, nullptr);
+    EXPECT_STREQ(current->getInputPort()->getPortName().text(), "Midi In");
+    current->release();
+    // Missing the input port object: the read fails cleanly.
+    Bytes damaged = bytes;
+    cut(damaged, 0, 20);
+    EXPECT_EQ(read(damaged, "MTrack"), nullptr);
+}
+
 TEST_F(MidiTrackTest, DrumMapNameIsKeptByNameAndClearedWhenNoPoolHoldsIt)
 {
     Bytes bytes = write(track);
@@ -615,9 +679,24 @@ TEST_F(MidiTrackTest, AttributesRoundTripAndMissingInputTypeGivesPortToPort)
     EXPECT_EQ(tree->getInt("Input Type"), 3);
     EXPECT_EQ(tree->getInt("Input Channel ID"), 2);
     EXPECT_EQ(tree->getInt("Midi Channel"), 2);
+    EXPECT_EQ(tree->getObject("Output Channel", "PMidiChannel"), track->getChannel());
     auto* loaded = new MMidiTrack;
     ASSERT_TRUE(loaded->loadAttributes(*tree));
     EXPECT_EQ(loaded->getMidiChannel(), 2);
+    // The saving track keeps its channel; the loaded one gets its own.
+    EXPECT_EQ(track->getChannel()->getTrack(), track);
+    ASSERT_NE(loaded->getChannel(), nullptr);
+    EXPECT_NE(loaded->getChannel(), track->getChannel());
+    EXPECT_FALSE(loaded->getChannel()->isLoaded());
+    // A channel of no track's (read from a file) is taken and finishes loading.
+    auto* spare = new PMidiChannel;
+    tree->setObject("Output Channel", spare);
+    auto* adopted = new MMidiTrack;
+    ASSERT_TRUE(adopted->loadAttributes(*tree));
+    EXPECT_EQ(adopted->getChannel(), spare);
+    EXPECT_TRUE(spare->isLoaded());
+    adopted->release();
+    spare->release();
     EXPECT_EQ(loaded->getInputConnection().kind, 3);
     EXPECT_STREQ(loaded->getInputPort()->getPortName().text(), "Midi In");
     loaded->release();
@@ -731,9 +810,21 @@ TEST_F(MidiTrackEventTest, FreshTrackEventHasItsFlagNodeAndDefaults)
     double value = 1.0;
     ASSERT_TRUE(event->getMidiTrack()->getChannel()->getParameter(PMidiChannel::kParameter4008, value));
     EXPECT_EQ(value, 0.0);
-    EXPECT_NE(event->getAutomation(), nullptr);
+    ASSERT_NE(event->getAutomation(), nullptr);
+    MAutomationTrack* automation = event->getAutomation()->getTrack();
+    ASSERT_NE(automation, nullptr);
+    EXPECT_EQ(automation->getValueStep(), 1.0 / 128.0);
+    EXPECT_EQ(automation->getSecondSetting(), 0.05);
     EXPECT_NE(event->getSoloMuteSwitch(), nullptr);
     EXPECT_EQ(event->copy(2), nullptr);
+    // A stored track event gets them back on reading.
+    auto* restored = dynamic_cast<MMidiTrackEvent*>(read(write(event), "MMidiTrackEvent"));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->getAutomation(), nullptr);
+    ASSERT_NE(restored->getAutomation()->getTrack(), nullptr);
+    EXPECT_EQ(restored->getAutomation()->getTrack()->getValueStep(), 1.0 / 128.0);
+    EXPECT_EQ(restored->getAutomation()->getTrack()->getSecondSetting(), 0.05);
+    restored->release();
     event->release();
 }
 
@@ -917,6 +1008,55 @@ TEST_F(MidiTrackEventTest, CopiesShareTheInputConnectionAndOperationsTakeMidiPar
     event->release();
 }
 
+TEST_F(MidiTrackEventTest, TransferredMidiTracksBecomePartsAtTheDropTime)
+{
+    auto* keys = new MMidiTrackEvent(root, PortReference(), "Keys");
+    MContext rootContext(root, root->getNode());
+    MContext context(rootContext, keys);
+    const auto transferOf = [](const char* kind, MEvent* first, MEvent* second) {
+        auto* transfer = new MTransferTrack(kind, nullptr, TTimeDomain(), 0);
+        transfer->addEvent(first);
+        if (second)
+            transfer->addEvent(second);
+        return transfer;
+    };
+    const auto note = [](double start, double length) {
+        auto* made = new MMidiNote(60, 100);
+        made->setStart(start);
+        made->setLength(length);
+        return made;
+    };
+    MMidiTrackOperations& operations = MMidiTrackOperations::get();
+    MTransferTrack* midi = transferOf("MMidiTrackEvent", note(0.5, 1.0), note(2.0, 0.25));
+    ASSERT_TRUE(operations.canAccept(midi));
+    MMidiPartEvent* part = operations.createPartFrom(context, midi, 10.0);
+    ASSERT_NE(part, nullptr);
+    EXPECT_STREQ(part->getName(), "Keys");
+    EXPECT_EQ(part->getRoot(), root);
+    EXPECT_DOUBLE_EQ(context.eventStartToGlobal(part), 10.0);
+    EXPECT_DOUBLE_EQ(context.eventEndToGlobal(part), 12.25);
+    ASSERT_NE(part->getNode(), nullptr);
+    EXPECT_EQ(part->getNode()->getEventCount(), 2);
+    EXPECT_EQ(midi->countEvents(), 2); // copies were taken
+    part->release();
+    // The same through the drop operation; a track of events that all end early keeps the
+    // drop time as its end.
+    MTransferTrack* early = transferOf("MMidiTrackEvent", note(-3.0, 1.0), nullptr);
+    MEvent* placed = operations.placeEvent(&context, early, 20.0);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_DOUBLE_EQ(context.eventEndToGlobal(placed), 20.0);
+    placed->release();
+    // Another track class, or a first event that is not MIDI: none.
+    MTransferTrack* audio = transferOf("MAudioTrackEvent", note(0.0, 1.0), nullptr);
+    MTransferTrack* parts = transferOf("MMidiTrackEvent", new MMidiPartEvent, nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, audio, 0.0), nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, parts, 0.0), nullptr);
+    EXPECT_EQ(operations.createPartFrom(context, nullptr, 0.0), nullptr);
+    for (MTransferTrack* transfer : {midi, early, audio, parts})
+        transfer->release();
+    keys->release();
+}
+
 TEST_F(MidiTrackEventTest, RecordFollowsTheSelectionOnlyWhenTheOptionIsOn)
 {
     MMidiTrackEvent* event = MMidiTrackEvent::create(root);
@@ -1052,13 +1192,21 @@ TEST_F(MidiTrackEventTest, TrackClassComponentMakesAMidiTrackForTheRoot)
     event->release();
     // A kind-made track takes the next channel when it is activated.
     MContext context(root, nullptr);
-    auto* part = new MMidiPartEvent;
+    auto* part = new MMidiPartEvent("Take", TTimeDomain(root->getTempoMap(), root->getSignatureMap()));
     EXPECT_TRUE(MTrackEvent::findTrackClass(context, part));
     auto* kindMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, part));
     part->release();
     ASSERT_NE(kindMade, nullptr);
     EXPECT_EQ(kindMade->getAttributes().getInt64Value(MMidiTrackEvent::kPendingChannelId), 1);
+    EXPECT_TRUE(kindMade->getDomain().isMusical());
     kindMade->release();
+    // A part kept in seconds gives a track kept in seconds.
+    auto* linear = new MMidiPartEvent("Take", gSecondsDomain);
+    auto* linearMade = dynamic_cast<MMidiTrackEvent*>(MTrackEvent::createTrackEvent(context, linear));
+    linear->release();
+    ASSERT_NE(linearMade, nullptr);
+    EXPECT_EQ(linearMade->getDomain().getId(), 1);
+    linearMade->release();
 }
 
 
@@ -1885,6 +2033,35 @@ TEST_F(MidiTrackPresetTest, ConnectTurnsAStoredPresetIntoTheProgramAndDisconnect
     routed->disconnect();
     routed->release();
     studio->removeDevice(synth);
+}
+
+TEST_F(MidiTrackRecordTest, TrackFollowsTheChannelsRecordAndMonitorSwitches)
+{
+    PMidiChannel* channel = track->getChannel();
+    // The values tell their dependents on the next pass of deferred changes.
+    const auto change = [](UIntValue& value, int32_t to) {
+        value.changeValue(to);
+        FDependencies::getTable().flushDeferred(nullptr);
+    };
+    change(channel->getRecordEnableValue(), 1);
+    EXPECT_TRUE(track->isRecordEnabled());
+    change(channel->getMonitorValue(), 1);
+    EXPECT_TRUE(track->isMonitoring());
+    addNote(true, 40, 0);
+    change(channel->getMonitorValue(), 0);
+    EXPECT_FALSE(track->isMonitoring());
+    EXPECT_EQ(listener.heard.size(), 1u); // the hanging note ended
+    change(channel->getRecordEnableValue(), 0);
+    EXPECT_FALSE(track->isRecordEnabled());
+    // A channel the track no longer plays through is not followed.
+    channel->retain();
+    auto* replaced = new PMidiChannel;
+    track->setChannel(replaced); // takes the reference
+    change(channel->getRecordEnableValue(), 1);
+    EXPECT_FALSE(track->isRecordEnabled());
+    change(replaced->getRecordEnableValue(), 1);
+    EXPECT_TRUE(track->isRecordEnabled());
+    channel->release();
 }
 
 } // namespace
