@@ -1001,6 +1001,35 @@ TEST_F(MidiRecordTest, AutoQuantizeMovesNotesToTheGridAndKeepsWhereTheyWerePlaye
     midi->punchOut(2.0);
 }
 
+TEST_F(MidiRecordTest, OverwriteMovesANoteHeldAcrossTheWrapAndDropsThePreviousPass)
+{
+    modes.cycleRecordMode = MTransportDeviceHook::kOverwrite;
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 50);
+    cycle(0.0, 2.0);
+    locate(0.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    input(0x90, 40, 100, 0.5);
+    input(0x80, 40, 0, 0.75);
+    input(0x90, 60, 100, 1.98); // 20 ms before the right locator, still down at the wrap
+    midi->recordTick(1.99);
+    midi->recordTick(2.1);
+    EXPECT_EQ(midi->getRecordState().cycleState, MMidiRecordState::kNoPass) << "the replacement ran";
+    EXPECT_EQ(notesOf(midi->getRecordPart(), true), (std::vector<std::string>{"60@0.000+0.100"}));
+    midi->punchOut(2.5);
+}
+
+TEST_F(MidiRecordTest, ANewPartTakesANoteFromBeforeItsStartAtItsStart)
+{
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    input(0x90, 60, 100, 0.9);
+    input(0x80, 60, 0, 1.5);
+    EXPECT_EQ(notesOf(midi->getRecordPart(), true), (std::vector<std::string>{"60@1.000+0.500"}));
+    midi->punchOut(2.0);
+}
+
 TEST_F(MidiRecordTest, ANoteOffBeforeItsStartSpansTheCycleWrap)
 {
     cycle(0.0, 2.0);
