@@ -366,8 +366,9 @@ void MMidiPlayer::emitEvent(MPlayWindow& window, const MContext& context, PEvent
     MTrack* track = trackOfContext(context);
     if (!track)
         return;
-    // A MIDI track takes over the reference it is handed.
-    event->retain();
+    // A MIDI track takes over the reference it is handed; other tracks keep their own.
+    if (dynamic_cast<MMidiTrack*>(track))
+        event->retain();
     track->queuePlaybackEvent(event);
 }
 
