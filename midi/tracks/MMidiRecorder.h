@@ -25,8 +25,8 @@ class MMidiTrack;
 
 class MMidiRecorder : public MMidiTrackRecorder {
 public:
-    // A note struck this close after the right locator's catch range still belongs to
-    // the pass it was meant for; also the shortest length of a taken-over note.
+    // The shortest length (seconds) of a note taken over at the punch-in or closed by a
+    // note-off that came before its quantized start.
     static constexpr double kMinimumNoteLength = 0.001;
 
     // Where a count-in stands: the song time of its reference point, the clock time at
