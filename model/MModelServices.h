@@ -97,6 +97,13 @@ public:
     virtual bool isPrePostRollOn() = 0;
     virtual TTime getPrerollTime() = 0;
     virtual TTime getPostrollTime() = 0;
+    // "RecordMode" (0 "Normal", 1 "Merge") and "CycleRecordMode" (0 "Mix", 1 "Overwrite
+    // Mode"), as MIDI recording reads them; a device without the switches records
+    // "Normal" and "Mix".
+    enum RecordMode : int32_t { kNormal = 0, kMerge = 1 };
+    enum CycleRecordMode : int32_t { kMix = 0, kOverwrite = 1 };
+    virtual int32_t getRecordMode() { return kNormal; }
+    virtual int32_t getCycleRecordMode() { return kMix; }
 
 protected:
     ~MTransportDeviceHook() = default;

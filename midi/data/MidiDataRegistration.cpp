@@ -3,6 +3,7 @@
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPart.h"
 #include "midi/data/MSmfEvent.h"
+#include "midi/data/PSmfEvent.h"
 #include "midi/setup/MidiSetupRegistration.h"
 #include "model/ModelRegistration.h"
 
@@ -15,7 +16,7 @@ RegistrationTable& midiDataRegistrationTable()
 {
     static RegistrationTable table("midi_data", {&modelRegistrationTable(), &midiSetupRegistrationTable()},
                                    {&registerMidiEventKinds, &registerMidiPartNodeClasses, &registerMidiPartClasses,
-                                    &registerSmfEventClasses, &registerMidiCommandClasses});
+                                    &registerSmfEventClasses, &registerSmfPlaybackEventClasses, &registerMidiCommandClasses});
     return table;
 }
 

@@ -2,19 +2,23 @@
 
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "framework/preferences/PreferencesRegistration.h"
+#include "midi/devices/MetronomeCountIn.h"
 #include "midi/devices/PDefaultMidiDevice.h"
+#include "midi/tracks/MidiTracksRegistration.h"
 #include "midi/devices/TMCLGenerator.h"
 
 namespace lumetra {
 
 RegistrationTable& midiDevicesRegistrationTable()
 {
-    static RegistrationTable table("midi_devices", {&devicesMidiRegistrationTable(), &preferencesRegistrationTable()},
+    static RegistrationTable table("midi_devices", {&devicesMidiRegistrationTable(), &preferencesRegistrationTable(),
+                                                   &midiTracksRegistrationTable()},
                                    {
                                        &registerDefaultMidiDeviceClasses,
                                        &registerDefaultMidiDeviceHooks,
                                        &registerMidiClockClasses,
                                        &registerMidiClockHooks,
+                                       &registerMetronomeCountIn,
                                    });
     return table;
 }

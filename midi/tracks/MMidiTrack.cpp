@@ -1,4 +1,5 @@
 #include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiRecorder.h"
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PPresetBank.h"
@@ -1223,6 +1224,8 @@ void MMidiTrack::receiveInput(PMidiEvent* event)
     if (!event)
         return;
     if (channel_ && channel_->transformInput(*event) == 2)
+        return;
+    if (!MMidiRecorder::passesInputFilters(*this, *event))
         return;
     // Activity shows whether or not the track passes the input on.
     if (isThruActive())

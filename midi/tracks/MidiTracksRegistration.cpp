@@ -2,6 +2,8 @@
 
 #include "midi/data/MidiDataRegistration.h"
 #include "midi/io/MidiIoRegistration.h"
+#include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MMidiRecorder.h"
 #include "midi/tracks/MMidiTrack.h"
 #include "midi/tracks/MMidiTrackEvent.h"
 #include "midi/tracks/PDrumMapTrackDevice.h"
@@ -12,8 +14,10 @@ namespace lumetra {
 RegistrationTable& midiTracksRegistrationTable()
 {
     static RegistrationTable table("midi_tracks", {&midiDataRegistrationTable(), &midiIoRegistrationTable()},
-                                   {&registerMidiChannelClasses, &registerDrumMapTrackDeviceClasses, &registerMidiTrackClasses, &registerMidiRecordClasses,
-                                    &registerMidiTrackEventClasses, &registerMidiTrackKind});
+                                   {&registerMidiChannelClasses, &registerDrumMapTrackDeviceClasses,
+                                    &registerMidiTrackClasses, &registerMidiRecordClasses,
+                                    &registerMidiTrackEventClasses, &registerMidiTrackKind, &registerMidiPlayerClasses,
+                                    &registerMidiRecorderClasses});
     return table;
 }
 

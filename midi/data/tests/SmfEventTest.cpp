@@ -1,6 +1,7 @@
 // Meta events kept in parts: names and data kinds by type, type and data changes, copies
-// and the stored form.
+// and the stored form; and as playback events.
 #include "midi/data/MSmfEvent.h"
+#include "midi/data/PSmfEvent.h"
 
 #include "midi/data/tests/MidiDataTestSupport.h"
 
@@ -99,6 +100,28 @@ TEST(SmfEventTest, CopiesAndTheStoredFormKeepEverything)
     at[1] = 0x80;
     EXPECT_EQ(test::loadObject<MSmfEvent>(bytes, "MEvent"), nullptr);
     event->release();
+}
+
+TEST(SmfEventTest, PlaybackMetaEventsOwnTheirBytesAndHaveNoLength)
+{
+    const uint8_t bytes[] = {'a', 'b', 'c'};
+    auto* text = new PSmfEvent(0x01, bytes, 3, 0);
+    auto* tempo = new PSmfEvent(PSmfEvent::kTempo, nullptr, 500000, 0);
+    auto* empty = new PSmfEvent;
+    for (PSmfEvent* event : {text, tempo, empty})
+        EXPECT_TRUE(event->hasFlag(PSmfEvent::kMetaFlag));
+    EXPECT_EQ(empty->getType(), PSmfEvent::kEndOfTrack);
+    EXPECT_EQ(tempo->getCount(), 500000) << "a count without bytes is a value";
+    EXPECT_EQ(tempo->getData(), nullptr);
+    text->setLength(2.0);
+    EXPECT_EQ(text->getLength(), 0.0);
+    auto* copy = static_cast<PSmfEvent*>(text->clone());
+    ASSERT_EQ(copy->getDataLength(), 3);
+    EXPECT_NE(copy->getData(), text->getData()) << "a copy has bytes of its own";
+    EXPECT_EQ(std::memcmp(copy->getData(), bytes, 3), 0);
+    EXPECT_TRUE(copy->hasFlag(PSmfEvent::kMetaFlag));
+    for (PSmfEvent* event : {text, tempo, empty, copy})
+        event->release();
 }
 
 } // namespace

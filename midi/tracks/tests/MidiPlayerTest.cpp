@@ -1,0 +1,1100 @@
+// The MIDI player on a manual transport: what each track hears and when, after locates,
+// while running and across cycle passes; and the collector's offline gathering.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PMidiPort.h"
+#include "devices/core/PPresetBank.h"
+#include "midi/io/PMidiInstrument.h"
+#include "foundation/messaging/FMessage.h"
+#include "midi/data/MMidiEvent.h"
+#include "midi/data/MMidiPartEvent.h"
+#include "midi/data/MSmfEvent.h"
+#include "midi/data/PSmfEvent.h"
+#include "midi/io/tests/MidiIoTestSupport.h"
+#include "midi/setup/PMidiSetup.h"
+#include "midi/tracks/MMidiPlayer.h"
+#include "midi/tracks/MMidiRecorder.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "midi/tracks/MMidiTrackEvent.h"
+#include "midi/tracks/MidiChaseTable.h"
+#include "midi/tracks/MidiTrackLocks.h"
+#include "midi/tracks/PMidiChannel.h"
+#include "model/MContext.h"
+#include "model/MModelServices.h"
+#include "model/MEventOperations.h"
+#include "model/MProject.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "model/MRoot.h"
+#include "transport/TTime.h"
+#include "transport/tests/TransportTestSupport.h"
+
+namespace lumetra::test {
+namespace {
+
+// 120 beats per minute: 960 ticks a second.
+constexpr double kTicksPerSecond = 960.0;
+double ticks(double seconds) { return seconds * kTicksPerSecond; }
+
+struct Heard {
+    double time;     // the event's own stamp
+    double heardAt;  // the transport's play time when it arrived
+    double length;
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+};
+
+// Writes down every event and message that leaves a track.
+class Ear : public PMidiInputHandler, public PMidiInput {
+public:
+    Ear() : PMidiInput(nullptr, "Ear", this) {}
+    void handleMidiEvent(int32_t, PMidiEvent* event) override
+    {
+        heard.push_back({event->getTime(), gTransport().getPlayTimeSeconds(), event->getLength(), event->getRawStatus(),
+                         event->getData1(), event->getData2()});
+    }
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->is("AllNotesOff"))
+            messages.push_back("AllNotesOff");
+        else if (message->is("Reset MIDI"))
+            messages.push_back("Reset MIDI " + std::to_string(message->getInt("Channel")));
+        else if (message->is("Flush Track"))
+            flushed.push_back(message->getObject("Track"));
+        return true;
+    }
+    std::vector<Heard> only(uint8_t status) const
+    {
+        std::vector<Heard> found;
+        for (const Heard& h : heard)
+            if ((h.status & 0xF0) == status)
+                found.push_back(h);
+        return found;
+    }
+    std::vector<Heard> heard;
+    std::vector<std::string> messages;
+    std::vector<CmObject*> flushed;
+};
+
+class MidiPlayerTest : public MidiIoTest {
+protected:
+    void SetUp() override
+    {
+        MidiIoTest::SetUp();
+        ASSERT_TRUE(gTransport().startClock());
+        gTransport().tick();
+        PMidiSetup::resetForTesting();
+        PMixerChannelList::resetForTesting();
+        MidiChaseTable::get().clear();
+        MidiLockOrder::resetViolations();
+        MProject::resetForTesting();
+        MMidiPlayer::createInstance();
+        player = MMidiPlayer::get();
+        root = new MRoot(nullptr, "Song");
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+        auto* context = new MContext(root);
+        MProject::instance().setPlayContext(context, root);
+        context->release();
+    }
+    void TearDown() override
+    {
+        for (Ear* ear : ears) {
+            ear->disconnectAll();
+            ear->release();
+        }
+        for (MMidiTrackEvent* track : tracks) {
+            track->deactivate();
+            track->getMidiTrack()->flushQueue();
+        }
+        MProject::resetForTesting();
+        root->release();
+        EXPECT_EQ(MidiLockOrder::getViolations(), 0);
+        MMidiPlayer::destroyInstance();
+        PMixerChannelList::resetForTesting();
+        PMidiSetup::resetForTesting();
+        MidiIoTest::TearDown();
+    }
+
+    // A connected MIDI track in the project; `ear` hears what leaves it.
+    MMidiTrackEvent* addTrack(Ear*& ear)
+    {
+        MMidiTrackEvent* track = MMidiTrackEvent::create(root);
+        root->getNode()->addEvent(track); // the node takes the reference
+        track->activate();
+        ear = new Ear;
+        track->getMidiTrack()->getTrackOutputPort()->connect(ear);
+        ears.push_back(ear);
+        tracks.push_back(track);
+        return track;
+    }
+    // A part from `start` for `length` seconds on the track.
+    static MMidiPartEvent* addPart(MMidiTrackEvent* track, double start, double length)
+    {
+        auto* part = new MMidiPartEvent("Part", track->getDomain());
+        part->setStart(ticks(start));
+        part->setLength(ticks(length));
+        track->getNode()->addEvent(part);
+        return part;
+    }
+    // Times are seconds from the part's start.
+    static MMidiNote* addNote(MMidiPartEvent* part, double at, double length, int32_t pitch = 60)
+    {
+        auto* note = new MMidiNote(pitch, 100);
+        note->setStart(ticks(at));
+        note->setLength(ticks(length));
+        part->getNode()->addEvent(note);
+        return note;
+    }
+    static void addEvent(MMidiPartEvent* part, MEvent* event, double at)
+    {
+        event->setStart(ticks(at));
+        part->getNode()->addEvent(event);
+    }
+
+    static TTime seconds(double value) { return TTime(gSecondsDomain, value); }
+    // One tick of the transport per 20 ms of clock time.
+    void run(double duration)
+    {
+        for (double done = 0.0; done < duration - 1e-9; done += 0.02) {
+            clock.advanceSeconds(0.02);
+            gTransport().tick();
+        }
+    }
+    void locate(double position)
+    {
+        gTransport().locate(seconds(position));
+        gTransport().tick();
+    }
+    void startAt(double position)
+    {
+        locate(position);
+        gTransport().start();
+        gTransport().tick();
+        clock.advanceSeconds(gTransport().getLeadTime() + 0.001);
+        gTransport().tick();
+        ASSERT_EQ(gTransport().getPlayState(), TGTransport::kRunning);
+    }
+
+    MMidiPlayer* player = nullptr;
+    MRoot* root = nullptr;
+    std::vector<Ear*> ears;
+    std::vector<MMidiTrackEvent*> tracks; // owned by the root
+};
+
+// ---- Window scheduling
+
+TEST_F(MidiPlayerTest, LookAheadIsTheLargestLatencyPlusEightTenths)
+{
+    Ear* ear = nullptr;
+    addTrack(ear); // the player follows the transport while it serves a track
+    EXPECT_EQ(player->getMinimumChunk(), 0.5);
+    EXPECT_EQ(player->getInterval(), 0.5);
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), 0.8);
+    RecordingClient slow(0.25);
+    gTransport().addClient(&slow);
+    locate(1.0); // the latency is sampled where the transport calls the player
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), 1.05);
+    gTransport().removeClient(&slow);
+    locate(2.0);
+    EXPECT_DOUBLE_EQ(player->getLookAhead(), 0.8);
+}
+
+TEST_F(MidiPlayerTest, PlayerServesMidiAndFolderTracksOnly)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* midi = addTrack(ear);
+    EXPECT_TRUE(player->acceptsTrack(midi));
+    EXPECT_TRUE(player->isOwnTrackKind(midi));
+    struct Folder : MTrackEvent {
+        bool isFolder() const override { return true; }
+    };
+    auto* folder = new Folder;
+    auto* plain = new MTrackEvent;
+    EXPECT_TRUE(player->acceptsTrack(folder));
+    EXPECT_FALSE(player->isOwnTrackKind(folder));
+    EXPECT_FALSE(player->acceptsTrack(plain));
+    EXPECT_FALSE(player->acceptsTrack(nullptr));
+    folder->release();
+    plain->release();
+    EXPECT_EQ(player->getTrackCount(), 1);
+    EXPECT_EQ(MMidiTrack::getPlayer(), player);
+}
+
+TEST_F(MidiPlayerTest, WindowsComeInChunksAndKeepTheLookAhead)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 20.0);
+    for (int32_t i = 0; i < 100; ++i)
+        addNote(part, i * 0.1, 0.05, 40 + i % 40);
+    startAt(0.0);
+    std::vector<double> ends{player->getWindow().position};
+    for (int32_t step = 0; step < 300; ++step) { // 6 s
+        const double before = player->getWindow().position;
+        run(0.02);
+        const double gap = gTransport().getPlayTimeSeconds() + 0.8 - before;
+        if (player->getWindow().position != before)
+            ends.push_back(player->getWindow().position);
+        else
+            EXPECT_LT(gap, 0.5 + 0.02 + 1e-9) << "a due window waits at most one timer tick";
+    }
+    ASSERT_GT(ends.size(), 5u);
+    for (size_t i = 1; i < ends.size(); ++i)
+        EXPECT_GE(ends[i] - ends[i - 1], 0.5 - 1e-9) << "a window adds at least the minimum chunk";
+    const std::vector<Heard> notes = ear->only(0x90);
+    ASSERT_GE(notes.size(), 60u);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_NEAR(notes[i].time, double(i) * 0.1, 1e-9) << "every note once, in order";
+        if (notes[i].time > 1.0) {
+            const double lead = notes[i].time - notes[i].heardAt;
+            EXPECT_GE(lead, 0.3 - 0.02) << i;
+            EXPECT_LE(lead, 0.8 + 0.02) << i;
+        }
+    }
+}
+
+// ---- Playback events
+
+TEST_F(MidiPlayerTest, LengthCorrectionShortensNotesLongerThanTwiceIt)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    MMidiPartEvent* part = addPart(track, 0.0, 10.0);
+    EXPECT_EQ(player->getLengthCorrection(), 0.0) << "until the first locate";
+    PMidiSetup::get().setOption(PMidiSetup::kTagLengthCorrection, -2);
+    locate(0.0);
+    EXPECT_DOUBLE_EQ(player->getLengthCorrection(), -2.0 / 480.0);
+    const double bound = 4.0 / 480.0;
+    struct Case {
+        int32_t setting;
+        double length;
+        double played;
+    } cases[] = {
+        {-2, 0.1, 0.1 - 2.0 / 480.0},
+        {-2, 0.005, 0.005},
+        {-2, bound, bound},                                   // not greater: kept
+        {-2, bound + 0.001, bound + 0.001 - 2.0 / 480.0},     // just above
+        {-20, 0.1, 0.1 - 20.0 / 480.0},
+        {-20, 0.05, 0.05},
+        {-20, 40.0 / 480.0 + 0.0001, 0.0001 + 20.0 / 480.0},
+        {0, 0.1, 0.1},
+    };
+    MPlayContext trackContext(MContext(root), track);
+    MPlayContext partContext(trackContext, part);
+    for (const Case& c : cases) {
+        player->setLengthCorrection(c.setting / 480.0);
+        MMidiNote* note = addNote(part, 1.0, c.length);
+        PEvent* p = player->makePlaybackEvent(partContext, note);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->getTime(), 1.0, 1e-9);
+        EXPECT_NEAR(p->getLength(), c.played, 1e-9) << c.setting << " " << c.length;
+        p->release();
+    }
+    auto* controller = new MMidiController;
+    addEvent(part, controller, 3.0);
+    PEvent* p = player->makePlaybackEvent(partContext, controller);
+    EXPECT_EQ(p->getLength(), 0.0) << "a point event has no length to correct";
+    p->release();
+    auto* meta = new MSmfEvent(0x01, reinterpret_cast<const uint8_t*>("hi"), 2, 0);
+    addEvent(part, meta, 3.0);
+    EXPECT_EQ(player->makePlaybackEvent(partContext, meta), nullptr) << "the player sends no meta events";
+}
+
+TEST_F(MidiPlayerTest, TransposeIsMaskedToSevenBits)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 4.0);
+    part->setTranspose(5);
+    addNote(part, 0.5, 0.25, 125);
+    addNote(part, 1.0, 0.25, 60);
+    startAt(0.0);
+    run(1.5);
+    const std::vector<Heard> notes = ear->only(0x90);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].data1, 2);
+    EXPECT_EQ(notes[1].data1, 65);
+}
+
+TEST_F(MidiPlayerTest, LocateIntoASustainedNoteChasesItWhenNotesAreChased)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 10.0);
+    addNote(part, 1.0, 4.0, 50); // sounds 1 … 5 s
+    addNote(part, 0.5, 0.5, 51); // over before the locate
+    for (int32_t states : {0, PMidiChaseFilterSetup::kDefaultChaseStates}) {
+        ear->heard.clear();
+        PMidiSetup::get().getChaseFilters().setChaseStates(states);
+        PMidiSetup::get().setOption(PMidiSetup::kTagLengthCorrection, 0);
+        startAt(3.0);
+        gTransport().stop();
+        gTransport().tick();
+        const std::vector<Heard> notes = ear->only(0x90);
+        if (states == 0) {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0].data1, 50);
+            EXPECT_NEAR(notes[0].time, 3.0, 1e-9);
+            EXPECT_NEAR(notes[0].length, 2.0, 1e-9) << "what remains of it";
+        } else {
+            EXPECT_TRUE(notes.empty()) << "notes excluded from the chase";
+        }
+    }
+}
+
+TEST_F(MidiPlayerTest, ChasedControllersAreSentAtOnceAfterALocate)
+{
+    Ear* ear = nullptr;
+    MMidiPartEvent* part = addPart(addTrack(ear), 0.0, 10.0);
+    for (double at : {0.5, 1.0}) {
+        auto* volume = new MMidiController;
+        volume->setData1(7);
+        volume->setData2(at == 0.5 ? 50 : 90);
+        addEvent(part, volume, at);
+    }
+    locate(2.0);
+    const std::vector<Heard> controllers = ear->only(0xB0);
+    ASSERT_EQ(controllers.size(), 1u) << "only the last value";
+    EXPECT_EQ(controllers[0].data2, 90);
+    EXPECT_EQ(controllers[0].time, -1.0);
+}
+
+TEST_F(MidiPlayerTest, BankAndProgramGoOutAtTheTrackStart)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    addPart(track, 0.0, 4.0);
+    track->getMidiTrack()->setBankAndPatchQuietly(130, 5);
+    track->getMidiTrack()->setMidiChannel(3);
+    startAt(0.0);
+    run(0.5);
+    std::vector<Heard> sent;
+    for (const Heard& h : ear->heard)
+        if (h.time >= 0.0)
+            sent.push_back(h);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].status, 0xB3);
+    EXPECT_EQ(sent[0].data1, 32);
+    EXPECT_EQ(sent[0].data2, 2);
+    EXPECT_EQ(sent[1].status, 0xB3);
+    EXPECT_EQ(sent[1].data1, 0);
+    EXPECT_EQ(sent[1].data2, 1);
+    EXPECT_EQ(sent[2].status, 0xC3);
+    EXPECT_EQ(sent[2].data1, 5);
+    for (const Heard& h : sent)
+        EXPECT_EQ(h.time, 0.0);
+}
+
+TEST_F(MidiPlayerTest, PartEndResetFollowsTheCyclePass)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    track->getMidiTrack()->setMidiChannel(0);
+    MMidiPartEvent* part = addPart(track, 2.0, 8.0); // ends at 10 s
+    addNote(part, 1.0, 0.5);
+    PMidiSetup::get().setState(PMidiSetup::kResetOnPartEnd, true);
+    gTransport().setLocators(seconds(4.0), seconds(12.0));
+    gTransport().setCycleOn(true);
+    startAt(4.0);
+    run(15.0);
+    std::vector<double> resets;
+    for (const Heard& h : ear->only(0xB0))
+        if (h.data1 == 64 && h.data2 == 0)
+            resets.push_back(h.time);
+    ASSERT_GE(resets.size(), 2u);
+    EXPECT_NEAR(resets[0], 9.999, 1e-9);
+    EXPECT_NEAR(resets[1], 17.999, 1e-9) << "part end + the second pass's offset − 1 ms";
+}
+
+TEST_F(MidiPlayerTest, ResetOnStopSendsTheResetMessages)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    track->getMidiTrack()->setMidiChannel(4);
+    for (bool on : {false, true}) {
+        ear->messages.clear();
+        PMidiSetup::get().setState(PMidiSetup::kResetOnStop, on);
+        startAt(0.0);
+        gTransport().stop();
+        gTransport().tick();
+        if (on)
+            EXPECT_EQ(ear->messages, (std::vector<std::string>{"AllNotesOff", "Reset MIDI 5"}));
+        else
+            EXPECT_TRUE(ear->messages.empty());
+    }
+}
+
+// An instrument with one list of presets, which notes what is selected on it.
+class SelectingBank : public PPresetBank {
+public:
+    SelectingBank() : PPresetBank("Presets") {}
+    CmObject* clone() const override { return nullptr; }
+    int32_t getBankKind() const override { return 1; }
+    int32_t getPresetCount() const override { return 8; }
+    const char* getPresetName(int32_t) const override { return "Preset"; }
+    int32_t findCurrentPreset(PDeviceNode*) override { return -1; }
+    bool selectPreset(int32_t index, PDeviceNode* target) override
+    {
+        selected.push_back({index, target});
+        return true;
+    }
+    std::vector<std::pair<int32_t, PDeviceNode*>> selected;
+};
+
+class PresetInstrument : public PMidiInstrument {
+public:
+    PresetInstrument() : PMidiInstrument("Synth"), input(new PMidiInput(this, "In", nullptr)), bank(new SelectingBank)
+    {
+        addInput(input, false);
+    }
+    ~PresetInstrument() override { bank->release(); }
+    int32_t getPresetBankCount() override { return 1; }
+    PPresetBank* getPresetBank(int32_t index) override { return index == 0 ? bank : nullptr; }
+    PMidiInput* input;
+    SelectingBank* bank;
+};
+
+TEST_F(MidiPlayerTest, AnInstrumentWithPresetsGetsItsPresetSelectedInsteadOfBankAndProgram)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* event = addTrack(ear);
+    MMidiTrack* track = event->getMidiTrack();
+    addPart(event, 0.0, 4.0);
+    auto* synth = new PresetInstrument;
+    track->getChannel()->getOutputPort()->connect(synth->input);
+    track->refreshLinkedInstrument();
+    ASSERT_EQ(track->getPresetList(), synth->bank);
+    track->getProgramValue()->setValue(3);
+    track->setBankAndPatchQuietly(130, 5);
+    ear->heard.clear();
+    startAt(0.0);
+    run(0.5);
+    EXPECT_EQ(synth->bank->selected, (std::vector<std::pair<int32_t, PDeviceNode*>>{{3, synth}}));
+    EXPECT_TRUE(ear->only(0xB0).empty() && ear->only(0xC0).empty()) << "no bank or program is sent";
+    gTransport().stop();
+    gTransport().tick();
+    track->getChannel()->getOutputPort()->disconnectAll();
+    track->refreshLinkedInstrument();
+    synth->release();
+}
+
+// A channel whose MIDI effects note the ranges they are run over.
+class ProcessingChannel : public PMidiChannel {
+public:
+    bool hasMidiProcessor() const override { return true; }
+    void processMidi(double from, double to) override { ranges.push_back({from, to}); }
+    static PMidiChannel* make(MMidiTrack*) { return last = new ProcessingChannel; }
+    std::vector<std::pair<double, double>> ranges;
+    static inline ProcessingChannel* last = nullptr;
+};
+
+TEST_F(MidiPlayerTest, ChannelEffectsRunFromTheLocateToEachWindowsEnd)
+{
+    PMidiChannel::setFactory(&ProcessingChannel::make);
+    Ear* ear = nullptr;
+    addTrack(ear);
+    PMidiChannel::setFactory(nullptr);
+    ProcessingChannel* channel = ProcessingChannel::last;
+    ASSERT_NE(channel, nullptr);
+    startAt(2.0);
+    run(1.0);
+    ASSERT_GE(channel->ranges.size(), 2u);
+    EXPECT_NEAR(channel->ranges.front().first, 2.0, 1e-9);
+    EXPECT_NEAR(channel->ranges.front().second, 2.8, 1e-9) << "at the start: the first window";
+    for (size_t i = 0; i < channel->ranges.size(); ++i) {
+        EXPECT_NEAR(channel->ranges[i].first, 2.0, 1e-9) << "always from the locate";
+        if (i > 0) {
+            EXPECT_GE(channel->ranges[i].second, channel->ranges[i - 1].second);
+        }
+    }
+    EXPECT_NEAR(channel->ranges.back().second, player->getWindow().position, 1e-9);
+}
+
+// ---- The collector
+
+class MidiCollectorTest : public MidiPlayerTest {
+protected:
+    struct Entry {
+        double time;
+        std::string what;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> collected(MMidiCollector& collector)
+    {
+        std::vector<Entry> out;
+        char text[64];
+        for (PEvent* e = collector.getQueue().getFirstEvent(); e; e = e->getNextEvent()) {
+            if (auto* meta = dynamic_cast<PSmfEvent*>(e)) {
+                std::snprintf(text, sizeof text, "meta%02X/%d/%d/%d", meta->getType(), meta->getCount(),
+                              meta->getValue(), meta->getDataLength());
+            } else if (auto* midi = dynamic_cast<PMidiEvent*>(e)) {
+                std::snprintf(text, sizeof text, "%02X %d %d%s", midi->getRawStatus(), midi->getData1(),
+                              midi->getData2(), e->hasFlag(PEvent::kFollowedFlag) ? " +" : "");
+            }
+            out.push_back({std::round(e->getTime() * 1000.0) / 1000.0, text});
+        }
+        return out;
+    }
+};
+
+TEST_F(MidiCollectorTest, NotesComeWithTheirEndsAndMetaEventsKeepTheirBytes)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    track->getMidiTrack()->setMidiChannel(2);
+    MMidiPartEvent* part = addPart(track, 1.0, 4.0);
+    addNote(part, 0.5, 1.0, 60);
+    const uint8_t key[] = {0xFD, 0x01}; // three flats, minor
+    addEvent(part, new MSmfEvent(0x59, key, 2, 0), 1.0);
+    addEvent(part, new MSmfEvent(0x05, reinterpret_cast<const uint8_t*>("la"), 2, 9), 1.5);
+    const uint8_t tempo[] = {0x07, 0xA1, 0x20};
+    addEvent(part, new MSmfEvent(0x51, tempo, 3, 0), 3.0);
+    MMidiCollector collector;
+    ASSERT_TRUE(collector.collect(MContext(root), root, 0.0, 0.0));
+    EXPECT_EQ(collected(collector), (std::vector<Entry>{{1.5, "92 60 100 +"},
+                                                          {2.0, "meta59/2/0/2"},
+                                                          {2.5, "92 60 0 +"},
+                                                          {2.5, "meta05/2/0/2"},
+                                                          {4.0, "meta51/3/0/3"}}))
+        << "one entry per meta event, its bytes kept; a text's value is 0";
+    auto* key0 = static_cast<PSmfEvent*>(collector.getQueue().getFirstEvent()->getNextEvent());
+    EXPECT_EQ(key0->getData()[0], 0xFD);
+    EXPECT_EQ(key0->getLength(), 0.0);
+    collector.clear();
+    EXPECT_EQ(collector.getQueue().getCount(), 0);
+}
+
+TEST_F(MidiCollectorTest, OpenRangesReachBeforeTimeZeroAndBoundsAreExact)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    MMidiPartEvent* part = addPart(track, -2.0, 6.0);
+    for (double at : {0.5, 1.0, 3.0})
+        addNote(part, at, 0.25, int32_t(at * 10));
+    MMidiCollector all;
+    ASSERT_TRUE(all.collect(MContext(root), root, 0.0, 0.0));
+    ASSERT_EQ(all.getQueue().getCount(), 6);
+    EXPECT_NEAR(all.getQueue().getFirstEvent()->getTime(), -1.5, 1e-9);
+    // A start on the range's start is out, one on its end in.
+    struct Case {
+        double from;
+        double length;
+        int32_t notes;
+    } cases[] = {{-1.5, 2.0, 1}, {-1.5 - 1e-6, 2.0, 2}, {-1.5 + 1e-6, 2.0, 1},
+                 {-1.0, 2.0, 1}, {-1.0, 2.0 - 1e-6, 0}, {-1.0, 2.0 + 1e-6, 1}};
+    for (const Case& c : cases) {
+        MMidiCollector range;
+        ASSERT_TRUE(range.collect(MContext(root), root, c.from, c.length));
+        EXPECT_EQ(range.getQueue().getCount(), 2 * c.notes) << c.from << " " << c.length;
+    }
+}
+
+TEST_F(MidiCollectorTest, ClipRulesFollowTheTracksNoClipFlag)
+{
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = addTrack(ear);
+    const uint32_t flags = track->getTrackFlags();
+    ASSERT_TRUE(flags & MTrackEvent::kNoClip) << "MIDI tracks keep crossing events";
+    track->setTrackFlags(flags & ~MTrackEvent::kNoClip);
+    MMidiPartEvent* part = addPart(track, 2.0, 2.0); // 2 … 4 s
+    addNote(part, -0.5, 1.0, 40);   // starts 0.5 s before the part
+    addNote(part, -0.00005, 0.5, 41); // within 0.0001 s of its start
+    addNote(part, 1.5, 1.0, 42);    // runs 0.5 s past its end
+    addNote(part, -1.0, 0.5, 43);   // over before the part starts
+    MMidiCollector clipped;
+    ASSERT_TRUE(clipped.collect(MContext(root), root, 0.0, 0.0));
+    EXPECT_EQ(collected(clipped), (std::vector<Entry>{{2.0, "90 40 100 +"},
+                                                        {2.0, "90 41 100 +"},
+                                                        {2.5, "90 41 0 +"},
+                                                        {2.5, "90 40 0 +"},
+                                                        {3.5, "90 42 100"},
+                                                        {4.0, "90 42 0"}}));
+    track->setTrackFlags(flags);
+    MMidiCollector kept;
+    ASSERT_TRUE(kept.collect(MContext(root), root, 0.0, 0.0));
+    EXPECT_EQ(collected(kept), (std::vector<Entry>{{2.0, "90 41 100 +"},
+                                                     {2.5, "90 41 0 +"},
+                                                     {3.5, "90 42 100"},
+                                                     {4.5, "90 42 0"}}));
+}
+
+// ---- Recording
+
+// The transport device as recording asks it: record switches a test sets (0 to begin
+// with), nothing else.
+class RecordSwitches final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    void locate(const TTime&) override {}
+    TTime getPositionTime() override { return TTime(gSecondsDomain, 0.0); }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(gSecondsDomain, 0.0); }
+    TTime getPostrollTime() override { return TTime(gSecondsDomain, 0.0); }
+    int32_t getRecordMode() override { return recordMode; }
+    int32_t getCycleRecordMode() override { return cycleRecordMode; }
+    int32_t recordMode = 0;
+    int32_t cycleRecordMode = 0;
+};
+
+class MidiRecordTest : public MidiPlayerTest {
+protected:
+    void SetUp() override
+    {
+        MidiPlayerTest::SetUp();
+        MMidiRecorder::install();
+        previousDevice = MModelServices::instance().transportDevice;
+        MModelServices::instance().transportDevice = &modes;
+        PMidiSetup::get().setState(PMidiSetup::kSnapRecordToBars, false);
+        track = addTrack(ear);
+        midi = track->getMidiTrack();
+    }
+    void TearDown() override
+    {
+        if (midi->isRecordEnabled())
+            midi->setRecordEnable(false);
+        MMidiRecorder::setCountInSource(nullptr);
+        MModelServices::instance().transportDevice = previousDevice;
+        MMidiTrack::setRecorder(nullptr);
+        root->getActionProcessor()->clear();
+        MidiPlayerTest::TearDown();
+    }
+    // A live input event stamped with a transport play time.
+    void input(uint8_t status, uint8_t data1, uint8_t data2, double time)
+    {
+        auto* event = new PMidiEvent(status, data1, data2);
+        event->setTime(time);
+        event->setFlag(MMidiTrack::kPlayTimeFlag, true);
+        midi->processRecordInput(event);
+        event->release();
+    }
+    std::vector<MMidiPartEvent*> parts() const
+    {
+        std::vector<MMidiPartEvent*> found;
+        for (int32_t i = 0; i < track->getNode()->getEventCount(); ++i)
+            if (auto* part = dynamic_cast<MMidiPartEvent*>(track->getNode()->getEvent(i)))
+                found.push_back(part);
+        return found;
+    }
+    // "pitch@start" of the part's notes in global seconds, with "+length" when asked.
+    std::vector<std::string> notesOf(MMidiPartEvent* part, bool lengths = false) const
+    {
+        MPlayContext trackContext(MContext(root), track);
+        MPlayContext partContext(trackContext, part);
+        std::vector<std::string> out;
+        char text[48];
+        for (int32_t i = 0; i < part->getNode()->getEventCount(); ++i)
+            if (auto* note = dynamic_cast<MMidiNote*>(part->getNode()->getEvent(i))) {
+                const double start = partContext.eventStartToGlobal(note);
+                if (lengths)
+                    std::snprintf(text, sizeof text, "%d@%.3f+%.3f", note->getKey(), start,
+                                  partContext.eventEndToGlobal(note) - start);
+                else
+                    std::snprintf(text, sizeof text, "%d@%.3f", note->getKey(), start);
+                out.push_back(text);
+            }
+        return out;
+    }
+    void cycle(double left, double right)
+    {
+        gTransport().setLocators(seconds(left), seconds(right));
+        gTransport().setCycleOn(true);
+    }
+
+    RecordSwitches modes;
+    MTransportDeviceHook* previousDevice = nullptr;
+    Ear* ear = nullptr;
+    MMidiTrackEvent* track = nullptr;
+    MMidiTrack* midi = nullptr;
+};
+
+TEST_F(MidiRecordTest, InputFiltersDropControllersAndChannelsAlwaysAndKindsOnlyDuringATake)
+{
+    PMidiFilterSetup& filters = PMidiSetup::get().getFilters();
+    filters.getControllers().set(7);
+    filters.setChannelFiltered(3, true);
+    struct Case {
+        uint8_t status;
+        uint8_t data1;
+        bool idle;   // passes with no take running
+        bool taking; // passes during a take
+    } cases[] = {
+        {0xB0, 10, true, true},   {0xB0, 7, false, false}, {0xB0, 123, false, false}, // the default one
+        {0x93, 60, false, false}, {0x92, 60, true, true},  {0x94, 60, true, true},
+        {0xF0, 0, true, false}, // sysex: a record kind the default filter blocks
+    };
+    locate(1.0);
+    midi->setRecordEnable(true);
+    for (bool taking : {false, true}) {
+        if (taking) {
+            ASSERT_EQ(midi->punchIn(1.0), 1);
+        }
+        for (const Case& c : cases) {
+            PMidiEvent* event = c.status == 0xF0 ? new PSysexEvent(std::vector<uint8_t>{0xF0, 0x7E, 0xF7}.data(), 3)
+                                                 : new PMidiEvent(c.status, c.data1, 64);
+            const int32_t before = midi->getInputQueueCount();
+            midi->receiveInput(event);
+            EXPECT_EQ(midi->getInputQueueCount() - before, (taking ? c.taking : c.idle) ? 1 : 0)
+                << std::hex << int(c.status) << " " << std::dec << int(c.data1) << (taking ? " taking" : " idle");
+            event->release();
+        }
+        midi->drainInputQueue();
+    }
+    midi->punchOut(2.0);
+}
+
+TEST_F(MidiRecordTest, PositionsFoldIntoTheCycle)
+{
+    cycle(4.0, 8.0);
+    locate(5.0);
+    struct Case {
+        double position;
+        int32_t passes;
+        double folded;
+    } cases[] = {{3.0, 0, 3.0}, {4.0, 0, 4.0}, {7.99, 0, 7.99}, {8.0, 1, 4.0}, {8.01, 1, 4.01}, {13.5, 2, 5.5}};
+    for (const Case& c : cases) {
+        int32_t passes = -1;
+        EXPECT_NEAR(MMidiRecorder::foldIntoCycle(c.position, &passes), c.folded, 1e-9) << c.position;
+        EXPECT_EQ(passes, c.passes) << c.position;
+    }
+    gTransport().setCycleOn(false);
+    locate(5.0);
+    EXPECT_EQ(MMidiRecorder::foldIntoCycle(13.5), 13.5) << "outside the cycle nothing folds";
+}
+
+TEST_F(MidiRecordTest, PunchInDuringTheThirdPassStartsThereAndASecondPunchInIsRefused)
+{
+    cycle(4.0, 8.0);
+    startAt(0.0);
+    run(13.5);
+    midi->setRecordEnable(true);
+    ASSERT_TRUE(midi->isRecordEnabled());
+    const double now = gTransport().getPlayTimeSeconds();
+    EXPECT_EQ(midi->punchIn(now), 1);
+    EXPECT_TRUE(midi->isRecording());
+    EXPECT_EQ(midi->getRecordState().passCount, 2);
+    EXPECT_NEAR(midi->getRecordState().position, now - 8.0, 1e-9);
+    EXPECT_EQ(midi->punchIn(now), 0) << "one take at a time";
+    midi->punchOut(now + 0.1);
+    EXPECT_FALSE(midi->isRecording());
+}
+
+TEST_F(MidiRecordTest, AnEmptyTakeLeavesNoPartAndNoUndo)
+{
+    MMidiPartEvent* old = addPart(track, 0.0, 4.0);
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    EXPECT_TRUE(old->isMuted()) << "a Normal take silences the track's parts";
+    EXPECT_EQ(ear->flushed, (std::vector<CmObject*>{midi})) << "and flushes what the track sent";
+    EXPECT_EQ(parts().size(), 2u);
+    midi->punchOut(2.0);
+    EXPECT_FALSE(old->isMuted());
+    EXPECT_EQ(parts().size(), 1u);
+    EXPECT_EQ(root->getActionProcessor()->getUndoAction(), nullptr);
+}
+
+TEST_F(MidiRecordTest, TheEmptyTakesPartGoesOnTheNextIdlePass)
+{
+    struct Idle final : MIdleHook {
+        void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+        void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+        std::vector<CmObject*> receivers;
+    } idle;
+    MMidiRecorder::releaseDeferred();
+    MIdleHook* previous = MModelServices::instance().idle;
+    MModelServices::instance().idle = &idle;
+    struct Restore {
+        MIdleHook* hook;
+        ~Restore() { MModelServices::instance().idle = hook; }
+    } restore{previous};
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    MMidiPartEvent* take = midi->getRecordPart();
+    take->retain();
+    const int32_t held = take->getRetainCount();
+    midi->punchOut(2.0);
+    EXPECT_TRUE(parts().empty());
+    EXPECT_EQ(take->getRetainCount(), held - 1) << "only the node's reference waits";
+    ASSERT_EQ(idle.receivers.size(), 1u) << "the deferred release";
+    FMessage pass(uint32_t(MMidiTrack::kIdleMessage));
+    idle.receivers.back()->handleMessage(&pass);
+    EXPECT_EQ(take->getRetainCount(), 1);
+    EXPECT_TRUE(idle.receivers.empty());
+    take->release();
+}
+
+TEST_F(MidiRecordTest, ATakeIsOneRecordStepAndMergeGluesItToWhatItOverlaps)
+{
+    MMidiPartEvent* old = addPart(track, 0.0, 4.0);
+    addNote(old, 0.5, 0.25, 40);
+    for (int32_t mode : {MTransportDeviceHook::kNormal, MTransportDeviceHook::kMerge}) {
+        modes.recordMode = mode;
+        locate(1.0);
+        midi->setRecordEnable(true);
+        ASSERT_EQ(midi->punchIn(1.0), 1);
+        EXPECT_EQ(old->isMuted(), mode == MTransportDeviceHook::kNormal) << "only Normal mutes the track's parts";
+        input(0x90, 60, 100, 1.5);
+        input(0x80, 60, 0, 2.0);
+        input(0x90, 62, 90, 2.25);
+        midi->recordTick(2.5);
+        midi->punchOut(2.75);
+        midi->setRecordEnable(false);
+        EXPECT_FALSE(old->isMuted());
+        std::vector<MMidiPartEvent*> now = parts();
+        if (mode == MTransportDeviceHook::kNormal) {
+            ASSERT_EQ(now.size(), 2u);
+            MMidiPartEvent* take = now[1] == old ? now[0] : now[1];
+            EXPECT_EQ(notesOf(take, true), (std::vector<std::string>{"60@1.500+0.500", "62@2.250+0.500"}))
+                << "a note still held at the punch-out ends there";
+            EXPECT_FALSE(take->isRecording());
+        } else {
+            ASSERT_EQ(now.size(), 1u) << "glued into one part";
+            EXPECT_NE(now[0], old);
+            EXPECT_EQ(notesOf(now[0]), (std::vector<std::string>{"40@0.500", "60@1.500", "62@2.250"}));
+        }
+        GAction* undo = root->getActionProcessor()->getUndoAction();
+        ASSERT_NE(undo, nullptr);
+        EXPECT_STREQ(undo->getDescription().text(), "Record");
+        root->getActionProcessor()->undo();
+        ASSERT_EQ(parts().size(), 1u) << "one undo takes the take back";
+        EXPECT_EQ(parts()[0], old);
+        root->getActionProcessor()->clear();
+    }
+}
+
+TEST_F(MidiRecordTest, DeleteOverlapsClearsTheTakesRangeOfOtherParts)
+{
+    MMidiPartEvent* old = addPart(track, 0.0, 4.0);
+    addNote(old, 0.5, 0.25, 40);
+    addNote(old, 1.5, 0.25, 41);
+    const bool deleteOverlaps = true;
+    MEventOperations::setDeleteOverlapsSource(&deleteOverlaps);
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    input(0x90, 60, 100, 1.25);
+    input(0x80, 60, 0, 1.75);
+    midi->punchOut(2.0);
+    MEventOperations::setDeleteOverlapsSource(nullptr);
+    MPlayContext trackContext(MContext(root), track);
+    std::vector<MMidiPartEvent*> now = parts();
+    ASSERT_GE(now.size(), 2u);
+    MMidiPartEvent* take = nullptr;
+    for (MMidiPartEvent* part : now)
+        if (!notesOf(part).empty() && notesOf(part)[0] == "60@1.250")
+            take = part;
+    ASSERT_NE(take, nullptr);
+    for (MMidiPartEvent* part : now) {
+        if (part != take) {
+            EXPECT_FALSE(trackContext.eventsOverlap(part, take, 0.001)) << "nothing else sounds under the take";
+        }
+    }
+    root->getActionProcessor()->undo();
+    ASSERT_EQ(parts().size(), 1u);
+    EXPECT_EQ(notesOf(parts()[0]), (std::vector<std::string>{"40@0.500", "41@1.500"}));
+}
+
+TEST_F(MidiRecordTest, NotesHeldBeforeThePunchInAreTakenOverWithinTheCatchRange)
+{
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 200);
+    locate(10.0);
+    midi->setRecordEnable(true);
+    ASSERT_FALSE(midi->isRecording());
+    input(0x90, 60, 100, 9.7);   // 300 ms early
+    input(0x90, 61, 100, 9.8);   // exactly the catch range
+    input(0x90, 62, 100, 9.9);   // 100 ms early
+    input(0x90, 63, 100, 9.79);  // just outside
+    input(0x90, 64, 100, 9.85);
+    input(0x80, 64, 0, 9.95);    // released again before the take
+    EXPECT_EQ(midi->getRecordState().heldNotes.size(), 4u);
+    ASSERT_EQ(midi->punchIn(10.0), 1);
+    EXPECT_TRUE(midi->getRecordState().heldNotes.empty());
+    EXPECT_EQ(midi->getRecordState().pendingNotes.size(), 2u);
+    MMidiPartEvent* take = midi->getRecordPart();
+    EXPECT_EQ(notesOf(take), (std::vector<std::string>{"61@10.000", "62@10.000"}));
+    input(0x80, 61, 0, 10.5);
+    input(0x80, 62, 0, 10.5);
+    midi->punchOut(11.0);
+    EXPECT_EQ(parts().size(), 1u);
+}
+
+TEST_F(MidiRecordTest, CountInNotesJustBeforeTheRecordStartAreCaughtOnIt)
+{
+    static constexpr double kRecordStart = 8.0;
+    MMidiRecorder::setCountInSource([](double& reference, double& clock, double& start) {
+        reference = 6.0;
+        clock = 106.0;
+        start = kRecordStart;
+        return true;
+    });
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 100);
+    locate(6.0);
+    midi->setRecordEnable(true);
+    input(0x90, 60, 100, 7.95); // starts the take, into an empty part: caught
+    ASSERT_TRUE(midi->isRecording());
+    ASSERT_NE(midi->getRecordCleanup(), nullptr);
+    EXPECT_TRUE(midi->getRecordCleanup()->isCaught());
+    input(0x90, 64, 100, 7.96); // the same chord: caught as well
+    input(0x90, 67, 100, 7.85); // 150 ms early: keeps its time
+    input(0x90, 72, 100, 8.25);
+    EXPECT_EQ(notesOf(midi->getRecordPart()),
+              (std::vector<std::string>{"67@7.850", "60@8.000", "64@8.000", "72@8.250"}));
+    // The transport never started: the take leaves nothing.
+    midi->punchOut(8.5);
+    EXPECT_TRUE(parts().empty());
+    EXPECT_EQ(midi->getRecordCleanup(), nullptr);
+}
+
+TEST_F(MidiRecordTest, OverwriteReplacesThePreviousPassFromTheFirstNewNote)
+{
+    modes.cycleRecordMode = MTransportDeviceHook::kOverwrite;
+    cycle(0.0, 2.0); // one 4/4 bar; beat 3 is at 1.0 s
+    locate(0.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    struct Played {
+        int32_t pitch;
+        double start;
+        double length;
+    } firstPass[] = {
+        {40, 0.0, 0.4},  // before beat 3: stays
+        {41, 0.7, 0.5},  // covers beat 3, mostly before it: stays
+        {42, 0.9, 0.4},  // covers beat 3, mostly after it: goes
+        {43, 1.5, 0.2},  // after beat 3: goes
+    };
+    for (const Played& p : firstPass) {
+        input(0x90, uint8_t(p.pitch), 100, p.start);
+        input(0x80, uint8_t(p.pitch), 0, p.start + p.length);
+    }
+    midi->recordTick(1.9);
+    midi->recordTick(2.1); // the second pass
+    EXPECT_EQ(midi->getRecordState().cycleState, MMidiRecordState::kNewPass);
+    input(0x90, 50, 100, 3.0);
+    input(0x80, 50, 0, 3.2);
+    EXPECT_EQ(notesOf(midi->getRecordPart()), (std::vector<std::string>{"40@0.000", "41@0.700", "50@1.000"}));
+    midi->punchOut(3.5);
+}
+
+TEST_F(MidiRecordTest, AutoQuantizeMovesNotesToTheGridAndKeepsWhereTheyWerePlayed)
+{
+    PMidiSetup::get().setState(PMidiSetup::kAutoQuantize, true); // a sixteenth grid by default
+    const double tick = 1.0 / kTicksPerSecond;
+    locate(0.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    input(0x90, 60, 100, 1.0 + 10 * tick); // 10 ticks after a grid line
+    input(0x80, 60, 0, 1.25);
+    input(0x90, 62, 100, 1.0 + 100 * tick); // nearest line: 120 ticks on
+    input(0x80, 62, 0, 1.0 + 110 * tick);   // before that line
+    MMidiPartEvent* take = midi->getRecordPart();
+    EXPECT_EQ(notesOf(take, true), (std::vector<std::string>{"60@1.000+0.250", "62@1.125+0.125"}))
+        << "the early note-off leaves one grid step";
+    auto* first = static_cast<MMidiNote*>(take->getNode()->getEvent(0));
+    EXPECT_NEAR(first->getInitialStartOffset(), 10.0, 1e-6) << "ticks from the grid line to where it was played";
+    midi->punchOut(2.0);
+}
+
+TEST_F(MidiRecordTest, OverwriteMovesANoteHeldAcrossTheWrapAndDropsThePreviousPass)
+{
+    modes.cycleRecordMode = MTransportDeviceHook::kOverwrite;
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 50);
+    cycle(0.0, 2.0);
+    locate(0.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    input(0x90, 40, 100, 0.5);
+    input(0x80, 40, 0, 0.75);
+    input(0x90, 60, 100, 1.98); // 20 ms before the right locator, still down at the wrap
+    midi->recordTick(1.99);
+    midi->recordTick(2.1);
+    EXPECT_EQ(midi->getRecordState().cycleState, MMidiRecordState::kNoPass) << "the replacement ran";
+    EXPECT_EQ(notesOf(midi->getRecordPart(), true), (std::vector<std::string>{"60@0.000+0.100"}));
+    midi->punchOut(2.5);
+}
+
+TEST_F(MidiRecordTest, ANewPartTakesANoteFromBeforeItsStartAtItsStart)
+{
+    locate(1.0);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    input(0x90, 60, 100, 0.9);
+    input(0x80, 60, 0, 1.5);
+    EXPECT_EQ(notesOf(midi->getRecordPart(), true), (std::vector<std::string>{"60@1.000+0.500"}));
+    midi->punchOut(2.0);
+}
+
+TEST_F(MidiRecordTest, ANoteOffBeforeItsStartSpansTheCycleWrap)
+{
+    cycle(0.0, 2.0);
+    locate(0.0);
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 50);
+    midi->setRecordEnable(true);
+    ASSERT_EQ(midi->punchIn(0.0), 1);
+    input(0x90, 60, 100, 1.98); // 20 ms before the right locator
+    input(0x90, 62, 100, 1.5);
+    input(0x80, 60, 0, 2.3);    // in the next pass, at 0.3
+    input(0x80, 62, 0, 2.2);    // at 0.2: the note spans the wrap
+    EXPECT_EQ(notesOf(midi->getRecordPart(), true),
+              (std::vector<std::string>{"60@0.000+0.300", "62@1.500+0.700"}));
+    midi->punchOut(2.5);
+}
+
+TEST_F(MidiRecordTest, RecordingIntoATargetIsOneRecordInEditorStep)
+{
+    MMidiPartEvent* target = addPart(track, 2.0, 2.0);
+    addNote(target, 0.5, 0.5, 40);
+    PMidiSetup::get().setOption(PMidiSetup::kTagRecordCatchRange, 100);
+    locate(1.0);
+    midi->setRecordTarget(target, true);
+    ASSERT_TRUE(midi->isRecordEnabled()) << "a target enables recording";
+    ASSERT_EQ(midi->punchIn(1.0), 1);
+    EXPECT_EQ(midi->getRecordPart(), target);
+    EXPECT_TRUE(root->getActionProcessor()->isLocked()) << "no undo during the take";
+    EXPECT_FALSE(target->isMuted()) << "a target's track keeps playing";
+    input(0x90, 60, 100, 1.5); // 0.5 s before the target: it moves
+    input(0x80, 60, 0, 1.75);
+    input(0x90, 61, 100, 3.0);
+    input(0x80, 61, 0, 3.25);
+    midi->punchOut(3.5);
+    EXPECT_FALSE(root->getActionProcessor()->isLocked());
+    EXPECT_EQ(parts().size(), 1u) << "no new part";
+    EXPECT_EQ(notesOf(target), (std::vector<std::string>{"60@1.500", "40@2.500", "61@3.000"}));
+    GAction* undo = root->getActionProcessor()->getUndoAction();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_STREQ(undo->getDescription().text(), "Record in Editor");
+    root->getActionProcessor()->undo();
+    EXPECT_EQ(notesOf(target), (std::vector<std::string>{"40@2.500"}));
+    EXPECT_NEAR(target->getStart(), ticks(2.0), 1e-6) << "the size comes back with the undo";
+    midi->setRecordTarget(target, false);
+}
+
+TEST_F(MidiRecordTest, SoloRecordInEditorsTakesRecordEnableFromTheOtherTracks)
+{
+    Ear* otherEar = nullptr;
+    MMidiTrack* other = addTrack(otherEar)->getMidiTrack();
+    other->setChannelRecordValue(true);
+    other->setRecordEnable(true);
+    ASSERT_TRUE(other->isRecordEnabled());
+    MMidiPartEvent* target = addPart(track, 0.0, 4.0);
+    UIntValue& otherRecord = other->getChannel()->getRecordEnableValue();
+    for (bool solo : {false, true}) {
+        PMidiSetup::get().setState(PMidiSetup::kSoloRecordInEditors, solo);
+        midi->setRecordTarget(target, true);
+        EXPECT_EQ(otherRecord.getValue(), solo ? 0 : 1) << solo;
+        EXPECT_EQ(other->hasStatus(MMidiTrack::kEditorRecordTaken), solo);
+        midi->setRecordTarget(target, false);
+        EXPECT_EQ(otherRecord.getValue(), 1) << "given back when the target goes";
+        EXPECT_FALSE(other->hasStatus(MMidiTrack::kEditorRecordTaken));
+    }
+    other->setRecordEnable(false);
+}
+
+} // namespace
+} // namespace lumetra::test
