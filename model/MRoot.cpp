@@ -41,6 +41,7 @@
 #include "transport/TTempoMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,6 +54,8 @@ namespace {
 UTranslatedString untitledText{"Untitled"};
 UTranslatedString markerText{"Marker"};
 UTranslatedString recordText{"Record"};
+
+std::atomic<MRoot::TimingChangeHook> gTimingChangeHook{nullptr};
 
 class SameClassFilter : public MEventFilter {
 public:
@@ -257,6 +260,8 @@ void MRoot::update(CmObject* sender, int32_t hint)
     if (sender != tempoNode && sender != signatureNode)
         return;
     gTransport().followTempoChange();
+    if (TimingChangeHook hook = gTimingChangeHook.load())
+        hook(this);
     if (sender == tempoNode) {
         const std::vector<MEditContext*> contexts = MEditContext::liveContexts();
         for (MEditContext* context : contexts) {
@@ -267,6 +272,8 @@ void MRoot::update(CmObject* sender, int32_t hint)
     modified_ = true;
     changed(1);
 }
+
+void MRoot::setTimingChangeHook(TimingChangeHook hook) { gTimingChangeHook.store(hook); }
 
 // --- Messages --------------------------------------------------------------------------------
 
