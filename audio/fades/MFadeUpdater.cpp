@@ -214,28 +214,23 @@ void MFadeRenderJob::finish(bool rendered)
         }
     }
     setFlags(kCancelled);
-    cleanUp();
+    // Nobody else knows a preview's file: it goes with the job.
+    cleanUp(isSynchronous());
 }
 
-void MFadeRenderJob::cleanUp()
+void MFadeRenderJob::cleanUp(bool removeNow)
 {
     finished_ = true;
-    AudioFile* file = output_ ? output_->asAudioFile() : nullptr;
-    if (isSynchronous()) {
-        // Nobody else knows a preview's file: it goes with the job.
-        if (file) {
-            file->close();
-            file->markForDeletion();
-        }
-        return;
-    }
-    if (file) {
+    if (AudioFile* file = output_ ? output_->asAudioFile() : nullptr) {
         file->close();
-        if (file->isFresh())
+        if (removeNow)
+            file->markForDeletion();
+        else if (file->isFresh())
             if (auto* path = dynamic_cast<FNPath*>(file->getPath()))
                 MFadeModifier::instance().addPath(*path);
     }
-    removeFromOwner();
+    if (!isSynchronous())
+        removeFromOwner();
 }
 
 void MFadeRenderJob::release()
@@ -250,8 +245,10 @@ void MFadeRenderJob::release()
 void MFadeRenderJob::dispose()
 {
     if (!finished_) {
+        // Never run (not posted, or dropped by a stopping worker): nothing but this job
+        // knows its file, so it goes at once, also while the program shuts down.
         setFlags(kCancelled);
-        cleanUp();
+        cleanUp(true);
     }
     delete this;
 }

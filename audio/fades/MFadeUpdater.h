@@ -95,9 +95,9 @@ protected:
     int64_t frames_ = 0;
 
 private:
-    // The failed path: the file closed and its path queued for deletion (a preview's
-    // removed at once), the job off the pending list.
-    void cleanUp();
+    // The failed path: the file closed and removed with the job, or its path queued for
+    // deletion once nothing reads fade files; the job off the pending list.
+    void cleanUp(bool removeNow);
     bool counted_ = false;
     bool finished_ = false;
 };

@@ -164,6 +164,36 @@ private:
     bool done_ = false;
 };
 
+// Keeps the worker busy until the worker is stopped.
+class HoldingJob final : public FJob {
+public:
+    void execute(uintptr_t) override
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait_for(guard, kBound, [this] { return open_; });
+    }
+    void cancel() override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void release() override {}
+    bool waitInside()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, kBound, [this] { return inside_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool inside_ = false;
+    bool open_ = false;
+};
+
 uint32_t gPinnedNumber = 42;
 uint32_t pinnedNumber() { return gPinnedNumber; }
 
@@ -480,6 +510,31 @@ TEST_F(FadeRenderTest, CancellingWhileTheWorkerRendersKeepsTheOldFileAndTheNewOn
     EXPECT_FALSE(fs::exists(partial[0]));
     EXPECT_TRUE(fs::exists(oldPath));
     EXPECT_EQ(MFadeModifier::instance().getQueuedCount(), 0);
+}
+
+TEST_F(FadeRenderTest, AJobDroppedByAStoppingWorkerLeavesTheListAndTakesItsFileAlong)
+{
+    PAudioClip* clip = clipOverFile("a.wav", 1, 16, 5000);
+    FadeEvent* event = eventOn(clip, 0.0, 4000.0, 0.0);
+    Ref<MFadeIn> fade(new MFadeIn);
+    fade->setLength(1000.0);
+    HoldingJob hold;
+    ASSERT_TRUE(worker->addJob(&hold, 0));
+    ASSERT_TRUE(hold.waitInside());
+    fade->update(*event);
+    ASSERT_TRUE(fade->isRenderPending());
+    std::vector<fs::path> made;
+    for (const auto& entry : fs::directory_iterator(folder / "Fades"))
+        made.push_back(entry.path());
+    ASSERT_EQ(made.size(), 1u) << "the file is made before the job is posted";
+
+    worker->terminate(); // the queued job is cancelled and released without running
+    worker = new FWorkerThread("fade render test");
+    serve(1);
+    EXPECT_FALSE(fade->isRenderPending());
+    EXPECT_EQ(fade->getFile(), nullptr);
+    EXPECT_FALSE(fs::exists(made[0])) << "nobody else knew the file";
+    EXPECT_EQ(MFadeJob::liveCount().load(), 0);
 }
 
 TEST_F(FadeRenderTest, AReplacedFileIsDeletedOnceTheNewOneIsIn)
