@@ -22,6 +22,7 @@
 #include "model/commands/MReplaceCommand.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
+#include "model/MTimingChangeHook.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
@@ -55,7 +56,7 @@ UTranslatedString untitledText{"Untitled"};
 UTranslatedString markerText{"Marker"};
 UTranslatedString recordText{"Record"};
 
-std::atomic<MRoot::TimingChangeHook> gTimingChangeHook{nullptr};
+std::atomic<MTimingChangeHook> gTimingChangeHook{nullptr};
 
 class SameClassFilter : public MEventFilter {
 public:
@@ -260,7 +261,7 @@ void MRoot::update(CmObject* sender, int32_t hint)
     if (sender != tempoNode && sender != signatureNode)
         return;
     gTransport().followTempoChange();
-    if (TimingChangeHook hook = gTimingChangeHook.load())
+    if (MTimingChangeHook hook = gTimingChangeHook.load())
         hook(this);
     if (sender == tempoNode) {
         const std::vector<MEditContext*> contexts = MEditContext::liveContexts();
@@ -273,7 +274,7 @@ void MRoot::update(CmObject* sender, int32_t hint)
     changed(1);
 }
 
-void MRoot::setTimingChangeHook(TimingChangeHook hook) { gTimingChangeHook.store(hook); }
+void setTimingChangeHook(MTimingChangeHook hook) { gTimingChangeHook.store(hook); }
 
 // --- Messages --------------------------------------------------------------------------------
 

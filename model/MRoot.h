@@ -126,11 +126,6 @@ public:
     // Lengthens the project so that it ends at `end` at least; never shortens it.
     void extendLength(double end);
 
-    // Told after the tempo or the signature track changed, when every crossfade of the
-    // project may have moved; the fades install it at start-up (none before).
-    using TimingChangeHook = void (*)(MRoot* root);
-    static void setTimingChangeHook(TimingChangeHook hook);
-
     // The node's change waits for the next pass; false while the root is unattached.
     bool postUpdate(MDataNode* node, int32_t hint);
     bool hasPendingUpdates() const;

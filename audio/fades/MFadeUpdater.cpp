@@ -17,6 +17,7 @@
 #include "model/MEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
+#include "model/MTimingChangeHook.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
@@ -457,7 +458,7 @@ void installFadeRenderers()
     MFade::setUpdaterFactory(&makeFadeUpdater);
     MCrossFade::setUpdaterFactory(&makeCrossFadeUpdater);
     // A new tempo or signature moves the project's crossfades.
-    MRoot::setTimingChangeHook(&MCrossFadeUpdateChecker::checkProject);
+    setTimingChangeHook(&MCrossFadeUpdateChecker::checkProject);
 }
 
 void registerFadeUpdaterClasses()
