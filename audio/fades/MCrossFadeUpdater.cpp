@@ -132,16 +132,8 @@ void MCrossFadeUpdater::execute(uintptr_t argument) { finish(render(argument)); 
 
 bool MCrossFadeUpdater::render(uintptr_t argument)
 {
-    if (isCancelled() || (!output_ && !isValid()))
+    if (isCancelled() || (!output_ && !isValid()) || !ensureOutput(argument, leftSource_))
         return false;
-    if (!output_) {
-        if (argument == 0) {
-            if (!createFile() || !output_)
-                return false;
-        } else if (!leftSource_ || !createMemoryOutput(*leftSource_, leftSource_->getNumChannels())) {
-            return false;
-        }
-    }
     FReleasedPtr<AudioAccessor> left(floatAccessor(leftSource_, 0));
     FReleasedPtr<AudioAccessor> right(floatAccessor(rightSource_, 0));
     FReleasedPtr<AudioAccessor> writer(floatAccessor(output_, AudioAccessor::kWrite | AudioAccessor::kAdopt));
@@ -154,21 +146,16 @@ bool MCrossFadeUpdater::render(uintptr_t argument)
         return false;
     right->setNumChannels(channels);
     right->setSampleRate(left->getSampleRate());
+    if (left->setPosition(leftStart_) < 0 || right->setPosition(rightStart_) < 0)
+        return false;
     const size_t samples = size_t(channels) * size_t(kBlockFrames);
     std::vector<float> mix(samples);
     std::vector<float> other(samples);
-    if (left->setPosition(leftStart_) < 0 || right->setPosition(rightStart_) < 0)
-        return false;
-    int64_t remaining = frames_;
-    int64_t index = 0;
-    while (remaining > 0) {
-        if (isCancelled())
-            return false;
-        const int64_t n = std::min(remaining, kBlockFrames);
+    return renderBlocks(*writer, [&](int64_t n, int64_t index) -> Block {
         const int64_t gotLeft = left->readFrames(n, mix.data());
         const int64_t gotRight = gotLeft < 0 ? -1 : right->readFrames(n, other.data());
         if (gotLeft < 0 || gotRight < 0 || isCancelled())
-            return false;
+            return {};
         // Past the end of either source is silence, never what the last block left.
         std::fill(mix.begin() + gotLeft * channels, mix.begin() + n * channels, 0.0f);
         std::fill(other.begin() + gotRight * channels, other.begin() + n * channels, 0.0f);
@@ -176,39 +163,24 @@ bool MCrossFadeUpdater::render(uintptr_t argument)
         const float* in = other.data();
         for (int64_t frame = 0; frame < n; ++frame) {
             if (isCancelled())
-                return false;
-            const auto gainLeft = float(leftCurve_->getValue(double(index)));
-            const float gainRight = float(rightCurve_->getValue(double(index))) * gainRatio_;
-            ++index;
+                return {};
+            const auto gainLeft = float(leftCurve_->getValue(double(index + frame)));
+            const float gainRight = float(rightCurve_->getValue(double(index + frame))) * gainRatio_;
             for (int32_t c = 0; c < channels; ++c, ++out, ++in)
                 *out = gainLeft * *out + gainRight * *in;
         }
-        if (isCancelled())
-            return false;
-        remaining -= n;
-        if (writer->writeFrames(n, mix.data(), remaining == 0) <= 0)
-            return false;
-    }
-    return true;
+        return {n, mix.data()};
+    });
 }
 
-void MCrossFadeUpdater::complete()
+void MCrossFadeUpdater::applyResult()
 {
-    if (!hasFlag(kHandedOver)) {
-        removeFromOwner();
-        return;
-    }
-    MRoot* root = leftEvent_ ? leftEvent_->getRoot() : nullptr;
-    if (!root && leftClip_)
-        root = leftClip_->getRoot();
-    if (root)
-        root->getLock().lockWrite();
     noteFadeChange(*leftTarget_, rightTarget_, true);
     handOverFile();
     removeFromOwner();
-    if (root)
-        root->getLock().unlockWrite();
 }
+
+MRoot* MCrossFadeUpdater::getProjectRoot() const { return rootOf(leftEvent_, leftClip_); }
 
 void MCrossFadeUpdater::removeFromOwner()
 {

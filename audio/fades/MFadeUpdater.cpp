@@ -254,6 +254,40 @@ void MFadeRenderJob::dispose()
     delete this;
 }
 
+bool MFadeRenderJob::ensureOutput(uintptr_t argument, AudioStream* source)
+{
+    if (output_)
+        return true;
+    if (argument == 0)
+        return createFile() && output_;
+    return source && createMemoryOutput(*source, source->getNumChannels());
+}
+
+bool MFadeRenderJob::writeBlock(AudioAccessor& writer, const Block& block, bool last)
+{
+    return writer.writeFrames(block.frames, block.samples, last) > 0;
+}
+
+void MFadeRenderJob::complete()
+{
+    if (!hasFlag(kHandedOver)) {
+        removeFromOwner();
+        return;
+    }
+    MRoot* root = getProjectRoot();
+    if (root)
+        root->getLock().lockWrite();
+    applyResult();
+    if (root)
+        root->getLock().unlockWrite();
+}
+
+MRoot* MFadeRenderJob::rootOf(MEvent* event, PAudioClip* clip)
+{
+    MRoot* root = event ? event->getRoot() : nullptr;
+    return root ? root : clip ? clip->getRoot() : nullptr;
+}
+
 void MFadeRenderJob::handOverFile()
 {
     AudioFile* file = output_ ? output_->asAudioFile() : nullptr;
@@ -337,66 +371,40 @@ void MFadeUpdater::execute(uintptr_t argument) { finish(render(argument)); }
 
 bool MFadeUpdater::render(uintptr_t argument)
 {
-    if (isCancelled() || (!output_ && !isValid()))
+    if (isCancelled() || (!output_ && !isValid()) || !ensureOutput(argument, source_))
         return false;
-    if (!output_) {
-        if (argument == 0 ? !createFile() : !(source_ && createMemoryOutput(*source_, source_->getNumChannels())))
-            return false;
-    }
     FReleasedPtr<AudioAccessor> reader(floatAccessor(source_, 0));
     FReleasedPtr<AudioAccessor> writer(floatAccessor(output_, AudioAccessor::kWrite | AudioAccessor::kAdopt));
     if (!reader || !writer)
         return false;
     const int32_t channels = reader->getNumChannels();
-    if (channels < 1 || writer->getNumChannels() != channels)
+    if (channels < 1 || writer->getNumChannels() != channels || reader->setPosition(start_) < 0)
         return false;
     std::vector<float> buffer(size_t(channels) * size_t(kBlockFrames));
-    if (reader->setPosition(start_) < 0)
-        return false;
-    int64_t remaining = frames_;
-    int64_t index = 0;
-    while (remaining > 0) {
-        if (isCancelled())
-            return false;
-        const int64_t n = std::min(remaining, kBlockFrames);
+    return renderBlocks(*writer, [&](int64_t n, int64_t index) -> Block {
         const int64_t got = reader->readFrames(n, buffer.data());
         if (got <= 0 || isCancelled())
-            return false;
+            return {};
         float* sample = buffer.data();
         for (int64_t frame = 0; frame < got; ++frame) {
             if (isCancelled())
-                return false;
-            const auto gain = float(curve_->getValue(double(index)));
-            ++index;
+                return {};
+            const auto gain = float(curve_->getValue(double(index + frame)));
             for (int32_t c = 0; c < channels; ++c, ++sample)
                 *sample *= gain;
         }
-        if (isCancelled())
-            return false;
-        remaining -= got;
-        if (writer->writeFrames(got, buffer.data(), remaining == 0) <= 0)
-            return false;
-    }
-    return true;
+        return {got, buffer.data()};
+    });
 }
 
-void MFadeUpdater::complete()
+void MFadeUpdater::applyResult()
 {
-    if (!hasFlag(kHandedOver)) {
-        removeFromOwner();
-        return;
-    }
-    MRoot* root = event_ ? event_->getRoot() : nullptr;
-    if (!root && clip_)
-        root = clip_->getRoot();
-    if (root)
-        root->getLock().lockWrite();
     handOverFile();
     removeFromOwner();
     noteFadeChange(*target_, nullptr, true);
-    if (root)
-        root->getLock().unlockWrite();
 }
+
+MRoot* MFadeUpdater::getProjectRoot() const { return rootOf(event_, clip_); }
 
 void MFadeUpdater::removeFromOwner()
 {

@@ -14,6 +14,7 @@
 #include "audio/fades/MFade.h"
 #include "foundation/object/CmObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -49,6 +50,9 @@ public:
     void release() override;
     // The completion queue is done with it; a job that never ran cleans up first.
     void dispose() override;
+    // Main thread, from the completion queue: a job that rendered hands its file over
+    // inside the project's write section; any other only leaves the pending list.
+    void complete() override;
 
     AudioStream* getOutput() const { return output_; }
     int64_t getFrames() const { return frames_; }
@@ -70,6 +74,37 @@ public:
 protected:
     explicit MFadeRenderJob(bool synchronous);
 
+    // One block for the file: the frames and where they are; an empty one fails.
+    struct Block {
+        int64_t frames = 0;
+        const float* samples = nullptr;
+    };
+    // The render loop: fill(n, index) reads and shapes up to n frames, the first of them
+    // frame number index of the render, testing the cancel flag after its reads and
+    // before every frame; the loop tests it before every block and before writing.
+    template <class Fill>
+    bool renderBlocks(AudioAccessor& writer, Fill&& fill)
+    {
+        int64_t remaining = frames_;
+        int64_t index = 0;
+        while (remaining > 0) {
+            if (isCancelled())
+                return false;
+            const Block block = fill(std::min(remaining, kBlockFrames), index);
+            if (block.frames <= 0 || isCancelled())
+                return false;
+            index += block.frames;
+            remaining -= block.frames;
+            if (!writeBlock(writer, block, remaining == 0))
+                return false;
+        }
+        return true;
+    }
+    static bool writeBlock(AudioAccessor& writer, const Block& block, bool last);
+    // The output: argument 0 the file (made now when the main thread could not), any
+    // other a new memory stream shaped like the source.
+    bool ensureOutput(uintptr_t argument, AudioStream* source);
+
     // The output file for the source: its type unless it is read-only or has no path
     // ("AIFF File" then), its format, 32-bit float samples when asked.
     bool createOutputFile(const char* prefix, AudioStream& source, MRoot* root, bool floatSamples);
@@ -86,6 +121,11 @@ protected:
     static bool wholeFrames(double value, int64_t& frames);
     bool isCancelled() const { return (getFlags() & kCancelled) != 0; }
 
+    // The project whose write section the completion takes: the event's, else the clip's.
+    virtual MRoot* getProjectRoot() const = 0;
+    static MRoot* rootOf(MEvent* event, PAudioClip* clip);
+    // The owner's side of a completion, in the project's write section.
+    virtual void applyResult() = 0;
     // The fade or crossfade whose pending list holds the job (none for a preview).
     virtual void removeFromOwner() = 0;
     virtual bool hasOwner() const = 0;
@@ -120,13 +160,14 @@ public:
     bool createFile() override;
     // Argument 0 renders into the file, any other into a new memory stream.
     void execute(uintptr_t argument) override;
-    void complete() override;
 
     int64_t getStart() const { return start_; }
     MInterpolator* getCurve() const { return curve_; }
 
 private:
     bool render(uintptr_t argument);
+    MRoot* getProjectRoot() const override;
+    void applyResult() override;
     void removeFromOwner() override;
     bool hasOwner() const override { return fade_ != nullptr; }
     void setOwnerFile(AudioStream* stream) override;
@@ -159,7 +200,6 @@ public:
     // True without making a file when there is nothing to render.
     bool createFile() override;
     void execute(uintptr_t argument) override;
-    void complete() override;
 
     int64_t getLeftStart() const { return leftStart_; }
     int64_t getRightStart() const { return rightStart_; }
@@ -170,6 +210,8 @@ public:
 
 private:
     bool render(uintptr_t argument);
+    MRoot* getProjectRoot() const override;
+    void applyResult() override;
     void removeFromOwner() override;
     bool hasOwner() const override { return crossfade_ != nullptr; }
     void setOwnerFile(AudioStream* stream) override;
