@@ -21,6 +21,7 @@
 #include "model/MTempoTrackEvent.h"
 #include "persistence/files/FPath.h"
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
@@ -94,35 +95,26 @@ void writeAudioFile(const std::string& path, int32_t channels, double rate, int3
 
 float ramp(int64_t frame, int32_t channel) { return float(frame % 1000) / 1000.0f - 0.5f + 0.125f * float(channel); }
 
-// A source held in memory whose reads can be made to wait, so that a test can act while
-// the worker is inside a render; or to fail.
-class GateStream final : public AudioMemoryStream {
+// Where a worker waits for the test: the worker passes in and waits until it is opened;
+// the test waits until the worker is inside.
+class Gate {
 public:
-    int64_t readFrames(int64_t count, void* buffer) override
+    void pass()
     {
-        {
-            std::unique_lock<std::mutex> guard(lock_);
-            if (failing)
-                return -1;
-            if (armed_) {
-                armed_ = false;
-                inside_ = true;
-                changed_.notify_all();
-                changed_.wait_for(guard, kBound, [this] { return open_; });
-            }
-        }
-        return AudioMemoryStream::readFrames(count, buffer);
-    }
-    void arm()
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        armed_ = true;
-        open_ = false;
+        std::unique_lock<std::mutex> guard(lock_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait_for(guard, kBound, [this] { return open_; });
     }
     bool waitInside()
     {
         std::unique_lock<std::mutex> guard(lock_);
         return changed_.wait_for(guard, kBound, [this] { return inside_; });
+    }
+    bool waitOpen()
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        return changed_.wait_for(guard, kBound, [this] { return open_; });
     }
     void open()
     {
@@ -130,14 +122,29 @@ public:
         open_ = true;
         changed_.notify_all();
     }
-    bool failing = false;
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
-    bool armed_ = false;
     bool inside_ = false;
-    bool open_ = true;
+    bool open_ = false;
+};
+
+// A source held in memory whose next read can be made to wait at a gate, so that a test
+// can act while the worker is inside a render; or that fails every read.
+class GateStream final : public AudioMemoryStream {
+public:
+    int64_t readFrames(int64_t count, void* buffer) override
+    {
+        if (failing)
+            return -1;
+        if (armed.exchange(false))
+            gate.pass();
+        return AudioMemoryStream::readFrames(count, buffer);
+    }
+    Gate gate;
+    std::atomic<bool> armed{false};
+    bool failing = false; // set before any render
 };
 
 // Queued behind a render: the worker runs jobs in order, so once this one is released
@@ -146,52 +153,20 @@ class Barrier final : public FJob {
 public:
     void execute(uintptr_t) override {}
     void cancel() override {}
-    void release() override
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        done_ = true;
-        changed_.notify_all();
-    }
-    bool wait()
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, kBound, [this] { return done_; });
-    }
+    void release() override { gate.open(); }
+    bool wait() { return gate.waitOpen(); }
 
 private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool done_ = false;
+    Gate gate;
 };
 
 // Keeps the worker busy until the worker is stopped.
 class HoldingJob final : public FJob {
 public:
-    void execute(uintptr_t) override
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        inside_ = true;
-        changed_.notify_all();
-        changed_.wait_for(guard, kBound, [this] { return open_; });
-    }
-    void cancel() override
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
+    void execute(uintptr_t) override { gate.pass(); }
+    void cancel() override { gate.open(); }
     void release() override {}
-    bool waitInside()
-    {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, kBound, [this] { return inside_; });
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool inside_ = false;
-    bool open_ = false;
+    Gate gate;
 };
 
 uint32_t gPinnedNumber = 42;
@@ -483,12 +458,12 @@ TEST_F(FadeRenderTest, CancellingWhileTheWorkerRendersKeepsTheOldFileAndTheNewOn
     old->retain();
     const std::string oldPath = nativeOf(old.get());
 
-    gate->arm();
+    gate->armed = true;
     fade->markDirty();
     fade->update(*event);
-    ASSERT_TRUE(gate->waitInside()) << "the worker is inside the render";
+    ASSERT_TRUE(gate->gate.waitInside()) << "the worker is inside the render";
     fade->cancelUpdaters();
-    gate->open();
+    gate->gate.open();
     drainWorker();
     EXPECT_FALSE(fade->isRenderPending()) << "the cancelled job left the pending list";
     EXPECT_EQ(fade->getFile(), old.get()) << "the previous file stays";
@@ -520,7 +495,7 @@ TEST_F(FadeRenderTest, AJobDroppedByAStoppingWorkerLeavesTheListAndTakesItsFileA
     fade->setLength(1000.0);
     HoldingJob hold;
     ASSERT_TRUE(worker->addJob(&hold, 0));
-    ASSERT_TRUE(hold.waitInside());
+    ASSERT_TRUE(hold.gate.waitInside());
     fade->update(*event);
     ASSERT_TRUE(fade->isRenderPending());
     std::vector<fs::path> made;
