@@ -89,6 +89,7 @@ MCrossFadeUpdater::MCrossFadeUpdater(MCrossFade& crossfade, const MContext& cont
     gainRatio_ = gainRatioOf(leftEvent.getVolume(), right->getVolume());
     leftCurve_ = stretchedClone(*crossfade.getLeftCurve(), frames);
     rightCurve_ = stretchedClone(*crossfade.getRightCurve(), frames);
+    openReaders(leftSource_, rightSource_);
 }
 
 MCrossFadeUpdater::MCrossFadeUpdater(MInterpolator* leftCurve, AudioStream* leftSource, int64_t leftStart,
@@ -103,6 +104,8 @@ MCrossFadeUpdater::MCrossFadeUpdater(MInterpolator* leftCurve, AudioStream* left
     leftStart_ = leftStart;
     rightStart_ = rightStart;
     frames_ = std::max<int64_t>(frames, 0);
+    if (isValid())
+        openReaders(leftSource_, rightSource_);
 }
 
 MCrossFadeUpdater::~MCrossFadeUpdater()
@@ -134,8 +137,8 @@ bool MCrossFadeUpdater::render(uintptr_t argument)
 {
     if (isCancelled() || (!output_ && !isValid()) || !ensureOutput(argument, leftSource_))
         return false;
-    FReleasedPtr<AudioAccessor> left(floatAccessor(leftSource_, 0));
-    FReleasedPtr<AudioAccessor> right(floatAccessor(rightSource_, 0));
+    AudioAccessor* left = getReader(0);
+    AudioAccessor* right = getReader(1);
     FReleasedPtr<AudioAccessor> writer(floatAccessor(output_, AudioAccessor::kWrite | AudioAccessor::kAdopt));
     if (!left || !right || !writer)
         return false;

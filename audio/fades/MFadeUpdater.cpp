@@ -76,6 +76,9 @@ MFadeRenderJob::MFadeRenderJob(bool synchronous) : counted_(!synchronous)
 
 MFadeRenderJob::~MFadeRenderJob()
 {
+    for (AudioAccessor* reader : readers_)
+        if (reader)
+            reader->release();
     if (output_)
         output_->release();
     if (counted_)
@@ -199,6 +202,12 @@ AudioAccessor* MFadeRenderJob::floatAccessor(AudioStream* stream, int32_t mode)
     accessor->setFormatTag(0);
     accessor->setBigEndian(std::endian::native == std::endian::big ? 1 : 0);
     return accessor;
+}
+
+void MFadeRenderJob::openReaders(AudioStream* first, AudioStream* second)
+{
+    readers_[0] = floatAccessor(first, 0);
+    readers_[1] = floatAccessor(second, 0);
 }
 
 void MFadeRenderJob::finish(bool rendered)
@@ -330,6 +339,7 @@ MFadeUpdater::MFadeUpdater(MFade& fade, MFadeTarget& event) : MFadeRenderJob(fal
     curve_ = static_cast<MInterpolator*>(fade.getCurve()->clone());
     curve_->setXRange(0.0, double(frames_));
     curve_->pointsChanged();
+    openReaders(source_);
 }
 
 MFadeUpdater::MFadeUpdater(MFade& fade, AudioStream* source, int64_t start) : MFadeRenderJob(true)
@@ -343,6 +353,7 @@ MFadeUpdater::MFadeUpdater(MFade& fade, AudioStream* source, int64_t start) : MF
         frames_ = frames;
         curve_ = fade.getCurve();
         curve_->retain();
+        openReaders(source_);
     }
 }
 
@@ -373,7 +384,7 @@ bool MFadeUpdater::render(uintptr_t argument)
 {
     if (isCancelled() || (!output_ && !isValid()) || !ensureOutput(argument, source_))
         return false;
-    FReleasedPtr<AudioAccessor> reader(floatAccessor(source_, 0));
+    AudioAccessor* reader = getReader(0);
     FReleasedPtr<AudioAccessor> writer(floatAccessor(output_, AudioAccessor::kWrite | AudioAccessor::kAdopt));
     if (!reader || !writer)
         return false;

@@ -112,6 +112,10 @@ protected:
     bool createMemoryOutput(AudioStream& source, int32_t channels);
     // An accessor whose frames pass as host-order 32-bit floats; none when it is not open.
     static AudioAccessor* floatAccessor(AudioStream* stream, int32_t mode);
+    // The readers are opened where the job is made: an accessor holds its stream, whose
+    // count only the main thread changes. The worker only reads through them.
+    void openReaders(AudioStream* first, AudioStream* second = nullptr);
+    AudioAccessor* getReader(int32_t index) const { return readers_[index]; }
     // After the loop: hands a rendered file to the completion queue, or cleans up.
     void finish(bool rendered);
     // Inside the project's write section: the record a Sound Designer II file still
@@ -138,6 +142,7 @@ private:
     // The failed path: the file closed and removed with the job, or its path queued for
     // deletion once nothing reads fade files; the job off the pending list.
     void cleanUp(bool removeNow);
+    AudioAccessor* readers_[2] = {nullptr, nullptr}; // counted
     bool counted_ = false;
     bool finished_ = false;
 };
