@@ -89,7 +89,10 @@ void BM_PlainReadMultiplyWrite60sStereo(benchmark::State& state)
     AudioFile* source = sourceFile();
     std::vector<float> buffer(size_t(kBlock * kChannels));
     for (auto _ : state) {
-        AudioFile* out = fileAt("fade-plain-out.wav");
+        // Beside the render's files, in the private temporary folder.
+        auto* where = new FNPath("fade-plain-out.wav", FNPath::kTemporaryFolder, kPathFile, nullptr, true);
+        auto* out = new AudioFile(where);
+        where->release();
         out->copyFormat(*source);
         if (!out->create()) {
             state.SkipWithError("no output file");
