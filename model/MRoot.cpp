@@ -22,6 +22,7 @@
 #include "model/commands/MReplaceCommand.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
+#include "model/MTimingChangeHook.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
@@ -41,6 +42,7 @@
 #include "transport/TTempoMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,6 +55,8 @@ namespace {
 UTranslatedString untitledText{"Untitled"};
 UTranslatedString markerText{"Marker"};
 UTranslatedString recordText{"Record"};
+
+std::atomic<MTimingChangeHook> gTimingChangeHook{nullptr};
 
 class SameClassFilter : public MEventFilter {
 public:
@@ -257,6 +261,8 @@ void MRoot::update(CmObject* sender, int32_t hint)
     if (sender != tempoNode && sender != signatureNode)
         return;
     gTransport().followTempoChange();
+    if (MTimingChangeHook hook = gTimingChangeHook.load())
+        hook(this);
     if (sender == tempoNode) {
         const std::vector<MEditContext*> contexts = MEditContext::liveContexts();
         for (MEditContext* context : contexts) {
@@ -267,6 +273,8 @@ void MRoot::update(CmObject* sender, int32_t hint)
     modified_ = true;
     changed(1);
 }
+
+void setTimingChangeHook(MTimingChangeHook hook) { gTimingChangeHook.store(hook); }
 
 // --- Messages --------------------------------------------------------------------------------
 

@@ -10,11 +10,13 @@ namespace lumetra {
 void registerFadeClasses();
 void registerCrossFadeClasses();
 void registerFadeModifierClasses();
+void registerFadeUpdaterClasses();
 
 RegistrationTable& fadeModelsRegistrationTable()
 {
     static RegistrationTable table("fade_models", {&fadesRegistrationTable(), &audioClipsRegistrationTable()},
-                                   {&registerFadeClasses, &registerCrossFadeClasses, &registerFadeModifierClasses});
+                                   {&registerFadeClasses, &registerCrossFadeClasses, &registerFadeModifierClasses,
+                                    &registerFadeUpdaterClasses});
     return table;
 }
 

@@ -14,6 +14,7 @@
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
 #include "model/MModelServices.h"
+#include "model/MProject.h"
 #include "model/MRoot.h"
 #include "persistence/attributes/FAttributes.h"
 
@@ -381,10 +382,15 @@ void MCrossFadeUpdateChecker::addRoot(MRoot* root)
         return;
     const bool wasEmpty = roots_.empty();
     roots_.push_back(root);
-    if (wasEmpty)
+    if (wasEmpty) {
+        // The roots are not counted: one that closes must leave the list first.
+        MProject::instance().addRemovalListener(this);
         if (MIdleHook* hook = MModelServices::instance().idle)
             hook->addIdleReceiver(this);
+    }
 }
+
+void MCrossFadeUpdateChecker::rootRemoved(MRoot* root) { std::erase(roots_, root); }
 
 bool MCrossFadeUpdateChecker::handleMessage(FMessage* message)
 {
@@ -401,9 +407,11 @@ bool MCrossFadeUpdateChecker::handleMessage(FMessage* message)
             root->getLock().unlockRead();
         }
     }
-    if (roots_.empty())
+    if (roots_.empty()) {
+        MProject::instance().removeRemovalListener(this);
         if (MIdleHook* hook = MModelServices::instance().idle)
             hook->removeIdleReceiver(this);
+    }
     return true;
 }
 
@@ -441,6 +449,7 @@ void MCrossFadeUpdateChecker::setMouseButtons(MouseButtons source) { gMouseButto
 void MCrossFadeUpdateChecker::resetForTesting()
 {
     instance().roots_.clear();
+    MProject::instance().removeRemovalListener(&instance());
     gMouseButtons.store(&noButtons);
 }
 

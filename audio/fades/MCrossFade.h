@@ -11,6 +11,7 @@
 #include "audio/fades/MFade.h"
 #include "foundation/object/CmObject.h"
 #include "foundation/object/FShared.h"
+#include "model/MModelServices.h"
 
 #include <cstdint>
 #include <span>
@@ -102,6 +103,13 @@ public:
     static double getDefaultLength();
     static bool setDefaultLength(double seconds);
 
+    // A preview on the caller's thread of frames frames: both curves (clones) or neither
+    // (the default ones), stretched over the frames; the right side at the gain ratio.
+    // None when only one curve is given or nothing could be rendered.
+    static AudioStream* render(const MInterpolator* leftCurve, AudioStream* leftSource, int64_t leftStart,
+                               const MInterpolator* rightCurve, AudioStream* rightSource, int64_t rightStart,
+                               int64_t frames, bool toMemory, float gainRatio);
+
     // Makes the render job of a crossfade, or none; installed by the rendering code.
     using UpdaterFactory = MFadeJob* (*)(MCrossFade& crossfade, const MContext& context, MFadeTarget& leftEvent);
     static void setUpdaterFactory(UpdaterFactory factory);
@@ -122,8 +130,9 @@ private:
 };
 
 // Lists each project root once and, on idle passes without a mouse button down, brings
-// the crossfades of the first root that can be resized up to date.
-class MCrossFadeUpdateChecker : public CmObject {
+// the crossfades of the first root that can be resized up to date. A root closed while
+// listed leaves the list with it.
+class MCrossFadeUpdateChecker : public CmObject, public MRootRemovalListener {
     LUMETRA_DECLARE_CLASS(MCrossFadeUpdateChecker, CmObject)
 public:
     static constexpr int32_t kIdleMessage = 1000;
@@ -139,6 +148,7 @@ public:
     bool handleMessage(FMessage* message) override;
     // Every crossfade of the context's node, through audio tracks, folder tracks and parts.
     static void checkNode(const MContext& context);
+    void rootRemoved(MRoot* root) override;
 
     int32_t getRootCount() const { return int32_t(roots_.size()); }
     MRoot* getRootAt(int32_t index) const { return roots_[size_t(index)]; }

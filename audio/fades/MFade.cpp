@@ -53,8 +53,7 @@ void MFadeJobList::cancelAll()
 {
     std::lock_guard<FLock> guard(fadeLock());
     for (MFadeJob* job : jobs_)
-        if (!job->hasFlag(MFadeJob::kHandedOver))
-            job->setFlags(MFadeJob::kCancelled);
+        job->setFlagsUnless(MFadeJob::kCancelled, MFadeJob::kHandedOver);
 }
 
 void MFadeJobList::add(MFadeJob* job)

@@ -38,16 +38,30 @@ public:
     enum Flags : uint32_t {
         kCancelled = 0x1,
         kReleased = 0x2,
-        kFailed = 0x4,
+        // A preview rendered on the caller's thread: not counted, never queued, and it
+        // deletes no file of anyone else's.
+        kSynchronous = 0x4,
         // Handed to the main thread for completion: too late to cancel.
         kHandedOver = 0x8,
     };
 
-    void cancel() override { setFlags(kCancelled); }
+    // A job already handed over is left alone.
+    void cancel() override { setFlagsUnless(kCancelled, kHandedOver); }
     uint32_t getFlags() const { return flags_.load(std::memory_order_acquire); }
     bool hasFlag(uint32_t flag) const { return (getFlags() & flag) != 0; }
     void setFlags(uint32_t flags) { flags_.fetch_or(flags, std::memory_order_acq_rel); }
     void clearFlags(uint32_t flags) { flags_.fetch_and(~flags, std::memory_order_acq_rel); }
+    // Sets the flags in one step unless any of `unless` is set; true when they were set.
+    // Cancelling and handing over race for one job, and exactly one of them wins.
+    bool setFlagsUnless(uint32_t flags, uint32_t unless)
+    {
+        uint32_t old = flags_.load(std::memory_order_acquire);
+        do {
+            if (old & unless)
+                return false;
+        } while (!flags_.compare_exchange_weak(old, old | flags, std::memory_order_acq_rel));
+        return true;
+    }
 
     // Whether the job can render at all (the event's clip belongs to a project).
     virtual bool isValid() const = 0;
@@ -188,6 +202,12 @@ public:
     // Renders when dirty or moved; drops the file when the fade became too short.
     void update(MFadeTarget& event);
 
+    // A preview on the caller's thread: the fade takes frames as its length and renders
+    // exactly that many frames of the source from start, into memory or into a file that
+    // goes from disk with its last reference. None when nothing could be rendered (no
+    // partial file is left).
+    static AudioStream* renderNow(MFade& fade, AudioStream* source, int64_t start, int64_t frames, bool toMemory);
+
     // Makes the render job of a fade, or none when it cannot render; the rendering code
     // installs it at start-up. The job is posted by update.
     using UpdaterFactory = MFadeJob* (*)(MFade& fade, MFadeTarget& event);
@@ -220,6 +240,9 @@ public:
     // A new curve for the caller.
     static MInterpolator* getDefaultCurve();
     static bool setDefaultCurve(const MInterpolator& curve);
+    // A preview of a fade-in of the curve (a clone; none takes the default curve).
+    static AudioStream* render(const MInterpolator* curve, AudioStream* source, int64_t start, int64_t frames,
+                               bool toMemory);
 };
 
 class MFadeOut : public MFade {
@@ -237,6 +260,9 @@ public:
     // "Fade Out Settings", "Default Curve": a stored curve, else linear (0, 1) to (1, 0).
     static MInterpolator* getDefaultCurve();
     static bool setDefaultCurve(const MInterpolator& curve);
+    // A preview of a fade-out: exactly frames frames, no extra ones past the end.
+    static AudioStream* render(const MInterpolator* curve, AudioStream* source, int64_t start, int64_t frames,
+                               bool toMemory);
 };
 
 // Builds the stored default of a section, or the linear curve through the two points.

@@ -404,7 +404,20 @@ double MLinearInterpolator::getValue(double x)
         return getPoint(0)->y;
     if (hint_ == count - 1)
         --hint_;
-    return lineValueAt(*getPoint(hint_), *getPoint(hint_ + 1), x);
+    const MPoint& a = *getPoint(hint_);
+    const MPoint& b = *getPoint(hint_ + 1);
+    if (a.x == b.x)
+        return a.y;
+    // A render sweeps one segment for thousands of frames: its line is kept while the two
+    // points are as they were, so an edit in place never meets a stale line.
+    if (!(a.x == line_.x0 && a.y == line_.y0 && b.x == line_.x1 && b.y == line_.y1)) {
+        line_.x0 = a.x;
+        line_.y0 = a.y;
+        line_.x1 = b.x;
+        line_.y1 = b.y;
+        lineFromTwoPoints(a.x, a.y, b.x, b.y, line_.slope, line_.intercept);
+    }
+    return line_.slope * x + line_.intercept;
 }
 
 void MLinearInterpolator::pointsChanged()

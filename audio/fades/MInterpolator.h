@@ -12,6 +12,7 @@
 #include "foundation/object/FShared.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace lumetra {
 
@@ -165,6 +166,11 @@ public:
 
 private:
     int32_t hint_ = 0;
+    // The line through the last segment evaluated.
+    struct Line {
+        double x0 = std::numeric_limits<double>::quiet_NaN();
+        double y0 = 0.0, x1 = 0.0, y1 = 0.0, slope = 0.0, intercept = 0.0;
+    } line_;
 };
 
 // The y of the point at or left of x (the first point's left of it); 0 without points.

@@ -143,7 +143,20 @@ FStream* FNFileSystem::createFile(FPath* path, int32_t openMode, int32_t* errorC
         report(error, errorCode, errorText);
         return nullptr;
     }
-    return openStream(native, openMode, (openMode & kOpenReadWriteMask) ? "wb+" : "wb", errorCode, errorText);
+    const bool update = (openMode & kOpenReadWriteMask) != 0;
+    // A name reserved by an exclusive create is an empty file, opened as it stands:
+    // truncating it changes nothing, but ext4 writes a file truncated to zero back to disk
+    // as it closes, which halves the speed of a render into it.
+    struct stat status;
+    if (update && ::stat(native->nativePath().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size == 0) {
+        if (FFileStream* stream = openStream(native, openMode, "rb+", nullptr, nullptr)) {
+            if (stream->getSize() == 0)
+                return stream;
+            closeFile(stream);
+        }
+    }
+    return openStream(native, openMode, update ? "wb+" : "wb", errorCode, errorText);
 }
 
 FStream* FNFileSystem::openFile(FPath* path, int32_t openMode, int32_t* errorCode, CmStr* errorText)

@@ -32,7 +32,7 @@ public:
     CmObject* clone() const override { return new FadeEvent(*this); }
 
     MEvent* getFadeEvent() override { return this; }
-    PAudioClip* getClip() const override { return nullptr; }
+    PAudioClip* getClip() const override { return clip; }
     MDataNode* getParentNode() const override { return TestEvent::getParentNode(); }
     float getVolume() const override { return volume; }
     MFadeTarget* getCrossFadePartner() const override { return crossfade ? crossfade->getPartner() : nullptr; }
@@ -50,6 +50,7 @@ public:
     }
 
     float volume = 1.0f;
+    PAudioClip* clip = nullptr;      // not counted
     MCrossFade* crossfade = nullptr; // not counted
     MFadeTarget* previous = nullptr;
 };

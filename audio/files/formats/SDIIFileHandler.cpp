@@ -180,7 +180,7 @@ bool SDIIFileHandler::writeHeader()
     if (!resources)
         return false;
     file_->setDataOffset(0);
-    return putFormat(*resources);
+    return formatSuppressed_ || putFormat(*resources);
 }
 
 bool SDIIFileHandler::updateHeader(bool force)
@@ -188,9 +188,17 @@ bool SDIIFileHandler::updateHeader(bool force)
     (void)force;
     if (!file_)
         return false;
+    if (formatSuppressed_)
+        return true;
     const std::string native = nativePath();
     std::unique_ptr<resfork::ResourceFile> resources = resfork::ResourceFile::open(native.c_str(), true);
     return resources && putFormat(*resources);
+}
+
+bool SDIIFileHandler::writeFormatResources()
+{
+    formatSuppressed_ = false;
+    return updateHeader(true);
 }
 
 void registerSDIIFileHandlerClasses()

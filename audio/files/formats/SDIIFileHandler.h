@@ -31,6 +31,13 @@ public:
     static bool putStringResource(resfork::ResourceFile& resources, uint32_t type, int16_t id, const char* name,
                                   const uint8_t* bytes, int32_t length);
 
+    // A file still being rendered keeps its format resources out until it is complete:
+    // headers written meanwhile make the resource fork alone.
+    void suppressFormatResources() { formatSuppressed_ = true; }
+    bool isFormatSuppressed() const { return formatSuppressed_; }
+    // Lifts the suppression and writes the format resources now.
+    bool writeFormatResources();
+
     // "SoundDesigner II File" for index 0, none otherwise.
     static const FFileType* getFileType(int32_t index);
     // The start-up work of the "SDIIFileHandler" hook.
@@ -40,6 +47,8 @@ private:
     // The native path of the file; empty when it has none.
     std::string nativePath() const;
     bool putFormat(resfork::ResourceFile& resources);
+
+    bool formatSuppressed_ = false;
 };
 
 } // namespace lumetra

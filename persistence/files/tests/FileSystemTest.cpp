@@ -129,6 +129,28 @@ TEST_F(NativeFileSystem, CreatesNestedFoldersAndAlternatesReadsAndWritesWithoutS
     EXPECT_EQ(native().createFile(&relative, 2), nullptr);
 }
 
+TEST_F(NativeFileSystem, CreatingOverAnExistingFileLeavesItEmptyWhetherOrNotItWas)
+{
+    // An empty file is a name an exclusive create reserved: it is opened in place, and
+    // stays the same file; one with bytes is cut to nothing as before.
+    for (const char* before : {"", "old bytes"}) {
+        SCOPED_TRACE(before);
+        writeFile(dir / "reserved.bin", before);
+        struct stat status;
+        ASSERT_EQ(::stat((dir / "reserved.bin").c_str(), &status), 0);
+        const ino_t inode = status.st_ino;
+        FNPath file = path("reserved.bin");
+        FStream* out = native().createFile(&file, kOpenForWriting | kOpenReadWriteMask);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(native().getStreamSize(out), 0);
+        EXPECT_EQ(out->write("new", 3), 3);
+        native().closeFile(out);
+        EXPECT_EQ(readFile(dir / "reserved.bin"), "new");
+        ASSERT_EQ(::stat((dir / "reserved.bin").c_str(), &status), 0);
+        EXPECT_EQ(status.st_ino, inode);
+    }
+}
+
 TEST_F(NativeFileSystem, ErrorsMapByNameWithTheirTexts)
 {
     struct Case {
