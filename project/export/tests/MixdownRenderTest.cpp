@@ -6,6 +6,8 @@
 #include "ExportTestSupport.h"
 
 #include "audio/files/streams/AudioStream.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 
 #include <atomic>
 #include <bit>
@@ -574,6 +576,10 @@ namespace {
 
 TEST_F(MixdownRenderTest, WithoutEngineGraphOrDeckTheBuiltInDeckRefusesCleanly)
 {
+    // The start-up hooks made the process-wide deck and mixer; this case is about a process
+    // without them.
+    ZOVDeck::resetForTesting();
+    ZOVMixerDevice::shutdown();
     setAudioExportDeck(nullptr);
     AudioExportDeck& builtIn = audioExportDeck();
     EXPECT_FALSE(builtIn.hasDeck());
