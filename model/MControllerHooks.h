@@ -1,11 +1,14 @@
 #pragma once
 // What the model and the devices ask of the event controller: its idle pass, which brings
 // message 1000 to the idle receivers, and the keyboard's modifier bits. Installed at
-// start-up where nothing else was set; both look the controller up at each call, and
-// without one (headless runs) the receivers get no idle messages and no modifier is held.
+// start-up where nothing else was set; both look the controller up at each call. Without a
+// controller (headless runs) the receivers wait in a list of the hook's own, which
+// `serveHeadlessPass` serves, and no modifier is held.
 
 #include "devices/core/PStudio.h"
 #include "model/MModelServices.h"
+
+#include <vector>
 
 namespace lumetra {
 
@@ -14,6 +17,14 @@ public:
     static MControllerIdleHook& instance();
     void addIdleReceiver(CmObject* receiver) override;
     void removeIdleReceiver(CmObject* receiver) override;
+    // One idle pass for the receivers added while no controller existed: message 1000 to
+    // each, in the order they came. Receivers may leave (or join) during the pass.
+    void serveHeadlessPass();
+    size_t headlessReceiverCount() const;
+
+private:
+    std::vector<CmObject*> headless_;
+    int32_t passes_ = 0;
 };
 
 class MControllerModifiers final : public PModifierSource {

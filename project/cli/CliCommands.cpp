@@ -7,6 +7,7 @@
 #include "foundation/text/UTranslator.h"
 #include "midi/files/MMidiFilter.h"
 #include "model/MContext.h"
+#include "model/MControllerHooks.h"
 #include "model/MDataNode.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -158,6 +159,13 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
                 return failWith(kExitTooNew, "project file \"" + file + "\" was written by a newer version");
         return failWith(kExitBadInput, "invalid project file \"" + file + "\"");
     }
+    // The opened project is the one the players play, as a front project window makes it.
+    auto* context = new MContext(project.document->getRoot());
+    MProject::instance().setPlayContext(context, project.document->getRoot());
+    context->release();
+    // The pass the event loop would run after an open: the audio device maps the tracks'
+    // new mixer channels onto the engine's channels in it.
+    MControllerIdleHook::instance().serveHeadlessPass();
     return kExitDone;
 }
 

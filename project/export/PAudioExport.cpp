@@ -10,6 +10,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslator.h"
+#include "model/MControllerHooks.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
@@ -47,6 +48,8 @@ void runIdlePass()
 {
     if (UController* controller = UController::getController())
         controller->idle();
+    else
+        MControllerIdleHook::instance().serveHeadlessPass();
 }
 
 

@@ -15,6 +15,7 @@
 #include "foundation/text/CmString.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
+#include "model/MModelServices.h"
 #include "platform/dialogs/Alerts.h"
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
@@ -254,6 +255,10 @@ int32_t ZOVDeck::deckStartup()
         studio->addDevice(deck, 1);
     }
     deck->registerPreferences();
+    // The idle pass rebuilds a changed channel table, renews record files and stops
+    // finished previews.
+    if (MIdleHook* idle = MModelServices::instance().idle)
+        idle->addIdleReceiver(deck);
     ZOVDeckRecording::install(*deck);
     ZOVDeckEngineStatus::install(*deck);
     return 1;
@@ -266,6 +271,9 @@ void ZOVDeck::resetForTesting()
     ZOVDeck* deck = deck_.exchange(nullptr);
     if (deck && ZOVDeckInterface::get() == deck)
         ZOVDeckInterface::set(nullptr);
+    if (deck)
+        if (MIdleHook* idle = MModelServices::instance().idle)
+            idle->removeIdleReceiver(deck);
     if (deck) {
         if (engineOpen_.load())
             deck->deactivatePorts(false);

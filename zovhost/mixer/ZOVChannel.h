@@ -192,8 +192,11 @@ public:
     // The bands take a preset's settings, each field inside an edit bracket where it differs.
     void applyEqPreset(const ZOVEqPreset& preset);
     const ZOVEqPreset& getEqPreset() const { return eqPreset_; }
-    ZOVChannelInput* getInputPort() const { return input_; }
-    ZOVChannelOutput* getOutputPort() const { return output_; }
+    ZOVChannelInput* getInputPort() const override { return input_; }
+    ZOVChannelOutput* getOutputPort() const override { return output_; }
+    // The deck feeds the engine from the port the track is connected to.
+    PPort* getChannelInput() const override { return input_; }
+    PPort* getChannelOutput() const override { return output_; }
     // A send effect slot changed: a send on a bus without its effect goes off (not on a
     // group channel while the mixer restores its state).
     void sendBusChanged(int32_t send);
