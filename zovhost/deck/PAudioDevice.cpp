@@ -4,8 +4,8 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "persistence/files/FPath.h"
-#include "platform/dialogs/Alerts.h"
 #include "platform/fsmeta/FsMeta.h"
+#include "zovhost/deck/ZOVNotes.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,14 +16,6 @@ namespace lumetra {
 namespace {
 
 const char* const kUndefined = "Undefined";
-
-void noteAlert(const char* text)
-{
-    dialogs::AlertRequest request;
-    request.kind = dialogs::AlertKind::note;
-    request.message = text;
-    dialogs::alertBackend().run(request);
-}
 
 // Cuts at most to `limit` bytes without splitting a UTF-8 sequence.
 void cutTo(std::string& text, size_t limit)
@@ -130,7 +122,7 @@ bool PAudioDevice::createRecordFile(int32_t index)
     const std::string folder = getRecordFolder();
     std::error_code error;
     if (folder.empty() || (!std::filesystem::create_directories(folder, error) && error)) {
-        noteAlert("Could not create record file!");
+        showAudioNote("Could not create record file!");
         return false;
     }
     // The next take number whose file does not exist yet: a take never replaces a file.
@@ -153,7 +145,7 @@ bool PAudioDevice::createRecordFile(int32_t index)
         file->close();
     if (!made) {
         file->release();
-        noteAlert("Could not create record file!");
+        showAudioNote("Could not create record file!");
         return false;
     }
     c->setRecordFile(file);

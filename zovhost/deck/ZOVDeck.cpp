@@ -16,12 +16,12 @@
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "model/MModelServices.h"
-#include "platform/dialogs/Alerts.h"
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVNotes.h"
 #include "zovhost/deck/ZOVPorts.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
@@ -49,14 +49,6 @@ const char* const kMetronomeSection = "Metronome";
 constexpr int32_t kDefaultClickLevel = 25856;
 constexpr float kStandardRates[8] = {11025, 22050, 32000, 44100, 48000, 64000, 88200, 96000};
 constexpr float kNoRate = 8192.0f;
-
-void noteAlert(const std::string& text)
-{
-    dialogs::AlertRequest request;
-    request.kind = dialogs::AlertKind::note;
-    request.message = text;
-    dialogs::alertBackend().run(request);
-}
 
 int32_t readSetting(const char* key, int32_t fallback)
 {
@@ -431,7 +423,7 @@ bool ZOVDeck::openEngine()
     uint8_t record[EngineSettings::kSize];
     writeEngineSettings(settings, record);
     if (!engineOpen(record)) {
-        noteAlert("The Audio Engine could not be started");
+        showAudioNote("The Audio Engine could not be started");
         return false;
     }
     engineSetChannelFeeder(&ZOVDeck::feedChannelCallback);
@@ -781,7 +773,7 @@ bool ZOVDeck::setRecording(int32_t channel, bool enable)
     if (!recorder_) {
         // Nothing records without the recorder: an enable is refused, a disable is done.
         if (enable)
-            noteAlert("Record could not be enabled.");
+            showAudioNote("Record could not be enabled.");
         recordEnabledMask().clear(channel);
         return !enable;
     }
@@ -1054,7 +1046,7 @@ bool ZOVDeck::changeDriver(const char* name)
                           name ? name : "");
             text = fallback;
         }
-        noteAlert(text);
+        showAudioNote(text.c_str());
         // Everything the change switched off comes back on the driver that stays.
         monitors.restore();
         if (fx)
