@@ -7,6 +7,7 @@
 #include "model/MPartEvent.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
+#include "model/MRootSection.h"
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/playback/PEvent.h"
@@ -29,26 +30,6 @@ public:
     ~TickHold() { gTransport().unlock(); }
     TickHold(const TickHold&) = delete;
     TickHold& operator=(const TickHold&) = delete;
-};
-
-// A read section of the root's lock for a walk of its tree.
-class ReadSection {
-public:
-    explicit ReadSection(MRoot* root) : root_(root)
-    {
-        if (root_)
-            root_->getLock().lockRead();
-    }
-    ~ReadSection()
-    {
-        if (root_)
-            root_->getLock().unlockRead();
-    }
-    ReadSection(const ReadSection&) = delete;
-    ReadSection& operator=(const ReadSection&) = delete;
-
-private:
-    MRoot* root_;
 };
 
 // Muted and otherwise silent events never reach the producers.
@@ -234,7 +215,7 @@ bool MPlayer::isPlayTarget()
     MRoot* root = context->getRoot();
     if (event == root)
         return true;
-    ReadSection section(root);
+    MRootSection section(root, false);
     for (MEvent* current = event; current;) {
         if (current->isTrackEvent())
             return acceptsTrack(current);
@@ -306,7 +287,7 @@ void MPlayer::collectWindow(double from, double to, MPlayWindow& window, bool ch
     double songFrom = from - offset;
     double songTo = to - offset;
     window.localStart = songFrom;
-    ReadSection section(context.getRoot());
+    MRootSection section(context.getRoot(), false);
     if (window.cycleActive && atOrAfter(songTo, window.right)) {
         walkEvents(playEvent_, context, songFrom, window.right, window, chase);
         remaining -= window.right - songFrom;
@@ -560,7 +541,7 @@ MPlayContext* MPlayer::findTrackContext(MTrack* track)
     MRoot* root = track->getRoot();
     if (!root)
         return nullptr;
-    ReadSection section(root);
+    MRootSection section(root, false);
     MPlayContext onRoot(root);
     return searchTrack(onRoot, root, track);
 }

@@ -29,7 +29,9 @@ inline void unlockRootForMode(const MDataNode* node, int32_t mode)
 
 class MRootSection {
 public:
-    MRootSection(const MDataNode& node, bool write) : root_(node.getRoot()), write_(write)
+    MRootSection(const MDataNode& node, bool write) : MRootSection(node.getRoot(), write) {}
+    // A section of the root itself (none without one), as a walk of its whole tree takes.
+    MRootSection(MRoot* root, bool write) : root_(root), write_(write)
     {
         if (root_)
             write_ ? root_->getLock().lockWrite() : root_->getLock().lockRead();

@@ -16,6 +16,7 @@
 #include "midi/tracks/PMidiChannel.h"
 #include "model/MAccessor.h"
 #include "model/MRoot.h"
+#include "model/MRootSection.h"
 #include "model/MTrackEvent.h"
 #include "transport/TGTransport.h"
 
@@ -56,26 +57,6 @@ bool isNote(const PEvent& event)
     auto* midi = dynamic_cast<const PMidiEvent*>(&event);
     return midi && midi->getStatus() == 0x90;
 }
-
-// A read section of the root's lock for the collector's walk.
-class ReadSection {
-public:
-    explicit ReadSection(MRoot* root) : root_(root)
-    {
-        if (root_)
-            root_->getLock().lockRead();
-    }
-    ~ReadSection()
-    {
-        if (root_)
-            root_->getLock().unlockRead();
-    }
-    ReadSection(const ReadSection&) = delete;
-    ReadSection& operator=(const ReadSection&) = delete;
-
-private:
-    MRoot* root_;
-};
 
 // Meta events are never audible, yet the collector carries them; only muted events stay
 // out.
@@ -402,7 +383,7 @@ bool MMidiCollector::collect(const MContext& context, MEvent* node, double from,
     const double end = length == 0.0 ? kOpenRange : from + length;
     MPlayWindow window;
     MPlayContext playContext(context);
-    ReadSection section(playContext.getRoot());
+    MRootSection section(playContext.getRoot(), false);
     return walkEvents(node, playContext, start, end, window, false);
 }
 
