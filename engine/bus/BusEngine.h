@@ -173,8 +173,8 @@ public:
     int32_t clientCount() const { return clientCount_.load(std::memory_order_acquire); }
     int32_t externalBusCount() const { return externalBusCount_; }
     bool late() const { return late_.load(std::memory_order_relaxed) != 0; }
-    bool inRenderBlock() const { return inRenderBlock_.load(std::memory_order_acquire) != 0; }
-    bool inRenderPass() const { return inRenderPass_.load(std::memory_order_acquire) != 0; }
+    bool inRenderBlock() const { return inRenderBlock_.load(std::memory_order_seq_cst) != 0; }
+    bool inRenderPass() const { return inRenderPass_.load(std::memory_order_seq_cst) != 0; }
     BufferSet* mainSet() const { return mainSet_; }
     BufferSet* sendSet() const { return sendSet_; }
     BufferSet* outputSet(int32_t slot) const { return outputSets_[slot]; }

@@ -1,4 +1,7 @@
 #include "engine/channels/ChannelPool.h"
+
+#include <chrono>
+#include <thread>
 #include "engine/channels/ScrubPlayer.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
@@ -579,6 +582,10 @@ void ChannelPool::pauseHousekeeping()
 {
     housekeepingPaused_.store(true, std::memory_order_release);
     hold();
+    // A step that began before the hold finishes first (bounded, like a stop's wait).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (state() == kPoolHousekeeping && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
 }
 
 void ChannelPool::resumeHousekeeping()
@@ -858,11 +865,27 @@ void ChannelPool::housekeeping(int32_t limit)
         release();
         return;
     }
-    const int32_t s = state();
-    if (s == kPoolStopping || s == kPoolStarting || s == kPoolLocating || s == kPoolHousekeeping) {
-        release();
+    step(limit);
+    release();
+}
+
+void ChannelPool::pausedHousekeeping(int32_t limit)
+{
+    if (!housekeepingPaused()) {
+        housekeeping(limit);
         return;
     }
+    // The pause's hold keeps every other step out; this one is its owner's.
+    hold();
+    step(limit);
+    release();
+}
+
+void ChannelPool::step(int32_t limit)
+{
+    const int32_t s = state();
+    if (s == kPoolStopping || s == kPoolStarting || s == kPoolLocating || s == kPoolHousekeeping)
+        return;
     savedState_.store(s, std::memory_order_release);
     setState(kPoolHousekeeping);
     if (clusters_.idle()) {
@@ -881,7 +904,6 @@ void ChannelPool::housekeeping(int32_t limit)
     // A stop or locate that came meanwhile keeps its own state.
     int32_t expected = kPoolHousekeeping;
     state_.compare_exchange_strong(expected, s, std::memory_order_acq_rel);
-    release();
 }
 
 void ChannelPool::updateLatency(bool force, bool noRecue)
@@ -976,6 +998,11 @@ void ChannelPool::delaySamples(int32_t frames)
 
 void ChannelPool::processChannels(int32_t frames)
 {
+    // A stop changes the channels and their strips once the block under way is done; a
+    // block that starts meanwhile leaves them alone. Sequentially consistent: the stop
+    // sets the state and then reads the in-pass flags this block set before it got here.
+    if (state_.load(std::memory_order_seq_cst) == kPoolStopping)
+        return;
     // While the transport stands, a scrub player is all that sounds.
     if (!isRunning()) {
         if (ScrubPlayer* scrub = ScrubPlayer::current()) {

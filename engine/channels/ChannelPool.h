@@ -106,8 +106,12 @@ public:
     bool armChannels(bool flag, const EngineBitSet& set);
     // The caller's set becomes the recording set.
     void setRecording(bool flag, EngineBitSet& set, int32_t* outPosition);
-    // One housekeeping step; `limit` 0 takes the default horizon.
+    // One housekeeping step; `limit` 0 takes the default horizon. None while a hold or
+    // a block is under way.
     void housekeeping(int32_t limit = 0);
+    // The step of whoever paused housekeeping (an offline render): the pause's own hold
+    // lets it through. Without a pause, the plain step.
+    void pausedHousekeeping(int32_t limit = 0);
     void updateLatency(bool force, bool noRecue);
     void setPreroll(bool flag);
     int32_t configureDiskQueue(int32_t bufferCount, int32_t bufferSize);
@@ -221,6 +225,8 @@ private:
     bool appendChannels(int32_t k);
     void destroyChannel(int32_t index);
     void setAllocatedBits();
+    // The housekeeping step itself, for a caller that holds the pool.
+    void step(int32_t limit);
     void scheduleRound(int32_t limit, bool running);
     void skipChannels(int32_t frames, int32_t firstChannel);
     template <class F>

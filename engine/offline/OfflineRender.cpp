@@ -185,7 +185,7 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
     pool.locate(r.start, pool.allocatedSet);
     pool.setPosition(r.start);
     pool.setRenderPosition(r.start);
-    pool.housekeeping();
+    pool.pausedHousekeeping();
     pool.offlineRender.store(1, std::memory_order_release);
     bus.offlineRender.store(1, std::memory_order_release);
     for (int32_t i = 0; i < pool.channelCount(); ++i)
@@ -193,8 +193,8 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
             pool.channel(i)->start(r.start);
     pool.setState(kPoolRunning);
     pool.setRenderPosition(r.start);
-    pool.housekeeping();
-    pool.housekeeping();
+    pool.pausedHousekeeping();
+    pool.pausedHousekeeping();
 
     OfflineOutputStage stage;
     stage.engineRate = double(r.engineRate);
@@ -214,13 +214,13 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
         // Prefetch until everything up to the end is ready or the disk makes no headway.
         int32_t ready = 0;
         for (int32_t last = INT32_MIN;;) {
-            pool.housekeeping(r.end);
+            pool.pausedHousekeeping(r.end);
             engine.waitDiskIdle(pool);
             ready = readyAll(pool);
             if (ready >= r.end || ready == last)
                 break;
             last = ready;
-            pool.housekeeping();
+            pool.pausedHousekeeping();
         }
         int64_t available = int64_t(ready) - position;
         if (available <= 0) {
@@ -252,7 +252,7 @@ int32_t renderOffline(ChannelPool& pool, BusEngine& bus, const OfflineRenderRequ
                     finished = true;
                     break;
                 }
-                pool.housekeeping();
+                pool.pausedHousekeeping();
                 bus.offlineMixPass();
                 pool.advancePosition(block);
                 pool.advanceRenderPosition(block);

@@ -29,6 +29,7 @@
 #include "project/export/CoderEngine.h"
 #include "project/export/PAudioExport.h"
 #include "project/tracks/audio/MAudioEvent.h"
+#include "project/tracks/audio/MAudioTrackEvent.h"
 #include "transport/TGTransport.h"
 
 #include <sys/stat.h>
@@ -438,18 +439,34 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     // Files and clips keep the path they are given.
     const Held<FNPath> path(new FNPath(fs::absolute(file).lexically_normal().string().c_str(), kPathFile));
     double fileRate = 0.0;
+    int32_t fileChannels = 0;
     {
         const Held<AudioFile> audio(new AudioFile(path.get()));
         if (!audio->isValid() || !(audio->getSampleRate() > 0.0) || audio->getNumChannels() <= 0)
             return failWith(kExitBadInput, "\"" + file + "\" is not an audio file that can be read");
         fileRate = audio->getSampleRate();
+        fileChannels = audio->getNumChannels();
     }
     if (!track->isA("MAudioTrackEvent") || !track->getNode())
         return failWith(kExitRefused, "track " + std::to_string(number) + " is not an audio track");
+    // A track plays files of its own width only: an empty one takes the file's, one that
+    // holds events keeps its own and refuses another.
+    auto* audioTrack = static_cast<MAudioTrackEvent*>(track);
+    if (fileChannels > 2)
+        return failWith(kExitRefused, "\"" + file + "\" has " + std::to_string(fileChannels) +
+                                          " channels; an audio track plays mono or stereo files");
+    const bool stereoFile = fileChannels == 2;
+    if (audioTrack->isStereo() != stereoFile && track->getNode()->getEventCount() > 0)
+        return failWith(kExitRefused, "track " + std::to_string(number) + " is " +
+                                          (audioTrack->isStereo() ? "stereo" : "mono") + " and \"" + file + "\" is " +
+                                          (stereoFile ? "stereo" : "mono"));
     const double projectRate = root->getSampleRate();
     if (std::lround(fileRate) != std::lround(projectRate))
         return failWith(kExitRefused, "the audio file \"" + file + "\" is at " + std::to_string(std::lround(fileRate)) +
                                           " Hz, the project at " + std::to_string(std::lround(projectRate)) + " Hz");
+    if (audioTrack->isStereo() != stereoFile && audioTrack->setStereo(stereoFile) != stereoFile)
+        return failWith(kExitRefused, "track " + std::to_string(number) + " cannot switch to " +
+                                          (stereoFile ? "stereo" : "mono"));
     PMediaDescriptor* media = createAudioMedia(path.get());
     auto* clip = dynamic_cast<PAudioClip*>(media);
     if (!clip || clip->getLength() <= 0) {

@@ -79,10 +79,21 @@ public:
 
 DeckTrackLimits gDeckTrackLimits;
 
-// A project's setup reaches the ZOV deck: its sample rate (which the engine may refuse),
-// sample size and record file type.
+// A project's setup reaches the ZOV deck (its sample rate, which the engine may refuse,
+// sample size and record file type) and the ZOV mixer (its pan law).
 class DeckSetupTarget : public PArrangementHooks {
 public:
+    bool hasMixer() override { return ZOVMixerDevice::get() != nullptr; }
+    void setPanLawFlag(bool on) override
+    {
+        if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+            mixer->setSecondPanFlag(on);
+    }
+    void setPanMode(int32_t mode) override
+    {
+        if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+            mixer->setPanLaw(mode);
+    }
     bool hasAudioDevice() override { return ZOVDeck::get() != nullptr; }
     void setRecordFileType(int32_t type) override
     {

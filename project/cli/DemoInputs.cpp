@@ -21,7 +21,7 @@ bool writeDemoWave(const std::string& path, const DemoTone& tone, std::string& e
 {
     FNPath where(path.c_str(), kPathFile);
     auto* file = new AudioFile(&where);
-    file->setNumChannels(2);
+    file->setNumChannels(tone.channels);
     file->setSampleRate(tone.rate);
     file->setBitsPerSample(16);
     if (!file->create()) {
@@ -32,10 +32,10 @@ bool writeDemoWave(const std::string& path, const DemoTone& tone, std::string& e
     const auto frames = int64_t(std::llround(tone.seconds * tone.rate));
     const bool big = file->isBigEndian() != 0;
     std::vector<uint8_t> data;
-    data.reserve(size_t(frames) * 4);
+    data.reserve(size_t(frames) * size_t(tone.channels) * 2);
     for (int64_t n = 0; n < frames; ++n) {
         const auto word = uint16_t(demoToneSample(tone, n));
-        for (int channel = 0; channel < 2; ++channel) {
+        for (int32_t channel = 0; channel < tone.channels; ++channel) {
             data.push_back(uint8_t(big ? word >> 8 : word));
             data.push_back(uint8_t(big ? word : word >> 8));
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The inputs of the demo job and of the command-line tests: a sine tone as a 16-bit
-// stereo Wave file and one bar of four quarter notes as a Standard MIDI File.
+// Wave file (stereo for the demo) and one bar of four quarter notes as a Standard MIDI
+// File.
 
 #include <cstdint>
 #include <string>
@@ -12,9 +13,10 @@ struct DemoTone {
     double frequency = 440.0;
     double rate = 44100.0;
     double amplitude = 0.5; // of full scale
+    int32_t channels = 2;   // each carries the tone
 };
 
-// The tone's sample at a frame (both channels carry it), as the file holds it.
+// The tone's sample at a frame (every channel carries it), as the file holds it.
 int16_t demoToneSample(const DemoTone& tone, int64_t frame);
 
 // Writes the Wave file (the audio formats must be started); false with `error` set.

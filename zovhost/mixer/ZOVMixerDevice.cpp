@@ -218,6 +218,14 @@ void ZOVMixerDevice::initValues()
     own(masterMono_, kTagMasterMono);
     own(eqAllEnable_, kTagEqAllEnable);
     own(resetAllSwitch_, kTagResetAll);
+    // The outputs start where a reset puts them: a new mixer passes its channels at unity
+    // instead of silencing them until someone resets it.
+    for (ZOVVolumeValue& volume : outputVolumes_)
+        volume.setValue(kUnity);
+    masterGain_.setValue(kUnity);
+    // The gain table computes with this device's pan law, which it only hears of when it
+    // changes.
+    ChannelGainTable::instance().setPanLaw(panLaw_);
 }
 
 ZOVMixerDevice* ZOVMixerDevice::get() { return gMixer; }
@@ -288,6 +296,10 @@ ZOVChannel* ZOVMixerDevice::createChannel(uint32_t channelId, bool group, bool s
     channel->setKind(group ? ZOVChannel::kSubmixer : ZOVChannel::kDisk);
     if (group && !stereo)
         channel->stereo_.setValue(0); // a mono group channel takes one strip
+    // A new channel plays at unity gain from the centre, not silent from hard left; the
+    // engine gets it when the deck places the channel.
+    channel->volume_.setValue(ZOVChannel::kDefaultVolume);
+    channel->pan_.setValue(ZOVChannel::kCentrePan);
     channel->setChannelId(channelId);
     if (!insertChannelSorted(channel)) {
         channel->release();

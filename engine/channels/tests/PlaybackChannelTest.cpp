@@ -468,6 +468,27 @@ TEST_F(Channels, ProcessingAdvancesTheAutomationAndStopsAtTheAbortFlag)
     EXPECT_EQ(automation.advances, 3);
 }
 
+TEST_F(Channels, ABlockThatStartsWhileAStopIsUnderWayLeavesTheChannelsAlone)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    playFrom(0);
+    pool.processChannels(kBlock);
+    ASSERT_EQ(strip.renders[0], 1);
+    Cluster* current = pool.current(0);
+    const int32_t left = current->framesLeft;
+    // The stop's own thread changes the channels from here on: the block neither renders
+    // nor advances them.
+    pool.setState(kPoolStopping);
+    pool.processChannels(kBlock);
+    EXPECT_EQ(strip.renders[0], 1);
+    EXPECT_EQ(automation.advances, 1);
+    EXPECT_EQ(pool.current(0), current);
+    EXPECT_EQ(current->framesLeft, left);
+    pool.setState(kPoolRunning);
+    pool.processChannels(kBlock);
+    EXPECT_EQ(strip.renders[0], 2);
+}
+
 TEST_F(Channels, ADelayPutsSilenceInFrontOfTheCurrentCluster)
 {
     feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};

@@ -189,6 +189,48 @@ TEST_F(OfflineRenderTest, TheChannelsPlayIntoTheRender)
     expectRestored(0);
 }
 
+TEST_F(OfflineRenderTest, ARenderPastThePrefetchSchedulesWhileTheHousekeepingThreadIsPaused)
+{
+    // As with the engine's threads: the pause holds the pool, so that no housekeeping step
+    // but the render's own can run. One-second pieces make the render schedule as it goes.
+    struct PausingEngine : OfflineRenderEngine {
+        void pauseHousekeeping() override { pool().pauseHousekeeping(); }
+        void resumeHousekeeping() override { pool().resumeHousekeeping(); }
+        void waitDiskIdle(ChannelPool&) override {}
+    } pausing;
+    setOfflineRenderEngine(&pausing);
+    script.clear();
+    for (int32_t c = 0; c < kChannels; ++c)
+        for (int32_t second = 0; second < 9; ++second) {
+            PlayRequest r;
+            r.channel = c;
+            r.start = second * kRate;
+            r.offset = second * kRate;
+            r.length = kRate;
+            r.kind = 2;
+            r.memory = memory.data();
+            script.push_back(r);
+        }
+    OfflineRenderRequest r = request(0, 9 * kRate);
+    r.bytesPerSample = 4;
+    r.order = SampleByteOrder::Lsb;
+    // In whole blocks: the last one reaches past the end.
+    const int32_t blocks = (9 * kRate + kBlock - 1) / kBlock;
+    ASSERT_EQ(renderOffline(r), blocks * kBlock);
+    ASSERT_EQ(writer.left.size(), size_t(blocks * kBlock) * 4);
+    std::vector<float> samples(size_t(9 * kRate));
+    std::memcpy(samples.data(), writer.left.data(), samples.size() * 4);
+    size_t differing = 0;
+    for (float v : samples)
+        differing += v != samples[0];
+    EXPECT_GT(samples[0], 0.0f);
+    EXPECT_EQ(differing, 0u) << "every piece plays, the last as the first";
+    EXPECT_FALSE(pool().housekeepingPaused());
+    EXPECT_EQ(pool().holdCount(), 0);
+    setOfflineRenderEngine(nullptr);
+    expectRestored(0);
+}
+
 TEST_F(OfflineRenderTest, AProgressAnsweringFalseOnTheFirstBlockReturnsZero)
 {
     ASSERT_TRUE(pool().locate(777, all()));

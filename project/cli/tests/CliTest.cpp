@@ -356,26 +356,82 @@ TEST_F(CliJobTest, TheJobBuildsAProjectThatReopensWithItsTracksAndExportsBack)
         EXPECT_EQ(notes[i], (test::SmfNote{int64_t(i) * division, cli::kDemoNotes[i], cli::kDemoVelocity, division}));
 }
 
-// Waits for the audio track's channel input to feed the deck: no channel input takes an
-// audio track's segments to the engine yet, so the mixdown of an audio track is silent.
-TEST_F(CliJobTest, DISABLED_TheMixdownHoldsTheSourceAtTheCentreGainOfThePanLaw)
+// An audio track sounds in the mixdown through its mixer channel at the centre of its
+// panner: a stereo track's balance passes each side at unity, a mono track's pan law (the
+// project's default, -3 dB) puts the source on both sides at that gain.
+TEST_F(CliJobTest, TheMixdownHoldsTheSourceAtTheCentreGainOfThePanLaw)
+{
+    cli::DemoTone mono;
+    mono.channels = 1;
+    const std::string monoSine = folder / "mono.wav";
+    {
+        std::string error;
+        ASSERT_TRUE(cli::writeDemoWave(monoSine, mono, error)) << error;
+    }
+    const std::string monoProject = folder / "Mono/Mono.lpr";
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", folder / "Mono"},
+             {"add-track", monoProject, "--kind", "Audio"},
+             {"import-audio", monoProject, monoSine, "--track", "1", "--at", "1.0"}}) {
+        const CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    struct Case {
+        std::string project;
+        double centre;
+    };
+    // -3 dB (0.7079) in the engine's gain steps of 1/16384.
+    const Case cases[] = {{buildJob(), 1.0}, {monoProject, 11597.0 / 16384.0}};
+    for (const Case& c : cases) {
+        const std::string mix = folder / "mix.wav";
+        const CliRun run = cli({"export-mixdown", c.project, mix, "--from", "0", "--to", "5"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        int channels = 0, rate = 0;
+        const std::vector<int16_t> samples = waveSamples(mix, channels, rate);
+        ASSERT_EQ(samples.size(), size_t(2 * 5 * 44100)) << c.project;
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.begin() + 2 * 44100, [](int16_t v) { return v == 0; }))
+            << c.project << ": silence before the event at 1 s";
+        const cli::DemoTone tone;
+        int worst = 0;
+        for (int64_t f = 0; f < 2 * 44100; ++f) {
+            const int expected = int(std::lround(cli::demoToneSample(tone, f) * c.centre));
+            for (int side = 0; side < 2; ++side)
+                worst = std::max(worst, std::abs(samples[size_t(2 * (44100 + f) + side)] - expected));
+        }
+        EXPECT_LE(worst, 1) << c.project << ": within one step of the source times the centre gain";
+        EXPECT_TRUE(std::all_of(samples.begin() + 2 * 3 * 44100, samples.end(), [](int16_t v) { return v == 0; }))
+            << c.project << ": silence after the event";
+    }
+}
+
+// An empty audio track takes the width of the first file put on it; one that holds an
+// event refuses a file of the other width, which it could not play.
+TEST_F(CliJobTest, AnAudioTrackTakesItsFirstFilesWidthAndRefusesAnother)
 {
     const std::string project = buildJob();
-    const std::string mix = folder / "mix.wav";
-    ASSERT_EQ(cli({"export-mixdown", project, mix, "--from", "0", "--to", "5"}).code, 0);
-    int channels = 0, rate = 0;
-    const std::vector<int16_t> samples = waveSamples(mix, channels, rate);
-    ASSERT_EQ(samples.size(), size_t(2 * 5 * 44100));
-    const double centre = std::sqrt(0.5); // the -3 dB pan law
-    const cli::DemoTone tone;
-    int worst = 0;
-    for (int64_t f = 0; f < 2 * 44100; ++f) {
-        const int expected = int(std::lround(cli::demoToneSample(tone, f) * centre));
-        for (int c = 0; c < 2; ++c)
-            worst = std::max(worst, std::abs(samples[size_t(2 * (44100 + f) + c)] - expected));
+    cli::DemoTone mono;
+    mono.channels = 1;
+    cli::DemoTone surround;
+    surround.channels = 3;
+    const std::string monoSine = folder / "mono.wav";
+    const std::string threeChannels = folder / "three.wav";
+    {
+        std::string error;
+        ASSERT_TRUE(cli::writeDemoWave(monoSine, mono, error)) << error;
+        ASSERT_TRUE(cli::writeDemoWave(threeChannels, surround, error)) << error;
     }
-    EXPECT_LE(worst, 1) << "within one step of the source times the centre gain";
-    EXPECT_TRUE(std::all_of(samples.begin() + 2 * 3 * 44100, samples.end(), [](int16_t v) { return v == 0; }));
+    const test::FileState before = fileState(project);
+    const CliRun refused = cli({"import-audio", project, monoSine, "--track", "1", "--at", "4"});
+    EXPECT_EQ(refused.code, 4);
+    EXPECT_NE(refused.err.find("track 1 is stereo and \"" + monoSine + "\" is mono"), std::string::npos) << refused.err;
+    const CliRun wide = cli({"import-audio", project, threeChannels, "--track", "1", "--at", "4"});
+    EXPECT_EQ(wide.code, 4);
+    EXPECT_NE(wide.err.find("has 3 channels; an audio track plays mono or stereo files"), std::string::npos)
+        << wide.err;
+    EXPECT_TRUE(fileState(project) == before);
+    // The stereo file that made the track stereo goes on again.
+    const CliRun again = cli({"import-audio", project, sine(), "--track", "1", "--at", "4"});
+    EXPECT_EQ(again.code, 0) << again.err;
 }
 
 TEST_F(CliJobTest, AMixdownOverAFileOfThePoolTakesANumberedNameOnlyWhenContinued)

@@ -7,6 +7,7 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "zovhost/busses/AHostBusses.h"
+#include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
 
 #include <cstring>
@@ -52,6 +53,27 @@ TEST_F(ZovMixerDeviceTest, AudioChannelsStopAtNinetySix)
     EXPECT_EQ(audio(), nullptr); // a 97th is refused
     EXPECT_EQ(mixer().getAudioChannelCount(), 96);
     EXPECT_EQ(mixer().getChannelCount(), 96);
+}
+
+// A new mixer and a new channel pass audio: outputs and master at unity, a channel at
+// unity from the centre, and the gain table on the device's pan law from the start.
+TEST_F(ZovMixerDeviceTest, ANewMixerAndItsNewChannelsPassAudioAtUnity)
+{
+    D& m = mixer();
+    for (int32_t i : {0, 1, D::kOutputs - 1})
+        EXPECT_EQ(m.outputVolumes_[size_t(i)].getValue(), int32_t(D::kUnity)) << i;
+    EXPECT_EQ(m.masterGain_.getValue(), int32_t(D::kUnity));
+    {
+        // The fixture reset the table after its mixer was made.
+        MixerHolder fresh;
+        EXPECT_EQ(ChannelGainTable::instance().getPanLaw(), fresh.mixer->getPanLaw());
+        EXPECT_EQ(fresh.mixer->getPanLaw(), 1);
+    }
+    for (ZOVChannel* channel : {audio(false), audio(true), group(true)}) {
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->volume_.getValue(), ZOVChannel::kDefaultVolume);
+        EXPECT_EQ(channel->pan_.getValue(), ZOVChannel::kCentrePan);
+    }
 }
 
 TEST_F(ZovMixerDeviceTest, GroupChannelsCountTheBusStripsTheyTake)

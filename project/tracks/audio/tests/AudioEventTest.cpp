@@ -5,8 +5,11 @@
 #include "project/tracks/audio/tests/AudioTestSupport.h"
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FAutoRelease.h"
 #include "framework/GAction.h"
 #include "model/MPartEvent.h"
+#include "model/MPlayer.h"
+#include "audio/editing/functions/PAudioSegment.h"
 #include "model/commands/MCommand.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TTimeDomain.h"
@@ -681,6 +684,38 @@ TEST_F(AudioEventTest, ZeroCrossingSnapUsesTheClipsQuietPoint)
     double position = 1.5;
     EXPECT_TRUE(event->snapToZeroCrossing(frame(), position));
     EXPECT_DOUBLE_EQ(position, 1.5) << "the stand-in clip's quiet point is where it is asked";
+    clip->release();
+}
+
+// Until the editing layer installs its own, the audio player still turns each audio event
+// into a segment of its clip's audio, in global seconds, with the event's volume.
+TEST_F(AudioEventTest, ThePlayerMakesASegmentOfTheClipForEachEvent)
+{
+    root->setSampleRate(44100.0f);
+    PAudioClip* clip = makeClip("take", 44100.0, 441000);
+    MAudioEvent* event = place(makeEvent(clip, 2.0, 441.0, 44100.0));
+    event->setVolume(0.5f);
+    MPlayer& player = audioPlayer();
+    const MContext context = frame();
+    FReleasedPtr<PEvent> made(player.createPlaybackEvent(context, event));
+    auto* segment = dynamic_cast<PAudioSegment*>(made.get());
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->getSourceStream(), clip->getAudioStream());
+    EXPECT_DOUBLE_EQ(segment->getStart(), 2.0);
+    EXPECT_DOUBLE_EQ(segment->getLength(), 1.0);
+    EXPECT_DOUBLE_EQ(segment->getOffset(), 0.01);
+    EXPECT_EQ(segment->getGain(), 0.5f);
+    // A negative volume plays as silence.
+    event->setVolume(-1.0f);
+    FReleasedPtr<PEvent> quiet(player.createPlaybackEvent(context, event));
+    ASSERT_NE(dynamic_cast<PAudioSegment*>(quiet.get()), nullptr);
+    EXPECT_EQ(static_cast<PAudioSegment*>(quiet.get())->getGain(), 0.0f);
+    // An event without a clip gives none.
+    auto* bare = new MAudioEvent(nullptr);
+    EXPECT_EQ(player.createPlaybackEvent(context, bare), nullptr);
+    bare->release();
+    EXPECT_FALSE(player.acceptsTrack(event));
+    EXPECT_EQ(player.getInterval(), 1.0);
     clip->release();
 }
 
