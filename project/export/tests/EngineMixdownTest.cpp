@@ -34,7 +34,8 @@ protected:
         TGTransport::instance().setSampleRate(44100.0f);
         EngineTapDeck::current = &deck;
         setAudioExportDeck(&deck);
-        // The sine from memory, one side a channel, each side to its own output.
+        // The sine from memory, one side a channel; the channels' strips put each on its
+        // own side.
         for (int32_t c = 0; c < 2; ++c) {
             std::vector<uint8_t>& m = memory[size_t(c)];
             m.resize(size_t(kFrames) * 2);
@@ -48,8 +49,7 @@ protected:
             r.length = kFrames;
             r.kind = 2;
             r.memory = m.data();
-            r.gainLeft = c == 0 ? 1.0f : 0.0f;
-            r.gainRight = c == 1 ? 1.0f : 0.0f;
+            r.gainLeft = r.gainRight = 1.0f; // the segment's own gain, as the deck hands it on
             script.push_back(r);
         }
     }
@@ -71,6 +71,10 @@ protected:
 TEST_F(EngineMixdownTest, TheEnginesMainPairReachesTheFileSampleForSampleAndExactlyTheRange)
 {
     const int64_t start = 4410, end = 4410 + 20 * 512 + 77;
+    // The two channels as the mixer sets a stereo pair at the centre of its balance: each
+    // side at unity on its own output.
+    engineSetChannelParameter(0, 1, 16384, 0, 0);
+    engineSetChannelParameter(1, 1, 0, 16384, 0);
     auto* job = new PAudioExport();
     const std::string target = (folder / "engine.wav").string();
     job->setPath(FNPath(target.c_str(), kPathFile));
@@ -84,16 +88,16 @@ TEST_F(EngineMixdownTest, TheEnginesMainPairReachesTheFileSampleForSampleAndExac
     const WaveContents wave = readWave(target);
     ASSERT_EQ(wave.frames, end - start);
     ASSERT_GE(int64_t(deck.heard[0].size()), end - start);
-    // The strips' default pan and gain decide what the main pair carries; the export must
-    // hand exactly that on.
-    int32_t differences = 0, silent = 0;
+    // The master carries the source, and the file holds what the master carried.
+    int32_t heardDifferences = 0, sourceDifferences = 0;
     for (int64_t f = 0; f < wave.frames; ++f)
         for (int32_t c = 0; c < 2; ++c) {
-            differences += wave.sample16(c, f) != int16_t(std::round(deck.heard[size_t(c)][size_t(f)] * 32767.0f));
-            silent += wave.sample16(c, f) == 0;
+            heardDifferences +=
+                wave.sample16(c, f) != int16_t(std::round(deck.heard[size_t(c)][size_t(f)] * 32767.0f));
+            sourceDifferences += wave.sample16(c, f) != sourceSample(c, start + f);
         }
-    EXPECT_EQ(differences, 0) << "the file holds what the master carried";
-    EXPECT_LT(silent, wave.frames / 10) << "the channels played into the render";
+    EXPECT_EQ(heardDifferences, 0) << "the file holds what the master carried";
+    EXPECT_EQ(sourceDifferences, 0) << "the file is the source, sample for sample";
     EXPECT_EQ(deck.tap, nullptr);
     EXPECT_EQ(currentExportState(), nullptr);
 }
