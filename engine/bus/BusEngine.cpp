@@ -366,7 +366,12 @@ void BusEngine::setOn(bool flag)
         gains_.snapToTargets();
         on_.store(1, std::memory_order_release);
     } else {
-        on_.store(0, std::memory_order_release);
+        on_.store(0, std::memory_order_seq_cst);
+        // A pass that began before reads the gains and counters reset here: it ends first
+        // (at most a second, like a suspension's wait).
+        startDeadline(1);
+        while (inPass_.load(std::memory_order_seq_cst) && !deadlinePassed()) {
+        }
         outstanding_.store(0, kRelaxed);
         skip_ = 0;
         catchingUp_.store(0, kRelaxed);
@@ -547,6 +552,15 @@ void BusEngine::renderBlock(bool direct)
 }
 
 void BusEngine::renderPass()
+{
+    // Raised before the switch is read: switching off reads it after lowering the switch,
+    // so either it waits for this pass or this pass sees the engine off.
+    inPass_.store(1, std::memory_order_seq_cst);
+    renderPassBody();
+    inPass_.store(0, std::memory_order_seq_cst);
+}
+
+void BusEngine::renderPassBody()
 {
     if (isOn()) {
         if (OutputHook hook = outputHook_.load(std::memory_order_acquire)) {

@@ -101,7 +101,7 @@ public:
 
     // ---- BsioBusEngine ----
     void renderBlock(bool direct) override;
-    bool isOn() const override { return on_.load(std::memory_order_acquire) != 0; }
+    bool isOn() const override { return on_.load(std::memory_order_seq_cst) != 0; }
     void setOn(bool flag) override;
     void clearOutputSets() override;
     bool rebuildBuffers() override;
@@ -141,6 +141,7 @@ public:
 
     // ---- the render path ----
     void renderPass();
+    void renderPassBody();
     void renderOnWorker();
     void markLate();
 
@@ -248,6 +249,7 @@ private:
     std::atomic<uint8_t> passPending_{0};
     std::atomic<uint8_t> inRenderBlock_{0};
     std::atomic<uint8_t> inRenderPass_{0};
+    std::atomic<uint8_t> inPass_{0}; // anywhere in renderPass, its switch test included
     std::atomic<uint8_t> inMix_{0};
     uint32_t blockLength_ = 0;
     int32_t activeOutputs_ = 0;

@@ -633,6 +633,7 @@ bool ChannelPool::locate(int32_t position, const EngineBitSet& set)
         tap->locate(position);
     setAdvancing(false);
     hold();
+    awaitStep();
     if (state() != kPoolIdle)
         stop(set, false);
     setState(kPoolLocating);
@@ -664,6 +665,7 @@ bool ChannelPool::locate(int32_t position, const EngineBitSet& set)
 bool ChannelPool::start(int32_t* outPosition, const EngineBitSet& set, double hostTime)
 {
     hold();
+    awaitStep();
     if (state() != kPoolCued) {
         release();
         return false;
@@ -704,6 +706,7 @@ bool ChannelPool::stop(const EngineBitSet& set, bool force)
         engine_->setStartTime(0);
     }
     hold();
+    awaitStep();
     setAdvancing(false);
     const int32_t s = state();
     if (s == kPoolStopping || ((s == kPoolIdle || s == kPoolCued) && !force)) {
@@ -857,10 +860,50 @@ void ChannelPool::scheduleRound(int32_t limit, bool running)
     }
 }
 
+namespace {
+// Set while this thread runs a housekeeping step: what the step calls may hold the pool
+// without waiting for the step itself.
+thread_local bool tInStep = false;
+} // namespace
+
+// Marks a step as under way before it tries to hold the pool: a transport operation that
+// holds the pool and then finds the mark waits for the step, and one that held it first
+// makes the step back off.
+class ChannelPool::StepMark {
+public:
+    explicit StepMark(ChannelPool& pool) : pool_(pool), outer_(tInStep)
+    {
+        pool_.stepping_.fetch_add(1, std::memory_order_seq_cst);
+        tInStep = true;
+    }
+    ~StepMark()
+    {
+        tInStep = outer_;
+        pool_.stepping_.fetch_sub(1, std::memory_order_seq_cst);
+    }
+    StepMark(const StepMark&) = delete;
+    StepMark& operator=(const StepMark&) = delete;
+
+private:
+    ChannelPool& pool_;
+    bool outer_;
+};
+
+void ChannelPool::awaitStep() const
+{
+    if (tInStep)
+        return;
+    // Bounded, like a stop's wait for the block under way.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (stepping_.load(std::memory_order_seq_cst) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
 void ChannelPool::housekeeping(int32_t limit)
 {
     if (engine_ && engine_->blockInProgress())
         return;
+    StepMark mark(*this);
     if (hold() != 1) {
         release();
         return;
@@ -876,6 +919,7 @@ void ChannelPool::pausedHousekeeping(int32_t limit)
         return;
     }
     // The pause's hold keeps every other step out; this one is its owner's.
+    StepMark mark(*this);
     hold();
     step(limit);
     release();

@@ -124,7 +124,9 @@ public:
 
     // ---- holds ----
     // Answers the count after raising.
-    int32_t hold() { return holdCount_.fetch_add(1, std::memory_order_acq_rel) + 1; }
+    // Sequentially consistent: a step's mark and hold, and a transport operation's hold and
+    // look at the mark, are each in one order.
+    int32_t hold() { return holdCount_.fetch_add(1, std::memory_order_seq_cst) + 1; }
     void release();
     int32_t holdCount() const { return holdCount_.load(std::memory_order_acquire); }
     void pauseHousekeeping();
@@ -225,8 +227,11 @@ private:
     bool appendChannels(int32_t k);
     void destroyChannel(int32_t index);
     void setAllocatedBits();
+    class StepMark;
     // The housekeeping step itself, for a caller that holds the pool.
     void step(int32_t limit);
+    // Waits until no other thread is inside a housekeeping step.
+    void awaitStep() const;
     void scheduleRound(int32_t limit, bool running);
     void skipChannels(int32_t frames, int32_t firstChannel);
     template <class F>
@@ -245,6 +250,7 @@ private:
     EventRecordPool* records_ = nullptr;
     ChannelFeeder feeder_ = nullptr;
     std::atomic<int32_t> holdCount_{0};
+    std::atomic<int32_t> stepping_{0}; // housekeeping steps under way or trying to start
     std::atomic<int32_t> savedState_{kPoolIdle};
     int32_t count_ = 0;
     int32_t busStripCount_ = 0;
