@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -487,6 +490,55 @@ TEST_F(Channels, ABlockThatStartsWhileAStopIsUnderWayLeavesTheChannelsAlone)
     pool.setState(kPoolRunning);
     pool.processChannels(kBlock);
     EXPECT_EQ(strip.renders[0], 2);
+}
+
+// The housekeeping thread's step may be inside the feeder when a stop comes: the stop
+// waits for the step before it empties the event lists the step walks.
+struct GatedFeed {
+    static int32_t feed(int32_t from, int32_t to, uint32_t channel)
+    {
+        entered.store(true);
+        while (!open.load())
+            std::this_thread::yield();
+        return ScriptedFeeder::feed(from, to, channel);
+    }
+    static inline std::atomic<bool> entered{false};
+    static inline std::atomic<bool> open{false};
+};
+
+TEST_F(Channels, AStopWaitsForTheHousekeepingStepUnderWay)
+{
+    feeder.requests = {fileRequest(0, file16(60000), 0, 60000)};
+    playFrom(0);
+    GatedFeed::entered = false;
+    GatedFeed::open = false;
+    pool.setFeeder(&GatedFeed::feed);
+    std::thread housekeeper([&] { pool.housekeeping(); });
+    while (!GatedFeed::entered.load())
+        std::this_thread::yield();
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        EngineBitSet all(pool.channelCount());
+        for (int32_t i = 0; i < pool.channelCount(); ++i)
+            all.set(i);
+        pool.stop(all, true);
+        stopped.store(true);
+    });
+    // The stop holds the pool, then finds the step: while the step is held in the feeder,
+    // the stop must not get through.
+    while (pool.holdCount() < 2)
+        std::this_thread::yield();
+    bool stoppedDuringStep = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (std::chrono::steady_clock::now() < until && !stoppedDuringStep)
+        stoppedDuringStep = stopped.load();
+    GatedFeed::open = true;
+    housekeeper.join();
+    stopper.join();
+    EXPECT_FALSE(stoppedDuringStep);
+    EXPECT_TRUE(stopped.load());
+    EXPECT_EQ(pool.holdCount(), 0);
+    pool.setFeeder(&ScriptedFeeder::feed);
 }
 
 TEST_F(Channels, ADelayPutsSilenceInFrontOfTheCurrentCluster)
