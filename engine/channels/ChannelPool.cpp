@@ -582,10 +582,8 @@ void ChannelPool::pauseHousekeeping()
 {
     housekeepingPaused_.store(true, std::memory_order_release);
     hold();
-    // A step that began before the hold finishes first (bounded, like a stop's wait).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (state() == kPoolHousekeeping && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+    // A step that began before the hold finishes first.
+    awaitStep();
 }
 
 void ChannelPool::resumeHousekeeping()

@@ -7,6 +7,10 @@
 #include "engine/bsio/SkarnTap.h"
 #include "engine/bus/tests/EngineFixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace lumetra {
 namespace {
 
@@ -269,6 +273,53 @@ TEST_F(BusEngineTest, AFailedRebuildLeavesTheEngineSuspended)
     EXPECT_TRUE(bus().suspended());
     bus().setSuspended(false);
     EXPECT_FALSE(blockSilent());
+}
+
+// A pass may be running on the mixing worker when the engine is switched off: the switch
+// waits for it before it resets the gains and counters that pass reads.
+struct GatedHook {
+    static int32_t hook(uint8_t*, uint8_t*, void*, int32_t, int32_t)
+    {
+        entered.store(true);
+        while (!open.load())
+            std::this_thread::yield();
+        return 0;
+    }
+    static inline std::atomic<bool> entered{false};
+    static inline std::atomic<bool> open{false};
+};
+
+TEST_F(BusEngineTest, SwitchingOffWaitsForThePassUnderWay)
+{
+    build(1);
+    silentBlocks(5000);
+    GatedHook::entered = false;
+    GatedHook::open = false;
+    bus().setOutputHook(&GatedHook::hook, nullptr, 0);
+    std::thread worker([] { busEngine()->renderPass(); });
+    while (!GatedHook::entered.load())
+        std::this_thread::yield();
+    std::atomic<bool> off{false};
+    std::thread switcher([&] {
+        bus().setOn(false);
+        off.store(true);
+    });
+    bool offDuringPass = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (std::chrono::steady_clock::now() < until && !offDuringPass)
+        offDuringPass = off.load();
+    GatedHook::open = true;
+    worker.join();
+    switcher.join();
+    EXPECT_FALSE(offDuringPass);
+    EXPECT_FALSE(bus().isOn());
+    bus().setOutputHook(nullptr, nullptr, 0);
+    // A pass that starts after the switch finds the engine off and leaves the hook alone.
+    GatedHook::entered = false;
+    bus().setOutputHook(&GatedHook::hook, nullptr, 0);
+    bus().renderPass();
+    EXPECT_FALSE(GatedHook::entered.load());
+    bus().setOutputHook(nullptr, nullptr, 0);
 }
 
 TEST_F(BusEngineTest, RenderModeZeroIsRefused)
