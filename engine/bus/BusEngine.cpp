@@ -368,10 +368,10 @@ void BusEngine::setOn(bool flag)
     } else {
         on_.store(0, std::memory_order_seq_cst);
         // A pass that began before reads the gains and counters reset here: it ends first
-        // (at most a second, like a suspension's wait).
-        startDeadline(1);
-        while (inPass_.load(std::memory_order_seq_cst) && !deadlinePassed()) {
-        }
+        // (bounded, like a stop's wait for the block under way).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (inPass_.load(std::memory_order_seq_cst) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         outstanding_.store(0, kRelaxed);
         skip_ = 0;
         catchingUp_.store(0, kRelaxed);
