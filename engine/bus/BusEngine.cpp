@@ -21,6 +21,8 @@ namespace lumetra {
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
+// Set on the thread inside a pass: a switch-off from within it must not wait for itself.
+thread_local bool tInPass = false;
 
 std::atomic<BusEngine*> gBusEngine{nullptr};
 std::atomic<EngineHostClock> gHostClock{nullptr};
@@ -370,7 +372,7 @@ void BusEngine::setOn(bool flag)
         // A pass that began before reads the gains and counters reset here: it ends first
         // (bounded, like a stop's wait for the block under way).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (inPass_.load(std::memory_order_seq_cst) && std::chrono::steady_clock::now() < until)
+        while (!tInPass && inPass_.load(std::memory_order_seq_cst) && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         outstanding_.store(0, kRelaxed);
         skip_ = 0;
@@ -556,7 +558,9 @@ void BusEngine::renderPass()
     // Raised before the switch is read: switching off reads it after lowering the switch,
     // so either it waits for this pass or this pass sees the engine off.
     inPass_.store(1, std::memory_order_seq_cst);
+    tInPass = true;
     renderPassBody();
+    tInPass = false;
     inPass_.store(0, std::memory_order_seq_cst);
 }
 

@@ -1,7 +1,4 @@
 #include "engine/channels/ChannelPool.h"
-
-#include <chrono>
-#include <thread>
 #include "engine/channels/ScrubPlayer.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
@@ -18,6 +15,8 @@
 #include "engine/runtime/EngineRuntime.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace lumetra {
 
