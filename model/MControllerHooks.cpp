@@ -1,10 +1,6 @@
 #include "model/MControllerHooks.h"
 
-#include "foundation/messaging/FMessage.h"
-
 #include "ui/windows/UController.h"
-
-#include <algorithm>
 
 namespace lumetra {
 
@@ -16,47 +12,20 @@ MControllerIdleHook& MControllerIdleHook::instance()
 
 void MControllerIdleHook::addIdleReceiver(CmObject* receiver)
 {
-    if (!receiver)
-        return;
-    if (UController* controller = UController::getController()) {
+    if (UController* controller = UController::getController())
         controller->addIdleReceiver(receiver);
-        return;
-    }
-    if (std::find(headless_.begin(), headless_.end(), receiver) == headless_.end())
-        headless_.push_back(receiver);
+    else
+        headless_.add(receiver);
 }
 
 void MControllerIdleHook::removeIdleReceiver(CmObject* receiver)
 {
     if (UController* controller = UController::getController())
         controller->removeIdleReceiver(receiver);
-    // During a pass the slot is cleared, so the walk keeps its place.
-    for (CmObject*& entry : headless_)
-        if (entry == receiver)
-            entry = nullptr;
-    if (passes_ == 0)
-        headless_.erase(std::remove(headless_.begin(), headless_.end(), nullptr), headless_.end());
+    headless_.remove(receiver);
 }
 
-void MControllerIdleHook::serveHeadlessPass()
-{
-    if (headless_.empty())
-        return;
-    FMessage* message = new FMessage(UController::kIdleMessage);
-    ++passes_;
-    // The size is read again after every call: receivers come and go meanwhile.
-    for (size_t i = 0; i < headless_.size(); ++i)
-        if (CmObject* receiver = headless_[i])
-            receiver->handleMessage(message);
-    if (--passes_ == 0)
-        headless_.erase(std::remove(headless_.begin(), headless_.end(), nullptr), headless_.end());
-    message->release();
-}
-
-size_t MControllerIdleHook::headlessReceiverCount() const
-{
-    return size_t(std::count_if(headless_.begin(), headless_.end(), [](CmObject* r) { return r != nullptr; }));
-}
+void MControllerIdleHook::serveHeadlessPass() { headless_.serve(); }
 
 MControllerModifiers& MControllerModifiers::instance()
 {

@@ -6,9 +6,8 @@
 // `serveHeadlessPass` serves, and no modifier is held.
 
 #include "devices/core/PStudio.h"
+#include "foundation/messaging/FIdleReceivers.h"
 #include "model/MModelServices.h"
-
-#include <vector>
 
 namespace lumetra {
 
@@ -20,11 +19,9 @@ public:
     // One idle pass for the receivers added while no controller existed: message 1000 to
     // each, in the order they came. Receivers may leave (or join) during the pass.
     void serveHeadlessPass();
-    size_t headlessReceiverCount() const;
 
 private:
-    std::vector<CmObject*> headless_;
-    int32_t passes_ = 0;
+    FIdleReceivers headless_;
 };
 
 class MControllerModifiers final : public PModifierSource {

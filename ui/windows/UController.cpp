@@ -71,7 +71,6 @@ UController::UController(uint32_t mode) : mode_(mode), idleViews_(new CmLinkedLi
     lastUpdatePass_ = getMilliseconds();
     gInQuit = false;
     gUnknownAlerts = 0;
-    idleReceivers_.reserve(10);
     desktop_ = new UDesktop;
     UDesktop::setDesktop(desktop_);
     stepHost_ = new StepHost(*this);
@@ -339,28 +338,7 @@ bool UController::idle()
     return true;
 }
 
-void UController::serveIdleReceivers()
-{
-    std::lock_guard<FLock> lock(idleLock_);
-    if (idleReceivers_.empty())
-        return;
-    struct Pass {
-        UController& c;
-        FMessage* message = new FMessage(kIdleMessage);
-        explicit Pass(UController& controller) : c(controller) { ++c.idlePasses_; }
-        ~Pass()
-        {
-            message->release();
-            if (--c.idlePasses_ == 0)
-                c.idleReceivers_.erase(std::remove(c.idleReceivers_.begin(), c.idleReceivers_.end(), nullptr),
-                                       c.idleReceivers_.end());
-        }
-    } pass(*this);
-    // The size is read again after every call: receivers come and go meanwhile.
-    for (size_t i = 0; i < idleReceivers_.size(); ++i)
-        if (CmObject* receiver = idleReceivers_[i])
-            receiver->handleMessage(pass.message);
-}
+void UController::serveIdleReceivers() { idleReceivers_.serve(); }
 
 bool UController::blockIdle(bool block)
 {
@@ -369,35 +347,11 @@ bool UController::blockIdle(bool block)
     return previous;
 }
 
-void UController::addIdleReceiver(CmObject* receiver)
-{
-    if (!receiver)
-        return;
-    std::lock_guard<FLock> lock(idleLock_);
-    if (std::find(idleReceivers_.begin(), idleReceivers_.end(), receiver) == idleReceivers_.end())
-        idleReceivers_.push_back(receiver);
-}
+void UController::addIdleReceiver(CmObject* receiver) { idleReceivers_.add(receiver); }
 
-void UController::removeIdleReceiver(CmObject* receiver)
-{
-    if (!receiver)
-        return;
-    std::lock_guard<FLock> lock(idleLock_);
-    auto at = std::find(idleReceivers_.begin(), idleReceivers_.end(), receiver);
-    if (at == idleReceivers_.end())
-        return;
-    // During a pass the slot only empties, so that the pass's index keeps its place.
-    if (idlePasses_ > 0)
-        *at = nullptr;
-    else
-        idleReceivers_.erase(at);
-}
+void UController::removeIdleReceiver(CmObject* receiver) { idleReceivers_.remove(receiver); }
 
-int32_t UController::countIdleReceivers()
-{
-    std::lock_guard<FLock> lock(idleLock_);
-    return int32_t(std::count_if(idleReceivers_.begin(), idleReceivers_.end(), [](CmObject* r) { return r; }));
-}
+int32_t UController::countIdleReceivers() { return idleReceivers_.count(); }
 
 void UController::releaseLater(CmObject* object)
 {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/FIdleReceivers.h"
 #include "foundation/object/CmObject.h"
 #include "foundation/threads/FLock.h"
 #include "persistence/files/FPath.h"
@@ -50,7 +51,7 @@ public:
     static constexpr uint32_t kGlobalMenuBar = 0;
     static constexpr uint32_t kWindowMenuBars = 1;
     // Message identifiers of the toolkit.
-    static constexpr uint32_t kIdleMessage = 1000;
+    static constexpr uint32_t kIdleMessage = FIdleReceivers::kIdleMessage;
     static constexpr uint32_t kTimerMessage = 1001;
     static constexpr uint32_t kMenuCommandMessage = 1002;
     static constexpr uint32_t kMenuEnableMessage = 1003;
@@ -352,10 +353,7 @@ private:
     UWindow* activeWindow_ = nullptr;
     int32_t arrowCursors_ = 0;
     CmLinkedList* idleViews_;
-    FRecursiveLock idleLock_{"FRecursiveLock"};
-    // Slots emptied during a pass stay until it ends, so that no index moves under it.
-    std::vector<CmObject*> idleReceivers_;
-    int32_t idlePasses_ = 0; // nesting of passes over the receivers (under the lock)
+    FIdleReceivers idleReceivers_;
     FRecursiveLock releaseLock_{"FRecursiveLock"};
     std::vector<CmObject*> releases_;
     UPoint lastMouse_;
