@@ -371,9 +371,8 @@ void BusEngine::setOn(bool flag)
         on_.store(0, std::memory_order_seq_cst);
         // A pass that began before reads the gains and counters reset here: it ends first
         // (bounded, like a stop's wait for the block under way).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (!tInPass && inPass_.load(std::memory_order_seq_cst) && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        for (SpinBound bound; !tInPass && inPass_.load(std::memory_order_seq_cst) && bound.more();) {
+        }
         outstanding_.store(0, kRelaxed);
         skip_ = 0;
         catchingUp_.store(0, kRelaxed);

@@ -15,8 +15,6 @@
 #include "engine/runtime/EngineRuntime.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace lumetra {
 
@@ -891,9 +889,8 @@ void ChannelPool::awaitStep() const
     if (tInStep)
         return;
     // Bounded, like a stop's wait for the block under way.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (stepping_.load(std::memory_order_seq_cst) > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+    for (SpinBound bound; stepping_.load(std::memory_order_seq_cst) > 0 && bound.more();) {
+    }
 }
 
 void ChannelPool::housekeeping(int32_t limit)

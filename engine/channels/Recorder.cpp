@@ -5,13 +5,13 @@
 #include "engine/bsio/BsioHost.h"
 #include "engine/channels/ChannelPool.h"
 #include "engine/runtime/EngineBitSet.h"
+#include "engine/runtime/EngineRuntime.h"
 #include "engine/streaming/Cluster.h"
 #include "engine/streaming/DiskFile.h"
 #include "engine/threads/EngineThreads.h"
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstring>
 
 namespace lumetra {
@@ -303,8 +303,7 @@ bool Recorder::recording() const
 void Recorder::holdBlocks()
 {
     nesting_.fetch_add(1, std::memory_order_seq_cst);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBlockWaitMs);
-    while (inBlock_.load(std::memory_order_seq_cst) && std::chrono::steady_clock::now() < deadline) {
+    for (SpinBound bound(kBlockWaitMs); inBlock_.load(std::memory_order_seq_cst) && bound.more();) {
     }
 }
 

@@ -1,7 +1,9 @@
 #include "engine/runtime/EngineRuntime.h"
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace lumetra {
 
@@ -53,6 +55,22 @@ bool deadlinePassed()
     tDeadline.lastSecond = now;
     tDeadline.spins = 0;
     return false;
+}
+
+namespace {
+int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+SpinBound::SpinBound(int32_t limitMs) : untilNs_(steadyNanoseconds() + int64_t(limitMs) * 1000000) {}
+
+bool SpinBound::more()
+{
+    std::this_thread::yield();
+    return steadyNanoseconds() < untilNs_;
 }
 
 } // namespace lumetra

@@ -255,12 +255,11 @@ void EngineThreads::sleepMs(int32_t milliseconds) { FThread::sleep(milliseconds)
 
 bool EngineThreads::waitBlockDone()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBlockDoneLimitMs);
-    for (;;) {
+    for (SpinBound bound(kBlockDoneLimitMs);;) {
         BusEngine* engine = busEngine();
         if (!engine || (!engine->inRenderBlock() && !engine->inRenderPass()))
             return false;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (!bound.more())
             return true;
     }
 }
