@@ -528,6 +528,8 @@ void MPlayer::chaseTrack(MTrack* track, double time)
     double end = time;
     if (gTransport().getPlayState() == TGTransport::kRunning)
         end += getInterval() / 2.0;
+    // The chase's notes are cut at the time the track joins.
+    copy.locatePosition = end;
     collectWindow(offset, end, copy, true);
     track->finishChase(end);
     collectWindow(end, window_.position, copy, false);

@@ -108,12 +108,6 @@ bool MMidiPlayer::destroyInstance()
     return true;
 }
 
-std::vector<MMidiTrack*> MMidiPlayer::midiTracks()
-{
-    Hold hold(getLock());
-    return midiTracks_;
-}
-
 void MMidiPlayer::addTrack(MTrack* track)
 {
     if (auto* midi = dynamic_cast<MMidiTrack*>(track)) {
@@ -162,23 +156,9 @@ bool MMidiPlayer::stop()
 bool MMidiPlayer::prepareLocate(const TTime& at)
 {
     sampleClientLatency();
-    const double position = at.convertInto(gSecondsDomain);
     Hold hold(getLock());
     lengthCorrection_ = PMidiSetup::get().getLengthCorrection() / 480.0;
-    if (!isPlayTarget())
-        return true;
-    for (MMidiTrack* track : midiTracks_)
-        track->flushQueue();
-    MPlayWindow& window = getWindow();
-    window.cycleBase = 0.0;
-    window.cycleCount = 0;
-    computeCycle(position, window);
-    window.locatePosition = position;
-    collectWindow(0.0, position, window, true);
-    for (MMidiTrack* track : midiTracks_)
-        track->sendChaseEvents();
-    collectWindow(position, position + getLookAhead(), window, false);
-    return true;
+    return MPlayer::prepareLocate(at);
 }
 
 void MMidiPlayer::onTimer()
@@ -194,32 +174,6 @@ void MMidiPlayer::onTimer()
     if (to >= from + getMinimumChunk() - kTolerance)
         collectWindow(from, to, window, false);
     afterCollect(window);
-}
-
-void MMidiPlayer::chaseTrack(MTrack* track, double time)
-{
-    auto* midi = dynamic_cast<MMidiTrack*>(track);
-    if (!midi) {
-        MPlayer::chaseTrack(track, time);
-        return;
-    }
-    gTransport().lock();
-    {
-        Hold hold(getLock());
-        MPlayWindow copy = getWindow();
-        if (copy.cycleActive)
-            copy.cycleCount = gTransport().getCycleCount();
-        copy.restriction = track;
-        double end = time;
-        if (gTransport().getPlayState() == TGTransport::kRunning)
-            end += getInterval() / 2.0;
-        // The chase's notes are cut at the time the track joins.
-        copy.locatePosition = end;
-        collectWindow(copy.offset(), end, copy, true);
-        midi->sendChaseEvents();
-        collectWindow(end, getWindow().position, copy, false);
-    }
-    gTransport().unlock();
 }
 
 bool MMidiPlayer::playPart(MEvent* part, const MContext& context, double from, double to, MPlayWindow& window,
@@ -254,11 +208,7 @@ void MMidiPlayer::collectTrack(MEvent* event, MPlayWindow& window, const MContex
     PPresetBank* list = track->getPresetList();
     UIntValue* presetValue = track->getProgramValue();
     if (list && presetValue) {
-        int32_t local = 0;
-        PPresetBank* bank = presetValue->getValue() >= 0 ? list->findBankForIndex(presetValue->getValue(), local)
-                                                         : nullptr;
-        if (bank && bank->isTrackRecallable())
-            bank->selectPreset(local, static_cast<PDeviceNode*>(track->getLinkedInstrument(0)));
+        track->selectProgramPreset(*list, *presetValue);
         return;
     }
     const double start = context.eventStartToGlobal(trackEvent) + window.offset();
@@ -273,14 +223,7 @@ void MMidiPlayer::collectTrack(MEvent* event, MPlayWindow& window, const MContex
         emitEvent(window, trackContext, message);
         message->release();
     };
-    const int32_t bank = track->getBank();
-    if (bank >= 0) {
-        send(0xB0, 32, uint8_t(bank & 0x7F));
-        send(0xB0, 0, uint8_t((bank >> 7) & 0x7F));
-    }
-    const int32_t program = track->getPatch();
-    if (program >= 0)
-        send(0xC0, uint8_t(program & 0x7F), 0);
+    track->forBankAndPatch(send);
 }
 
 bool MMidiPlayer::acceptsTrack(MEvent* event)

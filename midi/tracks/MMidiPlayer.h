@@ -55,14 +55,12 @@ public:
     bool start() override;
     // Every MIDI track stops; with "Reset on Stop", each sends its reset messages.
     bool stop() override;
-    // The length correction follows the setup; then flush, chase, send what the chase
-    // gathered, and the first window.
+    // The length correction follows the setup; then the framework's locate (flush, chase,
+    // each track sends what the chase gathered, the first window).
     bool prepareLocate(const TTime& position) override;
     // A new window once play time + look-ahead is a whole chunk past the last one: the
     // timer runs at the chunk's period, so a window due exactly on time is not skipped.
     void onTimer() override;
-    // One track catches up with the running player (its chase events sent in between).
-    void chaseTrack(MTrack* track, double time) override;
 
     // ---- The walk
     // The framework's part walk, with the chase table cleared before and handed to the
@@ -98,8 +96,6 @@ public:
     // The setup's length correction in seconds (ticks / 480); 0 until the first locate.
     double getLengthCorrection() const { return lengthCorrection_; }
     void setLengthCorrection(double seconds) { lengthCorrection_ = seconds; }
-    // The MIDI tracks served, under the player's lock.
-    std::vector<MMidiTrack*> midiTracks();
 
 protected:
     // A note of a chase or catch-up pass: false when it ended before `now`, else it starts

@@ -823,12 +823,19 @@ UIntValue* MMidiTrack::getProgramValue() const
     return node ? node->getPresetChoiceValue() : nullptr;
 }
 
+void MMidiTrack::selectProgramPreset(PPresetBank& list, const UIntValue& value)
+{
+    int32_t local = 0;
+    PPresetBank* bank = value.getValue() >= 0 ? list.findBankForIndex(value.getValue(), local) : nullptr;
+    if (bank && bank->isTrackRecallable())
+        bank->selectPreset(local, static_cast<PDeviceNode*>(getLinkedInstrument(0)));
+}
+
 void MMidiTrack::sendBankAndPatch()
 {
     PPresetBank* list = getPresetList();
     UIntValue* value = getProgramValue();
     if (list && value) {
-        auto* instrument = static_cast<PDeviceNode*>(getLinkedInstrument(0));
         if (!storedPreset_ || program_ < 0 || program_ != value->getValue()) {
             // The track's program is applied to the instrument again; a stored preset
             // that no longer matches it is dropped.
@@ -837,12 +844,9 @@ void MMidiTrack::sendBankAndPatch()
             program_ = -1;
             if (program >= 0)
                 value->setValue(program);
-            int32_t local = 0;
-            PPresetBank* bank = value->getValue() >= 0 ? list->findBankForIndex(value->getValue(), local) : nullptr;
-            if (bank && bank->isTrackRecallable())
-                bank->selectPreset(local, instrument);
+            selectProgramPreset(*list, *value);
         } else {
-            list->transmitPreset(storedPreset_, instrument);
+            list->transmitPreset(storedPreset_, static_cast<PDeviceNode*>(getLinkedInstrument(0)));
         }
     } else {
         const auto sendNow = [this](uint8_t status, uint8_t data1, uint8_t data2) {
@@ -853,12 +857,7 @@ void MMidiTrack::sendBankAndPatch()
             send(event);
             event->release();
         };
-        if (bank_ >= 0) {
-            sendNow(0xB0, 32, uint8_t(bank_ & 0x7F));
-            sendNow(0xB0, 0, uint8_t((bank_ >> 7) & 0x7F));
-        }
-        if (patch_ >= 0)
-            sendNow(0xC0, uint8_t(patch_ & 0x7F), 0);
+        forBankAndPatch(sendNow);
     }
     if (channel_) {
         channel_->tellParameter("pan", -1.0);

@@ -146,6 +146,8 @@ public:
     void transportStopped();
     void restartPlayback() override;
     void sendChaseEvents();
+    // A locate's or a late join's chase is over: what it gathered goes out.
+    void finishChase(double) override { sendChaseEvents(); }
     void cycleJumped(double time);
     void recordChaseEvent(PMidiEvent* event);
     void emitChaseTable(double time);
@@ -174,6 +176,21 @@ public:
     // The first linked instrument's preset list and program value (none without them).
     PPresetBank* getPresetList() const;
     UIntValue* getProgramValue() const;
+    // The value's preset goes to the first linked instrument, when its bank recalls
+    // presets from tracks.
+    void selectProgramPreset(PPresetBank& list, const UIntValue& value);
+    // The bank select (LSB, then MSB) and program change of the bank and patch, each as
+    // (status, data 1, data 2) to `send`; what is unset (below 0) is left out.
+    template <class Send>
+    void forBankAndPatch(Send&& send) const
+    {
+        if (bank_ >= 0) {
+            send(uint8_t(0xB0), uint8_t(32), uint8_t(bank_ & 0x7F));
+            send(uint8_t(0xB0), uint8_t(0), uint8_t((bank_ >> 7) & 0x7F));
+        }
+        if (patch_ >= 0)
+            send(uint8_t(0xC0), uint8_t(patch_ & 0x7F), uint8_t(0));
+    }
     int32_t getProgram() const { return program_; }
     void setProgram(int32_t program) { program_ = program; }
     // Retains the object; none removes.
