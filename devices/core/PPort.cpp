@@ -15,6 +15,7 @@
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PStudio.h"
+#include "devices/core/PortReference.h"
 #include "foundation/messaging/FIDSet.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -698,6 +699,17 @@ void registerPortClasses()
     registerClass<PMultiInput>(&port, &createDefaultInstance<PMultiInput>);
     registerClass<POutput>(&port, &createDefaultInstance<POutput>);
     registerClass<PMultiOutput>(&port, &createDefaultInstance<PMultiOutput>);
+}
+
+bool nameConnectionAfter(PortReference& connection, const PPort* port)
+{
+    connection.deviceName = "";
+    connection.portName = "";
+    if (!port || !port->getOwner())
+        return false;
+    connection.deviceName = port->getOwner()->getName();
+    connection.portName = port->getPortName();
+    return true;
 }
 
 } // namespace lumetra

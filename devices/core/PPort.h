@@ -176,6 +176,11 @@ private:
     CmStr portName_;
 };
 
+class PortReference;
+// Names the connection after the port and the device that owns it; with no port, or one
+// without an owner, both names are empty. Answers whether it named one.
+bool nameConnectionAfter(PortReference& connection, const PPort* port);
+
 // An immutable list of partners; published whole, never changed in place.
 struct PPartnerArray {
     int32_t count = 0;

@@ -53,6 +53,16 @@ std::vector<MEvent*> eventsOf(MDataNode* node)
     return events;
 }
 
+// A take's edit is done at once and joins the take's undo step; without a step it is over.
+void runInTake(MMacroCommand* macro, MCommand* command)
+{
+    command->executeNow();
+    if (macro)
+        macro->addCommand(command);
+    else
+        command->release();
+}
+
 bool isPending(const State& state, const MEvent* event)
 {
     return std::find(state.pendingNotes.begin(), state.pendingNotes.end(), event) != state.pendingNotes.end();
@@ -367,12 +377,7 @@ int32_t MMidiRecorder::punchIn(MMidiTrack& track, double time)
             macro->release(); // the track holds the take's share
         }
         if (trackNode) {
-            auto* insert = new MInsertCommand(part, trackNode); // takes our reference
-            insert->executeNow();
-            if (MMacroCommand* macro = track.getRecordMacro())
-                macro->addCommand(insert);
-            else
-                insert->release();
+            runInTake(track.getRecordMacro(), new MInsertCommand(part, trackNode)); // takes our reference
         } else {
             part->release();
         }
@@ -461,13 +466,8 @@ void MMidiRecorder::recordTick(MMidiTrack& track, double now)
                         removedDirectly = true;
                     }
                 }
-                for (MRemoveCommand* remove : removes) {
-                    remove->executeNow();
-                    if (MMacroCommand* macro = track.getRecordMacro())
-                        macro->addCommand(remove);
-                    else
-                        remove->release();
-                }
+                for (MRemoveCommand* remove : removes)
+                    runInTake(track.getRecordMacro(), remove);
                 if (removedDirectly) {
                     part->setMuted(true);
                     restart = true;
@@ -482,19 +482,12 @@ void MMidiRecorder::recordTick(MMidiTrack& track, double now)
 
         // 4. The part grows with the take.
         const double partEnd = context->eventEndToGlobal(part);
-        if (!inside || now >= state.position) {
-            const bool grows = now > partEnd;
-            if (grows)
-                context->setEventEndFromGlobal(part, now);
-            if (grows || !state.pendingNotes.empty())
-                context->markEventChanged(part, true);
-        } else {
-            const bool grows = right > partEnd;
-            if (grows)
-                context->setEventEndFromGlobal(part, right);
-            if (grows || !state.pendingNotes.empty())
-                context->markEventChanged(part, true);
-        }
+        const double until = (!inside || now >= state.position) ? now : right;
+        const bool grows = until > partEnd;
+        if (grows)
+            context->setEventEndFromGlobal(part, until);
+        if (grows || !state.pendingNotes.empty())
+            context->markEventChanged(part, true);
         state.position = now;
     }
     // Outside the record lock: a restart chases through the transport's and the player's
@@ -647,20 +640,9 @@ MEvent* MMidiRecorder::mergeWithOverlaps(MMidiTrack& track, const MContext& cont
     if (trackNode->removeEvent(part))
         releaseLater(part); // off the root
     glued->retain();
-    auto* insert = new MInsertCommand(glued, trackNode); // takes one reference
-    insert->executeNow();
-    if (macro)
-        macro->addCommand(insert);
-    else
-        insert->release();
-    for (MEvent* other : gluedIn) {
-        auto* remove = new MRemoveCommand(other, trackNode);
-        remove->executeNow();
-        if (macro)
-            macro->addCommand(remove);
-        else
-            remove->release();
-    }
+    runInTake(macro, new MInsertCommand(glued, trackNode)); // takes one reference
+    for (MEvent* other : gluedIn)
+        runInTake(macro, new MRemoveCommand(other, trackNode));
     glued->release(); // the node holds it
     return glued;
 }
@@ -809,13 +791,8 @@ void MMidiRecorder::processRecordInput(MMidiTrack& track, PMidiEvent* event)
                 else
                     removeDirectly(part->getNode(), candidate);
             }
-            for (MRemoveCommand* remove : removes) {
-                remove->executeNow();
-                if (MMacroCommand* macro = track.getRecordMacro())
-                    macro->addCommand(remove);
-                else
-                    remove->release();
-            }
+            for (MRemoveCommand* remove : removes)
+                runInTake(track.getRecordMacro(), remove);
             track.setStatus(MMidiTrack::kOwnEdit, false);
         }
 
@@ -849,12 +826,7 @@ void MMidiRecorder::insertRecordedEvent(MMidiTrack& track, MDataNode* node, MMid
     track.setStatus(MMidiTrack::kOwnEdit, true);
     if (track.getRecordPart() && track.getRecordPart() == track.getRecordTarget()) {
         event->setRecording(true);
-        auto* insert = new MInsertCommand(event, node);
-        insert->executeNow();
-        if (MMacroCommand* macro = track.getRecordMacro())
-            macro->addCommand(insert);
-        else
-            insert->release();
+        runInTake(track.getRecordMacro(), new MInsertCommand(event, node));
     } else {
         node->addEvent(event);
     }

@@ -69,12 +69,8 @@ bool validKind(int32_t kind) { return kind >= 0 && kind <= 5; }
 void nameDefaultInput(PortReference& connection)
 {
     PStudio* studio = PStudio::getStudio();
-    PPort* port = studio ? studio->getDefaultMidiInput() : nullptr;
-    if (port && port->getOwner()) {
-        connection.deviceName = port->getOwner()->getName();
-        connection.portName = port->getPortName();
+    if (nameConnectionAfter(connection, studio ? studio->getDefaultMidiInput() : nullptr))
         return;
-    }
     connection.deviceName = MMidiTrack::kAllMidiInputs;
     connection.portName = MMidiTrack::kAllMidiInputs;
 }
@@ -395,11 +391,7 @@ void MMidiTrack::setInputPort(PPort* port)
     PStudio* studio = PStudio::getStudio();
     if (studio && input_ && !drumMapDevice_)
         studio->removeConnection(input_, inputConnection_);
-    inputConnection_.deviceName = "";
-    inputConnection_.portName = "";
-    if (port && port->getOwner()) {
-        inputConnection_.deviceName = port->getOwner()->getName();
-        inputConnection_.portName = port->getPortName();
+    if (nameConnectionAfter(inputConnection_, port)) {
         if (drumMapDevice_)
             drumMapDevice_->setInput(port);
         else if (studio && input_)
@@ -449,10 +441,7 @@ namespace {
 PortReference portReferenceTo(PPort* port)
 {
     PortReference connection = emptyPortReference();
-    if (port && port->getOwner()) {
-        connection.deviceName = port->getOwner()->getName();
-        connection.portName = port->getPortName();
-    }
+    nameConnectionAfter(connection, port);
     return connection;
 }
 

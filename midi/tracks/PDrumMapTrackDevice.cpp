@@ -24,27 +24,17 @@ PDrumMapTrackDevice::PDrumMapTrackDevice(PDrumMap* map, const PortReference& out
 
 PDrumMapTrackDevice::~PDrumMapTrackDevice() = default;
 
-void PDrumMapTrackDevice::nameConnection(PortReference& connection, PPort* port)
-{
-    connection.deviceName = "";
-    connection.portName = "";
-    if (port && port->getOwner()) {
-        connection.deviceName = port->getOwner()->getName();
-        connection.portName = port->getPortName();
-    }
-}
-
 void PDrumMapTrackDevice::setOutput(PPort* port)
 {
     PStudio* studio = inStudio_ ? PStudio::getStudio() : nullptr;
     if (studio)
         studio->removeConnection(main_, output_);
-    nameConnection(output_, port);
+    nameConnectionAfter(output_, port);
     if (studio && port && port->getOwner())
         studio->addConnection(main_, output_);
 }
 
-void PDrumMapTrackDevice::setInput(PPort* port) { nameConnection(inputConnection_, port); }
+void PDrumMapTrackDevice::setInput(PPort* port) { nameConnectionAfter(inputConnection_, port); }
 
 bool PDrumMapTrackDevice::addToStudio()
 {

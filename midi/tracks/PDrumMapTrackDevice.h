@@ -67,7 +67,6 @@ public:
     void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
 
 private:
-    void nameConnection(PortReference& connection, PPort* port);
 
     PDrumMap* map_ = nullptr;      // the pool's
     MMidiTrack* track_ = nullptr;  // not counted
