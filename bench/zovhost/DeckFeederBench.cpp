@@ -7,6 +7,7 @@
 #include "audio/editing/functions/PAudioSegment.h"
 #include "audio/files/streams/AudioMemoryStream.h"
 #include "devices/core/PPort.h"
+#include "effects/shared/testing/AllocationCounter.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineRegistration.h"
 #include "engine/builtin/tests/VirtualDeviceWorld.h"
@@ -23,28 +24,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-// The replaced new takes its blocks from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -130,19 +111,19 @@ void BM_FeedWindowOf96Channels(benchmark::State& state)
     }
     setPlayRequestRedirector(&countRequest, nullptr);
 
-    long allocated = 0;
+    int64_t allocated = 0;
     double seconds = 0;
     for (auto _ : state) {
         for (FeedChannel* channel : mixer.channels) {
             channel->feed->next = 0;
             channel->feed->setFedPosition(0);
         }
-        const long before = allocations.load(std::memory_order_relaxed);
+        const effecttest::AllocationGuard counted;
         const auto start = std::chrono::steady_clock::now();
         for (int32_t c = 0; c < kChannels; ++c)
             deck->feedChannel(0, kWindow, c);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        allocated += allocations.load(std::memory_order_relaxed) - before;
+        allocated += counted.allocations();
     }
     setPlayRequestRedirector(nullptr, nullptr);
     const double passes = double(state.iterations());

@@ -82,8 +82,6 @@ uint32_t engineRateMask(int32_t& rate)
     return bsioHost().checkSampleRate(&rate, true);
 }
 
-bool transportRuns() { return TGTransport::instance().getPlayState() == 3; }
-
 // The monitored inputs are switched off around a driver change and back on after it.
 struct MonitorSet {
     ChannelMask monitored{AChannelActivation::kChannels};
@@ -437,7 +435,6 @@ bool ZOVDeck::openEngine()
         if (!studio->getDefaultValue(kMetronomeSection, "BeepVolume", click))
             click = kDefaultClickLevel;
     engineSetClickLevel(std::clamp(click, 0, 32767));
-    oldStyle_ = readSetting("OldStyle", 1);
     setSampleRate(float(getSampleRate()));
     setResolution(getResolution());
     recordFileTypeChanged();
@@ -447,10 +444,10 @@ bool ZOVDeck::openEngine()
 
 void ZOVDeck::applyExpertOptions()
 {
-    engineSetDirectMonitoring(int16_t(readSetting("DirectMonitor", 1)));
+    const ExpertOptions o = readExpertOptions();
+    engineSetDirectMonitoring(int16_t(o.directMonitor));
     if (mixer_)
         mixer_->setPreroll(true);
-    const ExpertOptions o = readExpertOptions();
     releaseHardware_ = o.releaseHardware;
     const double engineRate = engineGetSampleRate();
     engineSetDiskIoModes(o.readMode(), o.writeMode());
@@ -537,7 +534,7 @@ bool ZOVDeck::suspend(bool application)
 {
     if (!application || releaseHardware_ == 0 || !engineOpen_.load())
         return true;
-    driverWasRunning_ = transportRuns();
+    driverWasRunning_ = isTransportRunning();
     TGTransport::instance().stop();
     engineSuspendDriver();
     return true;
@@ -548,10 +545,7 @@ bool ZOVDeck::resume(bool application)
     if (!application || releaseHardware_ == 0 || !engineOpen_.load())
         return true;
     engineResumeDriver();
-    TGTransport& transport = TGTransport::instance();
-    transport.relocate(transport.getPosition());
-    if (driverWasRunning_)
-        transport.start();
+    resumePlayback();
     return true;
 }
 
@@ -661,15 +655,14 @@ void ZOVDeck::idle()
         previewer_->stop();
     if (channelsChanged_.load() && !isRecording()) {
         channelsChanged_.store(false);
-        const bool ran = transportRuns();
+        const bool ran = isTransportRunning();
         TGTransport& transport = TGTransport::instance();
         if (ran)
             transport.stop();
         transport.afterCommand();
         enginePauseProcessing(1);
-        rebuildChannels(true);
+        rebuildChannels(true); // relocates the transport
         enginePauseProcessing(0);
-        transport.relocate(transport.getPosition());
         if (ran)
             transport.start();
     }
@@ -745,8 +738,6 @@ void ZOVDeck::setResolution(int32_t bits)
     engineSetSampleFormat(formatCode_, floatSamples_ ? 1 : 0);
     setDeviceResolution(bits);
 }
-
-bool ZOVDeck::setRecordFileType(int32_t type) { return PAudioDevice::setRecordFileType(type); }
 
 void ZOVDeck::recordFileTypeChanged()
 {
@@ -834,18 +825,42 @@ void ZOVDeck::postTapeMonitoring(bool on)
 
 void ZOVDeck::switchTapeMonitoring(bool on)
 {
+    // The numbers under the table lock, the switching (engine calls) after it.
+    std::vector<int32_t> armed;
     {
         std::lock_guard<FRecursiveLock> hold(tableLock_);
-        for (int32_t i = 0; i < kPlaybackChannels; ++i) {
-            ZOVChannel* c = table_[size_t(i)];
-            if (!c || !recordEnabledMask().test(i))
-                continue;
-            c->monitor_.setValue(on ? 1 : 0);
-            c->meterInput_.setValue(on ? 1 : 0);
-        }
+        for (int32_t i = 0; i < kPlaybackChannels; ++i)
+            if (table_[size_t(i)] && recordEnabledMask().test(i))
+                armed.push_back(i);
     }
+    for (int32_t n : armed)
+        setChannelMonitor(n, on);
     if (mixer_)
         mixer_->refreshChannelValues();
+}
+
+void ZOVDeck::setChannelMonitor(int32_t n, bool on)
+{
+    ZOVChannel* channel = getChannelForIndex(n);
+    if (!channel)
+        return;
+    channel->monitor_.setValue(on ? 1 : 0);
+    AChannelActivation& activation = AChannelActivation::instance();
+    activation.setMonitor(n, on);
+    if (channel->isStereo())
+        activation.setMonitor(n + 1, on);
+    setChannelMeterInput(n, on);
+}
+
+void ZOVDeck::setChannelMeterInput(int32_t n, bool on)
+{
+    ZOVChannel* channel = getChannelForIndex(n);
+    if (!channel)
+        return;
+    channel->meterInput_.setValue(on ? 1 : 0);
+    engineSetInputMetering(n, on ? 1 : 0);
+    if (channel->isStereo())
+        engineSetInputMetering(n + 1, on ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- channel table
@@ -997,7 +1012,7 @@ bool ZOVDeck::changeDriver(const char* name)
     TGTransport& transport = TGTransport::instance();
     if (isRecording())
         punchOut(transport.getPlayTimeSeconds());
-    const bool ran = transportRuns();
+    const bool ran = isTransportRunning();
     transport.stop();
     transport.lock();
     engineStop();
@@ -1021,8 +1036,9 @@ bool ZOVDeck::changeDriver(const char* name)
     MonitorSet monitors;
     monitors.suspend();
     CoreAudioDriver::setPreferredBlockSize(readDriverBufferSize());
-    // Either way out: the windows that were open, the transport's lock and its run.
-    auto reopen = [&] {
+    // Either way out: the windows that were open, the transport's lock, its place (a
+    // rebuild has relocated it already) and its run.
+    auto reopen = [&](bool rebuilt) {
         if (mixer_) {
             if (outputsOpen)
                 mixer_->openWindow(1003);
@@ -1030,7 +1046,8 @@ bool ZOVDeck::changeDriver(const char* name)
                 mixer_->openWindow(1006);
         }
         transport.unlock();
-        transport.relocate(transport.getPosition());
+        if (!rebuilt)
+            transport.relocate(transport.getPosition());
         if (ran)
             transport.start();
     };
@@ -1054,7 +1071,7 @@ bool ZOVDeck::changeDriver(const char* name)
         for (ZOVChannel* c : active)
             c->activate();
         enginePauseProcessing(0);
-        reopen();
+        reopen(false);
         return false;
     }
 
@@ -1070,13 +1087,13 @@ bool ZOVDeck::changeDriver(const char* name)
         neighbours().updateRewireSettings();
     rebuildChannels(false);
     enginePauseProcessing(0);
-    reopen();
+    reopen(true);
     return true;
 }
 
 void ZOVDeck::haltPlayback()
 {
-    driverWasRunning_ = transportRuns();
+    driverWasRunning_ = isTransportRunning();
     engineStopChannels();
 }
 
@@ -1089,6 +1106,8 @@ void ZOVDeck::resumePlayback()
 }
 
 // ---------------------------------------------------------------- transport client
+
+bool ZOVDeck::isTransportRunning() { return TGTransport::instance().getPlayState() == TGTransport::kRunning; }
 
 bool ZOVDeck::start()
 {
@@ -1186,7 +1205,7 @@ double ZOVDeck::previewStartDelay(int32_t outputLatency, int32_t blockSize, int3
 void ZOVDeck::startPreview()
 {
     TGTransport& transport = TGTransport::instance();
-    if (transportRuns())
+    if (isTransportRunning())
         transport.stop();
     if (previewState_.load() != kPreviewNone)
         finishPreview();

@@ -168,7 +168,6 @@ public:
     static float sampleRateAt(uint32_t mask, int32_t n);
     void setResolution(int32_t bits);
     int32_t getSampleFormatCode() const { return formatCode_; }
-    bool setRecordFileType(int32_t type) override;
     void recordFileTypeChanged() override;
     void renewRecordFile(int32_t channel) override;
 
@@ -182,6 +181,13 @@ public:
     int32_t countRecordEnabledInputs() const;
     int32_t getAutoMonitoring() const { return autoMonitoring_.load(std::memory_order_relaxed); }
     void setAutoMonitoring(int32_t mode);
+    // A table channel's input monitoring: its value and the activation of the channel and
+    // its stereo partner, then its input meter as below. Main thread; nothing without a
+    // channel of that number.
+    void setChannelMonitor(int32_t n, bool on);
+    // A table channel's input meter: its value and the engine's metering of the channel and
+    // its stereo partner.
+    void setChannelMeterInput(int32_t n, bool on);
     static ZOVAtomicMask& recordEnabledMask();
     static ZOVAtomicMask& recordingMask();
     static std::atomic<bool>& recordFilesPending();
@@ -217,6 +223,8 @@ public:
     double getLatency() override;
     void setState(int32_t state) override;
     int32_t getTransportState() const { return transportState_.load(std::memory_order_acquire); }
+    // The transport's own play state is running (not the engine's).
+    static bool isTransportRunning();
     void punchIn(double seconds) override;
     void punchOut(double seconds) override;
     // The timed callback of the clock follow.
@@ -294,7 +302,6 @@ private:
     std::atomic<int32_t> stopPosition_{-1};
     bool floatSamples_ = false;
     int32_t formatCode_ = 2;
-    int32_t oldStyle_ = 1;
     int32_t releaseHardware_ = 0;
     std::atomic<int32_t> autoMonitoring_{kManual};
     std::array<ZOVChannel*, kTableSize> table_{};

@@ -4,7 +4,6 @@
 #include "engine/EngineCalls.h"
 #include "foundation/messaging/FMessage.h"
 #include "transport/TGTransport.h"
-#include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVPorts.h"
@@ -28,8 +27,6 @@ std::unique_ptr<ZOVDeckEngineStatus>& statusInstance()
     static auto* instance = new std::unique_ptr<ZOVDeckEngineStatus>();
     return *instance;
 }
-
-bool transportRunning() { return TGTransport::instance().getPlayState() == TGTransport::kRunning; }
 
 } // namespace
 
@@ -126,7 +123,7 @@ double ZOVDeckRecording::getSampleRate() { return deck_.getSampleRate(); }
 
 bool ZOVDeckRecording::isPunchedIn() { return TGTransport::instance().isPunchedIn(); }
 
-bool ZOVDeckRecording::isTransportRunning() { return transportRunning(); }
+bool ZOVDeckRecording::isTransportRunning() { return ZOVDeck::isTransportRunning(); }
 
 double ZOVDeckRecording::getPlayTime() { return TGTransport::instance().getPlayTimeSeconds(); }
 
@@ -140,28 +137,9 @@ int32_t ZOVDeckRecording::getChannelCount() { return deck_.getTableChannelCount(
 
 bool ZOVDeckRecording::hasChannel(int32_t n) { return deck_.getChannelForIndex(n) != nullptr; }
 
-void ZOVDeckRecording::setMonitor(int32_t n, bool on)
-{
-    ZOVChannel* channel = deck_.getChannelForIndex(n);
-    if (!channel)
-        return;
-    channel->monitor_.setValue(on ? 1 : 0);
-    AChannelActivation::instance().setMonitor(n, on);
-    if (channel->isStereo())
-        AChannelActivation::instance().setMonitor(n + 1, on);
-    setMeterInput(n, on);
-}
+void ZOVDeckRecording::setMonitor(int32_t n, bool on) { deck_.setChannelMonitor(n, on); }
 
-void ZOVDeckRecording::setMeterInput(int32_t n, bool on)
-{
-    ZOVChannel* channel = deck_.getChannelForIndex(n);
-    if (!channel)
-        return;
-    channel->meterInput_.setValue(on ? 1 : 0);
-    engineSetInputMetering(n, on ? 1 : 0);
-    if (channel->isStereo())
-        engineSetInputMetering(n + 1, on ? 1 : 0);
-}
+void ZOVDeckRecording::setMeterInput(int32_t n, bool on) { deck_.setChannelMeterInput(n, on); }
 
 bool ZOVDeckRecording::getMonitorSwitch(int32_t n)
 {
@@ -248,7 +226,7 @@ double ZOVDeckEngineStatus::hostTimeToSamples(double nanoseconds) { return engin
 
 void ZOVDeckEngineStatus::setTimeCodeRead(bool on) { engineSetTimeCodeRead(0, on ? 1 : 0); }
 
-bool ZOVDeckEngineStatus::isTransportRunning() { return transportRunning(); }
+bool ZOVDeckEngineStatus::isTransportRunning() { return ZOVDeck::isTransportRunning(); }
 
 void ZOVDeckEngineStatus::startTransport() { TGTransport::instance().start(); }
 

@@ -9,6 +9,8 @@
 // the transport fires its timed callbacks (the "Timer" thread) and touches only the
 // reference clock's atomic rate.
 
+#include "engine/EngineStatus.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -61,21 +63,24 @@ protected:
 
 class ZOVEngineStatus {
 public:
+    // The engine's error bits by what the status pass does with them.
     enum ErrorBit : uint32_t {
-        kSyncStart = 0x2,
-        kSyncStop = 0x4,
-        kTooManySegments = 0x8,
-        kDiskError = 0x10,
-        kFileTooLong = 0x20,
-        kSyncPosition = 0x80,
+        kSyncStart = kEngineErrorTimeCodeLocked,
+        kSyncStop = kEngineErrorTimeCodeLost,
+        kTooManySegments = kEngineErrorNoEventRecord,
+        kDiskError = kEngineErrorDiskRequest,
+        kFileTooLong = kEngineErrorRecordingLimit,
+        kSyncPosition = kEngineErrorTimeCodeMissing,
+        // The two halves of the engine's driver-and-fallback bits.
         kNoInput = 0x100,
         kNoOutput = 0x200,
-        kDiskTooSlow = 0x400,
-        kDriverReset = 0x800,
-        kOutOfSync = 0x1000,
-        kNoMemory = 0x2000,
-        kRateChanged = 0x8000,
+        kDiskTooSlow = kEngineErrorDroppedData,
+        kDriverReset = kEngineErrorResetRequest,
+        kOutOfSync = kEngineErrorResyncRequest,
+        kNoMemory = kEngineErrorOutOfMemory,
+        kRateChanged = kEngineErrorSampleRateChanged,
     };
+    static_assert((kNoInput | kNoOutput) == kEngineErrorDriverAndFallback);
     static constexpr int32_t kTimeCodeLead = 2000; // samples
     static constexpr double kMinClockRatio = 0.66;
     static constexpr double kMaxClockRatio = 1.33;

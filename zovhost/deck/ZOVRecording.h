@@ -78,8 +78,14 @@ protected:
 
 class ZOVRecording {
 public:
-    static constexpr int32_t kRecordChannels = 96;
-    enum AutoMonitoring : int32_t { kManual = 0, kWhileRecordEnabled = 1, kWhileRecordRunning = 2, kTapemachine = 3 };
+    static constexpr int32_t kRecordChannels = ZOVDeck::kRecordChannels;
+    // The deck's auto monitoring modes.
+    enum AutoMonitoring : int32_t {
+        kManual = ZOVDeck::kManual,
+        kWhileRecordEnabled = ZOVDeck::kWhileRecordEnabled,
+        kWhileRecordRunning = ZOVDeck::kWhileRecordRunning,
+        kTapemachine = ZOVDeck::kTapeMachine,
+    };
 
     // The record-enabled and recording masks and the pending flag are the deck's, shared
     // with its own threads.

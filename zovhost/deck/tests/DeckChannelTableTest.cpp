@@ -10,10 +10,12 @@
 #include "engine/EngineCalls.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
+#include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVPorts.h"
 
 #include <string>
+#include <vector>
 
 namespace lumetra::testing {
 namespace {
@@ -210,32 +212,47 @@ TEST_F(DeckChannelTable, MakingAndRemovingChannelsMarksTheTableForARebuild)
 
 TEST_F(DeckChannelTable, TapeMachineMonitoringSwitchesOnTheMainThread)
 {
-    FeedChannel* armed = mixer.add("Armed", ZOVChannel::kDisk, false);
+    FeedChannel* armed = mixer.add("Armed", ZOVChannel::kDisk, true);
     FeedChannel* other = mixer.add("Other", ZOVChannel::kDisk, false);
     deck->rebuildChannels(true);
-    ZOVDeck::recordEnabledMask().set(armed->getNumber());
+    const int32_t pair = armed->getNumber();
+    ASSERT_EQ(pair, 0);
+    ASSERT_EQ(other->getNumber(), 2);
+    ZOVDeck::recordEnabledMask().set(pair);
     armed->monitor_.setValue(1);
     other->monitor_.setValue(1);
+    // The monitoring itself: the mixer reads its monitor values back from here.
+    AChannelActivation& activation = AChannelActivation::instance();
+    for (int32_t c : {pair, pair + 1, 2})
+        activation.setMonitor(c, true);
+    auto monitoring = [&] {
+        return std::vector<bool>{activation.isMonitoring(pair), activation.isMonitoring(pair + 1),
+                                 activation.isMonitoring(2)};
+    };
     FMessenger* messenger = FMessenger::getMessenger();
     ASSERT_NE(messenger, nullptr);
 
     deck->setAutoMonitoring(ZOVDeck::kTapeMachine);
     EXPECT_TRUE(deck->start());
     EXPECT_EQ(armed->monitor_.getValue(), 1) << "the transport's thread leaves the values alone";
+    EXPECT_EQ(monitoring(), (std::vector<bool>{true, true, true}));
     messenger->dispatch();
     EXPECT_EQ(armed->monitor_.getValue(), 0);
     EXPECT_EQ(armed->meterInput_.getValue(), 0);
     EXPECT_EQ(other->monitor_.getValue(), 1) << "not record-enabled";
+    EXPECT_EQ(monitoring(), (std::vector<bool>{false, false, true})) << "the pair off, the other channel untouched";
     EXPECT_TRUE(deck->stop());
     messenger->dispatch();
     EXPECT_EQ(armed->monitor_.getValue(), 1);
     EXPECT_EQ(armed->meterInput_.getValue(), 1);
+    EXPECT_EQ(monitoring(), (std::vector<bool>{true, true, true}));
 
     // Other modes leave monitoring to the recorder.
     deck->setAutoMonitoring(ZOVDeck::kWhileRecordRunning);
     deck->start();
     messenger->dispatch();
     EXPECT_EQ(armed->monitor_.getValue(), 1);
+    EXPECT_EQ(monitoring(), (std::vector<bool>{true, true, true}));
     deck->stop();
     deck->setAutoMonitoring(7);
     EXPECT_EQ(deck->getAutoMonitoring(), ZOVDeck::kTapeMachine) << "modes are 0 to 3";
