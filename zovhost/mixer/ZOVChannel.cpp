@@ -234,7 +234,7 @@ ZOVChannel::~ZOVChannel()
 void ZOVChannel::init(bool stereo)
 {
     input_ = new ZOVChannelInput(this);
-    output_ = new ZOVChannelOutput(this);
+    output_ = ZOVChannelOutput::forChannel();
     ZOVFreqValue::setLinearScale(0);
     stereo_.setValue(stereo ? 1 : 0);
     panVolume_.setTargets(&volume_, nullptr);
@@ -579,7 +579,7 @@ void ZOVChannel::resetChannel()
         band.upperBound.setFloatValue(20000.0f);
         band.on.setValue(0);
         band.gain.setValue(kDefaultBandGain);
-        band.frequency.setFrequency(defaults.frequency);
+        band.frequency.setFrequency(float(defaults.frequency));
         band.q.setValue(defaults.q);
         band.q.setType(defaults.type == kPeak ? 0 : defaults.type);
         band.type.setValue(defaults.type);
@@ -635,12 +635,7 @@ void ZOVChannel::applyEqPreset(const ZOVEqPreset& preset)
         bracketChange(band.type, type);
         bracketChange(band.on, from.on);
         bracketChange(band.gain, from.gain);
-        if (int32_t(band.frequency.getFrequency() + 0.5f) != from.frequency) {
-            band.frequency.beginEdit();
-            band.frequency.changeFrequency(band.frequency.getFrequency());
-            band.frequency.changeFrequency(float(from.frequency));
-            band.frequency.endEdit();
-        }
+        bracketFrequency(band.frequency, from.frequency);
         bracketChange(band.q, from.q);
     }
     storeEqToPreset();
@@ -656,6 +651,16 @@ void ZOVChannel::bracketChange(UValue& value, int32_t to)
     value.changeValue(value.getValue());
     value.changeValue(to);
     value.endEdit();
+}
+
+void ZOVChannel::bracketFrequency(ZOVFreqValue& frequency, int32_t hz)
+{
+    if (int32_t(frequency.getFrequency() + 0.5f) == hz)
+        return;
+    frequency.beginEdit();
+    frequency.changeFrequency(frequency.getFrequency());
+    frequency.changeFrequency(float(hz));
+    frequency.endEdit();
 }
 
 void ZOVChannel::followQ(int32_t b, int32_t q)
@@ -680,12 +685,7 @@ void ZOVChannel::resetEq()
         bracketChange(band.type, defaults.type);
         bracketChange(band.on, 0);
         bracketChange(band.gain, kDefaultBandGain);
-        if (int32_t(band.frequency.getFrequency() + 0.5f) != int32_t(defaults.frequency)) {
-            band.frequency.beginEdit();
-            band.frequency.changeFrequency(band.frequency.getFrequency());
-            band.frequency.changeFrequency(defaults.frequency);
-            band.frequency.endEdit();
-        }
+        bracketFrequency(band.frequency, defaults.frequency);
         band.q.setType(defaults.type == kPeak ? 0 : defaults.type);
         bracketChange(band.q, defaults.q);
     }
@@ -805,12 +805,11 @@ int32_t ZOVChannel::applyParameter(UValue* value)
     } else if (tag == kTagOutputBus) {
         routeOutput();
     } else if (tag == kTagInputBus) {
-        inputBusChanged(x);
+        inputBusChanged();
     } else if ((i = tagIndexIn(tag, kTagSendBus0, kSends)) >= 0) {
         routeSend(i);
-        --applyDepth();
+        NestedChange nested;
         followSendEffect(i);
-        ++applyDepth();
     } else if ((i = tagIndexIn(tag, kTagInsertType0, kInsertSlots)) >= 0) {
         insertTypeChanged(i, x);
     } else if ((i = tagIndexIn(tag, kTagInsertEdit0, kInsertSlots)) >= 0) {

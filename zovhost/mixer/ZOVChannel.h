@@ -43,7 +43,7 @@ public:
     // Channel kinds (bit words).
     enum : int32_t { kDisk = 1, kSubmixer = 2, kSynth = 4, kRewire = 8 };
     static constexpr int32_t kFirstBusStrip = 96;
-    static constexpr int32_t kBands = 4;
+    static constexpr int32_t kBands = ZOVEqPreset::kBands;
     static constexpr int32_t kSends = 4;
     static constexpr int32_t kInsertSlots = 2;
     static constexpr int32_t kParameterCount = 83;
@@ -117,20 +117,16 @@ public:
     static constexpr int32_t kTagSendPre0 = int32_t(ui::fourCharCode("FXP0"));
 
     // Band types.
-    enum BandType : int32_t { kPeak = 1, kHighShelf = 2, kLowShelf = 3, kHighPass = 4, kLowPass = 5 };
+    using BandType = ZOVEqPreset::BandType;
+    using enum ZOVEqPreset::BandType;
     // Q positions beyond which bands 1 and 4 leave the peak type.
     static constexpr double kShelfQ = 300.3641666666667;
     static constexpr double kPassQ = 32466.635833333334;
-    // A band's defaults.
-    struct BandDefaults {
-        int32_t type;
-        float frequency;
-        int32_t q;
-    };
-    static constexpr int32_t kDefaultBandGain = 16383;
-    static constexpr std::array<BandDefaults, kBands> kBandDefaults{
-        {{kLowShelf, 100.0f, 0}, {kPeak, 800.0f, 1820}, {kPeak, 2000.0f, 1820}, {kHighShelf, 12000.0f, 0}}};
-    static constexpr int32_t kDefaultVolume = 25856;
+    // A band's defaults, those of a new EQ preset.
+    using BandDefaults = ZOVEqPreset::BandDefaults;
+    static constexpr int32_t kDefaultBandGain = ZOVEqPreset::kDefaultGain;
+    static constexpr std::array<BandDefaults, kBands> kBandDefaults = ZOVEqPreset::kBandDefaults;
+    static constexpr int32_t kDefaultVolume = 25856; // the mixer device's unity
     static constexpr int32_t kCentrePan = 16383;
 
     // By class name: a bare channel that its archive then fills.
@@ -300,11 +296,16 @@ private:
     void nameChanged();
     void nameBusStrips();
     void recordEnableChanged(int32_t x);
-    void inputBusChanged(int32_t x);
+    void inputBusChanged();
     void followSendEffect(int32_t send);
     void insertTypeChanged(int32_t slot, int32_t x);
     void insertEditChanged(int32_t slot, int32_t x);
     void leaveGroupChannel();
+    // Lets a nested change through the re-entry guard of applyParameter.
+    struct NestedChange {
+        NestedChange() { --applyDepth(); }
+        ~NestedChange() { ++applyDepth(); }
+    };
     // Command-click: the value to every channel of the device (with shift, the selected
     // ones); true when it was spread.
     bool applyToAllChannels(UValue& value);
@@ -316,6 +317,8 @@ private:
     void resetEq();
     // `value` := `to` inside an edit bracket, when it differs.
     static void bracketChange(UValue& value, int32_t to);
+    // A band's frequency := `hz` inside an edit bracket, when its whole Hz differ.
+    static void bracketFrequency(ZOVFreqValue& frequency, int32_t hz);
     void sendBand(int32_t band);
     int32_t engineTarget() const { return isBusStrip() ? getNumber() - kFirstBusStrip : getNumber(); }
 

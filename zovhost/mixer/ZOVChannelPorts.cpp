@@ -18,16 +18,10 @@ bool ZOVChannelInput::acceptsEventClass(const char* className) const { return is
 
 intptr_t ZOVChannelInput::queryWith(intptr_t arg)
 {
-    intptr_t answer = 0;
     ZOVDeckInterface* deck = ZOVDeckInterface::get();
-    if (channel_ && deck)
-        if (PPort* port = deck->getInputPort(channel_->getNumber()))
-            answer = port->queryWith(arg);
-    word_ = -1;
-    return answer;
+    PPort* port = channel_ && deck ? deck->getInputPort(channel_->getNumber()) : nullptr;
+    return port ? port->queryWith(arg) : 0;
 }
-
-ZOVChannelOutput::ZOVChannelOutput(ZOVChannel* channel) : POutput(nullptr, "Output"), channel_(channel) {}
 
 bool ZOVChannelOutput::acceptsEventClass(const char* className) const { return isAudioSegment(className); }
 

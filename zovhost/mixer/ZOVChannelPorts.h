@@ -21,24 +21,24 @@ public:
     // The deck's input port of the channel's number answers; 0 without channel or port.
     intptr_t queryWith(intptr_t arg) override;
     ZOVChannel* getChannel() const { return channel_; }
-    void forgetChannel() { channel_ = nullptr; }
 
 private:
     ZOVChannel* channel_ = nullptr; // the owner, not counted
-    int32_t word_ = -1;
 };
 
 class ZOVChannelOutput : public POutput {
     LUMETRA_DECLARE_CLASS(ZOVChannelOutput, POutput)
 public:
+    // By class name: an unnamed port.
     ZOVChannelOutput() = default;
-    explicit ZOVChannelOutput(ZOVChannel* channel);
-    CmObject* clone() const override { return new ZOVChannelOutput(channel_); }
+    // A channel's port, "Output": unlike the input it keeps nothing of its channel.
+    static ZOVChannelOutput* forChannel() { return new ZOVChannelOutput(nullptr, "Output"); }
+    CmObject* clone() const override { return forChannel(); }
 
     bool acceptsEventClass(const char* className) const override;
 
 private:
-    ZOVChannel* channel_ = nullptr;
+    ZOVChannelOutput(PDevice* owner, const char* name) : POutput(owner, name) {}
 };
 
 void registerZovChannelPortClasses();

@@ -28,12 +28,6 @@ constexpr const char* kRecordEnableMessage = "RecordEnable";
 
 UTranslatedString tStereoLimit{"Can not switch to stereo. The audio track count is at the limit!"};
 
-// Lets a nested change through the re-entry guard of applyParameter.
-struct NestedChange {
-    NestedChange() { --ZOVChannel::applyDepth(); }
-    ~NestedChange() { ++ZOVChannel::applyDepth(); }
-};
-
 } // namespace
 
 ZOVMixerDevice* ZOVChannel::owningMixer() const
@@ -98,15 +92,14 @@ void ZOVChannel::routeInput()
     }
 }
 
-void ZOVChannel::inputBusChanged(int32_t x)
+void ZOVChannel::inputBusChanged()
 {
     AHostBusses* busses = AHostBusses::get();
     ZOVDeckInterface* deck = ZOVDeckInterface::get();
-    const int32_t number = getNumber();
     if (!busses || kind_ != kDisk)
         return;
     if (deck && deck->isRecording()) {
-        const int32_t mapping = busses->getChannelMapping(number);
+        const int32_t mapping = busses->getChannelMapping(getNumber());
         inputBus_.setValue(isStereo() ? mapping / 2 : mapping);
         return;
     }
@@ -130,11 +123,8 @@ void ZOVChannel::inputBusChanged(int32_t x)
                 channel->inputBus_.setValue(input);
             }
         }
-    } else if (isStereo()) {
-        busses->setChannelInput(number, 2 * x);
-        busses->setChannelInput(number + 1, 2 * x + 1);
     } else {
-        busses->setChannelInput(number, x);
+        routeInput();
     }
     if (mixer)
         mixer->syncMonitorStates();

@@ -3,7 +3,6 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
-#include "foundation/object/FInitializer.h"
 #include "persistence/attributes/FAttributes.h"
 
 #include <algorithm>
@@ -11,10 +10,6 @@
 namespace lumetra {
 
 namespace {
-
-constexpr std::array<int32_t, ZOVEqPreset::kBands> kTypes{3, 1, 1, 2};
-constexpr std::array<int32_t, ZOVEqPreset::kBands> kFrequencies{100, 800, 2000, 12000};
-constexpr std::array<int32_t, ZOVEqPreset::kBands> kQs{0, 1820, 1820, 0};
 
 // The five fields in their stored order.
 template <class Band, class F>
@@ -32,9 +27,9 @@ void eachField(Band& band, F&& f)
 ZOVEqPreset::ZOVEqPreset()
 {
     for (size_t b = 0; b < bands.size(); ++b) {
-        bands[b].type = kTypes[b];
-        bands[b].frequency = kFrequencies[b];
-        bands[b].q = kQs[b];
+        bands[b].type = kBandDefaults[b].type;
+        bands[b].frequency = kBandDefaults[b].frequency;
+        bands[b].q = kBandDefaults[b].q;
     }
 }
 
@@ -100,7 +95,6 @@ bool ZOVEqPreset::loadAttributes(FAttributes& attributes)
 void registerZovEqPresetClasses()
 {
     registerClass<ZOVEqPreset>(FShared::classRecord(), &createDefaultInstance<ZOVEqPreset>);
-    static FInitializer startup([] { return true; }, "ZOVEqPreset");
 }
 
 } // namespace lumetra

@@ -16,9 +16,19 @@ public:
     static constexpr int32_t kBands = 4;
     // 0 dB: a preset stored without a gain leaves its band flat.
     static constexpr int32_t kDefaultGain = 16383;
+    // Band types.
+    enum BandType : int32_t { kPeak = 1, kHighShelf = 2, kLowShelf = 3, kHighPass = 4, kLowPass = 5 };
+    // A band's defaults, the channel's as well as a new preset's.
+    struct BandDefaults {
+        int32_t type;
+        int32_t frequency; // Hz
+        int32_t q;
+    };
+    static constexpr std::array<BandDefaults, kBands> kBandDefaults{
+        {{kLowShelf, 100, 0}, {kPeak, 800, 1820}, {kPeak, 2000, 1820}, {kHighShelf, 12000, 0}}};
 
     struct Band {
-        int32_t type = 1;
+        int32_t type = kPeak;
         int32_t on = 0;
         int32_t gain = kDefaultGain;
         int32_t frequency = 0;

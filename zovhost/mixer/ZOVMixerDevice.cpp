@@ -11,7 +11,6 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
-#include "persistence/streams/FMemoryStream.h"
 #include "foundation/text/UTranslatedString.h"
 #include "platform/dialogs/Alerts.h"
 #include "ui/windows/UAlert.h"
@@ -27,6 +26,8 @@
 #include <cstring>
 
 namespace lumetra {
+
+static_assert(ZOVChannel::kDefaultVolume == ZOVMixerDevice::kUnity, "a new channel starts at unity");
 
 namespace {
 
@@ -507,7 +508,6 @@ void ZOVMixerDevice::suspendAutomationRead(bool restore)
     PDeviceAutomation* link = getAutomation();
     if (!restore) {
         savedDeviceRead_ = int16_t(own ? own->getValue() : 0);
-        savedLinkRead_ = savedDeviceRead_;
         if (own)
             own->setValue(0);
         if (link)
@@ -516,7 +516,7 @@ void ZOVMixerDevice::suspendAutomationRead(bool restore)
         if (own)
             own->setValue(savedDeviceRead_);
         if (link)
-            link->setReadEnabled(savedLinkRead_ != 0);
+            link->setReadEnabled(savedDeviceRead_ != 0);
     }
 }
 
@@ -589,18 +589,6 @@ void ZOVMixerDevice::setAutomationValue(int32_t tag, double normalized)
     }
     if (!volume.isEditing())
         volume.setNormalized(float(normalized));
-}
-
-void ZOVMixerDevice::clearQueuedAutomation()
-{
-    // The master gain operator's queued events belong to the output side, which clears them
-    // when it sets the master gain now.
-    setMasterGain(-1, masterGain_.getValue());
-}
-
-void ZOVMixerDevice::automationWritten(int32_t, int32_t)
-{
-    // The engine reports no written ranges yet; nothing to hand on.
 }
 
 int32_t ZOVMixerDevice::getParameterCount()
@@ -837,7 +825,6 @@ bool ZOVMixerDevice::activatePorts()
         value->setValue(hold != 0 ? 1 : 0);
     if (UValue* value = PMixerDevice::queryParameterKind5(kMeterFastTag))
         value->setValue(fast != 0 ? 1 : 0);
-    active_ = true;
     return PMixerDevice::activatePorts();
 }
 
@@ -845,7 +832,6 @@ bool ZOVMixerDevice::deactivatePorts(bool flag)
 {
     if (channelMeterClients_ > 0)
         --channelMeterClients_;
-    active_ = false;
     return PMixerDevice::deactivatePorts(flag);
 }
 
@@ -860,12 +846,10 @@ void ZOVMixerDevice::storeDefaults()
 
 void ZOVMixerDevice::setupLoaded()
 {
-    const AHostBussesHooks& busHooks = AHostBusses::hooks();
-    const bool running = busHooks.stopTransport ? busHooks.stopTransport() : false;
+    pauseTransport();
     if (ZOVDeckInterface* deck = ZOVDeckInterface::get())
         deck->rebuildChannels(true);
-    if (busHooks.restartTransport)
-        busHooks.restartTransport(running);
+    resumeTransport();
 }
 
 // ---------------------------------------------------------------- EQ all

@@ -22,17 +22,16 @@
 #include "mixer/ui/ZOVMeterValue.h"
 #include "mixer/ui/ZOVVolumeValue.h"
 #include "platform/ui/WindowServer.h"
+#include "zovhost/mixer/ZOVDeckInterface.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace lumetra {
 
 class ANEffect;
-class FMemoryStream;
 class ZOVChannel;
 class ZOVMixerDevice;
 
@@ -85,7 +84,7 @@ class ZOVMixerDevice : public PMixerDevice {
 public:
     static constexpr int32_t kAudioChannelLimit = 96;
     static constexpr int32_t kBusStripLimit = 256;
-    static constexpr int32_t kTableSize = 352;
+    static constexpr int32_t kTableSize = ZOVDeckInterface::kTableSize;
     static constexpr int32_t kOutputs = 128;
     static constexpr int32_t kBusses = 64;
     static constexpr int32_t kSendSlots = 4;
@@ -202,8 +201,6 @@ public:
     bool getMultiprocessing() const { return multiprocessing_; }
     void setLoading(bool on) { loading_ = on; }
     bool isLoading() const { return loading_; }
-    void setImporting(bool on) { importing_ = on; }
-    bool isImporting() const { return importing_; }
     void setMeterHoldTime(int32_t milliseconds) { meterHoldTime_ = milliseconds; }
     int32_t getMeterHoldTime() const { return meterHoldTime_; }
     bool isResetPending() const { return resetPending_; }
@@ -221,7 +218,7 @@ public:
     // One note alert with every collected text; the list is cleared.
     void showMessages();
 
-    // Transport around a host bus reconfiguration.
+    // The transport stopped around a reconfiguration and started again when it ran.
     void pauseTransport();
     void resumeTransport();
     void updateEffectParameterView(ANEffect* effect);
@@ -263,12 +260,6 @@ public:
     intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
     void playAutomation(int32_t tag, double time, double normalized) override;
     void setAutomationValue(int32_t tag, double normalized);
-    void clearQueuedAutomation();
-    // Engine handler: an automation range was written (sample positions).
-    static void automationWritten(int32_t from, int32_t to);
-    // Snapshot banks are not built: none.
-    bool hasSnapshotBank() const { return false; }
-    CmObject* getSnapshotBank(int32_t) const { return nullptr; }
 
     // Values, public for the output side, the strips and the stored state.
     UIntValue diskLoad_{0, 32767};
@@ -302,13 +293,8 @@ public:
     UIntValue masterMono_{0, 1};
     UIntValue eqAllEnable_{0, 1};
     UIntValue resetAllSwitch_{0, 1};
-    int32_t masterOutputCount_ = 2;
-    int32_t nextMeterHoldReset_ = 0;
-    int32_t diskOverloadCountdown_ = 0;
-    int32_t cpuOverloadCountdown_ = 0;
     int32_t channelMeterClients_ = 0;
     int32_t outputMeterClients_ = 0;
-    std::unique_ptr<FMemoryStream> clipboard_;
 
 private:
     void initValues();
@@ -338,16 +324,13 @@ private:
     std::array<int16_t, kTableSize> savedReads_{};
     std::array<int16_t, kTableSize> savedEqBypass_{};
     int16_t savedDeviceRead_ = 0;
-    int16_t savedLinkRead_ = 0;
     bool loadDisplay_ = false;
     bool resetPending_ = false;
     bool multiprocessing_ = false;
     bool loading_ = false;
     bool preroll_ = false;
     bool secondPanFlag_ = false;
-    bool importing_ = false;
     bool transportWasRunning_ = false;
-    bool active_ = false;
 };
 
 void registerZovMixerDeviceClasses();

@@ -85,39 +85,36 @@ int32_t ZOVMixerOutputs::activePosition(int32_t output)
 
 bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
 {
+    using D = ZOVMixerDevice;
     const int32_t tag = value.getTag();
-    auto in = [tag](int32_t first, int32_t count) { return tag >= first && tag < first + count; };
-    if (in(ZOVMixerDevice::kTagOutputVolume0, kOutputs)) {
-        outputVolumeChanged(tag - ZOVMixerDevice::kTagOutputVolume0, option);
-    } else if (tag == ZOVMixerDevice::kTagMasterGain) {
+    int32_t i = -1;
+    if ((i = tagIndexIn(tag, D::kTagOutputVolume0, kOutputs)) >= 0) {
+        outputVolumeChanged(i, option);
+    } else if (tag == D::kTagMasterGain) {
         const double now = host_.getPlayTime();
         setMasterGain(now, v_.masterGain.getValue());
         host_.parameterChanged(tag, now);
         if (!v_.masterGain.isEditing())
-            for (int32_t i = 0, n = servedOutputs(); i < n; ++i)
-                clearOutputMeters(i);
-    } else if (in(ZOVMixerDevice::kTagClip0, kOutputs)) {
-        const int32_t i = tag - ZOVMixerDevice::kTagClip0;
+            for (int32_t k = 0, n = servedOutputs(); k < n; ++k)
+                clearOutputMeters(k);
+    } else if ((i = tagIndexIn(tag, D::kTagClip0, kOutputs)) >= 0) {
         clearOutputMeters(i);
         if (!option)
             clearOutputMeters(i ^ 1);
-    } else if (in(ZOVMixerDevice::kTagBusName0, kBusses)) {
-        const int32_t k = tag - ZOVMixerDevice::kTagBusName0;
-        const CmStr& text = v_.busNames[size_t(k)].getText();
-        host_.setOutputName(2 * k, text.text());
+    } else if ((i = tagIndexIn(tag, D::kTagBusName0, kBusses)) >= 0) {
+        const CmStr& text = v_.busNames[size_t(i)].getText();
+        host_.setOutputName(2 * i, text.text());
         refreshRoutingMenus();
-    } else if (in(ZOVMixerDevice::kTagBusEnable0, kBusses)) {
-        busEnableChanged(tag - ZOVMixerDevice::kTagBusEnable0);
-    } else if (in(ZOVMixerDevice::kTagBusOutput0, kBusses)) {
-        const int32_t k = tag - ZOVMixerDevice::kTagBusOutput0;
+    } else if ((i = tagIndexIn(tag, D::kTagBusEnable0, kBusses)) >= 0) {
+        busEnableChanged(i);
+    } else if ((i = tagIndexIn(tag, D::kTagBusOutput0, kBusses)) >= 0) {
         if (host_.isRecording())
             showAudioNote(kNotWhileRecording);
         else
-            host_.setBusOutput(k, v_.busOutputs[size_t(k)].getValue());
+            host_.setBusOutput(i, v_.busOutputs[size_t(i)].getValue());
         updateOutputMenus();
-    } else if (in(ZOVMixerDevice::kTagSendOutput0, kSends)) {
-        const int32_t s = tag - ZOVMixerDevice::kTagSendOutput0;
-        host_.routeSend(s, 2 * v_.sendOutputs[size_t(s)].getValue());
+    } else if ((i = tagIndexIn(tag, D::kTagSendOutput0, kSends)) >= 0) {
+        host_.routeSend(i, 2 * v_.sendOutputs[size_t(i)].getValue());
     } else if (tag == PMixerDevice::kMeterFastTag) {
         meters_.setFallRate(v_.meterFast.getValue() != 0 ? kFastFall : kSlowFall);
     } else if (tag == PMixerDevice::kMeterHoldTag) {
@@ -125,8 +122,9 @@ bool ZOVMixerOutputs::handleValueChange(UValue& value, bool option)
             clearHeldMaxima();
     } else {
         // Links, meters and loads only hold what they show.
-        return in(ZOVMixerDevice::kTagBusLink0, kBusses) || in(ZOVMixerDevice::kTagMeter0, kOutputs) || in(ZOVMixerDevice::kTagMeterMax0, kOutputs) ||
-               in(ZOVMixerDevice::kTagPeak0, kOutputs) || (tag >= ZOVMixerDevice::kTagDiskLoad && tag <= ZOVMixerDevice::kTagCpuOverload);
+        return tagIndexIn(tag, D::kTagBusLink0, kBusses) >= 0 || tagIndexIn(tag, D::kTagMeter0, kOutputs) >= 0 ||
+               tagIndexIn(tag, D::kTagMeterMax0, kOutputs) >= 0 || tagIndexIn(tag, D::kTagPeak0, kOutputs) >= 0 ||
+               (tag >= D::kTagDiskLoad && tag <= D::kTagCpuOverload);
     }
     return true;
 }

@@ -419,6 +419,37 @@ TEST_F(ZovMixerDeviceTest, ResetAllReopensTheWindowsThatWereOpen)
     EXPECT_EQ(events, (std::vector<std::string>{"close SvOutputWindow", "close SvInputWindow", "open 1003"}));
 }
 
+// A loaded setup renumbers the channels while the transport stands; the transport starts
+// again only when it had been running.
+TEST_F(ZovMixerDeviceTest, ALoadedSetupRenumbersTheChannelsWhileTheTransportStands)
+{
+    static std::vector<std::string> events;
+    static const int32_t* rebuilds = nullptr;
+    static bool running = false;
+    events.clear();
+    rebuilds = &deck.rebuilds;
+    const AHostBussesHooks saved = AHostBusses::hooks();
+    AHostBussesHooks hooks;
+    hooks.stopTransport = [] {
+        events.push_back("stop after " + std::to_string(*rebuilds));
+        return running;
+    };
+    hooks.restartTransport = [](bool wasRunning) {
+        events.push_back(std::string(wasRunning ? "start" : "stay") + " after " + std::to_string(*rebuilds));
+    };
+    AHostBusses::setHooks(hooks);
+    ZOVChannel* a = audio();
+    ZOVChannel* g = group(false);
+    for (bool ran : {true, false}) {
+        running = ran;
+        mixer().setupLoaded();
+    }
+    AHostBusses::setHooks(saved);
+    EXPECT_EQ(events, (std::vector<std::string>{"stop after 0", "start after 1", "stop after 1", "stay after 2"}));
+    EXPECT_EQ(mixer().getChannelByEngineIndex(0), a);
+    EXPECT_EQ(mixer().getChannelByEngineIndex(ZOVChannel::kFirstBusStrip), g);
+}
+
 TEST_F(ZovMixerDeviceTest, PanelsOpenTheirWindowsAndHeadlessNothingOpens)
 {
     static std::vector<int32_t> opened;

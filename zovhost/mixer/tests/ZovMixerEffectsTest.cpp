@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/core/PStudio.h"
+#include "devices/core/tests/SoloMuteTestSupport.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "zovhost/mixer/tests/ZovMixerTestSupport.h"
@@ -96,14 +97,6 @@ TEST_F(ZovMixerEffectsTest, AChosenSendEffectStartsOnAndAnEmptyChoiceEmptiesTheS
     EXPECT_TRUE(alerts.records().empty());
 }
 
-class CommandHeld : public PModifierSource {
-public:
-    CommandHeld() { PModifierSource::set(this); }
-    ~CommandHeld() { PModifierSource::set(nullptr); }
-    uint32_t getModifiers() override { return 4; }
-    uint32_t getLastModifiers() override { return 4; }
-};
-
 TEST_F(ZovMixerEffectsTest, CommandOnTheFxWindowSwitchBypassesEverySendEffect)
 {
     D& m = mixer();
@@ -111,7 +104,8 @@ TEST_F(ZovMixerEffectsTest, CommandOnTheFxWindowSwitchBypassesEverySendEffect)
     m.sendTypes_[3].changeValue(indexOf("Mono") + 1);
     ASSERT_EQ(m.fxWindow_.getValue(), 1);
     {
-        CommandHeld command;
+        test::SettableModifiers command;
+        command.now = command.last = 4;
         m.fxWindow_.changeValue(1);
         EXPECT_TRUE(manager().isBypassed(0, -1));
         EXPECT_FALSE(manager().getSendEffect(0)->isActive());
