@@ -22,18 +22,6 @@
 
 namespace lumetra {
 
-namespace {
-
-MInterpolator* stretchedClone(const MInterpolator& curve, int64_t frames)
-{
-    auto* copy = static_cast<MInterpolator*>(curve.clone());
-    copy->setXRange(0.0, double(frames));
-    copy->pointsChanged();
-    return copy;
-}
-
-} // namespace
-
 float MCrossFadeUpdater::gainRatioOf(float leftVolume, float rightVolume)
 {
     // A silent left event leaves nothing of the crossfade to hear: no ratio, no inf or NaN.

@@ -64,6 +64,14 @@ bool MFadeRenderJob::wholeFrames(double value, int64_t& frames)
     return true;
 }
 
+MInterpolator* MFadeRenderJob::stretchedClone(const MInterpolator& curve, int64_t frames)
+{
+    auto* copy = static_cast<MInterpolator*>(curve.clone());
+    copy->setXRange(0.0, double(frames));
+    copy->pointsChanged();
+    return copy;
+}
+
 // ---- What both jobs share
 
 MFadeRenderJob::MFadeRenderJob(bool synchronous) : counted_(!synchronous)
@@ -336,9 +344,7 @@ MFadeUpdater::MFadeUpdater(MFade& fade, MFadeTarget& event) : MFadeRenderJob(fal
         frames += 2;
     start_ = start;
     frames_ = frames;
-    curve_ = static_cast<MInterpolator*>(fade.getCurve()->clone());
-    curve_->setXRange(0.0, double(frames_));
-    curve_->pointsChanged();
+    curve_ = stretchedClone(*fade.getCurve(), frames_);
     openReaders(source_);
 }
 
@@ -445,14 +451,12 @@ AudioStream* MFade::renderNow(MFade& fade, AudioStream* source, int64_t start, i
     AudioStream* output = job.getOutput();
     if (!output || job.hasFlag(MFadeJob::kCancelled))
         return nullptr;
-    if (output->getLength() < frames) {
-        if (AudioFile* file = output->asAudioFile())
-            file->markForDeletion();
-        return nullptr;
-    }
-    output->retain();
+    // A preview's file goes when its last holder lets it go, whole or not.
     if (AudioFile* file = output->asAudioFile())
         file->markForDeletion();
+    if (output->getLength() < frames)
+        return nullptr;
+    output->retain();
     return output;
 }
 

@@ -123,6 +123,8 @@ protected:
     void handOverFile();
     // The integer part of a frame position or count; false for what no count can hold.
     static bool wholeFrames(double value, int64_t& frames);
+    // A copy of the curve (one reference for the caller) that spans the frames.
+    static MInterpolator* stretchedClone(const MInterpolator& curve, int64_t frames);
     bool isCancelled() const { return (getFlags() & kCancelled) != 0; }
 
     // The project whose write section the completion takes: the event's, else the clip's.

@@ -44,15 +44,12 @@ int32_t feed(int32_t from, int32_t to, uint32_t channel)
 void BM_EngineBlock(benchmark::State& state)
 {
     const int32_t channels = int32_t(state.range(0));
-    bsioHostReset();
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = kBlock;
-    FakeBsioDriver driver("Bench", config);
-    FakeBsioDriverList list;
-    list.add(&driver);
+    FakeBsioHostSetup fake("Bench", config);
+    FakeBsioDriver& driver = fake.driver;
     BsioHost& host = bsioHost();
-    host.setDriver(&list.ops(), &list.list());
     host.setTimeSmoothing(false);
     // The housekeeping and disk passes run below, off the clock, not on threads.
     engineThreads().setThreadsEnabled(false);

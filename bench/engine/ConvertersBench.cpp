@@ -189,11 +189,9 @@ void BM_BlockPath(benchmark::State& state)
     config.inputType = kBsioInt32LSB;
     config.outputType = kBsioInt32LSB;
     config.preferredBlock = kFrames;
-    FakeBsioDriver driver("Bench", config);
-    FakeBsioDriverList list;
-    list.add(&driver);
+    FakeBsioHostSetup fake("Bench", config);
+    FakeBsioDriver& driver = fake.driver;
     BsioHost& host = bsioHost();
-    host.setDriver(&list.ops(), &list.list());
     host.setTimeSmoothing(state.range(0) != 0);
     if (!host.loadDriver("Bench", "", true)) {
         state.SkipWithError("driver did not load");

@@ -65,15 +65,11 @@ public:
 
 void BM_OfflineRender(benchmark::State& state)
 {
-    bsioHostReset();
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = kBlock;
-    FakeBsioDriver driver("Bench", config);
-    FakeBsioDriverList list;
-    list.add(&driver);
+    FakeBsioHostSetup fake("Bench", config);
     BsioHost& host = bsioHost();
-    host.setDriver(&list.ops(), &list.list());
     if (!host.loadDriver("Bench", "", false) || !engineCreate(kChannels, kChannels * 4, 32768)) {
         state.SkipWithError("the engine could not be built");
         return;

@@ -46,15 +46,11 @@ void BM_ProcessChannels(benchmark::State& state)
 {
     const int32_t channels = int32_t(state.range(0));
     const bool split = state.range(1) == 2;
-    bsioHostReset();
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = kBlock;
-    FakeBsioDriver driver("Bench", config);
-    FakeBsioDriverList list;
-    list.add(&driver);
+    FakeBsioHostSetup fake("Bench", config);
     BsioHost& host = bsioHost();
-    host.setDriver(&list.ops(), &list.list());
     host.setTimeSmoothing(false);
     engineThreads().setThreadsEnabled(false);
     if (!host.loadDriver("Bench", "", false) || !engineCreate(channels, channels * 4, 32768)) {

@@ -49,16 +49,13 @@ struct Folder {
 void BM_RecorderBlock(benchmark::State& state)
 {
     Folder folder;
-    bsioHostReset();
     FakeBsioConfig config;
     config.sampleRate = 48000;
     config.preferredBlock = kBlock;
     config.inputType = kBsioInt24LSB;
-    FakeBsioDriver driver("Bench", config);
-    FakeBsioDriverList list;
-    list.add(&driver);
+    FakeBsioHostSetup fake("Bench", config);
+    FakeBsioDriver& driver = fake.driver;
     BsioHost& host = bsioHost();
-    host.setDriver(&list.ops(), &list.list());
     host.setSampleFormat(2);
     engineThreads().setThreadsEnabled(false);
     if (!host.loadDriver("Bench", "", true) || !engineCreate(kChannels, kChannels * 8, kBufferSize)) {

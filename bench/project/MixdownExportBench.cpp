@@ -102,16 +102,12 @@ void BM_MixdownExport(benchmark::State& state)
 {
     Material& m = material();
     engineThreads().setThreadsEnabled(false);
-    bsioHostReset();
-    engineCallsReset();
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = kBlock;
-    FakeBsioDriver driver("Bench", config);
-    FakeBsioDriverList list;
-    list.add(&driver);
+    FakeBsioHostSetup fake("Bench", config);
+    engineCallsReset();
     BsioHost& host = bsioHost();
-    host.setDriver(&list.ops(), &list.list());
     EngineSettings settings;
     settings.channels = 2 * kTracks;
     settings.bufferCount = 4 * 2 * kTracks;

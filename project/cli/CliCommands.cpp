@@ -2,7 +2,6 @@
 
 #include "audio/clips/PAudioClip.h"
 #include "audio/files/streams/AudioFile.h"
-#include "foundation/containers/CmLinkedList.h"
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/text/UTranslator.h"
 #include "midi/files/MMidiFilter.h"
@@ -27,6 +26,7 @@
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
 #include "project/export/CoderEngine.h"
+#include "project/export/ExportAudioMixdown.h"
 #include "project/export/PAudioExport.h"
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
@@ -179,20 +179,6 @@ int saveProject(OpenProject& project)
     return kExitDone;
 }
 
-// The project's tracks in the order info lists them: the track list from the top,
-// every folder's tracks after the folder.
-std::vector<MTrackEvent*> listTracks(MRoot* root)
-{
-    std::vector<MTrackEvent*> tracks;
-    CmLinkedList list;
-    list.setOwnershipMode(CmContainer::Mode(0));
-    MGroupEvent::collectTracksOf(root->getNode(), list, true);
-    for (int32_t i = 0; i < list.getCount(); ++i)
-        if (auto* track = dynamic_cast<MTrackEvent*>(list.at(i)))
-            tracks.push_back(track);
-    return tracks;
-}
-
 std::string trackKind(MRoot* root, MTrackEvent* track)
 {
     if (track->isA("MAudioTrackEvent"))
@@ -214,6 +200,17 @@ const char* nameOf(const MEvent* event)
 {
     const char* name = event->getName();
     return name ? name : "";
+}
+
+// A track as every command reports it: its text line, and its fields of a JSON object.
+std::string trackLine(size_t number, const std::string& kind, const std::string& name)
+{
+    return "Track " + std::to_string(number) + ": " + kind + " \"" + name + "\"";
+}
+
+std::string trackFields(size_t number, const std::string& kind, const std::string& name)
+{
+    return "\"number\":" + std::to_string(number) + ",\"kind\":" + jsonString(kind) + ",\"name\":" + jsonString(name);
 }
 
 // Whether the bytes are a whole Standard MIDI File: a header chunk, every chunk inside the
@@ -329,7 +326,7 @@ int commandInfo(const CliOptions& options, CliSession& session)
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
-    const std::vector<MTrackEvent*> tracks = listTracks(root);
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     const std::string name = projectName(project.file);
     const int32_t rate = int32_t(std::lround(root->getSampleRate()));
     const int32_t bits = project.document->getSetup() ? project.document->getSetup()->sampleSize
@@ -342,9 +339,8 @@ int commandInfo(const CliOptions& options, CliSession& session)
     for (size_t t = 0; t < tracks.size(); ++t) {
         MTrackEvent* track = tracks[t];
         const std::string kind = trackKind(root, track);
-        text += "Track " + std::to_string(t + 1) + ": " + kind + " \"" + nameOf(track) + "\"\n";
-        json += std::string(t ? "," : "") + "{\"number\":" + std::to_string(t + 1) + ",\"kind\":" + jsonString(kind) +
-                ",\"name\":" + jsonString(nameOf(track)) + ",\"events\":[";
+        text += trackLine(t + 1, kind, nameOf(track)) + "\n";
+        json += std::string(t ? "," : "") + "{" + trackFields(t + 1, kind, nameOf(track)) + ",\"events\":[";
         MDataNode* node = track->getNode();
         if (node && !track->isFolder()) {
             MContext frame(top, track);
@@ -405,7 +401,7 @@ int commandAddTrack(const CliOptions& options, CliSession& session)
     case PAddTracks::Status::failed:
         return failWith(kExitRefused, "the track could not be made");
     }
-    const std::vector<MTrackEvent*> tracks = listTracks(project.root());
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(project.root());
     size_t number = 0;
     for (size_t i = 0; i < tracks.size(); ++i)
         if (tracks[i] == outcome.track)
@@ -413,9 +409,8 @@ int commandAddTrack(const CliOptions& options, CliSession& session)
     const std::string trackName = nameOf(outcome.track);
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
-    printText(options, "Track " + std::to_string(number) + ": " + kind + " \"" + trackName + "\"");
-    printJson(options, "{\"track\":{\"number\":" + std::to_string(number) + ",\"kind\":" + jsonString(kind) +
-                           ",\"name\":" + jsonString(trackName) + "}}");
+    printText(options, trackLine(number, kind, trackName));
+    printJson(options, "{\"track\":{" + trackFields(number, kind, trackName) + "}}");
     return kExitDone;
 }
 
@@ -426,7 +421,7 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
-    const std::vector<MTrackEvent*> tracks = listTracks(root);
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     const int32_t number = *options.track;
     if (number < 1 || size_t(number) > tracks.size())
         return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
@@ -514,7 +509,7 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
     MRoot* root = project.root();
-    const size_t before = listTracks(root).size();
+    const size_t before = PAddTracks::listTracks(root).size();
     if (::access(file.c_str(), R_OK) != 0)
         return failWith(kExitBadInput, "cannot open the MIDI file \"" + file + "\"");
     if (!isWholeMidiFile(file))
@@ -536,15 +531,14 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     if (!read || truncated)
         return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File");
     project.document->activate();
-    const std::vector<MTrackEvent*> tracks = listTracks(root);
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
     std::string json = "{\"tracks\":[";
     for (size_t i = before; i < tracks.size(); ++i) {
         const std::string kind = trackKind(root, tracks[i]);
-        printText(options, "Track " + std::to_string(i + 1) + ": " + kind + " \"" + nameOf(tracks[i]) + "\"");
-        json += std::string(i > before ? "," : "") + "{\"number\":" + std::to_string(i + 1) +
-                ",\"kind\":" + jsonString(kind) + ",\"name\":" + jsonString(nameOf(tracks[i])) + "}";
+        printText(options, trackLine(i + 1, kind, nameOf(tracks[i])));
+        json += std::string(i > before ? "," : "") + "{" + trackFields(i + 1, kind, nameOf(tracks[i])) + "}";
     }
     printJson(options, json + "]}");
     return kExitDone;
@@ -596,7 +590,7 @@ double lastEventEnd(MRoot* root)
 {
     double end = 0.0;
     MContext top(root);
-    for (MTrackEvent* track : listTracks(root)) {
+    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
         MDataNode* node = track->getNode();
         if (!node || track->isFolder())
             continue;
@@ -625,19 +619,6 @@ std::string exportFormats()
     return list.empty() ? "none" : list;
 }
 
-// Whether a pool of an open project holds a media file at the path.
-bool isPathInPools(const FNPath& path)
-{
-    MProject& projects = MProject::instance();
-    for (int32_t i = 0; i < projects.getRootCount(); ++i) {
-        MRoot* root = projects.getRootAt(i);
-        PPool* pool = root ? root->getPool() : nullptr;
-        if (pool && pool->usesFile(&path))
-            return true;
-    }
-    return false;
-}
-
 int commandExportMixdown(const CliOptions& options, CliSession& session)
 {
     fs::path out = fs::absolute(options.operands[1]).lexically_normal();
@@ -650,19 +631,15 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     if (!(from < to))
         return failWith(kExitUsage, options.to ? "--from must be before --to"
                                                : "the project has no events after " + seconds3(from) + " s; give --to");
-    if (isPathInPools(FNPath(out.string().c_str(), kPathFile))) {
-        FNPath numbered(out.string().c_str(), kPathFile);
-        numbered.makeUniqueName();
-        dialogs::AlertRequest request;
-        request.kind = dialogs::AlertKind::caution;
-        char text[1024];
-        std::snprintf(text, sizeof text, tr("This file is already used in a pool!\nThe new name \"%s\" will be used."),
-                      numbered.getName());
-        request.message = text;
-        request.buttons = {tr("Continue"), tr("Cancel")};
-        if (dialogs::alertBackend().run(request).button != 1)
-            return failWith(kExitRefused, "the mixdown was not exported");
-        out = numbered.nativePath();
+    FNPath target(out.string().c_str(), kPathFile);
+    switch (resolvePoolClash(target)) {
+    case PoolClash::cancelled:
+        return failWith(kExitRefused, "the mixdown was not exported");
+    case PoolClash::renamed:
+        out = target.nativePath();
+        break;
+    case PoolClash::none:
+        break;
     }
     // The file is written at the engine's rate, which the project's setup chose.
     const int32_t projectRate = int32_t(std::lround(root->getSampleRate()));

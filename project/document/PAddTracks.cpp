@@ -17,6 +17,7 @@
 #include "project/document/PArrangement.h"
 #include "project/model/PTrackList.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumetra {
@@ -38,36 +39,24 @@ void note(const char* message)
     dialogs::alertBackend().run(request);
 }
 
-template <typename Visit>
-void forEachTrack(MRoot* root, Visit visit)
-{
-    CmLinkedList tracks;
-    tracks.setOwnershipMode(CmContainer::Mode(0));
-    MGroupEvent::collectTracksOf(root->getNode(), tracks, true);
-    for (int32_t i = 0; i < tracks.getCount(); ++i)
-        if (auto* track = dynamic_cast<MTrackEvent*>(tracks.at(i)))
-            visit(track);
-}
-
 // Device tracks connected to the audio device are its group channels.
 int32_t countGroupChannels(MRoot* root, PDevice* device)
 {
     int32_t count = 0;
-    forEachTrack(root, [&](MTrackEvent* track) {
+    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
         if (!track->isA("MDeviceTrackEvent") || !track->getTrack() || !device)
-            return;
+            continue;
         const PortReference& connection = track->getTrack()->getPortReference();
         if (connection.deviceName.text() && std::strcmp(connection.deviceName.text(), device->getName().text()) == 0)
             ++count;
-    });
+    }
     return count;
 }
 
 bool containsTrack(MRoot* root, const MEvent* wanted)
 {
-    bool found = false;
-    forEachTrack(root, [&](MTrackEvent* track) { found = found || track == wanted; });
-    return found;
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    return std::find(tracks.begin(), tracks.end(), wanted) != tracks.end();
 }
 
 bool hasTrackClass(const std::string& kind)
@@ -114,16 +103,27 @@ void PAddTracksDevice::set(PAddTracksDevice* device) { gDevice = device; }
 
 // ---- PAddTracks
 
+std::vector<MTrackEvent*> PAddTracks::listTracks(MRoot* root)
+{
+    std::vector<MTrackEvent*> tracks;
+    CmLinkedList list;
+    list.setOwnershipMode(CmContainer::Mode(0));
+    MGroupEvent::collectTracksOf(root->getNode(), list, true);
+    for (int32_t i = 0; i < list.getCount(); ++i)
+        if (auto* track = dynamic_cast<MTrackEvent*>(list.at(i)))
+            tracks.push_back(track);
+    return tracks;
+}
+
 int32_t PAddTracks::countTracks(PArrangement* document, const char* className)
 {
     MRoot* root = document ? document->getRoot() : nullptr;
     if (!root)
         return 0;
     int32_t count = 0;
-    forEachTrack(root, [&](MTrackEvent* track) {
+    for (MTrackEvent* track : listTracks(root))
         if (track->isA(className))
             ++count;
-    });
     return count;
 }
 

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 
 class GAction;
 class MDataNode;
+class MRoot;
 class MTrackEvent;
 class PArrangement;
 class PDevice;
@@ -67,6 +69,10 @@ public:
 
     // Tracks of the project, folders included, that are of the class or derived from it.
     static int32_t countTracks(PArrangement* document, const char* className);
+
+    // The project's tracks, folders included: the track list from the top, every folder's
+    // tracks after the folder.
+    static std::vector<MTrackEvent*> listTracks(MRoot* root);
 };
 
 } // namespace lumetra

@@ -14,8 +14,8 @@
 #include "project/export/PAudioExport.h"
 #include "transport/TGTransport.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -35,17 +35,6 @@ void note(const char* message)
 {
     dialogs::alertBackend().run({dialogs::AlertKind::note, tr(message), {tr("OK")}, false});
 }
-
-bool usedByAPool(FNPath& path)
-{
-    std::vector<PPool*> pools;
-    MProject::instance().collectPools(pools);
-    for (PPool* pool : pools)
-        if (pool && pool->usesFile(&path))
-            return true;
-    return false;
-}
-
 
 // Fills the job with every coder engine that prepares itself and has a file type; answers
 // the index of the type to preselect (the one of the job's stored path, else 0).
@@ -68,9 +57,7 @@ int32_t collectEngines(PAudioExport& job, std::vector<const FFileType*>& types, 
             continue;
         }
         engine->setStartTime(startSeconds);
-        const char* className = engine->getClassName();
-        if (std::strcmp(className, "WaveEngine") == 0 || std::strcmp(className, "ACMEngine") == 0)
-            engine->setChannelMask(mask, order, speakers);
+        engine->setChannelMask(mask, order, speakers);
         const FFileType* type = engine->getFileType();
         if (!type) {
             engine->release();
@@ -90,6 +77,21 @@ int32_t collectEngines(PAudioExport& job, std::vector<const FFileType*>& types, 
 } // namespace
 
 bool isExportCommandRunning() { return gGuard; }
+
+PoolClash resolvePoolClash(FNPath& path)
+{
+    std::vector<PPool*> pools;
+    MProject::instance().collectPools(pools);
+    if (std::none_of(pools.begin(), pools.end(), [&](PPool* pool) { return pool && pool->usesFile(&path); }))
+        return PoolClash::none;
+    path.makeUniqueName();
+    char message[1200];
+    std::snprintf(message, sizeof message, tr("This file is already used in a pool!\nThe new name \"%s\" will be used."),
+                  path.getName());
+    const dialogs::AlertAnswer choice =
+        dialogs::alertBackend().run({dialogs::AlertKind::caution, message, {tr("Continue"), tr("Cancel")}, false});
+    return choice.button == 1 ? PoolClash::renamed : PoolClash::cancelled;
+}
 
 void exportAudioMixdown()
 {
@@ -150,16 +152,8 @@ void exportAudioMixdown()
         return;
 
     FNPath chosen(answer.paths.front().c_str(), kPathFile);
-    if (usedByAPool(chosen)) {
-        chosen.makeUniqueName();
-        char message[1200];
-        std::snprintf(message, sizeof message, tr("This file is already used in a pool!\nThe new name \"%s\" will be used."),
-                      chosen.getName());
-        const dialogs::AlertAnswer choice =
-            dialogs::alertBackend().run({dialogs::AlertKind::caution, message, {tr("Continue"), tr("Cancel")}, false});
-        if (choice.button != 1)
-            return;
-    }
+    if (resolvePoolClash(chosen) == PoolClash::cancelled)
+        return;
     job->setPath(chosen);
 
     if (selected && selected->engine)

@@ -6,7 +6,15 @@
 
 namespace lumetra {
 
+class FNPath;
+
 void exportAudioMixdown();
+
+// A target that a pool of an open project uses is renamed to the next free numbered name,
+// once the user agrees (the export command's and the command line's alike); a target no
+// pool uses stays as it is.
+enum class PoolClash { none, renamed, cancelled };
+PoolClash resolvePoolClash(FNPath& path);
 // Set while the command runs (a second command meanwhile does nothing).
 bool isExportCommandRunning();
 

@@ -54,6 +54,11 @@ int64_t drainConverter(AudioConverter* converter, uint8_t* out)
     return converter->convert(out, &none, frames, true) ? frames : 0;
 }
 
+AudioExportDeck& deckOf(const ExportRenderState* state)
+{
+    return state && state->deck ? *state->deck : audioExportDeck();
+}
+
 } // namespace
 
 ExportRenderState::ExportRenderState() = default;
@@ -100,8 +105,6 @@ void setCurrentExportState(ExportRenderState* state) { gState = state; }
 bool isExportRenderRunning() { return gRenderRunning.load(std::memory_order_acquire); }
 void setExportRenderRunning(bool on) { gRenderRunning.store(on, std::memory_order_release); }
 
-void resetActiveEffects() { audioExportDeck().resetActiveEffects(); }
-
 void interleaveChannels(const uint8_t* const* buffers, int32_t channelCount, uint8_t* target, int64_t frames,
                         int32_t bytesPerSample)
 {
@@ -116,16 +119,16 @@ bool exportRenderProgress(int32_t position, int32_t length)
 {
     ExportRenderState* state = currentExportState();
     if (position == -1 && (length == -1 || length == 0)) {
-        if (state && state->deck)
-            state->deck->resetActiveEffects();
-        else
-            resetActiveEffects();
+        // The render's end comes before the engine turns real-time processing back on.
+        if (state && length == 0)
+            state->finished.store(true, std::memory_order_relaxed);
+        deckOf(state).resetActiveEffects();
         setExportRenderRunning(true);
         return true;
     }
     if (state && stopRequested(*state))
         return false;
-    AudioExportDeck& deck = state && state->deck ? *state->deck : audioExportDeck();
+    AudioExportDeck& deck = deckOf(state);
     // The tap record is replaced only when it is not on already: one per run, not per block.
     if (state && !state->tapOn)
         state->tapOn = deck.setMasterTap(true, &exportMasterTap, reinterpret_cast<uintptr_t>(state));
@@ -146,14 +149,15 @@ int16_t exportMasterTap(int16_t channel, float* data, int32_t byteCount, uintptr
 {
     auto* s = reinterpret_cast<ExportRenderState*>(context);
     if (!data || byteCount == 0) {
-        AudioExportDeck& deck = s && s->deck ? *s->deck : audioExportDeck();
+        AudioExportDeck& deck = deckOf(s);
         deck.setMasterTap(false, nullptr, 0);
         if (s)
             s->tapOn = false;
         deck.resetActiveEffects();
         return 0;
     }
-    if (!s || channel < 0 || channel >= s->outputChannels || s->abort.load(std::memory_order_relaxed))
+    if (!s || channel < 0 || channel >= s->outputChannels || s->abort.load(std::memory_order_relaxed) ||
+        s->finished.load(std::memory_order_relaxed))
         return 0;
     // The range cut, decided on channel 0 for the whole block.
     if (channel == 0) {
@@ -210,7 +214,6 @@ int16_t exportMasterTap(int16_t channel, float* data, int32_t byteCount, uintptr
     int64_t bytes = produced * s->bytesPerSample;
 
     if (interleave) {
-        s->convertedFrames = channel == 0 ? produced : s->convertedFrames;
         if (channel < s->outputChannels - 1)
             return 1;
         // Channels the master does not feed stay silent.

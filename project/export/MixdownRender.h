@@ -24,14 +24,11 @@ class ProgressBackend;
 }
 
 struct MixdownRenderRequest {
+    // The audio arrives through the master tap, not through a callback of the request.
     bool (*progressCallback)(int32_t position, int32_t length) = nullptr;
-    void (*dataCallback)() = nullptr; // none: the audio arrives through the master tap
     int32_t startSample = 0;
     int32_t endSample = 0;
     int32_t projectSampleRate = 44100;
-    uint32_t targetSampleRate = 44100;
-    int32_t bytesPerSample = 2;
-    int16_t words[5] = {}; // 0, 0, little-endian, 0, unsigned samples
 };
 
 struct ExportRenderState {
@@ -56,6 +53,9 @@ struct ExportRenderState {
     int64_t skipBytes = 0;
     int64_t lastBlockBytes = 0;
     std::atomic<uint8_t> abort{0};
+    // Set once the render hands the master back to real-time processing: a tap call the
+    // audio thread makes after that writes nothing.
+    std::atomic<bool> finished{false};
     uint8_t error = 0;
     uint8_t firstBlock = 1;
     AudioConverter* converters[kConverters] = {};
@@ -81,7 +81,6 @@ struct ExportRenderState {
     std::vector<uint8_t> channelBuffers[kBuffers];
     std::vector<uint8_t> interleaved;
     std::vector<uint8_t> silence; // one converted block of silence in the engine's format
-    int64_t convertedFrames = 0;  // frames of the channel blocks held for interleaving
 };
 
 // The running export (none outside a run) and the render-running flag that instrument
@@ -95,7 +94,6 @@ bool exportRenderProgress(int32_t position, int32_t length);
 int16_t exportMasterTap(int16_t channel, float* data, int32_t byteCount, uintptr_t state);
 void interleaveChannels(const uint8_t* const* buffers, int32_t channelCount, uint8_t* target, int64_t frames,
                         int32_t bytesPerSample);
-void resetActiveEffects();
 
 // The engine converter's output estimate: (frames + 16) x target rate / source rate + 20.
 int64_t estimatedOutputFrames(int64_t frames, uint32_t sourceRate, uint32_t targetRate);

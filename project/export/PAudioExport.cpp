@@ -304,10 +304,6 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     request.startSample = int32_t(start);
     request.endSample = int32_t(end);
     request.projectSampleRate = projectRate;
-    request.targetSampleRate = engineRate;
-    request.bytesPerSample = bytes;
-    request.words[2] = engine->isLittleEndian() ? 1 : 0;
-    request.words[4] = engine->isUnsigned() ? 1 : 0;
 
     for (int32_t c = 0; c < engineChannels; ++c) {
         auto* converter = new AudioConverter(1);
@@ -373,15 +369,15 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         runIdlePass();
 
     int32_t result = deck.render(request);
+    // Real-time processing is back while the master's tap stays on until further below: a
+    // block the audio thread taps meanwhile writes nothing, whatever a failed render left
+    // to go (the render's end signal said so already; this covers a deck that gives none).
+    // The converters and the engine go only once the tap is off.
+    state->finished.store(true, std::memory_order_relaxed);
     const bool aborted = state->abort.load() != 0;
     if (aborted)
         result = 0;
 
-    for (AudioConverter*& converter : state->converters) {
-        if (converter)
-            converter->release();
-        converter = nullptr;
-    }
     deck.rearmRecording(armed);
     transport.setState(0);
     transport.stop();

@@ -1,10 +1,12 @@
 #include "engine/tests/support/FakeBsioDriver.h"
 
+#include "engine/bsio/BsioHost.h"
 #include "foundation/threads/FThread.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace lumetra {
 
@@ -384,6 +386,14 @@ FakeBsioDriverList::FakeBsioDriverList()
 FakeBsioDriver* FakeBsioDriverList::selected() const
 {
     return selected_ >= 0 && size_t(selected_) < drivers_.size() ? drivers_[size_t(selected_)] : nullptr;
+}
+
+FakeBsioHostSetup::FakeBsioHostSetup(std::string name, FakeBsioConfig config)
+    : driver(std::move(name), std::move(config))
+{
+    bsioHostReset();
+    list.add(&driver);
+    bsioHost().setDriver(&list.ops(), &list.list());
 }
 
 // --- Bus engine stand-in ---------------------------------------------------------------------

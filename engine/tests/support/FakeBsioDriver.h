@@ -178,6 +178,17 @@ private:
     BsioDriverOps ops_;
 };
 
+// A fresh host with one fake driver as the only one it offers, for set-ups outside the
+// test fixture. Nothing is undone when it goes: the host is reset again before that.
+struct FakeBsioHostSetup {
+    FakeBsioHostSetup(std::string name, FakeBsioConfig config);
+    FakeBsioHostSetup(const FakeBsioHostSetup&) = delete;
+    FakeBsioHostSetup& operator=(const FakeBsioHostSetup&) = delete;
+
+    FakeBsioDriver driver;
+    FakeBsioDriverList list;
+};
+
 // A bus engine stand-in: counts blocks and state changes; optionally renders a callback.
 class FakeBusEngine : public BsioBusEngine {
 public:

@@ -153,9 +153,7 @@ TEST_F(CliTest, TheCommandLineItselfIsChecked)
     };
     for (const Case& c : cases) {
         const CliRun run = cli(c.arguments);
-        std::string line;
-        for (const std::string& a : c.arguments)
-            line += a + " ";
+        const std::string line = test::joined(c.arguments);
         EXPECT_EQ(run.code, c.code) << line << "\n" << run.err;
         EXPECT_NE((c.code == 0 ? run.out : run.err).find(c.message), std::string::npos) << line << "\n" << run.err;
     }
@@ -405,7 +403,8 @@ TEST_F(CliJobTest, TheMixdownHoldsTheSourceAtTheCentreGainOfThePanLaw)
 }
 
 // An empty audio track takes the width of the first file put on it; one that holds an
-// event refuses a file of the other width, which it could not play.
+// event refuses a file of the other width, which it could not play. A file of the track's
+// width at another rate than the project's is refused too.
 TEST_F(CliJobTest, AnAudioTrackTakesItsFirstFilesWidthAndRefusesAnother)
 {
     const std::string project = buildJob();
@@ -413,12 +412,17 @@ TEST_F(CliJobTest, AnAudioTrackTakesItsFirstFilesWidthAndRefusesAnother)
     mono.channels = 1;
     cli::DemoTone surround;
     surround.channels = 3;
+    cli::DemoTone faster;
+    faster.rate = 48000.0;
+    faster.seconds = 0.1;
     const std::string monoSine = folder / "mono.wav";
     const std::string threeChannels = folder / "three.wav";
+    const std::string otherRate = folder / "48k.wav";
     {
         std::string error;
         ASSERT_TRUE(cli::writeDemoWave(monoSine, mono, error)) << error;
         ASSERT_TRUE(cli::writeDemoWave(threeChannels, surround, error)) << error;
+        ASSERT_TRUE(cli::writeDemoWave(otherRate, faster, error)) << error;
     }
     const test::FileState before = fileState(project);
     const CliRun refused = cli({"import-audio", project, monoSine, "--track", "1", "--at", "4"});
@@ -428,6 +432,11 @@ TEST_F(CliJobTest, AnAudioTrackTakesItsFirstFilesWidthAndRefusesAnother)
     EXPECT_EQ(wide.code, 4);
     EXPECT_NE(wide.err.find("has 3 channels; an audio track plays mono or stereo files"), std::string::npos)
         << wide.err;
+    const CliRun rate = cli({"import-audio", project, otherRate, "--track", "1", "--at", "4"});
+    EXPECT_EQ(rate.code, 4);
+    EXPECT_NE(rate.err.find("the audio file \"" + otherRate + "\" is at 48000 Hz, the project at 44100 Hz"),
+              std::string::npos)
+        << rate.err;
     EXPECT_TRUE(fileState(project) == before);
     // The stereo file that made the track stereo goes on again.
     const CliRun again = cli({"import-audio", project, sine(), "--track", "1", "--at", "4"});
@@ -530,15 +539,6 @@ TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
         bytes[second + 6] = char(0x7f);
         std::ofstream(longChunkMidi, std::ios::binary) << bytes;
     }
-    const std::string otherRate = folder / "48k.wav";
-    {
-        cli::DemoTone tone;
-        tone.rate = 48000.0;
-        tone.seconds = 0.1;
-        std::string error;
-        ASSERT_TRUE(cli::writeDemoWave(otherRate, tone, error)) << error;
-    }
-
     struct Case {
         std::vector<std::string> arguments;
         int code;
@@ -577,9 +577,7 @@ TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
     const test::FileState before = fileState(project);
     for (const Case& c : cases) {
         const CliRun run = cli(c.arguments);
-        std::string line;
-        for (const std::string& a : c.arguments)
-            line += a + " ";
+        const std::string line = test::joined(c.arguments);
         EXPECT_EQ(run.code, c.code) << line << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << line << "\n" << run.err;
         const test::FileState after = fileState(project);
@@ -589,7 +587,6 @@ TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "mix.wav"));
     EXPECT_FALSE(std::filesystem::exists(folder / "x.mid"));
-    (void)otherRate;
 }
 
 TEST_F(CliTest, AlertsGoToStderrWithTheAnswerGiven)

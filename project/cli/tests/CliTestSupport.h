@@ -112,6 +112,15 @@ inline CliRun runProgram(const std::string& program, const std::vector<std::stri
     return run;
 }
 
+// A command line for a failure message: the arguments, each followed by a space.
+inline std::string joined(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& a : arguments)
+        line += a + " ";
+    return line;
+}
+
 struct FileState {
     std::string bytes;
     timespec mtime{};

@@ -24,12 +24,8 @@ protected:
         openOne(false);
         ASSERT_EQ(engineOpen(nullptr), 1);
         pool().setFeeder(&feed);
-        const char* base = std::getenv("LUMETRA_TEST_TMP");
-        std::filesystem::path parent = base ? base : "/tmp";
-        std::filesystem::create_directories(parent);
-        std::string pattern = (parent / "engine-export-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = makeTestFolder("engine-export");
+        ASSERT_FALSE(folder.empty());
         TGTransport::resetForTesting();
         TGTransport::instance().setSampleRate(44100.0f);
         EngineTapDeck::current = &deck;

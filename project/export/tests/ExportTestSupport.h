@@ -172,18 +172,25 @@ inline WaveContents readWave(const std::string& path)
     return w;
 }
 
+// A new folder "<prefix>-XXXXXX" under $LUMETRA_TEST_TMP (else /tmp); empty when none
+// could be made.
+inline std::filesystem::path makeTestFolder(const std::string& prefix)
+{
+    const char* base = std::getenv("LUMETRA_TEST_TMP");
+    std::filesystem::path parent = base ? base : "/tmp";
+    std::filesystem::create_directories(parent);
+    std::string pattern = (parent / (prefix + "-XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
 class ExportFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         static const bool started = FInitializer::runAll();
         (void)started;
-        const char* base = std::getenv("LUMETRA_TEST_TMP");
-        std::filesystem::path parent = base ? base : "/tmp";
-        std::filesystem::create_directories(parent);
-        std::string pattern = (parent / "export-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = makeTestFolder("export");
+        ASSERT_FALSE(folder.empty());
         TGTransport::resetForTesting();
         TGTransport::instance().setSampleRate(44100.0f);
         setAudioExportDeck(&deck);

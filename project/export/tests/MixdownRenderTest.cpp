@@ -511,6 +511,82 @@ TEST_F(MixdownRenderTest, TheAudioSideIsSwitchedAndPutBackInOrder)
     }
 }
 
+// A render that fails after a few blocks, with the range far from done, and one more
+// block the audio thread taps once real-time processing is back: while the render is
+// still returning (after its end signal) or after it has returned, before the tap is off.
+class LateTapDeck : public FakeDeck {
+public:
+    int32_t render(const MixdownRenderRequest& r) override
+    {
+        r.progressCallback(-1, -1);
+        std::vector<float> samples(size_t(block), 0.25f);
+        for (int32_t at = r.startSample; at < r.startSample + 4 * block; at += block) {
+            if (!r.progressCallback(at, block))
+                break;
+            for (int32_t c = 0; c < masterChannels && tap; ++c)
+                tap(int16_t(c), samples.data(), block * 4, tapUser);
+        }
+        if (signalsEnd)
+            r.progressCallback(-1, 0);
+        writesBeforeLate = engine->calls;
+        if (lateInRender)
+            tapLate();
+        return -2;
+    }
+    void rearmRecording(const std::vector<int32_t>& channels) override
+    {
+        if (!lateInRender)
+            tapLate();
+        FakeDeck::rearmRecording(channels);
+    }
+    void tapLate()
+    {
+        ASSERT_NE(tap, nullptr) << "the tap is still on";
+        const int32_t before = engine->calls;
+        std::vector<float> samples(size_t(block), 0.5f);
+        for (int32_t c = 0; c < masterChannels; ++c)
+            lateAnswers.push_back(tap(int16_t(c), samples.data(), block * 4, tapUser));
+        lateWrites = engine->calls - before;
+    }
+
+    FailingWaveEngine* engine = nullptr;
+    bool signalsEnd = true;
+    bool lateInRender = true;
+    int32_t writesBeforeLate = -1;
+    int32_t lateWrites = -1;
+    std::vector<int16_t> lateAnswers;
+};
+
+TEST_F(MixdownRenderTest, ABlockTappedAfterAFailedRenderWritesNothing)
+{
+    struct Case {
+        const char* what;
+        bool signalsEnd;
+        bool lateInRender;
+    } cases[] = {
+        {"after the end signal, before the render returns", true, true},
+        {"after the render returned without an end signal", false, false},
+        {"after the render returned", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LateTapDeck late;
+        late.signalsEnd = c.signalsEnd;
+        late.lateInRender = c.lateInRender;
+        auto* engine = new FailingWaveEngine();
+        late.engine = engine;
+        setAudioExportDeck(&late);
+        const MixdownExportResult result = exportRange(engine, "late.wav", 0, 30000);
+        setAudioExportDeck(&deck);
+        EXPECT_EQ(result.status, MixdownExportStatus::kRenderFailed);
+        EXPECT_GT(late.writesBeforeLate, 0) << "the render's own blocks were written";
+        EXPECT_EQ(late.lateWrites, 0);
+        EXPECT_EQ(late.lateAnswers, (std::vector<int16_t>{0, 0})) << "every channel is refused at once";
+        EXPECT_EQ(late.tap, nullptr) << "the master tap is removed";
+        EXPECT_TRUE(folderEntries().empty());
+    }
+}
+
 TEST_F(MixdownRenderTest, TheTapCutsTheBlockAndSkipsWhatLiesBeyond)
 {
     ExportRenderState state;
