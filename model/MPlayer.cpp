@@ -571,7 +571,14 @@ MPlayContext* MPlayer::searchTrack(const MContext& context, MEvent* container, M
 
 bool MPlayer::acceptsTrack(MEvent*) { return false; }
 bool MPlayer::isOwnTrackKind(MEvent*) { return false; }
-void MPlayer::onCycleWrap(MPlayWindow&) {}
+void MPlayer::onCycleWrap(MPlayWindow& window)
+{
+    // The window counts the new pass already: its offset places the left locator.
+    const double start = window.left + window.offset();
+    Hold hold(lock_);
+    for (MTrack* track : tracks_)
+        track->cycleWrapped(start);
+}
 PEvent* MPlayer::createPlaybackEvent(const MContext&, MEvent*) { return nullptr; }
 
 void MPlayer::emitEvent(MPlayWindow&, const MContext& context, PEvent* event)

@@ -116,6 +116,7 @@ public:
     virtual MPlayContext* findTrackContext(MTrack* track);
     virtual bool acceptsTrack(MEvent* trackEvent);
     virtual bool isOwnTrackKind(MEvent* trackEvent);
+    // Each track hears of the new pass (`MTrack::cycleWrapped`).
     virtual void onCycleWrap(MPlayWindow& window);
     virtual void computeCycle(double position, MPlayWindow& window);
     virtual MPlayWindow& getWindow() { return window_; }

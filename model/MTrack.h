@@ -82,6 +82,9 @@ public:
     virtual double getPreparedUntil() const;
     // The player's chase up to the position is complete.
     virtual void finishChase(double) {}
+    // The player's cycle wrapped: a new pass begins at `start` (the left locator, in
+    // play time).
+    virtual void cycleWrapped(double /*start*/) {}
     virtual MTrack* getTrackObject() { return this; }
 
     void setRoot(MRoot* root) { root_ = root; }

@@ -234,15 +234,6 @@ bool MMidiPlayer::acceptsTrack(MEvent* event)
 
 bool MMidiPlayer::isOwnTrackKind(MEvent* event) { return dynamic_cast<MMidiTrackEvent*>(event) != nullptr; }
 
-void MMidiPlayer::onCycleWrap(MPlayWindow& window)
-{
-    // The window counts the new pass already: its offset places the left locator.
-    const double start = window.left + window.offset();
-    Hold hold(getLock());
-    for (MMidiTrack* track : midiTracks_)
-        track->cycleJumped(start);
-}
-
 PEvent* MMidiPlayer::makePlaybackEvent(const MContext& context, MEvent* event)
 {
     auto* midi = dynamic_cast<MMidiEvent*>(event);

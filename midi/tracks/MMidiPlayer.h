@@ -73,8 +73,6 @@ public:
     // MIDI and folder tracks.
     bool acceptsTrack(MEvent* trackEvent) override;
     bool isOwnTrackKind(MEvent* trackEvent) override;
-    // Every MIDI track replays its chase state at the start of the new pass.
-    void onCycleWrap(MPlayWindow& window) override;
     // The largest client latency + the minimum chunk + the margin.
     double getLookAhead() override;
     // The timer's period and the least a new window adds.

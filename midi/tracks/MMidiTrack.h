@@ -149,6 +149,8 @@ public:
     // A locate's or a late join's chase is over: what it gathered goes out.
     void finishChase(double) override { sendChaseEvents(); }
     void cycleJumped(double time);
+    // At a new cycle pass the chase state is replayed.
+    void cycleWrapped(double start) override { cycleJumped(start); }
     void recordChaseEvent(PMidiEvent* event);
     void emitChaseTable(double time);
     void clearChaseQueue();

@@ -90,15 +90,6 @@ bool MAutomationPlayer::acceptsTrack(MEvent* event)
     return track->isAutomationTrack() || track->isFolder();
 }
 
-void MAutomationPlayer::onCycleWrap(MPlayWindow& window)
-{
-    // The window already counts the new pass: its offset places the left locator.
-    const double start = window.left + window.offset();
-    Hold hold(getLock());
-    for (MAutomationTrack* track : automationTracks_)
-        track->queueInitialValues(start);
-}
-
 PEvent* MAutomationPlayer::createPlaybackEvent(const MContext& context, MEvent* event)
 {
     auto* point = dynamic_cast<MParamEvent*>(event);

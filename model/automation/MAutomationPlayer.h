@@ -34,8 +34,6 @@ public:
     // Automation and folder tracks.
     bool acceptsTrack(MEvent* trackEvent) override;
     bool isOwnTrackKind(MEvent* trackEvent) override { return acceptsTrack(trackEvent); }
-    // Each track sends the values at the start of the new pass.
-    void onCycleWrap(MPlayWindow& window) override;
     double getLookAhead() override { return kLookAhead; }
     double getInterval() override { return kPeriod; }
     // One event per point: from the point to the next one (or holding for a week).

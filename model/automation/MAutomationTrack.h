@@ -55,6 +55,8 @@ public:
     void reset() override;
     // The player's chase is complete: the parameters take their values at the time.
     void finishChase(double time) override { chase(time); }
+    // At a new cycle pass the values at its start go out.
+    void cycleWrapped(double start) override { queueInitialValues(start); }
     void restartPlayback() override { rechase(); }
 
     virtual bool detachDevice();

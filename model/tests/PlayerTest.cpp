@@ -40,7 +40,11 @@ public:
                         event->hasFlag(PEvent::kFollowedFlag), event->getOrigin()});
         MPlayer::emitEvent(window, context, event);
     }
-    void onCycleWrap(MPlayWindow&) override { ++wraps; }
+    void onCycleWrap(MPlayWindow& window) override
+    {
+        ++wraps;
+        MPlayer::onCycleWrap(window);
+    }
     bool walkEvents(MEvent* container, const MContext& context, double from, double to, MPlayWindow& window,
                     bool chase) override
     {
@@ -131,6 +135,7 @@ TEST_F(PlayerTest, StretchOverSeveralCyclePassesWalksEachPass)
     addTo(trackNode, new TestEvent(4.1, 0.1));
     addTo(trackNode, new TestEvent(4.9, 0.05));
     CollectingPlayer player;
+    player.addTrack(track);
     MPlayWindow& window = player.getWindow();
     player.computeCycle(4.8, window);
     ASSERT_TRUE(window.cycleActive);
@@ -147,12 +152,16 @@ TEST_F(PlayerTest, StretchOverSeveralCyclePassesWalksEachPass)
     }
     EXPECT_EQ(window.cycleCount, 2);
     EXPECT_EQ(player.wraps, 2);
+    ASSERT_EQ(track->passStarts.size(), 2u) << "the track hears of each new pass";
+    EXPECT_NEAR(track->passStarts[0], 5.0, 1e-9) << "the left locator in play time, one cycle on";
+    EXPECT_NEAR(track->passStarts[1], 6.0, 1e-9);
     EXPECT_FALSE(window.wrapped);
     EXPECT_DOUBLE_EQ(window.position, 6.3);
     // The second pass is shifted by one cycle, the third by two.
     expectTimes(player, {{4.9, 0.05}, {5.1, 0.1}, {5.9, 0.05}, {6.1, 0.1}});
     for (const Made& m : player.made)
         EXPECT_EQ(m.origin, track);
+    player.removeTrack(track);
 }
 
 TEST_F(PlayerTest, CycleTrimsEventsToThePass)
@@ -163,6 +172,7 @@ TEST_F(PlayerTest, CycleTrimsEventsToThePass)
     addTo(trackNode, new TestEvent(3.5, 1.0));
     addTo(trackNode, new TestEvent(4.8, 0.5));
     CollectingPlayer player;
+    player.addTrack(track);
     MPlayWindow& window = player.getWindow();
     player.computeCycle(4.8, window);
     gTransport().lock();

@@ -47,7 +47,9 @@ public:
     }
     void invalidateRange(double from, double to) override { ranges.push_back({from, to}); }
     void restartPlayback() override { ++restarts; }
+    void cycleWrapped(double start) override { passStarts.push_back(start); }
     std::vector<double> chases;
+    std::vector<double> passStarts; // where each new cycle pass began
     std::vector<int32_t> queuedAtChase; // events queued when each chase was finished
     std::vector<std::pair<double, double>> ranges;
     int restarts = 0;
