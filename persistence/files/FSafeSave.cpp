@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lumetra {
 
@@ -44,9 +48,9 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a chain of symbolic links ends at (the path itself when it is no link); a
-// dangling link gives the missing file it names.
-bool followLinks(const std::string& path, std::string& out)
+} // namespace
+
+bool followFileLinks(const std::string& path, std::string& out)
 {
     out = path;
     for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
@@ -64,6 +68,8 @@ bool followLinks(const std::string& path, std::string& out)
     return false;
 }
 
+namespace {
+
 uint64_t randomWord()
 {
     static std::atomic<uint64_t> serial{0};
@@ -71,14 +77,21 @@ uint64_t randomWord()
     return (uint64_t(device()) << 32 ^ device()) + serial.fetch_add(0x9e3779b97f4a7c15ull);
 }
 
+constexpr size_t kRandomDigits = 12;
+
+// How much of the target's name a temporary holds: ".", the name, ".", 12 digits, ".tmp"
+// within the longest name a folder holds.
+size_t temporaryNameRoom(const std::string& name)
+{
+    return std::min(kMaxNameLength - 1 - 1 - kRandomDigits - std::strlen(kSuffix), name.size());
+}
+
 std::string temporaryName(const std::string& name)
 {
     char random[17];
     std::snprintf(random, sizeof random, "%012llx", (unsigned long long)(randomWord() & 0xffffffffffffull));
-    // ".", the name, ".", 12 digits, ".tmp" within the longest name a folder holds.
-    const size_t room = kMaxNameLength - 1 - 1 - 12 - std::strlen(kSuffix);
     std::string temporary(1, '.');
-    temporary.append(name, 0, std::min(room, name.size()));
+    temporary.append(name, 0, temporaryNameRoom(name));
     temporary.push_back('.');
     temporary.append(random);
     temporary.append(kSuffix);
@@ -96,7 +109,126 @@ void syncFolder(const std::string& folder)
     ::close(fd);
 }
 
+// When this process started, on the wall clock: the kernel gives the start in clock ticks
+// since boot, which the boot-time clock measures too. Zero when /proc cannot tell.
+struct timespec processStart()
+{
+    struct timespec start {};
+    std::FILE* file = std::fopen("/proc/self/stat", "re");
+    if (!file)
+        return start;
+    char line[1024];
+    const size_t got = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    line[got] = '\0';
+    // The command name may hold spaces and parentheses: the fields follow its last ')'.
+    const char* at = std::strrchr(line, ')');
+    if (!at)
+        return start;
+    ++at;
+    // Field 22 (the start time) is the 20th after the name (the state is the first).
+    for (int field = 0; field < 20 && at; ++field) {
+        while (*at == ' ')
+            ++at;
+        if (field == 19)
+            break;
+        at = std::strchr(at, ' ');
+    }
+    if (!at || !*at)
+        return start;
+    // Rounded up to the next tick: a file a killed process wrote just before this one
+    // started is older, and a running writer's file is open, which keeps it anyway.
+    const unsigned long long ticks = std::strtoull(at, nullptr, 10) + 1;
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    struct timespec now, sinceBoot;
+    if (perSecond <= 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0)
+        return start;
+    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const int64_t bootNs = int64_t(sinceBoot.tv_sec) * 1000000000 + sinceBoot.tv_nsec;
+    const int64_t startNs = nowNs - bootNs + int64_t(ticks / (unsigned long long)perSecond) * 1000000000 +
+                            int64_t(ticks % (unsigned long long)perSecond) * (1000000000 / perSecond);
+    start.tv_sec = time_t(startNs / 1000000000);
+    start.tv_nsec = long(startNs % 1000000000);
+    return start;
+}
+
+bool before(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+};
+
+// Drops from `files` every one that some process holds open (any of its descriptors).
+void dropOpenFiles(std::vector<std::pair<std::string, FileId>>& files)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes) {
+        files.clear(); // nothing can be known: nothing is removed
+        return;
+    }
+    while (const dirent* process = ::readdir(processes)) {
+        if (!std::isdigit(static_cast<unsigned char>(process->d_name[0])))
+            continue;
+        const std::string fds = std::string("/proc/") + process->d_name + "/fd";
+        DIR* list = ::opendir(fds.c_str());
+        if (!list)
+            continue;
+        while (const dirent* fd = ::readdir(list)) {
+            if (fd->d_name[0] == '.')
+                continue;
+            struct stat status;
+            if (::stat((fds + "/" + fd->d_name).c_str(), &status) != 0)
+                continue;
+            std::erase_if(files, [&](const auto& file) {
+                return file.second.device == status.st_dev && file.second.inode == status.st_ino;
+            });
+        }
+        ::closedir(list);
+        if (files.empty())
+            break;
+    }
+    ::closedir(processes);
+}
+
 } // namespace
+
+int32_t removeStaleTemporaries(const std::string& target)
+{
+    const std::string name = nameOf(target);
+    if (name.empty())
+        return 0;
+    const std::string folder = folderOf(target);
+    const size_t room = temporaryNameRoom(name);
+    const size_t length = 1 + room + 1 + kRandomDigits + std::strlen(kSuffix);
+    std::vector<std::pair<std::string, FileId>> stale;
+    static const struct timespec start = processStart();
+    if (start.tv_sec == 0)
+        return 0;
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries)
+        return 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strlen(entry->d_name) != length || !isSafeSaveTemporaryName(entry->d_name) ||
+            name.compare(0, room, entry->d_name + 1, room) != 0)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat status;
+        if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && before(status.st_mtim, start))
+            stale.push_back({path, FileId{status.st_dev, status.st_ino}});
+    }
+    ::closedir(entries);
+    if (stale.empty())
+        return 0;
+    dropOpenFiles(stale);
+    int32_t removed = 0;
+    for (const auto& file : stale)
+        removed += ::unlink(file.first.c_str()) == 0 ? 1 : 0;
+    return removed;
+}
 
 std::string safeSaveTemporaryName(const std::string& name) { return temporaryName(name); }
 
@@ -108,12 +240,12 @@ bool isSafeSaveTemporaryName(const char* name)
         return false;
     const size_t n = std::strlen(name);
     const size_t suffix = std::strlen(kSuffix);
-    if (n < 1 + 1 + 12 + suffix + 1 || std::strcmp(name + n - suffix, kSuffix) != 0)
+    if (n < 1 + 1 + kRandomDigits + suffix + 1 || std::strcmp(name + n - suffix, kSuffix) != 0)
         return false;
-    const char* digits = name + n - suffix - 12;
+    const char* digits = name + n - suffix - kRandomDigits;
     if (digits[-1] != '.')
         return false;
-    for (int i = 0; i < 12; ++i)
+    for (size_t i = 0; i < kRandomDigits; ++i)
         if (!std::isxdigit(static_cast<unsigned char>(digits[i])))
             return false;
     return true;
@@ -130,7 +262,7 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
         return false;
     }
     std::string file;
-    if (!followLinks(target, file)) {
+    if (!followFileLinks(target, file)) {
         fail(result, "The file's link could not be followed", errno);
         return false;
     }
@@ -139,14 +271,22 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
     bool keepPermissions = false;
     if (::stat(file.c_str(), &status) == 0) {
         result.targetExisted = true;
+        // Only a file is replaced: a rename would put a plain file in place of a folder,
+        // a device node, a pipe or a socket.
         if (S_ISDIR(status.st_mode)) {
             fail(result, "The file could not be created", EISDIR);
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            result.error = EINVAL;
+            result.text = "The target is a device, a pipe or a socket, not a file: nothing was written.";
             return false;
         }
         permissions = status.st_mode & 07777;
         keepPermissions = true;
     }
     const std::string folder = folderOf(file);
+    removeStaleTemporaries(file);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -7,7 +7,10 @@
 // the old or the new file under the target's name.
 //
 // The target keeps its permission bits; a target that is a symbolic link stays a link,
-// and its destination is the file that gets replaced.
+// and its destination is the file that gets replaced. A target that is (or links to) a
+// folder, a device, a pipe or a socket is refused: nothing is written and it stays.
+// Before writing, the save removes the temporaries of the same target that a killed
+// process left behind (see removeStaleTemporaries).
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +38,11 @@ enum class FSafeSaveMode : int32_t {
 bool saveFileSafely(const std::string& target, const std::function<bool(FFileStream&)>& body,
                     FSafeSaveMode mode = FSafeSaveMode::replace, FSafeSaveResult* result = nullptr);
 
+// The file a chain of symbolic links at the path's last component ends at (the path itself
+// when it is no link; folders on the way stay as written); a dangling link gives the
+// missing file it names. False (errno set) for a loop or an unreadable link.
+bool followFileLinks(const std::string& path, std::string& out);
+
 // The name pattern's test: whether a folder entry is one of the temporary files.
 bool isSafeSaveTemporaryName(const char* name);
 
@@ -43,5 +51,11 @@ bool isSafeSaveTemporaryName(const char* name);
 // putting it in place.
 std::string safeSaveTemporaryName(const std::string& name);
 void syncSavedFolder(const std::string& folder);
+
+// Removes the temporaries of saves onto `target` (the file itself, links already followed)
+// that a killed process left: those last changed before this process started and open in
+// no process. Temporaries of other targets, and any this or another running process may
+// still be writing, stay. Returns how many were removed.
+int32_t removeStaleTemporaries(const std::string& target);
 
 } // namespace lumetra

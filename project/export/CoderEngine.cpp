@@ -37,6 +37,7 @@ bool TemporaryOutput::reserve(const std::string& target)
     if (name.empty())
         return false;
     const std::string folder = folderOfPath(target);
+    removeStaleTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + "/" + safeSaveTemporaryName(name);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -119,6 +121,92 @@ TEST(SafeSave, TemporaryNamesAreRecognised)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isSafeSaveTemporaryName(c.name), c.temporary) << c.name;
+}
+
+// A save through a link writes the file it names; one onto a folder, a device node or a
+// pipe, or through a link onto one of them, is refused and leaves it as it was.
+TEST(SafeSave, OnlyFilesAreReplaced)
+{
+    testing::TempFolder folder;
+    const fs::path base(folder.path());
+    std::ofstream(base / "real") << "old";
+    fs::create_directory(base / "folder");
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0644), 0);
+    fs::create_symlink("real", base / "to-real");
+    fs::create_symlink("folder", base / "to-folder");
+    fs::create_symlink("fifo", base / "to-fifo");
+    fs::create_symlink("/dev/full", base / "to-device");
+    const struct {
+        fs::path target;
+        bool saved;
+    } cases[] = {
+        {base / "to-real", true}, {base / "folder", false},   {base / "to-folder", false}, {base / "fifo", false},
+        {base / "to-fifo", false}, {"/dev/full", false},       {base / "to-device", false},
+    };
+    struct stat device;
+    ASSERT_EQ(::stat("/dev/full", &device), 0);
+    const std::vector<std::string> before = entries(base);
+    for (const auto& c : cases) {
+        FSafeSaveResult result;
+        EXPECT_EQ(saveFileSafely(c.target.string(), writeNew, FSafeSaveMode::replace, &result), c.saved)
+            << c.target << " " << result.text;
+        EXPECT_EQ(result.error != 0, !c.saved) << c.target;
+    }
+    EXPECT_EQ(contents(base / "real"), "new");
+    EXPECT_TRUE(fs::is_symlink(base / "to-real"));
+    EXPECT_TRUE(fs::is_directory(base / "folder"));
+    EXPECT_TRUE(fs::is_empty(base / "folder"));
+    EXPECT_TRUE(fs::is_fifo(base / "fifo"));
+    struct stat after;
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, device.st_rdev);
+    EXPECT_EQ(after.st_ino, device.st_ino) << "/dev/full was replaced";
+    EXPECT_EQ(entries(base), before) << "no temporary is left";
+}
+
+// A temporary of the target older than this process and open nowhere is what a killed
+// save left; it goes. Newer ones, open ones and those of other targets stay.
+TEST(SafeSave, StaleTemporariesOfTheTargetAreRemoved)
+{
+    testing::TempFolder folder;
+    const fs::path base(folder.path());
+    auto age = [](const fs::path& file, time_t seconds) {
+        struct timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec += seconds;
+        times[1] = times[0];
+        return ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+    };
+    // Names at, below and above the longest a temporary holds whole (237 bytes).
+    for (const size_t length : {size_t(4), size_t(236), size_t(237), size_t(238), size_t(255)}) {
+        const std::string name = std::string(length - 1, 's') + "x";
+        const std::string kept = name.substr(0, std::min(length, size_t(237)));
+        const fs::path target = base / name;
+        const fs::path stale = base / ("." + kept + ".0123456789ab.tmp");
+        const fs::path fresh = base / ("." + kept + ".00000000000f.tmp");
+        const fs::path open = base / ("." + kept + ".aaaaaaaaaaaa.tmp");
+        const fs::path other = base / ".other.0123456789ab.tmp";
+        const fs::path notOurs = base / ("." + kept + ".012345678xyz.tmp");
+        for (const fs::path& file : {stale, fresh, open, other, notOurs}) {
+            std::ofstream(file) << "partial";
+            ASSERT_TRUE(age(file, file == fresh ? 3600 : -3600)) << file;
+        }
+        const int held = ::open(open.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        FSafeSaveResult result;
+        EXPECT_TRUE(saveFileSafely(target.string(), writeNew, FSafeSaveMode::replace, &result)) << result.text;
+        ::close(held);
+        EXPECT_FALSE(fs::exists(stale)) << length;
+        for (const fs::path& file : {fresh, open, other, notOurs})
+            EXPECT_TRUE(fs::exists(file)) << length << " " << file;
+        // Closed now, the held one goes on the next call.
+        EXPECT_EQ(removeStaleTemporaries(target.string()), 1) << length;
+        EXPECT_FALSE(fs::exists(open));
+        for (const fs::path& file : {target, fresh, other, notOurs})
+            fs::remove(file);
+        EXPECT_TRUE(fs::is_empty(base)) << length;
+    }
 }
 
 } // namespace
