@@ -253,8 +253,16 @@ PArrangement* PProjectFiles::readContainer(FStream& stream, bool& tooNew, std::s
 
 PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
 {
-    if (given && hasType(given, programFileType(FProgramType::kPool)))
+    lastOpen_ = PProjectOpenOutcome{PProjectOpenStatus::cancelled, {}};
+    // Each failure says why: the alert it showed, or the reason when it showed none.
+    auto refuse = [this](PProjectOpenStatus status, const std::string& reason, bool shown) -> PArrangement* {
+        lastOpen_ = PProjectOpenOutcome{status, reason};
+        if (shown)
+            note(reason);
         return nullptr;
+    };
+    if (given && hasType(given, programFileType(FProgramType::kPool)))
+        return refuse(PProjectOpenStatus::invalid, tr("A pool file is no project."), false);
     PathRef chosen;
     FNPath* path = given;
     if (!path) {
@@ -292,9 +300,10 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
             if (open && open->getPath() && open->getPath()->isSamePath(*path)) {
                 if (auto* arrangement = dynamic_cast<PArrangement*>(open)) {
                     hooks().bringToFront(arrangement);
+                    lastOpen_ = PProjectOpenOutcome{PProjectOpenStatus::opened, {}};
                     return arrangement;
                 }
-                return nullptr;
+                return refuse(PProjectOpenStatus::invalid, tr("Another document is open for this file."), false);
             }
         }
     }
@@ -317,8 +326,9 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
                 note(format(tr("This backup project \"%s\" will be renamed \"%s\""),
                             {backup.get()->getName(), fresh.get()->getName()}));
                 if (fsmeta::renameItem(backup.get()->nativePath().c_str(), fresh.get()->nativePath().c_str()) != 0) {
-                    note(tr("This backup project can not be renamed!\nThere might be a problem of write permission."));
-                    return nullptr;
+                    return refuse(PProjectOpenStatus::unreadable,
+                                  tr("This backup project can not be renamed!\nThere might be a problem of write permission."),
+                                  true);
                 }
                 retained.path->release();
                 retained.path = fresh.take();
@@ -332,8 +342,8 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
     auto* file = new FFileStream(1);
     if (!file->openNative(path->nativePath().c_str(), "rb")) {
         file->release();
-        note(format(tr("Can not open project file \"%s\" !"), {path->getName()}));
-        return nullptr;
+        return refuse(PProjectOpenStatus::unreadable, format(tr("Can not open project file \"%s\" !"), {path->getName()}),
+                      true);
     }
     const int64_t size = file->getSize();
     const bool showProgress = size > kProgressThreshold;
@@ -370,22 +380,21 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
         if (document)
             document->release();
         if (tooNew)
-            note(format(tr("Project \"%s\" is %s.\n%s of %s cannot load it."),
-                        {path->getName(), versionText, PAppVersion::kVersionText, PAppVersion::kApplicationName}));
-        else
-            note(format(tr("Invalid project file \"%s\" !"), {path->getName()}));
-        return nullptr;
+            return refuse(PProjectOpenStatus::tooNew,
+                          format(tr("Project \"%s\" is %s.\n%s of %s cannot load it."),
+                                 {path->getName(), versionText, PAppVersion::kVersionText, PAppVersion::kApplicationName}),
+                          true);
+        return refuse(PProjectOpenStatus::invalid, format(tr("Invalid project file \"%s\" !"), {path->getName()}), true);
     }
     MRoot* root = document->getRoot();
     if (!root->getPool()) {
         document->release();
-        note(format(tr("Invalid project file \"%s\" !"), {path->getName()}));
-        return nullptr;
+        return refuse(PProjectOpenStatus::invalid, format(tr("Invalid project file \"%s\" !"), {path->getName()}), true);
     }
     root->getPool()->readCache(path);
     if (!root->getPool()->connectToProjectFolder(path, true)) {
         document->release();
-        return nullptr;
+        return refuse(PProjectOpenStatus::folderRefused, tr("The project's folder was not confirmed."), false);
     }
     document->setPath(path);
     GRecentDocumentPaths::instance().add(path);
@@ -398,6 +407,7 @@ PArrangement* PProjectFiles::openProject(FNPath* given, bool skipAlreadyOpen)
     // Quietly: only missing files are worth a word (the missing-files panel).
     root->getPool()->checkFiles(false, true);
     document->clearModified();
+    lastOpen_ = PProjectOpenOutcome{PProjectOpenStatus::opened, {}};
     return document;
 }
 

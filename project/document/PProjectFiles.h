@@ -41,6 +41,22 @@ public:
     virtual void stopAutoSaveTimer() {}
 };
 
+// How the last openProject ended, for callers that act on it (the command line's exit
+// codes) instead of reading alert texts, which a translation changes.
+enum class PProjectOpenStatus : int32_t {
+    opened,        // also: the document already open for the path
+    cancelled,     // the file chooser was cancelled
+    unreadable,    // the file could not be opened or read
+    invalid,       // not a project, or a damaged one
+    tooNew,        // written by a newer version
+    folderRefused, // the project's folder question was answered No or Cancel
+};
+
+struct PProjectOpenOutcome {
+    PProjectOpenStatus status = PProjectOpenStatus::cancelled;
+    std::string reason; // the alert's text (the application's encoding); empty when opened
+};
+
 class PProjectFiles {
 public:
     static constexpr int32_t kForm = int32_t(0x534F5256); // 'SORV'
@@ -61,6 +77,7 @@ public:
     // The opened document (the caller does not own it: the application's list does), or
     // the one already open for that path, or none.
     PArrangement* openProject(FNPath* path, bool skipAlreadyOpen);
+    const PProjectOpenOutcome& lastOpenOutcome() const { return lastOpen_; }
     bool saveProject(PArrangement* document, FNPath* path);
     // Project types only: no import filters exist yet, so other files fail.
     bool openFile(FNPath* path);
@@ -101,6 +118,7 @@ private:
     std::function<int64_t()> clock_;
     PProjectFilesHooks* hooks_ = nullptr;
     std::function<FStream*(FStream*)> writeWrapper_;
+    PProjectOpenOutcome lastOpen_;
 };
 
 } // namespace lumetra

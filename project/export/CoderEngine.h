@@ -48,6 +48,15 @@ public:
     bool handleMessage(FMessage* message) override;
     virtual void loadSettings() {}
     virtual void saveSettings() {}
+    // The format of one export, for a caller that reads no settings (rate 0 follows the
+    // project's rate).
+    virtual void setFormat(int32_t channels, int32_t sampleSize, uint32_t sampleRate, bool floatSamples = true)
+    {
+        channels_ = channels;
+        sampleSize_ = sampleSize;
+        sampleRate_ = sampleRate;
+        float_ = sampleSize == 4 && floatSamples;
+    }
     // The engine's own dialog was cancelled.
     bool isCancelled() const { return cancelled_; }
 

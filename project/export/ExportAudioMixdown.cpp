@@ -78,6 +78,12 @@ int32_t collectEngines(PAudioExport& job, std::vector<const FFileType*>& types, 
 
 bool isExportCommandRunning() { return gGuard; }
 
+bool hasAudioToExport()
+{
+    AudioExportDeck& deck = audioExportDeck();
+    return deck.getMixerChannelCount() > 0 && deck.hasDeck();
+}
+
 PoolClash resolvePoolClash(FNPath& path)
 {
     std::vector<PPool*> pools;
@@ -101,7 +107,7 @@ void exportAudioMixdown()
     TGTransport& transport = TGTransport::instance();
     transport.stop();
     AudioExportDeck& deck = audioExportDeck();
-    if (deck.getMixerChannelCount() <= 0 || !deck.hasDeck()) {
+    if (!hasAudioToExport()) {
         note("There is no audio track to export!");
         return;
     }

@@ -15,6 +15,9 @@ void exportAudioMixdown();
 // pool uses stays as it is.
 enum class PoolClash { none, renamed, cancelled };
 PoolClash resolvePoolClash(FNPath& path);
+// Whether the mixer has a channel to mix down and the deck to render it; without, the
+// command (and the command line) says "There is no audio track to export!".
+bool hasAudioToExport();
 // Set while the command runs (a second command meanwhile does nothing).
 bool isExportCommandRunning();
 

@@ -420,6 +420,9 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     }
     last_.status = MixdownExportStatus::kDone;
     last_.frames = state->bytesWritten / std::max(1, bytes * engineChannels);
+    last_.rate = int32_t(engine->getSampleRate());
+    last_.bits = engine->getSampleSize() * 8;
+    last_.channels = engine->isSplit() ? 1 : engine->getNbChannels();
     for (const FNPath& path : files)
         last_.files.push_back(path.nativePath());
     if (withFiles) {
@@ -483,7 +486,10 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
         if (!engine)
             continue;
         engine->setSpeakerChannelCount(speakers);
-        engine->loadSettings();
+        // The options give the format; the export dialog's stored choices are neither read
+        // nor written.
+        engine->setFormat(options.channels, options.sampleSize, 0, false);
+        engine->setSplit(false);
         const FFileType* type = engine->getFileType();
         if (!engine->prepare() || !type || options.fileType != type->getDescription()) {
             engine->release();

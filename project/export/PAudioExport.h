@@ -57,6 +57,9 @@ struct MixdownExportOptions {
     // Set from any thread (a signal handler, another thread) to stop the render; the export
     // then leaves no file and reports kAborted.
     const std::atomic<bool>* abort = nullptr;
+    // The format of the file, one interleaved file at the engine's rate.
+    int32_t channels = 2;
+    int32_t sampleSize = 2; // bytes per sample
 };
 
 enum class MixdownExportStatus : int32_t {
@@ -78,6 +81,9 @@ struct MixdownExportResult {
     std::string message;            // one sentence for the user; empty on success
     std::vector<std::string> files; // the files in place after success
     int64_t frames = 0;             // sample frames written per channel
+    int32_t rate = 0;               // of every file written
+    int32_t bits = 0;
+    int32_t channels = 0;           // per file
     bool ok() const { return status == MixdownExportStatus::kDone; }
 };
 

@@ -24,7 +24,7 @@ public:
 
     // Channels 1 to 8; sample size 1, 2, 3 or 4 bytes (4 is float unless integer is asked
     // for); rate 0 follows the project's rate at open.
-    void setFormat(int32_t channels, int32_t sampleSize, uint32_t sampleRate, bool floatSamples = true);
+    void setFormat(int32_t channels, int32_t sampleSize, uint32_t sampleRate, bool floatSamples = true) override;
     uint32_t getSampleRate() const override;
 
     bool prepare() override;

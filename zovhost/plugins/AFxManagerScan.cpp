@@ -212,11 +212,17 @@ std::vector<std::string> AFxManager::getPlugInFolders()
         }
         return folders;
     }
+    // The bundles beside the program, or in a folder above it: the build tree keeps them in
+    // its top folder, below which the program and the command-line tool sit at different depths.
     const std::string program = parentOf(executablePath());
-    if (isFolder(program + "/plugins"))
-        folders.push_back(program + "/plugins");
-    else
-        folders.push_back(parentOf(program) + "/plugins");
+    std::string bundles = parentOf(program) + "/plugins";
+    std::string folder = program;
+    for (int depth = 0; depth < 3; ++depth, folder = parentOf(folder))
+        if (isFolder(folder + "/plugins")) {
+            bundles = folder + "/plugins";
+            break;
+        }
+    folders.push_back(bundles);
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     if (data != nullptr && *data == '/')

@@ -321,6 +321,7 @@ bool WaveFileHandler::readHeader()
     // The data the file really holds, also when its chunk claims more.
     const int64_t held = std::max<int64_t>(0, fileSize - file.getStoredDataOffset());
     file.setStoredLength(std::min(dataSize, held) / blockAlign);
+    file.setClaimedLength(dataSize > held ? dataSize / blockAlign : 0);
     // Frame reads start at the first frame.
     stream.seek(file.getStoredDataOffset(), kSeekFromStart);
     return true;

@@ -10,6 +10,8 @@
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 
+#include <cmath>
+
 namespace lumetra {
 
 AudioFile::AudioFile() { attributes_.setOwnershipMode(CmContainer::kModeOwned); }
@@ -459,11 +461,20 @@ bool AudioFile::read(FArchive& archive)
     bytesPerFrame_ = bytes;
     numChannels_ = channels;
     sampleRate_ = rate;
+    archivedRate_ = rate;
+    archivedBits_ = bits;
+    archivedChannels_ = channels;
     if (!AudioStream::read(archive))
         return false;
     chooseHandler();
     ensureFormat();
     return true;
+}
+
+bool AudioFile::differsFromArchived() const
+{
+    return archivedRate_ > 0 && (std::lround(sampleRate_) != std::lround(archivedRate_) ||
+                                 numChannels_ != archivedChannels_ || bitsPerSample_ != archivedBits_);
 }
 
 bool AudioFile::saveAttributes(FAttributes& attributes)

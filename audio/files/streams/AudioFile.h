@@ -161,6 +161,14 @@ public:
     // Stored fields as they stand, without reading the header.
     int64_t getStoredLength() const { return length_; }
     void setStoredLength(int64_t frames) { length_ = frames; }
+    // The frames the header claims, where a handler found it claiming more than the file
+    // holds (the stored length is what it holds); otherwise 0.
+    int64_t getClaimedLength() const { return claimedLength_; }
+    void setClaimedLength(int64_t frames) { claimedLength_ = frames; }
+    // Whether the header read when the file came out of a stored project gave another rate,
+    // channel count or sample size than the project stored with it: another file was put
+    // in its place. False for a file that was not read from an archive.
+    bool differsFromArchived() const;
     int64_t getStoredDataOffset() const { return dataOffset_; }
     void setDataOffset(int64_t offset) { dataOffset_ = offset; }
     void setFormatTag(int32_t tag) { formatTag_ = tag; }
@@ -189,6 +197,11 @@ private:
     uint16_t fileFlags_ = 0;
     int16_t openCount_ = 0;
     int64_t length_ = 0;
+    int64_t claimedLength_ = 0;
+    // The format the archive stored; rate 0 when the file was not read from one.
+    float archivedRate_ = 0;
+    int16_t archivedBits_ = 0;
+    int16_t archivedChannels_ = 0;
     int64_t dataOffset_ = 0;
     int16_t bigEndian_ = 1;
     int16_t maxLoops_ = 0;
