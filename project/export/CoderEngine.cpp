@@ -30,9 +30,13 @@ const FNPath* CoderEngine::getOutputPath(int32_t index) const
 
 TemporaryOutput::~TemporaryOutput() { discard(); }
 
-bool TemporaryOutput::reserve(const std::string& target)
+bool TemporaryOutput::reserve(const std::string& given)
 {
     discard();
+    // Through a link, the file the link names is replaced; the link stays.
+    std::string target;
+    if (given.empty() || !followFileLinks(given, target))
+        return false;
     const std::string name = std::filesystem::path(target).filename().string();
     if (name.empty())
         return false;

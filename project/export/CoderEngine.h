@@ -124,7 +124,8 @@ public:
     ~TemporaryOutput();
 
     // Reserves ".<name>.<12 hex digits>.tmp" in the target's folder (created exclusively);
-    // false when the folder cannot take it.
+    // false when the folder cannot take it. A target that is a symbolic link stands for the
+    // file it names, which commit replaces.
     bool reserve(const std::string& target);
     const std::string& temporaryPath() const { return temporary_; }
     const std::string& targetPath() const { return target_; }
