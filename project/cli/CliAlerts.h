@@ -1,5 +1,5 @@
 #pragma once
-// The alerts of a command-line run: every text goes to stderr unchanged, and an alert
+// The alerts of a command-line run: every text goes to stderr as UTF-8, and an alert
 // with several buttons is answered with the button the run was told to press (--answer,
 // counted from 1), or the safe answer when there is no such button; the answer follows
 // the text as "(answered: BUTTON)".
@@ -10,6 +10,11 @@
 #include <vector>
 
 namespace lumetra::cli {
+
+// An application text (the program's 8-bit encoding) as the UTF-8 the run prints. A text
+// that is UTF-8 already because the encoding could not hold it (as file names keep) stays
+// as it is; a byte the encoding does not define becomes U+FFFD.
+std::string outputText(const std::string& text);
 
 class CliAlerts : public dialogs::AlertBackend {
 public:

@@ -31,6 +31,7 @@
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "transport/TGTransport.h"
+#include "zovhost/plugins/AFxManager.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,12 +119,29 @@ int failWith(int code, const std::string& message)
     return code;
 }
 
+// The command's own note (as the window's command shows it), then the refusal.
+int refuseWithNote(const char* note)
+{
+    dialogs::AlertRequest request;
+    request.message = note;
+    request.buttons.emplace_back(tr("OK"));
+    dialogs::alertBackend().run(request);
+    return failWith(kExitRefused, "nothing to export");
+}
+
 // --- Projects ----------------------------------------------------------------------------
 
 // The project document open for the command; released at the end.
 struct OpenProject {
     PArrangement* document = nullptr;
     std::string file;
+    // The pool's media that cannot play as their clips were made (see findMissingMedia),
+    // with the line naming each.
+    std::vector<std::pair<const PMediaDescriptor*, std::string>> missing;
+    bool isMissing(const PMediaDescriptor* media) const
+    {
+        return std::any_of(missing.begin(), missing.end(), [&](const auto& entry) { return entry.first == media; });
+    }
     OpenProject() = default;
     OpenProject(const OpenProject&) = delete;
     OpenProject& operator=(const OpenProject&) = delete;
@@ -143,22 +161,117 @@ std::string projectName(const std::string& file)
     return name;
 }
 
+// Whether the medium's files are there and are still what its clip was made of: an
+// offline or missing file, one that no longer reads as audio, or one whose rate, channel
+// count or sample size is not the one the project stored (another file put in its place)
+// would play as silence or at the wrong speed. `why` names the first fault.
+bool mediaPlays(PMediaDescriptor* media, std::string& path, std::string& why)
+{
+    for (int32_t i = 0; i < media->getFileCount(); ++i) {
+        auto* file = dynamic_cast<FNPath*>(media->getFile(i));
+        if (!file)
+            continue;
+        path = file->nativePath();
+        if (media->getOfflineMark() == PMediaDescriptor::kOffline) {
+            why = "offline";
+            return false;
+        }
+        struct stat status;
+        if (::stat(path.c_str(), &status) != 0) {
+            why = "not found";
+            return false;
+        }
+        auto* clip = dynamic_cast<PAudioClip*>(media);
+        if (!clip) {
+            if (!media->isFileAvailable(i)) {
+                why = "not readable";
+                return false;
+            }
+            continue;
+        }
+        const Held<AudioFile> audio(new AudioFile(file));
+        if (!media->isFileAvailable(i) || !audio->isValid()) {
+            why = "not an audio file that can be read";
+            return false;
+        }
+        AudioFile* stored = clip->getFirstAudioFile();
+        if (stored && stored->differsFromArchived()) {
+            why = "now " + std::to_string(std::lround(audio->getSampleRate())) + " Hz, " +
+                  std::to_string(audio->getNumChannels()) + " channels, " + std::to_string(audio->getBitsPerSample()) +
+                  " bits, not as the project stored it";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The pool's media that cannot play as their clips were made, each with "NAME (PATH)"
+// and the fault.
+void findMissingMedia(OpenProject& project)
+{
+    PPool* pool = project.root()->getPool();
+    if (!pool)
+        return;
+    std::vector<PMediaDescriptor*> items;
+    pool->collectMedia(items);
+    for (PMediaDescriptor* media : items) {
+        std::string path, why;
+        if (mediaPlays(media, path, why))
+            continue;
+        const char* name = media->getName().text();
+        project.missing.emplace_back(media, outputText(name ? name : "") + " (" + path + "): " + why);
+    }
+}
+
+// The project-folder question an open asks of a copied or moved project, answered
+// headless: with --answer 1 the document's own folder, as `new` answers its folder
+// dialog; otherwise Cancel. Answered once: a folder the pool refuses is not offered again.
+class ProjectFolderAnswer : public dialogs::DialogBackend {
+public:
+    ProjectFolderAnswer(std::string folder, bool yes) : folder_(std::move(folder)), yes_(yes) {}
+    dialogs::DialogAnswer run(const dialogs::DialogRequest& request) override
+    {
+        dialogs::DialogAnswer answer;
+        const bool folderQuestion = request.mode == dialogs::DialogMode::chooseFolder ||
+                                    request.mode == dialogs::DialogMode::chooseOrCreateFolder;
+        if (folderQuestion && yes_ && answers_++ == 0)
+            answer.paths.push_back(folder_);
+        return answer;
+    }
+
+private:
+    std::string folder_;
+    bool yes_;
+    int answers_ = 0;
+};
+
 int openProject(const std::string& given, CliSession& session, OpenProject& project)
 {
     const std::string file = fs::absolute(given).lexically_normal().string();
     struct stat status;
     if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || ::access(file.c_str(), R_OK) != 0)
         return failWith(kExitBadInput, "cannot open project file \"" + file + "\"");
-    FNPath path(file.c_str(), kPathFile);
-    const size_t before = session.alerts().messages().size();
+    // Opened through a link, the project is the file the link names, in its own folder.
+    std::string opened;
+    if (!followFileLinks(file, opened))
+        opened = file;
+    FNPath path(opened.c_str(), kPathFile);
+    ProjectFolderAnswer folder(fs::path(opened).parent_path().string(), session.answer() == 1);
+    dialogs::setBackend(&folder);
     project.document = PProjectFiles::instance().openProject(&path, true);
+    dialogs::setBackend(nullptr);
     project.file = file;
     if (!project.document || !project.document->getRoot()) {
-        const auto& messages = session.alerts().messages();
-        for (size_t i = before; i < messages.size(); ++i)
-            if (messages[i].find("cannot load it") != std::string::npos)
-                return failWith(kExitTooNew, "project file \"" + file + "\" was written by a newer version");
-        return failWith(kExitBadInput, "invalid project file \"" + file + "\"");
+        const PProjectOpenOutcome& outcome = PProjectFiles::instance().lastOpenOutcome();
+        const std::string why = outcome.reason.empty() ? std::string() : ": " + outputText(outcome.reason);
+        switch (outcome.status) {
+        case PProjectOpenStatus::tooNew:
+            return failWith(kExitTooNew, "project file \"" + file + "\" was written by a newer version" + why);
+        case PProjectOpenStatus::folderRefused:
+            return failWith(kExitRefused, "the project \"" + file + "\" was moved; --answer 1 uses its new folder");
+        default:
+            return failWith(kExitBadInput, "invalid project file \"" + file + "\"" + why);
+        }
     }
     // The opened project is the one the players play, as a front project window makes it.
     auto* context = new MContext(project.document->getRoot());
@@ -167,13 +280,16 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
     // The pass the event loop would run after an open: the audio device maps the tracks'
     // new mixer channels onto the engine's channels in it.
     MControllerIdleHook::instance().serveHeadlessPass();
+    findMissingMedia(project);
+    for (const auto& entry : project.missing)
+        std::fprintf(stderr, "missing: %s\n", entry.second.c_str());
     return kExitDone;
 }
 
 int saveProject(OpenProject& project)
 {
     if (CliSession::interrupted())
-        return failWith(kExitInterrupted, "interrupted; the project was not saved");
+        return failWith(CliSession::interruptExitCode(), "interrupted; the project was not saved");
     if (!PProjectFiles::instance().saveProject(project.document, nullptr))
         return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
     return kExitDone;
@@ -196,10 +312,11 @@ std::string trackKind(MRoot* root, MTrackEvent* track)
     return track->getClassName();
 }
 
-const char* nameOf(const MEvent* event)
+// An event's or a track's name, as printed.
+std::string nameOf(const MEvent* event)
 {
     const char* name = event->getName();
-    return name ? name : "";
+    return outputText(name ? name : "");
 }
 
 // A track as every command reports it: its text line, and its fields of a JSON object.
@@ -213,41 +330,38 @@ std::string trackFields(size_t number, const std::string& kind, const std::strin
     return "\"number\":" + std::to_string(number) + ",\"kind\":" + jsonString(kind) + ",\"name\":" + jsonString(name);
 }
 
-// Whether the bytes are a whole Standard MIDI File: a header chunk, every chunk inside the
-// file, and every track chunk closed by its end-of-track event. The reader keeps what it
-// can of a damaged file; a command that must change nothing on bad input refuses it first.
-bool isWholeMidiFile(const std::string& path)
+// Whether the file's first bytes are those of a project container (RIFF form 'SORV'),
+// whatever its name.
+bool holdsProject(const std::string& path)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
-    std::string bytes;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
+    char head[12];
+    const size_t got = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
-    auto be32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
-    };
-    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0 || be32(4) < 6)
-        return false;
-    const uint32_t announced = uint32_t(uint8_t(bytes[10])) << 8 | uint8_t(bytes[11]);
-    uint32_t tracks = 0;
-    for (uint64_t at = 8 + uint64_t(be32(4)); at < bytes.size();) {
-        if (at + 8 > bytes.size())
-            return false;
-        const uint64_t end = at + 8 + be32(size_t(at) + 4);
-        if (end > bytes.size())
-            return false;
-        if (bytes.compare(size_t(at), 4, "MTrk") == 0) {
-            if (end - at < 12 || bytes.compare(size_t(end - 3), 3, "\xff\x2f\x00", 3) != 0)
-                return false;
-            ++tracks;
-        }
-        at = end;
-    }
-    return tracks == announced;
+    return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "SORV", 4) == 0;
+}
+
+// An export writes a new file or replaces an ordinary one: never the open project (also
+// through a link or another name of it), another project, a folder, a device, a pipe or a
+// socket. kExitDone when OUT may be written.
+int checkExportTarget(const fs::path& out, const OpenProject& project)
+{
+    struct stat status;
+    if (::stat(out.c_str(), &status) != 0)
+        return kExitDone; // a new file (or a dangling link, whose target the save creates)
+    const std::string quoted = "\"" + out.string() + "\"";
+    std::error_code code;
+    if (fs::equivalent(out, project.file, code))
+        return failWith(kExitRefused, quoted + " is the project file");
+    if (S_ISDIR(status.st_mode))
+        return failWith(kExitRefused, quoted + " is a folder");
+    if (!S_ISREG(status.st_mode))
+        return failWith(kExitRefused, quoted + " is a device, a pipe or a socket, not a file");
+    if (holdsProject(out.string()))
+        return failWith(kExitRefused, quoted + " is a project file");
+    return kExitDone;
 }
 
 // --- Subcommands ---------------------------------------------------------------------------
@@ -360,6 +474,12 @@ int commandInfo(const CliOptions& options, CliSession& session)
                     text += ", " + std::to_string(count) + " events";
                     json += ",\"events\":" + std::to_string(count);
                 }
+                if (const auto* audio = dynamic_cast<const MAudioEvent*>(event)) {
+                    const bool offline = project.isMissing(audio->getClip());
+                    if (offline)
+                        text += " (offline)";
+                    json += std::string(",\"offline\":") + (offline ? "true" : "false");
+                }
                 text += "\n";
                 json += "}";
             }
@@ -435,12 +555,15 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     const Held<FNPath> path(new FNPath(fs::absolute(file).lexically_normal().string().c_str(), kPathFile));
     double fileRate = 0.0;
     int32_t fileChannels = 0;
+    int64_t claimedFrames = 0, heldFrames = 0;
     {
         const Held<AudioFile> audio(new AudioFile(path.get()));
         if (!audio->isValid() || !(audio->getSampleRate() > 0.0) || audio->getNumChannels() <= 0)
             return failWith(kExitBadInput, "\"" + file + "\" is not an audio file that can be read");
         fileRate = audio->getSampleRate();
         fileChannels = audio->getNumChannels();
+        claimedFrames = audio->getClaimedLength();
+        heldFrames = audio->getStoredLength();
     }
     if (!track->isA("MAudioTrackEvent") || !track->getNode())
         return failWith(kExitRefused, "track " + std::to_string(number) + " is not an audio track");
@@ -494,6 +617,12 @@ int commandImportAudio(const CliOptions& options, CliSession& session)
     const std::string eventName = nameOf(event);
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
+    // A file cut short (a copy or a recording that stopped) plays what it holds.
+    if (claimedFrames > heldFrames)
+        std::fprintf(stderr,
+                     "lumetra-cli: warning: \"%s\" claims %lld frames but holds %lld; %lld frames are missing\n",
+                     file.c_str(), (long long)claimedFrames, (long long)heldFrames,
+                     (long long)(claimedFrames - heldFrames));
     printText(options, "Event " + std::to_string(index) + ": \"" + eventName + "\" at " + seconds3(start) +
                            " s, length " + seconds3(length) + " s");
     printJson(options, "{\"event\":{\"track\":" + std::to_string(number) + ",\"number\":" + std::to_string(index) +
@@ -512,8 +641,6 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     const size_t before = PAddTracks::listTracks(root).size();
     if (::access(file.c_str(), R_OK) != 0)
         return failWith(kExitBadInput, "cannot open the MIDI file \"" + file + "\"");
-    if (!isWholeMidiFile(file))
-        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File");
     auto* stream = new FFileStream(1);
     if (!stream->openNative(file.c_str(), "rb")) {
         stream->release();
@@ -527,13 +654,20 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     filter->release();
     stream->close();
     stream->release();
-    // A damaged file is refused whole, also when some of its tracks could be read.
-    if (!read || truncated)
+    // The reader's verdict decides: a file it cannot read is refused (the project is not
+    // saved, so its file stays as it was); of a damaged one it keeps the tracks it could
+    // read, which go in with a warning.
+    if (!read)
         return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File");
+    if (PAddTracks::listTracks(root).size() == before)
+        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File: it holds no track that could be read");
     project.document->activate();
     const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
+    if (truncated)
+        std::fprintf(stderr, "lumetra-cli: warning: \"%s\" is damaged; the tracks that could be read were imported\n",
+                     file.c_str());
     std::string json = "{\"tracks\":[";
     for (size_t i = before; i < tracks.size(); ++i) {
         const std::string kind = trackKind(root, tracks[i]);
@@ -550,13 +684,11 @@ int commandExportMidi(const CliOptions& options, CliSession& session)
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
+    if (const int refused = checkExportTarget(out, project); refused != kExitDone)
+        return refused;
     MRoot* root = project.root();
     if (PAddTracks::countTracks(project.document, "MMidiTrackEvent") == 0) {
-        dialogs::AlertRequest request;
-        request.message = tr("This project contains no MIDI track!");
-        request.buttons.emplace_back(tr("OK"));
-        dialogs::alertBackend().run(request);
-        return failWith(kExitRefused, "nothing to export");
+        return refuseWithNote(tr("This project contains no MIDI track!"));
     }
     // The export's question is answered by --type, not by its safe default.
     session.alerts().pressNext(options.type == 0 ? "Type 0" : "Type 1");
@@ -573,7 +705,7 @@ int commandExportMidi(const CliOptions& options, CliSession& session)
         },
         FSafeSaveMode::replace, &result);
     if (CliSession::interrupted())
-        return failWith(kExitInterrupted, "interrupted; \"" + out.string() + "\" was not written");
+        return failWith(CliSession::interruptExitCode(), "interrupted; \"" + out.string() + "\" was not written");
     if (!saved)
         return failWith(kExitExportFailed, "the MIDI file \"" + out.string() + "\" could not be written" +
                                                (result.text.empty() ? std::string() : ": " + result.text));
@@ -600,6 +732,37 @@ double lastEventEnd(MRoot* root)
                 end = std::max(end, frame.eventEndToGlobal(event));
     }
     return end;
+}
+
+// The missing media that an audio event of any track uses, each named; empty when none.
+std::string missingInUse(const OpenProject& project)
+{
+    std::string named;
+    for (const auto& [media, line] : project.missing) {
+        bool used = false;
+        for (MTrackEvent* track : PAddTracks::listTracks(project.root())) {
+            MDataNode* node = track->getNode();
+            for (int32_t e = 0; node && !track->isFolder() && e < node->getEventCount() && !used; ++e) {
+                const auto* audio = dynamic_cast<const MAudioEvent*>(node->getEvent(e));
+                used = audio && audio->getClip() == media;
+            }
+        }
+        if (used)
+            named += (named.empty() ? "" : ", ") + line;
+    }
+    return named;
+}
+
+// Whether an instrument slot of the effects manager holds a plug-in.
+bool instrumentLoaded()
+{
+    AFxManager* manager = AFxManager::get();
+    if (!manager)
+        return false;
+    for (int32_t slot = 0; slot < AFxManager::kInstrumentSlots; ++slot)
+        if (manager->getInstrument(slot))
+            return true;
+    return false;
 }
 
 // The file types the coder engines write, quoted and separated by commas.
@@ -631,6 +794,16 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     if (!(from < to))
         return failWith(kExitUsage, options.to ? "--from must be before --to"
                                                : "the project has no events after " + seconds3(from) + " s; give --to");
+    if (const int refused = checkExportTarget(out, project); refused != kExitDone)
+        return refused;
+    // Media that would play as silence or at the wrong speed make another mixdown than the
+    // project's, unless asked for.
+    if (const std::string used = missingInUse(project); !used.empty() && !options.allowMissing)
+        return failWith(kExitExportFailed,
+                        "the mixdown needs media that are missing or changed: " + used + "; --allow-missing exports without them");
+    // The command's own guard, unless an instrument could sound without an audio track.
+    if (!hasAudioToExport() && !instrumentLoaded())
+        return refuseWithNote(tr("There is no audio track to export!"));
     FNPath target(out.string().c_str(), kPathFile);
     switch (resolvePoolClash(target)) {
     case PoolClash::cancelled:
@@ -655,18 +828,26 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     job.abort = CliSession::interruptFlag();
     const MixdownExportResult result = PAudioExport::runHeadless(job);
     if (CliSession::interrupted() || result.status == MixdownExportStatus::kAborted)
-        return failWith(kExitInterrupted, "interrupted; \"" + out.string() + "\" was not written");
+        return failWith(CliSession::interruptExitCode(), "interrupted; \"" + out.string() + "\" was not written");
     if (result.status == MixdownExportStatus::kUnknownFileType)
         return failWith(kExitUsage, result.message + " The formats are: " + exportFormats() + ".");
     if (!result.ok())
         return failWith(kExitExportFailed, result.message.empty() ? "the mixdown export failed" : result.message);
-    const int32_t rate = projectRate;
-    const double length = double(result.frames) / double(rate);
-    printText(options, "Mixdown: " + out.string() + ", " + std::to_string(result.frames) + " frames, " +
-                           seconds3(length) + " s, " + std::to_string(rate) + " Hz, 16-bit, 2 channels");
-    printJson(options, "{\"mixdown\":{\"file\":" + jsonString(out.string()) + ",\"frames\":" +
-                           std::to_string(result.frames) + ",\"seconds\":" + seconds3(length) + ",\"rate\":" +
-                           std::to_string(rate) + ",\"bits\":16,\"channels\":2}}");
+    // What was written, as the export reports it.
+    if (result.files.empty() || result.rate <= 0)
+        return failWith(kExitExportFailed, "the mixdown export wrote no file");
+    const double length = double(result.frames) / double(result.rate);
+    std::string files;
+    for (const std::string& file : result.files) {
+        printText(options, "Mixdown: " + file + ", " + std::to_string(result.frames) + " frames, " + seconds3(length) +
+                               " s, " + std::to_string(result.rate) + " Hz, " + std::to_string(result.bits) + "-bit, " +
+                               std::to_string(result.channels) + (result.channels == 1 ? " channel" : " channels"));
+        files += std::string(files.empty() ? "" : ",") + jsonString(file);
+    }
+    printJson(options, "{\"mixdown\":{\"file\":" + jsonString(result.files.front()) + ",\"files\":[" + files +
+                           "],\"frames\":" + std::to_string(result.frames) + ",\"seconds\":" + seconds3(length) +
+                           ",\"rate\":" + std::to_string(result.rate) + ",\"bits\":" + std::to_string(result.bits) +
+                           ",\"channels\":" + std::to_string(result.channels) + "}}");
     return kExitDone;
 }
 

@@ -39,7 +39,7 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "import-audio")
         return option == "--track" || option == "--at";
     if (command == "export-mixdown")
-        return option == "--from" || option == "--to" || option == "--format";
+        return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing";
     if (command == "export-midi")
         return option == "--type";
     return false;
@@ -109,6 +109,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         (option == "--at" ? options.at : option == "--from" ? options.from : options.to) = decimal;
     } else if (option == "--format") {
         options.format = value;
+    } else if (option == "--allow-missing") {
+        options.allowMissing = true;
     } else if (option == "--type") {
         if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
             return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
@@ -128,7 +130,7 @@ const char* usageText()
            "  add-track P --kind Audio|MIDI|\"Group Channel\"|Marker|Video\n"
            "  import-audio P FILE --track N --at SEC\n"
            "  import-midi P FILE\n"
-           "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"]\n"
+           "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing]\n"
            "  export-midi P OUT [--type 0|1]\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|alsa:NAME  --answer N  --json\n";
@@ -189,6 +191,12 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 (option == "--json" ? options.json : options.help) = true;
+                continue;
+            }
+            if (option == "--allow-missing") {
+                if (hasValue)
+                    return fail(error, option + " takes no value");
+                pending.emplace_back(option, value);
                 continue;
             }
             if (!isValueOption(option))

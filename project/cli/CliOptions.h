@@ -19,7 +19,7 @@ enum ExitCode : int {
     kExitRefused = 4,
     kExitExportFailed = 5,
     kExitSaveFailed = 6,
-    kExitInterrupted = 130,
+    kExitInterrupted = 130, // SIGINT; SIGTERM gives 143, SIGHUP 129
 };
 
 struct CliOptions {
@@ -47,6 +47,7 @@ struct CliOptions {
     std::optional<double> from;
     std::optional<double> to;
     std::optional<std::string> format;
+    bool allowMissing = false; // export although media are missing or changed
     // export-midi
     int32_t type = 1;
 };

@@ -37,11 +37,18 @@ namespace lumetra::cli {
 
 namespace {
 
-// Lock-free, so the signal handler may set it.
+// Lock-free, so the signal handler may set them.
 std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-void onInterrupt(int) { gInterrupted.store(true); }
+// The first signal decides the exit code.
+void onInterrupt(int signal)
+{
+    int none = 0;
+    gSignal.compare_exchange_strong(none, signal);
+    gInterrupted.store(true);
+}
 
 // The names of the audio devices the hardware layer lists.
 std::vector<std::string> audioDeviceNames()
@@ -129,12 +136,20 @@ bool CliSession::interrupted() { return gInterrupted.load(); }
 
 const std::atomic<bool>* CliSession::interruptFlag() { return &gInterrupted; }
 
+int CliSession::interruptExitCode()
+{
+    const int signal = gSignal.load();
+    return 128 + (signal ? signal : SIGINT);
+}
+
 void CliSession::catchInterrupts()
 {
     struct sigaction action {};
     action.sa_handler = &onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    // Ctrl-C, `timeout` or `kill`, and a closed terminal all stop the command the same way.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 bool CliSession::chooseAudio(std::string& error)

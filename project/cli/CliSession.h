@@ -30,12 +30,16 @@ public:
     bool start(std::string& error, int& exitCode);
 
     CliAlerts& alerts() { return alerts_; }
+    // --answer (0 when not given).
+    int32_t answer() const { return options_.answer; }
 
-    // SIGINT arrived: the command stops before it saves, a render aborts.
+    // SIGINT, SIGTERM or SIGHUP arrived: the command stops before it saves, a render aborts.
     static bool interrupted();
-    // The flag a render polls; set by SIGINT.
+    // The flag a render polls; set by those signals.
     static const std::atomic<bool>* interruptFlag();
-    // Catches SIGINT (and only sets the flag).
+    // 128 plus the first of those signals (130, 143, 129).
+    static int interruptExitCode();
+    // Catches SIGINT, SIGTERM and SIGHUP (and only sets the flag).
     static void catchInterrupts();
 
 private:

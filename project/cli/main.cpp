@@ -1,8 +1,12 @@
 // lumetra-cli: one project operation without any window, for scripts and batch jobs.
 
+#include "foundation/components/FModuleProbe.h"
 #include "project/cli/CliCommands.h"
 #include "project/cli/CliOptions.h"
 #include "project/cli/CliSession.h"
+#include "zovhost/plugins/AFxManager.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -10,6 +14,14 @@
 int main(int argc, char** argv)
 {
     using namespace lumetra::cli;
+    // The scans run this program as their child, as they run the main program: examining a
+    // module or a ZOV plug-in starts nothing else and leaves without the exit handlers the
+    // plug-in's code may have added.
+    for (auto* scanMode : {&lumetra::FModuleProbe::runScanMode, &lumetra::AFxManager::runScanMode})
+        if (const int32_t status = scanMode(argc, argv); status >= 0) {
+            std::fflush(nullptr);
+            ::_exit(int(status));
+        }
     CliSession::catchInterrupts();
     CliOptions options;
     std::string error;

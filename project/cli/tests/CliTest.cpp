@@ -6,6 +6,7 @@
 #include "project/cli/tests/JsonValue.h"
 
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,11 @@ protected:
     {
         std::filesystem::create_directories(folder / "config");
         std::filesystem::create_directories(folder / "data");
+        // No plug-in folder but the test's own: the runs never examine the build's bundles.
+        std::filesystem::create_directories(folder / "zov");
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "zov").c_str(), 1);
     }
+    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
 
     CliRun cli(std::vector<std::string> arguments)
     {
@@ -284,6 +289,22 @@ std::vector<int16_t> waveSamples(const std::string& path, int& channels, int& ra
     return samples;
 }
 
+// Outside tools make the inputs: sox the audio files, csvmidi the MIDI files.
+void runTool(const std::string& program, const std::vector<std::string>& arguments)
+{
+    const CliRun run = test::runProgram(program, arguments);
+    ASSERT_EQ(run.code, 0) << program << " " << test::joined(arguments) << "\n" << run.err;
+}
+
+void sox(const std::string& out, int rate, int channels, double seconds, const std::string& type = "")
+{
+    std::vector<std::string> arguments = {"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16"};
+    if (!type.empty())
+        arguments.insert(arguments.end(), {"-t", type});
+    arguments.insert(arguments.end(), {out, "synth", std::to_string(seconds), "sine", "440"});
+    runTool("/usr/bin/sox", arguments);
+}
+
 class CliJobTest : public CliTest {
 protected:
     // The job up to the mixdown; the project's file.
@@ -460,18 +481,17 @@ TEST_F(CliJobTest, AMixdownOverAFileOfThePoolTakesANumberedNameOnlyWhenContinued
     EXPECT_TRUE(fileState(sine()) == source) << "the pool's file stays as it was";
 }
 
+// SIGINT, SIGTERM (as from `timeout`) and SIGHUP stop a mixdown alike; SIGKILL leaves its
+// temporary, which the next export onto the same file removes.
 TEST_F(CliJobTest, AnInterruptedMixdownLeavesNoFileAndAnOldOneAsItWas)
 {
     const std::string project = buildJob();
     const std::string mix = folder / "out/mix.wav";
     std::filesystem::create_directories(folder / "out");
-    for (const bool existing : {false, true}) {
-        if (existing)
-            std::ofstream(mix) << "the old mixdown";
-        const test::FileState before = fileState(mix);
-        // Long enough that the interrupt lands while the render runs: it is sent once the
-        // render's temporary file exists.
-        const CliRun run = test::runProgram(
+    // Long enough that the signal lands while the render runs: it is sent once the
+    // render's temporary file exists.
+    auto interrupted = [&](int signal) {
+        return test::runProgram(
             LUMETRA_CLI,
             {"--config-home", folder / "config", "--data-home", folder / "data", "export-mixdown", project, mix, "--to",
              "36000"},
@@ -480,18 +500,470 @@ TEST_F(CliJobTest, AnInterruptedMixdownLeavesNoFileAndAnOldOneAsItWas)
                 while (!ended.load()) {
                     for (const std::string& name : test::folderEntries(folder / "out"))
                         if (name != "mix.wav") {
-                            ::kill(child, SIGINT);
+                            ::kill(child, signal);
                             return;
                         }
                     std::this_thread::yield();
                 }
             });
-        EXPECT_EQ(run.code, 130) << run.err;
-        EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
-        EXPECT_EQ(test::folderEntries(folder / "out"), existing ? std::vector<std::string>{"mix.wav"}
-                                                                : std::vector<std::string>{})
-            << "no temporary file is left";
-        EXPECT_TRUE(fileState(mix) == before) << "existing " << existing;
+    };
+    const struct {
+        int signal;
+        int code;
+    } signals[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& s : signals) {
+        for (const bool existing : {false, true}) {
+            if (existing)
+                std::ofstream(mix) << "the old mixdown";
+            else
+                std::filesystem::remove(mix);
+            const test::FileState before = fileState(mix);
+            const CliRun run = interrupted(s.signal);
+            EXPECT_EQ(run.code, s.code) << s.signal << "\n" << run.err;
+            EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+            EXPECT_EQ(test::folderEntries(folder / "out"), existing ? std::vector<std::string>{"mix.wav"}
+                                                                    : std::vector<std::string>{})
+                << "no temporary file is left after signal " << s.signal;
+            EXPECT_TRUE(fileState(mix) == before) << "signal " << s.signal << ", existing " << existing;
+        }
+    }
+    const CliRun killed = interrupted(SIGKILL);
+    EXPECT_EQ(killed.code, 128 + SIGKILL);
+    const std::vector<std::string> left = test::folderEntries(folder / "out");
+    ASSERT_EQ(left.size(), 2u) << "the killed export's temporary is there";
+    const CliRun next = cli({"export-mixdown", project, mix, "--to", "1"});
+    ASSERT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(test::folderEntries(folder / "out"), std::vector<std::string>{"mix.wav"})
+        << "the next export onto the file removes the killed one's temporary";
+}
+
+// The export dialog's stored choices (here 24-bit mono, one file per channel, 48 kHz) are
+// the dialog's: the command writes its 16-bit stereo file at the project's rate, says what
+// it wrote, and leaves the settings as they were. Python's wave module reads the file.
+TEST_F(CliJobTest, TheMixdownIsTheCommandsFormatWhateverTheDialogStored)
+{
+    const std::string project = buildJob();
+    {
+        const char* saved = std::getenv("XDG_CONFIG_HOME");
+        const std::string before = saved ? saved : "";
+        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        FDefaultPool::resetForTesting();
+        FDefaultPool::load("Defaults", "Lumetra", 1);
+        ASSERT_TRUE(FDefaultPool::applyLoaded());
+        for (const auto& [name, value] :
+             std::vector<std::pair<const char*, int32_t>>{{"Channels", 1}, {"Sample Size", 3}, {"Sample Rate", 48000},
+                                                          {"Split", 1}})
+            ASSERT_TRUE(FDefaultPool::setInt("WaveEngine", name, value));
+        ASSERT_TRUE(FDefaultPool::save());
+        FDefaultPool::resetForTesting();
+        if (saved)
+            ::setenv("XDG_CONFIG_HOME", before.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    const std::vector<std::string> settings = test::folderEntries(folder / "config/Lumetra");
+    ASSERT_FALSE(settings.empty());
+    const test::FileState stored = fileState(folder / ("config/Lumetra/" + settings.front()));
+    std::filesystem::create_directories(folder / "out");
+    const std::string mix = folder / "out/mix.wav";
+    const CliRun run = cli({"export-mixdown", project, mix, "--to", "5"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "Mixdown: " + mix + ", 220500 frames, 5.000 s, 44100 Hz, 16-bit, 2 channels\n");
+    EXPECT_EQ(test::folderEntries(folder / "out"), std::vector<std::string>{"mix.wav"}) << "one file, not split";
+    const CliRun read = test::runProgram(
+        "/usr/bin/python3",
+        {"-c",
+         "import wave,sys\n"
+         "w=wave.open(sys.argv[1],'rb')\n"
+         "print(w.getnchannels(),w.getsampwidth(),w.getframerate(),w.getnframes())",
+         mix});
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(read.out, "2 2 44100 220500\n");
+    const CliRun json = cli({"export-mixdown", project, mix, "--to", "1", "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    test::JsonValue value;
+    ASSERT_TRUE(test::JsonReader(json.out).read(value)) << json.out;
+    const test::JsonValue& m = value["mixdown"];
+    EXPECT_EQ(m["file"].text, mix);
+    ASSERT_EQ(m["files"].items.size(), 1u);
+    EXPECT_EQ(m["files"][0].text, mix);
+    EXPECT_EQ(m["frames"].value, 44100);
+    EXPECT_EQ(m["rate"].value, 44100);
+    EXPECT_EQ(m["bits"].value, 16);
+    EXPECT_EQ(m["channels"].value, 2);
+    EXPECT_TRUE(fileState(folder / ("config/Lumetra/" + settings.front())) == stored) << "the settings are untouched";
+}
+
+// A medium whose file is gone or is no longer what its clip was made of is named at every
+// open ("missing: NAME (PATH)"), `info` marks its events, and a mixdown, which would play
+// it as silence or at the wrong speed, exits 5 unless --allow-missing is given.
+TEST_F(CliJobTest, MissingOrChangedMediaAreNamedAndStopTheMixdown)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        const char* why;
+    } cases[] = {
+        {"intact", [](const std::string&) {}, nullptr},
+        {"moved", [](const std::string& file) { fs::rename(file, file + ".moved"); }, "not found"},
+        {"mono", [](const std::string& file) { sox(file, 44100, 1, 2.0); }, "now 44100 Hz, 1 channels, 16 bits"},
+        {"fast", [](const std::string& file) { sox(file, 48000, 2, 2.0); }, "now 48000 Hz, 2 channels, 16 bits"},
+        {"aiff",
+         [](const std::string& file) {
+             sox(file, 44100, 2, 2.0, "aiff");
+         },
+         "not an audio file that can be read"},
+        {"noise",
+         [](const std::string& file) {
+             std::mt19937 generator(3);
+             std::string bytes(200000, '\0');
+             for (char& c : bytes)
+                 c = char(generator());
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "not an audio file that can be read"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = folder / c.name;
+        const std::string project = dir + "/" + c.name + ".lpr";
+        const std::string source = folder / (std::string(c.name) + ".wav");
+        sox(source, 44100, 2, 2.0);
+        for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+                 {"new", dir}, {"add-track", project, "--kind", "Audio"},
+                 {"import-audio", project, source, "--track", "1", "--at", "1"}}) {
+            const CliRun run = cli(step);
+            ASSERT_EQ(run.code, 0) << c.name << " " << step[0] << "\n" << run.err;
+        }
+        c.damage(source);
+        const test::FileState before = fileState(project);
+        const std::string line = std::string(c.name) + " (" + source + ")";
+        const CliRun info = cli({"info", project});
+        ASSERT_EQ(info.code, 0) << c.name << "\n" << info.err;
+        const CliRun json = cli({"info", project, "--json"});
+        ASSERT_EQ(json.code, 0) << c.name << "\n" << json.err;
+        test::JsonValue value;
+        ASSERT_TRUE(test::JsonReader(json.out).read(value)) << json.out;
+        const test::JsonValue& event = value["project"]["tracks"][0]["events"][0];
+        const std::string mix = folder / "mix.wav";
+        fs::remove(mix);
+        const CliRun refused = cli({"export-mixdown", project, mix, "--to", "3"});
+        if (!c.why) {
+            EXPECT_EQ(info.err.find("missing:"), std::string::npos) << info.err;
+            EXPECT_NE(info.out.find("  Event 1: \"intact\" at 1.000 s, length 2.000 s\n"), std::string::npos) << info.out;
+            EXPECT_EQ(event["offline"].kind, test::JsonValue::boolean);
+            EXPECT_FALSE(event["offline"].flag);
+            EXPECT_EQ(refused.code, 0) << refused.err;
+            continue;
+        }
+        EXPECT_NE(info.err.find("missing: " + line + ": " + c.why), std::string::npos) << c.name << "\n" << info.err;
+        EXPECT_NE(info.out.find("  Event 1: \"" + std::string(c.name) + "\" at 1.000 s, length 2.000 s (offline)\n"),
+                  std::string::npos)
+            << info.out;
+        EXPECT_TRUE(event["offline"].flag) << json.out;
+        EXPECT_EQ(refused.code, 5) << c.name << "\n" << refused.err;
+        EXPECT_NE(refused.err.find("the mixdown needs media that are missing or changed: " + line), std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("--allow-missing"), std::string::npos);
+        EXPECT_FALSE(fs::exists(mix)) << c.name;
+        const CliRun allowed = cli({"export-mixdown", project, mix, "--to", "3", "--allow-missing"});
+        EXPECT_EQ(allowed.code, 0) << c.name << "\n" << allowed.err;
+        EXPECT_NE(allowed.err.find("missing: " + line), std::string::npos) << allowed.err;
+        EXPECT_TRUE(fileState(project) == before) << c.name << ": the project changed";
+    }
+}
+
+// Without an audio track the mixdown would be silence: the command's own guard refuses it.
+TEST_F(CliTest, AMixdownWithoutAudioTracksIsRefused)
+{
+    const std::string empty = newProject("Empty");
+    const std::string midi = newProject("Midi");
+    ASSERT_EQ(cli({"import-midi", midi, bar()}).code, 0);
+    const std::string silent = newProject("Silent");
+    ASSERT_EQ(cli({"add-track", silent, "--kind", "Audio"}).code, 0);
+    const struct {
+        std::string project;
+        int code;
+    } cases[] = {{empty, 4}, {midi, 4}, {silent, 0}};
+    for (const auto& c : cases) {
+        const std::string mix = folder / "mix.wav";
+        std::filesystem::remove(mix);
+        const test::FileState before = fileState(c.project);
+        const CliRun run = cli({"export-mixdown", c.project, mix, "--to", "1"});
+        EXPECT_EQ(run.code, c.code) << c.project << "\n" << run.err;
+        EXPECT_EQ(run.err.find("There is no audio track to export!\n") != std::string::npos, c.code == 4) << run.err;
+        EXPECT_EQ(std::filesystem::exists(mix), c.code == 0) << c.project;
+        EXPECT_TRUE(fileState(c.project) == before);
+    }
+}
+
+// A Wave file whose data chunk claims more than the file holds goes in with what it holds
+// and a warning that names the shortfall; at the full length there is none.
+TEST_F(CliTest, AWaveFileCutShortImportsWithAWarning)
+{
+    const std::string project = newProject();
+    ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
+    const std::string whole = folder / "whole.wav";
+    sox(whole, 44100, 2, 1.0);
+    const std::string bytes = testing::readFile(whole);
+    // sox writes a 44-byte header: 44100 frames of 4 bytes follow.
+    ASSERT_EQ(bytes.size(), 44u + 4u * 44100u);
+    const struct {
+        size_t cut; // bytes taken off the end
+        int64_t held;
+    } cases[] = {{0, 44100}, {1, 44099}, {3, 44099}, {4, 44099}, {5, 44098}, {4 * 22050, 22050}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string file = folder / ("cut" + std::to_string(n++) + ".wav");
+        std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() - c.cut);
+        const CliRun run = cli({"import-audio", project, file, "--track", "1", "--at", std::to_string(2 * n)});
+        ASSERT_EQ(run.code, 0) << c.cut << "\n" << run.err;
+        const std::string warning = "warning: \"" + file + "\" claims 44100 frames but holds " +
+                                    std::to_string(c.held) + "; " + std::to_string(44100 - c.held) +
+                                    " frames are missing\n";
+        EXPECT_EQ(run.err.find(warning) != std::string::npos, c.held < 44100) << c.cut << "\n" << run.err;
+        if (c.held == 44100) {
+            EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+        }
+        char length[32];
+        std::snprintf(length, sizeof length, "length %.3f s", double(c.held) / 44100.0);
+        EXPECT_NE(run.out.find(length), std::string::npos) << c.cut << " " << run.out;
+    }
+}
+
+// A project copied or renamed into another folder, moved, or reached through a linked
+// folder asks for its folder: --answer 1 takes the document's own folder, the safe answer
+// exits 4 and says how to go on. Through a link to the file, it opens where it is.
+TEST_F(CliJobTest, AnyCopyOfAProjectOpens)
+{
+    namespace fs = std::filesystem;
+    const std::string project = buildJob();
+    const fs::path base(folder.path());
+    fs::copy(base / "Job", base / "Copy", fs::copy_options::recursive);
+    fs::create_directories(base / "Other");
+    fs::copy_file(project, base / "Other/Renamed.lpr");
+    fs::create_symlink(project, base / "link.lpr");
+    fs::create_directory_symlink(base / "Job", base / "JobLink");
+    fs::copy(base / "Job", base / "Moving", fs::copy_options::recursive);
+    const struct {
+        fs::path file;
+        bool asks;
+    } cases[] = {
+        {base / "Copy/Job.lpr", true},
+        {base / "Other/Renamed.lpr", true},
+        {base / "JobLink/Job.lpr", true},
+        {base / "link.lpr", false},
+        {project, false},
+    };
+    for (const auto& c : cases) {
+        const test::FileState before = fileState(c.file);
+        const CliRun refused = cli({"info", c.file});
+        EXPECT_EQ(refused.code, c.asks ? 4 : 0) << c.file << "\n" << refused.err;
+        if (c.asks) {
+            EXPECT_NE(refused.err.find("lumetra-cli: the project \"" + c.file.string() +
+                                       "\" was moved; --answer 1 uses its new folder\n"),
+                      std::string::npos)
+                << refused.err;
+            EXPECT_EQ(refused.out, "");
+        }
+        const CliRun opened = cli({"info", c.file, "--answer", "1"});
+        EXPECT_EQ(opened.code, 0) << c.file << "\n" << opened.err;
+        EXPECT_NE(opened.out.find("Track 1: Audio \"Audio 01\"\n  Event 1: \"sine\" at 1.000 s, length 2.000 s\n"),
+                  std::string::npos)
+            << c.file << "\n" << opened.out;
+        EXPECT_EQ(opened.err.find("missing:"), std::string::npos) << opened.err;
+        EXPECT_TRUE(fileState(c.file) == before) << c.file << ": info changed the project";
+    }
+    // A moved project (its old folder gone) opens in its new one, and its commands work there.
+    fs::remove_all(base / "Job");
+    fs::rename(base / "Moving", base / "Job2");
+    const std::string moved = base / "Job2/Job.lpr";
+    const CliRun opened = cli({"add-track", moved, "--kind", "MIDI", "--answer", "1"});
+    EXPECT_EQ(opened.code, 0) << opened.err;
+    const CliRun again = cli({"info", moved});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find(", 4 tracks\n"), std::string::npos) << again.out;
+}
+
+// An export lands on a new or an ordinary file only: never on the project (by its name, a
+// link, a linked folder or a hard link), another project (whatever its name), a folder, a
+// device node or a pipe, nor through a link onto one of them.
+TEST_F(CliJobTest, AnExportNeverReplacesAProjectOrANonFile)
+{
+    namespace fs = std::filesystem;
+    const std::string project = buildJob();
+    const fs::path base(folder.path());
+    fs::create_symlink(project, base / "link.lpr");
+    fs::create_directory_symlink(base / "Job", base / "JobLink");
+    fs::create_hard_link(project, base / "hard.wav");
+    fs::copy_file(project, base / "copy.lpr");
+    fs::copy_file(project, base / "renamed.wav");
+    fs::create_directory(base / "box");
+    fs::create_directory_symlink(base / "box", base / "to-box");
+    ASSERT_EQ(::mkfifo((base / "pipe").c_str(), 0644), 0);
+    fs::create_symlink("/dev/full", base / "to-full");
+    struct stat device;
+    ASSERT_EQ(::stat("/dev/full", &device), 0);
+    const struct {
+        std::string out;
+        std::string message;
+    } cases[] = {
+        {project, "\"" + project + "\" is the project file"},
+        {base / "link.lpr", "is the project file"},
+        {base / "JobLink/Job.lpr", "is the project file"},
+        {base / "Job/../Job/./Job.lpr", "\"" + project + "\" is the project file"},
+        {base / "hard.wav", "is the project file"},
+        {base / "copy.lpr", "\"" + (base / "copy.lpr").string() + "\" is a project file"},
+        {base / "renamed.wav", "is a project file"},
+        {base / "box", "is a folder"},
+        {base / "to-box", "is a folder"},
+        {base / "pipe", "is a device, a pipe or a socket, not a file"},
+        {"/dev/full", "\"/dev/full\" is a device, a pipe or a socket, not a file"},
+        {base / "to-full", "is a device, a pipe or a socket, not a file"},
+    };
+    const test::FileState before = fileState(project);
+    const test::FileState copy = fileState(base / "copy.lpr");
+    const std::vector<std::string> entries = test::folderEntries(folder.path());
+    for (const auto& c : cases) {
+        for (const char* command : {"export-mixdown", "export-midi"}) {
+            std::vector<std::string> arguments = {command, project, c.out};
+            if (command == std::string("export-mixdown"))
+                arguments.insert(arguments.end(), {"--to", "1"});
+            const CliRun run = cli(arguments);
+            EXPECT_EQ(run.code, 4) << command << " " << c.out << "\n" << run.err;
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << command << " " << c.out << "\n" << run.err;
+            EXPECT_EQ(run.out, "") << command << " " << c.out;
+        }
+    }
+    EXPECT_TRUE(fileState(project) == before) << "the project is as it was";
+    EXPECT_TRUE(fileState(base / "copy.lpr") == copy);
+    EXPECT_TRUE(fs::is_empty(base / "box"));
+    EXPECT_TRUE(fs::is_fifo(base / "pipe"));
+    EXPECT_EQ(test::folderEntries(folder.path()), entries) << "nothing was added beside them";
+    struct stat after;
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode) && after.st_ino == device.st_ino) << "/dev/full was replaced";
+    // An ordinary file, also through a link, is replaced.
+    std::ofstream(base / "old.wav") << "an old file";
+    fs::create_symlink("old.wav", base / "to-old.wav");
+    const CliRun linked = cli({"export-mixdown", project, base / "to-old.wav", "--to", "1"});
+    ASSERT_EQ(linked.code, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(base / "to-old.wav"));
+    EXPECT_EQ(testing::readFile(base / "old.wav").compare(0, 4, "RIFF"), 0);
+}
+
+// Names come from file names in the program's own encoding, or keep their UTF-8 where it
+// holds no such character; everything printed is UTF-8, and the JSON parses strictly.
+TEST_F(CliTest, NamesArePrintedAsUtf8AndTheJsonParsesStrictly)
+{
+    const std::string project = newProject("Gr\xC3\xBC\xC3\x9F" "e");
+    ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
+    const std::vector<std::string> names = {"ab\xC3\xBC", "\xE6\x9B\xB2", "na\xC3\xAFve caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D",
+                                            "tab\there"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string file = folder / (names[i] + ".wav");
+        std::filesystem::copy_file(sine(), file);
+        const CliRun run = cli({"import-audio", project, file, "--track", "1", "--at", std::to_string(3 * i)});
+        ASSERT_EQ(run.code, 0) << names[i] << "\n" << run.err;
+        EXPECT_EQ(run.out.find("\"" + names[i] + "\""), 8u + std::to_string(i + 1).size()) << run.out;
+    }
+    const CliRun text = cli({"info", project});
+    ASSERT_EQ(text.code, 0) << text.err;
+    for (const std::string& name : names)
+        EXPECT_NE(text.out.find(": \"" + name + "\" at "), std::string::npos) << text.out;
+    const CliRun json = cli({"info", project, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    const std::string saved = folder / "info.json";
+    std::ofstream(saved, std::ios::binary) << json.out;
+    const CliRun parsed = test::runProgram(
+        "/usr/bin/python3",
+        {"-c",
+         "import json,sys\n"
+         "d=json.load(open(sys.argv[1],encoding='utf-8',errors='strict'))['project']\n"
+         "sys.stdout.buffer.write('\\n'.join([d['name']]+[e['name'] for e in d['tracks'][0]['events']]).encode())",
+         saved});
+    ASSERT_EQ(parsed.code, 0) << parsed.err << json.out;
+    std::string expected = "Gr\xC3\xBC\xC3\x9F" "e";
+    for (const std::string& name : names)
+        expected += "\n" + name;
+    EXPECT_EQ(parsed.out, expected);
+    // An alert naming such a file is UTF-8 too.
+    const CliRun clash = cli({"export-mixdown", project, folder / (names[0] + ".wav"), "--to", "1", "--allow-missing"});
+    EXPECT_EQ(clash.code, 4) << clash.err;
+    EXPECT_NE(clash.err.find("The new name \"" + names[0] + "-01.wav\" will be used."), std::string::npos) << clash.err;
+}
+
+// The MIDI file reader's verdict decides: the forms other writers make (a longer header, a
+// chunk of their own, a track without its end, bytes after the last chunk) go in; of a
+// damaged file the tracks the reader could keep go in with a warning; a file it cannot
+// read is refused and leaves the project as it was.
+TEST_F(CliTest, ImportMidiTakesWhatTheReaderTakes)
+{
+    const std::string csv = folder / "song.csv";
+    std::ofstream(csv) << "0, 0, Header, 1, 3, 480\n"
+                          "1, 0, Start_track\n1, 0, Tempo, 500000\n1, 0, End_track\n"
+                          "2, 0, Start_track\n2, 0, Title_t, \"Piano\"\n2, 0, Note_on_c, 0, 60, 100\n"
+                          "2, 480, Note_off_c, 0, 60, 0\n2, 480, End_track\n"
+                          "3, 0, Start_track\n3, 0, Title_t, \"Bass\"\n3, 0, Note_on_c, 1, 36, 90\n"
+                          "3, 960, Note_off_c, 1, 36, 0\n3, 960, End_track\n0, 0, End_of_file\n";
+    const std::string made = folder / "song.mid";
+    runTool("/usr/bin/csvmidi", {csv, made});
+    const std::string bytes = testing::readFile(made);
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::vector<size_t> chunks; // the track chunks' offsets
+    for (size_t at = 14; at + 8 <= bytes.size(); at += 8 + test::be(bytes, at + 4, 4))
+        chunks.push_back(at);
+    ASSERT_EQ(chunks.size(), 3u);
+    const size_t last = chunks.back();
+    ASSERT_EQ(bytes.substr(bytes.size() - 3), std::string("\xff\x2f\x00", 3));
+    std::string noEnd = bytes.substr(0, bytes.size() - 4);
+    noEnd.replace(last + 4, 4, be32(test::be(bytes, last + 4, 4) - 4));
+    std::string claimsMore = bytes;
+    claimsMore.replace(last + 4, 4, be32(test::be(bytes, last + 4, 4) + 100));
+    std::string random(3000, '\0');
+    {
+        std::mt19937 generator(11);
+        for (char& c : random)
+            c = char(generator());
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        int code;
+        bool warned;
+    } cases[] = {
+        {"as made", bytes, 0, false},
+        {"longer header", "MThd" + be32(8) + bytes.substr(8, 6) + std::string(2, '\0') + bytes.substr(14), 0, false},
+        {"foreign chunk", bytes.substr(0, 14) + "XFIH" + be32(4) + "abcd" + bytes.substr(14), 0, false},
+        {"no end of track", noEnd, 0, false},
+        {"trailing bytes", bytes + "trailing bytes", 0, false},
+        {"last track claims more", claimsMore, 0, false},
+        {"cut in the last track", bytes.substr(0, bytes.size() - 6), 0, true},
+        {"header only", bytes.substr(0, 14), 2, false},
+        {"random bytes", random, 2, false},
+    };
+    for (const auto& c : cases) {
+        const std::string project = newProject(c.name);
+        const std::string file = folder / (std::string(c.name) + ".mid");
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const test::FileState before = fileState(project);
+        const CliRun run = cli({"import-midi", project, file});
+        EXPECT_EQ(run.code, c.code) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err.find("warning: \"" + file + "\" is damaged; the tracks that could be read were imported\n") !=
+                      std::string::npos,
+                  c.warned)
+            << c.name << "\n" << run.err;
+        if (c.code == 0) {
+            EXPECT_NE(run.out.find(": MIDI \"Piano\"\n"), std::string::npos) << c.name << "\n" << run.out;
+            if (c.warned) {
+                EXPECT_EQ(run.out.find(": MIDI \"Bass\"\n"), std::string::npos) << c.name << "\n" << run.out;
+            }
+        } else {
+            EXPECT_NE(run.err.find("is not a valid Standard MIDI File"), std::string::npos) << run.err;
+            EXPECT_TRUE(fileState(project) == before) << c.name;
+        }
     }
 }
 
@@ -528,17 +1000,6 @@ TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
         const std::string whole = testing::readFile(sine());
         std::ofstream(truncatedWave, std::ios::binary) << whole.substr(0, 30);
     }
-    // A file cut short, and one whose second track chunk claims more than the file holds.
-    const std::string cutMidi = folder / "cut.mid";
-    const std::string longChunkMidi = folder / "long.mid";
-    {
-        std::string bytes = testing::readFile(bar());
-        std::ofstream(cutMidi, std::ios::binary) << bytes.substr(0, bytes.size() - 9);
-        const size_t second = 14 + 8 + test::be(bytes, 18, 4);
-        ASSERT_EQ(bytes.compare(second, 4, "MTrk"), 0);
-        bytes[second + 6] = char(0x7f);
-        std::ofstream(longChunkMidi, std::ios::binary) << bytes;
-    }
     struct Case {
         std::vector<std::string> arguments;
         int code;
@@ -554,8 +1015,6 @@ TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
         {{"import-audio", project, folder / "none.wav", "--track", "1", "--at", "1"}, 2, "cannot read the audio file"},
         {{"import-audio", project, truncatedWave, "--track", "1", "--at", "1"}, 2, "is not an audio file"},
         {{"import-midi", project, folder / "none.mid"}, 2, "cannot open the MIDI file"},
-        {{"import-midi", project, cutMidi}, 2, "is not a valid Standard MIDI File"},
-        {{"import-midi", project, longChunkMidi}, 2, "is not a valid Standard MIDI File"},
         {{"import-midi", project, sine()}, 2, "is not a valid Standard MIDI File"},
         {{"import-audio", project, sine(), "--track", "0", "--at", "1"}, 1, "there is no track 0"},
         {{"import-audio", project, sine(), "--track", "2", "--at", "1"}, 1, "there is no track 2"},
@@ -587,6 +1046,78 @@ TEST_F(CliTest, BadInputsAreRefusedWithTheirCodesAndLeaveTheProjectAlone)
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "mix.wav"));
     EXPECT_FALSE(std::filesystem::exists(folder / "x.mid"));
+}
+
+// The exit codes follow what the open found, not the alert's English text: with a German
+// translation loaded, a newer project still exits 3, and every failure says why.
+TEST_F(CliTest, OpenFailuresKeepTheirCodesInAnotherLanguage)
+{
+    namespace fs = std::filesystem;
+    const std::string project = newProject();
+    // A program of its own beside a translation: the translator reads "Resources" beside
+    // the running program.
+    const fs::path bin = fs::path(folder.path()) / "bin";
+    fs::create_directories(bin / "Resources");
+    std::error_code linked;
+    fs::create_hard_link(LUMETRA_CLI, bin / "lumetra-cli", linked);
+    if (linked)
+        fs::copy_file(LUMETRA_CLI, bin / "lumetra-cli");
+    // The dictionary's own form: double-quoted keys, backslash escapes.
+    std::ofstream(bin / "Resources/translation.xml", std::ios::binary) << R"(<LanguageTable>
+  <language key="us">American English</language>
+  <language key="de">Deutsch</language>
+</LanguageTable>
+<StringTable>
+<String Key="Project \"%s\" is %s.\n%s of %s cannot load it."><de>Projekt \"%s\" ist %s.\n%s von %s kann es nicht laden.</de></String>
+<String Key="Invalid project file \"%s\" !"><de>Ungueltige Projektdatei \"%s\" !</de></String>
+</StringTable>
+)";
+    fs::create_directories(folder / "config/Lumetra");
+    std::ofstream(folder / "config/Lumetra/lang.cfg") << "de";
+    std::string bytes = testing::readFile(project);
+    size_t at = 12, last = 0;
+    while (at + 8 <= bytes.size()) {
+        last = at;
+        at += 8 + test::be(bytes, at + 4, 4);
+    }
+    bytes[last + 8 + test::be(bytes, last + 4, 4) - 1] = char(102);
+    const std::string newer = folder / "newer.lpr";
+    std::ofstream(newer, std::ios::binary) << bytes;
+    const std::string random = folder / "random.lpr";
+    std::ofstream(random, std::ios::binary) << std::string(512, '\x5a');
+    const struct {
+        std::string file;
+        int code;
+        std::string message;
+    } cases[] = {
+        {newer, 3, "project file \"" + newer + "\" was written by a newer version: Projekt \"newer.lpr\" ist"},
+        {random, 2, "invalid project file \"" + random + "\": Ungueltige Projektdatei \"random.lpr\" !"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = test::runProgram(
+            (bin / "lumetra-cli").string(), {"--config-home", folder / "config", "--data-home", folder / "data", "info", c.file});
+        EXPECT_EQ(run.code, c.code) << c.file << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("cannot load it"), std::string::npos) << "the translation was loaded\n" << run.err;
+    }
+}
+
+// The plug-in scan examines each bundle in a child of the running program: the command-line
+// tool has that mode too, so a plug-in is examined rather than reported as a failed scan.
+TEST_F(CliTest, PlugInsAreExaminedByTheToolItself)
+{
+    const std::string project = newProject();
+    std::filesystem::copy(PLAIN_BUNDLE, folder / "zov/Plain.zov", std::filesystem::copy_options::recursive);
+    const CliRun run = cli({"info", project});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err.find("stopped the scan"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("could not be examined"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Plug-in"), std::string::npos) << run.err;
+    // The scan mode itself: the bundle's answer on stdout, nothing else started.
+    const CliRun scan = test::runProgram(LUMETRA_CLI, {"--zov-scan", (folder / "zov/Plain.zov").c_str(), "0"});
+    EXPECT_EQ(scan.code, 0) << scan.err;
+    EXPECT_FALSE(scan.out.empty());
+    EXPECT_EQ(scan.out.find("usage"), std::string::npos) << scan.out;
 }
 
 TEST_F(CliTest, AlertsGoToStderrWithTheAnswerGiven)
