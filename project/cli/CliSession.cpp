@@ -139,7 +139,7 @@ const std::atomic<bool>* CliSession::interruptFlag() { return &gInterrupted; }
 int CliSession::interruptExitCode()
 {
     const int signal = gSignal.load();
-    return 128 + (signal ? signal : SIGINT);
+    return signal ? 128 + signal : kExitInterrupted;
 }
 
 void CliSession::catchInterrupts()

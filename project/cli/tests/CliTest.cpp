@@ -32,8 +32,8 @@ protected:
         std::filesystem::create_directories(folder / "config");
         std::filesystem::create_directories(folder / "data");
         // No plug-in folder but the test's own: the runs never examine the build's bundles.
-        std::filesystem::create_directories(folder / "zov");
-        ::setenv("LUMETRA_ZOV_PATH", (folder / "zov").c_str(), 1);
+        std::filesystem::create_directories(folder / "data/zov");
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
     }
     void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
 
@@ -1107,14 +1107,14 @@ TEST_F(CliTest, OpenFailuresKeepTheirCodesInAnotherLanguage)
 TEST_F(CliTest, PlugInsAreExaminedByTheToolItself)
 {
     const std::string project = newProject();
-    std::filesystem::copy(PLAIN_BUNDLE, folder / "zov/Plain.zov", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(PLAIN_BUNDLE, folder / "data/zov/Plain.zov", std::filesystem::copy_options::recursive);
     const CliRun run = cli({"info", project});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err.find("stopped the scan"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("could not be examined"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Plug-in"), std::string::npos) << run.err;
     // The scan mode itself: the bundle's answer on stdout, nothing else started.
-    const CliRun scan = test::runProgram(LUMETRA_CLI, {"--zov-scan", (folder / "zov/Plain.zov").c_str(), "0"});
+    const CliRun scan = test::runProgram(LUMETRA_CLI, {"--zov-scan", (folder / "data/zov/Plain.zov").c_str(), "0"});
     EXPECT_EQ(scan.code, 0) << scan.err;
     EXPECT_FALSE(scan.out.empty());
     EXPECT_EQ(scan.out.find("usage"), std::string::npos) << scan.out;
