@@ -5,11 +5,45 @@
 function(lumetra_library name)
     cmake_parse_arguments(ARG "PIC" "" "SOURCES;DEPS" ${ARGN})
     add_library(lumetra_${name} STATIC ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARIES ${name})
     target_include_directories(lumetra_${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(lumetra_${name} PUBLIC ${ARG_DEPS})
     if(ARG_PIC)
         set_target_properties(lumetra_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endif()
+endfunction()
+
+# Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and
+# the standard headers most tests use): parsing them was about half of a test unit's compile
+# time. One shared header rather than one per program, because a sanitized header is >100 MB.
+# LUMETRA_PCH=OFF builds without it (to check that every test includes what it uses).
+option(LUMETRA_PCH "Precompile the test programs' common headers" ON)
+set(LUMETRA_TEST_PCH_HEADERS
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <mutex> <sstream> <string> <thread> <vector>)
+
+# The options every test unit gets, which the shared header must be built with too.
+function(lumetra_test_options target)
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    # GCC 12 inlines std::string assignments in optimised test code into copies it then
+    # misreads as overlapping or overflowing; those reports are false.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+    endif()
+endfunction()
+
+function(lumetra_test_pch target)
+    if(NOT LUMETRA_PCH)
+        return()
+    endif()
+    if(NOT TARGET lumetra_test_pch)
+        add_library(lumetra_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/TestPch.cpp)
+        lumetra_test_options(lumetra_test_pch)
+        target_precompile_headers(lumetra_test_pch PRIVATE ${LUMETRA_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
 endfunction()
 
 # lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN])
@@ -43,13 +77,10 @@ int main(int argc, char** argv) {
 }
 ")
     add_executable(${name} ${ARG_SOURCES} ${main_src})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    # GCC 12 inlines std::string assignments in optimised test code into copies it then
-    # misreads as overlapping or overflowing; those reports are false.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${name} PRIVATE -Wno-restrict -Wno-stringop-overflow)
-    endif()
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    lumetra_test_options(${name})
+    lumetra_test_pch(${name})
     set(labels ${ARG_LABELS})
     if(ARG_TSAN)
         list(APPEND labels tsan)
@@ -85,6 +116,7 @@ function(lumetra_benchmark name)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
@@ -111,6 +143,7 @@ function(lumetra_fuzz name)
         add_test(NAME ${name} COMMAND ${name} ${corpus})
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS};fuzz")
     endif()
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
