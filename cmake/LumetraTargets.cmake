@@ -26,6 +26,9 @@ set(LUMETRA_TEST_PCH_HEADERS
 # The options every test unit gets, which the shared header must be built with too.
 function(lumetra_test_options target)
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    # SDL2's flags define _REENTRANT (as -pthread does), which the C library's headers test:
+    # every test unit defines it, so the one precompiled header fits them all.
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     # GCC 12 inlines std::string assignments in optimised test code into copies it then
     # misreads as overlapping or overflowing; those reports are false.
@@ -44,6 +47,45 @@ function(lumetra_test_pch target)
         target_precompile_headers(lumetra_test_pch PRIVATE ${LUMETRA_TEST_PCH_HEADERS})
     endif()
     target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
+endfunction()
+
+# How ctest runs a test program. By default every case is a ctest test of its own, in its own
+# process; a sanitized process takes about 0.2 s of processor time to start, ten times what the
+# cases of a small program need together. LUMETRA_TEST_PER_PROGRAM=ON runs each program's cases
+# in one process per shard of about LUMETRA_TEST_CASES_PER_SHARD cases (GoogleTest's own
+# sharding), named PROGRAM or PROGRAM/K-of-N; a failure's output names its case, and one case
+# runs alone with GTEST_FILTER=Suite.Case ctest -R PROGRAM (or the program's --gtest_filter).
+option(LUMETRA_TEST_PER_PROGRAM "Run a test program's cases in one process per shard" OFF)
+set(LUMETRA_TEST_CASES_PER_SHARD 40 CACHE STRING "Cases per test process with LUMETRA_TEST_PER_PROGRAM")
+
+function(lumetra_test_shards name labels)
+    set(cases 0)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(EXISTS ${path})
+            file(STRINGS ${path} found REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+            list(LENGTH found count)
+            math(EXPR cases "${cases} + ${count}")
+        endif()
+    endforeach()
+    math(EXPR shards "(${cases} + ${LUMETRA_TEST_CASES_PER_SHARD} - 1) / ${LUMETRA_TEST_CASES_PER_SHARD}")
+    if(shards LESS 1)
+        set(shards 1)
+    endif()
+    set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    if(shards EQUAL 1)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+        return()
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR shown "${index} + 1")
+        set(test ${name}/${shown}-of-${shards})
+        add_test(NAME ${test} COMMAND ${name})
+        set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT
+            "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
 endfunction()
 
 # lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN])
@@ -85,6 +127,10 @@ int main(int argc, char** argv) {
     if(ARG_TSAN)
         list(APPEND labels tsan)
         set_property(GLOBAL APPEND PROPERTY LUMETRA_TSAN_TESTS ${name})
+    endif()
+    if(LUMETRA_TEST_PER_PROGRAM)
+        lumetra_test_shards(${name} "${labels}" ${ARG_SOURCES})
+        return()
     endif()
     gtest_discover_tests(${name}
         PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
