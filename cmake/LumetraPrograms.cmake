@@ -6,15 +6,23 @@
 # The programs a user runs; a name whose folder has not landed is skipped.
 set(LUMETRA_PROGRAMS lumetra lumetra-cli lumetra-demo-inputs lumetra-tone ui-demo zovhost-test)
 
-# lumetra_all_targets(<dir> <out>): every build-system target defined in <dir> and below.
-function(lumetra_all_targets dir out)
+# lumetra_collect_targets(<dir> <out>): every target defined in <dir> and below but interface
+# libraries (which build nothing).
+function(lumetra_collect_targets dir out)
     get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    set(kept "")
+    foreach(target IN LISTS found)
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            list(APPEND kept ${target})
+        endif()
+    endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(sub IN LISTS subdirs)
-        lumetra_all_targets(${sub} below)
-        list(APPEND found ${below})
+        lumetra_collect_targets(${sub} below)
+        list(APPEND kept ${below})
     endforeach()
-    set(${out} ${found} PARENT_SCOPE)
+    set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
 function(lumetra_define_programs_target)
@@ -40,7 +48,7 @@ function(lumetra_define_programs_target)
     # Test side: every test, benchmark and fuzz program the helpers made, and every
     # executable or loadable module defined in a tests, bench or fuzz folder (fixtures).
     get_property(test_side GLOBAL PROPERTY LUMETRA_TEST_SIDE_TARGETS)
-    lumetra_all_targets(${CMAKE_SOURCE_DIR} all)
+    lumetra_collect_targets(${CMAKE_SOURCE_DIR} all)
     foreach(target IN LISTS all)
         get_target_property(type ${target} TYPE)
         get_target_property(dir ${target} SOURCE_DIR)
