@@ -5,11 +5,87 @@
 function(lumetra_library name)
     cmake_parse_arguments(ARG "PIC" "" "SOURCES;DEPS" ${ARGN})
     add_library(lumetra_${name} STATIC ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARIES ${name})
     target_include_directories(lumetra_${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(lumetra_${name} PUBLIC ${ARG_DEPS})
     if(ARG_PIC)
         set_target_properties(lumetra_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endif()
+endfunction()
+
+# Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and
+# the standard headers most tests use): parsing them was about half of a test unit's compile
+# time. One shared header rather than one per program, because a sanitized header is >100 MB.
+# LUMETRA_PCH=OFF builds without it (to check that every test includes what it uses).
+option(LUMETRA_PCH "Precompile the test programs' common headers" ON)
+set(LUMETRA_TEST_PCH_HEADERS
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <mutex> <sstream> <string> <thread> <vector>)
+
+# The options every test unit gets, which the shared header must be built with too.
+function(lumetra_test_options target)
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    # SDL2's flags define _REENTRANT (as -pthread does), which the C library's headers test:
+    # every test unit defines it, so the one precompiled header fits them all.
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    # GCC 12 inlines std::string assignments in optimised test code into copies it then
+    # misreads as overlapping or overflowing; those reports are false.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow)
+    endif()
+endfunction()
+
+function(lumetra_test_pch target)
+    if(NOT LUMETRA_PCH)
+        return()
+    endif()
+    if(NOT TARGET lumetra_test_pch)
+        add_library(lumetra_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/TestPch.cpp)
+        lumetra_test_options(lumetra_test_pch)
+        target_precompile_headers(lumetra_test_pch PRIVATE ${LUMETRA_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
+endfunction()
+
+# How ctest runs a test program. By default every case is a ctest test of its own, in its own
+# process; a sanitized process takes about 0.2 s of processor time to start, ten times what the
+# cases of a small program need together. LUMETRA_TEST_PER_PROGRAM=ON runs each program's cases
+# in one process per shard of about LUMETRA_TEST_CASES_PER_SHARD cases (GoogleTest's own
+# sharding), named PROGRAM or PROGRAM/K-of-N; a failure's output names its case, and one case
+# runs alone with GTEST_FILTER=Suite.Case ctest -R PROGRAM (or the program's --gtest_filter).
+option(LUMETRA_TEST_PER_PROGRAM "Run a test program's cases in one process per shard" OFF)
+set(LUMETRA_TEST_CASES_PER_SHARD 40 CACHE STRING "Cases per test process with LUMETRA_TEST_PER_PROGRAM")
+
+function(lumetra_test_shards name labels)
+    set(cases 0)
+    foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(EXISTS ${path})
+            file(STRINGS ${path} found REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+            list(LENGTH found count)
+            math(EXPR cases "${cases} + ${count}")
+        endif()
+    endforeach()
+    math(EXPR shards "(${cases} + ${LUMETRA_TEST_CASES_PER_SHARD} - 1) / ${LUMETRA_TEST_CASES_PER_SHARD}")
+    if(shards LESS 1)
+        set(shards 1)
+    endif()
+    set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    if(shards EQUAL 1)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+        return()
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR shown "${index} + 1")
+        set(test ${name}/${shown}-of-${shards})
+        add_test(NAME ${test} COMMAND ${name})
+        set_tests_properties(${test} PROPERTIES LABELS "${labels}" ENVIRONMENT
+            "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
 endfunction()
 
 # lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN])
@@ -43,17 +119,18 @@ int main(int argc, char** argv) {
 }
 ")
     add_executable(${name} ${ARG_SOURCES} ${main_src})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    # GCC 12 inlines std::string assignments in optimised test code into copies it then
-    # misreads as overlapping or overflowing; those reports are false.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${name} PRIVATE -Wno-restrict -Wno-stringop-overflow)
-    endif()
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    lumetra_test_options(${name})
+    lumetra_test_pch(${name})
     set(labels ${ARG_LABELS})
     if(ARG_TSAN)
         list(APPEND labels tsan)
         set_property(GLOBAL APPEND PROPERTY LUMETRA_TSAN_TESTS ${name})
+    endif()
+    if(LUMETRA_TEST_PER_PROGRAM)
+        lumetra_test_shards(${name} "${labels}" ${ARG_SOURCES})
+        return()
     endif()
     gtest_discover_tests(${name}
         PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
@@ -85,6 +162,7 @@ function(lumetra_benchmark name)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
@@ -111,6 +189,7 @@ function(lumetra_fuzz name)
         add_test(NAME ${name} COMMAND ${name} ${corpus})
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS};fuzz")
     endif()
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()

@@ -16,6 +16,11 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -fno-strict-aliasing)
+# CI turns warnings into errors (.ci/run sets LUMETRA_WERROR=ON through scripts/env.sh).
+option(LUMETRA_WERROR "Treat compiler warnings as errors" OFF)
+if(LUMETRA_WERROR)
+    add_compile_options(-Werror)
+endif()
 
 # LUMETRA_SANITIZE: "address" (ASan + UBSan), "thread" (TSan) or empty.
 set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizer set: address, thread or empty")

@@ -29,6 +29,7 @@ function(lumetra_zov_bundle name)
 
     set(target zov_${name})
     add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:${framework}>)
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_ZOV_BUNDLES ${target})
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     # The drawing contexts draw through the raster core, a position-independent static library.

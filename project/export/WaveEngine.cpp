@@ -116,8 +116,15 @@ std::string WaveEngine::splitTarget(const std::string& target, int32_t index, in
     const size_t slash = target.rfind('/');
     const size_t dot = target.rfind('.');
     const size_t stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : target.size();
-    const std::string suffix = channels == 2 ? (index == 0 ? " L" : " R") : " " + std::to_string(index + 1);
-    return target.substr(0, stem) + suffix + target.substr(stem);
+    // Appended piece by piece: GCC 12 misreads `" " + std::to_string(…)` inlined here as an
+    // overlapping copy (-Wrestrict, GCC bug 105651).
+    std::string split = target.substr(0, stem);
+    if (channels == 2)
+        split += index == 0 ? " L" : " R";
+    else
+        split += ' ' + std::to_string(index + 1);
+    split += target.substr(stem);
+    return split;
 }
 
 void WaveEngine::dropOutputs() { files_.clear(); }
