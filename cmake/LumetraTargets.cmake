@@ -16,8 +16,9 @@ endfunction()
 # Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and
 # the standard headers most tests use): parsing them was about half of a test unit's compile
 # time. One shared header rather than one per program, because a sanitized header is >100 MB.
-# LUMETRA_PCH=OFF builds without it (to check that every test includes what it uses).
-option(LUMETRA_PCH "Precompile the test programs' common headers" ON)
+# Off by default until the shared cache holds the units built with it (switching it changes
+# every test unit's compile command); LUMETRA_PCH=ON builds with it.
+option(LUMETRA_PCH "Precompile the test programs' common headers" OFF)
 set(LUMETRA_TEST_PCH_HEADERS
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
@@ -27,8 +28,10 @@ set(LUMETRA_TEST_PCH_HEADERS
 function(lumetra_test_options target)
     target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Threads::Threads)
     # SDL2's flags define _REENTRANT (as -pthread does), which the C library's headers test:
-    # every test unit defines it, so the one precompiled header fits them all.
-    target_compile_definitions(${target} PRIVATE _REENTRANT)
+    # with the precompiled header every test unit defines it, so the one header fits them all.
+    if(LUMETRA_PCH)
+        target_compile_definitions(${target} PRIVATE _REENTRANT)
+    endif()
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
     # GCC 12 inlines std::string assignments in optimised test code into copies it then
     # misreads as overlapping or overflowing; those reports are false.

@@ -16,7 +16,8 @@ if(NOT CMAKE_BUILD_TYPE)
 endif()
 
 add_compile_options(-Wall -Wextra -fno-strict-aliasing)
-# CI turns warnings into errors (.ci/run sets LUMETRA_WERROR=ON through scripts/env.sh).
+# -DLUMETRA_WERROR=ON compiles with -Werror; CI instead fails a build whose output warns
+# (scripts/env.sh), which keeps its compile commands those of the shared cache.
 option(LUMETRA_WERROR "Treat compiler warnings as errors" OFF)
 if(LUMETRA_WERROR)
     add_compile_options(-Werror)

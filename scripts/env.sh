@@ -12,14 +12,31 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 JOBS=${LUMETRA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # configure <build dir> <cmake args...>
-# LUMETRA_WERROR=ON (as .ci/run sets it) makes every warning an error; a local build with a
-# newer compiler keeps building when that compiler learns a new warning.
 configure() {
     local dir=$1; shift
-    set -- "$@" -DLUMETRA_WERROR="${LUMETRA_WERROR:-OFF}"
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
     else
         cmake "$dir" "$@" >/dev/null
+    fi
+}
+
+# build <build dir> <cmake --build args...>
+# LUMETRA_WERROR=ON (as .ci/run sets it) fails the build when the compiler or linker warned.
+# The log is read rather than -Werror passed, so CI's compile commands stay those of every
+# other build and keep hitting the shared cache, which replays a cached unit's warnings too.
+build() {
+    local dir=$1; shift
+    if [ "${LUMETRA_WERROR:-OFF}" != ON ]; then
+        cmake --build "$dir" "$@"
+        return
+    fi
+    local log="$dir/build-output.log"
+    cmake --build "$dir" "$@" 2>&1 | tee "$log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
+    if grep -q 'warning:' "$log"; then
+        echo "build: warnings are errors here (LUMETRA_WERROR=ON):" >&2
+        grep 'warning:' "$log" | sort -u >&2
+        return 1
     fi
 }
