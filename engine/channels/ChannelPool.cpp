@@ -47,8 +47,11 @@ public:
         if (!s)
             return;
         s->adoptSetup();
-        if (ChannelStrip* p = pool_.stripAt(strip + 1))
-            p->adoptSetup();
+        // Only a linked pair renders its partner; an unlinked one may be rendered by the
+        // other side of a split block right now.
+        if (s->linked.load(std::memory_order_relaxed))
+            if (ChannelStrip* p = pool_.stripAt(strip + 1))
+                p->adoptSetup();
         if (s->needsRender())
             s->render(frames);
     }
@@ -141,15 +144,17 @@ public:
     }
 
 private:
-    // The strip takes its newest setup, and so does its partner, which a pair or a stereo
-    // segment renders through in the same call.
+    // The strip takes its newest setup, and so does the partner of a pair, which renders
+    // through the pair's master in the same call (stereo segments play on pairs only). An
+    // unlinked neighbour is left alone: the other side of a split block may be rendering it.
     ChannelStrip* adopted(int32_t channel) const
     {
         ChannelStrip* s = at(channel);
         if (s) {
             s->adoptSetup();
-            if (ChannelStrip* p = at(channel + 1))
-                p->adoptSetup();
+            if (s->linked.load(std::memory_order_relaxed))
+                if (ChannelStrip* p = at(channel + 1))
+                    p->adoptSetup();
         }
         return s;
     }
