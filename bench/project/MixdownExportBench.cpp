@@ -1,7 +1,9 @@
 // The mixdown export of 16 stereo 16-bit tracks of 60 s through the engine (offline render
 // over the fake driver, the master's tap, the converters and the Wave encoder) into a
 // 16-bit stereo Wave file, against `sox -m` mixing the same 16 files into one file, both
-// in this run. Counters: `realtime`, the exported audio's duration over the time the export
+// in this run. The export runs with the engine's threads and the two-processor split on,
+// and its file must equal, byte for byte, the export of a one-thread engine made before
+// the timing. Counters: `realtime`, the exported audio's duration over the time the export
 // took; `tap_allocs_per_block`, allocations inside the tap after its first block (target
 // 0, counted by the real-time guard). The tracks play from memory holding the files'
 // samples; sox reads the files.
@@ -98,64 +100,127 @@ int32_t feed(int32_t from, int32_t to, uint32_t channel)
     return 1;
 }
 
+std::vector<char> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// An engine over the fake driver with a channel per track side, with or without its threads
+// and the two-processor split; closes on destruction.
+class MixdownEngine {
+public:
+    explicit MixdownEngine(bool threaded) : fake_("Bench", fakeConfig())
+    {
+        engineThreads().setThreadsEnabled(threaded);
+        engineCallsReset();
+        EngineSettings settings;
+        settings.channels = 2 * kTracks;
+        settings.bufferCount = 4 * 2 * kTracks;
+        settings.bufferSize = 32768;
+        uint8_t record[EngineSettings::kSize];
+        writeEngineSettings(settings, record);
+        if (!bsioHost().loadDriver("Bench", "", false) || engineOpen(record) != 1 || !channelPool() ||
+            channelPool()->channelCount() < 2 * kTracks) {
+            error = "the engine could not be opened with 32 channels";
+            return;
+        }
+        if (threaded && engineSetMultiProcessing(1) != 1) {
+            error = "the two-processor split could not be switched on";
+            return;
+        }
+        channelPool()->setFeeder(&feed);
+        TGTransport::instance().setSampleRate(float(kRate));
+        deck.keep = false;
+        test::EngineTapDeck::current = &deck;
+        deck.allocationCount = [] { return realTimeCounts().allocations; };
+        setAudioExportDeck(&deck);
+    }
+    ~MixdownEngine()
+    {
+        setAudioExportDeck(nullptr);
+        test::EngineTapDeck::current = nullptr;
+        engineCallsReset();
+        bsioHostReset();
+        engineThreads().setThreadsEnabled(true);
+    }
+    // Exports the whole range to `path`: the frames written, or the failure.
+    MixdownExportResult exportTo(const std::string& path)
+    {
+        const TTimeDomain samples(kDomainSamples, double(kRate));
+        auto* job = new PAudioExport();
+        job->setPath(FNPath(path.c_str(), kPathFile));
+        job->setSelectedEngine(job->addEngine(new WaveEngine()));
+        job->renderRange(TTime(samples, 0.0), TTime(samples, double(kFrames)));
+        MixdownExportResult result = job->getLastResult();
+        job->release();
+        return result;
+    }
+
+    std::string error;
+    test::EngineTapDeck deck;
+
+private:
+    static FakeBsioConfig fakeConfig()
+    {
+        FakeBsioConfig config;
+        config.sampleRate = kRate;
+        config.preferredBlock = kBlock;
+        return config;
+    }
+    FakeBsioHostSetup fake_;
+};
+
+// The first byte where two exports differ, or -1.
+ptrdiff_t firstDifference(const std::vector<char>& a, const std::vector<char>& b)
+{
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return at.first == a.end() && at.second == b.end() ? -1 : at.first - a.begin();
+}
+
 void BM_MixdownExport(benchmark::State& state)
 {
     Material& m = material();
-    engineThreads().setThreadsEnabled(false);
-    FakeBsioConfig config;
-    config.sampleRate = kRate;
-    config.preferredBlock = kBlock;
-    FakeBsioHostSetup fake("Bench", config);
-    engineCallsReset();
-    BsioHost& host = bsioHost();
-    EngineSettings settings;
-    settings.channels = 2 * kTracks;
-    settings.bufferCount = 4 * 2 * kTracks;
-    settings.bufferSize = 32768;
-    uint8_t record[EngineSettings::kSize];
-    writeEngineSettings(settings, record);
-    if (!host.loadDriver("Bench", "", false) || engineOpen(record) != 1 || !channelPool() ||
-        channelPool()->channelCount() < 2 * kTracks) {
-        state.SkipWithError("the engine could not be opened with 32 channels");
-        engineCallsReset();
-        bsioHostReset();
+    const std::string reference = (m.folder / "one-thread.wav").string();
+    {
+        MixdownEngine engine(false);
+        const MixdownExportResult result = engine.error.empty() ? engine.exportTo(reference) : MixdownExportResult{};
+        if (!engine.error.empty() || !result.ok()) {
+            state.SkipWithError(engine.error.empty() ? result.message.c_str() : engine.error.c_str());
+            return;
+        }
+    }
+    MixdownEngine engine(true);
+    if (!engine.error.empty()) {
+        state.SkipWithError(engine.error.c_str());
         return;
     }
-    channelPool()->setFeeder(&feed);
-    TGTransport::instance().setSampleRate(float(kRate));
-    test::EngineTapDeck deck;
-    deck.keep = false;
-    test::EngineTapDeck::current = &deck;
-    deck.allocationCount = [] { return realTimeCounts().allocations; };
-    setAudioExportDeck(&deck);
     const std::string target = (m.folder / "mixdown.wav").string();
-    const TTimeDomain samples(kDomainSamples, double(kRate));
     int64_t frames = 0;
     for (auto _ : state) {
-        auto* job = new PAudioExport();
-        job->setPath(FNPath(target.c_str(), kPathFile));
-        job->setSelectedEngine(job->addEngine(new WaveEngine()));
-        job->renderRange(TTime(samples, 0.0), TTime(samples, double(kFrames)));
-        const MixdownExportResult result = job->getLastResult();
-        job->release();
+        const MixdownExportResult result = engine.exportTo(target);
         if (!result.ok()) {
             state.SkipWithError(result.message.c_str());
             break;
         }
         frames += result.frames;
+        state.PauseTiming();
+        const ptrdiff_t differs = firstDifference(readFile(target), readFile(reference));
+        state.ResumeTiming();
+        if (differs >= 0) {
+            const std::string message =
+                "the threaded export differs from the one-thread export at byte " + std::to_string(differs);
+            state.SkipWithError(message.c_str());
+            break;
+        }
     }
-    std::ifstream written(target, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-    if (std::count(bytes.begin() + std::min<ptrdiff_t>(4096, ptrdiff_t(bytes.size())), bytes.end(), 0) ==
-        std::distance(bytes.begin() + std::min<ptrdiff_t>(4096, ptrdiff_t(bytes.size())), bytes.end()))
+    const std::vector<char> bytes = readFile(target);
+    const auto body = bytes.begin() + std::min<ptrdiff_t>(4096, ptrdiff_t(bytes.size()));
+    if (std::count(body, bytes.end(), 0) == std::distance(body, bytes.end()))
         state.SkipWithError("the mixdown was silent");
     state.counters["realtime"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);
     state.counters["tap_allocs_per_block"] =
-        deck.blocks > 1 ? double(deck.tapAllocations) / double(deck.blocks - 1) : 0.0;
-    setAudioExportDeck(nullptr);
-    test::EngineTapDeck::current = nullptr;
-    engineCallsReset();
-    bsioHostReset();
+        engine.deck.blocks > 1 ? double(engine.deck.tapAllocations) / double(engine.deck.blocks - 1) : 0.0;
 }
 BENCHMARK(BM_MixdownExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -1,10 +1,12 @@
 #include "engine/automation/AutomationQueue.h"
 
 #include "engine/EngineMemory.h"
+#include "engine/mixing/ChannelStrip.h"
 #include "engine/runtime/EngineTimeline.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace lumetra {
@@ -207,11 +209,16 @@ int32_t AutomationQueue::queuedOtherEvents()
 
 // ---------------------------------------------------------------- applying
 
-void AutomationQueue::applyEvent(const Event& e)
+bool AutomationQueue::applyEvent(const Event& e, bool audio)
 {
     AutomationTarget* target = target_.load(std::memory_order_acquire);
     if (!target)
-        return;
+        return true;
+    // The audio thread never waits for a strip another thread is writing: such an event
+    // stays at the head of its list for the next block.
+    std::optional<StripWriteAttempt> attempt;
+    if (audio)
+        attempt.emplace();
     applyingEvent_.store(1, std::memory_order_release);
     const int32_t p = e.parameter, index = e.index;
     if (e.target < kFirstBusStrip) {
@@ -227,9 +234,10 @@ void AutomationQueue::applyEvent(const Event& e)
             target->setBusStripParameter(strip, p, e.value1.i, e.value2.i, index);
     }
     applyingEvent_.store(0, std::memory_order_release);
+    return !attempt || !attempt->refused();
 }
 
-void AutomationQueue::apply(List& list)
+void AutomationQueue::apply(List& list, bool audio)
 {
     if (!fetchEnabled_)
         return; // nothing is due before the first flush
@@ -240,8 +248,14 @@ void AutomationQueue::apply(List& list)
         list.head = e->next;
         if (!list.head)
             list.tail = nullptr;
-        if (!e->skip)
-            applyEvent(*e);
+        if (!e->skip && !applyEvent(*e, audio)) {
+            // Refused: back at the head, and the rest of the list keeps its order.
+            e->next = list.head;
+            list.head = e;
+            if (!list.tail)
+                list.tail = e;
+            break;
+        }
         e->next = free_;
         free_ = e;
     }
@@ -260,9 +274,9 @@ void AutomationQueue::advance(int32_t samples)
         return;
     }
     queueTime_ = clampTime(queueTime_ + moved);
-    apply(volume_);
+    apply(volume_, true);
     if (timeline_.offline())
-        apply(other_);
+        apply(other_, true);
     releaseClaim();
 }
 

@@ -128,8 +128,10 @@ private:
     bool add(Event& prototype);
     void insert(List& list, Event* event);
     void empty(List& list);
-    void apply(List& list);
-    void applyEvent(const Event& event);
+    // `audio`: on the audio thread, where a strip that another thread is writing refuses
+    // the event (false), which then waits at its list's head for the next block.
+    void apply(List& list, bool audio = false);
+    bool applyEvent(const Event& event, bool audio);
     void fetchClaimed(bool force);
     void computeWindow();
     int32_t count(const List& list) const;

@@ -47,8 +47,11 @@ public:
         if (!s)
             return;
         s->adoptSetup();
-        if (ChannelStrip* p = pool_.stripAt(strip + 1))
-            p->adoptSetup();
+        // Only a linked pair renders its partner; an unlinked one may be rendered by the
+        // other side of a split block right now.
+        if (s->linked.load(std::memory_order_relaxed))
+            if (ChannelStrip* p = pool_.stripAt(strip + 1))
+                p->adoptSetup();
         if (s->needsRender())
             s->render(frames);
     }
@@ -76,13 +79,12 @@ public:
     void snapGains(int32_t channel) override
     {
         if (ChannelStrip* s = at(channel))
-            s->snapGains();
+            s->snapGainsAtNextBlock();
     }
     void clearEqHistories(int32_t channel) override
     {
         if (ChannelStrip* s = at(channel))
-            for (EqBandFilter& f : s->bandFilters)
-                f.x1 = f.x2 = f.y1 = f.y2 = 0;
+            s->clearHistoriesAtNextBlock();
     }
     int32_t latency(int32_t channel) const override
     {
@@ -91,15 +93,16 @@ public:
     }
     void levels(int32_t channel, float* left, float* right) const override
     {
-        const ChannelStrip* s = at(channel);
-        *left = s ? s->setup().targetGainL : 0.0f;
-        *right = s ? s->setup().targetGainR : 0.0f;
+        *left = *right = 0.0f;
+        if (const ChannelStrip* s = at(channel))
+            s->getParameter(1, left, right, 0);
     }
     void outputs(int32_t channel, int32_t* left, int32_t* right) const override
     {
-        const ChannelStrip* s = at(channel);
-        *left = s ? s->outputIndexL : 0;
-        *right = s ? s->outputIndexR : 1;
+        *left = 0;
+        *right = 1;
+        if (const ChannelStrip* s = at(channel))
+            s->outputs(left, right);
     }
     void setOutputs(int32_t channel, int32_t left, int32_t right) override
     {
@@ -119,11 +122,7 @@ public:
     void resetEq(int32_t channel) override
     {
         if (ChannelStrip* s = at(channel))
-            for (int32_t b = 0; b < ChannelStrip::kBands; ++b) {
-                s->bands[b].setType(s->bands[b].type);
-                EqBandFilter& f = s->bandFilters[b];
-                f.x1 = f.x2 = f.y1 = f.y2 = 0;
-            }
+            s->resetBands();
     }
     void setInsert(int32_t channel, int32_t slot, ZovEffectRecord* effect) override
     {
@@ -134,22 +133,22 @@ public:
     }
     void refresh(int32_t channel) override
     {
-        if (ChannelStrip* s = at(channel)) {
-            s->setOutputs(s->outputIndexL, s->outputIndexR);
-            s->buildSendList();
-        }
+        if (ChannelStrip* s = at(channel))
+            s->refreshRouting();
     }
 
 private:
-    // The strip takes its newest setup, and so does its partner, which a pair or a stereo
-    // segment renders through in the same call.
+    // The strip takes its newest setup, and so does the partner of a pair, which renders
+    // through the pair's master in the same call (stereo segments play on pairs only). An
+    // unlinked neighbour is left alone: the other side of a split block may be rendering it.
     ChannelStrip* adopted(int32_t channel) const
     {
         ChannelStrip* s = at(channel);
         if (s) {
             s->adoptSetup();
-            if (ChannelStrip* p = at(channel + 1))
-                p->adoptSetup();
+            if (s->linked.load(std::memory_order_relaxed))
+                if (ChannelStrip* p = at(channel + 1))
+                    p->adoptSetup();
         }
         return s;
     }

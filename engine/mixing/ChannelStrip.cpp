@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "engine/mixing/BufferSet.h"
 #include "engine/mixing/BusChannels.h"
@@ -44,6 +45,81 @@ StripRegistry& registry()
     return r;
 }
 } // namespace
+
+// ---------------------------------------------------------------- the writer claim
+
+namespace {
+// The strip whose claim this thread holds (its innermost), and the audio thread's attempt.
+thread_local const ChannelStrip* tWriting = nullptr;
+thread_local bool tAttempting = false;
+thread_local bool tRefused = false;
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+} // namespace
+
+StripWriteAttempt::StripWriteAttempt() : outerActive_(tAttempting), outerRefused_(tRefused)
+{
+    tAttempting = true;
+    tRefused = false;
+}
+
+StripWriteAttempt::~StripWriteAttempt()
+{
+    tAttempting = outerActive_;
+    tRefused = outerRefused_ || tRefused;
+}
+
+bool StripWriteAttempt::refused() const { return tRefused; }
+
+// Held for the length of one control-side entry. An entry called from within another one
+// of the same strip is already covered. Holders are brief, and the audio thread (inside
+// an attempt) never waits: it is refused instead.
+class ChannelStrip::Writer {
+public:
+    explicit Writer(const ChannelStrip& strip) : strip_(strip), outer_(tWriting)
+    {
+        if (tWriting == &strip) {
+            held_ = true;
+            return;
+        }
+        if (tAttempting) {
+            if (strip.writing_.exchange(1, std::memory_order_acquire) != 0) {
+                tRefused = true;
+                return;
+            }
+        } else {
+            for (int32_t spins = 0; strip.writing_.exchange(1, std::memory_order_acquire) != 0; ++spins) {
+                if (spins < 64)
+                    relax();
+                else
+                    std::this_thread::yield();
+            }
+        }
+        held_ = owner_ = true;
+        tWriting = &strip;
+    }
+    ~Writer()
+    {
+        if (!owner_)
+            return;
+        tWriting = outer_;
+        strip_.writing_.store(0, std::memory_order_release);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    explicit operator bool() const { return held_; }
+
+private:
+    const ChannelStrip& strip_;
+    const ChannelStrip* outer_;
+    bool held_ = false;
+    bool owner_ = false;
+};
 
 double engineSampleRate()
 {
@@ -147,6 +223,9 @@ StripAdoption ChannelStrip::adoption() const
 
 int32_t ChannelStrip::retireInserts()
 {
+    const Writer writer(*this);
+    if (!writer)
+        return int32_t(retired_.size());
     const uint32_t held = adoption().setup;
     size_t kept = 0;
     for (const RetiredInsert& r : retired_) {
@@ -232,6 +311,9 @@ void ChannelStrip::requestGainJump(float left, float right)
 
 void ChannelStrip::setCurrentGains(float value)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     requestGainJump(value, value);
     publish();
 }
@@ -240,6 +322,9 @@ void ChannelStrip::setCurrentGains(float value)
 
 void ChannelStrip::setParameter(int32_t id, float value1, float value2, int32_t index)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     const bool flag = value1 != 0.0f;
     switch (id) {
     case kParamGains:
@@ -355,6 +440,9 @@ void ChannelStrip::setParameter(int32_t id, float value1, float value2, int32_t 
 
 void ChannelStrip::getParameter(int32_t id, float* out1, float* out2, int32_t index) const
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     switch (id) {
     case kParamGains:
         *out1 = setup_.targetGainL;
@@ -399,6 +487,9 @@ float gainFromWord(int32_t w) { return w == 16384 ? 1.0f : float(w) / 16383.5f; 
 
 void ChannelStrip::setIntParameter(int32_t id, int32_t value1, int32_t value2, int32_t index)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     switch (id) {
     case kParamGains:
         setParameter(id, gainFromWord(value1), gainFromWord(value2), index);
@@ -428,6 +519,9 @@ void ChannelStrip::setIntParameter(int32_t id, int32_t value1, int32_t value2, i
 
 void ChannelStrip::setFloatParameter(int32_t id, float value1, float value2, int32_t index)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     switch (id) {
     case kParamBandGain:
         setParameter(id, (value1 - 0.5f) * 8.0f, value2, index);
@@ -476,6 +570,9 @@ void ChannelStrip::setBandCountFromList()
 
 void ChannelStrip::setGains(float left, float right)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     if (left == setup_.targetGainL && right == setup_.targetGainR)
         return;
     const float oldSum = setup_.targetGainL + setup_.targetGainR;
@@ -501,6 +598,9 @@ void ChannelStrip::setGains(float left, float right)
 
 void ChannelStrip::buildSendList()
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     if (sendsOff)
         return;
     anyPreFaderSend = 0;
@@ -552,6 +652,9 @@ void ChannelStrip::buildSendList()
 
 void ChannelStrip::chooseKernel()
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     StripSetup& s = setup_;
     if (s.targetGainL + s.targetGainR == 0.0f && !linked.load(std::memory_order_relaxed) &&
         !(s.sendCount > 0 && anyPreFaderSend)) {
@@ -571,8 +674,41 @@ void ChannelStrip::chooseKernel()
 
 void ChannelStrip::setSampleRate(double fs)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     for (EqBand& band : bands)
         band.setSampleRate(fs);
+    publish();
+}
+
+void ChannelStrip::snapGainsAtNextBlock()
+{
+    const Writer writer(*this);
+    if (!writer)
+        return;
+    requestGainJump(setup_.targetGainL, setup_.targetGainR);
+    audible.store(0, std::memory_order_relaxed);
+    publish();
+}
+
+void ChannelStrip::clearHistoriesAtNextBlock()
+{
+    const Writer writer(*this);
+    if (!writer)
+        return;
+    for (EqBand& band : bands)
+        ++band.historyClears;
+    publish();
+}
+
+void ChannelStrip::resetBands()
+{
+    const Writer writer(*this);
+    if (!writer)
+        return;
+    for (EqBand& band : bands)
+        band.setType(band.type); // designs anew and clears the history
     publish();
 }
 
@@ -580,6 +716,9 @@ void ChannelStrip::setSampleRate(double fs)
 
 void ChannelStrip::setOutputs(int32_t left, int32_t right)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     ++setup_.routingChanges;
     float* nullChannel = bus_.nullChannel();
     setup_.nullChannel = nullChannel;
@@ -600,6 +739,9 @@ void ChannelStrip::setOutputs(int32_t left, int32_t right)
 
 void ChannelStrip::routeSend(int32_t slot, int32_t destination)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     if (!validSend(slot))
         return;
     sendDestination[slot] = destination;
@@ -609,6 +751,9 @@ void ChannelStrip::routeSend(int32_t slot, int32_t destination)
 
 void ChannelStrip::forgetDestination(int32_t destination)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     bool changed = false;
     if (outputIndexL == destination) {
         outputIndexL = 0;
@@ -628,8 +773,27 @@ void ChannelStrip::forgetDestination(int32_t destination)
         setOutputs(outputIndexL, outputIndexR);
 }
 
+void ChannelStrip::refreshRouting()
+{
+    const Writer writer(*this);
+    if (!writer)
+        return;
+    setOutputs(outputIndexL, outputIndexR);
+    buildSendList();
+}
+
+void ChannelStrip::outputs(int32_t* left, int32_t* right) const
+{
+    const Writer writer(*this);
+    *left = writer ? outputIndexL : 0;
+    *right = writer ? outputIndexR : 1;
+}
+
 void ChannelStrip::resetRouting()
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     for (int32_t k = 0; k < kSends; ++k)
         sendDestination[k] = -(k + 1);
     setOutputs(0, 1);
@@ -639,6 +803,9 @@ void ChannelStrip::resetRouting()
 
 void ChannelStrip::createOwnInput()
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     if (ownInput) {
         bus_.deleteExternalBus(ownInput);
         ownInput = nullptr;
@@ -652,6 +819,9 @@ void ChannelStrip::createOwnInput()
 
 void ChannelStrip::setInsert(int32_t slot, ZovEffectRecord* effect)
 {
+    const Writer writer(*this);
+    if (!writer)
+        return;
     if (slot < 0 || slot >= kInserts)
         return;
     const int32_t oldLatency = insertLatencySamples;
@@ -682,6 +852,9 @@ void ChannelStrip::setInsert(int32_t slot, ZovEffectRecord* effect)
 
 int32_t ChannelStrip::insertLatency()
 {
+    const Writer writer(*this);
+    if (!writer)
+        return insertLatencySamples;
     int32_t sum = 0;
     for (ZovEffectRecord* e : setup_.inserts)
         if (e)

@@ -3,11 +3,16 @@
 // the fader gains (which carry the pan), an output pair and the mixing kernel.
 //
 // Two sides share the record. The control side (parameters, routing, the band records)
-// is written by one application thread at a time through the setters, which rebuild the
-// derived state (band list, send list, kernel) in a private setup record and publish it
-// whole. The audio side (the fields the kernels and rendering use) is owned by the thread
-// that renders the strip; it takes the newest published setup with adoptSetup() at the
-// start of each block, so it never sees a half-rebuilt list.
+// is written through the setters, which rebuild the derived state (band list, send list,
+// kernel) in a private setup record and publish it whole. The setters are called from the
+// application's threads, the housekeeping thread (a channel starting or stopping) and, for
+// automation, the audio thread: each of them first takes the strip's writer claim, so the
+// record and the publication have one writer at a time. The audio thread never waits for
+// the claim: inside a StripWriteAttempt a setter that finds it taken changes nothing, and
+// the automation queue tries again at the next block. The audio side (the fields the
+// kernels and rendering use) is owned by the thread that renders the strip; it takes the
+// newest published setup with adoptSetup() at the start of each block, so it never sees a
+// half-rebuilt list.
 
 #include <atomic>
 #include <cstdint>
@@ -95,6 +100,22 @@ void setEngineSampleRate(double rate);
 // A 16-bit gain word: 16384 is exactly unity, any other word w is w x 2 / 32767.
 float gainFromWord(int32_t word);
 
+// On the audio thread (automation): while one lives, a strip setter that finds the strip's
+// writer claim held by another thread changes nothing instead of waiting, and refused()
+// tells that one did. Attempts nest; each tells only of its own time.
+class StripWriteAttempt {
+public:
+    StripWriteAttempt();
+    ~StripWriteAttempt();
+    StripWriteAttempt(const StripWriteAttempt&) = delete;
+    StripWriteAttempt& operator=(const StripWriteAttempt&) = delete;
+    bool refused() const;
+
+private:
+    bool outerActive_;
+    bool outerRefused_;
+};
+
 class ChannelStrip {
 public:
     static constexpr int32_t kBands = StripSetup::kBands;
@@ -107,7 +128,7 @@ public:
     ChannelStrip(const ChannelStrip&) = delete;
     ChannelStrip& operator=(const ChannelStrip&) = delete;
 
-    // ---- control side (one application thread at a time) ----
+    // ---- control side (every entry takes the writer claim) ----
 
     // The parameter switch, ids 0-14 on the strip's own scales; other ids do nothing.
     void setParameter(int32_t id, float value1, float value2, int32_t index);
@@ -142,6 +163,16 @@ public:
     void chooseKernel();
     // Sample rate of the bands' designs.
     void setSampleRate(double fs);
+    // A stopped channel: the current gains jump to the targets at the next block, and the
+    // strip is not audible until it renders data.
+    void snapGainsAtNextBlock();
+    // The bands' filter histories are cleared at the next block; resetBands also designs
+    // every band anew for its type.
+    void clearHistoriesAtNextBlock();
+    void resetBands();
+    // The output pair and the send list are built again from the routing.
+    void refreshRouting();
+    void outputs(int32_t* left, int32_t* right) const;
     // Called when the channel pool stops all channels; nothing to do.
     void reset() {}
 
@@ -156,6 +187,7 @@ public:
     // The adoption signal: which setup the audio side holds, and since which block.
     StripAdoption adoption() const;
     // Current gains := target gains; the strip is not audible until it renders data.
+    // Rendering's own; other threads use snapGainsAtNextBlock.
     void snapGains();
     void setMonitoring(bool flag) { monitoring.store(flag ? 1 : 0, std::memory_order_relaxed); }
 
@@ -260,6 +292,8 @@ public:
     std::atomic<uint8_t> audible{0};
 
 private:
+    class Writer;
+
     void publish();
     void rebuildBandList();
     void requestGainJump(float left, float right);
@@ -301,6 +335,8 @@ private:
     uint32_t front_ = 2;
     // The adoption signal, setup number in the low word and block in the high one.
     std::atomic<uint64_t> adoption_{0};
+    // The writer claim: 1 while a thread is in a control-side entry.
+    mutable std::atomic<uint8_t> writing_{0};
     // Inserts that left the strip, with the number of the first setup without them; the
     // control side's own list.
     struct RetiredInsert {

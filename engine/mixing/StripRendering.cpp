@@ -219,16 +219,19 @@ void ChannelStrip::renderChain(std::atomic<Cluster*>& cursor, int32_t count, boo
         audible.store(1, std::memory_order_relaxed);
         float* outL = outputL->data + blockOffset + gapped;
         float* outR = outputR->data + blockOffset + gapped;
-        // The next strip mixes the right half of any stereo segment of the block (and the
-        // partner's side of a pair): its send positions follow this strip's.
-        ChannelStrip* p = partner();
-        const bool withPartner = p != nullptr;
-        setSendBlocks(blockOffset + gapped);
-        if (withPartner)
-            p->setSendBlocks(blockOffset + gapped);
+        // The next strip mixes the right half of a stereo segment (the partner's side of a
+        // pair): its send positions follow this strip's from the first such segment on. Any
+        // other strip is left alone, for the other side of a split block may be rendering it.
+        int32_t at = blockOffset + gapped;
+        ChannelStrip* p = isLinked ? partner() : nullptr;
+        setSendBlocks(at);
+        if (p)
+            p->setSendBlocks(at);
         while (left > 0) {
             s = cursor.load(std::memory_order_acquire);
             const int32_t n = chunkOf(s, left);
+            if (!p && s->readPtr && s->channels == 2 && (p = partner()) != nullptr)
+                p->setSendBlocks(at);
             if (s->readPtr) {
                 if (dataReady(s)) {
                     renderSegmentChunk(s, outL, outR, n);
@@ -240,8 +243,9 @@ void ChannelStrip::renderChain(std::atomic<Cluster*>& cursor, int32_t count, boo
             consume(cursor, s, n);
             outL += n;
             outR += n;
+            at += n;
             moveSendBlocks(n);
-            if (withPartner)
+            if (p)
                 p->moveSendBlocks(n);
             left -= n;
         }

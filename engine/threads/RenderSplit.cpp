@@ -6,6 +6,8 @@
 #include "engine/threads/ThreadPolicy.h"
 #include "foundation/threads/FThread.h"
 
+#include <algorithm>
+
 namespace lumetra {
 
 namespace {
@@ -56,8 +58,21 @@ void wake(std::atomic<uint32_t>& word, uint32_t value, std::atomic<uint8_t>& sle
 
 void mark(SplitLane& lane, int32_t k) { wake(lane.ready[k], lane.pass, lane.workerSleeping); }
 
-// Exactly one side gets each unit's second half.
-bool claim(SplitLane& lane, int32_t k) { return lane.claimed[k].exchange(lane.pass, std::memory_order_acq_rel) != lane.pass; }
+// The worker's claim of unit k's second half: only while the caller has claimed none.
+bool workerClaims(SplitLane& lane, int32_t k)
+{
+    int32_t expected = k;
+    return lane.nextSecond.compare_exchange_strong(expected, k + 1, std::memory_order_acq_rel);
+}
+
+// Second halves up to unit k (not included) are done.
+void secondsDoneUpTo(SplitLane& lane, int32_t k) { wake(lane.secondsDone, uint32_t(k), lane.callerSleeping); }
+
+// The caller waits for the second half the worker may still be rendering before unit k.
+void awaitSecondsUpTo(SplitLane& lane, int32_t k)
+{
+    await(lane.secondsDone, lane.callerSleeping, [k](uint32_t done) { return int32_t(done) >= k; });
+}
 
 // Waits until the first half of unit k is done; false when the pass was aborted first.
 bool awaitFirstHalf(SplitLane& lane, int32_t k, const ChannelPool& pool, const SplitJob& job)
@@ -171,9 +186,9 @@ struct StripUnits {
     bool aborted() const { return pool.abort.load(kAcquire) != 0; }
 };
 
-// The rendering thread's side: every first half in order, then, from the last unit back,
-// every second half the worker has not claimed yet (so a worker that is late to wake
-// costs the block nothing); the pass ends once no second half is in flight.
+// The rendering thread's side: every first half in order, then, in order, every second
+// half the worker has not claimed yet (so a worker that is late to wake costs the block
+// nothing); the pass ends once the worker's last second half is done.
 template <class Units>
 void callerPass(SplitJob& job, SplitLane& lane, Units units)
 {
@@ -193,30 +208,35 @@ void callerPass(SplitJob& job, SplitLane& lane, Units units)
             lane.offset[k] = 0;
             mark(lane, k);
         }
-    } else {
-        for (k = job.last; k >= job.first && !units.aborted(); --k)
-            if (claim(lane, k) && units.isUnit(k))
-                units.second(k, lane.secondFrames);
     }
-    lane.completed.store(lane.pass, std::memory_order_seq_cst);
-    while (lane.inFlight.load(std::memory_order_seq_cst) != 0)
-        relax();
+    // Claiming a unit ends the worker's claims; an abort claims all that are left, to
+    // render none of them.
+    const int32_t end = job.last + 1;
+    for (;;) {
+        const bool stop = units.aborted();
+        const int32_t next = stop ? lane.nextSecond.exchange(end, std::memory_order_acq_rel)
+                                  : lane.nextSecond.fetch_add(1, std::memory_order_acq_rel);
+        awaitSecondsUpTo(lane, std::min(next, end));
+        if (stop || next >= end)
+            break;
+        if (units.isUnit(next))
+            units.second(next, lane.secondFrames);
+        lane.secondsDone.store(uint32_t(next + 1), std::memory_order_release);
+    }
 }
 
 // The worker's side: second halves from the first unit on, each once its first half is
-// done and it is still unclaimed. A worker that wakes after the pass ended touches nothing.
+// done, until the caller claims one. A worker that wakes after the pass ended finds every
+// unit claimed and touches nothing.
 template <class Units>
 void workerPass(SplitJob& job, SplitLane& lane, Units units, ChannelPool& pool)
 {
     for (int32_t k = job.first; k <= job.last; ++k) {
-        lane.inFlight.fetch_add(1, std::memory_order_seq_cst);
-        if (lane.completed.load(std::memory_order_seq_cst) == lane.pass || !awaitFirstHalf(lane, k, pool, job)) {
-            lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+        if (!awaitFirstHalf(lane, k, pool, job) || !workerClaims(lane, k))
             return;
-        }
-        if (claim(lane, k) && units.isUnit(k))
+        if (units.isUnit(k))
             units.second(k, job.frames);
-        lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+        secondsDoneUpTo(lane, k + 1);
     }
 }
 
@@ -281,6 +301,7 @@ bool SplitWorker::start()
     done_.store(0);
     gate_.store(kTaken);
     seen_ = issued_ = current_ = 0;
+    settled_ = true;
     policyGeneration_ = ~engineThreads().policyGeneration();
     running_.store(1, kRelease);
     thread_ = std::make_unique<Thread>(*this);
@@ -307,6 +328,7 @@ void SplitWorker::stop()
 
 void SplitWorker::signalGo()
 {
+    settled_ = false;
     issued_ = (issued_ + 1) & ~kTaken;
     gate_.store(issued_, std::memory_order_seq_cst);
     wake(go_, issued_, goSleeping_);
@@ -337,8 +359,11 @@ void SplitWorker::signalDone() { wake(done_, current_, doneSleeping_); }
 
 void SplitWorker::waitDone()
 {
-    if (!thread_)
+    // Once settled, the pass stays settled: a second wait must not wait for a pass that
+    // was taken back.
+    if (!thread_ || settled_)
         return;
+    settled_ = true;
     // A pass the worker never entered is taken back: nothing to wait for.
     uint32_t offered = issued_;
     if (gate_.compare_exchange_strong(offered, offered | kTaken, std::memory_order_acq_rel))
@@ -414,6 +439,8 @@ void runPass(SplitWorker& worker, InlineSplitJob& caller, SplitLane& lane, Chann
     worker.waitDone();
     const int32_t h = frames / 2;
     ++lane.pass;
+    lane.nextSecond.store(first, std::memory_order_relaxed);
+    lane.secondsDone.store(uint32_t(first), std::memory_order_relaxed);
     lane.frames = frames;
     lane.secondFrames = frames - h;
     caller.pool = worker.pool = &pool;

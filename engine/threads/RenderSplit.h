@@ -5,10 +5,14 @@
 // (n - h), each channel's second half starting once its first half is marked done. A
 // stereo pair is one unit in both halves. Bus strips are split the same way.
 //
-// A second half belongs to whichever side claims it first: when the caller has done its
-// first halves it takes the unclaimed second halves from the last unit back, so a worker
-// that is slow to wake never holds the block up. The block is complete when the caller's
-// pass ends; the next pass first makes sure the worker has left the previous one.
+// Second halves are claimed in unit order, and only one side at a time renders them: they
+// all add into the same frames of the shared outputs, sends and work buffers. The worker
+// claims them one by one as their first halves are done; when the caller has done its
+// first halves it claims the rest, after the one the worker may still be rendering, and
+// the worker claims no more. So a worker that is slow to wake never holds the block up,
+// and every output frame sums the units in the order the one-thread render does. The
+// block is complete when the caller's pass ends; the next pass first makes sure the
+// worker has left the previous one.
 //
 // Hand-offs are words that each side watches briefly and then sleeps on (a futex), so
 // that the rendering thread (the driver's callback) never takes a lock and wakes the other
@@ -86,6 +90,7 @@ private:
     std::atomic<uint8_t> doneSleeping_{0};
     uint32_t seen_ = 0;
     uint32_t issued_ = 0;  // the caller's
+    bool settled_ = true;  // the caller's: the issued pass was taken back or waited for
     uint32_t current_ = 0; // the worker's
     uint32_t policyGeneration_ = 0;
 };
@@ -109,16 +114,18 @@ public:
 // One kind of unit (channels or bus strips) and the words their two halves meet at.
 struct SplitLane {
     static constexpr int32_t kMax = 502;
-    // Per unit: the pass whose first half is done, the pass whose second half is claimed.
+    // Per unit: the pass whose first half is done.
     std::atomic<uint32_t> ready[kMax] = {};
-    std::atomic<uint32_t> claimed[kMax] = {};
     // The unit's block offset: where its second half starts, 0 when it has none.
     int32_t offset[kMax] = {};
-    // The pass that ended on the rendering thread, and second halves being rendered.
-    std::atomic<uint32_t> completed{0};
-    std::atomic<int32_t> inFlight{0};
-    // The worker sleeps on a unit's word (the caller then wakes it).
+    // The first unit whose second half nobody claimed yet, and the unit up to which (not
+    // included) second halves are done; both start at the pass's first unit.
+    std::atomic<int32_t> nextSecond{0};
+    std::atomic<uint32_t> secondsDone{0};
+    // The worker sleeps on a unit's word, the caller on secondsDone (the other side then
+    // wakes it).
     std::atomic<uint8_t> workerSleeping{0};
+    std::atomic<uint8_t> callerSleeping{0};
     uint32_t pass = 0;
     int32_t frames = 0;
     int32_t secondFrames = 0;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/automation/AutomationQueue.h"
+#include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/tests/FakeBus.h"
 #include "engine/tests/support/FakeTimeline.h"
 
 #include <atomic>
@@ -378,6 +380,60 @@ TEST_F(AutomationQueueTest, TwoEngineThreadsClaimingTheQueueAtOnce)
         if (i * 50 <= end)
             ++appDue;
     EXPECT_EQ(fromApp, appDue);
+}
+
+
+// Volume automation on the audio thread reaches a real strip through its setters. While
+// another thread writes the strip, the event is refused and waits at the head of the list
+// (the events after it keep their order); the next block applies them.
+TEST_F(AutomationQueueTest, AnEventForAStripAnotherThreadWritesWaitsForTheNextBlock)
+{
+    struct BlockingOwner : StripOwner {
+        std::atomic<bool> inside{false}, release{false};
+        ChannelStrip* stripAt(int32_t) override { return nullptr; }
+        void monitorGainsChanged(int32_t, int32_t, int32_t, float, float) override
+        {
+            inside = true;
+            while (!release.load())
+                std::this_thread::yield();
+        }
+        void updateLatency(bool) override {}
+    } owner;
+    FakeBus bus;
+    ChannelStrip strip(bus, &owner);
+    struct StripTarget : RecordingTarget {
+        ChannelStrip* strip = nullptr;
+        void setChannelParameter(int32_t c, int32_t p, int32_t v1, int32_t v2, int32_t i) override
+        {
+            RecordingTarget::setChannelParameter(c, p, v1, v2, i);
+            strip->setIntParameter(p, v1, v2, i);
+        }
+    } stripTarget;
+    stripTarget.strip = &strip;
+    queue.setTarget(&stripTarget);
+    queue.flush(0);
+    timeline.run = true;
+    queue.queue(1, 100, 0, 0, 8192, 8192);
+    queue.queue(1, 200, 0, 0, 16384, 16384);
+
+    std::thread writer([&] { strip.setGains(0.25f, 0.25f); });
+    while (!owner.inside.load())
+        std::this_thread::yield();
+    queue.advance(512);
+    EXPECT_EQ(stripTarget.take().size(), 1u) << "the first event was tried, the second not";
+    EXPECT_EQ(queue.queuedVolumeEvents(), 2);
+    owner.release = true;
+    writer.join();
+    float left = 0, right = 0;
+    strip.getParameter(1, &left, &right, 0);
+    EXPECT_EQ(left, 0.25f) << "the refused event changed nothing";
+
+    queue.advance(512);
+    EXPECT_EQ(stripTarget.take(), (std::vector<Applied>{volume(0, 8192), volume(0, 16384)}));
+    EXPECT_EQ(queue.queuedVolumeEvents(), 0);
+    strip.getParameter(1, &left, &right, 0);
+    EXPECT_EQ(left, 1.0f);
+    EXPECT_EQ(right, 1.0f);
 }
 
 } // namespace

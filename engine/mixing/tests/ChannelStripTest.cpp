@@ -547,5 +547,104 @@ TEST_F(StripTest, SetupsReachTheAudioSideWhole)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+
+// Every control-side writer at once: an application thread setting the fader, the
+// housekeeping thread starting and stopping the channel, and the audio thread's volume
+// automation, while the audio side adopts. Every writer keeps right = 2 x left (exact in
+// floats) and a post-fader send of half the fader: a setup the audio side takes is one
+// writer's whole record, and the setups arrive in the order they were published.
+TEST_F(StripTest, SeveralWritersPublishWholeSetupsInOrder)
+{
+    bus.levels[0] = 1.0f;
+    bus.slotOn[0] = true;
+    strip.setParameter(9, 0.5f, 0, 0);
+    strip.setParameter(10, 1.0f, 0, 0);
+    strip.adoptSetup();
+    ASSERT_EQ(strip.sendCount, 1);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, backwards{0}, automated{0};
+    std::thread audio([&] {
+        uint32_t last = strip.adoption().setup;
+        for (int round = 0; !done.load() || round < 2000; ++round) {
+            {
+                StripWriteAttempt attempt;
+                const float g = float(round % 200) / 1024.0f;
+                strip.setParameter(1, g, 2.0f * g, 0);
+                if (!attempt.refused())
+                    automated.fetch_add(1);
+            }
+            strip.adoptSetup(uint32_t(round));
+            const bool whole = strip.targetGainR == 2.0f * strip.targetGainL &&
+                               strip.currentGainR == 2.0f * strip.currentGainL &&
+                               strip.activeSendTarget[0] == 0.5f * (strip.targetGainL + strip.targetGainR);
+            if (!whole)
+                torn.fetch_add(1);
+            const uint32_t now = strip.adoption().setup;
+            if (int32_t(now - last) < 0)
+                backwards.fetch_add(1);
+            last = now;
+        }
+    });
+    std::thread housekeeping([&] {
+        for (int k = 0; k < 2000; ++k) {
+            strip.setCurrentGains(0.0f);
+            strip.snapGainsAtNextBlock();
+        }
+    });
+    for (int k = 0; k < 2000; ++k) {
+        const float g = float(k % 300) / 1024.0f;
+        strip.setGains(g, 2.0f * g);
+    }
+    housekeeping.join();
+    done = true;
+    audio.join();
+    EXPECT_EQ(torn.load(), 0) << "a setup mixed two writers' records";
+    EXPECT_EQ(backwards.load(), 0) << "an older setup replaced a newer one";
+    EXPECT_GT(automated.load(), 0);
+    float left = -1, right = -1;
+    strip.getParameter(1, &left, &right, 0);
+    EXPECT_EQ(right, 2.0f * left);
+}
+
+// The audio thread never waits for the writer claim: while another thread is inside a
+// setter, its attempt changes nothing and says so; once the claim is free it goes through.
+TEST_F(StripTest, TheAudioThreadsAttemptIsRefusedWhileAnotherThreadWrites)
+{
+    struct BlockingOwner : Owner {
+        std::atomic<bool> inside{false}, release{false};
+        void monitorGainsChanged(int32_t, int32_t, int32_t, float, float) override
+        {
+            inside = true;
+            while (!release.load())
+                std::this_thread::yield();
+        }
+    } blocking;
+    ChannelStrip held(bus, &blocking);
+    std::thread writer([&] { held.setGains(0.25f, 0.5f); });
+    while (!blocking.inside.load())
+        std::this_thread::yield();
+    {
+        StripWriteAttempt attempt;
+        held.setParameter(9, 0.75f, 0, 1);
+        EXPECT_TRUE(attempt.refused());
+        {
+            StripWriteAttempt inner;
+            EXPECT_FALSE(inner.refused()) << "a nested attempt tells of its own time only";
+        }
+        EXPECT_TRUE(attempt.refused());
+    }
+    blocking.release = true;
+    writer.join();
+    {
+        StripWriteAttempt attempt;
+        held.setParameter(9, 0.75f, 0, 1);
+        EXPECT_FALSE(attempt.refused());
+    }
+    float level = 0;
+    held.getParameter(1, &level, &level, 0);
+    EXPECT_EQ(level, 0.5f);
+    EXPECT_EQ(held.sendLevel[1], 0.75f);
+}
+
 } // namespace
 } // namespace lumetra

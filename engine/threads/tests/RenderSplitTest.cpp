@@ -1,4 +1,6 @@
 #include "engine/channels/ChannelPool.h"
+#include "engine/channels/tests/ChannelTestSupport.h"
+#include "engine/mixing/tests/FakeBus.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
 #include "platform/posix/PosixScheduler.h"
@@ -7,8 +9,11 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -230,6 +235,177 @@ TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
         std::this_thread::yield();
     EXPECT_TRUE(found()) << "level 1 with offset -1 is round-robin 46";
 }
+
+
+// ---------------------------------------------------------------- real strips
+
+// A mix of real channel strips over a fake bus engine: every channel plays its own memory
+// stream through gains, EQ, sends and one of three output pairs, and every fourth pair of
+// channels is a stereo pair. Both halves of a split block must add up to what the one-thread
+// render gives, sample for sample: each output frame gets the strips' contributions in
+// channel order either way.
+class StripMix {
+public:
+    static constexpr int32_t kBlock = int32_t(FakeBus::kBlock);
+    static constexpr int32_t kSettle = 2; // blocks the strips' first ramps take, rendered in one piece
+    static constexpr int32_t kBlocks = 6;
+    static constexpr int32_t kFrames = (kSettle + kBlocks + 1) * kBlock;
+
+    explicit StripMix(int32_t channels) : channels_(channels)
+    {
+        for (int32_t b = 0; b < 8; ++b) {
+            bus.levels[b] = 0.25f + 0.125f * float(b % 3);
+            bus.slotOn[b] = true;
+        }
+        ChannelPool::Setup setup;
+        setup.channels = channels;
+        setup.buffers = 4 * channels;
+        setup.bufferSize = 4096;
+        setup.blockSize = kBlock;
+        setup.bus = &bus;
+        created = pool.create(setup);
+        if (!created)
+            return;
+        feeder.pool = &pool;
+        memory.resize(size_t(channels));
+        for (int32_t i = 0; i < channels; ++i) {
+            const bool pair = i % 8 < 2 && channels > 2;
+            if (pair)
+                pool.channel(i)->setStereoPair(true);
+            if (pair && i % 2 == 1)
+                continue; // the slave plays through its master
+            const int32_t sides = pair ? 2 : 1;
+            std::vector<uint8_t>& bytes = memory[size_t(i)];
+            bytes.resize(size_t(kFrames) * size_t(sides) * 2);
+            for (int32_t f = 0; f < kFrames; ++f)
+                for (int32_t c = 0; c < sides; ++c) {
+                    const double w = 0.001 + 0.0013 * i + 0.0005 * c;
+                    const auto v = uint16_t(int16_t(std::lround(9000.0 * std::sin(w * f) + 40.0 * ((f * (i + 3)) % 7))));
+                    const size_t at = (size_t(f) * size_t(sides) + size_t(c)) * 2;
+                    bytes[at] = uint8_t(v >> 8);
+                    bytes[at + 1] = uint8_t(v);
+                }
+            PlayRequest r;
+            r.channel = i;
+            r.length = kFrames;
+            r.kind = pair ? 3 : 2;
+            r.bits = 16;
+            r.memory = bytes.data();
+            feeder.requests.push_back(r);
+        }
+        for (int32_t i = 0; i < channels; ++i) {
+            ChannelStrip* s = pool.channel(i)->strip;
+            s->setGains(0.2f + 0.03f * float(i % 11), 0.7f - 0.02f * float(i % 13));
+            if (i % 3 == 0)
+                s->setOutputs(2 + 2 * ((i / 3) % 2), 3 + 2 * ((i / 3) % 2));
+            if (i % 4 == 1) {
+                s->setParameter(3, 1.0f, 0.0f, i % 4); // a band on
+                s->setParameter(5, 3.0f, 0.0f, i % 4); // with gain
+            }
+            if (i % 5 == 2) {
+                s->setParameter(9, 0.5f, 0.0f, i % 8); // send level
+                s->setParameter(10, 1.0f, 0.0f, i % 8); // send on
+            }
+        }
+        pool.setFeeder(&ScriptedFeeder::feed);
+        pool.locate(0, pool.allocatedSet);
+        pool.clusters().service();
+        started = pool.start(nullptr, pool.allocatedSet, 0);
+    }
+
+    // The outputs and sends of every block after the settling ones.
+    std::vector<float> render(bool split)
+    {
+        std::vector<float> mixed;
+        for (int32_t block = 0; block < kSettle + kBlocks; ++block) {
+            for (int32_t k = 0; k < FakeBus::kOutputs; ++k)
+                bus.busBuffer(k)->clear(true);
+            for (int32_t k = 0; k < 8; ++k)
+                bus.sendChannel(k)->clear(true);
+            pool.twoProcessor.store(split && block >= kSettle ? 1 : 0);
+            pool.processChannels(kBlock);
+            pool.advancePosition(kBlock);
+            if (block < kSettle)
+                continue;
+            for (int32_t k = 0; k < FakeBus::kOutputs; ++k)
+                mixed.insert(mixed.end(), bus.busBuffer(k)->data, bus.busBuffer(k)->data + kBlock);
+            for (int32_t k = 0; k < 8; ++k)
+                mixed.insert(mixed.end(), bus.sendChannel(k)->data, bus.sendChannel(k)->data + kBlock);
+        }
+        // The worker leaves the last pass (or never enters it) before the pool goes.
+        renderSplit().channelWorker.waitDone();
+        return mixed;
+    }
+
+    FakeBus bus;
+    ChannelPool pool;
+    ScriptedFeeder feeder;
+    std::vector<std::vector<uint8_t>> memory;
+    bool created = false;
+    bool started = false;
+
+private:
+    int32_t channels_;
+};
+
+// Where two mixes first differ, as "buffer b frame f: x against y", or empty.
+std::string firstDifference(const std::vector<float>& got, const std::vector<float>& want)
+{
+    if (got.size() != want.size())
+        return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0) {
+            const size_t buffer = i / size_t(StripMix::kBlock);
+            return "buffer " + std::to_string(buffer % 14) + " of block " + std::to_string(buffer / 14) + ", frame " +
+                   std::to_string(i % size_t(StripMix::kBlock)) + ": " + std::to_string(got[i]) + " against " +
+                   std::to_string(want[i]);
+        }
+    return {};
+}
+
+class RealStripSplit : public ::testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override
+    {
+        engineThreads().reset();
+        renderSplit().reset();
+        engineThreads().setProcessorCountOverride(2);
+    }
+    void TearDown() override
+    {
+        renderSplit().setChannelSplit(false);
+        renderSplit().reset();
+        setChannelPool(nullptr);
+        engineThreads().reset();
+    }
+};
+
+TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
+{
+    const int32_t channels = GetParam();
+    std::vector<float> reference;
+    {
+        StripMix mix(channels);
+        ASSERT_TRUE(mix.created && mix.started);
+        reference = mix.render(false);
+    }
+    bool heard = false;
+    for (float v : reference)
+        heard = heard || v != 0.0f;
+    ASSERT_TRUE(heard) << "the one-thread mix is silent";
+    ASSERT_TRUE(renderSplit().setChannelSplit(true));
+    for (int32_t round = 0; round < 50; ++round) {
+        StripMix mix(channels);
+        ASSERT_TRUE(mix.created && mix.started);
+        setChannelPool(&mix.pool);
+        const std::vector<float> split = mix.render(true);
+        setChannelPool(nullptr);
+        const std::string difference = firstDifference(split, reference);
+        ASSERT_TRUE(difference.empty()) << channels << " channels, round " << round << ": " << difference;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, RealStripSplit, ::testing::Values(2, 16, 64));
 
 } // namespace
 } // namespace lumetra
