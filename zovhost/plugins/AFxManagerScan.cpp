@@ -341,13 +341,6 @@ AFxEntry* AFxManager::addPlugIn(const std::string& path, const std::string& root
 
 // ---- the refresh --------------------------------------------------------------------------
 
-void AFxManager::storePlugInSettings(ANEffect* effect, AFxEntry* entry)
-{
-    if (effect == nullptr || entry == nullptr)
-        return;
-    writeSection(getPlugInSettings(entry->name, entry->folder), AFxScanAnswer::fromEffect(*effect), *entry);
-}
-
 void AFxManager::listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::string& name)
 {
     auto* entry = new AFxEntry;
