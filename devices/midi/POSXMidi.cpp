@@ -18,7 +18,8 @@ namespace lumetra {
 
 namespace {
 
-UTranslatedString kCannotConnect{"Could not connect to CoreMIDI. You should restart your System."};
+UTranslatedString kNoSequencer{"No MIDI sequencer (/dev/snd/seq): MIDI ports are not available."};
+UTranslatedString kNoJackServer{"No JACK server: JACK MIDI ports are not available."};
 
 POSXMidi* gGlobal = nullptr;
 
@@ -26,7 +27,10 @@ void showConnectFailure()
 {
     dialogs::AlertRequest request;
     request.kind = dialogs::AlertKind::note;
-    request.message = kCannotConnect.getText();
+    // The backend in use, else the one asked for by name, says what is missing.
+    const midi::Backend* backend = midi::currentBackend();
+    const std::string name = backend ? backend->backendName() : midi::chosenBackendName();
+    request.message = (name == "jack" ? kNoJackServer : kNoSequencer).getText();
     request.buttons.push_back(standardWords::OK.getText());
     dialogs::alertBackend().run(request);
 }

@@ -43,6 +43,13 @@ int32_t truncateToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
+// The sample a play time falls in. A time converted from ticks may lie a rounding error
+// below the whole sample it stands for: within a millionth of a sample it is that sample.
+int32_t playTimeToSample(double seconds, double rate)
+{
+    return truncateToInt32(std::floor(seconds * rate + 1e-6));
+}
+
 // A stored tempo of 0, below 0 or not finite would give no usable beat length.
 double usableTempo(double bpm) { return std::isfinite(bpm) && bpm > 0.0 ? bpm : kFallbackTempo; }
 
@@ -688,8 +695,9 @@ void TMetronome::playClick(const Click& click, const Settings& settings)
         if (click.timeIsClock) {
             engine->engineTriggerAccentClick(sound, truncateToInt32(engine->engineHostTimeToSamples(t * 1e9)));
         } else {
-            const double rate = engine->engineGetSampleRate();
-            engine->engineTriggerClick(sound, truncateToInt32(transport.clockToPlayTime(t) * rate));
+            // From the play time the click was computed from: through the clock and back, a
+            // beat on a whole sample would land one sample early.
+            engine->engineTriggerClick(sound, playTimeToSample(click.time, engine->engineGetSampleRate()));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "effects/overdrive/OverdriveAlgo.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "effects/framework/params/COpcodesBasis.h"
 #include "effects/overdrive/OverdriveOpcodes.h"
@@ -12,7 +13,9 @@ OverdriveAlgo::OverdriveAlgo(int numInputs, int sampleRate, int numOutputs, int 
     : vdr_std::CLimitSamples<float>(numInputs, maxFrames, numOutputs ? numOutputs : numInputs),
       sampleRate_(sampleRate),
       core_(std::make_unique<Overdrive_Qmt>(numInputs, numOutputs ? numOutputs : numInputs,
-                                            sampleRate, getMaxFrames())) {}
+                                            sampleRate, getMaxFrames())) {
+    for (auto& buffer : tail_) buffer = std::make_unique<float[]>(size_t(getMaxFrames()));
+}
 
 OverdriveAlgo::~OverdriveAlgo() = default;
 
@@ -50,14 +53,37 @@ void OverdriveAlgo::processAlgorithm(float** inputs, float** outputs, int frames
                 break;
             }
     }
-    if (silent) {
-        // The core does not run, so its filters keep their state. Adding silence leaves an
-        // accumulating host's sum as it is; a replacing call gets silence on every output.
+    if (silent && settled_) {
+        // The filters have nothing left to give: the core does not run and keeps its state.
+        // Adding silence leaves an accumulating host's sum as it is; a replacing call gets
+        // silence on every output.
         if (!accumulate_)
             for (int c = 0; c < numOutputs; ++c) std::fill_n(outputs[c], frames, 0.0f);
         return;
     }
-    core_->ProcessSamples(inputs, outputs, frames, accumulate_);
+    if (!silent) {
+        settled_ = false;
+        quietFrames_ = 0;
+        core_->ProcessSamples(inputs, outputs, frames, accumulate_);
+        return;
+    }
+    // Silence after sound: the filters' tail plays on (into the own buffers, to be measured)
+    // until it has stayed below the settled level for a while.
+    float* tail[2] = {tail_[0].get(), tail_[1].get()};
+    const int outs = std::min(numOutputs, 2);
+    core_->ProcessSamples(inputs, tail, frames, 0);
+    for (int n = 0; n < frames; ++n) {
+        float peak = 0.0f;
+        for (int c = 0; c < outs; ++c) peak = std::max(peak, std::fabs(tail[c][n]));
+        quietFrames_ = peak < kSettledLevel ? quietFrames_ + 1 : 0;
+    }
+    settled_ = quietFrames_ >= kSettledFrames;
+    for (int c = 0; c < outs; ++c) {
+        if (accumulate_)
+            for (int n = 0; n < frames; ++n) outputs[c][n] += tail[c][n];
+        else
+            std::copy_n(tail[c], frames, outputs[c]);
+    }
 }
 
 }  // namespace overdrive

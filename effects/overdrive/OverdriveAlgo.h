@@ -35,10 +35,22 @@ public:
     Overdrive_Qmt& core() { return *core_; }
     double sampleRate() const { return sampleRate_; }
 
+    // Silence in counts as silence only once the filters' tail stayed below this level for
+    // this many frames (about 93 ms at 44.1 kHz, longer than the slowest swing of the tone
+    // filters); until then the tail plays on. The level is below one step of 16 bits
+    // (-94 dBFS): the DC blocker's float state circles its rest at about -105 dBFS and
+    // never gets lower.
+    static constexpr float kSettledLevel = 2e-5f;
+    static constexpr int kSettledFrames = 4096;
+    bool settled() const { return settled_; }
+
 private:
     double sampleRate_;
     int accumulate_ = 0;
     std::unique_ptr<Overdrive_Qmt> core_;
+    std::unique_ptr<float[]> tail_[2]; // the tail's output, maxFrames each
+    bool settled_ = true;              // fresh filters are at rest
+    int quietFrames_ = 0;
 };
 
 }  // namespace overdrive

@@ -1,5 +1,7 @@
 #include "engine/mixing/ChannelStrip.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -850,17 +852,18 @@ void ChannelStrip::setInsert(int32_t slot, ZovEffectRecord* effect)
         owner_->updateLatency(newLatency != oldLatency);
 }
 
+// A plug-in may claim any delay: a negative one counts as none and the sum cannot wrap.
 int32_t ChannelStrip::insertLatency()
 {
     const Writer writer(*this);
     if (!writer)
         return insertLatencySamples;
-    int32_t sum = 0;
+    int64_t sum = 0;
     for (ZovEffectRecord* e : setup_.inserts)
         if (e)
-            sum += e->initialDelay;
-    insertLatencySamples = sum;
-    return sum;
+            sum += std::max(e->initialDelay, 0);
+    insertLatencySamples = int32_t(std::min<int64_t>(sum, INT32_MAX));
+    return insertLatencySamples;
 }
 
 } // namespace lumetra

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -54,8 +56,14 @@ FChildResult FChildProcess::run(const std::vector<std::string>& arguments, int a
     for (std::string& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child leads a process group of its own, so that helpers it starts go with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, copies[0].c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&child, copies[0].c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {
@@ -63,41 +71,63 @@ FChildResult FChildProcess::run(const std::vector<std::string>& arguments, int a
         return result;
     }
     result.started = true;
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    // Wakes the wait when the child ends; without it the wait looks in every few milliseconds.
+    const int exitDescriptor = int(::syscall(SYS_pidfd_open, child, 0));
 
-    // Read until the child closes its end, the time is up or the answer is too long.
+    // Read until the child has ended, the time is up or the answer is too long. The end of
+    // the pipe alone ends nothing: a child may close it and go on, and a helper it started
+    // may hold a copy after the child ended.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 1);
-    bool stop = false;
+    bool pipeOpen = true;
+    bool ended = false;
+    const auto drain = [&] {
+        for (;;) {
+            uint8_t buffer[4096];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                pipeOpen = pipeOpen && n < 0 && errno == EAGAIN;
+                return true;
+            }
+            if (result.output.size() + size_t(n) > maxBytes) {
+                result.output.clear();
+                result.overflow = true;
+                return false;
+            }
+            result.output.insert(result.output.end(), buffer, buffer + n);
+        }
+    };
     for (;;) {
+        // Looked at without reaping: the group's id stays the child's until it is reaped.
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+            if (pipeOpen)
+                drain();
+            ended = true;
+            break;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             break;
         }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0) {
-            result.timedOut = ready == 0;
-            stop = ready < 0;
+        pollfd p[2] = {{pipeOpen ? fds[0] : -1, POLLIN, 0}, {exitDescriptor, POLLIN, 0}};
+        const int slice = exitDescriptor >= 0 ? int(left.count()) : std::min(int(left.count()), 10);
+        const int ready = ::poll(p, 2, slice);
+        if (ready < 0 && errno != EINTR)
             break;
-        }
-        uint8_t buffer[4096];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        if (ready > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !drain())
             break;
-        if (result.output.size() + size_t(n) > maxBytes) {
-            result.output.clear();
-            result.overflow = true;
-            break;
-        }
-        result.output.insert(result.output.end(), buffer, buffer + n);
     }
     ::close(fds[0]);
-    if (result.timedOut || result.overflow || stop)
+    if (exitDescriptor >= 0)
+        ::close(exitDescriptor);
+    // Whatever is left of the group goes: the child when it was stopped, else what it left behind.
+    ::kill(-child, SIGKILL);
+    if (!ended)
         ::kill(child, SIGKILL);
     while (::waitpid(child, &result.status, 0) < 0 && errno == EINTR) {
     }

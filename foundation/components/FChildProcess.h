@@ -27,8 +27,10 @@ class FChildProcess {
 public:
     // Runs arguments[0] with these arguments; standard input and the other standard
     // descriptors read from and write to /dev/null, except `answerDescriptor` (1 or 3, say),
-    // which is a pipe whose bytes are collected. The child is killed when it writes more
-    // than maxBytes or is still running after timeoutMs.
+    // which is a pipe whose bytes are collected. The answer is complete when the child has
+    // ended, whether or not the pipe was closed. The child leads its own process group: the
+    // group is killed when the child writes more than maxBytes or is still running after
+    // timeoutMs, and what the child left running is killed when it ends.
     static FChildResult run(const std::vector<std::string>& arguments, int answerDescriptor, size_t maxBytes,
                             int32_t timeoutMs);
 };

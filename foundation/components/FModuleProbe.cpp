@@ -1,5 +1,6 @@
 #include "foundation/components/FModuleProbe.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,8 @@ int32_t FModuleProbe::runScanMode(int argc, char** argv)
         return -1;
     if (argc != 4)
         return 2;
+    // A program the module starts does not inherit the answer pipe.
+    ::fcntl(kAnswerDescriptor, F_SETFD, FD_CLOEXEC);
     FModuleProbeResult result;
     {
         FNPath path(argv[3], kPathPackage);

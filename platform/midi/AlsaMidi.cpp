@@ -14,6 +14,18 @@ namespace lumetra::midi {
 namespace {
 
 constexpr const char* kSequencerDevice = "/dev/snd/seq";
+
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib prints its own lines to stderr when the open fails; the caller reports the
+// failure itself.
+int openSequencer(snd_seq_t** seq)
+{
+    snd_lib_error_set_handler(&quiet);
+    const int result = snd_seq_open(seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    snd_lib_error_set_handler(nullptr);
+    return result;
+}
 // How long a send waits for room in the sequencer before it gives up.
 constexpr int kWriteTimeoutMs = 1000;
 
@@ -139,7 +151,7 @@ bool AlsaMidi::isAvailable(std::string* why)
         return false;
     }
     snd_seq_t* seq = nullptr;
-    const int result = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    const int result = openSequencer(&seq);
     if (result < 0) {
         if (why)
             *why = std::string("snd_seq_open: ") + snd_strerror(result);
@@ -160,7 +172,7 @@ Status AlsaMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     auto client = std::make_shared<Client>(own_);
     client->notify = notify;
     client->refCon = refCon;
-    if (snd_seq_open(&client->seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
+    if (openSequencer(&client->seq) < 0) {
         client->seq = nullptr;
         return kStatusServerFailed;
     }
@@ -326,7 +338,7 @@ void AlsaMidi::scanLocked()
     snd_seq_t* seq = clients_.empty() ? nullptr : clients_.begin()->second->seq;
     snd_seq_t* own = nullptr;
     if (!seq) {
-        if (snd_seq_open(&own, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
+        if (openSequencer(&own) < 0)
             own = nullptr;
         seq = own;
     }

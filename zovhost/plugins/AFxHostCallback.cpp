@@ -80,9 +80,10 @@ intptr_t AFxManager::handleHostOpcode(AFxManager* manager, ZovEffectRecord* reco
     const bool main = manager->onMainThread();
     switch (opcode) {
     case audioMasterAutomate: {
-        if (effect == nullptr)
+        // Another index would name another slot's parameter in the insert's tag.
+        float option = opt;
+        if (effect == nullptr || index < 0 || index >= effect->getNumParams() || !ANEffect::parameterValue(option))
             return 0;
-        const float option = std::clamp(opt, 0.0f, 1.0f);
         if (main)
             return manager->automate(effect, index, option);
         const int32_t kind = effect->getKind(), slot = effect->getSlot();

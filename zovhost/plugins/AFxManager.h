@@ -106,7 +106,6 @@ public:
     void setAvailable(int32_t id, bool available);
     uint32_t getPlugInKind(int32_t id) const;
     static FDefaults* getPlugInSettings(const std::string& name, const std::string& folder);
-    void storePlugInSettings(ANEffect* effect, AFxEntry* entry);
     int32_t getListedCount() const { return listedCount_; }
     // The names of the plug-ins the last refresh found bad.
     const std::vector<std::string>& getBadPlugIns() const { return badNames_; }

@@ -120,10 +120,11 @@ bool AFxManager::readProgram(FStream& stream, ANEffect* effect)
         return false;
     if (uniqueId != effect->getUniqueId() || count < 0)
         return false;
-    char name[kNameField] = {};
-    if (stream.read(name, kNameField) != kNameField)
+    char field[kNameField] = {};
+    if (stream.read(field, kNameField) != kNameField)
         return false;
-    name[kNameField - 1] = 0;
+    const std::string stored = ANEffect::takeText(field, kNameField);
+    const char* name = stored.c_str();
     if (fxMagic == kProgramMagic) {
         // Every value must be there before the program changes.
         if (int64_t(count) * 4 > bytesLeft(stream))
@@ -136,7 +137,8 @@ bool AFxManager::readProgram(FStream& stream, ANEffect* effect)
             float value = 0.0f;
             if (!stream.readFloat(value))
                 break;
-            if (i < params)
+            // A value the plug-in could not take is passed over; the rest are brought into range.
+            if (i < params && ANEffect::parameterValue(value))
                 effect->setParameter(i, value);
         }
         effect->endSetProgram();
@@ -208,7 +210,7 @@ bool AFxManager::readBank(FStream& stream, ANEffect* effect)
     const ZovEffectRecord* record = effect->getRecord();
     const bool foreign = uniqueId != record->uniqueID || pluginVersion != record->version;
     if (fxMagic == kBankMagic) {
-        if (foreign || programs != record->numPrograms || !skip(stream, kReserved))
+        if (foreign || programs != effect->getNumPrograms() || !skip(stream, kReserved))
             return false;
         const int32_t current = effect->getProgram();
         for (int32_t i = 0; i < programs; ++i) {

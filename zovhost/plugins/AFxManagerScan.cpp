@@ -347,13 +347,6 @@ AFxEntry* AFxManager::addPlugIn(const std::string& path, const std::string& root
 
 // ---- the refresh --------------------------------------------------------------------------
 
-void AFxManager::storePlugInSettings(ANEffect* effect, AFxEntry* entry)
-{
-    if (effect == nullptr || entry == nullptr)
-        return;
-    writeSection(getPlugInSettings(entry->name, entry->folder), AFxScanAnswer::fromEffect(*effect), *entry);
-}
-
 void AFxManager::listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::string& name)
 {
     auto* entry = new AFxEntry;
@@ -459,6 +452,10 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
                      child.succeeded() ? "sent an unreadable answer" : child.describe().c_str());
         return false;
     }
+    if (const std::string refusal = answer.refusal(sampleRate); !refusal.empty()) {
+        std::fprintf(stderr, "Plug-in \"%s\" %s: not offered\n", entry->name.c_str(), refusal.c_str());
+        return false;
+    }
     if (answer.shell) {
         entry->available = 0;
         for (const auto& [id, name] : answer.contained)
@@ -494,11 +491,17 @@ bool AFxManager::examineInProcess(AFxEntry* entry, bool force, int32_t blockSize
         removeInstance(id);
         return true;
     }
+    std::string refusal;
     if (entry->name.compare(0, 9, "WaveShell") != 0) {
         effect->setSampleRate(float(sampleRate));
         effect->setBlockSize(blockSize);
         effect->open();
-        storePlugInSettings(effect, entry);
+        const AFxScanAnswer answer = AFxScanAnswer::fromEffect(*effect);
+        refusal = answer.refusal(sampleRate);
+        if (refusal.empty())
+            writeSection(getPlugInSettings(entry->name, entry->folder), answer, *entry);
+        else
+            std::fprintf(stderr, "Plug-in \"%s\" %s: not offered\n", entry->name.c_str(), refusal.c_str());
     }
     takeOutOfInstanceList(effect);
     AEngineInterface::instance()->engineHoldProcessing();
@@ -508,7 +511,7 @@ bool AFxManager::examineInProcess(AFxEntry* entry, bool force, int32_t blockSize
     AEngineInterface::instance()->engineReleaseProcessing();
     disposeEffect(effect);
     removeInstance(id);
-    return true;
+    return refusal.empty();
 }
 
 // ---- the scanner child ----------------------------------------------------------------------
@@ -519,8 +522,9 @@ int32_t AFxManager::runScanMode(int argc, char** argv)
         return -1;
     if (argc != 4 && argc != 7)
         return 2;
-    // The answer goes to the parent's pipe alone: what the plug-in prints goes to stderr.
-    const int answer = ::dup(1);
+    // The answer goes to the parent's pipe alone: what the plug-in prints goes to stderr, and
+    // a program the plug-in starts does not inherit the pipe.
+    const int answer = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     if (answer < 0)
         return 3;
     ::dup2(2, 1);

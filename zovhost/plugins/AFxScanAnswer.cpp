@@ -60,15 +60,6 @@ bool printable(std::string_view text)
     return true;
 }
 
-std::string oneLine(const char* text)
-{
-    std::string line(text);
-    for (char& c : line)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    return line;
-}
-
 } // namespace
 
 AFxScanAnswer AFxScanAnswer::fromEffect(ANEffect& effect)
@@ -78,8 +69,10 @@ AFxScanAnswer AFxScanAnswer::fromEffect(ANEffect& effect)
     answer.numInputs = effect.getNumInputs();
     answer.numOutputs = effect.getNumOutputs();
     answer.pms = answer.numInputs == 1 ? 1 : (flags & effFlagsCanMono) == 0 ? 2 : 0;
-    answer.numPrograms = effect.getNumPrograms();
-    answer.numParams = effect.getNumParams();
+    // The counts as claimed, for the bounds to be checked.
+    const ZovEffectRecord* record = effect.getRecord();
+    answer.numPrograms = record != nullptr ? record->numPrograms : 0;
+    answer.numParams = record != nullptr ? record->numParams : 0;
     answer.flags = flags;
     answer.delay = effect.getRecord() != nullptr ? effect.getRecord()->initialDelay : 0;
     answer.category = (flags & effFlagsIsSynth) != 0
@@ -90,8 +83,7 @@ AFxScanAnswer AFxScanAnswer::fromEffect(ANEffect& effect)
     answer.version = version == 0 ? 1000 : version == 2 ? 2000 : version;
     char vendor[ANEffect::kTextBuffer] = {};
     effect.dispatch(effGetVendorString, 0, 0, vendor, 0.0f);
-    vendor[sizeof vendor - 1] = 0;
-    answer.vendor = oneLine(vendor);
+    answer.vendor = ANEffect::takeText(vendor, sizeof vendor);
     return answer;
 }
 
@@ -108,6 +100,26 @@ std::string AFxScanAnswer::format() const
         out += std::string(key.name) + "=" + std::to_string(this->*key.field) + "\n";
     out += "Vendor=" + vendor + "\n";
     return out;
+}
+
+std::string AFxScanAnswer::refusal(double sampleRate) const
+{
+    if (shell)
+        return std::string();
+    const int64_t longestDelay = int64_t(sampleRate) * ANEffect::kMaxDelaySeconds;
+    const struct {
+        const char* what;
+        int64_t value;
+        int64_t most;
+    } claims[] = {
+        {"programs", numPrograms, ANEffect::kMaxPrograms},
+        {"parameters", numParams, ANEffect::kMaxParams},
+        {"samples of initial delay", delay, longestDelay},
+    };
+    for (const auto& claim : claims)
+        if (claim.value < 0 || claim.value > claim.most)
+            return "claims " + std::to_string(claim.value) + " " + claim.what + " (at most " + std::to_string(claim.most) + ")";
+    return std::string();
 }
 
 bool AFxScanAnswer::parse(const uint8_t* bytes, size_t size, AFxScanAnswer& out)

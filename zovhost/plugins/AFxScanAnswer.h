@@ -36,6 +36,9 @@ struct AFxScanAnswer {
     // Asks a prepared effect for every key.
     static AFxScanAnswer fromEffect(ANEffect& effect);
     std::string format() const;
+    // Why the plug-in is not offered ("claims 2000 programs (at most 1024)"), or "" when its
+    // counts and initial delay at this sample rate are within the host's bounds.
+    std::string refusal(double sampleRate) const;
     // False for anything but a complete, well-formed answer within kMaxBytes.
     static bool parse(const uint8_t* bytes, size_t size, AFxScanAnswer& out);
 };

@@ -1,5 +1,6 @@
 #include "zovhost/plugins/ANEffect.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -43,7 +44,10 @@ void releaseValue(UValue*& value)
 std::string ANEffect::takeText(char* buffer, size_t size)
 {
     buffer[size - 1] = 0;
-    std::string text(buffer);
+    std::string text;
+    for (const char* c = buffer; *c != 0; ++c)
+        if (uint8_t(*c) >= 0x20 && uint8_t(*c) != 0x7F)
+            text += *c;
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos)
         return std::string();
@@ -268,8 +272,13 @@ void ANEffect::changeSampleRate(double rate)
         setActive(true);
 }
 
-int32_t ANEffect::getNumPrograms() const { return record_ != nullptr ? record_->numPrograms : 0; }
-int32_t ANEffect::getNumParams() const { return record_ != nullptr ? record_->numParams : 0; }
+// A plug-in may change its counts at any time: every loop over them stays within the bounds.
+int32_t ANEffect::getNumPrograms() const
+{
+    return record_ != nullptr ? std::clamp(record_->numPrograms, 0, kMaxPrograms) : 0;
+}
+
+int32_t ANEffect::getNumParams() const { return record_ != nullptr ? std::clamp(record_->numParams, 0, kMaxParams) : 0; }
 int32_t ANEffect::getNumInputs() const { return record_ != nullptr ? record_->numInputs : 0; }
 int32_t ANEffect::getNumOutputs() const { return record_ != nullptr ? record_->numOutputs : 0; }
 int32_t ANEffect::getFlags() const { return record_ != nullptr ? record_->flags : 0; }
@@ -308,7 +317,7 @@ int32_t ANEffect::getProgramName(std::string& name)
 float ANEffect::getParameter(int32_t index)
 {
     ZovEffectRecord* record = record_;
-    if (record == nullptr || record->getParameter == nullptr || index < 0 || index >= record->numParams)
+    if (record == nullptr || record->getParameter == nullptr || index < 0 || index >= getNumParams())
         return 0.0f;
     try {
         return record->getParameter(record, index);
@@ -321,7 +330,7 @@ float ANEffect::getParameter(int32_t index)
 int32_t ANEffect::setParameter(int32_t index, float value)
 {
     ZovEffectRecord* record = record_;
-    if (record == nullptr || index < 0 || index >= record->numParams)
+    if (record == nullptr || index < 0 || index >= getNumParams())
         return -1;
     if (record->setParameter != nullptr) {
         try {
@@ -453,7 +462,8 @@ void ANEffect::automate(int32_t index, float value)
 void ANEffect::automateInsert(int32_t index, float value)
 {
     const int32_t slot = getSlot();
-    if (getKind() != kInsertEffectKind || slot < 0 || slot >= 256)
+    // An index past the slot's block would name a parameter of the next slot.
+    if (getKind() != kInsertEffectKind || slot < 0 || slot >= 256 || index < 0 || index + 1 >= kInsertBlockSize)
         return;
     if (AFxManagerHooks& hooks = fxManagerHooks(); hooks.insertParameterChanged != nullptr)
         hooks.insertParameterChanged(this, 6001 + slot * 256 + index, value);

@@ -4,6 +4,7 @@
 // keeps beside the record (slot, kind, on-state, program names).
 
 #include <atomic>
+#include <cfloat>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -100,8 +101,22 @@ public:
 
     // Texts the plug-in writes into host buffers: this many bytes, the last forced to 0.
     static constexpr size_t kTextBuffer = 128;
-    // A plug-in's text in a host buffer: the last byte forced to 0, then trimmed of blanks.
+    // The most programs and parameters a plug-in may have, and its longest initial delay.
+    static constexpr int32_t kMaxPrograms = 1024;
+    static constexpr int32_t kMaxParams = 65536;
+    static constexpr int32_t kMaxDelaySeconds = 10;
+    // A plug-in's text in a host buffer: the last byte forced to 0, control characters
+    // dropped, then trimmed of blanks.
     static std::string takeText(char* buffer, size_t size);
+    // A value for a plug-in's parameter from outside: false for NaN and the infinities, else
+    // clamped to 0...1.
+    static bool parameterValue(float& value)
+    {
+        if (!(value >= -FLT_MAX && value <= FLT_MAX))
+            return false;
+        value = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+        return true;
+    }
 
     explicit ANEffect(const char* name = nullptr);
     ANEffect(const ANEffect&) = delete;

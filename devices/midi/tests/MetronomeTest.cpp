@@ -21,6 +21,7 @@
 #include "persistence/files/tests/TempFolder.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
+#include "transport/tests/TestMaps.h"
 
 namespace lumetra::test {
 namespace {
@@ -491,6 +492,75 @@ TEST_F(MetronomeTest, PlayAndRecordClicksFollowThePunchPoints)
             EXPECT_NEAR(sounding[i] - sounding[i - 1], 0.5, 1e-9);
     }
 }
+
+// A tempo as a fraction of whole numbers, so that the expected samples are exact.
+struct ExactTempo {
+    int64_t p, q; // p / q BPM
+};
+
+struct TempoMapCase {
+    const char* name;
+    ExactTempo first;
+    int64_t changeTicks; // -1: none
+    ExactTempo second;
+    double clockOrigin; // clock seconds when the test starts
+    int32_t clicks;
+};
+
+void PrintTo(const TempoMapCase& c, std::ostream* out) { *out << c.name; }
+
+// The sample at which a tick lies, from the tempo map in exact arithmetic: a quarter of 480
+// ticks lasts 60 / bpm seconds.
+int64_t exactSample(const TempoMapCase& c, int64_t ticks)
+{
+    // samples = ticks * 60 * rate / (480 * bpm) = ticks * q * 11025 / (2 * p) at 44.1 kHz.
+    using Wide = __int128;
+    if (c.changeTicks < 0 || ticks < c.changeTicks)
+        return int64_t(Wide(ticks) * c.first.q * 11025 / (Wide(2) * c.first.p));
+    const Wide numerator = (Wide(c.changeTicks) * c.first.q * c.second.p + Wide(ticks - c.changeTicks) * c.second.q * c.first.p) * 11025;
+    return int64_t(numerator / (Wide(2) * c.first.p * c.second.p));
+}
+
+class MetronomeTempoMapTest : public MetronomeTest, public ::testing::WithParamInterface<TempoMapCase> {};
+
+TEST_P(MetronomeTempoMapTest, EveryAudioClickLandsOnTheExactSampleOfItsBeat)
+{
+    const TempoMapCase& c = GetParam();
+    value("MidiClick", 0);
+    clock.advanceSeconds(c.clockOrigin - 100.0); // the clock started at 100 s
+    auto* map = new TestTempoMap(double(c.first.p) / double(c.first.q));
+    if (c.changeTicks >= 0)
+        map->setTempoChange(double(c.changeTicks), double(c.second.p) / double(c.second.q));
+    transport().setTempoMap(map);
+    map->release();
+    make();
+    startAt(0.0);
+    run(transport().ticksToSeconds(480.0 * (c.clicks - 1)) + 0.5);
+    const std::vector<std::string> clicks = calls("click");
+    ASSERT_GE(clicks.size(), size_t(c.clicks));
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < c.clicks; ++i) {
+        const std::string expected =
+            "click " + std::to_string(i % 4 == 0 ? 0 : 1) + " " + std::to_string(exactSample(c, 480 * int64_t(i)));
+        EXPECT_EQ(clicks[size_t(i)], expected) << "click " << i;
+        wrong += clicks[size_t(i)] == expected ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << c.clicks;
+}
+
+constexpr double kThreeDays = 3 * 24 * 3600.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    TempoMaps, MetronomeTempoMapTest,
+    ::testing::Values(TempoMapCase{"Constant120", {120, 1}, -1, {}, 100.0, 61},
+                      TempoMapCase{"From90To150", {90, 1}, 1920 * 4, {150, 1}, 100.0, 46},
+                      TempoMapCase{"Odd97Point3", {973, 10}, -1, {}, 100.0, 40},
+                      TempoMapCase{"Odd133Point33", {13333, 100}, -1, {}, 100.0, 40},
+                      TempoMapCase{"From61Point7To58Point25", {617, 10}, 1920 * 2, {233, 4}, 100.0, 24},
+                      TempoMapCase{"Constant120ThreeDaysIn", {120, 1}, -1, {}, kThreeDays, 61},
+                      TempoMapCase{"From90To150ThreeDaysIn", {90, 1}, 1920 * 4, {150, 1}, kThreeDays, 46},
+                      TempoMapCase{"From200To75ThreeDaysIn", {200, 1}, 1920 * 3, {75, 1}, kThreeDays + 0.123, 32}),
+    [](const ::testing::TestParamInfo<TempoMapCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MetronomeTest, ACycleKeepsTheClicksContinuousAcrossTheWrap)
 {

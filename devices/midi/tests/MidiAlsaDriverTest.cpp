@@ -132,20 +132,42 @@ TEST(MidiAlsaDriverWithoutSequencerTest, AFailedOpenIsAFailedClientCreate)
     dialogs::ScriptedAlerts alerts;
     dialogs::setAlertBackend(&alerts);
     midi::ClientRef client = 7;
+    // The driver says what is missing; alsa-lib's own lines stay off the terminal.
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(backend.clientCreate("Lumetra Test", nullptr, nullptr, &client), midi::kStatusServerFailed);
     EXPECT_EQ(client, 0u);
     auto* driver = new POSXMidi();
     alerts.answer(1);
     EXPECT_FALSE(driver->activatePorts());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(driver->isConnected());
     EXPECT_EQ(driver->getClient(), 0u);
     EXPECT_EQ(driver->getNumInputs(), 0);
     EXPECT_EQ(driver->getNumOutputs(), 0);
     ASSERT_EQ(alerts.records().size(), 1u);
-    EXPECT_EQ(alerts.records()[0].request.message, "Could not connect to CoreMIDI. You should restart your System.");
+    EXPECT_EQ(alerts.records()[0].request.message, "No MIDI sequencer (/dev/snd/seq): MIDI ports are not available.");
     driver->release();
     midi::installBackend(nullptr);
     dialogs::setAlertBackend(nullptr);
+}
+
+// JACK MIDI asked for by name where no backend answers it: the alert names the JACK server.
+TEST(MidiAlsaDriverWithoutSequencerTest, TheAlertNamesTheJackServerWhenJackWasAskedFor)
+{
+    ::setenv("LUMETRA_MIDI_BACKEND", "jack", 1);
+    midi::installBackend(nullptr);
+    midi::resetBackendChoice();
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    auto* driver = new POSXMidi();
+    alerts.answer(1);
+    EXPECT_FALSE(driver->activatePorts());
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "No JACK server: JACK MIDI ports are not available.");
+    driver->release();
+    dialogs::setAlertBackend(nullptr);
+    ::unsetenv("LUMETRA_MIDI_BACKEND");
+    midi::resetBackendChoice();
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST_F(MidiDriverTest, WithoutAClientThereIsAnAlertAndNoSockets)
     POSXMidi* driver = connectDriver();
     ASSERT_EQ(alerts.records().size(), 1u);
     EXPECT_EQ(alerts.records()[0].request.kind, dialogs::AlertKind::note);
-    EXPECT_EQ(alerts.records()[0].request.message, "Could not connect to CoreMIDI. You should restart your System.");
+    EXPECT_EQ(alerts.records()[0].request.message, "No MIDI sequencer (/dev/snd/seq): MIDI ports are not available.");
     EXPECT_EQ(alerts.records()[0].request.buttons.size(), 1u);
     EXPECT_FALSE(driver->isConnected());
     EXPECT_EQ(driver->getNumOutputs() + driver->getNumInputs(), 0);

@@ -143,13 +143,10 @@ TEST(OverdriveEffect, ReplacingAndAccumulating) {
     EXPECT_GT(peak, 0.1f);
 }
 
-TEST(OverdriveEffect, SilentBlocksWriteSilenceOrLeaveTheSumAndKeepTheFilters) {
+// Silence at rest: nothing runs, the output is silence or the host's sum, and the filters
+// continue as if the silent blocks were not there.
+TEST(OverdriveEffect, SilentBlocksAtRestWriteSilenceOrLeaveTheSumAndKeepTheFilters) {
     Started gap, straight;
-    StereoBuffer first = effecttest::testSignal(1024), second = effecttest::testSignal(1024, 0.3);
-    StereoBuffer out1(1024), out2(1024);
-    gap.run(first, out1, false);
-    straight.run(first, out1, false);
-
     StereoBuffer zeros(512), replaced(512, 5.0f), summed(512, 0.75f);
     gap.run(zeros, replaced, false);
     gap.run(zeros, summed, true);
@@ -158,10 +155,9 @@ TEST(OverdriveEffect, SilentBlocksWriteSilenceOrLeaveTheSumAndKeepTheFilters) {
         ASSERT_EQ(replaced.right[i], 0.0f);
         ASSERT_EQ(summed.left[i], 0.75f);  // the host's sum survives
     }
-    // The core did not run on the silent blocks: it continues as if they were not there.
-    StereoBuffer after1(1024), after2(1024);
-    gap.run(second, after1, false);
-    straight.run(second, after2, false);
+    StereoBuffer first = effecttest::testSignal(1024), after1(1024), after2(1024);
+    gap.run(first, after1, false);
+    straight.run(first, after2, false);
     EXPECT_EQ(after1.left, after2.left);
     EXPECT_EQ(after1.right, after2.right);
 
@@ -170,6 +166,39 @@ TEST(OverdriveEffect, SilentBlocksWriteSilenceOrLeaveTheSumAndKeepTheFilters) {
     almost.right[511] = 0.5f;
     gap.run(almost, result, false);
     EXPECT_NE(result.right[511], 0.0f);
+}
+
+// Silence right after sound keeps the filters' tail, however the host cuts its blocks (within
+// a step of 16 bits); once the tail has died away below that step, silence is silence again.
+TEST(OverdriveEffect, SilenceAfterSoundPlaysTheTailOnUntilItDecayed) {
+    for (const bool accumulate : {false, true}) {
+        SCOPED_TRACE(accumulate);
+        Started cut, whole;
+        StereoBuffer signal = effecttest::testSignal(1024), out(1024);
+        cut.run(signal, out, false);
+        whole.run(signal, out, false);
+
+        // Three seconds of silence: in pieces of 7 frames, and in blocks of 512.
+        const int frames = 3 * 44100;
+        StereoBuffer zeros(frames), pieces(frames, 0.25f), blocks(frames, 0.25f);
+        cut.run(zeros, pieces, accumulate, 7);
+        whole.run(zeros, blocks, accumulate, 512);
+        const float sum = accumulate ? 0.25f : 0.0f;
+        float tailPeak = 0.0f;
+        for (int i = 0; i < 256; ++i) tailPeak = std::max(tailPeak, std::fabs(blocks.left[i] - sum));
+        EXPECT_GT(tailPeak, 0.01f) << "the DC blocker's tail (about -30 dBFS)";
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_NEAR(pieces.left[i], blocks.left[i], 1.0f / 32768) << i;
+            ASSERT_NEAR(pieces.right[i], blocks.right[i], 1.0f / 32768) << i;
+        }
+        EXPECT_TRUE(cut.algo()->settled());
+        EXPECT_TRUE(whole.algo()->settled());
+
+        // Settled: silence gives exactly silence (or the sum) again.
+        StereoBuffer more(512), after(512, 0.5f);
+        cut.run(more, after, accumulate);
+        for (int i = 0; i < 512; ++i) ASSERT_EQ(after.left[i], accumulate ? 0.5f : 0.0f) << i;
+    }
 }
 
 TEST(OverdriveEffect, MonoToStereoSilenceIsWrittenToo) {

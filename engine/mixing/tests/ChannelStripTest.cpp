@@ -387,6 +387,36 @@ TEST_F(StripTest, InsertLatencyIsTheSumOfInitialDelays)
     EXPECT_EQ(owner.latencyChanges, 4);
 }
 
+// Delays as plug-ins claim them: a negative one counts as none, and the sum stops at the
+// largest 32-bit count instead of wrapping.
+TEST_F(StripTest, InsertLatencyIgnoresNegativeDelaysAndCannotWrap)
+{
+    const struct {
+        std::vector<int32_t> delays;
+        int32_t sum;
+    } cases[] = {
+        {{INT32_MAX, 1}, INT32_MAX},
+        {{INT32_MAX, INT32_MAX, INT32_MAX}, INT32_MAX},
+        {{INT32_MAX - 1, 1}, INT32_MAX},
+        {{INT32_MAX - 2, 1}, INT32_MAX - 1},
+        {{-100000, 64}, 64},
+        {{-1, 0}, 0},
+        {{INT32_MIN, INT32_MIN}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<ZovEffectRecord> records(c.delays.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].initialDelay = c.delays[i];
+            strip.setInsert(int32_t(i), &records[i]);
+        }
+        EXPECT_EQ(strip.insertLatency(), c.sum) << c.delays[0];
+        EXPECT_EQ(strip.insertLatencySamples, c.sum) << c.delays[0];
+        for (size_t i = 0; i < records.size(); ++i)
+            strip.setInsert(int32_t(i), nullptr);
+        strip.adoptSetup();
+    }
+}
+
 // A replaced insert is handed back only once the audio side took a setup without it; the
 // adoption signal says which setup the audio side holds and since which block.
 TEST_F(StripTest, AReplacedInsertIsRetiredOnlyAfterTheAudioSideMovedOn)

@@ -7,6 +7,10 @@
 
 #include "engine/EngineCalls.h"
 #include "engine/bus/tests/EngineFixture.h"
+#include "effects/testhost/ZovTestHost.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace lumetra::test {
 namespace {
@@ -96,6 +100,88 @@ TEST_F(EngineMixdownTest, TheEnginesMainPairReachesTheFileSampleForSampleAndExac
     EXPECT_EQ(sourceDifferences, 0) << "the file is the source, sample for sample";
     EXPECT_EQ(deck.tap, nullptr);
     EXPECT_EQ(currentExportState(), nullptr);
+}
+
+// An own effect as an insert on a channel whose one event ends in the first half of a
+// block: the engine split over two processors hands the insert the silent second half as a
+// piece of its own, and the export is what the bundle gives when it is run alone on the same
+// timeline in whole blocks, within one step of 16 bits.
+TEST_F(EngineMixdownTest, AnInsertsOutputIsWhatTheBundleAloneGivesOnTheSameTimeline)
+{
+    ASSERT_EQ(engineSetChannelMultiProcessing(1), 1) << "the split needs two processors";
+    const int64_t start = 4410, end = start + 176 * 512 + 77; // two seconds: the echoes come back
+    // From the first block's start to 100 frames into the third.
+    const int32_t eventStart = int32_t(start), eventLength = 2 * 512 + 100;
+    script.clear();
+    PlayRequest event;
+    event.channel = 0;
+    event.start = eventStart;
+    event.offset = 100;
+    event.length = eventLength;
+    event.kind = 2;
+    event.memory = memory[0].data();
+    script.push_back(event);
+    engineSetChannelParameter(0, 1, 16384, 0, 0);
+    const TTimeDomain samples(kDomainSamples, 44100.0);
+    const auto render = [&](const std::string& target) {
+        deck.heard[0].clear();
+        deck.heard[1].clear();
+        auto* job = new PAudioExport();
+        job->setPath(FNPath(target.c_str(), kPathFile));
+        job->setSelectedEngine(job->addEngine(new WaveEngine()));
+        const bool ok = job->renderRange(TTime(samples, double(start)), TTime(samples, double(end)));
+        const MixdownExportResult result = job->getLastResult();
+        job->release();
+        EXPECT_TRUE(ok && result.ok()) << result.message;
+        return readWave(target);
+    };
+    // What the insert is given: the channel as it plays without one.
+    render((folder / "dry.wav").string());
+    const std::vector<float> dry(deck.heard[0].begin(), deck.heard[0].begin() + (end - start));
+    ASSERT_EQ(int64_t(dry.size()), end - start);
+
+    // The phaser is not among them yet: its first call after the start gives silence, so
+    // where its output begins depends on how the host cuts the first block.
+    for (const char* name : {"Overdrive", "Twindelay"}) {
+        SCOPED_TRACE(name);
+        const auto started = [&](ZovTestHost& host) {
+            std::string error;
+            ASSERT_TRUE(host.load(std::string(REAL_BUNDLES) + "/" + name + ".zov", &error)) << error;
+            host.dispatch(effOpen);
+            host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            host.dispatch(effSetBlockSize, 0, 512);
+            host.dispatch(effMainsChanged, 0, 1);
+        };
+        ZovTestHost inserted, alone;
+        started(inserted);
+        started(alone);
+        ASSERT_EQ(engineSetChannelInsert(0, 0, inserted.effect()), 1);
+        const WaveContents wave = render((folder / (std::string(name) + ".wav")).string());
+        engineSetChannelInsert(0, 0, nullptr);
+        ASSERT_EQ(wave.frames, end - start);
+
+        std::vector<float> in(dry), left(dry.size()), right(dry.size());
+        for (size_t at = 0; at < dry.size(); at += 512) {
+            const int32_t n = int32_t(std::min<size_t>(512, dry.size() - at));
+            float* inputs[2] = {in.data() + at, in.data() + at};
+            float* outputs[2] = {left.data() + at, right.data() + at};
+            alone.processReplacing(inputs, outputs, n);
+        }
+        int32_t beyond = 0;
+        float tail = 0.0f;
+        for (int64_t f = 0; f < wave.frames; ++f) {
+            const float expected = std::clamp(left[size_t(f)], -1.0f, 1.0f) * 32767.0f;
+            if (std::fabs(float(wave.sample16(0, f)) - expected) > 1.0f && beyond++ < 5)
+                ADD_FAILURE() << "frame " << f << ": " << wave.sample16(0, f) << " for " << expected;
+            if (f >= eventStart + eventLength - start)
+                tail = std::max(tail, std::fabs(left[size_t(f)]));
+        }
+        EXPECT_EQ(beyond, 0);
+        EXPECT_GT(tail, 1e-3f) << "the effect sounds on after the event";
+        inserted.close();
+        alone.close();
+    }
+    engineSetChannelMultiProcessing(0);
 }
 
 } // namespace

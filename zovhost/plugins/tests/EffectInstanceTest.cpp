@@ -260,6 +260,38 @@ TEST_F(EffectInstanceTest, BankSizes)
     EXPECT_EQ(none.clone(), nullptr);
 }
 
+// Counts a plug-in claims after its scan: every loop over them, the program list and the
+// bank size keep to 1024 programs and 65536 parameters, and a negative count is none.
+TEST_F(EffectInstanceTest, ClaimedCountsAreBoundedWhereverTheyAreUsed)
+{
+    const auto bank = [](int64_t programs, int64_t params) { return int32_t(156 + programs * (56 + 4 * params)); };
+    const struct {
+        int32_t programs;
+        int32_t params;
+        int32_t listed;
+        int32_t paramsUsed;
+    } cases[] = {
+        {INT32_MAX, INT32_MAX, 1024, 65536},
+        {1025, 65537, 1024, 65536},
+        {1024, 65536, 1024, 65536},
+        {1023, 65535, 1023, 65535},
+        {-1, -1, 0, 0},
+        {INT32_MIN, INT32_MIN, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programs);
+        ScriptedEffect plugIn(2, 2);
+        plugIn.record.numPrograms = c.programs;
+        plugIn.record.numParams = c.params;
+        auto effect = make(plugIn);
+        EXPECT_EQ(effect->getNumPrograms(), c.listed);
+        EXPECT_EQ(effect->getNumParams(), c.paramsUsed);
+        EXPECT_EQ(effect->getBankSize(), bank(c.listed, c.paramsUsed));
+        EXPECT_EQ(effect->getParameterCount(), c.paramsUsed + 8);
+        EXPECT_EQ(int32_t(effect->getProgramNames().size()), c.listed);
+    }
+}
+
 TEST_F(EffectInstanceTest, TheParameterList)
 {
     ScriptedEffect plugIn(2, 3);

@@ -1,6 +1,8 @@
 // The host callback: the answers of the opcode table, calls from other threads queued to the
 // idle pass, file selectors.
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "platform/dialogs/FileDialogs.h"
@@ -88,18 +90,58 @@ TEST_F(HostCallbackTest, AnswersTheFixedOpcodes)
     EXPECT_EQ(call(audioMasterVersion, 0, 0, nullptr, 0.0f, &stranger), 2200);
 }
 
-TEST_F(HostCallbackTest, AutomationIsClampedAndBoundByTheSlot)
+// The fixture has three parameters: indices 0...2 are taken, values clamped to 0...1, and
+// what is not a number is refused.
+TEST_F(HostCallbackTest, AutomationIsClampedAndBoundByTheParameters)
 {
     AFxManagerHooks hooks;
     hooks.parameterAutomated = &Automated::record;
     setFxManagerHooks(hooks);
-    Automated::calls().clear();
-    EXPECT_EQ(call(audioMasterAutomate, 2, 0, nullptr, 1.5f), 1);
-    EXPECT_EQ(call(audioMasterAutomate, 1, 0, nullptr, -0.2f), 1);
-    EXPECT_EQ(call(audioMasterAutomate, 32766, 0, nullptr, 0.5f), 1);
-    EXPECT_EQ(call(audioMasterAutomate, 32767, 0, nullptr, 0.5f), 0);
-    EXPECT_EQ(Automated::calls(), (std::vector<std::pair<int32_t, float>>{{2, 1.0f}, {1, 0.0f}, {32766, 0.5f}}));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        int32_t index;
+        float value;
+        bool taken;
+        float reaching;
+    } cases[] = {
+        {2, 1.5f, true, 1.0f},
+        {1, -0.2f, true, 0.0f},
+        {0, 0.5f, true, 0.5f},
+        {0, 1.0f, true, 1.0f},
+        {0, std::nextafter(1.0f, 2.0f), true, 1.0f},
+        {0, std::nextafter(1.0f, 0.0f), true, std::nextafter(1.0f, 0.0f)},
+        {0, 0.0f, true, 0.0f},
+        {0, -std::numeric_limits<float>::denorm_min(), true, 0.0f},
+        {0, std::numeric_limits<float>::denorm_min(), true, std::numeric_limits<float>::denorm_min()},
+        {0, 1e30f, true, 1.0f},
+        {0, nan, false, 0.0f},
+        {0, inf, false, 0.0f},
+        {0, -inf, false, 0.0f},
+        {3, 0.5f, false, 0.0f},
+        {-1, 0.5f, false, 0.0f},
+        {32767, 0.5f, false, 0.0f},
+        {INT32_MIN, 0.5f, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        Automated::calls().clear();
+        EXPECT_EQ(call(audioMasterAutomate, c.index, 0, nullptr, c.value), c.taken ? 1 : 0) << c.index << " " << c.value;
+        if (c.taken)
+            EXPECT_EQ(Automated::calls(), (std::vector<std::pair<int32_t, float>>{{c.index, c.reaching}})) << c.value;
+        else
+            EXPECT_TRUE(Automated::calls().empty()) << c.index << " " << c.value;
+    }
     EXPECT_TRUE(send->modified);
+
+    // From another thread the same calls are refused before they are queued.
+    std::thread audio([&] {
+        EXPECT_EQ(call(audioMasterAutomate, 3, 0, nullptr, 0.5f), 0);
+        EXPECT_EQ(call(audioMasterAutomate, 0, 0, nullptr, nan), 0);
+        EXPECT_EQ(call(audioMasterAutomate, 1, 0, nullptr, 7.0f), 1);
+    });
+    audio.join();
+    Automated::calls().clear();
+    manager().idle();
+    EXPECT_EQ(Automated::calls(), (std::vector<std::pair<int32_t, float>>{{1, 1.0f}}));
 }
 
 TEST_F(HostCallbackTest, CallsFromAnotherThreadWaitForTheIdlePass)

@@ -4,7 +4,10 @@
 #include "zovhost/plugins/tests/PlugInTestSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace lumetra::testing {
 namespace {
@@ -113,6 +116,64 @@ TEST_F(ProgramFilesTest, MoreOrFewerValuesThanParametersAndForeignRecords)
     wrong[0] = 'X';
     EXPECT_FALSE(read(wrong).first);
     EXPECT_FLOAT_EQ(effect_->getParameter(0), 0.6f);
+}
+
+// Stored values reach the plug-in only as numbers within 0...1: what is not a number keeps
+// the parameter as it was, the rest is clamped. Control characters leave the name.
+TEST_F(ProgramFilesTest, StoredValuesReachThePlugInInRangeAndNamesLoseControlCharacters)
+{
+    effect_ = make(fixture::kPlain);
+    const uint32_t id = fourcc("Fx00");
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float below0 = -std::numeric_limits<float>::denorm_min(), above0 = std::numeric_limits<float>::denorm_min();
+    const float below1 = std::nextafter(1.0f, 0.0f), above1 = std::nextafter(1.0f, 2.0f);
+    const struct {
+        std::array<float, 3> stored;
+        std::array<float, 3> reaching; // with 0.25, 0.5, 0.75 before
+    } cases[] = {
+        {{nan, inf, -inf}, {0.25f, 0.5f, 0.75f}},
+        {{1e30f, -1e30f, -0.5f}, {1.0f, 0.0f, 0.0f}},
+        {{0.0f, below0, above0}, {0.0f, 0.0f, above0}},
+        {{1.0f, below1, above1}, {1.0f, below1, 1.0f}},
+        {{-nan, 0.5f, std::numeric_limits<float>::max()}, {0.25f, 0.5f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        for (int32_t i = 0; i < 3; ++i)
+            effect_->setParameter(i, 0.25f * float(i + 1));
+        const auto record = programRecord(id, 3, "Ranged", {c.stored[0], c.stored[1], c.stored[2]});
+        FMemoryStream stream(const_cast<uint8_t*>(record.data()), int64_t(record.size()));
+        ASSERT_TRUE(manager().readProgram(stream, effect_));
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(effect_->getParameter(i), c.reaching[size_t(i)]) << c.stored[size_t(i)];
+    }
+
+    // A bank of such programs: each program's values go through the same rule.
+    std::vector<uint8_t> bank;
+    for (uint32_t w : {fourcc("CcnK"), 0u, fourcc("FxBk"), 1u, id, 3u, 2u})
+        putWord(bank, w);
+    bank.resize(bank.size() + 128, 0);
+    for (const auto& values : {std::initializer_list<float>{nan, 2.0f, 0.5f}, {-3.0f, inf, 0.125f}}) {
+        const auto program = programRecord(id, 3, "In\x01" "a\tbank\x7f", values);
+        bank.insert(bank.end(), program.begin(), program.end());
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        effect_->setParameter(i, 0.25f * float(i + 1));
+    FMemoryStream stream(bank.data(), int64_t(bank.size()));
+    ASSERT_TRUE(manager().readBank(stream, effect_));
+    // The fixture keeps one set of values: the second program's came last.
+    EXPECT_EQ(effect_->getParameter(0), 0.0f);
+    EXPECT_EQ(effect_->getParameter(1), 1.0f);
+    EXPECT_EQ(effect_->getParameter(2), 0.125f);
+    EXPECT_EQ(effect_->getProgramNames(), (std::vector<std::string>{"Inabank", "Inabank"}));
+
+    // The name as the plug-in and the program list get it.
+    const auto named = programRecord(id, 3, "\x1b[31mRed\x1b[0m\r\n", {0.5f, 0.5f, 0.5f});
+    FMemoryStream namedStream(const_cast<uint8_t*>(named.data()), int64_t(named.size()));
+    ASSERT_TRUE(manager().readProgram(namedStream, effect_));
+    std::string name;
+    effect_->getProgramName(name);
+    EXPECT_EQ(name, "[31mRed[0m");
+    EXPECT_EQ(effect_->getProgramNames()[size_t(effect_->getProgram())], "[31mRed[0m");
 }
 
 TEST_F(ProgramFilesTest, ABankHoldsEveryProgramAndReadFileIdPeeks)

@@ -5,7 +5,9 @@
 #include <utime.h>
 
 #include <ctime>
+#include <filesystem>
 
+#include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "platform/bundle/Bundle.h"
 #include "zovhost/plugins/AFxScanAnswer.h"
@@ -198,6 +200,84 @@ TEST_F(ScanTest, ReferencesNameAPlugInByKindIdAndName)
     }
     // A kind that does not match refuses.
     EXPECT_EQ(m.findPlugInByReference(reference, nullptr, int32_t(kFxKindShell)), -1);
+}
+
+// What scanning the hostile fixture alone found: the plug-ins found bad and what the scan printed.
+struct HostileScan {
+    std::vector<std::string> bad;
+    std::string printed;
+};
+
+class HostileScanTest : public PlugInTest {
+protected:
+    // Scans the hostile fixture, doing what `behaviour` says, within that time-out.
+    HostileScan scan(const char* behaviour, int32_t timeoutMs)
+    {
+        const std::string folder = makeTemporaryFolder("hostile");
+        copyBundle(fixtureBundle("Hostile"), folder);
+        FDefaultPool::resetForTesting();
+        AFxManager::setScanTimeout(timeoutMs);
+        ::setenv("FIXTURE_HOSTILE", behaviour, 1);
+        ::testing::internal::CaptureStderr();
+        HostileScan found;
+        found.bad = build(folder).getBadPlugIns();
+        found.printed = ::testing::internal::GetCapturedStderr();
+        ::unsetenv("FIXTURE_HOSTILE");
+        std::filesystem::remove_all(folder);
+        return found;
+    }
+};
+
+TEST_F(HostileScanTest, APlugInThatClosesItsAnswerAndSleepsIsStoppedAtTheTimeOut)
+{
+    const HostileScan hung = scan("close-and-sleep", 300);
+    EXPECT_EQ(hung.bad, std::vector<std::string>{"Fixture Hostile"});
+    EXPECT_NE(hung.printed.find("\"Fixture Hostile\" did not answer in time"), std::string::npos) << hung.printed;
+}
+
+// Helpers a valid plug-in starts hold copies of the scanner's descriptors after it ended.
+TEST_F(HostileScanTest, HelperProcessesOfAValidPlugInDoNotSpoilItsScan)
+{
+    for (const char* behaviour : {"spawn-sleep", "fork-sleep"}) {
+        const HostileScan helped = scan(behaviour, 6000);
+        EXPECT_TRUE(helped.bad.empty()) << behaviour << ": " << helped.printed;
+        FDefaults* section = AFxManager::getPlugInSettings("Fixture Hostile", "");
+        ASSERT_NE(section, nullptr) << behaviour;
+        EXPECT_EQ(section->getInt("Num Params"), 3) << behaviour;
+        EXPECT_EQ(section->getInt("Delay"), 7) << behaviour;
+    }
+}
+
+// At 48 kHz the longest initial delay is 480000 samples.
+TEST_F(HostileScanTest, CountsAndDelaysOutsideTheBoundsAreRefusedWithTheReason)
+{
+    const struct {
+        const char* claims;
+        const char* refusal; // nullptr: offered
+    } cases[] = {
+        {"claims 1024 65536 480000", nullptr},
+        {"claims 1023 65535 479999", nullptr},
+        {"claims 0 0 0", nullptr},
+        {"claims 1025 3 7", "claims 1025 programs (at most 1024)"},
+        {"claims 2147483647 3 7", "claims 2147483647 programs (at most 1024)"},
+        {"claims -1 3 7", "claims -1 programs (at most 1024)"},
+        {"claims 2 65537 7", "claims 65537 parameters (at most 65536)"},
+        {"claims 2 2147483647 7", "claims 2147483647 parameters (at most 65536)"},
+        {"claims 2 3 480001", "claims 480001 samples of initial delay (at most 480000)"},
+        {"claims 2 3 2147483647", "claims 2147483647 samples of initial delay (at most 480000)"},
+        {"claims 2 3 -1", "claims -1 samples of initial delay (at most 480000)"},
+        {"claims 2 3 -100000", "claims -100000 samples of initial delay (at most 480000)"},
+    };
+    for (const auto& c : cases) {
+        const HostileScan claimed = scan(c.claims, 6000);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(claimed.bad.empty()) << c.claims << ": " << claimed.printed;
+            continue;
+        }
+        EXPECT_EQ(claimed.bad, std::vector<std::string>{"Fixture Hostile"}) << c.claims;
+        EXPECT_NE(claimed.printed.find(std::string("\"Fixture Hostile\" ") + c.refusal), std::string::npos)
+            << c.claims << ": " << claimed.printed;
+    }
 }
 
 TEST_F(ScanTest, TheScannerAnswerIsReadStrictly)
