@@ -199,8 +199,30 @@ void callerPass(SplitJob& job, SplitLane& lane, Units units)
                 units.second(k, lane.secondFrames);
     }
     lane.completed.store(lane.pass, std::memory_order_seq_cst);
-    while (lane.inFlight.load(std::memory_order_seq_cst) != 0)
+    // A second half in flight ends within microseconds, unless the worker lost its
+    // processor: then the caller sleeps until the worker lets go, rather than spin through
+    // the worker's time slice.
+    for (int32_t i = 0; i < kSpins; ++i) {
+        if (lane.inFlight.load(std::memory_order_seq_cst) == 0)
+            return;
         relax();
+    }
+    for (;;) {
+        lane.callerSleeping.store(1, std::memory_order_seq_cst);
+        const int32_t busy = lane.inFlight.load(std::memory_order_seq_cst);
+        if (busy == 0)
+            break;
+        lane.inFlight.wait(busy, std::memory_order_seq_cst);
+    }
+    lane.callerSleeping.store(0, std::memory_order_relaxed);
+}
+
+// The worker is done with a unit (or with the pass): the caller may be asleep on the count.
+void leaveUnit(SplitLane& lane)
+{
+    if (lane.inFlight.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
+        lane.callerSleeping.load(std::memory_order_seq_cst))
+        lane.inFlight.notify_all();
 }
 
 // The worker's side: second halves from the first unit on, each once its first half is
@@ -211,12 +233,12 @@ void workerPass(SplitJob& job, SplitLane& lane, Units units, ChannelPool& pool)
     for (int32_t k = job.first; k <= job.last; ++k) {
         lane.inFlight.fetch_add(1, std::memory_order_seq_cst);
         if (lane.completed.load(std::memory_order_seq_cst) == lane.pass || !awaitFirstHalf(lane, k, pool, job)) {
-            lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+            leaveUnit(lane);
             return;
         }
         if (claim(lane, k) && units.isUnit(k))
             units.second(k, job.frames);
-        lane.inFlight.fetch_sub(1, std::memory_order_seq_cst);
+        leaveUnit(lane);
     }
 }
 

@@ -117,8 +117,10 @@ struct SplitLane {
     // The pass that ended on the rendering thread, and second halves being rendered.
     std::atomic<uint32_t> completed{0};
     std::atomic<int32_t> inFlight{0};
-    // The worker sleeps on a unit's word (the caller then wakes it).
+    // The worker sleeps on a unit's word (the caller then wakes it); the caller sleeps on
+    // inFlight (the worker then wakes it).
     std::atomic<uint8_t> workerSleeping{0};
+    std::atomic<uint8_t> callerSleeping{0};
     uint32_t pass = 0;
     int32_t frames = 0;
     int32_t secondFrames = 0;
