@@ -213,20 +213,34 @@ bool loadSomeDriver()
 {
     CallState& s = state();
     BsioHost& host = bsioHost();
-    if (const char* chosen = std::getenv("LUMETRA_AUDIO_DEVICE"); chosen && chosen[0] &&
-        host.loadDriver(chosen, "", false)) {
+    const char* chosen = std::getenv("LUMETRA_AUDIO_DEVICE");
+    if (chosen && chosen[0] && host.loadDriver(chosen, "", false)) {
         s.driverName = chosen;
         return true;
     }
-    if (host.loadDriver(s.driverName.c_str(), "", false))
+    // A device named by the user that does not open is said, with the one used instead.
+    auto insteadOfChosen = [&](const char* used) {
+        if (chosen && chosen[0])
+            std::fprintf(stderr,
+                         "Lumetra: the audio device \"%s\" named by LUMETRA_AUDIO_DEVICE is not there or did not "
+                         "open; using \"%s\"\n",
+                         chosen, used);
+    };
+    if (host.loadDriver(s.driverName.c_str(), "", false)) {
+        insteadOfChosen(s.driverName.c_str());
         return true;
+    }
     char names[32][33] = {};
     const int32_t count = engineGetDriverNames(names, 32);
     for (int32_t i = 0; i < count; ++i)
         if (names[i][0] && host.loadDriver(names[i], "", false)) {
             s.driverName = names[i];
+            insteadOfChosen(names[i]);
             return true;
         }
+    if (chosen && chosen[0])
+        std::fprintf(stderr, "Lumetra: the audio device \"%s\" named by LUMETRA_AUDIO_DEVICE is not there or did not open\n",
+                     chosen);
     return false;
 }
 
