@@ -370,8 +370,11 @@ TEST_F(AlsaAudioTest, ALostDeviceRaisesIsAliveAndCannotStartAgain) {
     ASSERT_EQ(alsa.deviceStart(device, countingProc), kNoError);
     ASSERT_TRUE(run.waitFor([&] { return run.blocks >= 2; }));
     // The device goes away: the configuration no longer has it, so opening it again fails.
-    std::ofstream(folder_ + "/asound.conf") << "pcm.null { type null }\n"
-                                               "pcm.!default { type hw card 31 device 7 }\n";
+    // A new file, not the old one rewritten: ALSA sees a new inode at once, while a rewrite
+    // within the same second could pass unnoticed.
+    std::ofstream(folder_ + "/asound.new") << "pcm.null { type null }\n"
+                                              "pcm.!default { type hw card 31 device 7 }\n";
+    std::filesystem::rename(folder_ + "/asound.new", folder_ + "/asound.conf");
     alsa.injectTransferError(device, -ENODEV);
     ASSERT_TRUE(run.waitFor([&] { return run.deaths == 1; }));
     uint32_t alive = 1;
