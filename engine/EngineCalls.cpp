@@ -213,20 +213,34 @@ bool loadSomeDriver()
 {
     CallState& s = state();
     BsioHost& host = bsioHost();
-    if (const char* chosen = std::getenv("LUMETRA_AUDIO_DEVICE"); chosen && chosen[0] &&
-        host.loadDriver(chosen, "", false)) {
+    const char* chosen = std::getenv("LUMETRA_AUDIO_DEVICE");
+    if (chosen && chosen[0] && host.loadDriver(chosen, "", false)) {
         s.driverName = chosen;
         return true;
     }
-    if (host.loadDriver(s.driverName.c_str(), "", false))
+    // A device named by the user that does not open is said, with the one used instead.
+    auto insteadOfChosen = [&](const char* used) {
+        if (chosen && chosen[0])
+            std::fprintf(stderr,
+                         "Lumetra: the audio device \"%s\" named by LUMETRA_AUDIO_DEVICE is not there or did not "
+                         "open; using \"%s\"\n",
+                         chosen, used);
+    };
+    if (host.loadDriver(s.driverName.c_str(), "", false)) {
+        insteadOfChosen(s.driverName.c_str());
         return true;
+    }
     char names[32][33] = {};
     const int32_t count = engineGetDriverNames(names, 32);
     for (int32_t i = 0; i < count; ++i)
         if (names[i][0] && host.loadDriver(names[i], "", false)) {
             s.driverName = names[i];
+            insteadOfChosen(names[i]);
             return true;
         }
+    if (chosen && chosen[0])
+        std::fprintf(stderr, "Lumetra: the audio device \"%s\" named by LUMETRA_AUDIO_DEVICE is not there or did not open\n",
+                     chosen);
     return false;
 }
 
@@ -261,6 +275,35 @@ void writeEngineSettings(const EngineSettings& in, uint8_t bytes[EngineSettings:
     put16(bytes + 62, in.kept62);
 }
 
+int32_t engineCacheBuffersHeld(int32_t channels, int32_t bufferCount)
+{
+    return std::max({bufferCount, ClusterPool::kMinBuffered, ClusterPool::kMinPerChannel * std::max(channels, 0)});
+}
+
+EngineSettings engineSettingsInUse(const EngineSettings& stored)
+{
+    EngineSettings used = stored;
+    int32_t channels = stored.channels > kMaxChannels ? 4 : stored.channels;
+    channels = std::max(channels, 0);
+    int32_t buffers = stored.bufferCount > 0 ? stored.bufferCount : channels > 0 ? 8 * channels : 64;
+    // A size below 512 would round to buffers of nothing: the default serves instead.
+    // A stored record is outside input: the buffers and the whole cache stay bounded.
+    const uint32_t rounded = std::min(stored.bufferSize, EngineSettings::kMaxBufferSize) / 512 * 512;
+    int32_t size = rounded > 0 ? int32_t(rounded) : 32768;
+    const int64_t fit = EngineSettings::kMaxCacheBytes / size;
+    buffers = int32_t(std::min<int64_t>({buffers, fit, EngineSettings::kMaxBuffers}));
+    buffers = std::max(buffers, EngineSettings::kMinBuffers);
+    // The pool holds a few buffers per channel whatever the count: with many channels the
+    // buffers shrink instead.
+    const int64_t held = engineCacheBuffersHeld(channels, buffers);
+    if (held * size > EngineSettings::kMaxCacheBytes)
+        size = int32_t(std::max<int64_t>(512, EngineSettings::kMaxCacheBytes / held / 512 * 512));
+    used.channels = int16_t(channels);
+    used.bufferCount = int16_t(buffers);
+    used.bufferSize = uint32_t(size);
+    return used;
+}
+
 // ---------------------------------------------------------------- engine
 
 bool engineRunning() { return state().running; }
@@ -275,16 +318,11 @@ int32_t engineOpen(uint8_t* record)
     EngineSettings settings;
     int32_t channels = 8, buffers = 64, size = 32768;
     if (record && readEngineSettings(record, EngineSettings::kSize, settings)) {
-        channels = settings.channels > kMaxChannels ? 4 : settings.channels;
-        channels = std::max(channels, 0);
-        buffers = settings.bufferCount > 0 ? settings.bufferCount : channels > 0 ? 8 * channels : 64;
-        // A size below 512 would round to buffers of nothing: the default serves instead.
-        const uint32_t rounded = std::min<uint32_t>(settings.bufferSize, 0x7fffffff) / 512 * 512;
-        size = rounded > 0 ? int32_t(rounded) : 32768;
-        settings.channels = int16_t(channels);
-        settings.bufferCount = int16_t(std::min(buffers, 32767));
-        settings.bufferSize = uint32_t(size);
-        writeEngineSettings(settings, record);
+        settings = engineSettingsInUse(settings);
+        channels = settings.channels;
+        buffers = settings.bufferCount;
+        size = int32_t(settings.bufferSize);
+        writeEngineSettings(settings, record); // what is used is what goes back
     }
     if (record)
         s.driverWord = settings.driverWord;
@@ -295,7 +333,7 @@ int32_t engineOpen(uint8_t* record)
         return 0;
     }
     engineClearOutOfMemory();
-    const bool ok = engineCreate(channels, std::max(buffers, 6), size);
+    const bool ok = engineCreate(channels, std::max(buffers, EngineSettings::kMinBuffers), size);
     uint32_t word = engineErrorFlags().take();
     if (engineOutOfMemory())
         word |= kEngineErrorOutOfMemory;

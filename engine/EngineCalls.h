@@ -29,10 +29,23 @@ struct EngineSettings {
     uint32_t driverWord = 0;
     uint8_t kept14[48] = {};
     int16_t kept62 = 0;
+
+    // What engineOpen uses of a stored record, whatever it holds: buffers of at most 1 MiB,
+    // at least 6 of them, and no more buffers, nor larger ones, than the cache bound allows.
+    static constexpr int32_t kMinBuffers = 6;
+    static constexpr int32_t kMaxBuffers = 32767;
+    static constexpr uint32_t kMaxBufferSize = 1u << 20;
+    static constexpr int64_t kMaxCacheBytes = int64_t(256) << 20;
 };
 // False when fewer than 64 bytes are given.
 bool readEngineSettings(const uint8_t* bytes, size_t size, EngineSettings& settings);
 void writeEngineSettings(const EngineSettings& settings, uint8_t bytes[EngineSettings::kSize]);
+// The record as engineOpen uses it and writes it back: the channel count, buffer count and
+// buffer size brought within bounds, every other field as stored.
+EngineSettings engineSettingsInUse(const EngineSettings& stored);
+// The disk buffers the channel pool holds for that many channels and that count: a few per
+// channel, however few the record asks for.
+int32_t engineCacheBuffersHeld(int32_t channels, int32_t bufferCount);
 
 // The host's position record: word 0 is the host's counter, which the engine samples; the
 // engine writes words 2 (counter at a start call), 4 (counter at the start of recording),

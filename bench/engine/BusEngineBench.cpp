@@ -1,6 +1,7 @@
 // One driver block through the whole engine (driver host, bus engine, channel pool, the
 // channels' block work and the output conversion) for 16, 64 and 256 channels streaming
-// from memory at 256 frames and 48 kHz. The peer is the block's own duration: the
+// from memory at 256 frames and 48 kHz, rendered in the callback or handed to the render
+// worker and waited for. The peer is the block's own duration: the
 // counter `realtime` is block duration / block time (how many times faster than real time
 // the block path runs).
 
@@ -41,25 +42,33 @@ int32_t feed(int32_t from, int32_t to, uint32_t channel)
     return 1;
 }
 
+// Range 1: 0 renders each pass in the callback; 1 hands it to the render worker through
+// its futex words and waits for it there (the hand-off a waiting callback would make).
 void BM_EngineBlock(benchmark::State& state)
 {
     const int32_t channels = int32_t(state.range(0));
+    const bool handOff = state.range(1) != 0;
     FakeBsioConfig config;
     config.sampleRate = kRate;
     config.preferredBlock = kBlock;
+    config.directProcess = !handOff;
     FakeBsioHostSetup fake("Bench", config);
     FakeBsioDriver& driver = fake.driver;
     BsioHost& host = bsioHost();
     host.setTimeSmoothing(false);
-    // The housekeeping and disk passes run below, off the clock, not on threads.
-    engineThreads().setThreadsEnabled(false);
+    // The housekeeping and disk passes run below, off the clock, not on threads; the
+    // hand-off needs the render worker.
+    engineThreads().setThreadsEnabled(handOff);
     if (!host.loadDriver("Bench", "", false) || !engineCreate(channels, channels * 4, 32768)) {
         state.SkipWithError("the engine could not be built");
         return;
     }
     ChannelPool& pool = *channelPool();
     pool.setFeeder(&feed);
-    busEngine()->setRenderMode(-1);
+    if (handOff)
+        engineThreads().pauseHousekeeping();
+    else
+        busEngine()->setRenderMode(-1);
     driver.runBlocks(1000); // past the switch-on catch-up
     EngineBitSet all(channels);
     for (int32_t i = 0; i < channels; ++i)
@@ -69,6 +78,8 @@ void BM_EngineBlock(benchmark::State& state)
     int64_t blocks = 0;
     for (auto _ : state) {
         driver.runBlocks(1);
+        if (handOff)
+            engineThreads().waitRenderOnWorker();
         if (++blocks % 19 == 0) { // the housekeeping step every 100 ms, off the clock
             state.PauseTiming();
             pool.housekeeping();
@@ -80,9 +91,13 @@ void BM_EngineBlock(benchmark::State& state)
     state.counters["realtime"] =
         benchmark::Counter(double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate);
     engineDestroy();
+    engineThreads().reset();
     bsioHostReset();
 }
-BENCHMARK(BM_EngineBlock)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineBlock)
+    ->ArgNames({"channels", "handOff"})
+    ->ArgsProduct({{16, 64, 256}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace lumetra

@@ -581,8 +581,13 @@ LUMETRA_SCALAR(4, 4, int32ToFloat)
 // and writes only bytes whose samples it or an earlier step has read. Loads of packed
 // 24-bit samples read 28 bytes for 24; blocks that end within reach of them leave their
 // last steps to the definitions.
+// Clang takes the target as an attribute of every function in the stretch, lambdas too.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -844,7 +849,11 @@ void int32ToFloat(void* buffer, int32_t count)
 #undef LUMETRA_BYTES2
 #undef LUMETRA_TAIL
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 #define LUMETRA_CONVERTER_SET(ns)                                                                                  \

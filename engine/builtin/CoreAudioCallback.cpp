@@ -314,24 +314,29 @@ void DriverThread::wake() {
 }
 
 void DriverThread::adjustPolicy(int32_t queued) {
-    // The thread changes its own policy: a policy call from the I/O procedure could wait
-    // on the policy table's lock.
+    // The thread changes its own policy, from records prepared before the first block: a
+    // policy call from the I/O procedure, or one that fills the policy table, could wait
+    // on a lock.
     if (!handle_) return;
     if (queued >= 2) {
         if (!boosted_.load(std::memory_order_relaxed)) {
             boosted_.store(true, std::memory_order_relaxed);
-            const auto period = static_cast<int32_t>(1.2 * static_cast<double>(driver_->blockPeriod()));
-            setThreadPolicy(nullptr, nullptr, period);
+            applyPreparedPolicy(boostPolicy_);
         }
     } else if (boosted_.load(std::memory_order_relaxed)) {
         boosted_.store(false, std::memory_order_relaxed);
-        setThreadPolicy(nullptr, &savedPolicy_, 0);
+        applyPreparedPolicy(restorePolicy_);
     }
 }
 
 int32_t DriverThread::run() {
     handle_ = posix::currentThread();
-    if (handle_) saveThreadPolicy(handle_, &savedPolicy_, sizeof savedPolicy_);
+    if (handle_) {
+        saveThreadPolicy(handle_, &savedPolicy_, sizeof savedPolicy_);
+        restorePolicy_ = prepareThreadPolicy(handle_, &savedPolicy_, 0);
+        const auto period = static_cast<int32_t>(1.2 * static_cast<double>(driver_->blockPeriod()));
+        boostPolicy_ = prepareThreadPolicy(handle_, nullptr, period);
+    }
     for (;;) {
         int32_t pending = wakeups_.load(std::memory_order_acquire);
         while (pending == 0) {
@@ -344,6 +349,8 @@ int32_t DriverThread::run() {
         const int32_t read = driver_->readCount_.load(std::memory_order_relaxed);
         const int32_t written = driver_->writeCount_.load(std::memory_order_acquire);
         if (written == read) continue;
+        // From here to the next wait this thread renders: the block path's rules hold.
+        RealTimeSection realTime;
         adjustPolicy(written - read);
         const CAQueuedBlock block = driver_->slots_[read & 1];
         driver_->fillTimeInfo(block.hostTime, block.samplePosition);
@@ -363,7 +370,7 @@ int32_t DriverThread::run() {
         }
         driver_->readCount_.store(read + 1, std::memory_order_release);
     }
-    if (boosted_.load(std::memory_order_relaxed)) setThreadPolicy(nullptr, &savedPolicy_, 0);
+    if (boosted_.load(std::memory_order_relaxed)) applyPreparedPolicy(restorePolicy_);
     return static_cast<int32_t>(fourCC("BSIO"));
 }
 

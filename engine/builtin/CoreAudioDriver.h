@@ -75,6 +75,9 @@ private:
     posix::ThreadHandle handle_ = nullptr;
     std::atomic<bool> boosted_{false};
     ThreadPolicyRecord savedPolicy_;
+    // Made before the first block: the overload boost and the way back take no lock.
+    PreparedPolicy boostPolicy_;
+    PreparedPolicy restorePolicy_;
 };
 
 class CoreAudioDriver : public CADeviceOwner {

@@ -526,15 +526,11 @@ void BusEngine::renderBlock(bool direct)
         renderDepth_.store(0, kRelaxed);
     inRenderBlock_.store(0, std::memory_order_seq_cst);
 
-    // Hand the pass over. Without a mixing worker the pass runs here.
+    // A callback that waits for its pass renders it here: handing it to the worker and
+    // waiting would only add a wake and a sleep to the block.
     if (engineThreads().handOffAllowed() && direct) {
         passPending_.store(1, kRelaxed);
-        if (worker_) {
-            worker_->wake();
-            worker_->wait();
-        } else {
-            renderPass();
-        }
+        renderPass();
     } else if (!inlineRender_.load(kRelaxed)) {
         if (direct) {
             renderPass();

@@ -36,12 +36,11 @@ struct ExternalBus : ChannelBuffer {
     int32_t slot;
 };
 
-// The engine's mixing worker, which the driver thread hands render passes to.
+// The engine's mixing worker, which a driver callback that does not wait for its pass
+// hands the pass to (lock-free: the callback never waits for the worker).
 class MixWorker {
 public:
     virtual void wake() = 0;
-    // Waits until the pass handed over with wake has run.
-    virtual void wait() = 0;
 
 protected:
     ~MixWorker() = default;

@@ -260,8 +260,13 @@ inline float magnitudeMax(float peak, float v)
 // Eight frames at a time on processors with AVX2: each lane gives what the encoder's put
 // gives for its value (the clipping encoder's form is checked against put for every float
 // value where it was written; the tests check it at the limits).
+// Clang takes the target as an attribute of every function in the stretch, lambdas too.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #define LUMETRA_BYTES2(...) _mm256_setr_epi8(__VA_ARGS__, __VA_ARGS__)
 inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -470,7 +475,11 @@ void mono(float half, float& g0, float& g1, float step0, float step1, uint8_t* b
     g1 = m1.g;
 }
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Each encoder's eight-frame form.
 template <class E> struct Wide;

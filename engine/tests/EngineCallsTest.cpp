@@ -74,6 +74,60 @@ TEST_F(Calls, TheSettingsRecordIsBigEndianAtItsOffsets)
     EXPECT_EQ(back.kept62, 0x7788);
 }
 
+TEST_F(Calls, TheRecordInUseKeepsBuffersAndTheCacheWithinBounds)
+{
+    const struct {
+        int16_t channels, buffers;
+        uint32_t size;
+        int16_t usedChannels, usedBuffers;
+        uint32_t usedSize;
+    } cases[] = {
+        // At least 6 buffers.
+        {3, 5, 4096, 3, 6, 4096},
+        {3, 6, 4096, 3, 6, 4096},
+        {3, 7, 4096, 3, 7, 4096},
+        {0, 0, 0, 0, 64, 32768},           // no channels: 64 buffers of 32 KiB
+        {2, -1, 0, 2, 16, 32768},          // a negative count takes 8 per channel
+        {-5, -1, 512, 0, 64, 512},
+        // At most 1 MiB per buffer, in multiples of 512.
+        {2, 8, 1048575, 2, 8, 1048064},
+        {2, 8, 1048576, 2, 8, 1048576},
+        {2, 8, 1048577, 2, 8, 1048576},
+        {2, 8, 0x7fffffffu, 2, 8, 1048576},
+        {2, 8, 0xffffffffu, 2, 8, 1048576},
+        // At most 256 MiB of cache: 256 buffers of 1 MiB, 32767 of 8 KiB.
+        {2, 255, 1048576, 2, 255, 1048576},
+        {2, 256, 1048576, 2, 256, 1048576},
+        {2, 257, 1048576, 2, 256, 1048576},
+        {2, 32767, 1048576, 2, 256, 1048576},
+        {2, 32767, 8192, 2, 32767, 8192},
+        {2, 32767, 8704, 2, 30840, 8704},
+        {502, 0, 65536, 502, 4016, 65536}, // the most channels at 64 KiB: 251 MiB fits
+        {502, 0, 69632, 502, 3855, 69632}, // at 68 KiB it would not
+        // The pool holds 3 buffers per channel: with many channels the buffers shrink.
+        {502, 0, 1048576, 502, 256, 178176},
+        {200, 16, 1048576, 200, 16, 446976},
+        {85, 16, 1048576, 85, 16, 1048576},  // 255 held buffers of 1 MiB fit
+        {86, 16, 1048576, 86, 16, 1040384},  // 258 do not
+    };
+    for (const auto& c : cases) {
+        EngineSettings stored;
+        stored.channels = c.channels;
+        stored.bufferCount = c.buffers;
+        stored.bufferSize = c.size;
+        stored.driverWord = 0x01020304;
+        stored.kept62 = 0x7788;
+        const EngineSettings used = engineSettingsInUse(stored);
+        EXPECT_EQ(used.channels, c.usedChannels) << c.channels << " " << c.buffers << " " << c.size;
+        EXPECT_EQ(used.bufferCount, c.usedBuffers) << c.channels << " " << c.buffers << " " << c.size;
+        EXPECT_EQ(used.bufferSize, c.usedSize) << c.channels << " " << c.buffers << " " << c.size;
+        EXPECT_LE(int64_t(engineCacheBuffersHeld(used.channels, used.bufferCount)) * used.bufferSize,
+                  EngineSettings::kMaxCacheBytes);
+        EXPECT_EQ(used.driverWord, 0x01020304u);
+        EXPECT_EQ(used.kept62, 0x7788);
+    }
+}
+
 TEST_F(Calls, OpeningTakesItsValuesFromTheRecordAndWritesThemBack)
 {
     const struct {
@@ -87,7 +141,9 @@ TEST_F(Calls, OpeningTakesItsValuesFromTheRecordAndWritesThemBack)
         {502, 0, 40960, 502, 4016, 40960}, // at the limit
         {501, 0, 512, 501, 4008, 512},
         {8, 0, 511, 8, 64, 32768},        // below 512 would round to nothing: the default
-        {3, 2, 4096, 3, 2, 4096},         // a count below 6 is raised for the engine only
+        {3, 5, 4096, 3, 6, 4096},         // at least 6 buffers are used, and written back
+        {2, 8, 0xffffffffu, 2, 8, 1048576}, // at most 1 MiB per buffer
+        {2, 30000, 65536, 2, 4096, 65536}, // at most 256 MiB of cache
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channels);

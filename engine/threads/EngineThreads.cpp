@@ -48,7 +48,6 @@ class EngineThreads::Worker : public MixWorker {
 public:
     explicit Worker(EngineThreads& owner) : owner_(owner) {}
     void wake() override { owner_.startRenderOnWorker(); }
-    void wait() override { owner_.waitRenderOnWorker(); }
 
 private:
     EngineThreads& owner_;
@@ -101,8 +100,8 @@ bool EngineThreads::startEngineThreads()
     if (!diskLock_)
         createEngineLocks();
     quitting_.store(false, std::memory_order_release);
-    renderGo_ = std::make_unique<FCondition>("FCondition");
-    renderDone_ = std::make_unique<FCondition>("FCondition");
+    renderIssued_.store(0, std::memory_order_relaxed);
+    renderDone_.store(0, std::memory_order_relaxed);
     housekeepingTick_ = std::make_unique<FCondition>("FCondition");
     diskWake_.store(0, std::memory_order_relaxed);
     for (auto& result : results_)
@@ -132,7 +131,10 @@ void EngineThreads::stopThread(Thread which)
     switch (which) {
     case kHousekeeping: housekeepingTick_->signal(); break;
     case kDisk: wakeDiskThread(); break;
-    case kRender: renderGo_->signalAll(); break;
+    case kRender:
+        renderIssued_.fetch_add(1, std::memory_order_acq_rel);
+        renderIssued_.notify_all();
+        break;
     }
     thread->waitForExit();
     thread.reset();
@@ -142,17 +144,16 @@ void EngineThreads::stopEngineThreads()
 {
     quitting_.store(true, std::memory_order_release);
     setOfflineRenderEngine(nullptr);
-    if (renderGo_) {
+    if (housekeepingTick_) {
         for (Thread which : {kRender, kDisk, kHousekeeping})
             stopThread(which);
-        // A callback that handed a block over just before the worker ended passes.
-        renderDone_->signalAll();
+        // A caller waiting for a block the worker never rendered passes.
+        renderDone_.store(renderIssued_.load(std::memory_order_acquire), std::memory_order_release);
+        renderDone_.notify_all();
     }
     worker_.reset();
     running_.store(false, std::memory_order_release);
     // Every thread has ended: nobody is inside a lock or a wait any more.
-    renderGo_.reset();
-    renderDone_.reset();
     housekeepingTick_.reset();
     diskLock_.reset();
     stateLock_.reset();
@@ -176,16 +177,20 @@ void EngineThreads::wakeDiskThread()
 
 void EngineThreads::startRenderOnWorker()
 {
-    if (!renderGo_)
+    if (!running_.load(std::memory_order_acquire) || quitting())
         return;
-    renderDone_->reset();
-    renderGo_->signal();
+    renderIssued_.fetch_add(1, std::memory_order_acq_rel);
+    renderIssued_.notify_one();
 }
 
 void EngineThreads::waitRenderOnWorker()
 {
-    if (renderDone_)
-        renderDone_->wait();
+    for (;;) {
+        const uint32_t done = renderDone_.load(std::memory_order_acquire);
+        if (done == renderIssued_.load(std::memory_order_acquire) || !running_.load(std::memory_order_acquire))
+            return;
+        renderDone_.wait(done, std::memory_order_acquire);
+    }
 }
 
 MixWorker* EngineThreads::renderWorker() { return worker_.get(); }
@@ -328,20 +333,28 @@ int32_t EngineThreads::diskBody()
 int32_t EngineThreads::renderBody()
 {
     uint32_t applied = ~policyGeneration();
+    uint32_t seen = renderDone_.load(std::memory_order_acquire);
     while (!quitting()) {
         const uint32_t generation = policyGeneration();
         if (generation != applied) {
             applied = generation;
             applyAudioThreadPolicy(nullptr, 0);
         }
-        renderGo_->wait();
+        renderIssued_.wait(seen, std::memory_order_acquire);
         if (quitting())
             break;
+        const uint32_t issued = renderIssued_.load(std::memory_order_acquire);
+        if (issued == seen)
+            continue;
+        // Blocks handed over while the worker was busy are one pass: the bus engine's
+        // overload accounting has already seen them.
+        seen = issued;
         if (BusEngine* engine = busEngine())
             engine->renderOnWorker();
-        // No observer lock here: the driver's callback is waiting for this thread.
+        // No observer lock here: a caller may be waiting for this thread.
         passes_[kRender].fetch_add(1, std::memory_order_acq_rel);
-        renderDone_->signal();
+        renderDone_.store(seen, std::memory_order_release);
+        renderDone_.notify_all();
     }
     return kRenderResult;
 }

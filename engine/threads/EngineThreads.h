@@ -2,7 +2,7 @@
 // The engine's own threads besides the driver's: housekeeping (every 100 ms the channel
 // pool's housekeeping pass), disk (works off the disk request queue and hands the
 // recorder's filled buffers to it when woken) and the render worker (renders a whole block
-// for the driver's callback on a real-time thread). Also the engine's two locks, the quit
+// for a driver callback that does not wait for it, on a real-time thread). Also the engine's two locks, the quit
 // flag and the audio priority level that decides the render worker's policy.
 //
 // Stopping asks each thread to end (its quit flag and a signal on what it waits for),
@@ -65,7 +65,9 @@ public:
 
     // Lock-free: may be called from the audio thread.
     void wakeDiskThread();
-    // The driver callback's hand-off: the worker renders one block; the caller waits.
+    // The hand-off to the render worker, through futex words: the start takes no lock and
+    // never waits (it may be called from the audio thread); the wait returns once the
+    // worker has rendered every block handed over, or the threads stop.
     void startRenderOnWorker();
     void waitRenderOnWorker();
     // The render worker as the bus engine reaches it (null while no worker runs).
@@ -119,9 +121,11 @@ private:
     std::atomic<bool> running_{false};
     std::unique_ptr<FLock> diskLock_;
     std::unique_ptr<FLock> stateLock_;
-    std::unique_ptr<FCondition> renderGo_;
-    std::unique_ptr<FCondition> renderDone_;
     std::unique_ptr<FCondition> housekeepingTick_;
+    // Blocks handed to the render worker, and blocks it has rendered: futex words, so
+    // that a callback hands a block over without a lock.
+    std::atomic<uint32_t> renderIssued_{0};
+    std::atomic<uint32_t> renderDone_{0};
     // The disk thread's wake: a futex word, so that the audio thread can wake it without
     // taking a lock.
     std::atomic<uint32_t> diskWake_{0};

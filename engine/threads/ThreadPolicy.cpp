@@ -41,11 +41,8 @@ posix::ThreadHandle threadOrCaller(posix::ThreadHandle thread)
     return thread ? thread : posix::currentThread();
 }
 
-bool apply(posix::ThreadHandle thread, const posix::SchedulingParameters& parameters)
+bool counted(posix::SchedulingResult result)
 {
-    if (!thread)
-        return false;
-    const posix::SchedulingResult result = posix::scheduler().setScheduling(thread, parameters);
     if (result == posix::SchedulingResult::refused) {
         gRefusals.fetch_add(1, std::memory_order_relaxed);
         if (!gRefusalReported.exchange(true))
@@ -53,6 +50,19 @@ bool apply(posix::ThreadHandle thread, const posix::SchedulingParameters& parame
                                  "engine threads keep time-sharing\n");
     }
     return result == posix::SchedulingResult::applied;
+}
+
+bool apply(posix::ThreadHandle thread, const posix::SchedulingParameters& parameters)
+{
+    if (!thread)
+        return false;
+    return counted(posix::scheduler().setScheduling(thread, parameters));
+}
+
+posix::SchedulingParameters sharedParameters(uint32_t timeSharing, int32_t importance)
+{
+    const int32_t priority = std::clamp(kDefaultPriority + importance, 0, kTopPriority);
+    return {timeSharing ? posix::SchedulingPolicy::timeSharing : posix::SchedulingPolicy::roundRobin, priority};
 }
 
 bool setTimeConstraint(posix::ThreadHandle thread, uint32_t period, uint32_t computation, uint32_t constraint,
@@ -74,9 +84,7 @@ void forgetTimeConstraint(posix::ThreadHandle thread)
 // Kinds 1 and 3: a fixed priority is round-robin, a time-shared one is time-sharing.
 bool setShared(posix::ThreadHandle thread, uint32_t timeSharing, int32_t importance)
 {
-    const int32_t priority = std::clamp(kDefaultPriority + importance, 0, kTopPriority);
-    const auto policy = timeSharing ? posix::SchedulingPolicy::timeSharing : posix::SchedulingPolicy::roundRobin;
-    if (!apply(thread, {policy, priority}))
+    if (!apply(thread, sharedParameters(timeSharing, importance)))
         return false;
     forgetTimeConstraint(thread);
     return true;
@@ -159,6 +167,54 @@ int32_t setThreadPolicy(posix::ThreadHandle thread, const ThreadPolicyRecord* re
         return 0;
     const uint32_t h = uint32_t(period);
     return setTimeConstraint(thread, h, h, h, 1) ? kPolicyOk : 0;
+}
+
+PreparedPolicy prepareThreadPolicy(posix::ThreadHandle thread, const ThreadPolicyRecord* record, int32_t period)
+{
+    thread = threadOrCaller(thread);
+    PreparedPolicy prepared;
+    auto take = [&](const posix::SchedulingParameters& parameters) {
+        prepared.policy = int32_t(parameters.policy);
+        prepared.priority = parameters.priority;
+        prepared.valid = true;
+    };
+    auto constraint = [&](const uint32_t (&values)[4]) {
+        take({posix::SchedulingPolicy::fifo, kTopPriority});
+        std::lock_guard<std::mutex> guard(gConstraintLock);
+        constraints()[thread] = {{values[0], values[1], values[2], values[3]}};
+    };
+    if (!record) {
+        if (period >= kPolicyMinPeriodNs && period <= kPolicyMaxPeriodNs) {
+            const uint32_t h = uint32_t(period);
+            constraint({h, h, h, 1});
+        }
+        return prepared;
+    }
+    switch (record->kind) {
+    case kPolicyTimeConstraint:
+        constraint(record->values);
+        break;
+    case kPolicyExtended:
+    case kPolicyPrecedence:
+        take(sharedParameters(record->values[0], int32_t(record->values[1]) + period));
+        break;
+    default:
+        break;
+    }
+    return prepared;
+}
+
+int32_t applyPreparedPolicy(const PreparedPolicy& policy)
+{
+    if (!policy.valid)
+        return 0;
+    // A refusal is counted but not reported here: the report writes to stderr, which the
+    // block path must not.
+    const posix::SchedulingResult result =
+        posix::scheduler().setOwnScheduling({posix::SchedulingPolicy(policy.policy), policy.priority});
+    if (result == posix::SchedulingResult::refused)
+        gRefusals.fetch_add(1, std::memory_order_relaxed);
+    return result == posix::SchedulingResult::applied ? kPolicyOk : 0;
 }
 
 int32_t saveThreadPolicy(posix::ThreadHandle thread, ThreadPolicyRecord* record, int32_t size)

@@ -54,6 +54,21 @@ int32_t saveCallingThreadPolicy(ThreadPolicyRecord* record);
 // 0 and 1 round-robin at 40 or 47 + offset, 2 a time constraint of a quarter block
 // period, 3 one of 100000/95000/95000 ns. 'tpok' or 0.
 int32_t applyAudioThreadPolicy(const ThreadPolicyRecord* record, int32_t offset);
+// A policy worked out before a thread's stream starts, so that the thread can take it
+// later on its block path: applying it takes no lock and allocates nothing. A time
+// constraint is entered in the table of kept constraints when it is prepared.
+struct PreparedPolicy {
+    bool valid = false;
+    int32_t policy = 0; // a posix::SchedulingPolicy
+    int32_t priority = 31;
+};
+// As setThreadPolicy would set it for `thread` (null: the caller); invalid when the record's
+// kind or the period is refused.
+PreparedPolicy prepareThreadPolicy(posix::ThreadHandle thread, const ThreadPolicyRecord* record, int32_t period);
+// The calling thread takes a prepared policy. 'tpok' or 0 (invalid, or refused: counted,
+// not reported on stderr).
+int32_t applyPreparedPolicy(const PreparedPolicy& policy);
+
 // Gives up the processor so that another thread may run (the wait is not kept: the
 // system decides).
 void yieldToThread(posix::ThreadHandle thread, int32_t milliseconds);

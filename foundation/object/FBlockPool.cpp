@@ -50,16 +50,20 @@ private:
     bool used_[kCaches] = {};
 };
 
+thread_local int tCacheNumber = -1;
+
 struct CacheNumberHolder {
     int number = -1;
     ~CacheNumberHolder()
     {
         if (number >= 0 && number < kCaches)
             CacheNumbers::instance().giveBack(number);
+        // A pool used later in this thread's exit (another thread-local's destructor) must
+        // not reach the cache another thread may hold now: it uses the shared list alone.
+        tCacheNumber = kCaches;
     }
 };
 
-thread_local int tCacheNumber = -1;
 thread_local CacheNumberHolder tCacheNumberHolder;
 
 int cacheNumber()
@@ -75,6 +79,8 @@ int cacheNumber()
 
 struct alignas(64) FBlockPool::Cache {
     FreeBlock* list = nullptr;
+    // The list's last block, so that the list joins the shared one without a walk.
+    FreeBlock* tail = nullptr;
     int32_t count = 0;
     // Blocks this cache may keep: its own count plus credits not yet used.
     int32_t credits = 0;
@@ -113,6 +119,8 @@ void* FBlockPool::allocate()
         Cache& cache = caches_[number];
         if (FreeBlock* block = cache.list) {
             cache.list = block->next;
+            if (!cache.list)
+                cache.tail = nullptr;
             cache.shown.store(--cache.count, std::memory_order_relaxed);
             return block;
         }
@@ -141,16 +149,19 @@ void* FBlockPool::allocateShared(Cache* cache)
                 // theirs, in their order, so the next allocations need no lock.
                 cache->credits += 1;
                 FreeBlock** tail = &cache->list;
+                FreeBlock* last = nullptr;
                 for (int32_t moved = 1; moved < batch_ && sharedList_; ++moved) {
                     FreeBlock* next = sharedList_;
                     sharedList_ = next->next;
                     *tail = next;
                     tail = &next->next;
+                    last = next;
                     ++cache->count;
                     ++cache->credits;
                     --left;
                 }
                 *tail = nullptr;
+                cache->tail = last;
                 cache->shown.store(cache->count, std::memory_order_relaxed);
             }
             sharedCount_.store(left, std::memory_order_relaxed);
@@ -181,6 +192,8 @@ void FBlockPool::free(void* block)
     if (number < kCaches) {
         Cache& cache = caches_[number];
         if (cache.count < cache.credits || (cache.credits += takeCredits(batch_)) > cache.count) {
+            if (!cache.list)
+                cache.tail = freed;
             cache.list = new (block) FreeBlock{cache.list};
             cache.shown.store(++cache.count, std::memory_order_relaxed);
             return;
@@ -194,18 +207,17 @@ void FBlockPool::free(void* block)
 void FBlockPool::freeShared(Cache* cache, FreeBlock* block)
 {
     if (cache) {
-        // The pool keeps its maximum: this cache's blocks, with their credits, go to the
-        // shared list where any thread can take them, and the block goes to the heap.
-        if (cache->list) {
+        // The pool keeps its maximum: a batch or more of this cache's blocks, with their
+        // credits, go to the shared list where any thread can take them (joined at the
+        // cache's tail, so the lock is held for a few stores), and the block goes to the
+        // heap. Fewer stay: a burst beyond the maximum goes to the heap without the lock.
+        if (cache->list && cache->count >= batch_) {
             std::lock_guard<FLock> guard(lock_);
-            FreeBlock* last = cache->list;
-            while (last->next)
-                last = last->next;
-            last->next = sharedList_;
+            cache->tail->next = sharedList_;
             sharedList_ = cache->list;
             sharedCount_.store(sharedCount_.load(std::memory_order_relaxed) + cache->count,
                                std::memory_order_relaxed);
-            cache->list = nullptr;
+            cache->list = cache->tail = nullptr;
             cache->credits -= cache->count;
             cache->count = 0;
             cache->shown.store(0, std::memory_order_relaxed);

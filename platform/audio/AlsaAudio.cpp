@@ -214,6 +214,8 @@ struct AlsaAudio::Device {
     int32_t run();
     int transfer(Side& side, bool read);
     int prefill();
+    Status open(double rate);
+    int recover(int error, double rate);
 };
 
 namespace {
@@ -389,7 +391,11 @@ int32_t AlsaAudio::Device::run() {
             error = prefill();
             if (error == 0 || error == -EPIPE) continue;
         }
-        if (error == -ENODEV || error < 0) {
+        if (error < 0 && recover(error, rate) == 0) {
+            overloaded.store(true, std::memory_order_release);
+            continue;
+        }
+        if (error < 0) {
             lost.store(true, std::memory_order_release);
             alive.store(false, std::memory_order_release);
             return error;
@@ -398,6 +404,37 @@ int32_t AlsaAudio::Device::run() {
         cycles.fetch_add(1, std::memory_order_acq_rel);
     }
     return 0;
+}
+
+// Opens both sides for the device's block size at that rate, links and prepares them.
+Status AlsaAudio::Device::open(double rate) {
+    if (Status status = openSide(output, pcm, false, frameSize, rate)) return status;
+    if (Status status = openSide(input, pcm, true, frameSize, rate)) {
+        closeSide(output);
+        return status;
+    }
+    if (!input.pcm && !output.pcm) return kIllegalOperation;
+    // Linking starts and stops both sides together; a PCM pair that refuses keeps its own,
+    // and its capture starts on the first read.
+    if (input.pcm && output.pcm) snd_pcm_link(input.pcm, output.pcm);
+    for (Side* s : {&input, &output})
+        if (s->pcm) snd_pcm_prepare(s->pcm);
+    return kNoError;
+}
+
+// A transfer error that preparing does not mend: ALSA's own recovery first, then the PCM
+// closed and opened again as it was; only when both fail is the device gone. 0 when it
+// runs again. The side buffers keep their size, so the procedures' lists stay valid.
+int AlsaAudio::Device::recover(int error, double rate) {
+    bool recovered = true;
+    for (Side* s : {&input, &output})
+        if (s->pcm && snd_pcm_recover(s->pcm, error, 1) < 0) recovered = false;
+    if (recovered) return prefill();
+    if (input.pcm && output.pcm) snd_pcm_unlink(input.pcm);
+    closeSide(input);
+    closeSide(output);
+    if (open(rate) != kNoError) return error;
+    return prefill();
 }
 
 // --- The backend ----------------------------------------------------------------------------------
@@ -933,17 +970,7 @@ Status AlsaAudio::deviceStop(DeviceID id, IOProc proc) {
 
 Status AlsaAudio::startLocked(Device& d) {
     const double rate = d.output.present ? d.output.format().sampleRate : d.input.format().sampleRate;
-    if (Status status = openSide(d.output, d.pcm, false, d.frameSize, rate)) return status;
-    if (Status status = openSide(d.input, d.pcm, true, d.frameSize, rate)) {
-        closeSide(d.output);
-        return status;
-    }
-    if (!d.input.pcm && !d.output.pcm) return kIllegalOperation;
-    // Linking starts and stops both sides together; a PCM pair that refuses keeps its own,
-    // and its capture starts on the first read.
-    if (d.input.pcm && d.output.pcm) snd_pcm_link(d.input.pcm, d.output.pcm);
-    for (Side* s : {&d.input, &d.output})
-        if (s->pcm) snd_pcm_prepare(s->pcm);
+    if (Status status = d.open(rate)) return status;
     auto sizeList = [](std::vector<uint8_t>& bytes, Side& s, uint32_t frames) {
         bytes.assign(bufferListSize(1), 0);
         auto* list = reinterpret_cast<BufferList*>(bytes.data());

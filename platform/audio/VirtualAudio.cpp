@@ -63,9 +63,12 @@ struct VirtualAudio::Device {
     bool capture = false;
     std::vector<float> captured;
     std::vector<float> lastOutput;  // interleaved over the output channels
-    // Buffers of the cycle.
+    // Buffers of the cycle, and what a cycle copies out under the lock: kept from cycle to
+    // cycle, so that a cycle of the same shape allocates nothing.
     std::vector<std::vector<float>> inputData, outputData;
     std::vector<uint8_t> inputList, outputList;
+    std::vector<Proc> cycleProcs;
+    std::vector<uint32_t> cycleChannels[2];
     // Threaded clock.
     std::thread thread;
     std::atomic<bool> threadRun{false};
@@ -423,7 +426,7 @@ BufferList* layOut(std::vector<uint8_t>& storage, std::vector<std::vector<float>
 } // namespace
 
 void VirtualAudio::runCycle(DeviceID id) {
-    std::vector<Device::Proc> procs;
+    const std::vector<Device::Proc>* procs = nullptr;
     BufferList* in = nullptr;
     BufferList* out = nullptr;
     TimeStamp now, inputTime, outputTime;
@@ -433,12 +436,17 @@ void VirtualAudio::runCycle(DeviceID id) {
         std::lock_guard lock(mutex_);
         d = findDevice(id);
         if (!d) return;
+        d->cycleProcs.clear();
         for (const Device::Proc& p : d->procs)
-            if (p.started) procs.push_back(p);
-        if (procs.empty()) return;
+            if (p.started) d->cycleProcs.push_back(p);
+        if (d->cycleProcs.empty()) return;
+        procs = &d->cycleProcs;
         frames = d->spec.frameSize;
         const double rate = d->rate();
-        std::vector<uint32_t> inChannels, outChannels;
+        std::vector<uint32_t>& inChannels = d->cycleChannels[1];
+        std::vector<uint32_t>& outChannels = d->cycleChannels[0];
+        inChannels.clear();
+        outChannels.clear();
         for (auto& s : d->input) inChannels.push_back(s->channels());
         for (auto& s : d->output) outChannels.push_back(s->channels());
         in = layOut(d->inputList, d->inputData, inChannels, frames);
@@ -494,7 +502,7 @@ void VirtualAudio::runCycle(DeviceID id) {
     }
 
     // The procedures run without the lock, as on a real device's thread.
-    for (const Device::Proc& p : procs) p.proc(id, &now, in, &inputTime, out, &outputTime, p.clientData);
+    for (const Device::Proc& p : *procs) p.proc(id, &now, in, &inputTime, out, &outputTime, p.clientData);
 
     std::lock_guard lock(mutex_);
     d = findDevice(id);

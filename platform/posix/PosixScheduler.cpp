@@ -3,6 +3,7 @@
 #include "platform/posix/PosixThreadRecord.h"
 
 #include <sched.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -96,42 +97,62 @@ bool PthreadScheduler::getScheduling(ThreadHandle thread, SchedulingParameters& 
     return true;
 }
 
-SchedulingResult PthreadScheduler::setScheduling(ThreadHandle thread,
-                                                 const SchedulingParameters& parameters)
+namespace {
+
+SchedulingResult applyScheduling(pthread_t thread, pid_t kernelId, const SchedulingParameters& parameters)
 {
-    std::lock_guard<std::mutex> guard(thread->liveLock);
-    if (!thread->alive)
-        return SchedulingResult::failed;
     int policy = 0;
     sched_param param{};
-    if (int error = pthread_getschedparam(thread->thread, &policy, &param))
+    if (int error = pthread_getschedparam(thread, &policy, &param))
         return resultForError(error);
 
     if (parameters.policy == SchedulingPolicy::roundRobin) {
         // Only the priority field changes; the rest of what was read is kept.
         param.sched_priority = std::clamp(parameters.priority, sched_get_priority_min(SCHED_RR),
                                           sched_get_priority_max(SCHED_RR));
-        if (int error = pthread_setschedparam(thread->thread, SCHED_RR, &param))
+        if (int error = pthread_setschedparam(thread, SCHED_RR, &param))
             return resultForError(error);
         return SchedulingResult::applied;
     }
 
     if (parameters.policy == SchedulingPolicy::fifo) {
         param.sched_priority = fifoForPriority(parameters.priority);
-        if (int error = pthread_setschedparam(thread->thread, SCHED_FIFO, &param))
+        if (int error = pthread_setschedparam(thread, SCHED_FIFO, &param))
             return resultForError(error);
         return SchedulingResult::applied;
     }
 
     if (policy != SCHED_OTHER) {
         param.sched_priority = 0;
-        if (int error = pthread_setschedparam(thread->thread, SCHED_OTHER, &param))
+        if (int error = pthread_setschedparam(thread, SCHED_OTHER, &param))
             return resultForError(error);
     }
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread->kernelId.load()),
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(kernelId),
                     niceForPriority(parameters.priority)) != 0)
         return resultForError(errno);
     return SchedulingResult::applied;
+}
+
+} // namespace
+
+SchedulingResult PthreadScheduler::setScheduling(ThreadHandle thread,
+                                                 const SchedulingParameters& parameters)
+{
+    std::lock_guard<std::mutex> guard(thread->liveLock);
+    if (!thread->alive)
+        return SchedulingResult::failed;
+    return applyScheduling(thread->thread, static_cast<pid_t>(thread->kernelId.load()), parameters);
+}
+
+SchedulingResult PthreadScheduler::setOwnScheduling(const SchedulingParameters& parameters)
+{
+    // The calling thread is alive: no record to lock.
+    return applyScheduling(pthread_self(), static_cast<pid_t>(gettid()), parameters);
+}
+
+SchedulingResult SchedulerBackend::setOwnScheduling(const SchedulingParameters& parameters)
+{
+    return setScheduling(currentThread(), parameters);
 }
 
 bool RecordingScheduler::getScheduling(ThreadHandle thread, SchedulingParameters& parameters)

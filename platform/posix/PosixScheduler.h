@@ -43,6 +43,9 @@ public:
     virtual bool getScheduling(ThreadHandle thread, SchedulingParameters& parameters) = 0;
     virtual SchedulingResult setScheduling(ThreadHandle thread,
                                            const SchedulingParameters& parameters) = 0;
+    // The calling thread's own scheduling. The real backend takes no lock here, so that an
+    // audio thread may change its own policy; by default it is setScheduling on itself.
+    virtual SchedulingResult setOwnScheduling(const SchedulingParameters& parameters);
 };
 
 // Through pthread_getschedparam/pthread_setschedparam. Round-robin priorities are used as
@@ -55,6 +58,7 @@ public:
     bool getScheduling(ThreadHandle thread, SchedulingParameters& parameters) override;
     SchedulingResult setScheduling(ThreadHandle thread,
                                    const SchedulingParameters& parameters) override;
+    SchedulingResult setOwnScheduling(const SchedulingParameters& parameters) override;
 };
 
 // Headless: every thread starts with the default parameters; changes are kept and logged.

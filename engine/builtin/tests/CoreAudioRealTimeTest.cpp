@@ -1,5 +1,6 @@
 // The built-in driver's I/O procedure under the allocation and lock guard: transfers,
-// hand-offs, the queue, overloads and silence allocate nothing and lock nothing.
+// hand-offs, the queue, overloads (the driver thread's boost among them) and silence
+// allocate nothing, lock nothing, wait for nothing and make no system call.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "engine/builtin/tests/VirtualDeviceWorld.h"
 #include "engine/tests/support/RealTimeAllocationGuard.h"
+#include "engine/tests/support/RealTimeInterposer.h"
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
@@ -41,6 +43,7 @@ protected:
 
 TEST_P(DriverRealTime, TheIoProcedureNeitherAllocatesNorLocks) {
     ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
     VirtualAudio& va = VirtualAudio::instance();
     const DeviceID device = va.devices().front();
     va.setGenerator(device, 0, Generator::sine(440));
@@ -69,12 +72,17 @@ TEST_P(DriverRealTime, TheIoProcedureNeitherAllocatesNorLocks) {
     drain();
 
     resetRealTimeCounts();
+    resetInterposedCounts();
     for (int32_t i = 0; i < 800; ++i) {
         gSlowHost = queue && i >= 100 && i < 103;  // one overload: 256 blocks skipped
         va.runCycles(1, {device});
         if (!gSlowHost) drain();
     }
     const RealTimeCounts counts = realTimeCounts();
+    const InterposedCounts calls = interposedCounts();
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.frees, 0u);
     EXPECT_EQ(counts.violations, 0u);

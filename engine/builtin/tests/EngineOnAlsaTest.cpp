@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -221,6 +222,32 @@ TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
             worst = std::max(worst, std::abs(wav.samples[2 * (first + n) + side] - gain * testing::sineAt(int32_t(n)) / 32768.0));
         EXPECT_LE(worst, 1.5 * step) << "side " << side << ": the file differs from the engine's sine";
     }
+}
+
+TEST_F(EngineOnAlsa, AnUnknownDeviceNameIsReportedOnStderr) {
+    setenv("LUMETRA_AUDIO_DEVICE", "nosuchpcm", 1);
+    ::testing::internal::CaptureStderr();
+    const int32_t opened = engineOpen(nullptr);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    unsetenv("LUMETRA_AUDIO_DEVICE");
+    EXPECT_NE(said.find("\"nosuchpcm\""), std::string::npos) << said;
+    EXPECT_NE(said.find("LUMETRA_AUDIO_DEVICE"), std::string::npos) << said;
+    ASSERT_EQ(opened, 1) << "another device serves meanwhile";
+    char name[33] = {};
+    ASSERT_EQ(engineGetCurrentDriverName(name), 1);
+    EXPECT_NE(said.find(std::string("\"") + name + "\""), std::string::npos)
+        << "the device used instead is named: " << said;
+    engineClose();
+
+    // A name that is there says nothing.
+    setenv("LUMETRA_AUDIO_DEVICE", "wavout", 1);
+    ::testing::internal::CaptureStderr();
+    const int32_t named = engineOpen(nullptr);
+    const std::string quiet = ::testing::internal::GetCapturedStderr();
+    unsetenv("LUMETRA_AUDIO_DEVICE");
+    ASSERT_EQ(named, 1);
+    EXPECT_EQ(quiet.find("LUMETRA_AUDIO_DEVICE"), std::string::npos) << quiet;
+    engineClose();
 }
 
 } // namespace

@@ -25,7 +25,6 @@ public:
         if (!stalled)
             busEngine()->renderOnWorker();
     }
-    void wait() override {}
     bool stalled = false;
     int32_t wakes = 0;
 };

@@ -10,16 +10,23 @@
 namespace {
 std::atomic<uint64_t> gAllocations{0};
 std::atomic<uint64_t> gFrees{0};
+std::atomic<uint64_t> gThreadAllocations{0};
+std::atomic<uint64_t> gThreadFrees{0};
+thread_local bool tWatched = false;
 
 inline void countAllocation()
 {
     if (lumetra::inRealTimeSection())
         gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (tWatched)
+        gThreadAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 inline void countFree()
 {
     if (lumetra::inRealTimeSection())
         gFrees.fetch_add(1, std::memory_order_relaxed);
+    if (tWatched)
+        gThreadFrees.fetch_add(1, std::memory_order_relaxed);
 }
 
 void countViolation(const char*) {}
@@ -111,6 +118,8 @@ RealTimeCounts realTimeCounts()
     c.allocations = gAllocations.load(std::memory_order_relaxed);
     c.frees = gFrees.load(std::memory_order_relaxed);
     c.violations = realTimeViolationCount();
+    c.threadAllocations = gThreadAllocations.load(std::memory_order_relaxed);
+    c.threadFrees = gThreadFrees.load(std::memory_order_relaxed);
     return c;
 }
 
@@ -118,8 +127,12 @@ void resetRealTimeCounts()
 {
     gAllocations.store(0, std::memory_order_relaxed);
     gFrees.store(0, std::memory_order_relaxed);
+    gThreadAllocations.store(0, std::memory_order_relaxed);
+    gThreadFrees.store(0, std::memory_order_relaxed);
     resetRealTimeViolationCount();
 }
+
+void watchCallingThread() { tWatched = true; }
 
 void allocateUnremovably()
 {

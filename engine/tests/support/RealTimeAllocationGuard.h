@@ -11,9 +11,16 @@ struct RealTimeCounts {
     uint64_t allocations = 0; // malloc, calloc, realloc, operator new
     uint64_t frees = 0;
     uint64_t violations = 0;  // engineAlloc, locks
+    // Allocations and frees anywhere on a watched thread, inside a section or not.
+    uint64_t threadAllocations = 0;
+    uint64_t threadFrees = 0;
 };
 RealTimeCounts realTimeCounts();
 void resetRealTimeCounts();
+
+// From now on every allocation and free of the calling thread counts (an audio thread
+// marks itself from its first block: what it does between blocks counts too).
+void watchCallingThread();
 
 // Allocates and frees through operator new in a way the optimiser cannot remove (a plain
 // `delete new int` is dropped entirely at -O2), so a test can prove the guard counts.

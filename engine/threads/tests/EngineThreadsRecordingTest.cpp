@@ -65,7 +65,7 @@ TEST_F(ThreadedEngine, ATakeRecordedThroughTheThreadsIsTheInputUnbroken)
     one.config().sampleRate = 48000;
     one.config().preferredBlock = kBlock;
     one.config().inputType = kBsioInt16LSB;
-    one.config().directProcess = true; // every block goes to the render worker
+    one.config().directProcess = true; // the callback waits for its pass: it renders it itself
     openOne(false);
     host().setSampleFormat(3);
     ASSERT_TRUE(engineCreate(2, 64, 8192)) << std::hex << engineErrorFlags().peek();
@@ -91,7 +91,8 @@ TEST_F(ThreadedEngine, ATakeRecordedThroughTheThreadsIsTheInputUnbroken)
         block();
         settleDisk();
     }
-    EXPECT_GT(engineThreads().passes(EngineThreads::kRender), 0u);
+    EXPECT_EQ(engineThreads().passes(EngineThreads::kRender), 0u)
+        << "a callback that waits for its pass gains nothing from handing it over";
     EngineBitSet none(pool.channelCount());
     none.set(0);
     pool.setRecording(false, none, nullptr);

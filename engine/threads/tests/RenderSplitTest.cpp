@@ -11,9 +11,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <future>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace lumetra {
 namespace {
@@ -204,6 +208,72 @@ TEST_F(Split, TheWorkerRendersSecondHalvesWhileTheCallerIsStillOnFirstOnes)
     EXPECT_TRUE(workerWasFirst);
     for (int32_t i = 0; i < kChannels; ++i)
         EXPECT_EQ(strip.count[size_t(i)], 2) << i;
+}
+
+// Holds the second half of channel 0 on the worker until the test lets it go.
+class HoldingStrip : public HalvesStrip {
+public:
+    void render(int32_t channel, int32_t frames) override
+    {
+        if (channel == 0 && offset[0] != 0 && gettid() != callerTid.load()) {
+            holding.store(1);
+            holding.notify_all();
+            while (release.load() == 0)
+                release.wait(0);
+        }
+        HalvesStrip::render(channel, frames);
+    }
+    std::atomic<pid_t> callerTid{0};
+    std::atomic<uint32_t> holding{0}, release{0};
+};
+
+// The scheduler's view of a thread: 'R' running or runnable, 'S' asleep, ...
+char threadState(pid_t tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+}
+
+TEST_F(Split, TheCallerSleepsWhileTheWorkerStillHoldsASecondHalf)
+{
+    static HoldingStrip* holding = nullptr;
+    HoldingStrip held;
+    holding = &held;
+    pool.setStrip(&held);
+    // Before its last first half the caller waits (bounded) until the worker is inside
+    // channel 0's second half, so that the caller's end of the pass waits for the worker.
+    renderSplit().setCallerHook([](int32_t channel) {
+        holding->callerTid.store(gettid());
+        if (channel != kChannels - 2)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (holding->holding.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    });
+    held.clear();
+    auto done = std::async(std::launch::async, [&] { pool.processChannels(512); });
+    // The caller, done with everything but the held half, goes to sleep instead of spinning.
+    bool slept = false;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!slept && std::chrono::steady_clock::now() < deadline) {
+        const pid_t caller = held.callerTid.load();
+        slept = held.holding.load() && caller && done.wait_for(0s) != std::future_status::ready &&
+                threadState(caller) == 'S';
+        if (!slept)
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(held.holding.load(), 1u) << "the worker took channel 0's second half";
+    EXPECT_TRUE(slept) << "the caller spun while the worker held its half";
+    held.release.store(1);
+    held.release.notify_all();
+    ASSERT_EQ(done.wait_for(2s), std::future_status::ready);
+    renderSplit().setCallerHook(nullptr);
+    pool.setStrip(&strip);
+    for (int32_t i = 0; i < kChannels; ++i)
+        EXPECT_EQ(held.count[size_t(i)], 2) << i;
 }
 
 TEST_F(Split, OneProcessorRefusesTheSplitAndStartsNoThread)

@@ -88,6 +88,12 @@ TEST_F(ThreadPolicies, TimeConstraintPeriodsAreBoundedAtBothEnds)
             saveThreadPolicy(nullptr, &saved, 64);
         });
         EXPECT_EQ(answer, c.accepted ? kPolicyOk : 0) << c.period;
+        // Prepared before and taken later, the same period gives the same policy.
+        int32_t prepared = -1;
+        posix::ThreadHandle other = runOnThread(
+            [&] { prepared = applyPreparedPolicy(prepareThreadPolicy(nullptr, nullptr, c.period)); });
+        EXPECT_EQ(prepared, answer) << "prepared " << c.period;
+        EXPECT_EQ(scheduler.parametersOf(other), scheduler.parametersOf(thread)) << "prepared " << c.period;
         if (c.accepted) {
             EXPECT_EQ(scheduler.parametersOf(thread).policy, SchedulingPolicy::fifo);
             EXPECT_EQ(saved.values[0], uint32_t(c.period));
@@ -96,6 +102,36 @@ TEST_F(ThreadPolicies, TimeConstraintPeriodsAreBoundedAtBothEnds)
             EXPECT_EQ(scheduler.parametersOf(thread), SchedulingParameters{}) << "changed by " << c.period;
         }
     }
+}
+
+TEST_F(ThreadPolicies, APreparedRecordIsTakenAsSetThreadPolicyWouldSetIt)
+{
+    auto record = [](uint32_t kind, uint32_t timeSharing, uint32_t importance) {
+        ThreadPolicyRecord r;
+        r.kind = kind;
+        r.values[0] = timeSharing;
+        r.values[1] = importance;
+        return r;
+    };
+    const struct {
+        ThreadPolicyRecord record;
+        int32_t offset;
+    } cases[] = {
+        {record(kPolicyExtended, 0, 9), 0},
+        {record(kPolicyPrecedence, 1, uint32_t(-6)), 0},
+        {record(kPolicyExtended, 0, 9), 2},
+        {record(kPolicyTimeConstraint, 300000, 200000), 0},
+        {record(kPolicyNothing, 0, 9), 0},
+    };
+    for (const auto& c : cases) {
+        int32_t direct = -1, prepared = -1;
+        posix::ThreadHandle set = runOnThread([&] { direct = setThreadPolicy(nullptr, &c.record, c.offset); });
+        posix::ThreadHandle taken = runOnThread(
+            [&] { prepared = applyPreparedPolicy(prepareThreadPolicy(nullptr, &c.record, c.offset)); });
+        EXPECT_EQ(prepared, direct) << c.record.kind;
+        EXPECT_EQ(scheduler.parametersOf(taken), scheduler.parametersOf(set)) << c.record.kind;
+    }
+    EXPECT_EQ(applyPreparedPolicy(PreparedPolicy{}), 0) << "nothing prepared, nothing taken";
 }
 
 TEST_F(ThreadPolicies, SavingNeedsSixtyFourBytesAndEncodesWhatIsNotTimeConstraint)

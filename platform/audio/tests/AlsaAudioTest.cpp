@@ -333,6 +333,33 @@ TEST_F(AlsaAudioTest, AnXrunRaisesOverloadAndPlaybackRecovers) {
     EXPECT_EQ(alsa.deviceStop(device, countingProc), kNoError);
 }
 
+TEST_F(AlsaAudioTest, AnyOtherTransferErrorIsRecoveredByOpeningThePcmAgain) {
+    for (const int error : {-EIO, -EBADFD, -ENODEV, -EINTR}) {
+        SCOPED_TRACE(error);
+        AlsaAudio alsa;
+        Installed installed(alsa);
+        const DeviceID device = alsa.devices().front();
+        IoRun run;
+        ASSERT_EQ(alsa.deviceAddPropertyListener(device, 0, false, kDeviceIsAlive, eventListener, &run), kNoError);
+        ASSERT_EQ(alsa.deviceAddIOProc(device, countingProc, &run), kNoError);
+        ASSERT_EQ(alsa.deviceStart(device, countingProc), kNoError);
+        ASSERT_TRUE(run.waitFor([&] { return run.blocks >= 2; }));
+        alsa.injectTransferError(device, error);
+        const uint64_t before = alsa.cycles(device);
+        // The injected error is taken by the next transfer; ten cycles later it is long past.
+        ASSERT_TRUE(run.waitFor([&] { return alsa.cycles(device) >= before + 10; })) << "the PCM runs again";
+        uint32_t alive = 0;
+        EXPECT_EQ(readDeviceValue(device, false, kDeviceIsAlive, &alive), kNoError);
+        EXPECT_EQ(alive, 1u);
+        EXPECT_TRUE(alsa.isRunning(device));
+        {
+            std::lock_guard lock(run.mutex);
+            EXPECT_EQ(run.deaths, 0);
+        }
+        EXPECT_EQ(alsa.deviceStop(device, countingProc), kNoError);
+    }
+}
+
 TEST_F(AlsaAudioTest, ALostDeviceRaisesIsAliveAndCannotStartAgain) {
     AlsaAudio alsa;
     Installed installed(alsa);
@@ -342,6 +369,12 @@ TEST_F(AlsaAudioTest, ALostDeviceRaisesIsAliveAndCannotStartAgain) {
     ASSERT_EQ(alsa.deviceAddIOProc(device, countingProc, &run), kNoError);
     ASSERT_EQ(alsa.deviceStart(device, countingProc), kNoError);
     ASSERT_TRUE(run.waitFor([&] { return run.blocks >= 2; }));
+    // The device goes away: the configuration no longer has it, so opening it again fails.
+    // A new file, not the old one rewritten: ALSA sees a new inode at once, while a rewrite
+    // within the same second could pass unnoticed.
+    std::ofstream(folder_ + "/asound.new") << "pcm.null { type null }\n"
+                                              "pcm.!default { type hw card 31 device 7 }\n";
+    std::filesystem::rename(folder_ + "/asound.new", folder_ + "/asound.conf");
     alsa.injectTransferError(device, -ENODEV);
     ASSERT_TRUE(run.waitFor([&] { return run.deaths == 1; }));
     uint32_t alive = 1;

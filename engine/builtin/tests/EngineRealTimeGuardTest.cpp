@@ -1,0 +1,202 @@
+// The real-time guard over the whole threaded engine: 10,000 blocks of disk streaming
+// through EQ and sends, with the application changing volumes, EQ gains and send levels
+// meanwhile, on the virtual device's own clock thread and on ALSA's null PCM. The audio
+// thread's callback takes no lock, waits for nothing, allocates nothing and makes no
+// system call; the thread allocates nothing between blocks either.
+
+#include <gtest/gtest.h>
+
+#include <alsa/asoundlib.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/EngineCalls.h"
+#include "engine/EngineStatus.h"
+#include "engine/bsio/BsioHost.h"
+#include "engine/builtin/tests/VirtualDeviceWorld.h"
+#include "engine/channels/ChannelPool.h"
+#include "engine/threads/EngineThreads.h"
+#include "engine/tests/support/RealTimeAllocationGuard.h"
+#include "engine/tests/support/RealTimeInterposer.h"
+#include "platform/audio/AlsaAudio.h"
+#include "platform/audio/VirtualAudio.h"
+
+namespace lumetra {
+namespace {
+
+using namespace audio;
+using namespace std::chrono_literals;
+
+constexpr int32_t kChannels = 8;
+constexpr int32_t kWarmBlocks = 1000;  // past the switch-on catch-up, every setup adopted
+constexpr int32_t kGuardedBlocks = 10000;
+constexpr int32_t kFileFrames = 70 * 44100;
+
+std::string gPath;
+std::atomic<bool> gQueued[kChannels];
+std::atomic<int64_t> gBlocks{0};
+
+// Every channel streams the file from disk, each from its own point in it.
+int32_t feedFromDisk(int32_t, int32_t, uint32_t channel) {
+    if (channel >= uint32_t(kChannels) || gQueued[channel].exchange(true)) return 1;
+    EnginePlayRequest r;
+    r.file = gPath.c_str();
+    r.channel = int32_t(channel);
+    r.start = 0;
+    r.offset = int32_t(channel) * 4410;
+    r.length = kFileFrames - r.offset;
+    r.kind = 2;  // 16-bit mono
+    engineQueuePlayRequest(r);
+    return 1;
+}
+
+// A bus client: runs on the audio thread once per block; from its first block on the
+// thread's every allocation counts.
+void countBlock(void*) {
+    if (gBlocks.fetch_add(1, std::memory_order_relaxed) == 0) watchCallingThread();
+}
+
+enum class Device { virtualClock, alsaNull };
+
+class EngineRealTimeGuard : public ::testing::TestWithParam<Device> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/lumetra-guard-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        gPath = folder_ + "/tone.raw";
+        std::string bytes(size_t(kFileFrames) * 2, '\0');
+        for (int32_t n = 0; n < kFileFrames; ++n) {
+            const auto v = uint16_t((n * 97) & 0x3fff);
+            bytes[size_t(2 * n)] = char(v >> 8);
+            bytes[size_t(2 * n + 1)] = char(v);
+        }
+        std::ofstream(gPath, std::ios::binary) << bytes;
+        for (auto& q : gQueued) q = false;
+        gBlocks = 0;
+
+        freshVirtualDeviceWorld();
+        engineCallsReset();
+        bsioHostReset();
+        engineThreads().reset();  // threads on: the engine runs as the program runs it
+        // The program's own clock: the virtual device's test clock locks the device's state.
+        setEngineHostClock(nullptr);
+        if (GetParam() == Device::alsaNull) {
+            std::ofstream(folder_ + "/asound.conf") << "pcm.!default { type null }\n"
+                                                       "pcm.guardnull { type null }\n";
+            setenv("ALSA_CONFIG_PATH", (folder_ + "/asound.conf").c_str(), 1);
+            snd_config_update_free_global();
+            alsa_ = std::make_unique<AlsaAudio>(std::vector<std::string>{"guardnull"});
+            installBackends({alsa_.get()});
+        } else {
+            // The device's own thread, as fast as the engine goes.
+            VirtualAudio::instance().setClockMode(ClockMode::freewheel);
+        }
+    }
+    void TearDown() override {
+        engineSetChannelFeeder(nullptr);
+        engineCallsReset();
+        engineThreads().reset();
+        bsioHostReset();
+        releaseVirtualDeviceWorld();
+        resetBackends();
+        alsa_.reset();
+        if (GetParam() == Device::alsaNull) {
+            snd_config_update_free_global();
+            unsetenv("ALSA_CONFIG_PATH");
+        }
+        std::filesystem::remove_all(folder_);
+    }
+
+    static bool waitBlocks(int64_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (gBlocks.load() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return gBlocks.load() >= count;
+    }
+
+    std::string folder_;
+    std::unique_ptr<AlsaAudio> alsa_;
+};
+
+TEST_P(EngineRealTimeGuard, TenThousandBlocksOfStreamingThroughEqAndSendsTouchNothingTheAudioThreadMustNot) {
+    ASSERT_TRUE(realTimeGuardCounts());
+    ASSERT_TRUE(interposerCounts());
+    if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
+    const int32_t opened = engineOpen(nullptr);
+    unsetenv("LUMETRA_AUDIO_DEVICE");
+    ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
+    if (GetParam() == Device::alsaNull) {
+        char name[33] = {};
+        ASSERT_EQ(engineGetCurrentDriverName(name), 1);
+        EXPECT_STREQ(name, "guardnull");
+    }
+    ASSERT_TRUE(engineThreads().threadsRunning());
+    ASSERT_EQ(engineGetChannelCount(), kChannels);
+
+    // Four EQ bands and four sends on every channel, the send busses open.
+    for (int32_t c = 0; c < kChannels; ++c) {
+        engineSetChannelParameter(c, 1, 12000, 12000, 0);
+        for (int32_t band = 0; band < 4; ++band) {
+            engineSetChannelParameterFloat(c, 3, 1.0f, 0, band);
+            engineSetChannelParameterFloat(c, 5, 0.5f, 0, band);
+        }
+        for (int32_t slot = 0; slot < 4; ++slot) {
+            ASSERT_EQ(engineRouteChannelSend(c, slot, -(slot + 1)), 1);
+            engineSetChannelParameterFloat(c, 9, 0.5f, 0, slot);
+            engineSetChannelParameterFloat(c, 10, 1.0f, 0, slot);
+        }
+    }
+    for (int32_t slot = 0; slot < 4; ++slot) engineSetChannelParameterFloat(0, 14, 1.0f, 0, slot);
+    ASSERT_EQ(engineAddBusClient(&countBlock, nullptr), 1);
+    engineSetChannelFeeder(&feedFromDisk);
+    ASSERT_EQ(engineLocate(0), 1);
+    ASSERT_EQ(engineStart(), 0);
+    ASSERT_TRUE(waitBlocks(kWarmBlocks)) << "the engine ran " << gBlocks.load() << " blocks";
+
+    resetRealTimeCounts();
+    resetInterposedCounts();
+    const int64_t from = gBlocks.load();
+    // The application's setters run all the while.
+    for (int32_t round = 0; gBlocks.load() < from + kGuardedBlocks; ++round) {
+        const int32_t c = round % kChannels;
+        engineSetChannelParameter(c, 1, 8000 + round % 8000, 8000 + round % 7000, 0);
+        engineSetChannelParameterFloat(c, 5, 0.25f + 0.05f * float(round % 10), 0, round % 4);
+        engineSetChannelParameterFloat(c, 9, 0.1f * float(round % 8), 0, round % 4);
+        if (round % 64 == 0) std::this_thread::yield();
+        if (!waitBlocks(gBlocks.load() + (round % 16 == 0 ? 1 : 0))) break;
+    }
+    const int64_t ran = gBlocks.load() - from;
+    const RealTimeCounts counts = realTimeCounts();
+    const InterposedCounts calls = interposedCounts();
+    const int32_t position = engineGetPlayPosition();
+    engineStop();
+    engineRemoveBusClient(&countBlock, nullptr);
+    engineClose();
+
+    EXPECT_GE(ran, kGuardedBlocks);
+    EXPECT_GE(position, int32_t((kWarmBlocks + kGuardedBlocks - 400) * 256)) << "the transport played through";
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.frees, 0u);
+    EXPECT_EQ(counts.violations, 0u);
+    EXPECT_EQ(counts.threadAllocations, 0u) << "the audio thread allocated between blocks";
+    EXPECT_EQ(counts.threadFrees, 0u) << "the audio thread freed between blocks";
+    EXPECT_EQ(calls.locks, 0u);
+    EXPECT_EQ(calls.waits, 0u);
+    EXPECT_EQ(calls.systemCalls, 0u);
+    RecordProperty("futexWakes", std::to_string(calls.wakes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, EngineRealTimeGuard, ::testing::Values(Device::virtualClock, Device::alsaNull),
+                         [](const auto& p) { return p.param == Device::alsaNull ? "AlsaNull" : "VirtualClock"; });
+
+} // namespace
+} // namespace lumetra
