@@ -290,17 +290,22 @@ void FPresetPool::load()
 bool FPresetPool::save()
 {
     FNPath file(kPathFile);
+    std::string reason = "There is no folder for the presets.";
     bool saved = presetsPath(file, kPoolFileName, FNPath::kSupportFolder, kPathFile);
     if (saved) {
         FNFileSystem::getNativeFileSystem().createFolder(&file);
-        saved = saveSettingsFile(file.nativePath(), [](FStream& stream) {
-            FXmlArchive archive(&stream, true);
-            archive.addRoot("Pool", &getPool());
-            return archive.writeRoots("Presets");
-        });
+        saved = saveSettingsFile(
+            file.nativePath(),
+            [](FStream& stream) {
+                FXmlArchive archive(&stream, true);
+                archive.addRoot("Pool", &getPool());
+                return archive.writeRoots("Presets");
+            },
+            &reason);
     }
-    if (!saved)
-        showAlert(notSavedText.getText());
+    // Inside the settings save, that save's alert names the file.
+    if (!saved && !FDefaultPool::reportSaveFailure(kPoolFileName, reason))
+        showAlert(notSavedText.getText() + (" " + reason));
     return saved;
 }
 

@@ -6,6 +6,7 @@
 #include "persistence/attributes/FAttributeValueLists.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/StoredMemberForms.h"
+#include "persistence/files/FFileType.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "persistence/xml/FXmlReader.h"
 
@@ -1041,21 +1042,31 @@ CmObject* FXmlArchive::resolveId(const FXmlReference& reference) const
     return nullptr;
 }
 
-bool FXmlArchive::saveFile(const char* name, const char* tag, CmObject* object)
+bool FXmlArchive::saveFile(const char* name, const char* tag, CmObject* object, std::string* reason)
 {
+    if (reason)
+        *reason = "The data could not be written.";
     if (!name || !*name || !tag || !object)
         return false;
     auto* tree = new FAttributes();
     // A refusal leaves the old file as it was.
     bool ok = object->saveAttributes(*tree);
     if (ok) {
-        ok = saveSettingsFile(settingsFilePath(name, FProgramType::kBrevantXml), [&](FStream& stream) {
-            FXmlArchive archive(&stream, true);
-            return archive.writeElement(tag, *tree);
-        });
+        ok = saveSettingsFile(
+            settingsFilePath(name, FProgramType::kBrevantXml),
+            [&](FStream& stream) {
+                FXmlArchive archive(&stream, true);
+                return archive.writeElement(tag, *tree);
+            },
+            reason);
     }
     tree->release();
     return ok;
+}
+
+std::string FXmlArchive::fileNameOf(const char* name)
+{
+    return std::string(name ? name : "") + "." + programFileType(FProgramType::kBrevantXml).getExtension();
 }
 
 bool FXmlArchive::loadFile(const char* name, const char* tag, CmObject* object)
