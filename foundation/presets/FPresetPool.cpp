@@ -338,10 +338,11 @@ bool FPresetPool::saveAttributes(FAttributes& attributes)
 
 bool FPresetPool::loadAttributes(FAttributes& attributes)
 {
+    // As in a list: a negative or missing count reads the members until they end.
     int32_t count = -1;
     if (!attributes.getInt32("Count", count))
         count = -1;
-    while (count != 0) {
+    for (int32_t read = 0; count < 0 || read < count; ++read) {
         auto* list = new FPresetList();
         if (!attributes.restoreNextMember("Lists", list)) {
             list->release();
@@ -349,7 +350,6 @@ bool FPresetPool::loadAttributes(FAttributes& attributes)
         }
         findOwnList(list->getName().text())->merge(*list);
         list->release();
-        --count;
     }
     return true;
 }

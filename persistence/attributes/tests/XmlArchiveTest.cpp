@@ -410,6 +410,27 @@ TEST_F(XmlArchiveTest, ReferencesResolveLazilyAndCyclesFindTheObjectBeingMade)
     tree->release();
 }
 
+TEST_F(XmlArchiveTest, ASubTreeNamedByAReferenceComesWithAReference)
+{
+    // Sub-trees are answered with a reference of the caller's own, also one stored as an
+    // object element: the archive's goes with the archive.
+    const std::string text = "<Doc>\n"
+                             "   <obj name=\"snapshot\" ID=\"5\"/>\n"
+                             "   <obj class=\"FAttributes\" ID=\"5\"><int name=\"value\" value=\"7\"/></obj>\n"
+                             "</Doc>\n";
+    CmObject* kept = nullptr;
+    {
+        Reading in(text);
+        ASSERT_TRUE(in.parse());
+        kept = in.tree->getObject("snapshot", "FAttributes");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(in.tree->getObject("snapshot", "Widget"), nullptr);
+    }
+    EXPECT_TRUE(kept->isA("FAttributes"));
+    EXPECT_EQ(kept->getRetainCount(), 1);
+    kept->release();
+}
+
 TEST_F(XmlArchiveTest, ClassesGoThroughTheFilter)
 {
     const std::string text = "<Doc>\n"
