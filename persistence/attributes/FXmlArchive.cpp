@@ -72,13 +72,22 @@ int64_t readInt64(const char* text)
     return text && scanInt64(text, value, outOfRange) ? value : 0;
 }
 
-// An ID; 0 (refused by the callers) for anything outside the signed 32-bit range.
+// An ID: the whole text a number (white space around it aside); 0 (refused by the
+// callers) for anything else or outside the signed 32-bit range, so that "1rrrr51" names
+// no object.
 int32_t readId(const char* text)
 {
-    const int64_t value = readInt64(text);
-    return value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()
-               ? 0
-               : static_cast<int32_t>(value);
+    if (!text)
+        return 0;
+    text = skipFormattedSpace(text);
+    const char* end = text + std::strlen(text);
+    while (end > text && (end[-1] == ' ' || (end[-1] >= '\t' && end[-1] <= '\r')))
+        --end;
+    if (text < end && *text == '+')
+        ++text;
+    int32_t value = 0;
+    const auto [rest, error] = std::from_chars(text, end, value);
+    return error == std::errc() && rest == end ? value : 0;
 }
 
 double readDouble(const char* text)
