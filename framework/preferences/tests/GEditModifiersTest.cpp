@@ -46,6 +46,21 @@ public:
     std::vector<std::string> texts;
 };
 
+// Runs `step` while no file may grow past 16 bytes (as on a full disk, the writes fail).
+template <class Step>
+void whileFilesStaySmall(Step step)
+{
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    step();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+}
+
 class EditModifiersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -269,15 +284,7 @@ TEST_F(EditModifiersTest, FailedWriteKeepsTheOldFile)
 
     // Files may not grow past a few bytes: the new file's write fails.
     global().findGroup("Drag & Drop")->addEntry("Copy", 15);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    page.save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    whileFilesStaySmall([&] { page.save(); });
 
     EXPECT_FALSE(page.lastSaveSucceeded());
     EXPECT_EQ(read(file()), before);
@@ -312,15 +319,8 @@ TEST_F(EditModifiersTest, TheSettingsSaveReportsEveryFileItCouldNotWrite)
 
     // Files may not grow past a few bytes: every write fails as on a full disk.
     GCommandManager::instance().assignKey("Edit", "Undo", UKeyCode('u', 0, UKeyCode::kCommand));
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = FDefaultPool::save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool saved = true;
+    whileFilesStaySmall([&] { saved = FDefaultPool::save(); });
 
     EXPECT_FALSE(saved);
     EXPECT_FALSE(modifiers.lastSaveSucceeded());
