@@ -135,9 +135,12 @@ bool GActionProcessor::add(GAction* action)
         return true;
     }
     const int32_t now = currentMilliseconds();
-    GAction* previous = undoStack_.top();
-    if (previous && static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(lastAddTime_)) <
-                        kJoinMilliseconds &&
+    // A join only while nothing waits to be redone: a redo after it would bring back a
+    // step over the joined edit. The window runs from the undo top's own time.
+    GAction* previous = redoStack_.isEmpty() ? undoStack_.top() : nullptr;
+    if (previous &&
+        static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(undoStack_.topTime())) <
+            kJoinMilliseconds &&
         action->getTarget() && action->countSubActions(false) == 0) {
         auto* unite = new FMessage("UniteActions");
         unite->setObject("Action", action, 0);
@@ -145,6 +148,7 @@ bool GActionProcessor::add(GAction* action)
         const int32_t answer = offerMessage(action->getTarget(), unite);
         unite->release();
         if (answer == 1) {
+            undoStack_.setTopTime(now);
             lastAddTime_ = now;
             action->release();
             return true;
@@ -156,7 +160,7 @@ bool GActionProcessor::add(GAction* action)
     while (max != -1 && !undoStack_.isEmpty() && undoStack_.getCount() >= max)
         undoStack_.dropBottom();
     if (max != 0)
-        undoStack_.push(action);
+        undoStack_.push(action, now);
     else
         action->release();
     if (isEnabled())
@@ -169,9 +173,10 @@ void GActionProcessor::move(GActionStack& from, GActionStack& to, int32_t (GActi
 {
     if (isLocked() || from.isEmpty())
         return;
-    GAction* action = from.pop();
+    int32_t time = 0;
+    GAction* action = from.pop(&time);
     (action->*step)();
-    to.push(action);
+    to.push(action, time);
     if (isEnabled())
         updateEditMenus();
     changed(hint);

@@ -78,10 +78,11 @@ void GFilteredActionProcessor::move(GActionStack& from, GActionStack& to, int32_
         return;
     GAction* action = newestAccepted(from);
     // take hands the stack's reference over, so the action survives the move.
-    if (!action || !from.take(action))
+    int32_t time = 0;
+    if (!action || !from.take(action, &time))
         return;
     (action->*step)();
-    to.push(action);
+    to.push(action, time);
     updateEditMenus();
     if (GApplicationHooks::get().getModeWord() == 1)
         base_->updateEditMenus();

@@ -10,6 +10,7 @@
 #include "persistence/archives/SettingsFile.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/FXmlArchive.h"
+#include "persistence/files/NativeText.h"
 #include "persistence/streams/FStream.h"
 #include "ui/windows/UAlert.h"
 
@@ -25,6 +26,29 @@ constexpr const char* kRootTag = "KeyCommands";
 
 // The packed key is all the binary form compares.
 bool isZeroPacked(const GKeyCommand* record) { return record->getPackedKey() == 0; }
+
+// A key's stored text. A character outside ASCII (é, ü, §) has no readable form of its
+// own, so it is stored as its UTF-8 text after the modifier names.
+std::string storedKeyText(const UKeyCode& key)
+{
+    if (key.virtualKey || key.character >= 0)
+        return key.getText(false);
+    const char byte[2] = {char(key.character), 0};
+    std::string utf8;
+    if (!nativetext::toUtf8(CmStr(byte), utf8))
+        return key.getText(false);
+    return (key.modifiers ? key.getText(false, true) + "+" : std::string()) + utf8;
+}
+
+// Older files hold ASCII texts only; a text that is not UTF-8 is read as it stands.
+UKeyCode parseStoredKey(const CmStr& text)
+{
+    CmStr local(text);
+    nativetext::toApplication(local);
+    UKeyCode key;
+    key.parse(local.text(), false);
+    return key;
+}
 
 struct TreeRef {
     FAttributes* tree;
@@ -56,10 +80,10 @@ bool GCommandManager::saveKeyAssignments(FAttributes& attributes)
             std::vector<GKeyCommand*> keys;
             collectAssignments(command->getCategory().text(), command->getName().text(), keys);
             if (keys.size() == 1) {
-                commandTree->setCString("Key", keys.front()->getKey().getText().c_str());
+                commandTree->setCString("Key", storedKeyText(keys.front()->getKey()).c_str());
             } else {
                 for (GKeyCommand* key : keys)
-                    commandTree->appendString("Key", key->getKey().getText().c_str(), true);
+                    commandTree->appendString("Key", storedKeyText(key->getKey()).c_str(), true);
             }
             categoryTree->appendAttributes("Commands", commandTree);
         }
@@ -182,8 +206,7 @@ bool GCommandManager::loadKeyAssignments(FAttributes& attributes)
                     texts.push_back(next);
             }
             for (const CmStr& text : texts) {
-                UKeyCode key;
-                key.parse(text.text(), false);
+                const UKeyCode key = parseStoredKey(text);
                 removeAssignmentByKey(key);
                 auto* assignment = new GKeyCommand(category.text(), name.text(), key);
                 if (registered)
@@ -312,10 +335,18 @@ void loadKeyCommands()
     loadBinaryKeyCommands(manager, binaryKeyCommandsPath());
 }
 
-bool saveKeyCommands(GCommandManager& manager) { return FXmlArchive::saveFile(kFileName, kRootTag, &manager); }
+bool saveKeyCommands(GCommandManager& manager, std::string* reason)
+{
+    return FXmlArchive::saveFile(kFileName, kRootTag, &manager, reason);
+}
 
 namespace {
-void saveKeyCommandsHook() { saveKeyCommands(GCommandManager::instance()); }
+void saveKeyCommandsHook()
+{
+    std::string reason;
+    if (!saveKeyCommands(GCommandManager::instance(), &reason))
+        FDefaultPool::reportSaveFailure(FXmlArchive::fileNameOf(kFileName), reason);
+}
 } // namespace
 
 void registerKeyCommandsHooks()

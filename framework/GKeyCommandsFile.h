@@ -13,8 +13,9 @@ class GCommandManager;
 // The settings load hook: the XML file, else the binary one. A binary file that cannot be
 // read is reported and left as it is.
 void loadKeyCommands();
-// Writes the XML file through a temporary file; the old file stays when the write fails.
-bool saveKeyCommands(GCommandManager& manager);
+// Writes the XML file through a temporary file; the old file stays when the write fails
+// and, when given, reason says why.
+bool saveKeyCommands(GCommandManager& manager, std::string* reason = nullptr);
 // The binary form, written the same safe way; and read (false with the alert when a
 // record cannot be read).
 bool saveBinaryKeyCommands(GCommandManager& manager, const std::string& path);

@@ -326,20 +326,21 @@ bool FPresetList::loadAttributes(FAttributes& attributes)
     if (!attributes.getString("ID", name))
         return false;
     name_ = name;
+    // A stored count bounds the members read; a negative or missing one reads them until
+    // they end (and is never counted down, so no stored value can overflow it).
     int32_t count = -1;
     if (!attributes.getInt32("PresetCount", count))
         count = -1;
-    while (count != 0) {
+    for (int32_t read = 0; count < 0 || read < count; ++read) {
         auto preset = std::make_unique<FPreset>();
         if (!attributes.restoreNextMember("Presets", preset.get()))
             break;
         if (presets_.add(preset.get()))
             preset.release();
-        --count;
     }
     if (!attributes.getInt32("SubListCount", count))
         count = -1;
-    while (count != 0) {
+    for (int32_t read = 0; count < 0 || read < count; ++read) {
         auto* list = new FPresetList();
         if (!attributes.restoreNextMember("SubLists", list)) {
             list->release();
@@ -347,7 +348,6 @@ bool FPresetList::loadAttributes(FAttributes& attributes)
         }
         if (!subLists_.add(list))
             list->release();
-        --count;
     }
     return true;
 }

@@ -290,17 +290,22 @@ void FPresetPool::load()
 bool FPresetPool::save()
 {
     FNPath file(kPathFile);
+    std::string reason = "There is no folder for the presets.";
     bool saved = presetsPath(file, kPoolFileName, FNPath::kSupportFolder, kPathFile);
     if (saved) {
         FNFileSystem::getNativeFileSystem().createFolder(&file);
-        saved = saveSettingsFile(file.nativePath(), [](FStream& stream) {
-            FXmlArchive archive(&stream, true);
-            archive.addRoot("Pool", &getPool());
-            return archive.writeRoots("Presets");
-        });
+        saved = saveSettingsFile(
+            file.nativePath(),
+            [](FStream& stream) {
+                FXmlArchive archive(&stream, true);
+                archive.addRoot("Pool", &getPool());
+                return archive.writeRoots("Presets");
+            },
+            &reason);
     }
-    if (!saved)
-        showAlert(notSavedText.getText());
+    // Inside the settings save, that save's alert names the file.
+    if (!saved && !FDefaultPool::reportSaveFailure(kPoolFileName, reason))
+        showAlert(notSavedText.getText() + (" " + reason));
     return saved;
 }
 
@@ -333,10 +338,11 @@ bool FPresetPool::saveAttributes(FAttributes& attributes)
 
 bool FPresetPool::loadAttributes(FAttributes& attributes)
 {
+    // As in a list: a negative or missing count reads the members until they end.
     int32_t count = -1;
     if (!attributes.getInt32("Count", count))
         count = -1;
-    while (count != 0) {
+    for (int32_t read = 0; count < 0 || read < count; ++read) {
         auto* list = new FPresetList();
         if (!attributes.restoreNextMember("Lists", list)) {
             list->release();
@@ -344,7 +350,6 @@ bool FPresetPool::loadAttributes(FAttributes& attributes)
         }
         findOwnList(list->getName().text())->merge(*list);
         list->release();
-        --count;
     }
     return true;
 }

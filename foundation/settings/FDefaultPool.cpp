@@ -2,11 +2,13 @@
 
 #include "foundation/object/FClass.h"
 #include "foundation/object/FSettingsAccess.h"
+#include "foundation/text/UTranslatedString.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/archives/SettingsFile.h"
 #include "persistence/files/FPath.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "persistence/streams/FStream.h"
+#include "platform/dialogs/Alerts.h"
 
 #include <cstdio>
 #include <string>
@@ -17,6 +19,8 @@ namespace {
 
 // The body is assembled in memory and written in one piece.
 constexpr int64_t kBodyReserve = 100000;
+
+UTranslatedString notSavedText{"These settings could not be saved:\n"};
 
 // The native path of the settings file in the preferences folder; "" when the host gives
 // no preferences folder, so that the bare file name never lands in the current folder.
@@ -308,9 +312,14 @@ bool FDefaultPool::save()
     // After close the pool is empty: saving then would wipe the file.
     if (!pool.loaded_ || pool.closed_ || pool.fileName_.isEmpty())
         return false;
+    pool.saveFailures_.clear();
+    pool.runningSaveHooks_ = true;
     const std::vector<Hook> hooks = pool.saveHooks_;
     for (Hook hook : hooks)
         hook();
+    pool.runningSaveHooks_ = false;
+    std::vector<std::pair<std::string, std::string>> failures;
+    failures.swap(pool.saveFailures_);
 
     FMemoryStream body;
     body.reserve(kBodyReserve);
@@ -319,16 +328,41 @@ bool FDefaultPool::save()
         FBinaryArchive archive(&body, true);
         ok = pool.write(archive);
     }
-    if (!ok)
-        return false;
-
     // Written beside the old file and renamed over it only when the whole file is down.
+    const std::string path = settingsPath(pool.fileName_, true);
+    std::string reason = "The data could not be written.";
     const int16_t version = pool.version_;
-    return saveSettingsFile(settingsPath(pool.fileName_, true), [&](FStream& stream) {
-        if (!stream.writeInt32(kMagic) || !stream.writeInt32(version))
-            return false;
-        return body.getSize() == 0 || stream.write(body.getBuffer(), body.getSize()) == body.getSize();
-    });
+    if (ok)
+        ok = saveSettingsFile(
+            path,
+            [&](FStream& stream) {
+                if (!stream.writeInt32(kMagic) || !stream.writeInt32(version))
+                    return false;
+                return body.getSize() == 0 || stream.write(body.getBuffer(), body.getSize()) == body.getSize();
+            },
+            &reason);
+    if (!ok)
+        failures.emplace_back(path.substr(path.rfind('/') + 1), reason);
+    if (failures.empty())
+        return true;
+    std::string message = notSavedText.getText();
+    for (const auto& [file, why] : failures)
+        message += "\"" + file + "\": " + why + "\n";
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    request.message = message;
+    request.buttons = {standardWords::OK.getText()};
+    dialogs::alertBackend().run(request);
+    return false;
+}
+
+bool FDefaultPool::reportSaveFailure(const std::string& fileName, const std::string& reason)
+{
+    FDefaultPool& pool = getPool();
+    if (!pool.runningSaveHooks_)
+        return false;
+    pool.saveFailures_.emplace_back(fileName, reason);
+    return true;
 }
 
 bool FDefaultPool::write(FArchive& archive)

@@ -20,6 +20,8 @@
 #include "foundation/settings/FDefaults.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -105,9 +107,14 @@ public:
     // hooks, not applied (so the settings are never saved in this run).
     static bool applyLoaded();
     // Runs the save hooks and writes the file. False when the settings were never
-    // applied, the pool was closed, there is no file name, or the file could not be
-    // written (the old one then stays as it was).
+    // applied, the pool was closed, there is no file name, or the file or a hook's file
+    // could not be written (the old one then stays as it was); every file that failed is
+    // named in one alert, with the system's reason.
     static bool save();
+    // A save hook whose file could not be written names it here (its file name and the
+    // reason, a sentence) for the alert of the running save. False when no save runs:
+    // the caller then reports the failure itself.
+    static bool reportSaveFailure(const std::string& fileName, const std::string& reason);
     // Removes every section and saver; afterwards no section can be had.
     static void close();
 
@@ -141,6 +148,9 @@ private:
 
     std::vector<Hook> loadHooks_;
     std::vector<Hook> saveHooks_;
+    // While the save hooks run: the files that failed, with their reasons.
+    bool runningSaveHooks_ = false;
+    std::vector<std::pair<std::string, std::string>> saveFailures_;
     bool loaded_ = false;
     bool closed_ = false;
     FClassAllowList allowed_{"CmString"};

@@ -1,6 +1,7 @@
 #include "framework/preferences/GEditModifiers.h"
 
 #include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "persistence/attributes/FAttributes.h"
@@ -201,7 +202,14 @@ bool GEditModifierPreference::getTitle(CmStr& text) const
     return true;
 }
 
-void GEditModifierPreference::save() { saved_ = FXmlArchive::saveFile(kFileName, kRootTag, this); }
+void GEditModifierPreference::save()
+{
+    std::string reason;
+    saved_ = FXmlArchive::saveFile(kFileName, kRootTag, this, &reason);
+    // Inside the settings save its alert names the file; otherwise the caller asks.
+    if (!saved_)
+        FDefaultPool::reportSaveFailure(FXmlArchive::fileNameOf(kFileName), reason);
+}
 
 void GEditModifierPreference::load() { FXmlArchive::loadFile(kFileName, kRootTag, this); }
 

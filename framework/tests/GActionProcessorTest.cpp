@@ -5,6 +5,9 @@
 #include "framework/GDocument.h"
 #include "framework/tests/FrameworkTestSupport.h"
 
+#include <cstdio>
+#include <random>
+
 namespace lumetra {
 namespace {
 
@@ -180,22 +183,157 @@ TEST_F(GActionProcessorTest, JoinOnlyWithATargetNoSubActionsAndAPreviousAction)
     EXPECT_EQ(processor->countUndoActions(), 4);
 }
 
-TEST_F(GActionProcessorTest, RedoSurvivesAJoinedAddButNotANewOne)
+// A value that "set" actions change; a set joins into the previous one by taking over its
+// new value, as the model's commands do.
+class ValueTarget : public FShared {
+public:
+    int32_t value = 9;
+    bool handleMessage(FMessage* message) override
+    {
+        auto* action = static_cast<GAction*>(message->getObject("Action"));
+        if (message->is("UniteActions")) {
+            auto* previous = static_cast<GAction*>(message->getObject("PrevAction"));
+            previous->removeAttribute("To");
+            previous->addIntAttribute("To", action->getIntAttribute("To"));
+            setMessageAnswer(message, 1);
+            return true;
+        }
+        if (!action)
+            return false;
+        if (message->isID(kActionExecute) || message->isID(kActionRedo))
+            value = action->getIntAttribute("To");
+        else if (message->isID(kActionUndo))
+            value = action->getIntAttribute("From");
+        else
+            return false;
+        return true;
+    }
+};
+
+class UndoJoinTest : public GActionProcessorTest {
+protected:
+    void set(int32_t to)
+    {
+        GAction* action = makeAction("Edit", "Set", &value);
+        action->addIntAttribute("From", value.value);
+        action->addIntAttribute("To", to);
+        processor->perform(action);
+        action->release();
+    }
+    ValueTarget value;
+};
+
+TEST_F(UndoJoinTest, AJoinNeverMergesPastWhatWaitsToBeRedone)
 {
-    target.onUnite = [](FMessage*) { return 1; };
-    perform("a", &target);
-    advanceMs(1000);
-    perform("b", &target);
-    processor->undo();
-    EXPECT_EQ(processor->countRedoActions(), 1);
-    // Undo does not touch the time of the last add: 200 ms after "b" joins into "a".
-    advanceMs(200);
-    perform("c", &target);
-    EXPECT_EQ(processor->countRedoActions(), 1);
-    EXPECT_EQ(processor->countUndoActions(), 1);
-    advanceMs(1000);
-    perform("d", &target);
-    EXPECT_EQ(processor->countRedoActions(), 0);
+    // Steps: a number sets the value, "u" undoes, "r" redoes, "x" removes the undo top
+    // from the history; each after the milliseconds given.
+    struct Step {
+        int32_t afterMs;
+        const char* op; // "u", "r", "x" or nullptr for a set
+        int32_t to;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int32_t undoSteps, redoSteps;
+        std::vector<int32_t> undoAll; // the value after each undo, then each redo
+    };
+    const Case cases[] = {
+        // Undo moved 1->2 to redo; 1->5 within 800 ms of 1->2 once joined into 9->1, and a
+        // redo then brought back 2 over the user's 5.
+        {"a set after an undo is a step of its own and clears redo",
+         {{0, nullptr, 1}, {1000, nullptr, 2}, {100, "u", 0}, {100, nullptr, 5}},
+         2,
+         0,
+         {1, 9, 1, 5}},
+        {"with nothing to redo a set joins", {{0, nullptr, 1}, {200, nullptr, 2}}, 1, 0, {9, 2}},
+        {"after a redo-all the top joins again", {{0, nullptr, 1}, {1000, nullptr, 2}, {0, "u", 0}, {0, "r", 0}, {200, nullptr, 3}},
+         2,
+         0,
+         {1, 9, 1, 3}},
+        // The window is the top's own: 9->1 is 1200 ms old when the step above it goes.
+        {"the window runs from the top's own time",
+         {{0, nullptr, 1}, {1000, nullptr, 2}, {0, "x", 0}, {200, nullptr, 3}},
+         2,
+         0,
+         {2, 9, 1, 3}},
+        {"an undo of a joined step restores the value before it",
+         {{0, nullptr, 1}, {300, nullptr, 2}, {300, nullptr, 3}, {100, "u", 0}, {100, nullptr, 4}},
+         1,
+         0,
+         {9, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        processor->clear();
+        value.value = 9;
+        for (const Step& step : c.steps) {
+            advanceMs(step.afterMs);
+            if (!step.op)
+                set(step.to);
+            else if (*step.op == 'u')
+                processor->undo();
+            else if (*step.op == 'r')
+                processor->redo();
+            else
+                processor->removeAction(processor->getUndoAction());
+        }
+        EXPECT_EQ(processor->countUndoActions(), c.undoSteps);
+        EXPECT_EQ(processor->countRedoActions(), c.redoSteps);
+        std::vector<int32_t> seen;
+        const int32_t undos = processor->countUndoActions();
+        for (int32_t i = 0; i < undos; ++i) {
+            processor->undo();
+            seen.push_back(value.value);
+        }
+        while (processor->countRedoActions() > 0) {
+            processor->redo();
+            seen.push_back(value.value);
+        }
+        EXPECT_EQ(seen, c.undoAll);
+    }
+}
+
+TEST_F(UndoJoinTest, RandomHistoriesUndoAndRedoExactly)
+{
+    // Sets, undos and redos at random spacings around the join window.
+    for (uint32_t seed : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u, 55u, 89u, 144u, 233u, 377u, 610u, 987u, 1597u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        processor->clear();
+        value.value = 9;
+        for (int32_t step = 0; step < 60; ++step) {
+            advanceMs(std::uniform_int_distribution<int32_t>(0, 1200)(random));
+            const int32_t what = std::uniform_int_distribution<int32_t>(0, 9)(random);
+            if (what < 5)
+                set(std::uniform_int_distribution<int32_t>(0, 99)(random));
+            else if (what < 8)
+                processor->undo();
+            else
+                processor->redo();
+        }
+        // Every step must start where the one below it ended: undo-all walks down the
+        // chain to the start, redo-all up to its end, and the steps back up to where the
+        // history stood restore that value.
+        const int32_t now = value.value;
+        const int32_t below = processor->countUndoActions();
+        while (GAction* top = processor->getUndoAction()) {
+            EXPECT_EQ(value.value, top->getIntAttribute("To"));
+            processor->undo();
+        }
+        EXPECT_EQ(value.value, 9);
+        for (int32_t i = 0; i < below; ++i)
+            processor->redo();
+        EXPECT_EQ(value.value, now);
+        while (GAction* next = processor->getRedoAction()) {
+            EXPECT_EQ(value.value, next->getIntAttribute("From"));
+            processor->redo();
+        }
+        if (HasFailure()) {
+            std::printf("undo join history failed with seed %u\n", seed);
+            return;
+        }
+    }
 }
 
 TEST_F(GActionProcessorTest, MacroRecordingMakesAddsSilent)

@@ -116,6 +116,54 @@ TEST_F(KeyCommandsFileTest, TwoAssignmentsKeepTheirOrderThroughSaveAndLoad)
     EXPECT_EQ(m.getCurrentKey("Edit", "Redo"), key('z', kCmd | kShift));
 }
 
+TEST_F(KeyCommandsFileTest, KeysOnCharactersOutsideAsciiSurviveARestart)
+{
+    // Characters are application-encoded bytes; the file holds their UTF-8 text.
+    struct Case {
+        const char* command;
+        UKeyCode key;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"e acute", key(char(0x8E)), "\"\xC3\xA9\""},
+        {"u umlaut", key(char(0x9F), kCmd), "\"Command+\xC3\xBC\""},
+        {"section", key(char(0xA4), UKeyCode::kOption), "\"Option+\xC2\xA7\""},
+        {"last ASCII", key('~', kCmd), "\"Command+~\""},
+        {"first byte above ASCII", key(char(0x80), kCmd | kShift), "\"Command+Shift+\xC3\x84\""},
+        {"last byte", key(char(0xFF)), "\"\xCB\x87\""},
+    };
+    GCommandManager& m = manager();
+    for (const Case& c : cases)
+        m.findOrCreateCommand("Edit", c.command, c.key);
+    ASSERT_TRUE(saveKeyCommands(m));
+    std::ifstream in(xmlPath());
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Case& c : cases)
+        EXPECT_NE(xml.find(c.stored), std::string::npos) << c.command << "\n" << xml;
+    EXPECT_EQ(xml.find("\"\""), std::string::npos) << "no key is stored empty\n" << xml;
+
+    // The next start reads them back.
+    m.removeAllAssignments();
+    loadKeyCommands();
+    for (const Case& c : cases)
+        EXPECT_EQ(m.getCurrentKey("Edit", c.command), c.key) << c.command;
+
+    // An older file, ASCII only, with a key it could not store: still loads.
+    FAttributes tree;
+    auto* category = new FAttributes;
+    category->setCString("Name", "Edit");
+    for (const auto& [name, text] : {std::pair{"e acute", ""}, std::pair{"last ASCII", "Command+T"}}) {
+        auto* command = new FAttributes;
+        command->setCString("Name", name);
+        command->setCString("Key", text);
+        category->appendAttributes("Commands", command);
+    }
+    tree.appendAttributes("Categories", category);
+    EXPECT_TRUE(m.loadAttributes(tree));
+    EXPECT_EQ(m.getCurrentKey("Edit", "e acute"), UKeyCode());
+    EXPECT_EQ(m.getCurrentKey("Edit", "last ASCII"), key('t', kCmd));
+}
+
 TEST_F(KeyCommandsFileTest, TheFirstLoadSendsUnknownCommandsToPending)
 {
     GCommandManager& m = manager();

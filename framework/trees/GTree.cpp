@@ -74,6 +74,18 @@ CmObject* takeObject(FAttributes& attributes, const char* name, const char* clas
     return object;
 }
 
+// Entries of this thread that refused their stored data object: the attribute form makes
+// the entries while the tree takes its root, and drops a refusing one silently, so the
+// tree's load learns of it here and fails.
+thread_local int64_t refusedDataObjects = 0;
+
+// A data object stands for the application's model: the tree's own entries, trees and
+// their lists are none, and one of them could lead back to the entry that holds it.
+bool isTreeObject(const CmObject* object)
+{
+    return object->isA("GTreeEntry") || object->isA("GTree") || object->isA("CmContainer");
+}
+
 bool isAncestorOf(const GTreeEntry* ancestor, const GTreeEntry* entry)
 {
     for (const GTreeEntry* e = entry ? entry->getParent() : nullptr; e; e = e->getParent())
@@ -403,6 +415,14 @@ void GTreeEntry::reverseOrder()
     invalidateRowCache();
 }
 
+void GTreeEntry::abandonChildren()
+{
+    // The archive may still hold a child: it must not point back here.
+    for (GTreeEntry* c = getFirstChild(); c; c = c->getNextSibling())
+        c->parent_ = nullptr;
+    dropChildren();
+}
+
 void GTreeEntry::adoptChildren()
 {
     for (GTreeEntry* c = getFirstChild(); c; c = c->getNextSibling())
@@ -434,6 +454,8 @@ bool GTreeEntry::readChildren(FArchive& archive, int32_t version)
             child->parent_ = this;
         }
         list->release();
+        if (!ok)
+            abandonChildren();
         return ok;
     }
     int32_t count = 0;
@@ -448,13 +470,16 @@ bool GTreeEntry::readChildren(FArchive& archive, int32_t version)
                 archive.setError(kArchiveNoError);
                 continue;
             }
-            if (error != kArchiveNoError)
+            if (error != kArchiveNoError) {
+                abandonChildren();
                 return false;
+            }
             continue; // a null record holds no child
         }
         auto* child = static_cast<GTreeEntry*>(object);
         if (isPlaced(&archive, child, this)) {
             child->release();
+            abandonChildren();
             return false;
         }
         ensureChildList();
@@ -473,9 +498,8 @@ bool GTreeEntry::read(FArchive& archive)
     CmObject* data = archive.readObject(nullptr, true);
     if (!data && archive.getError() != kArchiveNoError)
         return false;
-    // A data object stands for the application's model: the tree's own entries and their
-    // lists are none, and an object enclosing this record would hold itself.
-    if (data && (archive.isBeingRead(data) || data->isA("GTreeEntry") || data->isA("CmIDLinkedList"))) {
+    // An object enclosing this record would hold itself.
+    if (data && (archive.isBeingRead(data) || isTreeObject(data))) {
         data->release();
         return false;
     }
@@ -529,6 +553,11 @@ bool GTreeEntry::saveAttributes(FAttributes& attributes)
 bool GTreeEntry::loadAttributes(FAttributes& attributes)
 {
     if (CmObject* data = takeObject(attributes, "DataObject", nullptr)) {
+        if (isTreeObject(data)) {
+            data->release();
+            ++refusedDataObjects;
+            return false;
+        }
         if ((flags_ & kHoldsData) && data_)
             data_->release();
         data_ = data;
@@ -1048,7 +1077,9 @@ bool GTree::read(FArchive& archive)
     if (!root && archive.getError() != kArchiveNoError)
         return false;
     root_ = static_cast<GTreeEntry*>(root);
-    if (root_ && (root_->getParent() || root_->getNext() || root_->getPrevious())) {
+    // A root that is an entry still being read (the tree is its data object) would hold
+    // the tree that holds it.
+    if (root_ && (root_->getParent() || root_->getNext() || root_->getPrevious() || archive.isBeingRead(root_))) {
         root_->release();
         root_ = nullptr;
         return false;
@@ -1088,9 +1119,11 @@ bool GTree::loadAttributes(FAttributes& attributes)
         root_->release();
         root_ = nullptr;
     }
+    const int64_t refusedBefore = refusedDataObjects;
     root_ = static_cast<GTreeEntry*>(takeObject(attributes, "Root", "GTreeEntry"));
-    if (root_ && root_->getParent()) {
-        root_->release();
+    if (refusedDataObjects != refusedBefore || (root_ && root_->getParent())) {
+        if (root_)
+            root_->release();
         root_ = nullptr;
         return false;
     }

@@ -129,6 +129,8 @@ private:
     void takeOut(GTreeEntry* child);
     // Bounded by what the stream can still hold.
     bool readChildren(FArchive& archive, int32_t version);
+    // What a failed read placed goes: the children are let go, none pointing back here.
+    void abandonChildren();
     void adoptChildren();
 
     CmObject* data_ = nullptr;

@@ -40,7 +40,7 @@ bool saveSettingsFile(const std::string& path, const std::function<bool(FStream&
     const bool ok = saveFileSafely(path, [&body](FFileStream& stream) { return body(stream); }, FSafeSaveMode::replace,
                                    &result);
     if (!ok && reason)
-        *reason = result.text;
+        *reason = result.fullText();
     return ok;
 }
 

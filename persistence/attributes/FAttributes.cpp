@@ -475,6 +475,10 @@ CmObject* FAttributes::getObject(const char* name, const char* className) const
     CmObject* resolved = resolveObject(object);
     if (!resolved || (className && !resolved->isA(className)))
         return nullptr;
+    // A stream or sub-tree comes with a reference however it was stored, also as an
+    // object element that a reference names: the archive keeps that one only until it goes.
+    if (resolved->isA("FMemoryStream") || resolved->isA("FAttributes"))
+        resolved->retain();
     return resolved;
 }
 

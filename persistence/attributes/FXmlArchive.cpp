@@ -6,6 +6,7 @@
 #include "persistence/attributes/FAttributeValueLists.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/StoredMemberForms.h"
+#include "persistence/files/FFileType.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "persistence/xml/FXmlReader.h"
 
@@ -71,13 +72,22 @@ int64_t readInt64(const char* text)
     return text && scanInt64(text, value, outOfRange) ? value : 0;
 }
 
-// An ID; 0 (refused by the callers) for anything outside the signed 32-bit range.
+// An ID: the whole text a number (white space around it aside); 0 (refused by the
+// callers) for anything else or outside the signed 32-bit range, so that "1rrrr51" names
+// no object.
 int32_t readId(const char* text)
 {
-    const int64_t value = readInt64(text);
-    return value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()
-               ? 0
-               : static_cast<int32_t>(value);
+    if (!text)
+        return 0;
+    text = skipFormattedSpace(text);
+    const char* end = text + std::strlen(text);
+    while (end > text && (end[-1] == ' ' || (end[-1] >= '\t' && end[-1] <= '\r')))
+        --end;
+    if (text < end && *text == '+')
+        ++text;
+    int32_t value = 0;
+    const auto [rest, error] = std::from_chars(text, end, value);
+    return error == std::errc() && rest == end ? value : 0;
 }
 
 double readDouble(const char* text)
@@ -1041,21 +1051,31 @@ CmObject* FXmlArchive::resolveId(const FXmlReference& reference) const
     return nullptr;
 }
 
-bool FXmlArchive::saveFile(const char* name, const char* tag, CmObject* object)
+bool FXmlArchive::saveFile(const char* name, const char* tag, CmObject* object, std::string* reason)
 {
+    if (reason)
+        *reason = "The data could not be written.";
     if (!name || !*name || !tag || !object)
         return false;
     auto* tree = new FAttributes();
     // A refusal leaves the old file as it was.
     bool ok = object->saveAttributes(*tree);
     if (ok) {
-        ok = saveSettingsFile(settingsFilePath(name, FProgramType::kBrevantXml), [&](FStream& stream) {
-            FXmlArchive archive(&stream, true);
-            return archive.writeElement(tag, *tree);
-        });
+        ok = saveSettingsFile(
+            settingsFilePath(name, FProgramType::kBrevantXml),
+            [&](FStream& stream) {
+                FXmlArchive archive(&stream, true);
+                return archive.writeElement(tag, *tree);
+            },
+            reason);
     }
     tree->release();
     return ok;
+}
+
+std::string FXmlArchive::fileNameOf(const char* name)
+{
+    return std::string(name ? name : "") + "." + programFileType(FProgramType::kBrevantXml).getExtension();
 }
 
 bool FXmlArchive::loadFile(const char* name, const char* tag, CmObject* object)

@@ -136,8 +136,11 @@ public:
 
     // Saves the object's tree as the file "<name>.xml" in the settings folder, through a
     // temporary file that replaces the old one only when all went well; the result is
-    // that of the object's saveAttributes and the write.
-    static bool saveFile(const char* name, const char* tag, CmObject* object);
+    // that of the object's saveAttributes and the write. When given, reason says in a
+    // sentence what failed, with the system's reason.
+    static bool saveFile(const char* name, const char* tag, CmObject* object, std::string* reason = nullptr);
+    // The file name saveFile writes for `name` ("<name>.xml").
+    static std::string fileNameOf(const char* name);
     // The object's loadAttributes with the tree of that file; false when it cannot be
     // read.
     static bool loadFile(const char* name, const char* tag, CmObject* object);

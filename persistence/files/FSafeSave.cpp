@@ -234,6 +234,19 @@ std::string safeSaveTemporaryName(const std::string& name) { return temporaryNam
 
 void syncSavedFolder(const std::string& folder) { syncFolder(folder); }
 
+std::string FSafeSaveResult::systemReason() const { return error ? std::strerror(error) : std::string(); }
+
+std::string FSafeSaveResult::fullText() const
+{
+    const std::string why = systemReason();
+    if (why.empty() || text.find(why) != std::string::npos)
+        return text;
+    std::string full = text;
+    if (!full.empty() && full.back() == '.')
+        full.pop_back();
+    return full + " (" + why + ").";
+}
+
 bool isSafeSaveTemporaryName(const char* name)
 {
     if (!name || name[0] != '.')

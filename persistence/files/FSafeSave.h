@@ -25,6 +25,11 @@ struct FSafeSaveResult {
     std::string text;          // one sentence naming the failed step, for the user
     bool targetExisted = false;
     bool replaceFailed = false; // the first failure: the written file could not take the target's place
+
+    // The system's reason for the failed step ("No space left on device"); "" when none.
+    std::string systemReason() const;
+    // The sentence, with the system's reason added when the sentence does not give it.
+    std::string fullText() const;
 };
 
 enum class FSafeSaveMode : int32_t {

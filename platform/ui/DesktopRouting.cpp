@@ -32,14 +32,20 @@ void DesktopRouting::dispatch(const EventRecord& e)
             break;
         case inGrow: {
             const int32_t size = server_.growWindow(w, e.where, raster::rect(80, 20, 10000, 10000));
-            if (size)
+            if (size) {
                 server_.sizeWindow(w, size & 0xFFFF, size >> 16);
+                if (onResize)
+                    onResize(w);
+            }
             break;
         }
         case inZoomIn:
         case inZoomOut:
-            if (server_.trackBox(w, e.where, part))
+            if (server_.trackBox(w, e.where, part)) {
                 server_.zoomWindow(w, part);
+                if (onResize)
+                    onResize(w);
+            }
             break;
         case inCollapseBox:
             if (server_.trackBox(w, e.where, part))
@@ -60,6 +66,17 @@ void DesktopRouting::dispatch(const EventRecord& e)
     case mouseUp:
         break;
     case keyDown:
+        // A command key runs its menu item, as a choice with the mouse does.
+        if (e.modifiers & cmdKey) {
+            if (const int32_t choice = server_.menuKey(charCodeOf(e))) {
+                lastChoice_ = choice;
+                server_.hiliteMenu(0);
+                if (onMenu)
+                    onMenu(choice);
+                break;
+            }
+        }
+        [[fallthrough]];
     case autoKey:
     case keyUp:
         if (onKey)

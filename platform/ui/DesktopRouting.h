@@ -1,6 +1,7 @@
 #pragma once
 // A plain event loop over the window server, for the test host and the demo until the
-// application's own dispatch takes over: clicks in the menu bar track the menus, the
+// application's own dispatch takes over: clicks in the menu bar track the menus and a
+// key pressed with Command runs the menu item it is the command key of, the
 // title-bar boxes close, zoom and collapse, the title bar drags and the grow box grows;
 // a click in a window behind brings it to the front; update events erase the update area
 // and call the window's drawing; high-level events go to their handlers. What the loop
@@ -25,6 +26,7 @@ public:
     std::function<void(const EventRecord&)> onKey;         // key down, auto key, key up
     std::function<void(Window*)> onDraw;                   // inside begin and end of update
     std::function<bool(Window*)> onClose;                  // true: close it; default disposes the window
+    std::function<void(Window*)> onResize;                 // after the grow box or a zoom changed its size
     std::function<void(const EventRecord&)> onOther;       // activate, os, null
 
     int32_t lastMenuChoice() const { return lastChoice_; }

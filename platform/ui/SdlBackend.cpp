@@ -19,9 +19,7 @@ struct SdlBackend::Impl {
     int width = 0;
     int height = 0;
     uint32_t wakeEvent = 0;
-    // A key whose character comes with the text input that follows it.
-    bool keyPending = false;
-    HostInput pendingKey;
+    SdlKeyInput keys;
 };
 
 namespace {
@@ -109,11 +107,93 @@ std::vector<raster::GraphicsDevice> SdlBackend::screens() const
 
 bool SdlBackend::deliverPending(WindowServer& server)
 {
-    if (!impl_->keyPending)
+    return impl_->keys.flush([&server](const HostInput& in) { server.deliver(in); });
+}
+
+uint8_t SdlKeyInput::layoutCharacter(int32_t sym, uint8_t keyCode, bool shift)
+{
+    const uint8_t standard = keyTranslate(keyCode, shift);
+    // Keys that type no character (arrows, Return, function keys) and control codes keep
+    // the classic table's character.
+    if (sym < 0x20 || sym == 0x7F || (sym & SDLK_SCANCODE_MASK) || (sym >= 0x80 && sym < 0xA0))
+        return standard;
+    unsigned char c = 0;
+    if (!textcodec::unicodeToMacRoman(char32_t(sym), c))
+        return standard; // a layout of another script: the standard layout's key
+    if (shift && c >= 'a' && c <= 'z')
+        return uint8_t(c - 'a' + 'A');
+    // Another shifted key: the standard table's where the layout agrees with it there.
+    if (shift && c == keyTranslate(keyCode, false))
+        return standard;
+    return c;
+}
+
+bool SdlKeyInput::flush(const Deliver& deliver)
+{
+    if (!keyPending_)
         return false;
-    impl_->keyPending = false;
-    server.deliver(impl_->pendingKey);
+    keyPending_ = false;
+    deliver(pendingKey_);
     return true;
+}
+
+bool SdlKeyInput::translate(const SDL_Event& e, raster::Point where, uint32_t when, const Deliver& deliver)
+{
+    HostInput in;
+    in.when = when;
+    in.where = where;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        flush(deliver);
+        const uint8_t code = keyCodeForScancode(uint32_t(e.key.keysym.scancode));
+        if (code == kNoKeyCode)
+            return true;
+        const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        in.keyCode = code;
+        in.character = layoutCharacter(int32_t(e.key.keysym.sym), code, shift);
+        if (e.type == SDL_KEYUP) {
+            in.kind = HostInput::Kind::keyUp;
+            deliver(in);
+            return true;
+        }
+        in.kind = e.key.repeat ? HostInput::Kind::autoKey : HostInput::Kind::keyDown;
+        // Ctrl (Command) and Super (Control) keys type no text; other printable keys
+        // take their character from the text input that follows, so the layout and
+        // dead keys are the host's.
+        const bool typesText = in.character >= 0x20 && in.character != 0x7F &&
+                               !(e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI));
+        if (typesText) {
+            keyPending_ = true;
+            pendingKey_ = in;
+        } else {
+            deliver(in);
+        }
+        return true;
+    }
+    case SDL_TEXTINPUT: {
+        std::string text = e.text.text;
+        if (keyPending_) {
+            size_t pos = 0;
+            char32_t cp = 0;
+            unsigned char c = 0;
+            // A character the application's encoding does not hold: the key is still
+            // pressed, but types nothing.
+            const bool typed = textcodec::nextUtf8(text, pos, cp) && textcodec::unicodeToMacRoman(cp, c);
+            pendingKey_.character = typed ? c : 0;
+            text.erase(0, pos);
+            flush(deliver);
+        }
+        if (!text.empty()) {
+            in.kind = HostInput::Kind::text;
+            in.text = text;
+            deliver(in);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void SdlBackend::pump(WindowServer& server)
@@ -162,58 +242,11 @@ void SdlBackend::pump(WindowServer& server)
             break;
         }
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const uint8_t code = keyCodeForScancode(uint32_t(e.key.keysym.scancode));
-            if (code == kNoKeyCode)
-                break;
-            const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-            in.keyCode = code;
-            in.character = keyTranslate(code, shift);
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: {
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
-            in.where = raster::pt(mx, my);
-            if (e.type == SDL_KEYUP) {
-                in.kind = HostInput::Kind::keyUp;
-                server.deliver(in);
-                break;
-            }
-            in.kind = e.key.repeat ? HostInput::Kind::autoKey : HostInput::Kind::keyDown;
-            // Ctrl (Command) and Super (Control) keys type no text; other printable keys
-            // take their character from the text input that follows, so the layout and
-            // dead keys are the host's.
-            const bool typesText = in.character >= 0x20 && in.character != 0x7F &&
-                                   !(e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI));
-            if (typesText) {
-                impl_->keyPending = true;
-                impl_->pendingKey = in;
-            } else {
-                server.deliver(in);
-            }
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            std::string text = e.text.text;
-            if (impl_->keyPending) {
-                size_t pos = 0;
-                char32_t cp = 0;
-                unsigned char c = 0;
-                if (textcodec::nextUtf8(text, pos, cp) && textcodec::unicodeToMacRoman(cp, c)) {
-                    impl_->pendingKey.character = c;
-                    text.erase(0, pos);
-                    deliverPending(server);
-                } else {
-                    // The character does not exist in the application's encoding: the key
-                    // is still pressed, but types nothing.
-                    impl_->pendingKey.character = 0;
-                    text.erase(0, pos);
-                    deliverPending(server);
-                }
-            }
-            if (!text.empty()) {
-                in.kind = HostInput::Kind::text;
-                in.text = text;
-                server.deliver(in);
-            }
+            impl_->keys.translate(e, raster::pt(mx, my), in.when, [&server](const HostInput& key) { server.deliver(key); });
             break;
         }
         case SDL_QUIT:

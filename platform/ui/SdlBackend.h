@@ -8,10 +8,36 @@
 #include "platform/ui/Backend.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
+union SDL_Event;
+
 namespace lumetra::ui {
+
+// The host's key and text events as server input, apart from the host window (tests give
+// it the events of any keyboard layout). The key code is the key's position (the
+// scancode); the character of a key pressed with Command or Control comes from the user's
+// layout, so that a shortcut is the letter printed on the key. A layout whose character
+// the application's encoding cannot hold (Cyrillic, Greek) gives the character of the
+// standard layout's key at that position, as desktop toolkits do.
+class SdlKeyInput {
+public:
+    using Deliver = std::function<void(const HostInput&)>;
+    // Takes SDL_KEYDOWN, SDL_KEYUP and SDL_TEXTINPUT; false for every other event. A key
+    // that types text waits for the text the layout gives it.
+    bool translate(const SDL_Event& e, raster::Point where, uint32_t when, const Deliver& deliver);
+    // Delivers the key still waiting for its text; false when none waits.
+    bool flush(const Deliver& deliver);
+    // The character of the key at `keyCode` whose layout gives the key code `sym`
+    // (SDL's, the unshifted character for printable keys).
+    static uint8_t layoutCharacter(int32_t sym, uint8_t keyCode, bool shift);
+
+private:
+    bool keyPending_ = false;
+    HostInput pendingKey_;
+};
 
 class SdlBackend : public Backend {
 public:

@@ -6,6 +6,7 @@
 #include "platform/ui/KeyCodes.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace lumetra::ui {
 
@@ -83,6 +84,37 @@ void WindowServer::clearMenuBar()
     bar_.clear();
     hilitedMenu_ = 0;
     markDirty(menuBarRect());
+}
+
+int32_t WindowServer::menuKey(uint8_t character)
+{
+    auto fold = [](uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c; };
+    if (character == 0)
+        return 0;
+    // Sub-menus are searched too, a few levels down (a menu may name itself).
+    std::function<int32_t(const Menu&, int)> search = [&](const Menu& m, int depth) -> int32_t {
+        if (!m.enabled() || depth > 4)
+            return 0;
+        for (int i = 1; i <= m.countItems(); ++i) {
+            const MenuItem& item = *m.item(i);
+            if (!item.enabled)
+                continue;
+            if (item.commandKey && fold(item.commandKey) == fold(character))
+                return menuChoice(m.id(), i);
+            if (const Menu* sub = item.subMenu ? menu(item.subMenu) : nullptr)
+                if (const int32_t choice = search(*sub, depth + 1))
+                    return choice;
+        }
+        return 0;
+    };
+    for (int16_t id : bar_) {
+        const Menu* m = menu(id);
+        if (const int32_t choice = m ? search(*m, 0) : 0) {
+            hiliteMenu(id);
+            return choice;
+        }
+    }
+    return 0;
 }
 
 void WindowServer::hiliteMenu(int16_t id)

@@ -210,6 +210,10 @@ public:
     // The pane of a sub-menu opened from item `item` of `parent`.
     MenuPane subMenuPane(const MenuPane& parent, int item) const;
     int32_t menuSelect(raster::Point start);
+    // The enabled item of an enabled bar menu (or of a sub-menu opened from one) whose
+    // command key is the character, letters in either case: its choice, with its bar
+    // menu's title highlighted; 0 for none.
+    int32_t menuKey(uint8_t character);
     // Opens the menu with item `popUpItem` at (left, top) and tracks it.
     int32_t popUpMenuSelect(Menu* menu, int top, int left, int popUpItem);
 

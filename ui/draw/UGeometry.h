@@ -207,7 +207,8 @@ inline bool URect::clipLine(UPoint& p1, UPoint& p2) const
         p2.y = std::max(std::min(p2.y, bottom), top);
         return true;
     }
-    const double m = double(p2.y - p1.y) / double(p2.x - p1.x);
+    // The span in 64 bits: ends far apart (a line through a huge zoom) overflow int32.
+    const double m = double(int64_t(p2.y) - p1.y) / double(int64_t(p2.x) - p1.x);
     const double b = double(p1.y) - m * double(p1.x);
     // Truncated toward zero; the clamp only keeps a value that rounding pushed past the
     // 32-bit range defined.

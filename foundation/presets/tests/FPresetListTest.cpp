@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace lumetra {
@@ -414,33 +415,52 @@ TEST_F(PresetListTest, AttributeLoadingFollowsTheCountsOrTheMembers)
 {
     // A tree only points at the data objects, so their presets outlive the trees.
     FPresetList source("source");
-    for (int32_t i = 0; i < 3; ++i)
+    for (int32_t i = 0; i < 3; ++i) {
         source.addPreset(new PresetTestValue(i), ("p" + std::to_string(i)).c_str(), true);
+        source.addSubList(("s" + std::to_string(i)).c_str())->addPreset(new PresetTestValue(i), "sp", true);
+    }
     auto makeTree = [&source](FAttributes& tree, int32_t members) {
         tree.setCString("ID", "Loaded");
-        for (int32_t i = 0; i < members; ++i)
+        for (int32_t i = 0; i < members; ++i) {
             tree.appendMember("Presets", source.getPreset(i));
+            tree.appendMember("SubLists", source.getSubList(i));
+        }
     };
+    constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     struct Case {
         const char* what;
-        int32_t storedCount; // -2: none stored
+        int32_t storedCount; // kNone: none stored
         int32_t loaded;
     };
     const Case cases[] = {
-        {"no count reads every member", -2, 3}, {"count below the members", 2, 2},
-        {"count of the members", 3, 3},         {"count above the members", 4, 3},
+        {"no count reads every member", kNone, 3},
+        {"count below the members", 2, 2},
+        {"count of the members", 3, 3},
+        {"count above the members", 4, 3},
+        {"count 1", 1, 1},
         {"count 0", 0, 0},
+        // A negative count reads until the members end; the lowest one must not overflow
+        // when counted.
+        {"count -1", -1, 3},
+        {"lowest count + 1", kMin + 1, 3},
+        {"lowest count", kMin, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FAttributes tree;
-        makeTree(tree, 3);
-        if (c.storedCount != -2)
-            tree.setInt("PresetCount", c.storedCount);
-        FPresetList loaded;
-        EXPECT_TRUE(loaded.loadAttributes(tree));
-        EXPECT_STREQ(loaded.getName().text(), "Loaded");
-        EXPECT_EQ(loaded.getPresetCount(), c.loaded);
+    for (const char* countName : {"PresetCount", "SubListCount"}) {
+        const bool presets = std::string(countName) == "PresetCount";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(countName) + ": " + c.what);
+            FAttributes tree;
+            makeTree(tree, 3);
+            if (c.storedCount != kNone)
+                tree.setInt(countName, c.storedCount);
+            FPresetList loaded;
+            EXPECT_TRUE(loaded.loadAttributes(tree));
+            EXPECT_STREQ(loaded.getName().text(), "Loaded");
+            EXPECT_EQ(presets ? loaded.getPresetCount() : loaded.getSubListCount(), c.loaded);
+            // The other count is not stored: all of its members are read.
+            EXPECT_EQ(presets ? loaded.getSubListCount() : loaded.getPresetCount(), 3);
+        }
     }
 
     FAttributes noId;

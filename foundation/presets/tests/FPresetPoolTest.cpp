@@ -217,7 +217,8 @@ TEST_F(PresetPoolTest, AFailedSaveKeepsTheOldFileAndSaysSo)
     fsmeta::setRenameErrorForTesting(0);
     EXPECT_EQ(readFile(userPresets() + "/RAMPresets.xml"), bytes);
     ASSERT_EQ(alerts.records().size(), 1u);
-    EXPECT_EQ(alerts.records()[0].request.message, "The presets could not be saved.");
+    EXPECT_EQ(alerts.records()[0].request.message,
+              "The presets could not be saved. The file could not be replaced: Invalid cross-device link");
 }
 
 TEST_F(PresetPoolTest, FileListsComeFromTheCacheWhileHeldAndInMemoryListsAreFoundByName)

@@ -4,6 +4,11 @@
 
 #include "framework/preferences/GEditModifiers.h"
 
+#include "foundation/settings/FDefaultPool.h"
+#include "framework/GCommandManager.h"
+#include "framework/GKeyCommandsFile.h"
+#include "platform/dialogs/Alerts.h"
+
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/trees/GTree.h"
 #include "persistence/attributes/FAttributes.h"
@@ -14,7 +19,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +45,21 @@ public:
     std::vector<std::string> names;
     std::vector<std::string> texts;
 };
+
+// Runs `step` while no file may grow past 16 bytes (as on a full disk, the writes fail).
+template <class Step>
+void whileFilesStaySmall(Step step)
+{
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    step();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+}
 
 class EditModifiersTest : public ::testing::Test {
 protected:
@@ -262,21 +284,63 @@ TEST_F(EditModifiersTest, FailedWriteKeepsTheOldFile)
 
     // Files may not grow past a few bytes: the new file's write fails.
     global().findGroup("Drag & Drop")->addEntry("Copy", 15);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    page.save();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    whileFilesStaySmall([&] { page.save(); });
 
     EXPECT_FALSE(page.lastSaveSucceeded());
     EXPECT_EQ(read(file()), before);
     global().findGroup("Drag & Drop")->addEntry("Copy", 0);
     page.load();
     EXPECT_EQ(bits("Drag & Drop", "Copy"), 2);
+}
+
+
+// The settings save with the hooks that write files of their own: each failure is named in
+// one alert with the system's reason, and the save answers false.
+TEST_F(EditModifiersTest, TheSettingsSaveReportsEveryFileItCouldNotWrite)
+{
+    registerDefaultEditModifiers();
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    FDefaultPool::resetForTesting();
+    FDefaultPool::load("Defaults", "Test", 1);
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
+    registerKeyCommandsHooks();
+    static GEditModifierPreference* page = nullptr;
+    GEditModifierPreference modifiers;
+    page = &modifiers;
+    FDefaultPool::addSaveHook([] { page->save(); });
+    GCommandManager::instance().findOrCreateCommand("Edit", "Undo", UKeyCode('z', 0, UKeyCode::kCommand));
+    FDefaultPool::setInt("Kept", "x", 1);
+
+    ASSERT_TRUE(FDefaultPool::save());
+    EXPECT_TRUE(alerts.records().empty());
+    const std::string keys = read(dir / "config/Lumetra/Key Commands.xml");
+    ASSERT_NE(keys.find("Command+Z"), std::string::npos);
+
+    // Files may not grow past a few bytes: every write fails as on a full disk.
+    GCommandManager::instance().assignKey("Edit", "Undo", UKeyCode('u', 0, UKeyCode::kCommand));
+    bool saved = true;
+    whileFilesStaySmall([&] { saved = FDefaultPool::save(); });
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(modifiers.lastSaveSucceeded());
+    EXPECT_EQ(read(dir / "config/Lumetra/Key Commands.xml"), keys);
+    ASSERT_EQ(alerts.records().size(), 1u);
+    const std::string message = alerts.records()[0].request.message;
+    EXPECT_EQ(message.find("These settings could not be saved:\n"), 0u) << message;
+    const std::string why = std::strerror(EFBIG);
+    for (const char* name : {"\"Key Commands.xml\": ", "\"Edit Modifiers.xml\": ", "\"Test Defaults\": "}) {
+        const size_t at = message.find(name);
+        ASSERT_NE(at, std::string::npos) << name << message;
+        const std::string line = message.substr(at, message.find('\n', at) - at);
+        EXPECT_NE(line.find(why), std::string::npos) << line;
+    }
+
+    // Outside a settings save nothing is collected: the caller reports for itself.
+    EXPECT_FALSE(FDefaultPool::reportSaveFailure("Other.xml", "reason"));
+    GCommandManager::instance().removeAllAssignments();
+    FDefaultPool::resetForTesting();
+    dialogs::setAlertBackend(nullptr);
 }
 
 } // namespace

@@ -403,5 +403,129 @@ TEST(GTreeArchiveTest, StoredEntriesMayNotRepeat)
     FArchive::releaseKeptObjects();
 }
 
+// A tree record by hand whose root entry is `entry` (a back-reference when it is being
+// written).
+class TreeOfEntry : public FShared {
+public:
+    const FClass* getClassInfo() const override { return GTree::classRecord(); }
+    bool write(FArchive& archive) override
+    {
+        return archive.writeObject(entry, true) && archive.getStream()->writeInt32(0);
+    }
+    CmObject* entry = nullptr;
+};
+
+// An entry record by hand: its data object, its children, no name. It counts references
+// (never deleting itself), so that a record may name it again.
+class EntryRecord : public CmIDLink {
+public:
+    const FClass* getClassInfo() const override { return GTreeEntry::classRecord(); }
+    void retain() override { ++references; }
+    void release() override { --references; }
+    int32_t getRetainCount() const override { return references; }
+    bool write(FArchive& archive) override
+    {
+        FByteStream* out = archive.getStream();
+        if (!archive.writeObject(data, true) || !out->writeInt16(0x260) || !out->writeInt32(int32_t(children.size())))
+            return false;
+        for (EntryRecord* child : children)
+            if (!archive.writeObject(child, true))
+                return false;
+        return CmStr("e").write(archive);
+    }
+    CmObject* data = nullptr;
+    std::vector<EntryRecord*> children;
+    int32_t references = 1;
+};
+
+TEST(GTreeArchiveTest, ADataObjectThatLeadsBackToTheTreeIsRefused)
+{
+    // The data object of an entry is a tree whose root is that entry, or its parent: each
+    // would hold the other for good. Such an entry is refused (a child that cannot be read
+    // is left out, a root fails the tree) and nothing is left behind: the leak check at
+    // the end of the run sees what a cycle keeps.
+    for (bool ofParent : {false, true}) {
+        SCOPED_TRACE(ofParent ? "a child's data is a tree of its parent" : "the root's data is a tree of itself");
+        EntryRecord root;
+        EntryRecord child;
+        TreeOfEntry data;
+        if (ofParent) {
+            root.children.push_back(&child);
+            child.data = &data;
+            data.entry = &root;
+        } else {
+            root.data = &data;
+            data.entry = &root;
+        }
+        TreeOfEntry stored;
+        stored.entry = &root;
+        FMemoryStream* stream = storeBinary(&stored);
+        GTree* read = loadBinary(stream);
+        if (ofParent) {
+            ASSERT_NE(read, nullptr);
+            ASSERT_NE(read->getRoot(), nullptr);
+            EXPECT_EQ(read->getRoot()->getFirstChild(), nullptr);
+            EXPECT_EQ(read->getRoot()->getDataObject(), nullptr);
+        } else {
+            EXPECT_EQ(read, nullptr);
+        }
+        if (read)
+            read->release();
+        stream->release();
+        FArchive::releaseKeptObjects();
+    }
+}
+
+TEST(GTreeArchiveTest, XmlRefusesDataObjectsThatAreEntriesOrTrees)
+{
+    GTree* tree = makeTree();
+    FMemoryStream xml;
+    {
+        FXmlArchive archive(&xml, true);
+        archive.addRoot("Tree", tree);
+        ASSERT_TRUE(archive.writeRoots("Trees"));
+    }
+    tree->release();
+    const std::string text(reinterpret_cast<const char*>(xml.getBuffer()), size_t(xml.getSize()));
+    // The first data object in the file, a reference to a model, stands in for the others.
+    const size_t at = text.find("name=\"DataObject\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t start = text.rfind('<', at);
+    const size_t end = text.find("/>", at) + 2;
+    ASSERT_EQ(text.substr(start, 4), "<obj");
+    // The ID of the root entry, the first entry in the file.
+    const size_t rootAt = text.find("class=\"GTreeEntry\"");
+    ASSERT_NE(rootAt, std::string::npos);
+    const size_t idAt = text.find("ID=\"", rootAt) + 4;
+    const std::string rootId = text.substr(idAt, text.find('"', idAt) - idAt);
+    struct Case {
+        const char* what;
+        std::string dataObject;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the model itself", text.substr(start, end - start), true},
+        {"the root entry", "<obj name=\"DataObject\" ID=\"" + rootId + "\"/>", false},
+        {"a new entry", "<obj class=\"GTreeEntry\" ID=\"900\" name=\"DataObject\"><int name=\"Flags\" value=\"0\"/></obj>", false},
+        {"a tree", "<obj class=\"GTree\" ID=\"901\" name=\"DataObject\"><int name=\"Flags\" value=\"0\"/></obj>", false},
+        {"a tree of a subclass", "<obj class=\"GContainerTree\" ID=\"902\" name=\"DataObject\"><int name=\"Flags\" value=\"0\"/></obj>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string changed = text.substr(0, start) + c.dataObject + text.substr(end);
+        FMemoryStream in(reinterpret_cast<uint8_t*>(const_cast<char*>(changed.data())), int64_t(changed.size()));
+        auto* loaded = new GTree;
+        bool ok = false;
+        {
+            FXmlArchive archive(&in, false);
+            archive.setClassFilter(&treeClasses());
+            ok = archive.readElement("Trees") && archive.restoreRoot("Tree", loaded);
+        }
+        EXPECT_EQ(ok, c.loads) << changed;
+        loaded->release();
+        FArchive::releaseKeptObjects();
+    }
+}
+
 } // namespace
 } // namespace lumetra

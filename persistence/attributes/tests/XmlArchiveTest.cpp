@@ -410,6 +410,27 @@ TEST_F(XmlArchiveTest, ReferencesResolveLazilyAndCyclesFindTheObjectBeingMade)
     tree->release();
 }
 
+TEST_F(XmlArchiveTest, ASubTreeNamedByAReferenceComesWithAReference)
+{
+    // Sub-trees are answered with a reference of the caller's own, also one stored as an
+    // object element: the archive's goes with the archive.
+    const std::string text = "<Doc>\n"
+                             "   <obj name=\"snapshot\" ID=\"5\"/>\n"
+                             "   <obj class=\"FAttributes\" ID=\"5\"><int name=\"value\" value=\"7\"/></obj>\n"
+                             "</Doc>\n";
+    CmObject* kept = nullptr;
+    {
+        Reading in(text);
+        ASSERT_TRUE(in.parse());
+        kept = in.tree->getObject("snapshot", "FAttributes");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(in.tree->getObject("snapshot", "Widget"), nullptr);
+    }
+    EXPECT_TRUE(kept->isA("FAttributes"));
+    EXPECT_EQ(kept->getRetainCount(), 1);
+    kept->release();
+}
+
 TEST_F(XmlArchiveTest, ClassesGoThroughTheFilter)
 {
     const std::string text = "<Doc>\n"
@@ -447,6 +468,13 @@ TEST_F(XmlArchiveTest, ReaderRefusals)
         {"<Doc><list name=\"l\"/></Doc>", FXmlReader::kRefused},
         {"<Doc><obj/></Doc>", FXmlReader::kRefused},
         {"<Doc><obj class=\"Widget\" ID=\"0\"/></Doc>", FXmlReader::kRefused},
+        // An ID is the whole value, within int32.
+        {"<Doc><obj class=\"Widget\" ID=\"1rrrr51\"/></Doc>", FXmlReader::kRefused},
+        {"<Doc><obj class=\"Widget\" ID=\"1 2\"/></Doc>", FXmlReader::kRefused},
+        {"<Doc><obj class=\"Widget\" ID=\"\"/></Doc>", FXmlReader::kRefused},
+        {"<Doc><obj class=\"Widget\" ID=\"2147483648\"/></Doc>", FXmlReader::kRefused},
+        {"<Doc><obj class=\"Widget\" ID=\"-2147483649\"/></Doc>", FXmlReader::kRefused},
+        {"<Doc><list name=\"l\" type=\"obj\"><item value=\"7x\"/></list></Doc>", FXmlReader::kRefused},
         {"<Doc><obj ID=\"5\"/></Doc>", FXmlReader::kRefused},
         {"<Doc><inty name=\"a\"/></Doc>", FXmlReader::kRefused},
         {"<Doc><root name=\"a\"/></Doc>", FXmlReader::kRefused}, // no root lists here
@@ -457,6 +485,13 @@ TEST_F(XmlArchiveTest, ReaderRefusals)
         Reading in(c.text);
         EXPECT_FALSE(in.parse()) << c.text;
         EXPECT_EQ(in.archive.getReadStatus(), c.status) << c.text;
+    }
+    // IDs at the limits of int32, with blanks around them, name their objects.
+    for (const char* id : {"2147483647", "-2147483648", " 12 ", "+3", "2147483646"}) {
+        Reading in(std::string("<Doc><obj class=\"Widget\" ID=\"") + id +
+                   "\" name=\"w\"><int name=\"value\" value=\"1\"/></obj></Doc>");
+        EXPECT_TRUE(in.parse()) << id;
+        EXPECT_NE(in.tree->getObject("w", "Widget"), nullptr) << id;
     }
     // What came before a refusal stays; a list of another type is accepted and ignored.
     Reading in("<Doc><int name=\"kept\" value=\"3\"/><list name=\"x\" type=\"other\"></list><bad/></Doc>");

@@ -150,10 +150,9 @@ int main(int argc, char** argv)
             }
         }
     };
-    routing.onKey = [&](const EventRecord& e) {
-        if (e.what == keyDown && (e.modifiers & cmdKey) && (charCodeOf(e) == 'q' || charCodeOf(e) == 'Q'))
-            quit = true;
-    };
+    // The menus' command keys reach onMenu through the routing; a window grown bigger is
+    // drawn again whole, since its drawing depends on its size.
+    routing.onResize = [&](Window* w) { s.invalidate(w, w->pixels().bounds()); };
     routing.onClose = [&](Window* w) {
         if (w == arrange)
             arrange = nullptr;

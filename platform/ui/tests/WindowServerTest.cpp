@@ -1,8 +1,12 @@
 #include "platform/raster/Png.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/SdlBackend.h"
 #include "platform/ui/UiTestHost.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <csignal>
 #include <filesystem>
@@ -359,6 +363,16 @@ TEST(WindowServerTest, GrowCloseZoomAndCollapseTrackTheirBoxes)
                             kWindowCloseBox | kWindowZoomBox | kWindowCollapseBox | kWindowResizable,
                             rect(100, 100, 400, 300), "W", true);
     s.selectWindow(w);
+    // Every size change is told, so that the window can be drawn again whole.
+    std::vector<Rect> resized;
+    host.routing().onResize = [&](Window* grown) {
+        resized.push_back(grown->contentRect());
+        s.invalidate(grown, grown->pixels().bounds());
+    };
+    host.routing().onDraw = [](Window* drawn) {
+        drawn->port().setForeColor(raster::Rgb::fromPacked(0xCC3333));
+        drawn->port().paintRect(drawn->pixels().bounds());
+    };
     // Grow to below the minimum: held at 80 × 20.
     host.drag(pt(398, 298), pt(100, 100), 4, 100);
     ASSERT_TRUE(host.runUntilIdle());
@@ -367,6 +381,9 @@ TEST(WindowServerTest, GrowCloseZoomAndCollapseTrackTheirBoxes)
     ASSERT_TRUE(host.runUntilIdle());
     EXPECT_EQ(w->contentRect(), rect(100, 100, 280, 220));
     EXPECT_EQ(w->pixels().width(), 180);
+    // The part that the grow uncovered was drawn too.
+    EXPECT_EQ(w->pixels().value(179, 119), w->pixels().value(0, 0));
+    EXPECT_EQ(resized, (std::vector<Rect>{rect(100, 100, 180, 120), rect(100, 100, 280, 220)}));
 
     // A press on the zoom box released outside it does nothing; released inside it zooms.
     const raster::Point zoom = centre(w->zoomBoxRect());
@@ -380,6 +397,7 @@ TEST(WindowServerTest, GrowCloseZoomAndCollapseTrackTheirBoxes)
     host.click(centre(w->zoomBoxRect()));
     ASSERT_TRUE(host.runUntilIdle());
     EXPECT_EQ(w->contentRect(), rect(100, 100, 280, 220));
+    EXPECT_EQ(resized.size(), 4u) << "a zoom released outside its box changes nothing";
 
     host.click(centre(w->collapseBoxRect()));
     ASSERT_TRUE(host.runUntilIdle());
@@ -468,6 +486,133 @@ TEST(WindowServerTest, MenuSelectPicksItemsBySubMenusAndRefusesDisabledOnes)
     ASSERT_TRUE(host.runUntilIdle());
     EXPECT_EQ(chosen.size(), 3u);
     EXPECT_EQ(host.routing().lastMenuChoice(), 0);
+}
+
+TEST(WindowServerTest, CommandKeysRunTheirMenuItems)
+{
+    UiTestHost host;
+    WindowServer& s = host.server();
+    Menu* file = makeMenus(s);
+    s.menu(200)->item(1)->commandKey = 'r';
+    std::vector<int32_t> chosen;
+    std::vector<uint8_t> keys;
+    host.routing().onMenu = [&](int32_t c) { chosen.push_back(c); };
+    host.routing().onKey = [&](const EventRecord& e) {
+        if (e.what == keyDown)
+            keys.push_back(charCodeOf(e));
+    };
+    // Command+O and Command+Shift+Z (either case); R in a sub-menu; P is nobody's; a
+    // plain O types.
+    host.key(0x1F, kCommand).key(0x06, kCommand | kShift).key(0x0F, kCommand).key(0x23, kCommand).key(0x1F);
+    ASSERT_TRUE(host.runUntilIdle());
+    EXPECT_EQ(chosen, (std::vector<int32_t>{menuChoice(128, 2), menuChoice(129, 1), menuChoice(200, 1)}));
+    EXPECT_EQ(keys, (std::vector<uint8_t>{'p', 'o'}));
+    EXPECT_EQ(s.menuKey(0), 0);
+
+    // Disabled items and disabled menus have no command keys.
+    file->item(2)->enabled = false;
+    s.menu(129)->setEnabled(false);
+    EXPECT_EQ(s.menuKey('o'), 0);
+    EXPECT_EQ(s.menuKey('z'), 0);
+    EXPECT_EQ(s.menuKey('n'), menuChoice(128, 1));
+}
+
+// The SDL events a key gives on a layout: the key's position (scancode), the layout's key
+// code and, for a key that types, its text.
+struct LayoutKey {
+    const char* layout;
+    SDL_Scancode scancode;
+    int32_t sym;
+    const char* text; // typed without Ctrl; nullptr: none
+};
+
+std::vector<HostInput> sdlKeyPress(const LayoutKey& k, bool ctrl)
+{
+    std::vector<HostInput> out;
+    SdlKeyInput input;
+    auto deliver = [&](const HostInput& in) { out.push_back(in); };
+    auto key = [&](uint32_t type, SDL_Scancode code, int32_t sym, uint16_t mod) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        EXPECT_TRUE(input.translate(e, pt(0, 0), 0, deliver));
+    };
+    const uint16_t mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
+    if (ctrl)
+        key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, mod);
+    key(SDL_KEYDOWN, k.scancode, k.sym, mod);
+    if (!ctrl && k.text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, k.text, sizeof e.text.text - 1);
+        EXPECT_TRUE(input.translate(e, pt(0, 0), 0, deliver));
+    }
+    key(SDL_KEYUP, k.scancode, k.sym, mod);
+    if (ctrl)
+        key(SDL_KEYUP, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_NONE);
+    input.flush(deliver);
+    return out;
+}
+
+TEST(WindowServerTest, ShortcutsFollowTheKeyboardLayout)
+{
+    struct Case {
+        LayoutKey key;
+        bool ctrl;
+        const char* command; // the menu item that runs; nullptr: none
+        uint8_t typed;       // the character of the key event otherwise
+    };
+    const Case cases[] = {
+        {{"US", SDL_SCANCODE_Z, 'z', "z"}, true, "Undo", 0},
+        {{"US", SDL_SCANCODE_Q, 'q', "q"}, true, "Quit", 0},
+        // AZERTY: A and Q, Z and W trade places.
+        {{"AZERTY", SDL_SCANCODE_Q, 'a', "a"}, true, "Select All", 0},
+        {{"AZERTY", SDL_SCANCODE_A, 'q', "q"}, true, "Quit", 0},
+        {{"AZERTY", SDL_SCANCODE_W, 'z', "z"}, true, "Undo", 0},
+        {{"AZERTY", SDL_SCANCODE_Z, 'w', "w"}, true, "Close", 0},
+        {{"AZERTY", SDL_SCANCODE_Q, 'a', "a"}, false, nullptr, 'a'},
+        {{"AZERTY", SDL_SCANCODE_2, 0xE9, "\xC3\xA9"}, false, nullptr, 0x8E}, // é
+        // QWERTZ: Z and Y trade places.
+        {{"QWERTZ", SDL_SCANCODE_Y, 'z', "z"}, true, "Undo", 0},
+        {{"QWERTZ", SDL_SCANCODE_Z, 'y', "y"}, true, "Redo", 0},
+        // Cyrillic: the Latin shortcuts stay at the standard layout's places.
+        {{"Cyrillic", SDL_SCANCODE_Z, 0x44F, "\xD1\x8F"}, true, "Undo", 0},
+        {{"Cyrillic", SDL_SCANCODE_Q, 0x439, "\xD0\xB9"}, true, "Quit", 0},
+        {{"Cyrillic", SDL_SCANCODE_A, 0x444, "\xD1\x84"}, true, "Select All", 0},
+        {{"Cyrillic", SDL_SCANCODE_A, 0x444, "\xD1\x84"}, false, nullptr, 0}, // ф: not in the encoding
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key.layout) + " " + SDL_GetScancodeName(c.key.scancode) + (c.ctrl ? " with Ctrl" : ""));
+        UiTestHost host;
+        WindowServer& s = host.server();
+        Menu* file = s.newMenu(128, "File");
+        for (const auto& [text, key] : {std::pair{"Close", 'w'}, std::pair{"Select All", 'a'}, std::pair{"Quit", 'q'}})
+            file->append({text, uint8_t(key)});
+        Menu* edit = s.newMenu(129, "Edit");
+        edit->append({"Undo", 'z'});
+        edit->append({"Redo", 'y'});
+        s.insertMenu(file, 0);
+        s.insertMenu(edit, 0);
+        std::vector<std::string> ran;
+        std::vector<uint8_t> typed;
+        host.routing().onMenu = [&](int32_t choice) { ran.push_back(s.menu(menuIdOf(choice))->item(menuItemOf(choice))->text); };
+        host.routing().onKey = [&](const EventRecord& e) {
+            if (e.what == keyDown)
+                typed.push_back(charCodeOf(e));
+        };
+        for (const HostInput& in : sdlKeyPress(c.key, c.ctrl))
+            s.deliver(in);
+        ASSERT_TRUE(host.runUntilIdle());
+        if (c.command) {
+            EXPECT_EQ(ran, std::vector<std::string>{c.command});
+            EXPECT_TRUE(typed.empty());
+        } else {
+            EXPECT_TRUE(ran.empty());
+            EXPECT_EQ(typed, std::vector<uint8_t>{c.typed});
+        }
+    }
 }
 
 TEST(WindowServerTest, AQuickClickOpensAMenuThatTheNextClickChoosesFrom)

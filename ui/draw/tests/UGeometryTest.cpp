@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -190,6 +191,8 @@ TEST(URect, OutcodeCountsEdgesAsInside)
 
 TEST(URect, ClipLine)
 {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     const struct {
         const char* what;
         URect r;
@@ -211,6 +214,13 @@ TEST(URect, ClipLine)
         {"slope of the unclipped points", {0, 0, 10, 10}, {-3, 1}, {13, 6}, true, {0, 1}, {10, 5}},
         {"vertical", {10, 10, 20, 20}, {15, 0}, {15, 30}, true, {15, 10}, {15, 20}},
         {"vertical outside", {10, 10, 20, 20}, {25, 0}, {25, 30}, false, {}, {}},
+        // Spans that do not fit in int32: the slope is taken in 64 bits.
+        {"steep span past int32", {0, 0, 320, 240}, {160, -2000000000}, {161, 2000000000}, true, {160, 0}, {160, 240}},
+        {"flat span past int32", {0, 0, 320, 240}, {-2000000000, 5}, {2000000000, 6}, true, {0, 5}, {320, 5}},
+        {"span of int32 max - 1", {0, 0, 10, 10}, {0, 0}, {1, kMax - 1}, true, {0, 0}, {0, 10}},
+        {"span of int32 max", {0, 0, 10, 10}, {0, -1}, {1, kMax - 1}, true, {0, 0}, {0, 10}},
+        {"span of int32 max + 1", {0, 0, 10, 10}, {0, -1}, {1, kMax}, true, {0, 0}, {0, 10}},
+        {"span of the whole int32 range", {0, 0, 10, 10}, {kMin, kMin}, {kMax, kMax}, true, {0, 0}, {10, 10}},
     };
     for (const auto& c : cases) {
         UPoint p1 = c.p1, p2 = c.p2;
