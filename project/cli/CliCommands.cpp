@@ -524,12 +524,17 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     filter->setStream(stream);
     const bool read = filter->read(root);
     const bool truncated = filter->wasTruncated();
+    const bool refused = filter->wasRefused();
+    const std::string damage = filter->getDamage();
     filter->release();
     stream->close();
     stream->release();
+    if (refused)
+        return failWith(kExitRefused, "the MIDI file's tracks were not added");
     // A damaged file is refused whole, also when some of its tracks could be read.
     if (!read || truncated)
-        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File");
+        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File" +
+                                           (damage.empty() ? "" : " (" + damage + ")"));
     project.document->activate();
     const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     if (const int saved = saveProject(project); saved != kExitDone)
