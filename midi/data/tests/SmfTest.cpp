@@ -228,23 +228,24 @@ TEST(SmfReaderTest, SysexIsHandedOnWhole)
         const char* what;
         Bytes body;
         Log events;
+        int64_t end; // the tick of the end of track that follows
     };
     const Case cases[] = {
-        {"a whole message", {0x00, 0xF0, 0x03, 0x43, 0x10, 0xF7}, {"t1 0 sysex F0 43 10 F7"}},
+        {"a whole message", {0x00, 0xF0, 0x03, 0x43, 0x10, 0xF7}, {"t1 0 sysex F0 43 10 F7"}, 0},
         {"a message ending in a data byte gets its F7", {0x00, 0xF0, 0x03, 0x43, 0x10, 0x4C},
-         {"t1 0 sysex F0 43 10 4C F7"}},
-        {"an empty message", {0x00, 0xF0, 0x00}, {"t1 0 sysex F0 F7"}},
-        {"only the F7", {0x00, 0xF0, 0x01, 0xF7}, {"t1 0 sysex F0 F7"}},
+         {"t1 0 sysex F0 43 10 4C F7"}, 0},
+        {"an empty message", {0x00, 0xF0, 0x00}, {"t1 0 sysex F0 F7"}, 0},
+        {"only the F7", {0x00, 0xF0, 0x01, 0xF7}, {"t1 0 sysex F0 F7"}, 0},
         {"continuation packets join the message at its start",
          {0x00, 0xF0, 0x02, 0x43, 0x10, 0x0A, 0xF7, 0x01, 0x01, 0x0A, 0xF7, 0x02, 0x02, 0xF7},
-         {"t1 0 sysex F0 43 10 01 02 F7"}},
+         {"t1 0 sysex F0 43 10 01 02 F7"}, 20},
         {"a continuation cut off by another event", {0x00, 0xF0, 0x01, 0x43, 0x05, 0xF7, 0x01, 0x01, 0x05, 0x90, 0x3C, 0x40},
-         {"t1 0 sysex F0 43 01 F7", "t1 10 90 3C 40"}},
+         {"t1 0 sysex F0 43 01 F7", "t1 10 90 3C 40"}, 10},
         {"a new message before the last one ended", {0x00, 0xF0, 0x01, 0x43, 0x05, 0xF0, 0x02, 0x44, 0xF7},
-         {"t1 0 sysex F0 43 F7", "t1 5 sysex F0 44 F7"}},
+         {"t1 0 sysex F0 43 F7", "t1 5 sysex F0 44 F7"}, 5},
         {"an escape keeps its bytes", {0x00, 0xF7, 0x02, 0xF3, 0x01, 0x03, 0xF7, 0x01, 0xFA},
-         {"t1 0 sysex F3 01", "t1 3 sysex FA"}},
-        {"an empty escape is nothing", {0x00, 0xF7, 0x00, 0x00, 0x90, 0x3C, 0x40}, {"t1 0 90 3C 40"}},
+         {"t1 0 sysex F3 01", "t1 3 sysex FA"}, 3},
+        {"an empty escape is nothing", {0x00, 0xF7, 0x00, 0x00, 0x90, 0x3C, 0x40}, {"t1 0 90 3C 40"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,12 +253,7 @@ TEST(SmfReaderTest, SysexIsHandedOnWhole)
         append(body, {0x00, 0xFF, 0x2F, 0x00});
         Log expected{"file", "track 0"};
         expected.insert(expected.end(), c.events.begin(), c.events.end());
-        const int64_t last = c.what == std::string("a continuation cut off by another event") ? 10
-                             : c.what == std::string("continuation packets join the message at its start") ? 20
-                             : c.what == std::string("a new message before the last one ended") ? 5
-                             : c.what == std::string("an escape keeps its bytes") ? 3
-                                                                                   : 0;
-        expected.insert(expected.end(), {"t1 end " + std::to_string(last), "end file"});
+        expected.insert(expected.end(), {"t1 end " + std::to_string(c.end), "end file"});
         EXPECT_EQ(readLog(oneTrack(body)), expected);
     }
 }
