@@ -9,14 +9,12 @@
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmStr.h"
 #include "persistence/files/FFileType.h"
+#include "persistence/files/tests/FileSizeLimit.h"
 #include "support/FormatTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <bit>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <cstring>
@@ -550,31 +548,6 @@ TEST_F(WaveFileTest, CorruptedHeadersFailCleanly)
     }
 }
 
-// While it lives, no file of the process may grow past the given size: writes beyond it
-// fail as on a full disk (EFBIG, with the signal ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = SIG_DFL;
-};
-
 TEST(FailedWrites, AFileThatRefusesBytesFailsItsWritesOrItsClose)
 {
     startFormats();
@@ -626,7 +599,7 @@ TEST(FailedWrites, AFileThatRefusesBytesFailsItsWritesOrItsClose)
         bool closed = false;
         bool everyWriteWhole = true;
         {
-            FileSizeLimit sizeLimit(limit);
+            test::FileSizeLimit sizeLimit(limit);
             closed = writeAll(file, everyWriteWhole);
         }
         while (file->getOpenCount() > 0)
