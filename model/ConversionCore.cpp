@@ -1,5 +1,6 @@
 #include "model/ConversionCore.h"
 
+#include "audio/files/streams/ALSampleRateConverter.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
 #include "persistence/files/FPath.h"
@@ -64,8 +65,9 @@ ConversionCore::Result ConversionCore::convert(AudioStream& source, AudioFile& t
         *created = true;
     Result result = Result::failed;
     {
-        AudioAccessor reader(&source, 0, 0);
-        AudioAccessor writer(&target, AudioAccessor::kWrite | AudioAccessor::kAdopt, 0);
+        // The file stays: its rate conversion is the high-quality one.
+        AudioAccessor reader(&source, 0, ALSampleRateConverter::kHighQuality);
+        AudioAccessor writer(&target, AudioAccessor::kWrite | AudioAccessor::kAdopt, ALSampleRateConverter::kHighQuality);
         if (writer.isOpen())
             result = copyBlocks(reader, writer, length, progress);
         else
@@ -75,6 +77,9 @@ ConversionCore::Result ConversionCore::convert(AudioStream& source, AudioFile& t
     while (target.getOpenCount() > 0)
         if (!target.close())
             break;
+    // A file the disk did not take whole is no conversion.
+    if (result == Result::done && target.hasWriteFailed())
+        result = Result::failed;
     if (result != Result::done)
         target.closeAndDelete();
     return result;

@@ -1,6 +1,7 @@
 // The pool's import step: what the pool holds for an imported item (the item, an equal
 // one, a new version, or a clip on a copy or conversion of its file in the "Audio"
 // folder), the disk-space estimate and the shared copy routines.
+#include "audio/files/streams/ALSampleRateConverter.h"
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioFileHandler.h"
@@ -467,11 +468,15 @@ AudioFile* PPool::copyAudioFile(AudioStream* source, FPath* target, ProgressForw
         return nullptr;
     bool copied = false;
     {
-        AudioAccessor reader(source, 0, 0);
-        AudioAccessor writer(file.get(), AudioAccessor::kWrite | AudioAccessor::kAdopt, 0);
+        // The file stays: its rate conversion is the high-quality one.
+        AudioAccessor reader(source, 0, ALSampleRateConverter::kHighQuality);
+        AudioAccessor writer(file.get(), AudioAccessor::kWrite | AudioAccessor::kAdopt, ALSampleRateConverter::kHighQuality);
         copied = copyFrames(reader, writer, progress);
     }
-    if (!copied) {
+    while (copied && file->getOpenCount() > 0)
+        file->close();
+    // A copy the disk did not take whole is removed, not kept.
+    if (!copied || file->hasWriteFailed()) {
         file->closeAndDelete();
         return nullptr;
     }

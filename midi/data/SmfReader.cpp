@@ -95,9 +95,13 @@ bool SmfReader::readHeader()
 
 bool SmfReader::read()
 {
+    damagedAt_ = -1;
+    stopped_ = false;
     if (!readHeader() || !beginFile())
         return false;
-    for (int32_t index = 0; index < trackCount_; ++index) {
+    // Only track chunks count towards the header's number; any other chunk is skipped, as
+    // the format asks of readers. Each chunk header takes 8 bytes, so the walk ends.
+    for (int32_t index = 0; index < trackCount_ && !stopped_;) {
         uint32_t id, length;
         if (!readChunkHeader(id, length))
             break; // the file ends before the announced chunks
@@ -106,7 +110,7 @@ bool SmfReader::read()
         if (fileEnd_ >= 0)
             size = std::min<int64_t>(size, std::max<int64_t>(fileEnd_ - start, 0));
         if (id == kTrackId)
-            readTrack(index, uint32_t(size));
+            readTrack(index++, uint32_t(size));
         // Whatever the track read, the next chunk starts behind this one.
         if (stream_->seek(start + size, kSeekFromStart) != start + size)
             break;
@@ -115,27 +119,52 @@ bool SmfReader::read()
     return true;
 }
 
+std::string SmfReader::getDamage() const
+{
+    return damagedAt_ < 0 ? std::string() : "damaged at byte " + std::to_string(damagedAt_);
+}
+
 bool SmfReader::readTrack(int32_t index, uint32_t length)
 {
     int64_t left = length;
     int64_t tick = 0;
+    int64_t endTick = -1;
     TrackHandle track = nullptr;
     uint8_t running = 0;
     std::string name;
     bool named = false;
     bool tempoOrSignature = false;
+    // A system-exclusive message whose F7 has not come yet: continuation packets join it.
+    std::vector<uint8_t> pending;
+    int64_t pendingTick = 0;
+    int64_t eventAt = 0;
     auto ensureTrack = [&] {
         if (!track)
             track = beginTrack(index);
     };
-    auto fail = [&] {
+    auto at = [&] { return stream_->tell() - origin_; };
+    // The file is damaged at the given byte: the chunk's track goes, the other chunks' stay.
+    auto failAt = [&](int64_t offset) {
+        if (damagedAt_ < 0)
+            damagedAt_ = offset;
         if (track)
             abortTrack(track);
         return false;
     };
+    auto fail = [&] { return failAt(eventAt); };
+    auto flushPending = [&] {
+        if (pending.empty())
+            return;
+        // A message that never got its F7 ends where the next event begins.
+        pending.push_back(0xF7);
+        ensureTrack();
+        sysexEvent(track, pendingTick, pending.data(), int32_t(pending.size()));
+        pending.clear();
+    };
     auto dataBytesOf = [](uint8_t status) { return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2; };
 
     while (left > 0) {
+        eventAt = at();
         uint32_t delta;
         int32_t used;
         if (!readVarLen(delta, used, left))
@@ -148,8 +177,13 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
 
         if (byte >= 0x80 && byte <= 0xEF) {
             uint8_t data[2] = {0, 0};
+            const int64_t dataAt = at();
             if (!take(data, dataBytesOf(byte), left))
                 return fail();
+            for (int32_t i = 0; i < dataBytesOf(byte); ++i)
+                if (data[i] & 0x80)
+                    return failAt(dataAt + i);
+            flushPending();
             ensureTrack();
             channelEvent(track, tick, byte, data[0], data[1]);
             running = byte;
@@ -157,8 +191,12 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
             if (!running)
                 continue;
             uint8_t second = 0;
+            const int64_t secondAt = at();
             if (dataBytesOf(running) == 2 && !takeByte(second, left))
                 return fail();
+            if (second & 0x80)
+                return failAt(secondAt);
+            flushPending();
             ensureTrack();
             channelEvent(track, tick, running, byte, second);
         } else if (byte == 0xF0 || byte == 0xF7) {
@@ -168,14 +206,33 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
             left -= used;
             if (int64_t(count) > left)
                 return fail();
-            // F0, the bytes, and F7 in place of the last.
-            buffer_.assign(size_t(count) + 1, 0);
-            buffer_[0] = 0xF0;
-            if (!take(buffer_.data() + 1, count, left))
+            buffer_.resize(size_t(count));
+            if (!take(buffer_.data(), count, left))
                 return fail();
-            buffer_[count] = 0xF7;
-            ensureTrack();
-            sysexEvent(track, tick, buffer_.data(), int32_t(count) + 1);
+            const bool ends = count > 0 && buffer_[count - 1] == 0xF7;
+            if (byte == 0xF0) {
+                flushPending();
+                pending.assign(1, 0xF0);
+                pending.insert(pending.end(), buffer_.begin(), buffer_.end());
+                pendingTick = tick;
+                if (ends) {
+                    ensureTrack();
+                    sysexEvent(track, tick, pending.data(), int32_t(pending.size()));
+                    pending.clear();
+                }
+            } else if (!pending.empty()) {
+                // A continuation packet of the message begun by an F0 event.
+                pending.insert(pending.end(), buffer_.begin(), buffer_.end());
+                if (ends) {
+                    ensureTrack();
+                    sysexEvent(track, pendingTick, pending.data(), int32_t(pending.size()));
+                    pending.clear();
+                }
+            } else if (count > 0) {
+                // An escape: the bytes go out as they stand.
+                ensureTrack();
+                sysexEvent(track, tick, buffer_.data(), int32_t(count));
+            }
         } else if (byte == 0xFF) {
             uint8_t type;
             uint32_t count;
@@ -187,6 +244,7 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
             buffer_.assign(size_t(count) + 1, 0);
             if (!take(buffer_.data(), count, left))
                 return fail();
+            flushPending();
             const uint8_t* bytes = count ? buffer_.data() : nullptr;
             switch (type) {
             case 0x03:
@@ -210,19 +268,8 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
                 tempoOrSignature = true;
                 break;
             case 0x2F:
-                if (!track && !tempoOrSignature)
-                    track = beginTrack(index);
-                if (track) {
-                    if (named)
-                        setTrackName(track, name.c_str());
-                    endTrack(track, tick);
-                    track = nullptr;
-                }
-                // What follows inside the chunk is a track of its own.
-                tick = 0;
-                named = false;
-                name.clear();
-                tempoOrSignature = false;
+                // The track ends here; whatever follows in the chunk still belongs to it.
+                endTick = tick;
                 break;
             case 0x01:
                 ensureTrack();
@@ -236,10 +283,14 @@ bool SmfReader::readTrack(int32_t index, uint32_t length)
         }
         // Other system bytes carry no data here and are dropped.
     }
+    flushPending();
+    // A chunk of nothing but its end is an empty track; a conductor chunk is none.
+    if (!track && endTick >= 0 && !tempoOrSignature)
+        track = beginTrack(index);
     if (track) {
         if (named)
             setTrackName(track, name.c_str());
-        endTrack(track, -1);
+        endTrack(track, endTick >= 0 ? tick : -1);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 // or hostile file ends a track (or the file) cleanly instead of reading past it.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -29,10 +30,17 @@ public:
     explicit SmfReader(FStream* stream);
     virtual ~SmfReader();
 
-    // The whole file: true when the header was read and beginFile accepted it.
+    // The whole file: true when the header was read and beginFile accepted it. Chunks that
+    // are no track chunks are skipped and not counted. A damaged track chunk is aborted, the
+    // others are read (getDamage says where the first damage was met).
     bool read();
+    // "damaged at byte N" (N counted from the file's start) after a read that met damage;
+    // empty otherwise.
+    std::string getDamage() const;
+    bool isDamaged() const { return damagedAt_ >= 0; }
     bool readHeader();
-    // One track chunk of the given byte length.
+    // One track chunk of the given byte length: one track, also when events follow an
+    // end-of-track event inside the chunk.
     bool readTrack(int32_t index, uint32_t length);
     bool readChunkHeader(uint32_t& id, uint32_t& length);
     // At most kMaxVarLenBytes bytes, never more than `limit`; false for a longer number
@@ -53,18 +61,25 @@ public:
     // The first event of a track that needs a track.
     virtual TrackHandle beginTrack(int32_t index) = 0;
     virtual void setTrackName(TrackHandle track, const char* name) = 0;
-    // tick is -1 when the chunk ended without an end-of-track event.
+    // tick is that of the chunk's last event when it holds an end-of-track event (events
+    // after it are the track's too); -1 when the chunk ended without one.
     virtual void endTrack(TrackHandle track, int64_t tick) = 0;
     // A track whose chunk was damaged: no endTrack follows, and the receiver may drop it.
     virtual void abortTrack(TrackHandle track) = 0;
     virtual void channelEvent(TrackHandle track, int64_t tick, uint8_t status, uint8_t data1, uint8_t data2) = 0;
-    // The complete message, F0 first and F7 last.
+    // The complete message, F0 first and F7 last (continuation packets joined on, F7 added
+    // only where the bytes lack it); or the bytes of an F7 escape as they stand, which never
+    // start with F0.
     virtual void sysexEvent(TrackHandle track, int64_t tick, const uint8_t* bytes, int32_t count) = 0;
     // bytes is null when count is 0; otherwise the bytes are followed by a 0 byte.
     virtual void metaEvent(TrackHandle track, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes) = 0;
     virtual void textEvent(TrackHandle track, int64_t tick, uint8_t type, int32_t count, const uint8_t* bytes) = 0;
     virtual void tempoEvent(int64_t tick, float secondsPerQuarter) = 0;
     virtual void timeSignatureEvent(int64_t tick, int32_t numerator, int32_t denominator) = 0;
+
+protected:
+    // A receiver that refuses the file ends the read after the present chunk.
+    void stopReading() { stopped_ = true; }
 
 private:
     // Reads n bytes of the chunk; false when the chunk or the stream has fewer.
@@ -80,6 +95,8 @@ private:
     int32_t ticks_ = 0;
     int32_t framesPerSecond_ = 0;
     std::vector<uint8_t> buffer_;
+    int64_t damagedAt_ = -1;
+    bool stopped_ = false;
 };
 
 } // namespace lumetra

@@ -144,12 +144,12 @@ bool SmfWriter::writeChannelEvent(int64_t tick, uint8_t status, uint8_t data1, u
     return kind == 0xC0 || kind == 0xD0 || writeByte(data2 & 0x7F);
 }
 
-bool SmfWriter::writeSysex(int64_t tick, int32_t count)
+bool SmfWriter::writeSysex(int64_t tick, int32_t count, uint8_t status)
 {
-    if (trackStart_ < 0 || count < 0 || !writeDelta(tick))
+    if ((status != 0xF0 && status != 0xF7) || trackStart_ < 0 || count < 0 || !writeDelta(tick))
         return false;
     runningStatus_ = 0;
-    return writeByte(0xF0) && writeVarLen(uint32_t(count));
+    return writeByte(status) && writeVarLen(uint32_t(count));
 }
 
 bool SmfWriter::writeBytes(const uint8_t* bytes, int32_t count)

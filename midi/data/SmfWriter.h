@@ -31,8 +31,9 @@ public:
     // Data bytes are masked to seven bits. Refused for a tick before the last one and
     // for a status that is no channel message.
     bool writeChannelEvent(int64_t tick, uint8_t status, uint8_t data1, uint8_t data2);
-    // F0 and the count; the caller then writes the count bytes with writeBytes.
-    bool writeSysex(int64_t tick, int32_t count);
+    // F0 (or F7 for an escape or a continuation) and the count; the caller then writes the
+    // count bytes with writeBytes.
+    bool writeSysex(int64_t tick, int32_t count, uint8_t status = 0xF0);
     bool writeBytes(const uint8_t* bytes, int32_t count);
     bool writeTempo(int64_t tick, uint32_t microsPerQuarter);
     bool writeTimeSignature(int64_t tick, int32_t numerator, int32_t denominator);

@@ -49,13 +49,17 @@ const FFileType* MMidiFilter::fileType()
 bool MMidiFilter::read(CmObject* target)
 {
     truncated_ = false;
+    refused_ = false;
+    damage_.clear();
     if (!target || !target->isA("MRoot") || !getStream())
         return false;
     BusyCursorScope busy;
     SmfImportReader reader(getStream(), static_cast<MRoot*>(target), (options_ & kMergeOption) != 0);
     const bool ok = reader.read();
-    truncated_ = reader.wasTruncated();
-    return ok;
+    truncated_ = reader.wasTruncated() || reader.isDamaged();
+    refused_ = reader.wasRefused();
+    damage_ = reader.getDamage();
+    return ok && !refused_;
 }
 
 bool MMidiFilter::write(CmObject* target)

@@ -1,9 +1,11 @@
 #pragma once
 // The file filter for Standard MIDI Files: imports a file into a project (a new one, or
 // merged into the open one as one undo step) and exports a project's unmuted MIDI tracks
-// as a type 0 or type 1 file. The filter shows no message of its own; callers report.
+// as a type 0 or type 1 file. The filter shows no message of its own but the import's
+// MIDI track limit; callers report the rest.
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/misc/UFileFilter.h"
 
@@ -33,10 +35,17 @@ public:
     // After a read: a track chunk broke off or was too long and was left out, while the
     // tracks before it were imported.
     bool wasTruncated() const { return truncated_; }
+    // After a read: "damaged at byte N" where the file's damage was met; empty without.
+    const std::string& getDamage() const { return damage_; }
+    // After a read: the file's tracks would have passed the MIDI track limit, so none went
+    // in (the read answers false).
+    bool wasRefused() const { return refused_; }
 
 private:
     uint16_t options_ = 0;
     bool truncated_ = false;
+    bool refused_ = false;
+    std::string damage_;
 };
 
 void registerMidiFileFilterClasses();

@@ -156,9 +156,12 @@ void SmfExportWriter::collectTrack(MMidiTrackEvent* track, std::vector<Item>& it
                 data1 = uint8_t((data1 + transpose) & 0x7F);
             items.push_back({tick, Item::kChannel, 0, uint8_t(status | channel), data1, midi->getData2()});
             if (status == 0x90) {
-                // The note's end is a note-on of velocity 0.
+                // The note's end keeps its release velocity in a note-off; without one, it is
+                // a note-on of velocity 0.
                 const int64_t end = tickOf(partStart + start + midi->getLength());
-                items.push_back({std::max(end, tick), Item::kChannel, 0, uint8_t(0x90 | channel), data1, 0});
+                const uint8_t off = uint8_t(midi->getData3() & 0x7F);
+                items.push_back({std::max(end, tick), Item::kChannel, 0, uint8_t((off ? 0x80 : 0x90) | channel), data1,
+                                 off});
             }
         });
     });
@@ -194,8 +197,10 @@ bool SmfExportWriter::writeItems(std::vector<Item>& items)
             const int32_t length = chunk ? chunk->getLength() : 0;
             if (length < 1)
                 break; // no message to write
-            ok = writeSysex(item.tick, length - 1);
-            bool leading = true;
+            // A message starts with F0; other bytes came from an escape and go back as one.
+            const bool escape = chunk->getByte(0) != 0xF0;
+            ok = writeSysex(item.tick, escape ? length : length - 1, escape ? 0xF7 : 0xF0);
+            bool leading = !escape;
             for (PSysexChunk* c = chunk; ok && c; c = c->getNextChunk()) {
                 const uint8_t* bytes = c->getData();
                 int32_t count = c->getOwnLength();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/text/UTranslator.h"
 #include "midi/data/MMidiEvent.h"
 #include "midi/data/MMidiPartEvent.h"
 #include "midi/data/MSmfEvent.h"
@@ -13,6 +15,7 @@
 #include "model/MTempoTrackEvent.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
+#include "platform/dialogs/Alerts.h"
 #include "transport/TGTransport.h"
 #include "transport/TSignatureMap.h"
 #include "transport/TTempoMap.h"
@@ -76,6 +79,8 @@ SmfImportReader::~SmfImportReader()
 {
     for (Track* track : open_)
         delete track;
+    for (Track* track : ready_)
+        delete track;
     if (macro_)
         macro_->release();
 }
@@ -112,6 +117,14 @@ bool SmfImportReader::beginFile()
     if (isSmpte() || getTicks() <= 0)
         return false;
     factor_ = double(kProjectTicks) / double(getTicks());
+    tracksBefore_ = 0;
+    if (root_) {
+        CmLinkedList list;
+        root_->collectTracks(list, true);
+        for (int32_t i = 0; i < list.getCount(); ++i)
+            if (static_cast<CmObject*>(list.at(i))->isA("MMidiTrackEvent"))
+                ++tracksBefore_;
+    }
     return true;
 }
 
@@ -142,7 +155,7 @@ bool SmfImportReader::addEvent(Track& track, MEvent* event, double time)
     return true;
 }
 
-void SmfImportReader::noteOff(Track& track, double time, int32_t channel, int32_t pitch)
+void SmfImportReader::noteOff(Track& track, double time, int32_t channel, int32_t pitch, int32_t velocity)
 {
     auto& stack = track.pending[size_t(channel * kPitches + pitch)];
     if (stack.empty())
@@ -151,6 +164,7 @@ void SmfImportReader::noteOff(Track& track, double time, int32_t channel, int32_
     stack.pop_back();
     const double length = time - note->getStart();
     note->setLength(length == 0.0 ? 1.0 : length);
+    note->setData3(velocity);
 }
 
 void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t status, uint8_t data1, uint8_t data2)
@@ -162,7 +176,8 @@ void SmfImportReader::channelEvent(TrackHandle handle, int64_t tick, uint8_t sta
     const int32_t kind = status & 0xF0;
     const int32_t channel = status & 0x0F;
     if (kind == 0x80 || (kind == 0x90 && data2 == 0)) {
-        noteOff(*track, time, channel, data1 & 0x7F);
+        // A note-on of velocity 0 carries no release velocity.
+        noteOff(*track, time, channel, data1 & 0x7F, kind == 0x80 ? data2 & 0x7F : 0);
         return;
     }
     MMidiEvent* event = createMidiEventForStatus(kind);
@@ -240,9 +255,16 @@ void SmfImportReader::endTrack(TrackHandle handle, int64_t tick)
         dropTrack(track);
         return;
     }
+    if (tracksBefore_ + int32_t(ready_.size()) >= MMidiTrackEvent::kMaxTracks) {
+        // One track more than the project may hold: the file is refused before more is read.
+        refused_ = true;
+        dropTrack(track);
+        stopReading();
+        return;
+    }
     layOut(*track, tick > 0 ? timeOf(tick) : -1.0);
-    insertTrack(*track);
-    dropTrack(track);
+    open_.erase(std::find(open_.begin(), open_.end(), track));
+    ready_.push_back(track);
 }
 
 void SmfImportReader::layOut(Track& track, double end)
@@ -348,6 +370,19 @@ void SmfImportReader::endFile()
 {
     if (!root_)
         return;
+    if (refused_) {
+        dialogs::AlertRequest request;
+        request.kind = dialogs::AlertKind::note;
+        request.message = tr("Can not add more tracks. The MIDI track count is at the limit.");
+        request.buttons.emplace_back(tr("OK"));
+        dialogs::alertBackend().run(request);
+    }
+    for (Track* track : ready_) {
+        if (!refused_)
+            insertTrack(*track);
+        delete track;
+    }
+    ready_.clear();
     if (macro_ && !macro_->isEmpty()) {
         // One undo removes the imported tracks; tempo and signature changes stay.
         macro_->registerPerformed("Import MIDI", root_, false);

@@ -6,7 +6,8 @@
 // that holds the left locator and makes the inserted tracks one undo step.
 //
 // A track's events are gathered apart from the project until its chunk ends, so a chunk
-// that breaks off leaves nothing of itself behind.
+// that breaks off leaves nothing of itself behind; the tracks go in when the file has
+// ended, and not at all when they would pass the project's MIDI track limit.
 
 #include <array>
 #include <cstdint>
@@ -42,6 +43,9 @@ public:
     void setMaxTrackEvents(int64_t count) { maxTrackEvents_ = count; }
     // True when a track chunk broke off or held too many events and was left out.
     bool wasTruncated() const { return truncated_; }
+    // True when the file's tracks would take the project past its MIDI track limit: then
+    // none of them went in, and the limit's alert was shown.
+    bool wasRefused() const { return refused_; }
     // The number of tracks that went into the project.
     int32_t getImportedTracks() const { return importedTracks_; }
 
@@ -63,7 +67,8 @@ private:
     double timeOf(int64_t tick) const { return factor_ * double(tick) + offset_; }
     // Takes over the event's reference; false (releasing it) past the event bound.
     bool addEvent(Track& track, MEvent* event, double time);
-    void noteOff(Track& track, double time, int32_t channel, int32_t pitch);
+    // Ends the newest open note of the channel and pitch, keeping the release velocity.
+    void noteOff(Track& track, double time, int32_t channel, int32_t pitch, int32_t velocity);
     void layOut(Track& track, double end);
     void insertTrack(Track& track);
     void dropTrack(Track* track);
@@ -76,9 +81,12 @@ private:
     double offset_ = 0.0;
     int64_t maxTrackEvents_ = kMaxTrackEvents;
     bool truncated_ = false;
+    bool refused_ = false;
     int32_t importedTracks_ = 0;
+    int32_t tracksBefore_ = 0; // the project's MIDI tracks before the import
     double lastEnd_ = 0.0;
     std::vector<Track*> open_;
+    std::vector<Track*> ready_; // laid out, in file order; they go in when the file has ended
 };
 
 } // namespace lumetra

@@ -23,6 +23,8 @@ class MMidiTrackEvent : public MTrackEvent {
 public:
     static constexpr int16_t kStoredVersion = 2;
     static constexpr uint32_t kMidiTrackFlag = 0x8;
+    // A project holds at most this many MIDI tracks.
+    static constexpr int32_t kMaxTracks = 64;
     static constexpr double kAutomationValueStep = 0.0078125;
     static constexpr double kAutomationSecondSetting = 0.05;
     // The track takes the next MIDI channel when it is activated.

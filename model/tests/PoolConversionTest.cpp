@@ -5,6 +5,7 @@
 
 #include "framework/trees/GTree.h"
 #include "model/ConversionCore.h"
+#include "persistence/files/tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,24 @@ TEST_F(PoolConversionTest, AFailureAtEachStepLeavesTheClipOnAFileThatExists)
         pool->removeMedia(clip);
         PPool::setRenameForTesting(nullptr);
     }
+}
+
+TEST_F(PoolConversionTest, AConversionTheDiskRefusesLeavesNoPartOfItsFile)
+{
+    // 65,536 stereo 16-bit frames (256 KiB) made 24-bit: the new file would pass the
+    // size the disk still takes.
+    FileClip* clip = add(clipIn(outside, "long.wav", 44100, 16, 2 * ConversionCore::kBlockFrames));
+    const auto sourceSize = fs::file_size(outside + "/long.wav");
+    chooseOptions(-1, 24, -1, -1, 0);
+    {
+        test::FileSizeLimit full(sourceSize + 4096);
+        pool->convertFiles(nullptr);
+    }
+    EXPECT_EQ(fileOf(clip), outside + "/long.wav");
+    EXPECT_EQ(pool->countMedia(), 1);
+    EXPECT_EQ(filesIn(project + "/Audio"), std::vector<std::string>{});
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), "Conversion failed!");
 }
 
 TEST_F(PoolConversionTest, AnAbortDeletesEveryNewFileOfTheRun)

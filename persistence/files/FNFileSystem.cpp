@@ -172,10 +172,13 @@ bool FNFileSystem::closeFile(FStream* stream, int32_t* errorCode, CmStr* errorTe
     if (!stream || !stream->isA("FFileStream"))
         return true;
     auto* file = static_cast<FFileStream*>(stream);
-    file->close();
-    report(file->getError(), errorCode, errorText);
+    // Bytes the buffer still held may fail at the close; any write that failed before
+    // fails the close too, so that a writer learns of it.
+    const bool closed = file->close();
+    const int32_t error = file->getError();
+    report(error, errorCode, errorText);
     file->release();
-    return true;
+    return closed && error == 0;
 }
 
 bool FNFileSystem::removeFile(FPath* path)

@@ -114,8 +114,12 @@ int64_t FFileStream::seek(int64_t offset, int32_t mode)
     case kSeekFromEnd: whence = SEEK_END; break;
     default: return -1;
     }
-    if (::fseeko(file_, off_t(offset), whence) != 0)
+    if (::fseeko(file_, off_t(offset), whence) != 0) {
+        // A seek writes out the buffer first: bytes the file refuses then are a failed write.
+        if (std::ferror(file_))
+            setError(errno ? errno : EIO);
         return -1;
+    }
     return tell();
 }
 
@@ -123,8 +127,9 @@ int64_t FFileStream::tell() { return file_ ? int64_t(::ftello(file_)) : -1; }
 
 void FFileStream::rewind()
 {
-    if (file_)
-        std::rewind(file_);
+    // Not rewind(3): it would forget a write the buffer could not get out.
+    if (file_ && ::fseeko(file_, 0, SEEK_SET) != 0 && std::ferror(file_))
+        setError(errno ? errno : EIO);
     lastAccess_ = -1;
 }
 

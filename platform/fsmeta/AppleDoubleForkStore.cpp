@@ -124,11 +124,24 @@ bool AppleDoubleForkStore::parse(const uint8_t* bytes, size_t size, std::vector<
     const uint16_t count = uint16_t(bytes[24] << 8 | bytes[25]);
     if (count > kMaxEntries || kHeaderSize + size_t(count) * kEntrySize > size)
         return false;
+    // Entries are checked before any is copied: entries that overlap would copy the same
+    // bytes once each, so the file is refused, and the copies stay within its size.
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t* e = bytes + kHeaderSize + size_t(i) * kEntrySize;
         const uint64_t offset = be32(e + 4), length = be32(e + 8);
         if (offset > size || length > size - offset)
             return false;
+        if (length > 0)
+            ranges.emplace_back(offset, offset + length);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i - 1].second > ranges[i].first)
+            return false;
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* e = bytes + kHeaderSize + size_t(i) * kEntrySize;
+        const uint64_t offset = be32(e + 4), length = be32(e + 8);
         entries.push_back({be32(e), std::vector<uint8_t>(bytes + offset, bytes + offset + length)});
     }
     return true;

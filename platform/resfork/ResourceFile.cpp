@@ -79,37 +79,56 @@ bool ResourceFile::parse(const uint8_t* bytes, size_t size, std::vector<Resource
         return true;
     if (typeListOffset + 2 + typeCount * kTypeEntrySize > mapLength)
         return false;
+    // Every reference is checked before any data is copied: references that share or
+    // overlap a block would copy it once each (a small map can name one megabyte 65,536
+    // times), so they are refused, and what is copied then stays within the data area.
+    struct Reference {
+        uint32_t type;
+        const uint8_t* record; // id, name offset, attributes, data offset
+        uint64_t at, length;
+    };
+    std::vector<Reference> references;
     for (size_t t = 0; t < typeCount; ++t) {
         const uint8_t* entry = typeList + 2 + t * kTypeEntrySize;
-        const uint32_t type = be32(entry);
         const size_t count = size_t(be16(entry + 4)) + 1;
         const uint64_t referencesAt = typeListOffset + be16(entry + 6);
         if (referencesAt + count * kReferenceSize > mapLength)
             return false;
         for (size_t r = 0; r < count; ++r) {
             const uint8_t* reference = map + referencesAt + r * kReferenceSize;
-            Resource resource;
-            resource.type = type;
-            resource.id = int16_t(be16(reference));
-            const uint16_t nameOffset = be16(reference + 2);
-            resource.attributes = reference[4];
             const uint64_t at = be24(reference + 5);
             if (at + 4 > dataLength)
                 return false;
             const uint64_t length = be32(bytes + dataOffset + at);
             if (length > dataLength - at - 4)
                 return false;
-            const uint8_t* data = bytes + dataOffset + at + 4;
-            resource.data.assign(data, data + length);
-            // Names are not needed to read a resource: one that runs past the map (some
-            // writers get the name list wrong) is cut at the map's end.
-            const uint64_t nameAt = nameListOffset + nameOffset;
-            if (nameOffset != 0xFFFF && nameAt < mapLength) {
-                const uint64_t nameLength = std::min<uint64_t>(map[nameAt], mapLength - nameAt - 1);
-                resource.name.assign(reinterpret_cast<const char*>(map + nameAt + 1), size_t(nameLength));
-            }
-            resources.push_back(std::move(resource));
+            references.push_back({be32(entry), reference, at, length});
         }
+    }
+    std::vector<const Reference*> byOffset;
+    for (const Reference& reference : references)
+        byOffset.push_back(&reference);
+    std::sort(byOffset.begin(), byOffset.end(), [](const Reference* a, const Reference* b) { return a->at < b->at; });
+    for (size_t i = 1; i < byOffset.size(); ++i)
+        if (byOffset[i - 1]->at + 4 + byOffset[i - 1]->length > byOffset[i]->at)
+            return false;
+    resources.reserve(references.size());
+    for (const Reference& reference : references) {
+        Resource resource;
+        resource.type = reference.type;
+        resource.id = int16_t(be16(reference.record));
+        const uint16_t nameOffset = be16(reference.record + 2);
+        resource.attributes = reference.record[4];
+        const uint8_t* data = bytes + dataOffset + reference.at + 4;
+        resource.data.assign(data, data + reference.length);
+        // Names are not needed to read a resource: one that runs past the map (some
+        // writers get the name list wrong) is cut at the map's end.
+        const uint64_t nameAt = nameListOffset + nameOffset;
+        if (nameOffset != 0xFFFF && nameAt < mapLength) {
+            const uint64_t nameLength = std::min<uint64_t>(map[nameAt], mapLength - nameAt - 1);
+            resource.name.assign(reinterpret_cast<const char*>(map + nameAt + 1), size_t(nameLength));
+        }
+        resources.push_back(std::move(resource));
     }
     return true;
 }

@@ -651,23 +651,28 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     filter->setStream(stream);
     const bool read = filter->read(root);
     const bool truncated = filter->wasTruncated();
+    const bool refused = filter->wasRefused();
+    const std::string damage = filter->getDamage();
     filter->release();
     stream->close();
     stream->release();
+    if (refused)
+        return failWith(kExitRefused, "the MIDI file's tracks were not added");
     // The reader's verdict decides: a file it cannot read is refused (the project is not
     // saved, so its file stays as it was); of a damaged one it keeps the tracks it could
     // read, which go in with a warning.
+    const std::string where = damage.empty() ? "" : " (" + damage + ")";
     if (!read)
-        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File");
+        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File" + where);
     if (PAddTracks::listTracks(root).size() == before)
-        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File: it holds no track that could be read");
+        return failWith(kExitBadInput, "\"" + file + "\" is not a valid Standard MIDI File: it holds no track that could be read" + where);
     project.document->activate();
     const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
     if (truncated)
-        std::fprintf(stderr, "lumetra-cli: warning: \"%s\" is damaged; the tracks that could be read were imported\n",
-                     file.c_str());
+        std::fprintf(stderr, "lumetra-cli: warning: \"%s\" is damaged%s; the tracks that could be read were imported\n",
+                     file.c_str(), where.c_str());
     std::string json = "{\"tracks\":[";
     for (size_t i = before; i < tracks.size(); ++i) {
         const std::string kind = trackKind(root, tracks[i]);

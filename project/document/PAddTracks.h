@@ -4,6 +4,8 @@
 // a track list, and one undoable "Add Track" step. The project window decides the place
 // from its selection; the command-line program appends to the root's track list.
 
+#include "midi/tracks/MMidiTrackEvent.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ public:
 class PAddTracks {
 public:
     static constexpr int32_t kMaxAudioTracks = 48;
-    static constexpr int32_t kMaxMidiTracks = 64;
+    static constexpr int32_t kMaxMidiTracks = MMidiTrackEvent::kMaxTracks;
     static constexpr int32_t kMaxGroupChannels = 4;
     static constexpr int32_t kAudioChannelKind = 1;
     static constexpr int32_t kGroupChannelKind = 4;

@@ -201,7 +201,8 @@ bool WaveEngine::close(bool commit)
             AudioFileHandler* handler = file->getHandler();
             ok = handler && handler->updateHeader(true);
         }
-        file->close();
+        // The close writes what the buffer held: a refusal then fails the export too.
+        ok = file->close() && ok;
         file->release();
         output->file = nullptr;
     }

@@ -316,6 +316,7 @@ bool AIFFFileHandler::readHeader()
     uint32_t form = 0;
     bool sawForm = false, sawComm = false, sawSsnd = false, floatMarker = false;
     int64_t frames = 0;
+    int64_t soundBytes = 0; // what the SSND chunk holds behind its offset and block size
     int64_t offset = 0;
     for (;;) {
         ChunkWalker::Chunk chunk;
@@ -377,6 +378,7 @@ bool AIFFFileHandler::readHeader()
             if (chunk.available < 8 || !stream.readUInt32(dataOffset))
                 return false;
             file.setDataOffset(chunk.offset + 16 + int64_t(dataOffset));
+            soundBytes = std::max<int64_t>(0, int64_t(chunk.size) - 8 - int64_t(dataOffset));
             break;
         }
         case kMark:
@@ -415,10 +417,11 @@ bool AIFFFileHandler::readHeader()
             break;
         offset = walker.nextOffset(chunk);
     }
-    // The frames the file really holds, also when its header claims more.
+    // The frames the SSND chunk and the file really hold, also when COMM claims more:
+    // chunks after the sound data are no audio.
     const int64_t bytesPerFrame = int64_t(file.getStoredBitsPerSample() / 8) * file.getStoredNumChannels();
-    const int64_t held = std::max<int64_t>(0, fileSize - file.getStoredDataOffset()) / bytesPerFrame;
-    file.setStoredLength(std::min(frames, held));
+    const int64_t held = std::min(soundBytes, std::max<int64_t>(0, fileSize - file.getStoredDataOffset()));
+    file.setStoredLength(std::min(frames, held / bytesPerFrame));
     resolveLoops(file, markers, loopIds);
     readRegionResource();
     stream.seek(std::min(file.getStoredDataOffset(), fileSize), kSeekFromStart);
@@ -523,6 +526,10 @@ bool AIFFFileHandler::updateHeader(bool force)
     const int64_t dataEnd = file.getStoredDataOffset() + length * bytesPerFrame;
     // Sizes the 32-bit fields cannot hold are not wrapped.
     bool ok = fileSize >= 0 && length <= int64_t(UINT32_MAX) && dataEnd - 8 <= int64_t(UINT32_MAX);
+    // The container keeps covering the chunks that follow the sound data.
+    const int64_t trailing = ChunkWalker(stream, fileSize).endOfWholeChunks(dataEnd + (dataEnd & 1));
+    const int64_t formEnd = std::max(dataEnd, trailing);
+    ok = ok && formEnd - 8 <= int64_t(UINT32_MAX);
     const bool isFloat = file.getStoredBitsPerSample() == 32 && file.getStoredSampleType() == kSampleFloat;
     uint32_t form = 0;
     bool sawForm = false, sawComm = false, sawSsnd = false;
@@ -535,7 +542,7 @@ bool AIFFFileHandler::updateHeader(bool force)
         }
         if (!sawForm) {
             ok = chunk.id == kForm && readId(stream, form) && (form == kAiff || form == kAifc) &&
-                 stream.seek(4, kSeekFromStart) == 4 && stream.writeUInt32(uint32_t(dataEnd - 8));
+                 stream.seek(4, kSeekFromStart) == 4 && stream.writeUInt32(uint32_t(formEnd - 8));
             sawForm = true;
             offset = 12;
             continue;
@@ -593,6 +600,7 @@ bool AIFFFileHandler::updateHeader(bool force)
         offset = walker.nextOffset(chunk);
     }
     stream.flush();
+    ok = ok && !hasFailed(stream);
     closeAuxStream(aux);
     return ok;
 }

@@ -49,6 +49,18 @@ int64_t ChunkWalker::nextOffset(const Chunk& chunk)
     return looksLikeId(unpadded) ? unpadded : unpadded + 1;
 }
 
+int64_t ChunkWalker::endOfWholeChunks(int64_t from)
+{
+    int64_t end = -1;
+    Chunk chunk;
+    // Bytes that do not start with a readable id are no chunk (audio written over one).
+    while (looksLikeId(from) && readAt(from, chunk) && chunk.available == int64_t(chunk.size)) {
+        end = std::min(nextOffset(chunk), fileSize_);
+        from = end;
+    }
+    return end;
+}
+
 bool ChunkWalker::seekBody(const Chunk& chunk, int64_t within)
 {
     const int64_t at = chunk.offset + 8 + within;

@@ -36,6 +36,9 @@ public:
     int64_t nextOffset(const Chunk& chunk);
     // Seeks to a byte of the chunk's body.
     bool seekBody(const Chunk& chunk, int64_t within);
+    // The end of the last of the whole chunks that follow one another from the offset (a
+    // container's size must cover them); -1 when no whole chunk starts there.
+    int64_t endOfWholeChunks(int64_t from);
 
     int64_t fileSize() const { return fileSize_; }
 

@@ -446,12 +446,16 @@ bool WaveFileHandler::updateHeader(bool force)
             break;
         offset = next;
     }
+    // The container keeps covering the chunks that follow the data (LIST, id3 and others).
+    if (ok && sawData)
+        end = std::max(end, ChunkWalker(stream, fileSize).endOfWholeChunks(end));
     if (sawRiff) {
         uint8_t id[4];
         if (stream.seek(0, kSeekFromStart) == 0 && stream.read(id, 4) == 4 && std::memcmp(id, "RIFF", 4) == 0)
             stream.writeUInt32(uint32_t(std::min<int64_t>(end - 8, UINT32_MAX)));
     }
     stream.flush();
+    ok = ok && !hasFailed(stream);
     closeAuxStream(aux);
     return ok;
 }

@@ -76,7 +76,7 @@ bool ALSampleRateConverter::ensureResampler()
     if (resampler_ || ratio_ == 1.0)
         return true;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t quality = soxr_quality_spec(mode_ == 0 ? SOXR_QQ : SOXR_MQ, 0);
+    const soxr_quality_spec_t quality = soxr_quality_spec(mode_ == kQuick ? SOXR_QQ : mode_ == kHighQuality ? SOXR_HQ : SOXR_MQ, 0);
     // One thread: the result must not depend on scheduling, and no threads are started.
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;

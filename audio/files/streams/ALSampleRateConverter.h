@@ -2,7 +2,8 @@
 // ALSampleRateConverter: changes the sample rate of a stream of interleaved frames that
 // arrives in blocks, keeping what joins one block to the next, so that a stream converted
 // block by block gives one continuous result. The filtering is libsoxr's: mode 0 its quick
-// recipe, any other mode its medium-quality one. Float samples of any channel count are
+// recipe (previews, scrubbing), kHighQuality its high-quality one (conversions that write
+// a file that stays), any other mode its medium-quality one. Float samples of any channel count are
 // resampled directly; 8-bit unsigned and 16-bit samples (mono or stereo) go through float
 // and come back rounded half away from zero and clipped.
 //
@@ -22,6 +23,8 @@ namespace lumetra {
 class ALSampleRateConverter : public CmObject {
     LUMETRA_DECLARE_CLASS(ALSampleRateConverter, CmObject)
 public:
+    static constexpr int32_t kQuick = 0;
+    static constexpr int32_t kHighQuality = 2;
     static constexpr double kMinRatio = 0.01;
     static constexpr double kMaxRatio = 100.0;
 

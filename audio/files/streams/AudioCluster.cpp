@@ -23,6 +23,15 @@ namespace {
 
 AClusterSegment* segmentOf(CmObject* object) { return static_cast<AClusterSegment*>(object); }
 
+bool allAre(const CmLinkedList& list, const char* className)
+{
+    CmLinkedListIterator it(list);
+    while (!it.isDone())
+        if (!it.next()->isA(className))
+            return false;
+    return true;
+}
+
 // start + length without overflow, both non-negative.
 bool fitsFrames(int64_t start, int64_t length)
 {
@@ -182,6 +191,10 @@ void AudioCluster::removeAllShared(CmLinkedList& list)
 {
     while (CmObject* object = list.removeFirst()) {
         // The list's reference is ours now.
+        if (!object->isA("AudioStream")) {
+            object->release();
+            continue;
+        }
         auto* stream = static_cast<AudioStream*>(object);
         stream->lock();
         if (stream->getRetainCount() > 1) {
@@ -787,23 +800,18 @@ bool AudioCluster::write(FArchive& archive)
 
 bool AudioCluster::segmentsAreSound() const
 {
+    if (!allAre(segments_, "AClusterSegment") || !allAre(substreams_, "AudioStream"))
+        return false;
     int64_t next = 0;
     CmLinkedListIterator it(segments_);
     while (!it.isDone()) {
-        CmObject* object = it.next();
-        if (!object->isA("AClusterSegment"))
-            return false;
-        AClusterSegment* segment = segmentOf(object);
+        AClusterSegment* segment = segmentOf(it.next());
         if (segment->getStart() != next || !fitsFrames(next, segment->getLength()))
             return false;
         if (segment->getStream() && !substreams_.containsIdentical(segment->getStream()))
             return false;
         next = segment->getEnd();
     }
-    CmLinkedListIterator streams(substreams_);
-    while (!streams.isDone())
-        if (!streams.next()->isA("AudioStream"))
-            return false;
     return true;
 }
 
@@ -822,9 +830,12 @@ bool AudioCluster::read(FArchive& archive)
     emptyLists();
     position_ = 0;
     keepUnused_ = false;
+    // A foreign element in either list is refused as soon as the list is in, before any
+    // walk casts it.
     bool ok = AudioStream::read(archive) && substreams_.readElements(archive) &&
-              substreams_.getOwnershipMode() == CmContainer::kModeShared && segments_.readElements(archive) &&
-              segments_.getOwnershipMode() == CmContainer::kModeOwned && segmentsAreSound();
+              substreams_.getOwnershipMode() == CmContainer::kModeShared && allAre(substreams_, "AudioStream") &&
+              segments_.readElements(archive) && segments_.getOwnershipMode() == CmContainer::kModeOwned &&
+              segmentsAreSound();
     if (!ok) {
         // Whatever was read goes the way its stored mode took it in.
         emptyLists();

@@ -36,7 +36,8 @@ struct AudioSampleFormat {
 class AudioConverter : public CmObject {
     LUMETRA_DECLARE_CLASS(AudioConverter, CmObject)
 public:
-    // quality 0: the quick rate conversion; any other value the medium-quality one.
+    // The rate conversion's mode (ALSampleRateConverter): 0 the quick one, kHighQuality
+    // the high-quality one, any other value the medium-quality one.
     explicit AudioConverter(uint8_t quality = 0);
     AudioConverter(const AudioConverter&) = delete;
     AudioConverter& operator=(const AudioConverter&) = delete;

@@ -137,6 +137,7 @@ bool AudioFile::create()
         return true;
     setFileFlag(kFormatKnown, true);
     fixFrameSize();
+    writeFailed_ = false;
     if (!handler_->openWrite())
         return false;
     openCount_ += 1;
@@ -179,14 +180,17 @@ bool AudioFile::close()
         unlock();
         return true;
     }
-    flushHeader(false);
+    // A header that cannot be written, or bytes the file refused, fail the close.
+    bool ok = !hasFileFlag(kHeaderDirty) || isRecording() || flushHeader(false);
     openCount_ -= 1;
     if (openCount_ < 1) {
-        handler_->close();
+        ok = handler_->close() && ok;
         openCount_ = 0;
     }
+    if (!ok)
+        writeFailed_ = true;
     unlock();
-    return true;
+    return ok;
 }
 
 bool AudioFile::flushHeader(bool force)
@@ -200,10 +204,12 @@ bool AudioFile::flushHeader(bool force)
         unlock();
         return false;
     }
-    handler_->updateHeader(force);
+    const bool ok = handler_->updateHeader(force);
+    if (!ok)
+        writeFailed_ = true;
     setFileFlag(kHeaderDirty, false);
     unlock();
-    return true;
+    return ok;
 }
 
 bool AudioFile::closeAndDelete()
@@ -420,7 +426,10 @@ int64_t AudioFile::writeFrames(int64_t count, const void* buffer)
     if (!handler_ || openCount_ <= 0 || isReadOnly())
         return -1;
     setFileFlag(kHeaderDirty, true);
-    return handler_->writeFrames(count, buffer);
+    const int64_t written = handler_->writeFrames(count, buffer);
+    if (written < count)
+        writeFailed_ = true;
+    return written;
 }
 
 int64_t AudioFile::setPosition(int64_t frame) { return handler_ ? handler_->setPosition(frame) : -1; }

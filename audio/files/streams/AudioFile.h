@@ -57,6 +57,7 @@ public:
     bool create() override;
     // Opens existing data; the first open's mode holds until the count is back at 0.
     bool openInMode(int32_t openMode) override;
+    // False when the header could not be updated or the file refused written bytes.
     bool close() override;
     // Closes completely and removes the disk file; true also when it was already gone.
     bool closeAndDelete() override;
@@ -102,8 +103,11 @@ public:
     // The handler measures the length again; the length (0 without a handler).
     int64_t refreshLength();
     // Rewrites a dirty header through the handler (or any header with force); false
-    // while recording unless forced, and when nothing was written.
+    // while recording unless forced, when nothing was written, and when the update failed.
     bool flushHeader(bool force);
+    // Whether a write, a header update or a close failed since the file was created (a
+    // full disk): what was written is not whole.
+    bool hasWriteFailed() const { return writeFailed_; }
     // Reads the header now unless the fields already hold it.
     bool ensureFormat();
     // Replaces the handler with the first registered one that fits the path.
@@ -195,6 +199,7 @@ private:
     // Made with the file, so that the first lock needs no guard of its own.
     FLock fileLock_{"FLock"};
     uint16_t fileFlags_ = 0;
+    bool writeFailed_ = false;
     int16_t openCount_ = 0;
     int64_t length_ = 0;
     int64_t claimedLength_ = 0;

@@ -4,6 +4,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
 #include "persistence/files/FNFileSystem.h"
+#include "persistence/streams/FFileStream.h"
 #include "persistence/streams/FStream.h"
 
 #include <algorithm>
@@ -94,9 +95,15 @@ bool AudioFileHandler::close()
 {
     if (FStream* stream = byteStream_) {
         byteStream_ = nullptr;
-        FNFileSystem::getNativeFileSystem().closeFile(stream);
+        return FNFileSystem::getNativeFileSystem().closeFile(stream);
     }
     return true;
+}
+
+bool AudioFileHandler::hasFailed(FStream& stream)
+{
+    auto* file = dynamic_cast<FFileStream*>(&stream);
+    return file && file->getError() != 0;
 }
 
 bool AudioFileHandler::updateLength()
@@ -135,6 +142,13 @@ int64_t AudioFileHandler::readFrames(int64_t count, void* buffer)
     const int64_t bytesPerFrame = file_->getStoredBytesPerFrame();
     if (!byteStream_ || count <= 0 || bytesPerFrame <= 0 || !buffer)
         return -1;
+    // Bytes after the file's last frame belong to other chunks, never to the audio.
+    const int64_t position = getPosition();
+    if (position < 0)
+        return -1;
+    count = std::min(count, std::max<int64_t>(0, file_->getStoredLength() - position));
+    if (count == 0)
+        return 0;
     const int64_t wanted = count * bytesPerFrame;
     auto* bytes = static_cast<uint8_t*>(buffer);
     int64_t done = 0;
@@ -161,6 +175,9 @@ int64_t AudioFileHandler::writeFrames(int64_t count, const void* buffer)
             break;
         done += put;
     }
+    // A write the file refused (a full disk) fails, also when the buffer took the bytes.
+    if (hasFailed(*byteStream_))
+        return -1;
     if (done == 0)
         return 0;
     const int64_t position = getPosition();

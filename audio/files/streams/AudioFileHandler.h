@@ -36,6 +36,7 @@ public:
     virtual bool openRead(int32_t fileSystemMode);
     // Creates the file and writes a new header; a failed header write removes the file.
     virtual bool openWrite();
+    // False when the file refused bytes written to it, at the close or before.
     virtual bool close();
     // The file's length from the byte stream's size: (size - data offset) / bytes per
     // frame, 0 for a file shorter than its header; false without a byte stream.
@@ -81,6 +82,8 @@ public:
 
     // The stream's size in bytes; its position stays. Negative when it cannot tell.
     static int64_t streamSize(FStream& stream);
+    // Whether the stream is a file that refused a write (or a flush) since it was opened.
+    static bool hasFailed(FStream& stream);
 
 protected:
     AudioFile* file_;

@@ -70,6 +70,16 @@ Log expectedLog(const std::string& csv, std::vector<int32_t>& headerFields)
     std::istringstream lines(csv);
     std::string line;
     std::string name;
+    std::vector<uint8_t> pendingSysex; // a message whose F7 has not come yet
+    std::string pendingPrefix;
+    auto flushSysex = [&] {
+        if (pendingSysex.empty())
+            return;
+        if (pendingSysex.size() == 1 || pendingSysex.back() != 0xF7)
+            pendingSysex.push_back(0xF7);
+        log.push_back(pendingPrefix + " sysex " + test::hex(pendingSysex.data(), int32_t(pendingSysex.size())));
+        pendingSysex.clear();
+    };
     while (std::getline(lines, line)) {
         if (line.empty() || line[0] == '#')
             continue;
@@ -93,6 +103,8 @@ Log expectedLog(const std::string& csv, std::vector<int32_t>& headerFields)
         auto channel = [&](int32_t status, int32_t d1, int32_t d2) {
             log.push_back(track + tick + " " + hexOf({status | num(3), d1, d2}));
         };
+        if (type != "System_exclusive" && type != "System_exclusive_packet")
+            flushSysex();
         if (type == "Header") {
             headerFields = {num(3), num(4), num(5)};
         } else if (type == "Note_on_c") {
@@ -110,11 +122,23 @@ Log expectedLog(const std::string& csv, std::vector<int32_t>& headerFields)
         } else if (type == "Pitch_bend_c") {
             channel(0xE0, num(4) & 0x7F, num(4) >> 7);
         } else if (type == "System_exclusive" || type == "System_exclusive_packet") {
-            std::vector<uint8_t> b{0xF0};
+            // csvmidi writes F0 and F7 events byte for byte: a message is the F0 event with
+            // the packets that continue it up to the one ending in F7; a packet on its own is
+            // an escape, its bytes as they stand.
             const std::vector<uint8_t> data = bytesFrom(4, size_t(num(3)));
-            b.insert(b.end(), data.begin(), data.end());
-            b.back() = 0xF7;
-            log.push_back(track + tick + " sysex " + test::hex(b.data(), int32_t(b.size())));
+            if (type == "System_exclusive") {
+                flushSysex();
+                pendingSysex = {0xF0};
+                pendingPrefix = track + tick;
+            } else if (pendingSysex.empty()) {
+                if (!data.empty())
+                    log.push_back(track + tick + " sysex " + test::hex(data.data(), int32_t(data.size())));
+                continue;
+            }
+            pendingSysex.insert(pendingSysex.end(), data.begin(), data.end());
+            if (pendingSysex.back() == 0xF7 && pendingSysex.size() > 1)
+                flushSysex();
+            continue;
         } else if (type == "Tempo") {
             char t[64];
             std::snprintf(t, sizeof t, "%s tempo %.6f", tick.c_str(), double(float(num(3) / 1000000.0)));

@@ -224,11 +224,38 @@ TEST(SmfReaderTest, ChannelMessagesAndRunningStatus)
 
 TEST(SmfReaderTest, SysexIsHandedOnWhole)
 {
-    const Log log = readLog(oneTrack({0x00, 0xF0, 0x03, 0x43, 0x10, 0xF7, 0x00, 0xF7, 0x02, 0x01, 0x02, 0x00, 0xF0,
-                                      0x00, 0x00, 0xFF, 0x2F, 0x00}));
-    const Log expected = {"file", "track 0", "t1 0 sysex F0 43 10 F7", "t1 0 sysex F0 01 F7", "t1 0 sysex F7",
-                          "t1 end 0", "end file"};
-    EXPECT_EQ(log, expected);
+    struct Case {
+        const char* what;
+        Bytes body;
+        Log events;
+        int64_t end; // the tick of the end of track that follows
+    };
+    const Case cases[] = {
+        {"a whole message", {0x00, 0xF0, 0x03, 0x43, 0x10, 0xF7}, {"t1 0 sysex F0 43 10 F7"}, 0},
+        {"a message ending in a data byte gets its F7", {0x00, 0xF0, 0x03, 0x43, 0x10, 0x4C},
+         {"t1 0 sysex F0 43 10 4C F7"}, 0},
+        {"an empty message", {0x00, 0xF0, 0x00}, {"t1 0 sysex F0 F7"}, 0},
+        {"only the F7", {0x00, 0xF0, 0x01, 0xF7}, {"t1 0 sysex F0 F7"}, 0},
+        {"continuation packets join the message at its start",
+         {0x00, 0xF0, 0x02, 0x43, 0x10, 0x0A, 0xF7, 0x01, 0x01, 0x0A, 0xF7, 0x02, 0x02, 0xF7},
+         {"t1 0 sysex F0 43 10 01 02 F7"}, 20},
+        {"a continuation cut off by another event", {0x00, 0xF0, 0x01, 0x43, 0x05, 0xF7, 0x01, 0x01, 0x05, 0x90, 0x3C, 0x40},
+         {"t1 0 sysex F0 43 01 F7", "t1 10 90 3C 40"}, 10},
+        {"a new message before the last one ended", {0x00, 0xF0, 0x01, 0x43, 0x05, 0xF0, 0x02, 0x44, 0xF7},
+         {"t1 0 sysex F0 43 F7", "t1 5 sysex F0 44 F7"}, 5},
+        {"an escape keeps its bytes", {0x00, 0xF7, 0x02, 0xF3, 0x01, 0x03, 0xF7, 0x01, 0xFA},
+         {"t1 0 sysex F3 01", "t1 3 sysex FA"}, 3},
+        {"an empty escape is nothing", {0x00, 0xF7, 0x00, 0x00, 0x90, 0x3C, 0x40}, {"t1 0 90 3C 40"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes body = c.body;
+        append(body, {0x00, 0xFF, 0x2F, 0x00});
+        Log expected{"file", "track 0"};
+        expected.insert(expected.end(), c.events.begin(), c.events.end());
+        expected.insert(expected.end(), {"t1 end " + std::to_string(c.end), "end file"});
+        EXPECT_EQ(readLog(oneTrack(body)), expected);
+    }
 }
 
 TEST(SmfReaderTest, MetaEventsByType)
@@ -274,16 +301,21 @@ TEST(SmfReaderTest, TrackTrace)
     appendChunk(foreign, "MTrk", {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
     appendChunk(foreign, "XFIH", {0x00, 0x90, 0x3C, 0x40});
     appendChunk(foreign, "MTrk", {0x00, 0x91, 0x3D, 0x40, 0x00, 0xFF, 0x2F, 0x00});
-    Bytes tooFew = foreign;
-    tooFew[11] = 2; // the foreign chunk counts as an announced track
+    Bytes announced = foreign;
+    announced[11] = 2; // two tracks: the foreign chunk is not one of them
+    Bytes oneForeign = header(0, 1, 480);
+    appendChunk(oneForeign, "XFIH", {0x00, 0xFF, 0x2F, 0x00});
     Bytes twoInOne = oneTrack({0x00, 0x90, 0x3C, 0x40, 0x10, 0xFF, 0x2F, 0x00, 0x20, 0x90, 0x3D, 0x40, 0x00, 0xFF,
                                0x2F, 0x00});
     const Case cases[] = {
         {"a header of length 8", longHeader, {"file", "track 0", "t1 0 90 3C 40", "t1 end 0", "end file"}},
-        {"a foreign chunk",
+        {"a foreign chunk and one track too many announced",
          foreign,
-         {"file", "track 0", "t1 0 90 3C 40", "t1 end 0", "track 2", "t2 0 91 3D 40", "t2 end 0", "end file"}},
-        {"the foreign chunk is announced", tooFew, {"file", "track 0", "t1 0 90 3C 40", "t1 end 0", "end file"}},
+         {"file", "track 0", "t1 0 90 3C 40", "t1 end 0", "track 1", "t2 0 91 3D 40", "t2 end 0", "end file"}},
+        {"a foreign chunk before the last track",
+         announced,
+         {"file", "track 0", "t1 0 90 3C 40", "t1 end 0", "track 1", "t2 0 91 3D 40", "t2 end 0", "end file"}},
+        {"only a foreign chunk where the one track was announced", oneForeign, {"file", "end file"}},
         {"no end of track", oneTrack({0x00, 0x90, 0x3C, 0x40, 0x05, 0x80, 0x3C, 0x00}),
          {"file", "track 0", "t1 0 90 3C 40", "t1 5 80 3C 00", "t1 end -1", "end file"}},
         {"a name and no end of track", oneTrack({0x00, 0xFF, 0x03, 0x01, 'A', 0x00, 0x90, 0x3C, 0x40}),
@@ -291,8 +323,11 @@ TEST(SmfReaderTest, TrackTrace)
         {"tempo only", oneTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00}),
          {"file", "0 tempo 0.500000", "end file"}},
         {"end only", oneTrack({0x00, 0xFF, 0x2F, 0x00}), {"file", "track 0", "t1 end 0", "end file"}},
-        {"two tracks in one chunk", twoInOne,
-         {"file", "track 0", "t1 0 90 3C 40", "t1 end 16", "track 0", "t2 32 90 3D 40", "t2 end 32", "end file"}},
+        {"events after the end of track stay in the chunk's track", twoInOne,
+         {"file", "track 0", "t1 0 90 3C 40", "t1 48 90 3D 40", "t1 end 48", "end file"}},
+        {"many ends of track make one track",
+         oneTrack({0x00, 0xFF, 0x2F, 0x00, 0x00, 0xFF, 0x2F, 0x00, 0x00, 0xFF, 0x2F, 0x00}),
+         {"file", "track 0", "t1 end 0", "end file"}},
         {"data bytes before any status", oneTrack({0x00, 0x3C, 0x00, 0x40, 0x00, 0xF8, 0x00, 0xFF, 0x2F, 0x00}),
          {"file", "track 0", "t1 end 0", "end file"}},
         {"an empty file list", header(0, 0, 480), {"file", "end file"}},
@@ -341,33 +376,50 @@ TEST(SmfReaderTest, HeaderFieldsAndRefusedFiles)
     EXPECT_FALSE(none.read());
 }
 
-TEST(SmfReaderTest, DamagedTracksAreAbortedAndReadingGoesOn)
+TEST(SmfReaderTest, DamageAbortsItsTrackAndIsReportedWithItsByte)
 {
     struct Case {
         const char* what;
         Bytes body;
         Log log;
+        int32_t at; // within the chunk's bytes
     };
     const Case cases[] = {
         {"a message cut by the chunk end", {0x00, 0x90, 0x3C, 0x40, 0x00, 0x90, 0x3C},
-         {"track 0", "t1 0 90 3C 40", "t1 abort"}},
+         {"track 1", "t2 0 90 3C 40", "t2 abort"}, 4},
         {"a sysex longer than the chunk", {0x00, 0x90, 0x3C, 0x40, 0x00, 0xF0, 0x10, 0x43},
-         {"track 0", "t1 0 90 3C 40", "t1 abort"}},
-        {"a meta count longer than the chunk", {0x00, 0xFF, 0x01, 0x7F, 'a'}, {}},
-        {"a five-byte delta", {0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40}, {}},
-        {"a cut delta", {0x00, 0x90, 0x3C, 0x40, 0x81}, {"track 0", "t1 0 90 3C 40", "t1 abort"}},
+         {"track 1", "t2 0 90 3C 40", "t2 abort"}, 4},
+        {"a meta count longer than the chunk", {0x00, 0xFF, 0x01, 0x7F, 'a'}, {}, 0},
+        {"a four-byte meta length", {0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x01, 'a'},
+         {"track 1", "t2 0 text a", "t2 end -1"}, -1},
+        {"a five-byte meta length", {0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'a'}, {}, 0},
+        {"a five-byte delta", {0x81, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3C, 0x40}, {}, 0},
+        {"a cut delta", {0x00, 0x90, 0x3C, 0x40, 0x81}, {"track 1", "t2 0 90 3C 40", "t2 abort"}, 4},
+        {"a status byte as a note's velocity", {0x00, 0x90, 0x3C, 0x40, 0x00, 0x90, 0x3C, 0x90, 0x40},
+         {"track 1", "t2 0 90 3C 40", "t2 abort"}, 7},
+        {"a status byte as a note's pitch", {0x00, 0x90, 0x80, 0x40}, {}, 2},
+        {"a status byte as running status' second byte", {0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0xC0},
+         {"track 1", "t2 0 90 3C 40", "t2 abort"}, 6},
+        {"the largest data bytes", {0x00, 0x90, 0x7F, 0x7F, 0x00, 0x7F, 0x7F},
+         {"track 1", "t2 0 90 7F 7F", "t2 0 90 7F 7F", "t2 end -1"}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // The damaged chunk, then a good one: the reader continues behind the chunk.
-        Bytes file = header(1, 2, 480);
-        appendChunk(file, "MTrk", c.body);
+        // A good chunk, the one under test, then another good one: only the damaged
+        // chunk's track goes.
+        Bytes file = header(1, 3, 480);
         appendChunk(file, "MTrk", {0x00, 0x99, 0x24, 0x64, 0x00, 0xFF, 0x2F, 0x00});
+        const size_t chunkAt = file.size() + 8;
+        appendChunk(file, "MTrk", c.body);
+        appendChunk(file, "MTrk", {0x00, 0x99, 0x26, 0x64, 0x00, 0xFF, 0x2F, 0x00});
         bool ok = false;
-        Log expected{"file"};
+        Log expected{"file", "track 0", "t1 0 99 24 64", "t1 end 0"};
         expected.insert(expected.end(), c.log.begin(), c.log.end());
-        const std::string second = "t" + std::to_string(c.log.empty() ? 1 : 2);
-        expected.insert(expected.end(), {"track 1", second + " 0 99 24 64", second + " end 0", "end file"});
+        const std::string third = "t" + std::to_string(c.log.empty() ? 2 : 3);
+        expected.insert(expected.end(), {"track 2", third + " 0 99 26 64", third + " end 0"});
+        if (c.at >= 0)
+            expected.push_back("damaged at byte " + std::to_string(chunkAt + size_t(c.at)));
+        expected.push_back("end file");
         EXPECT_EQ(readLog(file, &ok), expected);
         EXPECT_TRUE(ok);
     }

@@ -37,7 +37,12 @@ public:
         log.push_back("file");
         return acceptFile;
     }
-    void endFile() override { log.push_back("end file"); }
+    void endFile() override
+    {
+        if (isDamaged())
+            log.push_back(getDamage());
+        log.push_back("end file");
+    }
     TrackHandle beginTrack(int32_t index) override
     {
         log.push_back("track " + std::to_string(index));

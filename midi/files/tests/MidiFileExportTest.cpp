@@ -210,6 +210,36 @@ TEST_F(MidiFileExportTest, AnImportedFileComesBackWithEveryEvent)
     again->release();
 }
 
+TEST_F(MidiFileExportTest, NoteOffVelocitiesComeBack)
+{
+    TrackBody body;
+    body.at(0, {0x90, 60, 100})
+        .at(0, {0x90, 62, 100})
+        .at(0, {0x90, 64, 100})
+        .at(0, {0x90, 65, 100})
+        .at(480, {0x80, 60, 64})  // a release velocity
+        .at(0, {0x80, 62, 0})     // none, as a note-off
+        .at(0, {0x90, 64, 0})     // none, as a note-on of velocity 0
+        .at(0, {0x80, 65, 127})   // the largest
+        .end();
+    ASSERT_TRUE(import(smf(0, 480, {body})));
+    const auto tracks = midiTracks();
+    ASSERT_EQ(tracks.size(), 1u);
+    std::vector<int32_t> releases;
+    MDataNode* node = parts(tracks[0])[0]->getNode();
+    for (int32_t i = 0; i < node->getEventCount(); ++i)
+        if (auto* note = dynamic_cast<MMidiNote*>(node->getEvent(i)))
+            releases.push_back(note->getData3());
+    EXPECT_EQ(releases, (std::vector<int32_t>{64, 0, 0, 127}));
+    Bytes out;
+    ASSERT_TRUE(exportAs("Type 1", out));
+    std::vector<std::string> ends;
+    for (const std::string& line : fileLog(out))
+        if (line.rfind("t1 480 ", 0) == 0) // the conductor chunk makes no track
+            ends.push_back(line);
+    EXPECT_EQ(ends, (std::vector<std::string>{"t1 480 80 3C 40", "t1 480 90 3E 00", "t1 480 90 40 00", "t1 480 80 41 7F"}));
+}
+
 TEST_F(MidiFileExportTest, AStoredAndReloadedProjectExportsTheSameBytes)
 {
     twoTracks();

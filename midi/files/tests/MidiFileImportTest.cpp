@@ -216,6 +216,95 @@ TEST_F(MidiFileTest, ABrokenChunkLeavesItsTrackOutAndKeepsTheOthers)
     EXPECT_FALSE(filter.wasTruncated());
 }
 
+TEST_F(MidiFileTest, DamageIsReportedWithTheByteWhereItWasMet)
+{
+    struct Case {
+        const char* what;
+        TrackBody body;
+        const char* damage;
+    };
+    TrackBody longLength; // a meta length of five bytes, the first chunk's first event
+    longLength.at(0, {0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'a'}).end();
+    TrackBody statusInData; // a status byte where the velocity belongs
+    statusInData.at(0, {0x90, C4, 100}).at(0, {0x90, 62, 0x90}).end();
+    TrackBody fourBytes; // the longest length there is
+    fourBytes.at(0, {0xFF, 0x01, 0x80, 0x80, 0x80, 0x01, 'a'}).end();
+    const Case cases[] = {
+        {"a five-byte meta length", longLength, "damaged at byte 22"},
+        {"a status byte as a velocity", statusInData, "damaged at byte 29"},
+        {"a four-byte meta length", fourBytes, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(import(smf(1, 480, {c.body, noteTrack(0)})));
+        EXPECT_EQ(filter.getDamage(), c.damage);
+        EXPECT_EQ(filter.wasTruncated(), c.damage[0] != 0);
+    }
+}
+
+TEST_F(MidiFileTest, EventsAfterAnEndOfTrackStayInTheChunksTrack)
+{
+    // One chunk of 16,384 end-of-track events, then a note after them.
+    TrackBody ends;
+    for (int32_t i = 0; i < 16384; ++i)
+        ends.end();
+    ends.at(0, {0x90, C4, 100}).at(480, {0x80, C4, 0}).end();
+    ASSERT_TRUE(import(smf(1, 480, {ends})));
+    EXPECT_FALSE(filter.wasTruncated());
+    const auto tracks = midiTracks();
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(describe(tracks[0]), "[0+1920 0:60/480]");
+}
+
+// A file of the given number of one-note track chunks, after a conductor chunk if asked.
+Bytes manyTracks(int32_t count, bool conductor)
+{
+    Bytes file = header(1, count + (conductor ? 1 : 0), 480);
+    if (conductor) {
+        TrackBody tempo;
+        tempo.at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
+        appendChunk(file, "MTrk", tempo.bytes);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        appendChunk(file, "MTrk", noteTrack(0).bytes);
+    return file;
+}
+
+TEST_F(MidiFileTest, AFilePastTheMidiTrackLimitIsRefusedWhole)
+{
+    const std::string limitText = "Can not add more tracks. The MIDI track count is at the limit.";
+    struct Case {
+        int32_t before; // MIDI tracks the project holds already
+        int32_t inFile;
+        bool conductor;
+        bool imported;
+    };
+    const int32_t limit = MMidiTrackEvent::kMaxTracks;
+    const Case cases[] = {
+        {0, limit - 1, false, true}, {0, limit, false, true},     {0, limit + 1, false, false},
+        {0, limit, true, true},      {1, limit - 1, false, true}, {1, limit, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.inFile) + (c.conductor ? " + conductor" : ""));
+        MRoot* into = newRoot("Limit");
+        if (c.before > 0) {
+            ASSERT_TRUE(import(manyTracks(c.before, false), into));
+        }
+        const size_t alertsBefore = alerts.records().size();
+        EXPECT_EQ(import(manyTracks(c.inFile, c.conductor), into), c.imported);
+        EXPECT_EQ(filter.wasRefused(), !c.imported);
+        EXPECT_EQ(midiTracks(into).size(), size_t(c.imported ? c.before + c.inFile : c.before));
+        if (c.imported) {
+            EXPECT_EQ(alerts.records().size(), alertsBefore);
+        } else {
+            ASSERT_EQ(alerts.records().size(), alertsBefore + 1);
+            EXPECT_EQ(alerts.records().back().request.message, limitText);
+        }
+        into->getActionProcessor()->clear();
+        into->release();
+    }
+}
+
 TEST_F(MidiFileTest, ATrackPastTheEventBoundIsLeftOut)
 {
     TrackBody body;

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace lumetra::test {
 namespace {
@@ -36,6 +39,78 @@ TEST_P(MidiFileInteropTest, ExportedFixtureMatchesItsListing)
         GTEST_SKIP() << "midicsv is not installed: the golden bytes were checked";
     }
     EXPECT_EQ(midicsvListing(out), fileText(kExpected / (name + ".export.csv"))) << name;
+}
+
+// The fields of a listing line after the track number, as one text ("30, System_exclusive, 2, 1, 247").
+std::string withoutTrack(const std::string& line)
+{
+    const size_t comma = line.find(", ");
+    return comma == std::string::npos ? line : line.substr(comma + 2);
+}
+
+// The messages csvmidi was asked to write, as an export must list them: an F0 event and
+// the packets continuing it are one message at the F0's tick (F7 added where the last
+// packet lacks it), and a packet that continues nothing is an escape of its own bytes.
+std::vector<std::string> sysexWritten(const std::string& sourceListing)
+{
+    std::vector<std::string> out;
+    std::vector<std::string> pending; // tick, then the bytes
+    auto flush = [&] {
+        if (pending.empty())
+            return;
+        if (pending.size() == 1 || pending.back() != "247")
+            pending.push_back("247");
+        std::string line = pending[0] + ", System_exclusive, " + std::to_string(pending.size() - 1);
+        for (size_t i = 1; i < pending.size(); ++i)
+            line += ", " + pending[i];
+        out.push_back(line);
+        pending.clear();
+    };
+    std::istringstream lines(sourceListing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');)
+            f.push_back(field.substr(field.find_first_not_of(' ')));
+        const bool start = f[2] == "System_exclusive", packet = f[2] == "System_exclusive_packet";
+        if (!start && !packet) {
+            flush();
+            continue;
+        }
+        if (start) {
+            flush();
+            pending = {f[1]};
+        } else if (pending.empty()) {
+            out.push_back(withoutTrack(line));
+            continue;
+        }
+        pending.insert(pending.end(), f.begin() + 4, f.end());
+        if (pending.size() > 1 && pending.back() == "247")
+            flush();
+    }
+    flush();
+    return out;
+}
+
+TEST_F(MidiFileTest, SysexListsAsCsvmidiWasAskedToWriteIt)
+{
+    if (!haveTool("midicsv")) {
+        GTEST_SKIP() << "midicsv is not installed";
+    }
+    ASSERT_TRUE(import(fileBytes(kFixtures / "sysex.mid")));
+    Bytes out;
+    ASSERT_TRUE(exportAs("Type 1", out));
+    std::vector<std::string> listed;
+    std::istringstream lines(midicsvListing(out));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("System_exclusive") != std::string::npos)
+            listed.push_back(withoutTrack(line));
+    const std::vector<std::string> expected = sysexWritten(fileText(kFixtures / "sysex.src.csv"));
+    ASSERT_EQ(expected.size(), 4u) << "the fixture's whole, split, escaped and empty messages";
+    EXPECT_EQ(listed, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MidiFileInteropTest, ::testing::Values("meta", "sysex", "running-status"),

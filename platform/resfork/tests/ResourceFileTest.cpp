@@ -129,6 +129,66 @@ TEST(ResourceMap, RefusesEveryCorruption)
         }
 }
 
+// A fork of one resource per offset, of the given size (the first of firstSize bytes when
+// given), all of one type, whose references then point at the data offsets given.
+std::vector<uint8_t> forkWithOffsets(size_t size, const std::vector<uint32_t>& offsets, size_t firstSize = 0)
+{
+    std::vector<Resource> resources;
+    for (size_t i = 0; i < offsets.size(); ++i)
+        resources.push_back({resourceType("ddRL"), int16_t(1000 + i), "", 0,
+                             std::vector<uint8_t>(i == 0 && firstSize ? firstSize : size, uint8_t(i))});
+    std::vector<uint8_t> bytes;
+    if (!ResourceFile::serialize(resources, bytes)) {
+        ADD_FAILURE() << "the fork does not serialize";
+        return bytes;
+    }
+    const size_t mapAt = size_t(bytes[4]) << 24 | size_t(bytes[5]) << 16 | size_t(bytes[6]) << 8 | bytes[7];
+    const size_t referencesAt = mapAt + 28 + 2 + 8; // type list: count, one type entry
+    for (size_t i = 0; i < offsets.size(); ++i)
+        for (size_t b = 0; b < 3; ++b)
+            bytes[referencesAt + i * 12 + 5 + b] = uint8_t(offsets[i] >> (8 * (2 - b)));
+    return bytes;
+}
+
+TEST(ResourceMap, ReferencesSharingOrOverlappingDataAreRefused)
+{
+    // Each block is a 4-byte length and 8 data bytes (36 in all): the next may start at 12,
+    // not before, and a length read inside another block's bytes is what those bytes say.
+    struct Row {
+        const char* what;
+        std::vector<uint32_t> offsets;
+        bool reads;
+    };
+    const Row rows[] = {
+        {"blocks end to end", {0, 12, 24}, true},
+        {"the last block one byte past the data", {0, 12, 25}, false},
+        {"out of order, not overlapping", {24, 0, 12}, true},
+        {"one byte into the block before", {0, 11, 24}, false},
+        {"two references to one block", {0, 12, 12}, false},
+        {"every reference to one block", {0, 0, 0}, false},
+        {"out of order, overlapping", {24, 12, 10}, false},
+    };
+    for (const Row& row : rows) {
+        const std::vector<uint8_t> bytes = forkWithOffsets(8, row.offsets);
+        std::vector<Resource> out;
+        EXPECT_EQ(ResourceFile::parse(bytes.data(), bytes.size(), out), row.reads) << row.what;
+        if (!row.reads) {
+            EXPECT_TRUE(out.empty()) << row.what;
+        }
+    }
+    // A map of many references to one large block names far more bytes than the fork holds;
+    // it is refused without copying any of them.
+    const std::vector<uint8_t> aliased = forkWithOffsets(0, std::vector<uint32_t>(4096, 0), 1 << 20);
+    std::vector<Resource> out;
+    EXPECT_FALSE(ResourceFile::parse(aliased.data(), aliased.size(), out));
+    if (const char* seeds = std::getenv("LUMETRA_WRITE_RESOURCE_SEEDS")) {
+        std::ofstream seed(std::string(seeds) + "/aliased-references", std::ios::binary);
+        const std::vector<uint8_t> small = forkWithOffsets(0, std::vector<uint32_t>(256, 0), 4096);
+        seed.put(0);
+        seed.write(reinterpret_cast<const char*>(small.data()), std::streamsize(small.size()));
+    }
+}
+
 class ResourceFileTest : public ::testing::Test {
 protected:
     void TearDown() override { fsmeta::setForkStore(nullptr); }
@@ -248,6 +308,32 @@ TEST(AppleDouble, RefusesMalformedSidecars)
     }
     for (size_t n = 0; n < valid.size(); ++n)
         EXPECT_FALSE(AppleDoubleForkStore::parse(valid.data(), n, entries)) << n;
+}
+
+TEST(AppleDouble, EntriesSharingBytesAreRefused)
+{
+    // Two entries of 32 and 3 bytes after the 26-byte header and two 12-byte entry records:
+    // the first at 50, the second at 82. Entry offsets are at 30 and 42 (big-endian).
+    const std::vector<uint8_t> valid = AppleDoubleForkStore::serialize({{9, std::vector<uint8_t>(32, 1)}, {2, {1, 2, 3}}});
+    struct Row {
+        const char* what;
+        uint8_t secondOffset;
+        uint8_t secondLength;
+        bool reads;
+    };
+    const Row rows[] = {
+        {"end to end", 82, 3, true},
+        {"one byte into the first", 81, 3, false},
+        {"both at one offset", 50, 3, false},
+        {"an empty entry inside the first", 60, 0, true},
+    };
+    for (const Row& row : rows) {
+        std::vector<uint8_t> bytes = valid;
+        bytes[26 + 12 + 7] = row.secondOffset;
+        bytes[26 + 12 + 11] = row.secondLength;
+        std::vector<AppleDoubleForkStore::Entry> entries;
+        EXPECT_EQ(AppleDoubleForkStore::parse(bytes.data(), bytes.size(), entries), row.reads) << row.what;
+    }
 }
 
 } // namespace

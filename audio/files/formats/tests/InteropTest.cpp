@@ -224,5 +224,120 @@ TEST_F(InteropTest, FilesOfOursPassOtherTools)
     }
 }
 
+// A 16-bit mono file of sox's with a chunk of `extra` bytes after its audio, the container
+// size covering it. AIFF: the COMM frame count set to `commFrames` as well.
+std::string withChunkAfterTheAudio(const TempFolder& folder, const std::string& name, int64_t frames,
+                                   const char* id, size_t extra, int64_t commFrames = -1)
+{
+    const std::string path = folder / name;
+    int status = 0;
+    run("sox -n -r 48000 -c 1 -b 16 " + quoted(path) + " synth " + std::to_string(frames) + "s sine 440 gain -3",
+        status);
+    EXPECT_EQ(status, 0);
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    const bool aiff = idAt(bytes, 0) == "FORM";
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(aiff ? value >> (24 - 8 * i) : value >> (8 * i));
+    };
+    if (aiff && commFrames >= 0) {
+        for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + be32(bytes, at + 4)) {
+            if (idAt(bytes, at) == "COMM") {
+                put32(at + 10, uint32_t(commFrames));
+                break;
+            }
+        }
+    }
+    bytes.insert(bytes.end(), id, id + 4);
+    bytes.resize(bytes.size() + 4);
+    put32(bytes.size() - 4, uint32_t(extra));
+    for (size_t i = 0; i < extra; ++i)
+        bytes.push_back(uint8_t(0x5A ^ i));
+    put32(4, uint32_t(bytes.size() - 8));
+    writeFileBytes(path, bytes);
+    return path;
+}
+
+int64_t soxiFrames(const std::string& path)
+{
+    int status = 0;
+    const std::string said = run("soxi -s " + quoted(path), status);
+    return status == 0 ? std::atoll(said.c_str()) : -1;
+}
+
+TEST_F(InteropTest, ChunksAfterTheAudioAreNoAudio)
+{
+    if (!haveTool("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* id;
+        int64_t commFrames; // -1: as sox wrote it
+        int64_t frames;     // what must be read
+        bool asSoxi;        // sox reports the same length
+    };
+    // 24,000 frames of audio, then 2,000 bytes (1,000 frames' worth) of another chunk.
+    const Case cases[] = {
+        {"AIFF whose COMM claims the chunk after the audio too", "more.aiff", "ANNO", 25000, 24000, true},
+        {"AIFF whose COMM claims one frame more", "one-more.aiff", "ANNO", 24001, 24000, true},
+        {"AIFF whose COMM tells the truth", "exact.aiff", "ANNO", 24000, 24000, true},
+        // sox goes by the sound chunk alone; the frame count says where the audio ends.
+        {"AIFF whose COMM claims one frame less", "one-less.aiff", "ANNO", 23999, 23999, false},
+        {"Wave with a cue chunk after the data", "cue.wav", "cue ", -1, 24000, true},
+        {"Wave with a LIST chunk after the data", "list.wav", "LIST", -1, 24000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = withChunkAfterTheAudio(folder, c.name, 24000, c.id, 2000, c.commFrames);
+        if (c.asSoxi) {
+            EXPECT_EQ(soxiFrames(path), c.frames);
+        }
+        AudioFile* file = audioFileAt(path);
+        ASSERT_TRUE(file->openInMode(kAudioOpenRead));
+        EXPECT_EQ(file->getLength(), c.frames);
+        // No read hands out the bytes behind the last frame.
+        std::vector<int16_t> frames(size_t(c.frames + 1000));
+        ASSERT_EQ(file->setPosition(0), 0);
+        EXPECT_EQ(file->readFrames(c.frames + 1000, frames.data()), c.frames);
+        ASSERT_EQ(file->setPosition(c.frames - 1), c.frames - 1);
+        EXPECT_EQ(file->readFrames(32, frames.data()), 1);
+        ASSERT_EQ(file->setPosition(c.frames), c.frames);
+        EXPECT_EQ(file->readFrames(32, frames.data()), 0);
+        file->close();
+        file->release();
+    }
+}
+
+TEST_F(InteropTest, AHeaderUpdateKeepsTheChunksAfterTheAudio)
+{
+    if (!haveTool("soxi"))
+        GTEST_SKIP() << "sox is not installed";
+    for (const char* name : {"tagged.wav", "tagged.aiff"}) {
+        SCOPED_TRACE(name);
+        const bool aiff = std::string(name).find(".aiff") != std::string::npos;
+        // Wave's chunk has an odd size and no pad byte, as some writers leave it.
+        const size_t extra = aiff ? 2000 : 2001;
+        const std::string path = withChunkAfterTheAudio(folder, name, 24000, aiff ? "ANNO" : "LIST", extra);
+        const std::vector<uint8_t> before = readFileBytes(path);
+        AudioFile* file = audioFileAt(path);
+        ASSERT_TRUE(file->openInMode(kAudioOpenReadWrite));
+        // Frames written over the start of the audio leave the length and the chunks be.
+        std::vector<int16_t> silence(100, 0);
+        ASSERT_EQ(file->setPosition(0), 0);
+        ASSERT_EQ(file->writeFrames(100, silence.data()), 100);
+        ASSERT_TRUE(file->flushHeader(true));
+        ASSERT_TRUE(file->close());
+        file->release();
+        const std::vector<uint8_t> after = readFileBytes(path);
+        ASSERT_EQ(after.size(), before.size());
+        const uint32_t container = aiff ? be32(after, 4) : le32(after, 4);
+        EXPECT_EQ(container, after.size() - 8);
+        const ptrdiff_t chunk = ptrdiff_t(extra + 8);
+        EXPECT_TRUE(std::equal(before.end() - chunk, before.end(), after.end() - chunk)) << "the chunk is kept";
+        EXPECT_EQ(soxiFrames(path), 24000);
+    }
+}
+
 } // namespace
 } // namespace lumetra

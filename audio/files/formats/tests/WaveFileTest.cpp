@@ -9,11 +9,14 @@
 #include "foundation/object/FClassRegistry.h"
 #include "foundation/text/CmStr.h"
 #include "persistence/files/FFileType.h"
+#include "persistence/files/tests/FileSizeLimit.h"
 #include "support/FormatTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -542,6 +545,77 @@ TEST_F(WaveFileTest, CorruptedHeadersFailCleanly)
             }
         }
         file->release();
+    }
+}
+
+TEST(FailedWrites, AFileThatRefusesBytesFailsItsWritesOrItsClose)
+{
+    startFormats();
+    TempFolder folder;
+    // 100,000 stereo 16-bit frames are 400,000 bytes: a file that takes the whole header
+    // and only part of the frames (64 KiB), one that takes all but the last byte of the
+    // whole file, and one that takes every byte.
+    constexpr int64_t kFrames = 100000;
+    std::vector<int16_t> block(2 * 4096);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = int16_t(i * 13);
+    auto writeAll = [&](AudioFile* file, bool& everyWriteWhole) {
+        file->setSampleRate(48000);
+        file->setNumChannels(2);
+        file->setBitsPerSample(16);
+        file->setSampleType(kSampleSigned);
+        everyWriteWhole = file->create();
+        for (int64_t done = 0; everyWriteWhole && done < kFrames;) {
+            const int64_t n = std::min<int64_t>(4096, kFrames - done);
+            everyWriteWhole = file->writeFrames(n, block.data()) == n;
+            done += n;
+        }
+        return file->close();
+    };
+    // The size of each format's whole file, written without a limit.
+    std::map<std::string, rlim_t> whole;
+    for (const char* extension : {".wav", ".aif"}) {
+        AudioFile* file = audioFileAt(folder / (std::string("free") + extension));
+        bool written = false;
+        ASSERT_TRUE(writeAll(file, written));
+        ASSERT_TRUE(written);
+        file->release();
+        whole[extension] = rlim_t(std::filesystem::file_size(folder / (std::string("free") + extension)));
+    }
+    struct Case {
+        const char* name;
+        int64_t short_; // bytes fewer than the whole file; -1: 64 KiB in all
+    };
+    const Case cases[] = {
+        {"part.wav", -1}, {"part.aif", -1}, {"short.wav", 1}, {"short.aif", 1}, {"whole.wav", 0}, {"whole.aif", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        const std::string extension = std::filesystem::path(path).extension().string();
+        const rlim_t limit = c.short_ < 0 ? 65536 : whole[extension] - rlim_t(c.short_);
+        const bool fits = c.short_ == 0;
+        AudioFile* file = audioFileAt(path);
+        bool closed = false;
+        bool everyWriteWhole = true;
+        {
+            test::FileSizeLimit sizeLimit(limit);
+            closed = writeAll(file, everyWriteWhole);
+        }
+        while (file->getOpenCount() > 0)
+            file->close();
+        // Whatever the disk refused is reported, by the write or at the latest by the close.
+        EXPECT_EQ(closed && everyWriteWhole, fits);
+        EXPECT_EQ(file->hasWriteFailed(), !fits);
+        file->release();
+        if (fits) {
+            EXPECT_EQ(std::filesystem::file_size(path), limit);
+            AudioFile* back = audioFileAt(path);
+            ASSERT_TRUE(back->openInMode(kAudioOpenRead));
+            EXPECT_EQ(back->getLength(), kFrames);
+            back->close();
+            back->release();
+        }
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <iterator>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -191,6 +195,83 @@ TEST(SampleRateConverterTest, SineKeepsItsLevel)
     const double rms = std::sqrt(sum / double(out.size() - 2 * edge));
     const double level = 20 * std::log10(rms / (0.5 / std::sqrt(2.0)));
     EXPECT_LE(std::fabs(level), 0.1);
+}
+
+// In-place radix-2 transform of a power-of-two length.
+void fft(std::vector<std::complex<double>>& x)
+{
+    const size_t n = x.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j |= bit;
+        if (i < j)
+            std::swap(x[i], x[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / double(length));
+        for (size_t start = 0; start < n; start += length) {
+            std::complex<double> w = 1.0;
+            for (size_t k = 0; k < length / 2; ++k, w *= step) {
+                const std::complex<double> a = x[start + k], b = x[start + k + length / 2] * w;
+                x[start + k] = a + b;
+                x[start + k + length / 2] = a - b;
+            }
+        }
+    }
+}
+
+// The SNR in dB of a multitone taken from 48 kHz to 44.1 kHz in the given mode: five tones
+// from 1 to 19 kHz that must stay, and one at 23 kHz, above the new Nyquist frequency, that
+// must go. Each tone sits on a bin of the 16,384-point analysis of the result, so that a
+// plain window shows no leakage: everything outside the five bins is noise (aliases, the
+// 23 kHz tone's remains, filter error).
+double multitoneSnr(int32_t mode)
+{
+    constexpr size_t kPoints = 16384;
+    constexpr double kIn = 48000.0, kOut = 44100.0;
+    const int32_t kept[] = {372, 1858, 3715, 5573, 7059}; // 1.00, 5.00, 10.0, 15.0, 19.0 kHz
+    const int32_t removed = 8545;                          // 23.0 kHz of a 44.1 kHz grid
+    std::vector<float> in(48000);
+    for (size_t i = 0; i < in.size(); ++i) {
+        double v = 0;
+        for (int32_t bin : kept)
+            v += 0.1 * std::sin(2 * std::numbers::pi * double(bin) * kOut / kPoints * double(i) / kIn);
+        v += 0.1 * std::sin(2 * std::numbers::pi * double(removed) * kOut / kPoints * double(i) / kIn);
+        in[i] = float(v);
+    }
+    ALSampleRateConverter rate(1, kIn, kOut, mode);
+    const std::vector<float> out = runFloat(rate, in, 1, 4096);
+    constexpr size_t kSkip = 8192; // past the filter's start
+    if (out.size() < kSkip + kPoints)
+        return 0;
+    std::vector<std::complex<double>> spectrum(kPoints);
+    for (size_t i = 0; i < kPoints; ++i)
+        spectrum[i] = double(out[kSkip + i]);
+    fft(spectrum);
+    double signal = 0, noise = 0;
+    for (size_t bin = 1; bin < kPoints / 2; ++bin) {
+        const double power = std::norm(spectrum[bin]);
+        if (std::find(std::begin(kept), std::end(kept), int32_t(bin)) != std::end(kept))
+            signal += power;
+        else
+            noise += power;
+    }
+    return 10 * std::log10(signal / std::max(noise, 1e-300));
+}
+
+TEST(SampleRateConverterTest, HighQualityKeepsAMultitoneClean)
+{
+    // Files that stay are converted in the high-quality mode: 130 dB is the bound, the
+    // measure has no leakage of its own and float samples keep about 140 dB.
+    const double high = multitoneSnr(ALSampleRateConverter::kHighQuality);
+    const double quick = multitoneSnr(ALSampleRateConverter::kQuick);
+    RecordProperty("snr_high_db", std::to_string(high));
+    RecordProperty("snr_quick_db", std::to_string(quick));
+    EXPECT_GE(high, 130.0) << "quick: " << quick;
+    // The quick mode (previews, scrubbing) is far from it.
+    EXPECT_LT(quick, 60.0) << "high: " << high;
 }
 
 TEST(SampleRateConverterTest, SixteenBitFullScaleClips)

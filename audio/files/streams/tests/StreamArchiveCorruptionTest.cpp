@@ -175,5 +175,42 @@ TEST_F(StreamArchiveCorruption, EveryPrefixAndSingleByteMutationFailsCleanly)
     FArchive::releaseKeptObjects();
 }
 
+// Writes a cluster's record with whatever objects a damaged file might hold in its lists.
+class ForeignListsCluster : public AudioCluster {
+public:
+    bool write(FArchive& archive) override
+    {
+        return AudioStream::write(archive) && substreams.writeElements(archive) && segments.writeElements(archive);
+    }
+    CmLinkedList substreams;
+    CmLinkedList segments;
+};
+
+TEST_F(StreamArchiveCorruption, ForeignObjectsInTheListsAreRefusedWhileReading)
+{
+    // A path is on the allow-list (files hold them) but is no stream and no segment.
+    const char* seedFolder = std::getenv("LUMETRA_WRITE_STREAM_SEEDS");
+    for (const bool inSubstreams : {true, false}) {
+        SCOPED_TRACE(inSubstreams ? "substream list" : "segment list");
+        ForeignListsCluster cluster;
+        cluster.substreams.setOwnershipMode(CmContainer::kModeShared);
+        cluster.segments.setOwnershipMode(CmContainer::kModeOwned);
+        auto* path = new FNPath((folder / "foreign.wav").c_str(), kPathFile);
+        (inSubstreams ? cluster.substreams : cluster.segments).add(path);
+        if (inSubstreams)
+            path->release();
+        const std::vector<uint8_t> bytes = archiveOf(&cluster);
+        if (seedFolder) {
+            std::ofstream out(std::string(seedFolder) + "/foreign-" + (inSubstreams ? "substream" : "segment"),
+                              std::ios::binary);
+            out.put(char(fuzzing::kClusterArchive));
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        EXPECT_FALSE(loads(bytes, "AudioCluster"));
+        feed(fuzzing::kClusterArchive, bytes);
+    }
+    FArchive::releaseKeptObjects();
+}
+
 } // namespace
 } // namespace lumetra
