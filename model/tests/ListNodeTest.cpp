@@ -422,6 +422,36 @@ TEST_F(ListNodeTest, ReadingRefusesEventsTwiceAndNodesInsideThemselves)
     stream->release();
 }
 
+TEST_F(ListNodeTest, AFailedListReadKeepsNoneOfTheEventsItRead)
+{
+    // Two events, then a third the stream does not hold.
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        stream->writeInt32(3);
+        for (double start : {1.0, 2.0}) {
+            auto* event = new TestEvent(start);
+            ASSERT_TRUE(archive.writeSharedObject(event));
+            event->release();
+        }
+    }
+    for (CmContainer::Mode mode : {CmContainer::kModeNone, CmContainer::kModeOwned}) {
+        stream->rewind();
+        FBinaryArchive archive(stream, false);
+        auto* list = new MEventList;
+        list->setOwnershipMode(mode);
+        auto* kept = new TestEvent(0.5);
+        list->append(kept);
+        // Under the sanitizer tree's leak check, an event the read kept would show.
+        EXPECT_FALSE(list->read(archive));
+        EXPECT_EQ(list->getCount(), 1);
+        EXPECT_EQ(list->firstEvent(), kept) << "what was there before stays";
+        list->setOwnershipMode(CmContainer::kModeOwned);
+        list->release();
+    }
+    stream->release();
+}
+
 TEST_F(ListNodeTest, CopyWithoutCopierClonesEvents)
 {
     MListNode* node = nodeWith({1, 2});
