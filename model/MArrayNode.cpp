@@ -310,9 +310,12 @@ bool MArrayNode::read(FArchive& archive)
     if (!MDataNode::read(archive))
         return false;
     dropEvents();
-    const bool ok = events_.read(archive);
+    const bool ok = events_.read(archive) && archive.getError() == kArchiveNoError;
     afterRead();
-    return ok && archive.getError() == kArchiveNoError;
+    // A failed read keeps none of the events it made.
+    if (!ok)
+        dropEvents();
+    return ok;
 }
 
 bool MArrayNode::saveAttributes(FAttributes& attributes)

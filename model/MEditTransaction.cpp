@@ -130,8 +130,13 @@ MMacroCommand* MEditTransaction::getPendingGroup()
 
 void MEditTransaction::addCommand(MCommand* command)
 {
-    if (command)
-        getMacro()->addCommand(command);
+    if (!command)
+        return;
+    if (auto* remove = dynamic_cast<MRemoveCommand*>(command))
+        leaving_.insert(remove->getEvent());
+    else if (auto* replace = dynamic_cast<MReplaceCommand*>(command))
+        leaving_.insert(replace->getOldEvents().begin(), replace->getOldEvents().end());
+    getMacro()->addCommand(command);
 }
 
 void MEditTransaction::addPendingCommand(MCommand* command)

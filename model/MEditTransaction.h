@@ -6,6 +6,7 @@
 // a pending group that is appended last. A plain local object, not reference-counted.
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace lumetra {
@@ -46,6 +47,10 @@ public:
     void addCommand(MCommand* command);
     void addPendingCommand(MCommand* command);
     bool isEmpty() const;
+    // Whether a command of this transaction already takes the event out of its node (a
+    // removal, or a replacement by pieces): an operation that meets it again, on another
+    // track of its virtual group, leaves it alone.
+    bool isLeaving(const MEvent* event) const { return leaving_.count(event) != 0; }
 
     // Objects a caller remembers during the edit (retained until the transaction goes).
     void keepObject(CmObject* object);
@@ -101,6 +106,7 @@ private:
     MMacroCommand* macro_ = nullptr;
     MMacroCommand* pending_ = nullptr;
     std::vector<CmObject*> kept_;
+    std::unordered_set<const MEvent*> leaving_;
     bool shuffle_;
 };
 

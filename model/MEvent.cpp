@@ -80,6 +80,9 @@ bool MEvent::read(FArchive& archive)
     if (!stream || !stream->readInt16(flags) || !stream->readDouble(start) || !stream->readDouble(length) ||
         !stream->readDouble(offset))
         return false;
+    // A NaN or infinite time has no place in any node's order.
+    if (!std::isfinite(start) || !std::isfinite(length) || !std::isfinite(offset))
+        return false;
     flags_ |= uint16_t(flags);
     setStart(start);
     setLength(length);
@@ -116,13 +119,20 @@ bool MEvent::loadAttributes(FAttributes& attributes)
     int64_t flags = 0;
     if (attributes.getInt64("Flags", flags))
         flags_ |= uint16_t(flags);
-    double value;
-    if (attributes.getDouble("Start", value))
-        setStart(value);
-    if (attributes.getDouble("Length", value))
-        setLength(value);
-    if (attributes.getDouble("Offset", value))
-        setOffset(value);
+    double times[3];
+    const char* const keys[3] = {"Start", "Length", "Offset"};
+    bool present[3];
+    for (int i = 0; i < 3; ++i) {
+        present[i] = attributes.getDouble(keys[i], times[i]);
+        if (present[i] && !std::isfinite(times[i]))
+            return false;
+    }
+    if (present[0])
+        setStart(times[0]);
+    if (present[1])
+        setLength(times[1]);
+    if (present[2])
+        setOffset(times[2]);
     // getObject lends a resolved object: the event takes its own reference through setNode.
     CmObject* node = attributes.getObject("Node", "MDataNode");
     setNode(static_cast<MDataNode*>(node));

@@ -7,6 +7,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FStream.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace lumetra {
@@ -36,6 +37,33 @@ bool MEventList::insertSorted(MEvent* event)
     return addFirst(event);
 }
 
+bool MEventList::insertSorted(MEvent* event, const std::vector<MEvent*>& index, size_t* walked)
+{
+    if (walked)
+        *walked = 0;
+    if (!event)
+        return false;
+    const double start = event->getStart();
+    MEvent* head = firstEvent();
+    MEvent* tail = lastEvent();
+    if (!head || !(tail->getStart() > start))
+        return addLast(event);
+    if (head->getStart() > start)
+        return addFirst(event);
+    if (index.empty())
+        return insertSorted(event);
+    // The last entry that does not start later; the place lies between it and the next.
+    auto after = std::upper_bound(index.begin(), index.end(), start,
+                                  [](double t, const MEvent* entry) { return t < entry->getStart(); });
+    MEvent* at = after == index.begin() ? head : *(after - 1);
+    size_t steps = 0;
+    for (MEvent* next = at->nextEvent(); next && !(next->getStart() > start); next = next->nextEvent(), ++steps)
+        at = next;
+    if (walked)
+        *walked = steps;
+    return insertAfter(at, event);
+}
+
 void MEventList::assign(const MEventList& other)
 {
     if (&other == this)
@@ -49,9 +77,9 @@ void MEventList::assign(const MEventList& other)
     setOwnershipMode(mode);
 }
 
-bool MEventList::isFree(const MEvent* event) const
+bool MEventList::isFree(const CmIDLinkedList& list, const MEvent* event)
 {
-    return !event->getNext() && !event->getPrevious() && getFirst() != event && !event->getParentNode();
+    return !event->getNext() && !event->getPrevious() && list.getFirst() != event && !event->getParentNode();
 }
 
 void MEventList::adopt(MEvent* event)
@@ -73,6 +101,23 @@ bool MEventList::write(FArchive& archive)
 }
 
 bool MEventList::read(FArchive& archive)
+{
+    // A read that fails takes back the events it appended: a list that holds no
+    // references of its own would leave them to no one.
+    CmIDLink* before = getLast();
+    if (readEvents(archive))
+        return true;
+    while (getLast() && getLast() != before) {
+        MEvent* event = lastEvent();
+        const bool holds = getOwnershipMode() == kModeNone;
+        unlink(event);
+        if (holds)
+            event->release();
+    }
+    return false;
+}
+
+bool MEventList::readEvents(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     int32_t count = 0;

@@ -3,6 +3,9 @@
 
 #include "foundation/containers/CmIDLinkedList.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace lumetra {
 
 class MEvent;
@@ -22,6 +25,10 @@ public:
     // After every event whose start is not later: events arriving in ascending order are
     // placed without a walk, and equal starts keep their arrival order.
     bool insertSorted(MEvent* event);
+    // The same, finding the place by halving over `index`: members of this list in list
+    // order (a sample, as sparse as it may be). Answers through `walked` how many events
+    // the walk from the index entry passed.
+    bool insertSorted(MEvent* event, const std::vector<MEvent*>& index, size_t* walked = nullptr);
     // Empties this list, releasing its events, and appends clones of the other's events;
     // the mode stays. Nothing for the list itself.
     void assign(const MEventList& other);
@@ -29,16 +36,21 @@ public:
     // int32 count, then each event as a shared object.
     bool write(FArchive& archive) override;
     // int32 count, then up to that many events appended in order; unreadable events
-    // (-97, -98) are skipped. The count is bounded by the bytes that remain.
+    // (-97, -98) are skipped. The count is bounded by the bytes that remain. A read that
+    // fails appends nothing.
     bool read(FArchive& archive) override;
     bool saveAttributes(FAttributes& attributes) override;
     // Appends the "Events" objects; neither sorts nor empties first.
     bool loadAttributes(FAttributes& attributes) override;
     std::ostream& printOn(std::ostream& out) const override;
 
+    // Not linked into `list` or another list, and in no node: an event that may enter
+    // `list`. The lone member of a list has no neighbours, so the list's head is asked too.
+    static bool isFree(const CmIDLinkedList& list, const MEvent* event);
+
 private:
-    // Not linked into this or another list, and in no node.
-    bool isFree(const MEvent* event) const;
+    bool isFree(const MEvent* event) const { return isFree(*this, event); }
+    bool readEvents(FArchive& archive);
     void adopt(MEvent* event);
 };
 

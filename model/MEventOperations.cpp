@@ -44,6 +44,14 @@ std::vector<MEvent*> MEventOperations::collectEvents(const MContext& context, MA
     return events;
 }
 
+std::vector<MEvent*> MEventOperations::collectEvents(const MEditTransaction& transaction, const MContext& context,
+                                                     MAccessor* accessor)
+{
+    std::vector<MEvent*> events = collectEvents(context, accessor);
+    std::erase_if(events, [&](const MEvent* event) { return transaction.isLeaving(event); });
+    return events;
+}
+
 namespace {
 
 void releaseAccessor(MAccessor* accessor)
@@ -175,7 +183,7 @@ bool MEventOperations::insertTime(MEditTransaction& transaction, const MContext&
         releaseAccessor(accessor);
         return false;
     }
-    const std::vector<MEvent*> events = collectEvents(context, accessor);
+    const std::vector<MEvent*> events = collectEvents(transaction, context, accessor);
     // A locked event refuses the whole gap: the check says so, and a doing call collects
     // nothing rather than leaving half an edit in the transaction.
     bool changes = false;
@@ -224,7 +232,7 @@ bool MEventOperations::deleteTime(MEditTransaction& transaction, const MContext&
     const double end = start + length;
     const double localLength = context.globalToLocal(end) - context.globalToLocal(start);
     MDataNode* node = context.getNode();
-    for (MEvent* event : collectEvents(context, accessor)) {
+    for (MEvent* event : collectEvents(transaction, context, accessor)) {
         if (!event->canRemove())
             continue;
         const double s = context.eventStartToGlobal(event);
@@ -280,7 +288,7 @@ bool MEventOperations::deleteRange(MEditTransaction& transaction, const MContext
         return false;
     }
     const double end = start + length;
-    const std::vector<MEvent*> events = collectEvents(context, accessor);
+    const std::vector<MEvent*> events = collectEvents(transaction, context, accessor);
     const bool shuffle = transaction.isShuffle();
     // The shuffle closes the gap once, through its own command; the removals below must not
     // shuffle again.
@@ -353,7 +361,7 @@ bool MEventOperations::cropRange(MEditTransaction& transaction, const MContext& 
     const double end = start + length;
     const double localStart = context.globalToLocal(start);
     const double localEnd = context.globalToLocal(end);
-    for (MEvent* event : collectEvents(context, accessor)) {
+    for (MEvent* event : collectEvents(transaction, context, accessor)) {
         const double s = context.eventStartToGlobal(event);
         const double e = context.eventEndToGlobal(event);
         if (s >= end)
@@ -382,7 +390,7 @@ bool MEventOperations::splitRange(MEditTransaction& transaction, const MContext&
         return false;
     }
     const double end = start + length;
-    for (MEvent* event : collectEvents(context, accessor)) {
+    for (MEvent* event : collectEvents(transaction, context, accessor)) {
         if (event->hasFlag(MEvent::kOtherLocked))
             continue;
         const double s = context.eventStartToGlobal(event);

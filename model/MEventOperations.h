@@ -116,6 +116,9 @@ protected:
     // The events of the context's node in start order, read through the handed-in
     // accessor or a read accessor of the node's own; the accessor is released either way.
     static std::vector<MEvent*> collectEvents(const MContext& context, MAccessor* accessor);
+    // The same without the events the transaction already takes out of their nodes.
+    static std::vector<MEvent*> collectEvents(const MEditTransaction& transaction, const MContext& context,
+                                              MAccessor* accessor);
 };
 
 } // namespace lumetra

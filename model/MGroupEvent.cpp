@@ -100,14 +100,31 @@ MVirtualGroupEvent* MGroupEvent::createVirtualGroup(const char* name)
     return group;
 }
 
-bool MGroupEvent::addVirtualGroup(MVirtualGroupEvent* group)
+bool MGroupEvent::addVirtualGroup(MVirtualGroupEvent* group) { return addVirtualGroup(group, INT32_MAX); }
+
+bool MGroupEvent::addVirtualGroup(MVirtualGroupEvent* group, int32_t index)
 {
     // A group in any registry (this one or another's) is not taken again.
     if (!group || isLinked(group) || virtualGroups_.getFirst() == group)
         return false;
     markMembers(group, true);
-    virtualGroups_.addLast(group);
+    CmIDLink* before = virtualGroups_.getFirst();
+    for (int32_t i = 0; before && i < index; ++i)
+        before = before->getNext();
+    if (before)
+        virtualGroups_.insertBefore(before, group);
+    else
+        virtualGroups_.addLast(group);
     return true;
+}
+
+int32_t MGroupEvent::indexOfVirtualGroup(const MVirtualGroupEvent* group) const
+{
+    int32_t index = 0;
+    for (CmIDLink* link = virtualGroups_.getFirst(); link; link = link->getNext(), ++index)
+        if (link == group)
+            return index;
+    return -1;
 }
 
 bool MGroupEvent::removeVirtualGroup(MVirtualGroupEvent* group)

@@ -49,6 +49,11 @@ public:
     // Registers the group (the registry holds it until it is removed or the group event
     // goes) and marks its members; false when it is registered already.
     bool addVirtualGroup(MVirtualGroupEvent* group);
+    // The same at that place among the registered groups (the last place when there are
+    // fewer), as an undone removal puts it back.
+    bool addVirtualGroup(MVirtualGroupEvent* group, int32_t index);
+    // The group's place among the registered ones; -1 when it is not registered.
+    int32_t indexOfVirtualGroup(const MVirtualGroupEvent* group) const;
     // Takes the group out (not released) and clears its members' flag 0x400; false when
     // it was not registered.
     bool removeVirtualGroup(MVirtualGroupEvent* group);

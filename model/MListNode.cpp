@@ -7,6 +7,7 @@
 #include "model/MRoot.h"
 #include "model/MRootSection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <unordered_set>
@@ -63,12 +64,38 @@ MEvent* MListNode::getEvent(int32_t index) const
 
 MAccessor* MListNode::createAccessor(int32_t mode) { return new MListAccessor(this, mode); }
 
+bool MListNode::insertEvent(MEvent* event)
+{
+    std::lock_guard guard(indexLock_);
+    const size_t count = size_t(events_.getCount());
+    if ((getStateFlags() & kKeepsIndex) && count > size_t(kIndexStep) &&
+        (indexSparse_ || count > 2 * size_t(kIndexStep) * index_.size())) {
+        // Rebuilding leaves the stale mark as it is: the insert below changes the spacing.
+        const bool stale = (getStateFlags() & kIndexStale) != 0;
+        rebuildIndexLocked();
+        setStateFlags(kIndexStale, stale);
+        indexSparse_ = false;
+    }
+    size_t walked = 0;
+    const bool inserted = events_.insertSorted(event, index_, &walked);
+    if (walked > 2 * size_t(kIndexStep))
+        indexSparse_ = true;
+    return inserted;
+}
+
+void MListNode::forgetEvent(const MEvent* event)
+{
+    std::lock_guard guard(indexLock_);
+    if (auto entry = std::find(index_.begin(), index_.end(), event); entry != index_.end())
+        index_.erase(entry);
+}
+
 bool MListNode::addEvent(MEvent* event)
 {
     if (!event)
         return false;
     MRootSection section(*this, true);
-    const bool inserted = events_.insertSorted(event);
+    const bool inserted = insertEvent(event);
     adoptEvent(event);
     setChangeFlags(kChangedEvents);
     return inserted;
@@ -81,6 +108,7 @@ bool MListNode::removeEvent(MEvent* event)
     for (MEvent* at = events_.firstEvent(); at && !member; at = at->nextEvent())
         member = at == event;
     if (member) {
+        forgetEvent(event);
         events_.unlink(event);
         event->setParentNode(nullptr);
     }
@@ -163,6 +191,11 @@ bool MListNode::showsItself() const
 
 void MListNode::dropEvents()
 {
+    {
+        std::lock_guard guard(indexLock_);
+        index_.clear();
+    }
+    setStateFlags(kIndexStale, true);
     for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())
         event->setParentNode(nullptr);
     events_.setOwnershipMode(CmContainer::kModeOwned);
@@ -174,15 +207,24 @@ bool MListNode::read(FArchive& archive)
 {
     if (!MDataNode::read(archive))
         return false;
-    const bool listRead = events_.read(archive);
+    const bool listRead = events_.read(archive) && archive.getError() == kArchiveNoError;
     afterRead();
     // Stored data that makes a node its own descendant would send every walk round the
-    // loop: it is refused.
-    if (showsItself()) {
+    // loop, and events of a kind the node cannot hold would be taken for what it holds:
+    // both are refused. A failed read keeps none of the events it made.
+    if (!listRead || showsItself() || !admitsAll()) {
         dropEvents();
         return false;
     }
-    return listRead && archive.getError() == kArchiveNoError;
+    return true;
+}
+
+bool MListNode::admitsAll() const
+{
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())
+        if (!admits(event))
+            return false;
+    return true;
 }
 
 bool MListNode::write(FArchive& archive)
@@ -201,7 +243,7 @@ bool MListNode::loadAttributes(FAttributes& attributes)
     MDataNode::loadAttributes(attributes);
     events_.loadAttributes(attributes);
     afterRead();
-    if (showsItself()) {
+    if (showsItself() || !admitsAll()) {
         dropEvents();
         return false;
     }
@@ -294,7 +336,7 @@ bool MListAccessor::insert(MEvent* event)
 {
     if (!node_ || !event)
         return false;
-    const bool inserted = node_->events_.insertSorted(event);
+    const bool inserted = node_->insertEvent(event);
     node_->adoptEvent(event);
     if (!event->isRecording())
         node_->eventChanged(event, true);
@@ -313,6 +355,7 @@ bool MListAccessor::remove(MEvent* event)
     if (position_ == event)
         position_ = event->nextEvent();
     event->setParentNode(nullptr);
+    node_->forgetEvent(event);
     node_->events_.unlink(event);
     return true;
 }

@@ -57,10 +57,25 @@ public:
     MEventList& getEventList() { return events_; }
     const MEventList& getEventList() const { return events_; }
 
+protected:
+    // Whether a stored event may be part of this list; a read that meets one that may not
+    // fails.
+    virtual bool admits(const MEvent*) const { return true; }
+    // Releases every event of the list once.
+    void dropEvents();
+
 private:
     friend class MListAccessor;
+    bool admitsAll() const;
     // The list changed: the index is stale and change flag 8 is set.
     void listChanged();
+    // Inserts in start order through the index. The index stays a sample of members in
+    // list order while the list changes (insertions keep it one; a removal takes the
+    // event out of it), so an insert halves over it however stale its spacing; once its
+    // entries lie too far apart it is rebuilt.
+    bool insertEvent(MEvent* event);
+    // Before an event leaves the list.
+    void forgetEvent(const MEvent* event);
     // Parent node, root and priority of an event that entered the list.
     void adoptEvent(MEvent* event);
     void afterRead();
@@ -70,12 +85,12 @@ private:
     MEvent* indexEntryFor(double t);
     // Whether an event at or below this node shows this node again.
     bool showsItself() const;
-    // Releases every event of the list once.
-    void dropEvents();
 
     int32_t highestPriority_ = 0;
     MEventList events_;
     std::vector<MEvent*> index_;
+    // A walk from an index entry passed this many events: the next insert rebuilds.
+    bool indexSparse_ = false;
     mutable std::mutex indexLock_;
 };
 

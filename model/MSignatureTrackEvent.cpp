@@ -1,5 +1,6 @@
 #include "model/MSignatureTrackEvent.h"
 
+#include "model/MStoredMapEvents.h"
 #include "model/MTrackMapArchiver.h"
 
 #include "foundation/misc/FHostClassEntry.h"
@@ -435,12 +436,13 @@ bool MSignatureTrackEvent::hasPendingChanges() const
 
 void MSignatureTrackEvent::replaceEvents(std::vector<MTimeSignatureEvent*>& events)
 {
-    // Inserted in position order, no event shifts another; the first is the track's
-    // start at 0.
+    // Inserted in position order, no event shifts another; the event in effect at 0 is
+    // the track's start.
     std::stable_sort(events.begin(), events.end(), [](const MTimeSignatureEvent* a, const MTimeSignatureEvent* b) {
         return a->getPosition() < b->getPosition();
     });
-    events.front()->setPosition(0);
+    keepFromZero(events, [](const MTimeSignatureEvent* event) { return event->getPosition(); },
+                 [](MTimeSignatureEvent* first) { first->setPosition(0); });
     MSignatureTrackAccessor accessor(getSignatureNode(), MSignatureTrackAccessor::kWriteUnlocked);
     accessor.removeAll();
     for (MTimeSignatureEvent* event : events)

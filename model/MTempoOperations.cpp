@@ -2,12 +2,14 @@
 
 #include "midi/numeric/NumericHelpers.h"
 #include "model/MAccessor.h"
+#include "model/MArrayNode.h"
 #include "model/MContext.h"
 #include "model/MEditTransaction.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
+#include "model/commands/MTempoCommand.h"
 
 #include <cstdint>
 
@@ -161,7 +163,12 @@ bool MTempoOperations::deleteTime(MEditTransaction& transaction, const MContext&
         return false;
     if (first) {
         const float tempoAtEnd = atEnd ? atEnd->getTempo() : track->getTempoAtTicks(end);
-        if (first->getType() == MTempoEvent::kJump) {
+        auto* head = static_cast<MTempoEvent*>(static_cast<MArrayNode*>(node)->getEvents().firstEvent());
+        if (a <= kTempoTolerance && head) {
+            // From the map's start nothing leads into the span: its first event takes the
+            // tempo, where a new event would sit on it or before it.
+            transaction.addCommand(new MSetTempoCommand(head, node, tempoAtEnd));
+        } else if (first->getType() == MTempoEvent::kJump) {
             insertTempo(transaction, node, a, tempoAtEnd, MTempoEvent::kJump);
         } else {
             // The ramp that led into the span ends where the span began; the tempo at its

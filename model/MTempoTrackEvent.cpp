@@ -1,5 +1,6 @@
 #include "model/MTempoTrackEvent.h"
 
+#include "model/MStoredMapEvents.h"
 #include "model/MTrackMapArchiver.h"
 
 #include "foundation/misc/FHostClassEntry.h"
@@ -257,6 +258,9 @@ void MTempoTrackAccessor::recalculateTimes()
     if (!node)
         return;
     auto* prev = static_cast<MTempoEvent*>(node->getEvents().firstEvent());
+    // The map starts at 0 s whatever time its first event was given.
+    if (prev)
+        prev->setTime(0.0);
     for (auto* cur = prev ? static_cast<MTempoEvent*>(prev->nextEvent()) : nullptr; cur;
          prev = cur, cur = static_cast<MTempoEvent*>(cur->nextEvent()))
         cur->setTime(prev->getTime() + segmentDuration(pointOf(*prev), pointOf(*cur)));
@@ -486,19 +490,22 @@ bool MTempoTrackEvent::hasTempoChanges() const
 
 bool MTempoTrackEvent::replaceEvents(std::vector<MTempoEvent*>& events)
 {
-    // The searches need position order; the first event is the track's start at 0,
-    // whatever position was stored for it.
+    // The searches need position order; the event in effect at 0 is the track's start,
+    // whatever position was stored for it, and the stored times are worked out again.
     std::stable_sort(events.begin(), events.end(),
                      [](const MTempoEvent* a, const MTempoEvent* b) { return a->getStart() < b->getStart(); });
-    events.front()->setStart(0.0);
-    events.front()->setTime(0.0);
-    events.front()->setRemovable(false);
-    events.front()->setFlag(kPositionLocked, true);
+    keepFromZero(events, [](const MTempoEvent* event) { return event->getStart(); },
+                 [](MTempoEvent* first) {
+                     first->setStart(0.0);
+                     first->setRemovable(false);
+                     first->setFlag(kPositionLocked, true);
+                 });
     MTempoTrackAccessor accessor(getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
     accessor.removeAll();
     for (MTempoEvent* event : events)
         if (!accessor.insert(event))
             event->release();
+    accessor.recalculateTimes();
     return true;
 }
 

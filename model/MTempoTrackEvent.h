@@ -120,7 +120,8 @@ public:
 
     // Only tempo events at finite positions.
     bool insert(MEvent* event) override;
-    // Each event's time from its predecessor's, following the events' own links.
+    // The first event's time is 0, each other's from its predecessor's, following the
+    // events' own links.
     void recalculateTimes();
 
 private:

@@ -4,6 +4,7 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "model/MEvent.h"
+#include "model/MEventList.h"
 #include "model/MRoot.h"
 #include "model/MStoredBounds.h"
 #include "persistence/attributes/FAttributes.h"
@@ -34,13 +35,6 @@ public:
 private:
     MRoot* root_;
 };
-
-// An event that is in no list and no node can enter one; one already placed (a stored
-// back-reference to it) would be torn out of where it is.
-bool isFree(const MEvent* event)
-{
-    return !event->getNext() && !event->getPrevious() && !event->getParentNode();
-}
 
 } // namespace
 
@@ -94,11 +88,14 @@ bool MTrackList::read(FArchive& archive)
         CmObject* object = archive.readSharedObject("MTrackEvent");
         if (object) {
             auto* event = static_cast<MEvent*>(object);
-            // A track whose record encloses this list would hold the list that holds it.
-            if (isFree(event) && !archive.isBeingRead(event))
-                tracks_.addLast(event);
-            else
+            // A track placed already (a stored back-reference to it, even to this list's
+            // own track) would be linked twice, and one whose record encloses this list
+            // would hold the list that holds it: the list is damaged.
+            if (!MEventList::isFree(tracks_, event) || archive.isBeingRead(event)) {
                 event->release();
+                return false;
+            }
+            tracks_.addLast(event);
             continue;
         }
         const int32_t error = archive.getError();
@@ -146,7 +143,7 @@ bool MTrackList::loadAttributes(FAttributes& attributes)
         auto* event = static_cast<MEvent*>(object);
         if (!handsOver)
             event->retain();
-        if (!isFree(event)) {
+        if (!MEventList::isFree(tracks_, event)) {
             event->release();
             continue;
         }
@@ -186,7 +183,7 @@ bool MTrackList::deactivate()
 
 bool MTrackList::addEvent(MEvent* event)
 {
-    if (!event || !isFree(event))
+    if (!event || !MEventList::isFree(tracks_, event))
         return false;
     WriteSection section(*this);
     tracks_.addLast(event);
@@ -327,7 +324,7 @@ void MTrackListAccessor::adopt(MEvent* event)
 
 bool MTrackListAccessor::insert(MEvent* event)
 {
-    if (!list_ || !event || !isFree(event) || !list_->tracks_.addLast(event))
+    if (!list_ || !event || !MEventList::isFree(list_->tracks_, event) || !list_->tracks_.addLast(event))
         return false;
     adopt(event);
     return true;
@@ -335,7 +332,7 @@ bool MTrackListAccessor::insert(MEvent* event)
 
 bool MTrackListAccessor::insertBefore(MEvent* position, MEvent* event)
 {
-    if (!isMember(position) || !event || !isFree(event) || !list_->tracks_.insertBefore(position, event))
+    if (!isMember(position) || !event || !MEventList::isFree(list_->tracks_, event) || !list_->tracks_.insertBefore(position, event))
         return false;
     adopt(event);
     return true;
@@ -343,7 +340,7 @@ bool MTrackListAccessor::insertBefore(MEvent* position, MEvent* event)
 
 bool MTrackListAccessor::insertAfter(MEvent* position, MEvent* event)
 {
-    if (!isMember(position) || !event || !isFree(event) || !list_->tracks_.insertAfter(position, event))
+    if (!isMember(position) || !event || !MEventList::isFree(list_->tracks_, event) || !list_->tracks_.insertAfter(position, event))
         return false;
     adopt(event);
     return true;

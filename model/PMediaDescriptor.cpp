@@ -162,6 +162,18 @@ bool PMediaDescriptor::read(FArchive& archive)
     FByteStream* stream = archive.getStream();
     if (!stream || !MListNode::read(archive))
         return false;
+    // What the list read goes again when the rest is damaged: its events may hold this
+    // item, which would then never be freed.
+    if (!readOwnFields(archive, version)) {
+        dropEvents();
+        return false;
+    }
+    return true;
+}
+
+bool PMediaDescriptor::readOwnFields(FArchive& archive, int32_t version)
+{
+    FByteStream* stream = archive.getStream();
     resetAfterLoad();
     CmObject* object = archive.readObject("FPath", true);
     auto* path = dynamic_cast<FPath*>(object);
@@ -178,6 +190,7 @@ bool PMediaDescriptor::read(FArchive& archive)
     if (!storedText_.read(archive) || !stream->readInt16(offline) || !stream->readInt32(history_) ||
         !stream->readDouble(originTime_))
         return false;
+    history_ = boundedHistory(history_);
     offline_ = offline;
     firstStatus_ = kStatusPresent;
     if (marksKept())
@@ -214,6 +227,7 @@ bool PMediaDescriptor::loadAttributes(FAttributes& attributes)
         path_->release();
     path_ = path;
     attributes.getInt32("History Number", history_);
+    history_ = boundedHistory(history_);
     attributes.getDouble("Origin Time", originTime_);
     if (marksKept())
         mediaFlags_ |= kKept;
@@ -417,6 +431,7 @@ bool PMediaDescriptor::isInPoolFolder()
 
 void PMediaDescriptor::setVersion(int32_t history)
 {
+    history = boundedHistory(history);
     if (history == history_)
         return;
     history_ = history;

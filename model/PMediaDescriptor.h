@@ -155,8 +155,10 @@ public:
     // --- Pool membership and versions.
     PPool* getOwner() const { return owner_; }
     int32_t getVersion() const { return history_; }
-    // The name follows (with notification).
+    // The name follows (with notification). Versions run from 0 to kMaxVersion, so the
+    // next version and the shown number (version + 1) stay in range.
     void setVersion(int32_t history);
+    static constexpr int32_t kMaxVersion = INT32_MAX - 1;
     uint32_t getMediaFlags() const { return mediaFlags_; }
     bool hasMediaFlag(uint32_t bits) const { return (mediaFlags_ & bits) != 0; }
     void setMediaFlags(uint32_t bits, bool on) { on ? mediaFlags_ |= bits : mediaFlags_ &= ~bits; }
@@ -195,6 +197,9 @@ protected:
 
 private:
     void resetAfterLoad();
+    // Everything after the list: path, text, offline mark, history, origin, attributes.
+    bool readOwnFields(FArchive& archive, int32_t version);
+    static int32_t boundedHistory(int32_t history) { return history < 0 ? 0 : history > kMaxVersion ? kMaxVersion : history; }
 
     FStringIDAttributeList attributes_;
     int32_t history_ = 0;

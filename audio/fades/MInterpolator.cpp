@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace lumetra {
 
@@ -98,7 +99,7 @@ bool MInterpolator::read(FArchive& archive)
     }
     double ranges[4];
     for (double& value : ranges)
-        if (!stream->readDouble(value))
+        if (!stream->readDouble(value) || !std::isfinite(value))
             return false;
     xMin_ = ranges[0];
     xMax_ = ranges[1];
@@ -139,10 +140,12 @@ bool MInterpolator::loadAttributes(FAttributes& attributes)
     MPoint point;
     while (attributes.restoreNextMember("Points", &point))
         appendLoadedPoint(point);
-    attributes.getDouble("XMin", xMin_);
-    attributes.getDouble("XMax", xMax_);
-    attributes.getDouble("YMin", yMin_);
-    attributes.getDouble("YMax", yMax_);
+    // A frame value that is not finite keeps the frame's own.
+    for (auto [key, value] : {std::pair{"XMin", &xMin_}, {"XMax", &xMax_}, {"YMin", &yMin_}, {"YMax", &yMax_}}) {
+        double stored = 0.0;
+        if (attributes.getDouble(key, stored) && std::isfinite(stored))
+            *value = stored;
+    }
     return true;
 }
 
@@ -256,7 +259,7 @@ bool MInterpolator::rescale(CmArray& points, bool onX, double oldMin, double old
 
 bool MInterpolator::setXRange(double min, double max)
 {
-    if (!rescale(points_, true, xMin_, xMax_, min, max))
+    if (!std::isfinite(min) || !std::isfinite(max) || !rescale(points_, true, xMin_, xMax_, min, max))
         return false;
     xMin_ = min;
     xMax_ = max;
@@ -265,7 +268,7 @@ bool MInterpolator::setXRange(double min, double max)
 
 bool MInterpolator::setYRange(double min, double max)
 {
-    if (!rescale(points_, false, yMin_, yMax_, min, max))
+    if (!std::isfinite(min) || !std::isfinite(max) || !rescale(points_, false, yMin_, yMax_, min, max))
         return false;
     yMin_ = min;
     yMax_ = max;

@@ -4,8 +4,12 @@
 //   there fails the benchmark.
 // - One production of the automation player over a lane of 10,000 points (the whole
 //   lane in one window), as a share of the player's period of one second.
+// - The reduction of 100,000 written points (a slow sine, a noisy ramp, on/off steps
+//   written as jumps), collected into a macro, against one linear walk of the same list
+//   through a read accessor; the passes each shape needs are the counter "passes".
 #include "devices/core/PDeviceNode.h"
 #include "foundation/object/RealTimeGuard.h"
+#include "model/MAccessor.h"
 #include "model/MContext.h"
 #include "model/MListNode.h"
 #include "model/MProject.h"
@@ -20,12 +24,17 @@
 #include "model/automation/MAutomationTrackEvent.h"
 #include "model/automation/MParamEvent.h"
 #include "model/automation/PAutomation.h"
+#include "model/commands/MCommand.h"
 #include "model/playback/PParamEvent.h"
 #include "transport/TGTransport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -160,8 +169,98 @@ void BM_PlayerCollects10000Points(benchmark::State& state)
     device->release();
 }
 
+// Written points at 100 per second, as a write pass leaves them before its reduction.
+std::vector<MAutomationTrackEvent::ReductionPoint> writtenPoints(int64_t shape)
+{
+    constexpr int kPoints = 100000;
+    constexpr double kSpacing = 0.01;
+    std::vector<MAutomationTrackEvent::ReductionPoint> points;
+    points.reserve(kPoints);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.01f, 0.01f);
+    for (int i = 0; points.size() < kPoints; ++i) {
+        const double t = i * kSpacing;
+        switch (shape) {
+        case 0: // one period every 20 s
+            points.push_back({t, float(0.5 + 0.4 * std::sin(t * 2.0 * M_PI / 20.0))});
+            break;
+        case 1: // 0 to 1 over the whole list, with noise
+            points.push_back({t, std::clamp(float(i) / kPoints + noise(random), 0.0f, 1.0f)});
+            break;
+        default: { // on and off every second: the change is a jump at one time
+            const float value = (i / 100) % 2 ? 1.0f : 0.0f;
+            if (i % 100 == 0 && i > 0)
+                points.push_back({t, 1.0f - value});
+            points.push_back({t, value});
+            break;
+        }
+        }
+    }
+    points.resize(kPoints);
+    return points;
+}
+
+const char* shapeName(int64_t shape) { return shape == 0 ? "sine" : shape == 1 ? "noisy ramp" : "on/off steps"; }
+
+struct Lane {
+    explicit Lane(int64_t shape) : points(writtenPoints(shape))
+    {
+        registerOnce();
+        root = new MRoot(nullptr, "bench");
+        lane = new MAutomationTrackEvent(nullptr, 1);
+        root->getNode()->addEvent(lane);
+        for (const auto& point : points)
+            lane->getNode()->addEvent(new MParamEvent(point.time, point.value, false));
+    }
+    ~Lane() { root->release(); }
+    std::vector<MAutomationTrackEvent::ReductionPoint> points;
+    MRoot* root;
+    MAutomationTrackEvent* lane;
+};
+
+void BM_Reduce100000WrittenPoints(benchmark::State& state)
+{
+    Lane lane(state.range(0));
+    state.SetLabel(shapeName(state.range(0)));
+    size_t removed = 0;
+    for (auto _ : state) {
+        auto* macro = new MMacroCommand;
+        lane.lane->reduce(macro);
+        removed = size_t(macro->getCommandCount());
+        state.PauseTiming();
+        macro->release();
+        state.ResumeTiming();
+    }
+    std::vector<size_t> dropped;
+    const int32_t passes =
+        MAutomationTrackEvent::reduceLinePoints(lane.points, MAutomationTrackEvent::getReductionLevel(), dropped);
+    if (dropped.size() != removed)
+        state.SkipWithError("the lane and its points reduced differently");
+    state.counters["passes"] = passes;
+    state.counters["kept"] = double(lane.points.size() - removed);
+}
+
+// The peer: one walk over the same list, reading every point's time and value.
+void BM_Walk100000WrittenPoints(benchmark::State& state)
+{
+    Lane lane(state.range(0));
+    state.SetLabel(shapeName(state.range(0)));
+    for (auto _ : state) {
+        MAccessor* accessor = lane.lane->getNode()->createAccessor(MAccessor::kRead);
+        double sum = 0.0;
+        accessor->first();
+        while (MEvent* event = accessor->next())
+            if (auto* point = dynamic_cast<MParamEvent*>(event))
+                sum += point->getStart() * point->getValue();
+        accessor->release();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 BENCHMARK(BM_ProcessBlockWith64Ramps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlayerCollects10000Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reduce100000WrittenPoints)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk100000WrittenPoints)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

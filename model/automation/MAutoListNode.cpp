@@ -17,6 +17,8 @@ void MAutoListNode::didChange()
     MListNode::didChange();
 }
 
+bool MAutoListNode::admits(const MEvent* event) const { return dynamic_cast<const MParamEvent*>(event) != nullptr; }
+
 void registerAutoListNodeClasses()
 {
     registerClass<MAutoListNode>(MListNode::classRecord(), &createDefaultInstance<MAutoListNode>);

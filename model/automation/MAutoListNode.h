@@ -16,6 +16,10 @@ public:
     // With a changed range pending, the owning automation track event's initial value
     // becomes the first point's (kept when there is none); then the list's own handling.
     void didChange() override;
+
+protected:
+    // Automation points only: the curve takes every neighbour of a point for a point.
+    bool admits(const MEvent* event) const override;
 };
 
 void registerAutoListNodeClasses();

@@ -24,7 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <cmath>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 namespace lumetra {
@@ -319,70 +319,93 @@ std::vector<MParamEvent*> pointsOf(MDataNode* list)
     return points;
 }
 
-void reserveStep(std::vector<MParamEvent*>& points)
+// Whether the window's newest point closes it. Its ends within kSameTime of each other
+// (three or more points of one jump) make a corner: no line runs through them.
+bool closesWindow(const std::vector<MAutomationTrackEvent::ReductionPoint>& points,
+                  const std::vector<uint32_t>& window, double level)
 {
-    if (points.size() == points.capacity())
-        points.reserve(points.capacity() + kWindowStep);
+    const size_t n = window.size();
+    const auto& f = points[window.front()];
+    const auto& l = points[window.back()];
+    const auto& b = points[window[n - 3]];
+    const auto& c = points[window[n - 2]];
+    if (std::fabs(b.time - c.time) <= kSameTime && std::fabs(double(b.value) - c.value) <= kSameValue)
+        return false;
+    const bool flatBefore = std::fabs(double(b.value) - c.value) <= kFlat;
+    const bool flatAfter = std::fabs(double(c.value) - l.value) <= kFlat;
+    if (flatBefore != flatAfter)
+        return true;
+    if (std::fabs(l.time - f.time) <= kSameTime)
+        return true;
+    const double slope = (double(l.value) - f.value) / (l.time - f.time);
+    const double intercept = f.value - slope * f.time;
+    double sum = 0.0;
+    for (size_t j = 1; j + 1 < n; ++j)
+        sum += points[window[j]].value - (slope * points[window[j]].time + intercept);
+    return std::fabs(sum) > level;
 }
 
+} // namespace
+
 // Lines: windows over the points that grow while the points between their ends lie close
-// enough to the straight line through the ends, then give up their inner points.
-void reduceLines(const std::vector<MParamEvent*>& points, double level, const std::function<void(MParamEvent*)>& drop)
+// enough to the straight line through the ends, then give up their inner points; passes
+// repeat until one removes nothing. A pass walks the same points as the one before up to
+// that one's first removal, so a later pass need not start at the list's start: it starts
+// at the front of the window that was open just before the first window that removed
+// something, since from a window's front an empty window sees exactly what a walk from
+// the start would see.
+int32_t MAutomationTrackEvent::reduceLinePoints(const std::vector<ReductionPoint>& points, double level,
+                                                std::vector<size_t>& dropped)
 {
-    std::unordered_set<MParamEvent*> removed;
-    std::vector<MParamEvent*> window;
+    dropped.clear();
+    // The points not removed yet, in order.
+    std::vector<uint32_t> alive(points.size());
+    for (size_t i = 0; i < alive.size(); ++i)
+        alive[i] = uint32_t(i);
+    std::vector<uint8_t> removed(points.size(), 0);
+    std::vector<uint32_t> window;
     window.reserve(kWindowStep);
-    bool again = true;
-    while (again) {
-        again = false;
+    // The fronts of the windows so far, as positions in `alive`; the last is where the
+    // next pass starts. Those before it stay valid: nothing before it is removed.
+    std::vector<size_t> fronts{0};
+    int32_t passes = 0;
+    for (;;) {
+        ++passes;
         window.clear();
-        for (size_t i = 0; i < points.size(); ++i) {
-            MParamEvent* p = points[i];
-            if (removed.count(p))
-                continue;
-            reserveStep(window);
-            window.push_back(p);
+        const size_t start = fronts.back();
+        size_t restart = SIZE_MAX;
+        for (size_t i = start; i < alive.size(); ++i) {
+            window.push_back(alive[i]);
             const size_t n = window.size();
             if (n < 3)
                 continue;
-            MParamEvent* f = window.front();
-            MParamEvent* l = window.back();
-            MParamEvent* b = window[n - 3];
-            MParamEvent* c = window[n - 2];
-            bool corner = false;
-            if (std::fabs(b->getStart() - c->getStart()) <= kSameTime &&
-                std::fabs(double(b->getValue()) - c->getValue()) <= kSameValue) {
-                corner = false;
-            } else {
-                const bool flatBefore = std::fabs(double(b->getValue()) - c->getValue()) <= kFlat;
-                const bool flatAfter = std::fabs(double(c->getValue()) - l->getValue()) <= kFlat;
-                if (flatBefore != flatAfter) {
-                    corner = true;
-                } else {
-                    const double slope = (double(l->getValue()) - f->getValue()) / (l->getStart() - f->getStart());
-                    const double intercept = f->getValue() - slope * f->getStart();
-                    double sum = 0.0;
-                    for (size_t j = 1; j + 1 < n; ++j)
-                        sum += window[j]->getValue() - (slope * window[j]->getStart() + intercept);
-                    corner = std::fabs(sum) > level;
-                }
-            }
-            const bool last = i + 1 == points.size();
+            const bool corner = closesWindow(points, window, level);
+            const bool last = i + 1 == alive.size();
             if (!corner && !last)
                 continue;
             const size_t kept = last && !corner ? n - 1 : n - 2;
+            if (kept > 1 && restart == SIZE_MAX)
+                restart = fronts.size() >= 2 ? fronts.size() - 2 : 0;
             for (size_t j = 1; kept > 1 && j < kept; ++j) {
-                removed.insert(window[j]);
-                drop(window[j]);
-                again = true;
+                removed[window[j]] = 1;
+                dropped.push_back(window[j]);
             }
-            MParamEvent* before = window[n - 2];
-            window.clear();
-            window.push_back(before);
-            window.push_back(l);
+            window.erase(window.begin(), window.end() - 2);
+            fronts.push_back(i - 1);
         }
+        if (restart == SIZE_MAX)
+            return passes;
+        fronts.resize(restart + 1);
+        // Nothing before the restart went: only the rest is compacted.
+        size_t out = fronts.back();
+        for (size_t i = out; i < alive.size(); ++i)
+            if (!removed[alive[i]])
+                alive[out++] = alive[i];
+        alive.resize(out);
     }
 }
+
+namespace {
 
 // Steps: of equal values in a row after a change every second one goes, and of two
 // points at one time the later one stays.
@@ -457,10 +480,18 @@ bool MAutomationTrackEvent::reduce(MMacroCommand* macro)
         collector->addCommand(new MRemoveCommand(point, list));
         any = true;
     };
-    if (getCurveKind() == kCurveSteps)
+    if (getCurveKind() == kCurveSteps) {
         reduceSteps(points, drop);
-    else
-        reduceLines(points, getReductionLevel(), drop);
+    } else {
+        std::vector<ReductionPoint> values;
+        values.reserve(points.size());
+        for (const MParamEvent* point : points)
+            values.push_back({point->getStart(), point->getValue()});
+        std::vector<size_t> dropped;
+        reduceLinePoints(values, getReductionLevel(), dropped);
+        for (size_t index : dropped)
+            drop(points[index]);
+    }
     if (!macro) {
         if (any)
             collector->perform(UTranslator::instance().translate("Reduce Automation"), getRoot());

@@ -6,6 +6,8 @@
 
 #include "model/MTrackEvent.h"
 
+#include <vector>
+
 namespace lumetra {
 
 class MAutomationNode;
@@ -121,6 +123,15 @@ public:
     // The preference's callback: reading (direction 0) sets the value from the level,
     // storing sets the level from the value. Values of other tags are left alone.
     static void reductionPreference(UValue* value, int32_t direction);
+    // The line reduction over points in time order: the indices of the points the curve
+    // does not need, in the order the passes find them, go into `dropped` (cleared first);
+    // answers the number of passes, the last of which removed nothing.
+    struct ReductionPoint {
+        double time;
+        float value;
+    };
+    static int32_t reduceLinePoints(const std::vector<ReductionPoint>& points, double level,
+                                    std::vector<size_t>& dropped);
 
     // The stored "Flags" bits of the track flags, and back.
     int16_t getStoredFlags() const;

@@ -23,6 +23,7 @@
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "platform/dialogs/BusyCursor.h"
+#include "platform/ui/TickClock.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -259,7 +260,7 @@ bool MAutomation::recordValue(double time, PDeviceNode* device, UValue* value)
         MAutomationWritePass* pass = lane->getWritePass();
         const uint32_t flags = lane->getTrackFlags();
         if ((flags & MAutomationTrackEvent::kXOverArmed) && pass) {
-            pass->lastUpdate = UController::getMilliseconds();
+            pass->lastUpdate = ui::TickCount();
             advancePass(t, lane, -1);
             if (pass->returnPoint) {
                 const float difference = norm - pass->returnPoint->getValue();
@@ -648,10 +649,11 @@ double MAutomation::foldCycle(double time)
 void MAutomation::advanceRunningPasses(double time, int32_t mode)
 {
     Hold hold(writeLock_);
-    const int32_t now = UController::getMilliseconds();
+    constexpr uint32_t kAdvanceTicks = ui::millisecondsToTicks(kAdvanceMilliseconds);
+    const uint32_t now = ui::TickCount();
     for (MAutomationTrackEvent* lane : collectLanes()) {
         MAutomationWritePass* pass = lane->getWritePass();
-        if (pass && now - pass->lastUpdate >= kAdvanceMilliseconds) {
+        if (pass && now - pass->lastUpdate >= kAdvanceTicks) {
             pass->lastUpdate = now;
             advancePass(time, lane, mode);
         }

@@ -24,7 +24,9 @@ public:
     MParamEvent* hold = nullptr;        // owned by the pass until a command inserts it
     MParamEvent* returnPoint = nullptr; // in the list, held by its insert command
     MMacroCommand* macro = nullptr;     // owned
-    int32_t lastUpdate = 0;             // milliseconds of the interface clock
+    // Ticks of the interface clock (60 Hz): unsigned, so the difference of two stays
+    // right across the wrap of the clock's int32 milliseconds.
+    uint32_t lastUpdate = 0;
     double previousEnd = -1.0;          // the last point's start when the pass began
 };
 

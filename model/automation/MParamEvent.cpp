@@ -6,6 +6,7 @@
 #include "model/MDataNode.h"
 #include "persistence/attributes/FAttributes.h"
 
+#include <cmath>
 #include <ostream>
 
 namespace lumetra {
@@ -40,8 +41,13 @@ bool MParamEvent::read(FArchive& archive)
             return false;
         getAttributes().setInt64(kTagId, int64_t(tag));
     }
-    if (!stream->readDouble(start_) || !stream->readFloat(value_))
+    double start = 0.0;
+    float value = 0.0f;
+    // A point at no finite time, or of no finite value, has no place on the curve.
+    if (!stream->readDouble(start) || !stream->readFloat(value) || !std::isfinite(start) || !std::isfinite(value))
         return false;
+    start_ = start;
+    value_ = value;
     return archive.getError() == kArchiveNoError;
 }
 
@@ -62,8 +68,14 @@ bool MParamEvent::saveAttributes(FAttributes& attributes)
 
 bool MParamEvent::loadAttributes(FAttributes& attributes)
 {
-    attributes.getDouble("Start", start_);
-    attributes.getFloat("Value", value_);
+    double start = start_;
+    float value = value_;
+    attributes.getDouble("Start", start);
+    attributes.getFloat("Value", value);
+    if (!std::isfinite(start) || !std::isfinite(value))
+        return false;
+    start_ = start;
+    value_ = value;
     return true;
 }
 

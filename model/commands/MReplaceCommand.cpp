@@ -42,7 +42,7 @@ MReplaceCommand::~MReplaceCommand()
     if (!hasFlag(kOwns))
         return;
     // The events outside the project belong to the command.
-    if (state_ == kDone) {
+    if (state_ == kDone && !refused_) {
         for (MEvent* event : oldEvents_)
             event->release();
     } else {
@@ -99,8 +99,24 @@ void MReplaceCommand::exchange(const std::vector<MEvent*>& leaving, const std::v
         event->removeNodeUser(node_);
     }
     const bool rangeWasSet = (node_->getChangeFlags() & MDataNode::kChangedRange) != 0;
-    for (MEvent* event : leaving)
-        accessor->remove(event);
+    // An event that is not in the node (another command took it out) is not replaced:
+    // inserting its pieces anyway would put it into the node twice on undo.
+    size_t removed = 0;
+    while (removed < leaving.size() && accessor->remove(leaving[removed]))
+        ++removed;
+    if (removed < leaving.size()) {
+        for (size_t i = 0; i < removed; ++i)
+            accessor->insert(leaving[i]);
+        accessor->release();
+        for (MEvent* event : leaving) {
+            event->addNodeUser(node_);
+            if (active)
+                event->activate();
+        }
+        if (reportFailure)
+            refuse();
+        return;
+    }
     for (MEvent* event : entering)
         accessor->insert(event);
     accessor->release();
@@ -113,9 +129,25 @@ void MReplaceCommand::exchange(const std::vector<MEvent*>& leaving, const std::v
     }
 }
 
-void MReplaceCommand::execute() { exchange(oldEvents_, newEvents_, true); }
+void MReplaceCommand::execute()
+{
+    if (!refused_)
+        exchange(oldEvents_, newEvents_, true);
+}
 
-void MReplaceCommand::undo() { exchange(newEvents_, oldEvents_, false); }
+void MReplaceCommand::undo()
+{
+    if (!refused_)
+        exchange(newEvents_, oldEvents_, false);
+}
+
+void MReplaceCommand::refuse()
+{
+    // From now on the command does nothing either way: the pieces never enter the
+    // project, and the old events are not the command's.
+    refused_ = true;
+    setFlag(kChanged, false);
+}
 
 void MReplaceCommand::clearReplaced() { registry().clear(); }
 

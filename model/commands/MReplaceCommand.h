@@ -47,11 +47,15 @@ protected:
     // Takes out `leaving` and puts in `entering`.
     void exchange(const std::vector<MEvent*>& leaving, const std::vector<MEvent*>& entering, bool reportFailure);
     void releaseNewEvents();
+    // An execute whose leaving events were not all in the node: nothing is exchanged,
+    // then or later.
+    void refuse();
 
     MDataNode* node_ = nullptr;
     std::vector<MEvent*> newEvents_;
     std::vector<MEvent*> oldEvents_;
     bool reportRangeChange_ = false;
+    bool refused_ = false;
 };
 
 class MSplitCommand : public MReplaceCommand {

@@ -113,6 +113,7 @@ void MVGroupRemoveCommand::collectObjects(CmLinkedList*, CmLinkedList* events) {
 
 void MVGroupRemoveCommand::execute()
 {
+    index_ = owner_ ? owner_->indexOfVirtualGroup(group_) : -1;
     if (!group_ || !owner_ || !owner_->removeVirtualGroup(group_)) {
         setFlag(kChanged, false);
         return;
@@ -125,7 +126,9 @@ void MVGroupRemoveCommand::undo()
 {
     if (!group_ || !owner_ || !outside_)
         return;
-    owner_->addVirtualGroup(group_);
+    // Back at its own place: the stored project and the group a member finds first are
+    // those of before.
+    owner_->addVirtualGroup(group_, index_);
     outside_ = false;
     notifyMembers(group_);
 }

@@ -54,6 +54,7 @@ public:
 private:
     MGroupEvent* owner_ = nullptr;
     MVirtualGroupEvent* group_ = nullptr;
+    int32_t index_ = -1; // its place among the owner's groups before the removal
     bool outside_ = false;
 };
 

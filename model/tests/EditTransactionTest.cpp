@@ -1,6 +1,8 @@
 // Edit transactions (commit shapes, shuffle positions, group removal), overlap removal and
 // the shuffle moves.
 #include "model/MEditTransaction.h"
+#include "model/MRangeOperationVisitor.h"
+#include "model/commands/MReplaceCommand.h"
 #include "model/commands/MInsertCommand.h"
 #include "model/commands/MMoveCommand.h"
 #include "model/commands/MShuffleCommand.h"
@@ -9,6 +11,8 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "framework/GAction.h"
+
+#include <string>
 
 namespace lumetra {
 namespace {
@@ -308,6 +312,82 @@ TEST_F(EditTransactionTest, RemovingAGroupMemberRemovesTheGroup)
     history().undo();
     EXPECT_EQ(spans(), "0-1 5-6");
     EXPECT_EQ(root->findVirtualGroup(b) != nullptr, true);
+}
+
+// "start-end" of each event, walking at most 16 links: a list linked into itself shows as
+// "cycle" instead of hanging the test.
+std::string boundedSpans(MListNode* node)
+{
+    std::string text;
+    int32_t links = 0;
+    for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent()) {
+        if (++links > 16)
+            return "cycle";
+        text += (text.empty() ? "" : " ") + std::to_string(int(e->getStart())) + "-" +
+                std::to_string(int(e->getStart() + e->getLength()));
+    }
+    return text;
+}
+
+TEST_F(EditTransactionTest, RangeEditsOverAGroupOnTwoTracksTouchEachMemberOnce)
+{
+    MTrackEvent* second = addTrack("Audio 2");
+    auto* other = static_cast<MListNode*>(second->getNode());
+    // The member on the first track lies inside 4-10 s and takes the group with it; the
+    // walk then meets the other member, across the range's start, on the second track.
+    TestEvent* inside = event(5, 1);
+    TestEvent* across = event(3, 4, other);
+    event(12, 1, other);
+    auto* create = new MVGroupCreateCommand(root);
+    create->addEvent(inside);
+    create->addEvent(across);
+    ASSERT_TRUE(create->perform("Group", root));
+    create->release();
+    struct Row {
+        MRangeOperationVisitor::Kind kind;
+        const char* first;
+        const char* second;
+    };
+    const Row rows[] = {
+        {MRangeOperationVisitor::Kind::DeleteTime, "", "6-7"},
+        {MRangeOperationVisitor::Kind::DeleteRange, "", "12-13"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.second);
+        ASSERT_TRUE(performRangeOperation(root, row.kind, 4.0, 6.0, false, "Range"));
+        EXPECT_EQ(boundedSpans(node), row.first);
+        EXPECT_EQ(boundedSpans(other), row.second);
+        EXPECT_TRUE(root->getVirtualGroups().isEmpty());
+        history().undo();
+        EXPECT_EQ(boundedSpans(node), "5-6");
+        EXPECT_EQ(boundedSpans(other), "3-7 12-13") << "each member comes back once";
+        EXPECT_NE(root->findVirtualGroup(across), nullptr);
+        history().redo();
+        EXPECT_EQ(boundedSpans(other), row.second);
+        history().undo();
+        EXPECT_EQ(boundedSpans(other), "3-7 12-13");
+    }
+}
+
+TEST_F(EditTransactionTest, AReplacementOfAnEventNoLongerInItsNodeInsertsNothing)
+{
+    TestEvent* gone = event(2, 4);
+    event(8, 1);
+    gone->retain();
+    MEditTransaction transaction(root);
+    transaction.addCommand(new MRemoveCommand(gone, node));
+    auto* replace = new MReplaceCommand(node, gone, new TestEvent(2, 1));
+    transaction.addCommand(replace);
+    EXPECT_TRUE(transaction.isLeaving(gone));
+    ASSERT_TRUE(transaction.commit("Edit"));
+    EXPECT_EQ(boundedSpans(node), "8-9") << "the piece stays out";
+    history().undo();
+    EXPECT_EQ(boundedSpans(node), "2-6 8-9") << "undo puts the event back once";
+    history().redo();
+    EXPECT_EQ(boundedSpans(node), "8-9");
+    history().undo();
+    EXPECT_EQ(boundedSpans(node), "2-6 8-9");
+    gone->release();
 }
 
 TEST_F(EditTransactionTest, BlockMoveLandsPackedAndRefusesLockedEvents)

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -50,6 +53,39 @@ protected:
 TEST_F(EventTest, AttributeIdsPackTheFirstCharacterLowest)
 {
     EXPECT_EQ(MEvent::kControllerId, uint32_t('C') | uint32_t('t') << 8 | uint32_t('r') << 16 | uint32_t('l') << 24);
+}
+
+TEST_F(EventTest, AStoredTimeThatIsNotFiniteIsRefused)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double largest = std::numeric_limits<double>::max();
+    for (int field = 0; field < 3; ++field) {
+        for (double value : {nan, inf, -inf, largest, -largest}) {
+            SCOPED_TRACE(std::to_string(field) + " " + std::to_string(value));
+            double times[3] = {1.0, 2.0, 0.0};
+            times[field] = value;
+            auto* event = new TestEvent(times[0], times[1], times[2]);
+            FMemoryStream* stream = store(event);
+            event->release();
+            CmObject* read = load(stream, "MEvent");
+            stream->release();
+            EXPECT_EQ(read != nullptr, std::isfinite(value));
+            if (read)
+                read->release();
+
+            auto* tree = new FAttributes;
+            tree->setFloat("Start", times[0]);
+            tree->setFloat("Length", times[1]);
+            tree->setFloat("Offset", times[2]);
+            TestEvent loaded(5.0, 6.0, 7.0);
+            EXPECT_EQ(loaded.loadAttributes(*tree), std::isfinite(value));
+            if (!std::isfinite(value)) {
+                EXPECT_EQ(loaded.getStart(), 5.0) << "a refused event keeps its times";
+            }
+            tree->release();
+        }
+    }
 }
 
 TEST_F(EventTest, StoredFlagsFollowTheMaskOfTheKindAndAreOredInOnRead)

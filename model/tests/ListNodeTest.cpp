@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace lumetra {
@@ -176,6 +178,47 @@ TEST_F(ListNodeTest, PositionIndexAtTheLimit)
         for (MEvent* e : node->getIndex())
             entries.push_back(int(e->getStart()));
         EXPECT_EQ(entries, c.entries) << c.count;
+        node->release();
+    }
+}
+
+TEST_F(ListNodeTest, InsertsThroughTheIndexKeepStartOrderAndArrivalOrderOfEqualStarts)
+{
+    // Around the index's threshold and well past it; a quarter of the starts repeat, and
+    // removals take out index entries between the inserts.
+    for (int count : {199, 200, 201, 3000}) {
+        SCOPED_TRACE(count);
+        std::mt19937 random{uint32_t(count)};
+        auto* node = new MListNode("list");
+        std::vector<TestEvent*> events;
+        for (int i = 0; i < count; ++i) {
+            const double start = random() % 4 == 0 && !events.empty() ? events[random() % events.size()]->getStart()
+                                                                      : double(random() % 100000) / 10.0;
+            auto* event = new TestEvent(start, 1.0);
+            event->setPriority(i); // the arrival order
+            events.push_back(event);
+            ASSERT_TRUE(node->addEvent(event));
+            if (i % 97 == 96) {
+                // The list's own index entries are among what goes.
+                const std::vector<MEvent*> index = node->getIndex();
+                MEvent* gone = !index.empty() ? index[random() % index.size()] : node->getEvent(0);
+                MAccessor* writer = node->createAccessor(MAccessor::kWrite);
+                ASSERT_TRUE(writer->remove(gone));
+                writer->release();
+                events.erase(std::find(events.begin(), events.end(), gone));
+                gone->release();
+            }
+        }
+        ASSERT_EQ(node->getEventCount(), int32_t(events.size()));
+        const MEvent* previous = nullptr;
+        for (MEvent* e = node->getEventList().firstEvent(); e; previous = e, e = e->nextEvent()) {
+            if (!previous)
+                continue;
+            ASSERT_LE(previous->getStart(), e->getStart());
+            if (previous->getStart() == e->getStart()) {
+                ASSERT_LT(previous->getPriority(), e->getPriority()) << "equal starts keep their arrival order";
+            }
+        }
         node->release();
     }
 }
@@ -418,6 +461,36 @@ TEST_F(ListNodeTest, ReadingRefusesEventsTwiceAndNodesInsideThemselves)
     {
         FBinaryArchive archive(stream, false);
         EXPECT_EQ(archive.readSharedObject("MListNode"), nullptr);
+    }
+    stream->release();
+}
+
+TEST_F(ListNodeTest, AFailedListReadKeepsNoneOfTheEventsItRead)
+{
+    // Two events, then a third the stream does not hold.
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        stream->writeInt32(3);
+        for (double start : {1.0, 2.0}) {
+            auto* event = new TestEvent(start);
+            ASSERT_TRUE(archive.writeSharedObject(event));
+            event->release();
+        }
+    }
+    for (CmContainer::Mode mode : {CmContainer::kModeNone, CmContainer::kModeOwned}) {
+        stream->rewind();
+        FBinaryArchive archive(stream, false);
+        auto* list = new MEventList;
+        list->setOwnershipMode(mode);
+        auto* kept = new TestEvent(0.5);
+        list->append(kept);
+        // Under the sanitizer tree's leak check, an event the read kept would show.
+        EXPECT_FALSE(list->read(archive));
+        EXPECT_EQ(list->getCount(), 1);
+        EXPECT_EQ(list->firstEvent(), kept) << "what was there before stays";
+        list->setOwnershipMode(CmContainer::kModeOwned);
+        list->release();
     }
     stream->release();
 }

@@ -242,6 +242,40 @@ TEST_F(MediaDescriptorTest, BinaryFormRoundTripsWithoutTransientAttributes)
     EXPECT_FALSE(copied->hasMediaFlag(PMediaDescriptor::kKept));
 }
 
+TEST_F(MediaDescriptorTest, AStoredHistoryNumberStaysWithinItsRange)
+{
+    Ref<PMediaDescriptor> item(storedItem());
+    const std::vector<uint8_t> bytes = archived(item.get());
+    // int16 offline 1, then the int32 history 2.
+    const uint8_t history[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x40, 0x29};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(history), std::end(history));
+    ASSERT_NE(at, bytes.end());
+    struct Case {
+        int32_t stored;
+        int32_t version;
+        const char* name;
+    };
+    const Case cases[] = {
+        {INT32_MAX, PMediaDescriptor::kMaxVersion, "take (2147483647)"},
+        {INT32_MAX - 1, INT32_MAX - 1, "take (2147483647)"},
+        {INT32_MAX - 2, INT32_MAX - 2, "take (2147483646)"},
+        {-1, 0, "take"},
+        {INT32_MIN, 0, "take"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> patched = bytes;
+        const size_t offset = size_t(at - bytes.begin()) + 2;
+        for (int i = 0; i < 4; ++i)
+            patched[offset + size_t(i)] = uint8_t(uint32_t(c.stored) >> (24 - 8 * i));
+        Ref<PMediaDescriptor> back(restored(patched));
+        ASSERT_TRUE(back) << c.stored;
+        EXPECT_EQ(back->getVersion(), c.version) << c.stored;
+        EXPECT_STREQ(back->getName().text(), c.name) << c.stored;
+    }
+    item->setVersion(INT32_MAX);
+    EXPECT_EQ(item->getVersion(), PMediaDescriptor::kMaxVersion);
+}
+
 TEST_F(MediaDescriptorTest, StoredVersionZeroHasNoAttributeList)
 {
     Ref<PMediaDescriptor> item(storedItem());

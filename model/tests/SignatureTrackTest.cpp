@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -294,6 +296,47 @@ TEST(SignatureTrackArchive, OlderFilesUnderEitherNameAndVersionZero)
         EXPECT_TRUE(eventAt(back, 0)->hasFlag(MEvent::kPositionLocked));
         EXPECT_EQ(eventAt(back, 2)->getSubNumerator(1), 0);
         EXPECT_EQ(eventAt(back, 2)->getSignatureFlags(), 0);
+        back->release();
+    }
+}
+
+TEST(SignatureTrackArchive, EventsStoredBeforeZeroLeaveTheOneInEffectThereAsTheLockedStart)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::array<int32_t, 3>> stored; // position, numerator, denominator
+        std::vector<int32_t> positions;
+        int16_t firstNumerator;
+    };
+    const Case cases[] = {
+        {"two before 0, the nearer holds", {{-3840, 3, 4}, {-1920, 6, 8}, {7680, 4, 4}}, {0, 7680}, 6},
+        {"one at 0 after one before", {{-1, 3, 4}, {0, 5, 4}, {7680, 4, 4}}, {0, 7680}, 5},
+        {"just above 0 stays where it is", {{-1, 3, 4}, {1, 5, 4}}, {0, 1}, 3},
+        {"one alone before 0", {{INT32_MIN, 7, 8}}, {0}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* stored = new StoredSignatureTrack("MSignatureTrackEvent", 0, [&c](FByteStream& out) {
+            bool ok = out.writeInt32(int32_t(c.stored.size()));
+            for (const auto& [position, numerator, denominator] : c.stored)
+                ok = ok && out.writeInt32(position) && out.writeInt16(int16_t(numerator)) &&
+                     out.writeInt16(int16_t(denominator));
+            return ok;
+        });
+        FMemoryStream stream;
+        {
+            FBinaryArchive out(&stream, true);
+            ASSERT_TRUE(out.writeObject(stored, true));
+        }
+        stored->release();
+        MSignatureTrackEvent* back = readTrack(stream);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(positionsOf(back), c.positions);
+        EXPECT_EQ(eventAt(back, 0)->getNumerator(), c.firstNumerator);
+        for (size_t i = 0; i < c.positions.size(); ++i) {
+            EXPECT_EQ(eventAt(back, int32_t(i))->canRemove(), i > 0) << i;
+            EXPECT_EQ(eventAt(back, int32_t(i))->hasFlag(MEvent::kPositionLocked), i == 0) << i;
+        }
         back->release();
     }
 }

@@ -145,6 +145,48 @@ TEST_F(TempoEditTest, DeleteTimeEndsARampAtTheStart)
     expectEvents({{0, 120, 0}, {959.9999, atStart, 1}, {960.0001, atEnd, 0}, {1920, 90, 0}});
 }
 
+TEST_F(TempoEditTest, DeleteTimeFromTheStartChangesTheFirstEventInPlace)
+{
+    for (int32_t type : {MTempoEvent::kJump, MTempoEvent::kRamp}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(addTempo(tempo, 1440.0, 60.0f, type));
+        ASSERT_TRUE(addTempo(tempo, 3840.0, 90.0f));
+        const std::vector<Tempo> before = events();
+        const double at960 = tempo->ticksToSeconds(960.0);
+        const double at5000 = tempo->ticksToSeconds(5000.0);
+        const float atEnd = tempo->getTempoAtTicks(2880.0);
+        MEditTransaction transaction(root);
+        ASSERT_TRUE(deleteTime(transaction, 0, 2880, false));
+        ASSERT_TRUE(transaction.commit("Delete Time"));
+        expectEvents({{0, atEnd, 0}, {960, 90, 0}});
+        MAccessor* reader = tempo->getNode()->createAccessor(MAccessor::kRead);
+        reader->first();
+        MEvent* first = reader->next();
+        reader->release();
+        EXPECT_FALSE(first->canRemove()) << "the map's start stays locked";
+        EXPECT_EQ(static_cast<MTempoEvent*>(first)->getTime(), 0.0);
+        history().undo();
+        ASSERT_EQ(events().size(), before.size());
+        expectEvents(before);
+        EXPECT_EQ(tempo->ticksToSeconds(960.0), at960) << "undo restores every conversion exactly";
+        EXPECT_EQ(tempo->ticksToSeconds(5000.0), at5000);
+        history().redo();
+        expectEvents({{0, atEnd, 0}, {960, 90, 0}});
+        history().undo();
+        history().clear();
+        {
+            // Back to the one event at 0 for the next kind.
+            MTempoTrackAccessor writer(tempo->getTempoNode(), MAccessor::kWrite);
+            while (writer.count() > 1) {
+                MEvent* later = tempo->getNode()->getEvent(1);
+                writer.remove(later);
+                later->release();
+            }
+        }
+        expectEvents({{0, 120, 0}});
+    }
+}
+
 TEST_F(TempoEditTest, TestModeAndRefusedLengths)
 {
     MEditTransaction transaction(root);

@@ -342,6 +342,60 @@ TEST(TempoTrackArchive, OlderFilesUnderEitherNameAndVersionZero)
     }
 }
 
+TEST(TempoTrackArchive, EventsStoredBeforeZeroLeaveTheOneInEffectThereAsTheLockedStart)
+{
+    struct Stored {
+        float bpm;
+        double time;
+        double position;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stored> stored;
+        std::vector<std::pair<double, float>> expected; // position, bpm
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"two before 0, the nearer holds", {{60, nan, -100}, {90, nan, -50}, {120, 3, 960}}, {{0, 90}, {960, 120}}},
+        {"one at 0 after one before", {{90, 1, -50}, {70, nan, 0}, {120, 5, 960}}, {{0, 70}, {960, 120}}},
+        {"just below 0", {{90, 1, -0x1p-40}, {70, 2, 960}}, {{0, 90}, {960, 70}}},
+        {"just above 0 stays where it is", {{90, nan, -1}, {70, 2, 0x1p-40}}, {{0, 90}, {0x1p-40, 70}}},
+        {"one alone before 0", {{75, nan, -5}}, {{0, 75}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* stored = new StoredTempoTrack("MTempoTrackEvent", 0, [&c](FByteStream& out) {
+            bool ok = out.writeInt32(int32_t(c.stored.size()));
+            for (const Stored& e : c.stored)
+                ok = ok && writeEvent(out, e.bpm, e.time, e.position, 0);
+            return ok;
+        });
+        FMemoryStream stream;
+        {
+            FBinaryArchive out(&stream, true);
+            ASSERT_TRUE(out.writeObject(stored, true));
+        }
+        stored->release();
+        Held<MTempoTrackEvent> back(readTrack(stream));
+        ASSERT_NE(back.track, nullptr);
+        ASSERT_EQ(back->getTempoNode()->getEventCount(), int32_t(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            MTempoEvent* event = eventAt(back.track, int32_t(i));
+            EXPECT_EQ(event->getStart(), c.expected[i].first) << i;
+            EXPECT_FLOAT_EQ(event->getTempo(), c.expected[i].second) << i;
+            EXPECT_EQ(event->canRemove(), i > 0) << i;
+            EXPECT_EQ(event->hasFlag(MEvent::kPositionLocked), i == 0) << i;
+        }
+        EXPECT_EQ(eventAt(back.track, 0)->getTime(), 0.0) << "every stored time is worked out again";
+        // One beat of 480 ticks at the tempo in effect just after 0.
+        float early = 0.0f;
+        for (const auto& [position, bpm] : c.expected)
+            if (position < 480.0)
+                early = bpm;
+        EXPECT_NEAR(back->ticksToSeconds(480.0), 60.0 / early, 1e-7) << "seconds per beat are single precision";
+    }
+}
+
 TEST(TempoTrackArchive, DamagedMapsAreRefusedAndChangeNothing)
 {
     const double inf = std::numeric_limits<double>::infinity();

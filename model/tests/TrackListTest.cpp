@@ -17,6 +17,7 @@
 #include "persistence/streams/FMemoryStream.h"
 
 #include <string>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -131,6 +132,63 @@ TEST_F(TrackListTest, UnreadableTrackEventsAreSkipped)
         stream->release();
         list->release();
     }
+}
+
+TEST_F(TrackListTest, AStoredListNamingItsTrackTwiceIsRefused)
+{
+    // The list's stored record with its one track, and that track's back-reference as the
+    // same archive writes it a second time.
+    auto* list = new MTrackList("Tracks");
+    MTrackEvent* track = makeTrack<MTrackEvent>("one");
+    list->addEvent(track);
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> reference;
+    {
+        FMemoryStream stream;
+        {
+            FBinaryArchive archive(&stream, true);
+            ASSERT_TRUE(archive.writeObject(list, true));
+            ASSERT_TRUE(archive.writeObject(track, true));
+        }
+        bytes.assign(stream.getBuffer(), stream.getBuffer() + stream.getSize() - 4);
+        reference.assign(stream.getBuffer() + stream.getSize() - 4, stream.getBuffer() + stream.getSize());
+    }
+    // The same list without its track ends with its int32 count.
+    auto* empty = new MTrackList("Tracks");
+    size_t countAt = 0;
+    {
+        FMemoryStream stream;
+        {
+            FBinaryArchive archive(&stream, true);
+            ASSERT_TRUE(archive.writeObject(empty, true));
+        }
+        countAt = size_t(stream.getSize()) - 4;
+    }
+    empty->release();
+    auto be32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+    };
+    ASSERT_EQ(be32(countAt), 1u);
+    // The record's size field: the one that counts the bytes after it to the end.
+    size_t sizeAt = 0;
+    while (sizeAt + 4 < countAt && be32(sizeAt) != bytes.size() - sizeAt - 4)
+        ++sizeAt;
+    ASSERT_LT(sizeAt + 4, countAt);
+    put32(countAt, 2);
+    bytes.insert(bytes.end(), reference.begin(), reference.end());
+    put32(sizeAt, uint32_t(bytes.size() - sizeAt - 4));
+
+    FMemoryStream stream(bytes.data(), int64_t(bytes.size()));
+    FBinaryArchive archive(&stream, false);
+    CmObject* read = archive.readSharedObject("MTrackList");
+    EXPECT_EQ(read, nullptr) << "the track would be linked twice and every walk would loop";
+    if (read)
+        read->release();
+    list->release();
 }
 
 TEST_F(TrackListTest, OnlyTheModelsClassesAreMadeFromAProject)

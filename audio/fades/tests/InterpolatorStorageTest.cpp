@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -190,6 +191,53 @@ TEST(InterpolatorStorage, TheStoredCountMustFitInWhatRemains)
     empty.pop_back(); // a range value cut short
     EXPECT_FALSE(readInto(*curve, empty));
     EXPECT_FALSE(readInto(*curve, Bytes{0, 0, 0}));
+}
+
+TEST(InterpolatorStorage, AFrameThatIsNotFiniteIsRefusedByEveryKind)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double largest = std::numeric_limits<double>::max();
+    const std::vector<MPoint> points = {{0, 0}, {0.5, 0.25}, {1, 1}};
+    for (const char* kind : {"MConstantInterpolator", "MLinearInterpolator", "MStepInterpolator", "MPowerInterpolator",
+                             "MSpline", "MFramedSpline", "MEqualPowerInterpolator"}) {
+        for (int edge = 0; edge < 4; ++edge) {
+            for (double bad : {nan, inf, -inf, largest, -largest}) {
+                SCOPED_TRACE(std::string(kind) + " edge " + std::to_string(edge) + " " + std::to_string(bad));
+                double frame[4] = {0, 1, 0, 1};
+                frame[edge] = bad;
+                auto* curve = static_cast<MInterpolator*>(FClassRegistry::getRegistry().findClass(kind)->createInstance());
+                const bool ok = readInto(*curve, body(3, points, frame[0], frame[1], frame[2], frame[3]));
+                EXPECT_EQ(ok, std::isfinite(bad)) << "the largest finite value is a frame value like any other";
+                if (!ok) {
+                    for (double x : {0.0, 0.5, 1.0}) {
+                        EXPECT_FALSE(std::isnan(curve->getValueAt(x))) << x;
+                    }
+                }
+                curve->release();
+            }
+        }
+    }
+    // Setters the readers share take the same view.
+    auto curve = makeCurve<MLinearInterpolator>({{0, 0}, {1, 1}});
+    EXPECT_FALSE(curve->setRanges(0, inf, 0, 1));
+    EXPECT_FALSE(curve->setRanges(0, 1, nan, 1));
+    EXPECT_EQ(curve->getXMax(), 1.0);
+    EXPECT_EQ(curve->getYMin(), 0.0);
+
+    // In the attribute form a value that is not finite keeps the frame's own.
+    auto* tree = new FAttributes;
+    tree->setFloat("XMin", -inf);
+    tree->setFloat("XMax", 4.0);
+    tree->setFloat("YMin", nan);
+    tree->setFloat("YMax", inf);
+    auto kept = makeCurve<MStepInterpolator>({}, 5, 6, 7, 8);
+    EXPECT_TRUE(kept->loadAttributes(*tree));
+    EXPECT_EQ(kept->getXMin(), 5.0);
+    EXPECT_EQ(kept->getXMax(), 4.0);
+    EXPECT_EQ(kept->getYMin(), 7.0);
+    EXPECT_EQ(kept->getYMax(), 8.0);
+    tree->release();
 }
 
 TEST(InterpolatorStorage, AttributesNameEveryValueAndLoadingAppendsWithoutAnnouncing)

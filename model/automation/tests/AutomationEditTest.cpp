@@ -14,6 +14,9 @@
 #include "model/MRoot.h"
 #include "model/automation/MAutomationOperations.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <sstream>
 
 namespace lumetra::test {
@@ -85,6 +88,12 @@ TEST_F(AutomationEditTest, ReductionKeepsThePointsTheCurveNeeds)
          "(0.000, 0.000) (1.000, 0.041) (2.000, 0.000)"},
         {"a summed deviation just under the level", {{0, 0.0f}, {1, 0.039f}, {2, 0.0f}}, false,
          "(0.000, 0.000) (2.000, 0.000)"},
+        {"three points of one jump between two flat runs",
+         {{0, 0.2f}, {1, 0.2f}, {2, 0.5f}, {2, 0.8f}, {2, 0.2f}, {3, 0.8f}, {4, 0.8f}}, false,
+         "(0.000, 0.200) (1.000, 0.200) (2.000, 0.500) (2.000, 0.800) (2.000, 0.200) (3.000, 0.800) (4.000, 0.800)"},
+        {"a jump whose ends lie just within the same time",
+         {{0, 0.2f}, {1, 0.2f}, {2, 0.5f}, {2 + 0x1p-31, 0.8f}, {2 + 0x1p-30, 0.2f}, {3, 0.8f}, {4, 0.8f}}, false,
+         "(0.000, 0.200) (1.000, 0.200) (2.000, 0.500) (2.000, 0.800) (2.000, 0.200) (3.000, 0.800) (4.000, 0.800)"},
         {"on/off: every second equal value goes", {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {4, 0.0f}}, true,
          "(0.000, 1.000) (2.000, 1.000) (3.000, 1.000) (4.000, 0.000)"},
         {"on/off: of two at one time the later stays", {{0, 0.0f}, {1, 1.0f}, {1, 0.0f}, {2, 1.0f}}, true,
@@ -106,6 +115,112 @@ TEST_F(AutomationEditTest, ReductionKeepsThePointsTheCurveNeeds)
         adder->release();
         lane->reduce(nullptr);
         EXPECT_EQ(points(), c.kept);
+    }
+}
+
+// The line reduction as whole passes over the list, each from its start: what the faster
+// passes must keep point for point.
+std::vector<size_t> reduceByFullPasses(const std::vector<MAutomationTrackEvent::ReductionPoint>& points, double level)
+{
+    std::vector<size_t> dropped;
+    std::vector<bool> removed(points.size(), false);
+    for (bool again = true; again;) {
+        again = false;
+        std::vector<size_t> w;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (removed[i])
+                continue;
+            w.push_back(i);
+            const size_t n = w.size();
+            if (n < 3)
+                continue;
+            const auto& f = points[w.front()];
+            const auto& l = points[w.back()];
+            const auto& b = points[w[n - 3]];
+            const auto& c = points[w[n - 2]];
+            bool corner;
+            if (std::fabs(b.time - c.time) <= 1e-9 && std::fabs(double(b.value) - c.value) <= 1e-5) {
+                corner = false;
+            } else if ((std::fabs(double(b.value) - c.value) <= 0.001) != (std::fabs(double(c.value) - l.value) <= 0.001)) {
+                corner = true;
+            } else if (std::fabs(l.time - f.time) <= 1e-9) {
+                corner = true;
+            } else {
+                const double slope = (double(l.value) - f.value) / (l.time - f.time);
+                const double intercept = f.value - slope * f.time;
+                double sum = 0.0;
+                for (size_t j = 1; j + 1 < n; ++j)
+                    sum += points[w[j]].value - (slope * points[w[j]].time + intercept);
+                corner = std::fabs(sum) > level;
+            }
+            bool last = true;
+            for (size_t k = i + 1; k < points.size() && last; ++k)
+                last = removed[k];
+            if (!corner && !last)
+                continue;
+            const size_t kept = last && !corner ? n - 1 : n - 2;
+            for (size_t j = 1; kept > 1 && j < kept; ++j) {
+                removed[w[j]] = true;
+                dropped.push_back(w[j]);
+                again = true;
+            }
+            w.erase(w.begin(), w.end() - 2);
+        }
+    }
+    return dropped;
+}
+
+// Lines, steps, jumps (several points at one time) and duplicates, in random runs.
+std::vector<MAutomationTrackEvent::ReductionPoint> randomCurve(std::mt19937& random, size_t count)
+{
+    std::vector<MAutomationTrackEvent::ReductionPoint> points;
+    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    std::uniform_real_distribution<double> gap(0.001, 0.2);
+    double t = 0.0;
+    float v = value(random);
+    while (points.size() < count) {
+        const size_t run = std::min<size_t>(count - points.size(), 1 + random() % 40);
+        switch (random() % 5) {
+        case 0: { // a line
+            const float slope = value(random) - 0.5f;
+            for (size_t i = 0; i < run; ++i, t += gap(random))
+                points.push_back({t, std::clamp(v += slope * 0.05f, 0.0f, 1.0f)});
+            break;
+        }
+        case 1: // a flat step
+            for (size_t i = 0; i < run; ++i, t += gap(random))
+                points.push_back({t, v});
+            v = value(random);
+            break;
+        case 2: // a jump through several values at one time
+            for (size_t i = 0; i < std::min<size_t>(run, 4); ++i)
+                points.push_back({t, v = value(random)});
+            t += gap(random);
+            break;
+        case 3: // duplicates
+            for (size_t i = 0; i < std::min<size_t>(run, 3); ++i)
+                points.push_back({t, v});
+            t += gap(random);
+            break;
+        default: // small noise around a value
+            for (size_t i = 0; i < run; ++i, t += gap(random))
+                points.push_back({t, std::clamp(v + 0.02f * (value(random) - 0.5f), 0.0f, 1.0f)});
+            break;
+        }
+    }
+    return points;
+}
+
+TEST_F(AutomationEditTest, RestartedReductionPassesDropExactlyWhatFullPassesDrop)
+{
+    std::mt19937 random(0x5eed);
+    std::vector<size_t> dropped;
+    for (int32_t list = 0; list < 200; ++list) {
+        const size_t count = list < 2 ? size_t(2 + list) : 2 + random() % 1999;
+        const auto points = randomCurve(random, count);
+        const double level = list % 3 == 0 ? 0.0 : MAutomationTrackEvent::kDefaultReductionLevel;
+        MAutomationTrackEvent::reduceLinePoints(points, level, dropped);
+        ASSERT_EQ(dropped, reduceByFullPasses(points, level)) << "list " << list << " of " << count << " points";
     }
 }
 

@@ -23,6 +23,7 @@
 #include "transport/TTime.h"
 #include "ui/windows/UController.h"
 
+#include <climits>
 #include <sstream>
 
 namespace lumetra::test {
@@ -205,6 +206,40 @@ TEST_F(AutomationWriteTest, IdleAdvancesRunningPassesAtMostEvery50Milliseconds)
     }
     stop();
     change(12.0, 0.5f, false);
+}
+
+TEST_F(AutomationWriteTest, TheIdleThrottleHoldsAcrossTheWrapOfTheMillisecondClock)
+{
+    // Tick 128,849,019 is the first whose int32 milliseconds would pass 2^31 - 1.
+    constexpr uint32_t kBeforeWrap = 128'849'010;
+    static_assert(int64_t(kBeforeWrap + 9) * 1000 / 60 > INT32_MAX);
+    static_assert(int64_t(kBeforeWrap + 8) * 1000 / 60 <= INT32_MAX);
+    addPoints(list(), {{0.0, 0.5f}, {600.0, 0.5f}});
+    automation().setWriteEnabled(true);
+    ticks.set(kBeforeWrap);
+    locate(10.0);
+    run();
+    change(10.0, 0.5f, true);
+    playTo(10.5);
+    idle();
+    MAutomationWritePass* pass = lane->getWritePass();
+    ASSERT_NE(pass, nullptr);
+    ASSERT_NE(pass->hold, nullptr);
+    uint32_t advanced = kBeforeWrap;
+    // One tick at a time from nine before the wrap to well past it: 50 ms are three ticks.
+    for (uint32_t step = 1; step <= 24; ++step) {
+        ticks.set(kBeforeWrap + step);
+        playTo(gTransport().getPlayTimeSeconds() + 0.05);
+        const double before = pass->hold->getStart();
+        idle();
+        const bool due = ticks.ticks() - advanced >= 3;
+        EXPECT_EQ(pass->hold->getStart() != before, due) << "tick " << ticks.ticks();
+        if (due)
+            advanced = ticks.ticks();
+    }
+    EXPECT_GT(advanced, kBeforeWrap + 9) << "passes advanced after the wrap too";
+    stop();
+    change(20.0, 0.5f, false);
 }
 
 TEST_F(AutomationWriteTest, TheSameValueAsBeforeNeedsNoPointBeforeThePass)

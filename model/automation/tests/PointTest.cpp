@@ -3,10 +3,13 @@
 #include "model/automation/tests/AutomationTestSupport.h"
 
 #include "foundation/containers/CmLinkedList.h"
+#include "model/MPartEvent.h"
 #include "foundation/messaging/FDependencies.h"
 #include "persistence/attributes/FAttributes.h"
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace lumetra::test {
 namespace {
@@ -106,6 +109,71 @@ TEST(AutomationPoint, ObjectArchiveOfBothVersions)
     Bytes cut(expected.begin(), expected.end() - 1);
     EXPECT_EQ(load(withBody(stored, "MParamEvent", 1, cut), "MParamEvent"), nullptr);
     point->release();
+}
+
+TEST(AutomationPoint, APointAtNoFiniteTimeOrValueIsRefused)
+{
+    auto* point = new MParamEvent(2.25, 0.75f, false);
+    const Bytes stored = store(point);
+    point->release();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double largest = std::numeric_limits<double>::max();
+    struct Case {
+        double start;
+        float value;
+        bool reads;
+    };
+    const Case cases[] = {
+        {nan, 0.5f, false},       {inf, 0.5f, false},          {-inf, 0.5f, false},
+        {1.0, float(nan), false}, {1.0, float(inf), false},    {largest, 0.5f, true},
+        {-largest, 0.5f, true},   {1.0, std::numeric_limits<float>::max(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.value));
+        Bytes body;
+        appendDouble(body, c.start);
+        appendFloat(body, c.value);
+        CmObject* read = load(withBody(stored, "MParamEvent", 1, body), "MParamEvent");
+        EXPECT_EQ(read != nullptr, c.reads);
+        if (read)
+            read->release();
+        auto* tree = new FAttributes;
+        tree->setFloat("Start", c.start);
+        tree->setFloat("Value", c.value);
+        MParamEvent loaded(1.0, 0.25f, false);
+        EXPECT_EQ(loaded.loadAttributes(*tree), c.reads);
+        if (!c.reads) {
+            EXPECT_EQ(loaded.getStart(), 1.0) << "a refused point keeps what it had";
+            EXPECT_EQ(loaded.getValue(), 0.25f);
+        }
+        tree->release();
+    }
+}
+
+TEST(AutomationPoint, ALaneHoldsNothingButPoints)
+{
+    // A stored lane whose list names another kind of event among its points.
+    for (bool withPart : {true, false}) {
+        SCOPED_TRACE(withPart);
+        auto* first = new MParamEvent(1.0, 0.5f, false);
+        auto* part = new MPartEvent;
+        part->setStart(2.0);
+        auto* last = new MParamEvent(3.0, 0.25f, false);
+        auto* tree = new FAttributes;
+        tree->appendObject("Events", first);
+        if (withPart)
+            tree->appendObject("Events", part);
+        tree->appendObject("Events", last);
+        auto* lane = new MAutoListNode;
+        EXPECT_EQ(lane->loadAttributes(*tree), !withPart) << "the curve would take the part for a point";
+        EXPECT_EQ(lane->getEventCount(), withPart ? 0 : 2);
+        lane->release();
+        tree->release();
+        first->release();
+        part->release();
+        last->release();
+    }
 }
 
 TEST(AutomationPoint, AttributeForm)
