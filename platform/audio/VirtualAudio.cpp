@@ -628,15 +628,20 @@ bool VirtualAudio::writeCaptureWav(DeviceID id, const std::string& path) {
     }
     const uint64_t dataBytes = samples.size() * 4ull;
     if (dataBytes > 0xFFFFFFFFull - 36) return false;
-    std::vector<uint8_t> out;
+    // Sized once and filled by index: GCC 12 misreads growing an empty byte vector by a
+    // four-byte insert as an overflow (a false -Wstringop-overflow at -O2).
+    std::vector<uint8_t> out(44 + dataBytes);
+    size_t at = 0;
     auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(v >> (8 * i));
     };
     auto put16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
+        out[at++] = static_cast<uint8_t>(v);
+        out[at++] = static_cast<uint8_t>(v >> 8);
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(t[i]);
+    };
     tag("RIFF");
     put32(static_cast<uint32_t>(36 + dataBytes));
     tag("WAVE");
