@@ -28,7 +28,7 @@ constexpr int kMaxLinkDepth = 40;
 
 void fail(FSafeSaveResult& result, const char* what, int error)
 {
-    if (result.error)
+    if (result.error || !result.text.empty())
         return;
     result.error = error ? error : EIO;
     result.text = std::string(what) + ": " + std::strerror(result.error);
@@ -325,7 +325,8 @@ bool saveFileSafely(const std::string& target, const std::function<bool(FFileStr
     stream->attachFile(handle);
     bool ok = body(*stream);
     if (!ok) {
-        result.error = stream->getError() ? stream->getError() : EIO;
+        // The writer's own refusal has a system reason only when the stream failed.
+        result.error = stream->getError();
         result.text = "The data could not be written.";
     }
     if (ok && stream->getError() != 0) {

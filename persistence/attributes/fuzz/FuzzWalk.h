@@ -44,12 +44,11 @@ inline void walkTree(FAttributes& tree, int32_t depth = 0)
             walkTree(*item, depth + 1);
             item->release();
         }
-        // A stored tree or block is handed out with a reference; a resolved object is lent.
-        CmObject* stored = FAttributes::getNamedObject(tree.getMembers(), n);
-        const bool counted = stored && (stored->isA("FMemoryStream") || stored->isA("FAttributes"));
-        // A sub-tree was walked above: each tree is walked once, or nesting costs 2^depth.
+        // A tree or block is handed out with a reference, also where a stored reference names
+        // it; any other resolved object is lent. A sub-tree was walked above: each tree is
+        // walked once, or nesting costs 2^depth.
         if (CmObject* object = tree.getObject(n)) {
-            if (counted)
+            if (object->isA("FMemoryStream") || object->isA("FAttributes"))
                 object->release();
         }
         for (int32_t guard = 0; guard < 100000; ++guard) {
