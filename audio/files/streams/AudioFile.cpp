@@ -425,8 +425,9 @@ int64_t AudioFile::writeFrames(int64_t count, const void* buffer)
 {
     if (!handler_ || openCount_ <= 0 || isReadOnly())
         return -1;
-    setFileFlag(kHeaderDirty, true);
     const int64_t written = handler_->writeFrames(count, buffer);
+    if (written != 0)
+        setFileFlag(kHeaderDirty, true);
     if (written < count)
         writeFailed_ = true;
     return written;

@@ -166,6 +166,9 @@ int64_t AudioFileHandler::writeFrames(int64_t count, const void* buffer)
     const int64_t bytesPerFrame = file_->getStoredBytesPerFrame();
     if (!byteStream_ || count <= 0 || bytesPerFrame <= 0 || !buffer)
         return -1;
+    // A file opened for reading takes no frames, and that is no failure of the disk.
+    if (auto* file = dynamic_cast<FFileStream*>(byteStream_); file && !(file->getOpenMode() & kOpenReadWriteMask))
+        return 0;
     const int64_t wanted = count * bytesPerFrame;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     int64_t done = 0;
