@@ -74,6 +74,25 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A folder named "plugins" that holds a bundle itself: the build tree's folder of the programs'
+// bundles, not a source folder of that name (whose tests keep hostile bundles further down).
+bool holdsBundles(const std::string& path)
+{
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (length > 4 && std::strcmp(entry->d_name + length - 4, ".zov") == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
 // A folder anyone else could write into could smuggle code in: skipped unless it belongs
 // to the user or to root.
 bool folderIsSafe(const std::string& path)
@@ -218,7 +237,7 @@ std::vector<std::string> AFxManager::getPlugInFolders()
     std::string bundles = parentOf(program) + "/plugins";
     std::string folder = program;
     for (int depth = 0; depth < 3; ++depth, folder = parentOf(folder))
-        if (isFolder(folder + "/plugins")) {
+        if (holdsBundles(folder + "/plugins")) {
             bundles = folder + "/plugins";
             break;
         }
