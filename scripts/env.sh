@@ -34,9 +34,13 @@ build() {
     local log="$dir/build-output.log"
     cmake --build "$dir" "$@" 2>&1 | tee "$log"
     [ "${PIPESTATUS[0]}" -eq 0 ] || return 1
-    if grep -q 'warning:' "$log"; then
+    # -Wtsan only says that ThreadSanitizer cannot see atomic fences: a limit of the tool,
+    # which the ThreadSanitizer tree states for every unit using one.
+    local warnings
+    warnings=$(grep 'warning:' "$log" | grep -v -- '\[-Wtsan\]' | sort -u || true)
+    if [ -n "$warnings" ]; then
         echo "build: warnings are errors here (LUMETRA_WERROR=ON):" >&2
-        grep 'warning:' "$log" | sort -u >&2
+        echo "$warnings" >&2
         return 1
     fi
 }
