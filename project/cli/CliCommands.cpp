@@ -671,8 +671,8 @@ int commandImportMidi(const CliOptions& options, CliSession& session)
     if (const int saved = saveProject(project); saved != kExitDone)
         return saved;
     if (truncated)
-        std::fprintf(stderr, "lumetra-cli: warning: \"%s\" is damaged%s; the tracks that could be read were imported\n",
-                     file.c_str(), where.c_str());
+        std::fprintf(stderr, "lumetra-cli: warning: \"%s\" is %s; the tracks that could be read were imported\n",
+                     file.c_str(), damage.empty() ? "damaged" : damage.c_str());
     std::string json = "{\"tracks\":[";
     for (size_t i = before; i < tracks.size(); ++i) {
         const std::string kind = trackKind(root, tracks[i]);

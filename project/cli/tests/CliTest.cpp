@@ -951,8 +951,9 @@ TEST_F(CliTest, ImportMidiTakesWhatTheReaderTakes)
         const test::FileState before = fileState(project);
         const CliRun run = cli({"import-midi", project, file});
         EXPECT_EQ(run.code, c.code) << c.name << "\n" << run.err;
-        EXPECT_EQ(run.err.find("warning: \"" + file + "\" is damaged; the tracks that could be read were imported\n") !=
-                      std::string::npos,
+        // The warning names the byte where the reader met the damage.
+        EXPECT_EQ(run.err.find("warning: \"" + file + "\" is damaged at byte ") != std::string::npos &&
+                      run.err.find("; the tracks that could be read were imported\n") != std::string::npos,
                   c.warned)
             << c.name << "\n" << run.err;
         if (c.code == 0) {
