@@ -104,6 +104,17 @@ struct Track {
     MContext* context;
 };
 
+// Undoes the edit (timed, as a user's undo is) and lets the history and the updater settle
+// outside the timing, so every round starts from the same track.
+void undoAndSettle(benchmark::State& state, Track& track)
+{
+    track.root->getActionProcessor()->undo();
+    state.PauseTiming();
+    track.root->getActionProcessor()->clear();
+    track.root->getUpdater()->processUpdates(track.root, 1);
+    state.ResumeTiming();
+}
+
 void BM_InsertTimeOverOneTrack(benchmark::State& state)
 {
     Track track(state.range(0));
@@ -111,11 +122,7 @@ void BM_InsertTimeOverOneTrack(benchmark::State& state)
     for (auto _ : state) {
         if (!performRangeOperation(track.root, MRangeOperationVisitor::Kind::InsertTime, middle, 0.25, false, "Insert"))
             state.SkipWithError("nothing was inserted");
-        track.root->getActionProcessor()->undo();
-        state.PauseTiming();
-        track.root->getActionProcessor()->clear();
-        track.root->getUpdater()->processUpdates(track.root, 1);
-        state.ResumeTiming();
+        undoAndSettle(state, track);
     }
     if (track.node->getEventCount() != state.range(0))
         state.SkipWithError("the undo did not bring the track back");
@@ -132,11 +139,7 @@ void BM_MacroOf1000RandomInserts(benchmark::State& state)
         for (double start : starts)
             transaction.insertEvent(new test::TestEvent(start, 0.5), *track.context, false);
         transaction.commit("Insert");
-        track.root->getActionProcessor()->undo();
-        state.PauseTiming();
-        track.root->getActionProcessor()->clear();
-        track.root->getUpdater()->processUpdates(track.root, 1);
-        state.ResumeTiming();
+        undoAndSettle(state, track);
     }
     if (track.node->getEventCount() != state.range(0))
         state.SkipWithError("the undo did not take the inserts back");
