@@ -52,16 +52,18 @@ function(lumetra_test_pch target)
     target_precompile_headers(${target} REUSE_FROM lumetra_test_pch)
 endfunction()
 
-# How ctest runs a test program. By default every case is a ctest test of its own, in its own
-# process; a sanitized process takes about 0.2 s of processor time to start, ten times what the
-# cases of a small program need together. LUMETRA_TEST_PER_PROGRAM=ON runs each program's cases
+# How ctest runs a test program. A sanitized process takes about 0.2 s of processor time to
+# start, ten times what the cases of a small program need together, so each program's cases run
 # in one process per shard of about LUMETRA_TEST_CASES_PER_SHARD cases (GoogleTest's own
 # sharding), named PROGRAM or PROGRAM/K-of-N; a failure's output names its case, and one case
 # runs alone with GTEST_FILTER=Suite.Case ctest -R PROGRAM (or the program's --gtest_filter).
-option(LUMETRA_TEST_PER_PROGRAM "Run a test program's cases in one process per shard" OFF)
+# LUMETRA_TEST_PER_PROGRAM=OFF makes every case a ctest test of its own, in its own process.
+# A program whose cases are slow on their own (each starts processes of its own) says
+# CASES_PER_SHARD, so its shards spread over the processors instead of running in one line.
+option(LUMETRA_TEST_PER_PROGRAM "Run a test program's cases in one process per shard" ON)
 set(LUMETRA_TEST_CASES_PER_SHARD 40 CACHE STRING "Cases per test process with LUMETRA_TEST_PER_PROGRAM")
 
-function(lumetra_test_shards name labels)
+function(lumetra_test_shards name labels per_shard)
     set(cases 0)
     foreach(source IN LISTS ARGN)
         get_filename_component(path ${source} ABSOLUTE)
@@ -71,7 +73,7 @@ function(lumetra_test_shards name labels)
             math(EXPR cases "${cases} + ${count}")
         endif()
     endforeach()
-    math(EXPR shards "(${cases} + ${LUMETRA_TEST_CASES_PER_SHARD} - 1) / ${LUMETRA_TEST_CASES_PER_SHARD}")
+    math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
     if(shards LESS 1)
         set(shards 1)
     endif()
@@ -91,12 +93,15 @@ function(lumetra_test_shards name labels)
     endforeach()
 endfunction()
 
-# lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN])
+# lumetra_test(<name> LABELS ... SOURCES ... [DEPS ...] [REGISTER fn ...] [TSAN] [CASES_PER_SHARD n])
 # One GoogleTest executable. Its main calls the named registration tables (in the order
 # given, which must be layer order) before any test runs. TSAN marks it for the
 # ThreadSanitizer tree (scripts/test tsan).
 function(lumetra_test name)
-    cmake_parse_arguments(ARG "TSAN" "" "LABELS;SOURCES;DEPS;REGISTER" ${ARGN})
+    cmake_parse_arguments(ARG "TSAN" "CASES_PER_SHARD" "LABELS;SOURCES;DEPS;REGISTER" ${ARGN})
+    if(NOT ARG_CASES_PER_SHARD)
+        set(ARG_CASES_PER_SHARD ${LUMETRA_TEST_CASES_PER_SHARD})
+    endif()
     set(decls "")
     set(calls "")
     foreach(fn IN LISTS ARG_REGISTER)
@@ -132,7 +137,7 @@ int main(int argc, char** argv) {
         set_property(GLOBAL APPEND PROPERTY LUMETRA_TSAN_TESTS ${name})
     endif()
     if(LUMETRA_TEST_PER_PROGRAM)
-        lumetra_test_shards(${name} "${labels}" ${ARG_SOURCES})
+        lumetra_test_shards(${name} "${labels}" ${ARG_CASES_PER_SHARD} ${ARG_SOURCES})
         return()
     endif()
     gtest_discover_tests(${name}
