@@ -55,7 +55,7 @@ bool MMidiFilter::read(CmObject* target)
         return false;
     BusyCursorScope busy;
     SmfImportReader reader(getStream(), static_cast<MRoot*>(target), (options_ & kMergeOption) != 0);
-    const bool ok = reader.read();
+    const bool ok = reader.readWhole();
     truncated_ = reader.wasTruncated() || reader.isDamaged();
     refused_ = reader.wasRefused();
     damage_ = reader.getDamage();

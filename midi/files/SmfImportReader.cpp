@@ -63,7 +63,8 @@ struct SmfImportReader::Track {
     }
 };
 
-SmfImportReader::SmfImportReader(FStream* stream, MRoot* root, bool merge) : SmfReader(stream), root_(root)
+SmfImportReader::SmfImportReader(FStream* stream, MRoot* root, bool merge)
+    : SmfReader(stream), source_(stream), root_(root)
 {
     if (!merge || !root_)
         return;
@@ -111,20 +112,71 @@ double SmfImportReader::barLineAfter(double tick, bool keepOnLine) const
     return std::min(double(start) + double(bar), double(position.nextChange));
 }
 
+namespace {
+
+// Counts the tracks a read hands on, and takes nothing else. A chunk past the event bound
+// counts here although the import leaves it out.
+class SmfTrackCounter final : public SmfReader {
+public:
+    using SmfReader::SmfReader;
+    int32_t tracks = 0;
+
+    TrackHandle beginTrack(int32_t) override { return this; }
+    void setTrackName(TrackHandle, const char*) override {}
+    void endTrack(TrackHandle, int64_t) override { ++tracks; }
+    void abortTrack(TrackHandle) override {}
+    void channelEvent(TrackHandle, int64_t, uint8_t, uint8_t, uint8_t) override {}
+    void sysexEvent(TrackHandle, int64_t, const uint8_t*, int32_t) override {}
+    void metaEvent(TrackHandle, int64_t, uint8_t, int32_t, const uint8_t*) override {}
+    void textEvent(TrackHandle, int64_t, uint8_t, int32_t, const uint8_t*) override {}
+    void tempoEvent(int64_t, float) override {}
+    void timeSignatureEvent(int64_t, int32_t, int32_t) override {}
+};
+
+} // namespace
+
+bool SmfImportReader::readWhole()
+{
+    if (root_ && source_) {
+        SmfTrackCounter counter(source_);
+        if (counter.read() && countMidiTracks() + counter.tracks > MMidiTrackEvent::kMaxTracks) {
+            refused_ = true;
+            showLimitAlert();
+            return false;
+        }
+    }
+    return read();
+}
+
+int32_t SmfImportReader::countMidiTracks() const
+{
+    int32_t count = 0;
+    if (root_) {
+        CmLinkedList list;
+        root_->collectTracks(list, true);
+        for (int32_t i = 0; i < list.getCount(); ++i)
+            if (static_cast<CmObject*>(list.at(i))->isA("MMidiTrackEvent"))
+                ++count;
+    }
+    return count;
+}
+
+void SmfImportReader::showLimitAlert()
+{
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    request.message = tr("Can not add more tracks. The MIDI track count is at the limit.");
+    request.buttons.emplace_back(tr("OK"));
+    dialogs::alertBackend().run(request);
+}
+
 bool SmfImportReader::beginFile()
 {
     // Ticks per frame have no place in a project of bars and beats.
     if (isSmpte() || getTicks() <= 0)
         return false;
     factor_ = double(kProjectTicks) / double(getTicks());
-    tracksBefore_ = 0;
-    if (root_) {
-        CmLinkedList list;
-        root_->collectTracks(list, true);
-        for (int32_t i = 0; i < list.getCount(); ++i)
-            if (static_cast<CmObject*>(list.at(i))->isA("MMidiTrackEvent"))
-                ++tracksBefore_;
-    }
+    tracksBefore_ = countMidiTracks();
     return true;
 }
 
@@ -370,13 +422,8 @@ void SmfImportReader::endFile()
 {
     if (!root_)
         return;
-    if (refused_) {
-        dialogs::AlertRequest request;
-        request.kind = dialogs::AlertKind::note;
-        request.message = tr("Can not add more tracks. The MIDI track count is at the limit.");
-        request.buttons.emplace_back(tr("OK"));
-        dialogs::alertBackend().run(request);
-    }
+    if (refused_)
+        showLimitAlert();
     for (Track* track : ready_) {
         if (!refused_)
             insertTrack(*track);

@@ -49,6 +49,11 @@ public:
     // The number of tracks that went into the project.
     int32_t getImportedTracks() const { return importedTracks_; }
 
+    // Reads the whole file as read() does, but first counts its tracks: a file that would take
+    // the project past its MIDI track limit is refused before anything of it goes in (tempo
+    // and signature changes are made as they are read).
+    bool readWhole();
+
     bool beginFile() override;
     void endFile() override;
     TrackHandle beginTrack(int32_t index) override;
@@ -73,8 +78,11 @@ private:
     void insertTrack(Track& track);
     void dropTrack(Track* track);
     double barStart(double tick) const;
+    int32_t countMidiTracks() const;
+    void showLimitAlert();
     double barLineAfter(double tick, bool keepOnLine) const;
 
+    FStream* source_;
     MRoot* root_;
     MMacroCommand* macro_ = nullptr; // owned, only when merging
     double factor_ = 1.0;

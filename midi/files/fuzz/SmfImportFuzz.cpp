@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SmfImportReader reader(stream, root, false);
         // Bounded so that a tiny input that claims many events stays quick.
         reader.setMaxTrackEvents(100000);
-        (void)reader.read();
+        (void)reader.readWhole();
     }
     stream->release();
     root->release();

@@ -261,8 +261,8 @@ Bytes manyTracks(int32_t count, bool conductor)
 {
     Bytes file = header(1, count + (conductor ? 1 : 0), 480);
     if (conductor) {
-        TrackBody tempo;
-        tempo.at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
+        TrackBody tempo; // 100 BPM in 3/4
+        tempo.at(0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}).at(0, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08}).end();
         appendChunk(file, "MTrk", tempo.bytes);
     }
     for (int32_t i = 0; i < count; ++i)
@@ -283,6 +283,7 @@ TEST_F(MidiFileTest, AFilePastTheMidiTrackLimitIsRefusedWhole)
     const Case cases[] = {
         {0, limit - 1, false, true}, {0, limit, false, true},     {0, limit + 1, false, false},
         {0, limit, true, true},      {1, limit - 1, false, true}, {1, limit, false, false},
+        {1, limit - 1, true, true},  {1, limit, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.inFile) + (c.conductor ? " + conductor" : ""));
@@ -291,7 +292,17 @@ TEST_F(MidiFileTest, AFilePastTheMidiTrackLimitIsRefusedWhole)
             ASSERT_TRUE(import(manyTracks(c.before, false), into));
         }
         const size_t alertsBefore = alerts.records().size();
+        const int32_t undoBefore = into->getActionProcessor()->countUndoActions();
         EXPECT_EQ(import(manyTracks(c.inFile, c.conductor), into), c.imported);
+        // A refused file changes nothing: its tempo and signature stay out too.
+        const bool conducted = c.imported && c.conductor;
+        EXPECT_NEAR(into->getTempoTrack()->getTempoAtTicks(0.0), conducted ? 100.0f : 120.0f, 1e-3);
+        TBarPosition bar;
+        ASSERT_TRUE(into->getSignatureMap()->getBarPosition(1440, bar));
+        EXPECT_EQ(bar.barStart, conducted ? 1440 : 0);
+        if (!c.imported) {
+            EXPECT_EQ(into->getActionProcessor()->countUndoActions(), undoBefore);
+        }
         EXPECT_EQ(filter.wasRefused(), !c.imported);
         EXPECT_EQ(midiTracks(into).size(), size_t(c.imported ? c.before + c.inFile : c.before));
         if (c.imported) {
