@@ -554,7 +554,9 @@ bool FNPath::write(FArchive& archive)
     FByteStream* stream = archive.getStream();
     if (!archive.writeString(name_) || !fileType_.write(archive))
         return true;
-    stream->writeInt32(2);
+    // Format 2 holds the application's 8-bit text; format 3, the same record, UTF-8 text that
+    // encoding cannot hold (read as format 2 it would come back garbled).
+    stream->writeInt32(textIsUtf8_ == 1 ? 3 : 2);
     stream->writeInt16(kind_);
     archive.writeString(folder_);
     return true;
@@ -564,6 +566,7 @@ bool FNPath::read(FArchive& archive)
 {
     FByteStream* stream = archive.getStream();
     folder_ = CmStr();
+    textIsUtf8_ = 0;
     if (!archive.readString(name_) || !fileType_.read(archive))
         return true;
     int32_t format = -1;
@@ -582,9 +585,10 @@ bool FNPath::read(FArchive& archive)
             folder_.replaceChar('\\', '/');
         else
             folder_ = CmStr();
-    } else if (format == 2) {
+    } else if (format == 2 || format == 3) {
         if (!archive.readString(folder_))
             folder_ = CmStr();
+        textIsUtf8_ = format == 3 ? 1 : 0;
     }
     endFolder(folder_, name_);
     return true;
@@ -597,6 +601,8 @@ bool FNPath::saveAttributes(FAttributes& attributes)
     attributes.setInt("PathType", 2);
     attributes.setInt("Type", kind_);
     attributes.setString("Path", folder_, true);
+    if (textIsUtf8_ == 1)
+        attributes.setInt("TextIsUtf8", 1);
     if (const FNPath* base = getRelativeBaseFolder()) {
         FNPath folder(*base);
         FRelativePath relative;
@@ -614,6 +620,9 @@ bool FNPath::loadAttributes(FAttributes& attributes)
         return true;
     }
     name_ = name;
+    int64_t utf8 = 0;
+    attributes.getInt64("TextIsUtf8", utf8);
+    textIsUtf8_ = utf8 == 1 ? 1 : 0;
     attributes.restoreMember("FileType", &fileType_);
     FRelativePath relative;
     if (attributes.restoreMember("UnixPath", &relative)) {

@@ -1,4 +1,6 @@
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/tests/MemoryByteStream.h"
+#include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/FUrl.h"
 
@@ -271,6 +273,55 @@ TEST(PathArchive, WritesFormatTwoAndReadsOlderForms)
     EXPECT_EQ(older(2, "/music\\takes/"), "/music\\takes/t.wav");
     EXPECT_EQ(older(0, nullptr), "t.wav");
     EXPECT_EQ(older(7, "/ignored/"), "t.wav");
+}
+
+TEST(PathArchive, ANameTheEightBitEncodingCannotHoldComesBackWhole)
+{
+    struct Case {
+        const char* native;
+        int32_t format; // stored in the binary record
+    };
+    const Case cases[] = {
+        {"/music/\xE6\x9B\xB2/\xE3\x83\x86\xE3\x82\xA4\xE3\x82\xAF 1.wav", 3}, // CJK folder and name
+        {"/music/takes/\xE6\x9B\xB2.wav", 3},                                    // CJK name only
+        {"/music/Caf\xC3\xA9/t.wav", 2},                                            // Mac Roman holds it
+        {"/music/takes/t.wav", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native);
+        FNPath path(c.native, kPathFile);
+        testing::MemoryByteStream stream;
+        testing::StreamOnlyArchive out(&stream, true);
+        ASSERT_TRUE(path.write(out));
+        {
+            // The record's format follows its name and file type.
+            testing::StreamOnlyArchive peek(&stream, false);
+            CmStr name;
+            FFileType type;
+            int32_t format = -1;
+            ASSERT_TRUE(name.read(peek) && type.read(peek) && stream.readInt32(format));
+            EXPECT_EQ(format, c.format);
+        }
+        stream.position = 0;
+        FNPath back;
+        testing::StreamOnlyArchive in(&stream, false);
+        ASSERT_TRUE(back.read(in));
+        EXPECT_EQ(back.nativePath(), c.native);
+
+        FReleasedPtr<FAttributes> attributes(new FAttributes);
+        ASSERT_TRUE(path.saveAttributes(*attributes));
+        FNPath loaded;
+        ASSERT_TRUE(loaded.loadAttributes(*attributes));
+        EXPECT_EQ(loaded.nativePath(), c.native);
+    }
+    // A record read after a UTF-8 one takes its own encoding again.
+    FNPath reused("/music/\xE6\x9B\xB2.wav", kPathFile);
+    testing::MemoryByteStream stream;
+    testing::StreamOnlyArchive out(&stream, true);
+    ASSERT_TRUE(FNPath("/music/Caf\xC3\xA9.wav", kPathFile).write(out));
+    testing::StreamOnlyArchive in(&stream, false);
+    ASSERT_TRUE(reused.read(in));
+    EXPECT_EQ(reused.nativePath(), "/music/Caf\xC3\xA9.wav");
 }
 
 TEST(Url, SetNameParsesTheUrl)

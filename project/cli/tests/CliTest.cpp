@@ -871,6 +871,9 @@ TEST_F(CliTest, NamesArePrintedAsUtf8AndTheJsonParsesStrictly)
     ASSERT_EQ(text.code, 0) << text.err;
     for (const std::string& name : names)
         EXPECT_NE(text.out.find(": \"" + name + "\" at "), std::string::npos) << text.out;
+    // Reopened, every file is found where it was, whatever its name's characters.
+    EXPECT_EQ(text.err.find("missing:"), std::string::npos) << text.err;
+    EXPECT_EQ(text.out.find("(offline)"), std::string::npos) << text.out;
     const CliRun json = cli({"info", project, "--json"});
     ASSERT_EQ(json.code, 0) << json.err;
     const std::string saved = folder / "info.json";
