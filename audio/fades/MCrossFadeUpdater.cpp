@@ -142,7 +142,7 @@ bool MCrossFadeUpdater::render(uintptr_t argument)
     const size_t samples = size_t(channels) * size_t(kBlockFrames);
     std::vector<float> mix(samples);
     std::vector<float> other(samples);
-    return renderBlocks(*writer, [&](int64_t n, int64_t index) -> Block {
+    return renderBlocks(writer, [&](int64_t n, int64_t index) -> Block {
         const int64_t gotLeft = left->readFrames(n, mix.data());
         const int64_t gotRight = gotLeft < 0 ? -1 : right->readFrames(n, other.data());
         if (gotLeft < 0 || gotRight < 0 || isCancelled())

@@ -13,6 +13,7 @@
 #include "audio/fades/MInterpolator.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/UTranslator.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
 #include "model/MProject.h"
@@ -21,6 +22,7 @@
 #include "persistence/files/FFileType.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "platform/dialogs/Alerts.h"
 #include "transport/TTimeDomain.h"
 
 #include <fcntl.h>
@@ -53,6 +55,22 @@ uint32_t randomNumber()
 }
 
 std::atomic<MFadeRenderJob::NumberSource> gNumberSource{&randomNumber};
+
+// Main thread only. A full disk refuses every render of a tempo change at once: one alert
+// until a render succeeds again.
+bool gDiskRefusalShown = false;
+
+void showDiskRefusal()
+{
+    if (gDiskRefusalShown)
+        return;
+    gDiskRefusalShown = true;
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::note;
+    request.message = tr("There is not enough disk space for this operation!");
+    request.buttons.emplace_back(tr("OK"));
+    dialogs::alertBackend().run(request);
+}
 
 } // namespace
 
@@ -221,7 +239,7 @@ void MFadeRenderJob::openReaders(AudioStream* first, AudioStream* second)
 void MFadeRenderJob::finish(bool rendered)
 {
     finished_ = true;
-    if (rendered && !isCancelled()) {
+    if (rendered && !isCancelled() && outputIsWhole()) {
         // Only a file of a fade that waits for it goes back to the main thread; a memory
         // output or a preview stays with the job.
         if (isSynchronous() || !hasOwner() || !output_ || !output_->asAudioFile())
@@ -241,11 +259,16 @@ void MFadeRenderJob::cleanUp(bool removeNow)
     finished_ = true;
     if (AudioFile* file = output_ ? output_->asAudioFile() : nullptr) {
         file->close();
-        if (removeNow)
+        if (file->hasWriteFailed()) {
+            // Nobody was handed the file, and what it holds is what the disk did not refuse.
+            diskRefused_ = true;
+            file->closeAndDelete();
+        } else if (removeNow) {
             file->markForDeletion();
-        else if (file->isFresh())
+        } else if (file->isFresh()) {
             if (auto* path = dynamic_cast<FNPath*>(file->getPath()))
                 MFadeModifier::instance().addPath(*path);
+        }
     }
     if (!isSynchronous())
         removeFromOwner();
@@ -282,15 +305,25 @@ bool MFadeRenderJob::ensureOutput(uintptr_t argument, AudioStream* source)
 
 bool MFadeRenderJob::writeBlock(AudioAccessor& writer, const Block& block, bool last)
 {
-    return writer.writeFrames(block.frames, block.samples, last) > 0;
+    // Fewer frames than the block is a file with a hole: as much a failure as none.
+    return writer.writeFrames(block.frames, block.samples, last) == block.frames;
+}
+
+bool MFadeRenderJob::outputIsWhole() const
+{
+    AudioFile* file = output_ ? output_->asAudioFile() : nullptr;
+    return !file || !file->hasWriteFailed();
 }
 
 void MFadeRenderJob::complete()
 {
     if (!hasFlag(kHandedOver)) {
         removeFromOwner();
+        if (diskRefused_)
+            showDiskRefusal();
         return;
     }
+    gDiskRefusalShown = false;
     MRoot* root = getProjectRoot();
     if (root)
         root->getLock().lockWrite();
@@ -398,7 +431,7 @@ bool MFadeUpdater::render(uintptr_t argument)
     if (channels < 1 || writer->getNumChannels() != channels || reader->setPosition(start_) < 0)
         return false;
     std::vector<float> buffer(size_t(channels) * size_t(kBlockFrames));
-    return renderBlocks(*writer, [&](int64_t n, int64_t index) -> Block {
+    return renderBlocks(writer, [&](int64_t n, int64_t index) -> Block {
         const int64_t got = reader->readFrames(n, buffer.data());
         if (got <= 0 || isCancelled())
             return {};

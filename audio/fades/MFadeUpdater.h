@@ -10,9 +10,14 @@
 //
 // Every reference a job holds is taken and given back on the main thread: a job the
 // worker is done with, finished or not, is deleted by the completion queue.
+//
+// A file the disk did not take whole (a refused write, header or close) is no render: it is
+// removed at once, the fade keeps its previous file, and the completion on the main thread
+// tells the user once, until a render succeeds again. A preview that fails so answers none.
 
 #include "audio/fades/MFade.h"
 #include "foundation/object/CmObject.h"
+#include "foundation/object/FAutoRelease.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -81,26 +86,28 @@ protected:
     };
     // The render loop: fill(n, index) reads and shapes up to n frames, the first of them
     // frame number index of the render, testing the cancel flag after its reads and
-    // before every frame; the loop tests it before every block and before writing.
+    // before every frame; the loop tests it before every block and before writing. The
+    // writer is released at the end, which closes the file it adopted, so that its header
+    // and last bytes have gone out (or been refused) when the loop answers.
     template <class Fill>
-    bool renderBlocks(AudioAccessor& writer, Fill&& fill)
+    bool renderBlocks(FReleasedPtr<AudioAccessor>& writer, Fill&& fill)
     {
         int64_t remaining = frames_;
         int64_t index = 0;
-        while (remaining > 0) {
-            if (isCancelled())
-                return false;
-            const Block block = fill(std::min(remaining, kBlockFrames), index);
-            if (block.frames <= 0 || isCancelled())
-                return false;
+        bool rendered = true;
+        while (rendered && remaining > 0) {
+            const Block block = isCancelled() ? Block{} : fill(std::min(remaining, kBlockFrames), index);
             index += block.frames;
             remaining -= block.frames;
-            if (!writeBlock(writer, block, remaining == 0))
-                return false;
+            rendered = block.frames > 0 && !isCancelled() && writeBlock(*writer, block, remaining == 0);
         }
-        return true;
+        writer.reset();
+        return rendered;
     }
     static bool writeBlock(AudioAccessor& writer, const Block& block, bool last);
+    // After the loop, the writer released (which closes the file): whether the output holds
+    // everything written, header included.
+    bool outputIsWhole() const;
     // The output: argument 0 the file (made now when the main thread could not), any
     // other a new memory stream shaped like the source.
     bool ensureOutput(uintptr_t argument, AudioStream* source);
@@ -147,6 +154,8 @@ private:
     AudioAccessor* readers_[2] = {nullptr, nullptr}; // counted
     bool counted_ = false;
     bool finished_ = false;
+    // Set by the worker before the job is queued, read by the completion on the main thread.
+    bool diskRefused_ = false;
 };
 
 class MFadeUpdater final : public MFadeRenderJob {

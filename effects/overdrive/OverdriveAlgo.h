@@ -37,10 +37,9 @@ public:
 
     // Silence in counts as silence only once the filters' tail stayed below this level for
     // this many frames (about 93 ms at 44.1 kHz, longer than the slowest swing of the tone
-    // filters); until then the tail plays on. The level is below one step of 16 bits
-    // (-94 dBFS): the DC blocker's float state circles its rest at about -105 dBFS and
-    // never gets lower.
-    static constexpr float kSettledLevel = 2e-5f;
+    // filters); until then the tail plays on. The level is -120 dBFS, far below one step of
+    // 16 bits, so ending the tail there changes no sample of a 16-bit file.
+    static constexpr float kSettledLevel = 1e-6f;
     static constexpr int kSettledFrames = 4096;
     bool settled() const { return settled_; }
 

@@ -44,9 +44,12 @@ void Overdrive_Qmt::SetOutput(float dB) { outputGain_ = static_cast<float>(std::
 
 void Overdrive_Qmt::SetDrive(float percent) {
     const float d = static_cast<float>(std::pow(10.0, 0.05 * 0.18 * percent));
-    clip1_->SetDrive(d);
-    clip2_->SetDrive(d);
-    clip3_->SetDrive(d);
+    for (SoftClip_Qmt* clip : {clip1_.get(), clip2_.get(), clip3_.get()}) {
+        if (fresh_)
+            clip->SetDriveNow(d);
+        else
+            clip->SetDrive(d);
+    }
 }
 
 void Overdrive_Qmt::SetBass(float dB) { bassShelf_->SetGain(dB); }
@@ -86,6 +89,10 @@ void Overdrive_Qmt::ProcessTubes(float** in, float** out, int frames) {
 
 void Overdrive_Qmt::ProcessSamples(float** inputs, float** outputs, int frames, int accumulate) {
     if (routine_ == kNone || frames <= 0) return;
+    if (fresh_) {
+        fresh_ = false;
+        dcBlocker_->SetRest(clip1_->SettledOutput(kBias));
+    }
     frames = std::min(frames, maxFrames_);
     const int used = routine_ == kStereo ? 2 : 1;
     float* work[2] = {work_[0].get(), work_[1].get()};

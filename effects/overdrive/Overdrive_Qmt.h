@@ -25,7 +25,9 @@ public:
 
     void SetInput(float dB);
     void SetOutput(float dB);
-    void SetDrive(float percent);  // 0..100 % is 0..18 dB into each clipping stage
+    // 0..100 % is 0..18 dB into each clipping stage; it ramps, except before the first block,
+    // when a fresh core takes its values at once.
+    void SetDrive(float percent);
     void SetBass(float dB);
     void SetMid(float dB);
     void SetHi(float dB);
@@ -65,6 +67,9 @@ private:
     std::unique_ptr<Highpass> speakerA_, speakerB_;
     std::unique_ptr<DC_Compensate> dcBlocker_;
     Routine routine_ = kNone;
+    // No block processed yet: the first one starts with the DC blocker at rest on the bias
+    // that the first clipping stage gives for silence, so a fresh core plays no bias transient.
+    bool fresh_ = true;
 };
 
 }  // namespace overdrive

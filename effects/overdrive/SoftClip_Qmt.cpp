@@ -8,7 +8,7 @@ namespace overdrive {
 SoftClip_Qmt::SoftClip_Qmt(int numChannels)
     : numChannels_(numChannels),
       transform_(0.0f, kInputCeiling, 0.0f, 1.0f, 0) {
-    Reset();
+    SetDriveNow(1.0f);
 }
 
 SoftClip_Qmt::~SoftClip_Qmt() = default;

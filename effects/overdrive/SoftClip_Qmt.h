@@ -22,6 +22,14 @@ public:
     void Reset();
     // The drive ramps towards d at 0.01 per sample.
     void SetDrive(float d);
+    // The drive is d from the next sample on, without a ramp.
+    void SetDriveNow(float d) { drive_.setValueImmediate(d); }
+    // What a constant input of x gives once the drive has reached its target.
+    float SettledOutput(float x) {
+        const float v = x * drive_.getTarget();
+        const float s = std::copysign(GetNewSaturationValue(v), v);
+        return s > 1.0f ? 1.0f : s < -1.0f ? -1.0f : s;
+    }
     // One drive step per frame, shared by every channel, so the channels stay alike while
     // the drive moves. in and out may be the same buffers.
     void ProcessSamples(float** in, float** out, int frames);

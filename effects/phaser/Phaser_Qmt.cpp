@@ -23,6 +23,7 @@ Phaser_Qmt::Phaser_Qmt(int inputs, int sampleRate, int outputs, int blockSize)
     // Without inputs or outputs there is nothing to run.
     if (inputs < 1 || outputs_ < 1) form_ = nullptr;
     for (auto& buffer : work_) buffer = std::make_unique<float[]>(blockSize_);
+    widened_ = std::make_unique<bool[]>(blockSize_);
     width_ = std::make_unique<PseudoStereo>(static_cast<float>(sampleRate));
     width_->SetParameter(1.0f);
     Reset();
@@ -93,22 +94,19 @@ void Phaser_Qmt::ProcessMonoStereo(float* const* inputs, int n) {
     const float* in = inputs[0];
     float* workL = work_[0].get();
     float* workR = work_[1].get();
-    float wet = 0.0f;
     for (int i = 0; i < n; ++i) {
         const float x = in[i] + EPSILON;
         const float vL = loop(left_, memoryL_);
         const float vR = loop(right_, memoryR_);
         memoryL_ = gate(feedback_ * (0.2f * vL + vR) + x);
         memoryR_ = gate(feedback_ * (vL - 0.2f * vR) + x);
-        wet = wet_.getValue();
+        const float wet = wet_.getValue();
         const float dry = dry_.getValue();
         workL[i] = vL * wet + x * dry;
         workR[i] = vR * wet + x * dry;
+        widened_[i] = wet > 0.01f;
     }
-    if (n > 0 && wet > 0.01f) {
-        float* work[2] = {workL, workR};
-        width_->ProcessSamples(work, work, n, 2);
-    }
+    widenWetFrames(n);
 }
 
 void Phaser_Qmt::ProcessStereo(float* const* inputs, int n) {
@@ -116,10 +114,9 @@ void Phaser_Qmt::ProcessStereo(float* const* inputs, int n) {
     float* workL = work_[0].get();
     float* workR = work_[1].get();
     const float* inR = inputs[1];
-    float wet = 0.0f;
     for (int i = 0; i < n; ++i) {
         // One wet and one dry step per frame, shared by both channels.
-        wet = wet_.getValue();
+        const float wet = wet_.getValue();
         const float dry = dry_.getValue();
         const float xL = inL[i] + EPSILON;
         const float vL = loop(left_, memoryL_);
@@ -129,16 +126,30 @@ void Phaser_Qmt::ProcessStereo(float* const* inputs, int n) {
         const float vR = loop(right_, memoryR_);
         memoryR_ = gate(vR * feedback_ + xR);
         workR[i] = vR * wet + xR * dry;
+        widened_[i] = wet > 0.01f;
     }
-    if (n > 0 && wet > 0.01f) {
-        float* work[2] = {workL, workR};
-        width_->ProcessSamples(work, work, n, 2);
+    widenWetFrames(n);
+}
+
+void Phaser_Qmt::widenWetFrames(int n) {
+    for (int start = 0; start < n;) {
+        if (!widened_[start]) {
+            ++start;
+            continue;
+        }
+        int end = start + 1;
+        while (end < n && widened_[end]) ++end;
+        float* work[2] = {work_[0].get() + start, work_[1].get() + start};
+        width_->ProcessSamples(work, work, end - start, 2);
+        start = end;
     }
 }
 
 void Phaser_Qmt::outputStage(float* const* outputs, int channels, int n, int accumulate) {
-    const float g = outputGain_.getValue();
-    if (g <= 0.005f) {
+    // Silence only once the gain has settled at next to nothing: a ramp runs frame by frame,
+    // so where the host cuts its blocks changes nothing, and the first step of a fade-in from
+    // 0 is no reason to drop the whole block it starts in.
+    if (!outputGain_.isTransient() && outputGain_.getValue() <= 0.005f) {
         for (int c = 0; c < channels; ++c) std::fill_n(work_[c].get(), n, 0.0f);
     } else {
         for (int i = 0; i < n; ++i) {

@@ -46,6 +46,10 @@ private:
     void ProcessStereo(float* const* inputs, int n);
     float loop(PhaserCore& core, float memory);
     void outputStage(float* const* outputs, int channels, int n, int accumulate);
+    // The width stage over the frames whose wet gain was above 0.01 (widened_), run by run:
+    // judged frame by frame, so a ramping wet gain widens the same frames however the host
+    // cuts its blocks.
+    void widenWetFrames(int n);
 
     int sampleRate_;
     float feedback_ = 0.0f;
@@ -56,6 +60,7 @@ private:
     PhaserCore left_, right_;
     float memoryL_ = 0.0f, memoryR_ = 0.0f;
     std::unique_ptr<float[]> work_[2];
+    std::unique_ptr<bool[]> widened_;
     std::unique_ptr<PseudoStereo> width_;
     Form form_ = nullptr;
     int channels_ = 0;  // work channels the form produces

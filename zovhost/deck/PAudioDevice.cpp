@@ -140,10 +140,11 @@ bool PAudioDevice::createRecordFile(int32_t index)
     file->setBitsPerSample(resolution_);
     file->setSampleType(resolution_ == 32 ? kSampleFloat : kSampleSigned);
     file->fixFrameSize();
-    const bool made = file->create();
-    if (made)
-        file->close();
-    if (!made) {
+    // The header goes out with the close: a disk that refuses it leaves no record file.
+    const bool created = file->create();
+    if (!created || !file->close()) {
+        // The path was free: whatever is there now is this attempt's.
+        file->closeAndDelete();
         file->release();
         showAudioNote("Could not create record file!");
         return false;

@@ -2,6 +2,7 @@
 
 #include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslator.h"
+#include "persistence/files/FNFileSystem.h"
 #include "transport/TRefClock.h"
 #include "zovhost/deck/ZOVNotes.h"
 
@@ -154,6 +155,12 @@ void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)
 
 void ZOVEngineStatus::diskErrorText(int32_t code, CmStr& text)
 {
+    // The engine's disk layer answers the system's error numbers: their reason is the
+    // system's own (a full disk, a file past its size limit).
+    if (code > 0) {
+        FNFileSystem::errorText(code, text);
+        return;
+    }
     struct Entry {
         int32_t code;
         const char* text;

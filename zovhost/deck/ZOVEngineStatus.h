@@ -97,7 +97,8 @@ public:
     void timecodeSyncOff();
     // Acts on one error word.
     void handleErrorWord(uint32_t flags, int32_t diskCode);
-    // The text of a file-system result code; any other code leaves the text as it was.
+    // The text of a file-system result code (negative) or of a system error number (positive,
+    // as the engine's disk layer answers them); any other code leaves the text as it was.
     static void diskErrorText(int32_t code, CmStr& text);
 
     bool isClockFollowOn() const { return clockFollow_.load(); }

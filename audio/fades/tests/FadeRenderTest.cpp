@@ -20,7 +20,10 @@
 #include "model/MRoot.h"
 #include "model/MTempoTrackEvent.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/tests/FileSizeLimit.h"
+#include "platform/dialogs/Alerts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -193,9 +196,11 @@ protected:
         root->setWorkingDirectory(working.get());
         node = new MListNode("Audio 1");
         node->setRoot(root);
+        dialogs::setAlertBackend(&alerts);
     }
     void TearDown() override
     {
+        dialogs::setAlertBackend(nullptr);
         worker->terminate();
         barriers.clear();
         serve(4);
@@ -261,6 +266,9 @@ protected:
         for (int32_t i = 0; i < passes; ++i)
             MFadeModifier::instance().handleMessage(&idle);
     }
+    // One idle pass per queued item: superseded files that must wait go back to the end of
+    // the queue, so every job queued before them has been completed then.
+    void serveAll() { serve(MFadeModifier::instance().getQueuedCount()); }
     void renderAndComplete(MFade& fade, FadeEvent& event)
     {
         fade.update(event);
@@ -297,7 +305,26 @@ protected:
         return out;
     }
 
+    // The files in the folder "Fades".
+    std::vector<std::string> fadeFiles() const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder / "Fades", error))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    size_t alertsSaying(const std::string& text) const
+    {
+        size_t count = 0;
+        for (const auto& record : alerts.records())
+            count += record.request.message == text;
+        return count;
+    }
+
     testing::TempFolder folder;
+    dialogs::ScriptedAlerts alerts;
     FWorkerThread* worker = nullptr;
     std::vector<std::unique_ptr<Barrier>> barriers;
     MRoot* root = nullptr;
@@ -643,6 +670,108 @@ TEST_F(FadeRenderTest, AFailedPreviewLeavesNoPartialFile)
     fs::remove(expected);
     EXPECT_EQ(MFadeIn::render(nullptr, source.get(), 0, 100, false), nullptr);
     EXPECT_FALSE(fs::exists(expected));
+}
+
+// A disk that refuses the bytes of a render, at the limit, one byte below and one above:
+// the file the disk did not take whole goes at once, the fade or crossfade keeps its previous
+// file, and the user is told once until a render succeeds again.
+TEST_F(FadeRenderTest, ARenderTheDiskRefusesLeavesNoFileKeepsTheOldOneAndSaysSo)
+{
+    const std::string refusal = "There is not enough disk space for this operation!";
+    // A fade over three blocks of 8192 frames, and a crossfade of two stereo float files.
+    PAudioClip* clip = clipOverFile("a.wav", 1, 16, 40000);
+    FadeEvent* event = eventOn(clip, 0.0, 30000.0, 0.0);
+    Ref<MFadeIn> fade(new MFadeIn);
+    fade->setLength(20000.0);
+    PAudioClip* leftClip = clipOverFile("left.wav", 2, 32, 40000);
+    PAudioClip* rightClip = clipOverFile("right.wav", 2, 32, 40000);
+    FadeEvent* left = eventOn(leftClip, 0.0, 0.5, 0.0);
+    FadeEvent* right = eventOn(rightClip, 0.4, 0.5, 0.0);
+    Ref<MCrossFade> crossfade(new MCrossFade(right));
+    left->crossfade = crossfade.get();
+    right->previous = left;
+    const MContext context(root, node);
+
+    struct Kind {
+        const char* what;
+        std::function<void()> update;
+        std::function<AudioStream*()> file;
+    } kinds[] = {
+        {"fade", [&] { fade->markDirty(); fade->update(*event); }, [&] { return fade->getFile(); }},
+        {"crossfade", [&] { crossfade->markDirty(); crossfade->update(*left, context); },
+         [&] { return crossfade->getFile(); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        alerts.clear();
+        // Unlimited first: the size of the whole file.
+        kind.update();
+        drainWorker();
+        serveAll();
+        ASSERT_NE(kind.file(), nullptr);
+        const auto size = fs::file_size(nativeOf(kind.file()));
+        const int64_t frames = kind.file()->getLength();
+        ASSERT_GT(frames, 0);
+        // A refusal right after another says nothing new; after a success it is said again.
+        const struct Step {
+            int delta;
+            bool whole;
+            size_t alerts;
+        } steps[] = {{-1, false, 1}, {-1, false, 1}, {0, true, 1}, {-1, false, 2}, {1, true, 2}};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(::testing::Message() << "limit " << step.delta << " from the file's size");
+            Ref<AudioStream> previous(kind.file());
+            previous->retain();
+            const std::vector<std::string> before = fadeFiles();
+            {
+                test::FileSizeLimit full(rlim_t(int64_t(size) + step.delta));
+                kind.update();
+                drainWorker();
+            }
+            serveAll();
+            EXPECT_EQ(alertsSaying(refusal), step.alerts);
+            if (!step.whole) {
+                EXPECT_EQ(kind.file(), previous.get()) << "the previous file stays";
+                EXPECT_EQ(fadeFiles(), before) << "no part of the refused file is left";
+                continue;
+            }
+            ASSERT_NE(kind.file(), previous.get());
+            EXPECT_EQ(fs::file_size(nativeOf(kind.file())), size);
+            EXPECT_EQ(kind.file()->getLength(), frames);
+        }
+    }
+}
+
+// A preview the disk refuses answers none and leaves no file, at the limit, one byte below
+// and one above.
+TEST_F(FadeRenderTest, APreviewTheDiskRefusesAnswersNoneAndLeavesNoFile)
+{
+    gPinnedNumber = 11;
+    MFadeRenderJob::setNumberSource(&pinnedNumber);
+    PAudioClip* clip = clipOverFile("a.wav", 1, 16, 20000);
+    AudioStream* source = clip->getAudio();
+    Ref<AudioStream> whole(MFadeIn::render(nullptr, source, 0, 10000, false));
+    ASSERT_TRUE(whole);
+    const std::string path = nativeOf(whole.get());
+    const auto size = fs::file_size(path);
+    whole.reset();
+    ASSERT_FALSE(fs::exists(path));
+    for (const int delta : {-1, 0, 1}) {
+        SCOPED_TRACE(delta);
+        Ref<AudioStream> preview;
+        {
+            test::FileSizeLimit full(rlim_t(int64_t(size) + delta));
+            preview.reset(MFadeIn::render(nullptr, source, 0, 10000, false));
+        }
+        EXPECT_EQ(preview != nullptr, delta >= 0);
+        if (preview) {
+            EXPECT_EQ(preview->getLength(), 10000);
+            EXPECT_EQ(fs::file_size(path), size);
+        }
+        preview.reset();
+        EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_TRUE(alerts.records().empty()) << "a preview's caller says what it failed";
 }
 
 TEST_F(FadeRenderTest, ATempoChangeListsTheProjectWithTheCrossfadeChecker)

@@ -4,8 +4,11 @@
 #include <cstring>
 
 namespace {
-// Output history below this is flushed at the end of each block.
-constexpr double kHistoryFloor = 1.6666666666666667e-05;
+// Output history below this is flushed at the end of each block, so a decay never turns
+// denormal. It lies far below any sample a file can hold: a floor near one step of 16 bits
+// cut a slow tail where a block happened to end, and how the host cut its blocks then
+// changed the output by several steps.
+constexpr double kHistoryFloor = 1e-30;
 
 // A NaN or infinity in the history would feed back for ever: the section starts again from
 // silence instead (no allocation, so the audio path may do it).

@@ -1,5 +1,6 @@
 // The second-order section and the memory pool.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -59,17 +60,19 @@ TEST(Iir2nd, ImpulseDecaysToExactlyZero)
     float* io[1] = {block.data()};
     filter.ProcessSamples(io, io, 8);
     EXPECT_FLOAT_EQ(block[7], 1.0f / 128.0f);
-    EXPECT_EQ(filter.outputHistory(0)[0], 1.0 / 128.0);   // above the floor: kept
-    // 2^-15 is still above the floor (1.67e-5) and is kept.
-    std::fill(block.begin(), block.end(), 0.0f);
-    filter.ProcessSamples(io, io, 8);
-    EXPECT_EQ(filter.outputHistory(0)[0], 1.0 / 32768.0);
-    // 2^-16 falls below it: flushed to exactly 0 at the block end, and the output stays 0.
+    EXPECT_EQ(filter.outputHistory(0)[0], 1.0 / 128.0);
+    // Far below one step of 24 bits the tail is still kept, so where a block ends changes
+    // nothing: 2^-99 (1.6e-30) is just above the floor (1e-30).
+    std::vector<float> zeros(92, 0.0f);
+    float* run[1] = {zeros.data()};
+    filter.ProcessSamples(run, run, 92);
+    EXPECT_EQ(filter.outputHistory(0)[0], std::ldexp(1.0, -99));
+    // 2^-100 falls below it: flushed to exactly 0 at the block end, and the output stays 0.
     std::fill(block.begin(), block.end(), 0.0f);
     filter.ProcessSamples(io, io, 1);
-    EXPECT_FLOAT_EQ(block[0], 1.0f / 65536.0f);
+    EXPECT_FLOAT_EQ(block[0], std::ldexp(1.0f, -100));
     EXPECT_EQ(filter.outputHistory(0)[0], 0.0);
-    EXPECT_EQ(filter.outputHistory(0)[1], 1.0 / 32768.0);
+    EXPECT_EQ(filter.outputHistory(0)[1], std::ldexp(1.0, -99));
     std::fill(block.begin(), block.end(), 0.0f);
     filter.ProcessSamples(io, io, 8);
     EXPECT_EQ(filter.outputHistory(0)[0], 0.0);

@@ -35,11 +35,11 @@ TEST(DC_Compensate, MatchesTheDoubleReference) {
     }
     double s = 0, worst = 0;
     for (int i = 0; i < n; ++i) {
-        s = 0.0003 * x[i] + 0.9997 * s;
+        s += 0.0003 * (x[i] - s);
         worst = std::max(worst, std::fabs(x[i] - s - y[i]));
     }
-    // The state is a single-precision accumulator with a pole at 0.9997.
-    EXPECT_LT(worst, 4e-6);
+    // The state is the reference's own double; only the output is rounded to single precision.
+    EXPECT_LT(worst, 1e-7);
 }
 
 TEST(Transform, LinearAndLogarithmicMappings) {

@@ -41,12 +41,19 @@ TEST(SoftClip_Qmt, StaysWithinOneAndRampsTheDriveOncePerFrame) {
         ASSERT_LE(std::fabs(l[i]), 1.0f);
         ASSERT_EQ(l[i], r[i]) << i;  // both channels see the same drive while it ramps
     }
-    // The drive starts at 0 and climbs 0.01 a sample: sample 10 is driven by 0.11.
+    // A fresh stage is at a drive of 1 and climbs 0.01 a sample towards a new one: sample 10
+    // is driven by 1.11. A drive set at once applies from the next sample.
     SoftClip_Qmt fresh(1);
+    fresh.SetDrive(2.0f);
     std::vector<float> ones(20, 0.1f);
     float* one[1] = {ones.data()};
     fresh.ProcessSamples(one, one, 20);
-    EXPECT_NEAR(ones[10], curve(0.1f * 0.11f), 1e-6);
+    EXPECT_NEAR(ones[10], curve(0.1f * 1.11f), 1e-6);
+    fresh.SetDriveNow(3.0f);
+    std::fill(ones.begin(), ones.end(), 0.1f);
+    fresh.ProcessSamples(one, one, 1);
+    EXPECT_NEAR(ones[0], curve(0.3f), 1e-6);
+    EXPECT_FLOAT_EQ(fresh.SettledOutput(0.1f), ones[0]);
 }
 
 TEST(EqSections, DeadZoneBypassesAndOppositeShelvesCancel) {
@@ -101,7 +108,7 @@ TEST(Overdrive_Qmt, MatchesTheDoubleReference) {
     EXPECT_EQ(core.style(), 2);
     overdrivetest::ReferenceCore ref;
     const float d = float(std::pow(10.0, 0.05 * 0.18 * 60));
-    for (auto& c : ref.clips) c.drive.setValue(d);
+    ref.startAt(d);
     std::vector<float> l(n), r(n);
     for (int i = 0; i < n; ++i) {
         l[i] = r[i] = float(0.3 * std::sin(2 * M_PI * 220 * i / 44100) + 0.1 * std::sin(2 * M_PI * 3100 * i / 44100));
@@ -186,7 +193,7 @@ TEST(Overdrive_Qmt, EveryStyleRoutesItsStagesAsTheReference) {
         core.SetDrive(55);
         core.SetStyle(float(style));
         overdrivetest::StyleReference ref(style, 5, -4, 6);
-        for (auto& c : ref.clips) c.drive.setValue(d);
+        ref.startAt(d);
         std::vector<float> out(n);
         for (int i = 0; i < n; i += 512) {
             float* in[1] = {x.data() + i};

@@ -201,6 +201,34 @@ TEST(OverdriveEffect, SilenceAfterSoundPlaysTheTailOnUntilItDecayed) {
     }
 }
 
+// A fresh instance starts with its DC blocker at rest: the first block with sound plays no
+// bias transient (it once began at about -30 dBFS and took a second to die away), whatever
+// the program or the drive, up to the drive's bounds.
+TEST(OverdriveEffect, AFreshInstancePlaysNoBiasTransient) {
+    struct Case {
+        int program;
+        float drive;  // the host's value; below 0 the program's own
+    };
+    std::vector<Case> cases;
+    for (int p = 0; p < 8; ++p) cases.push_back({p, -1.0f});
+    for (float drive : {0.0f, 0.01f, 0.99f, 1.0f}) cases.push_back({0, drive});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "program " << c.program << ", drive " << c.drive);
+        Started fx;
+        fx.host.dispatch(effSetProgram, 0, c.program);
+        if (c.drive >= 0.0f) fx.host.setParameter(kDrive, c.drive);
+        // One second whose only sound is a sample far below anything audible.
+        StereoBuffer in(44100), out(44100, 5.0f);
+        in.left[0] = in.right[0] = 1e-9f;
+        fx.run(in, out, false);
+        float peak = 0.0f;
+        for (int i = 0; i < in.frames(); ++i)
+            peak = std::max({peak, std::fabs(out.left[i]), std::fabs(out.right[i])});
+        EXPECT_LT(peak, 1e-6f) << "below -120 dBFS";
+        EXPECT_TRUE(fx.algo()->settled());
+    }
+}
+
 TEST(OverdriveEffect, MonoToStereoSilenceIsWrittenToo) {
     OverdriveAlgo algo(1, 44100, 2, 256);
     float zeros[64] = {}, left[64], right[64];

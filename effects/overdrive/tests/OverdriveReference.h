@@ -22,7 +22,8 @@ inline double curve(double x) {
 
 // The whole core in double precision: gains, bias, clip curve, DC blocker and the
 // second-order sections (coefficients from the same designs). The drive ramps are the
-// single-precision ramps the core is defined with.
+// single-precision ramps the core is defined with. A fresh core starts at its drive and
+// with the DC blocker at rest on the first stage's output for silence (startAt).
 struct ReferenceCore {
     struct Biquad {
         double a[2], b[3];
@@ -49,7 +50,7 @@ struct ReferenceCore {
     }
     struct Clip {
         vdr_std::SmoothParameter<float> drive{0.01f};
-        Clip() { drive.setValue(1.0f); }
+        Clip() { drive.setValueImmediate(1.0f); }
         double run(double x, double g) {
             double v = x * g;
             v = v > 0 ? curve(v) : v < 0 ? -curve(v) : 0.0;
@@ -63,6 +64,11 @@ struct ReferenceCore {
     double dc = 0;
     double input = std::pow(10.0, 0.05 * 2), output = std::pow(10.0, 0.05 * -3);
 
+    void startAt(float drive) {
+        for (auto& c : clips) c.drive.setValueImmediate(drive);
+        dc = clips[0].run(0.053f, drive);
+    }
+
     // Style 2 ("magic OD") with the speaker on: every stage of the chain but the style-3..5
     // sections.
     double run(double x) {
@@ -70,7 +76,7 @@ struct ReferenceCore {
         for (int k = 0; k < 3; ++k) g[k] = clips[k].drive.getValue();
         double v = float(x * float(input)) + 0.053f;
         v = clips[0].run(v, g[0]);
-        dc = 0.0003f * v + 0.9997f * dc;
+        dc += 0.0003 * (v - dc);
         v -= dc;
         v = treble.run(mid.run(bass.run(v)));
         v = clips[1].run(v, g[1]);
@@ -167,11 +173,16 @@ struct StyleReference {
     ReferenceCore::Clip clips[3];
     double dc = 0;
 
+    void startAt(float drive) {
+        for (auto& c : clips) c.drive.setValueImmediate(drive);
+        dc = clips[0].run(0.053f, drive);
+    }
+
     double run(double x) {
         double g[3];
         for (int k = 0; k < 3; ++k) g[k] = clips[k].drive.getValue();
         double v = clips[0].run(x + 0.053f, g[0]);
-        dc = 0.0003f * v + 0.9997f * dc;
+        dc += 0.0003 * (v - dc);
         v -= dc;
         v = trebleShelf.run(midPeak.run(bassShelf.run(v)));
         if (style == 4) v = shelf500.run(v);

@@ -284,6 +284,36 @@ TEST(PhaserEffect, ReplacingAccumulatingAndInPlace) {
     EXPECT_GT(peakSide, 0.05);  // the phaser did something
 }
 
+// A fresh effect sounds from its first frame, and where the host cuts its first blocks
+// changes no sample: the output gain's ramp from 0 once made the whole first call silent.
+TEST(PhaserEffect, TheOutputDoesNotDependOnHowTheHostCutsItsFirstBlocks) {
+    StereoBuffer in = effecttest::testSignal(4096);
+    Started whole;
+    StereoBuffer expected(4096);
+    whole.run(in, expected, false);
+    float firstBlock = 0.0f;
+    for (int i = 0; i < 512; ++i) firstBlock = std::max(firstBlock, std::fabs(expected.left[i]));
+    EXPECT_GT(firstBlock, 0.05f) << "the first call is not silent";
+    // Around the engines' 32-frame chunk, the 200-frame gain ramp and the 512-frame block.
+    for (int cut : {1, 31, 32, 33, 199, 200, 201, 511}) {
+        Started fx;
+        StereoBuffer out(4096);
+        float* inputs[2] = {in.left.data(), in.right.data()};
+        float* outputs[2] = {out.left.data(), out.right.data()};
+        fx.host.processReplacing(inputs, outputs, cut);
+        for (int at = cut; at < 4096; at += 512) {
+            const int n = std::min(512, 4096 - at);
+            float* i[2] = {in.left.data() + at, in.right.data() + at};
+            float* o[2] = {out.left.data() + at, out.right.data() + at};
+            fx.host.processReplacing(i, o, n);
+        }
+        for (int i = 0; i < 4096; ++i) {
+            ASSERT_EQ(out.left[i], expected.left[i]) << "cut " << cut << ", frame " << i;
+            ASSERT_EQ(out.right[i], expected.right[i]) << "cut " << cut << ", frame " << i;
+        }
+    }
+}
+
 TEST(PhaserEffect, BeforeTheAlgorithmExistsReplacingWritesSilence) {
     effecttest::expectSilenceBeforeTheAlgorithm<SorvaneDelayPlugIn>();
 }

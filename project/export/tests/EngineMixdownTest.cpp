@@ -140,9 +140,7 @@ TEST_F(EngineMixdownTest, AnInsertsOutputIsWhatTheBundleAloneGivesOnTheSameTimel
     const std::vector<float> dry(deck.heard[0].begin(), deck.heard[0].begin() + (end - start));
     ASSERT_EQ(int64_t(dry.size()), end - start);
 
-    // The phaser is not among them yet: its first call after the start gives silence, so
-    // where its output begins depends on how the host cuts the first block.
-    for (const char* name : {"Overdrive", "Twindelay"}) {
+    for (const char* name : {"Overdrive", "Phaser", "Twindelay"}) {
         SCOPED_TRACE(name);
         const auto started = [&](ZovTestHost& host) {
             std::string error;

@@ -4,6 +4,7 @@
 
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/messaging/FMessage.h"
+#include "persistence/files/tests/FileSizeLimit.h"
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,50 @@ TEST_F(AudioDeviceTest, ARecordFileThatCannotBeMadeSaysSo)
     ASSERT_EQ(alerts.records().size(), 1u);
     EXPECT_EQ(alerts.records()[0].request.message, "Could not create record file!");
     EXPECT_FALSE(deck->createRecordFile(96));
+}
+
+// A disk that refuses a new record file's header, at its size, one byte below and one
+// above: a header the disk did not take leaves no file and says so.
+TEST_F(AudioDeviceTest, ARecordFileWhoseHeaderTheDiskRefusesIsRemovedAndSaysSo)
+{
+    const std::string records = *folder / "records";
+    for (const int32_t type : {PAudioDevice::kAiff, PAudioDevice::kWave}) {
+        SCOPED_TRACE(type);
+        deck->closeRecordFile(0);
+        deck->setRecordFileType(type);
+        deck->closeRecordFile(0);
+        alerts.clear();
+        ASSERT_TRUE(deck->createRecordFile(0));
+        const auto header = std::filesystem::file_size(deck->getRecordFilePath(0));
+        ASSERT_GT(header, 0u);
+        for (const int delta : {-1, 0, 1}) {
+            SCOPED_TRACE(delta);
+            deck->closeRecordFile(0);
+            std::vector<std::string> before;
+            for (const auto& entry : std::filesystem::directory_iterator(records))
+                before.push_back(entry.path().string());
+            bool made = false;
+            {
+                test::FileSizeLimit full(rlim_t(int64_t(header) + delta));
+                made = deck->createRecordFile(0);
+            }
+            EXPECT_EQ(made, delta >= 0);
+            std::vector<std::string> after;
+            for (const auto& entry : std::filesystem::directory_iterator(records))
+                after.push_back(entry.path().string());
+            if (!made) {
+                EXPECT_EQ(deck->getRecordFile(0), nullptr);
+                EXPECT_EQ(after.size(), before.size()) << "no part of the refused file is left";
+                ASSERT_EQ(alerts.records().size(), 1u);
+                EXPECT_EQ(alerts.records()[0].request.message, "Could not create record file!");
+                continue;
+            }
+            EXPECT_EQ(after.size(), before.size() + 1);
+            EXPECT_EQ(std::filesystem::file_size(deck->getRecordFilePath(0)), header);
+            // The header describes the file: it opens with its format.
+            EXPECT_TRUE(AudioFile::isAudioFile(deck->getRecordFile(0)->getPath()));
+        }
+    }
 }
 
 TEST_F(AudioDeviceTest, TakeTimesAndTheirReset)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,10 @@ TEST_F(EngineStatusTest, ErrorBitsShowTheirAlerts)
         {0x100, 0, {"Audio Engine Error: No sound input"}},
         {0x200, 0, {"Audio Engine Error: No sound output"}},
         {0x10, -120, {"Audio Engine System Error: (Directory not found)"}},
-        {0x10, 5, {"Audio Engine System Error: "}},
+        // The engine's disk layer answers system error numbers: a take on a full disk.
+        {0x10, EIO, {"Audio Engine System Error: A reading/writing error occurred. This disk is not working normaly."}},
+        {0x400 | 0x10, ENOSPC, {"Audio Engine Record Error: This disk is full."}},
+        {0x10, EFBIG, {"Audio Engine System Error: An unexpected error occurred. The system's description is: File too large"}},
         {0x2000 | 0x20 | 0x100 | 0x200 | 0x10,
          -43,
          {"Audio Engine Error: Not enough memory", "The recorded file has become too long.",
@@ -285,6 +289,8 @@ TEST(DiskErrorText, NamesTheListedCodesAndKeepsTheTextOtherwise)
         {-120, "(Directory not found)"},
         {-121, "before"},
         {0, "before"},
+        {ENOSPC, "This disk is full."},
+        {EACCES, "This operation is not allowed."},
     };
     for (const auto& c : cases) {
         CmStr text("before");
