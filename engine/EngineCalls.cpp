@@ -492,8 +492,9 @@ int32_t engineGetLoad(float* processing, float* diskShortfall)
     int64_t d = kNoAudio;
     for (int32_t i = 0; i < p->channelCount(); ++i) {
         const PlaybackChannel* c = p->channel(i);
-        if (c && c->loadedEnd > reference)
-            d = std::min<int64_t>(d, int64_t(c->loadedEnd) - reference);
+        const int32_t loaded = c ? c->loadedEnd.load(std::memory_order_relaxed) : 0;
+        if (c && loaded > reference)
+            d = std::min<int64_t>(d, int64_t(loaded) - reference);
     }
     d = std::max<int64_t>(d, 0);
     if (p->channelCount() > 0 && double(d) < window)

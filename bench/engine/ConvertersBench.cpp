@@ -1,7 +1,7 @@
-// Sample-type converters, output routines and the per-block path, against memcpy of the
-// same bytes. Each iteration refreshes its working buffer from a source block first, and
-// the memcpy peers do the same refresh, so that the ratio compares the conversion itself
-// with a plain copy.
+// Sample-type converters, output routines and the per-block path, against a plain copy
+// loop and memcpy of the same bytes. The in-place converters are timed alone: each
+// iteration refreshes a batch of blocks untimed and times the conversion of the batch
+// (one clock pair per 16 blocks), and the copy peers are timed the same way.
 
 #include "engine/bsio/BsioHost.h"
 #include "engine/bsio/BsioSampleConverters.h"
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -18,6 +19,8 @@ namespace lumetra {
 namespace {
 
 constexpr int32_t kFrames = 512;
+// Blocks converted between two clock reads: 32 KB, which stays in the second-level cache.
+constexpr int32_t kBatch = 16;
 
 std::vector<uint8_t> floatBlock()
 {
@@ -39,46 +42,74 @@ std::vector<uint8_t> intBlock()
     return b;
 }
 
-// The peer: refresh plus a copy of the block's bytes.
+// Refreshes the batch from `src` untimed, then times `work` over it.
+template <class Work>
+void timedBatches(benchmark::State& state, const std::vector<uint8_t>& src, std::vector<uint8_t>& batch, Work work)
+{
+    for (auto _ : state) {
+        for (int32_t k = 0; k < kBatch; ++k)
+            std::memcpy(batch.data() + size_t(k) * src.size(), src.data(), src.size());
+        benchmark::ClobberMemory();
+        const auto start = std::chrono::steady_clock::now();
+        for (int32_t k = 0; k < kBatch; ++k)
+            work(batch.data() + size_t(k) * src.size());
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames * kBatch);
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()) * kBatch);
+}
+
+// A loop the compiler may vectorise but not turn into a library call: the same 32-bit
+// words read and written, in the build's own vector width.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void copyWords(uint32_t* to, const uint32_t* from,
+                                                                              int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+// The peers: the block's bytes read and written once, by the copy loop and by memcpy.
+void BM_CopyLoop(benchmark::State& state)
+{
+    const auto src = intBlock();
+    std::vector<uint8_t> batch(src.size() * kBatch), out(src.size());
+    timedBatches(state, src, batch, [&](uint8_t* block) {
+        copyWords(reinterpret_cast<uint32_t*>(out.data()), reinterpret_cast<const uint32_t*>(block), kFrames);
+    });
+}
+BENCHMARK(BM_CopyLoop)->UseManualTime();
+
 void BM_Memcpy(benchmark::State& state)
 {
     const auto src = intBlock();
-    std::vector<uint8_t> work(src.size()), out(src.size());
-    for (auto _ : state) {
-        std::memcpy(work.data(), src.data(), src.size());
-        std::memcpy(out.data(), work.data(), work.size());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    std::vector<uint8_t> batch(src.size() * kBatch), out(src.size());
+    timedBatches(state, src, batch, [&](uint8_t* block) { std::memcpy(out.data(), block, src.size()); });
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_Memcpy)->UseManualTime();
 
 template <void (*Convert)(void*, int32_t), bool kFloatSource>
 void BM_Convert(benchmark::State& state)
 {
     const auto src = kFloatSource ? floatBlock() : intBlock();
-    std::vector<uint8_t> work(src.size());
-    for (auto _ : state) {
-        std::memcpy(work.data(), src.data(), src.size());
-        Convert(work.data(), kFrames);
-        benchmark::DoNotOptimize(work.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    std::vector<uint8_t> batch(src.size() * kBatch);
+    timedBatches(state, src, batch, [](uint8_t* block) { Convert(block, kFrames); });
 }
-BENCHMARK(BM_Convert<floatToInt16, true>)->Name("BM_Convert/floatToInt16");
-BENCHMARK(BM_Convert<floatToInt24, true>)->Name("BM_Convert/floatToInt24");
-BENCHMARK(BM_Convert<floatToInt32, true>)->Name("BM_Convert/floatToInt32");
-BENCHMARK(BM_Convert<int32ToFloat, false>)->Name("BM_Convert/int32ToFloat");
-BENCHMARK(BM_Convert<int16ToFloat, false>)->Name("BM_Convert/int16ToFloat");
-BENCHMARK(BM_Convert<int24ToFloat, false>)->Name("BM_Convert/int24ToFloat");
-BENCHMARK(BM_Convert<int32ToInt16, false>)->Name("BM_Convert/int32ToInt16");
-BENCHMARK(BM_Convert<int16ToInt32, false>)->Name("BM_Convert/int16ToInt32");
-BENCHMARK(BM_Convert<int24ToInt32, false>)->Name("BM_Convert/int24ToInt32");
-BENCHMARK(BM_Convert<int24ToInt16, false>)->Name("BM_Convert/int24ToInt16");
-BENCHMARK(BM_Convert<int32ToInt24, false>)->Name("BM_Convert/int32ToInt24");
-BENCHMARK(BM_Convert<int16ToInt24, false>)->Name("BM_Convert/int16ToInt24");
+#define LUMETRA_CONVERT(fn, floatSource) \
+    BENCHMARK(BM_Convert<fn, floatSource>)->Name("BM_Convert/" #fn)->UseManualTime()
+LUMETRA_CONVERT(floatToInt16, true);
+LUMETRA_CONVERT(floatToInt24, true);
+LUMETRA_CONVERT(floatToInt32, true);
+LUMETRA_CONVERT(int32ToFloat, false);
+LUMETRA_CONVERT(int16ToFloat, false);
+LUMETRA_CONVERT(int24ToFloat, false);
+LUMETRA_CONVERT(int32ToInt16, false);
+LUMETRA_CONVERT(int16ToInt32, false);
+LUMETRA_CONVERT(int24ToInt32, false);
+LUMETRA_CONVERT(int24ToInt16, false);
+LUMETRA_CONVERT(int32ToInt24, false);
+LUMETRA_CONVERT(int16ToInt24, false);
 
 void swap4(void* b, int32_t n) { swapSampleBytes(b, 4, n); }
 void swap3(void* b, int32_t n) { swapSampleBytes(b, 3, n); }
@@ -86,12 +117,13 @@ void align16(void* b, int32_t n) { alignContainer(b, 16, 2, true, n); }
 void align24(void* b, int32_t n) { alignContainer(b, 8, 3, false, n); }
 void align24Foreign(void* b, int32_t n) { alignContainer(b, 8, 3, true, n); }
 void align32Foreign(void* b, int32_t n) { alignContainer(b, 8, 4, true, n); }
-BENCHMARK(BM_Convert<swap4, false>)->Name("BM_Convert/swapSampleBytes4");
-BENCHMARK(BM_Convert<swap3, false>)->Name("BM_Convert/swapSampleBytes3");
-BENCHMARK(BM_Convert<align16, false>)->Name("BM_Convert/alignContainer16");
-BENCHMARK(BM_Convert<align24, false>)->Name("BM_Convert/alignContainer24");
-BENCHMARK(BM_Convert<align24Foreign, false>)->Name("BM_Convert/alignContainer24Foreign");
-BENCHMARK(BM_Convert<align32Foreign, false>)->Name("BM_Convert/alignContainer32Foreign");
+LUMETRA_CONVERT(swap4, false);
+LUMETRA_CONVERT(swap3, false);
+LUMETRA_CONVERT(align16, false);
+LUMETRA_CONVERT(align24, false);
+LUMETRA_CONVERT(align24Foreign, false);
+LUMETRA_CONVERT(align32Foreign, false);
+#undef LUMETRA_CONVERT
 
 // Output routines: two float channels in, one driver pair out, floats cleared.
 void BM_OutputMemcpy(benchmark::State& state)

@@ -1,5 +1,5 @@
-// The sample-format converter, every operation, against memcpy of the bytes that the
-// operation reads or writes in its format. Items are samples (frames × channels), so the
+// The sample-format converter, every operation, against a plain copy loop and memcpy of
+// the bytes that the operation reads or writes in its format. Items are samples (frames × channels), so the
 // report gives samples per second for each conversion and for its memcpy peer; writers
 // run with a steady gain and with a ramp.
 
@@ -56,6 +56,26 @@ void BM_Memcpy(benchmark::State& state, int32_t bytes, int32_t channels)
     std::vector<uint8_t> src(size_t(kFrames * bytes * channels)), dst(src.size());
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    finish(state, channels, bytes);
+}
+
+// The same bytes through a loop the compiler vectorises in the converter's own width but
+// may not turn into a library call.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void copyBytes(uint8_t* to, const uint8_t* from,
+                                                                              size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+void BM_CopyLoop(benchmark::State& state, int32_t bytes, int32_t channels)
+{
+    std::vector<uint8_t> src(size_t(kFrames * bytes * channels)), dst(src.size());
+    for (auto _ : state) {
+        copyBytes(dst.data(), src.data(), src.size());
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
@@ -219,9 +239,11 @@ using C = IntFloatConverter;
 void registerAll()
 {
     for (int32_t bytes : {1, 2, 3, 4})
-        for (int32_t channels : {1, 2})
-            benchmark::RegisterBenchmark(("BM_Memcpy/" + std::to_string(bytes) + "x" + std::to_string(channels)).c_str(),
-                                         BM_Memcpy, bytes, channels);
+        for (int32_t channels : {1, 2}) {
+            const std::string shape = std::to_string(bytes) + "x" + std::to_string(channels);
+            benchmark::RegisterBenchmark(("BM_CopyLoop/" + shape).c_str(), BM_CopyLoop, bytes, channels);
+            benchmark::RegisterBenchmark(("BM_Memcpy/" + shape).c_str(), BM_Memcpy, bytes, channels);
+        }
 #define LUMETRA_BENCH(kind, name, format, clip)                                                                \
     if (LUMETRA_BENCH_IS_READ_##kind) {                                                                       \
         benchmark::RegisterBenchmark("BM_" #name "/gain", LUMETRA_BENCH_FN_##kind<&C::name>, kBytes_##format,  \

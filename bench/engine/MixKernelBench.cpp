@@ -1,8 +1,8 @@
 // The mixing kernels against two peers: the scalar reference loop (their definition,
 // written out sample by sample) and a bandwidth limit that moves the same bytes per
 // sample (read the source, read-modify-write both outputs and every send) over the same
-// cache-resident buffers. Items are samples of one strip (one channel); EQ kernels also
-// report the time per band-sample. Last, the budget: 502 strips with 4 bands and 4 sends
+// cache-resident buffers, in the kernels' own vector width. Items are samples of one
+// strip (one channel); EQ kernels also report the time per band-sample. Last, the budget: 502 strips with 4 bands and 4 sends
 // at 48 kHz in blocks of 256, as a share of one core.
 
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include "engine/mixing/FloatVector.h"
 #include "engine/mixing/tests/FakeBus.h"
 #include "engine/mixing/tests/ReferenceKernel.h"
+#include "engine/runtime/VectorLevel.h"
 
 namespace lumetra {
 namespace {
@@ -123,30 +124,52 @@ using fv::store4;
 using fv::v4;
 
 // The same bytes per sample as the kernel it is compared with, and nothing else: read
-// the source, add it into every send and both outputs, eight samples at a time.
-void bandwidthBench(benchmark::State& state, const KernelSpec& spec)
+// the source, add it into every send and both outputs, eight samples at a time, in
+// vectors of V (the kernels' width on this host: AVX2 when present, as they choose it).
+// Inlined into each caller, so that it is built for the caller's instruction set.
+template <class V>
+__attribute__((always_inline)) inline void bandwidthPass(Bench& b, int count, int ns)
+{
+    constexpr int kWidth = int(sizeof(V) / sizeof(float));
+    float* sends[8];
+    for (int j = 0; j < 8; ++j)
+        sends[j] = b.sends[j].data();
+    float* outputs[2] = {b.left.data(), b.right.data()};
+    const float* src = b.source.data();
+    V x, a;
+    for (int k = 0; k < count; k += 8)
+        for (int o = k; o < k + 8; o += kWidth) {
+            std::memcpy(&x, src + o, sizeof x);
+            for (int j = 0; j < ns + 2; ++j) {
+                float* to = (j < ns ? sends[j] : outputs[j - ns]) + o;
+                std::memcpy(&a, to, sizeof a);
+                a = a + x;
+                std::memcpy(to, &a, sizeof a);
+            }
+        }
+}
+
+void bandwidthBaseline(Bench& b, int count, int ns) { bandwidthPass<v4>(b, count, ns); }
+
+#if defined(__x86_64__)
+using v8 = float __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void bandwidthAvx2(Bench& b, int count, int ns) { bandwidthPass<v8>(b, count, ns); }
+#endif
+
+bool hostHasAvx2() { return hostVectorLevel() == VectorLevel::Avx2; }
+
+void bandwidthBench(benchmark::State& state, const KernelSpec& spec, bool wide)
 {
     const int count = int(state.range(0));
     Bench b(spec, count);
     const int ns = spec.sends;
-    float* sends[8];
-    for (int j = 0; j < 8; ++j)
-        sends[j] = b.sends[j].data();
     for (auto _ : state) {
-        const float* src = b.source.data();
-        float* l = b.left.data();
-        float* r = b.right.data();
-        for (int k = 0; k < count; k += 8) {
-            const v4 xa = load4(src + k), xb = load4(src + k + 4);
-            for (int j = 0; j < ns; ++j) {
-                store4(sends[j] + k, load4(sends[j] + k) + xa);
-                store4(sends[j] + k + 4, load4(sends[j] + k + 4) + xb);
-            }
-            store4(l + k, load4(l + k) + xa);
-            store4(l + k + 4, load4(l + k + 4) + xb);
-            store4(r + k, load4(r + k) + xa);
-            store4(r + k + 4, load4(r + k + 4) + xb);
-        }
+#if defined(__x86_64__)
+        if (wide)
+            bandwidthAvx2(b, count, ns);
+        else
+#endif
+            bandwidthBaseline(b, count, ns);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);
@@ -227,9 +250,16 @@ void registerAll()
                                          [&spec, mode](benchmark::State& s) { referenceBench(s, spec, mode); })
                 ->Arg(64)->Arg(256)->Arg(1024);
         }
+        // The peer in the kernels' own width; the four-wide one beside it shows what the
+        // width alone is worth.
+        const bool wide = hostHasAvx2();
         benchmark::RegisterBenchmark((std::string("Bandwidth/") + spec.name).c_str(),
-                                     [&spec](benchmark::State& s) { bandwidthBench(s, spec); })
+                                     [&spec, wide](benchmark::State& s) { bandwidthBench(s, spec, wide); })
             ->Arg(64)->Arg(256)->Arg(1024);
+        if (wide)
+            benchmark::RegisterBenchmark((std::string("Bandwidth4/") + spec.name).c_str(),
+                                         [&spec](benchmark::State& s) { bandwidthBench(s, spec, false); })
+                ->Arg(64)->Arg(256)->Arg(1024);
     }
     benchmark::RegisterBenchmark("Budget/502strips_E4S4_256", budgetBench)->Unit(benchmark::kMicrosecond);
 }

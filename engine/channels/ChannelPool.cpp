@@ -1033,6 +1033,39 @@ void ChannelPool::delaySamples(int32_t frames)
         channels_[i]->insertDelay(frames);
 }
 
+namespace {
+// The block takes part in the pool's hold count for its channel work, so that a
+// housekeeping step that begins meanwhile finds itself not alone and leaves the chains to
+// the next round; the block itself never waits, it only learns whether it holds alone.
+class BlockHold {
+public:
+    BlockHold(std::atomic<uint8_t>& flag, std::atomic<uint8_t>& alone, ChannelPool& pool) : flag_(flag), pool_(pool)
+    {
+        alone.store(pool_.hold() == 1 ? 1 : 0, std::memory_order_relaxed);
+        flag_.store(1, std::memory_order_relaxed);
+    }
+    ~BlockHold()
+    {
+        flag_.store(0, std::memory_order_relaxed);
+        pool_.release();
+    }
+    BlockHold(const BlockHold&) = delete;
+    BlockHold& operator=(const BlockHold&) = delete;
+
+private:
+    std::atomic<uint8_t>& flag_;
+    ChannelPool& pool_;
+};
+} // namespace
+
+void ChannelPool::awaitBlockDone() const
+{
+    if (!engine_)
+        return;
+    for (SpinBound bound; engine_->blockInProgress() && bound.more();) {
+    }
+}
+
 void ChannelPool::processChannels(int32_t frames)
 {
     // A stop changes the channels and their strips once the block under way is done; a
@@ -1054,6 +1087,7 @@ void ChannelPool::processChannels(int32_t frames)
     }
     if (isRunning() && automation_)
         automation_->advance(frames);
+    const BlockHold held(blockHold_, blockAlone_, *this);
     if (twoProcessor && frames > 3) {
         if (abort) {
             skipChannels(frames, 0);
@@ -1092,7 +1126,7 @@ void ChannelPool::mixBusStrips(int32_t frames)
 void ChannelPool::channelLoaded(int32_t channel, int32_t end)
 {
     if (PlaybackChannel* c = this->channel(channel))
-        c->loadedEnd = end;
+        c->loadedEnd.store(end, std::memory_order_relaxed);
 }
 
 void ChannelPool::channelFileFailed(int32_t channel)

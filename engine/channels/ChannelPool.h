@@ -129,6 +129,17 @@ public:
     int32_t hold() { return holdCount_.fetch_add(1, std::memory_order_seq_cst) + 1; }
     void release();
     int32_t holdCount() const { return holdCount_.load(std::memory_order_acquire); }
+    // Whether the channels may change what both sides reach (a late start's trim): inside
+    // processChannels, whether the block's own hold was the only one; outside a block (a
+    // test driving a channel), whether nobody holds the pool.
+    bool blockHoldsAlone() const
+    {
+        return blockHold_.load(std::memory_order_relaxed) ? blockAlone_.load(std::memory_order_relaxed) != 0
+                                                          : holdCount() == 0;
+    }
+    // Waits (bounded) until no block is under way: a channel that gives its chain back
+    // waits for the block that may still read it.
+    void awaitBlockDone() const;
     void pauseHousekeeping();
     void resumeHousekeeping();
     bool housekeepingPaused() const { return housekeepingPaused_.load(std::memory_order_acquire); }
@@ -251,6 +262,10 @@ private:
     ChannelFeeder feeder_ = nullptr;
     std::atomic<int32_t> holdCount_{0};
     std::atomic<int32_t> stepping_{0}; // housekeeping steps under way or trying to start
+    // Set by the rendering thread around its channel work, read by the split's worker
+    // after the hand-off (which orders them).
+    std::atomic<uint8_t> blockHold_{0};
+    std::atomic<uint8_t> blockAlone_{0};
     std::atomic<int32_t> savedState_{kPoolIdle};
     int32_t count_ = 0;
     int32_t busStripCount_ = 0;

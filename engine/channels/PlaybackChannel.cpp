@@ -92,7 +92,9 @@ int32_t PlaybackChannel::link(Cluster* cluster)
 {
     cluster->next = &silenceCluster();
     cluster->channel = index;
-    if (firstCluster && (!lastCluster || (lastCluster->flags & kClusterConsumed))) {
+    cluster->endPos = cluster->startPos + cluster->length;
+    Cluster* const last = lastCluster.load(std::memory_order_relaxed);
+    if (firstCluster.load(std::memory_order_relaxed) && (!last || (last->flags & kClusterConsumed))) {
         // The tail was played before its successor came: the chain is broken.
         engineRaiseDiskShortage();
         if (!cluster->hasBuffer())
@@ -102,11 +104,12 @@ int32_t PlaybackChannel::link(Cluster* cluster)
         refillPending = 1;
         return kNoMoreAudio;
     }
-    if (lastCluster)
-        lastCluster->next = cluster;
+    // Release: the late start that finds the cluster through the chain's ends sees its fields.
+    if (last)
+        last->next = cluster;
     else
-        firstCluster = cluster;
-    lastCluster = cluster;
+        firstCluster.store(cluster, std::memory_order_release);
+    lastCluster.store(cluster, std::memory_order_release);
     nextSegmentPos = cluster->startPos + cluster->length;
     if (PlaybackChannel* s = slave())
         s->nextSegmentPos = nextSegmentPos;
@@ -193,7 +196,7 @@ int32_t PlaybackChannel::scheduleOne()
             event->releaseNotice = 0;
             c->state = CLUSTER_LOADED;
             c->startPos = p;
-            loadedEnd = p + remaining;
+            loadedEnd.store(p + remaining, std::memory_order_relaxed);
             urgent = 0;
             return link(c);
         }
@@ -268,7 +271,8 @@ int32_t PlaybackChannel::cue(int32_t position)
     if (pool->latencyCompensation)
         p += pool->strip().latency(index);
     events.endPosition = p;
-    cuePos = loadedEnd = nextSegmentPos = p;
+    cuePos = nextSegmentPos = p;
+    loadedEnd.store(p, std::memory_order_relaxed);
     cued = 1;
     prefetchSatisfied = 0;
     const int32_t target = p + int32_t(0.25 * pool->sampleRate());
@@ -352,7 +356,12 @@ int32_t PlaybackChannel::stop(bool closeFiles)
     if (inputMode != kInputPlay)
         return 1;
     pool->setCurrent(index, &silenceCluster());
-    firstCluster = lastCluster = nullptr;
+    // A block under way may still read the chain given back below (a stopping pool's blocks
+    // leave the channels alone, and its stop waited for the one under way).
+    if (cued && pool->state() != kPoolStopping)
+        pool->awaitBlockDone();
+    firstCluster.store(nullptr, std::memory_order_relaxed);
+    lastCluster.store(nullptr, std::memory_order_relaxed);
     if (cued) {
         cued = 0;
         prefetchSatisfied = 0;
@@ -486,11 +495,16 @@ void PlaybackChannel::lateStart()
 {
     if (refillPending)
         return;
+    // The head may be trimmed and the chain's ends are linked by the housekeeping side:
+    // only a block that holds the pool alone looks at them; otherwise the next block tries.
+    if (!pool->blockHoldsAlone())
+        return;
     int32_t now = pool->playPosition() + outputLatency;
     if (pool->latencyCompensation)
         now += pool->strip().latency(index);
-    Cluster* head = firstCluster;
-    if (!head || head == lastCluster || head->endless)
+    Cluster* head = firstCluster.load(std::memory_order_acquire);
+    Cluster* const last = lastCluster.load(std::memory_order_acquire);
+    if (!head || head == last || head->endless)
         return;
     if (head != pool->current(index)) {
         waitForStart = 0;
@@ -504,20 +518,14 @@ void PlaybackChannel::lateStart()
     }
     if (now < head->startPos)
         return;
-    // The play position passed the head's start: trim it, unless the other side is busy.
-    if (pool->hold() != 1) {
-        pool->release();
-        return;
-    }
+    // The play position passed the head's start: trim it.
     while (now >= head->startPos + head->length) {
-        if (head->endless || head == lastCluster) {
-            pool->release();
+        if (head->endless || head == last)
             return;
-        }
-        head->flags |= kClusterConsumed;
         head->releaseMemorySource();
+        head->flags |= kClusterConsumed;
         head = head->next;
-        firstCluster = head;
+        firstCluster.store(head, std::memory_order_relaxed);
         pool->setCurrent(index, head);
     }
     const int32_t d = now - head->startPos;
@@ -527,7 +535,6 @@ void PlaybackChannel::lateStart()
     if (head->length <= 0 || head->framesLeft <= 0) {
         waitForStart = 0;
         refillPending = 1;
-        pool->release();
         return;
     }
     if (head->readPtr) {
@@ -537,7 +544,6 @@ void PlaybackChannel::lateStart()
     }
     playing = 1;
     waitForStart = 0;
-    pool->release();
 }
 
 void PlaybackChannel::skip(int32_t frames)
@@ -548,8 +554,9 @@ void PlaybackChannel::skip(int32_t frames)
     int32_t left = frames;
     while (left > 0 && c->framesLeft <= left && !c->endless) {
         left -= c->framesLeft;
-        c->flags |= kClusterConsumed;
+        // As a segment that ends in rendering: the source before the flag.
         c->releaseMemorySource();
+        c->flags |= kClusterConsumed;
         c = c->next;
         pool->setCurrent(index, c);
     }
@@ -585,9 +592,9 @@ int32_t PlaybackChannel::prefetchedEnd() const
         PlaybackChannel* m = master();
         return m ? m->prefetchedEnd() : kNoMoreAudio;
     }
-    int32_t end = cuePos > loadedEnd ? cuePos : loadedEnd;
+    int32_t end = std::max(cuePos, loadedEnd.load(std::memory_order_relaxed));
     const Cluster* silence = &silenceCluster();
-    const Cluster* c = installed ? pool->current(index) : firstCluster;
+    const Cluster* c = installed ? pool->current(index) : firstCluster.load(std::memory_order_acquire);
     while (c && c != silence && !(c->hasBuffer() && c->state != CLUSTER_LOADED)) {
         end = c->startPos + c->length;
         if (c->next == c)

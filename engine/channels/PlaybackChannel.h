@@ -77,15 +77,19 @@ public:
 
     int32_t nextSegmentPos = 0;
     int32_t cuePos = 0;
-    int32_t loadedEnd = 0;
+    // Moved by the housekeeping side and the disk thread's completions, read by the
+    // engine's load query: a lone position, nothing is published with it.
+    std::atomic<int32_t> loadedEnd{0};
     int32_t index = 0;
     ChannelPool* pool = nullptr;
     DiskFileList* fileList = nullptr;
     DiskFile* openFile = nullptr;
     ClusterPool* clusterPool = nullptr;
     char openFileSpec[DiskIo::kMaxPath] = {};
-    Cluster* firstCluster = nullptr;
-    Cluster* lastCluster = nullptr;
+    // The chain's ends: linked by the housekeeping side while the audio thread's late start
+    // looks at them (and trims the head under the pool's hold).
+    std::atomic<Cluster*> firstCluster{nullptr};
+    std::atomic<Cluster*> lastCluster{nullptr};
     Cluster* delayCluster = nullptr;
     std::atomic<int32_t> inputMode{kInputPlay};
     uint32_t tag = 0;

@@ -288,6 +288,7 @@ Cluster* ScrubPlayer::fetch(int32_t p, int32_t to) {
     c->filePos = r->dataOffset + sourceFrame * frameBytes;
     c->bytesLeft = c->transferBytes = frames * frameBytes;
     c->active = 1;
+    c->endPos = c->startPos + c->length;
     clusterPool_->postRead(c, openFile_, false);
     return c;
 }

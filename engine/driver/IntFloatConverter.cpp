@@ -11,6 +11,14 @@ namespace lumetra {
 
 namespace {
 
+// The loops are built twice, for the baseline and for AVX2 (twice the width, and the
+// unsigned compares), and the loader picks the one this processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define LUMETRA_CONVERTER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMETRA_CONVERTER_CLONES
+#endif
+
 // Single-precision scales of the readers: 1/32767 and 1/8388607 as the formats define them.
 const float kScale8 = 1.0f / 128.0f;
 const float kScale16 = std::bit_cast<float>(0x38000100u);
@@ -146,8 +154,12 @@ struct F32 {
     static float full(int32_t) { return 1.0f; }
     static void store(uint8_t* p, float x, int32_t, bool clip)
     {
-        if (clip)
-            x = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x;
+        // Each select in the form of the processor's minimum and maximum, which keep a NaN
+        // as the plain comparisons do, so that the loops over it vectorise.
+        if (clip) {
+            x = 1.0f < x ? 1.0f : x;
+            x = -1.0f > x ? -1.0f : x;
+        }
         store32(p, std::bit_cast<uint32_t>(x), Msb);
     }
     static float peak(float running, int32_t) { return running; }
@@ -170,7 +182,7 @@ constexpr bool isFloat()
 }
 
 template <class F>
-void readMono(const uint8_t* source, float* destination, int32_t n, float gain, int32_t shift)
+LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination, int32_t n, float gain, int32_t shift)
 {
     if constexpr (isFloat<F>()) {
         if (gain == 1.0f) {
@@ -185,7 +197,7 @@ void readMono(const uint8_t* source, float* destination, int32_t n, float gain, 
 }
 
 template <class F>
-void readStereo(const uint8_t* source, float* left, float* right, int32_t n, float gainLeft, float gainRight,
+LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, float* right, int32_t n, float gainLeft, float gainRight,
                 int32_t shift)
 {
     if constexpr (isFloat<F>()) {
@@ -230,7 +242,7 @@ inline void rampGains(Ramp& ramp, float* gains, int32_t n)
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
 
 template <class F, bool Clip>
-float writeMono(float* __restrict source, uint8_t* __restrict destination, int32_t n, float gain, float step, float peak, bool clear,
+LUMETRA_CONVERTER_CLONES float writeMono(float* __restrict source, uint8_t* __restrict destination, int32_t n, float gain, float step, float peak, bool clear,
                 int32_t shift)
 {
     const float full = F::full(shift);
@@ -264,7 +276,7 @@ float writeMono(float* __restrict source, uint8_t* __restrict destination, int32
 }
 
 template <class F, bool Clip, bool Both>
-float mixFrames(float* __restrict left, float* __restrict right, uint8_t* __restrict destinationA, uint8_t* destinationB, int32_t n,
+LUMETRA_CONVERTER_CLONES float mixFrames(float* __restrict left, float* __restrict right, uint8_t* __restrict destinationA, uint8_t* destinationB, int32_t n,
                 float gainLeft, float gainRight, float stepLeft, float stepRight, float peak, bool clear, int32_t shift)
 {
     const float full = F::full(shift);
@@ -292,7 +304,7 @@ float mixFrames(float* __restrict left, float* __restrict right, uint8_t* __rest
 }
 
 template <class F, bool Clip>
-void writeStereo(float* left, float* right, uint8_t* destination, int32_t n, float gainLeft,
+LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* destination, int32_t n, float gainLeft,
                  float gainRight, float stepLeft, float stepRight, float* peakLeft, float* peakRight, bool clear)
 {
     const float full = F::full(0);

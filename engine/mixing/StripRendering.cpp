@@ -98,9 +98,11 @@ bool convert(const Cluster* s, float* left, float* right, int32_t n, float gainL
 // The segment ends: it is given back to the streaming side and the cursor moves on.
 void endSegment(std::atomic<Cluster*>& cursor, Cluster* s)
 {
-    s->flags.fetch_or(kClusterConsumed, std::memory_order_acq_rel);
+    // The memory source goes first: once the flag is up the housekeeping side may take the
+    // cluster back. The successor is read after the flag, which the linking side checks.
     s->releaseMemorySource();
-    cursor.store(s->next, std::memory_order_release);
+    s->flags.fetch_or(kClusterConsumed, std::memory_order_seq_cst);
+    cursor.store(s->next.load(std::memory_order_seq_cst), std::memory_order_release);
 }
 
 // `frames` of the current segment are used up (the silence segment never ends).

@@ -137,9 +137,9 @@ int32_t channelReadyUntil(const ChannelPool& pool, int32_t index)
         return kNoMoreAudio;
     if (c->pairSlave)
         return channelReadyUntil(pool, index - 1);
-    int32_t end = std::max(c->cuePos, c->loadedEnd);
+    int32_t end = std::max(c->cuePos, c->loadedEnd.load(std::memory_order_relaxed));
     const Cluster* silence = &silenceCluster();
-    const Cluster* k = c->installed ? pool.current(index) : c->firstCluster;
+    const Cluster* k = c->installed ? pool.current(index) : c->firstCluster.load(std::memory_order_acquire);
     for (int32_t guard = 0; k && k != silence; ++guard) {
         if (k->hasBuffer() && k->state.load() != CLUSTER_LOADED)
             return end; // the first one not read yet

@@ -45,7 +45,9 @@ struct Cluster {
     int32_t fade[6] = {};
     int32_t active = 1;
     uint8_t* readPtr = nullptr;
-    Cluster* next = nullptr;
+    // Written by the housekeeping side when it links a successor while the audio thread
+    // may be at the end of this cluster; the store publishes the successor's fields.
+    std::atomic<Cluster*> next{nullptr};
     int32_t framesLeft = 0;
     int32_t bytesLeft = 0;
     // Set by the audio thread (consumed), read and cleared by the disk and housekeeping sides.
@@ -61,6 +63,9 @@ struct Cluster {
     int32_t transferBytes = 0;
     int32_t bufferSize = 0;
     int32_t length = 0;
+    // Where the stretch ends as scheduled: the disk thread reports it when the read is in,
+    // while the audio thread may already move startPos.
+    int32_t endPos = 0;
     int32_t channel = -1;
     int32_t endless = 0;
     // Moved by the disk thread's callbacks while the audio thread may look.

@@ -131,6 +131,7 @@ Cluster* ClusterPool::take(bool buffered)
     c->state = CLUSTER_PLAYING;
     c->readPtr = c->buffer;
     c->next = nullptr;
+    c->endPos = 0;
     c->flags = 0;
     c->channel = -1;
     if (!buffered)
@@ -483,7 +484,7 @@ void ClusterPool::readCompleted(Cluster* cluster)
     if (cluster->flags == 0) {
         cluster->state = CLUSTER_LOADED;
         if (client_)
-            client_->channelLoaded(cluster->channel, cluster->startPos + cluster->length);
+            client_->channelLoaded(cluster->channel, cluster->endPos);
     } else {
         give(cluster);
     }

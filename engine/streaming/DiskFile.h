@@ -4,6 +4,7 @@
 
 #include "engine/streaming/DiskIo.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace lumetra {
@@ -26,8 +27,11 @@ struct DiskFile {
     // The file's full path.
     char spec[DiskIo::kMaxPath] = {};
     int32_t mode = 0;
-    int32_t state = kDiskFileFree;
-    int32_t fileRef = 0;
+    // Set free or open by the disk thread's completions while the housekeeping side looks
+    // for a free slot: release/acquire hands the slot (and its fileRef) over.
+    std::atomic<int32_t> state{kDiskFileFree};
+    // Written on the disk thread, reset by open before its request is posted.
+    std::atomic<int32_t> fileRef{0};
 
     static DiskFile* create();
     static void destroy(DiskFile* file);

@@ -287,8 +287,9 @@ void DiskQueue::complete(DiskRequest* request)
             engineErrorFlags().raise(kEngineErrorDiskRequest);
             if (request->kind == kDiskOpen) {
                 if (request->file) {
-                    request->file->state = kDiskFileFree;
+                    // The reference first: the free state hands the slot over.
                     request->file->fileRef = 0;
+                    request->file->state = kDiskFileFree;
                 }
                 openFailed = true;
             }

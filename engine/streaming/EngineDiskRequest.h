@@ -4,6 +4,8 @@
 
 #include "engine/streaming/DiskRequest.h"
 
+#include <atomic>
+
 namespace lumetra {
 
 class EngineDiskRequest : public DiskRequest {
@@ -13,7 +15,7 @@ public:
 
     uint32_t engineTag = fourcc("ADac");
     // Where the file's reference lives (the slot's `fileRef`).
-    int32_t* refSource = nullptr;
+    std::atomic<int32_t>* refSource = nullptr;
 };
 
 } // namespace lumetra

@@ -195,6 +195,55 @@ TEST_P(EngineRealTimeGuard, TenThousandBlocksOfStreamingThroughEqAndSendsTouchNo
     RecordProperty("futexWakes", std::to_string(calls.wakes));
 }
 
+// The application moves the transport while the channels stream: locates during play,
+// stops and starts, load queries. The housekeeping and disk threads relink, refill and
+// close what blocks in progress read; afterwards every file slot is free again and the
+// transport still plays.
+TEST_P(EngineRealTimeGuard, LocatesStopsAndStartsDuringPlayLeaveEveryFileSlotFreeAfterTheStop) {
+    if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
+    const int32_t opened = engineOpen(nullptr);
+    unsetenv("LUMETRA_AUDIO_DEVICE");
+    ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
+    ASSERT_TRUE(engineThreads().threadsRunning());
+    ASSERT_EQ(engineAddBusClient(&countBlock, nullptr), 1);
+    engineSetChannelFeeder(&feedFromDisk);
+    ASSERT_EQ(engineLocate(0), 1);
+    ASSERT_EQ(engineStart(), 0);
+    ASSERT_TRUE(waitBlocks(200));
+
+    for (int32_t round = 0; round < 40; ++round) {
+        const int32_t at = (round * 7919 * 64) % (40 * 44100);
+        if (round % 5 == 4) engineStop();
+        // A locate while playing cues every channel again where the start picks it up.
+        for (auto& q : gQueued) q = false;
+        ASSERT_EQ(engineLocate(at), 1);
+        ASSERT_EQ(engineStart(), at) << "the start answers where it starts";
+        const int64_t until = gBlocks.load() + 8 + round % 8;
+        while (gBlocks.load() < until) {
+            float processing = -1.0f, shortfall = -1.0f;
+            engineGetLoad(&processing, &shortfall);
+            EXPECT_GE(shortfall, 0.0f);
+            ASSERT_LE(shortfall, 1.0f);
+            ASSERT_TRUE(waitBlocks(gBlocks.load() + 1)) << "round " << round;
+        }
+    }
+    const int32_t before = engineGetPlayPosition();
+    ASSERT_TRUE(waitBlocks(gBlocks.load() + 50));
+    EXPECT_GT(engineGetPlayPosition(), before) << "the transport plays after the last start";
+
+    engineStop();
+    ChannelPool* pool = channelPool();
+    ASSERT_NE(pool, nullptr);
+    DiskFileList& files = pool->files();
+    // The disk thread works off the closes the stop posted.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (files.countInState(kDiskFileFree) != files.slots() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(files.countInState(kDiskFileFree), files.slots());
+    engineRemoveBusClient(&countBlock, nullptr);
+    engineClose();
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, EngineRealTimeGuard, ::testing::Values(Device::virtualClock, Device::alsaNull),
                          [](const auto& p) { return p.param == Device::alsaNull ? "AlsaNull" : "VirtualClock"; });
 

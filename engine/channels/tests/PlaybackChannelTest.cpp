@@ -179,7 +179,7 @@ TEST_F(Channels, ReadsStartOnABlockBoundaryAndPlayFromPastTheLeadIn)
     EXPECT_EQ(second->readPtr, second->buffer);
     EXPECT_EQ(second->length, 2048);
     EXPECT_EQ(sampleAt(second, 0), 1998);
-    EXPECT_EQ(c->loadedEnd, c->lastCluster->startPos + c->lastCluster->length);
+    EXPECT_EQ(c->loadedEnd, c->lastCluster.load()->startPos + c->lastCluster.load()->length);
 }
 
 TEST_F(Channels, AShortRequestIsReadInWholeBlocks)
@@ -249,7 +249,7 @@ TEST_F(Channels, ABrokenChainReportsOneShortageAndRestartsTheChannel)
     c->cue(0);
     pool.clusters().service();
     EXPECT_FALSE(engineTakeDiskShortage());
-    c->lastCluster->flags |= kClusterConsumed; // played out before its successor came
+    c->lastCluster.load()->flags |= kClusterConsumed; // played out before its successor came
     EXPECT_EQ(c->scheduleOne(), kNoMoreAudio);
     EXPECT_TRUE(c->refillPending);
     EXPECT_TRUE(engineTakeDiskShortage());
@@ -350,7 +350,7 @@ TEST_F(Channels, ALateStartPastTheHeadMovesToTheClusterThatHoldsThePosition)
     c->recue(0);
     pool.clusters().service();
     pool.processChannels(kBlock);
-    pool.setPosition(c->firstCluster->startPos + 3);
+    pool.setPosition(c->firstCluster.load()->startPos + 3);
     pool.hold();
     pool.processChannels(kBlock);
     EXPECT_FALSE(c->playing);
@@ -390,7 +390,7 @@ TEST_F(Channels, PrefetchedEndStopsAtTheFirstClusterNotYetLoaded)
     c->cue(0);
     EXPECT_EQ(c->prefetchedEnd(), 0); // nothing read yet
     pool.clusters().service();
-    EXPECT_EQ(c->prefetchedEnd(), c->lastCluster->startPos + c->lastCluster->length);
+    EXPECT_EQ(c->prefetchedEnd(), c->lastCluster.load()->startPos + c->lastCluster.load()->length);
 
     // Monitoring and armed channels answer "no more audio".
     c->setMonitor(true);

@@ -68,6 +68,57 @@ TEST(IntFloatConverter, WritersStoreAndClipAsTheFormatsDefine)
     }
 }
 
+// A long block runs the loops' vector bodies (in the processor's widest build) and their
+// tails; every sample must come out as it does alone, the clip bounds at, just inside and
+// just outside full scale, infinities and NaN among them, and the peak must be the most
+// of the single samples' peaks.
+TEST(IntFloatConverter, LongBlocksStoreWhatSingleSamplesStore)
+{
+    const float edges[] = {1.0f, std::nextafter(1.0f, 0.0f), std::nextafter(1.0f, 2.0f), -1.0f,
+                           std::nextafter(-1.0f, 0.0f), std::nextafter(-1.0f, -2.0f), 0.0f, -0.0f, 1.5f, -3.0f,
+                           INFINITY, -INFINITY, NAN, 0.5f / 32767.0f, -0.5f / 32767.0f, 0.25f};
+    constexpr int32_t kCount = 1027; // vector bodies of every width and a tail
+    std::vector<float> block(kCount);
+    for (int32_t i = 0; i < kCount; ++i)
+        block[size_t(i)] = i % 3 == 0 ? edges[size_t(i / 3) % std::size(edges)] : 0.9f * std::sin(0.37f * float(i));
+    struct Writer {
+        const char* what;
+        WriteOp op;
+        int32_t bytes;
+    } writers[] = {
+        {"F32 Lsb", &IntFloatConverter::writeF32Lsb, 4},
+        {"F32 Msb", &IntFloatConverter::writeF32Msb, 4},
+        {"F32 unclipped", &IntFloatConverter::writeF32LsbUnclipped, 4},
+        {"S16 Lsb", &IntFloatConverter::writeS16Lsb, 2},
+        {"S16 Msb", &IntFloatConverter::writeS16Msb, 2},
+        {"S24 Lsb", &IntFloatConverter::writeS24Lsb, 3},
+        {"S8", &IntFloatConverter::writeS8, 1},
+        {"U8", &IntFloatConverter::writeU8, 1},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        // Infinities and NaN make no integer sample: the integer formats take the rest.
+        const bool isFloat = w.bytes == 4;
+        std::vector<float> source = block;
+        if (!isFloat)
+            for (float& x : source)
+                if (!std::isfinite(x))
+                    x = 0.75f;
+        std::vector<uint8_t> out(size_t(kCount * w.bytes), 0xEE);
+        std::vector<float> copy = source;
+        const float peak = (gConverter.*w.op)(copy.data(), out.data(), kCount, 0.9f, 0.0f, 0.0f, false);
+        float most = 0.0f;
+        for (int32_t i = 0; i < kCount; ++i) {
+            float one[1] = {source[size_t(i)]};
+            std::vector<uint8_t> alone(size_t(w.bytes), 0xEE);
+            const float p = (gConverter.*w.op)(one, alone.data(), 1, 0.9f, 0.0f, 0.0f, false);
+            most = std::max(most, p);
+            ASSERT_EQ(Bytes(out.begin() + i * w.bytes, out.begin() + (i + 1) * w.bytes), alone) << "sample " << i;
+        }
+        EXPECT_EQ(peak, most);
+    }
+}
+
 TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
 {
     struct Case {

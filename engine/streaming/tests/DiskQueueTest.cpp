@@ -172,6 +172,7 @@ protected:
         c->transferBytes = bytes;
         c->startPos = 1000;
         c->length = bytes / 2;
+        c->endPos = c->startPos + c->length;
         return c;
     }
 
