@@ -99,6 +99,32 @@ bool MListNode::insertEvent(MEvent* event)
     return true;
 }
 
+bool MListNode::insertEventAfter(MEvent* at, MEvent* event)
+{
+    std::lock_guard guard(indexLock_);
+    if (!at) {
+        if (!events_.addFirst(event))
+            return false;
+        if (indexCurrent()) {
+            index_[0] = event;
+            ++runLengths_[0];
+            splitRun(0);
+        }
+        return true;
+    }
+    int32_t place = 0;
+    const int32_t run = runOf(at, &place);
+    if (!events_.insertAfter(at, event))
+        return false;
+    if (run >= 0) {
+        ++runLengths_[size_t(run)];
+        splitRun(size_t(run));
+    } else if (indexCurrent()) {
+        setStateFlags(kIndexStale, true);
+    }
+    return true;
+}
+
 void MListNode::splitRun(size_t run)
 {
     if (runLengths_[run] < 2 * kIndexSpacing)
@@ -429,6 +455,21 @@ bool MListAccessor::insert(MEvent* event)
         node_->eventChanged(event, true);
     node_->setChangeFlags(MDataNode::kChangedEvents);
     return inserted;
+}
+
+bool MListAccessor::insertAfter(MEvent* at, MEvent* event)
+{
+    if (!node_ || !event || !MEventList::isFree(node_->events_, event))
+        return false;
+    if (at && at->getParentNode() != node_ && !node_->holds(at))
+        return false;
+    if (!node_->insertEventAfter(at, event))
+        return false;
+    node_->adoptEvent(event);
+    if (!event->isRecording())
+        node_->eventChanged(event, true);
+    node_->setChangeFlags(MDataNode::kChangedEvents);
+    return true;
 }
 
 bool MListAccessor::remove(MEvent* event)

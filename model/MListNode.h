@@ -77,6 +77,8 @@ private:
     void listChanged();
     // Inserts in start order, halving over the index to the run that takes the event.
     bool insertEvent(MEvent* event);
+    // Right after `at`, a member (at the front for none), whatever the starts say.
+    bool insertEventAfter(MEvent* at, MEvent* event);
     // Whether the event is in the list, asked of the index when it is current.
     bool holds(const MEvent* event) const;
     // Before a member leaves the list: its run loses it.
@@ -128,6 +130,10 @@ public:
     bool removeCurrent() override;
     bool remove(MEvent* event) override;
     bool insert(MEvent* event) override;
+    // Puts an event back right after `at` (at the front for none), where it was before a
+    // removal, so that events of equal starts keep their order; false when `at` is not a
+    // member or the event is in a list.
+    bool insertAfter(MEvent* at, MEvent* event);
     bool contains(MEvent* event) const override;
     int32_t indexOf(MEvent* event) const override;
     MEvent* at(int32_t index) const override;
