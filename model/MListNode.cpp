@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
-#include <unordered_set>
 
 namespace lumetra {
 
@@ -279,26 +278,6 @@ void MListNode::afterRead()
         event->setParentNode(this);
     }
     setStateFlags(kIndexStale, true);
-}
-
-bool MListNode::showsItself() const
-{
-    // Each node below is looked at once, so shared content costs no more than its size.
-    std::vector<const MListNode*> pending{this};
-    std::unordered_set<const MListNode*> seen{this};
-    while (!pending.empty()) {
-        const MListNode* node = pending.back();
-        pending.pop_back();
-        for (MEvent* event = node->events_.firstEvent(); event; event = event->nextEvent()) {
-            MDataNode* shown = event->getNode();
-            if (shown == this)
-                return true;
-            auto* list = dynamic_cast<const MListNode*>(shown);
-            if (list && seen.insert(list).second)
-                pending.push_back(list);
-        }
-    }
-    return false;
 }
 
 void MListNode::dropEvents()

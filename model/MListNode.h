@@ -94,8 +94,6 @@ private:
     // The index entry a seek to t starts from, rebuilding a stale index first; none
     // without an index or for t at or below 0.
     MEvent* indexEntryFor(double t);
-    // Whether an event at or below this node shows this node again.
-    bool showsItself() const;
 
     int32_t highestPriority_ = 0;
     MEventList events_;
