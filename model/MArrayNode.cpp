@@ -312,10 +312,13 @@ bool MArrayNode::read(FArchive& archive)
     dropEvents();
     const bool ok = events_.read(archive) && archive.getError() == kArchiveNoError;
     afterRead();
-    // A failed read keeps none of the events it made.
-    if (!ok)
+    // A node that shows itself is refused as a list node's read refuses it; a failed read
+    // keeps none of the events it made.
+    if (!ok || showsItself()) {
         dropEvents();
-    return ok;
+        return false;
+    }
+    return true;
 }
 
 bool MArrayNode::saveAttributes(FAttributes& attributes)
@@ -330,6 +333,10 @@ bool MArrayNode::loadAttributes(FAttributes& attributes)
     dropEvents();
     const bool ok = events_.loadAttributes(attributes);
     afterRead();
+    if (showsItself()) {
+        dropEvents();
+        return false;
+    }
     return ok;
 }
 

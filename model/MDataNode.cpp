@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <iterator>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace lumetra {
 
@@ -243,6 +245,33 @@ void MDataNode::setRoot(MRoot* root)
             child->setRoot(root);
         accessor->release();
     }
+}
+
+bool MDataNode::showsItself()
+{
+    std::vector<MDataNode*> pending{this};
+    std::unordered_set<MDataNode*> seen{this};
+    while (!pending.empty()) {
+        MDataNode* node = pending.back();
+        pending.pop_back();
+        MAccessor* accessor = node->createAccessor(kUnlocked);
+        if (!accessor)
+            continue;
+        bool shows = false;
+        while (MEvent* event = accessor->next()) {
+            MDataNode* shown = event->getNode();
+            if (shown == this) {
+                shows = true;
+                break;
+            }
+            if (shown && seen.insert(shown).second)
+                pending.push_back(shown);
+        }
+        accessor->release();
+        if (shows)
+            return true;
+    }
+    return false;
 }
 
 void MDataNode::notifyTrackOwner()

@@ -62,6 +62,9 @@ public:
     virtual MEvent* getEvent(int32_t) const { return nullptr; }
     // Mode 0 read, 1 write, 2 without locking; the caller releases the answer.
     virtual MAccessor* createAccessor(int32_t) { return nullptr; }
+    // Whether an event at or below this node shows this node again: stored data that
+    // does would send every walk round the loop. Each node below is looked at once.
+    bool showsItself();
     virtual void addUserEvent(MEvent* event);
     virtual void removeUserEvent(MEvent* event);
     // The count grows by the users of `from` (1 without), and so does every node below.

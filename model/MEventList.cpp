@@ -7,7 +7,6 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FStream.h"
 
-#include <algorithm>
 #include <ostream>
 
 namespace lumetra {
@@ -35,33 +34,6 @@ bool MEventList::insertSorted(MEvent* event)
         if (!(at->getStart() > start))
             return at == lastEvent() ? addLast(event) : insertAfter(at, event);
     return addFirst(event);
-}
-
-bool MEventList::insertSorted(MEvent* event, const std::vector<MEvent*>& index, size_t* walked)
-{
-    if (walked)
-        *walked = 0;
-    if (!event)
-        return false;
-    const double start = event->getStart();
-    MEvent* head = firstEvent();
-    MEvent* tail = lastEvent();
-    if (!head || !(tail->getStart() > start))
-        return addLast(event);
-    if (head->getStart() > start)
-        return addFirst(event);
-    if (index.empty())
-        return insertSorted(event);
-    // The last entry that does not start later; the place lies between it and the next.
-    auto after = std::upper_bound(index.begin(), index.end(), start,
-                                  [](double t, const MEvent* entry) { return t < entry->getStart(); });
-    MEvent* at = after == index.begin() ? head : *(after - 1);
-    size_t steps = 0;
-    for (MEvent* next = at->nextEvent(); next && !(next->getStart() > start); next = next->nextEvent(), ++steps)
-        at = next;
-    if (walked)
-        *walked = steps;
-    return insertAfter(at, event);
 }
 
 void MEventList::assign(const MEventList& other)

@@ -3,9 +3,6 @@
 
 #include "foundation/containers/CmIDLinkedList.h"
 
-#include <cstddef>
-#include <vector>
-
 namespace lumetra {
 
 class MEvent;
@@ -25,10 +22,6 @@ public:
     // After every event whose start is not later: events arriving in ascending order are
     // placed without a walk, and equal starts keep their arrival order.
     bool insertSorted(MEvent* event);
-    // The same, finding the place by halving over `index`: members of this list in list
-    // order (a sample, as sparse as it may be). Answers through `walked` how many events
-    // the walk from the index entry passed.
-    bool insertSorted(MEvent* event, const std::vector<MEvent*>& index, size_t* walked = nullptr);
     // Empties this list, releasing its events, and appends clones of the other's events;
     // the mode stays. Nothing for the list itself.
     void assign(const MEventList& other);

@@ -15,6 +15,7 @@
 #include "model/commands/MMoveCommand.h"
 #include "model/commands/MReplaceCommand.h"
 #include "model/commands/MShuffleCommand.h"
+#include "model/commands/MVGroupCommand.h"
 
 #include <memory>
 #include <vector>
@@ -60,15 +61,14 @@ void releaseAccessor(MAccessor* accessor)
         accessor->release();
 }
 
-// A piece that replaces a member of a virtual group joins the group's node too.
-void joinGroup(MEditTransaction& transaction, const MContext& context, const MEvent* original, MEvent* piece)
+// The virtual group the event is a member of, if any.
+MVirtualGroup* groupOf(const MContext& context, const MEvent* event)
 {
-    if (!piece || !original->hasFlag(MEvent::kGroupMember))
-        return;
+    if (!event->hasFlag(MEvent::kGroupMember))
+        return nullptr;
     MRoot* root = context.getRoot();
-    MVirtualGroupEvent* group = root ? root->findVirtualGroup(original) : nullptr;
-    if (MDataNode* node = group ? group->getNode() : nullptr)
-        transaction.insertEventQuiet(piece, node);
+    MVirtualGroupEvent* group = root ? root->findVirtualGroup(event) : nullptr;
+    return group ? dynamic_cast<MVirtualGroup*>(group->getNode()) : nullptr;
 }
 
 void releasePiece(MEvent*& piece)
@@ -84,12 +84,17 @@ void replaceByPieces(MEditTransaction& transaction, const MContext& context, MEv
                      MEvent* second)
 {
     auto* command = new MReplaceCommand(context.getNode(), event, nullptr);
+    std::vector<MEvent*> pieces;
     for (MEvent* piece : {first, second}) {
         if (!piece)
             continue;
         command->addNewEvent(piece);
-        joinGroup(transaction, context, event, piece);
+        pieces.push_back(piece);
     }
+    // The pieces of a group member take its place in the group too: the member itself
+    // leaves it, or the group would keep an event that is in no node.
+    if (MVirtualGroup* group = groupOf(context, event))
+        transaction.addCommand(new MVGroupExchangeCommand(group, event, std::move(pieces)));
     transaction.addCommand(command);
 }
 

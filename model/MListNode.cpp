@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
-#include <unordered_set>
 
 namespace lumetra {
 
@@ -40,16 +39,11 @@ MListNode::MListNode(const MListNode& source, MEventOperations* copier)
 
 MListNode::~MListNode() { dropEvents(); }
 
-void MListNode::listChanged()
-{
-    setStateFlags(kIndexStale, true);
-    setChangeFlags(kChangedEvents);
-}
+void MListNode::listChanged() { setChangeFlags(kChangedEvents); }
 
 void MListNode::adoptEvent(MEvent* event)
 {
     event->setParentNode(this);
-    setStateFlags(kIndexStale, true);
     if (MRoot* root = getRoot())
         event->setRoot(root);
     if (event->getPriority() > highestPriority_)
@@ -64,30 +58,145 @@ MEvent* MListNode::getEvent(int32_t index) const
 
 MAccessor* MListNode::createAccessor(int32_t mode) { return new MListAccessor(this, mode); }
 
+bool MListNode::indexCurrent() const { return !(getStateFlags() & kIndexStale) && !index_.empty(); }
+
 bool MListNode::insertEvent(MEvent* event)
 {
     std::lock_guard guard(indexLock_);
-    const size_t count = size_t(events_.getCount());
-    if ((getStateFlags() & kKeepsIndex) && count > size_t(kIndexStep) &&
-        (indexSparse_ || count > 2 * size_t(kIndexStep) * index_.size())) {
-        // Rebuilding leaves the stale mark as it is: the insert below changes the spacing.
-        const bool stale = (getStateFlags() & kIndexStale) != 0;
+    if ((getStateFlags() & kKeepsIndex) && !indexCurrent() && events_.getCount() >= kIndexStep)
         rebuildIndexLocked();
-        setStateFlags(kIndexStale, stale);
-        indexSparse_ = false;
+    if (!indexCurrent())
+        return events_.insertSorted(event);
+    const double start = event->getStart();
+    size_t run = 0;
+    bool inserted = false;
+    if (!(events_.lastEvent()->getStart() > start)) {
+        run = index_.size() - 1;
+        inserted = events_.addLast(event);
+    } else if (events_.firstEvent()->getStart() > start) {
+        inserted = events_.addFirst(event);
+        index_[0] = event;
+    } else {
+        // The last run whose first event does not start later; the next run's first event
+        // does, so the place lies inside this run, after its last event that does not.
+        auto after = std::upper_bound(index_.begin(), index_.end(), start,
+                                      [](double t, const MEvent* entry) { return t < entry->getStart(); });
+        run = size_t(after - index_.begin()) - 1;
+        MEvent* at = index_[run];
+        for (int32_t step = 1; step < runLengths_[run]; ++step) {
+            MEvent* next = at->nextEvent();
+            if (next->getStart() > start)
+                break;
+            at = next;
+        }
+        inserted = events_.insertAfter(at, event);
     }
-    size_t walked = 0;
-    const bool inserted = events_.insertSorted(event, index_, &walked);
-    if (walked > 2 * size_t(kIndexStep))
-        indexSparse_ = true;
-    return inserted;
+    if (!inserted)
+        return false;
+    ++runLengths_[run];
+    splitRun(run);
+    return true;
+}
+
+bool MListNode::insertEventAfter(MEvent* at, MEvent* event)
+{
+    std::lock_guard guard(indexLock_);
+    if (!at) {
+        if (!events_.addFirst(event))
+            return false;
+        if (indexCurrent()) {
+            index_[0] = event;
+            ++runLengths_[0];
+            splitRun(0);
+        }
+        return true;
+    }
+    int32_t place = 0;
+    const int32_t run = runOf(at, &place);
+    if (!events_.insertAfter(at, event))
+        return false;
+    if (run >= 0) {
+        ++runLengths_[size_t(run)];
+        splitRun(size_t(run));
+    } else if (indexCurrent()) {
+        setStateFlags(kIndexStale, true);
+    }
+    return true;
+}
+
+void MListNode::splitRun(size_t run)
+{
+    if (runLengths_[run] < 2 * kIndexSpacing)
+        return;
+    MEvent* middle = index_[run];
+    for (int32_t step = 0; step < kIndexSpacing; ++step)
+        middle = middle->nextEvent();
+    index_.insert(index_.begin() + std::ptrdiff_t(run) + 1, middle);
+    runLengths_.insert(runLengths_.begin() + std::ptrdiff_t(run) + 1, runLengths_[run] - kIndexSpacing);
+    runLengths_[run] = kIndexSpacing;
+}
+
+int32_t MListNode::runOf(const MEvent* event, int32_t* place) const
+{
+    if (!indexCurrent())
+        return -1;
+    const double start = event->getStart();
+    auto after = std::upper_bound(index_.begin(), index_.end(), start,
+                                  [](double t, const MEvent* entry) { return t < entry->getStart(); });
+    // Equal starts may reach back over several runs.
+    for (auto run = after - index_.begin() - 1; run >= 0; --run) {
+        const MEvent* at = index_[size_t(run)];
+        for (int32_t step = 0; step < runLengths_[size_t(run)]; ++step, at = at->nextEvent())
+            if (at == event) {
+                *place = step;
+                return int32_t(run);
+            }
+        if (index_[size_t(run)]->getStart() < start)
+            break;
+    }
+    return -1;
+}
+
+bool MListNode::holds(const MEvent* event) const
+{
+    {
+        std::lock_guard guard(indexLock_);
+        int32_t place = 0;
+        if (runOf(event, &place) >= 0)
+            return true;
+    }
+    for (MEvent* at = events_.firstEvent(); at; at = at->nextEvent())
+        if (at == event)
+            return true;
+    return false;
 }
 
 void MListNode::forgetEvent(const MEvent* event)
 {
     std::lock_guard guard(indexLock_);
-    if (auto entry = std::find(index_.begin(), index_.end(), event); entry != index_.end())
-        index_.erase(entry);
+    int32_t place = 0;
+    const int32_t found = runOf(event, &place);
+    if (found < 0) {
+        // A member the index cannot find (its start was changed in place): rebuilt later.
+        setStateFlags(kIndexStale, true);
+        return;
+    }
+    const auto run = size_t(found);
+    if (--runLengths_[run] == 0) {
+        index_.erase(index_.begin() + std::ptrdiff_t(run));
+        runLengths_.erase(runLengths_.begin() + std::ptrdiff_t(run));
+        if (index_.empty())
+            setStateFlags(kIndexStale, true);
+        return;
+    }
+    if (place == 0)
+        index_[run] = event->nextEvent();
+    // Short neighbours join, so that the index does not grow to one entry per event.
+    if (run + 1 < index_.size() && runLengths_[run] + runLengths_[run + 1] <= kIndexSpacing) {
+        runLengths_[run] += runLengths_[run + 1];
+        index_.erase(index_.begin() + std::ptrdiff_t(run) + 1);
+        runLengths_.erase(runLengths_.begin() + std::ptrdiff_t(run) + 1);
+    }
 }
 
 bool MListNode::addEvent(MEvent* event)
@@ -104,9 +213,7 @@ bool MListNode::addEvent(MEvent* event)
 bool MListNode::removeEvent(MEvent* event)
 {
     MRootSection section(*this, true);
-    bool member = false;
-    for (MEvent* at = events_.firstEvent(); at && !member; at = at->nextEvent())
-        member = at == event;
+    const bool member = event && holds(event);
     if (member) {
         forgetEvent(event);
         events_.unlink(event);
@@ -131,15 +238,20 @@ void MListNode::rebuildIndex()
 void MListNode::rebuildIndexLocked()
 {
     index_.clear();
+    runLengths_.clear();
     if (MEvent* user = getFirstUserEvent(); user && user->isRecording())
         return;
     setStateFlags(kIndexStale, false);
     if (!(getStateFlags() & kKeepsIndex) || events_.getCount() <= kIndexStep)
         return;
     int32_t position = 0;
-    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent(), ++position)
-        if (position % kIndexStep == 0)
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent(), ++position) {
+        if (position % kIndexSpacing == 0) {
             index_.push_back(event);
+            runLengths_.push_back(0);
+        }
+        ++runLengths_.back();
+    }
 }
 
 MEvent* MListNode::indexEntryFor(double t)
@@ -149,10 +261,9 @@ MEvent* MListNode::indexEntryFor(double t)
         rebuildIndexLocked();
     if (index_.size() <= 1 || !(t > 0.0))
         return nullptr;
-    for (size_t i = 0; i + 1 < index_.size(); ++i)
-        if (t < index_[i + 1]->getStart())
-            return index_[i];
-    return index_.back();
+    auto after = std::upper_bound(index_.begin() + 1, index_.end(), t,
+                                  [](double at, const MEvent* entry) { return at < entry->getStart(); });
+    return *(after - 1);
 }
 
 void MListNode::afterRead()
@@ -169,31 +280,12 @@ void MListNode::afterRead()
     setStateFlags(kIndexStale, true);
 }
 
-bool MListNode::showsItself() const
-{
-    // Each node below is looked at once, so shared content costs no more than its size.
-    std::vector<const MListNode*> pending{this};
-    std::unordered_set<const MListNode*> seen{this};
-    while (!pending.empty()) {
-        const MListNode* node = pending.back();
-        pending.pop_back();
-        for (MEvent* event = node->events_.firstEvent(); event; event = event->nextEvent()) {
-            MDataNode* shown = event->getNode();
-            if (shown == this)
-                return true;
-            auto* list = dynamic_cast<const MListNode*>(shown);
-            if (list && seen.insert(list).second)
-                pending.push_back(list);
-        }
-    }
-    return false;
-}
-
 void MListNode::dropEvents()
 {
     {
         std::lock_guard guard(indexLock_);
         index_.clear();
+        runLengths_.clear();
     }
     setStateFlags(kIndexStale, true);
     for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())
@@ -344,13 +436,28 @@ bool MListAccessor::insert(MEvent* event)
     return inserted;
 }
 
+bool MListAccessor::insertAfter(MEvent* at, MEvent* event)
+{
+    if (!node_ || !event || !MEventList::isFree(node_->events_, event))
+        return false;
+    if (at && at->getParentNode() != node_ && !node_->holds(at))
+        return false;
+    if (!node_->insertEventAfter(at, event))
+        return false;
+    node_->adoptEvent(event);
+    if (!event->isRecording())
+        node_->eventChanged(event, true);
+    node_->setChangeFlags(MDataNode::kChangedEvents);
+    return true;
+}
+
 bool MListAccessor::remove(MEvent* event)
 {
     if (!node_ || !event)
         return false;
     node_->eventChanged(event, true);
     node_->listChanged();
-    if (!contains(event))
+    if (event->getParentNode() != node_ && !node_->holds(event))
         return false;
     if (position_ == event)
         position_ = event->nextEvent();
@@ -375,12 +482,7 @@ bool MListAccessor::contains(MEvent* event) const
         return false;
     // The list makes itself the parent node of what it holds and clears it on removal;
     // kinds that keep no parent node are looked for.
-    if (event->getParentNode() == node_)
-        return true;
-    for (MEvent* at = node_->events_.firstEvent(); at; at = at->nextEvent())
-        if (at == event)
-            return true;
-    return false;
+    return event->getParentNode() == node_ || node_->holds(event);
 }
 
 int32_t MListAccessor::indexOf(MEvent* event) const

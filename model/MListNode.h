@@ -1,7 +1,8 @@
 #pragma once
-// The data node whose content is a list of child events in start order, with a sparse
-// position index (every 200th event) for fast time searches in long lists, and the
-// accessor that walks, searches and edits the list under the root's reader/writer lock.
+// The data node whose content is a list of child events in start order, with a position
+// index (the first event of each run of up to 32 events) for fast time searches, inserts
+// and removals in long lists, and the accessor that walks, searches and edits the list
+// under the root's reader/writer lock.
 
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
@@ -17,7 +18,10 @@ class MEventOperations;
 class MListNode : public MDataNode {
     LUMETRA_DECLARE_CLASS(MListNode, MDataNode)
 public:
+    // Lists of more than kIndexStep events keep an index; a rebuild starts a run every
+    // kIndexSpacing events, and a run that grows to twice that is split.
     static constexpr int32_t kIndexStep = 200;
+    static constexpr int32_t kIndexSpacing = 16;
 
     explicit MListNode(const char* name = nullptr, bool keepIndex = true);
     // With a copier the copier fills the new list (which keeps no references); without
@@ -48,9 +52,11 @@ public:
     // A pending change goes to the root as one deferred change (hint 1).
     virtual void notifyIfChanged();
 
-    // Every 200th event, for lists of more than 200 events; left empty and stale while
-    // the first event that shows the node is being recorded. Readers on several threads
-    // may ask at once, so the index has a lock of its own, taken inside the root's section.
+    // Every 16th event, for lists of more than 200 events; inserts and removals through
+    // the node keep it, a change made to the list itself marks it stale. Left empty and
+    // stale while the first event that shows the node is being recorded. Readers on
+    // several threads may ask at once, so the index has a lock of its own, taken inside
+    // the root's section.
     void rebuildIndex();
     const std::vector<MEvent*>& getIndex() const { return index_; }
     int32_t getHighestPriority() const { return highestPriority_; }
@@ -67,15 +73,20 @@ protected:
 private:
     friend class MListAccessor;
     bool admitsAll() const;
-    // The list changed: the index is stale and change flag 8 is set.
+    // The list changed: change flag 8 is set.
     void listChanged();
-    // Inserts in start order through the index. The index stays a sample of members in
-    // list order while the list changes (insertions keep it one; a removal takes the
-    // event out of it), so an insert halves over it however stale its spacing; once its
-    // entries lie too far apart it is rebuilt.
+    // Inserts in start order, halving over the index to the run that takes the event.
     bool insertEvent(MEvent* event);
-    // Before an event leaves the list.
+    // Right after `at`, a member (at the front for none), whatever the starts say.
+    bool insertEventAfter(MEvent* at, MEvent* event);
+    // Whether the event is in the list, asked of the index when it is current.
+    bool holds(const MEvent* event) const;
+    // Before a member leaves the list: its run loses it.
     void forgetEvent(const MEvent* event);
+    // The run of a member (-1 when the index does not know it), and its place in the run.
+    int32_t runOf(const MEvent* event, int32_t* place) const;
+    void splitRun(size_t run);
+    bool indexCurrent() const;
     // Parent node, root and priority of an event that entered the list.
     void adoptEvent(MEvent* event);
     void afterRead();
@@ -83,14 +94,12 @@ private:
     // The index entry a seek to t starts from, rebuilding a stale index first; none
     // without an index or for t at or below 0.
     MEvent* indexEntryFor(double t);
-    // Whether an event at or below this node shows this node again.
-    bool showsItself() const;
 
     int32_t highestPriority_ = 0;
     MEventList events_;
+    // The first event of each run and the run's length, the list's first event first.
     std::vector<MEvent*> index_;
-    // A walk from an index entry passed this many events: the next insert rebuilds.
-    bool indexSparse_ = false;
+    std::vector<int32_t> runLengths_;
     mutable std::mutex indexLock_;
 };
 
@@ -119,6 +128,10 @@ public:
     bool removeCurrent() override;
     bool remove(MEvent* event) override;
     bool insert(MEvent* event) override;
+    // Puts an event back right after `at` (at the front for none), where it was before a
+    // removal, so that events of equal starts keep their order; false when `at` is not a
+    // member or the event is in a list.
+    bool insertAfter(MEvent* at, MEvent* event);
     bool contains(MEvent* event) const override;
     int32_t indexOf(MEvent* event) const override;
     MEvent* at(int32_t index) const override;

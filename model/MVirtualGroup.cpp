@@ -87,6 +87,24 @@ bool MVirtualGroup::removeEvent(MEvent* event)
 
 bool MVirtualGroup::contains(const MEvent* event) const { return event && members_.containsIdentical(event); }
 
+int32_t MVirtualGroup::indexOfMember(const MEvent* event) const
+{
+    for (int32_t i = 0; event && i < members_.getCount(); ++i)
+        if (members_.at(i) == event)
+            return i;
+    return -1;
+}
+
+bool MVirtualGroup::insertMemberAt(int32_t index, MEvent* event)
+{
+    if (!canJoin(event))
+        return false;
+    const bool inserted = index < members_.getCount() ? members_.insertAt(index, event) : members_.addLast(event);
+    if (inserted)
+        event->setFlag(MEvent::kGroupMember, true);
+    return inserted;
+}
+
 // ---- MVirtualGroupEvent
 
 MVirtualGroupEvent::MVirtualGroupEvent(const char* name)

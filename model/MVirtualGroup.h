@@ -36,6 +36,10 @@ public:
     // Clears the member's flag 0x400; nothing for a non-member.
     bool removeEvent(MEvent* event) override;
     bool contains(const MEvent* event) const;
+    // The member's place among the members, -1 for none.
+    int32_t indexOfMember(const MEvent* event) const;
+    // As addEvent, at that place (at the end past the last).
+    bool insertMemberAt(int32_t index, MEvent* event);
 
     CmLinkedList& getMembers() { return members_; }
     const CmLinkedList& getMembers() const { return members_; }

@@ -5,7 +5,7 @@
 // - One production of the automation player over a lane of 10,000 points (the whole
 //   lane in one window), as a share of the player's period of one second.
 // - The reduction of 100,000 written points (a slow sine, a noisy ramp, on/off steps
-//   written as jumps), collected into a macro, against one linear walk of the same list
+//   written as jumps), collected into a macro as one batch removal, against one linear walk of the same list
 //   through a read accessor; the passes each shape needs are the counter "passes".
 #include "devices/core/PDeviceNode.h"
 #include "foundation/object/RealTimeGuard.h"
@@ -25,6 +25,7 @@
 #include "model/automation/MParamEvent.h"
 #include "model/automation/PAutomation.h"
 #include "model/commands/MCommand.h"
+#include "model/commands/MInsertCommand.h"
 #include "model/playback/PParamEvent.h"
 #include "transport/TGTransport.h"
 
@@ -226,7 +227,8 @@ void BM_Reduce100000WrittenPoints(benchmark::State& state)
     for (auto _ : state) {
         auto* macro = new MMacroCommand;
         lane.lane->reduce(macro);
-        removed = size_t(macro->getCommandCount());
+        auto* batch = dynamic_cast<MRemoveEventsCommand*>(macro->getCommands().at(0));
+        removed = batch ? batch->getEvents().size() : 0;
         state.PauseTiming();
         macro->release();
         state.ResumeTiming();

@@ -15,6 +15,17 @@ Link* linkAt(Link* head, int32_t index)
     return link;
 }
 
+// A doubly linked list walks from the nearer end.
+CmIDLink* linkAt(CmIDLink* head, CmIDLink* tail, int32_t index, int32_t size)
+{
+    if (index < size / 2)
+        return linkAt(head, index);
+    CmIDLink* link = tail;
+    for (int32_t i = size - 1; link && i > index; --i)
+        link = link->getPrevious();
+    return link;
+}
+
 // Frees a chain no longer reachable from its list; in mode 0 no link is touched.
 template <class Link>
 void releaseLinks(const CmContainer& list, Link* link)
@@ -154,7 +165,7 @@ bool CmIDLinkedList::removeAt(int32_t index)
 {
     if (index < 0 || index >= size_)
         return false;
-    return unlink(linkAt(head_, index));
+    return unlink(linkAt(head_, tail_, index, size_));
 }
 
 void CmIDLinkedList::removeAll()
@@ -185,7 +196,7 @@ CmObject* CmIDLinkedList::at(int32_t index) const
 {
     if (index < 0 || index >= size_)
         return nullptr;
-    return linkAt(head_, index);
+    return linkAt(head_, tail_, index, size_);
 }
 
 void CmIDLinkedList::copyFrom(const CmContainer& other) { copyClonesOnly(other); }

@@ -21,8 +21,8 @@
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UValue.h"
 
+#include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -409,29 +409,25 @@ namespace {
 
 // Steps: of equal values in a row after a change every second one goes, and of two
 // points at one time the later one stays.
-void reduceSteps(const std::vector<MParamEvent*>& points, const std::function<void(MParamEvent*)>& drop)
+void reduceSteps(const std::vector<MParamEvent*>& points, std::vector<size_t>& dropped)
 {
     if (points.empty())
         return;
-    MParamEvent* first = points.front();
-    MParamEvent* anchor = first;
-    MParamEvent* previous = nullptr;
+    size_t anchor = 0;
     int32_t run = 0;
     for (size_t i = 1; i < points.size(); ++i) {
-        MParamEvent* p = points[i];
-        previous = points[i - 1];
-        if (anchor != first && std::fabs(p->getStart() - anchor->getStart()) <= kSameTime) {
-            drop(anchor);
-            anchor = p;
+        const MParamEvent* p = points[i];
+        if (anchor != 0 && std::fabs(p->getStart() - points[anchor]->getStart()) <= kSameTime) {
+            dropped.push_back(anchor);
+            anchor = i;
             run = 0;
-        } else if (p->getValue() == anchor->getValue()) {
+        } else if (p->getValue() == points[anchor]->getValue()) {
             if (++run > 1) {
-                if (previous)
-                    drop(previous);
+                dropped.push_back(i - 1);
                 run = 0;
             }
         } else {
-            anchor = p;
+            anchor = i;
             run = 0;
         }
     }
@@ -474,24 +470,29 @@ bool MAutomationTrackEvent::reduce(MMacroCommand* macro)
     if (tag_ < 0 || !list)
         return false;
     const std::vector<MParamEvent*> points = pointsOf(list);
-    MMacroCommand* collector = macro ? macro : new MMacroCommand;
-    bool any = false;
-    auto drop = [&](MParamEvent* point) {
-        collector->addCommand(new MRemoveCommand(point, list));
-        any = true;
-    };
+    std::vector<size_t> dropped;
     if (getCurveKind() == kCurveSteps) {
-        reduceSteps(points, drop);
+        reduceSteps(points, dropped);
     } else {
         std::vector<ReductionPoint> values;
         values.reserve(points.size());
         for (const MParamEvent* point : points)
             values.push_back({point->getStart(), point->getValue()});
-        std::vector<size_t> dropped;
         reduceLinePoints(values, getReductionLevel(), dropped);
-        for (size_t index : dropped)
-            drop(points[index]);
     }
+    const bool any = !dropped.empty();
+    if (!any)
+        return false;
+    // One command for the whole batch, in list order, so that its undo puts each point
+    // back where it was.
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    std::vector<MEvent*> events;
+    events.reserve(dropped.size());
+    for (size_t index : dropped)
+        events.push_back(points[index]);
+    MMacroCommand* collector = macro ? macro : new MMacroCommand;
+    collector->addCommand(new MRemoveEventsCommand(list, std::move(events)));
     if (!macro) {
         if (any)
             collector->perform(UTranslator::instance().translate("Reduce Automation"), getRoot());

@@ -10,8 +10,12 @@
 #include "model/MEvent.h"
 #include "model/MRoot.h"
 #include "model/commands/MCommandSupport.h"
+#include "model/commands/MInsertCommand.h"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace lumetra {
@@ -464,9 +468,24 @@ void MMacroCommand::condense()
         CmObject* event;
         CmObject* node;
     };
+    struct Key {
+        const CmObject* event;
+        const CmObject* node;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const
+        {
+            return std::hash<const void*>()(key.event) * 31 + std::hash<const void*>()(key.node);
+        }
+    };
     std::vector<Record> pairs, others;
     pairs.reserve(100);
     others.reserve(50);
+    // The unmatched inserts [1] and removes [0] of each event and node, earliest first.
+    std::unordered_map<Key, std::deque<size_t>, KeyHash> open[2];
+    std::unordered_set<Key, KeyHash> matched;
+    std::vector<std::pair<MRemoveEventsCommand*, std::unordered_set<const MEvent*>>> batches;
 
     auto lastOf = [](const CmLinkedList& list) -> CmObject* {
         CmObject* last = nullptr;
@@ -486,6 +505,22 @@ void MMacroCommand::condense()
                 stack.push_back(static_cast<MMacroCommand*>(member));
                 continue;
             }
+            if (auto* batch = dynamic_cast<MRemoveEventsCommand*>(member)) {
+                // Each of its events that an earlier insert put in goes with that insert.
+                std::unordered_set<const MEvent*> cancelled;
+                for (const MEvent* event : batch->getEvents()) {
+                    auto inserts = open[1].find(Key{event, batch->getNode()});
+                    if (inserts == open[1].end() || inserts->second.empty())
+                        continue;
+                    pairs[inserts->second.front()].matched = true;
+                    inserts->second.pop_front();
+                    matched.insert(Key{event, batch->getNode()});
+                    cancelled.insert(event);
+                }
+                if (!cancelled.empty())
+                    batches.emplace_back(batch, std::move(cancelled));
+                continue;
+            }
             CmLinkedList nodes, events;
             member->collectObjects(&nodes, &events);
             Record record{false, false, macro, member, lastOf(events), lastOf(nodes)};
@@ -495,16 +530,17 @@ void MMacroCommand::condense()
                 continue;
             }
             record.isInsert = isInsert;
-            pairs.push_back(record);
-            Record& added = pairs.back();
-            for (size_t i = 0; i + 1 < pairs.size(); ++i) {
-                Record& earlier = pairs[i];
-                if (!earlier.matched && earlier.isInsert != added.isInsert && earlier.node == added.node &&
-                    earlier.event == added.event) {
-                    earlier.matched = added.matched = true;
-                    break;
-                }
+            const Key key{record.event, record.node};
+            std::deque<size_t>& opposite = open[isInsert ? 0 : 1][key];
+            if (!opposite.empty()) {
+                pairs[opposite.front()].matched = true;
+                opposite.pop_front();
+                record.matched = true;
+                matched.insert(key);
             }
+            pairs.push_back(record);
+            if (!record.matched)
+                open[isInsert ? 1 : 0][key].push_back(pairs.size() - 1);
         }
     }
 
@@ -513,14 +549,14 @@ void MMacroCommand::condense()
         root = static_cast<MDataNode*>(pairs.front().node)->getRoot();
 
     for (const Record& other : others)
-        for (const Record& pair : pairs)
-            if (pair.matched && pair.node == other.node && pair.event == other.event) {
-                other.container->commands_.remove(other.command);
-                break;
-            }
+        if (matched.count(Key{other.event, other.node}))
+            other.container->commands_.remove(other.command);
     for (const Record& pair : pairs)
         if (pair.matched)
             pair.container->commands_.remove(pair.command);
+    for (auto& [batch, cancelled] : batches)
+        if (batch->forget(cancelled) && batch->getEvents().empty())
+            removeCommand(batch);
 
     // Nested macros left empty go too, innermost first.
     std::vector<std::pair<MMacroCommand*, MMacroCommand*>> nested;

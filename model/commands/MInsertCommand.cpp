@@ -4,9 +4,12 @@
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
 #include "model/MEvent.h"
+#include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/MTrackList.h"
 #include "model/commands/MCommandSupport.h"
+
+#include <unordered_map>
 
 namespace lumetra {
 
@@ -132,6 +135,117 @@ void MRemoveCommand::undo()
     }
 }
 
+// ---- MRemoveEventsCommand
+
+MRemoveEventsCommand::MRemoveEventsCommand(const MRemoveEventsCommand& other)
+    : MCommand(other), node_(other.node_), events_(other.events_), taken_(other.taken_), before_(other.before_),
+      isClone_(true)
+{
+}
+
+MRemoveEventsCommand::~MRemoveEventsCommand()
+{
+    if (isClone_ || !hasFlag(kOwns))
+        return;
+    for (size_t i = 0; i < taken_.size(); ++i)
+        if (taken_[i])
+            events_[i]->release();
+}
+
+void MRemoveEventsCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, node_);
+    for (MEvent* event : events_)
+        commands::collect(events, event);
+}
+
+void MRemoveEventsCommand::execute()
+{
+    MAccessor* accessor = commands::writeAccessor(node_);
+    if (!accessor) {
+        setFlag(kChanged, false);
+        return;
+    }
+    // The neighbours are taken before anything leaves, so that each event goes back
+    // after the one that was before it, a member of the batch or not.
+    const bool positioned = dynamic_cast<MListAccessor*>(accessor) != nullptr;
+    taken_.assign(events_.size(), 0);
+    before_.assign(events_.size(), nullptr);
+    for (size_t i = 0; i < events_.size(); ++i)
+        if (events_[i] && accessor->contains(events_[i])) {
+            taken_[i] = 1;
+            before_[i] = positioned ? events_[i]->previousEvent() : nullptr;
+        }
+    // An event that is not there is neither owned nor counted; its playback and user
+    // counts belong to wherever it is.
+    const bool active = commands::isActiveNode(node_);
+    bool any = false;
+    for (size_t i = 0; i < events_.size(); ++i) {
+        if (!taken_[i])
+            continue;
+        MEvent* event = events_[i];
+        if (active)
+            event->deactivate();
+        event->removeNodeUser(node_);
+        taken_[i] = accessor->remove(event) ? 1 : 0;
+        any = any || taken_[i];
+    }
+    accessor->release();
+    if (!any)
+        setFlag(kChanged, false);
+}
+
+void MRemoveEventsCommand::undo()
+{
+    MAccessor* accessor = commands::writeAccessor(node_);
+    if (!accessor)
+        return;
+    auto* list = dynamic_cast<MListAccessor*>(accessor);
+    const bool active = commands::isActiveNode(node_);
+    // In list order: the event before each is back by the time it goes in.
+    for (size_t i = 0; i < taken_.size(); ++i) {
+        if (!taken_[i])
+            continue;
+        MEvent* event = events_[i];
+        if (!(list && list->insertAfter(before_[i], event)))
+            accessor->insert(event);
+        if (active)
+            event->activate();
+        event->addNodeUser(node_);
+    }
+    accessor->release();
+    taken_.assign(taken_.size(), 0);
+}
+
+size_t MRemoveEventsCommand::forget(const std::unordered_set<const MEvent*>& events)
+{
+    if (taken_.size() != events_.size())
+        return 0;
+    // An event that stays goes back after the nearest one before it that stays too.
+    std::unordered_map<const MEvent*, MEvent*> before;
+    size_t out = 0;
+    for (size_t i = 0; i < taken_.size(); ++i) {
+        MEvent* previous = before_[i];
+        if (auto replaced = before.find(previous); replaced != before.end())
+            previous = replaced->second;
+        if (taken_[i] && events.count(events_[i])) {
+            before[events_[i]] = previous;
+            if (!isClone_ && hasFlag(kOwns))
+                events_[i]->release();
+            continue;
+        }
+        events_[out] = events_[i];
+        taken_[out] = taken_[i];
+        before_[out] = previous;
+        ++out;
+    }
+    const size_t gone = taken_.size() - out;
+    events_.resize(out);
+    taken_.resize(out);
+    before_.resize(out);
+    return gone;
+}
+
 // ---- MInsertTrackCommand
 
 void MInsertTrackCommand::execute()
@@ -255,6 +369,7 @@ void registerInsertCommandClasses()
 {
     registerClass<MInsertCommand>(MCommand::classRecord(), &createDefaultInstance<MInsertCommand>);
     registerClass<MRemoveCommand>(MCommand::classRecord(), &createDefaultInstance<MRemoveCommand>);
+    registerClass<MRemoveEventsCommand>(MCommand::classRecord(), &createDefaultInstance<MRemoveEventsCommand>);
     registerClass<MInsertTrackCommand>(MCommand::classRecord(), &createDefaultInstance<MInsertTrackCommand>);
     registerClass<MRemoveTrackCommand>(MCommand::classRecord(), &createDefaultInstance<MRemoveTrackCommand>);
     registerClass<MMoveTrackCommand>(MCommand::classRecord(), &createDefaultInstance<MMoveTrackCommand>);

@@ -6,6 +6,10 @@
 
 #include "model/commands/MCommand.h"
 
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
 namespace lumetra {
 
 // What the commands that put an event into a node or take it out share: whether the event
@@ -61,6 +65,40 @@ public:
     CmObject* clone() const override { return new MRemoveCommand(*this); }
     void execute() override;
     void undo() override;
+};
+
+// Takes a batch of events out of one node at once and, on undo, puts each back right
+// after the event that was before it, so that equal starts keep their order: one command
+// instead of one per event. While done it owns the events it took out.
+class MRemoveEventsCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MRemoveEventsCommand, MCommand)
+public:
+    MRemoveEventsCommand() = default;
+    // The events in the node's order; takes no references: the node holds the events
+    // until the remove is done.
+    MRemoveEventsCommand(MDataNode* node, std::vector<MEvent*> events) : node_(node), events_(std::move(events)) {}
+    // A clone never releases what its source owns.
+    MRemoveEventsCommand(const MRemoveEventsCommand& other);
+    ~MRemoveEventsCommand() override;
+
+    CmObject* clone() const override { return new MRemoveEventsCommand(*this); }
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override;
+    void undo() override;
+
+    MDataNode* getNode() const { return node_; }
+    const std::vector<MEvent*>& getEvents() const { return events_; }
+    // Leaves these of a done command's taken-out events out of the batch and releases
+    // them, as when their inserts are cancelled against this remove. How many went.
+    size_t forget(const std::unordered_set<const MEvent*>& events);
+
+private:
+    MDataNode* node_ = nullptr;
+    std::vector<MEvent*> events_;
+    // Per event: taken out by the last execution, and the event before it then.
+    std::vector<uint8_t> taken_;
+    std::vector<MEvent*> before_;
+    bool isClone_ = false;
 };
 
 // The track forms: the event is the track, the node the track list.

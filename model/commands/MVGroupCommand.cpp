@@ -133,10 +133,77 @@ void MVGroupRemoveCommand::undo()
     notifyMembers(group_);
 }
 
+// ---- MVGroupExchangeCommand
+
+MVGroupExchangeCommand::MVGroupExchangeCommand(MVirtualGroup* group, MEvent* member, std::vector<MEvent*> pieces)
+    : group_(group), member_(member), pieces_(std::move(pieces))
+{
+    retainAll();
+}
+
+MVGroupExchangeCommand::MVGroupExchangeCommand(const MVGroupExchangeCommand& other)
+    : MCommand(other), group_(other.group_), member_(other.member_), pieces_(other.pieces_), index_(other.index_)
+{
+    retainAll();
+}
+
+MVGroupExchangeCommand::~MVGroupExchangeCommand()
+{
+    if (group_)
+        group_->release();
+    if (member_)
+        member_->release();
+    for (MEvent* piece : pieces_)
+        piece->release();
+}
+
+void MVGroupExchangeCommand::retainAll() const
+{
+    if (group_)
+        group_->retain();
+    if (member_)
+        member_->retain();
+    for (MEvent* piece : pieces_)
+        piece->retain();
+}
+
+void MVGroupExchangeCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, group_);
+    commands::collect(events, member_);
+    for (MEvent* piece : pieces_)
+        commands::collect(events, piece);
+}
+
+void MVGroupExchangeCommand::execute()
+{
+    index_ = group_ && member_ ? group_->indexOfMember(member_) : -1;
+    if (index_ < 0 || !group_->removeEvent(member_)) {
+        index_ = -1;
+        setFlag(kChanged, false);
+        return;
+    }
+    int32_t at = index_;
+    for (MEvent* piece : pieces_)
+        if (group_->insertMemberAt(at, piece))
+            ++at;
+}
+
+void MVGroupExchangeCommand::undo()
+{
+    if (index_ < 0)
+        return;
+    for (MEvent* piece : pieces_)
+        group_->removeEvent(piece);
+    group_->insertMemberAt(index_, member_);
+    index_ = -1;
+}
+
 void registerVGroupCommandClasses()
 {
     registerClass<MVGroupCreateCommand>(MCommand::classRecord(), &createDefaultInstance<MVGroupCreateCommand>);
     registerClass<MVGroupRemoveCommand>(MCommand::classRecord(), &createDefaultInstance<MVGroupRemoveCommand>);
+    registerClass<MVGroupExchangeCommand>(MCommand::classRecord(), &createDefaultInstance<MVGroupExchangeCommand>);
 }
 
 } // namespace lumetra

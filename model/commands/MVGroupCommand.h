@@ -10,6 +10,7 @@
 namespace lumetra {
 
 class MGroupEvent;
+class MVirtualGroup;
 class MVirtualGroupEvent;
 
 class MVGroupCreateCommand : public MCommand {
@@ -56,6 +57,29 @@ private:
     MVirtualGroupEvent* group_ = nullptr;
     int32_t index_ = -1; // its place among the owner's groups before the removal
     bool outside_ = false;
+};
+
+// The pieces of a group member take its place among the group's members, in order, and
+// the member leaves the group; undo puts it back in its place. Holds a reference to each.
+class MVGroupExchangeCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MVGroupExchangeCommand, MCommand)
+public:
+    MVGroupExchangeCommand() = default;
+    MVGroupExchangeCommand(MVirtualGroup* group, MEvent* member, std::vector<MEvent*> pieces);
+    MVGroupExchangeCommand(const MVGroupExchangeCommand& other);
+    ~MVGroupExchangeCommand() override;
+
+    CmObject* clone() const override { return new MVGroupExchangeCommand(*this); }
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override;
+    void undo() override;
+
+private:
+    void retainAll() const;
+    MVirtualGroup* group_ = nullptr;
+    MEvent* member_ = nullptr;
+    std::vector<MEvent*> pieces_;
+    int32_t index_ = -1; // the member's place while the pieces stand in for it
 };
 
 void registerVGroupCommandClasses();

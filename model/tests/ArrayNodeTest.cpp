@@ -1,4 +1,5 @@
 #include "model/MArrayNode.h"
+#include "model/MListNode.h"
 #include "model/MRoot.h"
 #include "model/tests/TestEvents.h"
 
@@ -387,6 +388,67 @@ TEST_F(ArrayNodeTest, ReadNodesHoldTheirEventsSortedAndOwned)
     loaded->release();
     tree->release();
     read->release();
+}
+
+TEST_F(ArrayNodeTest, AStoredNodeThatShowsItselfIsRefused)
+{
+    // The array node's event shows the array node again: directly, through a list node,
+    // or through another array node; a node shown twice without a loop is kept.
+    const auto makeNode = [](bool array, const char* name) -> MDataNode* {
+        if (array)
+            return new MArrayNode(name);
+        return new MListNode(name);
+    };
+    struct Case {
+        const char* name;
+        int depth; // 0: no loop
+        bool innerArray;
+    } cases[] = {{"itself", 1, true}, {"through a list node", 2, false}, {"through an array node", 2, true},
+                 {"no loop", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* outer = new MArrayNode("outer");
+        MDataNode* inner = c.depth == 2 ? makeNode(c.innerArray, "inner") : nullptr;
+        auto* shared = new MArrayNode("shared");
+        auto* first = new TestEvent(0.0);
+        first->setNode(inner ? inner : c.depth == 1 ? static_cast<MDataNode*>(outer) : shared);
+        outer->addEvent(first);
+        auto* second = new TestEvent(1.0);
+        second->setNode(shared);
+        outer->addEvent(second);
+        TestEvent* back = nullptr;
+        if (inner) {
+            back = new TestEvent(2.0);
+            back->setNode(outer);
+            inner->addEvent(back);
+            inner->release();
+        }
+        auto* stream = new FMemoryStream;
+        {
+            FBinaryArchive archive(stream, true);
+            ASSERT_TRUE(archive.writeSharedObject(outer));
+        }
+        // Breaks the loops made here.
+        if (back)
+            back->setNode(nullptr);
+        if (c.depth == 1)
+            first->setNode(nullptr);
+        outer->release();
+        shared->release();
+        stream->rewind();
+        {
+            FBinaryArchive archive(stream, false);
+            CmObject* read = archive.readSharedObject("MArrayNode");
+            if (c.depth == 0) {
+                ASSERT_NE(read, nullptr);
+                EXPECT_EQ(static_cast<MArrayNode*>(read)->getEventCount(), 2);
+                read->release();
+            } else {
+                EXPECT_EQ(read, nullptr);
+            }
+        }
+        stream->release();
+    }
 }
 
 TEST_F(ArrayNodeTest, AStoredCountBeyondTheBytesIsRefused)

@@ -409,6 +409,49 @@ TEST_F(CommandTest, CondensingCancelsInsertAndRemoveWithWhatLayBetween)
     EXPECT_TRUE(spy.destroyed) << "the remove owned the event it took out";
 }
 
+TEST_F(CommandTest, CondensingCancelsInsertsAgainstTheEventsOfARemovalBatch)
+{
+    // Two events were there; three are inserted, one at an equal start; one batch then
+    // takes out an old event and two of the new ones, in list order.
+    const auto order = [this] {
+        std::vector<MEvent*> events;
+        for (MEvent* e = node->getEventList().firstEvent(); e; e = e->nextEvent())
+            events.push_back(e);
+        return events;
+    };
+    auto* o1 = new TestEvent(1.0, 0.5);
+    auto* o2 = new TestEvent(3.0, 0.5);
+    node->addEvent(o1);
+    node->addEvent(o2);
+    const std::vector<MEvent*> before = order();
+    SpyLog spied;
+    auto* p1 = new SpyEvent(spied, 2.0);
+    auto* p2 = new TestEvent(3.0, 0.5);
+    auto* p3 = new TestEvent(4.0, 0.5);
+    auto* macro = new MMacroCommand;
+    for (MEvent* e : std::initializer_list<MEvent*>{p1, p2, p3})
+        macro->addCommand(new MInsertCommand(e, node));
+    macro->addCommand(logCommand("size", node, p1));
+    macro->addCommand(new MRemoveEventsCommand(node, {o1, p1, p2}));
+    ASSERT_TRUE(macro->perform("Record", root));
+    const std::vector<MEvent*> after = order();
+    ASSERT_EQ(after, (std::vector<MEvent*>{o2, p3}));
+
+    macro->condense();
+    ASSERT_EQ(macro->getCommandCount(), 2) << "the insert of p3 and the batch";
+    auto* batch = dynamic_cast<MRemoveEventsCommand*>(macro->getCommands().at(1));
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->getEvents(), (std::vector<MEvent*>{o1}));
+    EXPECT_TRUE(spied.destroyed) << "the batch gave back the event it no longer takes out";
+    history().undo();
+    EXPECT_EQ(order(), before);
+    history().redo();
+    EXPECT_EQ(order(), after);
+    history().undo();
+    EXPECT_EQ(order(), before);
+    macro->release();
+}
+
 TEST_F(CommandTest, CondensingKeepsPairsOfDifferentNodes)
 {
     auto* other = new MListNode("other");

@@ -261,6 +261,40 @@ TEST_F(EventTest, ArchiveRoundTripKeepsTimesNodeAttributesAndSharing)
     read->release();
 }
 
+TEST_F(EventTest, AnAttributeThatPointsBackAtWhatEnclosesItIsSkippedOnRead)
+{
+    // An event inside a node that another event shows; the inner event's attributes point
+    // at itself, at that node, and at a node outside the enclosing records.
+    auto* node = new MListNode("Inner");
+    auto* inner = new TestEvent(1.0, 1.0);
+    node->addEvent(inner);
+    auto* outer = new TestEvent(0.0, 4.0);
+    outer->setNode(node);
+    auto* elsewhere = new MListNode("Elsewhere");
+    FAttributeList& attributes = inner->getAttributes();
+    attributes.setObject(eventAttributeId("Self"), inner, 0);
+    attributes.setObject(eventAttributeId("Node"), node, 0);
+    attributes.setObject(eventAttributeId("Away"), elsewhere, 0);
+    attributes.setInt64(eventAttributeId("Velo"), 7);
+    FMemoryStream* stream = store(outer);
+    attributes.removeAll();
+    outer->release();
+    node->release();
+    elsewhere->release();
+
+    auto* read = static_cast<MEvent*>(load(stream, "MEvent"));
+    stream->release();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->getNode(), nullptr);
+    ASSERT_EQ(read->getNode()->getEventCount(), 1);
+    FAttributeList& back = read->getNode()->getEvent(0)->getAttributes();
+    EXPECT_EQ(back.getObject(eventAttributeId("Self")), nullptr);
+    EXPECT_EQ(back.getObject(eventAttributeId("Node")), nullptr);
+    EXPECT_NE(back.getObject(eventAttributeId("Away"), "MListNode"), nullptr) << "an outside object is kept";
+    EXPECT_EQ(back.getInt64Value(eventAttributeId("Velo")), 7) << "the cells after a skipped one are read";
+    read->release(); // the sanitizer tree's leak check sees a cycle left behind
+}
+
 // A record written before events had attributes: the stored "MEvent" version is 0, so
 // the reader takes no attribute list, whatever follows in the body.
 TEST_F(EventTest, VersionZeroArchiveGivesAnEmptyAttributeList)

@@ -159,19 +159,26 @@ TEST_F(ListNodeTest, RootsPropagateAndMusicalNodesTakeTheRootsMaps)
 
 TEST_F(ListNodeTest, PositionIndexAtTheLimit)
 {
+    const auto everySixteenth = [](int below) {
+        std::vector<int> entries;
+        for (int i = 0; i < below; i += MListNode::kIndexSpacing)
+            entries.push_back(i);
+        return entries;
+    };
     struct Case {
         int count;
         bool keep;
         std::vector<int> entries;
     } cases[] = {
-        {199, true, {}}, {200, true, {}}, {201, true, {0, 200}}, {401, true, {0, 200, 400}}, {201, false, {}},
+        {199, true, {}}, {200, true, {}}, {201, true, everySixteenth(201)}, {401, true, everySixteenth(401)},
+        {201, false, {}},
     };
     for (const Case& c : cases) {
         std::vector<double> starts;
         for (int i = 0; i < c.count; ++i)
             starts.push_back(i);
         MListNode* node = nodeWith(starts, c.keep);
-        EXPECT_NE(node->getStateFlags() & MDataNode::kIndexStale, 0u);
+        node->setStateFlags(MDataNode::kIndexStale, true);
         node->rebuildIndex();
         EXPECT_EQ(node->getStateFlags() & MDataNode::kIndexStale, 0u);
         std::vector<int> entries;
@@ -210,6 +217,29 @@ TEST_F(ListNodeTest, InsertsThroughTheIndexKeepStartOrderAndArrivalOrderOfEqualS
             }
         }
         ASSERT_EQ(node->getEventCount(), int32_t(events.size()));
+        // The kept index still names members in list order, the first event first, and
+        // seeks through it land where a walk from the start lands.
+        const std::vector<MEvent*> index = node->getIndex();
+        if (!index.empty()) {
+            ASSERT_EQ(index.front(), node->getEventList().firstEvent());
+            size_t entry = 0;
+            for (MEvent* e = node->getEventList().firstEvent(); e && entry < index.size(); e = e->nextEvent())
+                entry += e == index[entry] ? 1 : 0;
+            EXPECT_EQ(entry, index.size()) << "an entry is not a member, or out of order";
+        }
+        MAccessor* reader = node->createAccessor(MAccessor::kRead);
+        for (int probe = 0; probe < 50; ++probe) {
+            const double t = double(random() % 100000) / 10.0;
+            reader->seekTime(t);
+            MEvent* lastNotLater = nullptr;
+            for (MEvent* e = node->getEventList().firstEvent(); e && !(e->getStart() > t); e = e->nextEvent())
+                lastNotLater = e;
+            ASSERT_TRUE(reader->current());
+            EXPECT_EQ(reader->current()->getStart(), lastNotLater ? lastNotLater->getStart()
+                                                                  : node->getEventList().firstEvent()->getStart())
+                << t;
+        }
+        reader->release();
         const MEvent* previous = nullptr;
         for (MEvent* e = node->getEventList().firstEvent(); e; previous = e, e = e->nextEvent()) {
             if (!previous)
@@ -223,12 +253,55 @@ TEST_F(ListNodeTest, InsertsThroughTheIndexKeepStartOrderAndArrivalOrderOfEqualS
     }
 }
 
+TEST_F(ListNodeTest, IndexRunsSplitAtTwiceTheirSpacingAndJoinWhenShort)
+{
+    // 208 events in 13 runs of 16; inserts land in the first run, removals in the second.
+    std::vector<double> starts;
+    for (int i = 0; i < 208; ++i)
+        starts.push_back(i);
+    struct Case {
+        int inserts;
+        int removals;
+        size_t entries;
+    } cases[] = {
+        {15, 0, 13}, // a run of 31
+        {16, 0, 14}, // 32: split
+        {17, 0, 14}, // 33 after the split: 16 and 17
+        {0, 15, 13}, // 16 and 1 stay apart
+        {0, 16, 12}, // the second run is gone
+        {0, 0, 13},
+    };
+    for (const Case& c : cases) {
+        MListNode* node = nodeWith(starts);
+        node->setStateFlags(MDataNode::kIndexStale, true);
+        node->rebuildIndex();
+        ASSERT_EQ(node->getIndex().size(), 13u);
+        for (int i = 0; i < c.inserts; ++i)
+            ASSERT_TRUE(node->addEvent(new TestEvent(0.5 + i / 100.0, 1.0)));
+        for (int i = 0; i < c.removals; ++i) {
+            MEvent* gone = node->getEventList().firstEvent();
+            while (gone->getStart() < 16.0)
+                gone = gone->nextEvent();
+            ASSERT_TRUE(node->removeEvent(gone));
+            gone->release();
+        }
+        EXPECT_EQ(node->getIndex().size(), c.entries) << c.inserts << " inserts, " << c.removals << " removals";
+        // A removal that finds nothing changes nothing.
+        TestEvent stranger(3.0, 1.0);
+        EXPECT_FALSE(node->removeEvent(&stranger));
+        EXPECT_EQ(node->getEventCount(), 208 + c.inserts - c.removals);
+        node->release();
+    }
+}
+
 TEST_F(ListNodeTest, IndexIsNotRebuiltWhileTheNodeIsRecorded)
 {
     std::vector<double> starts;
     for (int i = 0; i < 300; ++i)
         starts.push_back(i);
     MListNode* node = nodeWith(starts);
+    // As after a change made to the list itself.
+    node->setStateFlags(MDataNode::kIndexStale, true);
     TestEvent user;
     user.setNode(node);
     user.setRecording(true);
@@ -239,7 +312,7 @@ TEST_F(ListNodeTest, IndexIsNotRebuiltWhileTheNodeIsRecorded)
     EXPECT_NE(node->getStateFlags() & MDataNode::kIndexStale, 0u);
     user.setRecording(false);
     a->seekTime(120.0);
-    EXPECT_EQ(node->getIndex().size(), 2u);
+    EXPECT_EQ(node->getIndex().size(), 19u);
     a->release();
     user.setNode(nullptr);
     node->release();

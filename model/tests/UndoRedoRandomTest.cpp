@@ -72,10 +72,7 @@ protected:
         std::uniform_real_distribution<double> span(0.1, 10.0);
         const uint32_t kind = random() % 8;
         if (kind < 4) {
-            // Insert Time is left out: it splits a group member whose old event stays in
-            // the group, which undo and redo do not survive yet.
-            const auto operation = kind == 0 ? MRangeOperationVisitor::Kind::DeleteTime : MRangeOperationVisitor::Kind(kind);
-            performRangeOperation(root, operation, time(random), span(random), false, "Range");
+            performRangeOperation(root, MRangeOperationVisitor::Kind(kind), time(random), span(random), false, "Range");
         } else if (kind == 4) {
             group(random);
         } else if (kind == 5) {

@@ -177,6 +177,13 @@ bool FAttributeValue::read(FArchive& archive)
                 object->release();
             return false;
         }
+        // A reference back to an object that encloses this value would make the two hold
+        // each other for ever: the value is skipped as unreadable.
+        if (object && archive.isBeingRead(object)) {
+            object->release();
+            archive.setError(kArchiveObjectReadFailed);
+            return false;
+        }
         // The reference the archive hands out is the cell's: a kind stored without
         // ownership would otherwise lose track of it.
         if (!(kind & (kKindRetained | kKindOwned)))

@@ -260,6 +260,9 @@ TEST(CmIDLinkedList, LinksChainThemselves)
         EXPECT_TRUE(list.insertBefore(list.getFirst(), new DLink(0)));
         EXPECT_TRUE(list.insertAfter(d, new DLink(5)));
         EXPECT_EQ(values(list), (Values{0, 1, 2, 3, 4, 5}));
+        // Positions in the back half are walked from the tail.
+        for (int32_t i = -1; i <= 6; ++i)
+            EXPECT_EQ(testing::valueOf(list.at(i)), i >= 0 && i < 6 ? i : -1) << i;
         EXPECT_EQ(list.getFirst()->getPrevious(), nullptr);
         EXPECT_EQ(list.getLast()->getNext(), nullptr);
         CmObject notALink;

@@ -243,6 +243,47 @@ TEST_F(AutomationEditTest, AnOwnReductionIsOneUndoStepAndNothingToRemoveIsNone)
     EXPECT_FALSE(lane->reduce(nullptr)) << "no tag: nothing";
 }
 
+TEST_F(AutomationEditTest, AReductionsUndoPutsEveryPointBackInItsPlaceAndItsRedoTakesThemAgain)
+{
+    // Jumps and duplicates give runs of equal starts, whose order only the places keep;
+    // long lists go through the list's index.
+    GActionProcessor* undo = root->getActionProcessor();
+    const auto order = [this] {
+        std::vector<MEvent*> events;
+        for (int32_t i = 0; i < list()->getEventCount(); ++i)
+            events.push_back(list()->getEvent(i));
+        return events;
+    };
+    std::mt19937 random(95);
+    for (const bool onOff : {false, true}) {
+        for (const size_t count : {40, 2000}) {
+            SCOPED_TRACE(testing::Message() << (onOff ? "on/off " : "lines ") << count);
+            MAccessor* writer = list()->createAccessor(MAccessor::kWrite);
+            writer->removeAll();
+            writer->release();
+            undo->clear();
+            lane->setTrackFlags(onOff ? lane->getTrackFlags() | MAutomationTrackEvent::kOnOff
+                                      : lane->getTrackFlags() & ~MAutomationTrackEvent::kOnOff);
+            writer = list()->createAccessor(MAccessor::kWrite);
+            for (const auto& point : randomCurve(random, count))
+                writer->insert(new MParamEvent(point.time, onOff ? float(point.value > 0.5f) : point.value, false));
+            writer->release();
+            const std::vector<MEvent*> before = order();
+            const std::string described = points();
+            ASSERT_TRUE(lane->reduce(nullptr));
+            const std::vector<MEvent*> reduced = order();
+            ASSERT_LT(reduced.size(), before.size());
+            undo->undo();
+            EXPECT_EQ(order(), before) << "every point is back, and before the equal starts it was before";
+            EXPECT_EQ(points(), described);
+            undo->redo();
+            EXPECT_EQ(order(), reduced);
+            undo->undo();
+            EXPECT_EQ(order(), before);
+        }
+    }
+}
+
 TEST_F(AutomationEditTest, TheLevelZeroKeepsAnyDeviation)
 {
     UIntValue preference(0, MAutomationTrackEvent::kReductionMaximum);
