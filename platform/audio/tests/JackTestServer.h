@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -121,6 +122,72 @@ private:
     std::string why_;
     pid_t pid_ = 0;
     bool ready_ = false;
+};
+
+// The code a player writes for a frame: exact in a float, different in every frame of a run.
+inline float frameCode(uint64_t frame) { return static_cast<float>(frame % 65536) / 65536.0f; }
+
+// A test client: writes frameCode of its frame time to its output ports and records what
+// reaches its inputs, with the frame time of each period, into room made beforehand.
+class JackTestClient {
+public:
+    JackTestClient(const JackTestServer& server, const char* name, int inputs, int outputs, size_t frames)
+        : client_(server.openClient(name)) {
+        if (!client_) return;
+        for (int i = 0; i < inputs; ++i)
+            inputs_.push_back(jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),
+                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+        for (int i = 0; i < outputs; ++i)
+            outputs_.push_back(jack_port_register(client_, ("out_" + std::to_string(i + 1)).c_str(),
+                                                  JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+        recorded_.assign(inputs_.size(), std::vector<float>(frames, 0.0f));
+        frames_.assign(frames, 0);
+        jack_set_process_callback(client_, &JackTestClient::process, this);
+        jack_activate(client_);
+    }
+    ~JackTestClient() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    std::string port(bool input, int index) const {
+        return jack_port_name(input ? inputs_[size_t(index)] : outputs_[size_t(index)]);
+    }
+    jack_client_t* client() const { return client_; }
+    // Records from the next period on.
+    void record() { recording_.store(true, std::memory_order_release); }
+    size_t recordedFrames() const { return filled_.load(std::memory_order_acquire); }
+    // The server's frame time of recorded frame n.
+    uint64_t frameOf(size_t n) const { return frames_[n]; }
+    const std::vector<float>& recorded(int input) const { return recorded_[size_t(input)]; }
+
+private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto* c = static_cast<JackTestClient*>(self);
+        const jack_nframes_t start = jack_last_frame_time(c->client_);
+        for (jack_port_t* port : c->outputs_) {
+            auto* out = static_cast<float*>(jack_port_get_buffer(port, frames));
+            for (jack_nframes_t f = 0; f < frames; ++f) out[f] = frameCode(start + f);
+        }
+        if (!c->recording_.load(std::memory_order_acquire)) return 0;
+        const size_t at = c->filled_.load(std::memory_order_relaxed);
+        const size_t room = c->recorded_.empty() ? 0 : c->recorded_[0].size() - at;
+        const size_t n = std::min<size_t>(frames, room);
+        for (size_t i = 0; i < c->inputs_.size(); ++i)
+            std::memcpy(c->recorded_[i].data() + at, jack_port_get_buffer(c->inputs_[i], frames), n * sizeof(float));
+        // A period the server skips (an xrun under a slow build) leaves a gap in the frame
+        // times, not in the recording.
+        for (size_t f = 0; f < n; ++f) c->frames_[at + f] = start + f;
+        c->filled_.store(at + n, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<jack_port_t*> inputs_;
+    std::vector<jack_port_t*> outputs_;
+    std::vector<std::vector<float>> recorded_;
+    std::atomic<bool> recording_{false};
+    std::atomic<size_t> filled_{0};
+    std::vector<uint64_t> frames_;
 };
 
 } // namespace lumetra::audio::testing
