@@ -63,7 +63,10 @@ public:
                    "): install jackd2 to run the JACK tests";
             return;
         }
-        // Ready when a client can open on it; a server that exits meanwhile has failed.
+        // Ready when a client can open on it; a server that exits meanwhile has failed. The
+        // library's complaints about a server not there yet would only fill the log.
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
             int status = 0;
