@@ -1,6 +1,9 @@
 // The I/O thread's CPU time per block on ALSA's null PCM (S32 at 48 kHz, 256 frames, so the
-// conversion is measured) against the virtual device's freewheeling thread at the same load.
-// The counter period_share is the CPU time per block as a share of the block's period.
+// conversion is measured) and the JACK device's process callback on a jackd of the
+// benchmark's own (the dummy driver at 48 kHz, 256 frames, run faster than real time; the
+// output ports only, as on the others) against the virtual device's freewheeling thread at
+// the same load. The counter period_share is the CPU time per block as a share of the
+// block's period; it is this process's time, so the JACK server's own share is not in it.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,8 @@
 #include <thread>
 
 #include "platform/audio/AlsaAudio.h"
+#include "platform/audio/JackAudio.h"
+#include "platform/audio/tests/JackTestServer.h"
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra::audio {
@@ -92,6 +97,45 @@ void BM_AlsaNullPcmBlock(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
+void BM_JackDummyBlock(benchmark::State& state) {
+    const auto channels = static_cast<uint32_t>(state.range(0));
+    // A period every half millisecond: the blocks take seconds, not minutes.
+    testing::JackTestServer server(kFrames, 500);
+    if (!server.running()) {
+        state.SkipWithError(server.why().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        JackAudioOptions options;
+        options.serverName = server.name();
+        options.connectPorts = false;
+        JackAudio jack(options);
+        const DeviceID device = jack.device();
+        StreamID stream = 0;
+        uint32_t size = sizeof stream;
+        jack.deviceGetProperty(device, 0, false, kDeviceStreams, &size, &stream);
+        StreamFormat format{};
+        format.sampleRate = kRate;
+        format.formatID = kFormatLinearPCM;
+        format.formatFlags = kFormatFlagIsFloat | kFormatFlagIsPacked;
+        format.channelsPerFrame = channels;
+        format.bitsPerChannel = 32;
+        alignas(StreamUsage) uint8_t usage[streamUsageSize(1)] = {};
+        reinterpret_cast<StreamUsage*>(usage)->numberStreams = 1;  // input off
+        if (jack.streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof format, &format) != kNoError ||
+            jack.deviceSetProperty(device, 0, true, kDeviceStreamUsage, sizeof usage, usage) != kNoError) {
+            state.SkipWithError("the JACK device refused the format");
+            break;
+        }
+        gBlocks = 0;
+        jack.deviceAddIOProc(device, fillProc, nullptr);
+        jack.deviceStart(device, fillProc);
+        report(state, measure());
+        jack.deviceStop(device, fillProc);
+        jack.deviceRemoveIOProc(device, fillProc);
+    }
+}
+
 void BM_VirtualDeviceBlock(benchmark::State& state) {
     const auto channels = static_cast<uint32_t>(state.range(0));
     VirtualAudio& va = VirtualAudio::instance();
@@ -113,6 +157,7 @@ void BM_VirtualDeviceBlock(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AlsaNullPcmBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JackDummyBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VirtualDeviceBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
