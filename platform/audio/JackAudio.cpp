@@ -90,7 +90,9 @@ JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)) {
     jack_set_xrun_callback(
         client,
         [](void* self) {
-            static_cast<JackAudio*>(self)->overloaded_.store(true, std::memory_order_release);
+            auto* backend = static_cast<JackAudio*>(self);
+            backend->xruns_.fetch_add(1, std::memory_order_acq_rel);
+            backend->overloaded_.store(true, std::memory_order_release);
             return 0;
         },
         this);

@@ -56,6 +56,8 @@ public:
     bool isRunning();
     // Periods the process callback has run since the device last started.
     uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
+    // Xruns the server has reported since the backend opened.
+    uint64_t xruns() const { return xruns_.load(std::memory_order_acquire); }
 
     // --- Backend ------------------------------------------------------------------------
     const char* backendName() const override { return "jack"; }
@@ -148,6 +150,7 @@ private:
     std::atomic<uint32_t> period_{0};
     std::atomic<uint32_t> rate_{0};
     std::atomic<uint64_t> cycles_{0};
+    std::atomic<uint64_t> xruns_{0};
 };
 
 } // namespace lumetra::audio

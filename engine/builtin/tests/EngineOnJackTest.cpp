@@ -42,11 +42,6 @@ constexpr int32_t kSineStart = 2 * 48000;
 constexpr auto kBound = std::chrono::seconds(30);
 std::vector<uint8_t> gSine;
 std::atomic<bool> gSineQueued{false};
-std::atomic<int> gXruns{0};
-Status countXruns(DeviceID, uint32_t, bool, PropertyID, void*) {
-    gXruns.fetch_add(1);
-    return kNoError;
-}
 
 int32_t feedSine(int32_t from, int32_t to, uint32_t channel) {
     if (channel != 0 || from >= kSineStart + kSineFrames || to <= kSineStart || gSineQueued.exchange(true)) return 1;
@@ -144,7 +139,6 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     })) << "'ltnc' " << latency << ", the server's " << server.max;
     EXPECT_GT(latency, 0u);
 
-    jack_->deviceAddPropertyListener(jack_->device(), 0, false, kDeviceOverload, &countXruns, nullptr);
     engineSetChannelParameter(0, 1, 16384, 16384, 0);  // unity volume
     engineSetChannelFeeder(&feedSine);
     ASSERT_EQ(engineLocate(0), 1);
@@ -152,6 +146,7 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     // The recording starts half a second before the sine.
     ASSERT_TRUE(waitFor([] { return engineGetPlayPosition() >= kSineStart - 24000; }));
     ASSERT_FALSE(busEngine()->catchingUp());
+    const uint64_t xrunsBefore = jack_->xruns();
     recorder.record();
     ASSERT_TRUE(waitFor([] { return engineGetPlayPosition() >= kSineStart + kSineFrames + 4096; }))
         << "the engine played to " << engineGetPlayPosition();
@@ -161,8 +156,7 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     engineClose();
     EXPECT_FALSE(jack_->isRunning());
 
-    const int xruns = gXruns.load();
-    jack_->deviceRemovePropertyListener(jack_->device(), 0, false, kDeviceOverload, &countXruns);
+    const auto xruns = static_cast<int>(jack_->xruns() - xrunsBefore);
 
     const size_t frames = recorder.recordedFrames();
     const std::vector<float>& left = recorder.recorded(0);

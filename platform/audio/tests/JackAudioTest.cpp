@@ -41,7 +41,7 @@ bool waitFor(Condition condition) {
 
 // What the device's test procedure saw and wrote.
 struct ProcLog {
-    static constexpr size_t kRoom = 48000;
+    static constexpr size_t kRoom = 188 * 256;  // whole periods
     std::atomic<uint64_t> calls{0};
     std::atomic<uint32_t> frames{0};
     std::atomic<uint32_t> inputChannels{0};
@@ -263,28 +263,44 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     // The chain is in place once the device's input holds the player's code.
     ASSERT_TRUE(waitFor([&] { return log.inputFilled.load() > 0 && log.input[log.inputFilled.load() - 1] != 0.0f; }));
     log.inputFilled = 0;
+    const uint64_t xrunsBefore = jack->xruns();
     recorder.record();
     ASSERT_TRUE(waitFor([&] { return recorder.recordedFrames() >= 48000 && log.inputFilled.load() >= ProcLog::kRoom; }));
+    // A period the server reports as an xrun may reach a client late (as zeros or an old
+    // buffer); every other period holds what was sent, sample for sample.
+    const auto xruns = static_cast<size_t>(jack->xruns() - xrunsBefore);
+    RecordProperty("xruns", std::to_string(xruns));
     EXPECT_EQ(log.frames.load(), 256u);
     EXPECT_EQ(log.inputChannels.load(), 2u);
     EXPECT_EQ(log.outputChannels.load(), 2u);
     EXPECT_TRUE(log.hostTimeRose.load()) << "host time rises period by period";
 
     // Output: the recorder holds the code of its own frame time, both channels, every sample.
-    size_t wrong = 0;
-    for (size_t n = 0; n < 48000; ++n) {
-        const float expected = frameCode(recorder.frameOf(n));
-        wrong += recorder.recorded(0)[n] != expected || recorder.recorded(1)[n] != -expected;
-    }
-    EXPECT_EQ(wrong, 0u) << "of 48000 frames";
+    // Recorded periods start at multiples of 256; the device's input holds whole periods too.
+    auto wrongPeriods = [](size_t frames, auto sampleIsRight) {
+        size_t wrong = 0;
+        for (size_t period = 0; period < frames / 256; ++period) {
+            bool right = true;
+            for (size_t n = period * 256; n < (period + 1) * 256 && right; ++n) right = sampleIsRight(n);
+            wrong += !right;
+        }
+        return wrong;
+    };
+    EXPECT_LE(wrongPeriods(48000, [&](size_t n) {
+                  const float expected = frameCode(recorder.frameOf(n));
+                  return recorder.recorded(0)[n] == expected && recorder.recorded(1)[n] == -expected;
+              }),
+              xruns)
+        << "periods of 48000 frames";
     // Input: the device's input holds the player's code at the offset its latency says.
     uint32_t latency = 99;
     uint32_t size = 4;
     ASSERT_EQ(jack->deviceGetProperty(d, 0, true, kDeviceLatency, &size, &latency), kNoError);
     EXPECT_EQ(latency, 0u) << "a client's port has no latency of its own";
-    wrong = 0;
-    for (size_t n = 0; n < ProcLog::kRoom; ++n) wrong += log.input[n] != frameCode(log.inputFrames[n] - latency);
-    EXPECT_EQ(wrong, 0u) << "of " << ProcLog::kRoom << " frames";
+    EXPECT_LE(wrongPeriods(ProcLog::kRoom,
+                           [&](size_t n) { return log.input[n] == frameCode(log.inputFrames[n] - latency); }),
+              xruns)
+        << "periods of " << ProcLog::kRoom << " frames";
 
     ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
     EXPECT_FALSE(jack->isRunning());
