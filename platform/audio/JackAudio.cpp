@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/audio/VirtualAudio.h"
 
@@ -162,14 +163,22 @@ DeviceID JackAudio::defaultOutputDevice() { return device(); }
 int JackAudio::processCallback(jack_nframes_t frames, void* self) { return static_cast<JackAudio*>(self)->process(frames); }
 
 int JackAudio::process(uint32_t frames) {
-    Ports* p = portsReady_.load(std::memory_order_acquire);
-    if (!p) return 0;
+    // Marked busy before the ports are looked at: a stop that took them away waits for this
+    // period to end (the server's own wait for it is invisible to this process's threads).
+    inside_.fetch_add(1, std::memory_order_seq_cst);
+    if (Ports* p = portsReady_.load(std::memory_order_seq_cst)) processPorts(*p, frames);
+    inside_.fetch_sub(1, std::memory_order_release);
+    return 0;
+}
+
+void JackAudio::processPorts(Ports& ports, uint32_t frames) {
+    Ports* const p = &ports;
     const bool fits = frames == p->frames;
     if (!fits) {
         // The period changed under the device: silence until the driver starts it again.
         for (jack_port_t* port : p->outputs)
             std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
-        return 0;
+        return;
     }
     const auto inputs = static_cast<uint32_t>(p->inputs.size());
     const auto outputs = static_cast<uint32_t>(p->outputs.size());
@@ -218,7 +227,6 @@ int JackAudio::process(uint32_t frames) {
         for (uint32_t f = 0; f < frames; ++f, from += outputs) to[f] = *from;
     }
     cycles_.fetch_add(1, std::memory_order_acq_rel);
-    return 0;
 }
 
 // --- Running ---------------------------------------------------------------------------------------
@@ -307,7 +315,8 @@ void JackAudio::stopLocked() {
         for (auto* list : {&ports_->inputs, &ports_->outputs})
             for (jack_port_t* port : *list) jack_port_unregister(client, port);
     }
-    portsReady_.store(nullptr, std::memory_order_release);
+    portsReady_.store(nullptr, std::memory_order_seq_cst);
+    while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     ports_.reset();
 }
 

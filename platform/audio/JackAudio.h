@@ -117,6 +117,7 @@ private:
 
     static int processCallback(uint32_t frames, void* self);
     int process(uint32_t frames);
+    void processPorts(Ports& ports, uint32_t frames);
     bool anyStarted() const;
     Status startLocked();
     void stopLocked();
@@ -140,6 +141,7 @@ private:
     std::unique_ptr<Ports> ports_;
     // What the process callback reads: ports_ while the client is active.
     std::atomic<Ports*> portsReady_{nullptr};
+    std::atomic<int> inside_{0};  // process callbacks running
 
     // Set by JACK's threads, read by the watcher.
     std::atomic<bool> alive_{true};

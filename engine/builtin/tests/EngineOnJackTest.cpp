@@ -29,6 +29,15 @@
 #include "platform/audio/VirtualAudio.h"
 #include "platform/audio/tests/JackTestServer.h"
 
+#if defined(__SANITIZE_THREAD__)
+// The server hands port buffers from one client's thread to the next through futexes in
+// shared memory, which ThreadSanitizer cannot see: the test clients' reads and writes of
+// those buffers would all look like races with the device's.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:lumetra::audio::testing::JackTestClient::process\n";
+}
+#endif
+
 namespace lumetra {
 namespace {
 
@@ -165,32 +174,40 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     while (first < frames && left[first] == 0.0f) ++first;
     ASSERT_LT(first + 4096, frames) << "the sine reached the client";
     auto sine = [](int64_t n) { return lumetra::testing::sineAt(int32_t(n)) / 32768.0; };
-    // The engine's gain at unity, from the first period's largest sample.
-    size_t peak = first;
-    for (size_t n = first; n < first + 256; ++n)
-        if (std::abs(sine(int64_t(n - first))) > std::abs(sine(int64_t(peak - first)))) peak = n;
-    const double gain = left[peak] / sine(int64_t(peak - first));
-    EXPECT_NEAR(gain, 1.0, 1e-3);
     // Float in, float out: every sample the client got is the engine's sine sample, both
     // sides, to the rounding of one multiplication. Only a dropout the server reported may
     // move the sine on (the engine follows the clock past it).
     constexpr double kTolerance = 1e-6;
+    double gain = 0;
     auto fits = [&](size_t at, int64_t n) {
         return std::abs(left[at] - gain * sine(n)) <= kTolerance && std::abs(right[at] - gain * sine(n)) <= kTolerance;
     };
-    int64_t n = 0;
-    int resyncs = 0;
-    size_t checked = 0;
+    // The point of the sine that 16 samples from `at` hold; with `takeGain`, the engine's
+    // gain at unity comes from the ratio of a loud sample to the sine's.
+    auto locate = [&](size_t at, bool takeGain) -> int64_t {
+        for (int64_t k = 0; k + 16 < kSineFrames; ++k) {
+            if (takeGain) {
+                if (std::abs(sine(k)) < 0.1) continue;
+                gain = left[at] / sine(k);
+                if (std::abs(gain - 1.0) > 1e-3) continue;
+            }
+            bool all = true;
+            for (size_t t = 0; t < 16 && all; ++t) all = at + t < frames && fits(at + t, k + int64_t(t));
+            if (all) return k;
+        }
+        return -1;
+    };
     size_t at = first;
+    while (at < frames && std::abs(left[at]) < 0.1f) ++at;
+    int64_t n = locate(at, true);
+    ASSERT_GE(n, 0) << "the recording holds the engine's sine at unity gain";
+    // A sine whose start the recording holds began at its first sound.
+    int resyncs = n == int64_t(at - first) ? 0 : 1;
+    size_t checked = 0;
     for (; at < frames && n < kSineFrames; ++at, ++n, ++checked) {
         if (fits(at, n)) continue;
         if (left[at] == 0.0f && right[at] == 0.0f) break;  // past the end
-        int64_t found = -1;
-        for (int64_t k = 0; k < kSineFrames - 16 && found < 0; ++k) {
-            bool all = true;
-            for (size_t t = 0; t < 16 && all; ++t) all = at + t < frames && fits(at + t, k + int64_t(t));
-            if (all) found = k;
-        }
+        const int64_t found = locate(at, false);
         ASSERT_GE(found, 0) << "frame " << at - first << " of the recording is not the engine's sine";
         ++resyncs;
         n = found;

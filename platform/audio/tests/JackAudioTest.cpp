@@ -21,6 +21,15 @@
 #include "platform/audio/VirtualAudio.h"
 #include "platform/audio/tests/JackTestServer.h"
 
+#if defined(__SANITIZE_THREAD__)
+// The server hands port buffers from one client's thread to the next through futexes in
+// shared memory, which ThreadSanitizer cannot see: the test clients' reads and writes of
+// those buffers would all look like races with the device's.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:lumetra::audio::testing::JackTestClient::process\n";
+}
+#endif
+
 namespace lumetra::audio {
 namespace {
 
@@ -46,9 +55,12 @@ struct ProcLog {
     std::atomic<uint32_t> frames{0};
     std::atomic<uint32_t> inputChannels{0};
     std::atomic<uint32_t> outputChannels{0};
-    // The first input channel from the first period on, and the sample time of that period.
+    // The first input channel, kept from the first period or the latest restart on, with
+    // each sample's frame; the procedure owns the room until it is full.
     std::vector<float> input = std::vector<float>(kRoom, -1.0f);
     std::atomic<size_t> inputFilled{0};
+    std::atomic<bool> restart{false};
+    std::atomic<float> lastInput{0.0f};
     std::vector<uint64_t> inputFrames = std::vector<uint64_t>(kRoom, 0);
     std::atomic<uint64_t> lastHostTime{0};
     std::atomic<bool> hostTimeRose{true};
@@ -78,6 +90,10 @@ Status codeProc(DeviceID, const TimeStamp* now, const BufferList* input, const T
         const Buffer& b = input->buffers[0];
         log->inputChannels.store(b.numberChannels, std::memory_order_relaxed);
         const uint32_t frames = b.dataByteSize / (4 * b.numberChannels);
+        if (log->restart.load(std::memory_order_acquire)) {
+            log->inputFilled.store(0, std::memory_order_relaxed);
+            log->restart.store(false, std::memory_order_release);
+        }
         const size_t at = log->inputFilled.load(std::memory_order_relaxed);
         const auto* in = static_cast<const float*>(b.data);
         size_t n = 0;
@@ -86,6 +102,7 @@ Status codeProc(DeviceID, const TimeStamp* now, const BufferList* input, const T
             log->inputFrames[at + n] = start + n;
         }
         log->inputFilled.store(at + n, std::memory_order_release);
+        if (frames) log->lastInput.store(in[(frames - 1) * b.numberChannels], std::memory_order_relaxed);
     }
     log->calls.fetch_add(1, std::memory_order_release);
     return kNoError;
@@ -261,11 +278,13 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_1").c_str(), recorder.port(true, 0).c_str()), 0);
     ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_2").c_str(), recorder.port(true, 1).c_str()), 0);
     // The chain is in place once the device's input holds the player's code.
-    ASSERT_TRUE(waitFor([&] { return log.inputFilled.load() > 0 && log.input[log.inputFilled.load() - 1] != 0.0f; }));
-    log.inputFilled = 0;
+    ASSERT_TRUE(waitFor([&] { return log.lastInput.load() != 0.0f; }));
+    log.restart = true;
     const uint64_t xrunsBefore = jack->xruns();
     recorder.record();
-    ASSERT_TRUE(waitFor([&] { return recorder.recordedFrames() >= 48000 && log.inputFilled.load() >= ProcLog::kRoom; }));
+    ASSERT_TRUE(waitFor([&] {
+        return recorder.recordedFrames() >= 48000 && !log.restart.load() && log.inputFilled.load() >= ProcLog::kRoom;
+    }));
     // A period the server reports as an xrun may reach a client late (as zeros or an old
     // buffer); every other period holds what was sent, sample for sample.
     const auto xruns = static_cast<size_t>(jack->xruns() - xrunsBefore);
