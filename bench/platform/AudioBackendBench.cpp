@@ -58,7 +58,14 @@ double measure() {
     return (processCpuSeconds() - begin) / static_cast<double>(gBlocks.load() - from);
 }
 
-void report(benchmark::State& state, double perBlock) {
+// Runs the device with the filling procedure and reports its CPU time per block.
+void runBlocks(benchmark::State& state, Backend& backend, DeviceID device) {
+    gBlocks = 0;
+    backend.deviceAddIOProc(device, fillProc, nullptr);
+    backend.deviceStart(device, fillProc);
+    const double perBlock = measure();
+    backend.deviceStop(device, fillProc);
+    backend.deviceRemoveIOProc(device, fillProc);
     state.SetIterationTime(perBlock);
     state.counters["period_share"] = perBlock / (kFrames / kRate);
 }
@@ -86,12 +93,7 @@ void BM_AlsaNullPcmBlock(benchmark::State& state) {
             state.SkipWithError("the null PCM refused the format");
             break;
         }
-        gBlocks = 0;
-        alsa.deviceAddIOProc(device, fillProc, nullptr);
-        alsa.deviceStart(device, fillProc);
-        report(state, measure());
-        alsa.deviceStop(device, fillProc);
-        alsa.deviceRemoveIOProc(device, fillProc);
+        runBlocks(state, alsa, device);
     }
     unsetenv("ALSA_CONFIG_PATH");
     std::filesystem::remove_all(folder);
@@ -127,12 +129,7 @@ void BM_JackDummyBlock(benchmark::State& state) {
             state.SkipWithError("the JACK device refused the format");
             break;
         }
-        gBlocks = 0;
-        jack.deviceAddIOProc(device, fillProc, nullptr);
-        jack.deviceStart(device, fillProc);
-        report(state, measure());
-        jack.deviceStop(device, fillProc);
-        jack.deviceRemoveIOProc(device, fillProc);
+        runBlocks(state, jack, device);
     }
 }
 
@@ -146,11 +143,7 @@ void BM_VirtualDeviceBlock(benchmark::State& state) {
         spec.output.streams.push_back({{{kRate, channels, 32}}, 0});
         const DeviceID device = va.addDevice(spec);
         va.setClockMode(ClockMode::freewheel);
-        gBlocks = 0;
-        va.deviceAddIOProc(device, fillProc, nullptr);
-        va.deviceStart(device, fillProc);
-        report(state, measure());
-        va.deviceStop(device, fillProc);
+        runBlocks(state, va, device);
         va.setClockMode(ClockMode::manual);
         va.reset();
     }
