@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
+#include "platform/audio/BackendSupport.h"
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra::audio {
@@ -19,18 +19,7 @@ constexpr auto kWatchPeriod = std::chrono::milliseconds(20);
 
 jack_client_t* jackClient(void* client) { return static_cast<jack_client_t*>(client); }
 
-Status copyOut(const void* value, uint32_t size, uint32_t* ioSize, void* data) {
-    if (!ioSize || !data || *ioSize < size) return kBadPropertySize;
-    std::memcpy(data, value, size);
-    *ioSize = size;
-    return kNoError;
-}
 
-int64_t monotonicNanos() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // The library's own messages (a missing server above all) would only alarm the user: every
 // failure reaches the caller as a status.
@@ -171,37 +160,36 @@ int JackAudio::process(uint32_t frames) {
     return 0;
 }
 
-void JackAudio::processPorts(Ports& ports, uint32_t frames) {
-    Ports* const p = &ports;
-    const bool fits = frames == p->frames;
+void JackAudio::processPorts(Ports& p, uint32_t frames) {
+    const bool fits = frames == p.frames;
     if (!fits) {
         // The period changed under the device: silence until the driver starts it again.
-        for (jack_port_t* port : p->outputs)
+        for (jack_port_t* port : p.outputs)
             std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
         return;
     }
-    const auto inputs = static_cast<uint32_t>(p->inputs.size());
-    const auto outputs = static_cast<uint32_t>(p->outputs.size());
+    const auto inputs = static_cast<uint32_t>(p.inputs.size());
+    const auto outputs = static_cast<uint32_t>(p.outputs.size());
     for (uint32_t c = 0; c < inputs; ++c) {
-        const auto* from = static_cast<const float*>(jack_port_get_buffer(p->inputs[c], frames));
-        float* to = p->inputSamples.data() + c;
+        const auto* from = static_cast<const float*>(jack_port_get_buffer(p.inputs[c], frames));
+        float* to = p.inputSamples.data() + c;
         for (uint32_t f = 0; f < frames; ++f, to += inputs) *to = from[f];
     }
-    std::fill(p->outputSamples.begin(), p->outputSamples.end(), 0.0f);
+    std::fill(p.outputSamples.begin(), p.outputSamples.end(), 0.0f);
 
     const jack_nframes_t frame = jack_last_frame_time(jackClient(client_));
-    if (p->first) {
-        p->frameTime = frame;
-        p->first = false;
+    if (p.first) {
+        p.frameTime = frame;
+        p.first = false;
     } else {
-        p->frameTime += static_cast<uint32_t>(frame - p->lastFrame);
+        p.frameTime += static_cast<uint32_t>(frame - p.lastFrame);
     }
-    p->lastFrame = frame;
+    p.lastFrame = frame;
 
     const double rate = static_cast<double>(rate_.load(std::memory_order_relaxed));
     TimeStamp now;
-    now.sampleTime = static_cast<double>(p->frameTime);
-    now.hostTime = static_cast<uint64_t>(monotonicNanos());
+    now.sampleTime = static_cast<double>(p.frameTime);
+    now.hostTime = monotonicHostTime();
     now.rateScalar = 1.0;
     now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
     auto shifted = [&](uint32_t latency, bool later) {
@@ -211,10 +199,10 @@ void JackAudio::processPorts(Ports& ports, uint32_t frames) {
         t.hostTime = later ? t.hostTime + nanos : t.hostTime - std::min(nanos, t.hostTime);
         return t;
     };
-    const TimeStamp inputTime = shifted(p->inputLatency.load(std::memory_order_relaxed), false);
-    const TimeStamp outputTime = shifted(p->outputLatency.load(std::memory_order_relaxed), true);
-    auto* inList = reinterpret_cast<BufferList*>(p->inputList.data());
-    auto* outList = reinterpret_cast<BufferList*>(p->outputList.data());
+    const TimeStamp inputTime = shifted(p.inputLatency.load(std::memory_order_relaxed), false);
+    const TimeStamp outputTime = shifted(p.outputLatency.load(std::memory_order_relaxed), true);
+    auto* inList = reinterpret_cast<BufferList*>(p.inputList.data());
+    auto* outList = reinterpret_cast<BufferList*>(p.outputList.data());
     for (Proc& proc : procs_) {
         if (!proc.started.load(std::memory_order_acquire)) continue;
         if (IOProc call = proc.proc.load(std::memory_order_acquire))
@@ -222,8 +210,8 @@ void JackAudio::processPorts(Ports& ports, uint32_t frames) {
     }
 
     for (uint32_t c = 0; c < outputs; ++c) {
-        auto* to = static_cast<float*>(jack_port_get_buffer(p->outputs[c], frames));
-        const float* from = p->outputSamples.data() + c;
+        auto* to = static_cast<float*>(jack_port_get_buffer(p.outputs[c], frames));
+        const float* from = p.outputSamples.data() + c;
         for (uint32_t f = 0; f < frames; ++f, from += outputs) to[f] = *from;
     }
     cycles_.fetch_add(1, std::memory_order_acq_rel);
@@ -424,12 +412,12 @@ Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
                                     uint32_t* ioSize, void* data) {
     std::lock_guard lock(mutex_);
     if (!client_ || id != kDevice) return kBadDevice;
-    auto copy32 = [&](uint32_t v) { return copyOut(&v, 4, ioSize, data); };
+    auto copy32 = [&](uint32_t v) { return copyPropertyOut(&v, 4, ioSize, data); };
     const double rate = rate_.load();
     const uint32_t period = period_.load();
     switch (property) {
-    case kDeviceName: return copyOut(kName, sizeof kName, ioSize, data);
-    case kDeviceMaker: return copyOut(kMaker, sizeof kMaker, ioSize, data);
+    case kDeviceName: return copyPropertyOut(kName, sizeof kName, ioSize, data);
+    case kDeviceMaker: return copyPropertyOut(kMaker, sizeof kMaker, ioSize, data);
     case kDeviceIsAlive: return copy32(alive_.load() ? 1 : 0);
     case kDeviceTransportType: return copy32(kTransportOther);
     case kDeviceBufferFrameSize: return copy32(period);
@@ -437,7 +425,7 @@ Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     case kDeviceSafetyOffset: return copy32(0);
     case kDeviceBufferFrameSizeRange: {
         const ValueRange r{double(period), double(period)};
-        return copyOut(&r, sizeof r, ioSize, data);
+        return copyPropertyOut(&r, sizeof r, ioSize, data);
     }
     case kDeviceClockSources:
         if (!ioSize) return kBadPropertySize;
@@ -446,7 +434,7 @@ Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     case kDeviceStreams: return copy32(isInput ? kInputStream : kOutputStream);
     case kDeviceStreamFormat: {
         const StreamFormat f = floatFormat(rate, channelsOf(isInput));
-        return copyOut(&f, sizeof f, ioSize, data);
+        return copyPropertyOut(&f, sizeof f, ioSize, data);
     }
     case kDeviceStreamFormatMatch: {
         if (!ioSize || !data || *ioSize < sizeof(StreamFormat)) return kBadPropertySize;
@@ -477,7 +465,7 @@ Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
         // The studio's levels are the user's: unity, never changed.
         if (channel > channelsOf(isInput)) return kUnknownProperty;
         const float unity = 1.0f;
-        return copyOut(&unity, 4, ioSize, data);
+        return copyPropertyOut(&unity, 4, ioSize, data);
     }
     default: return kUnknownProperty;
     }
@@ -553,7 +541,7 @@ Status JackAudio::streamGetProperty(StreamID stream, uint32_t, PropertyID proper
     switch (property) {
     case kStreamPhysicalFormat: {
         const StreamFormat f = floatFormat(rate, channelsOf(stream == kInputStream));
-        return copyOut(&f, sizeof f, ioSize, data);
+        return copyPropertyOut(&f, sizeof f, ioSize, data);
     }
     case kStreamPhysicalFormats: {
         if (!ioSize || !data) return kBadPropertySize;
