@@ -1,6 +1,9 @@
 // The I/O thread's CPU time per block on ALSA's null PCM (S32 at 48 kHz, 256 frames, so the
-// conversion is measured) against the virtual device's freewheeling thread at the same load.
-// The counter period_share is the CPU time per block as a share of the block's period.
+// conversion is measured) and the JACK device's process callback on a jackd of the
+// benchmark's own (the dummy driver at 48 kHz, 256 frames, run faster than real time; the
+// output ports only, as on the others) against the virtual device's freewheeling thread at
+// the same load. The counter period_share is the CPU time per block as a share of the
+// block's period; it is this process's time, so the JACK server's own share is not in it.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,8 @@
 #include <thread>
 
 #include "platform/audio/AlsaAudio.h"
+#include "platform/audio/JackAudio.h"
+#include "platform/audio/tests/JackTestServer.h"
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra::audio {
@@ -53,7 +58,14 @@ double measure() {
     return (processCpuSeconds() - begin) / static_cast<double>(gBlocks.load() - from);
 }
 
-void report(benchmark::State& state, double perBlock) {
+// Runs the device with the filling procedure and reports its CPU time per block.
+void runBlocks(benchmark::State& state, Backend& backend, DeviceID device) {
+    gBlocks = 0;
+    backend.deviceAddIOProc(device, fillProc, nullptr);
+    backend.deviceStart(device, fillProc);
+    const double perBlock = measure();
+    backend.deviceStop(device, fillProc);
+    backend.deviceRemoveIOProc(device, fillProc);
     state.SetIterationTime(perBlock);
     state.counters["period_share"] = perBlock / (kFrames / kRate);
 }
@@ -81,15 +93,44 @@ void BM_AlsaNullPcmBlock(benchmark::State& state) {
             state.SkipWithError("the null PCM refused the format");
             break;
         }
-        gBlocks = 0;
-        alsa.deviceAddIOProc(device, fillProc, nullptr);
-        alsa.deviceStart(device, fillProc);
-        report(state, measure());
-        alsa.deviceStop(device, fillProc);
-        alsa.deviceRemoveIOProc(device, fillProc);
+        runBlocks(state, alsa, device);
     }
     unsetenv("ALSA_CONFIG_PATH");
     std::filesystem::remove_all(folder);
+}
+
+void BM_JackDummyBlock(benchmark::State& state) {
+    const auto channels = static_cast<uint32_t>(state.range(0));
+    // A period every half millisecond: the blocks take seconds, not minutes.
+    testing::JackTestServer server(kFrames, 500);
+    if (!server.running()) {
+        state.SkipWithError(server.why().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        JackAudioOptions options;
+        options.serverName = server.name();
+        options.connectPorts = false;
+        JackAudio jack(options);
+        const DeviceID device = jack.device();
+        StreamID stream = 0;
+        uint32_t size = sizeof stream;
+        jack.deviceGetProperty(device, 0, false, kDeviceStreams, &size, &stream);
+        StreamFormat format{};
+        format.sampleRate = kRate;
+        format.formatID = kFormatLinearPCM;
+        format.formatFlags = kFormatFlagIsFloat | kFormatFlagIsPacked;
+        format.channelsPerFrame = channels;
+        format.bitsPerChannel = 32;
+        alignas(StreamUsage) uint8_t usage[streamUsageSize(1)] = {};
+        reinterpret_cast<StreamUsage*>(usage)->numberStreams = 1;  // input off
+        if (jack.streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof format, &format) != kNoError ||
+            jack.deviceSetProperty(device, 0, true, kDeviceStreamUsage, sizeof usage, usage) != kNoError) {
+            state.SkipWithError("the JACK device refused the format");
+            break;
+        }
+        runBlocks(state, jack, device);
+    }
 }
 
 void BM_VirtualDeviceBlock(benchmark::State& state) {
@@ -102,17 +143,14 @@ void BM_VirtualDeviceBlock(benchmark::State& state) {
         spec.output.streams.push_back({{{kRate, channels, 32}}, 0});
         const DeviceID device = va.addDevice(spec);
         va.setClockMode(ClockMode::freewheel);
-        gBlocks = 0;
-        va.deviceAddIOProc(device, fillProc, nullptr);
-        va.deviceStart(device, fillProc);
-        report(state, measure());
-        va.deviceStop(device, fillProc);
+        runBlocks(state, va, device);
         va.setClockMode(ClockMode::manual);
         va.reset();
     }
 }
 
 BENCHMARK(BM_AlsaNullPcmBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JackDummyBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VirtualDeviceBlock)->Arg(2)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 // lumetra-tone: plays a 440 Hz sine through the engine on the first audio device that opens
-// (ALSA's "Default" on a machine with sound, else the virtual device, which nobody hears),
+// ("JACK" when a JACK server runs, ALSA's "Default" on a machine with sound, else the virtual
+// device, which nobody hears),
 // so that a person can check that the program's audio reaches the speakers.
 //   lumetra-tone [SECONDS]      0.1 .. 60, default 3
 // LUMETRA_AUDIO_DEVICE names another device (a card's name or an ALSA PCM name).

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/audio/BackendSupport.h"
 #include "platform/audio/VirtualAudio.h"
 #include "platform/posix/PosixScheduler.h"
 #include "platform/posix/PosixThread.h"
@@ -69,18 +70,7 @@ bool sampleFormatOf(const StreamFormat& s, AlsaSampleFormat* f) {
     }
 }
 
-Status copyOut(const void* value, uint32_t size, uint32_t* ioSize, void* data) {
-    if (!ioSize || !data || *ioSize < size) return kBadPropertySize;
-    std::memcpy(data, value, size);
-    *ioSize = size;
-    return kNoError;
-}
 
-uint64_t monotonicNanos() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
-}
 
 } // namespace
 
@@ -366,7 +356,7 @@ int32_t AlsaAudio::Device::run() {
         if (error == 0) {
             TimeStamp now;
             now.sampleTime = static_cast<double>(sampleTime);
-            now.hostTime = monotonicNanos();
+            now.hostTime = monotonicHostTime();
             now.rateScalar = 1.0;
             now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
             TimeStamp outTime = now;
@@ -685,9 +675,9 @@ Status AlsaAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     auto copyString = [&](const std::string& text) {
         char buffer[128] = {};
         std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), 127));
-        return copyOut(buffer, static_cast<uint32_t>(std::strlen(buffer) + 1), ioSize, data);
+        return copyPropertyOut(buffer, static_cast<uint32_t>(std::strlen(buffer) + 1), ioSize, data);
     };
-    auto copy32 = [&](uint32_t v) { return copyOut(&v, 4, ioSize, data); };
+    auto copy32 = [&](uint32_t v) { return copyPropertyOut(&v, 4, ioSize, data); };
     switch (property) {
     case kDeviceName: return copyString(d->name);
     case kDeviceMaker: return copyString(d->maker);
@@ -698,7 +688,7 @@ Status AlsaAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
     case kDeviceSafetyOffset: return copy32(0);
     case kDeviceBufferFrameSizeRange: {
         const ValueRange& r = (isInput || !d->output.present) && d->input.present ? d->input.periods : d->output.periods;
-        return copyOut(&r, sizeof r, ioSize, data);
+        return copyPropertyOut(&r, sizeof r, ioSize, data);
     }
     case kDeviceClockSources:
         if (!ioSize) return kBadPropertySize;
@@ -717,7 +707,7 @@ Status AlsaAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
         f.formatFlags = kFormatFlagIsFloat | kFormatFlagIsPacked;
         f.bitsPerChannel = 32;
         f.bytesPerFrame = f.bytesPerPacket = 4 * f.channelsPerFrame;
-        return copyOut(&f, sizeof f, ioSize, data);
+        return copyPropertyOut(&f, sizeof f, ioSize, data);
     }
     case kDeviceStreamFormatMatch: {
         if (!n) return kUnknownProperty;
@@ -755,7 +745,7 @@ Status AlsaAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput,
         // The mixer is the user's; the layer reports unity and never changes it.
         if (!n || channel > s.format().channelsPerFrame) return kUnknownProperty;
         const float unity = 1.0f;
-        return copyOut(&unity, 4, ioSize, data);
+        return copyPropertyOut(&unity, 4, ioSize, data);
     }
     default:
         return kUnknownProperty;
@@ -845,7 +835,7 @@ Status AlsaAudio::streamGetProperty(StreamID stream, uint32_t, PropertyID proper
     Side* s = findStream(stream);
     if (!s) return kBadStream;
     switch (property) {
-    case kStreamPhysicalFormat: return copyOut(&s->format(), sizeof(StreamFormat), ioSize, data);
+    case kStreamPhysicalFormat: return copyPropertyOut(&s->format(), sizeof(StreamFormat), ioSize, data);
     case kStreamPhysicalFormats: {
         if (!ioSize || !data) return kBadPropertySize;
         const auto count = std::min<size_t>(*ioSize / sizeof(StreamFormat), s->formats.size());

@@ -4,6 +4,7 @@
 
 #include "platform/audio/AlsaAudio.h"
 #include "platform/audio/AudioHardware.h"
+#include "platform/audio/JackAudio.h"
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra::audio {
@@ -15,20 +16,35 @@ std::unique_ptr<AlsaAudio>& installed() {
     return alsa;
 }
 
+std::unique_ptr<JackAudio>& installedJack() {
+    static std::unique_ptr<JackAudio> jack;
+    return jack;
+}
+
 } // namespace
 
 void installSystemAudio(const std::vector<std::string>& extraPcms) {
     // The old backend's threads stop before it goes.
     resetBackends();
+    installedJack().reset();
+    auto jack = std::make_unique<JackAudio>();
+    if (jack->present()) installedJack() = std::move(jack);
     installed() = std::make_unique<AlsaAudio>(extraPcms);
     VirtualAudio::instance().setClockMode(ClockMode::threaded);
-    installBackends({installed().get(), &VirtualAudio::instance()});
+    std::vector<Backend*> list;
+    if (installedJack()) list.push_back(installedJack().get());
+    list.push_back(installed().get());
+    list.push_back(&VirtualAudio::instance());
+    installBackends(std::move(list));
 }
 
 AlsaAudio* systemAlsa() { return installed().get(); }
 
+JackAudio* systemJack() { return installedJack().get(); }
+
 void removeSystemAudio() {
     resetBackends();
+    installedJack().reset();
     installed().reset();
     VirtualAudio::instance().setClockMode(ClockMode::manual);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The program's audio devices: the ALSA backend's (its "Default" device first, then one per
-// card, then the PCMs named here) and the virtual device last, so that a machine without a
-// sound card still has a device to run on. Tests install their own backends instead.
+// The program's audio devices: "JACK" first when a JACK server runs (LUMETRA_JACK_SERVER
+// names one other than the default), then the ALSA backend's (its "Default" device first,
+// then one per card, then the PCMs named here) and the virtual device last, so that a machine
+// without a sound card still has a device to run on. Tests install their own backends instead.
 
 #include <string>
 #include <vector>
@@ -9,14 +10,17 @@
 namespace lumetra::audio {
 
 class AlsaAudio;
+class JackAudio;
 
-// Installs the ALSA backend and the virtual one, in that order; `extraPcms` are further ALSA
-// PCM names listed as devices (those that cannot be opened are left out). A second call
-// replaces the first. The virtual device runs on the monotonic clock, as hardware would.
+// Installs the JACK backend (when a server answers), the ALSA backend and the virtual one, in
+// that order; `extraPcms` are further ALSA PCM names listed as devices (those that cannot be
+// opened are left out). A second call replaces the first. The virtual device runs on the monotonic clock, as hardware would.
 void installSystemAudio(const std::vector<std::string>& extraPcms = {});
 
 // The installed ALSA backend, or none before installSystemAudio.
 AlsaAudio* systemAlsa();
+// The installed JACK backend, or none when no server answered.
+JackAudio* systemJack();
 
 // Stops every device thread and returns to the virtual backend alone.
 void removeSystemAudio();

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/audio/AudioHardware.h"
+#include "platform/audio/BackendSupport.h"
 
 namespace lumetra::audio {
 
@@ -126,18 +127,7 @@ bool sameFormat(const PhysicalFormat& f, const StreamFormat& s) {
            f.formatID == s.formatID;
 }
 
-Status copyOut(const void* value, uint32_t size, uint32_t* ioSize, void* data) {
-    if (!ioSize || !data || *ioSize < size) return kBadPropertySize;
-    std::memcpy(data, value, size);
-    *ioSize = size;
-    return kNoError;
-}
 
-uint64_t monotonicNanos() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-}
 
 } // namespace
 
@@ -377,7 +367,7 @@ uint64_t VirtualAudio::hostTime(DeviceID id) {
     std::lock_guard lock(mutex_);
     Device* d = findDevice(id);
     if (!d) return 0;
-    if (mode_ == ClockMode::threaded) return monotonicNanos();
+    if (mode_ == ClockMode::threaded) return monotonicHostTime();
     return d->hostTimeBase + static_cast<uint64_t>(std::llround(static_cast<double>(d->sampleTime) / d->rate() * 1e9));
 }
 
@@ -488,7 +478,7 @@ void VirtualAudio::runCycle(DeviceID id) {
             t.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
         };
         // Only the threaded clock runs in real time; the others keep time by their samples.
-        uint64_t nowHost = mode_ == ClockMode::threaded ? monotonicNanos() : hostAt(sample);
+        uint64_t nowHost = mode_ == ClockMode::threaded ? monotonicHostTime() : hostAt(sample);
         if (d->nextHostTime) {
             nowHost = *d->nextHostTime;
             d->nextHostTime.reset();
@@ -529,7 +519,7 @@ void VirtualAudio::startThreadLocked(Device& device) {
     if (mode_ == ClockMode::freewheel) {
         // Its sample clock starts from now and runs on as fast as the procedures let it.
         device.hostTimeBase =
-            monotonicNanos() - static_cast<uint64_t>(std::llround(static_cast<double>(device.sampleTime) / device.rate() * 1e9));
+            monotonicHostTime() - static_cast<uint64_t>(std::llround(static_cast<double>(device.sampleTime) / device.rate() * 1e9));
     }
     device.threadRun = true;
     const DeviceID id = device.id;
@@ -777,9 +767,9 @@ Status VirtualAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInp
     auto copyString = [&](const std::string& s) {
         char text[128] = {};
         std::memcpy(text, s.data(), std::min<size_t>(s.size(), 127));
-        return copyOut(text, static_cast<uint32_t>(std::strlen(text) + 1), ioSize, data);
+        return copyPropertyOut(text, static_cast<uint32_t>(std::strlen(text) + 1), ioSize, data);
     };
-    auto copy32 = [&](uint32_t v) { return copyOut(&v, 4, ioSize, data); };
+    auto copy32 = [&](uint32_t v) { return copyPropertyOut(&v, 4, ioSize, data); };
     switch (property) {
     case kDeviceName: return copyString(d->spec.name);
     case kDeviceMaker: return copyString(d->spec.maker);
@@ -791,7 +781,7 @@ Status VirtualAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInp
     case kDeviceClockSource:
         if (d->spec.clockSources.empty()) return kUnknownProperty;
         return copy32(d->spec.clockSource);
-    case kDeviceBufferFrameSizeRange: return copyOut(&d->spec.frameSizeRange, sizeof(ValueRange), ioSize, data);
+    case kDeviceBufferFrameSizeRange: return copyPropertyOut(&d->spec.frameSizeRange, sizeof(ValueRange), ioSize, data);
     case kDeviceClockSources: {
         if (!ioSize || !data) return kBadPropertySize;
         uint32_t count = std::min<uint32_t>(*ioSize / 4, static_cast<uint32_t>(d->spec.clockSources.size()));
@@ -830,7 +820,7 @@ Status VirtualAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInp
         f.bitsPerChannel = 32;
         f.bytesPerFrame = f.bytesPerPacket = 4 * f.channelsPerFrame;
         f.framesPerPacket = 1;
-        return copyOut(&f, sizeof f, ioSize, data);
+        return copyPropertyOut(&f, sizeof f, ioSize, data);
     }
     case kDeviceStreamFormatMatch: {
         if (n == 0) return kUnknownProperty;
@@ -880,7 +870,7 @@ Status VirtualAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInp
         if (channel > d->channels(isInput)) return kUnknownProperty;
         auto it = d->volumes.find({isInput, channel});
         float v = it == d->volumes.end() ? 1.0f : it->second;
-        return copyOut(&v, 4, ioSize, data);
+        return copyPropertyOut(&v, 4, ioSize, data);
     }
     default:
         return kUnknownProperty;
@@ -1001,7 +991,7 @@ Status VirtualAudio::streamGetProperty(StreamID id, uint32_t, PropertyID propert
     case kStreamPhysicalFormat: {
         if (s->spec.formats.empty()) return kUnknownProperty;
         StreamFormat f = toStreamFormat(s->format());
-        return copyOut(&f, sizeof f, ioSize, data);
+        return copyPropertyOut(&f, sizeof f, ioSize, data);
     }
     case kStreamPhysicalFormats: {
         if (!ioSize || !data) return kBadPropertySize;

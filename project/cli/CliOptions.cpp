@@ -77,8 +77,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
     } else if (option == "--data-home") {
         options.dataHome = value;
     } else if (option == "--audio") {
-        if (value != "virtual" && (value.rfind("alsa:", 0) != 0 || value.size() == 5))
-            return fail(error, "--audio takes \"virtual\" or \"alsa:NAME\", not \"" + value + "\"");
+        if (value != "virtual" && value != "jack" && (value.rfind("alsa:", 0) != 0 || value.size() == 5))
+            return fail(error, "--audio takes \"virtual\", \"jack\" or \"alsa:NAME\", not \"" + value + "\"");
         options.audio = value;
     } else if (option == "--answer") {
         // A number past an alert's buttons gives that alert its safe answer.
@@ -133,7 +133,7 @@ const char* usageText()
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing]\n"
            "  export-midi P OUT [--type 0|1]\n"
            "global options:\n"
-           "  --config-home DIR  --data-home DIR  --audio virtual|alsa:NAME  --answer N  --json\n";
+           "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
 }
 
 bool parseWholeNumber(const std::string& text, int64_t& value)

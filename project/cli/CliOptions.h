@@ -29,7 +29,7 @@ struct CliOptions {
     // Global options.
     std::optional<std::string> configHome;
     std::optional<std::string> dataHome;
-    std::string audio = "virtual"; // "virtual" or "alsa:NAME"
+    std::string audio = "virtual"; // "virtual", "jack" or "alsa:NAME"
     int32_t answer = 0;            // 0: the safe answer to every alert; past an alert's buttons, its safe answer
     bool json = false;
     bool help = false;

@@ -27,6 +27,7 @@
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -156,9 +157,18 @@ bool CliSession::chooseAudio(std::string& error)
 {
     if (options_.audio == "virtual")
         return true;
-    const std::string wanted = options_.audio.substr(5);
-    audio::installSystemAudio({wanted});
+    const bool jack = options_.audio == "jack";
+    const std::string wanted = jack ? "JACK" : options_.audio.substr(5);
+    audio::installSystemAudio(jack ? std::vector<std::string>{} : std::vector<std::string>{wanted});
     systemAudio_ = true;
+    if (jack) {
+        const std::vector<std::string> names = audioDeviceNames();
+        if (std::find(names.begin(), names.end(), wanted) != names.end())
+            return true;
+        error = "no JACK server answers (LUMETRA_JACK_SERVER names one other than the default); "
+                "\"jackd -d dummy -r 48000 -p 256\" runs one without a sound card";
+        return false;
+    }
     for (const std::string& name : audioDeviceNames())
         if (name == wanted)
             return true;

@@ -1,6 +1,7 @@
 // The real-time guard over the whole threaded engine: 10,000 blocks of disk streaming
 // through EQ and sends, with the application changing volumes, EQ gains and send levels
-// meanwhile, on the virtual device's own clock thread and on ALSA's null PCM. The audio
+// meanwhile, on the virtual device's own clock thread, on ALSA's null PCM and on a JACK
+// server's dummy driver (a jackd of the test's own). The audio
 // thread's callback takes no lock, waits for nothing, allocates nothing and makes no
 // system call; the thread allocates nothing between blocks either.
 
@@ -28,6 +29,8 @@
 #include "engine/tests/support/RealTimeAllocationGuard.h"
 #include "engine/tests/support/RealTimeInterposer.h"
 #include "platform/audio/AlsaAudio.h"
+#include "platform/audio/JackAudio.h"
+#include "platform/audio/tests/JackTestServer.h"
 #include "platform/audio/VirtualAudio.h"
 
 namespace lumetra {
@@ -65,7 +68,7 @@ void countBlock(void*) {
     if (gBlocks.fetch_add(1, std::memory_order_relaxed) == 0) watchCallingThread();
 }
 
-enum class Device { virtualClock, alsaNull };
+enum class Device { virtualClock, alsaNull, jackDummy };
 
 class EngineRealTimeGuard : public ::testing::TestWithParam<Device> {
 protected:
@@ -97,6 +100,19 @@ protected:
             snd_config_update_free_global();
             alsa_ = std::make_unique<AlsaAudio>(std::vector<std::string>{"guardnull"});
             installBackends({alsa_.get()});
+        } else if (GetParam() == Device::jackDummy) {
+#if defined(__SANITIZE_THREAD__)
+            // Under ThreadSanitizer the engine misses most of a real-time server's periods.
+            GTEST_SKIP() << "the JACK server's periods are checked in the other trees";
+#endif
+            // In real time: the engine's transport follows the host clock.
+            jackd_ = std::make_unique<audio::testing::JackTestServer>();
+            LUMETRA_NEED_JACK(*jackd_);
+            JackAudioOptions options;
+            options.serverName = jackd_->name();
+            jack_ = std::make_unique<JackAudio>(options);
+            ASSERT_TRUE(jack_->present());
+            installBackends({jack_.get()});
         } else {
             // The device's own thread, as fast as the engine goes.
             VirtualAudio::instance().setClockMode(ClockMode::freewheel);
@@ -110,6 +126,8 @@ protected:
         releaseVirtualDeviceWorld();
         resetBackends();
         alsa_.reset();
+        jack_.reset();
+        jackd_.reset();
         if (GetParam() == Device::alsaNull) {
             snd_config_update_free_global();
             unsetenv("ALSA_CONFIG_PATH");
@@ -125,12 +143,15 @@ protected:
 
     std::string folder_;
     std::unique_ptr<AlsaAudio> alsa_;
+    std::unique_ptr<audio::testing::JackTestServer> jackd_;
+    std::unique_ptr<JackAudio> jack_;
 };
 
 TEST_P(EngineRealTimeGuard, TenThousandBlocksOfStreamingThroughEqAndSendsTouchNothingTheAudioThreadMustNot) {
     ASSERT_TRUE(realTimeGuardCounts());
     ASSERT_TRUE(interposerCounts());
     if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
+    if (GetParam() == Device::jackDummy) setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
     const int32_t opened = engineOpen(nullptr);
     unsetenv("LUMETRA_AUDIO_DEVICE");
     ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
@@ -138,6 +159,11 @@ TEST_P(EngineRealTimeGuard, TenThousandBlocksOfStreamingThroughEqAndSendsTouchNo
         char name[33] = {};
         ASSERT_EQ(engineGetCurrentDriverName(name), 1);
         EXPECT_STREQ(name, "guardnull");
+    }
+    if (GetParam() == Device::jackDummy) {
+        char name[33] = {};
+        ASSERT_EQ(engineGetCurrentDriverName(name), 1);
+        EXPECT_STREQ(name, "JACK");
     }
     ASSERT_TRUE(engineThreads().threadsRunning());
     ASSERT_EQ(engineGetChannelCount(), kChannels);
@@ -201,6 +227,7 @@ TEST_P(EngineRealTimeGuard, TenThousandBlocksOfStreamingThroughEqAndSendsTouchNo
 // transport still plays.
 TEST_P(EngineRealTimeGuard, LocatesStopsAndStartsDuringPlayLeaveEveryFileSlotFreeAfterTheStop) {
     if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
+    if (GetParam() == Device::jackDummy) setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
     const int32_t opened = engineOpen(nullptr);
     unsetenv("LUMETRA_AUDIO_DEVICE");
     ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
@@ -244,8 +271,12 @@ TEST_P(EngineRealTimeGuard, LocatesStopsAndStartsDuringPlayLeaveEveryFileSlotFre
     engineClose();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, EngineRealTimeGuard, ::testing::Values(Device::virtualClock, Device::alsaNull),
-                         [](const auto& p) { return p.param == Device::alsaNull ? "AlsaNull" : "VirtualClock"; });
+INSTANTIATE_TEST_SUITE_P(Devices, EngineRealTimeGuard, ::testing::Values(Device::virtualClock, Device::alsaNull, Device::jackDummy),
+                         [](const auto& p) {
+                             return p.param == Device::alsaNull    ? "AlsaNull"
+                                    : p.param == Device::jackDummy ? "JackDummy"
+                                                                   : "VirtualClock";
+                         });
 
 } // namespace
 } // namespace lumetra

@@ -4,6 +4,7 @@
 #include "project/cli/DemoInputs.h"
 #include "project/cli/tests/CliTestSupport.h"
 #include "project/cli/tests/JsonValue.h"
+#include "platform/audio/tests/JackTestServer.h"
 
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -151,6 +152,8 @@ TEST_F(CliTest, TheCommandLineItselfIsChecked)
         {{"add-track", project}, 1, "add-track needs --kind"},
         {{"import-audio", project, "x.wav", "--track", "1"}, 1, "import-audio needs --track and --at"},
         {{"info", project, "--audio", "pulse"}, 1, "--audio takes"},
+        {{"info", project, "--audio", "jack:x"}, 1, "--audio takes"},
+        {{"info", project, "--audio", "JACK"}, 1, "--audio takes"},
         {{"info", project, "--audio", "alsa:"}, 1, "--audio takes"},
         {{"--json", "info", project}, 0, "{\"project\":"},
         {{"info", "--json", project}, 0, "{\"project\":"},
@@ -1145,6 +1148,28 @@ TEST_F(CliTest, AlertsGoToStderrWithTheAnswerGiven)
               std::string::npos)
         << safe.err;
     EXPECT_TRUE(std::filesystem::exists(backup));
+}
+
+TEST_F(CliTest, AudioJackRunsOnTheServerThatAnswersAndSaysWhenNoneDoes)
+{
+    const std::string project = newProject("Song");
+    setenv("LUMETRA_JACK_SERVER", "lumetra-no-such-server", 1);
+    const CliRun none = cli({"info", project, "--audio", "jack"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("no JACK server answers"), std::string::npos) << none.err;
+
+    audio::testing::JackTestServer server;
+    if (!server.running()) {
+        unsetenv("LUMETRA_JACK_SERVER");
+        if (audio::testing::jackRequired())
+            FAIL() << server.why();
+        GTEST_SKIP() << server.why();
+    }
+    setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1);
+    const CliRun run = cli({"info", project, "--audio", "jack"});
+    unsetenv("LUMETRA_JACK_SERVER");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Project \"Song\""), std::string::npos) << run.out;
 }
 
 } // namespace

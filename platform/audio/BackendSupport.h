@@ -1,0 +1,28 @@
+#pragma once
+// What every backend of the audio hardware layer needs: a property value copied out to the
+// caller's buffer, and host time now (the monotonic clock, which the I/O threads read
+// without a system call).
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+#include "platform/audio/AudioHardware.h"
+
+namespace lumetra::audio {
+
+// Copies `size` bytes of `value` to `data` when the caller's *ioSize holds them.
+inline Status copyPropertyOut(const void* value, uint32_t size, uint32_t* ioSize, void* data) {
+    if (!ioSize || !data || *ioSize < size) return kBadPropertySize;
+    std::memcpy(data, value, size);
+    *ioSize = size;
+    return kNoError;
+}
+
+inline uint64_t monotonicHostTime() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+
+} // namespace lumetra::audio

@@ -1,0 +1,644 @@
+#include "platform/audio/JackAudio.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/audio/BackendSupport.h"
+#include "platform/audio/VirtualAudio.h"
+
+namespace lumetra::audio {
+
+namespace {
+
+constexpr auto kWatchPeriod = std::chrono::milliseconds(20);
+
+jack_client_t* jackClient(void* client) { return static_cast<jack_client_t*>(client); }
+
+
+
+// The library's own messages (a missing server above all) would only alarm the user: every
+// failure reaches the caller as a status.
+void quietJack(const char*) {}
+
+bool offered(uint32_t channels) {
+    return std::find(std::begin(JackAudio::kChannelCounts), std::end(JackAudio::kChannelCounts), channels) !=
+           std::end(JackAudio::kChannelCounts);
+}
+
+StreamFormat floatFormat(double rate, uint32_t channels) {
+    StreamFormat f;
+    f.sampleRate = rate;
+    f.formatID = kFormatLinearPCM;
+    f.formatFlags = kFormatFlagIsFloat | kFormatFlagIsPacked;
+    f.bytesPerPacket = f.bytesPerFrame = 4 * channels;
+    f.framesPerPacket = 1;
+    f.channelsPerFrame = channels;
+    f.bitsPerChannel = 32;
+    return f;
+}
+
+} // namespace
+
+// What the process callback works on, made when the device starts and left alone until it
+// stops: the ports, the interleave buffers and the lists the procedures take.
+struct JackAudio::Ports {
+    std::vector<jack_port_t*> inputs;
+    std::vector<jack_port_t*> outputs;
+    uint32_t frames = 0;
+    std::vector<float> inputSamples;
+    std::vector<float> outputSamples;
+    std::vector<uint8_t> inputList;
+    std::vector<uint8_t> outputList;
+    uint32_t lastFrame = 0;
+    uint64_t frameTime = 0;  // JACK's 32-bit frame time, unwrapped
+    bool first = true;
+    std::atomic<uint32_t> inputLatency{0};
+    std::atomic<uint32_t> outputLatency{0};
+};
+
+JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)) {
+    jack_set_error_function(&quietJack);
+    jack_set_info_function(&quietJack);
+    std::string server = options_.serverName;
+    if (server.empty())
+        if (const char* named = std::getenv("LUMETRA_JACK_SERVER"); named && named[0]) server = named;
+    jack_status_t status{};
+    const auto flags = static_cast<jack_options_t>(JackNoStartServer | (server.empty() ? 0 : JackServerName));
+    jack_client_t* client = server.empty()
+                                ? jack_client_open(options_.clientName.c_str(), flags, &status)
+                                : jack_client_open(options_.clientName.c_str(), flags, &status, server.c_str());
+    if (!client) return;
+    client_ = client;
+    period_.store(jack_get_buffer_size(client));
+    rate_.store(jack_get_sample_rate(client));
+    jack_set_process_callback(client, &JackAudio::processCallback, this);
+    jack_set_xrun_callback(
+        client,
+        [](void* self) {
+            auto* backend = static_cast<JackAudio*>(self);
+            backend->xruns_.fetch_add(1, std::memory_order_acq_rel);
+            backend->overloaded_.store(true, std::memory_order_release);
+            return 0;
+        },
+        this);
+    jack_set_buffer_size_callback(
+        client,
+        [](jack_nframes_t frames, void* arg) {
+            auto* self = static_cast<JackAudio*>(arg);
+            if (self->period_.exchange(frames, std::memory_order_acq_rel) != frames)
+                self->sizeChanged_.store(true, std::memory_order_release);
+            return 0;
+        },
+        this);
+    jack_set_sample_rate_callback(
+        client,
+        [](jack_nframes_t rate, void* arg) {
+            auto* self = static_cast<JackAudio*>(arg);
+            if (self->rate_.exchange(rate, std::memory_order_acq_rel) != rate)
+                self->rateChanged_.store(true, std::memory_order_release);
+            return 0;
+        },
+        this);
+    jack_on_info_shutdown(
+        client,
+        [](jack_status_t, const char*, void* arg) {
+            auto* self = static_cast<JackAudio*>(arg);
+            self->alive_.store(false, std::memory_order_release);
+            self->lost_.store(true, std::memory_order_release);
+        },
+        this);
+    watcher_ = std::thread([this] { watch(); });
+}
+
+JackAudio::~JackAudio() {
+    if (!client_) return;
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        stopLocked();
+    }
+    wake_.notify_all();
+    watcher_.join();
+    jack_client_close(jackClient(client_));
+}
+
+std::string JackAudio::clientName() const {
+    return client_ ? std::string(jack_get_client_name(jackClient(client_))) : std::string();
+}
+
+bool JackAudio::isRunning() {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+std::vector<DeviceID> JackAudio::devices() {
+    if (!client_) return {};
+    return {kDevice};
+}
+
+bool JackAudio::ownsObject(ObjectID object) {
+    return client_ && (object == kDevice || object == kInputStream || object == kOutputStream);
+}
+
+DeviceID JackAudio::defaultOutputDevice() { return device(); }
+
+// --- The process callback ------------------------------------------------------------------------
+
+int JackAudio::processCallback(jack_nframes_t frames, void* self) { return static_cast<JackAudio*>(self)->process(frames); }
+
+int JackAudio::process(uint32_t frames) {
+    // Marked busy before the ports are looked at: a stop that took them away waits for this
+    // period to end (the server's own wait for it is invisible to this process's threads).
+    inside_.fetch_add(1, std::memory_order_seq_cst);
+    if (Ports* p = portsReady_.load(std::memory_order_seq_cst)) processPorts(*p, frames);
+    inside_.fetch_sub(1, std::memory_order_release);
+    return 0;
+}
+
+void JackAudio::processPorts(Ports& p, uint32_t frames) {
+    const bool fits = frames == p.frames;
+    if (!fits) {
+        // The period changed under the device: silence until the driver starts it again.
+        for (jack_port_t* port : p.outputs)
+            std::memset(jack_port_get_buffer(port, frames), 0, sizeof(float) * frames);
+        return;
+    }
+    const auto inputs = static_cast<uint32_t>(p.inputs.size());
+    const auto outputs = static_cast<uint32_t>(p.outputs.size());
+    for (uint32_t c = 0; c < inputs; ++c) {
+        const auto* from = static_cast<const float*>(jack_port_get_buffer(p.inputs[c], frames));
+        float* to = p.inputSamples.data() + c;
+        for (uint32_t f = 0; f < frames; ++f, to += inputs) *to = from[f];
+    }
+    std::fill(p.outputSamples.begin(), p.outputSamples.end(), 0.0f);
+
+    const jack_nframes_t frame = jack_last_frame_time(jackClient(client_));
+    if (p.first) {
+        p.frameTime = frame;
+        p.first = false;
+    } else {
+        p.frameTime += static_cast<uint32_t>(frame - p.lastFrame);
+    }
+    p.lastFrame = frame;
+
+    const double rate = static_cast<double>(rate_.load(std::memory_order_relaxed));
+    TimeStamp now;
+    now.sampleTime = static_cast<double>(p.frameTime);
+    now.hostTime = monotonicHostTime();
+    now.rateScalar = 1.0;
+    now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
+    auto shifted = [&](uint32_t latency, bool later) {
+        TimeStamp t = now;
+        const auto nanos = static_cast<uint64_t>(latency / rate * 1e9);
+        t.sampleTime += later ? latency : -static_cast<double>(latency);
+        t.hostTime = later ? t.hostTime + nanos : t.hostTime - std::min(nanos, t.hostTime);
+        return t;
+    };
+    const TimeStamp inputTime = shifted(p.inputLatency.load(std::memory_order_relaxed), false);
+    const TimeStamp outputTime = shifted(p.outputLatency.load(std::memory_order_relaxed), true);
+    auto* inList = reinterpret_cast<BufferList*>(p.inputList.data());
+    auto* outList = reinterpret_cast<BufferList*>(p.outputList.data());
+    for (Proc& proc : procs_) {
+        if (!proc.started.load(std::memory_order_acquire)) continue;
+        if (IOProc call = proc.proc.load(std::memory_order_acquire))
+            call(kDevice, &now, inList, &inputTime, outList, &outputTime, proc.clientData.load(std::memory_order_acquire));
+    }
+
+    for (uint32_t c = 0; c < outputs; ++c) {
+        auto* to = static_cast<float*>(jack_port_get_buffer(p.outputs[c], frames));
+        const float* from = p.outputSamples.data() + c;
+        for (uint32_t f = 0; f < frames; ++f, from += outputs) to[f] = *from;
+    }
+    cycles_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// --- Running ---------------------------------------------------------------------------------------
+
+bool JackAudio::anyStarted() const {
+    for (const Proc& p : procs_)
+        if (p.started.load()) return true;
+    return false;
+}
+
+Status JackAudio::startLocked() {
+    jack_client_t* client = jackClient(client_);
+    auto ports = std::make_unique<Ports>();
+    ports->frames = period_.load();
+    auto registerPorts = [&](bool isInput, std::vector<jack_port_t*>& list) {
+        const uint32_t n = enabled_[isInput ? 1 : 0] ? channelsOf(isInput) : 0;
+        for (uint32_t c = 0; c < n; ++c) {
+            const std::string name = (isInput ? "in_" : "out_") + std::to_string(c + 1);
+            jack_port_t* port = jack_port_register(client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                                   isInput ? JackPortIsInput : JackPortIsOutput, 0);
+            if (!port) return false;
+            list.push_back(port);
+        }
+        return true;
+    };
+    auto unregisterAll = [&] {
+        for (auto* list : {&ports->inputs, &ports->outputs})
+            for (jack_port_t* port : *list) jack_port_unregister(client, port);
+    };
+    if (!registerPorts(true, ports->inputs) || !registerPorts(false, ports->outputs)) {
+        unregisterAll();
+        return kUnspecified;
+    }
+    auto makeList = [&](std::vector<uint8_t>& bytes, std::vector<float>& samples, size_t channels) {
+        samples.assign(channels * ports->frames, 0.0f);
+        bytes.assign(bufferListSize(1), 0);
+        auto* list = reinterpret_cast<BufferList*>(bytes.data());
+        list->numberBuffers = channels ? 1 : 0;
+        list->buffers[0].numberChannels = static_cast<uint32_t>(channels);
+        list->buffers[0].dataByteSize = static_cast<uint32_t>(samples.size() * sizeof(float));
+        list->buffers[0].data = samples.empty() ? nullptr : samples.data();
+    };
+    makeList(ports->inputList, ports->inputSamples, ports->inputs.size());
+    makeList(ports->outputList, ports->outputSamples, ports->outputs.size());
+    cycles_.store(0);
+    portsReady_.store(ports.get(), std::memory_order_release);
+    ports_ = std::move(ports);
+    if (jack_activate(client) != 0) {
+        portsReady_.store(nullptr, std::memory_order_release);
+        for (auto* list : {&ports_->inputs, &ports_->outputs})
+            for (jack_port_t* port : *list) jack_port_unregister(client, port);
+        ports_.reset();
+        return kUnspecified;
+    }
+    if (options_.connectPorts) {
+        // In order, as far as both lists go: a stereo card takes out_1 and out_2.
+        auto connect = [&](bool isInput) {
+            const char** physical = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                                   JackPortIsPhysical | (isInput ? JackPortIsOutput : JackPortIsInput));
+            if (!physical) return;
+            const std::vector<jack_port_t*>& own = isInput ? ports_->inputs : ports_->outputs;
+            for (size_t c = 0; c < own.size() && physical[c]; ++c) {
+                if (isInput)
+                    jack_connect(client, physical[c], jack_port_name(own[c]));
+                else
+                    jack_connect(client, jack_port_name(own[c]), physical[c]);
+            }
+            jack_free(physical);
+        };
+        connect(true);
+        connect(false);
+    }
+    ports_->inputLatency.store(latencyOf(true));
+    ports_->outputLatency.store(latencyOf(false));
+    running_ = true;
+    return kNoError;
+}
+
+void JackAudio::stopLocked() {
+    if (!running_) return;
+    running_ = false;
+    jack_client_t* client = jackClient(client_);
+    // A server that is gone has no graph to leave; its client is only closed.
+    if (alive_.load(std::memory_order_acquire)) {
+        jack_deactivate(client);
+        for (auto* list : {&ports_->inputs, &ports_->outputs})
+            for (jack_port_t* port : *list) jack_port_unregister(client, port);
+    }
+    portsReady_.store(nullptr, std::memory_order_seq_cst);
+    while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    ports_.reset();
+}
+
+// The latency JACK reports: of the device's own ports while they exist (their connections
+// decide it), else of the first physical port they would be connected to.
+uint32_t JackAudio::latencyOf(bool isInput) {
+    if (!client_ || !alive_.load(std::memory_order_acquire)) return 0;
+    const auto mode = isInput ? JackCaptureLatency : JackPlaybackLatency;
+    jack_latency_range_t range{0, 0};
+    if (ports_) {
+        const std::vector<jack_port_t*>& own = isInput ? ports_->inputs : ports_->outputs;
+        if (own.empty()) return 0;
+        jack_port_get_latency_range(own.front(), mode, &range);
+        return range.max;
+    }
+    const char** physical = jack_get_ports(jackClient(client_), nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                           JackPortIsPhysical | (isInput ? JackPortIsOutput : JackPortIsInput));
+    if (!physical) return 0;
+    if (jack_port_t* port = jack_port_by_name(jackClient(client_), physical[0]))
+        jack_port_get_latency_range(port, mode, &range);
+    jack_free(physical);
+    return range.max;
+}
+
+void JackAudio::watch() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        // JACK's threads cannot signal without a lock, so the watcher looks for their flags often.
+        wake_.wait_for(lock, kWatchPeriod);
+        if (quit_) break;
+        if (overloaded_.exchange(false)) notify(false, kDeviceOverload, lock);
+        if (lost_.exchange(false)) {
+            notify(false, kDeviceIsAlive, lock);
+            notify(true, kDeviceIsAlive, lock);
+        }
+        if (sizeChanged_.exchange(false)) {
+            notify(false, kDeviceBufferFrameSize, lock);
+            notify(true, kDeviceBufferFrameSize, lock);
+        }
+        if (rateChanged_.exchange(false)) {
+            notify(false, kDeviceStreamFormat, lock);
+            notify(true, kDeviceStreamFormat, lock);
+        }
+        // Connections made since the start change the latency the procedures are told.
+        if (ports_) {
+            ports_->inputLatency.store(latencyOf(true), std::memory_order_relaxed);
+            ports_->outputLatency.store(latencyOf(false), std::memory_order_relaxed);
+        }
+    }
+}
+
+// Calls the listeners without the lock, so that they may call back into the backend.
+void JackAudio::notify(bool isInput, PropertyID property, std::unique_lock<std::mutex>& lock) {
+    std::vector<Listener> hearing;
+    for (const Listener& l : listeners_)
+        if ((l.property == property || l.property == kPropertyWildcard) && l.isInput == isInput) hearing.push_back(l);
+    lock.unlock();
+    for (const Listener& l : hearing) l.listener(kDevice, 0, isInput, property, l.clientData);
+    lock.lock();
+}
+
+// --- Device properties ----------------------------------------------------------------------------
+
+namespace {
+constexpr char kName[] = "JACK";
+constexpr char kMaker[] = "JACK Audio Connection Kit";
+} // namespace
+
+Status JackAudio::deviceGetPropertyInfo(DeviceID id, uint32_t channel, bool isInput, PropertyID property,
+                                        uint32_t* size, bool* writable) {
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    uint32_t bytes = 0;
+    bool canWrite = false;
+    switch (property) {
+    case kDeviceName: bytes = sizeof kName; break;
+    case kDeviceMaker: bytes = sizeof kMaker; break;
+    case kDeviceIsAlive:
+    case kDeviceTransportType:
+    case kDeviceLatency:
+    case kDeviceSafetyOffset:
+    case kDeviceBufferFrameSize: bytes = 4; break;
+    case kDeviceBufferFrameSizeRange: bytes = sizeof(ValueRange); break;
+    case kDeviceClockSources: bytes = 0; break;
+    case kDeviceStreams: bytes = 4; break;
+    case kDeviceStreamFormat:
+    case kDeviceStreamFormatMatch: bytes = sizeof(StreamFormat); break;
+    case kDeviceStreamConfiguration: bytes = bufferListSize(1); break;
+    case kDeviceStreamUsage:
+        bytes = streamUsageSize(1);
+        canWrite = true;
+        break;
+    case kDeviceVolumeScalar:
+        if (channel > channelsOf(isInput)) return kUnknownProperty;
+        bytes = 4;
+        break;
+    default: return kUnknownProperty;
+    }
+    if (size) *size = bytes;
+    if (writable) *writable = canWrite;
+    return kNoError;
+}
+
+Status JackAudio::deviceGetProperty(DeviceID id, uint32_t channel, bool isInput, PropertyID property,
+                                    uint32_t* ioSize, void* data) {
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    auto copy32 = [&](uint32_t v) { return copyPropertyOut(&v, 4, ioSize, data); };
+    const double rate = rate_.load();
+    const uint32_t period = period_.load();
+    switch (property) {
+    case kDeviceName: return copyPropertyOut(kName, sizeof kName, ioSize, data);
+    case kDeviceMaker: return copyPropertyOut(kMaker, sizeof kMaker, ioSize, data);
+    case kDeviceIsAlive: return copy32(alive_.load() ? 1 : 0);
+    case kDeviceTransportType: return copy32(kTransportOther);
+    case kDeviceBufferFrameSize: return copy32(period);
+    case kDeviceLatency: return copy32(latencyOf(isInput));
+    case kDeviceSafetyOffset: return copy32(0);
+    case kDeviceBufferFrameSizeRange: {
+        const ValueRange r{double(period), double(period)};
+        return copyPropertyOut(&r, sizeof r, ioSize, data);
+    }
+    case kDeviceClockSources:
+        if (!ioSize) return kBadPropertySize;
+        *ioSize = 0;
+        return kNoError;
+    case kDeviceStreams: return copy32(isInput ? kInputStream : kOutputStream);
+    case kDeviceStreamFormat: {
+        const StreamFormat f = floatFormat(rate, channelsOf(isInput));
+        return copyPropertyOut(&f, sizeof f, ioSize, data);
+    }
+    case kDeviceStreamFormatMatch: {
+        if (!ioSize || !data || *ioSize < sizeof(StreamFormat)) return kBadPropertySize;
+        static_cast<StreamFormat*>(data)->sampleRate = rate;
+        *ioSize = sizeof(StreamFormat);
+        return kNoError;
+    }
+    case kDeviceStreamConfiguration: {
+        if (!ioSize || !data || *ioSize < bufferListSize(1)) return kBadPropertySize;
+        std::memset(data, 0, bufferListSize(1));
+        auto* list = static_cast<BufferList*>(data);
+        list->numberBuffers = 1;
+        list->buffers[0].numberChannels = channelsOf(isInput);
+        list->buffers[0].dataByteSize = channelsOf(isInput) * period * 4;
+        *ioSize = bufferListSize(1);
+        return kNoError;
+    }
+    case kDeviceStreamUsage: {
+        if (!ioSize || !data || *ioSize < streamUsageSize(1)) return kBadPropertySize;
+        std::memset(data, 0, streamUsageSize(1));
+        auto* usage = static_cast<StreamUsage*>(data);
+        usage->numberStreams = 1;
+        usage->isEnabled[0] = enabled_[isInput ? 1 : 0];
+        *ioSize = streamUsageSize(1);
+        return kNoError;
+    }
+    case kDeviceVolumeScalar: {
+        // The studio's levels are the user's: unity, never changed.
+        if (channel > channelsOf(isInput)) return kUnknownProperty;
+        const float unity = 1.0f;
+        return copyPropertyOut(&unity, 4, ioSize, data);
+    }
+    default: return kUnknownProperty;
+    }
+}
+
+Status JackAudio::deviceSetProperty(DeviceID id, uint32_t /*channel*/, bool isInput, PropertyID property,
+                                    uint32_t size, const void* data) {
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    if (!data) return kBadPropertySize;
+    switch (property) {
+    case kDeviceBufferFrameSize: {
+        if (size != 4) return kBadPropertySize;
+        uint32_t frames = 0;
+        std::memcpy(&frames, data, 4);
+        // The period belongs to the whole studio: only the server's own is taken.
+        return frames == period_.load() ? kNoError : kIllegalOperation;
+    }
+    case kDeviceStreamUsage: {
+        if (size != streamUsageSize(1)) return kBadPropertySize;
+        const auto* usage = static_cast<const StreamUsage*>(data);
+        if (usage->numberStreams != 1) return kBadPropertySize;
+        enabled_[isInput ? 1 : 0] = usage->isEnabled[0] ? 1 : 0;
+        return kNoError;
+    }
+    case kDeviceVolumeScalar: return kIllegalOperation;
+    default: return kUnknownProperty;
+    }
+}
+
+Status JackAudio::deviceAddPropertyListener(DeviceID id, uint32_t channel, bool isInput, PropertyID property,
+                                            DeviceListener listener, void* clientData) {
+    if (!listener) return kIllegalOperation;
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    listeners_.push_back({channel, isInput, property, listener, clientData});
+    return kNoError;
+}
+
+Status JackAudio::deviceRemovePropertyListener(DeviceID id, uint32_t channel, bool isInput, PropertyID property,
+                                               DeviceListener listener) {
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    const auto before = listeners_.size();
+    std::erase_if(listeners_, [&](const Listener& l) {
+        return l.channel == channel && l.isInput == isInput && l.property == property && l.listener == listener;
+    });
+    return listeners_.size() == before ? kIllegalOperation : kNoError;
+}
+
+// --- Stream properties ----------------------------------------------------------------------------
+
+Status JackAudio::streamGetPropertyInfo(StreamID stream, uint32_t, PropertyID property, uint32_t* size,
+                                        bool* writable) {
+    if (!ownsObject(stream) || stream == kDevice) return kBadStream;
+    switch (property) {
+    case kStreamPhysicalFormat:
+        if (size) *size = sizeof(StreamFormat);
+        if (writable) *writable = true;
+        return kNoError;
+    case kStreamPhysicalFormats:
+        if (size) *size = static_cast<uint32_t>(std::size(kChannelCounts) * sizeof(StreamFormat));
+        if (writable) *writable = false;
+        return kNoError;
+    default: return kUnknownProperty;
+    }
+}
+
+Status JackAudio::streamGetProperty(StreamID stream, uint32_t, PropertyID property, uint32_t* ioSize, void* data) {
+    if (!ownsObject(stream) || stream == kDevice) return kBadStream;
+    std::lock_guard lock(mutex_);
+    const double rate = rate_.load();
+    switch (property) {
+    case kStreamPhysicalFormat: {
+        const StreamFormat f = floatFormat(rate, channelsOf(stream == kInputStream));
+        return copyPropertyOut(&f, sizeof f, ioSize, data);
+    }
+    case kStreamPhysicalFormats: {
+        if (!ioSize || !data) return kBadPropertySize;
+        const auto count = std::min<size_t>(*ioSize / sizeof(StreamFormat), std::size(kChannelCounts));
+        auto* out = static_cast<StreamFormat*>(data);
+        for (size_t i = 0; i < count; ++i) out[i] = floatFormat(rate, kChannelCounts[i]);
+        *ioSize = static_cast<uint32_t>(count * sizeof(StreamFormat));
+        return kNoError;
+    }
+    default: return kUnknownProperty;
+    }
+}
+
+Status JackAudio::streamSetProperty(StreamID stream, uint32_t, PropertyID property, uint32_t size, const void* data) {
+    if (!ownsObject(stream) || stream == kDevice) return kBadStream;
+    if (property != kStreamPhysicalFormat) return kUnknownProperty;
+    if (!data || size != sizeof(StreamFormat)) return kBadPropertySize;
+    std::lock_guard lock(mutex_);
+    if (running_) return kIllegalOperation;  // the ports are registered for the running count
+    StreamFormat wanted;
+    std::memcpy(&wanted, data, sizeof wanted);
+    // The rate is the server's: another one is not the device's to give.
+    if (wanted.sampleRate != double(rate_.load()) || wanted.formatID != kFormatLinearPCM ||
+        !(wanted.formatFlags & kFormatFlagIsFloat) || wanted.bitsPerChannel != 32 || !offered(wanted.channelsPerFrame))
+        return kUnsupportedFormat;
+    channelsOf(stream == kInputStream) = wanted.channelsPerFrame;
+    return kNoError;
+}
+
+Status JackAudio::streamAddPropertyListener(StreamID stream, uint32_t, PropertyID, StreamListener listener, void*) {
+    if (!ownsObject(stream) || stream == kDevice) return kBadStream;
+    // A rate change is heard on the device ('sfmt'); the streams raise nothing of their own.
+    return listener ? kNoError : kIllegalOperation;
+}
+
+Status JackAudio::streamRemovePropertyListener(StreamID stream, uint32_t, PropertyID, StreamListener) {
+    return ownsObject(stream) && stream != kDevice ? kNoError : kBadStream;
+}
+
+// --- I/O procedures -------------------------------------------------------------------------------
+
+Status JackAudio::deviceAddIOProc(DeviceID id, IOProc proc, void* clientData) {
+    if (!proc) return kIllegalOperation;
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    for (Proc& p : procs_)
+        if (p.proc.load() == proc) return kIllegalOperation;
+    for (Proc& p : procs_)
+        if (!p.proc.load()) {
+            p.clientData.store(clientData);
+            p.started.store(false);
+            p.proc.store(proc);
+            return kNoError;
+        }
+    return kIllegalOperation;
+}
+
+Status JackAudio::deviceRemoveIOProc(DeviceID id, IOProc proc) {
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    for (Proc& p : procs_)
+        if (p.proc.load() == proc) {
+            p.started.store(false);
+            if (!anyStarted()) stopLocked();
+            p.proc.store(nullptr);
+            return kNoError;
+        }
+    return kIllegalOperation;
+}
+
+Status JackAudio::deviceStart(DeviceID id, IOProc proc) {
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice || !alive_.load()) return kBadDevice;
+    for (Proc& p : procs_)
+        if (p.proc.load() == proc) {
+            // Started first, so that the first period already reaches it.
+            const bool wasStarted = p.started.exchange(true, std::memory_order_acq_rel);
+            if (!running_)
+                if (Status status = startLocked()) {
+                    p.started.store(wasStarted, std::memory_order_release);
+                    return status;
+                }
+            return kNoError;
+        }
+    return kIllegalOperation;
+}
+
+Status JackAudio::deviceStop(DeviceID id, IOProc proc) {
+    std::lock_guard lock(mutex_);
+    if (!client_ || id != kDevice) return kBadDevice;
+    for (Proc& p : procs_)
+        if (p.proc.load() == proc) {
+            p.started.store(false, std::memory_order_release);
+            if (!anyStarted()) stopLocked();
+            return kNoError;
+        }
+    return kIllegalOperation;
+}
+
+} // namespace lumetra::audio

@@ -1,0 +1,158 @@
+#pragma once
+// The JACK backend of the audio hardware layer: the studio's own server (jackd, or PipeWire
+// through its JACK library) as one device, "JACK".
+//
+// The device is listed only when a running server answers; the program never starts one.
+// Everything the studio owns stays the server's: the rate is the server's (the stream
+// formats list only it), the block size is the server's period ('fsz#' is that one size and
+// a request for another is refused), and 'vold' cannot be written. 'ltnc' is the latency
+// JACK reports for the ports; 'saft' is 0; there are no clock sources.
+//
+// Ports: the stream format's channel count of inputs "in_1"… and outputs "out_1"…,
+// registered when the device starts and, unless the owner says otherwise, connected in order
+// to the physical capture and playback ports. The process callback interleaves JACK's
+// separate float buffers into the buffers the I/O procedures take (made when the device
+// starts) and back, once per period: no allocation, no lock, no I/O. Its sample time is the
+// server's frame time; host time is the monotonic clock's.
+//
+// Notifications reach the listeners from the backend's watcher thread, never from JACK's
+// threads: an xrun raises 'over', the server's shutdown 'livn' (0 from then on), a period
+// change 'fsiz' and a rate change 'sfmt'. Until the driver restarts after a period change,
+// the device plays silence and calls no procedure.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/AudioHardware.h"
+
+namespace lumetra::audio {
+
+struct JackAudioOptions {
+    std::string clientName = "Lumetra";
+    // The server to ask; empty: LUMETRA_JACK_SERVER, else JACK's default server.
+    std::string serverName;
+    // Connect the ports to the physical ports when the device starts.
+    bool connectPorts = true;
+};
+
+class JackAudio : public Backend {
+public:
+    explicit JackAudio(JackAudioOptions options = {});
+    ~JackAudio() override;
+    JackAudio(const JackAudio&) = delete;
+    JackAudio& operator=(const JackAudio&) = delete;
+
+    // Whether a server answered (else the backend lists no device).
+    bool present() const { return client_ != nullptr; }
+    DeviceID device() const { return present() ? kDevice : 0; }
+    // The name the server gave the client (it may add a suffix when the name is taken).
+    std::string clientName() const;
+    bool isRunning();
+    // Periods the process callback has run since the device last started.
+    uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
+    // Xruns the server has reported since the backend opened.
+    uint64_t xruns() const { return xruns_.load(std::memory_order_acquire); }
+
+    // --- Backend ------------------------------------------------------------------------
+    const char* backendName() const override { return "jack"; }
+    std::vector<DeviceID> devices() override;
+    bool ownsObject(ObjectID object) override;
+    DeviceID defaultOutputDevice() override;
+    Status deviceGetPropertyInfo(DeviceID device, uint32_t channel, bool isInput, PropertyID property,
+                                 uint32_t* size, bool* writable) override;
+    Status deviceGetProperty(DeviceID device, uint32_t channel, bool isInput, PropertyID property, uint32_t* ioSize,
+                             void* data) override;
+    Status deviceSetProperty(DeviceID device, uint32_t channel, bool isInput, PropertyID property, uint32_t size,
+                             const void* data) override;
+    Status deviceAddPropertyListener(DeviceID device, uint32_t channel, bool isInput, PropertyID property,
+                                     DeviceListener listener, void* clientData) override;
+    Status deviceRemovePropertyListener(DeviceID device, uint32_t channel, bool isInput, PropertyID property,
+                                        DeviceListener listener) override;
+    Status streamGetPropertyInfo(StreamID stream, uint32_t channel, PropertyID property, uint32_t* size,
+                                 bool* writable) override;
+    Status streamGetProperty(StreamID stream, uint32_t channel, PropertyID property, uint32_t* ioSize,
+                             void* data) override;
+    Status streamSetProperty(StreamID stream, uint32_t channel, PropertyID property, uint32_t size,
+                             const void* data) override;
+    Status streamAddPropertyListener(StreamID stream, uint32_t channel, PropertyID property,
+                                     StreamListener listener, void* clientData) override;
+    Status streamRemovePropertyListener(StreamID stream, uint32_t channel, PropertyID property,
+                                        StreamListener listener) override;
+    Status deviceAddIOProc(DeviceID device, IOProc proc, void* clientData) override;
+    Status deviceRemoveIOProc(DeviceID device, IOProc proc) override;
+    Status deviceStart(DeviceID device, IOProc proc) override;
+    Status deviceStop(DeviceID device, IOProc proc) override;
+
+    // The channel counts the streams offer, at the server's rate.
+    static constexpr uint32_t kChannelCounts[] = {1, 2, 4, 6, 8, 10, 12, 16, 24, 32};
+    static constexpr uint32_t kMaxChannels = 32;
+
+    struct Side;
+    struct Ports;
+
+private:
+    static constexpr DeviceID kDevice = 0x4A410001;  // 'JA' in the top bytes keeps the ids apart
+    static constexpr StreamID kInputStream = 0x4A410002;
+    static constexpr StreamID kOutputStream = 0x4A410003;
+    static constexpr uint32_t kMaxProcs = 8;
+
+    struct Listener {
+        uint32_t channel;
+        bool isInput;
+        PropertyID property;
+        DeviceListener listener;
+        void* clientData;
+    };
+    struct Proc {
+        std::atomic<IOProc> proc{nullptr};
+        std::atomic<void*> clientData{nullptr};
+        std::atomic<bool> started{false};
+    };
+
+    static int processCallback(uint32_t frames, void* self);
+    int process(uint32_t frames);
+    void processPorts(Ports& ports, uint32_t frames);
+    bool anyStarted() const;
+    Status startLocked();
+    void stopLocked();
+    uint32_t latencyOf(bool isInput);
+    uint32_t& channelsOf(bool isInput) { return isInput ? inputChannels_ : outputChannels_; }
+    void watch();
+    void notify(bool isInput, PropertyID property, std::unique_lock<std::mutex>& lock);
+
+    JackAudioOptions options_;
+    void* client_ = nullptr;  // jack_client_t
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+    std::thread watcher_;
+    std::vector<Listener> listeners_;
+    Proc procs_[kMaxProcs];
+    uint32_t inputChannels_ = 2;
+    uint32_t outputChannels_ = 2;
+    uint32_t enabled_[2] = {1, 1};
+    bool running_ = false;
+    std::unique_ptr<Ports> ports_;
+    // What the process callback reads: ports_ while the client is active.
+    std::atomic<Ports*> portsReady_{nullptr};
+    std::atomic<int> inside_{0};  // process callbacks running
+
+    // Set by JACK's threads, read by the watcher.
+    std::atomic<bool> alive_{true};
+    std::atomic<bool> lost_{false};
+    std::atomic<bool> overloaded_{false};
+    std::atomic<bool> sizeChanged_{false};
+    std::atomic<bool> rateChanged_{false};
+    std::atomic<uint32_t> period_{0};
+    std::atomic<uint32_t> rate_{0};
+    std::atomic<uint64_t> cycles_{0};
+    std::atomic<uint64_t> xruns_{0};
+};
+
+} // namespace lumetra::audio

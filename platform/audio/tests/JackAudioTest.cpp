@@ -1,0 +1,440 @@
+// The JACK backend on a JACK server of each test's own (the dummy driver, no sound card):
+// the device and its properties as the server has them, a round trip through the device's
+// ports to and from test clients on the same server, and what the server does under a
+// running device (its period changed, its shut-down).
+
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/JackAudio.h"
+#include "platform/audio/PropertyAccess.h"
+#include "platform/audio/VirtualAudio.h"
+#include "platform/audio/tests/JackTestServer.h"
+
+#if defined(__SANITIZE_THREAD__)
+// The server hands port buffers from one client's thread to the next through futexes in
+// shared memory, which ThreadSanitizer cannot see: the test clients' reads and writes of
+// those buffers would all look like races with the device's.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:lumetra::audio::testing::JackTestClient::process\n";
+}
+#endif
+
+namespace lumetra::audio {
+namespace {
+
+using testing::frameCode;
+using testing::JackTestServer;
+using TestClient = testing::JackTestClient;
+constexpr auto kBound = std::chrono::seconds(20);
+
+template <typename Condition>
+bool waitFor(Condition condition) {
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// What the device's test procedure saw and wrote.
+struct ProcLog {
+    static constexpr size_t kRoom = 188 * 256;  // whole periods
+    std::atomic<uint64_t> calls{0};
+    std::atomic<uint32_t> frames{0};
+    std::atomic<uint32_t> inputChannels{0};
+    std::atomic<uint32_t> outputChannels{0};
+    // The first input channel, kept from the first period or the latest restart on, with
+    // each sample's frame; the procedure owns the room until it is full.
+    std::vector<float> input = std::vector<float>(kRoom, -1.0f);
+    std::atomic<size_t> inputFilled{0};
+    std::atomic<bool> restart{false};
+    std::atomic<float> lastInput{0.0f};
+    std::vector<uint64_t> inputFrames = std::vector<uint64_t>(kRoom, 0);
+    std::atomic<uint64_t> lastHostTime{0};
+    std::atomic<bool> hostTimeRose{true};
+};
+
+// Writes frameCode of its sample time to output channel 0 and its negation to channel 1,
+// and keeps the first input channel.
+Status codeProc(DeviceID, const TimeStamp* now, const BufferList* input, const TimeStamp*, BufferList* output,
+                const TimeStamp*, void* data) {
+    auto* log = static_cast<ProcLog*>(data);
+    const uint64_t call = log->calls.load(std::memory_order_relaxed);
+    const uint64_t last = log->lastHostTime.exchange(now->hostTime, std::memory_order_relaxed);
+    if (call > 0 && now->hostTime <= last) log->hostTimeRose.store(false, std::memory_order_relaxed);
+    const auto start = static_cast<uint64_t>(now->sampleTime);
+    if (output && output->numberBuffers == 1) {
+        const Buffer& b = output->buffers[0];
+        const uint32_t frames = b.dataByteSize / (4 * b.numberChannels);
+        log->frames.store(frames, std::memory_order_relaxed);
+        log->outputChannels.store(b.numberChannels, std::memory_order_relaxed);
+        auto* out = static_cast<float*>(b.data);
+        for (uint32_t f = 0; f < frames; ++f) {
+            out[f * b.numberChannels] = frameCode(start + f);
+            if (b.numberChannels > 1) out[f * b.numberChannels + 1] = -frameCode(start + f);
+        }
+    }
+    if (input && input->numberBuffers == 1) {
+        const Buffer& b = input->buffers[0];
+        log->inputChannels.store(b.numberChannels, std::memory_order_relaxed);
+        const uint32_t frames = b.dataByteSize / (4 * b.numberChannels);
+        if (log->restart.load(std::memory_order_acquire)) {
+            log->inputFilled.store(0, std::memory_order_relaxed);
+            log->restart.store(false, std::memory_order_release);
+        }
+        const size_t at = log->inputFilled.load(std::memory_order_relaxed);
+        const auto* in = static_cast<const float*>(b.data);
+        size_t n = 0;
+        for (; n < frames && at + n < ProcLog::kRoom; ++n) {
+            log->input[at + n] = in[n * b.numberChannels];
+            log->inputFrames[at + n] = start + n;
+        }
+        log->inputFilled.store(at + n, std::memory_order_release);
+        if (frames) log->lastInput.store(in[(frames - 1) * b.numberChannels], std::memory_order_relaxed);
+    }
+    log->calls.fetch_add(1, std::memory_order_release);
+    return kNoError;
+}
+
+struct Heard {
+    std::atomic<int> alive{0};
+    std::atomic<int> size{0};
+};
+
+class JackAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override { LUMETRA_NEED_JACK(server_); }
+
+    std::unique_ptr<JackAudio> open(bool connect = true) {
+        JackAudioOptions options;
+        options.serverName = server_.name();
+        options.connectPorts = connect;
+        return std::make_unique<JackAudio>(options);
+    }
+
+    JackTestServer server_;
+};
+
+TEST(JackAudioAbsent, NoServerMeansNoDeviceAndNothingPrinted) {
+    for (bool byVariable : {false, true}) {
+        JackAudioOptions options;
+        if (byVariable)
+            setenv("LUMETRA_JACK_SERVER", "lumetra-no-such-server", 1);
+        else
+            options.serverName = "lumetra-no-such-server";
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        {
+            JackAudio jack(options);
+            EXPECT_FALSE(jack.present());
+            EXPECT_TRUE(jack.devices().empty());
+            EXPECT_EQ(jack.defaultOutputDevice(), 0u);
+            EXPECT_FALSE(jack.ownsObject(0x4A410001));
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr() + ::testing::internal::GetCapturedStdout();
+        unsetenv("LUMETRA_JACK_SERVER");
+        EXPECT_EQ(said, "") << (byVariable ? "LUMETRA_JACK_SERVER" : "option");
+    }
+}
+
+TEST_F(JackAudioTest, TheDeviceIsListedFirstAndNamesTheServersRatePeriodAndLatency) {
+    // The variable names the server as the option would.
+    setenv("LUMETRA_JACK_SERVER", server_.name().c_str(), 1);
+    JackAudio jack;
+    unsetenv("LUMETRA_JACK_SERVER");
+    ASSERT_TRUE(jack.present());
+    EXPECT_EQ(jack.clientName(), "Lumetra");
+    installBackends({&jack, &VirtualAudio::instance()});
+    DeviceID ids[8] = {};
+    uint32_t listed = sizeof ids;
+    ASSERT_EQ(hardwareGetProperty(kHardwareDevices, &listed, ids), kNoError);
+    const std::vector<DeviceID> list(ids, ids + listed / sizeof(DeviceID));
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.front(), jack.device());
+    DeviceID defaultOutput = 0;
+    ASSERT_EQ(readHardwareProperty(kHardwareDefaultOutput, &defaultOutput, sizeof defaultOutput), kNoError);
+    EXPECT_EQ(defaultOutput, jack.device());
+
+    const DeviceID d = jack.device();
+    char text[128] = {};
+    ASSERT_EQ(readDeviceProperty(d, 0, false, kDeviceName, text, sizeof text), kNoError);
+    EXPECT_STREQ(text, "JACK");
+    ASSERT_EQ(readDeviceProperty(d, 0, false, kDeviceMaker, text, sizeof text), kNoError);
+    EXPECT_STREQ(text, "JACK Audio Connection Kit");
+    for (bool in : {false, true}) {
+        uint32_t value = 0;
+        EXPECT_EQ(readDeviceValue(d, in, kDeviceTransportType, &value), kNoError);
+        EXPECT_EQ(value, kTransportOther);
+        EXPECT_EQ(readDeviceValue(d, in, kDeviceIsAlive, &value), kNoError);
+        EXPECT_EQ(value, 1u);
+        EXPECT_EQ(readDeviceValue(d, in, kDeviceBufferFrameSize, &value), kNoError);
+        EXPECT_EQ(value, 256u);
+        ValueRange range;
+        EXPECT_EQ(readDeviceValue(d, in, kDeviceBufferFrameSizeRange, &range), kNoError);
+        EXPECT_EQ(range.minimum, 256.0);
+        EXPECT_EQ(range.maximum, 256.0);
+        uint32_t size = 99;
+        EXPECT_EQ(deviceGetProperty(d, 0, in, kDeviceClockSources, &size, text), kNoError);
+        EXPECT_EQ(size, 0u) << "no clock sources";
+        // The latency is the one the server gives its physical port.
+        TestClient probe(server_, "probe", 0, 0, 0);
+        ASSERT_TRUE(probe.ok());
+        const char** physical = jack_get_ports(probe.client(), nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                               JackPortIsPhysical | (in ? JackPortIsOutput : JackPortIsInput));
+        ASSERT_NE(physical, nullptr);
+        jack_latency_range_t expected{};
+        jack_port_get_latency_range(jack_port_by_name(probe.client(), physical[0]),
+                                    in ? JackCaptureLatency : JackPlaybackLatency, &expected);
+        jack_free(physical);
+        EXPECT_EQ(readDeviceValue(d, in, kDeviceLatency, &value), kNoError);
+        EXPECT_EQ(value, expected.max) << (in ? "input" : "output");
+        EXPECT_GT(value, 0u);
+    }
+    // Every physical format is the server's rate; another rate is not the device's to give.
+    StreamID stream = 0;
+    ASSERT_EQ(readDeviceValue(d, false, kDeviceStreams, &stream), kNoError);
+    StreamFormat formats[16];
+    uint32_t size = sizeof formats;
+    ASSERT_EQ(streamGetProperty(stream, 0, kStreamPhysicalFormats, &size, formats), kNoError);
+    ASSERT_EQ(size / sizeof(StreamFormat), std::size(JackAudio::kChannelCounts));
+    for (size_t i = 0; i < size / sizeof(StreamFormat); ++i) {
+        EXPECT_EQ(formats[i].sampleRate, 48000.0);
+        EXPECT_EQ(formats[i].channelsPerFrame, JackAudio::kChannelCounts[i]);
+        EXPECT_EQ(formats[i].formatFlags & kFormatFlagIsFloat, kFormatFlagIsFloat);
+    }
+    StreamFormat wanted = formats[4];  // 8 channels
+    wanted.sampleRate = 44100.0;
+    EXPECT_EQ(writeStreamProperty(stream, 0, kStreamPhysicalFormat, &wanted, sizeof wanted), kUnsupportedFormat);
+    StreamFormat match;
+    match.sampleRate = 44100.0;
+    ASSERT_EQ(readDeviceValue(d, false, kDeviceStreamFormatMatch, &match), kNoError);
+    EXPECT_EQ(match.sampleRate, 48000.0);
+    wanted.sampleRate = 48000.0;
+    EXPECT_EQ(writeStreamProperty(stream, 0, kStreamPhysicalFormat, &wanted, sizeof wanted), kNoError);
+    StreamFormat current;
+    ASSERT_EQ(readDeviceValue(d, false, kDeviceStreamFormat, &current), kNoError);
+    EXPECT_EQ(current.channelsPerFrame, 8u);
+    wanted.channelsPerFrame = 3;  // not offered
+    EXPECT_EQ(writeStreamProperty(stream, 0, kStreamPhysicalFormat, &wanted, sizeof wanted), kUnsupportedFormat);
+    resetBackends();
+}
+
+TEST_F(JackAudioTest, ThePeriodAndTheLevelsStayTheStudios) {
+    auto jack = open();
+    ASSERT_TRUE(jack->present());
+    const DeviceID d = jack->device();
+    struct Case {
+        uint32_t frames;
+        Status expected;
+    };
+    for (const Case& c : {Case{255, kIllegalOperation}, Case{256, kNoError}, Case{257, kIllegalOperation},
+                          Case{128, kIllegalOperation}, Case{512, kIllegalOperation}})
+        EXPECT_EQ(jack->deviceSetProperty(d, 0, false, kDeviceBufferFrameSize, 4, &c.frames), c.expected) << c.frames;
+    uint32_t frames = 0;
+    uint32_t size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, false, kDeviceBufferFrameSize, &size, &frames), kNoError);
+    EXPECT_EQ(frames, 256u);
+
+    // The driver's "half volume on a device that is not the default" would change the studio.
+    const float half = 0.5f;
+    bool writable = true;
+    ASSERT_EQ(jack->deviceGetPropertyInfo(d, 1, false, kDeviceVolumeScalar, &size, &writable), kNoError);
+    EXPECT_FALSE(writable);
+    EXPECT_EQ(jack->deviceSetProperty(d, 1, false, kDeviceVolumeScalar, 4, &half), kIllegalOperation);
+    float level = 0;
+    size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 1, false, kDeviceVolumeScalar, &size, &level), kNoError);
+    EXPECT_EQ(level, 1.0f);
+}
+
+TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
+    auto jack = open(false);
+    ASSERT_TRUE(jack->present());
+    const DeviceID d = jack->device();
+    ProcLog log;
+    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    ASSERT_TRUE(jack->isRunning());
+    const std::string self = jack->clientName();
+
+    // player → device → recorder: one chain, so every sample crosses within its period.
+    TestClient player(server_, "player", 0, 1, 0);
+    TestClient recorder(server_, "recorder", 2, 0, 48000);
+    ASSERT_TRUE(player.ok());
+    ASSERT_TRUE(recorder.ok());
+    ASSERT_EQ(jack_connect(player.client(), player.port(false, 0).c_str(), (self + ":in_1").c_str()), 0);
+    ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_1").c_str(), recorder.port(true, 0).c_str()), 0);
+    ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_2").c_str(), recorder.port(true, 1).c_str()), 0);
+    // The chain is in place once the device's input holds the player's code.
+    ASSERT_TRUE(waitFor([&] { return log.lastInput.load() != 0.0f; }));
+    log.restart = true;
+    const uint64_t xrunsBefore = jack->xruns();
+    recorder.record();
+    ASSERT_TRUE(waitFor([&] {
+        return recorder.recordedFrames() >= 48000 && !log.restart.load() && log.inputFilled.load() >= ProcLog::kRoom;
+    }));
+    // A period the server reports as an xrun may reach a client late (as zeros or an old
+    // buffer); every other period holds what was sent, sample for sample.
+    const auto xruns = static_cast<size_t>(jack->xruns() - xrunsBefore);
+    RecordProperty("xruns", std::to_string(xruns));
+    EXPECT_EQ(log.frames.load(), 256u);
+    EXPECT_EQ(log.inputChannels.load(), 2u);
+    EXPECT_EQ(log.outputChannels.load(), 2u);
+    EXPECT_TRUE(log.hostTimeRose.load()) << "host time rises period by period";
+
+    // Output: the recorder holds the code of its own frame time, both channels, every sample.
+    // Recorded periods start at multiples of 256; the device's input holds whole periods too.
+    auto wrongPeriods = [](size_t frames, auto sampleIsRight) {
+        size_t wrong = 0;
+        for (size_t period = 0; period < frames / 256; ++period) {
+            bool right = true;
+            for (size_t n = period * 256; n < (period + 1) * 256 && right; ++n) right = sampleIsRight(n);
+            wrong += !right;
+        }
+        return wrong;
+    };
+    EXPECT_LE(wrongPeriods(48000, [&](size_t n) {
+                  const float expected = frameCode(recorder.frameOf(n));
+                  return recorder.recorded(0)[n] == expected && recorder.recorded(1)[n] == -expected;
+              }),
+              xruns)
+        << "periods of 48000 frames";
+    // Input: the device's input holds the player's code at the offset its latency says.
+    uint32_t latency = 99;
+    uint32_t size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, true, kDeviceLatency, &size, &latency), kNoError);
+    EXPECT_EQ(latency, 0u) << "a client's port has no latency of its own";
+    EXPECT_LE(wrongPeriods(ProcLog::kRoom,
+                           [&](size_t n) { return log.input[n] == frameCode(log.inputFrames[n] - latency); }),
+              xruns)
+        << "periods of " << ProcLog::kRoom << " frames";
+
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    EXPECT_FALSE(jack->isRunning());
+    ASSERT_EQ(jack->deviceRemoveIOProc(d, &codeProc), kNoError);
+}
+
+TEST_F(JackAudioTest, PortsFollowTheChannelCountAndConnectToThePhysicalPorts) {
+    auto jack = open();
+    const DeviceID d = jack->device();
+    StreamID stream = 0;
+    uint32_t size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, false, kDeviceStreams, &size, &stream), kNoError);
+    const StreamFormat four{48000.0, kFormatLinearPCM, kFormatFlagIsFloat | kFormatFlagIsPacked, 16, 1, 16, 4, 32, 0};
+    ASSERT_EQ(jack->streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof four, &four), kNoError);
+    ProcLog log;
+    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    EXPECT_EQ(jack->streamSetProperty(stream, 0, kStreamPhysicalFormat, sizeof four, &four), kIllegalOperation)
+        << "the ports are registered while it runs";
+    TestClient probe(server_, "probe", 0, 0, 0);
+    const std::string self = jack->clientName();
+    const char** own = jack_get_ports(probe.client(), (self + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
+    ASSERT_NE(own, nullptr);
+    std::vector<std::string> names;
+    for (const char** p = own; *p; ++p) names.emplace_back(*p);
+    jack_free(own);
+    EXPECT_EQ(names, (std::vector<std::string>{self + ":in_1", self + ":in_2", self + ":out_1", self + ":out_2",
+                                               self + ":out_3", self + ":out_4"}));
+    // The dummy server has two physical ports a side: the first two of each connect, in order.
+    struct Expected {
+        const char* port;
+        const char* connection;
+    };
+    for (const Expected& e : {Expected{"out_1", "system:playback_1"}, Expected{"out_2", "system:playback_2"},
+                              Expected{"out_3", nullptr}, Expected{"in_1", "system:capture_1"},
+                              Expected{"in_2", "system:capture_2"}}) {
+        jack_port_t* port = jack_port_by_name(probe.client(), (self + ":" + e.port).c_str());
+        ASSERT_NE(port, nullptr) << e.port;
+        const char** connections = jack_port_get_all_connections(probe.client(), port);
+        if (!e.connection) {
+            EXPECT_EQ(connections, nullptr) << e.port;
+        } else {
+            ASSERT_NE(connections, nullptr) << e.port;
+            EXPECT_STREQ(connections[0], e.connection);
+            EXPECT_EQ(connections[1], nullptr);
+        }
+        if (connections) jack_free(connections);
+    }
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    // Stopped, the device leaves the graph.
+    own = jack_get_ports(probe.client(), (self + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
+    EXPECT_EQ(own, nullptr);
+    if (own) jack_free(own);
+}
+
+Status hear(DeviceID, uint32_t, bool isInput, PropertyID property, void* data) {
+    auto* heard = static_cast<Heard*>(data);
+    if (isInput) return kNoError;
+    if (property == kDeviceIsAlive) heard->alive.fetch_add(1);
+    if (property == kDeviceBufferFrameSize) heard->size.fetch_add(1);
+    return kNoError;
+}
+
+TEST_F(JackAudioTest, APeriodChangeFromTheServerIsASizeChangeAndSilenceUntilTheRestart) {
+    auto jack = open(false);
+    const DeviceID d = jack->device();
+    Heard heard;
+    ASSERT_EQ(jack->deviceAddPropertyListener(d, 0, false, kPropertyWildcard, &hear, &heard), kNoError);
+    ProcLog log;
+    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    ASSERT_TRUE(waitFor([&] { return log.calls.load() > 4; }));
+    TestClient other(server_, "other", 0, 0, 0);
+    ASSERT_EQ(jack_set_buffer_size(other.client(), 512), 0);
+    ASSERT_TRUE(waitFor([&] { return heard.size.load() > 0; })) << "'fsiz' reaches the listener";
+    uint32_t frames = 0;
+    uint32_t size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, false, kDeviceBufferFrameSize, &size, &frames), kNoError);
+    EXPECT_EQ(frames, 512u);
+    ValueRange range;
+    size = sizeof range;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, false, kDeviceBufferFrameSizeRange, &size, &range), kNoError);
+    EXPECT_EQ(range.minimum, 512.0);
+    // The procedures' buffers are for 256 frames: they are not called with 512.
+    const uint64_t before = log.calls.load();
+    EXPECT_EQ(log.frames.load(), 256u);
+    // Started again (as the driver does on the change), the device runs at the new period.
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    EXPECT_LE(log.calls.load(), before + 1);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    ASSERT_TRUE(waitFor([&] { return log.frames.load() == 512u; }));
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    EXPECT_EQ(heard.alive.load(), 0);
+}
+
+TEST_F(JackAudioTest, TheServerStoppingUnderARunningDeviceIsReportedAndNothingHangs) {
+    auto jack = open();
+    const DeviceID d = jack->device();
+    Heard heard;
+    ASSERT_EQ(jack->deviceAddPropertyListener(d, 0, false, kDeviceIsAlive, &hear, &heard), kNoError);
+    ProcLog log;
+    ASSERT_EQ(jack->deviceAddIOProc(d, &codeProc, &log), kNoError);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    ASSERT_TRUE(waitFor([&] { return log.calls.load() > 4; }));
+    server_.stop();
+    ASSERT_TRUE(waitFor([&] { return heard.alive.load() > 0; })) << "'livn' reaches the listener";
+    uint32_t alive = 1;
+    uint32_t size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, false, kDeviceIsAlive, &size, &alive), kNoError);
+    EXPECT_EQ(alive, 0u);
+    EXPECT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    EXPECT_FALSE(jack->isRunning());
+    EXPECT_EQ(jack->deviceStart(d, &codeProc), kBadDevice) << "a dead device does not start again";
+    jack.reset();  // closes the client of a server that is gone, without hanging
+}
+
+} // namespace
+} // namespace lumetra::audio

@@ -1,0 +1,205 @@
+#pragma once
+// A JACK server of a test's own: `jackd -n <unique name> -d dummy -r 48000 -p <period>` (no
+// sound card needed), started by the constructor, waited for (bounded at 10 s) and stopped by
+// its process id. Without jackd the server is absent and says why; a test skips then, and
+// fails when LUMETRA_REQUIRE_SMOKE is set (as CI sets it).
+//
+// `waitMicros` runs the dummy driver faster than real time (its wait between periods), for
+// tests that need many periods.
+
+#include <jack/jack.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace lumetra::audio::testing {
+
+inline bool jackRequired() {
+    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
+    return v && *v && std::string(v) != "0";
+}
+
+class JackTestServer {
+public:
+    explicit JackTestServer(uint32_t period = 256, uint32_t waitMicros = 0) {
+        static std::atomic<int> serial{0};
+        name_ = "lumetra-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", std::to_string(period)};
+        if (waitMicros) {
+            args.push_back("-w");
+            args.push_back(std::to_string(waitMicros));
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"JACK_NO_AUDIO_RESERVATION=1"};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "JACK_NO_AUDIO_RESERVATION=", 26) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int error = posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            pid_ = 0;
+            why_ = std::string("jackd could not be started (") + std::strerror(error) +
+                   "): install jackd2 to run the JACK tests";
+            return;
+        }
+        // Ready when a client can open on it; a server that exits meanwhile has failed. The
+        // library's complaints about a server not there yet would only fill the log.
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                why_ = "jackd exited before it served (status " + std::to_string(status) + ")";
+                return;
+            }
+            jack_status_t answer{};
+            if (jack_client_t* probe = jack_client_open(
+                    "probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer, name_.c_str())) {
+                jack_client_close(probe);
+                ready_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // a poll, not a wait
+        }
+        why_ = "jackd did not serve within 10 s";
+        stop();
+    }
+    ~JackTestServer() { stop(); }
+    JackTestServer(const JackTestServer&) = delete;
+    JackTestServer& operator=(const JackTestServer&) = delete;
+
+    bool running() const { return ready_ && pid_ != 0; }
+    const std::string& name() const { return name_; }
+    const std::string& why() const { return why_; }
+
+    // SIGTERM, then SIGKILL when it has not gone within 10 s.
+    void stop() {
+        if (!pid_) return;
+        kill(pid_, SIGTERM);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) != pid_) {
+            if (std::chrono::steady_clock::now() >= until) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pid_ = 0;
+        ready_ = false;
+    }
+
+    // A client of the test's own on this server.
+    jack_client_t* openClient(const char* clientName) const {
+        jack_status_t answer{};
+        return jack_client_open(clientName, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &answer,
+                                name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::string why_;
+    pid_t pid_ = 0;
+    bool ready_ = false;
+};
+
+// The code a player writes for a frame: exact in a float, different in every frame of a run.
+inline float frameCode(uint64_t frame) { return static_cast<float>(frame % 65536) / 65536.0f; }
+
+// A test client: writes frameCode of its frame time to its output ports and records what
+// reaches its inputs, with the frame time of each period, into room made beforehand.
+class JackTestClient {
+public:
+    JackTestClient(const JackTestServer& server, const char* name, int inputs, int outputs, size_t frames)
+        : client_(server.openClient(name)) {
+        if (!client_) return;
+        for (int i = 0; i < inputs; ++i)
+            inputs_.push_back(jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),
+                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+        for (int i = 0; i < outputs; ++i)
+            outputs_.push_back(jack_port_register(client_, ("out_" + std::to_string(i + 1)).c_str(),
+                                                  JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+        recorded_.assign(inputs_.size(), std::vector<float>(frames, 0.0f));
+        frames_.assign(frames, 0);
+        jack_set_process_callback(client_, &JackTestClient::process, this);
+        jack_activate(client_);
+    }
+    ~JackTestClient() {
+        if (client_) jack_client_close(client_);
+    }
+    bool ok() const { return client_ != nullptr; }
+    std::string port(bool input, int index) const {
+        return jack_port_name(input ? inputs_[size_t(index)] : outputs_[size_t(index)]);
+    }
+    jack_client_t* client() const { return client_; }
+    // Records from the next period on.
+    void record() { recording_.store(true, std::memory_order_release); }
+    size_t recordedFrames() const { return filled_.load(std::memory_order_acquire); }
+    // The server's frame time of recorded frame n.
+    uint64_t frameOf(size_t n) const { return frames_[n]; }
+    const std::vector<float>& recorded(int input) const { return recorded_[size_t(input)]; }
+
+private:
+    static int process(jack_nframes_t frames, void* self) {
+        auto* c = static_cast<JackTestClient*>(self);
+        const jack_nframes_t start = jack_last_frame_time(c->client_);
+        for (jack_port_t* port : c->outputs_) {
+            auto* out = static_cast<float*>(jack_port_get_buffer(port, frames));
+            for (jack_nframes_t f = 0; f < frames; ++f) out[f] = frameCode(start + f);
+        }
+        if (!c->recording_.load(std::memory_order_acquire)) return 0;
+        const size_t at = c->filled_.load(std::memory_order_relaxed);
+        const size_t room = c->recorded_.empty() ? 0 : c->recorded_[0].size() - at;
+        const size_t n = std::min<size_t>(frames, room);
+        for (size_t i = 0; i < c->inputs_.size(); ++i)
+            std::memcpy(c->recorded_[i].data() + at, jack_port_get_buffer(c->inputs_[i], frames), n * sizeof(float));
+        // A period the server skips (an xrun under a slow build) leaves a gap in the frame
+        // times, not in the recording.
+        for (size_t f = 0; f < n; ++f) c->frames_[at + f] = start + f;
+        c->filled_.store(at + n, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    std::vector<jack_port_t*> inputs_;
+    std::vector<jack_port_t*> outputs_;
+    std::vector<std::vector<float>> recorded_;
+    std::atomic<bool> recording_{false};
+    std::atomic<size_t> filled_{0};
+    std::vector<uint64_t> frames_;
+};
+
+} // namespace lumetra::audio::testing
+
+// In a test or its SetUp: skips without a server (fails when a server is required).
+#define LUMETRA_NEED_JACK(server)                                                              \
+    do {                                                                                       \
+        if (!(server).running()) {                                                             \
+            if (::lumetra::audio::testing::jackRequired()) FAIL() << (server).why();           \
+            GTEST_SKIP() << (server).why();                                                    \
+        }                                                                                      \
+    } while (0)
