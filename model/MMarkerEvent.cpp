@@ -16,6 +16,10 @@ namespace {
 UTranslatedString leftLocatorText{"Left Locator"};
 UTranslatedString rightLocatorText{"Right Locator"};
 
+// Set while a locator marker moves the locator itself: it is in its place in the node
+// already, or held by the command that moves it.
+thread_local int32_t movingLocator = 0;
+
 constexpr uint16_t kMarkerLocks = MEvent::kNotCopyable | MEvent::kNotResizable | MEvent::kNotMutable;
 
 TTime transportLocator(int32_t tag)
@@ -133,6 +137,8 @@ void MCycleEvent::writeLocator(int32_t tag, const TTime& time)
         setTransportLocator(tag, time);
 }
 
+bool MCycleEvent::isMovingLocator() { return movingLocator > 0; }
+
 MCycleEvent::MCycleEvent() { name_ = locatorName(0); }
 
 MCycleEvent::MCycleEvent(int32_t index, const TTimeDomain& domain) : domain_(domain)
@@ -166,8 +172,11 @@ void MCycleEvent::setStart(double start)
     if (!linked_)
         return;
     const TTime time(domain_, start);
-    if (!time.isEqual(readLocator(locatorTag())))
+    if (!time.isEqual(readLocator(locatorTag()))) {
+        ++movingLocator;
         writeLocator(locatorTag(), time);
+        --movingLocator;
+    }
 }
 
 void MCycleEvent::addNodeUser(MDataNode* from)

@@ -116,6 +116,9 @@ public:
     static TTime readLocator(int32_t tag);
     static void writeLocator(int32_t tag, const TTime& time);
     static const char* locatorName(int32_t index);
+    // Whether a locator marker of this thread is setting the locator just now (it may be in
+    // the middle of a walk of its node, or held out of it by a move).
+    static bool isMovingLocator();
 
 protected:
     // Also the name from the index, after either archive.

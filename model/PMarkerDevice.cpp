@@ -354,8 +354,9 @@ void PMarkerDevice::update(CmObject* sender, int32_t hint)
         changed(hint);
         return;
     }
+    // A locator marker that moves the locator itself is in its place already.
     MTransportDeviceHook* device = transportDevice();
-    if (device && device->isLocatorValue(sender))
+    if (device && device->isLocatorValue(sender) && !MCycleEvent::isMovingLocator())
         resortLocators();
 }
 
@@ -368,13 +369,16 @@ void PMarkerDevice::resortLocators()
     // command; only those in the node are re-sorted here.
     MMarkerEvent* markers[2] = {left, right};
     bool inNode[2] = {false, false};
-    for (int32_t i = 0; i < 2; ++i) {
-        if (markers[i] && markers[i]->getParentNode() == node)
-            inNode[i] = node->removeEvent(markers[i]);
-    }
-    for (int32_t i = 0; i < 2; ++i) {
-        if (inNode[i])
-            node->addEvent(markers[i]);
+    if (MAccessor* accessor = node->createAccessor(MAccessor::kWrite)) {
+        for (int32_t i = 0; i < 2; ++i) {
+            if (markers[i] && accessor->contains(markers[i]))
+                inNode[i] = node->removeEvent(markers[i]);
+        }
+        for (int32_t i = 0; i < 2; ++i) {
+            if (inNode[i])
+                node->addEvent(markers[i]);
+        }
+        accessor->release();
     }
     const TTimeDomain& domain = track_->getDomain();
     const double a = domain.convertTime(MCycleEvent::readLocator(MTransportDeviceHook::kLeftLocatorTag));
