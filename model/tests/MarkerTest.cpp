@@ -22,6 +22,7 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "transport/TGTransport.h"
 #include "transport/TTime.h"
 
 #include <gtest/gtest.h>
@@ -876,6 +877,40 @@ TEST_F(MarkerTest, TheDeviceReadsBackFromBothArchives)
     keys->release();
     back->release();
     empty->release();
+}
+
+
+// Without a transport device the active project's locator markers follow the transport's
+// own locators, and each project keeps its locators while another one is active.
+TEST_F(MarkerTest, WithoutATransportDeviceTheActiveProjectFollowsTheTransport)
+{
+    MModelServices::instance().transportDevice = nullptr;
+    TGTransport::resetForTesting();
+    gTransport().setLocators(TTime(gSecondsDomain, 2.0), TTime(gSecondsDomain, 6.0));
+    auto* other = new MRoot(nullptr, "Other");
+    auto* left = static_cast<MCycleEvent*>(device->findPositionMarker(1));
+    makeActive();
+    EXPECT_TRUE(device->isConnected());
+    EXPECT_TRUE(left->isLinked());
+    left->setStart(local(3.0));
+    EXPECT_NEAR(gSecondsDomain.convertTime(gTransport().getLeftLocator()), 3.0, 1e-9);
+
+    MProject::instance().addRoot(other);
+    MProject::instance().activateRoot(other);
+    EXPECT_FALSE(device->isConnected());
+    EXPECT_FALSE(left->isLinked());
+    auto* otherLeft = static_cast<MCycleEvent*>(other->getMarkerDevice()->findPositionMarker(1));
+    EXPECT_TRUE(otherLeft->isLinked());
+    otherLeft->setStart(gSecondsDomain.convertValue(1.0, otherLeft->getDomain()));
+    EXPECT_NEAR(context->eventStartToGlobal(left), 3.0, 1e-9) << "the inactive project keeps its locator";
+
+    MProject::instance().activateRoot(root);
+    EXPECT_NEAR(gSecondsDomain.convertTime(gTransport().getLeftLocator()), 3.0, 1e-9) << "and hands it back";
+    MProject::instance().removeRoot(other);
+    other->release();
+    MProject::instance().removeRoot(root);
+    EXPECT_FALSE(device->isConnected());
+    TGTransport::resetForTesting();
 }
 
 } // namespace
