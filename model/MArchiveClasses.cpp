@@ -32,6 +32,7 @@ const FClassFilter& modelArchiveClasses()
         "MVirtualGroup", "MVirtualGroupEvent", "MArrayNode", "MEventArray",
         // The root, under both its names, and what it owns.
         "MRoot", "Root of Engine", "FPath", "FNPath", "PPool", "MTempoTrackEvent", "MSignatureTrackEvent",
+        "MMarkerTrackEvent", "MMarkerEvent", "MRangeMarkerEvent", "MCycleEvent",
         "TTempoTrack", "TSignatureTrack", "MTempoEvent", "MTimeSignatureEvent",
         "PTrackList", "PZoomLocations", "MAutoFadeSetting",
         // Audio tracks (the older folder name included), their events, ports and fades.

@@ -104,6 +104,19 @@ public:
     enum CycleRecordMode : int32_t { kMix = 0, kOverwrite = 1 };
     virtual int32_t getRecordMode() { return kNormal; }
     virtual int32_t getCycleRecordMode() { return kMix; }
+    // The left and right locator values, which the project's locator markers mirror.
+    enum LocatorTag : int32_t { kLeftLocatorTag = 4032, kRightLocatorTag = 4033 };
+    // The value's time. A device without locator values of its own reads and sets the
+    // transport's locators and tells nobody.
+    virtual TTime getLocator(int32_t tag);
+    // Sets the value and notifies its dependents: every listener's update runs with the
+    // value as the sender (also when the time did not change; callers compare first).
+    virtual void setLocator(int32_t tag, const TTime& time);
+    // Makes the listener a dependent of both locator values, or stops that.
+    virtual void addLocatorListener(CmObject*) {}
+    virtual void removeLocatorListener(CmObject*) {}
+    // Whether the sender of an update is one of the two locator values.
+    virtual bool isLocatorValue(const CmObject*) const { return false; }
 
 protected:
     ~MTransportDeviceHook() = default;

@@ -26,6 +26,7 @@
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
+#include "model/MMarkerTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
 #include "model/PZoomLocations.h"
@@ -194,7 +195,7 @@ TSignatureMap* MRoot::getSignatureMap() const
 
 MEvent* MRoot::getMarkerEvent() const
 {
-    return markerDevice_ ? reinterpret_cast<MEvent*>(markerDevice_->getMarkerEvent()) : nullptr;
+    return markerDevice_ ? markerDevice_->getMarkerEvent() : nullptr;
 }
 
 void MRoot::setWorkingDirectory(FNPath* path)
@@ -434,6 +435,9 @@ bool MRoot::activate()
     if (MTransportDeviceHook* device = services.transportDevice) {
         device->setMaxTime(TTime(gSecondsDomain, getLength()));
         device->setMarkerDevice(markerDevice_);
+    } else if (markerDevice_) {
+        // Without a transport device the project's locator markers follow the transport.
+        markerDevice_->connect();
     }
     MGroupEvent::activate();
     const std::vector<CmObject*> receivers = playContextReceivers_;
@@ -479,6 +483,8 @@ bool MRoot::deactivate()
         marker->deactivate();
     if (MTransportDeviceHook* device = services.transportDevice)
         device->setMarkerDevice(nullptr);
+    else if (markerDevice_)
+        markerDevice_->disconnect();
     gTransport().setTempoMap(nullptr);
     gTransport().setSignatureMap(nullptr);
     MGroupEvent::deactivate();
@@ -843,14 +849,38 @@ bool MRoot::readParts(FArchive& archive, int32_t version)
     if (pool_)
         pool_->release();
     pool_ = pool;
+    // Before version 6 the device was a stand-in: a name and a plain track event, which
+    // gives way to a new marker track once the maps are read.
+    MTrackEvent* standIn = nullptr;
     auto* marker = new PMarkerDevice;
-    if (!marker->read(archive)) {
+    if (version > 0 && version < 6) {
+        CmStr name;
+        CmObject* object = name.read(archive) ? archive.readObject("MTrackEvent", true) : nullptr;
+        standIn = dynamic_cast<MTrackEvent*>(object);
+        if (!standIn) {
+            if (object)
+                object->release();
+            marker->release();
+            return false;
+        }
+    } else if (!marker->read(archive)) {
         marker->release();
         return false;
     }
     if (markerDevice_)
         markerDevice_->release();
     markerDevice_ = marker;
+    const bool read = readMaps(archive);
+    if (standIn) {
+        if (read)
+            replaceStandInTrack(standIn);
+        standIn->release();
+    }
+    return read && readRest(archive, version);
+}
+
+bool MRoot::readMaps(FArchive& archive)
+{
     MTempoTrackEvent* tempo = readObjectOf<MTempoTrackEvent>(archive, "MTempoTrackEvent");
     if (!tempo)
         return false;
@@ -869,6 +899,27 @@ bool MRoot::readParts(FArchive& archive, int32_t version)
     }
     signatureTrack_ = signature;
     signatureTrack_->setLength(getLength());
+    if (!markerDevice_->getTrack())
+        markerDevice_->makeTrack(markerText.getText(), this);
+    return true;
+}
+
+void MRoot::replaceStandInTrack(MTrackEvent* standIn)
+{
+    // A stand-in that the track list shows is exchanged for the new track in its row.
+    MDataNode* list = standIn->getParentNode();
+    MTrackEvent* track = markerDevice_->getTrack();
+    if (!list || !track || track->getParentNode() || !list->removeEvent(standIn))
+        return;
+    track->setVertical(standIn->getVertical());
+    track->retain();
+    list->addEvent(track);
+    // The list's reference to the stand-in.
+    standIn->release();
+}
+
+bool MRoot::readRest(FArchive& archive, int32_t version)
+{
     if (version > 0 && version < 5) {
         // Zoom locations are no longer kept.
         if (CmObject* zoom = archive.readObject("PZoomLocations", true))
@@ -974,6 +1025,9 @@ bool MRoot::loadAttributes(FAttributes& attributes)
         marker->release();
         return false;
     }
+    // An older project's stand-in record ("Name", "Marker Track") holds no marker track.
+    if (!marker->getTrack())
+        marker->makeTrack(markerText.getText(), this);
     if (markerDevice_)
         markerDevice_->release();
     markerDevice_ = marker;

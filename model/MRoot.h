@@ -34,6 +34,7 @@ class MRootOwner;
 class MRootUpdater;
 class MSignatureTrackEvent;
 class MTempoTrackEvent;
+class MTrackEvent;
 class PMarkerDevice;
 class PPool;
 class MTrackListModel;
@@ -43,7 +44,7 @@ class TTempoMap;
 class MRoot : public MGroupEvent {
     LUMETRA_DECLARE_CLASS(MRoot, MGroupEvent)
 public:
-    static constexpr int16_t kStoredVersion = 5;
+    static constexpr int16_t kStoredVersion = 6;
     static constexpr const char* kStoredName = "Root of Engine";
     // Not attached (node changes are not queued): from construction to the first
     // activation, and while tracks are deleted.
@@ -192,6 +193,9 @@ public:
 private:
     void constructCommon();
     bool readParts(FArchive& archive, int32_t version);
+    bool readMaps(FArchive& archive);
+    bool readRest(FArchive& archive, int32_t version);
+    void replaceStandInTrack(MTrackEvent* standIn);
     void finishReading();
     void changeLength(double length);
     bool processMessageWithCommand(FMessage* message);

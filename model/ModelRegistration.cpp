@@ -33,6 +33,8 @@ void registerArrayNodeClasses();
 void registerTempoTrackClasses();
 void registerSignatureTrackClasses();
 void registerMarkerDeviceClasses();
+void registerMarkerTrackClasses();
+void registerMarkerTrackKind();
 void registerZoomLocationClasses();
 void registerRootUpdaterClasses();
 void registerRootClasses();
@@ -82,6 +84,8 @@ RegistrationTable& modelRegistrationTable()
                                        &registerPoolImportOptionsClasses,
                                        &registerTempoTrackClasses,
                                        &registerSignatureTrackClasses,
+                                       &registerMarkerTrackClasses,
+                                       &registerMarkerTrackKind,
                                        &registerMarkerDeviceClasses,
                                        &registerZoomLocationClasses,
                                        &registerRootUpdaterClasses,

@@ -8,6 +8,7 @@
 #include "model/MRootUpdater.h"
 #include "model/MSignatureTrackEvent.h"
 #include "model/MTempoTrackEvent.h"
+#include "model/MMarkerTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/PPool.h"
 #include "model/PZoomLocations.h"
@@ -92,7 +93,8 @@ TEST_F(RootTest, NewRootDefaults)
     ASSERT_TRUE(fresh.getSignatureMap()->getBarPosition(0, bar));
     EXPECT_EQ(bar.numerator, 4);
     EXPECT_EQ(bar.denominator, 4);
-    for (MTrackEvent* master : {static_cast<MTrackEvent*>(fresh.getTempoTrack()), static_cast<MTrackEvent*>(fresh.getSignatureTrack())}) {
+    for (MTrackEvent* master : {static_cast<MTrackEvent*>(fresh.getTempoTrack()), static_cast<MTrackEvent*>(fresh.getSignatureTrack()),
+                                static_cast<MTrackEvent*>(fresh.getMarkerDevice()->getTrack())}) {
         EXPECT_EQ(master->getTrackFlags() & MTempoTrackEvent::kMasterTrack, MTempoTrackEvent::kMasterTrack);
         EXPECT_FALSE(master->canCopy());
         EXPECT_TRUE(master->getNode()->getDomain().isMusical());
@@ -105,7 +107,8 @@ TEST_F(RootTest, NewRootDefaults)
     EXPECT_EQ(fresh.getPool()->getRoot(), &fresh);
     ASSERT_NE(fresh.getMarkerDevice(), nullptr);
     ASSERT_NE(fresh.getMarkerEvent(), nullptr);
-    EXPECT_STREQ(fresh.getMarkerDevice()->getName().text(), "Marker");
+    EXPECT_STREQ(fresh.getMarkerEvent()->getName(), "Marker");
+    EXPECT_EQ(fresh.getMarkerEvent()->getNode()->getEventCount(), 2) << "the two locator markers";
     ASSERT_NE(fresh.getTrackListModel(), nullptr);
     EXPECT_EQ(fresh.getTrackListModel()->getSource(), &fresh);
     ASSERT_NE(fresh.getActionProcessor(), nullptr);
@@ -312,12 +315,28 @@ TEST_F(RootTest, RenamingTheDocumentKeepsItsExtensionAndFolder)
 // Writes the stored layout of an older class version of the root.
 class StoredRoot : public MRoot {
 public:
-    StoredRoot(int16_t version)
+    // Before version 6 the marker device was a stand-in: its name and a plain track event,
+    // which the track list may show as well.
+    StoredRoot(int16_t version, bool standInListed = false)
         : MRoot(nullptr, "Stored"), record_(MRoot::kStoredName, MGroupEvent::classRecord(), nullptr, 0, version),
           version_(version)
     {
+        auto* node = new MListNode("Marker");
+        standIn_ = new MTrackEvent(node, nullptr);
+        node->release();
+        if (standInListed) {
+            standIn_->retain();
+            getTrackList()->addEvent(standIn_);
+        }
     }
+    ~StoredRoot() override { standIn_->release(); }
     const FClass* getClassInfo() const override { return &record_; }
+    bool writeMarkerDevice(FArchive& archive)
+    {
+        if (version_ >= 6)
+            return getMarkerDevice()->write(archive);
+        return CmStr("Marker").write(archive) && archive.writeObject(standIn_, true);
+    }
     bool write(FArchive& archive) override
     {
         auto* path = new FNPath("/music/project", kPathFolder);
@@ -326,7 +345,7 @@ public:
         model->setName("stored model");
         auto* fade = new MAutoFadeSetting;
         bool ok = MGroupEvent::write(archive) && archive.writeObject(path, true) &&
-                  archive.writeObject(getPool(), true) && getMarkerDevice()->write(archive) &&
+                  archive.writeObject(getPool(), true) && writeMarkerDevice(archive) &&
                   archive.writeObject(getTempoTrack(), true) && archive.writeObject(getSignatureTrack(), true);
         if (version_ > 0 && version_ < 5)
             ok = ok && archive.writeObject(zoom, true);
@@ -348,6 +367,7 @@ public:
 private:
     FClass record_;
     int16_t version_;
+    MTrackEvent* standIn_ = nullptr;
 };
 
 // Through the reader of untrusted project files, so that every stored form here passes
@@ -367,7 +387,8 @@ TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
         bool fade;
         bool ids;
     };
-    const Case cases[] = {{3, "stored model", true, true}, {4, "", true, true}, {5, "", true, true}};
+    const Case cases[] = {{3, "stored model", true, true}, {4, "", true, true}, {5, "", true, true},
+                          {6, "", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         auto* stored = new StoredRoot(c.version);
@@ -391,10 +412,45 @@ TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
         EXPECT_EQ(read->getAutoFadeSettings() != nullptr, c.fade);
         ASSERT_EQ(read->getEventIDCount(), 1);
         EXPECT_EQ(read->findEventByID(7, true), read->getTrackList()->getEvent(0));
-        EXPECT_EQ(read->getMarkerDevice()->getMarkerEvent()->getRoot(), read);
+        MMarkerTrackEvent* markers = read->getMarkerDevice()->getTrack();
+        ASSERT_NE(markers, nullptr) << "an older stand-in gives way to a new marker track";
+        EXPECT_EQ(markers->getRoot(), read);
+        EXPECT_EQ(markers->getDevice(), read->getMarkerDevice());
+        EXPECT_EQ(markers->getNode()->getEventCount(), 2);
+        EXPECT_TRUE(markers->getNode()->getDomain().isMusical());
+        EXPECT_EQ(markers->getNode()->getDomain().getTempoMap(), read->getTempoMap());
         EXPECT_FALSE(read->isModified());
         read->release();
     }
+}
+
+TEST_F(RootTest, AnOlderStandInMarkerTrackInTheListIsReplacedInItsRow)
+{
+    auto* stored = new StoredRoot(5, true);
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(out.writeObject(stored, true));
+    }
+    stored->release();
+    MRoot* read = readRoot(stream);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->getTrackList()->getEventCount(), 1);
+    MEvent* row = read->getTrackList()->getEvent(0);
+    EXPECT_EQ(row, read->getMarkerDevice()->getTrack()) << "the list shows the new marker track";
+    EXPECT_EQ(row->getParentNode(), read->getTrackList());
+    // Saved again, it is the current version and reads back with one marker track.
+    FMemoryStream again;
+    {
+        FBinaryArchive out(&again, true);
+        ASSERT_TRUE(out.writeObject(read, true));
+    }
+    read->release();
+    MRoot* reread = readRoot(again);
+    ASSERT_NE(reread, nullptr);
+    ASSERT_EQ(reread->getTrackList()->getEventCount(), 1);
+    EXPECT_EQ(reread->getTrackList()->getEvent(0), reread->getMarkerDevice()->getTrack());
+    reread->release();
 }
 
 TEST_F(RootTest, WrittenRootReadsBack)

@@ -10,6 +10,7 @@
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "model/MTrackList.h"
+#include "model/MMarkerTrackEvent.h"
 #include "model/PMarkerDevice.h"
 #include "model/commands/MCommand.h"
 #include "model/commands/MInsertCommand.h"

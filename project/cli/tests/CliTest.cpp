@@ -195,6 +195,14 @@ TEST_F(CliTest, TrackKindsAndTheirRefusals)
             EXPECT_TRUE(fileState(project) == before) << step.kind << ": the project file changed";
         }
     }
+    // The saved project lists its one marker track.
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    size_t markerTracks = 0;
+    for (size_t at = info.out.find(": Marker \"Marker\""); at != std::string::npos;
+         at = info.out.find(": Marker \"Marker\"", at + 1))
+        ++markerTracks;
+    EXPECT_EQ(markerTracks, 1u) << info.out;
 }
 
 TEST_F(CliTest, MidiFilesGoInAndComeBackOut)
