@@ -215,12 +215,7 @@ bool AudioImage::isIncomplete() const
 
 void AudioImage::clearValues()
 {
-    if (blocks_.size() > 1)
-        blocks_.resize(1);
-    if (!blocks_.empty()) {
-        blocks_.front().bytes.reset();
-        blocks_.front().size = 0;
-    }
+    blocks_.clear();
     valueCount_ = 0;
 }
 
@@ -521,56 +516,11 @@ FNPath* AudioImage::makeFilePath(AudioStream* stream, FNPath* folder, const char
     return new FNPath(file.text(), *folder, kPathFile);
 }
 
-PAudioImage::PAudioImage(AudioStream* stream, AudioImage* data, uint32_t flags)
-    : data_(data ? data : new AudioImage(stream)), flags_(flags)
-{
-}
-
-PAudioImage::PAudioImage(AudioStream* stream, PAudioImage* other, int64_t first, int64_t end)
-    : data_(new AudioImage(stream))
-{
-    if (other && other->data_)
-        data_->reusePeaks(*other->data_, first, end);
-}
-
-PAudioImage::~PAudioImage()
-{
-    if (data_)
-        data_->release();
-}
-
-PAudioImage* PAudioImage::openStored(AudioStream* stream, FNPath* folder, FNPath* previousPath)
-{
-    FNPath* path = AudioImage::makeFilePath(stream, folder, previousPath ? previousPath->getName() : nullptr);
-    if (!path)
-        return nullptr;
-    if (!FNFileSystem::getNativeFileSystem().exists(path)) {
-        path->release();
-        return nullptr;
-    }
-    auto* data = new AudioImage(stream, path);
-    path->release();
-    data->setComplete(true);
-    return new PAudioImage(stream, data, 0);
-}
-
-bool PAudioImage::finishRecordingBuilder()
-{
-    recordingBuilder_ = false;
-    return data_ && !data_->isIncomplete();
-}
-
-void PAudioImage::finishBuild()
-{
-    if (data_)
-        data_->setComplete(true);
-    changed(0);
-}
-
 void registerAudioImageClasses()
 {
     registerClass<AudioImage>(FShared::classRecord(), &createDefaultInstance<AudioImage>, 0);
-    registerClass<PAudioImage>(FShared::classRecord(), &createDefaultInstance<PAudioImage>, 0);
+    registerClass<PAudioImage>(FThreadShared::classRecord(), &createDefaultInstance<PAudioImage>, 0);
+    registerClass<PImageWorkerThread>(CmObject::classRecord(), &createDefaultInstance<PImageWorkerThread>, 0);
 }
 
 } // namespace lumetra

@@ -9,6 +9,7 @@
 // policy" below, which record what they are asked in a log that the clip's tests read.
 
 #include "foundation/object/FShared.h"
+#include "foundation/threads/FLock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace lumetra {
 class AudioStream;
 class CmStr;
 class FArchive;
+class FMessage;
 class FFileType;
 class FNPath;
 class FPath;
@@ -108,6 +110,7 @@ public:
     int32_t allocateValues(int64_t frames);
     // Value count * 2 is below what the stream's length needs.
     bool isIncomplete() const;
+    // Frees every block.
     void clearValues();
 
     // --- Building (the audio is read as 16-bit frames). (0, 0) is the whole stream.
@@ -118,6 +121,7 @@ public:
     bool updateForEdit(int64_t position, int64_t delta);
     // Between building's reads: the build stops and fails (set from any thread).
     void requestCancel(bool on);
+    bool isCancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
     // Every build reports to it instead of opening a dialog (null: none).
     static void setProgressReceiver(ProgressForwarder* receiver);
     // Whether a long foreground build may show a progress dialog (off at start).
@@ -217,44 +221,105 @@ private:
     int64_t end_ = -1;
 };
 
-class PAudioImage : public FShared {
-    LUMETRA_DECLARE_CLASS(PAudioImage, FShared)
+// The image a clip holds: it owns the clip's AudioImage and has its slow work (loading,
+// building, saving) done by the one image worker thread, then tells its dependents.
+// Its count changes on the worker too, so it is counted atomically.
+class PAudioImage : public FThreadShared {
+    LUMETRA_DECLARE_CLASS(PAudioImage, FThreadShared)
 public:
     enum Flags : uint32_t { kMemoryOnly = 0x1 };
+    // The jobs' kinds.
+    enum Work : int32_t { kEnsureComplete = 0, kBuild = 1, kBuildAndSave = 2, kSave = 3 };
 
     // New data over the stream when none are given (the image takes the data's reference).
     PAudioImage(AudioStream* stream = nullptr, AudioImage* data = nullptr, uint32_t flags = 0);
-    // Over another stream, reusing the peaks of [first, end) of the other image (first 0
-    // and end -1: the whole length).
+    // Over another stream, with the values of [first, end) of the other image's audio
+    // (first 0 and end -1: the whole length).
     PAudioImage(AudioStream* stream, PAudioImage* other, int64_t first, int64_t end);
     PAudioImage(const PAudioImage&) = delete;
     PAudioImage& operator=(const PAudioImage&) = delete;
+    // Drops the messages still posted to it.
     ~PAudioImage() override;
 
-    // The image read from the existing image file for the stream in the folder (under the
-    // previous path's name when one is given); none when there is no such file.
+    // The owner of the image whose file is valid for the stream; null when there is none.
+    static PAudioImage* create(AudioStream* stream, FNPath* imageFolder, FPath* formerAudioPath);
+    // The clip policy's form: the image file for the stream in the folder (under the
+    // previous path's name when one is given), taken over by name; none when it is absent.
     static PAudioImage* openStored(AudioStream* stream, FNPath* folder, FNPath* previousPath);
 
     AudioImage* getData() const { return data_; }
+    AudioImage* getImage() const { return data_; }
     uint32_t getFlags() const { return flags_; }
-    void stop() { stopped_ = true; }
-    bool isStopped() const { return stopped_; }
+    // An image, not busy, complete and not being built.
+    bool isValid() override;
+
+    // Busy: a job for it is queued or running; set on the main thread before work is asked
+    // for, cleared by the worker. While it is set, the main thread leaves the values alone.
+    bool isBusy() const { return busy_.load(std::memory_order_acquire); }
+    void setBusy(bool busy) { busy_.store(busy, std::memory_order_release); }
+    // The clip let go of it: queued jobs leave it alone.
+    void abandon() { abandoned_.store(true, std::memory_order_release); }
+    bool isAbandoned() const { return abandoned_.load(std::memory_order_acquire); }
+    void stop() { abandon(); }
+    bool isStopped() const { return isAbandoned(); }
+    // After a failed build: clears the failure and asks for kEnsureComplete again.
+    bool retryAfterError();
+    // What drawing does when it finds the values missing: marks the owner busy and posts
+    // kEnsureComplete; nothing while it is busy already (one job at a time). True when posted.
+    bool requestCompletion();
+    // Posts "ThreadWork" with "Work" = kind to itself; the main loop's dispatch queues it.
+    void postWork(int32_t kind);
+    // "ThreadWork" queues its job; the worker's "ImageJobDone" lets go of a job's reference.
+    bool handleMessage(FMessage* message) override;
+    // Adds a job of the kind to the image worker (made when there is none).
+    void queueJob(int32_t kind);
+    // The kinds posted, in order.
+    const std::vector<int32_t>& getPostedWork() const { return postedWork_; }
+
     bool hasRecordingBuilder() const { return recordingBuilder_; }
     void setRecordingBuilder(bool on) { recordingBuilder_ = on; }
     // Ends the build that ran while recording; true when the image is complete.
     bool finishRecordingBuilder();
-    // Hands a work code to the image's worker; the model keeps them until a worker runs.
-    void postWork(int32_t code) { postedWork_.push_back(code); }
-    const std::vector<int32_t>& getPostedWork() const { return postedWork_; }
     // The data are complete: tells the dependents.
     void finishBuild();
 
 private:
     AudioImage* data_ = nullptr;
     uint32_t flags_ = 0;
-    bool stopped_ = false;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> abandoned_{false};
     bool recordingBuilder_ = false;
     std::vector<int32_t> postedWork_;
+};
+
+class FWorkerThread;
+
+// The one thread that does the images' work, one job after another. It follows the
+// transport: paused after its current job while a start is asked for, resumed after a
+// stop or a locate; when the transport goes, it goes too.
+class PImageWorkerThread : public CmObject {
+    LUMETRA_DECLARE_CLASS(PImageWorkerThread, CmObject)
+public:
+    PImageWorkerThread();
+    PImageWorkerThread(const PImageWorkerThread&) = delete;
+    PImageWorkerThread& operator=(const PImageWorkerThread&) = delete;
+    // Leaves the transport and terminates the thread: the running job is cancelled (a
+    // build stops at its next read), queued ones are released without running.
+    ~PImageWorkerThread() override;
+
+    // The process-wide worker, made on first use; null: none yet.
+    static PImageWorkerThread& instance();
+    static PImageWorkerThread* current();
+    // Destroys the process-wide worker (what the transport's end does).
+    static void shutdown();
+
+    FWorkerThread& getThread() { return *thread_; }
+    void update(CmObject* sender, int32_t hint) override;
+
+private:
+    FWorkerThread* thread_ = nullptr;
+    CmObject* transport_ = nullptr;
+    FLock lock_{"FLock"};
 };
 
 } // namespace lumetra
