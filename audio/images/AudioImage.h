@@ -276,6 +276,24 @@ public:
     // The kinds posted, in order.
     const std::vector<int32_t>& getPostedWork() const { return postedWork_; }
 
+    // --- Column values for drawing: per pixel column, one value per channel (at most
+    // kMaxColumnChannels), in channel order. Main thread only.
+    static constexpr int32_t kMaxColumnChannels = 8;
+    // Images at this zoom and coarser never touch the audio.
+    static constexpr double kImageFramesPerPixel = 256.0;
+    int32_t getColumnBytes() const;
+    // Whether the values may be read now; when they are missing and can be made, a job is
+    // asked for (and the answer is false until it ran).
+    bool prepareValues();
+    // From the image, point-sampled (nearest) or the largest values under each column.
+    void sampleColumns(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel, bool nearest);
+    // From the audio, for zooms finer than the image's.
+    bool readColumnsFromAudio(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel);
+    // The largest values under each column, from the image or below 256 frames per pixel
+    // from the audio; false below one frame per pixel and while the values are not ready.
+    bool getColumnValues(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel);
+    bool getColumnValuesForFrames(uint8_t* columns, int64_t startFrame, int64_t frameCount, int32_t count);
+
     bool hasRecordingBuilder() const { return recordingBuilder_; }
     void setRecordingBuilder(bool on) { recordingBuilder_ = on; }
     // Ends the build that ran while recording; true when the image is complete.
