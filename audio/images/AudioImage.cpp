@@ -17,6 +17,8 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <numeric>
+#include <utility>
 
 namespace lumetra {
 
@@ -249,6 +251,72 @@ void AudioImageCursor::setValue(int64_t index, uint8_t positive, uint8_t negativ
 
 // --- Building
 
+namespace {
+
+// Interleaved frames as rows of kWidth samples (whole frames, whole 16-byte vectors): one
+// fixed-width loop with a running maximum and minimum per slot, which the compiler
+// vectorises; the slots of each channel are joined at the end.
+template <int32_t kChannels>
+void peaksOfFrames(const int16_t* samples, int64_t frames, int16_t* high, int16_t* low)
+{
+    constexpr int32_t kWidth = std::lcm(8, kChannels);
+    int16_t hi[kWidth] = {};
+    int16_t lo[kWidth] = {};
+    const int64_t total = frames * kChannels;
+    int64_t i = 0;
+    // The sample is taken into a value first: through std::max's references the compiler
+    // cannot tell the accumulators from the samples, and vectorises nothing.
+    for (; i + kWidth <= total; i += kWidth)
+        for (int32_t j = 0; j < kWidth; ++j) {
+            const int16_t v = samples[i + j];
+            hi[j] = hi[j] < v ? v : hi[j];
+            lo[j] = lo[j] > v ? v : lo[j];
+        }
+    for (int32_t j = 0; i < total; ++i, ++j) {
+        hi[j] = std::max(hi[j], samples[i]);
+        lo[j] = std::min(lo[j], samples[i]);
+    }
+    for (int32_t c = 0; c < kChannels; ++c) {
+        high[c] = 0;
+        low[c] = 0;
+        for (int32_t j = c; j < kWidth; j += kChannels) {
+            high[c] = std::max(high[c], hi[j]);
+            low[c] = std::min(low[c], lo[j]);
+        }
+    }
+}
+
+void peaksOfAnyFrames(const int16_t* samples, int64_t frames, int32_t channels, int16_t* high, int16_t* low)
+{
+    std::fill(high, high + channels, int16_t(0));
+    std::fill(low, low + channels, int16_t(0));
+    for (int64_t f = 0; f < frames; ++f)
+        for (int32_t c = 0; c < channels; ++c) {
+            high[c] = std::max(high[c], samples[f * channels + c]);
+            low[c] = std::min(low[c], samples[f * channels + c]);
+        }
+}
+
+} // namespace
+
+void AudioImage::peaksOf(const int16_t* samples, int64_t frames, int32_t channels, uint8_t* out)
+{
+    int16_t high[kMaxPeakChannels];
+    int16_t low[kMaxPeakChannels];
+    switch (channels) {
+    case 1: peaksOfFrames<1>(samples, frames, high, low); break;
+    case 2: peaksOfFrames<2>(samples, frames, high, low); break;
+    case 4: peaksOfFrames<4>(samples, frames, high, low); break;
+    case 6: peaksOfFrames<6>(samples, frames, high, low); break;
+    case 8: peaksOfFrames<8>(samples, frames, high, low); break;
+    default: peaksOfAnyFrames(samples, frames, channels, high, low); break;
+    }
+    for (int32_t c = 0; c < channels; ++c) {
+        out[2 * c] = uint8_t(high[c] >> 7);
+        out[2 * c + 1] = uint8_t(std::min(32767, -int32_t(low[c])) >> 7);
+    }
+}
+
 void AudioImage::setProgressReceiver(ProgressForwarder* receiver) { gProgressReceiver = receiver; }
 
 void AudioImage::setProgressDialogsAllowed(bool allowed) { gProgressDialogsAllowed = allowed; }
@@ -269,7 +337,7 @@ bool AudioImage::build(int64_t start, int64_t count, bool noDialog)
         count = 0;
     }
     AudioAccessor accessor(stream_, 0, 0);
-    if (!accessor.isOpen() || n < 1) {
+    if (!accessor.isOpen() || n < 1 || n > kMaxPeakChannels) {
         flags_ |= kBuildFailed;
         return false;
     }
@@ -294,10 +362,10 @@ bool AudioImage::build(int64_t start, int64_t count, bool noDialog)
     allocateValues(-1);
     int64_t index = (start / fpv) * n;
     std::vector<int16_t> buffer;
-    std::vector<int32_t> positive(static_cast<size_t>(n));
-    std::vector<int32_t> negative(static_cast<size_t>(n));
+    std::vector<uint8_t> peaks;
     try {
         buffer.resize(size_t(n) * kReadFrames);
+        peaks.resize(size_t(n) * 2);
     } catch (const std::bad_alloc&) {
         flags_ &= ~kBuilding;
         return false;
@@ -316,21 +384,9 @@ bool AudioImage::build(int64_t start, int64_t count, bool noDialog)
             return false;
         }
         for (int64_t frame = 0; frame < got; frame += fpv) {
-            std::fill(positive.begin(), positive.end(), 0);
-            std::fill(negative.begin(), negative.end(), 0);
-            const int16_t* sample = buffer.data() + frame * n;
-            const int64_t end = std::min(got, frame + fpv);
-            for (int64_t f = frame; f < end; ++f) {
-                for (int32_t c = 0; c < n; ++c, ++sample) {
-                    const int32_t s = *sample;
-                    if (s > 0)
-                        positive[size_t(c)] = std::max(positive[size_t(c)], s);
-                    else
-                        negative[size_t(c)] = std::max(negative[size_t(c)], s == -32768 ? 32767 : -s);
-                }
-            }
+            peaksOf(buffer.data() + frame * n, std::min(got - frame, fpv), n, peaks.data());
             for (int32_t c = 0; c < n; ++c)
-                cursor.setValue(index++, uint8_t(positive[size_t(c)] >> 7), uint8_t(negative[size_t(c)] >> 7));
+                cursor.setValue(index++, peaks[size_t(2 * c)], peaks[size_t(2 * c + 1)]);
         }
         done += got;
         progress.setDone(done);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -114,6 +115,11 @@ public:
     void clearValues();
 
     // --- Building (the audio is read as 16-bit frames). (0, 0) is the whole stream.
+    // The peaks of interleaved frames, two bytes per channel into out: the largest positive
+    // sample and the largest negative magnitude (-32768 counts as 32767), each shifted right
+    // by 7. At most kMaxPeakChannels channels.
+    static constexpr int32_t kMaxPeakChannels = 256;
+    static void peaksOf(const int16_t* samples, int64_t frames, int32_t channels, uint8_t* out);
     bool build(int64_t start, int64_t count, bool noDialog = false);
     // Loads the file, or builds and saves; false while the stream is being recorded.
     bool ensureComplete(bool noDialog = false);

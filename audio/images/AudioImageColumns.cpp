@@ -97,7 +97,7 @@ bool PAudioImage::readColumnsFromAudio(uint8_t* columns, double startPixel, int3
     AudioStream* stream = data_->getStream();
     const int32_t n = stream->getNumChannels();
     const int32_t channels = columnChannels(data_);
-    if (n < 1)
+    if (n < 1 || n > AudioImage::kMaxPeakChannels)
         return false;
     AudioAccessor accessor(stream, 0, 0);
     if (!accessor.isOpen())
@@ -112,11 +112,10 @@ bool PAudioImage::readColumnsFromAudio(uint8_t* columns, double startPixel, int3
     chunk = std::max<int64_t>(chunk, 1);
     const auto perColumn = int64_t(std::ceil(framesPerPixel));
     std::vector<int16_t> buffer(size_t(chunk) * size_t(n));
+    std::vector<uint8_t> peaks(size_t(n) * 2);
     int64_t chunkStart = 0;
     int64_t chunkFrames = 0;
     const int32_t bytes = channels * 2;
-    int32_t positive[kMaxColumnChannels];
-    int32_t negative[kMaxColumnChannels];
     for (int32_t column = 0; column < count; ++column) {
         const auto first = int64_t(framesPerPixel * (startPixel + column));
         if (chunkFrames == 0 || first < chunkStart || first + perColumn > chunkStart + chunkFrames) {
@@ -127,24 +126,9 @@ bool PAudioImage::readColumnsFromAudio(uint8_t* columns, double startPixel, int3
             if (chunkFrames <= 0)
                 return false;
         }
-        std::fill(positive, positive + channels, 0);
-        std::fill(negative, negative + channels, 0);
         const int64_t end = std::min(first + perColumn, chunkStart + chunkFrames);
-        for (int64_t frame = first; frame < end; ++frame) {
-            const int16_t* sample = buffer.data() + (frame - chunkStart) * n;
-            for (int32_t c = 0; c < channels; ++c) {
-                const int32_t s = sample[c];
-                if (s > 0)
-                    positive[c] = std::max(positive[c], s);
-                else
-                    negative[c] = std::max(negative[c], s == -32768 ? 32767 : -s);
-            }
-        }
-        uint8_t* out = columns + int64_t(column) * bytes;
-        for (int32_t c = 0; c < channels; ++c) {
-            out[2 * c] = uint8_t(positive[c] >> 7);
-            out[2 * c + 1] = uint8_t(negative[c] >> 7);
-        }
+        AudioImage::peaksOf(buffer.data() + (first - chunkStart) * n, end - first, n, peaks.data());
+        std::memcpy(columns + int64_t(column) * bytes, peaks.data(), size_t(bytes));
     }
     return true;
 }

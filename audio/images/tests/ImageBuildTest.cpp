@@ -48,6 +48,32 @@ TEST(ImageBuild, EachBlockKeepsItsLargestPeaksInEightBits)
     }
 }
 
+TEST(ImageBuild, PeaksOfEveryChannelCountAndBlockLengthFindTheExtremeSample)
+{
+    // One extreme sample per channel, at a frame that moves through the block, so that any
+    // slot of the vector loop and of its tail is where the peak hides.
+    for (const int32_t channels : {1, 2, 3, 4, 5, 6, 7, 8, 9, 16}) {
+        for (const int64_t frames : {1, 3, 4, 5, 8, 9, 255, 256}) {
+            std::vector<int16_t> samples(size_t(frames * channels), 0);
+            std::vector<uint8_t> expected(size_t(channels) * 2);
+            for (int32_t c = 0; c < channels; ++c) {
+                const int64_t high = (c * 5 + 3) % frames;
+                const int64_t low = (c * 3 + 1) % frames;
+                const auto peak = int16_t(1000 + 500 * c);
+                samples[size_t(high * channels + c)] = peak;
+                if (low != high)
+                    samples[size_t(low * channels + c)] = int16_t(c == 0 ? -32768 : -peak);
+                expected[size_t(2 * c)] = uint8_t(peak >> 7);
+                expected[size_t(2 * c + 1)] = low == high ? 0 : uint8_t((c == 0 ? 32767 : peak) >> 7);
+            }
+            std::vector<uint8_t> peaks(expected.size() + 2, 0xEE);
+            AudioImage::peaksOf(samples.data(), frames, channels, peaks.data());
+            EXPECT_EQ(std::vector<uint8_t>(peaks.begin(), peaks.end() - 2), expected) << channels << "/" << frames;
+            EXPECT_EQ(peaks.back(), 0xEE) << "nothing past the channels";
+        }
+    }
+}
+
 TEST(ImageBuild, ChannelsInterleaveAndBothSignsCountWithinABlock)
 {
     // Stereo: left rises to 0x4000 and falls to -0x1000; right stays at -0x0080.
