@@ -1,7 +1,8 @@
 // Building a waveform image of a 10-minute 44.1 kHz stereo Wave file (16 and 24 bits)
 // against reading the same frames as 16-bit through AudioAccessor::readFrames alone, and
 // against cat copying the file to /dev/null; loading the image of one hour of stereo audio
-// against a raw read of the same file. Compare the pairs' times from one run.
+// against a raw read of the same file into fresh memory. Compare the pairs' times from one
+// run.
 
 #include "audio/files/streams/AudioAccessor.h"
 #include "audio/files/streams/AudioFile.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,12 +191,14 @@ void BM_RawReadHourImage(benchmark::State& state)
 {
     FNPath* path = hourImage();
     const std::string name = path->nativePath();
-    std::vector<uint8_t> buffer(size_t(std::filesystem::file_size(name)));
+    const auto size = int64_t(std::filesystem::file_size(name));
     for (auto _ : state) {
+        // Fresh memory each time, as a load needs for its values.
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(size)]());
         FFileStream file;
-        if (!file.openNative(name.c_str(), "rb") || file.read(buffer.data(), int64_t(buffer.size())) != int64_t(buffer.size()))
+        if (!file.openNative(name.c_str(), "rb") || file.read(buffer.get(), size) != size)
             state.SkipWithError("the read failed");
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffer.get());
     }
     path->release();
 }
