@@ -14,7 +14,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -25,8 +24,6 @@ namespace lumetra {
 namespace {
 
 constexpr const char* kImageExtension = ".peak";
-// The clip policy's image file: four magic bytes and the big-endian peak count.
-constexpr char kImageMagic[4] = {'L', 'P', 'K', '1'};
 
 template <class T>
 void replaceRetained(T*& held, T* object)
@@ -499,21 +496,8 @@ void AudioImage::dropPeaks()
 bool AudioImage::save()
 {
     requests_.push_back({Request::kSave, 0, 0});
-    if (!imagePath_)
-        return false;
-    const std::string target = imagePath_->nativePath();
-    const std::string temporary = target + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const char count[4] = {0, 0, 0, 0};
-        if (!out.write(kImageMagic, sizeof kImageMagic) || !out.write(count, sizeof count))
-            return false;
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    // The values present so far: a file short of values is refused by loading and rebuilt.
+    return imagePath_ && stream_ && writeWholeFile();
 }
 
 bool AudioImage::updateFileName()

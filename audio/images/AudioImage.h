@@ -200,6 +200,8 @@ private:
     int32_t streamChannels() const;
     bool loadValues(FStream& file, const AudioImageHeader& header);
     bool writeValueBytes(FStream& file);
+    // Header and the values present, through a temporary sibling renamed over the file.
+    bool writeWholeFile();
 
     AudioStream* stream_ = nullptr;
     std::vector<Block> blocks_;

@@ -368,28 +368,36 @@ bool AudioImage::writeImageFile(bool full)
         flags_ &= ~kInFile;
         return false;
     }
+    if ((flags_ & kInFile) && !full) {
+        // Only the header changes: rewritten in place (a torn one only causes a rebuild).
+        AudioImageHeader header;
+        fillHeader(stream_, header, nullptr);
+        uint8_t bytes[AudioImageHeader::kSize];
+        header.toBytes(bytes);
+        FFileStream file;
+        if (!file.openNative(imagePath_->nativePath().c_str(), "rb+") ||
+            file.write(bytes, sizeof bytes) != int64_t(sizeof bytes) || !file.close())
+            return false;
+        flags_ &= ~kFromRecord;
+    } else if (!writeWholeFile()) {
+        return false;
+    }
+    flags_ |= kInFile;
+    return true;
+}
+
+bool AudioImage::writeWholeFile()
+{
     AudioImageHeader header;
     fillHeader(stream_, header, nullptr);
     uint8_t bytes[AudioImageHeader::kSize];
     header.toBytes(bytes);
-    const std::string target = imagePath_->nativePath();
-    if ((flags_ & kInFile) && !full) {
-        // Only the header changes: rewritten in place (a torn one only causes a rebuild).
-        FFileStream file;
-        if (!file.openNative(target.c_str(), "rb+") || file.write(bytes, sizeof bytes) != int64_t(sizeof bytes) ||
-            !file.close())
-            return false;
-        flags_ &= ~kFromRecord;
-    } else {
-        const bool written = saveFileSafely(target, [&](FFileStream& file) {
-            return file.write(bytes, sizeof bytes) == int64_t(sizeof bytes) && writeValueBytes(file);
-        });
-        if (!written)
-            return false;
+    const bool written = saveFileSafely(imagePath_->nativePath(), [&](FFileStream& file) {
+        return file.write(bytes, sizeof bytes) == int64_t(sizeof bytes) && writeValueBytes(file);
+    });
+    if (written)
         flags_ &= ~(kFromRecord | kChanged);
-    }
-    flags_ |= kInFile;
-    return true;
+    return written;
 }
 
 bool AudioImage::followAudioRename()

@@ -70,7 +70,7 @@ TEST_F(AudioImageTest, SavingAndRenamingTheImageFile)
     Ref<FNPath> path(AudioImage::makeFilePath(stream.get(), images.get(), "old.wav"));
     Ref<AudioImage> data(new AudioImage(stream.get(), path.get()));
     ASSERT_TRUE(data->save());
-    EXPECT_EQ(std::filesystem::file_size(folder / "Images/old.wav.peak"), 8u);
+    EXPECT_EQ(std::filesystem::file_size(folder / "Images/old.wav.peak"), 96u) << "a header, no values yet";
     ASSERT_TRUE(data->updateFileName());
     EXPECT_TRUE(std::filesystem::exists(folder / "Images/take.wav.peak"));
     EXPECT_FALSE(std::filesystem::exists(folder / "Images/old.wav.peak"));
