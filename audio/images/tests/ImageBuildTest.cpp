@@ -26,6 +26,58 @@ std::vector<std::pair<int, int>> valuesOf(AudioImage& image)
     return out;
 }
 
+// Only a shape: a length and channels, no frames.
+class ShapeStream : public AudioStream {
+public:
+    ShapeStream(int32_t channels, int64_t length) : channels_(channels), length_(length) {}
+    bool create() override { return false; }
+    bool openInMode(int32_t) override { return false; }
+    bool close() override { return true; }
+    int64_t readFrames(int64_t, void*) override { return -1; }
+    int64_t writeFrames(int64_t, const void*) override { return -1; }
+    int64_t setPosition(int64_t) override { return -1; }
+    int64_t getPosition() override { return 0; }
+    int32_t getNumChannels() override { return channels_; }
+    int64_t getLength() override { return length_; }
+
+private:
+    int32_t channels_;
+    int64_t length_;
+};
+
+TEST(ImageBuild, ValueBytesThatDoNotFit32BitsAreRefused)
+{
+    // 1,073,741,823 values of two bytes are the most that fit: 2,147,483,646 bytes.
+    constexpr int64_t kMostFrames = 1073741823LL * 256;
+    const struct {
+        int32_t channels;
+        int64_t frames;
+        int32_t bytes;
+    } rows[] = {
+        {1, 0, 0},
+        {1, 1, 2},
+        {1, 256, 2},
+        {1, 257, 4},
+        {2, 1000, 16},
+        {1, kMostFrames, 2147483646},
+        {1, kMostFrames - 255, 2147483646},
+        {1, kMostFrames + 1, -1},
+        {2, kMostFrames, -1},
+        {8, 44100LL * 3600 * 24 * 14, -1}, // two weeks of 8 channels
+    };
+    for (const auto& row : rows) {
+        Ref<ShapeStream> stream(new ShapeStream(row.channels, row.frames));
+        Ref<AudioImage> image(new AudioImage(stream.get(), nullptr, false));
+        EXPECT_EQ(image->bytesForFrames(-1), row.bytes) << row.channels << "/" << row.frames;
+        EXPECT_EQ(image->bytesForFrames(row.frames), row.bytes);
+    }
+    Ref<ShapeStream> huge(new ShapeStream(1, kMostFrames + 1));
+    Ref<AudioImage> image(new AudioImage(huge.get(), nullptr, false));
+    EXPECT_EQ(image->allocateValues(-1), 0) << "refused, not wrapped";
+    EXPECT_EQ(image->getValueCount(), 0);
+    EXPECT_TRUE(image->isIncomplete());
+}
+
 TEST(ImageBuild, EachBlockKeepsItsLargestPeaksInEightBits)
 {
     // One block per case; the last one is cut short (1,000 frames give 4 blocks).
