@@ -1,32 +1,75 @@
 #pragma once
-// The waveform image model of an audio stream, without drawing: AudioImage holds the peak
-// data of one stream and the path of the image file they are kept in; PAudioImage is the
-// image that clips hold and views follow (it announces changes to its dependents).
+// The waveform image of an audio stream: AudioImage holds, for every block of frames and
+// every channel, the largest positive and negative sample reduced to 8 bits, and keeps them
+// in an image file (a 96-byte big-endian header, then the values), so that a project opened
+// again draws its waveforms without reading the audio. PAudioImage is the image that clips
+// hold and views follow (it announces changes to its dependents).
 //
-// This is the model's thin form: it does not compute peaks yet. It keeps what its callers
-// decide (flags, file path, completeness, the stream it shows) and records every build
-// request, so that the clip's image policy can be followed and tested; image files are
-// "<audio file name>.peak" in the image folder and hold no peaks.
+// The clip's image policy still speaks to the image through the operations under "Clip
+// policy" below, which record what they are asked in a log that the clip's tests read.
 
 #include "foundation/object/FShared.h"
+#include "foundation/threads/FLock.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
 
 class AudioStream;
+class CmStr;
 class FArchive;
+class FMessage;
+class FFileType;
 class FNPath;
+class FPath;
+class FStream;
+class ProgressForwarder;
+
+// The image file's header: 96 bytes, every integer 32-bit big-endian.
+struct AudioImageHeader {
+    static constexpr int32_t kSize = 96;
+    static constexpr int32_t kPathTextSize = 64;
+    static constexpr uint32_t kTag = 0x50494646; // 'PIFF'
+    static constexpr int32_t kVersion = 100;
+
+    uint32_t tag = kTag;
+    int32_t version = kVersion;
+    int32_t headerSize = kSize;
+    int32_t channels = 0;
+    uint32_t frames = 0; // the low 32 bits of the length
+    int32_t framesPerValue = 0;
+    int32_t reserved = -1;
+    uint32_t pathHash = 0;
+    char pathText[kPathTextSize] = {};
+
+    void toBytes(uint8_t* out) const;
+    static AudioImageHeader fromBytes(const uint8_t* in);
+};
 
 class AudioImage : public FShared {
     LUMETRA_DECLARE_CLASS(AudioImage, FShared)
 public:
     enum Flags : uint32_t {
-        kInFile = 0x1,      // kept in an image file
-        kFollowsName = 0x8, // the file name follows the stream's
+        kInFile = 0x01,       // file-backed: the values are (to be) those of the image file
+        kTestingFreshness = 0x02, // stays set when the audio file is newer than the image file
+        kChanged = 0x04,      // the values changed since they were last written
+        kFromRecord = 0x08,   // restored from a value record
+        kFollowsName = kFromRecord, // the clip policy's name for the same bit
+        kBuildFailed = 0x10,
+        kBuilding = 0x20,
     };
-    // What the callers asked of the data, in order.
+    static constexpr int32_t kFramesPerValue = 256;
+    static constexpr int32_t kBlockBytes = 65536;
+    static constexpr int32_t kReadFrames = 16384;
+    // Building shows a dialog only above this many bytes of audio.
+    static constexpr int64_t kDialogBytes = 2000000;
+
+    // What the clip policy asked of the image, in order.
     struct Request {
         enum Kind : int32_t { kBuild, kShiftAndBuild, kDropPeaks, kSave, kUpdateFileName, kReuse, kReadCache };
         Kind kind;
@@ -35,7 +78,14 @@ public:
         bool operator==(const Request&) const = default;
     };
 
-    // Both retained; a file path sets kInFile.
+    // Stream and path retained (either may be null); with load and both given, kInFile is
+    // set and the values are loaded at once.
+    AudioImage(AudioStream* stream, FNPath* imagePath, bool load);
+    // The range copy: the values of [start, start + count) of the source's audio, as the
+    // image of `stream` (no path; kChanged).
+    AudioImage(AudioStream* stream, const AudioImage& source, int64_t start, int64_t count);
+    // Without arguments: no stream, no path, no values, no flags (the class factory). The
+    // clip policy's form: a path sets kInFile, nothing is loaded.
     explicit AudioImage(AudioStream* stream = nullptr, FNPath* filePath = nullptr);
     AudioImage(const AudioImage&) = delete;
     AudioImage& operator=(const AudioImage&) = delete;
@@ -43,83 +93,259 @@ public:
 
     AudioStream* getStream() const { return stream_; }
     void setStream(AudioStream* stream);
-    FNPath* getFilePath() const { return filePath_; }
-    // Retained; none clears kInFile.
-    void setFilePath(FNPath* path);
+    FNPath* getImagePath() const { return imagePath_; }
+    void setImagePath(FNPath* path);
     uint32_t getFlags() const { return flags_; }
     void setFlags(uint32_t bits, bool on) { flags_ = on ? flags_ | bits : flags_ & ~bits; }
-    bool isIncomplete() const { return !complete_; }
-    void setComplete(bool complete) { complete_ = complete; }
+    int32_t getFramesPerValue() const { return framesPerValue_; }
 
-    // (0, 0) is the whole stream. Answers success.
+    // --- Values. Value b * n + c holds block b's peaks of channel c: byte 0 the positive
+    // peak, byte 1 the negative peak's magnitude.
+    int32_t getValueCount() const { return valueCount_; }
+    uint8_t* valueAt(int64_t index);
+    // ceil(frames / frames per value) * channels * 2; -1 for the stream's whole length.
+    // -1 when there is no stream or the result does not fit 32 bits.
+    int32_t bytesForFrames(int64_t frames) const;
+    // The blocks hold exactly bytesForFrames(frames) bytes; 0 (and no blocks) when they
+    // cannot be had or the size does not fit.
+    int32_t allocateValues(int64_t frames);
+    // Value count * 2 is below what the stream's length needs.
+    bool isIncomplete() const;
+    // Frees every block.
+    void clearValues();
+
+    // --- Building (the audio is read as 16-bit frames). (0, 0) is the whole stream.
+    // The peaks of interleaved frames, two bytes per channel into out: the largest positive
+    // sample and the largest negative magnitude (-32768 counts as 32767), each shifted right
+    // by 7. At most kMaxPeakChannels channels.
+    static constexpr int32_t kMaxPeakChannels = 256;
+    static void peaksOf(const int16_t* samples, int64_t frames, int32_t channels, uint8_t* out);
+    bool build(int64_t start, int64_t count, bool noDialog = false);
+    // Loads the file, or builds and saves; false while the stream is being recorded.
+    bool ensureComplete(bool noDialog = false);
+    // Frames were inserted at the position (delta > 0) or removed there (delta < 0).
+    bool updateForEdit(int64_t position, int64_t delta);
+    // Between building's reads: the build stops and fails (set from any thread).
+    void requestCancel(bool on);
+    bool isCancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
+    // Every build reports to it instead of opening a dialog (null: none).
+    static void setProgressReceiver(ProgressForwarder* receiver);
+    // Whether a long foreground build may show a progress dialog (off at start).
+    static void setProgressDialogsAllowed(bool allowed);
+    static bool areProgressDialogsAllowed();
+
+    // --- Files.
+    static const FFileType& getFileType();
+    // The image file of the stream in the folder (the audio path's, else the stream's):
+    // the base name, the path hash's digits when stored apart, ".peak". One reference.
+    static FNPath* makeImagePath(AudioStream* stream, FNPath* imageFolder, FPath* audioPath);
+    static bool isStoredApart(FNPath* imageFolder, FPath* audioPath);
+    static void fillHeader(AudioStream* stream, AudioImageHeader& header, FPath* audioPath);
+    // Reads the header at 0; also refuses a header size below 96 or past the file's end
+    // and a path text without its terminator.
+    static bool readHeader(FStream& file, AudioImageHeader& header);
+    static bool readFileHeader(FNPath* imagePath, AudioImageHeader& header);
+    static bool compareHeaders(const AudioImageHeader& a, const AudioImageHeader& b, bool full);
+    static bool isImageFileValid(FNPath* imagePath, AudioStream* stream, FPath* formerAudioPath);
+    // The image whose file is valid for the stream (under the former audio path's name,
+    // then moved to the current one); null when there is none. One reference.
+    static AudioImage* createForStream(AudioStream* stream, FNPath* imageFolder, FPath* formerAudioPath);
+    // The path hash: parts between '/' summed, each part h = 2h + lower(byte).
+    static uint32_t pathHash(const char* text);
+    // What a name stored apart gains: |hash| as a signed number, at least two digits.
+    static std::string imageNameSuffix(uint32_t hash);
+    bool isImageFileCurrent();
+    bool loadImageFile();
+    // A full write goes to a temporary sibling renamed over the file; a header-only write
+    // rewrites the header in place.
+    bool writeImageFile(bool full);
+    bool saveImageFile() { return writeImageFile(true); }
+    bool saveImageHeader() { return writeImageFile(false); }
+    bool followAudioRename();
+    bool moveImageFile(FNPath* newPath);
+
+    // --- Persistence: the path object; the value record.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+    bool writeValues(FArchive& archive);
+    bool readValues(FArchive& archive);
+
+    // --- Clip policy (recorded in the request log).
+    FNPath* getFilePath() const { return imagePath_; }
+    // Retained; none clears kInFile.
+    void setFilePath(FNPath* path);
+    // Marks the image complete before it holds its values (its file was taken over).
+    void setComplete(bool complete) { markedComplete_ = complete; }
     bool build(int64_t first, int64_t count, int32_t, int32_t);
     bool shiftAndBuild(int64_t first, int64_t count);
     void dropPeaks();
-    // Writes the image file; false without a file path or when it cannot be written.
     bool save();
-    // Renames the image file to match the stream's file name; false without one.
     bool updateFileName();
-    // Takes over the peaks of [first, end) of another image (end -1: its whole length).
     void reusePeaks(const AudioImage& other, int64_t first, int64_t end);
-    // The cached peaks: an int32 count (0: the model computes no peaks yet).
     bool writeCache(FArchive& archive);
     bool readCache(FArchive& archive);
     void setProgress(CmObject*) {}
-
-    // The image file path for a stream in a folder: "<name>.peak", with the stream's
-    // file name when no name is given. One reference for the caller; none without a
-    // folder or a name.
+    // "<name>.peak" in the folder, with the stream's file name when no name is given.
     static FNPath* makeFilePath(AudioStream* stream, FNPath* folder, const char* name);
-
     const std::vector<Request>& getRequests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
 
 private:
+    friend class AudioImageCursor;
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        int32_t size = 0;
+    };
+    int64_t streamLength() const;
+    int32_t streamChannels() const;
+    bool loadValues(FStream& file, const AudioImageHeader& header);
+    bool writeValueBytes(FStream& file);
+    // Header and the values present, through a temporary sibling renamed over the file.
+    bool writeWholeFile();
+
     AudioStream* stream_ = nullptr;
-    FNPath* filePath_ = nullptr;
+    std::vector<Block> blocks_;
+    int32_t valueCount_ = 0;
+    FNPath* imagePath_ = nullptr;
+    int32_t framesPerValue_ = kFramesPerValue;
     uint32_t flags_ = 0;
-    bool complete_ = false;
+    bool markedComplete_ = false;
+    std::atomic<bool> cancel_{false};
     std::vector<Request> requests_;
 };
 
-class PAudioImage : public FShared {
-    LUMETRA_DECLARE_CLASS(PAudioImage, FShared)
+// Sequential access to an image's values: remembers the block of the last index asked for.
+class AudioImageCursor {
+public:
+    explicit AudioImageCursor(AudioImage& image) : image_(image) {}
+    // Null beyond the last block.
+    uint8_t* valuePtr(int64_t index);
+    void setValue(int64_t index, uint8_t positive, uint8_t negative);
+
+private:
+    AudioImage& image_;
+    size_t block_ = 0;
+    int64_t first_ = -1; // the remembered block's first value index; -1: none
+    int64_t end_ = -1;
+};
+
+// The image a clip holds: it owns the clip's AudioImage and has its slow work (loading,
+// building, saving) done by the one image worker thread, then tells its dependents.
+// Its count changes on the worker too, so it is counted atomically.
+class PAudioImage : public FThreadShared {
+    LUMETRA_DECLARE_CLASS(PAudioImage, FThreadShared)
 public:
     enum Flags : uint32_t { kMemoryOnly = 0x1 };
+    // The jobs' kinds.
+    enum Work : int32_t { kEnsureComplete = 0, kBuild = 1, kBuildAndSave = 2, kSave = 3 };
 
     // New data over the stream when none are given (the image takes the data's reference).
     PAudioImage(AudioStream* stream = nullptr, AudioImage* data = nullptr, uint32_t flags = 0);
-    // Over another stream, reusing the peaks of [first, end) of the other image (first 0
-    // and end -1: the whole length).
+    // Over another stream, with the values of [first, end) of the other image's audio
+    // (first 0 and end -1: the whole length).
     PAudioImage(AudioStream* stream, PAudioImage* other, int64_t first, int64_t end);
     PAudioImage(const PAudioImage&) = delete;
     PAudioImage& operator=(const PAudioImage&) = delete;
+    // Drops the messages still posted to it.
     ~PAudioImage() override;
 
-    // The image read from the existing image file for the stream in the folder (under the
-    // previous path's name when one is given); none when there is no such file.
+    // The owner of the image whose file is valid for the stream; null when there is none.
+    static PAudioImage* create(AudioStream* stream, FNPath* imageFolder, FPath* formerAudioPath);
+    // The clip policy's form: the image file for the stream in the folder (under the
+    // previous path's name when one is given), taken over by name; none when it is absent.
     static PAudioImage* openStored(AudioStream* stream, FNPath* folder, FNPath* previousPath);
 
     AudioImage* getData() const { return data_; }
+    AudioImage* getImage() const { return data_; }
     uint32_t getFlags() const { return flags_; }
-    void stop() { stopped_ = true; }
-    bool isStopped() const { return stopped_; }
+    // An image, not busy, complete and not being built.
+    bool isValid() override;
+
+    // Busy: a job for it is queued or running; set on the main thread before work is asked
+    // for, cleared by the worker. While it is set, the main thread leaves the values alone.
+    bool isBusy() const { return busy_.load(std::memory_order_acquire); }
+    void setBusy(bool busy) { busy_.store(busy, std::memory_order_release); }
+    // The clip let go of it: queued jobs leave it alone.
+    void abandon() { abandoned_.store(true, std::memory_order_release); }
+    bool isAbandoned() const { return abandoned_.load(std::memory_order_acquire); }
+    void stop() { abandon(); }
+    bool isStopped() const { return isAbandoned(); }
+    // After a failed build: clears the failure and asks for kEnsureComplete again.
+    bool retryAfterError();
+    // What drawing does when it finds the values missing: marks the owner busy and posts
+    // kEnsureComplete; nothing while it is busy already (one job at a time). True when posted.
+    bool requestCompletion();
+    // Posts "ThreadWork" with "Work" = kind to itself; the main loop's dispatch queues it.
+    void postWork(int32_t kind);
+    // "ThreadWork" queues its job; the worker's "ImageJobDone" lets go of a job's reference.
+    bool handleMessage(FMessage* message) override;
+    // Adds a job of the kind to the image worker (made when there is none).
+    void queueJob(int32_t kind);
+    // The kinds posted, in order.
+    const std::vector<int32_t>& getPostedWork() const { return postedWork_; }
+
+    // --- Column values for drawing: per pixel column, one value per channel (at most
+    // kMaxColumnChannels), in channel order. Main thread only.
+    static constexpr int32_t kMaxColumnChannels = 8;
+    // Images at this zoom and coarser never touch the audio.
+    static constexpr double kImageFramesPerPixel = 256.0;
+    int32_t getColumnBytes() const;
+    // Whether the values may be read now; when they are missing and can be made, a job is
+    // asked for (and the answer is false until it ran).
+    bool prepareValues();
+    // From the image, point-sampled (nearest) or the largest values under each column.
+    void sampleColumns(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel, bool nearest);
+    // From the audio, for zooms finer than the image's.
+    bool readColumnsFromAudio(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel);
+    // The largest values under each column, from the image or below 256 frames per pixel
+    // from the audio; false below one frame per pixel and while the values are not ready.
+    bool getColumnValues(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel);
+    bool getColumnValuesForFrames(uint8_t* columns, int64_t startFrame, int64_t frameCount, int32_t count);
+
     bool hasRecordingBuilder() const { return recordingBuilder_; }
     void setRecordingBuilder(bool on) { recordingBuilder_ = on; }
     // Ends the build that ran while recording; true when the image is complete.
     bool finishRecordingBuilder();
-    // Hands a work code to the image's worker; the model keeps them until a worker runs.
-    void postWork(int32_t code) { postedWork_.push_back(code); }
-    const std::vector<int32_t>& getPostedWork() const { return postedWork_; }
     // The data are complete: tells the dependents.
     void finishBuild();
 
 private:
     AudioImage* data_ = nullptr;
     uint32_t flags_ = 0;
-    bool stopped_ = false;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> abandoned_{false};
     bool recordingBuilder_ = false;
     std::vector<int32_t> postedWork_;
+};
+
+class FWorkerThread;
+
+// The one thread that does the images' work, one job after another. It follows the
+// transport: paused after its current job while a start is asked for, resumed after a
+// stop or a locate; when the transport goes, it goes too.
+class PImageWorkerThread : public CmObject {
+    LUMETRA_DECLARE_CLASS(PImageWorkerThread, CmObject)
+public:
+    PImageWorkerThread();
+    PImageWorkerThread(const PImageWorkerThread&) = delete;
+    PImageWorkerThread& operator=(const PImageWorkerThread&) = delete;
+    // Leaves the transport and terminates the thread: the running job is cancelled (a
+    // build stops at its next read), queued ones are released without running.
+    ~PImageWorkerThread() override;
+
+    // The process-wide worker, made on first use; null: none yet.
+    static PImageWorkerThread& instance();
+    static PImageWorkerThread* current();
+    // Destroys the process-wide worker (what the transport's end does).
+    static void shutdown();
+
+    FWorkerThread& getThread() { return *thread_; }
+    void update(CmObject* sender, int32_t hint) override;
+
+private:
+    FWorkerThread* thread_ = nullptr;
+    CmObject* transport_ = nullptr;
+    FLock lock_{"FLock"};
 };
 
 } // namespace lumetra

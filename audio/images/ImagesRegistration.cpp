@@ -1,6 +1,7 @@
 #include "audio/images/ImagesRegistration.h"
 
 #include "audio/AudioRegistration.h"
+#include "transport/TransportRegistration.h"
 
 namespace lumetra {
 
@@ -8,7 +9,7 @@ void registerAudioImageClasses();
 
 RegistrationTable& audioImagesRegistrationTable()
 {
-    static RegistrationTable table("audio_images", {&audioRegistrationTable()}, {&registerAudioImageClasses});
+    static RegistrationTable table("audio_images", {&transportRegistrationTable(), &audioRegistrationTable()}, {&registerAudioImageClasses});
     return table;
 }
 

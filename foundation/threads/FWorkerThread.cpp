@@ -87,12 +87,14 @@ int32_t FWorkerThread::run()
         }
         if (record) {
             record->job->execute(record->argument);
-            record->job->release();
+            // No longer the running job before it is released: a terminate meanwhile must
+            // not cancel a job that its release may have destroyed.
             {
                 std::lock_guard<FLock> guard(queue_.getLock());
                 current_ = nullptr;
-                delete record;
             }
+            record->job->release();
+            delete record;
             if (paused_.load(std::memory_order_acquire))
                 wakeUp_.wait();
         } else {

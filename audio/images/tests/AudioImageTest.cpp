@@ -1,5 +1,7 @@
 #include "audio/files/streams/AudioFile.h"
+#include "audio/files/streams/AudioMemoryStream.h"
 #include "audio/images/AudioImage.h"
+#include "audio/images/tests/ImageSupport.h"
 #include "foundation/object/FAutoRelease.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/files/FPath.h"
@@ -8,21 +10,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace lumetra {
 namespace {
 
-template <class T>
-using Ref = FReleasedPtr<T>;
+using namespace lumetra::test;
 using R = AudioImage::Request;
 
 class AudioImageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        writeAudio(folder / "take.wav", 1, std::vector<int16_t>(1000, 1000));
         audioPath.reset(new FNPath((folder / "take.wav").c_str(), kPathFile));
         stream.reset(new AudioFile(audioPath.get()));
         images.reset(new FNPath((folder / "Images").c_str(), kPathFolder));
@@ -65,7 +70,7 @@ TEST_F(AudioImageTest, SavingAndRenamingTheImageFile)
     Ref<FNPath> path(AudioImage::makeFilePath(stream.get(), images.get(), "old.wav"));
     Ref<AudioImage> data(new AudioImage(stream.get(), path.get()));
     ASSERT_TRUE(data->save());
-    EXPECT_EQ(std::filesystem::file_size(folder / "Images/old.wav.peak"), 8u);
+    EXPECT_EQ(std::filesystem::file_size(folder / "Images/old.wav.peak"), 96u) << "a header, no values yet";
     ASSERT_TRUE(data->updateFileName());
     EXPECT_TRUE(std::filesystem::exists(folder / "Images/take.wav.peak"));
     EXPECT_FALSE(std::filesystem::exists(folder / "Images/old.wav.peak"));

@@ -1,0 +1,316 @@
+#include "audio/images/AudioImage.h"
+#include "audio/images/tests/ImageSupport.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/threads/FWorkerThread.h"
+#include "persistence/files/tests/TempFolder.h"
+#include "transport/TGTransport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::test;
+using namespace std::chrono_literals;
+
+constexpr auto kBound = 20s;
+
+// Memory audio whose reads the test sees and can hold: the first read waits for the gate.
+class GatedStream : public AudioMemoryStream {
+public:
+    int64_t readFrames(int64_t count, void* buffer) override
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        ++reads_;
+        changed_.notify_all();
+        if (reads_ == 1)
+            changed_.wait_for(hold, kBound, [this] { return open_; });
+        return AudioMemoryStream::readFrames(count, buffer);
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool waitForRead()
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, kBound, [this] { return reads_ > 0; });
+    }
+    int reads()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return reads_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int reads_ = 0;
+    bool open_ = false;
+};
+
+GatedStream* gatedAudio(int64_t frames)
+{
+    auto* stream = new GatedStream;
+    stream->setNumChannels(1);
+    stream->setBitsPerSample(16);
+    std::vector<uint8_t> bytes(size_t(frames) * 2, 0x10);
+    stream->writeFrames(frames, bytes.data());
+    stream->setPosition(0);
+    return stream;
+}
+
+// A job that tells when the jobs queued before it have run. It lives until the worker
+// is done with it, so the state it signals is shared.
+struct MarkerState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+};
+
+class Marker final : public FJob {
+public:
+    explicit Marker(std::shared_ptr<MarkerState> state) : state_(std::move(state)) {}
+    void execute(uintptr_t) override {}
+    void cancel() override {}
+    void release() override
+    {
+        {
+            std::lock_guard<std::mutex> hold(state_->mutex);
+            state_->done = true;
+            state_->changed.notify_all();
+        }
+        delete this;
+    }
+
+private:
+    std::shared_ptr<MarkerState> state_;
+};
+
+class Watcher : public CmObject {
+public:
+    void update(CmObject*, int32_t hint) override { hints.push_back(hint); }
+    std::vector<int32_t> hints;
+};
+
+class ImageWorkerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PImageWorkerThread::shutdown();
+        mainLoop();
+        gTransport().stop();
+    }
+    // What the main loop does between events: posted messages, then deferred changes.
+    static void mainLoop()
+    {
+        FMessenger::getMessenger()->dispatch();
+        FDependencies::getTable().flushDeferred(nullptr);
+    }
+    // Waits until every job queued so far has run, then runs the main loop.
+    static void drain()
+    {
+        auto state = std::make_shared<MarkerState>();
+        ASSERT_TRUE(PImageWorkerThread::instance().getThread().addJob(new Marker(state)));
+        std::unique_lock<std::mutex> hold(state->mutex);
+        ASSERT_TRUE(state->changed.wait_for(hold, kBound, [&] { return state->done; }));
+        hold.unlock();
+        mainLoop();
+    }
+};
+
+TEST_F(ImageWorkerTest, RepeatedRequestsWhileBusyMakeOneJobThatLoadsACurrentFile)
+{
+    testing::TempFolder folder;
+    writeAudio(folder / "P/Audio/take.wav", 1, blocksOf({0x100, 0x200}));
+    Ref<FNPath> audioPath(new FNPath((folder / "P/Audio/take.wav").c_str(), kPathFile));
+    Ref<AudioFile> stream(new AudioFile(audioPath.get()));
+    Ref<FNPath> images(new FNPath((folder / "P/Images").c_str(), kPathFolder));
+    std::filesystem::create_directories(folder / "P/Images");
+    {
+        Ref<FNPath> path(AudioImage::makeImagePath(stream.get(), images.get(), nullptr));
+        Ref<AudioImage> image(new AudioImage(stream.get(), path.get(), false));
+        ASSERT_TRUE(image->build(0, 0));
+        image->valueAt(0)[0] = 0x55; // only the file brings this back
+        ASSERT_TRUE(image->saveImageFile());
+    }
+    Ref<PAudioImage> owner(PAudioImage::create(stream.get(), images.get(), nullptr));
+    ASSERT_NE(owner, nullptr);
+    owner->getImage()->clearValues();
+    owner->getImage()->setFlags(AudioImage::kInFile, true);
+    Watcher watcher;
+    owner->addDependent(&watcher);
+    EXPECT_TRUE(owner->requestCompletion());
+    EXPECT_FALSE(owner->requestCompletion()) << "busy: drawing again asks for nothing";
+    EXPECT_FALSE(owner->requestCompletion());
+    EXPECT_FALSE(owner->isValid());
+    EXPECT_EQ(owner->getPostedWork(), std::vector<int32_t>{PAudioImage::kEnsureComplete});
+    mainLoop(); // the message queues the job
+    drain();
+    EXPECT_FALSE(owner->isBusy());
+    EXPECT_TRUE(owner->isValid());
+    EXPECT_EQ(owner->getImage()->valueAt(0)[0], 0x55) << "loaded, not built";
+    EXPECT_EQ(watcher.hints, std::vector<int32_t>{1});
+    owner->removeDependent(&watcher);
+}
+
+TEST_F(ImageWorkerTest, EachKindDoesItsWorkAndOnlyTheBuildsAnnounce)
+{
+    testing::TempFolder folder;
+    writeAudio(folder / "take.wav", 1, blocksOf({0x100, 0x200, 0x300}));
+    Ref<FNPath> audioPath(new FNPath((folder / "take.wav").c_str(), kPathFile));
+    Ref<FNPath> imagePath(new FNPath((folder / "take.peak").c_str(), kPathFile));
+    const struct {
+        int32_t kind;
+        bool built, saved, announced;
+    } rows[] = {
+        {PAudioImage::kEnsureComplete, true, true, true},
+        {PAudioImage::kBuild, true, false, true},
+        {PAudioImage::kBuildAndSave, true, true, true},
+        {PAudioImage::kSave, false, false, false}, // an incomplete image is not written
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(imagePath->nativePath());
+        Ref<AudioFile> stream(new AudioFile(audioPath.get()));
+        Ref<PAudioImage> owner(new PAudioImage(stream.get(), new AudioImage(stream.get(), imagePath.get(), false), 0));
+        Watcher watcher;
+        owner->addDependent(&watcher);
+        owner->setBusy(true);
+        owner->queueJob(row.kind);
+        drain();
+        EXPECT_FALSE(owner->isBusy()) << row.kind;
+        EXPECT_EQ(owner->getImage()->getValueCount(), row.built ? 3 : 0) << row.kind;
+        EXPECT_EQ(std::filesystem::exists(imagePath->nativePath()), row.saved) << row.kind;
+        EXPECT_EQ(watcher.hints.size(), row.announced ? 1u : 0u) << row.kind;
+        owner->removeDependent(&watcher);
+    }
+}
+
+TEST_F(ImageWorkerTest, AFailureIsAnnouncedOnceAndRetriedOnRequest)
+{
+    testing::TempFolder folder;
+    Ref<FNPath> gone(new FNPath((folder / "gone.wav").c_str(), kPathFile));
+    Ref<AudioFile> stream(new AudioFile(gone.get()));
+    Ref<PAudioImage> owner(new PAudioImage(stream.get(), nullptr, 0));
+    Watcher watcher;
+    owner->addDependent(&watcher);
+    EXPECT_FALSE(owner->retryAfterError()) << "nothing failed yet";
+    owner->queueJob(PAudioImage::kBuild);
+    drain();
+    EXPECT_TRUE(owner->getImage()->getFlags() & AudioImage::kBuildFailed);
+    EXPECT_EQ(watcher.hints.size(), 1u) << "the failure flag changed";
+    owner->queueJob(PAudioImage::kBuild);
+    drain();
+    EXPECT_EQ(watcher.hints.size(), 1u) << "failing again changes nothing";
+    writeAudio(folder / "gone.wav", 1, blocksOf({0x100}));
+    Ref<AudioFile> found(new AudioFile(gone.get()));
+    owner->getImage()->setStream(found.get());
+    EXPECT_TRUE(owner->retryAfterError());
+    EXPECT_FALSE(owner->getImage()->getFlags() & AudioImage::kBuildFailed);
+    mainLoop();
+    drain();
+    EXPECT_EQ(owner->getImage()->getValueCount(), 1);
+    EXPECT_EQ(watcher.hints.size(), 2u);
+    owner->removeDependent(&watcher);
+}
+
+TEST_F(ImageWorkerTest, AJobForAnAbandonedOwnerDoesNothing)
+{
+    Ref<GatedStream> busyAudio(gatedAudio(1000));
+    Ref<PAudioImage> first(new PAudioImage(busyAudio.get(), nullptr, 0));
+    first->queueJob(PAudioImage::kBuild);
+    ASSERT_TRUE(busyAudio->waitForRead()) << "the worker is held in the first build";
+    Ref<AudioMemoryStream> audio(memoryAudio(1, blocksOf({0x100})));
+    Ref<PAudioImage> owner(new PAudioImage(audio.get(), nullptr, 0));
+    Watcher watcher;
+    owner->addDependent(&watcher);
+    owner->queueJob(PAudioImage::kBuild);
+    owner->abandon();
+    owner.reset(); // the clip lets go; the queued job still holds the owner
+    busyAudio->open();
+    drain();
+    EXPECT_TRUE(watcher.hints.empty());
+    EXPECT_EQ(first->getImage()->getValueCount(), 4) << "the first build ran to its end";
+}
+
+TEST_F(ImageWorkerTest, AStartPausesTheWorkerAfterTheRunningBuildAndAStopOrLocateResumesIt)
+{
+    for (const bool locate : {false, true}) {
+        Ref<GatedStream> audio(gatedAudio(40000));
+        Ref<PAudioImage> owner(new PAudioImage(audio.get(), nullptr, 0));
+        owner->queueJob(PAudioImage::kBuild);
+        ASSERT_TRUE(audio->waitForRead());
+        gTransport().start();
+        gTransport().changed(1);
+        EXPECT_TRUE(PImageWorkerThread::instance().getThread().isPaused());
+        audio->open();
+        if (locate)
+            gTransport().locate(TTime(gSecondsDomain, 1.0));
+        else
+            gTransport().stop();
+        gTransport().changed(1);
+        EXPECT_FALSE(PImageWorkerThread::instance().getThread().isPaused()) << locate;
+        drain();
+        EXPECT_EQ(owner->getImage()->getValueCount(), 157) << "the build was not cut short";
+        EXPECT_EQ(audio->reads(), 3);
+    }
+}
+
+TEST_F(ImageWorkerTest, TerminatingStopsARunningBuildAtItsNextRead)
+{
+    Ref<GatedStream> audio(gatedAudio(40000)); // three reads of 16,384 frames
+    Ref<PAudioImage> owner(new PAudioImage(audio.get(), nullptr, 0));
+    Watcher watcher;
+    owner->addDependent(&watcher);
+    owner->queueJob(PAudioImage::kBuild);
+    Ref<AudioMemoryStream> other(memoryAudio(1, blocksOf({0x100})));
+    Ref<PAudioImage> queued(new PAudioImage(other.get(), nullptr, 0));
+    queued->setBusy(true);
+    queued->queueJob(PAudioImage::kBuild);
+    ASSERT_TRUE(audio->waitForRead());
+    std::thread opener([&] {
+        // Once terminate has asked the build to stop, the read it waits in may end.
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        while (!owner->getImage()->isCancelRequested() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        audio->open();
+    });
+    PImageWorkerThread::shutdown();
+    opener.join();
+    EXPECT_EQ(PImageWorkerThread::current(), nullptr);
+    EXPECT_EQ(audio->reads(), 1) << "no read after the cancel";
+    EXPECT_EQ(owner->getImage()->getValueCount(), 0);
+    EXPECT_TRUE(owner->getImage()->getFlags() & AudioImage::kBuildFailed);
+    EXPECT_FALSE(owner->getImage()->isCancelRequested()) << "a later build may run";
+    EXPECT_FALSE(queued->isBusy()) << "a cancelled job clears the flag";
+    EXPECT_EQ(queued->getImage()->getValueCount(), 0) << "and never ran";
+    mainLoop();
+    EXPECT_EQ(watcher.hints, std::vector<int32_t>{1}) << "the failure is announced";
+    owner->removeDependent(&watcher);
+    // A later job makes a new worker.
+    queued->queueJob(PAudioImage::kBuild);
+    drain();
+    EXPECT_EQ(queued->getImage()->getValueCount(), 1);
+}
+
+TEST_F(ImageWorkerTest, TheTransportsEndTakesTheWorkerWithIt)
+{
+    PImageWorkerThread::instance();
+    ASSERT_NE(PImageWorkerThread::current(), nullptr);
+    PImageWorkerThread::current()->update(&gTransport(), 2);
+    EXPECT_EQ(PImageWorkerThread::current(), nullptr);
+}
+
+} // namespace
+} // namespace lumetra
