@@ -1,0 +1,99 @@
+#include "ui/draw/UGraphicFileHandler.h"
+
+#include <utility>
+#include <vector>
+
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "persistence/files/FFileType.h"
+#include "persistence/files/ProgramFileTypes.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/raster/Png.h"
+#include "ui/draw/UDIBitmap.h"
+
+namespace lumetra {
+
+namespace {
+
+struct Registry {
+    std::vector<std::pair<FFileType, UGraphicFileHandler*>> handlers;
+};
+
+Registry& registry()
+{
+    static Registry* r = new Registry; // the handlers live until the process ends
+    return *r;
+}
+
+} // namespace
+
+void UGraphicFileHandler::registerHandler(const FFileType& type, UGraphicFileHandler* handler)
+{
+    if (!handler)
+        return;
+    if (findHandler(type)) {
+        handler->release();
+        return;
+    }
+    registry().handlers.emplace_back(type, handler);
+}
+
+UGraphicFileHandler* UGraphicFileHandler::findHandler(const FFileType& type)
+{
+    for (auto& [known, handler] : registry().handlers)
+        if (known.matches(type))
+            return handler;
+    return nullptr;
+}
+
+bool UGraphicFileHandler::sizeAllowed(int64_t width, int64_t height)
+{
+    return width >= 0 && height >= 0 && width <= raster::PixelMap::kMaxExtent &&
+           height <= raster::PixelMap::kMaxExtent && width * height <= raster::kMaxPngPixels;
+}
+
+bool UGraphicFileHandler::createBitmap(UDIBitmap* bitmap, const UPoint& size, int32_t depth,
+                                       const UAbstractPalette* palette)
+{
+    if (!bitmap)
+        return false;
+    bitmap->size_ = size;
+    return bitmap->allocate(depth, palette) != nullptr;
+}
+
+void UGraphicFileHandler::resetRegistryForTesting()
+{
+    for (auto& entry : registry().handlers)
+        entry.second->release();
+    registry().handlers.clear();
+}
+
+bool registerBitmapFileHandler()
+{
+    UGraphicFileHandler::registerHandler(programFileType(FProgramType::kBitmap), new UBitmapFileHandler);
+    return true;
+}
+
+bool registerPngFileHandler()
+{
+    UGraphicFileHandler::registerHandler(programFileType(FProgramType::kPng), new PngFileHandler);
+    return true;
+}
+
+bool registerPsdFileHandler()
+{
+    UGraphicFileHandler::registerHandler(programFileType(FProgramType::kPhotoshop), new PsdFileHandler);
+    return true;
+}
+
+void registerGraphicFileHandlerClasses()
+{
+    registerClass<UGraphicFileHandler>(FShared::classRecord(), nullptr);
+    registerClass<UBitmapFileHandler>(UGraphicFileHandler::classRecord(), &createDefaultInstance<UBitmapFileHandler>);
+    registerClass<PngFileHandler>(UGraphicFileHandler::classRecord(), &createDefaultInstance<PngFileHandler>);
+    registerClass<PsdFileHandler>(UGraphicFileHandler::classRecord(), &createDefaultInstance<PsdFileHandler>);
+    static FInitializer png(&registerPngFileHandler, "PngFileHandler");
+    static FInitializer psd(&registerPsdFileHandler, "PsdFileHandler");
+}
+
+} // namespace lumetra
