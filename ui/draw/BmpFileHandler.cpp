@@ -1,5 +1,6 @@
 // BMP files: 4, 8, 16 (5-5-5), 24 and 32 bits per pixel without compression, rows bottom-up
 // (top-down for a negative height); written as 24 bits with the 54-byte header.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -114,6 +115,11 @@ bool UBitmapFileHandler::read(UDIBitmap* bitmap, FStream* stream, int32_t depth)
     }
     const int64_t skip = int64_t(dataOffset) - (int64_t(infoSize) + 14) - paletteCount * entrySize;
     if (skip >= 1 && stream->seek(skip, kSeekFromCurrent) < 0)
+        return fail("Bitmap data is incomplete!");
+
+    // Rows the file cannot hold are refused before any pixels are made for them.
+    const int64_t remaining = remainingBytes(*stream);
+    if (remaining >= 0 && remaining < rowSize * height)
         return fail("Bitmap data is incomplete!");
 
     // 16- and 32-bit files become 32-bit pixels; so does any depth asked for that the

@@ -1,5 +1,6 @@
 // Flat Photoshop files: 8-bit RGB with 1 to 4 channels, raw or PackBits rows, read into
 // 24-bit (3 channels) or 32-bit pixels; written raw with 3 or 4 channels.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -100,10 +101,16 @@ bool PsdFileHandler::read(UDIBitmap* bitmap, FStream* stream, int32_t)
     uint16_t compression = 0;
     if (!stream->readUInt16(compression) || compression > 1)
         return false;
+    const int n = std::min<int>(bytesPerPixel, header.channels);
+    // The least the channels read take: raw bytes, or two bytes per run of up to 128.
+    const int64_t least = compression == 0 ? int64_t(n) * h * w
+                                           : int64_t(h) * header.channels * 2 + int64_t(n) * h * 2 * ((w + 127) / 128);
+    const int64_t remaining = remainingBytes(*stream);
+    if (remaining >= 0 && remaining < least)
+        return false;
     if (!createBitmap(bitmap, UPoint(w, h), bytesPerPixel * 8, nullptr))
         return false;
     raster::PixelMap* map = bitmap->getPixels();
-    const int n = std::min<int>(bytesPerPixel, header.channels);
     if (compression == 1 && stream->seek(int64_t(h) * header.channels * 2, kSeekFromCurrent) < 0)
         return false;
     std::vector<uint8_t> row(static_cast<size_t>(w));

@@ -7,6 +7,7 @@
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FFileType.h"
 #include "persistence/files/ProgramFileTypes.h"
+#include "persistence/streams/FStream.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/raster/Png.h"
 #include "ui/draw/UDIBitmap.h"
@@ -50,6 +51,16 @@ bool UGraphicFileHandler::sizeAllowed(int64_t width, int64_t height)
 {
     return width >= 0 && height >= 0 && width <= raster::PixelMap::kMaxExtent &&
            height <= raster::PixelMap::kMaxExtent && width * height <= raster::kMaxPngPixels;
+}
+
+int64_t UGraphicFileHandler::remainingBytes(FStream& stream)
+{
+    const int64_t at = stream.tell();
+    if (at < 0)
+        return -1;
+    const int64_t end = stream.seek(0, kSeekFromEnd);
+    stream.seek(at, kSeekFromStart);
+    return end < at ? -1 : end - at;
 }
 
 bool UGraphicFileHandler::createBitmap(UDIBitmap* bitmap, const UPoint& size, int32_t depth,

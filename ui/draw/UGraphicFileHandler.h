@@ -45,6 +45,8 @@ public:
     virtual void didRead(UDIBitmap*) {}
     // Whether an image of that size may be read.
     static bool sizeAllowed(int64_t width, int64_t height);
+    // The bytes from the stream's position to its end; -1 when the stream cannot tell.
+    static int64_t remainingBytes(FStream& stream);
     // Empties the registry and lets the handlers register again (tests).
     static void resetRegistryForTesting();
 
