@@ -14,19 +14,6 @@ namespace lumetra {
 
 namespace {
 
-// The stream's byte order for the duration of a read or write.
-class ByteOrderScope {
-public:
-    ByteOrderScope(FStream& s, int16_t order) : stream_(s), saved_(s.byteOrder) { s.byteOrder = order; }
-    ~ByteOrderScope() { stream_.byteOrder = saved_; }
-    ByteOrderScope(const ByteOrderScope&) = delete;
-    ByteOrderScope& operator=(const ByteOrderScope&) = delete;
-
-private:
-    FStream& stream_;
-    int16_t saved_;
-};
-
 constexpr int16_t kLittleEndian = 0;
 
 uint8_t expand5(uint32_t v) { return uint8_t((v << 3) | (v >> 2)); }

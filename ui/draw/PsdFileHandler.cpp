@@ -15,18 +15,6 @@ namespace {
 
 constexpr int16_t kBigEndian = 1;
 
-class ByteOrderScope {
-public:
-    ByteOrderScope(FStream& s, int16_t order) : stream_(s), saved_(s.byteOrder) { s.byteOrder = order; }
-    ~ByteOrderScope() { stream_.byteOrder = saved_; }
-    ByteOrderScope(const ByteOrderScope&) = delete;
-    ByteOrderScope& operator=(const ByteOrderScope&) = delete;
-
-private:
-    FStream& stream_;
-    int16_t saved_;
-};
-
 // The pixel byte a channel goes to: red, green, blue, alpha at 1, 2, 3, 0 of a 32-bit pixel,
 // red, green, blue at 0, 1, 2 of a 24-bit one.
 int channelByte(int channel, int bytesPerPixel) { return bytesPerPixel == 4 ? (channel + 1) & 3 : channel; }

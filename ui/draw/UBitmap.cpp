@@ -1,6 +1,7 @@
 #include "ui/draw/UBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -413,6 +414,37 @@ void blendPixels(const raster::PixelMap& src, int sx, int sy, raster::PixelMap& 
     }
 }
 
+// The copies in and out of a 32-bit port, as copyBits makes them (alpha set to 255, the
+// way out clipped to the port's drawable region) but without its region arithmetic, which
+// allocates: repeated blending allocates nothing.
+void readPort(const raster::PixelMap& map, const raster::Rect& from, raster::PixelMap& dst)
+{
+    const int x0 = std::max<int>(from.left, 0), x1 = std::min<int>(from.right, map.width());
+    const int y0 = std::max<int>(from.top, 0), y1 = std::min<int>(from.bottom, map.height());
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* in = map.row(y) + x0 * 4;
+        uint8_t* out = dst.row(y - from.top) + (x0 - from.left) * 4;
+        std::memcpy(out, in, size_t(std::max(0, x1 - x0)) * 4);
+        for (int x = x0; x < x1; ++x, out += 4)
+            out[0] = 255;
+    }
+}
+
+void writePort(const raster::PixelMap& src, raster::Port& port, const raster::Rect& to)
+{
+    raster::PixelMap& map = port.pixelMap();
+    for (const raster::Rect& clip : port.drawableRegion().rects()) {
+        const raster::Rect r = raster::sect(clip, to);
+        for (int y = r.top; y < r.bottom; ++y) {
+            const uint8_t* in = src.row(y - to.top) + (r.left - to.left) * 4;
+            uint8_t* out = map.row(y) + r.left * 4;
+            std::memcpy(out, in, size_t(std::max(0, r.width())) * 4);
+            for (int x = r.left; x < r.right; ++x, out += 4)
+                out[0] = 255;
+        }
+    }
+}
+
 bool releaseBlendHook()
 {
     releaseAlphaBlendBuffers();
@@ -444,7 +476,12 @@ bool alphaBlend(UDrawDevice* device, const URect& to, UBitmap* bitmap, const URe
     if (!dst)
         return true;
     const raster::Rect area = raster::rect(0, 0, w, h);
-    raster::copyBits(port->pixelMap(), *dst, platformRect(to), area, raster::CopyMode::SrcCopy);
+    const raster::Rect target = platformRect(to);
+    const bool direct = port->pixelMap().depth() == 32 && target.width() == w && target.height() == h;
+    if (direct)
+        readPort(port->pixelMap(), target, *dst);
+    else
+        raster::copyBits(port->pixelMap(), *dst, target, area, raster::CopyMode::SrcCopy);
 
     const raster::PixelMap* src = bitmap->getPixels();
     int sx = from.left, sy = from.top;
@@ -468,8 +505,17 @@ bool alphaBlend(UDrawDevice* device, const URect& to, UBitmap* bitmap, const URe
         cache->foreColor = UColor(UColor::kBlack);
         cache->backColor = UColor(UColor::kWhite);
     }
-    raster::copyBits(*dst, *port, area, platformRect(to), raster::CopyMode::SrcCopy);
-    port->addDirty(platformRect(to));
+    if (direct)
+        writePort(*dst, *port, target);
+    else
+        raster::copyBits(*dst, *port, area, target, raster::CopyMode::SrcCopy);
+    // A rect already marked needs no union (which allocates).
+    bool marked = false;
+    for (const raster::Rect& d : port->dirtyRegion().rects())
+        marked = marked || (d.left <= target.left && d.top <= target.top && d.right >= target.right &&
+                            d.bottom >= target.bottom);
+    if (!marked)
+        port->addDirty(target);
     return true;
 }
 

@@ -79,6 +79,13 @@ void UGraphicFileHandler::resetRegistryForTesting()
     registry().handlers.clear();
 }
 
+ByteOrderScope::ByteOrderScope(FStream& stream, int16_t order) : stream_(stream), saved_(stream.byteOrder)
+{
+    stream.byteOrder = order;
+}
+
+ByteOrderScope::~ByteOrderScope() { stream_.byteOrder = saved_; }
+
 bool registerBitmapFileHandler()
 {
     UGraphicFileHandler::registerHandler(programFileType(FProgramType::kBitmap), new UBitmapFileHandler);

@@ -102,6 +102,19 @@ public:
     static bool readHeader(FStream& stream, Header& out);
 };
 
+// The stream's byte order for the duration of a handler's read or write.
+class ByteOrderScope {
+public:
+    ByteOrderScope(FStream& stream, int16_t order);
+    ~ByteOrderScope();
+    ByteOrderScope(const ByteOrderScope&) = delete;
+    ByteOrderScope& operator=(const ByteOrderScope&) = delete;
+
+private:
+    FStream& stream_;
+    int16_t saved_;
+};
+
 // Registers the handler with its file type (the BMP one runs on the first image read; the
 // PNG and Photoshop ones are the start-up hooks "PngFileHandler" and "PsdFileHandler").
 bool registerBitmapFileHandler();

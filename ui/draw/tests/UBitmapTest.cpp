@@ -254,6 +254,24 @@ TEST_F(AlphaBlendTest, AlphaZeroDrawsNothingAndOtherSizesAreScaledFirst)
     source->release();
 }
 
+TEST_F(AlphaBlendTest, TheClipBoundsWhatIsWrittenBack)
+{
+    Canvas canvas(20, 10);
+    canvas.device->setClipRect(URect(5, 0, 12, 10));
+    UDIBitmap* source = gradient(20, 10, 255, 99);
+    source->alpha = 255; // drawn blended through the device, which applies its clip first
+    canvas.device->drawBitmap(source, URect(20, 10), URect(20, 10), 0);
+    EXPECT_EQ(canvas.inkBounds(), URect(5, 0, 12, 10));
+    EXPECT_EQ(canvas.at(11, 9), 0x0B0963u);
+    // Blending again over what is now there reads it back first.
+    source->alpha = 128;
+    canvas.device->drawBitmap(source, URect(20, 10), URect(20, 10), 0);
+    EXPECT_EQ(canvas.at(4, 9), 0xFFFFFFu);
+    const auto mix = [](uint32_t c) { return (c * 128 + ((65025 - 255 * 128) >> 8) * c) >> 8; };
+    EXPECT_EQ(canvas.at(11, 9), mix(11) << 16 | mix(9) << 8 | mix(99));
+    source->release();
+}
+
 TEST_F(AlphaBlendTest, ScratchBuffersGrowOnlyWhereTooSmall)
 {
     Canvas canvas(64, 64);
