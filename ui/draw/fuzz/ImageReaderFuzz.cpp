@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (image->getDepth() >= 24) {
             lumetra::FMemoryStream out;
+            // Room for the whole file at once: the stream grows in small steps otherwise.
+            out.reserve(int64_t(image->getWidth()) * image->getHeight() * 4 + 4096);
             if (!handler.write(image, &out))
                 std::abort();
             out.rewind();

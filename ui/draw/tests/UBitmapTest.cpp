@@ -110,6 +110,16 @@ TEST(UBitmapKeyColourTest, SubBitmapsAndBitmapsWithoutPixels)
     sub->release();
     b->release();
 
+    // The platform image reads the pixels in place.
+    UBitmap* shown = striped(3, 2, kRed, kBlue);
+    std::unique_ptr<raster::PixelMap> image = shown->createCGImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->base(), shown->getPixels()->base());
+    EXPECT_EQ(image->rowBytes(), shown->getPixels()->rowBytes());
+    EXPECT_EQ(image->value(0, 1), kBlue);
+    shown->release();
+    EXPECT_EQ(UBitmap(UPoint(-1, 1)).createCGImage(), nullptr);
+
     // A file bitmap never makes a buffer: 0 wide until it is given pixels.
     auto* file = new UBitmapFile;
     EXPECT_EQ(file->getWidth(), 0);
@@ -472,6 +482,11 @@ TEST(UFilmStripTest, DrawsTheCurrentFrameThroughTheSource)
     EXPECT_EQ(canvas.inkBounds(), URect(0, 0, 30, 40));
 
     // Copies into the strip land in the current frame of the source.
+    strip->setTransparentColor(UColor(kGreen));
+    EXPECT_TRUE(strip->getSource()->hasTransparentColor()) << "the key colour is the source's";
+    EXPECT_EQ(strip->getTransparentColor(), strip->getSource()->getTransparentColor());
+    strip->clearTransparentColor();
+    EXPECT_FALSE(strip->hasTransparentColor());
     strip->setFrame(5);
     UBitmap* dot = new UBitmap(UPoint(1, 1));
     dot->fillColor(UColor(kGreen));
