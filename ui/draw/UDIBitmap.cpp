@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -48,8 +47,7 @@ UDIBitmap::UDIBitmap(const UDIBitmap& other) : UBitmap(UPoint(const_cast<UDIBitm
 
 UDIBitmap::UDIBitmap(FStream* stream, int32_t depth) : UDIBitmap()
 {
-    static std::once_flag bmpRegistered;
-    std::call_once(bmpRegistered, [] { registerBitmapFileHandler(); });
+    ensureBitmapFileHandler();
     if (!stream)
         return;
     // Up to 1024 bytes for the probes, then back to where the image starts.

@@ -18,6 +18,7 @@ namespace {
 
 struct Registry {
     std::vector<std::pair<FFileType, UGraphicFileHandler*>> handlers;
+    bool bitmapRegistered = false;
 };
 
 Registry& registry()
@@ -77,6 +78,7 @@ void UGraphicFileHandler::resetRegistryForTesting()
     for (auto& entry : registry().handlers)
         entry.second->release();
     registry().handlers.clear();
+    registry().bitmapRegistered = false;
 }
 
 ByteOrderScope::ByteOrderScope(FStream& stream, int16_t order) : stream_(stream), saved_(stream.byteOrder)
@@ -90,6 +92,14 @@ bool registerBitmapFileHandler()
 {
     UGraphicFileHandler::registerHandler(programFileType(FProgramType::kBitmap), new UBitmapFileHandler);
     return true;
+}
+
+void ensureBitmapFileHandler()
+{
+    if (!registry().bitmapRegistered) {
+        registry().bitmapRegistered = true;
+        registerBitmapFileHandler();
+    }
 }
 
 bool registerPngFileHandler()

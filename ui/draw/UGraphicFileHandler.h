@@ -118,6 +118,8 @@ private:
 // Registers the handler with its file type (the BMP one runs on the first image read; the
 // PNG and Photoshop ones are the start-up hooks "PngFileHandler" and "PsdFileHandler").
 bool registerBitmapFileHandler();
+// registerBitmapFileHandler the first time (and again after a registry reset).
+void ensureBitmapFileHandler();
 bool registerPngFileHandler();
 bool registerPsdFileHandler();
 

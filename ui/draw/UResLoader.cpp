@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
+#include "foundation/object/ByteOrder.h"
 #include "foundation/object/FClass.h"
 
 namespace lumetra {
@@ -31,15 +33,10 @@ struct KindFile {
     const char* extension;
 };
 
-constexpr uint32_t fourCC(const char (&t)[5])
-{
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
-           uint32_t(uint8_t(t[3]));
-}
-
+// By kind: picture, pixel pattern, cursor, data, text.
 constexpr KindFile kKindFiles[] = {
-    {fourCC("PICT"), "PICT", "png"}, {fourCC("ppat"), "ppat", "png"}, {fourCC("CURS"), "CURS", "curs"},
-    {fourCC("DATA"), "DATA", "data"}, {fourCC("TEXT"), "TEXT", "txt"},
+    {fourcc("PICT"), "PICT", "png"}, {fourcc("ppat"), "ppat", "png"}, {fourcc("CURS"), "CURS", "curs"},
+    {fourcc("DATA"), "DATA", "data"}, {fourcc("TEXT"), "TEXT", "txt"},
 };
 
 const KindFile* kindFile(uint32_t type)
@@ -75,6 +72,11 @@ void closeStore(int16_t store)
     stores().open.erase(store);
     if (stores().current == store)
         stores().current = 0;
+}
+
+uint32_t typeOfKind(int32_t kind)
+{
+    return kind >= 0 && kind < int32_t(std::size(kKindFiles)) ? kKindFiles[kind].type : 0;
 }
 
 int16_t currentStore() { return stores().current; }
@@ -126,13 +128,12 @@ UResHandle* UResLoader::load(int32_t kind, int32_t number)
 {
     if (file_ == 0)
         return nullptr;
-    static constexpr uint32_t kTypes[] = {0x50494354 /* PICT */, 0x70706174 /* ppat */, 0x43555253 /* CURS */,
-                                          0x44415441 /* DATA */, 0x54455854 /* TEXT */};
-    if (kind < kPicture || kind > kText)
+    const uint32_t type = resources::typeOfKind(kind);
+    if (type == 0)
         return nullptr;
     const int16_t saved = resources::currentStore();
     resources::useStore(int16_t(file_));
-    UResHandle* handle = resources::get1Resource(kTypes[kind], number);
+    UResHandle* handle = resources::get1Resource(type, number);
     resources::useStore(saved);
     // A cursor is one fixed-size record; anything else is not a cursor.
     if (handle && kind == kCursor && handle->bytes.size() != size_t(kCursorRecordSize)) {

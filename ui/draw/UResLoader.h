@@ -40,6 +40,9 @@ void useStore(int16_t store);
 UResHandle* get1Resource(uint32_t type, int32_t number);
 void releaseResource(UResHandle* handle);
 int64_t getHandleSize(const UResHandle* handle);
+// The resource type a loader's kind reads ('PICT', 'ppat', 'CURS', 'DATA', 'TEXT' for 0 to
+// 4); 0 for any other kind.
+uint32_t typeOfKind(int32_t kind);
 // The file name of a resource below its store ("TEXT/128.txt").
 std::string resourcePath(uint32_t type, int32_t number);
 // Closes every store (tests).
