@@ -205,3 +205,42 @@ function(lumetra_fuzz name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# lumetra_sdl_twin(<name> SOURCES ... [DEPS ...] [REGISTER fn ...])
+# The SDL2 twin of a headless UI test: a program that draws the same on the SDL2 backend and
+# compares what the host window shows (SdlBackend::readBack) with the headless capture. It
+# runs under Xvfb through run-with-display.sh; without a display it skips (exit 77) unless
+# LUMETRA_REQUIRE_SMOKE is set, as CI sets it, which makes the skip a failure.
+function(lumetra_sdl_twin name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;REGISTER" ${ARGN})
+    set(decls "")
+    set(calls "")
+    foreach(fn IN LISTS ARG_REGISTER)
+        string(APPEND decls "namespace lumetra { void ${fn}(); }\n")
+        string(APPEND calls "    lumetra::${fn}();\n")
+    endforeach()
+    set(main_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+    file(GENERATE OUTPUT ${main_src} CONTENT
+"// Generated: registers the linked libraries, runs the twin; a skip exits with 77.
+#include <gtest/gtest.h>
+${decls}
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+${calls}    const int rc = RUN_ALL_TESTS();
+    if (rc == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return 77;
+    return rc;
+}
+")
+    add_executable(${name} ${ARG_SOURCES} ${main_src})
+    set_property(GLOBAL APPEND PROPERTY LUMETRA_TEST_SIDE_TARGETS ${name})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumetra_ui_test_support)
+    lumetra_test_options(${name})
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/platform/ui/tests/run-with-display.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+        LABELS "ui;smoke"
+        # The host's display libraries keep allocations until exit.
+        ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+        SKIP_RETURN_CODE 77
+        TIMEOUT 120)
+endfunction()

@@ -15,6 +15,10 @@ void registerColorSetClasses();
 void registerDrawPortClasses();
 void registerFontClasses();
 void registerBitmapClasses();
+void registerDIBitmapClasses();
+void registerGraphicFileHandlerClasses();
+void registerFilmStripClasses();
+void registerResLoaderClasses();
 void registerPhysicalDrawDeviceClasses();
 void registerScreenClasses();
 void registerOffscreenClasses();
@@ -35,6 +39,10 @@ RegistrationTable& drawRegistrationTable()
                                        &registerDrawPortClasses,
                                        &registerFontClasses,
                                        &registerBitmapClasses,
+                                       &registerDIBitmapClasses,
+                                       &registerGraphicFileHandlerClasses,
+                                       &registerFilmStripClasses,
+                                       &registerResLoaderClasses,
                                        &registerPhysicalDrawDeviceClasses,
                                        &registerScreenClasses,
                                        &registerOffscreenClasses,

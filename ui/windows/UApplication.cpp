@@ -18,6 +18,7 @@
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FNFileSystem.h"
 #include "platform/ui/Toolbox.h"
+#include "ui/draw/UGraphicFileHandler.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
@@ -434,6 +435,12 @@ void registerApplicationClasses()
     registerClass<UMenuBar>(FShared::classRecord(), nullptr);
     registerClass<UTimer>(FShared::classRecord(), nullptr);
     registerKeyCodes();
+    // PNG files written by the program name it in their "Software" text.
+    PngFileHandler::setCreatorSource([](std::string& name, std::string& version) {
+        const UApplication* application = UApplication::getApplication();
+        name = application ? application->getAppName() : "Lumetra";
+        version = application ? application->getVersion() : "";
+    });
 }
 
 } // namespace lumetra

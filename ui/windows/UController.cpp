@@ -22,6 +22,7 @@
 #include "platform/ui/Toolbox.h"
 #include "ui/draw/UColorSpace.h"
 #include "ui/draw/UOffscreen.h"
+#include "ui/draw/UResLoader.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UApplication.h"
@@ -160,6 +161,13 @@ bool UController::startUp()
         bundleName_ = bundle.getName();
     }
     findFolders();
+    {
+        // The toolkit's resources come from the bundle's store.
+        FNPath store(contents_);
+        store.descend("Resources", kPathFolder);
+        store.descend("rsrc", kPathFolder);
+        UResLoader::getDefault().setFile(resources::openStore(store.nativePath()));
+    }
     if (installAppleEventHandlers() != 0)
         return false;
     server.setWheelHandler([this](const ui::WheelEvent& event) { handleCarbonEvent(ui::fourCharCode("mous"), 10, event); });

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/raster/Png.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 
 namespace lumetra::testing {
 
@@ -25,19 +25,7 @@ URect Canvas::inkBounds()
 
 void expectGolden(Canvas& canvas, const char* name)
 {
-    const std::string path = std::string(LUMETRA_DRAW_TEST_DATA) + "/" + name + ".png";
-    if (const char* update = std::getenv("LUMETRA_UPDATE_GOLDEN"); update && *update == '1') {
-        ASSERT_TRUE(raster::writePng(canvas.pixels(), path));
-        return;
-    }
-    std::string error;
-    const auto golden = raster::readPngFile(path, &error);
-    ASSERT_TRUE(golden) << path << ": " << error;
-    ASSERT_EQ(golden->width(), canvas.pixels().width());
-    ASSERT_EQ(golden->height(), canvas.pixels().height());
-    for (int y = 0; y < golden->height(); ++y)
-        for (int x = 0; x < golden->width(); ++x)
-            ASSERT_EQ(golden->color(x, y).packed(), canvas.at(x, y)) << name << " at " << x << ", " << y;
+    expectGolden(canvas.pixels(), LUMETRA_DRAW_TEST_DATA, name, 0);
 }
 
 } // namespace lumetra::testing

@@ -7,6 +7,7 @@
 
 #include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UOffscreen.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
@@ -78,8 +79,8 @@ protected:
     void TearDown() override { raster::setTestFontMode(false); }
 };
 
-// Compares the canvas with a checked-in PNG of tests/data; LUMETRA_UPDATE_GOLDEN=1 writes
-// it instead.
+// Compares the canvas exactly with a checked-in PNG of tests/data; LUMETRA_UPDATE_GOLDEN=1
+// writes it instead (the shared helper of GoldenImage.h).
 void expectGolden(Canvas& canvas, const char* name);
 
 } // namespace lumetra::testing

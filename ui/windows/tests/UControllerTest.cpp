@@ -11,7 +11,9 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "platform/ui/KeyCodes.h"
+#include "persistence/files/tests/TempFolder.h"
 #include "platform/ui/Toolbox.h"
+#include "ui/draw/UResLoader.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UTimer.h"
 #include "ui/windows/tests/AppTestSupport.h"
@@ -409,6 +411,17 @@ TEST_F(ControllerTest, TheWheelClimbsTheParentChainAndIsAlwaysAnswered)
 }
 
 std::string findNothing(int32_t, uint32_t) { return std::string(); }
+
+TEST_F(ControllerTest, TheDefaultResourceLoaderReadsTheBundlesStore)
+{
+    testing::writeFile((folders.root() / "bundle/lumetra/Contents/Resources/rsrc/TEXT/128.txt").string(), "hello");
+    UResourceRef text(UResLoader::kText, 128);
+    UResHandle* loaded = text.load();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.lock(loaded)), 5), "hello");
+    text.release(loaded);
+    EXPECT_EQ(UResourceRef(UResLoader::kText, 129).load(), nullptr);
+}
 
 TEST_F(ControllerTest, TheFoldersComeFromTheUsersFoldersAndTheBundle)
 {
