@@ -96,7 +96,9 @@ void TTimeDomainValue::setString(const char* text)
     } else if (std::strlen(text) >= kSamplesPrefix && std::strncmp(text, samples, kSamplesPrefix) == 0) {
         // The rate follows the name; the reading does not depend on the user's locale.
         const char* rest = text + kSamplesPrefix;
-        while (*rest == ' ')
+        while (*rest == ' ' || *rest == '\t')
+            ++rest;
+        if (*rest == '+')
             ++rest;
         double rate = kDefaultSampleRate;
         const auto [end, error] = std::from_chars(rest, rest + std::strlen(rest), rate);

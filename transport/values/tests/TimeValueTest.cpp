@@ -453,6 +453,9 @@ TEST_F(TimeValueTest, FollowingTheDisplayDomain)
     gTransport().setDisplayOffset(TTime(gSecondsDomain, 4.0));
     EXPECT_EQ(dependent.count(UValue::kHintChanged), 2);
     EXPECT_EQ(textOf(value), "00:00:08:05");
+    // A rate change while the display shows no samples changes no text.
+    gTransport().setSampleRate(96000.0f);
+    EXPECT_EQ(dependent.count(UValue::kHintChanged), 2);
     gTransport().setDisplayDomain(kDomainSamples);
     gTransport().setSampleRate(48000.0f);
     EXPECT_EQ(dependent.count(UValue::kHintChanged), 3);
@@ -716,6 +719,7 @@ TEST_F(TimeValueTest, TypedDomainNames)
         {"Bars+Beats", kDomainMusical, 0.0}, {"Seconds", kDomainSeconds, 0.0},
         {"29.97 dfps", kDomain2997dfps, 0.0}, {"25 fps", kDomain25fps, 0.0},
         {"Samples", kDomainSamples, 44100.0}, {"Samples 96000", kDomainSamples, 96000.0},
+        {"Samples +48000", kDomainSamples, 48000.0}, {"Samples inf", kDomainSamples, 44100.0},
         {"Samples:22050.5", kDomainSamples, 44100.0}, {"Samples22050.5", kDomainSamples, 22050.5},
         {"Samples -5", kDomainSamples, 44100.0}, {"Sample", kDomainSeconds, 0.0},
         {"16mm Film", kDomainSeconds, 0.0},  {"", kDomainSeconds, 0.0},
