@@ -792,13 +792,36 @@ void TGTransport::followTempoChange()
 
 void TGTransport::setSampleRate(float rate)
 {
+    bool samplesShown;
     {
         Hold tick(tickLock_);
         sampleRate_ = rate;
-        if (displayDomain_.getId() == kDomainSamples)
+        samplesShown = displayDomain_.getId() == kDomainSamples;
+        if (samplesShown)
             displayDomain_.setType(kDomainSamples, rate);
     }
+    if (samplesShown)
+        if (CmObject* format = getTimeFormatValue())
+            format->changed(1);
     changed(1);
+}
+
+void TGTransport::setStartTime(const TTime& time)
+{
+    const double seconds = toSeconds(time);
+    if (startTime_.exchange(seconds, std::memory_order_relaxed) == seconds)
+        return;
+    if (CmObject* format = getTimeFormatValue())
+        format->changed(1);
+}
+
+void TGTransport::setDisplayOffset(const TTime& time)
+{
+    const double seconds = toSeconds(time);
+    if (displayOffset_.exchange(seconds, std::memory_order_relaxed) == seconds)
+        return;
+    if (CmObject* format = getTimeFormatValue())
+        format->changed(1);
 }
 
 void TGTransport::setFrameRate(float rate)

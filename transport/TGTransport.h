@@ -159,8 +159,15 @@ public:
     float getFrameRate() const { return frameRate_; }
     void setTimecodeDomain(int32_t id);
     int32_t getTimecodeDomain() const { return timecodeDomain_; }
-    void setStartTime(const TTime& time) { startTime_.store(toSeconds(time), std::memory_order_relaxed); }
-    void setDisplayOffset(const TTime& time) { displayOffset_.store(toSeconds(time), std::memory_order_relaxed); }
+    // A change is stored, then told to the time-format value.
+    void setStartTime(const TTime& time);
+    void setDisplayOffset(const TTime& time);
+    // The transport device's time-format value ("timeFormat", tag 4027), not owned: told
+    // (hint 1) when the sample rate of a Samples display, the start time or the display
+    // offset changes; time values that follow the display domain depend on it. The device
+    // installs it and clears it before the value goes.
+    void setTimeFormatValue(CmObject* value) { timeFormatValue_.store(value, std::memory_order_release); }
+    CmObject* getTimeFormatValue() const { return timeFormatValue_.load(std::memory_order_acquire); }
     TTime getStartTime() const { return TTime(gSecondsDomain, startTime_.load(std::memory_order_relaxed)); }
     TTime getDisplayOffset() const { return TTime(gSecondsDomain, displayOffset_.load(std::memory_order_relaxed)); }
     // Start time minus display offset, in seconds. Takes no lock, so that any thread may
@@ -302,6 +309,7 @@ private:
     float frameRate_ = 25.0f;
     int32_t timecodeDomain_ = kDomain25fps;
     std::function<TTime()> displayedPosition_;
+    std::atomic<CmObject*> timeFormatValue_{nullptr};
 };
 
 // The one transport.

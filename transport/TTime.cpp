@@ -73,10 +73,12 @@ double TTime::join(const TTimeFields& fields) const
     return info.fromUnits(static_cast<int32_t>(units));
 }
 
-void TTime::getText(CmStr& text) const
+std::atomic<uint32_t> gTimeValueFlags{0};
+
+void TTime::getText(CmStr& text, uint32_t options) const
 {
     TTime shown(*this);
-    if (!domain_.isMusical())
+    if (!domain_.isMusical() && !(options & kTextNoOffset))
         shown.add(gTransport().getTimeOffset());
     TTimeFields fields;
     shown.split(fields);
@@ -92,7 +94,7 @@ void TTime::getText(CmStr& text) const
                                                  static_cast<uint32_t>(fields.field[1]));
         std::snprintf(buffer, sizeof buffer, "%s%08lld", sign, count);
     } else {
-        if (domain_.isMusical())
+        if (domain_.isMusical() && !(options & kTextZeroBased))
             for (int32_t i = 0; i < 3; ++i)
                 ++fields.field[i];
         const int32_t* f = fields.field;
@@ -100,8 +102,9 @@ void TTime::getText(CmStr& text) const
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         std::snprintf(buffer, sizeof buffer, info.format, sign, f[0], f[1], f[2], f[3], f[4]);
 #pragma GCC diagnostic pop
-        // Timecode is shown without its subframes.
-        if (id >= kDomain24fps && id <= kDomain30dfps) {
+        // Timecode is shown without its subframes unless they are asked for.
+        if (id >= kDomain24fps && id <= kDomain30dfps &&
+            !(gTimeValueFlags.load(std::memory_order_relaxed) & kShowSubframes)) {
             size_t length = std::char_traits<char>::length(buffer);
             buffer[length >= 3 ? length - 3 : 0] = '\0';
         }

@@ -5,9 +5,16 @@
 #include "foundation/object/CmObject.h"
 #include "transport/TTimeDomain.h"
 
+#include <atomic>
+
 namespace lumetra {
 
 class CmStr;
+
+// Process-wide switches of the time texts. Bit 0: timecode shows its subframes (the
+// "Show Timecode Subframes" preference). 0 at start.
+inline constexpr uint32_t kShowSubframes = 1;
+extern std::atomic<uint32_t> gTimeValueFlags;
 
 class TTime : public CmObject {
     LUMETRA_DECLARE_CLASS(TTime, CmObject)
@@ -56,9 +63,14 @@ public:
     double join(const TTimeFields& fields) const;
     const TTimeDomainInfo& getDomainInfo() const { return domain_.getInfo(); }
     // The time as the time fields show it: with the transport's time offset outside the
-    // musical domain, bars, beats and sixteenths counted from 1, timecode without
-    // subframes, and a "-" in front of a negative time.
-    void getText(CmStr& text) const;
+    // musical domain, bars, beats and sixteenths counted from 1, timecode with its
+    // subframes only when gTimeValueFlags asks for them, and a "-" in front of a negative
+    // time.
+    void getText(CmStr& text) const { getText(text, 0); }
+    // Options of the text: no time offset, and bars, beats and sixteenths counted from 0.
+    static constexpr uint32_t kTextNoOffset = 1;
+    static constexpr uint32_t kTextZeroBased = 2;
+    void getText(CmStr& text, uint32_t options) const;
 
     std::ostream& printOn(std::ostream& out) const override;
     // The value, then the domain's binary form; read fails on a damaged domain (which is

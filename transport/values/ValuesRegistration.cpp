@@ -1,0 +1,32 @@
+#include "transport/values/ValuesRegistration.h"
+
+#include "framework/preferences/PreferencesRegistration.h"
+#include "transport/TransportRegistration.h"
+#include "ui/controls/ControlsRegistration.h"
+
+namespace lumetra {
+
+void registerTimeValueFieldClasses();
+void registerDiffTimeValueClasses();
+void registerTimeDomainValueClasses();
+void registerTempoValueClasses();
+void registerTimeValueHooks();
+
+RegistrationTable& transportValuesRegistrationTable()
+{
+    static RegistrationTable table("transport_values",
+                                   {&transportRegistrationTable(), &controlsRegistrationTable(),
+                                    &preferencesRegistrationTable()},
+                                   {
+                                       &registerTimeValueFieldClasses,
+                                       &registerDiffTimeValueClasses,
+                                       &registerTimeDomainValueClasses,
+                                       &registerTempoValueClasses,
+                                       &registerTimeValueHooks,
+                                   });
+    return table;
+}
+
+void registerTransportValues() { transportValuesRegistrationTable().run(); }
+
+} // namespace lumetra
