@@ -240,12 +240,8 @@ Status JackAudio::startLocked() {
         }
         return true;
     };
-    auto unregisterAll = [&] {
-        for (auto* list : {&ports->inputs, &ports->outputs})
-            for (jack_port_t* port : *list) jack_port_unregister(client, port);
-    };
     if (!registerPorts(true, ports->inputs) || !registerPorts(false, ports->outputs)) {
-        unregisterAll();
+        unregisterPorts(*ports);
         return kUnspecified;
     }
     auto makeList = [&](std::vector<uint8_t>& bytes, std::vector<float>& samples, size_t channels) {
@@ -264,8 +260,7 @@ Status JackAudio::startLocked() {
     ports_ = std::move(ports);
     if (jack_activate(client) != 0) {
         portsReady_.store(nullptr, std::memory_order_release);
-        for (auto* list : {&ports_->inputs, &ports_->outputs})
-            for (jack_port_t* port : *list) jack_port_unregister(client, port);
+        unregisterPorts(*ports_);
         ports_.reset();
         return kUnspecified;
     }
@@ -293,15 +288,18 @@ Status JackAudio::startLocked() {
     return kNoError;
 }
 
+void JackAudio::unregisterPorts(Ports& ports) {
+    for (auto* list : {&ports.inputs, &ports.outputs})
+        for (jack_port_t* port : *list) jack_port_unregister(jackClient(client_), port);
+}
+
 void JackAudio::stopLocked() {
     if (!running_) return;
     running_ = false;
-    jack_client_t* client = jackClient(client_);
     // A server that is gone has no graph to leave; its client is only closed.
     if (alive_.load(std::memory_order_acquire)) {
-        jack_deactivate(client);
-        for (auto* list : {&ports_->inputs, &ports_->outputs})
-            for (jack_port_t* port : *list) jack_port_unregister(client, port);
+        jack_deactivate(jackClient(client_));
+        unregisterPorts(*ports_);
     }
     portsReady_.store(nullptr, std::memory_order_seq_cst);
     while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();

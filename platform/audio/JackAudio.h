@@ -121,6 +121,7 @@ private:
     bool anyStarted() const;
     Status startLocked();
     void stopLocked();
+    void unregisterPorts(Ports& ports);
     uint32_t latencyOf(bool isInput);
     uint32_t& channelsOf(bool isInput) { return isInput ? inputChannels_ : outputChannels_; }
     void watch();
