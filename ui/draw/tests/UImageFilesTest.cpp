@@ -228,6 +228,8 @@ TEST(BmpFileTest, RefusesWhatItCannotRead)
     } cases[] = {
         {"no signature", "BN" + good.substr(2), "'BM' signature not found!"},
         {"empty", "", "'BM' signature not found!"},
+        {"cut in the file header", good.substr(0, 13), "Bitmap data is incomplete!"},
+        {"cut in the info header", good.substr(0, 53), "Bitmap data is incomplete!"},
         {"header of 108", bmp({108, 1, 1, 24, 0, 0, {}, std::string(4, '\0')}), "Invalid info header size!"},
         {"header of 124", bmp({124, 1, 1, 24, 0, 0, {}, std::string(4, '\0')}), "Invalid info header size!"},
         {"header of 41", bmp({41, 1, 1, 24, 0, 0, {}, std::string(4, '\0')}), "Invalid info header size!"},
