@@ -82,9 +82,11 @@ bool UBitmapFileHandler::read(UDIBitmap* bitmap, FStream* stream, int32_t depth)
     default: break;
     }
     rowSize = (rowSize + 3) & ~int64_t(3);
+    if (width < 0 || height == 0)
+        return fail("Invalid image size!");
     if (rowSize <= 0)
         return fail("Bit depth not supported!");
-    if (height == 0 || !sizeAllowed(width, height))
+    if (!sizeAllowed(width, height))
         return fail(kTooLarge);
 
     std::unique_ptr<UDibPalette> palette;
