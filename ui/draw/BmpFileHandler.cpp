@@ -38,14 +38,16 @@ bool UBitmapFileHandler::read(UDIBitmap* bitmap, FStream* stream, int32_t depth)
         return fail("'BM' signature not found!");
     if (!stream->readUInt32(fileSize) || !stream->readUInt16(reserved1) || !stream->readUInt16(reserved2) ||
         !stream->readUInt32(dataOffset))
-        return fail("'BM' signature not found!");
+        return fail("Bitmap data is incomplete!");
 
     uint32_t infoSize = 0;
-    if (!stream->readUInt32(infoSize) || (infoSize != 12 && infoSize != 40 && infoSize != 64))
+    if (!stream->readUInt32(infoSize))
+        return fail("Bitmap data is incomplete!");
+    if (infoSize != 12 && infoSize != 40 && infoSize != 64)
         return fail("Invalid info header size!");
     uint8_t info[60] = {};
     if (!stream->readBytes(info, infoSize - 4))
-        return fail("Invalid info header size!");
+        return fail("Bitmap data is incomplete!");
     auto u16 = [&](int at) { return uint32_t(info[at]) | uint32_t(info[at + 1]) << 8; };
     auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
 
@@ -80,9 +82,11 @@ bool UBitmapFileHandler::read(UDIBitmap* bitmap, FStream* stream, int32_t depth)
     default: break;
     }
     rowSize = (rowSize + 3) & ~int64_t(3);
+    if (width < 0 || height == 0)
+        return fail("Invalid image size!");
     if (rowSize <= 0)
         return fail("Bit depth not supported!");
-    if (height == 0 || !sizeAllowed(width, height))
+    if (!sizeAllowed(width, height))
         return fail(kTooLarge);
 
     std::unique_ptr<UDibPalette> palette;

@@ -228,6 +228,8 @@ TEST(BmpFileTest, RefusesWhatItCannotRead)
     } cases[] = {
         {"no signature", "BN" + good.substr(2), "'BM' signature not found!"},
         {"empty", "", "'BM' signature not found!"},
+        {"cut in the file header", good.substr(0, 13), "Bitmap data is incomplete!"},
+        {"cut in the info header", good.substr(0, 53), "Bitmap data is incomplete!"},
         {"header of 108", bmp({108, 1, 1, 24, 0, 0, {}, std::string(4, '\0')}), "Invalid info header size!"},
         {"header of 124", bmp({124, 1, 1, 24, 0, 0, {}, std::string(4, '\0')}), "Invalid info header size!"},
         {"header of 41", bmp({41, 1, 1, 24, 0, 0, {}, std::string(4, '\0')}), "Invalid info header size!"},
@@ -237,7 +239,8 @@ TEST(BmpFileTest, RefusesWhatItCannotRead)
         {"2 bits", bmp({40, 8, 1, 2, 0, 0, {0, 1, 2, 3}, std::string(4, '\0')}), "Bit depth not supported!"},
         {"12 bits", bmp({40, 1, 1, 12, 0, 0, {}, std::string(4, '\0')}), "Bit depth not supported!"},
         {"width 0", bmp({40, 0, 1, 24, 0, 0, {}, ""}), "Bit depth not supported!"},
-        {"height 0", bmp({40, 1, 0, 24, 0, 0, {}, ""}), "Image too large!"},
+        {"height 0", bmp({40, 1, 0, 24, 0, 0, {}, ""}), "Invalid image size!"},
+        {"a negative width", bmp({40, -1, 1, 24, 0, 0, {}, std::string(4, '\0')}), "Invalid image size!"},
         {"a row short", good.substr(0, good.size() - 1), "Bitmap data is incomplete!"},
         {"a palette short", bmp({40, 1, 1, 8, 0, 0, std::vector<uint32_t>(255), ""}), "Bitmap data is incomplete!"},
         {"one wider than the largest extent", bmp({40, raster::PixelMap::kMaxExtent + 1, 1, 24, 0, 0, {}, ""}),
