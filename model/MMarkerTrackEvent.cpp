@@ -246,43 +246,37 @@ bool MMarkerOperations::insertTime(MEditTransaction& transaction, const MContext
             accessor->release();
         return false;
     }
-    // Locator markers and markers that are recording stay where they are.
-    std::vector<MEvent*> events;
-    for (MEvent* event : collectEvents(transaction, context, accessor))
-        if (event->isEditable() && !event->hasFlag(MEvent::kNotRemovable))
-            events.push_back(event);
-    // Any refusal refuses the whole gap, before anything is collected.
-    bool changes = false;
-    for (MEvent* event : events) {
-        const double s = context.eventStartToGlobal(event);
-        if (s >= start) {
+    // Locator markers and markers that are recording stay where they are. Any refusal
+    // refuses the whole gap, before anything is collected.
+    std::vector<MEvent*> moved;
+    std::vector<MEvent*> grown;
+    for (MEvent* event : collectEvents(transaction, context, accessor)) {
+        if (!event->isEditable() || event->hasFlag(MEvent::kNotRemovable))
+            continue;
+        if (context.eventStartToGlobal(event) >= start) {
             if (event->hasFlag(MEvent::kOtherLocked))
                 continue;
             if (event->hasFlag(MEvent::kPositionLocked))
                 return false;
-            changes = true;
+            moved.push_back(event);
         } else if (isCycleMarker(event) && context.eventEndToGlobal(event) > start) {
             if (event->hasFlag(MEvent::kOtherLocked))
                 return false;
-            changes = true;
+            grown.push_back(event);
         }
     }
     if (checkOnly)
-        return changes;
+        return !moved.empty() || !grown.empty();
     MDataNode* node = context.getNode();
     const double shift = shiftLocal ? context.globalToLocal(start + length) - context.globalToLocal(start) : 0.0;
-    for (MEvent* event : events) {
-        const double s = context.eventStartToGlobal(event);
-        if (s >= start) {
-            if (event->hasFlag(MEvent::kOtherLocked))
-                continue;
-            const double to = shiftLocal ? event->getStart() + shift : context.globalToLocal(s + length);
-            transaction.addCommand(new MMoveInsideCommand(event, node, to, event->getPriority(), -1));
-        } else if (isCycleMarker(event) && context.eventEndToGlobal(event) > start) {
-            const double grown =
-                event->getLength() + (shiftLocal ? shift : context.durationFromGlobal(event, length));
-            transaction.addCommand(sizeCommand(event, node, 0.0, grown, false));
-        }
+    for (MEvent* event : moved) {
+        const double to =
+            shiftLocal ? event->getStart() + shift : context.globalToLocal(context.eventStartToGlobal(event) + length);
+        transaction.addCommand(new MMoveInsideCommand(event, node, to, event->getPriority(), -1));
+    }
+    for (MEvent* event : grown) {
+        const double longer = event->getLength() + (shiftLocal ? shift : context.durationFromGlobal(event, length));
+        transaction.addCommand(sizeCommand(event, node, 0.0, longer, false));
     }
     return true;
 }
