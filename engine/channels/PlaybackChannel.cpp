@@ -110,7 +110,8 @@ int32_t PlaybackChannel::link(Cluster* cluster)
     else
         firstCluster.store(cluster, std::memory_order_release);
     lastCluster.store(cluster, std::memory_order_release);
-    nextSegmentPos = cluster->startPos + cluster->length;
+    // From here on the audio thread may move the cluster's start: its end was kept above.
+    nextSegmentPos = cluster->endPos;
     if (PlaybackChannel* s = slave())
         s->nextSegmentPos = nextSegmentPos;
     return nextSegmentPos;
@@ -578,6 +579,7 @@ void PlaybackChannel::insertDelay(int32_t samples)
         return;
     delayCluster->startPos = current->startPos - samples;
     delayCluster->length = delayCluster->framesLeft = samples;
+    delayCluster->endPos = current->startPos;
     delayCluster->readPtr = nullptr;
     delayCluster->flags = 0;
     delayCluster->next = current;
@@ -596,7 +598,7 @@ int32_t PlaybackChannel::prefetchedEnd() const
     const Cluster* silence = &silenceCluster();
     const Cluster* c = installed ? pool->current(index) : firstCluster.load(std::memory_order_acquire);
     while (c && c != silence && !(c->hasBuffer() && c->state != CLUSTER_LOADED)) {
-        end = c->startPos + c->length;
+        end = c->endPos; // its start moves as the audio thread plays it
         if (c->next == c)
             break;
         c = c->next;

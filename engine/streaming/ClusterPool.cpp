@@ -111,7 +111,7 @@ bool ClusterPool::createBuffered(int32_t n)
 Cluster* ClusterPool::take(bool buffered)
 {
     std::lock_guard<FLock> guard(queueLock());
-    int32_t& free = buffered ? freeBuffered_ : freeBufferless_;
+    std::atomic<int32_t>& free = buffered ? freeBuffered_ : freeBufferless_;
     if (free == 0)
         return nullptr;
     List& list = buffered ? buffered_ : bufferless_;
@@ -235,16 +235,16 @@ void ClusterPool::reserveForPlay(int32_t n)
 {
     std::lock_guard<FLock> guard(queueLock());
     if (n > 0) {
-        const int32_t got = std::min(n, freeBuffered_);
+        const int32_t got = std::min(n, freeBuffered_.load(std::memory_order_relaxed));
         freeBuffered_ -= got;
         playReserved_ += got;
         playShortfall_ += n - got;
     } else if (n < 0) {
         int32_t back = -n;
-        const int32_t cancelled = std::min(back, playShortfall_);
+        const int32_t cancelled = std::min(back, playShortfall_.load(std::memory_order_relaxed));
         playShortfall_ -= cancelled;
         back -= cancelled;
-        const int32_t released = std::min(back, playReserved_);
+        const int32_t released = std::min(back, playReserved_.load(std::memory_order_relaxed));
         playReserved_ -= released;
         freeBuffered_ += released;
     }
@@ -451,7 +451,7 @@ int32_t ClusterPool::count(Which which) const
     return 0;
 }
 
-int32_t ClusterPool::freeBufferedIfAny() const { return freeBufferless_ > 0 ? freeBuffered_ : 0; }
+int32_t ClusterPool::freeBufferedIfAny() const { return freeBufferless_ > 0 ? freeBuffered() : 0; }
 
 void ClusterPool::postRead(Cluster* cluster, DiskFile* file, bool urgent)
 {

@@ -12,6 +12,7 @@
 #include "engine/streaming/Cluster.h"
 #include "engine/streaming/DiskQueue.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace lumetra {
@@ -78,12 +79,12 @@ public:
     void readCompleted(Cluster* cluster);
     void writeCompleted(Cluster* cluster);
 
-    int32_t freeBuffered() const { return freeBuffered_; }
-    int32_t freeBufferless() const { return freeBufferless_; }
-    int32_t recordReserved() const { return recordReserved_; }
-    int32_t recordPending() const { return recordPending_; }
-    int32_t playShortfall() const { return playShortfall_; }
-    int32_t playReserved() const { return playReserved_; }
+    int32_t freeBuffered() const { return freeBuffered_.load(std::memory_order_relaxed); }
+    int32_t freeBufferless() const { return freeBufferless_.load(std::memory_order_relaxed); }
+    int32_t recordReserved() const { return recordReserved_.load(std::memory_order_relaxed); }
+    int32_t recordPending() const { return recordPending_.load(std::memory_order_relaxed); }
+    int32_t playShortfall() const { return playShortfall_.load(std::memory_order_relaxed); }
+    int32_t playReserved() const { return playReserved_.load(std::memory_order_relaxed); }
     int32_t bufferedCount() const { return bufferedCount_; }
     int32_t bufferSize() const { return bufferSize_; }
     int32_t perChannel() const { return perChannel_; }
@@ -118,12 +119,14 @@ private:
     // they went out, so the next free one is usually just after it.
     Cluster* bufferlessCursor_ = nullptr;
     Cluster* bufferedCursor_ = nullptr;
-    int32_t freeBuffered_ = 0;
-    int32_t freeBufferless_ = 0;
-    int32_t recordReserved_ = 0;
-    int32_t recordPending_ = 0;
-    int32_t playShortfall_ = 0;
-    int32_t playReserved_ = 0;
+    // Changed under the queue lock by the disk thread's completions and the housekeeping
+    // side; read without it as a snapshot: a count alone, nothing is published with it.
+    std::atomic<int32_t> freeBuffered_{0};
+    std::atomic<int32_t> freeBufferless_{0};
+    std::atomic<int32_t> recordReserved_{0};
+    std::atomic<int32_t> recordPending_{0};
+    std::atomic<int32_t> playShortfall_{0};
+    std::atomic<int32_t> playReserved_{0};
     int32_t bufferedCount_ = 0;
     int32_t bufferSize_ = 0;
     int32_t perChannel_ = kMinPerChannel;
