@@ -11,7 +11,7 @@
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslatedString.h"
 #include "platform/dialogs/Alerts.h"
-#include "transport/TransportDevice.h"
+#include "transport/TransportActivity.h"
 #include "ui/windows/UController.h"
 
 namespace lumetra {
@@ -286,7 +286,7 @@ void POSXMidiInSocket::deliver(PMidiEvent* event)
     event->setFlag(PMidiEvent::kLiveInputFlag, true);
     sendEvent(event);
     if (std::strcmp(event->getClassName(), "PSysexEvent") != 0 && event->getStatus() < 0xF1)
-        TransportDevice::showMidiInActivity((event->getData1() | event->getData2()) & 0x7F);
+        TransportActivity::showMidiInActivity((event->getData1() | event->getData2()) & 0x7F);
     event->release();
 }
 

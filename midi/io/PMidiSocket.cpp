@@ -8,7 +8,7 @@
 #include "foundation/object/FClass.h"
 #include "midi/io/PMidiInterface.h"
 #include "transport/TGTransport.h"
-#include "transport/TransportDevice.h"
+#include "transport/TransportActivity.h"
 
 namespace lumetra {
 
@@ -204,7 +204,7 @@ void PMidiOutSocket::schedule(PMidiEvent* event)
     if (time < 0.0 || time <= gTransport().getCurrentTimeSeconds()) {
         send(event);
         afterSend();
-        TransportDevice::showMidiOutActivity(event->getData2() ? event->getData2() : 64);
+        TransportActivity::showMidiOutActivity(event->getData2() ? event->getData2() : 64);
         return;
     }
     insertCopy(event);
@@ -229,7 +229,7 @@ double PMidiOutSocket::dispatchUntil(double until)
         PMidiEvent* event = queue_.begin()->second;
         queue_.erase(queue_.begin());
         lastSentTime_ = event->getTime();
-        TransportDevice::showMidiOutActivity(event->getData2());
+        TransportActivity::showMidiOutActivity(event->getData2());
         send(event);
         event->release();
     }

@@ -72,7 +72,7 @@ TEST_F(MidiAllocationTest, ParsingAndSendingAllocateNothingOnceThePoolIsWarm)
     EXPECT_EQ(PMidiEvent::pool().getFreeCount(), 0);
     NullSends sink;
     midi::installBackend(&sink);
-    TransportDevice::setActivityDisplay(nullptr); // the test's log would allocate
+    TransportActivity::setActivityDisplay(nullptr); // the test's log would allocate
     sink.addDestination({"Synth", true, 1, true});
     auto* driver = new POSXMidi();
     studio->addDevice(driver, PDeviceDescription::kFixed);

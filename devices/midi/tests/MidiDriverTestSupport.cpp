@@ -56,7 +56,7 @@ void MidiDriverTest::SetUp()
     gTransport().tick();
     midi::installBackend(&backend);
     dialogs::setAlertBackend(&alerts);
-    TransportDevice::setActivityDisplay(&activity);
+    TransportActivity::setActivityDisplay(&activity);
     PStudio::resetGlobal();
     PPort::resetIdentifiers();
     studio = new PStudio();
@@ -69,7 +69,7 @@ void MidiDriverTest::TearDown()
     delete studio;
     backend.reset();
     midi::installBackend(nullptr);
-    TransportDevice::setActivityDisplay(nullptr);
+    TransportActivity::setActivityDisplay(nullptr);
     dialogs::setAlertBackend(nullptr);
     TGTransport::resetForTesting();
     TMonotonicClock::install(nullptr);

@@ -16,7 +16,7 @@
 #include "platform/midi/VirtualMidi.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
-#include "transport/TransportDevice.h"
+#include "transport/TransportActivity.h"
 
 namespace lumetra::test {
 
@@ -31,7 +31,7 @@ public:
     int32_t notLive = 0;
 };
 
-class ActivityLog : public TransportDevice::ActivityDisplay {
+class ActivityLog : public TransportActivity::ActivityDisplay {
 public:
     void showMidiInActivity(int32_t level) override { in.push_back(level); }
     void showMidiOutActivity(int32_t level) override { out.push_back(level); }

@@ -16,7 +16,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
-#include "transport/TransportDevice.h"
+#include "transport/TransportActivity.h"
 
 namespace lumetra::test {
 
@@ -52,7 +52,7 @@ public:
     int32_t afterSends = 0;
 };
 
-class ActivityLevels : public TransportDevice::ActivityDisplay {
+class ActivityLevels : public TransportActivity::ActivityDisplay {
 public:
     void showMidiInActivity(int32_t) override {}
     // The transport panel's rule: a level above the current value adds to it.
@@ -73,7 +73,7 @@ protected:
         TMonotonicClock::install(&clock);
         TGTransport::resetForTesting();
         dialogs::setAlertBackend(&alerts);
-        TransportDevice::setActivityDisplay(&activity);
+        TransportActivity::setActivityDisplay(&activity);
         PStudio::resetGlobal();
         FDefaultPool::resetForTesting();
         studio = new PStudio();
@@ -85,7 +85,7 @@ protected:
         studio->clear();
         delete studio;
         FDefaultPool::resetForTesting();
-        TransportDevice::setActivityDisplay(nullptr);
+        TransportActivity::setActivityDisplay(nullptr);
         dialogs::setAlertBackend(nullptr);
         TGTransport::resetForTesting();
         TMonotonicClock::install(nullptr);

@@ -8,7 +8,7 @@
 
 namespace lumetra {
 
-class TransportDevice {
+class TransportActivity {
 public:
     class ActivityDisplay {
     public:
