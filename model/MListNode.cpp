@@ -159,6 +159,10 @@ int32_t MListNode::runOf(const MEvent* event, int32_t* place) const
 
 bool MListNode::holds(const MEvent* event) const
 {
+    // The list makes itself the parent node of what it holds; kinds that keep none are
+    // looked for.
+    if (event->getParentNode() == this)
+        return true;
     {
         std::lock_guard guard(indexLock_);
         int32_t place = 0;
@@ -440,7 +444,7 @@ bool MListAccessor::insertAfter(MEvent* at, MEvent* event)
 {
     if (!node_ || !event || !MEventList::isFree(node_->events_, event))
         return false;
-    if (at && at->getParentNode() != node_ && !node_->holds(at))
+    if (at && !node_->holds(at))
         return false;
     if (!node_->insertEventAfter(at, event))
         return false;
@@ -457,7 +461,7 @@ bool MListAccessor::remove(MEvent* event)
         return false;
     node_->eventChanged(event, true);
     node_->listChanged();
-    if (event->getParentNode() != node_ && !node_->holds(event))
+    if (!node_->holds(event))
         return false;
     if (position_ == event)
         position_ = event->nextEvent();
@@ -480,9 +484,7 @@ bool MListAccessor::contains(MEvent* event) const
 {
     if (!node_ || !event)
         return false;
-    // The list makes itself the parent node of what it holds and clears it on removal;
-    // kinds that keep no parent node are looked for.
-    return event->getParentNode() == node_ || node_->holds(event);
+    return node_->holds(event);
 }
 
 int32_t MListAccessor::indexOf(MEvent* event) const

@@ -79,7 +79,8 @@ private:
     bool insertEvent(MEvent* event);
     // Right after `at`, a member (at the front for none), whatever the starts say.
     bool insertEventAfter(MEvent* at, MEvent* event);
-    // Whether the event is in the list, asked of the index when it is current.
+    // Whether the event is in the list: its parent node, else the index when it is
+    // current, else a walk.
     bool holds(const MEvent* event) const;
     // Before a member leaves the list: its run loses it.
     void forgetEvent(const MEvent* event);
