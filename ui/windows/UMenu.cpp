@@ -8,9 +8,11 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "platform/ui/Toolbox.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
 
 namespace lumetra {
 
@@ -406,6 +408,59 @@ UMenuItem* UMenu::popUp(int32_t left, int32_t top)
         chosen = nullptr;
     release();
     return chosen;
+}
+
+UPoint UMenu::placePopUp(const UPoint& where, const URect& screen, int32_t height)
+{
+    URect room = screen;
+    room.bottom -= height + 6 < screen.getHeight() ? height + 6 : 72;
+    // Clamped with the edges included.
+    return UPoint(std::clamp(where.x, room.left, std::max(room.left, room.right)),
+                  std::clamp(where.y, room.top, std::max(room.top, room.bottom)));
+}
+
+int32_t UMenu::popUp(const UPoint& where, int32_t marked, int32_t* tag)
+{
+    if (marked != -1)
+        if (UMenuItem* item = getItem(marked + 1))
+            item->setChecked(true);
+    ui::WindowServer* s = server();
+    if (items_.empty() || !s)
+        return -1;
+    const bool wasShown = identity_ != 0;
+    if (!wasShown)
+        install(-1);
+    ui::Menu* m = s->menu(identity_);
+    if (!m)
+        return -1;
+    UPoint at = where;
+    if (UDesktop* desktop = UDesktop::getDesktop()) {
+        URect screen;
+        desktop->getScreenRect(desktop->getScreenIndexAt(where), screen);
+        const ui::MenuPane pane = s->menuPane(*m, raster::pt(where.x, where.y));
+        at = placePopUp(where, screen, pane.frame.bottom - pane.frame.top);
+    }
+    const int32_t choice = s->popUpMenuSelect(m, at.y, at.x, marked + 1);
+    UMenuItem* chosen = nullptr;
+    if (const UMenu* menu = findByIdentity(int16_t(uint32_t(choice) >> 16)))
+        chosen = menu->getItem(choice & 0xFFFF);
+    if (chosen && (chosen->isSeparator() || !chosen->isEnabled()))
+        chosen = nullptr;
+    int32_t index = -1;
+    // Kept while it executes: the target may release the menu.
+    retain();
+    if (chosen) {
+        const std::vector<UMenuItem*>& items = chosen->menu_->items_;
+        index = int32_t(std::find(items.begin(), items.end(), chosen) - items.begin());
+        if (tag)
+            *tag = chosen->getTag();
+        chosen->execute();
+    }
+    if (!wasShown)
+        remove();
+    ui::InitCursor();
+    release();
+    return index;
 }
 
 void UMenu::showItem(const UMenuItem* item)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/object/FShared.h"
+#include "ui/draw/UGeometry.h"
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
@@ -160,6 +161,15 @@ public:
     // it until the user chooses or dismisses it; a chosen item executes (message 1002 to
     // its target). Answers the item chosen, or null (also without a window server).
     UMenuItem* popUp(int32_t left, int32_t top);
+    // The same at a global point with entry `marked` (from 0; -1 none) checked and under
+    // the mouse. The point is kept within the rect of its screen, whose bottom is raised
+    // by the menu's height + 6 (by 72 when the menu is as tall as the rect): the pane
+    // opens whole above the screen's bottom. A chosen entry's tag goes to `tag` (when
+    // given) and the entry executes; the cursor is the arrow afterwards. Answers the
+    // chosen entry's index in its menu, or -1 (also for an empty menu).
+    int32_t popUp(const UPoint& where, int32_t marked, int32_t* tag);
+    // Where popUp puts a menu of that height for a point on a screen of that rect.
+    static UPoint placePopUp(const UPoint& where, const URect& screen, int32_t height);
 
 private:
     // This menu or one of its sub-menus shown under the identity; null when none.

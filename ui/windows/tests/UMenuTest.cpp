@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/messaging/FMessage.h"
+#include "platform/ui/Toolbox.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -223,6 +224,97 @@ TEST_F(Menus, ExecutingAnEntryFlashesItsMenuForAHundredMillisecondsThenSends1002
     EXPECT_GE(UController::getMilliseconds() - before, 100);
     EXPECT_EQ(receiver.heard, std::vector<std::string>{"1002 7"});
     bar.remove();
+}
+
+TEST(PopUpPlacement, ThePointStaysInTheScreenAboveRoomForTheMenu)
+{
+    const URect screen(0, 20, 800, 600); // 580 high
+    struct Case {
+        UPoint where;
+        int32_t height;
+        UPoint at;
+    } cases[] = {
+        {{10, 590}, 100, {10, 494}},   // raised by 106
+        {{10, 494}, 100, {10, 494}},   // at the raised bottom
+        {{10, 493}, 100, {10, 493}},
+        {{10, 495}, 100, {10, 494}},
+        {{800, 100}, 100, {800, 100}}, // edges included
+        {{801, 19}, 100, {800, 20}},
+        {{-1, 20}, 100, {0, 20}},
+        {{5, 599}, 573, {5, 21}},      // 573 + 6 is below 580: raised by 579
+        {{5, 599}, 574, {5, 528}},     // 574 + 6 is not: raised by 72
+        {{5, 599}, 575, {5, 528}},
+        {{5, 599}, 2000, {5, 528}},
+    };
+    for (const Case& c : cases) {
+        const UPoint at = UMenu::placePopUp(c.where, screen, c.height);
+        EXPECT_EQ(at, c.at) << c.where.x << "," << c.where.y << " height " << c.height;
+    }
+}
+
+class PopUps : public WindowTest {
+protected:
+    URect screen() const
+    {
+        URect r;
+        desktop->getScreenRect(desktop->getMainScreenIndex(), r);
+        return r;
+    }
+    // The user drags from the point to `to` and lets go there.
+    void chooseAt(raster::Point from, raster::Point to)
+    {
+        host.press(from).moveTo(to, 100).hold(50).release();
+        ui::EventRecord down;
+        ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+    }
+    Receiver receiver;
+};
+
+TEST_F(PopUps, NearTheBottomTheMenuOpensWholeAboveItAndTheChoiceIsStored)
+{
+    auto* menu = new UMenu("Pop");
+    for (int32_t tag : {41, 42, 43})
+        menu->addItem(("Entry " + std::to_string(tag)).c_str(), tag, UKeyCode(), &receiver);
+    const URect r = screen();
+    const UPoint where(300, r.bottom - 1);
+    const int32_t height = 2 + 3 * ui::kMenuItemHeight;
+    const int32_t top = r.bottom - (height + 6);
+    // Two pixels into the second entry: six pixels lower and it would be the first.
+    chooseAt(raster::pt(where.x, where.y), raster::pt(where.x + 20, top + ui::kMenuItemHeight + 2));
+    ui::SetCursor(ui::standardCursor(2));
+    int32_t tag = 0;
+    EXPECT_EQ(menu->popUp(where, -1, &tag), 1);
+    EXPECT_EQ(tag, 42);
+    EXPECT_EQ(receiver.heard, std::vector<std::string>{"1002 42"});
+    EXPECT_EQ(host.server().cursor(), ui::arrowCursor());
+    EXPECT_EQ(menu->getIdentity(), 0);
+
+    // Let go outside: nothing chosen, the tag untouched; the marked entry is checked.
+    chooseAt(raster::pt(where.x, where.y), raster::pt(where.x - 100, top - 80));
+    tag = 7;
+    EXPECT_EQ(menu->popUp(where, 2, &tag), -1);
+    EXPECT_EQ(tag, 7);
+    EXPECT_TRUE(menu->getItem(3)->isChecked());
+    menu->release();
+
+    auto* empty = new UMenu("Empty");
+    EXPECT_EQ(empty->popUp(where, -1, &tag), -1);
+    empty->release();
+}
+
+TEST_F(PopUps, AMenuTallerThanTheScreenOpensAtItsTop)
+{
+    const URect r = screen();
+    auto* menu = new UMenu("Tall");
+    const int32_t count = r.getHeight() / ui::kMenuItemHeight + 1;
+    for (int32_t i = 0; i < count; ++i)
+        menu->addItem(("Entry " + std::to_string(i)).c_str(), 100 + i, UKeyCode(), &receiver);
+    const UPoint where(300, r.bottom - 10);
+    chooseAt(raster::pt(where.x, where.y), raster::pt(where.x + 20, r.top + 3));
+    int32_t tag = 0;
+    EXPECT_EQ(menu->popUp(where, -1, &tag), 0);
+    EXPECT_EQ(tag, 100);
+    menu->release();
 }
 
 } // namespace
