@@ -139,9 +139,7 @@ void UMenuItem::setSubMenu(UMenu* menu)
 
 bool UMenuItem::update()
 {
-    if (target_)
-        return sendMenuMessage(this, 1003);
-    if (subMenu_)
+    if (!target_ && subMenu_)
         return subMenu_->updateItems();
     return sendMenuMessage(this, 1003);
 }
