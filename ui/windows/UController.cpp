@@ -26,6 +26,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UApplication.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UTimer.h"
@@ -86,6 +87,10 @@ UController::UController(uint32_t mode) : mode_(mode), idleViews_(new CmLinkedLi
 
 UController::~UController()
 {
+    if (cursor_) {
+        cursor_->release();
+        cursor_ = nullptr;
+    }
     if (startedUp_)
         FTerminator::runAll();
     if (menuBar_) {
@@ -177,6 +182,7 @@ bool UController::startUp()
         return URect(r.left, r.top, r.right, r.bottom);
     });
     language_ = UTranslator::host().getSystemLanguage();
+    installBusyCursorBackend(true);
     startedUp_ = true;
     return true;
 }
@@ -187,6 +193,7 @@ bool UController::shutDown()
         return true;
     ui::WindowServer& server = ui::server();
     server.setWheelHandler(nullptr);
+    installBusyCursorBackend(false);
     for (const char* id : {"pref", "oapp", "odoc", "pdoc", "quit", "cnfg"}) {
         const uint32_t code = uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
                               uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3]));
@@ -414,6 +421,8 @@ void UController::forgetView(UView* view)
         mouseOver_ = nullptr;
     if (cursorOwner_ == view) {
         cursorOwner_ = nullptr;
+        if (cursor_)
+            cursor_->release();
         cursor_ = nullptr;
     }
     if (editView_ == view)
@@ -469,12 +478,68 @@ bool UController::handleMessage(FMessage* message)
 
 // The focus operations live with the window registration (UControllerWindows.cpp).
 
-void UController::setCursor(const CmObject* cursor, UView* view)
+UCursor* UController::reapplyCursor()
 {
-    cursor_ = cursor;
-    cursorOwner_ = view;
+    // Its address only: it is never set, cached or released.
+    static UCursor value;
+    return &value;
+}
+
+bool UController::setCursor(UCursor* cursor, UView* owner)
+{
+    UCursor* const reapply = reapplyCursor();
+    const bool real = cursor && cursor != reapply;
+    // While the desktop owns the cursor, views cannot replace it.
+    if (cursor && owner && desktop_ && cursorOwner_ == desktop_) {
+        if (real)
+            cursor->release();
+        return true;
+    }
     if (!cursor)
         ++arrowCursors_;
+    if (isBusyCursorForced() || (cursor == cursor_ && owner == cursorOwner_)) {
+        if (isBusyCursorForced() && cursor == reapply) {
+            setBusyCursorForced(false);
+            setBusyCursor(true);
+        } else if (real) {
+            cursor->release();
+        }
+        return true;
+    }
+    const bool server = ui::WindowServer::hasInstance();
+    if (!cursor) {
+        if (server)
+            ui::InitCursor();
+    } else if (cursor == reapply) {
+        if (server)
+            ui::SetCursor(cursor_ && cursor_->hasHandle() ? *cursor_->getHandle() : ui::arrowCursor());
+        return true;
+    } else {
+        // The reference was handed over: a cursor that cannot show is given back.
+        if (!cursor->hasHandle()) {
+            cursor->release();
+            return false;
+        }
+        if (server)
+            ui::SetCursor(*cursor->getHandle());
+    }
+    if (cursor_)
+        cursor_->release();
+    cursor_ = cursor;
+    cursorOwner_ = owner;
+    return true;
+}
+
+void UController::showCursor()
+{
+    if (ui::WindowServer::hasInstance())
+        ui::ShowCursor();
+}
+
+void UController::hideCursor()
+{
+    if (ui::WindowServer::hasInstance())
+        ui::HideCursor();
 }
 
 // --- Timers ----------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class FApplicationHost;
 class FMessage;
 class UApplication;
 class UColorSpace;
+class UCursor;
 class UDesktop;
 class UMenuBar;
 class UTimer;
@@ -201,15 +202,29 @@ public:
     // Tool tips follow the mouse through this hook (none until tool tips exist): the
     // window and the point in window coordinates.
     static void setToolTipTracker(void (*track)(UWindow* window, const UPoint& where));
-    // While forced, the mouse changes neither the mouse-over view nor the cursor.
+    // The busy flag: while it is set the watch shows, the mouse changes neither the
+    // mouse-over view nor the cursor, and setCursor refuses every change. Forcing it
+    // through the controller, when there is one, shows the watch (setBusyCursor).
     static void setBusyCursorForced(bool forced);
     static bool isBusyCursorForced();
 
     // --- Cursor --------------------------------------------------------------------------------
     UView* getCursorOwner() const { return cursorOwner_; }
-    void setCursor(const CmObject* cursor, UView* view);
-    const CmObject* getCursor() const { return cursor_; }
-    // Arrow cursors set since the controller was made (a cursor set to none).
+    // Makes a cursor the one in force for an owner (a view, the desktop or none), taking
+    // over the caller's reference in every case. Null sets the arrow; reapplyCursor()
+    // shows the cursor in force again. While the desktop owns the cursor, views cannot
+    // replace it; a cursor without handle answers false and changes nothing.
+    bool setCursor(UCursor* cursor, UView* owner);
+    UCursor* getCursor() const { return cursor_; }
+    // The re-apply value: no cursor is ever at this address.
+    static UCursor* reapplyCursor();
+    // Shows the watch (on) or the cursor in force again (off); nothing when unchanged.
+    void setBusyCursor(bool on);
+    void showCursor();
+    void hideCursor();
+    // The window server's busy-cursor service (installed by startUp, removed by shutDown).
+    static void installBusyCursorBackend(bool install);
+    // Arrow cursors asked for since the controller was made (a cursor set to none).
     int32_t getArrowCursorCount() const { return arrowCursors_; }
 
     // --- Event dispatch ---------------------------------------------------------------------
@@ -360,7 +375,7 @@ private:
     bool mouseKnown_ = false;
     UView* mouseOver_ = nullptr;
     std::vector<UMenuBar*> menuBarsToUpdate_;
-    const CmObject* cursor_ = nullptr;
+    UCursor* cursor_ = nullptr;
     UView* cursorOwner_ = nullptr;
     int32_t language_ = 0;
     int32_t lastUpdatePass_ = 0;

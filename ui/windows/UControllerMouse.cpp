@@ -2,6 +2,9 @@
 // mouse-over view that claims the mouse between clicks.
 
 #include "ui/windows/UController.h"
+#include "platform/dialogs/BusyCursor.h"
+#include "platform/ui/Toolbox.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 
@@ -10,7 +13,31 @@ namespace lumetra {
 namespace {
 bool gToolTipsEnabled = true;
 bool gBusyCursorForced = false;
+// The platform's watch among the standard cursors.
+constexpr int kWatchCursor = 4;
 void (*gToolTipTracker)(UWindow*, const UPoint&) = nullptr;
+
+// The busy-cursor service of the window server: the outermost showing forces the watch,
+// its restore puts back the flag it found.
+class ServerBusyCursor : public dialogs::BusyCursorBackend {
+public:
+    void show() override
+    {
+        if (depth_++ == 0) {
+            before_ = UController::isBusyCursorForced();
+            UController::setBusyCursorForced(true);
+        }
+    }
+    void restore() override
+    {
+        if (depth_ > 0 && --depth_ == 0)
+            UController::setBusyCursorForced(before_);
+    }
+
+private:
+    int32_t depth_ = 0;
+    bool before_ = false;
+};
 
 void trackToolTip(UWindow* window, const UPoint& where)
 {
@@ -25,9 +52,37 @@ void UController::setToolTipsEnabled(bool enabled) { gToolTipsEnabled = enabled;
 
 void UController::setToolTipTracker(void (*track)(UWindow*, const UPoint&)) { gToolTipTracker = track; }
 
-void UController::setBusyCursorForced(bool forced) { gBusyCursorForced = forced; }
+void UController::setBusyCursorForced(bool forced)
+{
+    if (UController* controller = getController())
+        controller->setBusyCursor(forced);
+    else
+        gBusyCursorForced = forced;
+}
 
 bool UController::isBusyCursorForced() { return gBusyCursorForced; }
+
+void UController::setBusyCursor(bool on)
+{
+    if (on == isBusyCursorForced())
+        return;
+    gBusyCursorForced = on;
+    if (!ui::WindowServer::hasInstance())
+        return;
+    if (on)
+        ui::SetCursor(ui::standardCursor(kWatchCursor));
+    else
+        ui::SetCursor(cursor_ && cursor_->hasHandle() ? *cursor_->getHandle() : ui::arrowCursor());
+}
+
+void UController::installBusyCursorBackend(bool install)
+{
+    static ServerBusyCursor backend;
+    if (install)
+        dialogs::setBusyCursorBackend(&backend);
+    else if (&dialogs::busyCursorBackend() == &backend)
+        dialogs::setBusyCursorBackend(nullptr);
+}
 
 bool UController::setMouseTrackingPaused(bool paused)
 {

@@ -1,13 +1,18 @@
 #include "ui/windows/UMenu.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
+#include "foundation/containers/CmBitSet.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "platform/ui/Toolbox.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
 
 namespace lumetra {
 
@@ -16,13 +21,11 @@ namespace {
 UTranslatedString kAboutTitle{"About"};
 UTranslatedString kQuitTitle{"Quit"};
 
-// Server menu numbers; 0 means none.
-int16_t nextIdentity()
+// The menu IDs in use, by ID - kFirstMenuID.
+CmBitSet& menuIDs()
 {
-    static int16_t next = 128;
-    if (next == INT16_MAX)
-        next = 128;
-    return next++;
+    static CmBitSet* ids = new CmBitSet(UMenu::kMenuIDGrowth);
+    return *ids;
 }
 
 ui::WindowServer* server() { return ui::WindowServer::hasInstance() ? &ui::WindowServer::instance() : nullptr; }
@@ -64,8 +67,36 @@ bool sendMenuMessage(UMenuItem* item, uint32_t id)
 // --- UMenuItem ---------------------------------------------------------------------------
 
 UMenuItem::UMenuItem(const char* title, int32_t tag, const UKeyCode& key, CmObject* target, uint32_t flags)
-    : title_(title ? title : ""), tag_(tag), key_(key), flags_(flags), target_(target)
+    : title_(limitTitle(title)), tag_(tag), key_(key), flags_(flags), target_(target)
 {
+}
+
+std::string UMenuItem::limitTitle(const char* title)
+{
+    if (!title)
+        return std::string();
+    const size_t length = std::strlen(title);
+    if (length <= kMaxTitle)
+        return std::string(title, length);
+    return std::string(title, kCutTitle) + "...";
+}
+
+void UMenuItem::setTitle(const char* title)
+{
+    if (!title)
+        return;
+    title_ = limitTitle(title);
+    if (menu_)
+        menu_->showItem(this);
+}
+
+bool UMenuItem::keyMatches(const UKeyCode& entry, const UKeyCode& key)
+{
+    // An entry with a named key and no character is never chosen by a key.
+    if (!entry.character)
+        return false;
+    return std::tolower(uint8_t(entry.character)) == std::tolower(uint8_t(key.character)) &&
+           entry.virtualKey == key.virtualKey && entry.modifiers == key.modifiers;
 }
 
 UMenuItem::~UMenuItem()
@@ -94,27 +125,56 @@ void UMenuItem::setChecked(bool checked)
 
 void UMenuItem::setSubMenu(UMenu* menu)
 {
-    if (menu)
+    if (menu) {
         menu->retain();
-    if (subMenu_)
+        menu->parentItem_ = this;
+    }
+    if (subMenu_) {
+        if (subMenu_->parentItem_ == this)
+            subMenu_->parentItem_ = nullptr;
         subMenu_->release();
+    }
     subMenu_ = menu;
+}
+
+bool UMenuItem::update()
+{
+    if (!target_ && subMenu_)
+        return subMenu_->updateItems();
+    return sendMenuMessage(this, 1003);
 }
 
 void UMenuItem::updateEnabled()
 {
-    if (subMenu_)
-        subMenu_->update();
-    if (isSeparator() || (flags_ & kNoUpdate) || subMenu_)
+    if (isSeparator() || (flags_ & kNoUpdate))
         return;
-    setEnabled(sendMenuMessage(this, 1003));
+    if (update())
+        setEnabled(true);
+    else if (!subMenu_) // the sub-menu's own pass has set it
+        setEnabled(false);
 }
 
-bool UMenuItem::execute() { return sendMenuMessage(this, 1002); }
+bool UMenuItem::execute()
+{
+    // The title of the bar menu that holds the entry flashes first.
+    const UMenu* top = menu_;
+    while (top && top->parentItem_ && top->parentItem_->menu_)
+        top = top->parentItem_->menu_;
+    if (top && top->inBar_ && top->identity_)
+        if (ui::WindowServer* s = server()) {
+            s->hiliteMenu(top->identity_);
+            UController::delayMilliseconds(100);
+            s->hiliteMenu(0);
+        }
+    return sendMenuMessage(this, 1002);
+}
 
 // --- UMenu -------------------------------------------------------------------------------
 
-UMenu::UMenu(const char* title, uint32_t flags) : title_(title ? title : ""), flags_(flags) {}
+UMenu::UMenu(const char* title, uint32_t flags)
+    : title_(title ? title : ""), flags_((flags & ~kKeepState) | kEnabled), menuID_(int16_t(takeMenuID()))
+{
+}
 
 UMenu::~UMenu()
 {
@@ -123,6 +183,69 @@ UMenu::~UMenu()
         item->menu_ = nullptr;
         item->release();
     }
+    freeMenuID(menuID_);
+}
+
+int32_t UMenu::takeMenuID()
+{
+    CmBitSet& ids = menuIDs();
+    const uint32_t* words = ids.getWords();
+    const int32_t size = ids.getSize();
+    int32_t bit = size;
+    for (int32_t w = 0; w < ids.getWordCount() && bit == size; ++w)
+        if (words[w] != 0xFFFFFFFFu)
+            for (int32_t b = 0; b < 32; ++b)
+                if (!(words[w] & (1u << b))) {
+                    bit = std::min(size, w * 32 + b);
+                    break;
+                }
+    // IDs are 16-bit: when none is left the menu gets none.
+    if (bit + kFirstMenuID > INT16_MAX)
+        return 0;
+    if (bit == size)
+        ids.resize(size + kMenuIDGrowth);
+    ids.set(bit);
+    return bit + kFirstMenuID;
+}
+
+void UMenu::freeMenuID(int32_t id)
+{
+    if (id >= kFirstMenuID)
+        menuIDs().clear(id - kFirstMenuID);
+}
+
+bool UMenu::setEnabled(bool enabled)
+{
+    if (!enabled && (flags_ & kNeverDisabled))
+        return false;
+    flags_ = enabled ? flags_ | kEnabled : flags_ & ~kEnabled;
+    if (parentItem_)
+        parentItem_->setEnabled(enabled);
+    return true;
+}
+
+void UMenu::setBlocked(bool blocked) { flags_ = blocked ? flags_ | kBlocked : flags_ & ~kBlocked; }
+
+bool UMenu::updateItems()
+{
+    if (flags_ & kBlocked)
+        return false;
+    if (flags_ & kKeepState)
+        return isEnabled();
+    for (UMenuItem* item : items_)
+        item->updateEnabled();
+    if (!inBar_)
+        setEnabled(!items_.empty());
+    return isEnabled();
+}
+
+bool UMenu::handleKey(const UKeyCode& key)
+{
+    UMenuItem* item = findItemByKey(key);
+    if (!item)
+        return false;
+    item->execute();
+    return true;
 }
 
 UMenuItem* UMenu::addItem(UMenuItem* item)
@@ -199,17 +322,10 @@ UMenuItem* UMenu::findItemByKey(const UKeyCode& key) const
                 return found;
             continue;
         }
-        const UKeyCode& k = item->getKey();
-        if (!item->isSeparator() && (k.character || k.virtualKey) && k.equals(key))
+        if (!item->isSeparator() && UMenuItem::keyMatches(item->getKey(), key))
             return item;
     }
     return nullptr;
-}
-
-void UMenu::update()
-{
-    for (UMenuItem* item : items_)
-        item->updateEnabled();
 }
 
 void UMenu::install(int16_t beforeIdentity)
@@ -221,7 +337,9 @@ void UMenu::install(int16_t beforeIdentity)
     for (UMenuItem* item : items_)
         if (UMenu* sub = item->getSubMenu())
             sub->install(-1);
-    identity_ = nextIdentity();
+    if (!menuID_)
+        return;
+    identity_ = menuID_;
     ui::Menu* m = s->newMenu(identity_, title_);
     for (UMenuItem* item : items_)
         m->append(serverItem(*item));
@@ -290,6 +408,59 @@ UMenuItem* UMenu::popUp(int32_t left, int32_t top)
     return chosen;
 }
 
+UPoint UMenu::placePopUp(const UPoint& where, const URect& screen, int32_t height)
+{
+    URect room = screen;
+    room.bottom -= height + 6 < screen.getHeight() ? height + 6 : 72;
+    // Clamped with the edges included.
+    return UPoint(std::clamp(where.x, room.left, std::max(room.left, room.right)),
+                  std::clamp(where.y, room.top, std::max(room.top, room.bottom)));
+}
+
+int32_t UMenu::popUp(const UPoint& where, int32_t marked, int32_t* tag)
+{
+    if (marked != -1)
+        if (UMenuItem* item = getItem(marked + 1))
+            item->setChecked(true);
+    ui::WindowServer* s = server();
+    if (items_.empty() || !s)
+        return -1;
+    const bool wasShown = identity_ != 0;
+    if (!wasShown)
+        install(-1);
+    ui::Menu* m = s->menu(identity_);
+    if (!m)
+        return -1;
+    UPoint at = where;
+    if (UDesktop* desktop = UDesktop::getDesktop()) {
+        URect screen;
+        desktop->getScreenRect(desktop->getScreenIndexAt(where), screen);
+        const ui::MenuPane pane = s->menuPane(*m, raster::pt(where.x, where.y));
+        at = placePopUp(where, screen, pane.frame.bottom - pane.frame.top);
+    }
+    const int32_t choice = s->popUpMenuSelect(m, at.y, at.x, marked + 1);
+    UMenuItem* chosen = nullptr;
+    if (const UMenu* menu = findByIdentity(int16_t(uint32_t(choice) >> 16)))
+        chosen = menu->getItem(choice & 0xFFFF);
+    if (chosen && (chosen->isSeparator() || !chosen->isEnabled()))
+        chosen = nullptr;
+    int32_t index = -1;
+    // Kept while it executes: the target may release the menu.
+    retain();
+    if (chosen) {
+        const std::vector<UMenuItem*>& items = chosen->menu_->items_;
+        index = int32_t(std::find(items.begin(), items.end(), chosen) - items.begin());
+        if (tag)
+            *tag = chosen->getTag();
+        chosen->execute();
+    }
+    if (!wasShown)
+        remove();
+    ui::InitCursor();
+    release();
+    return index;
+}
+
 void UMenu::showItem(const UMenuItem* item)
 {
     if (!identity_)
@@ -310,6 +481,7 @@ void UMenu::showItem(const UMenuItem* item)
 
 UMenuBar::UMenuBar() : applicationMenu_(new UMenu(UController::getAppName(), UMenu::kNeverDisabled))
 {
+    applicationMenu_->inBar_ = true;
     applicationMenu_->addItem(kAboutTitle.getText(), 16);
     applicationMenu_->addSeparator();
     applicationMenu_->addItem(kQuitTitle.getText(), 7, UKeyCode('q', 0, UKeyCode::kCommand));
@@ -331,6 +503,7 @@ void UMenuBar::addMenu(UMenu* menu)
 {
     if (!menu)
         return;
+    menu->inBar_ = true;
     menus_.push_back(menu);
     if (installed_)
         menu->install(0);
@@ -372,6 +545,10 @@ void UMenuBar::addFixedMenu(UMenu* menu)
         fixedMenu_->release();
     }
     fixedMenu_ = menu;
+    if (menu) {
+        menu->inBar_ = true;
+        menu->setFlags(menu->getFlags() | UMenu::kKeepState);
+    }
     if (installed_ && menu)
         menu->install(0);
 }
@@ -408,23 +585,24 @@ void UMenuBar::update()
 {
     flags_ &= ~kUpdatePending;
     for (UMenu* menu : allMenus())
-        menu->update();
+        menu->updateItems();
+}
+
+void UMenuBar::setBlocked(bool blocked)
+{
+    blocked_ = blocked;
+    for (UMenu* menu : allMenus())
+        menu->setBlocked(blocked);
 }
 
 bool UMenuBar::handleKey(const UKeyCode& key)
 {
     if (blocked_)
         return false;
-    for (UMenu* menu : allMenus()) {
-        UMenuItem* item = menu->findItemByKey(key);
-        if (!item)
-            continue;
-        item->updateEnabled();
-        if (!item->isEnabled())
-            return false;
-        item->execute();
-        return true;
-    }
+    // Enabled states are not consulted: the receiver of message 1002 decides.
+    for (UMenu* menu : allMenus())
+        if (menu->handleKey(key))
+            return true;
     return false;
 }
 

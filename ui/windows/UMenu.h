@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/object/FShared.h"
+#include "ui/draw/UGeometry.h"
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra {
@@ -26,6 +27,9 @@ public:
     static constexpr uint32_t kNoUpdate = 4;
     // The title of a separator.
     static constexpr const char* kSeparator = "~-~";
+    // Longer titles are cut to their first kCutTitle characters and "...".
+    static constexpr size_t kMaxTitle = 100;
+    static constexpr size_t kCutTitle = 96;
 
     UMenuItem() = default;
     UMenuItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
@@ -33,7 +37,10 @@ public:
     ~UMenuItem() override;
 
     const std::string& getTitle() const { return title_; }
-    void setTitle(const char* title) { title_ = title ? title : ""; }
+    // A null title leaves the title; the server's copy shows the new one at once.
+    void setTitle(const char* title);
+    // A title as an entry holds it (the 100-character rule).
+    static std::string limitTitle(const char* title);
     int32_t getTag() const { return tag_; }
     const UKeyCode& getKey() const { return key_; }
     void setKey(const UKeyCode& key) { key_ = key; }
@@ -52,11 +59,19 @@ public:
     UMenu* getSubMenu() const { return subMenu_; }
     void setSubMenu(UMenu* menu);
 
-    // The target (the application without one) is asked with message 1003; only a
-    // handled answer enables. Items flagged kNoUpdate and separators keep their state.
+    // Whether the entry is to be enabled: the target (the application without one) is
+    // asked with message 1003 and only a handled answer enables; an entry without target
+    // that opens a sub-menu answers the sub-menu's update pass.
+    bool update();
+    // The update pass of one entry: update(), except that entries flagged kNoUpdate and
+    // separators keep their state and an entry opening a sub-menu is not disabled here.
     void updateEnabled();
-    // Message 1002 to the target; the target's answer.
+    // Highlights the menu's title for 100 ms, then message 1002 to the target; the target's
+    // answer.
     bool execute();
+    // The key-equivalent rule: the entry has a character, the characters are equal in
+    // lower case, and the named keys and the modifiers are equal.
+    static bool keyMatches(const UKeyCode& entry, const UKeyCode& key);
 
 private:
     friend class UMenu;
@@ -74,16 +89,38 @@ private:
 class UMenu : public FShared {
     LUMETRA_DECLARE_CLASS(UMenu, FShared)
 public:
-    // Never disabled as a whole.
-    static constexpr uint32_t kNeverDisabled = 4;
+    // Flags: the update pass leaves the menu's own state alone; never disabled as a whole;
+    // enabled; blocked (a modal loop runs).
+    static constexpr uint32_t kKeepState = 0x2;
+    static constexpr uint32_t kNeverDisabled = 0x4;
+    static constexpr uint32_t kEnabled = 0x8;
+    static constexpr uint32_t kBlocked = 0x20;
+    // Menu IDs are the lowest free bit of a set that grows 256 bits at a time, plus 10.
+    static constexpr int32_t kFirstMenuID = 10;
+    static constexpr int32_t kMenuIDGrowth = 256;
 
+    // The flags without kKeepState, with kEnabled.
     explicit UMenu(const char* title = nullptr, uint32_t flags = 0);
     ~UMenu() override;
 
     const std::string& getTitle() const { return title_; }
     uint32_t getFlags() const { return flags_; }
-    // The server's menu number while the menu is shown; 0 otherwise.
+    void setFlags(uint32_t flags) { flags_ = flags; }
+    // The menu's own ID, taken when it is made and freed with it (0 when none was left).
+    int16_t getMenuID() const { return menuID_; }
+    // The server's menu number (the menu ID) while the menu is shown; 0 otherwise.
     int16_t getIdentity() const { return identity_; }
+    // IDs in use (tests, benchmarks).
+    static int32_t takeMenuID();
+    static void freeMenuID(int32_t id);
+    // False when a kNeverDisabled menu is asked to disable; otherwise sets kEnabled and
+    // enables or disables the entry that opens the menu.
+    bool setEnabled(bool enabled);
+    bool isEnabled() const { return (flags_ & kEnabled) != 0; }
+    void setBlocked(bool blocked);
+    // The entry that opens this menu, or null.
+    UMenuItem* getParentItem() const { return parentItem_; }
+    bool isInMenuBar() const { return inBar_; }
 
     // Takes over the caller's reference.
     UMenuItem* addItem(UMenuItem* item);
@@ -102,10 +139,17 @@ public:
     UMenuItem* getItem(int32_t number) const;
     // The first item with the tag, searching sub-menus too; null when none.
     UMenuItem* findItemByTag(int32_t tag) const;
-    // The first enabled item whose key equivalent equals the key, sub-menus too.
+    // The first item whose key equivalent matches the key (UMenuItem::keyMatches),
+    // searching the sub-menus of entries in entry order; enabled states are not consulted.
     UMenuItem* findItemByKey(const UKeyCode& key) const;
+    // The first matching entry executes; false when none.
+    bool handleKey(const UKeyCode& key);
 
-    void update();
+    // The update pass: a blocked menu answers false and a keep-state menu its enabled
+    // flag, asking no entry; otherwise every entry is updated, and a menu outside the
+    // menu bar is enabled exactly when it has entries. Answers the enabled flag.
+    bool updateItems();
+    void update() { updateItems(); }
 
     // The server's copy: made on install, dropped on remove.
     void install(int16_t beforeIdentity);
@@ -117,15 +161,29 @@ public:
     // it until the user chooses or dismisses it; a chosen item executes (message 1002 to
     // its target). Answers the item chosen, or null (also without a window server).
     UMenuItem* popUp(int32_t left, int32_t top);
+    // The same at a global point with entry `marked` (from 0; -1 none) checked and under
+    // the mouse. The point is kept within the rect of its screen, whose bottom is raised
+    // by the menu's height + 6 (by 72 when the menu is as tall as the rect): the pane
+    // opens whole above the screen's bottom. A chosen entry's tag goes to `tag` (when
+    // given) and the entry executes; the cursor is the arrow afterwards. Answers the
+    // chosen entry's index in its menu, or -1 (also for an empty menu).
+    int32_t popUp(const UPoint& where, int32_t marked, int32_t* tag);
+    // Where popUp puts a menu of that height for a point on a screen of that rect.
+    static UPoint placePopUp(const UPoint& where, const URect& screen, int32_t height);
 
 private:
     // This menu or one of its sub-menus shown under the identity; null when none.
     const UMenu* findByIdentity(int16_t identity) const;
 
+    friend class UMenuBar;
+    friend class UMenuItem;
     std::string title_;
     uint32_t flags_ = 0;
     std::vector<UMenuItem*> items_;
+    int16_t menuID_ = 0;
     int16_t identity_ = 0;
+    UMenuItem* parentItem_ = nullptr;
+    bool inBar_ = false;
 };
 
 class UMenuBar : public FShared {
@@ -158,10 +216,12 @@ public:
     void remove();
     // Refreshes every item's enabled state; clears kUpdatePending.
     void update();
-    // While blocked (a modal loop or session runs), no key or choice reaches an item.
-    void setBlocked(bool blocked) { blocked_ = blocked; }
+    // While blocked (a modal loop or session runs), no key or choice reaches an item and
+    // the update pass leaves every menu disabled.
+    void setBlocked(bool blocked);
     bool isBlocked() const { return blocked_; }
-    // The enabled item whose key equivalent is the key executes; false when none.
+    // The first entry, in bar order, whose key equivalent matches the key executes, enabled
+    // or not; false when none.
     bool handleKey(const UKeyCode& key);
     // A choice from the server's menu: the controller's Edit items first, then the item.
     bool handleMenuSelect(int16_t identity, int32_t item);

@@ -12,6 +12,7 @@
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UWindow.h"
@@ -821,10 +822,13 @@ int32_t UView::getMouseButtons() const
     return controller ? controller->getMouseButtons() : 0;
 }
 
-void UView::setCursor(const CmObject* cursor)
+bool UView::setCursor(UCursor* cursor)
 {
     if (UController* controller = UController::getController())
-        controller->setCursor(cursor, this);
+        return controller->setCursor(cursor, this);
+    if (cursor)
+        cursor->release();
+    return false;
 }
 
 // --- Keys and focus ------------------------------------------------------------------------

@@ -23,6 +23,7 @@ class CmContainer;
 class CmIterator;
 class CmLinkedList;
 class UDragPack;
+class UCursor;
 class UDrawDevice;
 class UScheme;
 class UWindow;
@@ -241,7 +242,9 @@ public:
     // The controller's mouse position in local coordinates and its button state.
     void getMousePosition(UPoint& where) const;
     int32_t getMouseButtons() const;
-    void setCursor(const CmObject* cursor);
+    // Hands the controller the caller's reference of a cursor (null: the arrow) with this
+    // view as owner; UController::setCursor's answer.
+    bool setCursor(UCursor* cursor);
     void enableIdle(bool idle);
 
     // The nearest ancestor that isA "UScrollView", up to three levels up.

@@ -4,6 +4,7 @@
 #include "foundation/settings/SettingsRegistration.h"
 #include "ui/draw/DrawRegistration.h"
 #include "ui/windows/UApplication.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
@@ -16,6 +17,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerViewClasses,
                                        &registerWindowClasses,
                                        &registerApplicationClasses,
+                                       &registerCursorClasses,
                                    });
     return table;
 }

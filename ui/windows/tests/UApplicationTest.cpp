@@ -340,7 +340,7 @@ TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
               (std::vector<std::string>{"Undo 8 Command+Z off fixed", "Redo 9 Command+Y off fixed", "-",
                                         "Cut 10 Command+X", "Copy 11 Command+C", "Paste 12 Command+V", "Delete 13 Del",
                                         "-", "Select All 14 Command+A", "Select None 15 "}));
-    EXPECT_EQ(app.getSecondStandardMenu()->getFlags(), UMenu::kNeverDisabled);
+    EXPECT_EQ(app.getSecondStandardMenu()->getFlags(), UMenu::kNeverDisabled | UMenu::kEnabled);
 
     // Tags 1-7 the first menu (Quit lives in the application menu), 8-15 the second, 16 the
     // fixed menu, which a bar has only once one is added.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UWindowDragger.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -108,7 +109,7 @@ TEST_F(MouseRouting, TheMouseOverViewIsFoundByDescentAndLetGoWhenLeft)
     EXPECT_EQ(controller->getMouseOverView(), claimer);
 
     // Leaving: the claimer hears it and the cursor it set goes back to the arrow.
-    claimer->setCursor(claimer);
+    claimer->setCursor(UCursor::createStandard());
     const int arrows = controller->getArrowCursorCount();
     journal.clear();
     controller->updateMouseOver(UPoint(100 + 180, 100 + 140));

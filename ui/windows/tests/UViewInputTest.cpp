@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/windows/UController.h"
+#include "ui/windows/UCursor.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/ViewTestSupport.h"
@@ -393,9 +394,10 @@ TEST(UViewInput, ControllerServices)
     view->getMousePosition(where);
     EXPECT_EQ(where, UPoint(5, 5));
     EXPECT_EQ(view->getMouseButtons(), 4);
-    view->setCursor(view);
+    UCursor* cursor = UCursor::createStandard();
+    EXPECT_TRUE(view->setCursor(cursor));
     EXPECT_EQ(f.controller.getCursorOwner(), view);
-    EXPECT_EQ(f.controller.getCursor(), view);
+    EXPECT_EQ(f.controller.getCursor(), cursor);
 }
 
 } // namespace

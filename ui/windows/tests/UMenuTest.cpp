@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/messaging/FMessage.h"
+#include "platform/ui/Toolbox.h"
+#include "platform/ui/WindowServer.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+// Answers messages 1003 from a table by tag (false when absent) and records every
+// message as "<id> <tag>".
+class Receiver : public CmObject {
+public:
+    bool handleMessage(FMessage* message) override
+    {
+        const int32_t tag = message->getInt("Tag");
+        heard.push_back(std::to_string(message->getID()) + " " + std::to_string(tag));
+        if (message->getObject("MenuItem") == nullptr)
+            heard.back() += " without item";
+        if (message->getID() == 1003)
+            return std::find(enabledTags.begin(), enabledTags.end(), tag) != enabledTags.end();
+        return true;
+    }
+    std::vector<int32_t> enabledTags;
+    std::vector<std::string> heard;
+};
+
+using Menus = WindowTest;
+
+TEST_F(Menus, TitlesAreCutAfterOneHundredCharactersAndShowAsTheyAre)
+{
+    struct Case {
+        size_t length;
+        std::string expected;
+    } cases[] = {
+        {99, std::string(99, 'x')},
+        {100, std::string(100, 'x')},
+        {101, std::string(96, 'x') + "..."},
+        {400, std::string(96, 'x') + "..."},
+    };
+    auto* menu = new UMenu("Menu");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string title(c.length, 'x');
+        EXPECT_EQ(menu->addItem(title.c_str(), 1)->getTitle(), c.expected);
+        UMenuItem* item = menu->addItem("short", 2);
+        item->setTitle(title.c_str());
+        EXPECT_EQ(item->getTitle(), c.expected);
+    }
+    UMenuItem* item = menu->addItem("Open (/;^!<", 3);
+    item->setTitle(nullptr);
+    EXPECT_EQ(item->getTitle(), "Open (/;^!<") << "a null title leaves it";
+
+    // The server's copy shows the title as it is and follows a change at once.
+    UMenuBar bar;
+    bar.addMenu(menu);
+    bar.install();
+    ui::Menu* shown = host.server().menu(menu->getIdentity());
+    ASSERT_NE(shown, nullptr);
+    const int32_t number = menu->countItems();
+    EXPECT_EQ(shown->item(number)->text, "Open (/;^!<");
+    item->setTitle("Save / Load;");
+    EXPECT_EQ(shown->item(number)->text, "Save / Load;");
+    item->setTitle(UMenuItem::kSeparator);
+    EXPECT_TRUE(item->isSeparator());
+    bar.remove();
+}
+
+TEST_F(Menus, MenuIdsAreTheLowestFreeBitPlusTenAndTheSetGrows)
+{
+    std::vector<std::unique_ptr<UMenu, void (*)(UMenu*)>> menus;
+    auto release = [](UMenu* m) { m->release(); };
+    for (int i = 0; i < 257; ++i)
+        menus.emplace_back(new UMenu("m"), release);
+    EXPECT_EQ(menus.front()->getMenuID(), 10) << "no other menu lives";
+    EXPECT_EQ(menus[255]->getMenuID(), 265) << "the last of the first 256 bits";
+    EXPECT_EQ(menus[256]->getMenuID(), 266) << "the 257th, after the set grew";
+    // A destroyed menu frees its bit for the next one.
+    menus[90].reset();
+    menus[3].reset();
+    std::unique_ptr<UMenu, void (*)(UMenu*)> next(new UMenu("next"), release);
+    EXPECT_EQ(next->getMenuID(), 13);
+    std::unique_ptr<UMenu, void (*)(UMenu*)> after(new UMenu("after"), release);
+    EXPECT_EQ(after->getMenuID(), 100);
+    std::unique_ptr<UMenu, void (*)(UMenu*)> beyond(new UMenu("beyond"), release);
+    EXPECT_EQ(beyond->getMenuID(), 267);
+}
+
+TEST_F(Menus, TheConstructorClearsKeepStateAndSetsEnabled)
+{
+    struct Case {
+        uint32_t given, kept;
+    } cases[] = {
+        {0, UMenu::kEnabled},
+        {UMenu::kKeepState, UMenu::kEnabled},
+        {UMenu::kNeverDisabled | UMenu::kKeepState, UMenu::kNeverDisabled | UMenu::kEnabled},
+        {UMenu::kBlocked, UMenu::kBlocked | UMenu::kEnabled},
+    };
+    for (const Case& c : cases) {
+        UMenu* menu = new UMenu("m", c.given);
+        EXPECT_EQ(menu->getFlags(), c.kept) << c.given;
+        menu->release();
+    }
+    UMenu* never = new UMenu("never", UMenu::kNeverDisabled);
+    EXPECT_FALSE(never->setEnabled(false));
+    EXPECT_TRUE(never->isEnabled());
+    EXPECT_TRUE(never->setEnabled(true));
+    never->release();
+}
+
+TEST_F(Menus, KeyEquivalentsMatchTheLowerCasedCharacterTheNamedKeyAndTheModifiers)
+{
+    constexpr uint8_t cmd = UKeyCode::kCommand, shift = UKeyCode::kShift, f5 = UKeyCode::kF1 + 4;
+    struct Case {
+        UKeyCode entry, pressed;
+        bool matches;
+    } cases[] = {
+        {{'a', 0, cmd}, {'A', 0, cmd}, true},
+        {{'A', 0, cmd}, {'a', 0, cmd}, true},
+        {{'a', 0, cmd}, {'a', 0, shift}, false},
+        {{'a', 0, cmd}, {'a', 0, cmd | shift}, false},
+        {{'a', 0, cmd}, {'b', 0, cmd}, false},
+        {{'a', 0, cmd}, {'a', f5, cmd}, false},
+        {{0, f5, cmd}, {0, f5, cmd}, false}, // a named key without character is never chosen
+        {{0, f5, 0}, {0, f5, 0}, false},
+        {{0, 0, 0}, {0, 0, 0}, false},
+        {{'1', 0, 0}, {'1', 0, 0}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UMenuItem::keyMatches(c.entry, c.pressed), c.matches)
+            << int(c.entry.character) << "/" << int(c.entry.virtualKey) << "/" << int(c.entry.modifiers) << " vs "
+            << int(c.pressed.character) << "/" << int(c.pressed.virtualKey) << "/" << int(c.pressed.modifiers);
+}
+
+TEST_F(Menus, TheBarRunsTheFirstMatchingEntryInBarOrderEnabledOrNot)
+{
+    Receiver receiver;
+    UMenuBar bar;
+    auto* first = new UMenu("First");
+    first->addItem("F5", 1, UKeyCode(0, UKeyCode::kF1 + 4, 0), &receiver);
+    UMenuItem* off = first->addItem("Off", 2, UKeyCode('k', 0, UKeyCode::kCommand), &receiver);
+    off->setEnabled(false);
+    auto* sub = new UMenu("Sub");
+    sub->addItem("Deep", 3, UKeyCode('d', 0, UKeyCode::kCommand), &receiver);
+    first->appendSubMenu("Sub", sub);
+    auto* second = new UMenu("Second");
+    second->addItem("Also K", 4, UKeyCode('K', 0, UKeyCode::kCommand), &receiver);
+    second->addItem("Deep too", 5, UKeyCode('d', 0, UKeyCode::kCommand), &receiver);
+    bar.addMenu(first);
+    bar.addMenu(second);
+
+    EXPECT_TRUE(bar.handleKey(UKeyCode('K', 0, UKeyCode::kCommand)));
+    EXPECT_TRUE(bar.handleKey(UKeyCode('d', 0, UKeyCode::kCommand)));
+    EXPECT_FALSE(bar.handleKey(UKeyCode(0, UKeyCode::kF1 + 4, 0)));
+    EXPECT_FALSE(bar.handleKey(UKeyCode('d', 0, UKeyCode::kCommand | UKeyCode::kShift)));
+    EXPECT_EQ(receiver.heard, (std::vector<std::string>{"1002 2", "1002 3"}));
+}
+
+TEST_F(Menus, TheUpdatePassAsksTargetsAndEnablesSubMenusThatHaveEntries)
+{
+    Receiver receiver;
+    receiver.enabledTags = {1, 11};
+    UMenuBar bar;
+    auto* menu = new UMenu("Menu");
+    UMenuItem* yes = menu->addItem("Yes", 1, UKeyCode(), &receiver);
+    UMenuItem* no = menu->addItem("No", 2, UKeyCode(), &receiver);
+    UMenuItem* kept = menu->addItem("Kept", 3, UKeyCode(), &receiver, UMenuItem::kNoUpdate);
+    kept->setEnabled(false);
+    auto* full = new UMenu("Full");
+    full->addItem("Sub yes", 11, UKeyCode(), &receiver);
+    UMenuItem* opensFull = menu->appendSubMenu("Full", full);
+    auto* empty = new UMenu("Empty");
+    UMenuItem* opensEmpty = menu->appendSubMenu("Empty", empty);
+    bar.addMenu(menu);
+
+    no->setEnabled(true);
+    opensFull->setEnabled(false);
+    bar.update();
+    EXPECT_TRUE(yes->isEnabled());
+    EXPECT_FALSE(no->isEnabled());
+    EXPECT_FALSE(kept->isEnabled()) << "left out of the pass";
+    EXPECT_TRUE(opensFull->isEnabled()) << "a sub-menu with entries is enabled";
+    EXPECT_TRUE(full->isEnabled());
+    EXPECT_FALSE(opensEmpty->isEnabled()) << "a sub-menu without entries is not";
+    EXPECT_FALSE(empty->isEnabled());
+    EXPECT_TRUE(menu->isEnabled()) << "a bar menu keeps its own flag";
+    EXPECT_EQ(receiver.heard, (std::vector<std::string>{"1003 1", "1003 2", "1003 11"}));
+
+    // A keep-state menu and a blocked one ask no entry.
+    receiver.heard.clear();
+    menu->setFlags(menu->getFlags() | UMenu::kKeepState);
+    EXPECT_TRUE(menu->updateItems());
+    menu->setFlags(menu->getFlags() & ~UMenu::kKeepState);
+    bar.setBlocked(true);
+    EXPECT_FALSE(menu->updateItems());
+    bar.setBlocked(false);
+    EXPECT_TRUE(receiver.heard.empty());
+
+    // An entry opening a sub-menu is not disabled by its own answer: the sub-menu decides.
+    full->removeAllItems();
+    bar.update();
+    EXPECT_FALSE(opensFull->isEnabled());
+}
+
+TEST_F(Menus, ExecutingAnEntryFlashesItsMenuForAHundredMillisecondsThenSends1002)
+{
+    Receiver receiver;
+    UMenuBar bar;
+    auto* menu = new UMenu("Menu");
+    auto* sub = new UMenu("Sub");
+    UMenuItem* deep = sub->addItem("Deep", 7, UKeyCode(), &receiver);
+    menu->appendSubMenu("Sub", sub);
+    bar.addMenu(menu);
+    bar.install();
+    const int32_t before = UController::getMilliseconds();
+    EXPECT_TRUE(deep->execute());
+    EXPECT_GE(UController::getMilliseconds() - before, 100);
+    EXPECT_EQ(receiver.heard, std::vector<std::string>{"1002 7"});
+    bar.remove();
+}
+
+TEST(PopUpPlacement, ThePointStaysInTheScreenAboveRoomForTheMenu)
+{
+    const URect screen(0, 20, 800, 600); // 580 high
+    struct Case {
+        UPoint where;
+        int32_t height;
+        UPoint at;
+    } cases[] = {
+        {{10, 590}, 100, {10, 494}},   // raised by 106
+        {{10, 494}, 100, {10, 494}},   // at the raised bottom
+        {{10, 493}, 100, {10, 493}},
+        {{10, 495}, 100, {10, 494}},
+        {{800, 100}, 100, {800, 100}}, // edges included
+        {{801, 19}, 100, {800, 20}},
+        {{-1, 20}, 100, {0, 20}},
+        {{5, 599}, 573, {5, 21}},      // 573 + 6 is below 580: raised by 579
+        {{5, 599}, 574, {5, 528}},     // 574 + 6 is not: raised by 72
+        {{5, 599}, 575, {5, 528}},
+        {{5, 599}, 2000, {5, 528}},
+    };
+    for (const Case& c : cases) {
+        const UPoint at = UMenu::placePopUp(c.where, screen, c.height);
+        EXPECT_EQ(at, c.at) << c.where.x << "," << c.where.y << " height " << c.height;
+    }
+}
+
+class PopUps : public WindowTest {
+protected:
+    URect screen() const
+    {
+        URect r;
+        desktop->getScreenRect(desktop->getMainScreenIndex(), r);
+        return r;
+    }
+    // The user drags from the point to `to` and lets go there.
+    void chooseAt(raster::Point from, raster::Point to)
+    {
+        host.press(from).moveTo(to, 100).hold(50).release();
+        ui::EventRecord down;
+        ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 5));
+    }
+    Receiver receiver;
+};
+
+TEST_F(PopUps, NearTheBottomTheMenuOpensWholeAboveItAndTheChoiceIsStored)
+{
+    auto* menu = new UMenu("Pop");
+    for (int32_t tag : {41, 42, 43})
+        menu->addItem(("Entry " + std::to_string(tag)).c_str(), tag, UKeyCode(), &receiver);
+    const URect r = screen();
+    const UPoint where(300, r.bottom - 1);
+    const int32_t height = 2 + 3 * ui::kMenuItemHeight;
+    const int32_t top = r.bottom - (height + 6);
+    // Two pixels into the second entry: six pixels lower and it would be the first.
+    chooseAt(raster::pt(where.x, where.y), raster::pt(where.x + 20, top + ui::kMenuItemHeight + 2));
+    ui::SetCursor(ui::standardCursor(2));
+    int32_t tag = 0;
+    EXPECT_EQ(menu->popUp(where, -1, &tag), 1);
+    EXPECT_EQ(tag, 42);
+    EXPECT_EQ(receiver.heard, std::vector<std::string>{"1002 42"});
+    EXPECT_EQ(host.server().cursor(), ui::arrowCursor());
+    EXPECT_EQ(menu->getIdentity(), 0);
+
+    // Let go outside: nothing chosen, the tag untouched; the marked entry is checked.
+    chooseAt(raster::pt(where.x, where.y), raster::pt(where.x - 100, top - 80));
+    tag = 7;
+    EXPECT_EQ(menu->popUp(where, 2, &tag), -1);
+    EXPECT_EQ(tag, 7);
+    EXPECT_TRUE(menu->getItem(3)->isChecked());
+    menu->release();
+
+    auto* empty = new UMenu("Empty");
+    EXPECT_EQ(empty->popUp(where, -1, &tag), -1);
+    empty->release();
+}
+
+TEST_F(PopUps, AMenuTallerThanTheScreenOpensAtItsTop)
+{
+    const URect r = screen();
+    auto* menu = new UMenu("Tall");
+    const int32_t count = r.getHeight() / ui::kMenuItemHeight + 1;
+    for (int32_t i = 0; i < count; ++i)
+        menu->addItem(("Entry " + std::to_string(i)).c_str(), 100 + i, UKeyCode(), &receiver);
+    const UPoint where(300, r.bottom - 10);
+    chooseAt(raster::pt(where.x, where.y), raster::pt(where.x + 20, r.top + 3));
+    int32_t tag = 0;
+    EXPECT_EQ(menu->popUp(where, -1, &tag), 0);
+    EXPECT_EQ(tag, 100);
+    menu->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
