@@ -9,6 +9,8 @@
 
 namespace lumetra {
 
+void registerClipboardClasses();
+
 RegistrationTable& windowsRegistrationTable()
 {
     static RegistrationTable table("windows", {&drawRegistrationTable(), &messagingRegistrationTable(), &settingsRegistrationTable()},
@@ -16,6 +18,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerViewClasses,
                                        &registerWindowClasses,
                                        &registerApplicationClasses,
+                                       &registerClipboardClasses,
                                    });
     return table;
 }
