@@ -41,7 +41,8 @@ bool UTextFilter::read(CmObject* target)
         total += count;
         if (total > kMaxTextBytes)
             return false;
-        text.append(chunk, std::strlen((chunk[count] = 0, chunk))); // a zero byte ends the chunk's part
+        chunk[count] = 0;
+        text.append(chunk); // a zero byte ends the chunk's part
     }
     static_cast<CmString*>(target)->getStr().append(text.c_str(), int32_t(text.size()));
     return true;
