@@ -21,6 +21,7 @@ void registerUrlClasses();
 void registerRelativePathClasses();
 void registerFileArchiveClasses();
 void registerVirtualFileSystemClasses();
+void registerTextFilterClasses();
 void registerResourceArchiveClasses();
 void registerSimpleArchiveClasses();
 void registerLegacyArchiveClasses();
@@ -51,6 +52,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerRelativePathClasses,
                                        &registerFileArchiveClasses,
                                        &registerVirtualFileSystemClasses,
+                                       &registerTextFilterClasses,
                                        &registerResourceArchiveClasses,
                                        &registerSimpleArchiveClasses,
                                        &registerLegacyArchiveClasses,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 
 namespace lumetra {
 
@@ -21,11 +22,10 @@ UConverter& UConverter::getConverter()
     return *converter;
 }
 
-bool UConverter::addFilter(UObjectFilter* filter)
+bool UConverter::addObjectFilter(UObjectFilter* filter)
 {
     if (!filter)
         return false;
-    filter->retain();
     filters_.push_back(filter);
     return true;
 }
@@ -45,23 +45,45 @@ UObjectFilter* UConverter::getFilter(int32_t index) const
     return index >= 0 && index < getFilterCount() ? filters_[size_t(index)] : nullptr;
 }
 
+namespace {
+
+bool qualifies(UObjectFilter* filter, CmObject* object, const char* className)
+{
+    if (std::strcmp(object->getClassName(), filter->getSourceClass()) != 0)
+        return false;
+    const FClass* target = FClassRegistry::getRegistry().findClass(filter->getTargetClass());
+    return target && target->isA(className) && filter->canConvert(object);
+}
+
+} // namespace
+
+UObjectFilter* UConverter::findFilter(CmObject* object, const char* className) const
+{
+    if (!object || !className)
+        return nullptr;
+    for (UObjectFilter* filter : filters_)
+        if (qualifies(filter, object, className))
+            return filter;
+    return nullptr;
+}
+
+CmObject* UConverter::convert(CmObject* object, const char* className) const
+{
+    if (!object || !className)
+        return nullptr;
+    for (UObjectFilter* filter : filters_)
+        if (qualifies(filter, object, className))
+            if (CmObject* result = filter->convert(object))
+                return result;
+    return nullptr;
+}
+
 bool UConverter::addFileFilter(UFileFilter* filter)
 {
     if (!filter)
         return false;
-    filter->retain();
     fileFilters_.push_back(filter);
     return true;
-}
-
-UFileFilter* UConverter::findFileFilterForClass(const char* className) const
-{
-    if (!className)
-        return nullptr;
-    for (UFileFilter* filter : fileFilters_)
-        if (std::strcmp(filter->getTargetClassName(), className) == 0)
-            return filter;
-    return nullptr;
 }
 
 void UConverter::reset()

@@ -49,6 +49,10 @@ public:
     void cacheConversion(int32_t index, CmObject* object);
     // The first kept conversion: key = item index + 1.
     bool getFirstConversion(int32_t& key, CmObject*& object) const;
+    // The older names of the three above.
+    CmObject* findCached(int32_t index) const { return getCachedConversion(index); }
+    void cacheItem(int32_t index, CmObject* object) { cacheConversion(index, object); }
+    bool getFirstCached(int32_t& key, CmObject*& object) const { return getFirstConversion(key, object); }
 
 private:
     bool hasItemAt(int16_t kind, int32_t index, const char* className);

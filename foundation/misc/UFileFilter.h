@@ -5,6 +5,7 @@
 // nothing.
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/object/FShared.h"
 
@@ -27,8 +28,14 @@ public:
     // Registered file types live until exit.
     const FFileType* getFileType() const { return fileType_; }
     void setFileType(const FFileType* type) { fileType_ = type; }
-    // Never null: "" when unset.
+    // The class the filter reads and writes; never null: "" when unset. (getClassName
+    // is every object's own class name.)
     const char* getTargetClassName() const { return targetClass_ ? targetClass_ : ""; }
+    // The object's class is exactly the filter's (base classes do not count).
+    virtual bool accepts(CmObject* object) const
+    {
+        return object && std::strcmp(object->getClassName(), getTargetClassName()) == 0;
+    }
 
     virtual bool canRead() const { return false; }
     // Fills the target from the stream; false when nothing could be read.

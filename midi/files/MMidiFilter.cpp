@@ -86,9 +86,7 @@ void registerMidiFileFilterClasses()
     // The filter through which files of the type are opened as new projects.
     UConverter& converter = UConverter::getConverter();
     if (!converter.findFileFilterForClass("MRoot") || !converter.findFileFilterForClass("MRoot")->isA("MMidiFilter")) {
-        auto* filter = new MMidiFilter;
-        converter.addFileFilter(filter);
-        filter->release();
+        converter.addFileFilter(new MMidiFilter);
     }
 }
 

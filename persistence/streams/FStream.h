@@ -8,6 +8,7 @@
 
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FShared.h"
+#include "persistence/files/FFileType.h"
 
 namespace lumetra {
 
@@ -31,7 +32,7 @@ public:
 
     FStream() = default;
     // A copy takes the byte order; its reference count starts at 1.
-    FStream(const FStream& other) : FShared(other), FByteStream(other) {}
+    FStream(const FStream& other) : FShared(other), FByteStream(other), fileType_(other.fileType_) {}
     FStream& operator=(const FStream&) = delete;
 
     // An abstract stream cannot be cloned.
@@ -58,6 +59,14 @@ public:
     // with text untouched, at the end of the stream or when no byte precedes the line end.
     // The stream must be able to seek back.
     bool readTextLine(CmBuffer& text, int32_t mode);
+
+    // What kind of file the stream carries (empty on a new stream): the converter picks
+    // its file filter by it.
+    const FFileType& getFileType() const { return fileType_; }
+    void setFileType(const FFileType& type) { fileType_ = type; }
+
+private:
+    FFileType fileType_;
 };
 
 class FStreamCounter : public FStream {

@@ -17,6 +17,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FNFileSystem.h"
+#include "ui/windows/UClipboard.h"
 #include "platform/ui/Toolbox.h"
 #include "ui/draw/UGraphicFileHandler.h"
 #include "ui/draw/UScheme.h"
@@ -115,8 +116,8 @@ UApplication::UApplication(uint32_t controllerMode, const char* name, bool optio
 
 UApplication::~UApplication()
 {
-    if (ui::WindowServer::hasInstance())
-        ui::ClearCurrentScrap();
+    // Emptying the clipboard also empties the system clipboard.
+    UClipboard::getClipboard().removeAllItems();
     // No peer messenger runs yet, so there is none to stop.
     FMessenger::clearMessenger();
     if (dragger_)

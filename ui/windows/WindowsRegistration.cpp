@@ -10,6 +10,8 @@
 
 namespace lumetra {
 
+void registerClipboardClasses();
+
 RegistrationTable& windowsRegistrationTable()
 {
     static RegistrationTable table("windows", {&drawRegistrationTable(), &messagingRegistrationTable(), &settingsRegistrationTable()},
@@ -18,6 +20,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerWindowClasses,
                                        &registerApplicationClasses,
                                        &registerCursorClasses,
+                                       &registerClipboardClasses,
                                    });
     return table;
 }

@@ -64,9 +64,7 @@ protected:
 
     void addFilter(const char* from, const char* to, CmObject* (*make)())
     {
-        auto* filter = new Filter(from, to, make);
-        UConverter::getConverter().addFilter(filter);
-        filter->release();
+        UConverter::getConverter().addObjectFilter(new Filter(from, to, make));
     }
 };
 
