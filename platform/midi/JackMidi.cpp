@@ -30,6 +30,25 @@ uint64_t monotonicNow()
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
+// Host time minus JACK's clock: both read back to back, the midpoint of the host reads
+// standing for JACK's. Of a few tries the tightest counts: a thread preempted between the
+// reads would move the mapping by as long as it waited.
+int64_t hostMinusJackNanos()
+{
+    int64_t best = 0;
+    uint64_t tightest = UINT64_MAX;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t before = monotonicNow();
+        const jack_time_t jack = jack_get_time();
+        const uint64_t after = monotonicNow();
+        if (after - before < tightest) {
+            tightest = after - before;
+            best = int64_t(before + (after - before) / 2) - int64_t(jack) * 1000;
+        }
+    }
+    return best;
+}
+
 // The library's own messages (a missing server above all) would only alarm the user: every
 // failure reaches the caller as a status.
 void quietJack(const char*) {}
@@ -115,7 +134,6 @@ struct JackMidi::Port {
     Client* client = nullptr;
     bool isInput = false;
     jack_port_t* jack = nullptr;
-    std::string name;      // as the caller gave it
     std::string fullName;  // "client:port"
     ReadProc read = nullptr;
     void* readRefCon = nullptr;
@@ -126,9 +144,8 @@ struct JackMidi::Port {
     std::mutex sendLock;
     std::vector<EndpointRef> sentTo;  // the state lock is held
 
-    // The process callback's own: the output packet it is in the middle of.
+    // The process callback's own: the bytes left of the output packet it is in the middle of.
     bool inPacket = false;
-    uint64_t headStamp = 0;
     uint32_t headLeft = 0;
     // The input port's last stamp, which the next one never precedes.
     uint64_t lastStamp = 0;
@@ -144,7 +161,6 @@ struct JackMidi::Client {
     ObjectRef ref = 0;
     JackMidi* backend = nullptr;
     jack_client_t* jack = nullptr;
-    std::string name;
     std::string jackName;
     NotifyProc notify = nullptr;
     void* refCon = nullptr;
@@ -187,11 +203,7 @@ int JackMidi::Client::process(jack_nframes_t frames)
     Cycle cycle;
     float periodUsecs = 0;
     jack_get_cycle_times(jack, &cycle.startFrame, &cycle.startUsecs, &cycle.nextUsecs, &periodUsecs);
-    // Both clocks read back to back; the midpoint of the host reads stands for JACK's.
-    const uint64_t before = monotonicNow();
-    const jack_time_t jackNow = jack_get_time();
-    const uint64_t after = monotonicNow();
-    cycle.hostMinusJackNanos = int64_t(before + (after - before) / 2) - int64_t(jackNow) * 1000;
+    cycle.hostMinusJackNanos = hostMinusJackNanos();
     bool heard = false;
     for (std::atomic<Port*>& slot : slots) {
         Port* port = slot.load(std::memory_order_seq_cst);
@@ -236,7 +248,6 @@ void JackMidi::Client::writeOutput(Port& port, jack_nframes_t frames, const Cycl
             }
             port.ring.skip(kRecordHeader);
             port.inPacket = true;
-            port.headStamp = stamp;
             port.headLeft = length;
         }
         const size_t room = jack_midi_max_event_size(buffer);
@@ -402,7 +413,6 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
         return kStatusInvalidObject;
     auto client = std::make_unique<Client>();
     client->backend = this;
-    client->name = name;
     client->notify = notify;
     client->refCon = refCon;
     client->jack = jackOf(openJack(sequencerNameOf(name)));
@@ -500,7 +510,6 @@ Status JackMidi::createPort(ClientRef clientRef, const char* name, bool isInput,
     auto port = std::make_unique<Port>();
     port->client = &client;
     port->isInput = isInput;
-    port->name = name;
     port->read = read;
     port->readRefCon = refCon;
     port->jack = jack_port_register(client.jack, sequencerNameOf(name).c_str(), JACK_DEFAULT_MIDI_TYPE,

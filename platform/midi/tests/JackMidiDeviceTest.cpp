@@ -81,13 +81,22 @@ uint64_t hostNow()
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
-// Host time minus JACK's clock, in nanoseconds.
+// Host time minus JACK's clock, in nanoseconds: of a few tries the tightest, since a test
+// thread preempted between the reads would move it.
 int64_t hostMinusJack()
 {
-    const uint64_t before = hostNow();
-    const jack_time_t jack = jack_get_time();
-    const uint64_t after = hostNow();
-    return int64_t(before + (after - before) / 2) - int64_t(jack) * 1000;
+    int64_t best = 0;
+    uint64_t tightest = UINT64_MAX;
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t before = hostNow();
+        const jack_time_t jack = jack_get_time();
+        const uint64_t after = hostNow();
+        if (after - before < tightest) {
+            tightest = after - before;
+            best = int64_t(before + (after - before) / 2) - int64_t(jack) * 1000;
+        }
+    }
+    return best;
 }
 
 template <class Done>
