@@ -546,7 +546,7 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
     }
     ASSERT_TRUE(all);
 
-    std::lock_guard guard(received.lock);
+    std::unique_lock guard(received.lock);
     ASSERT_EQ(std::size(at) + bigPackets, received.packets.size());
     for (size_t i = 0; i < std::size(at); ++i)
         EXPECT_EQ(std::vector<uint8_t>({0x90, uint8_t(40 + i), 0x7F}), received.packets[i].second) << i;
@@ -572,8 +572,11 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
     }
     EXPECT_GT(received.packets.front().first, before - 100000000u);
     // A period's frames map to the times the period spans, so its last ones lie up to a
-    // period (5.3 ms) past the moment it is processed.
+    // period (5.3 ms) past the moment it is processed; a loaded machine moves JACK's clock
+    // further.
     EXPECT_LT(received.packets.back().first, after + 100000000u);
+    // Disconnecting waits for a delivery, which takes this lock.
+    guard.unlock();
     EXPECT_EQ(0u, midi_->droppedInput(in));
 
     ASSERT_EQ(kStatusOk, midi_->portDisconnectSource(in, from));
