@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/midi/AlsaMidi.h"
+#include "platform/midi/JackMidi.h"
 #include "platform/midi/VirtualMidi.h"
 #include "platform/posix/TMonotonicClock.h"
 
@@ -20,6 +21,8 @@ Backend* backendForName(const std::string& name)
         return &VirtualMidi::instance();
     if (name == "alsa")
         return &AlsaMidi::instance();
+    if (name == "jack")
+        return &JackMidi::instance();
     return nullptr;
 }
 

@@ -16,7 +16,8 @@
 //
 // Backends: "virtual" (in-process endpoints that tests drive, VirtualMidi.h) and "alsa" (the
 // ALSA sequencer, AlsaMidi.h; the rule of its endpoints' unique IDs, which stored
-// connections rely on, is in SequencerEndpoints.h). The variable
+// connections rely on, is in SequencerEndpoints.h) and "jack" (a JACK server's MIDI ports,
+// JackMidi.h). The variable
 // LUMETRA_MIDI_BACKEND picks one by name; a name that no backend answers makes every client
 // creation fail with kStatusNoBackend.
 

@@ -16,6 +16,7 @@
 #include "model/MProject.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemAudio.h"
+#include "platform/midi/MidiServices.h"
 #include "platform/dialogs/Alerts.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
@@ -162,6 +163,9 @@ bool CliSession::chooseAudio(std::string& error)
     audio::installSystemAudio(jack ? std::vector<std::string>{} : std::vector<std::string>{wanted});
     systemAudio_ = true;
     if (jack) {
+        // The studio's MIDI goes through the same server, unless the user chose otherwise.
+        ::setenv("LUMETRA_MIDI_BACKEND", "jack", 0);
+        lumetra::midi::resetBackendChoice();
         const std::vector<std::string> names = audioDeviceNames();
         if (std::find(names.begin(), names.end(), wanted) != names.end())
             return true;

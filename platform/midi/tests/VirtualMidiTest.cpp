@@ -278,6 +278,10 @@ TEST(MidiBackendChoiceTest, TheVariableNamesTheBackend)
     resetBackendChoice();
     ASSERT_NE(currentBackend(), nullptr);
     EXPECT_STREQ(currentBackend()->backendName(), "alsa");
+    ::setenv("LUMETRA_MIDI_BACKEND", "jack", 1);
+    resetBackendChoice();
+    ASSERT_NE(currentBackend(), nullptr);
+    EXPECT_STREQ(currentBackend()->backendName(), "jack");
     // A name no backend answers makes every call fail.
     ::setenv("LUMETRA_MIDI_BACKEND", "nonesuch", 1);
     resetBackendChoice();

@@ -1,0 +1,799 @@
+#include "platform/midi/JackMidi.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <semaphore.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "platform/midi/SequencerEndpoints.h"
+
+namespace lumetra::midi {
+
+namespace {
+
+// A record in a ring: the stamp, the length, then that many bytes.
+constexpr size_t kRecordHeader = sizeof(uint64_t) + sizeof(uint32_t);
+
+jack_client_t* jackOf(void* client) { return static_cast<jack_client_t*>(client); }
+
+// The clock the JACK audio device stamps its periods with.
+uint64_t monotonicNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+// Host time minus JACK's clock: both read back to back, the midpoint of the host reads
+// standing for JACK's. Of a few tries the tightest counts: a thread preempted between the
+// reads would move the mapping by as long as it waited.
+int64_t hostMinusJackNanos()
+{
+    int64_t best = 0;
+    uint64_t tightest = UINT64_MAX;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t before = monotonicNow();
+        const jack_time_t jack = jack_get_time();
+        const uint64_t after = monotonicNow();
+        if (after - before < tightest) {
+            tightest = after - before;
+            best = int64_t(before + (after - before) / 2) - int64_t(jack) * 1000;
+        }
+    }
+    return best;
+}
+
+// The library's own messages (a missing server above all) would only alarm the user: every
+// failure reaches the caller as a status.
+void quietJack(const char*) {}
+
+// A queue of bytes between one producing and one consuming thread, without locks. The
+// producer puts a whole record and commits it at once, so the consumer never sees half of
+// one. The storage is made once; nothing allocates afterwards.
+class ByteRing {
+public:
+    explicit ByteRing(size_t capacity) : bytes_(capacity), mask_(capacity - 1) {}
+
+    // Producer side.
+    size_t writable() const { return bytes_.size() - (write_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire)); }
+    // Copies to `at` bytes past what is committed.
+    void put(size_t at, const void* from, size_t size)
+    {
+        copy(write_.load(std::memory_order_relaxed) + at, static_cast<const uint8_t*>(from), size);
+    }
+    void commit(size_t size) { write_.store(write_.load(std::memory_order_relaxed) + size, std::memory_order_release); }
+
+    // Consumer side.
+    size_t readable() const { return write_.load(std::memory_order_acquire) - read_.load(std::memory_order_relaxed); }
+    void peek(void* to, size_t size) const
+    {
+        auto* out = static_cast<uint8_t*>(to);
+        const size_t read = read_.load(std::memory_order_relaxed);
+        for (size_t done = 0; done < size;) {
+            const size_t at = (read + done) & mask_;
+            const size_t n = std::min(size - done, bytes_.size() - at);
+            std::memcpy(out + done, bytes_.data() + at, n);
+            done += n;
+        }
+    }
+    void skip(size_t size) { read_.store(read_.load(std::memory_order_relaxed) + size, std::memory_order_release); }
+    void take(void* to, size_t size)
+    {
+        peek(to, size);
+        skip(size);
+    }
+
+private:
+    void copy(size_t position, const uint8_t* from, size_t size)
+    {
+        for (size_t done = 0; done < size;) {
+            const size_t at = (position + done) & mask_;
+            const size_t n = std::min(size - done, bytes_.size() - at);
+            std::memcpy(bytes_.data() + at, from + done, n);
+            done += n;
+        }
+    }
+
+    std::vector<uint8_t> bytes_;
+    size_t mask_;
+    // Free-running counts; their difference is the fill.
+    alignas(64) std::atomic<size_t> write_{0};
+    alignas(64) std::atomic<size_t> read_{0};
+};
+
+void putHeader(uint8_t* to, uint64_t stamp, uint32_t length)
+{
+    std::memcpy(to, &stamp, sizeof stamp);
+    std::memcpy(to + sizeof stamp, &length, sizeof length);
+}
+
+void takeHeader(const uint8_t* from, uint64_t& stamp, uint32_t& length)
+{
+    std::memcpy(&stamp, from, sizeof stamp);
+    std::memcpy(&length, from + sizeof stamp, sizeof length);
+}
+
+// One period's clock: JACK's frame timer and where host time stands to JACK's clock.
+struct Cycle {
+    jack_nframes_t startFrame = 0;
+    jack_time_t startUsecs = 0;
+    jack_time_t nextUsecs = 0;
+    int64_t hostMinusJackNanos = 0;
+};
+
+} // namespace
+
+struct JackMidi::Port {
+    ObjectRef ref = 0;
+    Client* client = nullptr;
+    bool isInput = false;
+    jack_port_t* jack = nullptr;
+    std::string fullName;  // "client:port"
+    ReadProc read = nullptr;
+    void* readRefCon = nullptr;
+    ByteRing ring{kRingBytes};
+
+    // Producers of an output port's ring serialise themselves; the process callback is its
+    // only consumer.
+    std::mutex sendLock;
+    std::vector<EndpointRef> sentTo;  // the state lock is held
+
+    // The process callback's own: the bytes left of the output packet it is in the middle of.
+    bool inPacket = false;
+    uint32_t headLeft = 0;
+    // The input port's last stamp, which the next one never precedes.
+    uint64_t lastStamp = 0;
+    std::atomic<uint64_t> dropped{0};
+
+    // Input connections (the state lock is held) and what the reader reads of them.
+    std::vector<std::pair<EndpointRef, void*>> connections;
+    std::atomic<bool> connected{false};
+    std::atomic<void*> connectionRefCon{nullptr};
+};
+
+struct JackMidi::Client {
+    ObjectRef ref = 0;
+    JackMidi* backend = nullptr;
+    jack_client_t* jack = nullptr;
+    std::string jackName;
+    NotifyProc notify = nullptr;
+    void* refCon = nullptr;
+    std::vector<std::unique_ptr<Port>> owned;  // the state lock is held
+
+    // What the process callback reads; a port leaves its slot before it is unregistered.
+    std::atomic<Port*> slots[kMaxPorts] = {};
+    std::atomic<int> inside{0};
+    std::atomic<bool> alive{true};
+    std::atomic<bool> setupChanged{false};
+
+    // The reader: woken by the process callback, it holds the delivery lock while it calls
+    // read procedures.
+    sem_t wake{};
+    std::atomic<bool> stopping{false};
+    std::thread reader;
+    std::mutex deliveryLock;
+    std::vector<uint8_t> listBytes = std::vector<uint8_t>(kListBytes);
+    std::vector<uint8_t> chunk = std::vector<uint8_t>(kListBytes);
+
+    static int processCallback(jack_nframes_t frames, void* self) { return static_cast<Client*>(self)->process(frames); }
+    // From JACK's notification thread: the endpoints are to be read again.
+    static void changed(void* self)
+    {
+        auto* client = static_cast<Client*>(self);
+        client->backend->stale_.store(true, std::memory_order_release);
+        client->setupChanged.store(true, std::memory_order_release);
+    }
+    int process(jack_nframes_t frames);
+    void writeOutput(Port& port, jack_nframes_t frames, const Cycle& cycle);
+    bool readInput(Port& port, jack_nframes_t frames, const Cycle& cycle);
+    void readLoop();
+    void drain(Port& port);
+};
+
+int JackMidi::Client::process(jack_nframes_t frames)
+{
+    // Marked busy before the slots are looked at: a port taken away waits for this period.
+    inside.fetch_add(1, std::memory_order_seq_cst);
+    Cycle cycle;
+    float periodUsecs = 0;
+    jack_get_cycle_times(jack, &cycle.startFrame, &cycle.startUsecs, &cycle.nextUsecs, &periodUsecs);
+    cycle.hostMinusJackNanos = hostMinusJackNanos();
+    bool heard = false;
+    for (std::atomic<Port*>& slot : slots) {
+        Port* port = slot.load(std::memory_order_seq_cst);
+        if (!port)
+            continue;
+        if (port->isInput)
+            heard |= readInput(*port, frames, cycle);
+        else
+            writeOutput(*port, frames, cycle);
+    }
+    if (heard)
+        sem_post(&wake);
+    inside.fetch_sub(1, std::memory_order_release);
+    return 0;
+}
+
+void JackMidi::Client::writeOutput(Port& port, jack_nframes_t frames, const Cycle& cycle)
+{
+    void* buffer = jack_port_get_buffer(port.jack, frames);
+    jack_midi_clear_buffer(buffer);
+    jack_nframes_t last = 0;  // events go out in order of time
+    for (;;) {
+        jack_nframes_t offset = last;
+        if (!port.inPacket) {
+            if (port.ring.readable() < kRecordHeader)
+                return;
+            uint8_t header[kRecordHeader];
+            port.ring.peek(header, kRecordHeader);
+            uint64_t stamp = 0;
+            uint32_t length = 0;
+            takeHeader(header, stamp, length);
+            if (stamp != 0) {
+                const int64_t usecs = (int64_t(stamp) - cycle.hostMinusJackNanos) / 1000;
+                if (usecs > int64_t(cycle.nextUsecs) + int64_t(cycle.nextUsecs - cycle.startUsecs))
+                    return;  // not this period's (and too far off for a 32-bit frame difference)
+                if (usecs > int64_t(cycle.startUsecs)) {
+                    const auto delta = int32_t(jack_time_to_frames(jack, jack_time_t(usecs)) - cycle.startFrame);
+                    if (delta >= int32_t(frames))
+                        return;
+                    offset = std::max(last, jack_nframes_t(std::max(delta, 0)));
+                }
+            }
+            port.ring.skip(kRecordHeader);
+            port.inPacket = true;
+            port.headLeft = length;
+        }
+        const size_t room = jack_midi_max_event_size(buffer);
+        if (room == 0)
+            return;
+        const size_t n = std::min<size_t>(port.headLeft, room);
+        if (n > 0) {
+            jack_midi_data_t* to = jack_midi_event_reserve(buffer, offset, n);
+            if (!to)
+                return;
+            port.ring.take(to, n);
+            port.headLeft -= uint32_t(n);
+        }
+        last = offset;
+        if (port.headLeft > 0)
+            return;  // the rest goes out at the start of the next period
+        port.inPacket = false;
+    }
+}
+
+bool JackMidi::Client::readInput(Port& port, jack_nframes_t frames, const Cycle& cycle)
+{
+    void* buffer = jack_port_get_buffer(port.jack, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    bool heard = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
+            continue;
+        const jack_time_t usecs = jack_frames_to_time(jack, cycle.startFrame + event.time);
+        const int64_t host = int64_t(usecs) * 1000 + cycle.hostMinusJackNanos;
+        const uint64_t stamp = std::max(port.lastStamp, uint64_t(std::max<int64_t>(host, 1)));
+        port.lastStamp = stamp;
+        const size_t total = kRecordHeader + event.size;
+        if (event.size > UINT32_MAX || port.ring.writable() < total) {
+            port.dropped.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        uint8_t header[kRecordHeader];
+        putHeader(header, stamp, uint32_t(event.size));
+        port.ring.put(0, header, kRecordHeader);
+        port.ring.put(kRecordHeader, event.buffer, event.size);
+        port.ring.commit(total);
+        heard = true;
+    }
+    return heard;
+}
+
+void JackMidi::Client::readLoop()
+{
+    while (!stopping.load(std::memory_order_acquire)) {
+        while (sem_wait(&wake) != 0 && errno == EINTR) {
+        }
+        if (stopping.load(std::memory_order_acquire))
+            break;
+        std::lock_guard delivery(deliveryLock);
+        for (std::atomic<Port*>& slot : slots)
+            if (Port* port = slot.load(std::memory_order_acquire); port && port->isInput)
+                drain(*port);
+    }
+}
+
+// Hands what the port's ring holds to its read procedure, as lists of up to kListBytes; an
+// event longer than a list's room goes on in continuation packets of the same stamp.
+void JackMidi::Client::drain(Port& port)
+{
+    PacketListBuilder list(listBytes.data(), listBytes.size());
+    const bool deliver = port.connected.load(std::memory_order_acquire) && port.read;
+    void* const connection = port.connectionRefCon.load(std::memory_order_acquire);
+    auto flush = [&] {
+        if (list.count() > 0)
+            port.read(list.list(), port.readRefCon, connection);
+        list.clear();
+    };
+    constexpr size_t kMostPerPacket = kListBytes - kListHeaderSize - kPacketHeaderSize;
+    while (port.ring.readable() >= kRecordHeader) {
+        uint8_t header[kRecordHeader];
+        port.ring.take(header, kRecordHeader);
+        uint64_t stamp = 0;
+        uint32_t left = 0;
+        takeHeader(header, stamp, left);
+        while (left > 0) {
+            const size_t n = std::min<size_t>(left, kMostPerPacket);
+            port.ring.take(chunk.data(), n);
+            left -= uint32_t(n);
+            if (!deliver)
+                continue;
+            if (!list.add(stamp, chunk.data(), uint16_t(n))) {
+                flush();
+                list.add(stamp, chunk.data(), uint16_t(n));
+            }
+        }
+    }
+    if (deliver)
+        flush();
+}
+
+// --- The backend ---------------------------------------------------------------------------
+
+JackMidi& JackMidi::instance()
+{
+    static JackMidi* backend = new JackMidi();  // never destroyed: clients may outlive statics
+    return *backend;
+}
+
+JackMidi::JackMidi(std::string serverName) : server_(std::move(serverName))
+{
+    if (server_.empty())
+        if (const char* named = std::getenv("LUMETRA_JACK_SERVER"); named && named[0])
+            server_ = named;
+}
+
+JackMidi::~JackMidi()
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    {
+        std::lock_guard state(stateLock_);
+        for (auto& [ref, client] : clients_)
+            clients.push_back(std::move(client));
+        clients_.clear();
+        ports_.clear();
+    }
+    for (auto& client : clients)
+        stopClient(*client);
+}
+
+void* JackMidi::openJack(const std::string& utf8Name) const
+{
+    jack_set_error_function(&quietJack);
+    jack_set_info_function(&quietJack);
+    jack_status_t status{};
+    const auto flags = jack_options_t(JackNoStartServer | (server_.empty() ? 0 : JackServerName));
+    return server_.empty() ? jack_client_open(utf8Name.c_str(), flags, &status)
+                           : jack_client_open(utf8Name.c_str(), flags, &status, server_.c_str());
+}
+
+void* JackMidi::jackClientOf(ClientRef client) const
+{
+    std::lock_guard state(stateLock_);
+    auto found = clients_.find(client);
+    return found == clients_.end() ? nullptr : found->second->jack;
+}
+
+std::string JackMidi::jackPortName(PortRef port) const
+{
+    std::lock_guard state(stateLock_);
+    auto found = ports_.find(port);
+    return found == ports_.end() ? std::string() : found->second->fullName;
+}
+
+uint64_t JackMidi::droppedInput(PortRef port) const
+{
+    std::lock_guard state(stateLock_);
+    auto found = ports_.find(port);
+    return found == ports_.end() ? 0 : found->second->dropped.load(std::memory_order_relaxed);
+}
+
+Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon, ClientRef* out)
+{
+    if (out)
+        *out = 0;
+    if (!name || !out)
+        return kStatusInvalidObject;
+    auto client = std::make_unique<Client>();
+    client->backend = this;
+    client->notify = notify;
+    client->refCon = refCon;
+    client->jack = jackOf(openJack(sequencerNameOf(name)));
+    if (!client->jack)
+        return kStatusServerFailed;
+    jack_client_t* jack = client->jack;
+    client->jackName = jack_get_client_name(jack);
+    Client* c = client.get();
+    jack_set_process_callback(jack, &Client::processCallback, c);
+    jack_set_port_registration_callback(
+        jack, [](jack_port_id_t, int, void* arg) { Client::changed(arg); }, c);
+    jack_set_port_connect_callback(
+        jack, [](jack_port_id_t, jack_port_id_t, int, void* arg) { Client::changed(arg); }, c);
+    jack_set_client_registration_callback(
+        jack, [](const char*, int, void* arg) { Client::changed(arg); }, c);
+    jack_on_shutdown(
+        jack,
+        [](void* arg) {
+            static_cast<Client*>(arg)->alive.store(false, std::memory_order_release);
+            Client::changed(arg);
+        },
+        c);
+    sem_init(&c->wake, 0, 0);
+    if (jack_activate(jack) != 0) {
+        jack_client_close(jack);
+        sem_destroy(&c->wake);
+        return kStatusServerFailed;
+    }
+    c->reader = std::thread([c] { c->readLoop(); });
+    std::lock_guard state(stateLock_);
+    c->ref = nextRef_++;
+    *out = c->ref;
+    clients_.emplace(c->ref, std::move(client));
+    stale_.store(true, std::memory_order_release);
+    return kStatusOk;
+}
+
+void JackMidi::stopClient(Client& client)
+{
+    for (std::atomic<Port*>& slot : client.slots)
+        slot.store(nullptr, std::memory_order_seq_cst);
+    while (client.inside.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+    client.stopping.store(true, std::memory_order_release);
+    sem_post(&client.wake);
+    if (client.reader.joinable())
+        client.reader.join();
+    if (client.alive.load(std::memory_order_acquire))
+        jack_deactivate(client.jack);
+    jack_client_close(client.jack);
+    sem_destroy(&client.wake);
+}
+
+Status JackMidi::clientDispose(ClientRef ref)
+{
+    std::unique_ptr<Client> client;
+    {
+        std::lock_guard state(stateLock_);
+        auto found = clients_.find(ref);
+        if (found == clients_.end())
+            return kStatusInvalidObject;
+        client = std::move(found->second);
+        clients_.erase(found);
+        for (auto& port : client->owned)
+            ports_.erase(port->ref);
+        stale_.store(true, std::memory_order_release);
+    }
+    stopClient(*client);
+    // Senders that found a port before the client left finish queueing first.
+    for (auto& port : client->owned)
+        std::lock_guard sending(port->sendLock);
+    return kStatusOk;
+}
+
+Status JackMidi::createPort(ClientRef clientRef, const char* name, bool isInput, ReadProc read, void* refCon,
+                            PortRef* out)
+{
+    if (out)
+        *out = 0;
+    if (!name || !out)
+        return kStatusInvalidObject;
+    std::lock_guard state(stateLock_);
+    auto found = clients_.find(clientRef);
+    if (found == clients_.end())
+        return kStatusInvalidObject;
+    Client& client = *found->second;
+    if (!client.alive.load(std::memory_order_acquire))
+        return kStatusServerFailed;
+    int free = -1;
+    for (int i = 0; i < kMaxPorts && free < 0; ++i)
+        if (!client.slots[i].load(std::memory_order_acquire))
+            free = i;
+    if (free < 0)
+        return kStatusServerFailed;
+    auto port = std::make_unique<Port>();
+    port->client = &client;
+    port->isInput = isInput;
+    port->read = read;
+    port->readRefCon = refCon;
+    port->jack = jack_port_register(client.jack, sequencerNameOf(name).c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                    isInput ? JackPortIsInput : JackPortIsOutput, 0);
+    if (!port->jack)
+        return kStatusServerFailed;
+    port->fullName = jack_port_name(port->jack);
+    port->ref = nextRef_++;
+    *out = port->ref;
+    ports_.emplace(port->ref, port.get());
+    client.slots[free].store(port.get(), std::memory_order_seq_cst);
+    client.owned.push_back(std::move(port));
+    return kStatusOk;
+}
+
+Status JackMidi::inputPortCreate(ClientRef client, const char* name, ReadProc read, void* refCon, PortRef* out)
+{
+    return createPort(client, name, true, read, refCon, out);
+}
+
+Status JackMidi::outputPortCreate(ClientRef client, const char* name, PortRef* out)
+{
+    return createPort(client, name, false, nullptr, nullptr, out);
+}
+
+Status JackMidi::portDispose(PortRef ref)
+{
+    Client* client = nullptr;
+    Port* port = nullptr;
+    {
+        std::lock_guard state(stateLock_);
+        auto found = ports_.find(ref);
+        if (found == ports_.end())
+            return kStatusInvalidObject;
+        port = found->second;
+        client = port->client;
+        ports_.erase(found);
+        for (std::atomic<Port*>& slot : client->slots)
+            if (slot.load(std::memory_order_acquire) == port)
+                slot.store(nullptr, std::memory_order_seq_cst);
+    }
+    while (client->inside.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+    // A delivery in progress ends before the port goes.
+    std::lock_guard delivery(client->deliveryLock);
+    std::lock_guard state(stateLock_);
+    // A sender that found the port before it left finishes queueing first.
+    port->sendLock.lock();
+    if (client->alive.load(std::memory_order_acquire))
+        jack_port_unregister(client->jack, port->jack);
+    auto owned = std::find_if(client->owned.begin(), client->owned.end(),
+                              [port](const std::unique_ptr<Port>& p) { return p.get() == port; });
+    std::unique_ptr<Port> gone = std::move(*owned);
+    client->owned.erase(owned);
+    port->sendLock.unlock();
+    return kStatusOk;
+}
+
+// --- Endpoints -------------------------------------------------------------------------------
+
+void JackMidi::refreshLocked()
+{
+    jack_client_t* jack = nullptr;
+    for (auto& [ref, client] : clients_)
+        if (client->alive.load(std::memory_order_acquire)) {
+            jack = client->jack;
+            break;
+        }
+    // Without a client of ours nothing would say the setup changed: each listing asks anew.
+    if (jack && !stale_.exchange(false, std::memory_order_acq_rel))
+        return;
+    jack_client_t* lister = jack ? nullptr : jackOf(openJack("Lumetra-list"));
+    if (!jack && !lister) {
+        endpoints_.clear();
+        sources_.clear();
+        destinations_.clear();
+        return;
+    }
+    auto isOwn = [&](const std::string& fullName) {
+        for (auto& [ref, client] : clients_)
+            if (fullName.size() > client->jackName.size() && fullName.compare(0, client->jackName.size(), client->jackName) == 0 &&
+                fullName[client->jackName.size()] == ':')
+                return true;
+        return false;
+    };
+    std::map<EndpointRef, Endpoint> endpoints;
+    std::vector<EndpointRef> sources;
+    std::vector<EndpointRef> destinations;
+    std::vector<int32_t> ids;
+    std::vector<EndpointRef> order;
+    for (const bool isSource : {true, false}) {
+        const char** names = jack_get_ports(jack ? jack : lister, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                            isSource ? JackPortIsOutput : JackPortIsInput);
+        for (const char** n = names; n && *n; ++n) {
+            const std::string full = *n;
+            if (isOwn(full))
+                continue;
+            EndpointRef& ref = byJackName_[(isSource ? "o " : "i ") + full];
+            if (ref == 0)
+                ref = nextRef_++;
+            Endpoint e;
+            e.isSource = isSource;
+            e.jackName = full;
+            e.name = applicationTextOf(full);
+            endpoints.emplace(ref, e);
+            (isSource ? sources : destinations).push_back(ref);
+            order.push_back(ref);
+            ids.push_back(positiveID(fnv1a32(full)));
+        }
+        if (names)
+            jack_free(names);
+    }
+    resolveUniqueIDs(ids);
+    for (size_t i = 0; i < order.size(); ++i)
+        endpoints[order[i]].uniqueID = ids[i];
+    endpoints_ = std::move(endpoints);
+    sources_ = std::move(sources);
+    destinations_ = std::move(destinations);
+    if (lister)
+        jack_client_close(lister);
+}
+
+int32_t JackMidi::getNumberOfSources()
+{
+    std::lock_guard state(stateLock_);
+    refreshLocked();
+    return int32_t(sources_.size());
+}
+
+EndpointRef JackMidi::getSource(int32_t index)
+{
+    std::lock_guard state(stateLock_);
+    return index >= 0 && size_t(index) < sources_.size() ? sources_[size_t(index)] : 0;
+}
+
+int32_t JackMidi::getNumberOfDestinations()
+{
+    std::lock_guard state(stateLock_);
+    refreshLocked();
+    return int32_t(destinations_.size());
+}
+
+EndpointRef JackMidi::getDestination(int32_t index)
+{
+    std::lock_guard state(stateLock_);
+    return index >= 0 && size_t(index) < destinations_.size() ? destinations_[size_t(index)] : 0;
+}
+
+Status JackMidi::getStringProperty(ObjectRef object, Property property, std::string* out)
+{
+    std::lock_guard state(stateLock_);
+    auto found = endpoints_.find(object);
+    if (found == endpoints_.end())
+        return kStatusInvalidObject;
+    if (property != Property::name || !out)
+        return kStatusNoProperty;
+    *out = found->second.name;
+    return kStatusOk;
+}
+
+Status JackMidi::getIntegerProperty(ObjectRef object, Property property, int32_t* out)
+{
+    std::lock_guard state(stateLock_);
+    auto found = endpoints_.find(object);
+    if (found == endpoints_.end())
+        return kStatusInvalidObject;
+    if (property != Property::uniqueID || !out)
+        return kStatusNoProperty;
+    *out = found->second.uniqueID;
+    return kStatusOk;
+}
+
+// --- Connections and sending -------------------------------------------------------------------
+
+Status JackMidi::portConnectSource(PortRef portRef, EndpointRef source, void* connectionRefCon)
+{
+    std::lock_guard state(stateLock_);
+    auto p = ports_.find(portRef);
+    auto e = endpoints_.find(source);
+    if (p == ports_.end() || !p->second->isInput || e == endpoints_.end() || !e->second.isSource)
+        return kStatusInvalidObject;
+    Port& port = *p->second;
+    if (!port.client->alive.load(std::memory_order_acquire))
+        return kStatusServerFailed;
+    const int result = jack_connect(port.client->jack, e->second.jackName.c_str(), port.fullName.c_str());
+    if (result != 0 && result != EEXIST)
+        return kStatusServerFailed;
+    auto known = std::find_if(port.connections.begin(), port.connections.end(),
+                              [source](const auto& c) { return c.first == source; });
+    if (known == port.connections.end())
+        port.connections.emplace_back(source, connectionRefCon);
+    else
+        known->second = connectionRefCon;
+    port.connectionRefCon.store(port.connections.front().second, std::memory_order_release);
+    port.connected.store(true, std::memory_order_release);
+    return kStatusOk;
+}
+
+Status JackMidi::portDisconnectSource(PortRef portRef, EndpointRef source)
+{
+    Client* client = nullptr;
+    {
+        std::lock_guard state(stateLock_);
+        auto p = ports_.find(portRef);
+        if (p == ports_.end() || !p->second->isInput)
+            return kStatusInvalidObject;
+        Port& port = *p->second;
+        auto known = std::find_if(port.connections.begin(), port.connections.end(),
+                                  [source](const auto& c) { return c.first == source; });
+        if (known == port.connections.end())
+            return kStatusNoConnection;
+        if (auto e = endpoints_.find(source); e != endpoints_.end() && port.client->alive.load())
+            jack_disconnect(port.client->jack, e->second.jackName.c_str(), port.fullName.c_str());
+        port.connections.erase(known);
+        if (port.connections.empty())
+            port.connected.store(false, std::memory_order_release);
+        else
+            port.connectionRefCon.store(port.connections.front().second, std::memory_order_release);
+        client = port.client;
+    }
+    // No delivery of the source is in progress once this returns.
+    std::lock_guard delivery(client->deliveryLock);
+    return kStatusOk;
+}
+
+Status JackMidi::send(PortRef portRef, EndpointRef destination, const PacketList& list)
+{
+    Port* port = nullptr;
+    {
+        std::lock_guard state(stateLock_);
+        auto p = ports_.find(portRef);
+        auto e = endpoints_.find(destination);
+        if (p == ports_.end() || p->second->isInput || e == endpoints_.end() || e->second.isSource)
+            return kStatusInvalidObject;
+        port = p->second;
+        if (!port->client->alive.load(std::memory_order_acquire))
+            return kStatusServerFailed;
+        if (!list.holdsWhatItClaims())
+            return kStatusBadList;
+        if (std::find(port->sentTo.begin(), port->sentTo.end(), destination) == port->sentTo.end()) {
+            const int result = jack_connect(port->client->jack, port->fullName.c_str(), e->second.jackName.c_str());
+            if (result != 0 && result != EEXIST)
+                return kStatusServerFailed;
+            port->sentTo.push_back(destination);
+        }
+        // The port cannot go while its sender is queueing: dispose takes the state lock.
+        port->sendLock.lock();
+    }
+    std::lock_guard sending(port->sendLock, std::adopt_lock);
+    size_t total = 0;
+    Packet packet;
+    for (bool more = list.first(packet); more; more = list.next(packet))
+        if (packet.length > 0)
+            total += kRecordHeader + packet.length;
+    // All of the list or none of it, and the sender hears which.
+    if (port->ring.writable() < total)
+        return kStatusServerFailed;
+    size_t at = 0;
+    PacketList again(list.bytes(), list.size());
+    for (bool more = again.first(packet); more; more = again.next(packet)) {
+        if (packet.length == 0)
+            continue;
+        uint8_t header[kRecordHeader];
+        putHeader(header, packet.timeStamp, packet.length);
+        port->ring.put(at, header, kRecordHeader);
+        port->ring.put(at + kRecordHeader, packet.data, packet.length);
+        at += kRecordHeader + packet.length;
+    }
+    port->ring.commit(total);
+    return kStatusOk;
+}
+
+void JackMidi::deliverNotifications()
+{
+    std::vector<std::pair<NotifyProc, void*>> calls;
+    {
+        std::lock_guard state(stateLock_);
+        for (auto& [ref, client] : clients_)
+            if (client->setupChanged.exchange(false, std::memory_order_acq_rel) && client->notify)
+                calls.emplace_back(client->notify, client->refCon);
+    }
+    const Notification changed{kNotifySetupChanged, sizeof(Notification)};
+    for (auto& [notify, refCon] : calls)
+        notify(changed, refCon);
+}
+
+} // namespace lumetra::midi

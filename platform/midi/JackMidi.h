@@ -1,0 +1,114 @@
+#pragma once
+// The MIDI services on a JACK server ("jack" for LUMETRA_MIDI_BACKEND): the other clients'
+// JACK MIDI ports as sources (their outputs) and destinations (their inputs), named
+// "client:port".
+//
+// Each client is a JACK client of its own (named with the UTF-8 form of its name) on the
+// server LUMETRA_JACK_SERVER names, else the default one; the program never starts a
+// server. Port registrations and connections anywhere on the server post the client's
+// setup-changed notification.
+//
+// Output ports are JACK MIDI output ports. `send` queues a list into the port's lock-free
+// ring (all of it or, when the ring is full, none of it and an error) and connects the port
+// to the destination if it is not yet; the process callback writes every packet due in its
+// period at the frame its host-time stamp maps to, late ones and "now" at offset 0, in the
+// order they were sent (a packet waits for the ones queued before it). JACK
+// mixes whatever a port carries into each port it is connected to, so a port sends the same
+// stream to every destination it has sent to. A packet larger than the room left in the
+// period's buffer goes out in pieces over the next periods (continuation events), never
+// dropped.
+//
+// Input ports are JACK MIDI input ports. The process callback stamps each event with the
+// host time of its frame (never earlier than the port's previous stamp) and hands it
+// through the port's ring to the client's reader thread, which calls the read procedure;
+// an event longer than a list's room arrives as continuation packets. JACK mixes the
+// sources connected to a port into one stream, so the read procedure gets the connection
+// refCon of the port's first connection.
+//
+// Host time is the monotonic clock that the JACK audio device stamps its periods with;
+// it is mapped to JACK's clock once per period, and to frames with the period's own start.
+// The process callback allocates nothing, takes no lock and does no I/O.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/midi/MidiServices.h"
+
+namespace lumetra::midi {
+
+class JackMidi : public Backend {
+public:
+    static JackMidi& instance();
+    // `serverName` empty: LUMETRA_JACK_SERVER, else JACK's default server.
+    explicit JackMidi(std::string serverName = {});
+    ~JackMidi() override;
+    JackMidi(const JackMidi&) = delete;
+    JackMidi& operator=(const JackMidi&) = delete;
+
+    // Room in each port's ring, in bytes (12 bytes of stamp and length per packet included); a power of two.
+    static constexpr size_t kRingBytes = 1u << 17;
+    // Ports per client.
+    static constexpr int kMaxPorts = 64;
+    // Room of the lists the read procedures receive.
+    static constexpr size_t kListBytes = 4096;
+
+    // The JACK client (jack_client_t) of one of our clients, and the full JACK name of one
+    // of our ports; null and empty for other handles.
+    void* jackClientOf(ClientRef client) const;
+    std::string jackPortName(PortRef port) const;
+    // Events an input port had to drop because its reader fell a ring behind.
+    uint64_t droppedInput(PortRef port) const;
+
+    const char* backendName() const override { return "jack"; }
+    Status clientCreate(const char* name, NotifyProc notify, void* refCon, ClientRef* out) override;
+    Status clientDispose(ClientRef client) override;
+    Status inputPortCreate(ClientRef client, const char* name, ReadProc read, void* refCon, PortRef* out) override;
+    Status outputPortCreate(ClientRef client, const char* name, PortRef* out) override;
+    Status portDispose(PortRef port) override;
+    int32_t getNumberOfSources() override;
+    EndpointRef getSource(int32_t index) override;
+    int32_t getNumberOfDestinations() override;
+    EndpointRef getDestination(int32_t index) override;
+    Status getStringProperty(ObjectRef object, Property property, std::string* out) override;
+    Status getIntegerProperty(ObjectRef object, Property property, int32_t* out) override;
+    Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon) override;
+    Status portDisconnectSource(PortRef port, EndpointRef source) override;
+    Status send(PortRef port, EndpointRef destination, const PacketList& list) override;
+    void deliverNotifications() override;
+
+    struct Client;
+    struct Port;
+
+private:
+    struct Endpoint {
+        bool isSource = false;
+        std::string jackName;  // "client:port", UTF-8
+        std::string name;      // in the application's encoding
+        int32_t uniqueID = 0;
+    };
+
+    void* openJack(const std::string& utf8Name) const;
+    Status createPort(ClientRef client, const char* name, bool isInput, ReadProc read, void* refCon, PortRef* out);
+    void removePort(Client& client, Port& port);
+    void stopClient(Client& client);
+    // The state lock is held.
+    void refreshLocked();
+
+    std::string server_;
+    mutable std::mutex stateLock_;
+    ObjectRef nextRef_ = 1;
+    std::map<ClientRef, std::unique_ptr<Client>> clients_;
+    std::map<PortRef, Port*> ports_;
+    std::map<EndpointRef, Endpoint> endpoints_;
+    std::map<std::string, EndpointRef> byJackName_;
+    std::vector<EndpointRef> sources_;
+    std::vector<EndpointRef> destinations_;
+    std::atomic<bool> stale_{true};
+};
+
+} // namespace lumetra::midi

@@ -1,0 +1,716 @@
+// The JACK MIDI backend on a jackd of each test's own (dummy driver), against a test client
+// of JACK's own API; skips without jackd.
+
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/tests/JackTestServer.h"
+#include "platform/midi/JackMidi.h"
+
+#if defined(__SANITIZE_THREAD__)
+// The server hands port buffers from one client's thread to the next through futexes in
+// shared memory, which ThreadSanitizer cannot see: the probes' reads and writes of those
+// buffers (in their process callbacks, in this file, and in libjack's MIDI calls) would
+// all look like races with the backend's.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:JackMidiDeviceTest.cpp\nrace:libjack.so\n";
+}
+#endif
+
+// Allocations through operator new on the one thread a test watches.
+namespace {
+std::atomic<bool> gWatching{false};
+std::atomic<pthread_t> gWatched{};
+std::atomic<int64_t> gWatchedAllocations{0};
+
+void countAllocation()
+{
+    if (gWatching.load(std::memory_order_acquire) && pthread_equal(pthread_self(), gWatched.load()))
+        gWatchedAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    countAllocation();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    countAllocation();
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+// Out of line: inlined into callers, a free of what operator new gave looks mismatched.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace lumetra::midi {
+namespace {
+
+using audio::testing::JackTestServer;
+
+uint64_t hostNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
+}
+
+// Host time minus JACK's clock, in nanoseconds: of a few tries the tightest, since a test
+// thread preempted between the reads would move it.
+int64_t hostMinusJack()
+{
+    int64_t best = 0;
+    uint64_t tightest = UINT64_MAX;
+    for (int i = 0; i < 8; ++i) {
+        const uint64_t before = hostNow();
+        const jack_time_t jack = jack_get_time();
+        const uint64_t after = hostNow();
+        if (after - before < tightest) {
+            tightest = after - before;
+            best = int64_t(before + (after - before) / 2) - int64_t(jack) * 1000;
+        }
+    }
+    return best;
+}
+
+template <class Done>
+bool waitFor(Done done, std::chrono::seconds bound = std::chrono::seconds(10))
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a poll, not a wait
+    }
+    return true;
+}
+
+// A JACK client of the test's own with a MIDI input and a MIDI output. What reaches the
+// input is recorded (frame, offset and the offset the stamp table gives) into room made
+// beforehand; the output plays a script, armed from the test, over the periods after.
+class MidiProbe {
+public:
+    struct Heard {
+        uint32_t frame = 0;   // absolute frame
+        uint32_t offset = 0;  // in its period
+        // For a note-on whose note has a stamp: the offsets JACK's clock of that period gives
+        // the stamp 3 µs either side (equal unless it sits on a frame's rounding edge).
+        int32_t expectedLow = -1;
+        int32_t expectedHigh = -1;
+        size_t at = 0;  // bytes in the arena
+        size_t size = 0;
+    };
+    struct Scripted {
+        uint32_t period = 0;  // after arming
+        uint32_t offset = 0;
+        std::vector<uint8_t> bytes;
+    };
+
+    MidiProbe(const JackTestServer& server, const char* name) : client_(server.openClient(name))
+    {
+        if (!client_)
+            return;
+        in_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        out_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        heard_.resize(4096);
+        arena_.resize(1 << 18);
+        for (auto& s : stampUsecs_)
+            s.store(0);
+        jack_set_process_callback(client_, &MidiProbe::process, this);
+        jack_set_xrun_callback(
+            client_,
+            [](void* self) {
+                static_cast<MidiProbe*>(self)->xruns_.fetch_add(1);
+                return 0;
+            },
+            this);
+        jack_activate(client_);
+    }
+    ~MidiProbe()
+    {
+        if (client_)
+            jack_client_close(client_);
+    }
+    bool ok() const { return client_ && in_ && out_; }
+    std::string inName() const { return jack_port_name(in_); }
+    std::string outName() const { return jack_port_name(out_); }
+    jack_client_t* client() const { return client_; }
+
+    // JACK's time of the note-on `note` carries (0: none).
+    void expectStamp(int note, jack_time_t usecs) { stampUsecs_[note].store(usecs, std::memory_order_release); }
+    // Plays `script` from the next period on; not while one is playing.
+    void play(std::vector<Scripted> script)
+    {
+        written_.assign(script.size(), 0);
+        script_ = std::move(script);
+        armed_.store(true, std::memory_order_release);
+    }
+    bool played() const { return playedAll_.load(std::memory_order_acquire); }
+    uint32_t playedFrom() const { return playedFrom_.load(std::memory_order_acquire); }
+    size_t heardCount() const { return heardCount_.load(std::memory_order_acquire); }
+    const Heard& heard(size_t i) const { return heard_[i]; }
+    std::vector<uint8_t> bytesOf(const Heard& h) const
+    {
+        return std::vector<uint8_t>(arena_.begin() + long(h.at), arena_.begin() + long(h.at + h.size));
+    }
+    size_t maxEventSize() const { return maxEvent_.load(std::memory_order_acquire); }
+    uint64_t periods() const { return periods_.load(std::memory_order_acquire); }
+    // The absolute frame script entry i went out at (once played).
+    uint32_t writtenAt(size_t i) const { return written_[i]; }
+    // A server under load skips periods; what crossed a skipped one may be gone.
+    uint64_t xruns() const { return xruns_.load(); }
+
+private:
+    static int process(jack_nframes_t frames, void* self) { return static_cast<MidiProbe*>(self)->run(frames); }
+
+    int run(jack_nframes_t frames)
+    {
+        const jack_nframes_t start = jack_last_frame_time(client_);
+        // A gap in the frame times is a skipped period, reported or not.
+        if (periods_.load(std::memory_order_relaxed) > 0 && start != lastStart_ + frames)
+            xruns_.fetch_add(1);
+        lastStart_ = start;
+        void* in = jack_port_get_buffer(in_, frames);
+        const uint32_t count = jack_midi_get_event_count(in);
+        for (uint32_t i = 0; i < count; ++i) {
+            jack_midi_event_t e{};
+            if (jack_midi_event_get(&e, in, i) != 0)
+                continue;
+            const size_t n = heardCount_.load(std::memory_order_relaxed);
+            if (n >= heard_.size() || used_ + e.size > arena_.size())
+                break;
+            Heard& h = heard_[n];
+            h.frame = start + e.time;
+            h.offset = e.time;
+            if (e.size == 3 && (e.buffer[0] & 0xF0) == 0x90)
+                if (const jack_time_t usecs = stampUsecs_[e.buffer[1] & 0x7F].load(std::memory_order_acquire)) {
+                    h.expectedLow = int32_t(jack_time_to_frames(client_, usecs - 3) - start);
+                    h.expectedHigh = int32_t(jack_time_to_frames(client_, usecs + 3) - start);
+                }
+            std::memcpy(arena_.data() + used_, e.buffer, e.size);
+            h.at = used_;
+            h.size = e.size;
+            used_ += e.size;
+            heardCount_.store(n + 1, std::memory_order_release);
+        }
+        void* out = jack_port_get_buffer(out_, frames);
+        jack_midi_clear_buffer(out);
+        if (maxEvent_.load(std::memory_order_relaxed) == 0)
+            maxEvent_.store(jack_midi_max_event_size(out), std::memory_order_release);
+        if (armed_.exchange(false, std::memory_order_acq_rel)) {
+            playing_ = true;
+            period_ = 0;
+            playedFrom_.store(start, std::memory_order_release);
+        }
+        if (playing_) {
+            bool more = false;
+            for (size_t i = 0; i < script_.size(); ++i) {
+                const Scripted& s = script_[i];
+                if (s.period == period_) {
+                    jack_midi_event_write(out, s.offset, s.bytes.data(), s.bytes.size());
+                    written_[i] = start + s.offset;
+                }
+                more |= s.period > period_;
+            }
+            ++period_;
+            if (!more) {
+                playing_ = false;
+                playedAll_.store(true, std::memory_order_release);
+            }
+        }
+        periods_.fetch_add(1, std::memory_order_acq_rel);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    std::vector<Heard> heard_;
+    std::vector<uint8_t> arena_;
+    size_t used_ = 0;
+    std::atomic<size_t> heardCount_{0};
+    std::atomic<jack_time_t> stampUsecs_[128];
+    std::atomic<size_t> maxEvent_{0};
+    std::vector<Scripted> script_;
+    std::vector<uint32_t> written_;
+    std::atomic<uint64_t> xruns_{0};
+    jack_nframes_t lastStart_ = 0;
+    std::atomic<bool> armed_{false};
+    bool playing_ = false;
+    uint32_t period_ = 0;
+    std::atomic<uint32_t> playedFrom_{0};
+    std::atomic<bool> playedAll_{false};
+    std::atomic<uint64_t> periods_{0};
+};
+
+EndpointRef endpointNamed(JackMidi& midi, bool source, const std::string& name)
+{
+    const int32_t n = source ? midi.getNumberOfSources() : midi.getNumberOfDestinations();
+    for (int32_t i = 0; i < n; ++i) {
+        const EndpointRef e = source ? midi.getSource(i) : midi.getDestination(i);
+        std::string got;
+        if (midi.getStringProperty(e, Property::name, &got) == kStatusOk && got == name)
+            return e;
+    }
+    return 0;
+}
+
+// A list of packets, built into room of its own.
+struct Packets {
+    std::vector<uint8_t> room = std::vector<uint8_t>(70000);
+    PacketListBuilder builder{room.data(), room.size()};
+    Packets& add(uint64_t stamp, std::vector<uint8_t> bytes)
+    {
+        EXPECT_TRUE(builder.add(stamp, bytes.data(), uint16_t(bytes.size())));
+        return *this;
+    }
+    PacketList list() const { return builder.list(); }
+};
+
+std::vector<uint8_t> sysex(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    bytes.front() = 0xF0;
+    for (size_t i = 1; i + 1 < size; ++i)
+        bytes[i] = uint8_t((i * 7 + i / 128) & 0x7F);
+    bytes.back() = 0xF7;
+    return bytes;
+}
+
+struct Received {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> packets;
+    std::vector<void*> connections;
+
+    static void read(const PacketList& list, void* self, void* connection)
+    {
+        auto* r = static_cast<Received*>(self);
+        std::lock_guard guard(r->lock);
+        Packet p;
+        for (bool more = list.first(p); more; more = list.next(p)) {
+            r->packets.emplace_back(p.timeStamp, std::vector<uint8_t>(p.data, p.data + p.length));
+            r->connections.push_back(connection);
+        }
+        r->changed.notify_all();
+    }
+    bool waitFor(size_t count)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(10), [&] { return packets.size() >= count; });
+    }
+};
+
+// Runs of a timed test; one in which the server skipped a period is made again.
+constexpr int kAttempts = 5;
+
+class JackMidiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LUMETRA_NEED_JACK(server_);
+        midi_ = std::make_unique<JackMidi>(server_.name());
+        ASSERT_EQ(kStatusOk, midi_->clientCreate("Lumetra", &JackMidiTest::notified, this, &client_));
+    }
+    void TearDown() override
+    {
+        if (midi_ && client_) {
+            EXPECT_EQ(kStatusOk, midi_->clientDispose(client_));
+        }
+        midi_.reset();
+    }
+    static void notified(const Notification& n, void* self)
+    {
+        if (n.messageID == kNotifySetupChanged)
+            static_cast<JackMidiTest*>(self)->setupChanges_++;
+    }
+
+    // Read procedures' targets, which outlive the client whose ports call them.
+    Received& receiver() { return *received_.emplace_back(std::make_unique<Received>()); }
+
+    JackTestServer server_;
+    std::vector<std::unique_ptr<Received>> received_;
+    std::unique_ptr<JackMidi> midi_;
+    ClientRef client_ = 0;
+    int setupChanges_ = 0;
+};
+
+TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
+{
+    // A server that skipped a period meanwhile (a loaded machine) has moved its clock and
+    // lost what crossed the period: such a run says nothing, and is made again.
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kAttempts)
+            GTEST_SKIP() << "the server skipped periods in every run (its clock moved under the stamps)";
+        MidiProbe probe(server_, ("receiver" + std::to_string(attempt)).c_str());
+        ASSERT_TRUE(probe.ok());
+        // A port of each run's own: what a spoilt run queued does not reach the next.
+        PortRef out = 0;
+        ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Out" + std::to_string(attempt)).c_str(), &out));
+        const EndpointRef to = endpointNamed(*midi_, false, probe.inName());
+        ASSERT_NE(0u, to);
+        // The connection made by the first send is in place before the timed packets go.
+        ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, {0xB0, 0x7B, 0x00}).list()));
+        const bool connected = waitFor([&] { return probe.heardCount() >= 1; });
+        if (!connected && probe.xruns() > 0) {
+            ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+            continue;
+        }
+        ASSERT_TRUE(connected);
+
+        // Stamps on JACK's frame grid: "now" rounded up to a frame, then 10 ms (480 frames),
+        // 10 ms and a frame, and 1 s ahead.
+        const jack_nframes_t reference = jack_frame_time(probe.client()) + 1;
+        const double referenceUsecs = double(jack_frames_to_time(probe.client(), reference));
+        const int64_t offset = hostMinusJack();
+        auto hostAt = [&](double usecs) { return uint64_t(int64_t(usecs * 1000.0) + offset); };
+        const double frameUsecs = 1e6 / 48000.0;
+        const double ahead[] = {10000.0, 10000.0 + frameUsecs, 1e6};
+        const int notes[] = {60, 61, 62};
+        Packets packets;
+        for (int i = 0; i < 3; ++i) {
+            probe.expectStamp(notes[i], jack_time_t(referenceUsecs + ahead[i]));
+            packets.add(hostAt(referenceUsecs + ahead[i]), {0x90, uint8_t(notes[i]), 0x40});
+        }
+        if (hostNow() >= hostAt(referenceUsecs + 9000.0)) {
+            ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+            continue;  // too slow to send ahead
+        }
+        ASSERT_EQ(kStatusOk, midi_->send(out, to, packets.list()));
+        const bool all = waitFor([&] { return probe.heardCount() >= 4; });
+        if (probe.xruns() > 0) {
+            ASSERT_EQ(kStatusOk, midi_->portDispose(out));
+            continue;
+        }
+        ASSERT_TRUE(all);
+
+        std::vector<MidiProbe::Heard> notesHeard;
+        for (size_t i = 1; i < probe.heardCount(); ++i)
+            notesHeard.push_back(probe.heard(i));
+        ASSERT_EQ(3u, notesHeard.size());
+        for (size_t i = 0; i < 3; ++i) {
+            const MidiProbe::Heard& h = notesHeard[i];
+            EXPECT_EQ(std::vector<uint8_t>({0x90, uint8_t(notes[i]), 0x40}), probe.bytesOf(h));
+            ASSERT_GE(h.expectedLow, 0) << "note " << i;
+            if (h.expectedLow == h.expectedHigh) {
+                EXPECT_EQ(uint32_t(h.expectedLow), h.offset) << "note " << i;
+            } else {
+                EXPECT_TRUE(h.offset == uint32_t(h.expectedLow) || h.offset == uint32_t(h.expectedHigh)) << "note " << i;
+            }
+        }
+        // JACK's clock follows the driver's wake-ups, which a loaded machine delays: 10 ms and
+        // 1 s of host time stand near 480 and 48000 frames, not at them.
+        EXPECT_NEAR(double(reference + 480), double(notesHeard[0].frame), 240.0);
+        EXPECT_EQ(notesHeard[0].frame + 1, notesHeard[1].frame);
+        EXPECT_NEAR(double(reference + 48000), double(notesHeard[2].frame), 4800.0);
+        break;
+    }
+}
+
+TEST_F(JackMidiTest, LatePacketsGoAtTheStartOfThePeriodAndSysexArrivesWhole)
+{
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == kAttempts)
+        GTEST_SKIP() << "the server skipped periods in every run (what crosses a skipped period is gone)";
+    MidiProbe probe(server_, ("receiver" + std::to_string(attempt)).c_str());
+    ASSERT_TRUE(probe.ok());
+    PortRef out = 0;
+    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, ("Out" + std::to_string(attempt)).c_str(), &out));
+    const EndpointRef to = endpointNamed(*midi_, false, probe.inName());
+    ASSERT_NE(0u, to);
+    ASSERT_TRUE(waitFor([&] { return probe.maxEventSize() > 0; }));
+    const size_t bufferRoom = probe.maxEventSize();
+
+    // A second late, "now", and sysex of 3000 bytes and of more than a period's buffer holds.
+    const std::vector<uint8_t> small = sysex(3000);
+    const size_t bigSize = bufferRoom + 1000;
+    ASSERT_LE(bigSize, 65535u) << "a packet holds 65535 bytes at most";
+    const std::vector<uint8_t> big = sysex(bigSize);
+    const uint64_t late = hostNow() - 1000000000u;
+    ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(late, {0x90, 0x30, 0x01}).add(0, {0x90, 0x31, 0x01}).list()));
+    ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, small).list()));
+    ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, big).list()));
+    const bool all = waitFor([&] {
+        size_t bytes = 0;
+        for (size_t i = 0; i < probe.heardCount(); ++i)
+            bytes += probe.heard(i).size;
+        return bytes >= 6 + small.size() + big.size();
+    });
+    if (probe.xruns() > 0)
+        continue;
+    ASSERT_TRUE(all);
+
+    ASSERT_GE(probe.heardCount(), 4u);
+    EXPECT_EQ(0u, probe.heard(0).offset);
+    EXPECT_EQ(0u, probe.heard(1).offset);
+    EXPECT_EQ(std::vector<uint8_t>({0x90, 0x30, 0x01}), probe.bytesOf(probe.heard(0)));
+    EXPECT_EQ(std::vector<uint8_t>({0x90, 0x31, 0x01}), probe.bytesOf(probe.heard(1)));
+    EXPECT_EQ(small, probe.bytesOf(probe.heard(2)));
+    // The big one in pieces, none of it lost, the rest at the start of the next period.
+    std::vector<uint8_t> joined;
+    for (size_t i = 3; i < probe.heardCount(); ++i) {
+        const auto piece = probe.bytesOf(probe.heard(i));
+        joined.insert(joined.end(), piece.begin(), piece.end());
+        if (i > 3) {
+            EXPECT_EQ(0u, probe.heard(i).offset);
+        }
+    }
+    EXPECT_GT(probe.heardCount(), 4u);
+    EXPECT_EQ(big, joined);
+    break;
+  }
+}
+
+TEST_F(JackMidiTest, ASendTheRingCannotHoldIsRefusedWhole)
+{
+    PortRef out = 0;
+    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &out));
+    MidiProbe probe(server_, "receiver");
+    ASSERT_TRUE(probe.ok());
+    const EndpointRef to = endpointNamed(*midi_, false, probe.inName());
+    ASSERT_NE(0u, to);
+    // Far in the future, so that nothing leaves the ring meanwhile: the ring holds
+    // kRingBytes, each packet 12 bytes more than its own.
+    const uint64_t later = hostNow() + 3600ull * 1000000000u;
+    const size_t each = 60000;
+    size_t queued = 0;
+    while (queued + 12 + each <= JackMidi::kRingBytes) {
+        ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(later, sysex(each)).list()));
+        queued += 12 + each;
+    }
+    const size_t left = JackMidi::kRingBytes - queued;
+    ASSERT_GT(left, 12u);
+    EXPECT_EQ(kStatusServerFailed, midi_->send(out, to, Packets().add(later, sysex(left - 12 + 1)).list()));
+    EXPECT_EQ(kStatusOk, midi_->send(out, to, Packets().add(later, sysex(left - 12)).list()));
+    EXPECT_EQ(kStatusServerFailed, midi_->send(out, to, Packets().add(later, {0xF8}).list()));
+}
+
+TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonotonicStamps)
+{
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == kAttempts)
+        GTEST_SKIP() << "the server skipped periods in every run (what crosses a skipped period is gone)";
+    MidiProbe probe(server_, ("sender" + std::to_string(attempt)).c_str());
+    ASSERT_TRUE(probe.ok());
+    Received& received = receiver();
+    PortRef in = 0;
+    ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, ("In" + std::to_string(attempt)).c_str(), &Received::read,
+                                                &received, &in));
+    const EndpointRef from = endpointNamed(*midi_, true, probe.outName());
+    ASSERT_NE(0u, from);
+    int connection = 0;
+    ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, from, &connection));
+
+    // Notes over three periods, at the edges and between; then a sysex longer than a list.
+    const std::vector<uint8_t> big = sysex(6000);
+    std::vector<MidiProbe::Scripted> script;
+    const std::pair<uint32_t, uint32_t> at[] = {{0, 0}, {0, 1}, {0, 128}, {0, 255}, {1, 0}, {1, 17}, {2, 255}};
+    for (size_t i = 0; i < std::size(at); ++i)
+        script.push_back({at[i].first, at[i].second, {0x90, uint8_t(40 + i), 0x7F}});
+    script.push_back({2, 255, big});
+    const uint64_t before = hostNow();
+    probe.play(script);
+    ASSERT_TRUE(waitFor([&] { return probe.played(); }));
+    const size_t bigPackets = (big.size() + JackMidi::kListBytes - 14 - 1) / (JackMidi::kListBytes - 14);
+    const bool all = received.waitFor(std::size(at) + bigPackets);
+    const uint64_t after = hostNow();
+    if (probe.xruns() > 0) {
+        ASSERT_EQ(kStatusOk, midi_->portDispose(in));
+        continue;
+    }
+    ASSERT_TRUE(all);
+
+    std::unique_lock guard(received.lock);
+    ASSERT_EQ(std::size(at) + bigPackets, received.packets.size());
+    for (size_t i = 0; i < std::size(at); ++i)
+        EXPECT_EQ(std::vector<uint8_t>({0x90, uint8_t(40 + i), 0x7F}), received.packets[i].second) << i;
+    std::vector<uint8_t> joined;
+    for (size_t i = std::size(at); i < received.packets.size(); ++i) {
+        joined.insert(joined.end(), received.packets[i].second.begin(), received.packets[i].second.end());
+        EXPECT_EQ(received.packets[std::size(at)].first, received.packets[i].first);
+    }
+    EXPECT_EQ(big, joined);
+    for (void* c : received.connections)
+        EXPECT_EQ(&connection, c);
+    // Stamps never go back; within a period they stand as far apart as their frames do (a
+    // frame is 20.8 µs), by the period's own clock: JACK's clock gives whole microseconds and
+    // follows the driver's wake-ups, which a loaded machine delays.
+    for (size_t i = 1; i < received.packets.size(); ++i)
+        EXPECT_GE(received.packets[i].first, received.packets[i - 1].first) << i;
+    for (size_t i = 1; i < std::size(at); ++i) {
+        if (at[i].first != at[i - 1].first)
+            continue;
+        const double frames = double(probe.writtenAt(i)) - double(probe.writtenAt(i - 1));
+        const double nanos = double(received.packets[i].first - received.packets[i - 1].first);
+        EXPECT_NEAR(frames * 1e9 / 48000.0, nanos, 2000.0 + nanos / 100) << i;
+    }
+    EXPECT_GT(received.packets.front().first, before - 100000000u);
+    // A period's frames map to the times the period spans, so its last ones lie up to a
+    // period (5.3 ms) past the moment it is processed; a loaded machine moves JACK's clock
+    // further.
+    EXPECT_LT(received.packets.back().first, after + 100000000u);
+    // Disconnecting waits for a delivery, which takes this lock.
+    guard.unlock();
+    EXPECT_EQ(0u, midi_->droppedInput(in));
+
+    ASSERT_EQ(kStatusOk, midi_->portDisconnectSource(in, from));
+    EXPECT_EQ(kStatusNoConnection, midi_->portDisconnectSource(in, from));
+    break;
+  }
+}
+
+TEST_F(JackMidiTest, EndpointsAreOtherClientsPortsAndARegistrationPostsSetupChanged)
+{
+    PortRef ownIn = 0;
+    PortRef ownOut = 0;
+    ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, "In", &Received::read, nullptr, &ownIn));
+    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &ownOut));
+    auto names = [&](bool source) {
+        std::vector<std::string> all;
+        const int32_t n = source ? midi_->getNumberOfSources() : midi_->getNumberOfDestinations();
+        for (int32_t i = 0; i < n; ++i) {
+            std::string name;
+            midi_->getStringProperty(source ? midi_->getSource(i) : midi_->getDestination(i), Property::name, &name);
+            all.push_back(name);
+        }
+        return all;
+    };
+    EXPECT_TRUE(names(true).empty());  // our own ports are not endpoints, audio ones neither
+    EXPECT_TRUE(names(false).empty());
+    midi_->deliverNotifications();
+    setupChanges_ = 0;
+
+    // "Ünïcode" as a client name: JACK names are UTF-8, ours in the application's encoding.
+    jack_client_t* other = server_.openClient("keys");
+    ASSERT_NE(nullptr, other);
+    jack_port_t* keysOut = jack_port_register(other, "Ünï out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_port_register(other, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_port_register(other, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    ASSERT_TRUE(waitFor([&] {
+        midi_->deliverNotifications();
+        return setupChanges_ > 0;
+    }));
+    const std::string client = jack_get_client_name(other);
+    EXPECT_EQ(std::vector<std::string>{client + ":\x86n\x95 out"}, names(true));  // Mac Roman
+    EXPECT_EQ(std::vector<std::string>{client + ":in"}, names(false));
+
+    // Handles and unique IDs stay while the port does; the ID is the name's, in any run.
+    const EndpointRef source = midi_->getSource(0);
+    int32_t id = 0;
+    ASSERT_EQ(kStatusOk, midi_->getIntegerProperty(source, Property::uniqueID, &id));
+    EXPECT_GT(id, 0);
+    JackMidi again(server_.name());
+    const EndpointRef sameSource = endpointNamed(again, true, client + ":\x86n\x95 out");
+    ASSERT_NE(0u, sameSource);
+    int32_t idAgain = 0;
+    ASSERT_EQ(kStatusOk, again.getIntegerProperty(sameSource, Property::uniqueID, &idAgain));
+    EXPECT_EQ(id, idAgain);
+    std::string property;
+    EXPECT_EQ(kStatusNoProperty, midi_->getIntegerProperty(source, Property::name, &id));
+    EXPECT_EQ(kStatusInvalidObject, midi_->getStringProperty(ownIn, Property::name, &property));
+
+    // The port going is a change too, and its handle answers no more.
+    setupChanges_ = 0;
+    jack_port_unregister(other, keysOut);
+    ASSERT_TRUE(waitFor([&] {
+        midi_->deliverNotifications();
+        return setupChanges_ > 0;
+    }));
+    EXPECT_TRUE(names(true).empty());
+    EXPECT_EQ(kStatusInvalidObject, midi_->getIntegerProperty(source, Property::uniqueID, &id));
+    jack_client_close(other);
+}
+
+TEST_F(JackMidiTest, TheProcessCallbackAllocatesNothingWhileItCarriesBothWays)
+{
+    // Two probes: one client both feeding and hearing ours would make a loop in the graph.
+    MidiProbe probe(server_, "peer");
+    MidiProbe listener(server_, "listener");
+    ASSERT_TRUE(probe.ok() && listener.ok());
+    Received& received = receiver();
+    PortRef in = 0;
+    PortRef out = 0;
+    ASSERT_EQ(kStatusOk, midi_->inputPortCreate(client_, "In", &Received::read, &received, &in));
+    ASSERT_EQ(kStatusOk, midi_->outputPortCreate(client_, "Out", &out));
+    const EndpointRef from = endpointNamed(*midi_, true, probe.outName());
+    const EndpointRef to = endpointNamed(*midi_, false, listener.inName());
+    ASSERT_NE(0u, from);
+    ASSERT_NE(0u, to);
+    ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, from, nullptr));
+    ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, {0xFE}).list()));
+    ASSERT_TRUE(waitFor([&] { return listener.heardCount() >= 1; }));
+
+    auto* jack = static_cast<jack_client_t*>(midi_->jackClientOf(client_));
+    ASSERT_NE(nullptr, jack);
+    gWatched.store(jack_client_thread_id(jack));
+    gWatchedAllocations.store(0);
+    gWatching.store(true, std::memory_order_release);
+    // The peer plays a note every period and the test sends one as often.
+    std::vector<MidiProbe::Scripted> script;
+    constexpr uint32_t kPeriods = 400;
+    for (uint32_t p = 0; p < kPeriods; ++p)
+        script.push_back({p, p % 256, {0x90, uint8_t(p & 0x7F), 0x40}});
+    probe.play(script);
+    const uint64_t start = probe.periods();
+    size_t sent = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!probe.played() && std::chrono::steady_clock::now() < until) {
+        if (sent < probe.periods() - start) {
+            ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, {0x80, uint8_t(sent & 0x7F), 0x00}).list()));
+            ++sent;
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    ASSERT_TRUE(probe.played());
+    // Both ways carried; all of it unless the server skipped periods.
+    ASSERT_TRUE(received.waitFor(kPeriods / 2));
+    ASSERT_TRUE(waitFor([&] { return listener.heardCount() >= 1 + sent / 2; }));
+    if (probe.xruns() == 0 && listener.xruns() == 0) {
+        EXPECT_TRUE(received.waitFor(kPeriods));
+        EXPECT_TRUE(waitFor([&] { return listener.heardCount() >= 1 + sent; }));
+    }
+    gWatching.store(false, std::memory_order_release);
+    EXPECT_EQ(0, gWatchedAllocations.load());
+    EXPECT_EQ(0u, midi_->droppedInput(in));
+}
+
+TEST(JackMidiAbsent, NoServerMeansNoClientAndNoEndpoints)
+{
+    JackMidi midi("lumetra-no-such-server-" + std::to_string(getpid()));
+    ClientRef client = 1;
+    EXPECT_EQ(kStatusServerFailed, midi.clientCreate("Lumetra", nullptr, nullptr, &client));
+    EXPECT_EQ(0u, client);
+    EXPECT_EQ(0, midi.getNumberOfSources());
+    EXPECT_EQ(0, midi.getNumberOfDestinations());
+    EXPECT_EQ(0u, midi.getSource(0));
+}
+
+} // namespace
+} // namespace lumetra::midi
