@@ -1,7 +1,11 @@
 #include "zovhost/deck/PAudioDevice.h"
 
+#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/formats/BroadcastAttributes.h"
 #include "audio/files/streams/AudioFile.h"
+#include "devices/core/PPort.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
@@ -30,7 +34,22 @@ std::string validName(std::string name)
 
 } // namespace
 
-PAudioChannel::~PAudioChannel() { setRecordFile(nullptr); }
+PAudioChannel::~PAudioChannel()
+{
+    setRecordSegment(nullptr);
+    setRecordFile(nullptr);
+}
+
+void PAudioChannel::setRecordSegment(PAudioSegment* segment)
+{
+    if (segment == segment_)
+        return;
+    if (segment)
+        segment->retain();
+    if (segment_)
+        segment_->release();
+    segment_ = segment;
+}
 
 void PAudioChannel::setRecordFile(AudioFile* file)
 {
@@ -71,7 +90,11 @@ PAudioDevice::PAudioDevice(const char* name, int32_t recordChannels)
 {
 }
 
-PAudioDevice::~PAudioDevice() = default;
+PAudioDevice::~PAudioDevice()
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+}
 
 PAudioChannel* PAudioDevice::channel(int32_t index) const
 {
@@ -289,9 +312,80 @@ void PAudioDevice::renewRecordFile(int32_t index)
 bool PAudioDevice::isRecording() const
 {
     for (int32_t i = 0; i < recordChannels_; ++i)
-        if (channels_[size_t(i)].isTakeRunning())
+        if (channels_[size_t(i)].isTakeRunning() || channels_[size_t(i)].getRecordSegment())
             return true;
     return false;
+}
+
+bool PAudioDevice::startRecording(int32_t index, double seconds)
+{
+    PAudioChannel* c = channel(index);
+    if (c && c->getRecordSegment())
+        return true;
+    PPort* output = getOutput(index);
+    if (!output || !c || !c->getRecordFile())
+        return false;
+    auto* segment = new PAudioSegment(c->getRecordFile());
+    segment->setStart(seconds);
+    segment->setFlag(kRecordSegmentFlag, true);
+    c->setRecordSegment(segment);
+    c->setTakeRunning(true);
+    output->sendEvent(segment);
+    segment->release();
+    auto* message = new FMessage("SetRecTimes");
+    message->setInt("Channel", index);
+    if (FMessenger* messenger = FMessenger::getMessenger()) {
+        messenger->post(this, message);
+    } else {
+        handleMessage(message);
+        message->release();
+    }
+    return true;
+}
+
+bool PAudioDevice::stopRecording(int32_t index, double fileStartSeconds, double endSeconds)
+{
+    PAudioChannel* c = channel(index);
+    PPort* output = getOutput(index);
+    if (!output || !c || !c->getRecordFile() || !c->getRecordSegment())
+        return false;
+    writeBroadcastInfo(index);
+    PAudioSegment* segment = c->getRecordSegment();
+    segment->retain();
+    segment->setOffset(segment->getStart() - fileStartSeconds);
+    segment->setEnd(endSeconds);
+    segment->setFlag(kRecordSegmentFlag, false);
+    c->setRecordSegment(nullptr);
+    c->setTakeRunning(false);
+    output->sendEvent(segment);
+    segment->release();
+    return true;
+}
+
+bool PAudioDevice::writeBroadcastInfo(int32_t index)
+{
+    PAudioChannel* c = channel(index);
+    AudioFile* file = c ? c->getRecordFile() : nullptr;
+    if (!file)
+        return true;
+    if (auto* broadcast = dynamic_cast<BroadcastAttributes*>(file->getObjectAttribute("Broadcast Attributes"))) {
+        broadcast->setOriginationDate(c->getRecordDate());
+        broadcast->setOriginationTime(c->getRecordTime());
+    }
+    file->refreshLength();
+    return true;
+}
+
+CmDate PAudioDevice::getRecordDate(int32_t index) const
+{
+    PAudioChannel* c = channel(index);
+    return c ? c->getRecordDate() : CmDate();
+}
+
+CmTime PAudioDevice::getRecordTime(int32_t index) const
+{
+    PAudioChannel* c = channel(index);
+    return c ? c->getRecordTime() : CmTime();
 }
 
 void PAudioDevice::setDeviceSampleRate(double rate)
@@ -321,8 +415,10 @@ bool PAudioDevice::deactivatePorts(bool)
 bool PAudioDevice::handleMessage(FMessage* message)
 {
     if (message && message->is("SetRecTimes")) {
-        if (PAudioChannel* c = channel(message->getInt("Channel")))
-            c->setTakeTimes(-1.0, 0.0);
+        if (PAudioChannel* c = channel(message->getInt("Channel"))) {
+            c->getRecordDate().setToday();
+            c->getRecordTime().setNow();
+        }
         return true;
     }
     return PDevice::handleMessage(message);

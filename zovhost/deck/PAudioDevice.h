@@ -12,6 +12,7 @@
 // Main thread only.
 
 #include "devices/core/PDevice.h"
+#include "foundation/misc/CmTime.h"
 #include "foundation/text/CmStr.h"
 #include "transport/TTimeDomain.h"
 
@@ -22,6 +23,7 @@
 namespace lumetra {
 
 class AudioFile;
+class PAudioSegment;
 
 // One record channel.
 class PAudioChannel {
@@ -47,6 +49,12 @@ public:
     // Retained by the channel; null when it has none.
     AudioFile* getRecordFile() const { return file_; }
     void setRecordFile(AudioFile* file);
+    // The segment of the take in progress (retained); null between takes.
+    PAudioSegment* getRecordSegment() const { return segment_; }
+    void setRecordSegment(PAudioSegment* segment);
+    // The day and time of day at which the current take started.
+    CmDate& getRecordDate() { return recordDate_; }
+    CmTime& getRecordTime() { return recordTime_; }
     // A take runs from beginTake to endTake; the file it went to is used until the channel
     // gets its next file.
     bool isTakeRunning() const { return takeRunning_; }
@@ -66,7 +74,10 @@ public:
 
 private:
     std::string name_;
-    AudioFile* file_ = nullptr; // retained
+    AudioFile* file_ = nullptr;       // retained
+    PAudioSegment* segment_ = nullptr; // retained
+    CmDate recordDate_;
+    CmTime recordTime_;
     int32_t counter_ = 0;
     double takeStart_ = -1.0;
     double takeLength_ = 0.0;
@@ -79,6 +90,8 @@ class PAudioDevice : public PDevice {
     LUMETRA_DECLARE_CLASS(PAudioDevice, PDevice)
 public:
     static constexpr int32_t kRecordChannels = 96;
+    // The segment flag of a take in progress; the audio track's input reads it.
+    static constexpr uint16_t kRecordSegmentFlag = 0x2;
     enum RecordFileType : int32_t { kAiff = 0, kWave = 1 };
 
     PAudioDevice();
@@ -130,6 +143,19 @@ public:
     virtual void renewRecordFile(int32_t channel);
     // Some channel's take runs.
     virtual bool isRecording() const;
+    // A take's segment over the channel's record file, flagged as recording (2) and timed
+    // at `seconds`, goes out through the channel's output; "SetRecTimes" is posted. True
+    // at once while the channel has a segment; false without output or record file.
+    bool startRecording(int32_t channel, double seconds);
+    // The segment gets its offset into the file (its time - fileStartSeconds) and its end,
+    // loses the recording flag and goes out again; the channel then forgets it. False when
+    // the channel is not recording.
+    bool stopRecording(int32_t channel, double fileStartSeconds, double endSeconds);
+    // Stamps the record file's broadcast record with the take's date and time and brings
+    // the file's length up to date from its stream.
+    bool writeBroadcastInfo(int32_t channel);
+    CmDate getRecordDate(int32_t channel) const;
+    CmTime getRecordTime(int32_t channel) const;
 
     // A changed rate or resolution renews every prepared file.
     void setDeviceSampleRate(double rate);
@@ -142,8 +168,8 @@ public:
     bool activatePorts() override { return true; }
     // Every prepared record file that holds nothing is deleted.
     bool deactivatePorts(bool flag) override;
-    // "SetRecTimes" with "Channel" resets that channel's take times; the rest goes to the
-    // device base.
+    // "SetRecTimes" with "Channel" stamps that channel's record date and time with now;
+    // the rest goes to the device base.
     bool handleMessage(FMessage* message) override;
 
 protected:

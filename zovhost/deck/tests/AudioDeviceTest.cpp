@@ -1,14 +1,20 @@
 // The recording device base: record channel names, record file names that stay inside
-// the record folder, record files and takes, the record file type and "SetRecTimes".
+// the record folder, record files and their renewal, the record folder of the active
+// project, and takes: their segments, record date and time and broadcast record.
 #include "zovhost/deck/tests/DeckTestSupport.h"
 
+#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/formats/BroadcastAttributes.h"
 #include "audio/files/streams/AudioFile.h"
+#include "devices/core/PPort.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/messaging/FMessage.h"
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/tests/FileSizeLimit.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -273,7 +279,7 @@ TEST_F(AudioDeviceTest, ARecordFileWhoseHeaderTheDiskRefusesIsRemovedAndSaysSo)
     }
 }
 
-TEST_F(AudioDeviceTest, TakeTimesAndTheirReset)
+TEST_F(AudioDeviceTest, TakeTimesOfTheDeck)
 {
     deck->beginTake(4, 2.5);
     deck->endTake(4, 1.5, 4.0);
@@ -282,14 +288,131 @@ TEST_F(AudioDeviceTest, TakeTimesAndTheirReset)
     // A take that never began starts where its length says.
     deck->endTake(5, 1.0, 3.0);
     EXPECT_EQ(deck->getTakeStart(5), 2.0);
+}
 
+// What an audio track's input sees of the takes: the segment at the start, flagged as
+// recording, and again at the end with its offset into the file and its end.
+class SegmentCatcher : public PInput {
+public:
+    struct Seen {
+        bool recording;
+        double time, offset, end;
+        AudioStream* source;
+    };
+    SegmentCatcher() : PInput(nullptr, "Audio In") {}
+    intptr_t receiveEvent(CmObject* event) override
+    {
+        auto* segment = dynamic_cast<PAudioSegment*>(event);
+        if (!segment)
+            return 0;
+        seen.push_back({segment->hasFlag(PAudioDevice::kRecordSegmentFlag), segment->getStart(), segment->getOffset(),
+                        segment->getEnd(), segment->getSourceStream()});
+        return 1;
+    }
+    std::vector<Seen> seen;
+};
+
+TEST(AudioDeviceTakes, TakesSendTheirSegmentThroughTheChannelsOutput)
+{
+    TempFolder folder;
+    dialogs::ScriptedAlerts alerts;
+    dialogs::setAlertBackend(&alerts);
+    FMessenger* messenger = FMessenger::getMessenger();
+    ASSERT_NE(messenger, nullptr);
+    auto* device = new PAudioDevice("Device", 3);
+    device->setRecordFolder(folder / "records");
+    device->setRecordFileType(PAudioDevice::kWave);
+    ASSERT_TRUE(device->createRecordFile(0));
+    ASSERT_TRUE(device->createRecordFile(1));
+    EXPECT_FALSE(device->startRecording(0, 1.0)) << "no output yet";
+
+    SegmentCatcher* tracks[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* output = new POutput(device, ("Out " + std::to_string(i)).c_str());
+        device->addOutput(output, false);
+        tracks[i] = new SegmentCatcher;
+        ASSERT_TRUE(output->connect(tracks[i]));
+    }
+    auto* extra = new POutput(device, "Out 2");
+    device->addOutput(extra, false);
+    EXPECT_FALSE(device->startRecording(2, 1.0)) << "no record file";
+    EXPECT_FALSE(device->stopRecording(0, 0.0, 1.0)) << "not recording";
+
+    ASSERT_TRUE(device->startRecording(0, 10.0));
+    ASSERT_TRUE(device->startRecording(1, 10.25));
+    EXPECT_TRUE(device->isRecording());
+    EXPECT_TRUE(device->startRecording(0, 11.0)) << "a second start changes nothing";
+    ASSERT_EQ(tracks[0]->seen.size(), 1u);
+    EXPECT_TRUE(tracks[0]->seen[0].recording);
+    EXPECT_EQ(tracks[0]->seen[0].time, 10.0);
+    EXPECT_EQ(tracks[0]->seen[0].source, device->getRecordFile(0));
+    ASSERT_EQ(tracks[1]->seen.size(), 1u);
+
+    // The record date and time come from the main thread's dispatch.
+    EXPECT_EQ(device->getRecordDate(0).getJulian(), CmDate().getJulian());
+    messenger->dispatch();
+    CmDate today;
+    today.setToday();
+    EXPECT_EQ(device->getRecordDate(0).getJulian(), today.getJulian());
+    EXPECT_EQ(device->getRecordDate(1).getJulian(), today.getJulian());
+
+    // The file's first frame lies 0.25 s before the take on channel 1.
+    ASSERT_TRUE(device->stopRecording(0, 10.0, 14.0));
+    ASSERT_TRUE(device->stopRecording(1, 10.0, 14.0));
+    EXPECT_FALSE(device->isRecording());
+    EXPECT_FALSE(device->stopRecording(0, 10.0, 15.0)) << "the take ended";
+    const struct {
+        int track;
+        double time, offset;
+    } ends[] = {{0, 10.0, 0.0}, {1, 10.25, 0.25}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.track);
+        ASSERT_EQ(tracks[end.track]->seen.size(), 2u);
+        const auto& seen = tracks[end.track]->seen[1];
+        EXPECT_FALSE(seen.recording);
+        EXPECT_EQ(seen.time, end.time);
+        EXPECT_DOUBLE_EQ(seen.offset, end.offset);
+        EXPECT_DOUBLE_EQ(seen.end, 14.0);
+    }
+    EXPECT_NE(device->getRecordFile(0), nullptr) << "the file stays the channel's until it is released";
+
+    device->release();
+    for (SegmentCatcher* track : tracks)
+        track->release();
+    dialogs::setAlertBackend(nullptr);
+    EXPECT_TRUE(alerts.records().empty());
+}
+
+// The broadcast record of a Wave take gets the take's date and time.
+TEST(AudioDeviceTakes, TheBroadcastRecordGetsTheTakesDateAndTime)
+{
+    TempFolder folder;
+    auto* device = new PAudioDevice("Device", 1);
+    device->setRecordFolder(folder / "records");
+    device->setRecordFileType(PAudioDevice::kWave);
+    ASSERT_TRUE(device->createRecordFile(0));
+    AudioFile* file = device->getRecordFile(0);
+    auto* record = new BroadcastAttributes("", "", "");
+    std::memset(record->originationDate, 'x', sizeof record->originationDate);
+    std::memset(record->originationTime, 'x', sizeof record->originationTime);
+    file->setObjectAttribute("Broadcast Attributes", record); // the file takes it over
     auto* message = new FMessage("SetRecTimes");
-    message->setInt("Channel", 4);
-    EXPECT_TRUE(deck->handleMessage(message));
+    message->setInt("Channel", 0);
+    EXPECT_TRUE(device->handleMessage(message));
     message->release();
-    EXPECT_EQ(deck->getTakeStart(4), -1.0);
-    EXPECT_EQ(deck->getTakeLength(4), 0.0);
-    EXPECT_EQ(deck->getTakeStart(5), 2.0) << "other channels keep theirs";
+    const CmDate date = device->getRecordDate(0);
+    const CmTime time = device->getRecordTime(0);
+    EXPECT_NE(date.getJulian(), CmDate().getJulian());
+    EXPECT_TRUE(device->writeBroadcastInfo(0));
+    auto* stamped = dynamic_cast<BroadcastAttributes*>(file->getObjectAttribute("Broadcast Attributes"));
+    ASSERT_NE(stamped, nullptr);
+    BroadcastAttributes expected("", "", "");
+    expected.setOriginationDate(date);
+    expected.setOriginationTime(time);
+    EXPECT_EQ(std::string(stamped->originationDate, 10), std::string(expected.originationDate, 10));
+    EXPECT_EQ(std::string(stamped->originationTime, 8), std::string(expected.originationTime, 8));
+    EXPECT_TRUE(device->writeBroadcastInfo(5)) << "no channel";
+    device->release();
 }
 
 } // namespace
