@@ -218,6 +218,56 @@ void AudioImage::clearValues()
     valueCount_ = 0;
 }
 
+bool AudioImage::reserveForGrowth(int64_t frames, int64_t step)
+{
+    // In 32-bit unsigned arithmetic throughout: the target wraps as the stored sizes do.
+    const uint32_t stepBytes = uint32_t(step) * uint32_t(std::max(1, streamChannels()));
+    if (stepBytes == 0)
+        return true;
+    const uint32_t bytes = uint32_t(std::max(0, bytesForFrames(frames)));
+    uint32_t target = ((bytes + 2 * stepBytes / 3) / stepBytes + 1) * stepBytes;
+    auto addBlock = [this](uint32_t size) {
+        Block block;
+        block.bytes.reset(new uint8_t[size]());
+        block.size = int32_t(size);
+        blocks_.push_back(std::move(block));
+    };
+    if (blocks_.empty()) {
+        addBlock(target);
+        return true;
+    }
+    for (size_t i = 0; i < blocks_.size();) {
+        const uint32_t size = uint32_t(blocks_[i].size);
+        if (size == 0) {
+            blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (size > target) {
+            target = 0;
+            break;
+        }
+        target -= size;
+        ++i;
+    }
+    if (target > 0)
+        addBlock(std::max(target, stepBytes));
+    return true;
+}
+
+bool AudioImage::appendValues(const uint8_t* values, uint32_t bytes)
+{
+    const uint32_t count = bytes / 2;
+    AudioImageCursor cursor(*this);
+    if (count == 0)
+        return true;
+    if (!cursor.valuePtr(int64_t(valueCount_) + count - 1))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        cursor.setValue(int64_t(valueCount_) + i, values[2 * i], values[2 * i + 1]);
+    valueCount_ += int32_t(count);
+    return true;
+}
+
 uint8_t* AudioImageCursor::valuePtr(int64_t index)
 {
     if (index < 0)

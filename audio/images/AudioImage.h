@@ -20,6 +20,7 @@
 
 namespace lumetra {
 
+class AudioImageWriter;
 class AudioStream;
 class CmStr;
 class FArchive;
@@ -113,6 +114,15 @@ public:
     bool isIncomplete() const;
     // Frees every block.
     void clearValues();
+    // Grows the blocks, zero-filled, to hold the values of `frames` frames rounded to
+    // steps of `step` frames per channel plus one step; true.
+    bool reserveForGrowth(int64_t frames, int64_t step);
+    // Values appended as they stand (two bytes each) from the value count on; false, with
+    // nothing appended, when the blocks cannot hold them.
+    bool appendValues(const uint8_t* values, uint32_t bytes);
+    void setValueCount(int32_t count) { valueCount_ = count; }
+    int32_t getBlockCount() const { return int32_t(blocks_.size()); }
+    int32_t getBlockSize(int32_t index) const { return blocks_[size_t(index)].size; }
 
     // --- Building (the audio is read as 16-bit frames). (0, 0) is the whole stream.
     // The peaks of interleaved frames, two bytes per channel into out: the largest positive
@@ -302,7 +312,15 @@ public:
     bool getColumnValues(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel);
     bool getColumnValuesForFrames(uint8_t* columns, int64_t startFrame, int64_t frameCount, int32_t count);
 
-    bool hasRecordingBuilder() const { return recordingBuilder_; }
+    // --- The live image of a take. The writer is made on the main thread when the take
+    // starts; the getter never makes one, so the feeding thread can call it.
+    AudioImageWriter* createWriter();
+    AudioImageWriter* getWriter() const { return writer_.get(); }
+    bool hasWriter() const { return writer_ != nullptr; }
+    // Without a writer false; else the writer finishes (a true result posts kSave) and is
+    // deleted. The result of finishing.
+    bool finishRecording();
+    bool hasRecordingBuilder() const { return recordingBuilder_ || writer_; }
     void setRecordingBuilder(bool on) { recordingBuilder_ = on; }
     // Ends the build that ran while recording; true when the image is complete.
     bool finishRecordingBuilder();
@@ -315,6 +333,7 @@ private:
     std::atomic<bool> busy_{false};
     std::atomic<bool> abandoned_{false};
     bool recordingBuilder_ = false;
+    std::unique_ptr<AudioImageWriter> writer_;
     std::vector<int32_t> postedWork_;
 };
 

@@ -1,5 +1,6 @@
 // The clip's image owner and the one background thread that loads, builds and saves images.
 #include "audio/images/AudioImage.h"
+#include "audio/images/AudioImageWriter.h"
 
 #include "audio/files/streams/AudioStream.h"
 #include "foundation/messaging/FDependencies.h"
@@ -193,9 +194,29 @@ void PAudioImage::queueJob(int32_t kind)
     }
 }
 
+AudioImageWriter* PAudioImage::createWriter()
+{
+    if (!writer_ && data_)
+        writer_ = std::make_unique<AudioImageWriter>(*data_);
+    return writer_.get();
+}
+
+bool PAudioImage::finishRecording()
+{
+    if (!writer_)
+        return false;
+    const bool finished = writer_->finish();
+    if (finished)
+        postWork(kSave);
+    writer_.reset();
+    return finished;
+}
+
 bool PAudioImage::finishRecordingBuilder()
 {
     recordingBuilder_ = false;
+    if (writer_)
+        return finishRecording();
     return data_ && !data_->isIncomplete();
 }
 

@@ -1,12 +1,20 @@
 #include "zovhost/deck/PAudioDevice.h"
 
+#include "audio/editing/functions/PAudioSegment.h"
+#include "audio/files/formats/BroadcastAttributes.h"
 #include "audio/files/streams/AudioFile.h"
+#include "devices/core/PPort.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "platform/fsmeta/FsMeta.h"
 #include "zovhost/deck/ZOVNotes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -17,20 +25,31 @@ namespace {
 
 const char* const kUndefined = "Undefined";
 
-// Cuts at most to `limit` bytes without splitting a UTF-8 sequence.
-void cutTo(std::string& text, size_t limit)
+std::string validName(std::string name)
 {
-    if (text.size() <= limit)
-        return;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
+    CmStr text(name.c_str());
+    FNFileSystem::getNativeFileSystem().makeValidName(text);
+    return text.text();
 }
 
 } // namespace
 
-PAudioChannel::~PAudioChannel() { setRecordFile(nullptr); }
+PAudioChannel::~PAudioChannel()
+{
+    setRecordSegment(nullptr);
+    setRecordFile(nullptr);
+}
+
+void PAudioChannel::setRecordSegment(PAudioSegment* segment)
+{
+    if (segment == segment_)
+        return;
+    if (segment)
+        segment->retain();
+    if (segment_)
+        segment_->release();
+    segment_ = segment;
+}
 
 void PAudioChannel::setRecordFile(AudioFile* file)
 {
@@ -41,6 +60,27 @@ void PAudioChannel::setRecordFile(AudioFile* file)
     if (file_)
         file_->release();
     file_ = file;
+    fileUsed_ = takeRunning_;
+}
+
+void PAudioChannel::setName(const char* name)
+{
+    std::string valid = validName(name ? name : "");
+    if (valid.size() > size_t(kMaxNameLength))
+        valid.resize(size_t(kMaxNameLength));
+    name_ = std::move(valid);
+    counter_ = 0;
+}
+
+std::string PAudioChannel::makeFileName()
+{
+    // No '.' in a file's base name: the extension stays the only one and ".." never forms.
+    std::replace(name_.begin(), name_.end(), '.', '_');
+    name_ = validName(name_);
+    char number[16];
+    std::snprintf(number, sizeof number, "_%02d", int(counter_));
+    ++counter_;
+    return name_ + number;
 }
 
 PAudioDevice::PAudioDevice() : PAudioDevice("Audio Device", kRecordChannels) {}
@@ -50,7 +90,11 @@ PAudioDevice::PAudioDevice(const char* name, int32_t recordChannels)
 {
 }
 
-PAudioDevice::~PAudioDevice() = default;
+PAudioDevice::~PAudioDevice()
+{
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+}
 
 PAudioChannel* PAudioDevice::channel(int32_t index) const
 {
@@ -61,20 +105,27 @@ PAudioChannel* PAudioDevice::channel(int32_t index) const
 
 void PAudioDevice::setChannelName(int32_t index, const char* name)
 {
-    if (PAudioChannel* c = channel(index))
-        c->setName(name);
+    PAudioChannel* c = channel(index);
+    if (!c)
+        return;
+    c->setName(name);
+    if (!isRecording())
+        renewRecordFile(index);
 }
 
 const char* PAudioDevice::getChannelName(int32_t index) const
 {
     const PAudioChannel* c = channel(index);
-    return c && !c->getName().empty() ? c->getName().c_str() : kUndefined;
+    return c ? c->getName().c_str() : kUndefined;
 }
 
 void PAudioDevice::setChannelStereo(int32_t index, bool stereo)
 {
-    if (PAudioChannel* c = channel(index))
-        c->setStereo(stereo);
+    PAudioChannel* c = channel(index);
+    if (!c || c->isStereo() == stereo)
+        return;
+    c->setStereo(stereo);
+    renewRecordFile(index);
 }
 
 bool PAudioDevice::isChannelStereo(int32_t index) const
@@ -91,27 +142,25 @@ std::string PAudioDevice::getRecordFolder() const
     return data.empty() ? std::string() : data + "/Lumetra/Audio";
 }
 
-std::string PAudioDevice::safeFileComponent(const std::string& name)
+void PAudioDevice::setRecordFolder(const std::string& folder)
 {
-    std::string out;
-    out.reserve(name.size());
-    for (char c : name)
-        out += (c == '/' || c == '\0') ? '_' : c;
-    if (out.empty() || out == "." || out == "..")
-        out = "Audio";
-    cutTo(out, kMaxNameBytes);
-    return out;
+    if (folder == recordFolder_)
+        return;
+    recordFolder_ = folder;
+    renewRecordFiles();
 }
 
-std::string PAudioDevice::recordFileName(int32_t index, int32_t take) const
+void PAudioDevice::update(CmObject* sender, int32_t hint)
 {
-    if (!channel(index))
-        return {};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "_%02d%s", take, isRecordFileTypeAiff() ? ".aif" : ".wav");
-    std::string base = safeFileComponent(getChannelName(index));
-    cutTo(base, kMaxNameBytes - std::string(suffix).size());
-    return base + suffix;
+    PDevice::update(sender, hint);
+    MRoot* root = MProject::instance().getActiveRoot();
+    FNPath* working = root ? root->getWorkingDirectory() : nullptr;
+    if (!working)
+        return;
+    const std::filesystem::path audio = std::filesystem::path(working->nativePath()) / "Audio";
+    std::error_code error;
+    if (std::filesystem::is_directory(audio, error) || std::filesystem::create_directories(audio, error))
+        setRecordFolder(audio.string());
 }
 
 bool PAudioDevice::createRecordFile(int32_t index)
@@ -119,18 +168,26 @@ bool PAudioDevice::createRecordFile(int32_t index)
     PAudioChannel* c = channel(index);
     if (!c)
         return false;
+    if (c->getRecordFile())
+        return true;
     const std::string folder = getRecordFolder();
     std::error_code error;
     if (folder.empty() || (!std::filesystem::create_directories(folder, error) && error)) {
         showAudioNote("Could not create record file!");
         return false;
     }
-    // The next take number whose file does not exist yet: a take never replaces a file.
+    // The next name whose file does not exist yet: a take never replaces a file. The
+    // counter has no end, but a folder holds finitely many names.
+    // Names are in the application's encoding; the file system gets them in UTF-8.
+    const FNPath parent(folder.c_str(), kPathFolder);
+    const char* extension = isRecordFileTypeAiff() ? ".aif" : ".wav";
     std::string path;
-    for (int32_t tries = 0; tries < 10000; ++tries) {
-        path = folder + "/" + recordFileName(index, c->nextTake());
-        if (!std::filesystem::exists(path, error))
-            break;
+    do
+        path = FNPath((c->makeFileName() + extension).c_str(), parent, kPathFile).nativePath();
+    while (!path.empty() && (std::filesystem::exists(path, error) || std::filesystem::is_symlink(path, error)));
+    if (path.empty()) {
+        showAudioNote("Could not create record file!");
+        return false;
     }
     auto* native = new FNPath(path.c_str(), kPathFile);
     auto* file = new AudioFile(native);
@@ -154,21 +211,30 @@ bool PAudioDevice::createRecordFile(int32_t index)
     return true;
 }
 
-void PAudioDevice::deleteRecordFile(int32_t index)
+bool PAudioDevice::deleteRecordFile(int32_t index)
+{
+    PAudioChannel* c = channel(index);
+    if (!c)
+        return false;
+    AudioFile* file = c->getRecordFile();
+    if (!file)
+        return true;
+    if (isRecording())
+        return false;
+    // A file a take went to is the take's, even before its clip holds it.
+    if (!c->isFileUsed() && file->getLength() <= 0)
+        file->closeAndDelete();
+    c->setRecordFile(nullptr);
+    return true;
+}
+
+bool PAudioDevice::releaseRecordFile(int32_t index)
 {
     PAudioChannel* c = channel(index);
     if (!c || !c->getRecordFile())
-        return;
-    AudioFile* file = c->getRecordFile();
-    if (file->getLength() <= 0)
-        file->closeAndDelete();
+        return false;
     c->setRecordFile(nullptr);
-}
-
-void PAudioDevice::closeRecordFile(int32_t index)
-{
-    if (PAudioChannel* c = channel(index))
-        c->setRecordFile(nullptr);
+    return false;
 }
 
 AudioFile* PAudioDevice::getRecordFile(int32_t index) const
@@ -180,14 +246,16 @@ AudioFile* PAudioDevice::getRecordFile(int32_t index) const
 std::string PAudioDevice::getRecordFilePath(int32_t index) const
 {
     AudioFile* file = getRecordFile(index);
-    FPath* path = file ? file->getPath() : nullptr;
-    return path ? std::string(path->fullPath().text()) : std::string();
+    const auto* path = file ? dynamic_cast<const FNPath*>(file->getPath()) : nullptr;
+    return path ? path->nativePath() : std::string();
 }
 
 void PAudioDevice::beginTake(int32_t index, double seconds)
 {
-    if (PAudioChannel* c = channel(index))
+    if (PAudioChannel* c = channel(index)) {
         c->setTakeTimes(seconds, 0.0);
+        c->setTakeRunning(true);
+    }
 }
 
 void PAudioDevice::endTake(int32_t index, double recordedSeconds, double seconds)
@@ -198,6 +266,7 @@ void PAudioDevice::endTake(int32_t index, double recordedSeconds, double seconds
     // A take that never began starts where its recorded length says it did.
     const double start = c->getTakeStart() >= 0.0 ? c->getTakeStart() : seconds - recordedSeconds;
     c->setTakeTimes(start, recordedSeconds);
+    c->setTakeRunning(false);
 }
 
 double PAudioDevice::getTakeStart(int32_t index) const
@@ -232,30 +301,124 @@ void PAudioDevice::renewRecordFiles()
 
 void PAudioDevice::renewRecordFile(int32_t index)
 {
-    deleteRecordFile(index);
-    createRecordFile(index);
+    PAudioChannel* c = channel(index);
+    if (!c)
+        return;
+    c->resetNameCounter();
+    if (c->getRecordFile() && !isRecording() && deleteRecordFile(index))
+        createRecordFile(index);
+}
+
+bool PAudioDevice::isRecording() const
+{
+    for (int32_t i = 0; i < recordChannels_; ++i)
+        if (channels_[size_t(i)].isTakeRunning() || channels_[size_t(i)].getRecordSegment())
+            return true;
+    return false;
+}
+
+bool PAudioDevice::startRecording(int32_t index, double seconds)
+{
+    PAudioChannel* c = channel(index);
+    if (c && c->getRecordSegment())
+        return true;
+    PPort* output = getOutput(index);
+    if (!output || !c || !c->getRecordFile())
+        return false;
+    auto* segment = new PAudioSegment(c->getRecordFile());
+    segment->setStart(seconds);
+    segment->setFlag(kRecordSegmentFlag, true);
+    c->setRecordSegment(segment);
+    c->setTakeRunning(true);
+    output->sendEvent(segment);
+    segment->release();
+    auto* message = new FMessage("SetRecTimes");
+    message->setInt("Channel", index);
+    if (FMessenger* messenger = FMessenger::getMessenger()) {
+        messenger->post(this, message);
+    } else {
+        handleMessage(message);
+        message->release();
+    }
+    return true;
+}
+
+bool PAudioDevice::stopRecording(int32_t index, double fileStartSeconds, double endSeconds)
+{
+    PAudioChannel* c = channel(index);
+    PPort* output = getOutput(index);
+    if (!output || !c || !c->getRecordFile() || !c->getRecordSegment())
+        return false;
+    writeBroadcastInfo(index);
+    PAudioSegment* segment = c->getRecordSegment();
+    segment->retain();
+    segment->setOffset(segment->getStart() - fileStartSeconds);
+    segment->setEnd(endSeconds);
+    segment->setFlag(kRecordSegmentFlag, false);
+    c->setRecordSegment(nullptr);
+    c->setTakeRunning(false);
+    output->sendEvent(segment);
+    segment->release();
+    return true;
+}
+
+bool PAudioDevice::writeBroadcastInfo(int32_t index)
+{
+    PAudioChannel* c = channel(index);
+    AudioFile* file = c ? c->getRecordFile() : nullptr;
+    if (!file)
+        return true;
+    if (auto* broadcast = dynamic_cast<BroadcastAttributes*>(file->getObjectAttribute("Broadcast Attributes"))) {
+        broadcast->setOriginationDate(c->getRecordDate());
+        broadcast->setOriginationTime(c->getRecordTime());
+    }
+    file->refreshLength();
+    return true;
+}
+
+CmDate PAudioDevice::getRecordDate(int32_t index) const
+{
+    PAudioChannel* c = channel(index);
+    return c ? c->getRecordDate() : CmDate();
+}
+
+CmTime PAudioDevice::getRecordTime(int32_t index) const
+{
+    PAudioChannel* c = channel(index);
+    return c ? c->getRecordTime() : CmTime();
 }
 
 void PAudioDevice::setDeviceSampleRate(double rate)
 {
-    if (rate <= 0.0)
+    if (rate <= 0.0 || rate == sampleRate_)
         return;
     sampleRate_ = rate;
     rebuildSamplesDomain();
+    renewRecordFiles();
+}
+
+void PAudioDevice::setDeviceResolution(int32_t bits)
+{
+    if (bits == resolution_)
+        return;
+    resolution_ = bits;
+    renewRecordFiles();
 }
 
 bool PAudioDevice::deactivatePorts(bool)
 {
     for (int32_t i = 0; i < recordChannels_; ++i)
-        closeRecordFile(i);
+        deleteRecordFile(i);
     return true;
 }
 
 bool PAudioDevice::handleMessage(FMessage* message)
 {
     if (message && message->is("SetRecTimes")) {
-        if (PAudioChannel* c = channel(message->getInt("Channel")))
-            c->setTakeTimes(-1.0, 0.0);
+        if (PAudioChannel* c = channel(message->getInt("Channel"))) {
+            c->getRecordDate().setToday();
+            c->getRecordTime().setNow();
+        }
         return true;
     }
     return PDevice::handleMessage(message);

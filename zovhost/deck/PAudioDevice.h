@@ -4,13 +4,15 @@
 // each), the device's sample rate, resolution and samples time domain, the record folder
 // and the record file type. Audio tracks find the studio's audio device by this class.
 //
-// Record file names come from channel names, which are project data: a name becomes one
-// file-name component inside the record folder (no '/', NUL, "." or ".."; at most 255
-// bytes), so a channel can never make the device write outside that folder.
+// Record file names come from channel names, which are project data: the native file
+// system makes a name valid ('/' becomes '_'), a name holds at most 32 characters, and
+// every '.' of it becomes '_' before it names a file, so a channel name is one file-name
+// component inside the record folder and can never make the device write outside it.
 //
 // Main thread only.
 
 #include "devices/core/PDevice.h"
+#include "foundation/misc/CmTime.h"
 #include "foundation/text/CmStr.h"
 #include "transport/TTimeDomain.h"
 
@@ -21,25 +23,47 @@
 namespace lumetra {
 
 class AudioFile;
+class PAudioSegment;
 
 // One record channel.
 class PAudioChannel {
 public:
+    static constexpr int32_t kMaxNameLength = 32;
+
     PAudioChannel() = default;
     PAudioChannel(const PAudioChannel&) = delete;
     PAudioChannel& operator=(const PAudioChannel&) = delete;
     ~PAudioChannel();
 
     const std::string& getName() const { return name_; }
-    void setName(const char* name) { name_ = name ? name : ""; }
+    // Made valid by the native file system and cut to kMaxNameLength characters (the
+    // application's encoding); the name counter starts again at 0.
+    void setName(const char* name);
+    // "%s_%02d" of the name (its '.' made '_', which the name keeps) and the name counter,
+    // which then grows by 1.
+    std::string makeFileName();
+    int32_t getNameCounter() const { return counter_; }
+    void resetNameCounter() { counter_ = 0; }
     bool isStereo() const { return stereo_; }
     void setStereo(bool on) { stereo_ = on; }
     // Retained by the channel; null when it has none.
     AudioFile* getRecordFile() const { return file_; }
     void setRecordFile(AudioFile* file);
-    // The next take number (1 for the first file).
-    int32_t nextTake() { return ++takes_; }
-    int32_t getTakeCount() const { return takes_; }
+    // The segment of the take in progress (retained); null between takes.
+    PAudioSegment* getRecordSegment() const { return segment_; }
+    void setRecordSegment(PAudioSegment* segment);
+    // The day and time of day at which the current take started.
+    CmDate& getRecordDate() { return recordDate_; }
+    CmTime& getRecordTime() { return recordTime_; }
+    // A take runs from beginTake to endTake; the file it went to is used until the channel
+    // gets its next file.
+    bool isTakeRunning() const { return takeRunning_; }
+    bool isFileUsed() const { return fileUsed_; }
+    void setTakeRunning(bool on)
+    {
+        takeRunning_ = on;
+        fileUsed_ = fileUsed_ || on;
+    }
     double getTakeStart() const { return takeStart_; }
     double getTakeLength() const { return takeLength_; }
     void setTakeTimes(double start, double length)
@@ -50,49 +74,56 @@ public:
 
 private:
     std::string name_;
-    AudioFile* file_ = nullptr; // retained
-    int32_t takes_ = 0;
+    AudioFile* file_ = nullptr;       // retained
+    PAudioSegment* segment_ = nullptr; // retained
+    CmDate recordDate_;
+    CmTime recordTime_;
+    int32_t counter_ = 0;
     double takeStart_ = -1.0;
     double takeLength_ = 0.0;
     bool stereo_ = false;
+    bool takeRunning_ = false;
+    bool fileUsed_ = false;
 };
 
 class PAudioDevice : public PDevice {
     LUMETRA_DECLARE_CLASS(PAudioDevice, PDevice)
 public:
     static constexpr int32_t kRecordChannels = 96;
+    // The segment flag of a take in progress; the audio track's input reads it.
+    static constexpr uint16_t kRecordSegmentFlag = 0x2;
     enum RecordFileType : int32_t { kAiff = 0, kWave = 1 };
-    static constexpr int32_t kMaxNameBytes = 255;
 
     PAudioDevice();
     PAudioDevice(const char* name, int32_t recordChannels);
     ~PAudioDevice() override;
 
     int32_t getRecordChannelCount() const { return recordChannels_; }
-    // Out-of-range channels are ignored; their name reads "Undefined".
+    // Out-of-range channels are ignored; their name reads "Undefined". A new name renews
+    // the channel's prepared file unless a take runs.
     void setChannelName(int32_t channel, const char* name);
     const char* getChannelName(int32_t channel) const;
+    // A change replaces the channel's prepared file unless a take runs.
     void setChannelStereo(int32_t channel, bool stereo);
     bool isChannelStereo(int32_t channel) const;
 
     // The folder new record files go to; empty means the data folder's "Audio" folder.
-    void setRecordFolder(const std::string& folder) { recordFolder_ = folder; }
+    // A change renews every prepared file. `update` sets it to the folder "Audio" of the
+    // active project's working directory, made when missing.
+    void setRecordFolder(const std::string& folder);
     std::string getRecordFolder() const;
-    // The file name the channel's next take would get: "%s_%02d" of the safe channel name
-    // and the take number, with the type's extension. Empty for a channel out of range.
-    std::string recordFileName(int32_t channel, int32_t take) const;
-    // One safe file-name component made of a channel name (see above).
-    static std::string safeFileComponent(const std::string& name);
 
-    // Makes the channel's next record file (the folder is created when missing). False,
-    // with "Could not create record file!" in a note alert, when it cannot be written.
+    // Prepares the channel's record file under the next free name (the folder is created
+    // when missing); true at once when it has one. False, with "Could not create record
+    // file!" in a note alert, when it cannot be written.
     bool createRecordFile(int32_t channel);
-    // Forgets the file and removes it from the disk when nothing was recorded into it.
-    void deleteRecordFile(int32_t channel);
-    // Forgets the file, keeping what it holds.
-    void closeRecordFile(int32_t channel);
+    // Removes the prepared file from the disk and forgets it. Refused (false) while a take
+    // runs; a file that holds recorded frames is kept on the disk.
+    bool deleteRecordFile(int32_t channel);
+    // Forgets the file, keeping it on the disk: it belongs to the take's clip now.
+    bool releaseRecordFile(int32_t channel);
     AudioFile* getRecordFile(int32_t channel) const;
-    // The full path of the channel's record file; empty without one.
+    // The full path of the channel's record file in UTF-8; empty without one.
     std::string getRecordFilePath(int32_t channel) const;
     void beginTake(int32_t channel, double seconds);
     void endTake(int32_t channel, double recordedSeconds, double seconds);
@@ -107,20 +138,38 @@ public:
     virtual void recordFileTypeChanged();
     // Every channel that has a record file gets its next one.
     void renewRecordFiles();
-    // One channel: close, then create the next.
+    // One channel: the name counter starts again at 0; unless a take runs, a prepared file
+    // is replaced by a new one (a channel without one gets none).
     virtual void renewRecordFile(int32_t channel);
+    // Some channel's take runs.
+    virtual bool isRecording() const;
+    // A take's segment over the channel's record file, flagged as recording (2) and timed
+    // at `seconds`, goes out through the channel's output; "SetRecTimes" is posted. True
+    // at once while the channel has a segment; false without output or record file.
+    bool startRecording(int32_t channel, double seconds);
+    // The segment gets its offset into the file (its time - fileStartSeconds) and its end,
+    // loses the recording flag and goes out again; the channel then forgets it. False when
+    // the channel is not recording.
+    bool stopRecording(int32_t channel, double fileStartSeconds, double endSeconds);
+    // Stamps the record file's broadcast record with the take's date and time and brings
+    // the file's length up to date from its stream.
+    bool writeBroadcastInfo(int32_t channel);
+    CmDate getRecordDate(int32_t channel) const;
+    CmTime getRecordTime(int32_t channel) const;
 
+    // A changed rate or resolution renews every prepared file.
     void setDeviceSampleRate(double rate);
-    void setDeviceResolution(int32_t bits) { resolution_ = bits; }
+    void setDeviceResolution(int32_t bits);
     double getSampleRate() const { return sampleRate_; }
     int32_t getResolution() const { return resolution_; }
     const TTimeDomain& getSamplesDomain() const { return samples_; }
 
+    void update(CmObject* sender, int32_t hint) override;
     bool activatePorts() override { return true; }
-    // Every record channel forgets its record file.
+    // Every prepared record file that holds nothing is deleted.
     bool deactivatePorts(bool flag) override;
-    // "SetRecTimes" with "Channel" resets that channel's take times; the rest goes to the
-    // device base.
+    // "SetRecTimes" with "Channel" stamps that channel's record date and time with now;
+    // the rest goes to the device base.
     bool handleMessage(FMessage* message) override;
 
 protected:

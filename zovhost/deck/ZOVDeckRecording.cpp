@@ -89,7 +89,7 @@ std::string ZOVDeckRecording::getRecordFilePath(int32_t n)
     return deck_.getRecordFile(n) ? deck_.getRecordFilePath(n) : std::string();
 }
 
-void ZOVDeckRecording::closeRecordFile(int32_t n) { deck_.closeRecordFile(n); }
+void ZOVDeckRecording::closeRecordFile(int32_t n) { deck_.releaseRecordFile(n); }
 
 void ZOVDeckRecording::beginTake(int32_t n, double seconds) { deck_.beginTake(n, seconds); }
 

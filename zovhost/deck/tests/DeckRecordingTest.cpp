@@ -52,7 +52,7 @@ TEST_F(DeckRecording, RecordEnableWithoutAnActiveInputShowsTheInputAlert)
                                                        "Open the Input window and enable the desired input."}));
     EXPECT_FALSE(ZOVDeck::recordEnabledMask().test(0));
     EXPECT_FALSE(deck->isRecording());
-    EXPECT_NE(deck->getRecordFilePath(0).find("Vocals_01"), std::string::npos);
+    EXPECT_NE(deck->getRecordFilePath(0).find("Vocals_00"), std::string::npos);
     EXPECT_FALSE(deck->setRecording(96, true));
 }
 
