@@ -1,0 +1,21 @@
+#include "devices/transport/DevicesTransportRegistration.h"
+
+#include "devices/midi/DevicesMidiRegistration.h"
+#include "devices/transport/TransportDevice.h"
+#include "transport/values/ValuesRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& devicesTransportRegistrationTable()
+{
+    static RegistrationTable table("devices_transport",
+                                   {&devicesMidiRegistrationTable(), &transportValuesRegistrationTable()},
+                                   {
+                                       &registerTransportDeviceClasses,
+                                   });
+    return table;
+}
+
+void registerDevicesTransport() { devicesTransportRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,145 @@
+#pragma once
+// The studio device "Transport": the control surface of the program-wide transport. Every
+// transport button, time field and switch of the panel, every remote control and every key
+// command of the category "Transport" goes through its values, which skins and remotes bind
+// by name and tag through the fixed parameter table (the table's order is the parameter
+// index).
+
+#include "devices/core/PDevice.h"
+#include "transport/TTime.h"
+#include "transport/values/TTempoValue.h"
+#include "transport/values/TTimeDomainValue.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UValue.h"
+
+namespace lumetra {
+
+class TransportDevice : public PDevice {
+    LUMETRA_DECLARE_CLASS(TransportDevice, PDevice)
+public:
+    static constexpr const char* kDeviceName = "Transport";
+    // The studio's device-list flags of the one transport device.
+    static constexpr uint32_t kDeviceFlags = 7;
+    // Until the project sets its length.
+    static constexpr double kInitialMaxSeconds = 1800.0;
+
+    // Tags of the parameter table.
+    enum Tag : int32_t {
+        kMarkerWindowTag = 0,
+        kReturnToZeroTag = 1,
+        kGotoEndTag = 2,
+        kStartTag = 4017,
+        kStopTag = 4018,
+        kForwardTag = 4019,
+        kRewindTag = 4020,
+        kRecordTag = 4021,
+        kPunchInTag = 4022,
+        kPunchOutTag = 4023,
+        kCycleTag = 4024,
+        kTimeTag = 4025,
+        kDisplayTimeTag = 4026,
+        kTimeFormatTag = 4027,
+        kTempoTag = 4028,
+        kSignatureTag = 4029,
+        kPunchInTimeTag = 4030,
+        kPunchOutTimeTag = 4031,
+        kCycleLeftTimeTag = 4032,
+        kCycleRightTimeTag = 4033,
+        kPreRollTag = 4034,
+        kPostRollTag = 4035,
+        kSyncActiveTag = 4036,
+        kEditModeTag = 4038,
+        kUsePrePostTag = 4039,
+        kNudgeUpTag = 4096,
+        kNudgeDownTag = 4097,
+        kMessageTag = 4098,
+        kMetronomeOnTag = 4099,
+        kMasterOnTag = 4100,
+        kRecordModeTag = 4101,
+        kCycleRecordModeTag = 4102,
+        kRecordFromLeftLocatorTag = 4103,
+        kMidiInActivityTag = 4104,
+        kMidiOutActivityTag = 4105,
+        kFirstMarkerButtonTag = 1500, // 1500 .. 1507: marker buttons 1 .. 8
+        kFirstSetMarkerTag = 1000,    // 1000 .. 1011: store marker 1 .. 12
+        kFirstGotoMarkerTag = 1012,   // 1012 .. 1023: locate to marker 1 .. 12
+    };
+    static constexpr int32_t kMarkerButtonCount = 8;
+    static constexpr int32_t kMarkerSwitchCount = 12;
+    static constexpr int32_t kParameterCount = 43;
+
+    // Named "Transport", the values as the table gives them and each bound to the device.
+    TransportDevice();
+    // Clears the process-wide device when it is this one.
+    ~TransportDevice() override;
+
+    // The one device (null until the start-up hook made it, and after it went).
+    static TransportDevice* getTransportDevice();
+    static void setTransportDevice(TransportDevice* device);
+
+    intptr_t queryParameter(int32_t kind, int32_t tag, const char* name) override;
+    UValue* getParameterTag(const char* name) override;
+    // The set-marker and go-to-marker switches (tags 1000 .. 1023); null for other tags.
+    UValue* getMarkerSwitch(int32_t tag);
+
+    // The table, for the device-node queries and for tests.
+    static const PParameterEntry* parameterTable();
+
+private:
+    void bindValues();
+
+    UValue start_;
+    UValue stop_;
+    UValue forward_;
+    UValue rewind_;
+    UValue returnToZero_;
+    UValue gotoEnd_;
+    UValue record_;
+    UValue nudgeUp_;
+    UValue nudgeDown_;
+    UValue punchIn_;
+    UValue punchOut_;
+    UValue cycle_;
+    TTimeValue time_;
+    TTimeValue displayTime_;
+    TTimeValue punchInTime_;
+    TTimeValue punchOutTime_;
+    TTimeValue cycleLeftTime_;
+    TTimeValue cycleRightTime_;
+    TPrerollValue preRoll_;
+    TPrerollValue postRoll_;
+    TTimeDomainValue timeFormat_;
+    TTempoValue tempo_;
+    TSignatureValue signature_;
+    UValue syncActive_;
+    UStringValue message_;
+    UValue metronomeOn_;
+    UValue masterOn_;
+    UValue editMode_;
+    UValue usePrePost_;
+    UStringListValue recordMode_;
+    UStringListValue cycleRecordMode_;
+    UValue recordFromLeftLocator_;
+    UIntValue midiInActivity_;
+    UIntValue midiOutActivity_;
+    UValue markerButtons_[kMarkerButtonCount];
+    UValue markerWindow_;
+    UValue setMarker_[kMarkerSwitchCount];
+    UValue gotoMarker_[kMarkerSwitchCount];
+
+    uint8_t running_ = 0;
+    uint8_t recording_ = 0;
+    uint8_t forwarding_ = 0;
+    uint8_t rewinding_ = 0;
+    uint8_t countingIn_ = 0;
+    double lastShownPosition_ = -1.0;
+    double displayHoldUntil_ = 0.0;
+    double windStartPosition_ = 0.0;
+    double windStartClock_ = 0.0;
+    double windSpeed_ = 4.0;
+    TTime startPosition_;
+};
+
+void registerTransportDeviceClasses();
+
+} // namespace lumetra

@@ -1,0 +1,213 @@
+// The transport device: its parameter table, its values and the process-wide device.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "devices/transport/TransportDevice.h"
+
+namespace lumetra::test {
+namespace {
+
+constexpr int32_t kAny = INT_MIN; // the initial integer is not the entry's state
+
+// The panel's parameters as the device must expose them, in index order.
+struct Expected {
+    int32_t tag;
+    const char* name;
+    const char* kind;
+    int32_t initial;
+};
+const Expected kTable[] = {
+    {4017, "start", "UValue", 0},
+    {4018, "stop", "UValue", 1},
+    {4019, "forward", "UValue", 0},
+    {4020, "rewind", "UValue", 0},
+    {1, "returnToZero", "UValue", 0},
+    {2, "gotoEnd", "UValue", 0},
+    {4021, "record", "UValue", 0},
+    {4096, "nudgeUp", "UValue", 0},
+    {4097, "nudgeDown", "UValue", 0},
+    {4022, "punchIn", "UValue", 0},
+    {4023, "punchOut", "UValue", 0},
+    {4024, "cycle", "UValue", 0},
+    {4025, "time", "TTimeValue", 0},
+    {4026, "displayTime", "TTimeValue", 0},
+    {4030, "punchInTime", "TTimeValue", 0},
+    {4031, "punchOutTime", "TTimeValue", 0},
+    {4032, "cycleLeftTime", "TTimeValue", 0},
+    {4033, "cycleRightTime", "TTimeValue", 0},
+    {4034, "preRoll", "TPrerollValue", 0},
+    {4035, "postRoll", "TPrerollValue", 0},
+    {4027, "timeFormat", "TTimeDomainValue", kAny},
+    {4028, "tempo", "TTempoValue", 120},
+    {4029, "signature", "TSignatureValue", kAny},
+    {4036, "syncActive", "UValue", 0},
+    {4098, "message", "UStringValue", kAny},
+    {4099, "metronomeOn", "UValue", 0},
+    {4100, "masterOn", "UValue", 0},
+    {4038, "editMode", "UValue", 0},
+    {4039, "usePrePost", "UValue", 0},
+    {4101, "recordMode", "UStringListValue", 0},
+    {4102, "cycleRecordMode", "UStringListValue", 0},
+    {4103, "recordFromLeftLocator", "UValue", 0},
+    {4104, "midiInActivity", "UIntValue", 0},
+    {4105, "midiOutActivity", "UIntValue", 0},
+    {1500, "markerButtonL", "UValue", 0},
+    {1501, "markerButtonR", "UValue", 0},
+    {1502, "markerButton3", "UValue", 0},
+    {1503, "markerButton4", "UValue", 0},
+    {1504, "markerButton5", "UValue", 0},
+    {1505, "markerButton6", "UValue", 0},
+    {1506, "markerButton7", "UValue", 0},
+    {1507, "markerButton8", "UValue", 0},
+    {0, "markerWindow", "UValue", 0},
+};
+constexpr int32_t kCount = int32_t(sizeof kTable / sizeof kTable[0]);
+
+struct DeviceRef {
+    TransportDevice* device = new TransportDevice;
+    ~DeviceRef() { device->release(); }
+};
+
+UValue* valueOf(TransportDevice& device, int32_t tag)
+{
+    return reinterpret_cast<UValue*>(device.queryParameter(PDeviceNode::kQueryValue, tag, nullptr));
+}
+
+TEST(TransportDeviceTable, EveryEntryInOrderWithItsTagNameKindAndState)
+{
+    DeviceRef ref;
+    TransportDevice& device = *ref.device;
+    ASSERT_EQ(device.queryParameter(PDeviceNode::kQueryCount, 0, nullptr), kCount);
+    EXPECT_EQ(device.getParameterCount(), kCount);
+    for (int32_t index = 0; index < kCount; ++index) {
+        const Expected& row = kTable[index];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(device.queryParameter(PDeviceNode::kQueryTagAt, index, nullptr), row.tag);
+        auto* name = reinterpret_cast<const char*>(device.queryParameter(PDeviceNode::kQueryName, row.tag, nullptr));
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, row.name);
+        UValue* value = valueOf(device, row.tag);
+        ASSERT_NE(value, nullptr);
+        EXPECT_STREQ(value->getClassName(), row.kind);
+        EXPECT_EQ(value->getTag(), row.tag);
+        EXPECT_EQ(value->getOwner(), &device);
+        EXPECT_EQ(device.getParameterTag(row.name), value);
+        EXPECT_EQ(device.getValue(row.name), value);
+        if (row.initial != kAny) {
+            EXPECT_EQ(value->getValue(), row.initial);
+        }
+    }
+    // Every value is a member of its own.
+    for (int32_t a = 0; a < kCount; ++a)
+        for (int32_t b = a + 1; b < kCount; ++b)
+            EXPECT_NE(valueOf(device, kTable[a].tag), valueOf(device, kTable[b].tag)) << a << " " << b;
+}
+
+TEST(TransportDeviceTable, IndexesAndNamesOutsideTheTableFindNothing)
+{
+    DeviceRef ref;
+    TransportDevice& device = *ref.device;
+    for (int32_t index : {-1, kCount}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(device.queryParameter(PDeviceNode::kQueryTagAt, index, nullptr), -1);
+    }
+    EXPECT_EQ(device.queryParameter(PDeviceNode::kQueryTagAt, kCount - 1, nullptr), 0);
+    for (int32_t tag : {3, 999, 1508, 4016, 4037, 4106}) {
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(valueOf(device, tag), nullptr);
+    }
+    for (const char* name : {"", "Start", "markerButton1", "markerButton9", "starts"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(device.getParameterTag(name), nullptr);
+    }
+    EXPECT_EQ(device.getParameterTag(nullptr), nullptr);
+}
+
+TEST(TransportDeviceTable, RangesTextsAndLimitsAsConstructed)
+{
+    DeviceRef ref;
+    TransportDevice& device = *ref.device;
+    EXPECT_STREQ(device.getName().text(), "Transport");
+
+    for (int32_t tag : {TransportDevice::kTimeTag, TransportDevice::kDisplayTimeTag}) {
+        auto* time = static_cast<TTimeValue*>(valueOf(device, tag));
+        EXPECT_EQ(time->getMaxRaw(), 1800.0);
+        EXPECT_EQ(time->getMinRaw(), 0.0);
+        time->setRawValue(1800.5);
+        EXPECT_EQ(time->getRawValue(), 1800.0);
+        time->setRawValue(1799.5);
+        EXPECT_EQ(time->getRawValue(), 1799.5);
+    }
+    for (int32_t tag : {TransportDevice::kPreRollTag, TransportDevice::kPostRollTag, TransportDevice::kTempoTag})
+        EXPECT_TRUE(valueOf(device, tag)->wheelSteps()) << tag;
+
+    auto* tempo = static_cast<TTempoValue*>(valueOf(device, TransportDevice::kTempoTag));
+    EXPECT_EQ(tempo->getFloatMin(), 1.0f);
+    EXPECT_EQ(tempo->getFloatMax(), 300.0f);
+
+    CmStr text;
+    valueOf(device, TransportDevice::kMessageTag)->getString(text);
+    EXPECT_STREQ(text.text(), "Offline");
+
+    struct Lists {
+        int32_t tag;
+        const char* first;
+        const char* second;
+    };
+    for (const Lists& list : {Lists{TransportDevice::kRecordModeTag, "Normal", "Merge"},
+                              Lists{TransportDevice::kCycleRecordModeTag, "Mix", "Overwrite Mode"}}) {
+        auto* value = static_cast<UStringListValue*>(valueOf(device, list.tag));
+        ASSERT_EQ(value->countStrings(), 2);
+        EXPECT_STREQ(value->getStringAt(0), list.first);
+        EXPECT_STREQ(value->getStringAt(1), list.second);
+    }
+
+    for (int32_t tag : {TransportDevice::kMidiInActivityTag, TransportDevice::kMidiOutActivityTag}) {
+        UValue* meter = valueOf(device, tag);
+        EXPECT_EQ(meter->getMin(), 0);
+        EXPECT_EQ(meter->getMax(), 127);
+    }
+}
+
+TEST(TransportDeviceTable, MarkerSwitchesAreOwnedWithTheirTags)
+{
+    DeviceRef ref;
+    TransportDevice& device = *ref.device;
+    for (int32_t tag : {999, 1024, 1500, 0})
+        EXPECT_EQ(device.getMarkerSwitch(tag), nullptr) << tag;
+    for (int32_t tag = 1000; tag <= 1023; ++tag) {
+        SCOPED_TRACE(tag);
+        UValue* value = device.getMarkerSwitch(tag);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->getTag(), tag);
+        EXPECT_EQ(value->getOwner(), &device);
+        EXPECT_EQ(value->getValue(), 0);
+        if (tag > 1000) {
+            EXPECT_NE(value, device.getMarkerSwitch(tag - 1));
+        }
+    }
+}
+
+TEST(TransportDeviceTable, ClassNamesAndTheProcessWideDevice)
+{
+    auto* device = new TransportDevice;
+    EXPECT_STREQ(device->getClassName(), "TransportDevice");
+    EXPECT_TRUE(device->isTypeOf("TransportDevice"));
+    EXPECT_FALSE(device->isTypeOf("PDevice"));
+    for (const char* name : {"TransportDevice", "PDevice", "PDeviceNode", "FNode", "FShared", "CmObject"})
+        EXPECT_TRUE(device->isA(name)) << name;
+    EXPECT_FALSE(device->isA("PMidiDevice"));
+
+    // A second device goes without taking the first's place.
+    TransportDevice::setTransportDevice(device);
+    auto* other = new TransportDevice;
+    other->release();
+    EXPECT_EQ(TransportDevice::getTransportDevice(), device);
+    device->release();
+    EXPECT_EQ(TransportDevice::getTransportDevice(), nullptr);
+}
+
+} // namespace
+} // namespace lumetra::test
