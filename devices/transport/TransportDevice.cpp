@@ -1,8 +1,10 @@
 #include "devices/transport/TransportDevice.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "foundation/object/FClass.h"
+#include "framework/GCommandManager.h"
 
 namespace lumetra {
 
@@ -13,7 +15,105 @@ TransportDevice* gTransportDevice = nullptr;
 const char* const kRecordModes[] = {"Normal", "Merge", nullptr};
 const char* const kCycleRecordModes[] = {"Mix", "Overwrite Mode", nullptr};
 
+// Keypad keys the key code has no name for.
+constexpr uint8_t kPadStar = 34;
+constexpr uint8_t kPadPlus = 35;
+constexpr uint8_t kPadMinus = 37;
+constexpr uint8_t kPadSlash = 39;
+constexpr uint8_t pad(int digit) { return uint8_t(UKeyCode::kPad0 + digit); }
+constexpr const char* kCategory = TransportDevice::kCommandCategory;
+
+// Default keys; a command listed twice gets both keys, one without a key is registered
+// keyless.
+const GKeyTableEntry kKeyTable[] = {
+    {kCategory, "Start", UKeyCode(0, UKeyCode::kEnter, 0)},
+    {kCategory, "Stop", UKeyCode(0, UKeyCode::kPad0, 0)},
+    {kCategory, "StartStop", UKeyCode(0, UKeyCode::kSpace, 0)},
+    {kCategory, "StartStop Preview", UKeyCode()},
+    {kCategory, "Record", UKeyCode(0, kPadStar, 0)},
+    {kCategory, "Rewind", UKeyCode(0, kPadMinus, 0)},
+    {kCategory, "Forward", UKeyCode(0, kPadPlus, 0)},
+    {kCategory, "Return to Zero", UKeyCode(0, UKeyCode::kPadPoint, 0)},
+    {kCategory, "Return to Zero", UKeyCode(',', 0, 0)},
+    {kCategory, "Goto End", UKeyCode()},
+    {kCategory, "Cycle", UKeyCode(0, kPadSlash, 0)},
+    {kCategory, "AutoPunch In", UKeyCode('i', 0, 0)},
+    {kCategory, "AutoPunch Out", UKeyCode('o', 0, 0)},
+    {kCategory, "Nudge Up", UKeyCode(0, kPadPlus, UKeyCode::kCommand)},
+    {kCategory, "Nudge Down", UKeyCode(0, kPadMinus, UKeyCode::kCommand)},
+    {kCategory, "Restart", UKeyCode()},
+    {kCategory, "To Left Locator", UKeyCode(0, pad(1), 0)},
+    {kCategory, "To Right Locator", UKeyCode(0, pad(2), 0)},
+    {kCategory, "To Marker 3", UKeyCode(0, pad(3), 0)},
+    {kCategory, "To Marker 4", UKeyCode(0, pad(4), 0)},
+    {kCategory, "To Marker 5", UKeyCode(0, pad(5), 0)},
+    {kCategory, "To Marker 6", UKeyCode(0, pad(6), 0)},
+    {kCategory, "To Marker 7", UKeyCode(0, pad(7), 0)},
+    {kCategory, "To Marker 8", UKeyCode(0, pad(8), 0)},
+    {kCategory, "To Marker 9", UKeyCode(0, pad(9), 0)},
+    {kCategory, "Locate Next Marker", UKeyCode('n', 0, UKeyCode::kShift)},
+    {kCategory, "Locate Previous Marker", UKeyCode('b', 0, UKeyCode::kShift)},
+    {kCategory, "Play to Next Marker", UKeyCode()},
+    {kCategory, "Recall Cycle Marker 1", UKeyCode(0, pad(1), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 2", UKeyCode(0, pad(2), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 3", UKeyCode(0, pad(3), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 4", UKeyCode(0, pad(4), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 5", UKeyCode(0, pad(5), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 6", UKeyCode(0, pad(6), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 7", UKeyCode(0, pad(7), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 8", UKeyCode(0, pad(8), UKeyCode::kShift)},
+    {kCategory, "Recall Cycle Marker 9", UKeyCode(0, pad(9), UKeyCode::kShift)},
+    {kCategory, "Set Left Locator", UKeyCode(0, pad(1), UKeyCode::kCommand)},
+    {kCategory, "Set Right Locator", UKeyCode(0, pad(2), UKeyCode::kCommand)},
+    {kCategory, "Set Marker 3", UKeyCode(0, pad(3), UKeyCode::kCommand)},
+    {kCategory, "Set Marker 4", UKeyCode(0, pad(4), UKeyCode::kCommand)},
+    {kCategory, "Set Marker 5", UKeyCode(0, pad(5), UKeyCode::kCommand)},
+    {kCategory, "Set Marker 6", UKeyCode(0, pad(6), UKeyCode::kCommand)},
+    {kCategory, "Set Marker 7", UKeyCode(0, pad(7), UKeyCode::kCommand)},
+    {kCategory, "Set Marker 8", UKeyCode(0, pad(8), UKeyCode::kCommand)},
+    {kCategory, "Set Marker 9", UKeyCode(0, pad(9), UKeyCode::kCommand)},
+    {kCategory, "To Left Locator", UKeyCode('1', 0, UKeyCode::kShift)},
+    {kCategory, "To Right Locator", UKeyCode('2', 0, UKeyCode::kShift)},
+    {kCategory, "To Marker 3", UKeyCode('3', 0, UKeyCode::kShift)},
+    {kCategory, "To Marker 4", UKeyCode('4', 0, UKeyCode::kShift)},
+    {kCategory, "To Marker 5", UKeyCode('5', 0, UKeyCode::kShift)},
+    {kCategory, "To Marker 6", UKeyCode('6', 0, UKeyCode::kShift)},
+    {kCategory, "To Marker 7", UKeyCode('7', 0, UKeyCode::kShift)},
+    {kCategory, "To Marker 8", UKeyCode('8', 0, UKeyCode::kShift)},
+    {kCategory, "To Marker 9", UKeyCode('9', 0, UKeyCode::kShift)},
+    {kCategory, "Set Left Locator", UKeyCode('1', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Right Locator", UKeyCode('2', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Marker 3", UKeyCode('3', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Marker 4", UKeyCode('4', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Marker 5", UKeyCode('5', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Marker 6", UKeyCode('6', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Marker 7", UKeyCode('7', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Marker 8", UKeyCode('8', 0, UKeyCode::kCommand)},
+    {kCategory, "Set Marker 9", UKeyCode('9', 0, UKeyCode::kCommand)},
+    {kCategory, "Input Position", UKeyCode('P', 0, UKeyCode::kShift)},
+    {kCategory, "Input Left Locator", UKeyCode('L', 0, UKeyCode::kShift)},
+    {kCategory, "Input Right Locator", UKeyCode('R', 0, UKeyCode::kShift)},
+    {kCategory, "Insert Marker", UKeyCode(0, UKeyCode::kInsert, 0)},
+    {kCategory, "Metronome Setup", UKeyCode()},
+    {kCategory, "Metronome On", UKeyCode('c', 0, 0)},
+    {kCategory, "Sync Online", UKeyCode('t', 0, 0)},
+    {kCategory, "Sync Setup", UKeyCode()},
+    {kCategory, "Mastertrack On/Off", UKeyCode()},
+    {kCategory, "Start Record at Left Locator", UKeyCode()},
+};
+
 } // namespace
+
+const GKeyTableEntry* TransportDevice::getKeyTable(int32_t& count)
+{
+    count = int32_t(std::size(kKeyTable));
+    return kKeyTable;
+}
+
+void TransportDevice::registerKeyCommands()
+{
+    GCommandManager::instance().registerKeyTable(kKeyTable, int32_t(std::size(kKeyTable)));
+}
 
 TransportDevice* TransportDevice::getTransportDevice() { return gTransportDevice; }
 void TransportDevice::setTransportDevice(TransportDevice* device) { gTransportDevice = device; }

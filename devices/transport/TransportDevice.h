@@ -14,6 +14,8 @@
 
 namespace lumetra {
 
+struct GKeyTableEntry;
+
 class TransportDevice : public PDevice {
     LUMETRA_DECLARE_CLASS(TransportDevice, PDevice)
 public:
@@ -22,6 +24,7 @@ public:
     static constexpr uint32_t kDeviceFlags = 7;
     // Until the project sets its length.
     static constexpr double kInitialMaxSeconds = 1800.0;
+    static constexpr const char* kCommandCategory = "Transport";
 
     // Tags of the parameter table.
     enum Tag : int32_t {
@@ -81,6 +84,11 @@ public:
     UValue* getParameterTag(const char* name) override;
     // The set-marker and go-to-marker switches (tags 1000 .. 1023); null for other tags.
     UValue* getMarkerSwitch(int32_t tag);
+
+    // The key commands of the category "Transport" with their default keys, registered
+    // with the command manager at start-up.
+    static const GKeyTableEntry* getKeyTable(int32_t& count);
+    static void registerKeyCommands();
 
     // The table, for the device-node queries and for tests.
     static const PParameterEntry* parameterTable();

@@ -3,8 +3,13 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "devices/transport/TransportDevice.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
 
 namespace lumetra::test {
 namespace {
@@ -207,6 +212,143 @@ TEST(TransportDeviceTable, ClassNamesAndTheProcessWideDevice)
     EXPECT_EQ(TransportDevice::getTransportDevice(), device);
     device->release();
     EXPECT_EQ(TransportDevice::getTransportDevice(), nullptr);
+}
+
+// The key commands in registration order: name, character, virtual key, modifiers
+// (1 Shift, 4 Command); no character and no virtual key is a keyless record.
+struct ExpectedKey {
+    const char* name;
+    char character;
+    uint8_t virtualKey;
+    uint8_t modifiers;
+};
+const ExpectedKey kKeys[] = {
+    {"Start", 0, 19, 0},
+    {"Stop", 0, 24, 0},
+    {"StartStop", 0, 7, 0},
+    {"StartStop Preview", 0, 0, 0},
+    {"Record", 0, 34, 0},
+    {"Rewind", 0, 37, 0},
+    {"Forward", 0, 35, 0},
+    {"Return to Zero", 0, 38, 0},
+    {"Return to Zero", ',', 0, 0},
+    {"Goto End", 0, 0, 0},
+    {"Cycle", 0, 39, 0},
+    {"AutoPunch In", 'i', 0, 0},
+    {"AutoPunch Out", 'o', 0, 0},
+    {"Nudge Up", 0, 35, 4},
+    {"Nudge Down", 0, 37, 4},
+    {"Restart", 0, 0, 0},
+    {"To Left Locator", 0, 25, 0},
+    {"To Right Locator", 0, 26, 0},
+    {"To Marker 3", 0, 27, 0},
+    {"To Marker 4", 0, 28, 0},
+    {"To Marker 5", 0, 29, 0},
+    {"To Marker 6", 0, 30, 0},
+    {"To Marker 7", 0, 31, 0},
+    {"To Marker 8", 0, 32, 0},
+    {"To Marker 9", 0, 33, 0},
+    {"Locate Next Marker", 'n', 0, 1},
+    {"Locate Previous Marker", 'b', 0, 1},
+    {"Play to Next Marker", 0, 0, 0},
+    {"Recall Cycle Marker 1", 0, 25, 1},
+    {"Recall Cycle Marker 2", 0, 26, 1},
+    {"Recall Cycle Marker 3", 0, 27, 1},
+    {"Recall Cycle Marker 4", 0, 28, 1},
+    {"Recall Cycle Marker 5", 0, 29, 1},
+    {"Recall Cycle Marker 6", 0, 30, 1},
+    {"Recall Cycle Marker 7", 0, 31, 1},
+    {"Recall Cycle Marker 8", 0, 32, 1},
+    {"Recall Cycle Marker 9", 0, 33, 1},
+    {"Set Left Locator", 0, 25, 4},
+    {"Set Right Locator", 0, 26, 4},
+    {"Set Marker 3", 0, 27, 4},
+    {"Set Marker 4", 0, 28, 4},
+    {"Set Marker 5", 0, 29, 4},
+    {"Set Marker 6", 0, 30, 4},
+    {"Set Marker 7", 0, 31, 4},
+    {"Set Marker 8", 0, 32, 4},
+    {"Set Marker 9", 0, 33, 4},
+    {"To Left Locator", '1', 0, 1},
+    {"To Right Locator", '2', 0, 1},
+    {"To Marker 3", '3', 0, 1},
+    {"To Marker 4", '4', 0, 1},
+    {"To Marker 5", '5', 0, 1},
+    {"To Marker 6", '6', 0, 1},
+    {"To Marker 7", '7', 0, 1},
+    {"To Marker 8", '8', 0, 1},
+    {"To Marker 9", '9', 0, 1},
+    {"Set Left Locator", '1', 0, 4},
+    {"Set Right Locator", '2', 0, 4},
+    {"Set Marker 3", '3', 0, 4},
+    {"Set Marker 4", '4', 0, 4},
+    {"Set Marker 5", '5', 0, 4},
+    {"Set Marker 6", '6', 0, 4},
+    {"Set Marker 7", '7', 0, 4},
+    {"Set Marker 8", '8', 0, 4},
+    {"Set Marker 9", '9', 0, 4},
+    {"Input Position", 'P', 0, 1},
+    {"Input Left Locator", 'L', 0, 1},
+    {"Input Right Locator", 'R', 0, 1},
+    {"Insert Marker", 0, 21, 0},
+    {"Metronome Setup", 0, 0, 0},
+    {"Metronome On", 'c', 0, 0},
+    {"Sync Online", 't', 0, 0},
+    {"Sync Setup", 0, 0, 0},
+    {"Mastertrack On/Off", 0, 0, 0},
+    {"Start Record at Left Locator", 0, 0, 0},
+};
+
+TEST(TransportDeviceKeys, TheTableHoldsEveryRecordInOrder)
+{
+    int32_t count = 0;
+    const GKeyTableEntry* table = TransportDevice::getKeyTable(count);
+    ASSERT_EQ(count, int32_t(std::size(kKeys)));
+    for (int32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(kKeys[i].name);
+        EXPECT_STREQ(table[i].category, "Transport");
+        EXPECT_STREQ(table[i].name, kKeys[i].name);
+        EXPECT_EQ(table[i].key.character, kKeys[i].character);
+        EXPECT_EQ(table[i].key.virtualKey, kKeys[i].virtualKey);
+        EXPECT_EQ(table[i].key.modifiers, kKeys[i].modifiers);
+    }
+}
+
+TEST(TransportDeviceKeys, RegisteringGivesEachCommandItsKeysAndKeylessOnesNone)
+{
+    GCommandManager::reset();
+    TransportDevice::registerKeyCommands();
+    GCommandManager& manager = GCommandManager::instance();
+
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<UKeyCode>> keys;
+    for (const ExpectedKey& row : kKeys) {
+        if (!keys.count(row.name))
+            order.push_back(row.name);
+        auto& list = keys[row.name];
+        if (row.character || row.virtualKey)
+            list.push_back(UKeyCode(int8_t(row.character), row.virtualKey, row.modifiers));
+    }
+    GCommandCategory* category = manager.findCategory("Transport");
+    ASSERT_NE(category, nullptr);
+    ASSERT_EQ(category->countCommands(), int32_t(order.size()));
+    for (const std::string& name : order) {
+        SCOPED_TRACE(name);
+        GCommand* command = manager.findCommand("Transport", name.c_str());
+        ASSERT_NE(command, nullptr);
+        const auto& expected = keys[name];
+        ASSERT_EQ(command->countKeys(), int32_t(expected.size()));
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_TRUE(command->getKey(int32_t(k)).equals(expected[k])) << k;
+    }
+    // A key claimed by the table reaches its command.
+    for (const ExpectedKey& row : {kKeys[2], kKeys[8], kKeys[49]}) {
+        SCOPED_TRACE(row.name);
+        std::vector<GKeyCommand*> found;
+        ASSERT_TRUE(manager.findAssignmentByKey(UKeyCode(int8_t(row.character), row.virtualKey, row.modifiers), found));
+        EXPECT_STREQ(found[0]->getCommand().text(), row.name);
+    }
+    GCommandManager::reset();
 }
 
 } // namespace
