@@ -12,6 +12,7 @@ RegistrationTable& devicesTransportRegistrationTable()
                                    {&devicesMidiRegistrationTable(), &transportValuesRegistrationTable()},
                                    {
                                        &registerTransportDeviceClasses,
+                                       &registerTransportDeviceHooks,
                                    });
     return table;
 }

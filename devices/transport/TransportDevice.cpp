@@ -3,8 +3,17 @@
 #include <cstring>
 #include <iterator>
 
+#include "devices/core/PStudio.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslator.h"
 #include "framework/GCommandManager.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "transport/TGTransport.h"
 
 namespace lumetra {
 
@@ -101,6 +110,11 @@ const GKeyTableEntry kKeyTable[] = {
     {kCategory, "Mastertrack On/Off", UKeyCode()},
     {kCategory, "Start Record at Left Locator", UKeyCode()},
 };
+
+// The preferences' flags with their defaults.
+uint8_t gReturnToStart = 0;
+uint8_t gDeactivatePunchIn = 1;
+uint8_t gStopAfterPunchOut = 0;
 
 } // namespace
 
@@ -208,6 +222,130 @@ void TransportDevice::bindValues()
     }
 }
 
+void TransportDevice::createPreferences()
+{
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (!manager)
+        return;
+    const char* path[] = {tr(kSettingsSection), nullptr};
+    struct Preference {
+        const char* title;
+        uint8_t* flag;
+    };
+    for (const Preference& entry : {Preference{kReturnToStartTitle, &gReturnToStart},
+                                    Preference{kDeactivatePunchInTitle, &gDeactivatePunchIn},
+                                    Preference{kStopAfterPunchOutTitle, &gStopAfterPunchOut}}) {
+        auto* preference = new GPrefBoolValue(tr(entry.title), entry.flag);
+        preference->setKey(kSettingsSection, entry.title);
+        manager->addPreference(preference, path, nullptr);
+    }
+}
+
+bool TransportDevice::returnsToStartOnStop() { return gReturnToStart != 0; }
+bool TransportDevice::deactivatesPunchInOnStop() { return gDeactivatePunchIn != 0; }
+bool TransportDevice::stopsAfterAutomaticPunchOut() { return gStopAfterPunchOut != 0; }
+
+namespace {
+
+// The integer settings and the parameters they fill; "SyncActive" is only written.
+struct SettingsKey {
+    const char* key;
+    int32_t tag;
+};
+const SettingsKey kSettingsKeys[] = {
+    {"MetronomeOn", TransportDevice::kMetronomeOnTag},
+    {"EditMode", TransportDevice::kEditModeTag},
+    {"UsePrePost", TransportDevice::kUsePrePostTag},
+    {"RecordMode", TransportDevice::kRecordModeTag},
+    {"CycleRecordMode", TransportDevice::kCycleRecordModeTag},
+    {"RecordFromLeftLoc", TransportDevice::kRecordFromLeftLocatorTag},
+};
+constexpr const char* kSyncActiveKey = "SyncActive";
+
+} // namespace
+
+void TransportDevice::readSettings()
+{
+    for (const SettingsKey& entry : kSettingsKeys) {
+        int32_t stored = 0;
+        if (!FDefaultPool::lookupInt(kSettingsSection, entry.key, stored))
+            continue;
+        UValue* value = queryParameterKind5(entry.tag);
+        value->setValue(value->limit(stored));
+    }
+}
+
+void TransportDevice::saveSettings()
+{
+    for (const SettingsKey& entry : kSettingsKeys)
+        FDefaultPool::setInt(kSettingsSection, entry.key, queryParameterKind5(entry.tag)->getValue());
+    FDefaultPool::setInt(kSettingsSection, kSyncActiveKey, syncActive_.getValue());
+}
+
+bool TransportDevice::activatePorts()
+{
+    syncActive_.setValue(0);
+    readSettings();
+    return true;
+}
+
+bool TransportDevice::write(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    if (!stream || !stream->writeInt32(kStreamTag))
+        return false;
+    UValue* values[] = {&time_,    &cycle_,   &cycleLeftTime_, &cycleRightTime_, &punchIn_,
+                        &punchOut_, &preRoll_, &postRoll_,      &metronomeOn_,    &syncActive_};
+    for (UValue* value : values)
+        if (!value->write(archive))
+            return false;
+    return true;
+}
+
+bool TransportDevice::read(FArchive& archive)
+{
+    FByteStream* stream = archive.getStream();
+    int32_t tag = 0;
+    if (!stream || !stream->readInt32(tag) || tag != kStreamTag)
+        return false;
+    // Read into copies first: a stream that ends early leaves the device as it was.
+    TTimeValue position;
+    UValue cycle, punchIn, punchOut, metronomeOn, syncActive;
+    TTimeValue left, right;
+    TPrerollValue preRoll, postRoll;
+    UValue* values[] = {&position, &cycle,   &left,     &right,       &punchIn,
+                        &punchOut, &preRoll, &postRoll, &metronomeOn, &syncActive};
+    for (UValue* value : values)
+        if (!value->read(archive))
+            return false;
+    preRoll_.setTime(preRoll.getTime());
+    postRoll_.setTime(postRoll.getTime());
+    metronomeOn_.setValue(metronomeOn.getValue() != 0);
+    syncActive_.setValue(syncActive.getValue() != 0);
+    punchIn_.setValue(punchIn.getValue() != 0);
+    punchOut_.setValue(punchOut.getValue() != 0);
+    setLocators(left.getTime(), right.getTime());
+    // The transport may refuse the cycle.
+    gTransport().setCycleOn(cycle.getValue() != 0);
+    cycle_.setValue(gTransport().isCycleOn());
+    gTransport().setPunchInOn(punchIn_.getValue() != 0);
+    gTransport().setPunchOutOn(punchOut_.getValue() != 0);
+    return true;
+}
+
+void TransportDevice::setLocators(const TTime& left, const TTime& right)
+{
+    if (recording_)
+        return;
+    cycleLeftTime_.setTime(left);
+    cycleRightTime_.setTime(right);
+    gTransport().setLocators(left, right);
+    punchInTime_.setTime(left);
+    punchOutTime_.setTime(right);
+    gTransport().setPunchInTime(punchInTime_.getTime());
+    gTransport().setPunchOutTime(punchOutTime_.getTime());
+}
+
 intptr_t TransportDevice::queryParameter(int32_t kind, int32_t tag, const char* name)
 {
     if (kind == kQueryCount)
@@ -228,6 +366,24 @@ UValue* TransportDevice::getMarkerSwitch(int32_t tag)
         return &gotoMarker_[tag - kFirstGotoMarkerTag];
     return nullptr;
 }
+
+bool startTransportDevice()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (studio) {
+        auto* device = new TransportDevice;
+        TransportDevice::setTransportDevice(device);
+        studio->addDevice(device, TransportDevice::kDeviceFlags);
+    }
+    TransportDevice::registerKeyCommands();
+    TransportDevice::createPreferences();
+    int32_t stored = 0;
+    if (!FDefaultPool::lookupInt(TransportDevice::kSettingsSection, "RecordFromLeftLoc", stored))
+        FDefaultPool::setInt(TransportDevice::kSettingsSection, "RecordFromLeftLoc", 1);
+    return true;
+}
+
+void registerTransportDeviceHooks() { static FInitializer start(&startTransportDevice, "TransportDevice"); }
 
 void registerTransportDeviceClasses()
 {

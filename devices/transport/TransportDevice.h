@@ -14,6 +14,7 @@
 
 namespace lumetra {
 
+class FArchive;
 struct GKeyTableEntry;
 
 class TransportDevice : public PDevice {
@@ -25,6 +26,13 @@ public:
     // Until the project sets its length.
     static constexpr double kInitialMaxSeconds = 1800.0;
     static constexpr const char* kCommandCategory = "Transport";
+    // The settings section, the preferences folder and the stream tag of the state.
+    static constexpr const char* kSettingsSection = "Transport";
+    static constexpr int32_t kStreamTag = 0x54320000;
+    // The process-wide preferences' titles (also their settings keys).
+    static constexpr const char* kReturnToStartTitle = "Return to Start Position on Stop";
+    static constexpr const char* kDeactivatePunchInTitle = "Deactivate Punch In on Stop";
+    static constexpr const char* kStopAfterPunchOutTitle = "Stop after Automatic Punchout";
 
     // Tags of the parameter table.
     enum Tag : int32_t {
@@ -90,6 +98,42 @@ public:
     static const GKeyTableEntry* getKeyTable(int32_t& count);
     static void registerKeyCommands();
 
+    // The three transport preferences, filed in the folder "Transport" when the preference
+    // manager exists; their flags live on without it.
+    static void createPreferences();
+    static bool returnsToStartOnStop();
+    static bool deactivatesPunchInOnStop();
+    static bool stopsAfterAutomaticPunchOut();
+
+    // The transport options from the settings section "Transport" (sync is never read: it
+    // starts off), and back.
+    void readSettings();
+    void saveSettings() override;
+
+    // Activation: sync off without notification, then the settings are read.
+    bool activatePorts() override;
+
+    // The int32 tag, then "time", "cycle", the locators, the punch switches, pre- and
+    // post-roll, "metronomeOn" and "syncActive". A read whose tag is wrong or whose data
+    // ends early changes nothing and answers false; the stored position is not used.
+    bool write(FArchive& archive) override;
+    bool read(FArchive& archive) override;
+
+    // Ignored while recording: both locators, the punch times following them, on the
+    // device and on the transport.
+    void setLocators(const TTime& left, const TTime& right);
+    TTime getPositionTime() const { return time_.getTime(); }
+    TTime getDisplayedPositionTime() const { return displayTime_.getTime(); }
+    TTime getLeftLocatorTime() const { return cycleLeftTime_.getTime(); }
+    TTime getRightLocatorTime() const { return cycleRightTime_.getTime(); }
+    TTime getPrerollTime() const { return preRoll_.getTime(); }
+    TTime getPostrollTime() const { return postRoll_.getTime(); }
+    bool isCycleOn() const { return cycle_.getValue() != 0; }
+    bool isEditModeOn() const { return editMode_.getValue() != 0; }
+    bool isPrePostOn() const { return usePrePost_.getValue() != 0; }
+    int32_t getRecordMode() const { return recordMode_.getValue(); }
+    int32_t getCycleRecordMode() const { return cycleRecordMode_.getValue(); }
+
     // The table, for the device-node queries and for tests.
     static const PParameterEntry* parameterTable();
 
@@ -149,5 +193,9 @@ private:
 };
 
 void registerTransportDeviceClasses();
+// The "TransportDevice" start-up hook: the one device, added to the studio, its key
+// commands, its preferences and the default of "RecordFromLeftLoc".
+bool startTransportDevice();
+void registerTransportDeviceHooks();
 
 } // namespace lumetra

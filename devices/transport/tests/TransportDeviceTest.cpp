@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "devices/core/tests/DeviceTestSupport.h"
 #include "devices/transport/TransportDevice.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "transport/TGTransport.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 
@@ -349,6 +355,243 @@ TEST(TransportDeviceKeys, RegisteringGivesEachCommandItsKeysAndKeylessOnesNone)
         EXPECT_STREQ(found[0]->getCommand().text(), row.name);
     }
     GCommandManager::reset();
+}
+
+// --- Settings and preferences -------------------------------------------------------------
+
+struct SettingsFixture : ::testing::Test {
+    void SetUp() override { FDefaultPool::resetForTesting(); }
+    void TearDown() override { FDefaultPool::resetForTesting(); }
+};
+using TransportDeviceSettings = SettingsFixture;
+
+int32_t stored(const char* key)
+{
+    int32_t value = -99;
+    EXPECT_TRUE(FDefaultPool::lookupInt("Transport", key, value)) << key;
+    return value;
+}
+
+TEST_F(TransportDeviceSettings, ActivationReadsTheOptionsButNeverSync)
+{
+    struct Row {
+        const char* key;
+        int32_t stored;
+        int32_t tag;
+        int32_t expected;
+    };
+    // A list index beyond the list is kept inside it.
+    const Row rows[] = {
+        {"MetronomeOn", 1, TransportDevice::kMetronomeOnTag, 1},
+        {"EditMode", 1, TransportDevice::kEditModeTag, 1},
+        {"UsePrePost", 1, TransportDevice::kUsePrePostTag, 1},
+        {"RecordMode", 1, TransportDevice::kRecordModeTag, 1},
+        {"CycleRecordMode", 2, TransportDevice::kCycleRecordModeTag, 1},
+        {"RecordFromLeftLoc", 0, TransportDevice::kRecordFromLeftLocatorTag, 0},
+        {"SyncActive", 1, TransportDevice::kSyncActiveTag, 0},
+    };
+    for (const Row& row : rows)
+        FDefaultPool::setInt("Transport", row.key, row.stored);
+    DeviceRef ref;
+    valueOf(*ref.device, TransportDevice::kRecordFromLeftLocatorTag)->setValue(1);
+    valueOf(*ref.device, TransportDevice::kSyncActiveTag)->setValue(1);
+    EXPECT_TRUE(ref.device->activatePorts());
+    for (const Row& row : rows)
+        EXPECT_EQ(valueOf(*ref.device, row.tag)->getValue(), row.expected) << row.key;
+    EXPECT_EQ(ref.device->getCycleRecordMode(), 1);
+    EXPECT_TRUE(ref.device->isEditModeOn());
+    EXPECT_TRUE(ref.device->isPrePostOn());
+}
+
+TEST_F(TransportDeviceSettings, MissingEntriesKeepTheValuesAndSavingWritesEveryKey)
+{
+    DeviceRef ref;
+    TransportDevice& device = *ref.device;
+    device.activatePorts();
+    EXPECT_EQ(device.getRecordMode(), 0);
+    EXPECT_FALSE(device.isEditModeOn());
+
+    valueOf(device, TransportDevice::kMetronomeOnTag)->setValue(1);
+    valueOf(device, TransportDevice::kRecordModeTag)->setValue(1);
+    valueOf(device, TransportDevice::kRecordFromLeftLocatorTag)->setValue(1);
+    valueOf(device, TransportDevice::kSyncActiveTag)->setValue(1);
+    device.saveSettings();
+    EXPECT_EQ(stored("MetronomeOn"), 1);
+    EXPECT_EQ(stored("EditMode"), 0);
+    EXPECT_EQ(stored("UsePrePost"), 0);
+    EXPECT_EQ(stored("RecordMode"), 1);
+    EXPECT_EQ(stored("CycleRecordMode"), 0);
+    EXPECT_EQ(stored("RecordFromLeftLoc"), 1);
+    EXPECT_EQ(stored("SyncActive"), 1);
+}
+
+TEST_F(TransportDeviceSettings, PreferenceDefaults)
+{
+    EXPECT_FALSE(TransportDevice::returnsToStartOnStop());
+    EXPECT_TRUE(TransportDevice::deactivatesPunchInOnStop());
+    EXPECT_FALSE(TransportDevice::stopsAfterAutomaticPunchOut());
+}
+
+struct StartUpFixture : StudioTest {
+    void SetUp() override
+    {
+        StudioTest::SetUp();
+        FDefaultPool::resetForTesting();
+        GCommandManager::reset();
+    }
+    void TearDown() override
+    {
+        GCommandManager::reset();
+        FDefaultPool::resetForTesting();
+        StudioTest::TearDown();
+    }
+};
+using TransportDeviceStartUp = StartUpFixture;
+
+TEST_F(TransportDeviceStartUp, TheHookAddsTheDeviceRegistersItsKeysAndDefaultsRecordFromLeft)
+{
+    ASSERT_TRUE(startTransportDevice());
+    TransportDevice* device = TransportDevice::getTransportDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(studio->findDeviceByName("Transport"), device);
+    EXPECT_NE(GCommandManager::instance().findCommand("Transport", "StartStop"), nullptr);
+    EXPECT_EQ(stored("RecordFromLeftLoc"), 1);
+    device->activatePorts();
+    EXPECT_EQ(valueOf(*device, TransportDevice::kRecordFromLeftLocatorTag)->getValue(), 1);
+    studio->clear();
+    EXPECT_EQ(TransportDevice::getTransportDevice(), nullptr);
+}
+
+TEST_F(TransportDeviceStartUp, AStoredRecordFromLeftIsKept)
+{
+    FDefaultPool::setInt("Transport", "RecordFromLeftLoc", 0);
+    ASSERT_TRUE(startTransportDevice());
+    EXPECT_EQ(stored("RecordFromLeftLoc"), 0);
+    studio->clear();
+}
+
+// --- The stream form ---------------------------------------------------------------------
+
+std::vector<uint8_t> written(TransportDevice& device)
+{
+    auto* stream = new FMemoryStream;
+    {
+        FBinaryArchive archive(stream, true);
+        EXPECT_TRUE(device.write(archive));
+    }
+    std::vector<uint8_t> bytes(stream->getBuffer(), stream->getBuffer() + stream->getSize());
+    stream->release();
+    return bytes;
+}
+
+bool readInto(TransportDevice& device, const std::vector<uint8_t>& bytes)
+{
+    auto* stream = new FMemoryStream;
+    stream->write(bytes.data(), int64_t(bytes.size()));
+    stream->rewind();
+    bool read = false;
+    {
+        FBinaryArchive archive(stream, false);
+        read = device.read(archive);
+    }
+    stream->release();
+    return read;
+}
+
+struct StreamFixture : ::testing::Test {
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset()
+    {
+        gTransport().setCycleOn(false);
+        gTransport().setPunchInOn(false);
+        gTransport().setPunchOutOn(false);
+        gTransport().setLocators(TTime(gSecondsDomain, 0.0), TTime(gSecondsDomain, 0.0));
+    }
+    // A device whose streamed values all differ from a new one's.
+    static void fill(TransportDevice& device)
+    {
+        static_cast<TTimeValue*>(valueOf(device, TransportDevice::kTimeTag))->setRawValue(42.0);
+        device.setLocators(TTime(gSecondsDomain, 4.0), TTime(gSecondsDomain, 12.5));
+        for (int32_t tag : {TransportDevice::kCycleTag, TransportDevice::kPunchInTag, TransportDevice::kPunchOutTag,
+                            TransportDevice::kMetronomeOnTag, TransportDevice::kSyncActiveTag})
+            valueOf(device, tag)->setValue(1);
+        static_cast<TTimeValue*>(valueOf(device, TransportDevice::kPreRollTag))->setRawValue(2.0);
+        static_cast<TTimeValue*>(valueOf(device, TransportDevice::kPostRollTag))->setRawValue(3.5);
+    }
+};
+using TransportDeviceStream = StreamFixture;
+
+TEST_F(TransportDeviceStream, ARoundTripRestoresTheStateButNotThePosition)
+{
+    DeviceRef source;
+    fill(*source.device);
+    const std::vector<uint8_t> bytes = written(*source.device);
+    ASSERT_GE(bytes.size(), 4u);
+    // The tag leads, big-endian.
+    EXPECT_EQ(bytes[0], 0x54);
+    EXPECT_EQ(bytes[1], 0x32);
+    EXPECT_EQ(bytes[2], 0x00);
+    EXPECT_EQ(bytes[3], 0x00);
+    reset();
+
+    DeviceRef target;
+    TransportDevice& device = *target.device;
+    ASSERT_TRUE(readInto(device, bytes));
+    EXPECT_EQ(device.getPositionTime().getValue(), 0.0);
+    EXPECT_EQ(device.getLeftLocatorTime().getValue(), 4.0);
+    EXPECT_EQ(device.getRightLocatorTime().getValue(), 12.5);
+    EXPECT_EQ(device.getPrerollTime().getValue(), 2.0);
+    EXPECT_EQ(device.getPostrollTime().getValue(), 3.5);
+    EXPECT_TRUE(device.isCycleOn());
+    for (int32_t tag : {TransportDevice::kPunchInTag, TransportDevice::kPunchOutTag, TransportDevice::kMetronomeOnTag,
+                        TransportDevice::kSyncActiveTag})
+        EXPECT_EQ(valueOf(device, tag)->getValue(), 1) << tag;
+    // The transport took the locators, the punch times and switches and the cycle.
+    EXPECT_EQ(gTransport().getLeftLocator().getValue(), 4.0);
+    EXPECT_EQ(gTransport().getRightLocator().getValue(), 12.5);
+    EXPECT_EQ(gTransport().getPunchInTime().getValue(), 4.0);
+    EXPECT_EQ(gTransport().getPunchOutTime().getValue(), 12.5);
+    EXPECT_TRUE(gTransport().isCycleOn());
+    EXPECT_TRUE(gTransport().isPunchInOn());
+    EXPECT_TRUE(gTransport().isPunchOutOn());
+}
+
+TEST_F(TransportDeviceStream, AWrongTagOrAShortStreamChangesNothing)
+{
+    DeviceRef source;
+    fill(*source.device);
+    const std::vector<uint8_t> bytes = written(*source.device);
+    reset();
+    auto untouched = [](TransportDevice& device) {
+        EXPECT_EQ(device.getLeftLocatorTime().getValue(), 0.0);
+        EXPECT_EQ(device.getRightLocatorTime().getValue(), 0.0);
+        EXPECT_EQ(device.getPrerollTime().getValue(), 0.0);
+        EXPECT_FALSE(device.isCycleOn());
+        EXPECT_EQ(valueOf(device, TransportDevice::kMetronomeOnTag)->getValue(), 0);
+        EXPECT_EQ(gTransport().getRightLocator().getValue(), 0.0);
+        EXPECT_FALSE(gTransport().isPunchInOn());
+    };
+    for (uint32_t tag : {0u, 0x54320000u - 1, 0x54320000u + 1, 0x00003254u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(tag);
+        std::vector<uint8_t> wrong = bytes;
+        wrong[0] = uint8_t(tag >> 24);
+        wrong[1] = uint8_t(tag >> 16);
+        wrong[2] = uint8_t(tag >> 8);
+        wrong[3] = uint8_t(tag);
+        DeviceRef target;
+        EXPECT_FALSE(readInto(*target.device, wrong));
+        untouched(*target.device);
+    }
+    // Every length short of the whole stream fails; the whole one reads.
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        SCOPED_TRACE(length);
+        DeviceRef target;
+        EXPECT_FALSE(readInto(*target.device, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length))));
+        untouched(*target.device);
+    }
+    DeviceRef whole;
+    EXPECT_TRUE(readInto(*whole.device, bytes));
 }
 
 } // namespace
