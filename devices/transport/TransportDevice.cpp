@@ -1,5 +1,6 @@
 #include "devices/transport/TransportDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -130,7 +131,11 @@ void TransportDevice::registerKeyCommands()
 }
 
 TransportDevice* TransportDevice::getTransportDevice() { return gTransportDevice; }
-void TransportDevice::setTransportDevice(TransportDevice* device) { gTransportDevice = device; }
+void TransportDevice::setTransportDevice(TransportDevice* device)
+{
+    gTransportDevice = device;
+    TransportActivity::setActivityDisplay(device);
+}
 
 const PParameterEntry* TransportDevice::parameterTable()
 {
@@ -208,7 +213,7 @@ TransportDevice::TransportDevice()
 TransportDevice::~TransportDevice()
 {
     if (gTransportDevice == this)
-        gTransportDevice = nullptr;
+        setTransportDevice(nullptr);
 }
 
 void TransportDevice::bindValues()
@@ -344,6 +349,40 @@ void TransportDevice::setLocators(const TTime& left, const TTime& right)
     punchOutTime_.setTime(right);
     gTransport().setPunchInTime(punchInTime_.getTime());
     gTransport().setPunchOutTime(punchOutTime_.getTime());
+}
+
+namespace {
+
+void raiseMeter(std::atomic<int32_t>& meter, int32_t level)
+{
+    int32_t current = meter.load(std::memory_order_relaxed);
+    while (current < level) {
+        const int32_t raised = std::min(TransportDevice::kMeterMaximum, current + level);
+        if (meter.compare_exchange_weak(current, raised, std::memory_order_relaxed))
+            return;
+    }
+}
+
+void showAndLower(std::atomic<int32_t>& meter, UIntValue& value)
+{
+    int32_t current = meter.load(std::memory_order_relaxed);
+    value.setValue(current);
+    while (current > 0) {
+        const int32_t lowered = std::max(0, current - TransportDevice::kMeterFall);
+        if (meter.compare_exchange_weak(current, lowered, std::memory_order_relaxed))
+            return;
+    }
+}
+
+} // namespace
+
+void TransportDevice::showMidiInActivity(int32_t level) { raiseMeter(midiInLevel_, level); }
+void TransportDevice::showMidiOutActivity(int32_t level) { raiseMeter(midiOutLevel_, level); }
+
+void TransportDevice::applyActivityMeters()
+{
+    showAndLower(midiInLevel_, midiInActivity_);
+    showAndLower(midiOutLevel_, midiOutActivity_);
 }
 
 intptr_t TransportDevice::queryParameter(int32_t kind, int32_t tag, const char* name)

@@ -5,7 +5,10 @@
 // by name and tag through the fixed parameter table (the table's order is the parameter
 // index).
 
+#include <atomic>
+
 #include "devices/core/PDevice.h"
+#include "transport/TransportActivity.h"
 #include "transport/TTime.h"
 #include "transport/values/TTempoValue.h"
 #include "transport/values/TTimeDomainValue.h"
@@ -17,7 +20,7 @@ namespace lumetra {
 class FArchive;
 struct GKeyTableEntry;
 
-class TransportDevice : public PDevice {
+class TransportDevice : public PDevice, public TransportActivity::ActivityDisplay {
     LUMETRA_DECLARE_CLASS(TransportDevice, PDevice)
 public:
     static constexpr const char* kDeviceName = "Transport";
@@ -84,7 +87,8 @@ public:
     // Clears the process-wide device when it is this one.
     ~TransportDevice() override;
 
-    // The one device (null until the start-up hook made it, and after it went).
+    // The one device (null until the start-up hook made it, and after it went); it is
+    // also the MIDI activity display.
     static TransportDevice* getTransportDevice();
     static void setTransportDevice(TransportDevice* device);
 
@@ -134,6 +138,17 @@ public:
     int32_t getRecordMode() const { return recordMode_.getValue(); }
     int32_t getCycleRecordMode() const { return cycleRecordMode_.getValue(); }
 
+    // From the MIDI threads and the timer thread, without a lock: a meter below the level
+    // becomes the level plus its reading (at most 127). The meter values take the readings
+    // in the idle pass.
+    void showMidiInActivity(int32_t level) override;
+    void showMidiOutActivity(int32_t level) override;
+    // The idle pass's meter step, on the main thread: each meter value shows its reading,
+    // then each reading above 0 falls by 3.
+    void applyActivityMeters();
+    static constexpr int32_t kMeterMaximum = 127;
+    static constexpr int32_t kMeterFall = 3;
+
     // The table, for the device-node queries and for tests.
     static const PParameterEntry* parameterTable();
 
@@ -178,6 +193,9 @@ private:
     UValue markerWindow_;
     UValue setMarker_[kMarkerSwitchCount];
     UValue gotoMarker_[kMarkerSwitchCount];
+
+    std::atomic<int32_t> midiInLevel_{0};
+    std::atomic<int32_t> midiOutLevel_{0};
 
     uint8_t running_ = 0;
     uint8_t recording_ = 0;

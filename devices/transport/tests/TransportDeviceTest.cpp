@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "transport/TGTransport.h"
+#include "transport/TransportActivity.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 
@@ -592,6 +594,83 @@ TEST_F(TransportDeviceStream, AWrongTagOrAShortStreamChangesNothing)
     }
     DeviceRef whole;
     EXPECT_TRUE(readInto(*whole.device, bytes));
+}
+
+// --- MIDI activity meters -----------------------------------------------------------------
+
+TEST(TransportDeviceMeters, ALevelRaisesAMeterBelowItAndEachPassLowersItBy3)
+{
+    struct Row {
+        int32_t reading;
+        int32_t level;
+        int32_t shown;
+    };
+    const Row rows[] = {
+        {20, 100, 120},  // below: the level is added
+        {120, 100, 120}, // above: nothing
+        {100, 100, 100}, // at the level: nothing
+        {99, 100, 127},  // one below: added, clamped
+        {27, 100, 127},  // the sum at the limit
+        {26, 100, 126},  // one below it
+        {0, 0, 0},
+        {0, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.reading << " + " << row.level);
+        DeviceRef ref;
+        TransportDevice& device = *ref.device;
+        device.showMidiInActivity(row.reading);
+        device.showMidiOutActivity(row.reading);
+        device.showMidiInActivity(row.level);
+        device.applyActivityMeters();
+        EXPECT_EQ(valueOf(device, TransportDevice::kMidiInActivityTag)->getValue(), row.shown);
+        EXPECT_EQ(valueOf(device, TransportDevice::kMidiOutActivityTag)->getValue(), row.reading);
+    }
+    DeviceRef ref;
+    ref.device->showMidiInActivity(7);
+    for (int32_t expected : {7, 4, 1, 0, 0}) {
+        ref.device->applyActivityMeters();
+        EXPECT_EQ(valueOf(*ref.device, TransportDevice::kMidiInActivityTag)->getValue(), expected);
+    }
+}
+
+TEST(TransportDeviceMeters, TheProcessWideDeviceIsTheActivityDisplayWhileThreadsFeedIt)
+{
+    auto* device = new TransportDevice;
+    TransportDevice::setTransportDevice(device);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> feeders;
+    for (int32_t i = 0; i < 3; ++i)
+        feeders.emplace_back([&go, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int32_t n = 0; n < 2000; ++n) {
+                if (i % 2)
+                    TransportActivity::showMidiOutActivity(1 + n % 127);
+                else
+                    TransportActivity::showMidiInActivity(1 + n % 127);
+            }
+        });
+    go.store(true);
+    for (int32_t pass = 0; pass < 500; ++pass) {
+        device->applyActivityMeters();
+        for (int32_t tag : {TransportDevice::kMidiInActivityTag, TransportDevice::kMidiOutActivityTag}) {
+            const int32_t shown = valueOf(*device, tag)->getValue();
+            ASSERT_GE(shown, 0);
+            ASSERT_LE(shown, 127);
+        }
+    }
+    for (std::thread& feeder : feeders)
+        feeder.join();
+    TransportActivity::showMidiInActivity(10);
+    TransportActivity::showMidiOutActivity(10);
+    device->applyActivityMeters();
+    EXPECT_GE(valueOf(*device, TransportDevice::kMidiInActivityTag)->getValue(), 10);
+    EXPECT_GE(valueOf(*device, TransportDevice::kMidiOutActivityTag)->getValue(), 10);
+    // The device going takes the display away: later calls reach nothing.
+    device->release();
+    EXPECT_EQ(TransportDevice::getTransportDevice(), nullptr);
+    TransportActivity::showMidiInActivity(50);
 }
 
 } // namespace
