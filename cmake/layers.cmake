@@ -52,6 +52,7 @@ lumetra_layer(fades_views                    21 ui   "the curve view and the cur
 lumetra_layer(audio_clips                    22 core "the pool's audio clips, their accessor, hitpoints")
 lumetra_layer(midi_data                      22 core "MIDI events and parts, the Standard MIDI File reader and writer")
 lumetra_layer(devices_midi                   22 app  "the MIDI system driver, the MIDI device base, the metronome")
+lumetra_layer(devices_transport              23 app  "the transport device: the panel's values, key commands, settings")
 lumetra_layer(fade_models                    23 core "fades and crossfades, their files and render jobs")
 lumetra_layer(midi_tracks                    23 core "MIDI tracks and their track events")
 lumetra_layer(audio_tracks                   24 core "audio events and audio tracks")
