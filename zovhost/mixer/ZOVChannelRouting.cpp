@@ -286,8 +286,31 @@ void ZOVChannel::restoreInserts()
     updateInserts(true);
 }
 
+void ZOVChannel::addInsertNode(PDeviceNode* node)
+{
+    if (!node || insertNode_->indexOfChild(node) >= 0)
+        return;
+    // The node's reference the tree takes over is its own: the effect is not owned here.
+    node->retain();
+    if (FNode* parent = node->getParent(); parent && parent->removeChild(node))
+        node->release();
+    insertNode_->addChild(node);
+    deferChanged(1);
+}
+
+void ZOVChannel::removeInsertNode(PDeviceNode* node)
+{
+    if (!node || insertNode_->indexOfChild(node) < 0)
+        return;
+    insertNode_->removeChild(node);
+    node->release();
+    deferChanged(1);
+}
+
 void ZOVChannel::removeInserts()
 {
+    while (insertNode_->getChildCount() > 0)
+        removeInsertNode(static_cast<PDeviceNode*>(insertNode_->getChild(insertNode_->getChildCount() - 1)));
     ZOVMixerDevice* mixer = owningMixer();
     AFxManager* manager = AFxManager::get();
     for (int32_t slot = 0; slot < kInsertSlots; ++slot) {

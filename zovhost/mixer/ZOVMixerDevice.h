@@ -60,9 +60,6 @@ protected:
 
 // What the device needs of the layers above it; each may be absent.
 struct ZOVMixerHooks {
-    // The effects device: an effect entering or leaving a slot.
-    void (*addEffect)(ANEffect* effect) = nullptr;
-    void (*removeEffect)(ANEffect* effect) = nullptr;
     // The window of that kind (see openWindow); false when none could be made.
     bool (*openWindow)(ZOVMixerDevice& device, int32_t kind) = nullptr;
     // Window classes by name.
