@@ -776,7 +776,7 @@ void ZOVMixerDevice::showMessages()
         all += line;
         all += "\n";
     }
-    messages_.clear();
+    // The list stays: the application empties it before it reads the next project.
     showNoteAlert(all.c_str());
 }
 

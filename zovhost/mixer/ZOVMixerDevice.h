@@ -212,7 +212,7 @@ public:
     void addMessage(const char* text);
     void clearMessages();
     const std::vector<std::string>& getMessages() const { return messages_; }
-    // One note alert with every collected text; the list is cleared.
+    // One note alert with every collected text (nothing for none); the list stays.
     void showMessages();
 
     // The transport stopped around a reconfiguration and started again when it ran.
