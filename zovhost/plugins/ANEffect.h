@@ -361,7 +361,8 @@ private:
     static std::atomic<DestroyListener>& destroyListener();
 
     PEventQueue automationQueue_;
-    std::mutex automationLock_;
+    // Guards the queue and the touched values (the timer thread plays and stops).
+    mutable std::mutex automationLock_;
     ZovEffectRecord* record_ = nullptr;
     std::string name_;
     std::atomic<int32_t> kind_{kSendEffectKind};
