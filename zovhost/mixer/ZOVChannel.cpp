@@ -6,9 +6,9 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "model/playback/PParamEvent.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/gains/ChannelGainTable.h"
-#include "model/playback/PParamEvent.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
 #include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
@@ -225,11 +225,7 @@ ZOVChannel::ZOVChannel(const char* name, PMixerDevice* device, int32_t number, b
 ZOVChannel::~ZOVChannel()
 {
     // The insert effects hang here without being owned.
-    while (insertNode_->getChildCount() > 0) {
-        FNode* node = insertNode_->getChild(insertNode_->getChildCount() - 1);
-        insertNode_->removeChild(node);
-        node->release();
-    }
+    hideInsertNodes();
     leaveGroupChannel();
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);

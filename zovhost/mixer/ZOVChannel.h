@@ -301,6 +301,8 @@ public:
 
 private:
     void init(bool stereo);
+    // The insert effect nodes leave, quietly.
+    void hideInsertNodes();
     bool stereoAllowed(bool on);
     void nameChanged();
     void nameBusStrips();

@@ -13,6 +13,7 @@
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -290,11 +291,7 @@ void ZOVChannel::addInsertNode(PDeviceNode* node)
 {
     if (!node || insertNode_->indexOfChild(node) >= 0)
         return;
-    // The node's reference the tree takes over is its own: the effect is not owned here.
-    node->retain();
-    if (FNode* parent = node->getParent(); parent && parent->removeChild(node))
-        node->release();
-    insertNode_->addChild(node);
+    ZOVFXDevice::showNode(insertNode_, node);
     deferChanged(1);
 }
 
@@ -302,15 +299,22 @@ void ZOVChannel::removeInsertNode(PDeviceNode* node)
 {
     if (!node || insertNode_->indexOfChild(node) < 0)
         return;
-    insertNode_->removeChild(node);
-    node->release();
+    ZOVFXDevice::hideNode(insertNode_, node);
     deferChanged(1);
+}
+
+void ZOVChannel::hideInsertNodes()
+{
+    while (insertNode_->getChildCount() > 0)
+        ZOVFXDevice::hideNode(insertNode_, static_cast<PDeviceNode*>(insertNode_->getChild(insertNode_->getChildCount() - 1)));
 }
 
 void ZOVChannel::removeInserts()
 {
-    while (insertNode_->getChildCount() > 0)
-        removeInsertNode(static_cast<PDeviceNode*>(insertNode_->getChild(insertNode_->getChildCount() - 1)));
+    if (insertNode_->getChildCount() > 0) {
+        hideInsertNodes();
+        deferChanged(1);
+    }
     ZOVMixerDevice* mixer = owningMixer();
     AFxManager* manager = AFxManager::get();
     for (int32_t slot = 0; slot < kInsertSlots; ++slot) {

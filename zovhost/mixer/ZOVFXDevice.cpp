@@ -58,11 +58,8 @@ ZOVFXDevice::~ZOVFXDevice()
 {
     // The group nodes show effects they do not own: they leave before the nodes go.
     for (PDeviceNode* group : {sendEffectsNode_, masterInsertsNode_, synthsNode_})
-        while (group->getChildCount() > 0) {
-            FNode* child = group->getChild(group->getChildCount() - 1);
-            group->removeChild(child);
-            child->release();
-        }
+        while (group->getChildCount() > 0)
+            hideNode(group, static_cast<PDeviceNode*>(group->getChild(group->getChildCount() - 1)));
     forget(this);
 }
 
@@ -128,14 +125,30 @@ void ZOVFXDevice::addEffect(ANEffect* effect)
         insertEffects_.push_back(effect);
         return;
     }
-    if (PDeviceNode* group = groupOf(kind); group != nullptr && group->indexOfChild(effect) < 0) {
-        // The tree does not own the effect: the reference it takes over is one of its own.
-        effect->retain();
-        if (FNode* parent = effect->getParent())
-            if (parent->removeChild(effect))
-                effect->release();
-        group->addChild(effect);
+    if (PDeviceNode* group = groupOf(kind))
+        showNode(group, effect);
+}
+
+void ZOVFXDevice::showNode(PDeviceNode* parent, PDeviceNode* node)
+{
+    if (!parent || !node || parent->indexOfChild(node) >= 0)
+        return;
+    // The reference the parent takes over is one of the tree's own.
+    node->retain();
+    if (FNode* old = node->getParent()) {
+        old->removeChild(node);
+        node->release();
     }
+    parent->addChild(node);
+}
+
+void ZOVFXDevice::hideNode(PDeviceNode* parent, PDeviceNode* node)
+{
+    // FNode::removeChild clears the parent of a node that is not its child too.
+    if (!parent || !node || parent->indexOfChild(node) < 0)
+        return;
+    parent->removeChild(node);
+    node->release();
 }
 
 void ZOVFXDevice::removeEffect(ANEffect* effect)
@@ -151,10 +164,7 @@ void ZOVFXDevice::removeEffect(ANEffect* effect)
                 channel->removeInsertNode(effect);
         return;
     }
-    if (PDeviceNode* group = groupOf(kind); group != nullptr && group->indexOfChild(effect) >= 0) {
-        group->removeChild(effect);
-        effect->release();
-    }
+    hideNode(groupOf(kind), effect);
 }
 
 void ZOVFXDevice::forgetEffect(ANEffect* effect)

@@ -52,6 +52,10 @@ public:
     void removeEffect(ANEffect* effect);
     // An effect that is being destroyed leaves every list it is in.
     void forgetEffect(ANEffect* effect);
+    // A node shown under a parent that does not own it (the tree keeps a reference of its
+    // own), and taken away again; nothing when already there or not there.
+    static void showNode(PDeviceNode* parent, PDeviceNode* node);
+    static void hideNode(PDeviceNode* parent, PDeviceNode* node);
 
     PDeviceNode* getSendEffectsNode() const { return sendEffectsNode_; }
     PDeviceNode* getMasterInsertsNode() const { return masterInsertsNode_; }
