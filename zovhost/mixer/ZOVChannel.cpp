@@ -6,9 +6,11 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "model/playback/PParamEvent.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -222,6 +224,8 @@ ZOVChannel::ZOVChannel(const char* name, PMixerDevice* device, int32_t number, b
 
 ZOVChannel::~ZOVChannel()
 {
+    // The insert effects hang here without being owned.
+    hideInsertNodes();
     leaveGroupChannel();
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
@@ -233,6 +237,8 @@ ZOVChannel::~ZOVChannel()
 
 void ZOVChannel::init(bool stereo)
 {
+    insertNode_ = new PDeviceNode("Insert Effects", this);
+    addChild(insertNode_);
     input_ = new ZOVChannelInput(this);
     output_ = ZOVChannelOutput::forChannel();
     ZOVFreqValue::setLinearScale(0);
@@ -753,7 +759,9 @@ int32_t ZOVChannel::applyParameter(UValue* value)
     markChanged();
 
     int32_t i = -1;
-    if (tag == kTagVolume) {
+    if (isPlugInTag(tag)) {
+        ZOVFXDevice::setInsertParameter(number, tag, f);
+    } else if (tag == kTagVolume) {
         engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, number, 0);
         if (isStereo())
             engine->engineSkipQueuedParameter(ChannelGainTable::kGainParameter, 1, number ^ 1, 0);
@@ -864,7 +872,9 @@ void ZOVChannel::playAutomation(int32_t tag, double time, double normalized)
         if (!value.isEditing())
             setEngineParameter(position, id, v, 0, index);
     };
-    if (tag == kTagSendsBypass) {
+    if (isPlugInTag(tag)) {
+        ZOVFXDevice::playInsertAutomation(number, time, tag, float(normalized));
+    } else if (tag == kTagSendsBypass) {
         engineAt(sendsBypass_, kEngineSendsBypass, x, 0);
     } else if (tag == kTagVolume) {
         if (!volume_.isEditing() && !pan_.isEditing())
@@ -900,7 +910,12 @@ void ZOVChannel::playAutomation(int32_t tag, double time, double normalized)
 intptr_t ZOVChannel::queryParameter(int32_t kind, int32_t tag, const char* name)
 {
     if (kind == kQueryCount)
-        return kParameterCount;
+        return getParameterCount();
+    // After the table come the parameters of the plug-ins in the channel's insert slots.
+    if (kind == kQueryTagAt && tag >= kParameterCount) {
+        AFxManager* manager = AFxManager::get();
+        return manager ? manager->getInsertParameterTag(getNumber(), tag - kParameterCount) : -1;
+    }
     return handleRequest(this, kind, tag, name, kTable, kParameterCount);
 }
 
@@ -910,10 +925,20 @@ UValue* ZOVChannel::queryParameterKind5(int32_t tag)
         return value;
     if (tag >= kFirstPannerTag && tag <= kLastPannerTag)
         return nullptr;
+    if (isPlugInTag(tag)) {
+        UValue* value = ZOVFXDevice::getInsertValue(getNumber(), tag);
+        if (value)
+            value->setOwner(this, tag);
+        return value;
+    }
     return reinterpret_cast<UValue*>(handleRequest(this, kQueryValue, tag, nullptr, kTable, kParameterCount));
 }
 
-int32_t ZOVChannel::getParameterCount() { return kParameterCount; }
+int32_t ZOVChannel::getParameterCount()
+{
+    AFxManager* manager = AFxManager::get();
+    return kParameterCount + (manager ? manager->countInsertParameters(getNumber()) : 0);
+}
 
 bool ZOVChannel::getParameterName(int32_t tag, CmStr& text)
 {
@@ -923,6 +948,12 @@ bool ZOVChannel::getParameterName(int32_t tag, CmStr& text)
         text = CmStr(buffer);
         return true;
     }
+    if (isPlugInTag(tag)) {
+        std::string name;
+        ZOVFXDevice::getInsertParameterName(getNumber(), tag, name, -1);
+        text = CmStr(name.c_str());
+        return true;
+    }
     const PParameterEntry* entry = findEntry(tag);
     if (!entry)
         return false;
@@ -930,11 +961,33 @@ bool ZOVChannel::getParameterName(int32_t tag, CmStr& text)
     return true;
 }
 
+bool ZOVChannel::getParameterText(int32_t tag, CmStr& text, int32_t maximumLength)
+{
+    if (isPlugInTag(tag)) {
+        std::string name;
+        ZOVFXDevice::getInsertParameterName(getNumber(), tag, name, maximumLength);
+        text = CmStr(name.c_str());
+        return true;
+    }
+    if (tag >= kFirstPannerTag && tag <= kLastPannerTag)
+        return getParameterName(tag, text);
+    return PMixerChannel::getParameterText(tag, text, maximumLength);
+}
+
+void ZOVChannel::receiveAutomationEvent(CmObject* event)
+{
+    if (auto* param = dynamic_cast<PParamEvent*>(event); param && isPlugInTag(param->getTag())) {
+        ZOVFXDevice::sendInsertEvent(getNumber(), event);
+        return;
+    }
+    PMixerChannel::receiveAutomationEvent(event);
+}
+
 bool ZOVChannel::isAutomatable(int32_t tag)
 {
     if (tag == kTagSoloDefeat)
         return false;
-    if ((tag >= kFirstPannerTag && tag <= kLastPannerTag) || (tag >= kFirstPlugInTag && tag <= kLastPlugInTag))
+    if ((tag >= kFirstPannerTag && tag <= kLastPannerTag) || isPlugInTag(tag))
         return true;
     const PParameterEntry* entry = findEntry(tag);
     return entry && entry->brackets != 0;

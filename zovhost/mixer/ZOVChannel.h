@@ -179,6 +179,10 @@ public:
     void updateInserts(bool switchEngine);
     void restoreInserts();
     void removeInserts();
+    // The effect device's node of an insert effect hangs under "Insert Effects" (not owned).
+    void addInsertNode(PDeviceNode* node);
+    void removeInsertNode(PDeviceNode* node);
+    PDeviceNode* getInsertNode() const { return insertNode_; }
     bool handleMessage(FMessage* message) override;
     static int32_t& applyDepth();
     // The mixer device the channel belongs to, else the process-wide one.
@@ -214,7 +218,11 @@ public:
     UValue* queryParameterKind5(int32_t tag) override;
     int32_t getParameterCount() override;
     bool getParameterName(int32_t tag, CmStr& text) override;
+    bool getParameterText(int32_t tag, CmStr& text, int32_t maximumLength) override;
     bool isAutomatable(int32_t tag) override;
+    // Plug-in parameter events go to the insert effect they name.
+    void receiveAutomationEvent(CmObject* event) override;
+    static bool isPlugInTag(int32_t tag) { return tag >= kFirstPlugInTag && tag <= kLastPlugInTag; }
 
     // The channel's archive body: a format marker, then every stored value; files
     // without the marker (older ones) lack the last fields.
@@ -289,9 +297,12 @@ public:
     int16_t insertOnMask_ = 0;
     int16_t sendOnMask_ = 0;
     std::vector<uint8_t> reserved_; // held as read, written empty
+    PDeviceNode* insertNode_ = nullptr; // a child
 
 private:
     void init(bool stereo);
+    // The insert effect nodes leave, quietly.
+    void hideInsertNodes();
     bool stereoAllowed(bool on);
     void nameChanged();
     void nameBusStrips();

@@ -13,6 +13,7 @@
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
@@ -286,8 +287,34 @@ void ZOVChannel::restoreInserts()
     updateInserts(true);
 }
 
+void ZOVChannel::addInsertNode(PDeviceNode* node)
+{
+    if (!node || insertNode_->indexOfChild(node) >= 0)
+        return;
+    ZOVFXDevice::showNode(insertNode_, node);
+    deferChanged(1);
+}
+
+void ZOVChannel::removeInsertNode(PDeviceNode* node)
+{
+    if (!node || insertNode_->indexOfChild(node) < 0)
+        return;
+    ZOVFXDevice::hideNode(insertNode_, node);
+    deferChanged(1);
+}
+
+void ZOVChannel::hideInsertNodes()
+{
+    while (insertNode_->getChildCount() > 0)
+        ZOVFXDevice::hideNode(insertNode_, static_cast<PDeviceNode*>(insertNode_->getChild(insertNode_->getChildCount() - 1)));
+}
+
 void ZOVChannel::removeInserts()
 {
+    if (insertNode_->getChildCount() > 0) {
+        hideInsertNodes();
+        deferChanged(1);
+    }
     ZOVMixerDevice* mixer = owningMixer();
     AFxManager* manager = AFxManager::get();
     for (int32_t slot = 0; slot < kInsertSlots; ++slot) {

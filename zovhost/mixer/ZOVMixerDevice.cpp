@@ -18,8 +18,10 @@
 #include "zovhost/gains/ChannelGainTable.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/mixer/ZOVHostBusRegistry.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/AFxManagerHooks.h"
 #include "zovhost/plugins/ANEffect.h"
 
 #include <cstdio>
@@ -151,8 +153,9 @@ ZOVMixerDevice::~ZOVMixerDevice()
         for (int32_t kind : {1, 4, 0}) {
             const int32_t slots = kind == 0 ? kSendSlots : 2;
             for (int32_t slot = 0; slot < slots; ++slot)
-                if (ANEffect* effect = manager->getEffect(kind, -1, slot); effect && gHooks.removeEffect)
-                    gHooks.removeEffect(effect);
+                if (ANEffect* effect = manager->getEffect(kind, -1, slot); effect && gMixer == this)
+                    if (ZOVFXDevice* effects = ZOVFXDevice::get())
+                        effects->removeEffect(effect);
         }
     }
     if (gMixer == this) {
@@ -237,10 +240,19 @@ bool ZOVMixerDevice::startup()
         return false;
     AFxManager::instance();
     gMixer = new ZOVMixerDevice();
+    ZOVFXDevice* effects = ZOVFXDevice::create();
     if (PStudio* studio = PStudio::getStudio()) {
         gMixer->retain();
         studio->addDevice(gMixer, 7);
+        if (effects) {
+            effects->retain();
+            studio->addDevice(effects, 5);
+        }
     }
+    // Plug-ins asking for the automation state hear the effect device's switches.
+    fxManagerHooks().getAutomationSwitches = [](ANEffect*) -> int32_t {
+        return (ZOVFXDevice::isAutomationReadOn() ? 1 : 0) | (ZOVFXDevice::isAutomationWriteOn() ? 2 : 0);
+    };
     if (!AHostBusses::get())
         AHostBusses::createInstance();
     ZOVBusRegistry::setInstance(&ZOVHostBusRegistry::instance());
@@ -263,10 +275,19 @@ void ZOVMixerDevice::shutdown()
     AHostBusses::destroyInstance();
     if (gMixer) {
         ZOVMixerDevice* mixer = gMixer;
-        if (PStudio* studio = PStudio::getStudio())
+        ZOVFXDevice* effects = ZOVFXDevice::get();
+        if (PStudio* studio = PStudio::getStudio()) {
             studio->removeDevice(mixer);
+            if (effects)
+                studio->removeDevice(effects);
+        }
         mixer->release();
         gMixer = nullptr;
+        if (effects) {
+            effects->deactivatePorts(false);
+            ZOVFXDevice::forget(effects);
+            effects->release();
+        }
     }
 }
 
@@ -755,7 +776,7 @@ void ZOVMixerDevice::showMessages()
         all += line;
         all += "\n";
     }
-    messages_.clear();
+    // The list stays: the application empties it before it reads the next project.
     showNoteAlert(all.c_str());
 }
 
@@ -1096,6 +1117,7 @@ bool shutdownHook()
 void registerZovMixerDeviceClasses()
 {
     registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
+    registerZovFxDeviceClasses();
     static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice");
     static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice");
 }

@@ -60,9 +60,6 @@ protected:
 
 // What the device needs of the layers above it; each may be absent.
 struct ZOVMixerHooks {
-    // The effects device: an effect entering or leaving a slot.
-    void (*addEffect)(ANEffect* effect) = nullptr;
-    void (*removeEffect)(ANEffect* effect) = nullptr;
     // The window of that kind (see openWindow); false when none could be made.
     bool (*openWindow)(ZOVMixerDevice& device, int32_t kind) = nullptr;
     // Window classes by name.
@@ -215,7 +212,7 @@ public:
     void addMessage(const char* text);
     void clearMessages();
     const std::vector<std::string>& getMessages() const { return messages_; }
-    // One note alert with every collected text; the list is cleared.
+    // One note alert with every collected text (nothing for none); the list stays.
     void showMessages();
 
     // The transport stopped around a reconfiguration and started again when it ran.

@@ -9,6 +9,7 @@
 #include "platform/dialogs/Alerts.h"
 #include "ui/windows/UAlert.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/ANEffect.h"
 
@@ -87,15 +88,15 @@ int32_t ZOVMixerDevice::installEffect(int32_t kind, int32_t channel, int32_t slo
 {
     AFxManager* manager = AFxManager::get();
     if (manager)
-        if (ANEffect* old = manager->getEffect(kind, channel, slot); old && hooks().removeEffect)
-            hooks().removeEffect(old);
+        if (ANEffect* old = manager->getEffect(kind, channel, slot); old && ZOVFXDevice::get())
+            ZOVFXDevice::get()->removeEffect(old);
     // Without a manager no slot holds anything, so emptying one is done, not a failure.
     const int32_t result = manager ? manager->setEffect(kind, channel, slot, listIndex) : listIndex == -1 ? 1 : 0;
     if (const char* text = installFailureText(result, kind))
         showNoteAlert(text);
     ANEffect* now = manager ? manager->getEffect(kind, channel, slot) : nullptr;
-    if (now && hooks().addEffect)
-        hooks().addEffect(now);
+    if (now && ZOVFXDevice::get())
+        ZOVFXDevice::get()->addEffect(now);
     if (kind == ZOVEffectTypeValue::kMasterSlot) {
         updateWindows("ZOVMFXWindow");
         if (ZOVEffectTypeValue* menu = typeMenu(kind, slot))

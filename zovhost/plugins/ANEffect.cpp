@@ -8,6 +8,7 @@
 #include "devices/audio/AEngineInterface.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "foundation/text/UTranslator.h"
+#include "model/playback/PParamEvent.h"
 #include "ui/controls/UValue.h"
 #include "zovhost/plugins/AFxManager.h"
 #include "zovhost/plugins/AFxManagerHooks.h"
@@ -61,6 +62,11 @@ ANEffect::ANEffect(const char* name) : PDeviceNode(name, nullptr), name_(name !=
 
 ANEffect::~ANEffect()
 {
+    if (DestroyListener listener = destroyListener().load(std::memory_order_acquire))
+        listener(this);
+    // A device tree may show the instance without owning it.
+    if (FNode* parent = getParent())
+        parent->removeChild(this);
     // Every parameter value detaches now, while the instance still exists.
     changed(UValue::kHintDestroyed);
     if (editorOpen) {
@@ -469,7 +475,50 @@ void ANEffect::automateInsert(int32_t index, float value)
         hooks.insertParameterChanged(this, 6001 + slot * 256 + index, value);
 }
 
-void ANEffect::endEdit() {}
+void ANEffect::endEdit()
+{
+    endAutomationTouches();
+    for (UValue* value : {onOffValue_, nextValue_, previousValue_, editorValue_})
+        if (value != nullptr)
+            value->setEditing(false);
+    if (programList_ != nullptr)
+        programList_->setEditing(false);
+    for (ZOVParamValue* value : paramValues_)
+        value->setEditing(false);
+}
+
+void ANEffect::playParameterEvents(double seconds)
+{
+    // Taken out under the lock, applied outside it: applying may queue new events.
+    std::vector<PParamEvent*> due;
+    {
+        std::lock_guard<std::mutex> lock(automationLock_);
+        while (PEvent* event = automationQueue_.getFirstEvent()) {
+            if (event->getTime() > seconds)
+                break;
+            automationQueue_.unlink(event);
+            if (auto* param = dynamic_cast<PParamEvent*>(event))
+                due.push_back(param);
+            else
+                event->release();
+        }
+    }
+    for (PParamEvent* event : due) {
+        applyAutomationValue(event->getTime(), event->getTag(), event->getValue());
+        event->release();
+    }
+}
+
+std::atomic<ANEffect::DestroyListener>& ANEffect::destroyListener()
+{
+    static std::atomic<DestroyListener> listener{nullptr};
+    return listener;
+}
+
+void ANEffect::setDestroyListener(DestroyListener listener)
+{
+    destroyListener().store(listener, std::memory_order_release);
+}
 
 int32_t ANEffect::getBankSize()
 {

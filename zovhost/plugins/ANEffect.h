@@ -191,7 +191,10 @@ public:
     void automate(int32_t index, float value);
     // An insert's parameter change goes to its mixer channel (tag 6001 + slot x 256 + index).
     void automateInsert(int32_t index, float value);
+    // Every value of the effect that is being edited leaves editing.
     void endEdit();
+    // The queued automation events due up to `seconds` are applied, in time order.
+    void playParameterEvents(double seconds);
 
     // ANEffectInterface
     ZovEffectRecord* getProcessor() override { return record_; }
@@ -304,6 +307,9 @@ public:
     static ANEffectEditorFactory* getEditorFactory();
     static void setInstrumentRack(ANEffectInstrumentRack* rack);
     static ANEffectInstrumentRack* getInstrumentRack();
+    // Told first thing when an instance is destroyed, so that nobody keeps it in a list.
+    using DestroyListener = void (*)(ANEffect* effect);
+    static void setDestroyListener(DestroyListener listener);
     // The modifier keys held now (shift 1, option 2, command 4, control 8).
     static uint32_t heldModifiers();
 
@@ -352,9 +358,11 @@ private:
     // The slot-relative tag of an insert block mapped to 4100 / 4200 + k; others unchanged.
     int32_t mapInsertTag(int32_t tag) const;
     PDeviceNode* channelNode() const;
+    static std::atomic<DestroyListener>& destroyListener();
 
     PEventQueue automationQueue_;
-    std::mutex automationLock_;
+    // Guards the queue and the touched values (the timer thread plays and stops).
+    mutable std::mutex automationLock_;
     ZovEffectRecord* record_ = nullptr;
     std::string name_;
     std::atomic<int32_t> kind_{kSendEffectKind};

@@ -268,6 +268,7 @@ PDeviceAutomation* ANEffect::getAutomationOwner()
 
 bool ANEffect::isTouched(int32_t tag) const
 {
+    std::lock_guard<std::mutex> lock(automationLock_);
     for (UValue* value : touched_)
         if (value->getTag() == tag)
             return true;
@@ -287,24 +288,32 @@ void ANEffect::touchForAutomation(UValue* value)
     if (owner == nullptr || write == nullptr || write->getValue() == write->getMin())
         return;
     const int32_t tag = value->getTag();
-    std::lock_guard<std::mutex> lock(automationLock_);
-    for (PEvent* event = automationQueue_.getFirstEvent(); event != nullptr;) {
-        PEvent* next = event->getNextEvent();
-        if (auto* param = dynamic_cast<PParamEvent*>(event); param != nullptr && param->getTag() == tag) {
-            automationQueue_.unlink(event);
-            event->release();
+    {
+        std::lock_guard<std::mutex> lock(automationLock_);
+        for (PEvent* event = automationQueue_.getFirstEvent(); event != nullptr;) {
+            PEvent* next = event->getNextEvent();
+            if (auto* param = dynamic_cast<PParamEvent*>(event); param != nullptr && param->getTag() == tag) {
+                automationQueue_.unlink(event);
+                event->release();
+            }
+            event = next;
         }
-        event = next;
+        touched_.push_back(value);
     }
+    // Outside the lock: the value tells its dependents, which may ask what is touched.
     value->setEditing(true);
-    touched_.push_back(value);
 }
 
 void ANEffect::endAutomationTouches()
 {
-    for (UValue* value : touched_)
+    // A stop of the transport ends the touches from the timer thread.
+    std::vector<UValue*> touched;
+    {
+        std::lock_guard<std::mutex> lock(automationLock_);
+        touched.swap(touched_);
+    }
+    for (UValue* value : touched)
         value->setEditing(false);
-    touched_.clear();
 }
 
 void ANEffect::recordForAutomation(PDeviceNode* node, UValue* value)

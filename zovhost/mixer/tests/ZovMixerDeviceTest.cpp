@@ -502,5 +502,23 @@ TEST_F(ZovMixerDeviceTest, ChannelByEngineIndexGoesThroughTheDeck)
     mixer().setChannelParameterInt(ZOVChannel::kTagVolume, 2, 5); // no channel 2: nothing
 }
 
+TEST_F(ZovMixerDeviceTest, LoadMessagesShowInOneAlertAndStayUntilCleared)
+{
+    mixer().showMessages();
+    EXPECT_TRUE(alerts.records().empty()) << "nothing to show, no alert";
+    mixer().addMessage("The plug-in \"A\" could not be found!");
+    mixer().addMessage("The plug-in \"B\" could not be found!");
+    mixer().showMessages();
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "The plug-in \"A\" could not be found!\nThe plug-in \"B\" could not be found!\n");
+    EXPECT_EQ(mixer().getMessages().size(), 2u) << "showing does not empty the list";
+    mixer().showMessages();
+    ASSERT_EQ(alerts.records().size(), 2u);
+    EXPECT_EQ(alerts.records()[1].request.message, alerts.records()[0].request.message);
+    mixer().clearMessages();
+    mixer().showMessages();
+    EXPECT_EQ(alerts.records().size(), 2u);
+}
+
 } // namespace
 } // namespace lumetra::testing
