@@ -99,7 +99,8 @@ bool FNode::insertChild(FNode* child, int32_t index)
 
 bool FNode::removeChild(FNode* child)
 {
-    if (!child || !children_)
+    // A node that is not a child keeps its own parent.
+    if (!child || !children_ || children_->indexOf(child) < 0)
         return false;
     child->parent_ = nullptr;
     return children_->remove(child);

@@ -144,11 +144,8 @@ void ZOVFXDevice::showNode(PDeviceNode* parent, PDeviceNode* node)
 
 void ZOVFXDevice::hideNode(PDeviceNode* parent, PDeviceNode* node)
 {
-    // FNode::removeChild clears the parent of a node that is not its child too.
-    if (!parent || !node || parent->indexOfChild(node) < 0)
-        return;
-    parent->removeChild(node);
-    node->release();
+    if (parent && node && parent->removeChild(node))
+        node->release();
 }
 
 void ZOVFXDevice::removeEffect(ANEffect* effect)
@@ -171,10 +168,8 @@ void ZOVFXDevice::forgetEffect(ANEffect* effect)
 {
     Hold hold(lock_);
     insertEffects_.erase(std::remove(insertEffects_.begin(), insertEffects_.end(), effect), insertEffects_.end());
-    // FNode::removeChild clears the parent of a node that is not its child too.
     for (PDeviceNode* group : {sendEffectsNode_, masterInsertsNode_, synthsNode_})
-        if (group->indexOfChild(effect) >= 0)
-            group->removeChild(effect);
+        group->removeChild(effect);
 }
 
 bool ZOVFXDevice::activatePorts()

@@ -74,6 +74,12 @@ TEST(FNode, ChildrenAreOwnedAndHandedBack)
     EXPECT_EQ(root.getChild(2), c);
     EXPECT_EQ(a->getParent(), &root);
 
+    // Another node's child stays where it is.
+    FNode other("Other");
+    EXPECT_FALSE(other.removeChild(b));
+    EXPECT_EQ(b->getParent(), &root);
+    EXPECT_EQ(root.getChildCount(), 3);
+
     EXPECT_TRUE(root.removeChild(a));
     EXPECT_EQ(a->getParent(), nullptr);
     EXPECT_EQ(a->getRetainCount(), 1); // handed back, not released
