@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 
 #include "platform/audio/AudioHardware.h"
+#include "platform/posix/TMonotonicClock.h"
 
 namespace lumetra::audio {
 
@@ -19,10 +19,6 @@ inline Status copyPropertyOut(const void* value, uint32_t size, uint32_t* ioSize
     return kNoError;
 }
 
-inline uint64_t monotonicHostTime() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
-}
+inline uint64_t monotonicHostTime() { return static_cast<uint64_t>(TMonotonicClock::systemNanoseconds()); }
 
 } // namespace lumetra::audio

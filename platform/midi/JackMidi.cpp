@@ -1,4 +1,5 @@
 #include "platform/midi/JackMidi.h"
+#include "platform/posix/TMonotonicClock.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 #include "platform/midi/SequencerEndpoints.h"
@@ -23,12 +23,7 @@ constexpr size_t kRecordHeader = sizeof(uint64_t) + sizeof(uint32_t);
 jack_client_t* jackOf(void* client) { return static_cast<jack_client_t*>(client); }
 
 // The clock the JACK audio device stamps its periods with.
-uint64_t monotonicNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
-}
+uint64_t monotonicNow() { return uint64_t(TMonotonicClock::systemNanoseconds()); }
 
 // Host time minus JACK's clock: both read back to back, the midpoint of the host reads
 // standing for JACK's. Of a few tries the tightest counts: a thread preempted between the

@@ -1,7 +1,5 @@
 #include "platform/posix/TMonotonicClock.h"
 
-#include <ctime>
-
 namespace lumetra {
 
 namespace {
@@ -10,12 +8,7 @@ namespace {
 // times this clock gives.
 class SystemClock : public TMonotonicClock {
 public:
-    int64_t nanoseconds() const override
-    {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
+    int64_t nanoseconds() const override { return systemNanoseconds(); }
 };
 
 SystemClock& systemClock()

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 
 namespace lumetra {
 
@@ -23,6 +24,15 @@ public:
     // Installs a clock (not owned; it must outlive its use); null puts the system clock
     // back.
     static void install(TMonotonicClock* clock);
+
+    // CLOCK_MONOTONIC itself, whatever clock is installed: the system clock reads it, and
+    // device threads stamp their periods with it (no system call: the kernel maps it in).
+    static int64_t systemNanoseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
 };
 
 // A clock that moves only when told to (tests).
