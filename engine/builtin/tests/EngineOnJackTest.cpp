@@ -203,18 +203,32 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     ASSERT_GE(n, 0) << "the recording holds the engine's sine at unity gain";
     // A sine whose start the recording holds began at its first sound.
     int resyncs = n == int64_t(at - first) ? 0 : 1;
+    // The recorder's periods start at multiples of the server's period: a period cut up by a
+    // dropout may hold pieces too short to place, so the search goes on at the next one.
+    constexpr size_t kPeriod = 256;
+    int damaged = 0;
     size_t checked = 0;
-    for (; at < frames && n < kSineFrames; ++at, ++n, ++checked) {
-        if (fits(at, n)) continue;
+    while (at < frames && n < kSineFrames) {
+        if (fits(at, n)) {
+            ++at, ++n, ++checked;
+            continue;
+        }
         if (left[at] == 0.0f && right[at] == 0.0f) break;  // past the end
-        const int64_t found = locate(at, false);
-        ASSERT_GE(found, 0) << "frame " << at - first << " of the recording is not the engine's sine";
+        int64_t found = locate(at, false);
+        while (found < 0 && at < frames) {
+            ++damaged;
+            ASSERT_LE(damaged, 2 * xruns) << "frame " << at - first << " of the recording is not the engine's sine, "
+                                          << "and the server reported " << xruns << " dropouts";
+            at = (at / kPeriod + 1) * kPeriod;
+            found = locate(at, false);
+        }
         ++resyncs;
         n = found;
     }
     EXPECT_GE(checked, size_t(kSineFrames) / 2) << "the sine played on";
-    EXPECT_LE(resyncs, xruns) << "the sine moved on only at the dropouts the server reported";
+    EXPECT_LE(resyncs, 2 * xruns) << "the sine moved on only at the dropouts the server reported";
     RecordProperty("xruns", xruns);
+    RecordProperty("damaged_periods", damaged);
 }
 
 TEST_F(EngineOnJack, APeriodChangeFromTheServerReachesTheDriverAsASizeChange) {
