@@ -61,7 +61,7 @@ struct JackAudio::Ports {
     std::atomic<uint32_t> outputLatency{0};
 };
 
-JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)) {
+JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)), connectPorts_(options_.connectPorts) {
     jack_set_error_function(&quietJack);
     jack_set_info_function(&quietJack);
     std::string server = options_.serverName;
@@ -264,7 +264,7 @@ Status JackAudio::startLocked() {
         ports_.reset();
         return kUnspecified;
     }
-    if (options_.connectPorts) {
+    if (connectsPorts()) {
         // In order, as far as both lists go: a stereo card takes out_1 and out_2.
         auto connect = [&](bool isInput) {
             const char** physical = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,

@@ -37,7 +37,8 @@ struct JackAudioOptions {
     std::string clientName = "Lumetra";
     // The server to ask; empty: LUMETRA_JACK_SERVER, else JACK's default server.
     std::string serverName;
-    // Connect the ports to the physical ports when the device starts.
+    // Connect the ports to the physical ports when the device starts (the setting
+    // "JACK: Connect Ports"; `setConnectPorts` changes it for later starts).
     bool connectPorts = true;
 };
 
@@ -54,6 +55,10 @@ public:
     // The name the server gave the client (it may add a suffix when the name is taken).
     std::string clientName() const;
     bool isRunning();
+    // Whether the next start connects the ports to the physical ports; a running device keeps
+    // the connections it has.
+    void setConnectPorts(bool connect) { connectPorts_.store(connect, std::memory_order_relaxed); }
+    bool connectsPorts() const { return connectPorts_.load(std::memory_order_relaxed); }
     // Periods the process callback has run since the device last started.
     uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
     // Xruns the server has reported since the backend opened.
@@ -128,6 +133,7 @@ private:
     void notify(bool isInput, PropertyID property, std::unique_lock<std::mutex>& lock);
 
     JackAudioOptions options_;
+    std::atomic<bool> connectPorts_{true};
     void* client_ = nullptr;  // jack_client_t
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,5 +1,6 @@
 #include "platform/audio/SystemAudio.h"
 
+#include <atomic>
 #include <memory>
 
 #include "platform/audio/AlsaAudio.h"
@@ -21,13 +22,24 @@ std::unique_ptr<JackAudio>& installedJack() {
     return jack;
 }
 
+std::atomic<bool> gConnectPorts{true};
+
 } // namespace
+
+void setJackConnectPorts(bool connect) {
+    gConnectPorts.store(connect);
+    if (JackAudio* jack = installedJack().get()) jack->setConnectPorts(connect);
+}
+
+bool jackConnectPorts() { return gConnectPorts.load(); }
 
 void installSystemAudio(const std::vector<std::string>& extraPcms) {
     // The old backend's threads stop before it goes.
     resetBackends();
     installedJack().reset();
-    auto jack = std::make_unique<JackAudio>();
+    JackAudioOptions options;
+    options.connectPorts = jackConnectPorts();
+    auto jack = std::make_unique<JackAudio>(options);
     if (jack->present()) installedJack() = std::move(jack);
     installed() = std::make_unique<AlsaAudio>(extraPcms);
     VirtualAudio::instance().setClockMode(ClockMode::threaded);

@@ -22,6 +22,11 @@ AlsaAudio* systemAlsa();
 // The installed JACK backend, or none when no server answered.
 JackAudio* systemJack();
 
+// Whether the JACK device connects its ports to the physical ports when it starts (the setting
+// "JACK: Connect Ports", on unless the user turned it off); kept across installs.
+void setJackConnectPorts(bool connect);
+bool jackConnectPorts();
+
 // Stops every device thread and returns to the virtual backend alone.
 void removeSystemAudio();
 

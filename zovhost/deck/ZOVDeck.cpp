@@ -16,6 +16,7 @@
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "model/MModelServices.h"
+#include "platform/audio/SystemAudio.h"
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
 #include "ui/controls/UValue.h"
@@ -47,6 +48,8 @@ namespace {
 const char* const kTapeMonitorMessage = "ZOVDeck TapeMonitor";
 const char* const kMetronomeSection = "Metronome";
 constexpr int32_t kDefaultClickLevel = 25856;
+// Off: the JACK device's ports stay unconnected, for a patchbay to wire.
+const char* const kJackConnectPortsKey = "JACK: Connect Ports";
 constexpr float kStandardRates[8] = {11025, 22050, 32000, 44100, 48000, 64000, 88200, 96000};
 constexpr float kNoRate = 8192.0f;
 
@@ -420,6 +423,7 @@ bool ZOVDeck::openEngine()
     settings.bufferSize = uint32_t(settingsBufferSize_);
     uint8_t record[EngineSettings::kSize];
     writeEngineSettings(settings, record);
+    audio::setJackConnectPorts(readSetting(kJackConnectPortsKey, 1) != 0);
     if (!engineOpen(record)) {
         showAudioNote("The Audio Engine could not be started");
         return false;

@@ -373,6 +373,18 @@ TEST_F(JackAudioTest, PortsFollowTheChannelCountAndConnectToThePhysicalPorts) {
     own = jack_get_ports(probe.client(), (self + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
     EXPECT_EQ(own, nullptr);
     if (own) jack_free(own);
+
+    // With "JACK: Connect Ports" turned off, the next start leaves every port for the user.
+    jack->setConnectPorts(false);
+    ASSERT_EQ(jack->deviceStart(d, &codeProc), kNoError);
+    for (const char* name : {"out_1", "out_2", "out_3", "out_4", "in_1", "in_2"}) {
+        jack_port_t* port = jack_port_by_name(probe.client(), (self + ":" + name).c_str());
+        ASSERT_NE(port, nullptr) << name;
+        const char** connections = jack_port_get_all_connections(probe.client(), port);
+        EXPECT_EQ(connections, nullptr) << name;
+        if (connections) jack_free(connections);
+    }
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
 }
 
 Status hear(DeviceID, uint32_t, bool isInput, PropertyID property, void* data) {

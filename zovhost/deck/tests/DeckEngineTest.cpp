@@ -7,6 +7,8 @@
 #include "engine/channels/ChannelPool.h"
 #include "engine/builtin/tests/TestSine.h"
 #include "engine/bus/BusEngine.h"
+#include "devices/core/PStudio.h"
+#include "platform/audio/SystemAudio.h"
 #include "platform/audio/VirtualAudio.h"
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
@@ -49,6 +51,34 @@ TEST_F(DeckEngine, OpensTheEngineAndClosingLeavesProcessingRunning)
     enginePauseProcessing(0);
     EXPECT_FALSE(busEngine()->suspended());
     EXPECT_TRUE(alerts.unscripted().empty());
+}
+
+// The JACK device connects its ports at its start as the setting says when the engine opens;
+// unset, they connect.
+TEST_F(DeckEngine, EachOpenTellsTheAudioLayerWhetherJackConnectsItsPorts)
+{
+    PStudio* studio = PStudio::getStudio();
+    std::unique_ptr<PStudio> own;
+    if (!studio) {
+        own = std::make_unique<PStudio>();
+        studio = own.get();
+    }
+    mixer.add("Track", ZOVChannel::kDisk, false);
+    const struct {
+        bool store;
+        int32_t stored;
+        bool connect;
+    } cases[] = {{false, 0, true}, {true, 0, false}, {true, 1, true}, {true, 0, false}, {true, -1, true}};
+    audio::setJackConnectPorts(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store ? std::to_string(c.stored) : std::string("unset"));
+        if (c.store)
+            studio->setDefaultValue(ZOVDeck::kDeviceName, "JACK: Connect Ports", c.stored);
+        ASSERT_TRUE(deck->activatePorts());
+        EXPECT_EQ(audio::jackConnectPorts(), c.connect);
+        ASSERT_TRUE(deck->deactivatePorts(false));
+    }
+    audio::setJackConnectPorts(true);
 }
 
 TEST_F(DeckEngine, AChannelFedFromAMemorySegmentPlaysThoseSamples)
