@@ -156,6 +156,7 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     ASSERT_TRUE(waitFor([] { return engineGetPlayPosition() >= kSineStart - 24000; }));
     ASSERT_FALSE(busEngine()->catchingUp());
     const uint64_t xrunsBefore = jack_->xruns();
+    const uint64_t recorderXrunsBefore = recorder.xruns();
     recorder.record();
     ASSERT_TRUE(waitFor([] { return engineGetPlayPosition() >= kSineStart + kSineFrames + 4096; }))
         << "the engine played to " << engineGetPlayPosition();
@@ -165,7 +166,8 @@ TEST_F(EngineOnJack, PlaysTheEnginesSineIntoAJackClientSampleForSample) {
     engineClose();
     EXPECT_FALSE(jack_->isRunning());
 
-    const auto xruns = static_cast<int>(jack_->xruns() - xrunsBefore);
+    // Counted once the engine closed, from whichever client the server told the most.
+    const auto xruns = static_cast<int>(std::max(jack_->xruns() - xrunsBefore, recorder.xruns() - recorderXrunsBefore));
 
     const size_t frames = recorder.recordedFrames();
     const std::vector<float>& left = recorder.recorded(0);

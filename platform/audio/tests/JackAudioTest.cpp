@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <jack/jack.h>
 
 #include <atomic>
@@ -277,17 +279,28 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
     ASSERT_EQ(jack_connect(player.client(), player.port(false, 0).c_str(), (self + ":in_1").c_str()), 0);
     ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_1").c_str(), recorder.port(true, 0).c_str()), 0);
     ASSERT_EQ(jack_connect(recorder.client(), (self + ":out_2").c_str(), recorder.port(true, 1).c_str()), 0);
-    // The chain is in place once the device's input holds the player's code.
-    ASSERT_TRUE(waitFor([&] { return log.lastInput.load() != 0.0f; }));
+    // The chain is in place once the device's input holds the player's code and the recorder
+    // runs after the device in the server's order (until the graph is sorted again after the
+    // connections, it may hear the device a period late).
+    ASSERT_TRUE(waitFor([&] { return log.lastInput.load() != 0.0f && recorder.hearsItsOwnFrames(); }));
     log.restart = true;
-    const uint64_t xrunsBefore = jack->xruns();
+    const uint64_t xrunsBefore[] = {jack->xruns(), recorder.xruns(), player.xruns()};
     recorder.record();
     ASSERT_TRUE(waitFor([&] {
         return recorder.recordedFrames() >= 48000 && !log.restart.load() && log.inputFilled.load() >= ProcLog::kRoom;
     }));
+    uint32_t latency = 99;
+    uint32_t size = 4;
+    ASSERT_EQ(jack->deviceGetProperty(d, 0, true, kDeviceLatency, &size, &latency), kNoError);
+    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
+    EXPECT_FALSE(jack->isRunning());
     // A period the server reports as an xrun may reach a client late (as zeros or an old
-    // buffer); every other period holds what was sent, sample for sample.
-    const auto xruns = static_cast<size_t>(jack->xruns() - xrunsBefore);
+    // buffer); every other period holds what was sent, sample for sample. The reports come
+    // through each client's notification thread, so they are counted once the device stopped,
+    // from whichever client heard the most.
+    const auto xruns =
+        static_cast<size_t>(std::max({jack->xruns() - xrunsBefore[0], recorder.xruns() - xrunsBefore[1],
+                                      player.xruns() - xrunsBefore[2]}));
     RecordProperty("xruns", std::to_string(xruns));
     EXPECT_EQ(log.frames.load(), 256u);
     EXPECT_EQ(log.inputChannels.load(), 2u);
@@ -312,17 +325,11 @@ TEST_F(JackAudioTest, ARoundTripThroughThePortsKeepsEverySampleAtItsFrame) {
               xruns)
         << "periods of 48000 frames";
     // Input: the device's input holds the player's code at the offset its latency says.
-    uint32_t latency = 99;
-    uint32_t size = 4;
-    ASSERT_EQ(jack->deviceGetProperty(d, 0, true, kDeviceLatency, &size, &latency), kNoError);
     EXPECT_EQ(latency, 0u) << "a client's port has no latency of its own";
     EXPECT_LE(wrongPeriods(ProcLog::kRoom,
                            [&](size_t n) { return log.input[n] == frameCode(log.inputFrames[n] - latency); }),
               xruns)
         << "periods of " << ProcLog::kRoom << " frames";
-
-    ASSERT_EQ(jack->deviceStop(d, &codeProc), kNoError);
-    EXPECT_FALSE(jack->isRunning());
     ASSERT_EQ(jack->deviceRemoveIOProc(d, &codeProc), kNoError);
 }
 

@@ -146,6 +146,13 @@ public:
         recorded_.assign(inputs_.size(), std::vector<float>(frames, 0.0f));
         frames_.assign(frames, 0);
         jack_set_process_callback(client_, &JackTestClient::process, this);
+        jack_set_xrun_callback(
+            client_,
+            [](void* self) {
+                static_cast<JackTestClient*>(self)->xruns_.fetch_add(1, std::memory_order_relaxed);
+                return 0;
+            },
+            this);
         jack_activate(client_);
     }
     ~JackTestClient() {
@@ -162,6 +169,11 @@ public:
     // The server's frame time of recorded frame n.
     uint64_t frameOf(size_t n) const { return frames_[n]; }
     const std::vector<float>& recorded(int input) const { return recorded_[size_t(input)]; }
+    // Whether the last period's first input held the code of this client's own frame time,
+    // as it does behind a device that writes frameCode within the same period.
+    bool hearsItsOwnFrames() const { return inSync_.load(std::memory_order_relaxed); }
+    // Xruns the server has told this client of since it opened.
+    uint64_t xruns() const { return xruns_.load(std::memory_order_relaxed); }
 
 private:
     static int process(jack_nframes_t frames, void* self) {
@@ -170,6 +182,10 @@ private:
         for (jack_port_t* port : c->outputs_) {
             auto* out = static_cast<float*>(jack_port_get_buffer(port, frames));
             for (jack_nframes_t f = 0; f < frames; ++f) out[f] = frameCode(start + f);
+        }
+        if (!c->inputs_.empty()) {
+            const auto* in = static_cast<const float*>(jack_port_get_buffer(c->inputs_[0], frames));
+            c->inSync_.store(frames > 0 && in[0] == frameCode(start), std::memory_order_relaxed);
         }
         if (!c->recording_.load(std::memory_order_acquire)) return 0;
         const size_t at = c->filled_.load(std::memory_order_relaxed);
@@ -190,6 +206,8 @@ private:
     std::vector<std::vector<float>> recorded_;
     std::atomic<bool> recording_{false};
     std::atomic<size_t> filled_{0};
+    std::atomic<uint64_t> xruns_{0};
+    std::atomic<bool> inSync_{false};
     std::vector<uint64_t> frames_;
 };
 
