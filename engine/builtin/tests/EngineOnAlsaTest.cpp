@@ -122,6 +122,14 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
+    // The null slave takes blocks as fast as they come, so a stalled wait would fill the disk
+    // at the thread's full speed: waits end once the WAV holds more than any test reads.
+    bool wavHasRoom() const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(wav_, error);
+        return error || size < (uint64_t(256) << 20);
+    }
+
     std::vector<uint8_t> readOutput() const {
         std::ifstream file(wav_, std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -153,7 +161,8 @@ TEST_F(EngineOnAlsa, OpensTheFilePcmByNameRunsAndWritesTheWav) {
     ASSERT_EQ(alsa_->streamGetProperty(stream, 0, kStreamPhysicalFormat, &size, &chosen), kNoError);
     // The null slave takes every block at once: the thread runs ahead of real time.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (alsa_->cycles(device) < 50 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    while (alsa_->cycles(device) < 50 && std::chrono::steady_clock::now() < until && wavHasRoom())
+        std::this_thread::yield();
     EXPECT_GE(alsa_->cycles(device), 50u);
     engineClose();
     EXPECT_FALSE(alsa_->isRunning(device));
@@ -189,7 +198,8 @@ TEST_F(EngineOnAlsa, TheWavHoldsTheEnginesSineSampleForSample) {
     ASSERT_EQ(engineStart(), 0);
     // The null slave takes blocks as fast as they come: the wait is for the sine to pass.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (engineGetPlayPosition() < kSineStart + kSineFrames + 4096 && std::chrono::steady_clock::now() < until)
+    while (engineGetPlayPosition() < kSineStart + kSineFrames + 4096 && std::chrono::steady_clock::now() < until &&
+           wavHasRoom())
         std::this_thread::yield();
     EXPECT_GE(engineGetPlayPosition(), kSineStart + kSineFrames) << "the engine stalled on the device";
     engineStop();
