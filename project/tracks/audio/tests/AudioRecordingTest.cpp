@@ -16,6 +16,7 @@
 #include "transport/TGTransport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ AudioMemoryStream* recordStream(double seconds)
     stream->writeFrames(frames, bytes.data());
     return stream;
 }
+
+std::vector<int32_t> snapModes;
 
 struct Placed {
     double start;
@@ -293,6 +296,48 @@ TEST_F(AudioRecordingTest, TheFileStartTheDeviceReportsBecomesTheOffsetAtTheNext
     EXPECT_NEAR(frame.eventOffsetToGlobal(track->getRecordEvent()), 0.25, 1e-4);
     stop(track, segment, 12.0, 0.25);
     expectPlaced(placed(track, frame), {{10.0, 0.25, 12.0, ""}});
+}
+
+// The application's grid of whole seconds: mode 0 snaps to the nearest, mode 2 to the next.
+int32_t snapToSeconds(FMessage* message)
+{
+    auto* time = dynamic_cast<TTime*>(message->getObject("Time"));
+    if (!time || !message->getObject("Root"))
+        return 0;
+    snapModes.push_back(message->getInt("Mode"));
+    const double t = time->getValue();
+    *time = TTime(gSecondsDomain, message->getInt("Mode") == 2 ? std::ceil(t) : std::round(t));
+    return 1;
+}
+
+TEST_F(AudioRecordingTest, ATakesStartSnapsToTheGridAtOrAfterIt)
+{
+    struct Case {
+        double start;
+        std::vector<int32_t> modes;
+        double snap; // seconds after the start
+    };
+    const Case cases[] = {{10.7, {0}, 0.3}, {10.2, {0, 2}, 0.8}, {11.0, {0}, 0.0}};
+    audioEditHooks().sendToApplication = &snapToSeconds;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        snapModes.clear();
+        MAudioTrack* track = addArmedTrack("Snap");
+        PAudioSegment* segment = start(track, c.start);
+        MAudioEvent* take = track->getRecordEvent();
+        PAudioClip* clip = take->getClip();
+        const int64_t before = clip->getMarkerPosition(PAudioClip::kSyncPoint);
+        stop(track, segment, 14.0, 0.0);
+        EXPECT_EQ(snapModes, c.modes);
+        const auto samples = int64_t(std::llround(c.snap * kRate));
+        if (c.snap > 0.0) {
+            EXPECT_NEAR(take->getSnapPoint(), double(samples), 1.0);
+            EXPECT_NEAR(double(clip->getMarkerPosition(PAudioClip::kSyncPoint)), double(samples), 1.0);
+        } else {
+            EXPECT_EQ(clip->getMarkerPosition(PAudioClip::kSyncPoint), before) << "on the grid: nothing to snap";
+        }
+    }
+    audioEditHooks().sendToApplication = nullptr;
 }
 
 TEST_F(AudioRecordingTest, BlocksBeforeTheTakesEventWaitInThePendingBufferAndReachTheImage)
