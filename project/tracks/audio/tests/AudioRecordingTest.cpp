@@ -284,6 +284,40 @@ TEST_F(AudioRecordingTest, TracksRecordingTogetherShareOneRecordStep)
         EXPECT_EQ(track->getNode()->getEventCount(), 1);
 }
 
+TEST_F(AudioRecordingTest, TheIdlePassGrowsTheEventWithThePlayTimeAndShowsTheCyclePass)
+{
+    TGTransport& transport = gTransport();
+    MAudioTrack* track = addArmedTrack("Grow");
+    transport.locate(TTime(gSecondsDomain, 10.0));
+    transport.processCommands();
+    PAudioSegment* segment = start(track, 10.0);
+    MAudioEvent* take = track->getRecordEvent();
+    transport.advanceTo(11.5);
+    FMessage idle(uint32_t(1000));
+    EXPECT_TRUE(track->handleMessage(&idle));
+    const MContext frame = trackFrame(0);
+    const double now = transport.getPlayTimeSeconds();
+    EXPECT_NEAR(frame.eventEndToGlobal(take), now, 1e-6);
+    EXPECT_EQ(take->getClip()->getLength(), int64_t(take->getLength()));
+    EXPECT_NEAR(double(take->getClip()->getLength()), (now - 10.0) * kRate, 1.0);
+    stop(track, segment, now, 0.0);
+
+    // In a cycle the growing event shows the pass the play time is in.
+    cycle(4.0, 8.0, 4.0);
+    track = addArmedTrack("Passes");
+    segment = start(track, 4.0);
+    take = track->getRecordEvent();
+    transport.advanceTo(9.0);
+    track->handleMessage(&idle);
+    const MContext passes = trackFrame(1);
+    EXPECT_STREQ(take->getDescription(), "Take 2");
+    EXPECT_NEAR(passes.eventStartToGlobal(take), 4.0, 1e-6);
+    EXPECT_NEAR(passes.eventEndToGlobal(take), 8.0, 1e-4);
+    EXPECT_NEAR(passes.eventOffsetToGlobal(take), 4.0, 1e-4) << "the second pass of the file";
+    stop(track, segment, transport.getPlayTimeSeconds(), 0.0);
+    expectPlaced(placed(track, passes), {{4.0, 0.0, 8.0, ""}});
+}
+
 TEST_F(AudioRecordingTest, TheFileStartTheDeviceReportsBecomesTheOffsetAtTheNextIdlePass)
 {
     MAudioTrack* track = addArmedTrack("Bass");
