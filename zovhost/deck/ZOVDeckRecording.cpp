@@ -1,8 +1,8 @@
 #include "zovhost/deck/ZOVDeckRecording.h"
 
-#include "devices/audio/RecordChannelSet.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImageWriter.h"
+#include "devices/audio/RecordChannelSet.h"
 #include "engine/EngineCalls.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/threads/FEpochReclaimer.h"

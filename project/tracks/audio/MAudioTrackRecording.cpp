@@ -19,6 +19,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "foundation/text/CmStr.h"
+#include "foundation/text/UTranslatedString.h"
 #include "model/MContext.h"
 #include "model/MEventOperations.h"
 #include "model/MListNode.h"
@@ -54,12 +55,12 @@ constexpr double kLastPassShare = 0.7;
 // The range a dropped take widens the node's change to (global seconds).
 constexpr double kWholeDay = 86400.0;
 
-const char* takeText() { return "Take %d"; }
+UTranslatedString takeText{"Take %d"};
 
 std::string takeName(int32_t number)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, takeText(), number);
+    char text[64];
+    std::snprintf(text, sizeof text, takeText.getText(), number);
     return text;
 }
 
