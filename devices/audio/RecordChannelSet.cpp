@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <string>
+
 namespace lumetra {
 
 namespace {
@@ -152,14 +154,15 @@ bool RecordChannelSet::setRecordFile(int32_t channel, int32_t startOffset, const
     if (channel < 0 || channel >= kChannels || recording_.test(channel))
         return false;
     const bool hasPath = path != nullptr && path[0] != '\0';
-    CmStr fullPath;
+    // The engine opens the file by its native path, in UTF-8 like every file name here.
+    std::string fullPath;
     if (hasPath) {
-        FNPath file(path, kPathFile);
-        if (!file.getFullPath(fullPath))
+        fullPath = FNPath(path, kPathFile).nativePath();
+        if (fullPath.empty())
             return false;
     }
     AEngineInterface* engine = AEngineInterface::instance();
-    if (engine == nullptr || !engine->engineSetRecordFile(hasPath ? fullPath.text() : "", startOffset, channel)) {
+    if (engine == nullptr || !engine->engineSetRecordFile(hasPath ? fullPath.c_str() : "", startOffset, channel)) {
         clearWithPartner(hasFile_, channel);
         clearWithPartner(armed_, channel);
         return false;

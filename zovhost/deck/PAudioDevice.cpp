@@ -372,7 +372,15 @@ bool PAudioDevice::writeBroadcastInfo(int32_t index)
         broadcast->setOriginationDate(c->getRecordDate());
         broadcast->setOriginationTime(c->getRecordTime());
     }
-    file->refreshLength();
+    // The engine wrote the frames behind the header: the length comes from the file's size
+    // and goes into the header, so that every reader finds all of them.
+    if (file->openInMode(kAudioOpenReadUpdate)) {
+        file->refreshLength();
+        file->flushHeader(true);
+        file->close();
+    } else {
+        file->refreshLength();
+    }
     return true;
 }
 

@@ -322,6 +322,8 @@ uint8_t gCreateImagesDuringRecord = 1;
 
 } // namespace
 
+bool ZOVDeck::isCreatingImagesDuringRecord() { return gCreateImagesDuringRecord != 0; }
+
 void ZOVDeck::registerPreferences()
 {
     GPreferenceManager* manager = GPreferenceManager::getInstance();

@@ -223,6 +223,8 @@ public:
     double getLatency() override;
     void setState(int32_t state) override;
     int32_t getTransportState() const { return transportState_.load(std::memory_order_acquire); }
+    // The preference "Create Images During Record".
+    static bool isCreatingImagesDuringRecord();
     // The transport's own play state is running (not the engine's).
     static bool isTransportRunning();
     void punchIn(double seconds) override;
@@ -287,6 +289,7 @@ private:
     void postTapeMonitoring(bool on);
     void switchTapeMonitoring(bool on);
     void registerPreferences();
+
     void registerWithTransport();
     void unregisterFromTransport();
 

@@ -1,8 +1,13 @@
 #include "zovhost/deck/ZOVDeckRecording.h"
 
+#include "audio/files/streams/AudioFile.h"
+#include "audio/images/AudioImageWriter.h"
 #include "devices/audio/RecordChannelSet.h"
 #include "engine/EngineCalls.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/threads/FEpochReclaimer.h"
+#include "project/tracks/audio/MAudioEditHooks.h"
+#include "project/tracks/audio/MAudioTrack.h"
 #include "transport/TGTransport.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
@@ -38,6 +43,13 @@ ZOVDeckRecording::ZOVDeckRecording(ZOVDeck& deck)
 {
 }
 
+ZOVDeckRecording::~ZOVDeckRecording()
+{
+    for (int32_t n = 0; n < ZOVRecording::kRecordChannels; ++n)
+        setRecordTarget(n, nullptr);
+    FEpochReclaimer::reclaim();
+}
+
 void ZOVDeckRecording::install(ZOVDeck& deck)
 {
     auto& instance = recorderInstance();
@@ -46,6 +58,7 @@ void ZOVDeckRecording::install(ZOVDeck& deck)
     resetForTesting();
     instance = std::make_unique<ZOVDeckRecording>(deck);
     deck.setRecorder(instance.get());
+    audioEditHooks().createImagesDuringRecord = &ZOVDeck::isCreatingImagesDuringRecord;
 }
 
 ZOVDeckRecording* ZOVDeckRecording::get() { return recorderInstance().get(); }
@@ -71,6 +84,8 @@ bool ZOVDeckRecording::isRecording(const ZOVDeck&) const { return RecordChannelS
 
 void ZOVDeckRecording::recordedBlock(ZOVDeck&, int32_t channel, const uint8_t* data, int32_t frames)
 {
+    // The channel's track stays alive while this section lasts.
+    FEpochReclaimer::ReadSection section;
     recording_.recordedBlock(channel, data, frames);
 }
 
@@ -91,6 +106,13 @@ std::string ZOVDeckRecording::getRecordFilePath(int32_t n)
 
 void ZOVDeckRecording::closeRecordFile(int32_t n) { deck_.releaseRecordFile(n); }
 
+int32_t ZOVDeckRecording::getRecordFileDataOffset(int32_t n)
+{
+    // The engine writes the samples after the header the file was made with.
+    AudioFile* file = deck_.getRecordFile(n);
+    return file ? int32_t(file->getDataOffset()) : 0;
+}
+
 void ZOVDeckRecording::beginTake(int32_t n, double seconds) { deck_.beginTake(n, seconds); }
 
 void ZOVDeckRecording::endTake(int32_t n, double lengthSeconds, double seconds)
@@ -104,6 +126,88 @@ bool ZOVDeckRecording::setEngineRecordFile(int32_t n, int32_t dataOffset, const 
 }
 
 bool ZOVDeckRecording::applyArmed(ChannelMask& mask) { return RecordChannelSet::instance().applyArmMask(mask); }
+
+void ZOVDeckRecording::startTake(int32_t n, double seconds, bool posted)
+{
+    const PostedTake take{n, true, seconds, 0.0};
+    if (!posted)
+        return deliver(take);
+    std::lock_guard<std::mutex> hold(postedLock_);
+    posted_.push_back(take);
+}
+
+void ZOVDeckRecording::stopTake(int32_t n, double fileStart, double end, bool posted)
+{
+    const PostedTake take{n, false, fileStart, end};
+    if (!posted)
+        return deliver(take);
+    std::lock_guard<std::mutex> hold(postedLock_);
+    posted_.push_back(take);
+}
+
+void ZOVDeckRecording::deliverPostedTakes()
+{
+    std::vector<PostedTake> takes;
+    {
+        std::lock_guard<std::mutex> hold(postedLock_);
+        takes.swap(posted_);
+    }
+    for (const PostedTake& take : takes)
+        deliver(take);
+}
+
+void ZOVDeckRecording::deliver(const PostedTake& take)
+{
+    if (take.start) {
+        if (MAudioTrack* track = recordTarget(take.channel))
+            if (AudioFile* file = deck_.getRecordFile(take.channel))
+                track->setRecordFormat(AudioImageSampleFormat::of(*file));
+        deck_.startRecording(take.channel, take.time);
+    } else {
+        deck_.stopRecording(take.channel, take.time, take.end);
+    }
+}
+
+bool ZOVDeckRecording::isCreatingImages() { return ZOVDeck::isCreatingImagesDuringRecord(); }
+
+bool ZOVDeckRecording::hasRecordImage(int32_t n)
+{
+    MAudioTrack* track = recordTarget(n);
+    return track && track->hasRecordImage();
+}
+
+bool ZOVDeckRecording::startRecordImage(int32_t n, double seconds)
+{
+    // The file's first frame lies the recorded length before the play time.
+    MAudioTrack* track = recordTarget(n);
+    return track && track->setRecordFileStart(getPlayTime() - seconds);
+}
+
+void ZOVDeckRecording::appendRecordImage(int32_t n, const uint8_t* data, int32_t frames)
+{
+    if (MAudioTrack* track = recordTarget(n))
+        track->feedRecordedAudio(data, frames, nullptr);
+}
+
+MAudioTrack* ZOVDeckRecording::recordTarget(int32_t n) const
+{
+    if (n < 0 || n >= ZOVRecording::kRecordChannels)
+        return nullptr;
+    return targets_[size_t(n)].load(std::memory_order_acquire);
+}
+
+void ZOVDeckRecording::setRecordTarget(int32_t n, MAudioTrack* track)
+{
+    if (n < 0 || n >= ZOVRecording::kRecordChannels)
+        return;
+    if (track)
+        track->retain();
+    MAudioTrack* old = targets_[size_t(n)].exchange(track, std::memory_order_seq_cst);
+    if (old)
+        FEpochReclaimer::retire(old, [](const void* record) {
+            static_cast<MAudioTrack*>(const_cast<void*>(record))->release();
+        });
+}
 
 int32_t ZOVDeckRecording::getArmError() { return RecordChannelSet::instance().lastError(); }
 
@@ -170,6 +274,19 @@ void ZOVDeckRecording::sendPortMessage(int32_t n, const char* message)
     auto* sent = new FMessage(message);
     output->sendMessage(sent);
     sent->release();
+    // The armed track of the channel's output takes the channel's blocks.
+    MAudioTrack* track = nullptr;
+    if (std::string(message) == "RecordEnable") {
+        ZOVChannel* channel = deck_.getChannelForIndex(n);
+        PPort* port = channel ? channel->getChannelOutput() : nullptr;
+        for (int32_t i = 0; port && !track && port->getConnection(i); ++i)
+            if (auto* input = dynamic_cast<MAudioInput*>(port->getConnection(i)))
+                track = input->getTrack();
+        if (track && track->isRecordPrepared())
+            if (AudioFile* file = deck_.getRecordFile(n))
+                track->setRecordFormat(AudioImageSampleFormat::of(*file));
+    }
+    setRecordTarget(n, track);
 }
 
 void ZOVDeckRecording::announceChanged() { deck_.deferChanged(1); }

@@ -8,11 +8,25 @@
 #include "zovhost/deck/ZOVEngineStatus.h"
 #include "zovhost/deck/ZOVRecording.h"
 
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
 namespace lumetra {
 
+class MAudioTrack;
+
+// The takes' segments go to the tracks on the main thread: punches on the transport's
+// thread post them. Recorded blocks reach the armed track of their channel, which the main
+// thread publishes per channel when it sends "RecordEnable" (the track retained) and
+// retires after "RecordDisable".
 class ZOVDeckRecording final : public ZOVDeckRecorder, private ZOVRecordingHost {
 public:
     explicit ZOVDeckRecording(ZOVDeck& deck);
+    ~ZOVDeckRecording();
+    ZOVDeckRecording(const ZOVDeckRecording&) = delete;
+    ZOVDeckRecording& operator=(const ZOVDeckRecording&) = delete;
 
     // Makes the process-wide recorder and gives it to the deck.
     static void install(ZOVDeck& deck);
@@ -34,7 +48,7 @@ public:
 private:
     void createRecordFile(int32_t n) override;
     std::string getRecordFilePath(int32_t n) override;
-    int32_t getRecordFileDataOffset(int32_t) override { return 0; }
+    int32_t getRecordFileDataOffset(int32_t n) override;
     void closeRecordFile(int32_t n) override;
     void beginTake(int32_t n, double seconds) override;
     void endTake(int32_t n, double lengthSeconds, double seconds) override;
@@ -61,14 +75,32 @@ private:
     void refreshMixerMonitorValues() override;
     void sendPortMessage(int32_t n, const char* message) override;
     void announceChanged() override;
-    bool isCreatingImages() override { return true; }
-    // Audio tracks do not keep record images yet: no block has an image to go to.
-    bool hasRecordImage(int32_t) override { return false; }
-    bool startRecordImage(int32_t, double) override { return false; }
-    void appendRecordImage(int32_t, const uint8_t*, int32_t) override {}
+    void startTake(int32_t n, double seconds, bool posted) override;
+    void stopTake(int32_t n, double fileStart, double end, bool posted) override;
+    void deliverPostedTakes() override;
+    bool isCreatingImages() override;
+    bool hasRecordImage(int32_t n) override;
+    bool startRecordImage(int32_t n, double seconds) override;
+    void appendRecordImage(int32_t n, const uint8_t* data, int32_t frames) override;
+
+    // The track "RecordEnable" reached through channel n's output, or none; the old one
+    // is released once no recorded block can still use it.
+    void setRecordTarget(int32_t n, MAudioTrack* track);
+    MAudioTrack* recordTarget(int32_t n) const;
+
+    struct PostedTake {
+        int32_t channel;
+        bool start;
+        double time;      // the start, or the file's first frame
+        double end;
+    };
+    void deliver(const PostedTake& take);
 
     ZOVDeck& deck_;
     ZOVRecording recording_;
+    std::array<std::atomic<MAudioTrack*>, ZOVRecording::kRecordChannels> targets_{};
+    std::mutex postedLock_; // the transport's thread and the main thread, never the audio thread
+    std::vector<PostedTake> posted_;
 };
 
 class ZOVDeckEngineStatus final : public ZOVDeckStatus, private ZOVStatusHost {

@@ -63,7 +63,9 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
             if (host_.startRecording(one)) {
                 startedAtOnce = true;
                 shared_.recording.set(n);
-                host_.beginTake(n, host_.getPlayTime());
+                const double now = host_.getPlayTime();
+                host_.beginTake(n, now);
+                host_.startTake(n, now, false);
             }
         }
         switch (mode) {
@@ -87,7 +89,9 @@ bool ZOVRecording::setRecording(int32_t n, bool enable)
             one.set(n);
             host_.stopRecording(one);
             const double length = double(host_.getRecordedLength(n)) / host_.getSampleRate();
-            host_.endTake(n, length, host_.getPlayTime());
+            const double now = host_.getPlayTime();
+            host_.endTake(n, length, now);
+            host_.stopTake(n, now - length, now, false);
             if (modeSwitchesOnRecord())
                 host_.setMonitor(n, false);
             host_.closeRecordFile(n);
@@ -132,6 +136,7 @@ bool ZOVRecording::punchIn(double seconds)
         if (!enabled.test(n) || !host_.hasChannel(n))
             continue;
         host_.beginTake(n, seconds);
+        host_.startTake(n, seconds, true);
         if (modeSwitchesOnRecord())
             postMonitor(n, true);
     }
@@ -152,7 +157,9 @@ bool ZOVRecording::punchOut(double seconds)
     for (int32_t n = 0; n < kRecordChannels; ++n) {
         if (!enabled.test(n) || !host_.hasChannel(n))
             continue;
-        host_.endTake(n, double(host_.getRecordedLength(n)) / rate, seconds);
+        const double length = double(host_.getRecordedLength(n)) / rate;
+        host_.endTake(n, length, seconds);
+        host_.stopTake(n, seconds - length, seconds, true);
         if (modeSwitchesOnRecord())
             postMonitor(n, false);
     }
@@ -165,6 +172,8 @@ bool ZOVRecording::punchOut(double seconds)
 
 void ZOVRecording::idle()
 {
+    // The takes' segments reach their tracks before their files are renewed.
+    host_.deliverPostedTakes();
     if (shared_.filesPending.load()) {
         renewPendingFiles();
         if (deferred_.exchange(false))

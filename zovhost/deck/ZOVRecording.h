@@ -34,6 +34,13 @@ public:
     virtual void closeRecordFile(int32_t n) = 0;
     virtual void beginTake(int32_t n, double seconds) = 0;
     virtual void endTake(int32_t n, double lengthSeconds, double seconds) = 0;
+    // The take's segment goes to the track: at once on the main thread, or posted from the
+    // transport's thread for the main thread's next idle pass. The end names the global
+    // time of the record file's first frame.
+    virtual void startTake(int32_t, double /*seconds*/, bool /*posted*/) {}
+    virtual void stopTake(int32_t, double /*fileStart*/, double /*end*/, bool /*posted*/) {}
+    // Main thread: the posted starts and ends, in the order they came.
+    virtual void deliverPostedTakes() {}
     // --- The record channel state ------------------------------------------------------
     virtual bool setEngineRecordFile(int32_t n, int32_t dataOffset, const char* path) = 0;
     // Arms exactly the channels of the mask; false with the error code set.

@@ -129,6 +129,9 @@ TEST_F(RecordChannelSetTest, RecordFilesThatFailDisarmTheChannel) {
     engine.refuseFile = false;
     EXPECT_TRUE(set().setRecordFile(4, 0, "/tmp/x.wav"));
     EXPECT_EQ(engine.files.at(4), "/tmp/x.wav");
+    // The engine opens the path as it stands: UTF-8, not the application's encoding.
+    EXPECT_TRUE(set().setRecordFile(5, 0, "/tmp/Pr\xC3\xB8ject/Audio/Vox_00.aif"));
+    EXPECT_EQ(engine.files.at(5), "/tmp/Pr\xC3\xB8ject/Audio/Vox_00.aif");
     EXPECT_TRUE(set().setRecordFile(4, 0, nullptr));
     EXPECT_FALSE(set().hasFile().test(4));
     EXPECT_FALSE(set().setRecordFile(96, 0, "/tmp/x.wav"));

@@ -81,4 +81,10 @@ MPlayer& audioPlayer()
     return *fallback;
 }
 
+bool createImagesDuringRecord()
+{
+    const auto preference = audioEditHooks().createImagesDuringRecord;
+    return !preference || preference();
+}
+
 } // namespace lumetra

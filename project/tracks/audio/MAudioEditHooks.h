@@ -9,6 +9,7 @@
 
 namespace lumetra {
 
+class FMessage;
 class GAction;
 class MContext;
 class MDataNode;
@@ -35,6 +36,11 @@ struct MAudioEditHooks {
     // The next segment the track's output hands the mixer channel (one reference for the
     // caller); null: the output takes the track's next queued segment.
     PEvent* (*readSegment)(MTrack* track, PEvent* request) = nullptr;
+    // The preference "Create Images During Record" (the recording device's); null: on.
+    bool (*createImagesDuringRecord)() = nullptr;
+    // Hands a "Record Snap" message to the application, which snaps its "Time" to the edit
+    // grid; answers the application's answer. Null: 0, nothing is snapped.
+    int32_t (*sendToApplication)(FMessage* message) = nullptr;
 };
 
 MAudioEditHooks& audioEditHooks();
@@ -44,5 +50,6 @@ void resetAudioEditHooks();
 // Through the table, with its defaults.
 MEventOperations& audioEventOperations();
 MPlayer& audioPlayer();
+bool createImagesDuringRecord();
 
 } // namespace lumetra

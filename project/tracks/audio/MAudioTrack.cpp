@@ -122,6 +122,7 @@ MAudioTrack::~MAudioTrack()
 {
     if (isConnected())
         disconnect();
+    endRecording();
     if (PStudio* studio = PStudio::getStudio())
         studio->forgetSoloMuteSwitch(this);
     for (PPort* port : {static_cast<PPort*>(input_), static_cast<PPort*>(output_)}) {
@@ -157,7 +158,7 @@ void MAudioTrack::disconnect()
 {
     if (!isConnected())
         return;
-    if (recordPrepared_)
+    if (isRecordPrepared())
         prepareRecord(false);
     if (PStudio* studio = PStudio::getStudio())
         studio->removeSoloMuteSwitch(this);
@@ -229,17 +230,6 @@ void MAudioTrack::resync()
     audioPlayer().chaseTrack(this, gTransport().getPlayTimeSeconds());
     output_->refill();
 }
-
-// ---- Recording
-
-void MAudioTrack::prepareRecord(bool arm)
-{
-    std::lock_guard<FRecursiveLock> hold(recordLock_);
-    recordPrepared_ = arm;
-}
-
-void MAudioTrack::recordStarted(PEvent*) {}
-void MAudioTrack::recordStopped(PEvent*) {}
 
 // ---- Persistence
 

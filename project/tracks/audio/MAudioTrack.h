@@ -15,11 +15,22 @@
 #include "model/MTrack.h"
 #include "ui/controls/UValue.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace lumetra {
 
+class AudioImagePendingPeaks;
+struct AudioImageSampleFormat;
+class AudioStream;
+class MAudioEvent;
 class MAudioTrack;
+class MContext;
+class MEvent;
+class MMacroCommand;
+class PAudioClip;
+class PAudioSegment;
 class PEvent;
 
 // What hands out a track's playback segments one after the other.
@@ -131,12 +142,34 @@ public:
     MAudioOutput* getAudioOutput() const { return output_; }
     const CmLinkedList& getChannels() const { return channels_; }
 
-    // Recording: the record state and the arm switch. Arming, the growing event and the
-    // takes are not built yet; these keep the state only.
+    // --- Recording. Main thread, under the record lock, unless said otherwise.
+    // Arming makes the record context and the pending peak buffer; disarming drops a take
+    // in progress and lets both go.
     void prepareRecord(bool arm);
-    bool isRecordPrepared() const { return recordPrepared_; }
-    void recordStarted(PEvent* segment);
-    void recordStopped(PEvent* segment);
+    bool isRecordPrepared() const { return recordContext_ != nullptr; }
+    // A take begins with the device's record segment: a new clip over its file, a growing
+    // event on the track. False while a take runs. Unarmed, only the segment is kept.
+    bool recordStarted(PEvent* segment);
+    // The take ends with the segment (its end and file offset set): the event, or one per
+    // cycle pass, becomes part of the root's "Record" action. None aborts the take.
+    bool recordStopped(PEvent* segment);
+    // Recorder's thread: a block of the take's file, in the file's sample format, feeds
+    // the take's live waveform, or the pending buffer until the take's event exists.
+    // Never allocates, locks or waits.
+    void feedRecordedAudio(const uint8_t* samples, int32_t frames, AudioStream* file);
+    // Any thread: the global time (seconds) of the record file's first frame, applied to
+    // the take's event by the next idle pass. False without a record context or event.
+    bool setRecordFileStart(double seconds);
+    // The sample format of the record file the device prepared for the track: the pending
+    // buffer is made anew for it when it differs (armed tracks only).
+    void setRecordFormat(const AudioImageSampleFormat& format);
+    // Recorder's thread: whether blocks have somewhere to go (the track is armed).
+    bool hasRecordImage() const;
+    // The idle message (1000) grows the take's event; "Domain Changed" rebuilds the record
+    // context (and drops a take in progress while punched in).
+    bool handleMessage(FMessage* message) override;
+    MAudioEvent* getRecordEvent() const { return recordEvent_; }
+    MContext* getRecordContext() const { return recordContext_; }
     FRecursiveLock& getRecordLock() { return recordLock_; }
 
 private:
@@ -148,8 +181,32 @@ private:
 
     MAudioInput* input_ = nullptr;   // owned
     MAudioOutput* output_ = nullptr; // owned
+    // What the recorder's thread reads, published whole (see MAudioTrackRecording.cpp).
+    struct RecordFeed;
+    // A new record of the present state for the feeder; without the writer before the
+    // writer goes.
+    void publishFeed(bool withWriter = true);
+    // Returns once no reader can hold a record but the published one.
+    void waitForRetiredFeeds();
+    // Disarms and forgets the stored segment (the track goes).
+    void endRecording();
+    void applyFileStart();
+    void growRecordEvent();
+    void dropRecordEvent();
+    MEvent* finishCycleTake(double recStart, double recEnd, double fileStart);
+    void snapRecordedEvent(MEvent* last);
+    void setIdleReceiver(bool on);
+
     FRecursiveLock recordLock_{"FRecursiveLock"};
-    bool recordPrepared_ = false;
+    MContext* recordContext_ = nullptr;                 // one reference
+    std::shared_ptr<AudioImagePendingPeaks> pending_;   // shared with the published feeds
+    MAudioEvent* recordEvent_ = nullptr;                // the insert command's
+    PAudioSegment* recordSegment_ = nullptr;            // one reference
+    MMacroCommand* recordMacro_ = nullptr;              // one of the root's holders
+    int32_t cyclePass_ = 0;
+    bool idleReceiver_ = false;
+    std::atomic<RecordFeed*> feed_{nullptr};
+    std::atomic<int32_t> liveFeeds_{0}; // records not yet reclaimed
     UIntValue stereo_{0, 1};
     CmLinkedList channels_; // not counted
 };

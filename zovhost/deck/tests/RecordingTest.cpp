@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -53,7 +54,26 @@ public:
         return it == files.end() || it->second == 0 ? std::string() : "/rec/file" + std::to_string(it->second);
     }
     int32_t getRecordFileDataOffset(int32_t) override { return 54; }
-    void closeRecordFile(int32_t n) override { files[n] = 0; }
+    void closeRecordFile(int32_t n) override
+    {
+        files[n] = 0;
+        log.push_back("close " + std::to_string(n));
+    }
+    // Takes: the segments go out at once, or wait in `posted` for deliverPostedTakes.
+    void startTake(int32_t n, double t, bool wait) override
+    {
+        (wait ? posted : log).push_back("take " + std::to_string(n) + " @" + num(t));
+    }
+    void stopTake(int32_t n, double fileStart, double t, bool wait) override
+    {
+        (wait ? posted : log).push_back("take end " + std::to_string(n) + " file " + num(fileStart) + " @" + num(t));
+    }
+    void deliverPostedTakes() override
+    {
+        log.insert(log.end(), posted.begin(), posted.end());
+        posted.clear();
+    }
+    std::vector<std::string> posted;
     void beginTake(int32_t n, double t) override { log.push_back("begin " + std::to_string(n) + " @" + num(t)); }
     void endTake(int32_t n, double length, double t) override
     {
@@ -224,6 +244,7 @@ TEST_F(RecordingTest, EnablingWhilePunchedInRecordsAtOnce)
     EXPECT_TRUE(host.engineRecording.test(3));
     EXPECT_TRUE(recording.isInRecordingMask(3));
     EXPECT_EQ(host.only("begin"), (std::vector<std::string>{"begin 3 @12.5"}));
+    EXPECT_EQ(host.only("take"), (std::vector<std::string>{"take 3 @12.5"})) << "on the main thread: at once";
     EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 3 on"}));
 
     // While the channels are being rebuilt the take waits for the next punch-in.
@@ -246,6 +267,10 @@ TEST_F(RecordingTest, DisableWhilePunchedInFinishesTheTakeAndPreparesTheNextFile
     EXPECT_FALSE(host.engineRecording.test(3));
     EXPECT_EQ(host.only("end"), (std::vector<std::string>{"end 3 len 2 @20"}));
     EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 3 off"}));
+    // The take's segment goes out before its file is closed.
+    const auto ended = std::find(host.log.begin(), host.log.end(), "take end 3 file 18 @20");
+    ASSERT_NE(ended, host.log.end());
+    EXPECT_LT(ended, std::find(host.log.begin(), host.log.end(), "close 3"));
     EXPECT_EQ(host.files[3], 2); // closed, and the next one made
     EXPECT_FALSE(recording.isRecordEnabled(3));
     EXPECT_FALSE(host.armed.test(3));
@@ -275,10 +300,14 @@ TEST_F(RecordingTest, PunchInAndOutTakeEveryEnabledChannel)
     EXPECT_TRUE(host.engineRecording.test(2));
     EXPECT_TRUE(recording.isInRecordingMask(2));
     EXPECT_EQ(host.only("begin"), (std::vector<std::string>{"begin 0 @4", "begin 2 @4"}));
-    // The timer thread only posts; the main thread's idle pass switches the values.
+    // The timer thread only posts; the main thread's idle pass switches the values and
+    // hands the takes' segments on.
     EXPECT_TRUE(host.only("monitor").empty());
+    EXPECT_TRUE(host.only("take").empty());
+    EXPECT_EQ(host.posted, (std::vector<std::string>{"take 0 @4", "take 2 @4"}));
     recording.idle();
     EXPECT_EQ(host.only("monitor"), (std::vector<std::string>{"monitor 0 on", "monitor 2 on"}));
+    EXPECT_EQ(host.only("take"), (std::vector<std::string>{"take 0 @4", "take 2 @4"}));
 
     host.recordedLength[0] = 24000;
     host.recordedLength[2] = 48000;
@@ -289,8 +318,12 @@ TEST_F(RecordingTest, PunchInAndOutTakeEveryEnabledChannel)
     EXPECT_TRUE(recording.areRecordFilesPending());
     EXPECT_TRUE(host.only("changed").empty()); // not from the timer thread
 
-    // The next idle pass renews the files; the channels stay enabled.
+    // The next idle pass ends the takes, then renews their files; the channels stay enabled.
+    EXPECT_EQ(host.posted, (std::vector<std::string>{"take end 0 file 5.5 @6", "take end 2 file 5 @6"}));
     recording.idle();
+    EXPECT_EQ(host.only("take end"), (std::vector<std::string>{"take end 0 file 5.5 @6", "take end 2 file 5 @6"}));
+    EXPECT_LT(std::find(host.log.begin(), host.log.end(), "take end 2 file 5 @6"),
+              std::find(host.log.begin(), host.log.end(), "close 0"));
     EXPECT_FALSE(recording.areRecordFilesPending());
     EXPECT_EQ(host.engineFiles[0], "/rec/file3");
     EXPECT_EQ(host.engineFiles[2], "/rec/file4");

@@ -382,10 +382,10 @@ TEST_F(AudioTrackTest, TheInputAnswersOnlyTheRecordMessages)
     EXPECT_STREQ(input->getName().text(), "Audio In");
     EXPECT_STREQ(track->getOutputPort()->getName().text(), "Audio Out");
     FMessage enable("RecordEnable"), disable("RecordDisable"), other("RecordStart");
+    // Arming needs a record context: a track no track event holds answers, arms nothing.
     EXPECT_TRUE(input->handleMessage(&enable));
-    EXPECT_TRUE(track->isRecordPrepared());
+    EXPECT_FALSE(track->isRecordPrepared());
     EXPECT_FALSE(input->handleMessage(&other));
-    EXPECT_TRUE(track->isRecordPrepared());
     EXPECT_TRUE(input->handleMessage(&disable));
     EXPECT_FALSE(track->isRecordPrepared());
     track->release();
