@@ -87,7 +87,7 @@ class MTransportDeviceHook {
 public:
     virtual void setMaxTime(const TTime& length) = 0;
     virtual void setMarkerDevice(PMarkerDevice* device) = 0;
-    virtual void locate(const TTime& position) = 0;
+    virtual bool locate(const TTime& position) = 0;
     virtual TTime getPositionTime() = 0;
     // Remembers the metronome (null forgets it); a metronome given is sent "Activate" or
     // "Deactivate" at once, as the device's metronome switch stands.
