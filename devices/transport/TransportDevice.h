@@ -143,10 +143,10 @@ public:
     // --- What other subsystems call (main thread) ----------------------------------------
     // Without a target they do nothing and answer true. start answers `running`, stop
     // its negation.
-    bool start();
-    bool stop();
+    bool start() override;
+    bool stop() override;
     bool locate(const TTime& position) override;
-    bool isRunning() const { return running_ != 0; }
+    bool isRunning() const override { return running_ != 0; }
     bool isStopped() const { return running_ == 0; }
     bool isRecording() const { return recording_ != 0; }
     bool isCountingIn() const { return countingIn_ != 0; }
@@ -162,7 +162,11 @@ public:
     void setMaxTime(const TTime& length) override;
     void setCycle(bool on);
     TTime getPositionTime() override { return time_.getTime(); }
-    TTime getDisplayedPositionTime() const { return displayTime_.getTime(); }
+    TTime getDisplayedPositionTime() const override { return displayTime_.getTime(); }
+    // "timeFormat" := the domain of the id, acted on at once; and its dependents told that
+    // the times they show changed.
+    void setTimeFormat(int32_t domainId) override;
+    void timeFormatChanged() override;
     TTime getLeftLocatorTime() const { return cycleLeftTime_.getTime(); }
     TTime getRightLocatorTime() const { return cycleRightTime_.getTime(); }
     // Pre- and post-roll in seconds and the pre/post-roll switch, also from the timer
@@ -184,14 +188,15 @@ public:
     void removeListener(CmObject* listener);
     // Posts "DisplayMessage" {"Text"} to the receiver through the application messenger.
     static void displayMessage(CmObject* receiver, const char* text);
+    void showMessage(const char* text) override { displayMessage(this, text); }
 
     // --- Linked devices (not retained, but the marker device) ----------------------------
     void setMetronomeDevice(CmObject* device);
     void setMetronomeOn(CmObject* metronome) override { setMetronomeDevice(metronome); }
     CmObject* getMetronomeDevice() const { return metronome_; }
     void setTimecodeSource(CmObject* device);
-    CmObject* getTimecodeSource() const { return timecodeSource_; }
-    void setClockDevice(CmObject* device);
+    CmObject* getTimecodeSource() const override { return timecodeSource_; }
+    void setClockDevice(CmObject* device) override;
     CmObject* getClockDevice() const { return clockDevice_; }
     void setMachineControl(CmObject* device);
     CmObject* getMachineControl() const { return machineControl_; }
@@ -227,11 +232,6 @@ public:
     void stopCountIn();
     // The start of the bar of the position (ticks + 1, truncated), as a musical time.
     TTime getCountInStart(const TTime& time) const;
-
-    // The sync and metronome setup dialogs, which their own layers install.
-    using SetupOpener = void (*)();
-    static void setSyncSetupOpener(SetupOpener opener);
-    static void setMetronomeSetupOpener(SetupOpener opener);
 
     static constexpr double kDisplayHoldSeconds = 2.0;
     static constexpr double kWindSpeed = 4.0;

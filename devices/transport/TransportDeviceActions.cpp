@@ -30,9 +30,6 @@ namespace lumetra {
 
 namespace {
 
-TransportDevice::SetupOpener gSyncSetupOpener = nullptr;
-TransportDevice::SetupOpener gMetronomeSetupOpener = nullptr;
-
 constexpr uint32_t kIdlePass = 1000;
 constexpr uint32_t kCommandKeyBit = UKeyCode::kCommand;
 constexpr uint32_t kOptionKeyBit = UKeyCode::kOption;
@@ -69,8 +66,21 @@ void forEachMenuItemWithTag(int32_t tag, Visit visit)
 
 } // namespace
 
-void TransportDevice::setSyncSetupOpener(SetupOpener opener) { gSyncSetupOpener = opener; }
-void TransportDevice::setMetronomeSetupOpener(SetupOpener opener) { gMetronomeSetupOpener = opener; }
+namespace {
+
+void openSyncSetup()
+{
+    if (MModelServices::SetupOpener open = MModelServices::instance().openSyncSetup)
+        open();
+}
+
+void openMetronomeSetup()
+{
+    if (MModelServices::SetupOpener open = MModelServices::instance().openMetronomeSetup)
+        open();
+}
+
+} // namespace
 
 // --- Small helpers -----------------------------------------------------------------------------
 
@@ -208,6 +218,14 @@ void TransportDevice::setLocators(const TTime& left, const TTime& right, bool pl
         start_.changeValue(1);
     }
 }
+
+void TransportDevice::setTimeFormat(int32_t domainId)
+{
+    timeFormat_.setDomainId(domainId);
+    valueChanged(&timeFormat_);
+}
+
+void TransportDevice::timeFormatChanged() { timeFormat_.changed(UValue::kHintChanged); }
 
 void TransportDevice::setMaxTime(const TTime& length)
 {
@@ -724,8 +742,7 @@ void TransportDevice::valueChanged(UValue* value)
     case kSyncActiveTag:
         if (commandHeld()) {
             syncActive_.setValue(!on(syncActive_));
-            if (gSyncSetupOpener)
-                gSyncSetupOpener();
+            openSyncSetup();
         } else {
             setSyncActive(on(syncActive_));
         }
@@ -733,8 +750,7 @@ void TransportDevice::valueChanged(UValue* value)
     case kMetronomeOnTag:
         if (commandHeld()) {
             metronomeOn_.setValue(!on(metronomeOn_));
-            if (gMetronomeSetupOpener)
-                gMetronomeSetupOpener();
+            openMetronomeSetup();
         } else {
             setMetronomeActive(on(metronomeOn_));
             markChanged();
@@ -1027,11 +1043,9 @@ int32_t TransportDevice::performCommand(GAction* action)
     } else if (name == "Use Pre/Post-Roll") {
         toggle(usePrePost_);
     } else if (name == "Sync Setup") {
-        if (gSyncSetupOpener)
-            gSyncSetupOpener();
+        openSyncSetup();
     } else if (name == "Metronome Setup") {
-        if (gMetronomeSetupOpener)
-            gMetronomeSetupOpener();
+        openMetronomeSetup();
     } else {
         // "Panel" and the "Input ..." commands need the transport window, which this
         // program does not have yet; "StartStop Preview" is the media pool's.

@@ -83,8 +83,8 @@ protected:
     void TearDown() override
     {
         PModifierSource::set(nullptr);
-        TransportDevice::setSyncSetupOpener(nullptr);
-        TransportDevice::setMetronomeSetupOpener(nullptr);
+        MModelServices::instance().openSyncSetup = nullptr;
+        MModelServices::instance().openMetronomeSetup = nullptr;
         device->deactivatePorts(false);
         device->release();
         TransportDevice::setPreferencesForTesting(false, true, false);
@@ -398,8 +398,8 @@ TEST_F(TransportScenario, CommandHeldOpensTheSetupsInsteadOfSwitching)
     modifiers.bits = UKeyCode::kCommand;
     PModifierSource::set(&modifiers);
     gSetupsOpened = 0;
-    TransportDevice::setMetronomeSetupOpener([] { gSetupsOpened += 1; });
-    TransportDevice::setSyncSetupOpener([] { gSetupsOpened += 10; });
+    MModelServices::instance().openMetronomeSetup = [] { gSetupsOpened += 1; };
+    MModelServices::instance().openSyncSetup = [] { gSetupsOpened += 10; };
     FakeDevice metronome;
     device->setMetronomeDevice(&metronome);
     metronome.take();
