@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/core/PStudio.h"
+#include "devices/core/tests/DeviceTestSupport.h"
 #include "devices/transport/TransportDevice.h"
 #include "ui/windows/UKeyCode.h"
 #include "foundation/messaging/FDependencies.h"
@@ -17,6 +18,10 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "framework/GAction.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
+#include "model/MControllerHooks.h"
+#include "model/PMarkerDevice.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
 
@@ -409,6 +414,11 @@ TEST_F(TransportScenario, CommandHeldOpensTheSetupsInsteadOfSwitching)
     value(TransportDevice::kSyncActiveTag).changeValue(1);
     EXPECT_EQ(value(TransportDevice::kSyncActiveTag).getValue(), 0);
     EXPECT_EQ(gSetupsOpened, 11);
+    // The setup commands open them too.
+    EXPECT_EQ(command(kActionPerform, "Metronome Setup"), 1);
+    EXPECT_EQ(command(kActionPerform, "Sync Setup"), 1);
+    EXPECT_EQ(gSetupsOpened, 22);
+    gSetupsOpened = 11;
     // Without the key they switch.
     modifiers.bits = UKeyCode::kShift;
     value(TransportDevice::kMetronomeOnTag).changeValue(1);
@@ -583,6 +593,56 @@ TEST_F(TransportScenario, LocatorsAreRefusedWhileRecordingAndFollowTheTransport)
     EXPECT_DOUBLE_EQ(secondsOf(device->getStartPosition()), 4.0);
 }
 
+// Records who told it that a locator value changed.
+class LocatorListener : public CmObject {
+public:
+    void update(CmObject* sender, int32_t) override { senders.push_back(sender); }
+    std::vector<CmObject*> senders;
+};
+
+TEST_F(TransportScenario, TheHooksLocatorValuesAndMarkerDevice)
+{
+    MTransportDeviceHook& hook = *device;
+    LocatorListener listener;
+    hook.addLocatorListener(&listener);
+    hook.setLocator(MTransportDeviceHook::kRightLocatorTag, at(9.0));
+    hook.setLocator(MTransportDeviceHook::kLeftLocatorTag, at(3.0));
+    hook.setLocator(MTransportDeviceHook::kLeftLocatorTag, at(3.0));
+    FDependencies::getTable().flushDeferred(nullptr);
+    ASSERT_GE(listener.senders.size(), 3u);
+    for (CmObject* sender : listener.senders)
+        EXPECT_TRUE(hook.isLocatorValue(sender));
+    EXPECT_FALSE(hook.isLocatorValue(&value(TransportDevice::kTimeTag)));
+    EXPECT_DOUBLE_EQ(secondsOf(transport().getLeftLocator()), 3.0);
+    EXPECT_DOUBLE_EQ(secondsOf(transport().getRightLocator()), 9.0);
+    // The punch times follow the locators they belong to.
+    EXPECT_DOUBLE_EQ(secondsOf(transport().getPunchInTime()), 3.0);
+    EXPECT_DOUBLE_EQ(secondsOf(transport().getPunchOutTime()), 9.0);
+    EXPECT_DOUBLE_EQ(secondsOf(hook.getLocator(MTransportDeviceHook::kRightLocatorTag)), 9.0);
+    hook.removeLocatorListener(&listener);
+    const size_t heard = listener.senders.size();
+    hook.setLocator(MTransportDeviceHook::kLeftLocatorTag, at(4.0));
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(listener.senders.size(), heard);
+
+    auto* marker = new PMarkerDevice;
+    const int32_t held = marker->getRetainCount();
+    hook.setMarkerDevice(marker);
+    EXPECT_EQ(device->getMarkerDevice(), marker);
+    EXPECT_EQ(marker->getRetainCount(), held + 1);
+    hook.setMarkerDevice(marker);
+    EXPECT_EQ(marker->getRetainCount(), held + 1);
+    hook.setMarkerDevice(nullptr);
+    EXPECT_EQ(marker->getRetainCount(), held);
+    marker->release();
+
+    // The project length limits the position at once.
+    device->locate(at(50.0));
+    hook.setMaxTime(at(30.0));
+    EXPECT_DOUBLE_EQ(secondsOf(device->getPositionTime()), 30.0);
+    EXPECT_DOUBLE_EQ(shown(), 30.0);
+}
+
 TEST_F(TransportScenario, WithoutATargetTheRequestsDoNothing)
 {
     device->deactivatePorts(false);
@@ -641,6 +701,84 @@ TEST_F(TransportScenario, TheTimerThreadReadsTheRollsWhileTheMainThreadChangesTh
     done = true;
     reader.join();
     EXPECT_DOUBLE_EQ(secondsOf(device->getPrerollTime()), 60.0);
+}
+
+// The program's way: the start-up hook makes the device, the studio activates it, keys
+// run its commands and the headless idle pass drives it.
+class TransportHeadless : public StudioTest {
+protected:
+    void SetUp() override
+    {
+        TMonotonicClock::install(&clock);
+        clock.setSeconds(50.0);
+        StudioTest::SetUp();
+        FDefaultPool::resetForTesting();
+        GCommandManager::reset();
+        TGTransport::resetForTesting();
+        registerControllerHooks();
+    }
+    void TearDown() override
+    {
+        studio->deactivate();
+        studio->clear();
+        GCommandManager::reset();
+        FDefaultPool::resetForTesting();
+        StudioTest::TearDown();
+        TGTransport::resetForTesting();
+        TMonotonicClock::install(nullptr);
+    }
+    void pass(double step)
+    {
+        clock.advanceSeconds(step);
+        gTransport().tick();
+        FDependencies::getTable().flushDeferred(nullptr);
+        MControllerIdleHook::instance().serveHeadlessPass();
+    }
+    static int32_t key(const char* name)
+    {
+        GCommand* command = GCommandManager::instance().findCommand(TransportDevice::kCommandCategory, name);
+        return command ? command->execute(0) : 0;
+    }
+    TManualClock clock;
+};
+
+TEST_F(TransportHeadless, TheStudiosTransportPlaysLocatesAndStopsThroughHeadlessPasses)
+{
+    ASSERT_TRUE(startTransportDevice());
+    auto* device = dynamic_cast<TransportDevice*>(studio->findDeviceByName("Transport"));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(MModelServices::instance().transportDevice, static_cast<MTransportDeviceHook*>(device));
+    ASSERT_EQ(MModelServices::instance().idle, &MControllerIdleHook::instance());
+    studio->activate();
+    ASSERT_EQ(device->getTransportTarget(), static_cast<TTransportClient*>(&gTransport()));
+    pass(0.02);
+
+    device->locate(TTime(gSecondsDomain, 20.0));
+    pass(0.02);
+    EXPECT_DOUBLE_EQ(gTransport().getPositionSeconds(), 20.0);
+    EXPECT_EQ(key("StartStop"), 1);
+    for (int i = 0; i < 100 && !device->isRunning(); ++i)
+        pass(0.02);
+    ASSERT_TRUE(device->isRunning());
+    for (int i = 0; i < 50; ++i)
+        pass(0.02);
+    const double played = device->getDisplayedPositionTime().convertInto(gSecondsDomain);
+    EXPECT_NEAR(played, gTransport().getPositionSeconds(), 1e-9);
+    EXPECT_GT(played, 20.7);
+    EXPECT_EQ(key("Stop"), 1);
+    for (int i = 0; i < 5; ++i)
+        pass(0.02);
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_EQ(gTransport().getPlayState() == TGTransport::kRunning, false);
+    EXPECT_EQ(key("Return to Zero"), 1);
+    pass(0.02);
+    EXPECT_DOUBLE_EQ(gTransport().getPositionSeconds(), 0.0);
+    EXPECT_DOUBLE_EQ(device->getDisplayedPositionTime().convertInto(gSecondsDomain), 0.0);
+
+    // Deactivated, the device no longer takes idle passes or commands.
+    studio->deactivate();
+    EXPECT_NE(key("Start"), 1);
+    studio->activate();
 }
 
 } // namespace
