@@ -218,7 +218,13 @@ TransportDevice::~TransportDevice()
 {
     if (active_)
         deactivatePorts(false);
-    setMarkerDevice(nullptr);
+    if (PMarkerDevice* marker = markerDevice_) {
+        // Only the device the model knows attached it; a clone merely let it go.
+        markerDevice_ = nullptr;
+        if (MModelServices::instance().transportDevice == this)
+            marker->disconnect();
+        marker->release();
+    }
     if (gTransport().getTimeFormatValue() == &timeFormat_)
         gTransport().setTimeFormatValue(nullptr);
     if (gTransportDevice == this)

@@ -671,6 +671,9 @@ TEST_F(TransportScenario, ACloneCopiesTheValuesAndTheState)
     value(TransportDevice::kUsePrePostTag).changeValue(1);
     device->locate(at(3.0));
     pass();
+    auto* marker = new PMarkerDevice;
+    const int32_t held = marker->getRetainCount();
+    device->setMarkerDevice(marker);
     auto* copy = static_cast<TransportDevice*>(device->clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_STREQ(copy->getClassName(), "TransportDevice");
@@ -679,7 +682,13 @@ TEST_F(TransportScenario, ACloneCopiesTheValuesAndTheState)
     EXPECT_TRUE(copy->isPrePostOn());
     EXPECT_TRUE(copy->isPrePostRollOn());
     EXPECT_EQ(copy->getTransportTarget(), device->getTransportTarget());
+    // The marker device is retained once more for the copy, and let go with it.
+    EXPECT_EQ(copy->getMarkerDevice(), marker);
+    EXPECT_EQ(marker->getRetainCount(), held + 2);
     copy->release();
+    EXPECT_EQ(marker->getRetainCount(), held + 1);
+    device->setMarkerDevice(nullptr);
+    marker->release();
     EXPECT_EQ(TransportDevice::getTransportDevice(), nullptr);
 }
 
