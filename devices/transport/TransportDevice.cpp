@@ -359,6 +359,9 @@ bool TransportDevice::activatePorts()
         active_ = true;
     }
     transport.setTimeFormatValue(&timeFormat_);
+    // A resync while stopped locates where the panel shows (resyncs come from the main
+    // thread, where the value lives).
+    transport.setDisplayedPositionSource([this] { return displayTime_.getTime(); });
     timeFormat_.setDomain(transport.getMusicalDomain());
     target_ = &transport;
     syncActive_.setValue(0);
@@ -379,6 +382,7 @@ bool TransportDevice::deactivatePorts(bool)
         if (MIdleHook* idle = MModelServices::instance().idle)
             idle->removeIdleReceiver(this);
         gTransport().removeDependent(this);
+        gTransport().setDisplayedPositionSource(nullptr);
         active_ = false;
     }
     if (gTransport().getTimeFormatValue() == &timeFormat_)

@@ -643,6 +643,23 @@ TEST_F(TransportScenario, TheHooksLocatorValuesAndMarkerDevice)
     EXPECT_DOUBLE_EQ(shown(), 30.0);
 }
 
+TEST_F(TransportScenario, AResyncWhileStoppedLocatesWhereThePanelShows)
+{
+    device->locate(at(6.0));
+    pass();
+    device->setDisplayedPosition(at(9.0));
+    transport().resync();
+    pass();
+    EXPECT_DOUBLE_EQ(transport().getPositionSeconds(), 9.0);
+    // Deactivated, the device is no longer asked.
+    device->deactivatePorts(false);
+    device->setDisplayedPosition(at(12.0));
+    transport().resync();
+    transport().tick();
+    EXPECT_DOUBLE_EQ(transport().getPositionSeconds(), 9.0);
+    device->activatePorts();
+}
+
 TEST_F(TransportScenario, WithoutATargetTheRequestsDoNothing)
 {
     device->deactivatePorts(false);
