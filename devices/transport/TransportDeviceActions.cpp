@@ -56,12 +56,21 @@ void forEachMenuItemWithTag(int32_t tag, Visit visit)
     } else if (controller->getMenuBar()) {
         bars.push_back(controller->getMenuBar());
     }
+    auto walk = [&](auto& self, UMenu* menu) -> void {
+        for (int32_t i = 1; i <= menu->countItems(); ++i) {
+            UMenuItem* item = menu->getItem(i);
+            if (!item)
+                continue;
+            if (item->getTag() == tag)
+                visit(item);
+            if (item->getSubMenu())
+                self(self, item->getSubMenu());
+        }
+    };
     for (UMenuBar* bar : bars)
         for (int32_t m = 0; m < bar->countMenus(); ++m)
             if (UMenu* menu = bar->getMenu(m))
-                for (int32_t i = 1; i <= menu->countItems(); ++i)
-                    if (UMenuItem* item = menu->getItem(i); item && item->getTag() == tag)
-                        visit(item);
+                walk(walk, menu);
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "devices/core/PStudio.h"
 #include "devices/core/tests/DeviceTestSupport.h"
 #include "devices/transport/TransportDevice.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/settings/FDefaultPool.h"
@@ -535,6 +537,38 @@ TEST_F(TransportScenario, CommandsAndTheirQuery)
     FMessage message{uint32_t(kActionPerform)};
     message.setObject("Action", action, 1);
     EXPECT_EQ(offerMessage(device, &message), 0);
+}
+
+TEST_F(TransportScenario, TheQueryChecksTheMenuItemsOfItsSwitch)
+{
+    UController controller;
+    auto* bar = new UMenuBar;
+    auto* menu = new UMenu("Transport");
+    auto* cycle = new GCommand(TransportDevice::kCommandCategory, "Cycle", UKeyCode());
+    auto* other = new GCommand(TransportDevice::kCommandCategory, "Metronome On", UKeyCode());
+    UMenuItem* byCommand = menu->addItem("Cycle", TransportDevice::kCycleTag, UKeyCode(), cycle);
+    UMenuItem* withoutCommand = menu->addItem("Cycle", TransportDevice::kCycleTag);
+    UMenuItem* foreign = menu->addItem("Metronome", TransportDevice::kCycleTag, UKeyCode(), other);
+    auto* sub = new UMenu("More");
+    UMenuItem* nested = sub->addItem("Cycle", TransportDevice::kCycleTag);
+    menu->appendSubMenu("More", sub);
+    bar->addMenu(menu);
+    ASSERT_TRUE(controller.setMenuBar(bar));
+    bar->release();
+
+    value(TransportDevice::kCycleTag).setValue(1);
+    EXPECT_EQ(command(kActionQuery, "Cycle"), 1);
+    EXPECT_TRUE(byCommand->isChecked());
+    EXPECT_TRUE(withoutCommand->isChecked());
+    EXPECT_TRUE(nested->isChecked());
+    EXPECT_FALSE(foreign->isChecked());
+    value(TransportDevice::kCycleTag).setValue(0);
+    EXPECT_EQ(command(kActionQuery, "Cycle"), 1);
+    EXPECT_FALSE(byCommand->isChecked());
+    EXPECT_FALSE(nested->isChecked());
+    controller.setMenuBar(nullptr);
+    cycle->release();
+    other->release();
 }
 
 TEST_F(TransportScenario, MessagesLocateShowTextsAndPassValues)
