@@ -472,9 +472,13 @@ void TransportDevice::update(CmObject* sender, int32_t hint)
             transportChanged();
         return;
     }
+    // The node's own automation switches stay the node's.
     if (sender && sender->isA("UValue") && static_cast<UValue*>(sender)->getOwner() == this) {
-        valueChanged(static_cast<UValue*>(sender));
-        return;
+        const int32_t tag = static_cast<UValue*>(sender)->getTag();
+        if (tag != kWriteEnableTag && tag != kReadEnableTag) {
+            valueChanged(static_cast<UValue*>(sender));
+            return;
+        }
     }
     PDevice::update(sender, hint);
 }
