@@ -416,6 +416,10 @@ TEST_F(TransportScenario, CommandHeldOpensTheSetupsInsteadOfSwitching)
     value(TransportDevice::kSyncActiveTag).changeValue(1);
     EXPECT_EQ(value(TransportDevice::kSyncActiveTag).getValue(), 0);
     EXPECT_EQ(gSetupsOpened, 11);
+    // The master switch opens the master track (a command of the project) instead.
+    const bool followed = value(TransportDevice::kMasterOnTag).getValue() != 0;
+    value(TransportDevice::kMasterOnTag).changeValue(!followed);
+    EXPECT_EQ(value(TransportDevice::kMasterOnTag).getValue() != 0, followed);
     // The setup commands open them too.
     EXPECT_EQ(command(kActionPerform, "Metronome Setup"), 1);
     EXPECT_EQ(command(kActionPerform, "Sync Setup"), 1);
