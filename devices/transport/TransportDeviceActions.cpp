@@ -984,13 +984,13 @@ int32_t TransportDevice::performCommand(GAction* action)
             toggle(value);
         } else {
             value.changeValue(1);
-            // A held key winds until it is released; without an event loop the key
-            // toggles.
+            // A held key winds until it is released; without an event loop (or when no
+            // release can come any more) the key toggles.
             if (UController* controller = UController::getController()) {
                 UKeyCode held;
                 held.fromInt(key);
-                controller->waitForEvent(held);
-                value.changeValue(0);
+                if (controller->waitForEvent(held))
+                    value.changeValue(0);
             }
         }
     } else if (name == "Return to Zero") {

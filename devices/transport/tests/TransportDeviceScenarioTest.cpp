@@ -524,6 +524,14 @@ TEST_F(TransportScenario, CommandsAndTheirQuery)
     EXPECT_TRUE(device->isForwarding());
     EXPECT_EQ(command(kActionPerform, "Forward", 0x10203), 1);
     EXPECT_FALSE(device->isForwarding());
+    {
+        // With an event controller the key winds until its release comes (at once here:
+        // no window server holds a key down).
+        UController controller;
+        EXPECT_EQ(command(kActionPerform, "Rewind", 0x10203), 1);
+        EXPECT_FALSE(device->isRewinding());
+        EXPECT_EQ(value(TransportDevice::kRewindTag).getValue(), 0);
+    }
 
     struct Query {
         const char* name;
