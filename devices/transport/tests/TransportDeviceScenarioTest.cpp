@@ -22,6 +22,7 @@
 #include "framework/GAction.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "midi/setup/PMidiSetup.h"
 #include "model/MControllerHooks.h"
 #include "model/PMarkerDevice.h"
 #include "transport/TGTransport.h"
@@ -850,6 +851,50 @@ TEST_F(TransportHeadless, TheStudiosTransportPlaysLocatesAndStopsThroughHeadless
     // Deactivated, the device no longer takes idle passes or commands.
     studio->deactivate();
     EXPECT_NE(key("Start"), 1);
+    studio->activate();
+}
+
+TEST_F(TransportHeadless, TheSyncDevicesAreTheStudiosDevicesNamedInTheSettings)
+{
+    ASSERT_TRUE(startTransportDevice());
+    auto* device = dynamic_cast<TransportDevice*>(studio->findDeviceByName("Transport"));
+    ASSERT_NE(device, nullptr);
+    auto* source = new TestDevice("MTC In");
+    auto* control = new TestDevice("MMC Out");
+    studio->addDevice(source, 0);
+    studio->addDevice(control, 0);
+    studio->setDefaultObject("Transport", "TimecodeSource", new CmString("MTC In"));
+    studio->activate();
+    EXPECT_EQ(device->getTimecodeSource(), source);
+    EXPECT_EQ(device->getMachineControl(), nullptr);
+    // The sync setup names another choice and says so.
+    studio->setDefaultObject("Transport", "MachineControl", new CmString("MMC Out"));
+    studio->setDefaultObject("Transport", "TimecodeSource", new CmString("Nobody"));
+    FMessage changed("SyncSetupChange");
+    EXPECT_TRUE(device->handleMessage(&changed));
+    EXPECT_EQ(device->getTimecodeSource(), nullptr);
+    EXPECT_EQ(device->getMachineControl(), control);
+}
+
+TEST_F(TransportHeadless, ParametersByNameAndTheTimeFormatSetThroughTheDevice)
+{
+    ASSERT_TRUE(startTransportDevice());
+    TransportDevice* device = TransportDevice::getTransportDevice();
+    studio->activate();
+    EXPECT_EQ(device->getParameterTag("autoQuantize"), PMidiSetup::get().getAutoQuantizeValue());
+    EXPECT_NE(device->getParameterTag("autoQuantize"), nullptr);
+    EXPECT_EQ(device->getParameterTag("autoQuantiz"), nullptr);
+    EXPECT_EQ(device->createView(0), nullptr);
+    EXPECT_EQ(device->createView(1), nullptr);
+    // Setting "timeFormat" acts at once: the transport shows Seconds, then bars again.
+    device->setParameterValue(TransportDevice::kTimeFormatTag, 1);
+    EXPECT_EQ(gTransport().getDisplayDomain().getId(), kDomainSeconds);
+    MTransportDeviceHook& hook = *device;
+    hook.setTimeFormat(kDomainMusical);
+    EXPECT_EQ(gTransport().getDisplayDomain().getId(), kDomainMusical);
+    EXPECT_EQ(gTransport().getTimeFormatValue(), device->queryParameterKind5(TransportDevice::kTimeFormatTag));
+    studio->deactivate();
+    EXPECT_EQ(gTransport().getTimeFormatValue(), nullptr);
     studio->activate();
 }
 
