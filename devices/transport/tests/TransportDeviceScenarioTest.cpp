@@ -249,6 +249,31 @@ TEST_F(TransportScenario, ReleasingAWindWhilePlayingRelocatesThereAndPlaysOn)
     EXPECT_GT(transport().getPositionSeconds(), from + 1.9);
 }
 
+TEST_F(TransportScenario, PlayingOrWindingToTheProjectEndStopsThere)
+{
+    device->setMaxTime(at(5.0));
+    device->locate(at(4.0));
+    pass();
+    value(TransportDevice::kForwardTag).changeValue(1);
+    pass(0.5);
+    EXPECT_DOUBLE_EQ(shown(), 5.0);
+    EXPECT_FALSE(device->isForwarding());
+    EXPECT_EQ(value(TransportDevice::kForwardTag).getValue(), 0);
+    pass();
+    EXPECT_DOUBLE_EQ(transport().getPositionSeconds(), 5.0);
+
+    device->locate(at(4.5));
+    pass();
+    play();
+    run(1.0);
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_NE(transport().getPlayState(), TGTransport::kRunning);
+    EXPECT_NEAR(transport().getPositionSeconds(), 5.0, 0.05);
+    // Standing at the end, the stop does not bounce back to where playback started.
+    run(0.2);
+    EXPECT_NEAR(transport().getPositionSeconds(), 5.0, 0.05);
+}
+
 TEST_F(TransportScenario, ATypedPositionIsFollowedTwoSecondsLaterAndTypingAgainRestartsTheHold)
 {
     auto& displayed = static_cast<TTimeValue&>(value(TransportDevice::kDisplayTimeTag));
