@@ -11,6 +11,7 @@
 
 #include "devices/core/PStudio.h"
 #include "devices/core/tests/DeviceTestSupport.h"
+#include "devices/midi/TMetronome.h"
 #include "devices/transport/TransportDevice.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -877,6 +878,47 @@ TEST_F(TransportHeadless, TheStudiosTransportPlaysLocatesAndStopsThroughHeadless
     studio->deactivate();
     EXPECT_NE(key("Start"), 1);
     studio->activate();
+}
+
+TEST_F(TransportHeadless, TheMetronomeFollowsTheSwitchAndCountsInARecording)
+{
+    ASSERT_TRUE(startTransportDevice());
+    ASSERT_TRUE(createMetronome());
+    TransportDevice* device = TransportDevice::getTransportDevice();
+    TMetronome* metronome = TMetronome::getMetronome();
+    ASSERT_NE(metronome, nullptr);
+    studio->activate();
+    EXPECT_EQ(device->getMetronomeDevice(), metronome);
+    EXPECT_FALSE(metronome->isOn());
+    EXPECT_EQ(key("Metronome On"), 1);
+    EXPECT_TRUE(metronome->isOn());
+    EXPECT_TRUE(device->isChangedDeep());
+
+    // Record at 3 s: the count-in starts at the bar (2 s at 120 BPM in 4/4), and two bars
+    // later the transport records from there. (The start-up made recording start at the
+    // left locator: switched off first.)
+    ASSERT_EQ(device->queryParameterKind5(TransportDevice::kRecordFromLeftLocatorTag)->getValue(), 1);
+    EXPECT_EQ(key("Start Record at Left Locator"), 1);
+    device->locate(TTime(gSecondsDomain, 3.0));
+    pass(0.02);
+    EXPECT_EQ(key("Record"), 1);
+    EXPECT_TRUE(device->isCountingIn());
+    EXPECT_DOUBLE_EQ(device->getStartPosition().convertInto(gSecondsDomain), 2.0);
+    for (int i = 0; i < 400 && !gTransport().isPunchedIn(); ++i)
+        pass(0.02);
+    EXPECT_TRUE(gTransport().isPunchedIn());
+    pass(0.02);
+    EXPECT_TRUE(device->isRunning());
+    EXPECT_TRUE(device->isRecording());
+    EXPECT_FALSE(device->isCountingIn());
+    EXPECT_NEAR(gTransport().getPositionSeconds(), 2.0, 0.1);
+    EXPECT_EQ(key("Stop"), 1);
+    for (int i = 0; i < 5; ++i)
+        pass(0.02);
+    EXPECT_FALSE(device->isRecording());
+    EXPECT_FALSE(gTransport().isPunchedIn());
+    EXPECT_EQ(key("Metronome On"), 1);
+    EXPECT_FALSE(metronome->isOn());
 }
 
 TEST_F(TransportHeadless, TheSyncDevicesAreTheStudiosDevicesNamedInTheSettings)
