@@ -333,7 +333,7 @@ private:
     double displayHoldUntil_ = 0.0;
     double windStartPosition_ = 0.0;
     double windStartClock_ = 0.0;
-    double windSpeed_ = 4.0;
+    double windSpeed_ = kWindSpeed;
     TTime startPosition_;
     std::vector<CmObject*> listeners_;
     CmObject* metronome_ = nullptr;
