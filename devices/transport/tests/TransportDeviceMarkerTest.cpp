@@ -17,6 +17,9 @@
 #include "model/tests/ProjectFixture.h"
 #include "transport/TGTransport.h"
 #include "transport/TMonotonicClock.h"
+#include "transport/TSignatureMap.h"
+#include "transport/TTempoMap.h"
+#include "transport/values/TTempoValue.h"
 #include "ui/windows/UKeyCode.h"
 
 namespace lumetra::test {
@@ -158,6 +161,43 @@ TEST_F(TransportMarkers, TheMarkerButtonsLocateAndWithOptionStore)
     EXPECT_DOUBLE_EQ(position(), 20.0);
     EXPECT_DOUBLE_EQ(markerStart(3), 20.0);
     PModifierSource::set(before);
+}
+
+TEST_F(TransportMarkers, TempoSignatureAndMasterSwitchOnTheProjectsMaps)
+{
+    TGTransport& transport = gTransport();
+    ASSERT_NE(transport.getTempoMap(), nullptr);
+    ASSERT_NE(transport.getSignatureMap(), nullptr);
+    auto* tempo = static_cast<TTempoValue*>(device->queryParameterKind5(TransportDevice::kTempoTag));
+    auto* signature = static_cast<TSignatureValue*>(device->queryParameterKind5(TransportDevice::kSignatureTag));
+    UValue* master = device->queryParameterKind5(TransportDevice::kMasterOnTag);
+    // The panel mirrors the maps: the tempo track is followed, 120 BPM, 4/4.
+    EXPECT_EQ(master->getValue(), 1);
+    EXPECT_FLOAT_EQ(tempo->getFloatValue(), 120.0f);
+    EXPECT_EQ(signature->getNumerator(), 4);
+
+    // A typed tempo is the fixed tempo; with the master switch off the map plays it.
+    tempo->changeFloatValue(90.0f);
+    EXPECT_FLOAT_EQ(transport.getTempoMap()->getRehearsalTempo(), 90.0f);
+    EXPECT_FALSE(transport.getTempoMap()->getRehearsalMode());
+    EXPECT_EQ(perform("Mastertrack On/Off"), 1);
+    EXPECT_EQ(master->getValue(), 0);
+    EXPECT_TRUE(transport.getTempoMap()->getRehearsalMode());
+    EXPECT_FLOAT_EQ(transport.getTempoAtTicks(0.0), 90.0f);
+    device->locate(at(2.0));
+    pass();
+    pass();
+    EXPECT_FLOAT_EQ(tempo->getFloatValue(), 90.0f);
+    EXPECT_EQ(master->getValue(), 0);
+
+    // The signature typed while the map plays its fixed tempo changes the one at bar 1.
+    signature->changeFraction(3, 4);
+    TBarPosition bar;
+    ASSERT_TRUE(transport.getSignatureMap()->getBarPosition(0, bar));
+    EXPECT_EQ(bar.numerator, 3);
+    EXPECT_EQ(bar.denominator, 4);
+    EXPECT_EQ(perform("Mastertrack On/Off"), 1);
+    EXPECT_FALSE(transport.getTempoMap()->getRehearsalMode());
 }
 
 } // namespace

@@ -560,6 +560,20 @@ TEST_F(TransportScenario, CommandsAndTheirQuery)
         EXPECT_EQ(value(TransportDevice::kRewindTag).getValue(), 0);
     }
 
+    // The option switches.
+    EXPECT_EQ(command(kActionPerform, "Use Pre/Post-Roll"), 1);
+    EXPECT_TRUE(device->isPrePostOn());
+    EXPECT_TRUE(device->isPrePostRollOn());
+    EXPECT_EQ(command(kActionPerform, "Edit Mode"), 1);
+    EXPECT_TRUE(device->isEditModeOn());
+    EXPECT_EQ(command(kActionPerform, "Start Record at Left Locator"), 1);
+    EXPECT_EQ(value(TransportDevice::kRecordFromLeftLocatorTag).getValue(), 1);
+    EXPECT_EQ(command(kActionPerform, "Record"), 1);
+    EXPECT_TRUE(device->isRecordOn());
+    EXPECT_EQ(command(kActionPerform, "Record"), 1);
+    EXPECT_FALSE(device->isRecordOn());
+    run(0.3);
+
     struct Query {
         const char* name;
         int32_t answer;
