@@ -350,8 +350,9 @@ void TransportDevice::saveSettings()
 bool TransportDevice::activatePorts()
 {
     TGTransport& transport = gTransport();
-    transport.startClock();
     if (!active_) {
+        // Starting the clock puts the transport at 0: a repeated activation leaves it.
+        transport.startClock();
         transport.addDependent(this);
         if (MIdleHook* idle = MModelServices::instance().idle)
             idle->addIdleReceiver(this);

@@ -338,12 +338,15 @@ void TransportDevice::setSyncActive(bool onOff)
         sendToDevice(timecodeSource_, "SyncActivate");
         sendToDevice(machineControl_, "TransportActivate");
     } else {
-        if (running_ && target_)
+        // Asks the transport, not the flag the next notification corrects: choosing the
+        // sync devices switches sync off twice, and a second stop would send the transport
+        // back to where playback started.
+        if (running_ && transportRuns() && target_)
             stop_.changeValue(1);
         sendToDevice(timecodeSource_, "SyncDeactivate");
         sendToDevice(machineControl_, "TransportDeactivate");
     }
-    if (!running_)
+    if (!transportRuns())
         targetLocate(displayTime_.getTime());
 }
 

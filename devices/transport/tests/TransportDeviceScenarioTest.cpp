@@ -182,6 +182,22 @@ TEST_F(TransportScenario, StartPlaysFromThePositionAndStopReturnsToWherePlayback
     EXPECT_DOUBLE_EQ(transport().getPositionSeconds(), 10.0);
 }
 
+TEST_F(TransportScenario, ActivatedAgainWhilePlayingTheTransportStopsWhereItPlayed)
+{
+    device->locate(at(10.0));
+    pass();
+    play();
+    run(0.5);
+    // Activation switches sync off, which stops playback; the clock is not started again,
+    // which would put the transport at 0.
+    const double before = transport().getPositionSeconds();
+    ASSERT_TRUE(device->activatePorts());
+    run(0.1);
+    EXPECT_FALSE(device->isRunning());
+    EXPECT_NEAR(transport().getPositionSeconds(), before, 0.05);
+    EXPECT_GT(transport().getPositionSeconds(), 10.3);
+}
+
 TEST_F(TransportScenario, ReturnToStartOnStopAndRestart)
 {
     TransportDevice::setPreferencesForTesting(true, true, false);
