@@ -41,6 +41,10 @@ void setTransportLocator(int32_t tag, const TTime& time)
 
 // A transport device without locator values of its own leaves them to the transport.
 TTime MTransportDeviceHook::getLocator(int32_t tag) { return transportLocator(tag); }
+TTime MTransportDeviceHook::getDisplayedPositionTime() const
+{
+    return const_cast<MTransportDeviceHook*>(this)->getPositionTime();
+}
 void MTransportDeviceHook::setLocator(int32_t tag, const TTime& time) { setTransportLocator(tag, time); }
 
 // --- Position marker -------------------------------------------------------------------------

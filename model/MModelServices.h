@@ -87,8 +87,26 @@ class MTransportDeviceHook {
 public:
     virtual void setMaxTime(const TTime& length) = 0;
     virtual void setMarkerDevice(PMarkerDevice* device) = 0;
-    virtual void locate(const TTime& position) = 0;
+    virtual bool locate(const TTime& position) = 0;
     virtual TTime getPositionTime() = 0;
+    // Start and stop as the panel's buttons do; a device without a transport to drive
+    // answers true and does nothing.
+    virtual bool start() { return true; }
+    virtual bool stop() { return true; }
+    virtual bool isRunning() const { return false; }
+    // The position the panel shows (a typed one may not have been followed yet).
+    virtual TTime getDisplayedPositionTime() const;
+    // The display's time format (a time domain id), and a change of what its times show
+    // (start time or display offset).
+    virtual void setTimeFormat(int32_t) {}
+    virtual void timeFormatChanged() {}
+    // The clock device (the audio deck): the old one gets "ClockDeactivate", the new one
+    // "ClockActivate".
+    virtual void setClockDevice(CmObject*) {}
+    // The device external sync follows; null without one.
+    virtual CmObject* getTimecodeSource() const { return nullptr; }
+    // The sync status text the panel shows, delivered later on the main thread.
+    virtual void showMessage(const char*) {}
     // Remembers the metronome (null forgets it); a metronome given is sent "Activate" or
     // "Deactivate" at once, as the device's metronome switch stands.
     virtual void setMetronomeOn(CmObject* metronome) = 0;
@@ -133,6 +151,11 @@ protected:
 };
 
 struct MModelServices {
+    // The sync setup and metronome setup dialogs, opened by the transport device; their
+    // layers install them, and until then nothing opens.
+    using SetupOpener = void (*)();
+    SetupOpener openSyncSetup = nullptr;
+    SetupOpener openMetronomeSetup = nullptr;
     MWindowManagerHook* windowManager = nullptr;
     MStudioHook* studio = nullptr;
     MTransportDeviceHook* transportDevice = nullptr;

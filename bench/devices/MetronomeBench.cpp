@@ -34,7 +34,7 @@ struct Counter : PDevice, PMidiInputHandler {
 struct SwitchedOn : MTransportDeviceHook {
     void setMaxTime(const TTime&) override {}
     void setMarkerDevice(PMarkerDevice*) override {}
-    void locate(const TTime&) override {}
+    bool locate(const TTime&) override { return true; }
     TTime getPositionTime() override { return TTime(); }
     void setMetronomeOn(CmObject* metronome) override
     {

@@ -22,7 +22,11 @@ class RecordingTransport final : public MTransportDeviceHook {
 public:
     void setMaxTime(const TTime&) override {}
     void setMarkerDevice(PMarkerDevice*) override {}
-    void locate(const TTime& position) override { located = position.getValue(); }
+    bool locate(const TTime& position) override
+    {
+        located = position.getValue();
+        return true;
+    }
     TTime getPositionTime() override { return TTime(); }
     void setMetronomeOn(CmObject*) override {}
     bool isPrePostRollOn() override { return false; }

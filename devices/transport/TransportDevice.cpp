@@ -14,6 +14,8 @@
 #include "framework/GCommandManager.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
+#include "midi/setup/PMidiSetup.h"
+#include "model/PMarkerDevice.h"
 #include "transport/TGTransport.h"
 
 namespace lumetra {
@@ -207,13 +209,65 @@ TransportDevice::TransportDevice()
     preRoll_.setWheelSteps(true);
     postRoll_.setWheelSteps(true);
     stop_.setValue(1);
+    target_ = nullptr;
     bindValues();
+    publishRolls();
 }
 
 TransportDevice::~TransportDevice()
 {
+    if (active_)
+        deactivatePorts(false);
+    if (PMarkerDevice* marker = markerDevice_) {
+        // Only the device the model knows attached it; a clone merely let it go.
+        markerDevice_ = nullptr;
+        if (MModelServices::instance().transportDevice == this)
+            marker->disconnect();
+        marker->release();
+    }
+    if (gTransport().getTimeFormatValue() == &timeFormat_)
+        gTransport().setTimeFormatValue(nullptr);
     if (gTransportDevice == this)
         setTransportDevice(nullptr);
+    if (MModelServices::instance().transportDevice == this)
+        MModelServices::instance().transportDevice = nullptr;
+}
+
+void TransportDevice::copyFrom(const TransportDevice& other)
+{
+    const PParameterEntry* table = parameterTable();
+    for (int32_t i = 0; i < kParameterCount; ++i)
+        table[i].value(*this)->copyValue(table[i].value(const_cast<TransportDevice&>(other)));
+    clonePortsFrom(other);
+    running_ = other.running_;
+    recording_ = other.recording_;
+    forwarding_ = other.forwarding_;
+    rewinding_ = other.rewinding_;
+    countingIn_ = other.countingIn_;
+    lastShownPosition_ = other.lastShownPosition_;
+    displayHoldUntil_ = other.displayHoldUntil_;
+    windStartPosition_ = other.windStartPosition_;
+    windStartClock_ = other.windStartClock_;
+    windSpeed_ = other.windSpeed_;
+    startPosition_ = other.startPosition_;
+    listeners_ = other.listeners_;
+    metronome_ = other.metronome_;
+    timecodeSource_ = other.timecodeSource_;
+    clockDevice_ = other.clockDevice_;
+    machineControl_ = other.machineControl_;
+    target_ = other.target_;
+    markerDevice_ = other.markerDevice_;
+    if (markerDevice_)
+        markerDevice_->retain();
+    publishRolls();
+}
+
+CmObject* TransportDevice::clone() const
+{
+    auto* copy = new (std::nothrow) TransportDevice;
+    if (copy)
+        copy->copyFrom(*this);
+    return copy;
 }
 
 void TransportDevice::bindValues()
@@ -249,6 +303,12 @@ void TransportDevice::createPreferences()
 bool TransportDevice::returnsToStartOnStop() { return gReturnToStart != 0; }
 bool TransportDevice::deactivatesPunchInOnStop() { return gDeactivatePunchIn != 0; }
 bool TransportDevice::stopsAfterAutomaticPunchOut() { return gStopAfterPunchOut != 0; }
+void TransportDevice::setPreferencesForTesting(bool returnToStart, bool deactivatePunchIn, bool stopAfterPunchOut)
+{
+    gReturnToStart = returnToStart;
+    gDeactivatePunchIn = deactivatePunchIn;
+    gStopAfterPunchOut = stopAfterPunchOut;
+}
 
 namespace {
 
@@ -289,8 +349,46 @@ void TransportDevice::saveSettings()
 
 bool TransportDevice::activatePorts()
 {
+    TGTransport& transport = gTransport();
+    if (!active_) {
+        // Starting the clock puts the transport at 0: a repeated activation leaves it.
+        transport.startClock();
+        transport.addDependent(this);
+        if (MIdleHook* idle = MModelServices::instance().idle)
+            idle->addIdleReceiver(this);
+        GCommandManager::instance().addCommandTarget(this);
+        active_ = true;
+    }
+    transport.setTimeFormatValue(&timeFormat_);
+    // A resync while stopped locates where the panel shows (resyncs come from the main
+    // thread, where the value lives).
+    transport.setDisplayedPositionSource([this] { return displayTime_.getTime(); });
+    timeFormat_.setDomain(transport.getMusicalDomain());
+    target_ = &transport;
     syncActive_.setValue(0);
+    chooseSyncDevices();
     readSettings();
+    setMetronomeActive(metronomeOn_.getValue() != 0);
+    publishRolls();
+    return true;
+}
+
+bool TransportDevice::deactivatePorts(bool)
+{
+    setSyncActive(false);
+    target_ = &gTransport();
+    setTimecodeSource(nullptr);
+    if (active_) {
+        GCommandManager::instance().removeCommandTarget(this);
+        if (MIdleHook* idle = MModelServices::instance().idle)
+            idle->removeIdleReceiver(this);
+        gTransport().removeDependent(this);
+        gTransport().setDisplayedPositionSource(nullptr);
+        active_ = false;
+    }
+    if (gTransport().getTimeFormatValue() == &timeFormat_)
+        gTransport().setTimeFormatValue(nullptr);
+    gTransport().stopClock();
     return true;
 }
 
@@ -330,25 +428,19 @@ bool TransportDevice::read(FArchive& archive)
     punchIn_.setValue(punchIn.getValue() != 0);
     punchOut_.setValue(punchOut.getValue() != 0);
     setLocators(left.getTime(), right.getTime());
-    // The transport may refuse the cycle.
-    gTransport().setCycleOn(cycle.getValue() != 0);
-    cycle_.setValue(gTransport().isCycleOn());
+    // Pressed with its own value: the transport takes it (or refuses).
+    cycle_.changeValue(cycle.getValue() != 0);
+    if (!recording_)
+        cycle_.setValue(gTransport().isCycleOn());
+    setSyncActive(false);
+    chooseSyncDevices();
+    if (syncActive_.getValue() != 0)
+        setSyncActive(true);
+    setMetronomeActive(metronomeOn_.getValue() != 0);
     gTransport().setPunchInOn(punchIn_.getValue() != 0);
     gTransport().setPunchOutOn(punchOut_.getValue() != 0);
+    publishRolls();
     return true;
-}
-
-void TransportDevice::setLocators(const TTime& left, const TTime& right)
-{
-    if (recording_)
-        return;
-    cycleLeftTime_.setTime(left);
-    cycleRightTime_.setTime(right);
-    gTransport().setLocators(left, right);
-    punchInTime_.setTime(left);
-    punchOutTime_.setTime(right);
-    gTransport().setPunchInTime(punchInTime_.getTime());
-    gTransport().setPunchOutTime(punchOutTime_.getTime());
 }
 
 namespace {
@@ -394,6 +486,8 @@ intptr_t TransportDevice::queryParameter(int32_t kind, int32_t tag, const char* 
 
 UValue* TransportDevice::getParameterTag(const char* name)
 {
+    if (name && std::strcmp(name, "autoQuantize") == 0)
+        return PMidiSetup::get().getAutoQuantizeValue();
     return reinterpret_cast<UValue*>(queryParameter(kQueryValueByName, 0, name));
 }
 
@@ -412,6 +506,7 @@ bool startTransportDevice()
     if (studio) {
         auto* device = new TransportDevice;
         TransportDevice::setTransportDevice(device);
+        MModelServices::instance().transportDevice = device;
         studio->addDevice(device, TransportDevice::kDeviceFlags);
     }
     TransportDevice::registerKeyCommands();
@@ -422,7 +517,14 @@ bool startTransportDevice()
     return true;
 }
 
-void registerTransportDeviceHooks() { static FInitializer start(&startTransportDevice, "TransportDevice"); }
+// The studio owns the device; its destructor clears the process-wide pointers.
+bool endTransportDevice() { return true; }
+
+void registerTransportDeviceHooks()
+{
+    static FInitializer start(&startTransportDevice, "TransportDevice");
+    static FTerminator end(&endTransportDevice, "TransportDevice");
+}
 
 void registerTransportDeviceClasses()
 {

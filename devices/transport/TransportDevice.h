@@ -6,8 +6,10 @@
 // index).
 
 #include <atomic>
+#include <vector>
 
 #include "devices/core/PDevice.h"
+#include "model/MModelServices.h"
 #include "transport/TransportActivity.h"
 #include "transport/TTime.h"
 #include "transport/values/TTempoValue.h"
@@ -18,9 +20,14 @@
 namespace lumetra {
 
 class FArchive;
+class GAction;
+class TTransportClient;
 struct GKeyTableEntry;
 
-class TransportDevice : public PDevice, public TransportActivity::ActivityDisplay {
+// The device is also the model's transport-device hook and the MIDI activity display.
+class TransportDevice : public PDevice,
+                        public TransportActivity::ActivityDisplay,
+                        public MTransportDeviceHook {
     LUMETRA_DECLARE_CLASS(TransportDevice, PDevice)
 public:
     static constexpr const char* kDeviceName = "Transport";
@@ -108,14 +115,24 @@ public:
     static bool returnsToStartOnStop();
     static bool deactivatesPunchInOnStop();
     static bool stopsAfterAutomaticPunchOut();
+    // Tests: the three flags as a user would set them in the preferences.
+    static void setPreferencesForTesting(bool returnToStart, bool deactivatePunchIn, bool stopAfterPunchOut);
 
     // The transport options from the settings section "Transport" (sync is never read: it
     // starts off), and back.
     void readSettings();
     void saveSettings() override;
 
-    // Activation: sync off without notification, then the settings are read.
+    // Activation: the transport clock starts, the device follows the transport, takes idle
+    // passes and commands, and the transport becomes the target; sync starts off, the sync
+    // devices are chosen, the settings are read and the metronome follows its switch.
     bool activatePorts() override;
+    // Sync off, the target back to the transport, no timecode source; the device stops
+    // following the transport, idle passes and commands; the clock stops.
+    bool deactivatePorts(bool flag) override;
+    // A device copied member by member (values as values, flags and times as they are, the
+    // marker device retained once more).
+    CmObject* clone() const override;
 
     // The int32 tag, then "time", "cycle", the locators, the punch switches, pre- and
     // post-roll, "metronomeOn" and "syncActive". A read whose tag is wrong or whose data
@@ -123,20 +140,101 @@ public:
     bool write(FArchive& archive) override;
     bool read(FArchive& archive) override;
 
+    // --- What other subsystems call (main thread) ----------------------------------------
+    // Without a target they do nothing and answer true. start answers `running`, stop
+    // its negation.
+    bool start() override;
+    bool stop() override;
+    bool locate(const TTime& position) override;
+    bool isRunning() const override { return running_ != 0; }
+    bool isStopped() const { return running_ == 0; }
+    bool isRecording() const { return recording_ != 0; }
+    bool isCountingIn() const { return countingIn_ != 0; }
+    bool isForwarding() const { return forwarding_ != 0; }
+    bool isRewinding() const { return rewinding_ != 0; }
+    // A typed position, shown for two seconds before the transport follows it.
+    void setDisplayedPosition(const TTime& time);
     // Ignored while recording: both locators, the punch times following them, on the
-    // device and on the transport.
-    void setLocators(const TTime& left, const TTime& right);
-    TTime getPositionTime() const { return time_.getTime(); }
-    TTime getDisplayedPositionTime() const { return displayTime_.getTime(); }
+    // device and on the transport; with play the cycle goes on and playback starts at the
+    // left locator (less the pre-roll while pre/post-roll is on).
+    void setLocators(const TTime& left, const TTime& right, bool play = false);
+    // The project length: the upper limit of "time" and "displayTime".
+    void setMaxTime(const TTime& length) override;
+    void setCycle(bool on);
+    TTime getPositionTime() override { return time_.getTime(); }
+    TTime getDisplayedPositionTime() const override { return displayTime_.getTime(); }
+    // "timeFormat" := the domain of the id, acted on at once; and its dependents told that
+    // the times they show changed.
+    void setTimeFormat(int32_t domainId) override;
+    void timeFormatChanged() override;
     TTime getLeftLocatorTime() const { return cycleLeftTime_.getTime(); }
     TTime getRightLocatorTime() const { return cycleRightTime_.getTime(); }
-    TTime getPrerollTime() const { return preRoll_.getTime(); }
-    TTime getPostrollTime() const { return postRoll_.getTime(); }
+    // Pre- and post-roll in seconds and the pre/post-roll switch, also from the timer
+    // thread (the metronome asks there): they read what the main thread last published.
+    TTime getPrerollTime() override;
+    TTime getPostrollTime() override;
+    bool isPrePostRollOn() override { return prePostOn_.load(std::memory_order_relaxed); }
+    bool isRecordOn() const { return record_.getValue() != 0; }
     bool isCycleOn() const { return cycle_.getValue() != 0; }
     bool isEditModeOn() const { return editMode_.getValue() != 0; }
     bool isPrePostOn() const { return usePrePost_.getValue() != 0; }
-    int32_t getRecordMode() const { return recordMode_.getValue(); }
-    int32_t getCycleRecordMode() const { return cycleRecordMode_.getValue(); }
+    int32_t getRecordMode() override { return recordModeIndex_.load(std::memory_order_relaxed); }
+    int32_t getCycleRecordMode() override { return cycleRecordModeIndex_.load(std::memory_order_relaxed); }
+    const TTime& getStartPosition() const { return startPosition_; }
+    double getDisplayHoldUntil() const { return displayHoldUntil_; }
+
+    // Receivers of "Locate" {"Time"} on every propagated position change (not retained).
+    void addListener(CmObject* listener);
+    void removeListener(CmObject* listener);
+    // Posts "DisplayMessage" {"Text"} to the receiver through the application messenger.
+    static void displayMessage(CmObject* receiver, const char* text);
+    void showMessage(const char* text) override { displayMessage(this, text); }
+
+    // --- Linked devices (not retained, but the marker device) ----------------------------
+    void setMetronomeDevice(CmObject* device);
+    void setMetronomeOn(CmObject* metronome) override { setMetronomeDevice(metronome); }
+    CmObject* getMetronomeDevice() const { return metronome_; }
+    void setTimecodeSource(CmObject* device);
+    CmObject* getTimecodeSource() const override { return timecodeSource_; }
+    void setClockDevice(CmObject* device) override;
+    CmObject* getClockDevice() const { return clockDevice_; }
+    void setMachineControl(CmObject* device);
+    CmObject* getMachineControl() const { return machineControl_; }
+    // Null gives the transport back its own start, stop and locate.
+    void setTransportTarget(TTransportClient* target);
+    TTransportClient* getTransportTarget() const { return target_; }
+    void setMarkerDevice(PMarkerDevice* device) override;
+    PMarkerDevice* getMarkerDevice() const { return markerDevice_; }
+    // The timecode source and machine control named in the settings section "Transport",
+    // looked up in the studio.
+    void chooseSyncDevices();
+    void setSyncActive(bool on);
+    void setMetronomeActive(bool on);
+
+    // --- The hook's locator values ------------------------------------------------------
+    TTime getLocator(int32_t tag) override;
+    void setLocator(int32_t tag, const TTime& time) override;
+    void addLocatorListener(CmObject* listener) override;
+    void removeLocatorListener(CmObject* listener) override;
+    bool isLocatorValue(const CmObject* sender) const override;
+
+    // --- Values, the transport's notifications, messages ---------------------------------
+    // A value of the device reaches valueChanged; the transport (hint 1) the notification.
+    void update(CmObject* sender, int32_t hint) override;
+    void valueChanged(UValue* value);
+    // The idle pass (message 1000), "Locate", "DisplayMessage", the commands of the
+    // category "Transport" (2000) and their query (2001), "SyncSetupChange", "UpdateValue".
+    bool handleMessage(FMessage* message) override;
+    void idle();
+    void updateRecording();
+    void updateButtons();
+    void startCountIn();
+    void stopCountIn();
+    // The start of the bar of the position (ticks + 1, truncated), as a musical time.
+    TTime getCountInStart(const TTime& time) const;
+
+    static constexpr double kDisplayHoldSeconds = 2.0;
+    static constexpr double kWindSpeed = 4.0;
 
     // From the MIDI threads and the timer thread, without a lock: a meter below the level
     // becomes the level plus its reading (at most 127). The meter values take the readings
@@ -154,6 +252,35 @@ public:
 
 private:
     void bindValues();
+    // Commands of the category "Transport": 1 handled, 0 not this device's.
+    int32_t performCommand(GAction* action);
+    int32_t queryCommand(GAction* action);
+    // The steps of valueChanged.
+    void startChanged();
+    void stopChanged();
+    void windChanged(bool rewind);
+    void recordChanged();
+    void nudge(double step);
+    void markerChanged(int32_t tag);
+    // The transport's notification (hint 1).
+    void transportChanged();
+    // What the timer thread may read, taken from the values on the main thread.
+    void publishRolls();
+    // The target's operations; nothing without a target.
+    void targetStart();
+    void targetStop();
+    void targetLocate(const TTime& time);
+    // With a target: the hold cleared, "time" set through the owner path (the transport
+    // locates), "displayTime" following.
+    void locateTo(const TTime& time);
+    void sendToDevice(CmObject* device, const char* name);
+    int32_t askDevice(CmObject* device, const char* name);
+    double now() const;
+    bool transportRuns() const;
+    bool commandHeld() const;
+    void executeCommand(const char* category, const char* name);
+    void showTempoAndSignature(double ticks);
+    void copyFrom(const TransportDevice& other);
 
     UValue start_;
     UValue stop_;
@@ -206,8 +333,22 @@ private:
     double displayHoldUntil_ = 0.0;
     double windStartPosition_ = 0.0;
     double windStartClock_ = 0.0;
-    double windSpeed_ = 4.0;
+    double windSpeed_ = kWindSpeed;
     TTime startPosition_;
+    std::vector<CmObject*> listeners_;
+    CmObject* metronome_ = nullptr;
+    CmObject* timecodeSource_ = nullptr;
+    CmObject* clockDevice_ = nullptr;
+    CmObject* machineControl_ = nullptr;
+    PMarkerDevice* markerDevice_ = nullptr; // retained
+    TTransportClient* target_ = nullptr;
+    bool active_ = false;
+
+    std::atomic<bool> prePostOn_{false};
+    std::atomic<double> preRollSeconds_{0.0};
+    std::atomic<double> postRollSeconds_{0.0};
+    std::atomic<int32_t> recordModeIndex_{0};
+    std::atomic<int32_t> cycleRecordModeIndex_{0};
 };
 
 void registerTransportDeviceClasses();

@@ -48,7 +48,11 @@ public:
         if (device_)
             device_->connect();
     }
-    void locate(const TTime& position) override { located.push_back(gSecondsDomain.convertTime(position)); }
+    bool locate(const TTime& position) override
+    {
+        located.push_back(gSecondsDomain.convertTime(position));
+        return true;
+    }
     TTime getPositionTime() override { return TTime(gSecondsDomain, position); }
     void setMetronomeOn(CmObject*) override {}
     bool isPrePostRollOn() override { return false; }

@@ -13,6 +13,7 @@
 #include "foundation/threads/FWorkerThread.h"
 #include "audio/clips/ClipsRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
+#include "model/MModelServices.h"
 #include "model/MProject.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemAudio.h"
@@ -88,10 +89,42 @@ public:
 
 DeckTrackLimits gDeckTrackLimits;
 
-// A project's setup reaches the ZOV deck (its sample rate, which the engine may refuse,
-// sample size and record file type) and the ZOV mixer (its pan law).
+// A project's setup reaches the transport device (stopped and started again around the
+// change, its display's format), the ZOV deck (its sample rate, which the engine may
+// refuse, sample size and record file type) and the ZOV mixer (its pan law).
 class DeckSetupTarget : public PArrangementHooks {
 public:
+    static MTransportDeviceHook* transport() { return MModelServices::instance().transportDevice; }
+    bool isTransportRunning() override { return transport() && transport()->isRunning(); }
+    void stopTransport() override
+    {
+        if (MTransportDeviceHook* device = transport())
+            device->stop();
+    }
+    void startTransport() override
+    {
+        if (MTransportDeviceHook* device = transport())
+            device->start();
+    }
+    TTime getDisplayedPosition() override
+    {
+        return transport() ? transport()->getDisplayedPositionTime() : gTransport().getPosition();
+    }
+    void locate(const TTime& position) override
+    {
+        if (MTransportDeviceHook* device = transport())
+            device->locate(position);
+    }
+    void setTimeDisplay(int32_t format) override
+    {
+        if (MTransportDeviceHook* device = transport())
+            device->setTimeFormat(format);
+    }
+    void timeDisplayChanged() override
+    {
+        if (MTransportDeviceHook* device = transport())
+            device->timeFormatChanged();
+    }
     bool hasMixer() override { return ZOVMixerDevice::get() != nullptr; }
     void setPanLawFlag(bool on) override
     {

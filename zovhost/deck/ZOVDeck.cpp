@@ -1,4 +1,5 @@
 #include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/deck/ZOVDeckTransport.h"
 #include "zovhost/deck/ZOVDeckRecording.h"
 
 #include "devices/audio/AOperatorContainer.h"
@@ -241,6 +242,7 @@ int32_t ZOVDeck::deckStartup()
     if (get())
         return 1;
     auto* deck = new ZOVDeck();
+    deck->setTransportDevice(&ZOVDeckTransport::instance());
     deck_.store(deck, std::memory_order_release);
     ZOVDeckInterface::set(deck);
     if (PStudio* studio = PStudio::getStudio()) {

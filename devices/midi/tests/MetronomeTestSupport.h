@@ -82,7 +82,7 @@ public:
 
     void setMaxTime(const TTime&) override {}
     void setMarkerDevice(PMarkerDevice*) override {}
-    void locate(const TTime&) override {}
+    bool locate(const TTime&) override { return true; }
     TTime getPositionTime() override { return TTime(); }
     void setMetronomeOn(CmObject* object) override
     {

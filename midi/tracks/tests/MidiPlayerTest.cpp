@@ -630,7 +630,7 @@ class RecordSwitches final : public MTransportDeviceHook {
 public:
     void setMaxTime(const TTime&) override {}
     void setMarkerDevice(PMarkerDevice*) override {}
-    void locate(const TTime&) override {}
+    bool locate(const TTime&) override { return true; }
     TTime getPositionTime() override { return TTime(gSecondsDomain, 0.0); }
     void setMetronomeOn(CmObject*) override {}
     bool isPrePostRollOn() override { return false; }

@@ -12,6 +12,8 @@
 #include "platform/audio/VirtualAudio.h"
 #include "transport/TGTransport.h"
 #include "transport/TRefClock.h"
+#include "model/MModelServices.h"
+#include "zovhost/deck/ZOVDeckTransport.h"
 #include "devices/audio/RecordChannelSet.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/busses/AHostBusses.h"
@@ -19,12 +21,57 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace lumetra::testing {
 namespace {
 
 using DeckEngine = DeckEngineTest;
+
+// The transport device as the deck reaches it: the clock it was given, its timecode
+// source and the texts it was asked to show.
+class ClockRecordingDevice final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime&) override { return true; }
+    TTime getPositionTime() override { return TTime(); }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(); }
+    TTime getPostrollTime() override { return TTime(); }
+    void setClockDevice(CmObject* device) override { clocks.push_back(device); }
+    CmObject* getTimecodeSource() const override { return source; }
+    void showMessage(const char* text) override { texts.emplace_back(text); }
+    std::vector<CmObject*> clocks;
+    CmObject* source = nullptr;
+    std::vector<std::string> texts;
+};
+
+TEST_F(DeckEngine, TheOpenDeckIsTheTransportDevicesClockAndShowsItsTextsThere)
+{
+    ClockRecordingDevice transportDevice;
+    MModelServices::instance().transportDevice = &transportDevice;
+    ASSERT_EQ(deck->getTransportDevice(), &ZOVDeckTransport::instance());
+    mixer.add("Track", ZOVChannel::kDisk, false);
+    ASSERT_TRUE(deck->activatePorts());
+    EXPECT_EQ(transportDevice.clocks, (std::vector<CmObject*>{deck}));
+    EXPECT_FALSE(ZOVDeckTransport::instance().isSyncSource(deck));
+    transportDevice.source = deck;
+    EXPECT_TRUE(ZOVDeckTransport::instance().isSyncSource(deck));
+    EXPECT_FALSE(ZOVDeckTransport::instance().isSyncSource(nullptr));
+    // The opened engine's sync status, then a text of its own.
+    ZOVDeckTransport::instance().displayMessage("Locked");
+    EXPECT_EQ(transportDevice.texts, (std::vector<std::string>{"Offline", "Locked"}));
+    ASSERT_TRUE(deck->deactivatePorts(false));
+    EXPECT_EQ(transportDevice.clocks, (std::vector<CmObject*>{deck, nullptr}));
+    MModelServices::instance().transportDevice = nullptr;
+    // Without a transport device nothing is asked.
+    EXPECT_FALSE(ZOVDeckTransport::instance().isSyncSource(deck));
+    ZOVDeckTransport::instance().displayMessage("Lost");
+}
 
 TEST_F(DeckEngine, OpensTheEngineAndClosingLeavesProcessingRunning)
 {
