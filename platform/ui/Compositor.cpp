@@ -125,6 +125,11 @@ void WindowServer::drawMenuPane(raster::Port& port, const MenuPane& pane, int hi
     for (size_t i = 0; i < pane.items.size(); ++i) {
         const MenuItem& item = *m->item(int(i + 1));
         const Rect r = pane.items[i];
+        int w = 0, h = 0;
+        if (painter_ && painter_->measureItem(*m, int(i + 1), w, h)) {
+            painter_->drawItem(port, *m, int(i + 1), r, int(i + 1) == hilitedItem);
+            continue;
+        }
         if (item.isSeparator()) {
             fill(port, raster::rect(r.left + 4, r.top + r.height() / 2, r.right - 4, r.top + r.height() / 2 + 1), kDisabled);
             continue;
@@ -139,8 +144,8 @@ void WindowServer::drawMenuPane(raster::Port& port, const MenuPane& pane, int hi
         else if (item.mark)
             text(port, r.left + 5, baseline, std::string(1, char(item.mark)), color);
         text(port, r.left + 20, baseline, item.text, color);
-        if (item.commandKey) {
-            const std::string k = commandKeyText(item.commandKey);
+        if (item.commandKey || !item.keyText.empty()) {
+            const std::string k = item.keyText.empty() ? commandKeyText(item.commandKey) : item.keyText;
             text(port, r.right - 10 - raster::textWidth(kSystemFont, k), baseline, k, color);
         }
         if (item.subMenu) {

@@ -43,7 +43,12 @@ public:
     static std::string limitTitle(const char* title);
     int32_t getTag() const { return tag_; }
     const UKeyCode& getKey() const { return key_; }
-    void setKey(const UKeyCode& key) { key_ = key; }
+    // Stores the key and shows it in the server's copy at once.
+    void setKey(const UKeyCode& key);
+    // The menu glyph of a named key (ui::kMenu...Glyph), 0 for a key without one.
+    static uint8_t getMenuGlyph(uint8_t namedKey);
+    // The server's modifier set of key modifiers: no-Command unless Command is among them.
+    static uint8_t getMenuModifiers(uint8_t modifiers);
     uint32_t getFlags() const { return flags_; }
     void setFlags(uint32_t flags) { flags_ = flags; }
     bool isSeparator() const { return title_ == kSeparator; }
@@ -110,6 +115,8 @@ public:
     int16_t getMenuID() const { return menuID_; }
     // The server's menu number (the menu ID) while the menu is shown; 0 otherwise.
     int16_t getIdentity() const { return identity_; }
+    // The menu the server shows under this identity; null when none.
+    static UMenu* findShownMenu(int16_t identity);
     // IDs in use (tests, benchmarks).
     static int32_t takeMenuID();
     static void freeMenuID(int32_t id);
@@ -135,8 +142,10 @@ public:
     // Releases every item; the server's copy empties with it.
     void removeAllItems();
     int32_t countItems() const { return int32_t(items_.size()); }
-    // Items count from 1, as the server numbers them.
-    UMenuItem* getItem(int32_t number) const;
+    // The entry at index (from 0); null outside 0..count - 1.
+    UMenuItem* getItem(int32_t index) const;
+    // The entry the server numbers `number` (from 1); null outside 1..count.
+    UMenuItem* getItemByNumber(int32_t number) const { return getItem(number - 1); }
     // The first item with the tag, searching sub-menus too; null when none.
     UMenuItem* findItemByTag(int32_t tag) const;
     // The first item whose key equivalent matches the key (UMenuItem::keyMatches),
