@@ -340,6 +340,38 @@ UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t number)
     return item;
 }
 
+bool UMenu::removeItem(UMenuItem* item)
+{
+    auto at = std::find(items_.begin(), items_.end(), item);
+    if (!item || at == items_.end())
+        return false;
+    const int number = int(at - items_.begin()) + 1;
+    items_.erase(at);
+    if (identity_)
+        if (ui::WindowServer* s = server())
+            if (ui::Menu* m = s->menu(identity_))
+                m->remove(number);
+    item->menu_ = nullptr;
+    item->release();
+    return true;
+}
+
+bool UMenu::executeSelection(int16_t identity, int32_t number)
+{
+    if (identity == identity_ && identity_) {
+        UMenuItem* item = getItemByNumber(number);
+        if (!item || item->isSeparator())
+            return false;
+        item->execute();
+        return true;
+    }
+    for (UMenuItem* item : items_)
+        if (UMenu* sub = item->getSubMenu())
+            if (sub->executeSelection(identity, number))
+                return true;
+    return false;
+}
+
 void UMenu::removeAllItems()
 {
     std::vector<UMenuItem*> items;
@@ -570,7 +602,7 @@ void UMenuBar::addMenu(UMenu* menu)
         return;
     menu->inBar_ = true;
     menus_.push_back(menu);
-    if (installed_)
+    if (isInstalled())
         menu->install(0);
 }
 
@@ -614,7 +646,7 @@ void UMenuBar::addFixedMenu(UMenu* menu)
         menu->inBar_ = true;
         menu->setFlags(menu->getFlags() | UMenu::kKeepState);
     }
-    if (installed_ && menu)
+    if (isInstalled() && menu)
         menu->install(0);
 }
 
@@ -628,9 +660,9 @@ UMenuItem* UMenuBar::findItemByTag(int32_t tag) const
 
 void UMenuBar::install()
 {
-    if (installed_)
+    if (isInstalled())
         return;
-    installed_ = true;
+    flags_ |= kInstalled;
     for (UMenu* menu : allMenus())
         menu->install(0);
     if (ui::WindowServer* s = server())
@@ -639,9 +671,9 @@ void UMenuBar::install()
 
 void UMenuBar::remove()
 {
-    if (!installed_)
+    if (!isInstalled())
         return;
-    installed_ = false;
+    flags_ &= ~kInstalled;
     for (UMenu* menu : allMenus())
         menu->remove();
 }
@@ -678,12 +710,12 @@ bool UMenuBar::handleMenuSelect(int16_t identity, int32_t number)
     if (UController* controller = UController::getController())
         if (controller->handleEditMenuItem(identity, number))
             return true;
-    UMenu* menu = findMenuByIdentity(identity);
-    UMenuItem* item = menu ? menu->getItemByNumber(number) : nullptr;
-    if (!item || item->isSeparator() || !item->isEnabled())
+    if (!isInstalled())
         return false;
-    item->execute();
-    return true;
+    for (UMenu* menu : allMenus())
+        if (menu->executeSelection(identity, number))
+            return true;
+    return false;
 }
 
 } // namespace lumetra
