@@ -310,6 +310,11 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, int3
     for (;;) {
         hover(mouse());
         show();
+        // A scripted timeline that ends with the button held lets the menu go unchosen.
+        if (backend_->inputExhausted() && buttonDown_) {
+            result = 0;
+            break;
+        }
         if (stillDown())
             continue;
         const raster::Point at = mouse_;

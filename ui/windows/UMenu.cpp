@@ -323,6 +323,11 @@ UMenuItem* UMenu::addItem(const char* title, int32_t tag, const UKeyCode& key, C
     return addItem(new UMenuItem(title, tag, key, target, flags));
 }
 
+UMenuItem* UMenu::appendItem(const char* title, int32_t tag, CmObject* target)
+{
+    return title ? addItem(new UMenuItem(title, tag, UKeyCode(), target)) : nullptr;
+}
+
 void UMenu::addSeparator() { addItem(UMenuItem::kSeparator, 0); }
 
 UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t number)

@@ -133,6 +133,8 @@ public:
     UMenuItem* addItem(UMenuItem* item);
     UMenuItem* addItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
                        uint32_t flags = 0);
+    // A new entry with no key; null (and no entry) for a null title.
+    UMenuItem* appendItem(const char* title, int32_t tag, CmObject* target = nullptr);
     void addSeparator();
     // An item titled title that opens the menu; takes over the caller's reference to it.
     UMenuItem* appendSubMenu(const char* title, UMenu* menu);

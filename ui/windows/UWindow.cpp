@@ -15,6 +15,7 @@
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "ui/draw/UScreen.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
@@ -662,8 +663,11 @@ bool UWindow::onMouseDown(const UPoint& where)
     return dragger && dragger->mouseDown(this);
 }
 
-// Context menus come with their own classes; until then a window offers none.
-bool UWindow::popUpContextMenu(UView*, const UPoint&) { return false; }
+bool UWindow::popUpContextMenu(UView* view, const UPoint&)
+{
+    UContextMenu menu("Popup Menu", this);
+    return menu.popUp(view, 1);
+}
 
 namespace {
 // Mouse events go to the dragger for a window dragged by its background, and for one it

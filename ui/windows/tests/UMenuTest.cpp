@@ -8,6 +8,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "platform/ui/Toolbox.h"
 #include "platform/ui/WindowServer.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -409,6 +410,67 @@ TEST_F(PopUps, AMenuTallerThanTheScreenOpensAtItsTop)
     EXPECT_EQ(menu->popUp(where, -1, &tag), 0);
     EXPECT_EQ(tag, 100);
     menu->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A view that fills the context menu with two entries aimed at itself, and records them.
+class TrackView : public UView {
+public:
+    TrackView(const URect& frame, bool offers) : UView(frame, "track"), offers_(offers) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->isID(UContextMenu::kContextMenuMessage)) {
+            auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"));
+            asked = menu ? menu->getMenu()->getTitle() : "no menu";
+            if (menu && offers_) {
+                menu->appendItem("Mute", 5, this);
+                menu->appendItem("Solo", 6, this);
+                EXPECT_EQ(menu->appendItem(nullptr, 7, this), nullptr);
+            }
+            return offers_;
+        }
+        if (message->isID(UController::kMenuCommandMessage))
+            chosen.push_back(message->getInt("Tag"));
+        return true;
+    }
+    std::string asked;
+    std::vector<int32_t> chosen;
+
+private:
+    bool offers_;
+};
+
+using ContextMenus = WindowTest;
+
+TEST_F(ContextMenus, ASecondaryClickAsksTheViewUnderTheMouseAndPopsItsEntriesUpThere)
+{
+    auto* window = open<UDocWindow>(URect(100, 100, 500, 400), "Arrangement");
+    auto* track = new TrackView(URect(20, 20, 220, 120), true);
+    auto* silent = new TrackView(URect(20, 150, 220, 250), false);
+    window->addChild(track);
+    window->addChild(silent);
+    run();
+    // The second entry lies one row below the point, where the first one opens.
+    const raster::Point press = at(window, 40, 40);
+    host.press(press, 2).moveTo(raster::pt(press.h + 30, press.v + ui::kMenuItemHeight + 8), 100).hold(50).release(2);
+    run();
+    EXPECT_EQ(track->asked, "Popup Menu");
+    EXPECT_EQ(track->chosen, std::vector<int32_t>{6});
+
+    // A view that adds nothing gets no menu; a primary click asks nobody.
+    host.press(at(window, 40, 170), 2).hold(50).release(2);
+    run();
+    EXPECT_EQ(silent->asked, "Popup Menu");
+    EXPECT_TRUE(silent->chosen.empty());
+    track->asked.clear();
+    host.click(at(window, 40, 40));
+    run();
+    EXPECT_EQ(track->asked, "");
 }
 
 } // namespace
