@@ -264,6 +264,31 @@ void WindowServer::flush()
     presented_.clear();
 }
 
+raster::PixelMap WindowServer::compositeWithCursor()
+{
+    const raster::PixelMap& map = composite();
+    raster::PixelMap out(map.width(), map.height(), 32);
+    raster::copyBits(map, out, map.bounds(), out.bounds(), raster::CopyMode::SrcCopy);
+    if (cursorHidden_ > 0)
+        return out;
+    const int left = mouse_.h - cursor_.hotSpot.h, top = mouse_.v - cursor_.hotSpot.v;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int h = left + x, v = top + y;
+            if (h < 0 || v < 0 || h >= out.width() || v >= out.height())
+                continue;
+            const uint16_t bit = uint16_t(0x8000u >> x);
+            const bool data = cursor_.data[size_t(y)] & bit, mask = cursor_.mask[size_t(y)] & bit;
+            if (mask) {
+                out.setColor(h, v, data ? raster::kBlack : raster::kWhite);
+            } else if (data) {
+                const raster::Rgb c = out.color(h, v);
+                out.setColor(h, v, raster::Rgb{uint16_t(~c.red), uint16_t(~c.green), uint16_t(~c.blue)});
+            }
+        }
+    return out;
+}
+
 raster::PixelMap WindowServer::captureWindow(const Window* window)
 {
     const raster::PixelMap& map = composite();

@@ -254,6 +254,10 @@ public:
     void flush();
     // The whole desktop as it shows now.
     const raster::PixelMap& composite();
+    // The desktop with the cursor over it, as the user sees it: a copy of the composite
+    // with the shown cursor at the mouse minus its hot spot (mask set: black for data 1,
+    // white for 0; mask clear and data 1: the pixel inverted).
+    raster::PixelMap compositeWithCursor();
     // A copy of the window's structure (frame and content) as it shows on the desktop.
     raster::PixelMap captureWindow(const Window* window);
     bool writeDesktopPng(const std::string& path, std::string* error = nullptr);

@@ -235,6 +235,9 @@ UMenu::UMenu(const char* title, uint32_t flags)
 
 UMenu::~UMenu()
 {
+    // The application drops the menu from the lists that hold it.
+    if (UApplication* application = UApplication::getApplication())
+        application->unregisterWindowFactory(this);
     remove();
     for (UMenuItem* item : items_) {
         item->menu_ = nullptr;

@@ -576,3 +576,56 @@ TEST(ApplicationSkins, LoadingASkinReportsEachFailureAndRemembersTheFileOnSucces
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+class ForgettingApplication : public TestApplication {
+public:
+    void unregisterWindowFactory(CmObject* factory) override { forgotten.push_back(factory); }
+    std::vector<const void*> forgotten;
+};
+
+TEST(ApplicationMenus, ADestroyedMenuIsDroppedFromTheApplicationsListsAndChoicesGoToTheMenuShowingThem)
+{
+    UserFolders folders;
+    ui::UiTestHost host;
+    ForgettingApplication app;
+    auto* gone = new UMenu("Recent");
+    const void* address = gone;
+    gone->release();
+    EXPECT_EQ(app.forgotten, std::vector<const void*>{address});
+
+    // A choice reaches the menu shown under its identity, also a sub-menu's; an unknown
+    // number or a bar that is not installed executes nothing.
+    struct Counter : CmObject {
+        bool handleMessage(FMessage* m) override
+        {
+            if (m->isID(UController::kMenuCommandMessage))
+                tags.push_back(m->getInt("Tag"));
+            return true;
+        }
+        std::vector<int32_t> tags;
+    } counter;
+    auto* bar = new UMenuBar;
+    auto* tools = new UMenu("Tools");
+    tools->addItem("Split", 41, UKeyCode(), &counter);
+    auto* sub = new UMenu("Quantize");
+    sub->addItem("1/8", 42, UKeyCode(), &counter);
+    sub->addItem("1/16", 43, UKeyCode(), &counter);
+    tools->appendSubMenu("Quantize", sub);
+    bar->addMenu(tools);
+    EXPECT_FALSE(bar->handleMenuSelect(tools->getMenuID(), 1)) << "not installed";
+    bar->install();
+    EXPECT_TRUE(bar->handleMenuSelect(tools->getIdentity(), 1));
+    EXPECT_TRUE(bar->handleMenuSelect(sub->getIdentity(), 2));
+    EXPECT_FALSE(bar->handleMenuSelect(sub->getIdentity(), 3));
+    EXPECT_FALSE(bar->handleMenuSelect(sub->getIdentity(), 0));
+    EXPECT_FALSE(bar->handleMenuSelect(999, 1));
+    EXPECT_EQ(counter.tags, (std::vector<int32_t>{41, 43}));
+    bar->remove();
+    bar->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
