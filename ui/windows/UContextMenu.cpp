@@ -12,9 +12,9 @@ UContextMenu::UContextMenu(const char* name, UWindow* window) : menu_(new UMenu(
 
 UContextMenu::~UContextMenu() { menu_->release(); }
 
-UMenuItem* UContextMenu::appendItem(const char* title, int32_t tag, CmObject* target)
+UMenuItem* UContextMenu::appendItem(const char* title, int32_t tag, CmObject* target, UBitmap* icon)
 {
-    return menu_->appendItem(title, tag, target);
+    return menu_->appendItem(title, tag, target, icon);
 }
 
 bool UContextMenu::popUp(UView* target, int32_t flags)

@@ -8,6 +8,7 @@
 
 namespace lumetra {
 
+class UBitmap;
 class UMenu;
 class UMenuItem;
 class UView;
@@ -29,7 +30,7 @@ public:
     // The view asked last; null before.
     UView* getTarget() const { return target_; }
     // Appended to the menu (UMenu::appendItem); null for a null title.
-    UMenuItem* appendItem(const char* title, int32_t tag, CmObject* target = nullptr);
+    UMenuItem* appendItem(const char* title, int32_t tag, CmObject* target = nullptr, UBitmap* icon = nullptr);
     // Asks the view for its entries and, when it added any, pops the menu up at the mouse
     // (its first entry under it). Answers whether an entry was chosen (and executed).
     bool popUp(UView* target, int32_t flags = 1);

@@ -10,6 +10,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "platform/ui/Toolbox.h"
+#include "ui/draw/UBitmap.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
@@ -156,8 +157,23 @@ uint8_t UMenuItem::getMenuModifiers(uint8_t modifiers)
     return out;
 }
 
+void UMenuItem::setIcon(UBitmap* icon)
+{
+    if (icon == icon_)
+        return;
+    if (icon)
+        icon->retain();
+    if (icon_)
+        icon_->release();
+    icon_ = icon;
+    if (menu_)
+        menu_->showItem(this);
+}
+
 UMenuItem::~UMenuItem()
 {
+    if (icon_)
+        icon_->release();
     if (subMenu_)
         subMenu_->release();
 }
@@ -326,9 +342,13 @@ UMenuItem* UMenu::addItem(const char* title, int32_t tag, const UKeyCode& key, C
     return addItem(new UMenuItem(title, tag, key, target, flags));
 }
 
-UMenuItem* UMenu::appendItem(const char* title, int32_t tag, CmObject* target)
+UMenuItem* UMenu::appendItem(const char* title, int32_t tag, CmObject* target, UBitmap* icon)
 {
-    return title ? addItem(new UMenuItem(title, tag, UKeyCode(), target)) : nullptr;
+    if (!title)
+        return nullptr;
+    auto* item = new UMenuItem(title, tag, UKeyCode(), target);
+    item->setIcon(icon);
+    return addItem(item);
 }
 
 void UMenu::addSeparator() { addItem(UMenuItem::kSeparator, 0); }

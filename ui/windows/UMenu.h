@@ -17,6 +17,7 @@
 
 namespace lumetra {
 
+class UBitmap;
 class UMenu;
 class UMenuBar;
 
@@ -60,6 +61,10 @@ public:
     // Not retained: the target outlives its items.
     CmObject* getTarget() const { return target_; }
     void setTarget(CmObject* target) { target_ = target; }
+    // Shown before the title (retained; null for none). A bitmap resource loads from the
+    // program's store when first drawn.
+    UBitmap* getIcon() const { return icon_; }
+    void setIcon(UBitmap* icon);
     // One reference held.
     UMenu* getSubMenu() const { return subMenu_; }
     void setSubMenu(UMenu* menu);
@@ -88,6 +93,7 @@ private:
     bool checked_ = false;
     CmObject* target_ = nullptr;
     UMenu* subMenu_ = nullptr;
+    UBitmap* icon_ = nullptr;
     UMenu* menu_ = nullptr; // the menu that holds the item
 };
 
@@ -133,8 +139,9 @@ public:
     UMenuItem* addItem(UMenuItem* item);
     UMenuItem* addItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
                        uint32_t flags = 0);
-    // A new entry with no key; null (and no entry) for a null title.
-    UMenuItem* appendItem(const char* title, int32_t tag, CmObject* target = nullptr);
+    // A new entry with no key and the icon (retained; may be null); null (and no entry)
+    // for a null title.
+    UMenuItem* appendItem(const char* title, int32_t tag, CmObject* target = nullptr, UBitmap* icon = nullptr);
     void addSeparator();
     // An item titled title that opens the menu; takes over the caller's reference to it.
     UMenuItem* appendSubMenu(const char* title, UMenu* menu);

@@ -34,6 +34,7 @@ struct Entry {
         if (!shown->keyText.empty())
             item.shortcut = shown->keyText.c_str();
         item.hasSubMenu = shown->subMenu != 0;
+        item.icon = entry ? entry->getIcon() : nullptr;
         checked = shown->mark == ui::kCheckMark;
         enabled = menu.enabled() && shown->enabled;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/raster/Graphics.h"
 #include "platform/raster/Port.h"
+#include "ui/draw/UBitmap.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "ui/draw/UScreen.h"
@@ -25,6 +26,7 @@ struct SchemeEntry {
         if (key.character > 0 || UMenuItem::getMenuGlyph(key.virtualKey))
             item.shortcut = shortcut.c_str();
         item.hasSubMenu = entry.getSubMenu() != nullptr;
+        item.icon = entry.getIcon();
     }
     std::string title, shortcut;
     USchemeMenuItem item;
@@ -38,7 +40,11 @@ UMenu* makeSceneMenu(CmObject* target)
     menu->addItem("Cut Events", 61, UKeyCode('x', 0, UKeyCode::kCommand), target);
     menu->addSeparator();
     menu->addItem("Go to Locator", 62, UKeyCode(0, UKeyCode::kF1 + 4, 0), target);
-    menu->addItem("Quantize (1/16)", 63, UKeyCode(), target);
+    // A 12 × 12 icon of one colour.
+    auto* icon = new UBitmap(UPoint(12, 12));
+    icon->fillColor(UColor(uint32_t(0xC0392B)));
+    menu->appendItem("Quantize (1/16)", 63, target, icon);
+    icon->release();
     return menu;
 }
 

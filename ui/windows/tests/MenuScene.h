@@ -1,6 +1,6 @@
 #pragma once
 // The menus of the "seen" tests and of their SDL2 twin: a bar menu of four entries (a
-// character key, a separator, a named key shown by its glyph, a plain entry), and what the
+// character key, a separator, a named key shown by its glyph, an entry with an icon), and what the
 // placement rule and the current scheme say an open menu must show, painted independently
 // of the server's pane layout.
 
@@ -16,7 +16,7 @@ class UMenu;
 
 namespace testing {
 
-// A menu titled "Tools" whose entries send to `target`.
+// A menu titled "Tools" whose entries send to `target`; the last one has an icon.
 UMenu* makeSceneMenu(CmObject* target);
 
 // The rows of a menu opened with its frame's top-left at `topLeft`: the frame is the widest
