@@ -201,3 +201,31 @@ TEST_F(WindowMenus, CloseAllChosenFromTheMenuClosesEveryWindowButTheOneThatRefus
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(WindowMenus, WithPerWindowMenuBarsTheMenuIsFlat)
+{
+    // The same desktop under a controller of mode 1.
+    controller->setMenuBar(nullptr);
+    controller.reset();
+    controller = std::make_unique<UController>(UController::kWindowMenuBars);
+    desktop = controller->getDesktop();
+    bar = new UMenuBar;
+    ASSERT_TRUE(bar->buildWindowMenu(false));
+    controller->setMenuBar(bar);
+    bar->release();
+    menu = bar->getWindowMenu();
+    UDocWindow* song = openDocument("Song");
+    UDocWindow* other = openDocument("Other", 1);
+    UDocWindow* editor = openDocument("Editor", 2);
+    song->attachWindow(editor);
+    EXPECT_EQ(windowTitles(), (std::vector<std::string>{"Song", "Other", "Editor"}));
+    editor->setName("Key Editor");
+    EXPECT_EQ(windowTitles().back(), "Key Editor");
+    (void)other;
+}
+
+} // namespace
+} // namespace lumetra::testing
