@@ -46,6 +46,7 @@ protected:
         auto* scheme = new UScheme;
         UScheme::setSchemes(scheme, scheme, scheme);
         scheme->release();
+        UScheme::initSchemes();
         // The last drawing of the open menus before the mouse lets go.
         host.server().setMenusShownHook([this] { shown = copyOf(host.server().composite()); });
     }
