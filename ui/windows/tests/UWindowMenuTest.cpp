@@ -77,6 +77,35 @@ TEST_F(WindowMenus, TheMenuHoldsItsCommandsThenTheWindowsAndIsBuiltOnce)
     other.setInt("Tag", -997);
     EXPECT_FALSE(bar->handleMessage(&other));
     EXPECT_TRUE(send(UMenuBar::kWindowsBrowser));
+    // Cascading and tiling are answered too: cascading moves the document windows.
+    UDocWindow* first = openDocument("First");
+    UDocWindow* second = openDocument("Second");
+    const UPoint before = first->getPosition();
+    EXPECT_TRUE(send(UMenuBar::kCascade));
+    EXPECT_NE(first->getPosition(), before);
+    EXPECT_NE(first->getPosition(), second->getPosition());
+    EXPECT_TRUE(send(UMenuBar::kTileHorizontally));
+    EXPECT_TRUE(send(UMenuBar::kTileVertically));
+
+    // With a windows browser: "Windows..." runs its dialog, and its window stays where it
+    // is while the others cascade.
+    static int dialogs = 0;
+    static UWindow* browser = nullptr;
+    browser = second;
+    UWindowMenuHooks hooks;
+    hooks.runWindowsBrowserDialog = [] { ++dialogs; };
+    hooks.findWindowsBrowserWindow = [] { return browser; };
+    UMenuBar::setWindowMenuHooks(hooks);
+    EXPECT_TRUE(send(UMenuBar::kWindowsBrowser));
+    EXPECT_EQ(dialogs, 1);
+    const UPoint kept = second->getPosition(), moved = first->getPosition();
+    second->setPosition(UPoint(kept.x + 7, kept.y + 7));
+    first->setPosition(UPoint(moved.x + 7, moved.y + 7));
+    EXPECT_TRUE(send(UMenuBar::kCascade));
+    EXPECT_EQ(second->getPosition(), UPoint(kept.x + 7, kept.y + 7));
+    EXPECT_NE(first->getPosition(), UPoint(moved.x + 7, moved.y + 7));
+    UMenuBar::setWindowMenuHooks(UWindowMenuHooks());
+
     UMenuBar plain;
     FMessage command(UController::kMenuCommandMessage);
     command.setInt("Tag", -998);
