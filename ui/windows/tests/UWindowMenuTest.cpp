@@ -258,3 +258,39 @@ TEST_F(WindowMenus, WithPerWindowMenuBarsTheMenuIsFlat)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(WindowMenus, WithLayoutsTheLayoutMenuComesBeforeWindowsAndItsCommandsRegisterOnce)
+{
+    static int registrations = 0;
+    UWindowMenuHooks hooks;
+    hooks.registerLayoutCommands = [] { ++registrations; };
+    hooks.createLayoutMenu = [] {
+        auto* layouts = new UMenu("Layouts");
+        layouts->addItem("Mixing", 1);
+        return layouts;
+    };
+    UMenuBar::setWindowMenuHooks(hooks);
+    for (int bars = 0; bars < 2; ++bars) {
+        auto* withLayouts = new UMenuBar;
+        ASSERT_TRUE(withLayouts->buildWindowMenu(true));
+        UWindowMenu* m = withLayouts->getWindowMenu();
+        ASSERT_EQ(m->getFixedCount(), 8);
+        EXPECT_TRUE(m->getItem(4)->isSeparator());
+        ASSERT_NE(m->getItem(5)->getSubMenu(), nullptr);
+        EXPECT_EQ(m->getItem(5)->getTitle(), "Layouts");
+        EXPECT_EQ(m->getItem(6)->getTag(), UMenuBar::kWindowsBrowser);
+        withLayouts->release();
+    }
+    EXPECT_EQ(registrations, 1);
+    UMenuBar::setWindowMenuHooks(UWindowMenuHooks());
+    auto* without = new UMenuBar;
+    ASSERT_TRUE(without->buildWindowMenu(true));
+    EXPECT_EQ(without->getWindowMenu()->getFixedCount(), 6) << "no layouts without the window manager";
+    without->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
