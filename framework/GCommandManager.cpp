@@ -74,7 +74,7 @@ void walkMenuItems(Visit visit)
         if (!menu || !seen.insert(menu).second)
             continue;
         for (int32_t number = 1; number <= menu->countItems(); ++number) {
-            UMenuItem* item = menu->getItem(number);
+            UMenuItem* item = menu->getItemByNumber(number);
             if (UMenu* sub = item->getSubMenu())
                 queue.push_back(sub);
             else

@@ -564,7 +564,7 @@ UMenuBar* GApplication::createMenuBar()
     if (file) {
         int32_t after = file->countItems();
         for (int32_t number = 1; number <= file->countItems(); ++number)
-            if (file->getItem(number)->getTag() == kRevert) {
+            if (file->getItemByNumber(number)->getTag() == kRevert) {
                 after = number;
                 break;
             }
@@ -647,7 +647,7 @@ void GApplication::updateRecentMenu(UMenu* menu)
     // The item that holds the menu shows whether there is anything to open.
     UMenu* file = getFirstStandardMenu();
     for (int32_t number = 1; file && number <= file->countItems(); ++number) {
-        UMenuItem* item = file->getItem(number);
+        UMenuItem* item = file->getItemByNumber(number);
         if (item->getSubMenu() == menu) {
             item->setFlags(item->getFlags() | UMenuItem::kNoUpdate);
             item->setEnabled(recent.count() > 0);
@@ -697,7 +697,7 @@ void GApplication::updateUndoRedoItems(UMenuBar* menuBar, GActionProcessorBase* 
     for (int32_t m = 0; m < menuBar->countMenus() && !(undoFound && redoFound); ++m) {
         UMenu* menu = menuBar->getMenu(m);
         for (int32_t n = 1; menu && n <= menu->countItems(); ++n) {
-            UMenuItem* item = menu->getItem(n);
+            UMenuItem* item = menu->getItemByNumber(n);
             const std::string& title = item->getTitle();
             if (!undoFound && item->getTag() == kUndo && title.compare(0, undoText.size(), undoText) == 0) {
                 label(item, undoText, processor ? processor->getUndoAction() : nullptr, locked);

@@ -399,9 +399,9 @@ TEST_F(CommandTest, MenusShowTheLastAssignment)
     m.assignKey("Macro", "Second", key('q', UKeyCode::kControl));
     m.updateMacroMenus();
     ASSERT_EQ(macros->countItems(), 2);
-    EXPECT_EQ(macros->getItem(1)->getTitle(), "First");
-    EXPECT_EQ(macros->getItem(2)->getKey(), key('Q', UKeyCode::kControl));
-    EXPECT_EQ(macros->getItem(2)->getTarget(), m.findCommand("Macro", "Second"));
+    EXPECT_EQ(macros->getItemByNumber(1)->getTitle(), "First");
+    EXPECT_EQ(macros->getItemByNumber(2)->getKey(), key('Q', UKeyCode::kControl));
+    EXPECT_EQ(macros->getItemByNumber(2)->getTarget(), m.findCommand("Macro", "Second"));
     m.removeMacroMenu(macros);
     macros->release();
     desktop.removeWindow(&window);

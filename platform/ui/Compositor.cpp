@@ -125,6 +125,11 @@ void WindowServer::drawMenuPane(raster::Port& port, const MenuPane& pane, int hi
     for (size_t i = 0; i < pane.items.size(); ++i) {
         const MenuItem& item = *m->item(int(i + 1));
         const Rect r = pane.items[i];
+        int w = 0, h = 0;
+        if (painter_ && painter_->measureItem(*m, int(i + 1), w, h)) {
+            painter_->drawItem(port, *m, int(i + 1), r, int(i + 1) == hilitedItem);
+            continue;
+        }
         if (item.isSeparator()) {
             fill(port, raster::rect(r.left + 4, r.top + r.height() / 2, r.right - 4, r.top + r.height() / 2 + 1), kDisabled);
             continue;
@@ -139,8 +144,8 @@ void WindowServer::drawMenuPane(raster::Port& port, const MenuPane& pane, int hi
         else if (item.mark)
             text(port, r.left + 5, baseline, std::string(1, char(item.mark)), color);
         text(port, r.left + 20, baseline, item.text, color);
-        if (item.commandKey) {
-            const std::string k = commandKeyText(item.commandKey);
+        if (item.commandKey || !item.keyText.empty()) {
+            const std::string k = item.keyText.empty() ? commandKeyText(item.commandKey) : item.keyText;
             text(port, r.right - 10 - raster::textWidth(kSystemFont, k), baseline, k, color);
         }
         if (item.subMenu) {
@@ -257,6 +262,31 @@ void WindowServer::flush()
     const raster::PixelMap& map = composite();
     backend_->present(map, presented_);
     presented_.clear();
+}
+
+raster::PixelMap WindowServer::compositeWithCursor()
+{
+    const raster::PixelMap& map = composite();
+    raster::PixelMap out(map.width(), map.height(), 32);
+    raster::copyBits(map, out, map.bounds(), out.bounds(), raster::CopyMode::SrcCopy);
+    if (cursorHidden_ > 0)
+        return out;
+    const int left = mouse_.h - cursor_.hotSpot.h, top = mouse_.v - cursor_.hotSpot.v;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int h = left + x, v = top + y;
+            if (h < 0 || v < 0 || h >= out.width() || v >= out.height())
+                continue;
+            const uint16_t bit = uint16_t(0x8000u >> x);
+            const bool data = cursor_.data[size_t(y)] & bit, mask = cursor_.mask[size_t(y)] & bit;
+            if (mask) {
+                out.setColor(h, v, data ? raster::kBlack : raster::kWhite);
+            } else if (data) {
+                const raster::Rgb c = out.color(h, v);
+                out.setColor(h, v, raster::Rgb{uint16_t(~c.red), uint16_t(~c.green), uint16_t(~c.blue)});
+            }
+        }
+    return out;
 }
 
 raster::PixelMap WindowServer::captureWindow(const Window* window)

@@ -10,9 +10,40 @@
 
 namespace lumetra::ui {
 
+// The modifiers an item's key equivalent is shown and typed with: none is Command alone.
+enum : uint8_t {
+    kMenuNoModifiers = 0,
+    kMenuShiftModifier = 0x1,
+    kMenuOptionModifier = 0x2,
+    kMenuControlModifier = 0x4,
+    kMenuNoCommandModifier = 0x8,
+};
+
+// The glyphs of named keys an item's key equivalent can show (0 none).
+enum : uint8_t {
+    kMenuTabRightGlyph = 0x02,
+    kMenuEnterGlyph = 0x04,
+    kMenuSpaceGlyph = 0x09,
+    kMenuDeleteRightGlyph = 0x0A,
+    kMenuReturnGlyph = 0x0B,
+    kMenuEscapeGlyph = 0x1B,
+    kMenuClearGlyph = 0x1C,
+    kMenuPageUpGlyph = 0x62,
+    kMenuLeftArrowGlyph = 0x64,
+    kMenuRightArrowGlyph = 0x65,
+    kMenuHelpGlyph = 0x67,
+    kMenuUpArrowGlyph = 0x68,
+    kMenuDownArrowGlyph = 0x6A,
+    kMenuPageDownGlyph = 0x6B,
+    kMenuF1Glyph = 0x6F, // F1 to F12 follow one by one up to 0x7A
+};
+
 struct MenuItem {
     std::string text;        // application encoding; "-" is a separator
-    uint8_t commandKey = 0;  // the character typed with Command (Ctrl), 0 for none
+    uint8_t commandKey = 0;  // the key's character (or its glyph code), 0 for none
+    uint8_t glyph = 0;       // a named key's glyph, 0 for none
+    uint8_t modifiers = kMenuNoModifiers;
+    std::string keyText{};   // the key equivalent as the menu shows it; empty: commandKeyText
     uint8_t mark = 0;        // 0 none, else the mark character (the check mark is 0x12)
     bool enabled = true;
     int16_t subMenu = 0;     // the id of a sub-menu, 0 for none

@@ -99,7 +99,8 @@ int32_t WindowServer::menuKey(uint8_t character)
             const MenuItem& item = *m.item(i);
             if (!item.enabled)
                 continue;
-            if (item.commandKey && fold(item.commandKey) == fold(character))
+            // Command alone, with a character: other keys are the toolkit's to match.
+            if (item.commandKey && !item.glyph && item.modifiers == kMenuNoModifiers && fold(item.commandKey) == fold(character))
                 return menuChoice(m.id(), i);
             if (const Menu* sub = item.subMenu ? menu(item.subMenu) : nullptr)
                 if (const int32_t choice = search(*sub, depth + 1))
@@ -143,20 +144,34 @@ Rect WindowServer::menuTitleRect(int16_t id) const
 
 MenuPane WindowServer::menuPane(const Menu& menu, raster::Point topLeft) const
 {
+    // The painter's sizes when it measures every item, else the server's own.
+    std::vector<int> heights(size_t(menu.countItems()), 0);
     int width = 0;
-    for (int i = 1; i <= menu.countItems(); ++i) {
-        const MenuItem& item = *menu.item(i);
-        int w = 20 + raster::textWidth(kMenuFont, item.text) + 20;
-        if (item.commandKey)
-            w += raster::textWidth(kMenuFont, commandKeyText(item.commandKey)) + 10;
-        if (item.subMenu)
-            w += 12;
-        width = std::max(width, w);
+    bool painted = painter_ != nullptr;
+    for (int i = 1; painted && i <= menu.countItems(); ++i) {
+        int w = 0;
+        painted = painter_->measureItem(menu, i, w, heights[size_t(i - 1)]);
+        width = std::max(width, w + 2);
+    }
+    if (!painted) {
+        width = 0;
+        for (int i = 1; i <= menu.countItems(); ++i) {
+            const MenuItem& item = *menu.item(i);
+            int w = 20 + raster::textWidth(kMenuFont, item.text) + 20;
+            if (!item.keyText.empty())
+                w += raster::textWidth(kMenuFont, item.keyText) + 10;
+            else if (item.commandKey)
+                w += raster::textWidth(kMenuFont, commandKeyText(item.commandKey)) + 10;
+            if (item.subMenu)
+                w += 12;
+            width = std::max(width, w);
+            heights[size_t(i - 1)] = itemHeight(item);
+        }
     }
     width = std::max(width, 120);
     int height = 2;
-    for (int i = 1; i <= menu.countItems(); ++i)
-        height += itemHeight(*menu.item(i));
+    for (int h : heights)
+        height += h;
 
     // Kept on the screen under the point (the main screen when none is).
     Rect screen = mainScreenRect();
@@ -176,7 +191,7 @@ MenuPane WindowServer::menuPane(const Menu& menu, raster::Point topLeft) const
     pane.frame = raster::rect(left, top, left + width, top + height);
     int y = top + 1;
     for (int i = 1; i <= menu.countItems(); ++i) {
-        const int h = itemHeight(*menu.item(i));
+        const int h = heights[size_t(i - 1)];
         pane.items.push_back(raster::rect(left + 1, y, left + width - 1, y + h));
         y += h;
     }
@@ -275,6 +290,8 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, int3
             openPanes_.emplace_back(panes[i], hilite[i]);
         markAllDirty();
         flush();
+        if (menusShown_)
+            menusShown_();
     };
     auto chosen = [&](raster::Point p) -> int32_t {
         for (size_t i = panes.size(); i-- > 0;) {
@@ -293,6 +310,11 @@ int32_t WindowServer::trackMenus(std::vector<MenuPane> panes, bool fromBar, int3
     for (;;) {
         hover(mouse());
         show();
+        // A scripted timeline that ends with the button held lets the menu go unchosen.
+        if (backend_->inputExhausted() && buttonDown_) {
+            result = 0;
+            break;
+        }
         if (stillDown())
             continue;
         const raster::Point at = mouse_;

@@ -74,6 +74,17 @@ struct MenuPane {
     std::vector<Rect> items;    // global, one per item (item n at index n - 1)
 };
 
+// Measures and draws the entries of open menus in the look of the program above the
+// server, which installs it; without one (or when it declines) the server draws its own.
+class MenuPainter {
+public:
+    virtual ~MenuPainter() = default;
+    // The width and height of item `number` of the menu; false leaves the menu to the server.
+    virtual bool measureItem(const Menu& menu, int number, int& width, int& height) = 0;
+    // Draws the item into its row (global coordinates of the port).
+    virtual void drawItem(raster::Port& port, const Menu& menu, int number, const Rect& row, bool hilited) = 0;
+};
+
 class WindowServer {
 public:
     explicit WindowServer(std::unique_ptr<Backend> backend);
@@ -216,6 +227,11 @@ public:
     int32_t menuKey(uint8_t character);
     // Opens the menu with item `popUpItem` at (left, top) and tracks it.
     int32_t popUpMenuSelect(Menu* menu, int top, int left, int popUpItem);
+    // Not owned; null draws the server's own entries.
+    void setMenuPainter(MenuPainter* painter) { painter_ = painter; }
+    MenuPainter* menuPainter() const { return painter_; }
+    // Called each time tracking has drawn the open menus (tests capture the screen there).
+    void setMenusShownHook(std::function<void()> hook) { menusShown_ = std::move(hook); }
 
     // --- cursor, clipboard, help tag
     void setCursor(const Cursor& cursor);
@@ -238,6 +254,10 @@ public:
     void flush();
     // The whole desktop as it shows now.
     const raster::PixelMap& composite();
+    // The desktop with the cursor over it, as the user sees it: a copy of the composite
+    // with the shown cursor at the mouse minus its hot spot (mask set: black for data 1,
+    // white for 0; mask clear and data 1: the pixel inverted).
+    raster::PixelMap compositeWithCursor();
     // A copy of the window's structure (frame and content) as it shows on the desktop.
     raster::PixelMap captureWindow(const Window* window);
     bool writeDesktopPng(const std::string& path, std::string* error = nullptr);
@@ -306,6 +326,8 @@ private:
     std::vector<int16_t> bar_;
     int16_t hilitedMenu_ = 0;
     std::vector<std::pair<MenuPane, int>> openPanes_; // shown while tracking, with the hilited item
+    MenuPainter* painter_ = nullptr;
+    std::function<void()> menusShown_;
 
     Cursor cursor_;
     int cursorHidden_ = 0;

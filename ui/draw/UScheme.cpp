@@ -637,6 +637,14 @@ void draw3DFrame(UScheme* scheme, UDrawDevice* device, const URect& rect, bool r
     device->lineTo(UPoint(r, t));
 }
 
+namespace {
+USkinCursorHandler& skinCursorHandler()
+{
+    static USkinCursorHandler handler = nullptr;
+    return handler;
+}
+} // namespace
+
 void applySkinScheme(UScheme* scheme, const USkinSchemeEntry* entries, int32_t count)
 {
     if (!scheme || !entries)
@@ -666,10 +674,16 @@ void applySkinScheme(UScheme* scheme, const USkinSchemeEntry* entries, int32_t c
                 font.name = entry.font->name;
             }
             break;
-        default: break; // cursors wait for the cursor table; other kinds are not scheme entries
+        case USkinSchemeEntry::kCursor:
+            if (skinCursorHandler() && entry.name && entry.cursor)
+                skinCursorHandler()(entry.name, entry.cursor);
+            break;
+        default: break; // not a scheme entry
         }
     }
 }
+
+void setSkinCursorHandler(USkinCursorHandler handler) { skinCursorHandler() = handler; }
 
 void resetScheme(UScheme* scheme)
 {

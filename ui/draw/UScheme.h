@@ -147,6 +147,7 @@ struct USkinSchemeEntry {
     int32_t value = 0;       // size
     UColor color;            // color
     const UFont* font = nullptr; // the font the entry yields; null when none
+    CmObject* cursor = nullptr;  // the cursor the entry yields (the window layer's); null when none
 };
 
 class UScheme : public FShared {
@@ -256,6 +257,10 @@ void draw3DFrame(UScheme* scheme, UDrawDevice* device, const URect& rect, bool r
 // Applies the entries of a skin's "scheme" section in order: sizes, colours (pen and brush)
 // and fonts by name; cursors and unknown names are skipped.
 void applySkinScheme(UScheme* scheme, const USkinSchemeEntry* entries, int32_t count);
+// Where applySkinScheme puts a cursor entry's cursor (in place of the named cursor); the
+// window layer, which owns cursors, installs it. Without one cursor entries are passed over.
+using USkinCursorHandler = void (*)(const char* name, CmObject* cursor);
+void setSkinCursorHandler(USkinCursorHandler handler);
 // initColors then initFonts; the metrics stay.
 void resetScheme(UScheme* scheme);
 // Brush n becomes the window's background, and the window port's theme background the

@@ -22,6 +22,7 @@
 #include "ui/draw/UGraphicFileHandler.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UAlert.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
@@ -434,6 +435,7 @@ void registerApplicationClasses()
     registerClass<UMenuItem>(FShared::classRecord(), nullptr);
     registerClass<UMenu>(FShared::classRecord(), nullptr);
     registerClass<UMenuBar>(FShared::classRecord(), nullptr);
+    registerClass<UContextMenu>(CmObject::classRecord(), nullptr);
     registerClass<UTimer>(FShared::classRecord(), nullptr);
     registerKeyCodes();
     // PNG files written by the program name it in their "Software" text.

@@ -24,6 +24,7 @@
 #include "ui/draw/UOffscreen.h"
 #include "ui/draw/UResLoader.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UMenuPainter.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UCursor.h"
@@ -82,6 +83,7 @@ UController::UController(uint32_t mode) : mode_(mode), idleViews_(new CmLinkedLi
         if (!startUp())
             quitRequested_ = true;
         colorSpace_ = new UColorSpace(ui::server().devices());
+        installMenuPainter();
     }
 }
 
@@ -110,6 +112,7 @@ UController::~UController()
     UDesktop::setDesktop(nullptr);
     delete desktop_;
     if (colorSpace_) {
+        removeMenuPainter();
         delete colorSpace_;
         colorSpace_ = nullptr;
         UScheme::resetSchemes();

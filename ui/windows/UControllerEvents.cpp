@@ -406,7 +406,7 @@ bool UController::handleEditMenuItem(int16_t menuIdentity, int32_t item)
     if (!editView_ || !menuBar_)
         return false;
     UMenu* menu = menuBar_->findMenuByIdentity(menuIdentity);
-    UMenuItem* entry = menu ? menu->getItem(item) : nullptr;
+    UMenuItem* entry = menu ? menu->getItemByNumber(item) : nullptr;
     if (!entry || entry->getTag() < 8 || entry->getTag() > 15)
         return false;
     FMessage* message = new FMessage(kMenuCommandMessage);

@@ -7,6 +7,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/streams/FStream.h"
+#include "ui/draw/UScheme.h"
 
 namespace lumetra {
 
@@ -272,6 +273,12 @@ void registerCursorClasses()
 {
     registerClass<UCursor>(FShared::classRecord(), &createDefaultInstance<UCursor>);
     registerClass<UCursorView>(UView::classRecord(), &createDefaultInstance<UCursorView>);
+    // A skin's "cursor" scheme entries replace the named cursors.
+    setSkinCursorHandler([](const char* name, CmObject* cursor) {
+        if (const int32_t n = UCursor::findCursorName(name); n >= 0)
+            if (auto* c = dynamic_cast<UCursor*>(cursor))
+                UCursor::setThemeCursor(n, c);
+    });
 }
 
 } // namespace lumetra

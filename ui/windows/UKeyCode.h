@@ -13,6 +13,7 @@ struct UKeyCode {
     // Named keys.
     static constexpr uint8_t kBack = 1;
     static constexpr uint8_t kTab = 2;
+    static constexpr uint8_t kClear = 3;
     static constexpr uint8_t kReturn = 4;
     static constexpr uint8_t kEscape = 6;
     static constexpr uint8_t kSpace = 7;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "foundation/containers/CmBitSet.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "platform/ui/Toolbox.h"
+#include "ui/draw/UBitmap.h"
 #include "platform/ui/WindowServer.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
@@ -33,14 +35,30 @@ ui::WindowServer* server() { return ui::WindowServer::hasInstance() ? &ui::Windo
 // The server's mark character of a checked item.
 constexpr uint8_t kCheckMark = 0x12;
 
+// The menus the server shows, by identity (the painter finds the entries it draws here).
+std::map<int16_t, UMenu*>& shownMenus()
+{
+    static auto* menus = new std::map<int16_t, UMenu*>;
+    return *menus;
+}
+
 ui::MenuItem serverItem(const UMenuItem& item)
 {
     ui::MenuItem out;
     out.text = item.isSeparator() ? "-" : item.getTitle();
     const UKeyCode& key = item.getKey();
-    // The server shows command keys of plain characters only.
-    if (!key.virtualKey && key.character > 0 && key.modifiers == UKeyCode::kCommand)
-        out.commandKey = uint8_t(key.character >= 'a' && key.character <= 'z' ? key.character - 32 : key.character);
+    // A character is the item's command; a named key without one shows its glyph, or only
+    // the modifiers when it has none.
+    if (!key.virtualKey || key.character) {
+        if (key.character > 0)
+            out.commandKey = uint8_t(std::toupper(uint8_t(key.character)));
+    } else {
+        out.glyph = UMenuItem::getMenuGlyph(key.virtualKey);
+        out.commandKey = out.glyph;
+    }
+    out.modifiers = UMenuItem::getMenuModifiers(key.modifiers);
+    if (out.commandKey)
+        out.keyText = key.getText(true);
     out.enabled = item.isEnabled() && !item.isSeparator();
     out.subMenu = item.getSubMenu() ? item.getSubMenu()->getIdentity() : 0;
     out.mark = item.isChecked() ? kCheckMark : 0;
@@ -99,8 +117,63 @@ bool UMenuItem::keyMatches(const UKeyCode& entry, const UKeyCode& key)
            entry.virtualKey == key.virtualKey && entry.modifiers == key.modifiers;
 }
 
+void UMenuItem::setKey(const UKeyCode& key)
+{
+    key_ = key;
+    if (menu_)
+        menu_->showItem(this);
+}
+
+uint8_t UMenuItem::getMenuGlyph(uint8_t namedKey)
+{
+    static constexpr struct {
+        uint8_t key, glyph;
+    } kGlyphs[] = {
+        {UKeyCode::kTab, ui::kMenuTabRightGlyph},     {UKeyCode::kEnter, ui::kMenuEnterGlyph},
+        {UKeyCode::kSpace, ui::kMenuSpaceGlyph},      {UKeyCode::kDelete, ui::kMenuDeleteRightGlyph},
+        {UKeyCode::kReturn, ui::kMenuReturnGlyph},    {UKeyCode::kEscape, ui::kMenuEscapeGlyph},
+        {UKeyCode::kClear, ui::kMenuClearGlyph}, {UKeyCode::kPageUp, ui::kMenuPageUpGlyph},
+        {UKeyCode::kLeft, ui::kMenuLeftArrowGlyph},   {UKeyCode::kRight, ui::kMenuRightArrowGlyph},
+        {UKeyCode::kHelp, ui::kMenuHelpGlyph},        {UKeyCode::kUp, ui::kMenuUpArrowGlyph},
+        {UKeyCode::kDown, ui::kMenuDownArrowGlyph},   {UKeyCode::kPageDown, ui::kMenuPageDownGlyph},
+    };
+    if (namedKey >= UKeyCode::kF1 && namedKey < UKeyCode::kF1 + 12)
+        return uint8_t(ui::kMenuF1Glyph + (namedKey - UKeyCode::kF1));
+    for (const auto& g : kGlyphs)
+        if (g.key == namedKey)
+            return g.glyph;
+    return 0;
+}
+
+uint8_t UMenuItem::getMenuModifiers(uint8_t modifiers)
+{
+    uint8_t out = (modifiers & UKeyCode::kCommand) ? ui::kMenuNoModifiers : ui::kMenuNoCommandModifier;
+    if (modifiers & UKeyCode::kShift)
+        out |= ui::kMenuShiftModifier;
+    if (modifiers & UKeyCode::kOption)
+        out |= ui::kMenuOptionModifier;
+    if (modifiers & UKeyCode::kControl)
+        out |= ui::kMenuControlModifier;
+    return out;
+}
+
+void UMenuItem::setIcon(UBitmap* icon)
+{
+    if (icon == icon_)
+        return;
+    if (icon)
+        icon->retain();
+    if (icon_)
+        icon_->release();
+    icon_ = icon;
+    if (menu_)
+        menu_->showItem(this);
+}
+
 UMenuItem::~UMenuItem()
 {
+    if (icon_)
+        icon_->release();
     if (subMenu_)
         subMenu_->release();
 }
@@ -178,6 +251,9 @@ UMenu::UMenu(const char* title, uint32_t flags)
 
 UMenu::~UMenu()
 {
+    // The application drops the menu from the lists that hold it.
+    if (UApplication* application = UApplication::getApplication())
+        application->unregisterWindowFactory(this);
     remove();
     for (UMenuItem* item : items_) {
         item->menu_ = nullptr;
@@ -266,6 +342,15 @@ UMenuItem* UMenu::addItem(const char* title, int32_t tag, const UKeyCode& key, C
     return addItem(new UMenuItem(title, tag, key, target, flags));
 }
 
+UMenuItem* UMenu::appendItem(const char* title, int32_t tag, CmObject* target, UBitmap* icon)
+{
+    if (!title)
+        return nullptr;
+    auto* item = new UMenuItem(title, tag, UKeyCode(), target);
+    item->setIcon(icon);
+    return addItem(item);
+}
+
 void UMenu::addSeparator() { addItem(UMenuItem::kSeparator, 0); }
 
 UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t number)
@@ -283,6 +368,38 @@ UMenuItem* UMenu::insertItem(UMenuItem* item, int32_t number)
     return item;
 }
 
+bool UMenu::removeItem(UMenuItem* item)
+{
+    auto at = std::find(items_.begin(), items_.end(), item);
+    if (!item || at == items_.end())
+        return false;
+    const int number = int(at - items_.begin()) + 1;
+    items_.erase(at);
+    if (identity_)
+        if (ui::WindowServer* s = server())
+            if (ui::Menu* m = s->menu(identity_))
+                m->remove(number);
+    item->menu_ = nullptr;
+    item->release();
+    return true;
+}
+
+bool UMenu::executeSelection(int16_t identity, int32_t number)
+{
+    if (identity == identity_ && identity_) {
+        UMenuItem* item = getItemByNumber(number);
+        if (!item || item->isSeparator())
+            return false;
+        item->execute();
+        return true;
+    }
+    for (UMenuItem* item : items_)
+        if (UMenu* sub = item->getSubMenu())
+            if (sub->executeSelection(identity, number))
+                return true;
+    return false;
+}
+
 void UMenu::removeAllItems()
 {
     std::vector<UMenuItem*> items;
@@ -297,9 +414,15 @@ void UMenu::removeAllItems()
                 m->clear();
 }
 
-UMenuItem* UMenu::getItem(int32_t number) const
+UMenu* UMenu::findShownMenu(int16_t identity)
 {
-    return number >= 1 && number <= countItems() ? items_[size_t(number - 1)] : nullptr;
+    auto at = shownMenus().find(identity);
+    return at == shownMenus().end() ? nullptr : at->second;
+}
+
+UMenuItem* UMenu::getItem(int32_t index) const
+{
+    return index >= 0 && index < countItems() ? items_[size_t(index)] : nullptr;
 }
 
 UMenuItem* UMenu::findItemByTag(int32_t tag) const
@@ -340,6 +463,7 @@ void UMenu::install(int16_t beforeIdentity)
     if (!menuID_)
         return;
     identity_ = menuID_;
+    shownMenus()[identity_] = this;
     ui::Menu* m = s->newMenu(identity_, title_);
     for (UMenuItem* item : items_)
         m->append(serverItem(*item));
@@ -350,6 +474,7 @@ void UMenu::remove()
 {
     if (!identity_)
         return;
+    shownMenus().erase(identity_);
     if (ui::WindowServer* s = server()) {
         s->deleteMenu(identity_);
         if (ui::Menu* m = s->menu(identity_))
@@ -394,7 +519,7 @@ UMenuItem* UMenu::popUp(int32_t left, int32_t top)
     UMenuItem* chosen = nullptr;
     if (const UMenu* menu = findByIdentity(int16_t(uint32_t(choice) >> 16))) {
         const int32_t number = choice & 0xFFFF;
-        chosen = menu->getItem(number);
+        chosen = menu->getItemByNumber(number);
     }
     // Kept while it executes: the target may release the menu.
     retain();
@@ -420,7 +545,7 @@ UPoint UMenu::placePopUp(const UPoint& where, const URect& screen, int32_t heigh
 int32_t UMenu::popUp(const UPoint& where, int32_t marked, int32_t* tag)
 {
     if (marked != -1)
-        if (UMenuItem* item = getItem(marked + 1))
+        if (UMenuItem* item = getItem(marked))
             item->setChecked(true);
     ui::WindowServer* s = server();
     if (items_.empty() || !s)
@@ -441,7 +566,7 @@ int32_t UMenu::popUp(const UPoint& where, int32_t marked, int32_t* tag)
     const int32_t choice = s->popUpMenuSelect(m, at.y, at.x, marked + 1);
     UMenuItem* chosen = nullptr;
     if (const UMenu* menu = findByIdentity(int16_t(uint32_t(choice) >> 16)))
-        chosen = menu->getItem(choice & 0xFFFF);
+        chosen = menu->getItemByNumber(choice & 0xFFFF);
     if (chosen && (chosen->isSeparator() || !chosen->isEnabled()))
         chosen = nullptr;
     int32_t index = -1;
@@ -505,7 +630,7 @@ void UMenuBar::addMenu(UMenu* menu)
         return;
     menu->inBar_ = true;
     menus_.push_back(menu);
-    if (installed_)
+    if (isInstalled())
         menu->install(0);
 }
 
@@ -531,7 +656,7 @@ UMenu* UMenuBar::findMenuByIdentity(int16_t identity) const
         if (menu->getIdentity() == identity)
             return menu;
         for (int32_t i = 1; i <= menu->countItems(); ++i)
-            if (UMenu* sub = menu->getItem(i)->getSubMenu())
+            if (UMenu* sub = menu->getItemByNumber(i)->getSubMenu())
                 if (sub->getIdentity() == identity)
                     return sub;
     }
@@ -549,7 +674,7 @@ void UMenuBar::addFixedMenu(UMenu* menu)
         menu->inBar_ = true;
         menu->setFlags(menu->getFlags() | UMenu::kKeepState);
     }
-    if (installed_ && menu)
+    if (isInstalled() && menu)
         menu->install(0);
 }
 
@@ -563,9 +688,9 @@ UMenuItem* UMenuBar::findItemByTag(int32_t tag) const
 
 void UMenuBar::install()
 {
-    if (installed_)
+    if (isInstalled())
         return;
-    installed_ = true;
+    flags_ |= kInstalled;
     for (UMenu* menu : allMenus())
         menu->install(0);
     if (ui::WindowServer* s = server())
@@ -574,9 +699,9 @@ void UMenuBar::install()
 
 void UMenuBar::remove()
 {
-    if (!installed_)
+    if (!isInstalled())
         return;
-    installed_ = false;
+    flags_ &= ~kInstalled;
     for (UMenu* menu : allMenus())
         menu->remove();
 }
@@ -613,12 +738,12 @@ bool UMenuBar::handleMenuSelect(int16_t identity, int32_t number)
     if (UController* controller = UController::getController())
         if (controller->handleEditMenuItem(identity, number))
             return true;
-    UMenu* menu = findMenuByIdentity(identity);
-    UMenuItem* item = menu ? menu->getItem(number) : nullptr;
-    if (!item || item->isSeparator() || !item->isEnabled())
+    if (!isInstalled())
         return false;
-    item->execute();
-    return true;
+    for (UMenu* menu : allMenus())
+        if (menu->executeSelection(identity, number))
+            return true;
+    return false;
 }
 
 } // namespace lumetra

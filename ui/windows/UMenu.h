@@ -17,6 +17,7 @@
 
 namespace lumetra {
 
+class UBitmap;
 class UMenu;
 class UMenuBar;
 
@@ -43,7 +44,12 @@ public:
     static std::string limitTitle(const char* title);
     int32_t getTag() const { return tag_; }
     const UKeyCode& getKey() const { return key_; }
-    void setKey(const UKeyCode& key) { key_ = key; }
+    // Stores the key and shows it in the server's copy at once.
+    void setKey(const UKeyCode& key);
+    // The menu glyph of a named key (ui::kMenu...Glyph), 0 for a key without one.
+    static uint8_t getMenuGlyph(uint8_t namedKey);
+    // The server's modifier set of key modifiers: no-Command unless Command is among them.
+    static uint8_t getMenuModifiers(uint8_t modifiers);
     uint32_t getFlags() const { return flags_; }
     void setFlags(uint32_t flags) { flags_ = flags; }
     bool isSeparator() const { return title_ == kSeparator; }
@@ -55,6 +61,10 @@ public:
     // Not retained: the target outlives its items.
     CmObject* getTarget() const { return target_; }
     void setTarget(CmObject* target) { target_ = target; }
+    // Shown before the title (retained; null for none). A bitmap resource loads from the
+    // program's store when first drawn.
+    UBitmap* getIcon() const { return icon_; }
+    void setIcon(UBitmap* icon);
     // One reference held.
     UMenu* getSubMenu() const { return subMenu_; }
     void setSubMenu(UMenu* menu);
@@ -83,6 +93,7 @@ private:
     bool checked_ = false;
     CmObject* target_ = nullptr;
     UMenu* subMenu_ = nullptr;
+    UBitmap* icon_ = nullptr;
     UMenu* menu_ = nullptr; // the menu that holds the item
 };
 
@@ -110,6 +121,8 @@ public:
     int16_t getMenuID() const { return menuID_; }
     // The server's menu number (the menu ID) while the menu is shown; 0 otherwise.
     int16_t getIdentity() const { return identity_; }
+    // The menu the server shows under this identity; null when none.
+    static UMenu* findShownMenu(int16_t identity);
     // IDs in use (tests, benchmarks).
     static int32_t takeMenuID();
     static void freeMenuID(int32_t id);
@@ -126,17 +139,25 @@ public:
     UMenuItem* addItem(UMenuItem* item);
     UMenuItem* addItem(const char* title, int32_t tag, const UKeyCode& key = UKeyCode(), CmObject* target = nullptr,
                        uint32_t flags = 0);
+    // A new entry with no key and the icon (retained; may be null); null (and no entry)
+    // for a null title.
+    UMenuItem* appendItem(const char* title, int32_t tag, CmObject* target = nullptr, UBitmap* icon = nullptr);
     void addSeparator();
     // An item titled title that opens the menu; takes over the caller's reference to it.
     UMenuItem* appendSubMenu(const char* title, UMenu* menu);
     // Takes over the caller's reference; the item becomes item `number` (from 1). A
     // number outside 1..count appends.
     UMenuItem* insertItem(UMenuItem* item, int32_t number);
+    // Takes the entry out (the server's copy too) and releases it; false when the menu does
+    // not hold it.
+    bool removeItem(UMenuItem* item);
     // Releases every item; the server's copy empties with it.
     void removeAllItems();
     int32_t countItems() const { return int32_t(items_.size()); }
-    // Items count from 1, as the server numbers them.
-    UMenuItem* getItem(int32_t number) const;
+    // The entry at index (from 0); null outside 0..count - 1.
+    UMenuItem* getItem(int32_t index) const;
+    // The entry the server numbers `number` (from 1); null outside 1..count.
+    UMenuItem* getItemByNumber(int32_t number) const { return getItem(number - 1); }
     // The first item with the tag, searching sub-menus too; null when none.
     UMenuItem* findItemByTag(int32_t tag) const;
     // The first item whose key equivalent matches the key (UMenuItem::keyMatches),
@@ -144,6 +165,9 @@ public:
     UMenuItem* findItemByKey(const UKeyCode& key) const;
     // The first matching entry executes; false when none.
     bool handleKey(const UKeyCode& key);
+    // A choice the server reported: entry `number` (from 1) executes when the menu is shown
+    // under the identity, else each sub-menu is asked in entry order; false when none did.
+    bool executeSelection(int16_t identity, int32_t number);
 
     // The update pass: a blocked menu answers false and a keep-state menu its enabled
     // flag, asking no entry; otherwise every entry is updated, and a menu outside the
@@ -186,11 +210,63 @@ private:
     bool inBar_ = false;
 };
 
+class UWindow;
+
+// The "Window" menu: its command entries, then one entry per window (tag -995, the window
+// as target). Windows beyond the tenth wait in the overflow list for a free entry. It has
+// no class name of its own.
+class UWindowMenu : public UMenu {
+public:
+    // At most this many window entries; the others wait in the overflow list.
+    static constexpr int32_t kMaxWindowEntries = 10;
+
+    explicit UWindowMenu(const char* title) : UMenu(title) { setFlags(getFlags() | kKeepState); }
+
+    // The entries before the window entries, recorded when the menu is built.
+    int32_t getFixedCount() const { return fixedCount_; }
+    // Not owning; in order.
+    const std::vector<UWindow*>& getOverflow() const { return overflow_; }
+    // The window's own entry; null when it has none.
+    UMenuItem* findWindowItem(const UWindow* window) const;
+    int32_t countWindowItems() const;
+
+private:
+    friend class UMenuBar;
+    std::vector<UWindow*> overflow_;
+    int32_t fixedCount_ = 0;
+};
+
+// What the window menu asks of the parts that come later: the windows browser (a dialog in
+// mode 0, a window in mode 1, kept out of tiling and cascading while open) and the window
+// layouts. Unset entries leave "Windows..." without effect and the layouts out.
+struct UWindowMenuHooks {
+    void (*runWindowsBrowserDialog)() = nullptr;
+    void (*showWindowsBrowserWindow)() = nullptr;
+    UWindow* (*findWindowsBrowserWindow)() = nullptr;
+    void (*registerLayoutCommands)() = nullptr;
+    UMenu* (*createLayoutMenu)() = nullptr; // one reference for the caller
+};
+
 class UMenuBar : public FShared {
     LUMETRA_DECLARE_CLASS(UMenuBar, FShared)
 public:
+    // Its menus are in the server's menu bar.
+    static constexpr uint32_t kInstalled = 1;
     // Queued for an enabled-state update (UController::invalidateMenus).
     static constexpr uint32_t kUpdatePending = 2;
+    // The window menu's tags.
+    static constexpr int32_t kCascade = -992;
+    static constexpr int32_t kTileVertically = -993;
+    static constexpr int32_t kTileHorizontally = -994;
+    static constexpr int32_t kWindowEntry = -995;
+    static constexpr int32_t kWindowsBrowser = -996;
+    static constexpr int32_t kClose = -997;
+    static constexpr int32_t kCloseAll = -998;
+    static constexpr int32_t kRestoreAll = -999;
+    static constexpr int32_t kMinimizeAll = -1000;
+    // Directions of UDesktop::tileWindows.
+    static constexpr int32_t kTileHorizontal = 0;
+    static constexpr int32_t kTileVertical = 1;
 
     // Brings the application menu (About, tag 16, and Quit, tag 7).
     UMenuBar();
@@ -211,7 +287,7 @@ public:
     uint32_t getFlags() const { return flags_; }
     void setFlags(uint32_t flags) { flags_ = flags; }
 
-    bool isInstalled() const { return installed_; }
+    bool isInstalled() const { return (flags_ & kInstalled) != 0; }
     void install();
     void remove();
     // Refreshes every item's enabled state; clears kUpdatePending.
@@ -223,17 +299,34 @@ public:
     // The first entry, in bar order, whose key equivalent matches the key executes, enabled
     // or not; false when none.
     bool handleKey(const UKeyCode& key);
-    // A choice from the server's menu: the controller's Edit items first, then the item.
+    // A choice from the server's menu: the controller's standard items first, then, on an
+    // installed bar, each menu in bar order until one executes the entry.
     bool handleMenuSelect(int16_t identity, int32_t item);
+
+    // --- the window menu
+    // Builds and adds the "Window" menu; false when the bar has one already.
+    bool buildWindowMenu(bool withLayouts);
+    UWindowMenu* getWindowMenu() const { return windowMenu_; }
+    // A window's entry comes, goes and follows its name (the windows call these).
+    void addWindowItem(UWindow* window);
+    void removeWindowItem(UWindow* window);
+    void updateWindowItem(UWindow* window);
+    // The window menu's commands (message 1002 with its tags); false for anything else and
+    // on a bar without window menu.
+    bool handleMessage(FMessage* message) override;
+    static void setWindowMenuHooks(const UWindowMenuHooks& hooks);
+    static const UWindowMenuHooks& getWindowMenuHooks();
 
 private:
     std::vector<UMenu*> allMenus() const;
+    // The windows with an entry, in menu order.
+    std::vector<UWindow*> listedWindows() const;
 
     UMenu* applicationMenu_;
     std::vector<UMenu*> menus_;
     UMenu* fixedMenu_ = nullptr;
+    UWindowMenu* windowMenu_ = nullptr; // one of menus_
     uint32_t flags_ = 0;
-    bool installed_ = false;
     bool blocked_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
 #include "ui/draw/UScreen.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
@@ -44,6 +45,18 @@ raster::Rect platformRect(const URect& r) { return raster::rect(r.left, r.top, r
 bool serverUp() { return ui::WindowServer::hasInstance(); }
 
 UController* controller() { return UController::getController(); }
+
+// The bar whose "Window" menu lists a window attached to `parent` (or a top-level one for
+// null): with per-window menu bars the parent's own when it has one, else the installed bar.
+UMenuBar* windowMenuBar(const UWindow* parent)
+{
+    UController* c = controller();
+    if (!c)
+        return nullptr;
+    if (c->getMode() == UController::kWindowMenuBars && parent && parent->getMenuBar())
+        return parent->getMenuBar();
+    return c->getMenuBar();
+}
 
 // The desktop's rectangle, or the window's own frame while no server shows windows.
 URect desktopRect()
@@ -86,6 +99,9 @@ void UWindow::init(uint32_t style)
 
 UWindow::~UWindow()
 {
+    // No menu keeps an entry for a window that is gone.
+    if (UMenuBar* bar = windowMenuBar(parentWindow_))
+        bar->removeWindowItem(this);
     // The attached windows still listed go with the window.
     std::vector<UWindow*> attached;
     attached.swap(attached_);
@@ -228,6 +244,10 @@ bool UWindow::show()
         onWindowActivated();
     if (c && c->getMode() != UController::kWindowMenuBars && menuBar_)
         c->invalidateMenus(menuBar_);
+    // Document windows and dialogs are listed in the "Window" menu while they are open.
+    if (UDesktop* desktop = UDesktop::getDesktop(); desktop && desktop->getPlaneOf(this) == UDesktop::kDocumentPlane)
+        if (UMenuBar* bar = windowMenuBar(parentWindow_))
+            bar->addWindowItem(this);
     return true;
 }
 
@@ -310,6 +330,8 @@ void UWindow::close()
             detachWindow(first);
         first->release();
     }
+    if (UMenuBar* bar = windowMenuBar(nullptr))
+        bar->removeWindowItem(this);
     FDependencies::getTable().flushDeferred(nullptr);
     onFocusLost();
     UController* c = controller();
@@ -547,6 +569,8 @@ void UWindow::setName(const char* name)
     UView::setName(name);
     if (native_ && serverUp() && ui::server().owns(nativeOf(native_)))
         ui::SetWTitle(nativeOf(native_), name ? name : "");
+    if (UMenuBar* bar = windowMenuBar(parentWindow_))
+        bar->updateWindowItem(this);
     if (UDesktop* desktop = UDesktop::getDesktop(); desktop && desktop != this)
         desktop->changed(1);
 }
@@ -639,8 +663,11 @@ bool UWindow::onMouseDown(const UPoint& where)
     return dragger && dragger->mouseDown(this);
 }
 
-// Context menus come with their own classes; until then a window offers none.
-bool UWindow::popUpContextMenu(UView*, const UPoint&) { return false; }
+bool UWindow::popUpContextMenu(UView* view, const UPoint&)
+{
+    UContextMenu menu("Popup Menu", this);
+    return menu.popUp(view, 1);
+}
 
 namespace {
 // Mouse events go to the dragger for a window dragged by its background, and for one it
@@ -1010,7 +1037,11 @@ void UWindow::attachWindow(UWindow* window)
     window->retain();
     attached_.push_back(window);
     window->parentWindow_ = this;
-    // Window menu entries come with the window menu; the lists of windows hear of it.
+    // Listed under its parent from now on; the lists of windows hear of it.
+    if (UMenuBar* bar = windowMenuBar(this)) {
+        bar->removeWindowItem(window);
+        bar->addWindowItem(window);
+    }
     if (UDesktop* desktop = UDesktop::getDesktop())
         desktop->changed(1);
 }
@@ -1022,6 +1053,8 @@ bool UWindow::detachWindow(UWindow* window)
         return false;
     attached_.erase(at);
     window->parentWindow_ = nullptr;
+    if (UMenuBar* bar = windowMenuBar(this))
+        bar->removeWindowItem(window);
     if (UDesktop* desktop = UDesktop::getDesktop())
         desktop->changed(1);
     window->release();

@@ -66,10 +66,10 @@ TEST_F(GenericApplicationTest, MenuItemsAreBoundToCommandsAndShowTheirKeys)
     // "Key Commands..." directly after Revert.
     int32_t revert = 0;
     for (int32_t n = 1; n <= file->countItems(); ++n)
-        if (file->getItem(n)->getTag() == UApplication::kRevert)
+        if (file->getItemByNumber(n)->getTag() == UApplication::kRevert)
             revert = n;
     ASSERT_GT(revert, 0);
-    UMenuItem* keys = file->getItem(revert + 1);
+    UMenuItem* keys = file->getItemByNumber(revert + 1);
     ASSERT_NE(keys, nullptr);
     EXPECT_EQ(keys->getTitle(), "Key Commands...");
     EXPECT_EQ(keys->getTarget(), manager.findCommand("File", "Key Commands"));
@@ -78,8 +78,8 @@ TEST_F(GenericApplicationTest, MenuItemsAreBoundToCommandsAndShowTheirKeys)
     const int32_t before = file->countItems();
     UMenu* recent = app->createRecentMenu("Recent Projects");
     ASSERT_EQ(file->countItems(), before + 2);
-    EXPECT_TRUE(file->getItem(before - 1)->isSeparator());
-    EXPECT_EQ(file->getItem(before)->getSubMenu(), recent);
+    EXPECT_TRUE(file->getItemByNumber(before - 1)->isSeparator());
+    EXPECT_EQ(file->getItemByNumber(before)->getSubMenu(), recent);
     bar->release();
 }
 

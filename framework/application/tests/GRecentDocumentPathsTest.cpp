@@ -54,8 +54,8 @@ TEST_F(RecentDocumentsTest, MenusShowTheListAndRebuildOnlyWhenItChanged)
     UMenuItem* holder = nullptr;
     UMenu* fileMenu = app->getFirstStandardMenu();
     for (int32_t n = 1; n <= fileMenu->countItems(); ++n)
-        if (fileMenu->getItem(n)->getSubMenu() == menu)
-            holder = fileMenu->getItem(n);
+        if (fileMenu->getItemByNumber(n)->getSubMenu() == menu)
+            holder = fileMenu->getItemByNumber(n);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(menu->countItems(), 0);
     EXPECT_FALSE(holder->isEnabled()) << "an empty recent menu is disabled";
@@ -64,17 +64,17 @@ TEST_F(RecentDocumentsTest, MenusShowTheListAndRebuildOnlyWhenItChanged)
     savedDocument(file("b.tdoc"), "b")->release();
     ASSERT_EQ(menu->countItems(), 2);
     EXPECT_TRUE(holder->isEnabled());
-    EXPECT_EQ(menu->getItem(1)->getTitle(), "1 b.tdoc");
-    EXPECT_EQ(menu->getItem(1)->getTag(), 0);
-    EXPECT_EQ(menu->getItem(2)->getTitle(), "2 a.tdoc");
-    EXPECT_EQ(menu->getItem(2)->getTag(), 1);
-    EXPECT_EQ(menu->getItem(1)->getTarget(), &GRecentDocumentPaths::instance());
+    EXPECT_EQ(menu->getItemByNumber(1)->getTitle(), "1 b.tdoc");
+    EXPECT_EQ(menu->getItemByNumber(1)->getTag(), 0);
+    EXPECT_EQ(menu->getItemByNumber(2)->getTitle(), "2 a.tdoc");
+    EXPECT_EQ(menu->getItemByNumber(2)->getTag(), 1);
+    EXPECT_EQ(menu->getItemByNumber(1)->getTarget(), &GRecentDocumentPaths::instance());
 
     // Reopening the newest keeps the very same items.
-    UMenuItem* first = menu->getItem(1);
+    UMenuItem* first = menu->getItemByNumber(1);
     FNPath b(file("b.tdoc").c_str(), kPathFile);
     EXPECT_TRUE(app->addRecentDocument(&b));
-    EXPECT_EQ(menu->getItem(1), first);
+    EXPECT_EQ(menu->getItemByNumber(1), first);
 
     // Choosing an item opens its document.
     app->opened.clear();
@@ -84,7 +84,7 @@ TEST_F(RecentDocumentsTest, MenusShowTheListAndRebuildOnlyWhenItChanged)
     choice->release();
     ASSERT_EQ(app->opened.size(), 1u);
     EXPECT_EQ(app->opened[0], file("a.tdoc"));
-    EXPECT_EQ(menu->getItem(1)->getTitle(), "1 a.tdoc");
+    EXPECT_EQ(menu->getItemByNumber(1)->getTitle(), "1 a.tdoc");
     bar->release();
 }
 

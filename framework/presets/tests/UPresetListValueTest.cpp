@@ -583,19 +583,19 @@ TEST_F(PresetListValueTest, TheMenuIsBuiltBreadthFirstWithTheSelectionChecked)
     UMenu* menu = value->createMenu();
     // The root menu: sub-menus S and T, then a and b.
     ASSERT_EQ(menu->countItems(), 4);
-    EXPECT_EQ(menu->getItem(1)->getTitle(), "S");
-    EXPECT_EQ(menu->getItem(2)->getTitle(), "T");
-    EXPECT_EQ(menu->getItem(3)->getTitle(), "a");
-    EXPECT_EQ(menu->getItem(4)->getTag(), 1);
-    UMenu* s = menu->getItem(1)->getSubMenu();
+    EXPECT_EQ(menu->getItemByNumber(1)->getTitle(), "S");
+    EXPECT_EQ(menu->getItemByNumber(2)->getTitle(), "T");
+    EXPECT_EQ(menu->getItemByNumber(3)->getTitle(), "a");
+    EXPECT_EQ(menu->getItemByNumber(4)->getTag(), 1);
+    UMenu* s = menu->getItemByNumber(1)->getSubMenu();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->countItems(), 3);
-    EXPECT_EQ(s->getItem(1)->getTitle(), "U");
-    EXPECT_EQ(s->getItem(1)->getSubMenu()->getItem(1)->getTag(), 5);
-    EXPECT_EQ(s->getItem(3)->getTitle(), "d");
-    EXPECT_TRUE(s->getItem(3)->isChecked());
-    EXPECT_FALSE(s->getItem(2)->isChecked());
-    EXPECT_EQ(menu->getItem(2)->getSubMenu()->getItem(1)->getTag(), 4);
+    EXPECT_EQ(s->getItemByNumber(1)->getTitle(), "U");
+    EXPECT_EQ(s->getItemByNumber(1)->getSubMenu()->getItemByNumber(1)->getTag(), 5);
+    EXPECT_EQ(s->getItemByNumber(3)->getTitle(), "d");
+    EXPECT_TRUE(s->getItemByNumber(3)->isChecked());
+    EXPECT_FALSE(s->getItemByNumber(2)->isChecked());
+    EXPECT_EQ(menu->getItemByNumber(2)->getSubMenu()->getItemByNumber(1)->getTag(), 4);
     // Choosing an item sends 1002 with its tag to the value.
     menu->findItemByTag(4)->execute();
     EXPECT_EQ(value->getValue(), 4);
@@ -607,8 +607,8 @@ TEST_F(PresetListValueTest, TheMenuIsBuiltBreadthFirstWithTheSelectionChecked)
     UPresetMenu presetMenu(root, -1);
     EXPECT_EQ(presetMenu.createMenu(given, true, &presetMenu), given);
     ASSERT_EQ(given->countItems(), 6);
-    EXPECT_TRUE(given->getItem(2)->isSeparator());
-    EXPECT_EQ(given->getItem(3)->getTitle(), "S");
+    EXPECT_TRUE(given->getItemByNumber(2)->isSeparator());
+    EXPECT_EQ(given->getItemByNumber(3)->getTitle(), "S");
     FMessage* choose = new FMessage(uint32_t(1002));
     choose->setInt("Tag", 2);
     EXPECT_TRUE(presetMenu.handleMessage(choose));

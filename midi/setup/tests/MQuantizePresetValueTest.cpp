@@ -229,15 +229,15 @@ TEST_F(QuantizePresetValue, MenuListsThePresetsThenSetup)
     UMenu* menu = asPresets->createMenu(); // the option menu's way
     // Twenty presets, the separator and "Setup...".
     ASSERT_EQ(menu->countItems(), 22);
-    EXPECT_EQ(menu->getItem(1)->getTitle(), "1/1 Note");
-    EXPECT_TRUE(menu->getItem(5)->isChecked());
-    EXPECT_FALSE(menu->getItem(4)->isChecked());
-    EXPECT_EQ(menu->getItem(20)->getTitle(), "1/4 Note D");
-    EXPECT_EQ(menu->getItem(22)->getTitle(), "Setup...");
-    EXPECT_EQ(menu->getItem(22)->getTag(), value->getSetupIndex());
+    EXPECT_EQ(menu->getItemByNumber(1)->getTitle(), "1/1 Note");
+    EXPECT_TRUE(menu->getItemByNumber(5)->isChecked());
+    EXPECT_FALSE(menu->getItemByNumber(4)->isChecked());
+    EXPECT_EQ(menu->getItemByNumber(20)->getTitle(), "1/4 Note D");
+    EXPECT_EQ(menu->getItemByNumber(22)->getTitle(), "Setup...");
+    EXPECT_EQ(menu->getItemByNumber(22)->getTag(), value->getSetupIndex());
     // The item's message reaches the value: "Setup..." opens the panel.
     FMessage choose{1002};
-    choose.setInt("Tag", menu->getItem(22)->getTag());
+    choose.setInt("Tag", menu->getItemByNumber(22)->getTag());
     value->handleMessage(&choose);
     EXPECT_EQ(gOpened.size(), 1u);
     EXPECT_EQ(value->getValue(), 4);

@@ -139,7 +139,7 @@ std::vector<std::string> itemsOf(const UMenu& menu, std::vector<int32_t>* tags =
 {
     std::vector<std::string> titles;
     for (int32_t i = 1; i <= menu.countItems(); ++i) {
-        const UMenuItem* item = menu.getItem(i);
+        const UMenuItem* item = menu.getItemByNumber(i);
         titles.push_back(item->getTitle());
         if (tags)
             tags->push_back(item->isSeparator() ? -1 : item->getTag());

@@ -1,5 +1,7 @@
-// ui-demo: the window server on its own. A desktop with a menu bar, two windows, an
-// alert and a progress window; `--screenshot out.png` saves that desktop and ends.
+// ui-demo: the window server on its own. A desktop with a menu bar (a Window menu and a
+// Cursors menu of the standard cursors), two windows, an alert and a progress window; a
+// secondary click in a window pops a menu up there. `--screenshot out.png` saves that
+// desktop and ends.
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/Progress.h"
 #include "platform/raster/Port.h"
@@ -16,7 +18,12 @@ using namespace lumetra::ui;
 
 namespace {
 
-enum : int16_t { kFileMenu = 128, kWindowMenu = 129 };
+enum : int16_t { kFileMenu = 128, kWindowMenu = 129, kCursorsMenu = 130, kPopUpMenu = 131 };
+
+const char* const kCursorTitles[kStandardCursorCount] = {
+    "Arrow", "I-Beam", "Cross", "Plus", "Watch", "Closed Hand", "Open Hand", "Pointing Hand",
+    "Resize Left-Right", "Resize Up-Down", "Not Allowed",
+};
 
 void drawSample(Window* w)
 {
@@ -60,8 +67,22 @@ void buildMenus(WindowServer& s)
     Menu* window = s.newMenu(kWindowMenu, "Window");
     window->append({"Arrangement"});
     window->append({"Mixer"});
+    Menu* cursors = s.newMenu(kCursorsMenu, "Cursors");
+    for (const char* title : kCursorTitles)
+        cursors->append({title});
+    cursors->item(1)->mark = kCheckMark;
+    Menu* popUp = s.newMenu(kPopUpMenu, "Track");
+    popUp->append({"Mute", 'm'});
+    popUp->append({"Solo", 's'});
+    popUp->append({"-"});
+    MenuItem remove{"Remove Track"};
+    remove.glyph = kMenuDeleteRightGlyph;
+    remove.keyText = "Del";
+    popUp->append(remove);
     s.insertMenu(file, 0);
     s.insertMenu(window, 0);
+    s.insertMenu(cursors, 0);
+    s.insertMenu(popUp, -1);
 }
 
 void runProgress(WindowServer& s)
@@ -142,6 +163,11 @@ int main(int argc, char** argv)
             case 2: runProgress(s); break;
             case 4: quit = true; break;
             }
+        } else if (menuIdOf(choice) == kCursorsMenu) {
+            Menu* cursors = s.menu(kCursorsMenu);
+            for (int i = 1; i <= cursors->countItems(); ++i)
+                cursors->item(i)->mark = i == menuItemOf(choice) ? kCheckMark : 0;
+            s.setCursor(standardCursor(menuItemOf(choice) - 1));
         } else if (menuIdOf(choice) == kWindowMenu) {
             Window* w = menuItemOf(choice) == 1 ? arrange : mixer;
             if (s.owns(w)) {
@@ -149,6 +175,13 @@ int main(int argc, char** argv)
                 s.selectWindow(w);
             }
         }
+    };
+    // A secondary click in a window pops the track menu up under the mouse.
+    routing.onContent = [&](Window*, const EventRecord& e) {
+        if (e.what != mouseDown || !(e.modifiers & controlKey))
+            return;
+        if (const int32_t choice = s.popUpMenuSelect(s.menu(kPopUpMenu), e.where.v, e.where.h, 1))
+            std::printf("track menu: item %d\n", menuItemOf(choice));
     };
     // The menus' command keys reach onMenu through the routing; a window grown bigger is
     // drawn again whole, since its drawing depends on its size.

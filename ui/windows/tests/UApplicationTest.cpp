@@ -307,9 +307,9 @@ TEST(ApplicationMenus, InsertedItemsTakeTheirNumberAndOutOfRangeAppends)
     menu->insertItem(nullptr, 1);
     std::vector<std::string> titles;
     for (int32_t i = 1; i <= menu->countItems(); ++i)
-        titles.push_back(menu->getItem(i)->getTitle());
+        titles.push_back(menu->getItemByNumber(i)->getTitle());
     EXPECT_EQ(titles, (std::vector<std::string>{"first", "a", "b", "c", "last", "also last"}));
-    EXPECT_EQ(menu->findItemByTag(2), menu->getItem(3));
+    EXPECT_EQ(menu->findItemByTag(2), menu->getItemByNumber(3));
     menu->release();
 }
 
@@ -325,7 +325,7 @@ TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
     auto describe = [](UMenu* menu) {
         std::vector<std::string> out;
         for (int32_t i = 1; i <= menu->countItems(); ++i) {
-            UMenuItem* item = menu->getItem(i);
+            UMenuItem* item = menu->getItemByNumber(i);
             out.push_back(item->isSeparator() ? "-"
                                               : item->getTitle() + " " + std::to_string(item->getTag()) + " " +
                                                     item->getKey().getText() + (item->isEnabled() ? "" : " off") +
@@ -355,7 +355,7 @@ TEST(ApplicationMenus, TheStandardMenusHaveTheirTagsSeparatorsKeysAndFlags)
     UMenu* fixed = new UMenu("Help");
     fixed->addItem("About Lumetra", 16);
     app.getController()->getMenuBar()->addFixedMenu(fixed);
-    EXPECT_EQ(app.findMenuItem(16), fixed->getItem(1));
+    EXPECT_EQ(app.findMenuItem(16), fixed->getItemByNumber(1));
 
     // The installed bar shows in the server's menu bar, with its states.
     const std::vector<int16_t>& shown = host.server().menuBar();
@@ -393,7 +393,7 @@ TEST(ApplicationMenus, CheckMarksSubMenusAndPopUpsShowInTheServer)
     UMenuItem* opener = menu->appendSubMenu("More", sub);
     EXPECT_EQ(opener->getTitle(), "More");
     EXPECT_EQ(opener->getSubMenu(), sub);
-    EXPECT_EQ(menu->findItemByTag(99), sub->getItem(1));
+    EXPECT_EQ(menu->findItemByTag(99), sub->getItemByNumber(1));
 
     // A mark set before the install shows in the server's copy; later changes follow.
     first->setChecked(true);
@@ -572,6 +572,59 @@ TEST(ApplicationSkins, LoadingASkinReportsEachFailureAndRemembersTheFileOnSucces
                                         "Skin parsing failed: line 3: unknown element\nContext: <Views>"}));
     UApplication::setSkinServices(USkinServices{});
     FDefaultPool::removeSection("UApplication", 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+class ForgettingApplication : public TestApplication {
+public:
+    void unregisterWindowFactory(CmObject* factory) override { forgotten.push_back(factory); }
+    std::vector<const void*> forgotten;
+};
+
+TEST(ApplicationMenus, ADestroyedMenuIsDroppedFromTheApplicationsListsAndChoicesGoToTheMenuShowingThem)
+{
+    UserFolders folders;
+    ui::UiTestHost host;
+    ForgettingApplication app;
+    auto* gone = new UMenu("Recent");
+    const void* address = gone;
+    gone->release();
+    EXPECT_EQ(app.forgotten, std::vector<const void*>{address});
+
+    // A choice reaches the menu shown under its identity, also a sub-menu's; an unknown
+    // number or a bar that is not installed executes nothing.
+    struct Counter : CmObject {
+        bool handleMessage(FMessage* m) override
+        {
+            if (m->isID(UController::kMenuCommandMessage))
+                tags.push_back(m->getInt("Tag"));
+            return true;
+        }
+        std::vector<int32_t> tags;
+    } counter;
+    auto* bar = new UMenuBar;
+    auto* tools = new UMenu("Tools");
+    tools->addItem("Split", 41, UKeyCode(), &counter);
+    auto* sub = new UMenu("Quantize");
+    sub->addItem("1/8", 42, UKeyCode(), &counter);
+    sub->addItem("1/16", 43, UKeyCode(), &counter);
+    tools->appendSubMenu("Quantize", sub);
+    bar->addMenu(tools);
+    EXPECT_FALSE(bar->handleMenuSelect(tools->getMenuID(), 1)) << "not installed";
+    bar->install();
+    EXPECT_TRUE(bar->handleMenuSelect(tools->getIdentity(), 1));
+    EXPECT_TRUE(bar->handleMenuSelect(sub->getIdentity(), 2));
+    EXPECT_FALSE(bar->handleMenuSelect(sub->getIdentity(), 3));
+    EXPECT_FALSE(bar->handleMenuSelect(sub->getIdentity(), 0));
+    EXPECT_FALSE(bar->handleMenuSelect(999, 1));
+    EXPECT_EQ(counter.tags, (std::vector<int32_t>{41, 43}));
+    bar->remove();
+    bar->release();
 }
 
 } // namespace

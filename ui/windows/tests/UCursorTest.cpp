@@ -8,8 +8,11 @@
 #include "persistence/files/tests/TempFolder.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/dialogs/BusyCursor.h"
+#include "platform/raster/CopyBits.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/Toolbox.h"
 #include "ui/draw/UResLoader.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UCursorArt.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -476,6 +479,78 @@ TEST(CursorFiles, DamagedOrForeignFilesGiveNoCursorOrTheArrow)
         cursor->release();
     }
     UCursor::releaseAll();
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+raster::PixelMap copyOf(const raster::PixelMap& map)
+{
+    raster::PixelMap copy(map.width(), map.height(), 32);
+    raster::copyBits(map, copy, map.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+    return copy;
+}
+
+TEST_F(Cursors, ADecodedCursorShowsItsBitsAtTheMouseLessItsHotSpot)
+{
+    CursorFile file;
+    file.entries = {{32, 32, 5, 9, 6 + 16}};
+    file.tail = image();
+    const std::vector<uint8_t> bytes = file.bytes();
+    FMemoryStream stream(const_cast<uint8_t*>(bytes.data()), int64_t(bytes.size()));
+    UCursor* cursor = UCursor::createFromStream(stream);
+    ASSERT_TRUE(cursor->hasHandle());
+    auto* window = open<UDocWindow>(URect(100, 100, 400, 300), "Arrangement");
+    (void)window;
+    run();
+    // Near the desktop's top-left corner the cursor is cut where it leaves the desktop.
+    for (const raster::Point mouse : {raster::pt(200, 180), raster::pt(2, 30)}) {
+        host.moveTo(mouse);
+        run();
+        ASSERT_TRUE(controller->setCursor(cursor, nullptr));
+        cursor->retain(); // the controller took over one reference
+        const raster::PixelMap shown = host.server().compositeWithCursor();
+        raster::PixelMap expected = copyOf(host.server().composite());
+        const ui::Cursor& record = *cursor->getHandle();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int h = mouse.h - record.hotSpot.h + x, v = mouse.v - record.hotSpot.v + y;
+                if (h < 0 || v < 0 || (record.mask[size_t(y)] & (0x8000 >> x)) == 0)
+                    continue;
+                expected.setColor(h, v, (record.data[size_t(y)] & (0x8000 >> x)) ? raster::kBlack : raster::kWhite);
+            }
+        expectGolden(shown, expected, "decoded-cursor");
+        // The black pixel of the file's first row lies at the mouse less (5, 9).
+        if (mouse.h >= 5) {
+            EXPECT_EQ(shown.color(mouse.h - 5, mouse.v - 9), raster::kBlack);
+        }
+    }
+    controller->setCursor(nullptr, nullptr);
+
+    // A skin's scheme puts its cursors in place of the named ones; unknown names and
+    // entries without a cursor change nothing.
+    UCursor* pencil = UCursor::getNamedCursor("pencil");
+    pencil->release();
+    USkinSchemeEntry entries[3];
+    entries[0].kind = entries[1].kind = entries[2].kind = USkinSchemeEntry::kCursor;
+    entries[0].name = "erasor";
+    entries[0].cursor = cursor;
+    entries[1].name = "rubber";
+    entries[1].cursor = cursor;
+    entries[2].name = "pencil";
+    auto* scheme = new UScheme;
+    applySkinScheme(scheme, entries, 3);
+    scheme->release();
+    UCursor* erasor = UCursor::getThemeCursor(12);
+    EXPECT_EQ(erasor, cursor);
+    erasor->release();
+    UCursor* still = UCursor::getNamedCursor("pencil");
+    EXPECT_EQ(still, pencil);
+    still->release();
+    cursor->release();
 }
 
 } // namespace

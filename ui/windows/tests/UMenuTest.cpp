@@ -8,6 +8,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "platform/ui/Toolbox.h"
 #include "platform/ui/WindowServer.h"
+#include "ui/windows/UContextMenu.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -71,6 +72,28 @@ TEST_F(Menus, TitlesAreCutAfterOneHundredCharactersAndShowAsTheyAre)
     item->setTitle(UMenuItem::kSeparator);
     EXPECT_TRUE(item->isSeparator());
     bar.remove();
+}
+
+TEST_F(Menus, EntriesCountFromZeroAndTheServerNumbersThemFromOne)
+{
+    auto* menu = new UMenu("Menu");
+    UMenuItem* first = menu->addItem("first", 1);
+    menu->addSeparator();
+    UMenuItem* last = menu->addItem("last", 3);
+    struct Case {
+        int32_t at;
+        UMenuItem* byIndex;
+        UMenuItem* byNumber;
+    } cases[] = {
+        {-1, nullptr, nullptr}, {0, first, nullptr}, {1, menu->getItem(1), first},
+        {2, last, menu->getItem(1)}, {3, nullptr, last}, {4, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(menu->getItem(c.at), c.byIndex) << c.at;
+        EXPECT_EQ(menu->getItemByNumber(c.at), c.byNumber) << c.at;
+    }
+    EXPECT_TRUE(menu->getItem(1)->isSeparator());
+    menu->release();
 }
 
 TEST_F(Menus, MenuIdsAreTheLowestFreeBitPlusTenAndTheSetGrows)
@@ -137,6 +160,78 @@ TEST_F(Menus, KeyEquivalentsMatchTheLowerCasedCharacterTheNamedKeyAndTheModifier
         EXPECT_EQ(UMenuItem::keyMatches(c.entry, c.pressed), c.matches)
             << int(c.entry.character) << "/" << int(c.entry.virtualKey) << "/" << int(c.entry.modifiers) << " vs "
             << int(c.pressed.character) << "/" << int(c.pressed.virtualKey) << "/" << int(c.pressed.modifiers);
+}
+
+TEST_F(Menus, KeyEquivalentsShowTheirGlyphAndModifiersInTheServersCopy)
+{
+    struct Glyph {
+        uint8_t named, glyph;
+    } glyphs[] = {
+        {UKeyCode::kTab, 0x02},      {UKeyCode::kEnter, 0x04},    {UKeyCode::kSpace, 0x09},
+        {UKeyCode::kDelete, 0x0A},   {UKeyCode::kReturn, 0x0B},   {UKeyCode::kEscape, 0x1B},
+        {UKeyCode::kClear, 0x1C},    {UKeyCode::kPageUp, 0x62},   {UKeyCode::kLeft, 0x64},
+        {UKeyCode::kRight, 0x65},    {UKeyCode::kHelp, 0x67},     {UKeyCode::kUp, 0x68},
+        {UKeyCode::kDown, 0x6A},     {UKeyCode::kPageDown, 0x6B}, {UKeyCode::kF1, 0x6F},
+        {UKeyCode::kF1 + 1, 0x70},   {UKeyCode::kF1 + 10, 0x79},  {UKeyCode::kF1 + 11, 0x7A},
+        {UKeyCode::kF1 + 12, 0},     {UKeyCode::kF1 - 1, 0},      {UKeyCode::kHome, 0},
+        {UKeyCode::kBack, 0},        {UKeyCode::kInsert, 0},      {0, 0},
+    };
+    for (const Glyph& g : glyphs)
+        EXPECT_EQ(UMenuItem::getMenuGlyph(g.named), g.glyph) << int(g.named);
+
+    constexpr uint8_t cmd = UKeyCode::kCommand, shift = UKeyCode::kShift, opt = UKeyCode::kOption,
+                      ctrl = UKeyCode::kControl;
+    struct Mods {
+        uint8_t given, shown;
+    } mods[] = {
+        {cmd, ui::kMenuNoModifiers},
+        {0, ui::kMenuNoCommandModifier},
+        {uint8_t(cmd | shift), ui::kMenuShiftModifier},
+        {opt, uint8_t(ui::kMenuNoCommandModifier | ui::kMenuOptionModifier)},
+        {uint8_t(cmd | ctrl), ui::kMenuControlModifier},
+        {uint8_t(shift | opt | ctrl), uint8_t(ui::kMenuNoCommandModifier | ui::kMenuShiftModifier |
+                                              ui::kMenuOptionModifier | ui::kMenuControlModifier)},
+    };
+    for (const Mods& m : mods)
+        EXPECT_EQ(UMenuItem::getMenuModifiers(m.given), m.shown) << int(m.given);
+
+    // The server's copy: a character is the command, a named key without one its glyph; a
+    // key without glyph shows nothing but its modifiers. The text is the key code's own.
+    auto* menu = new UMenu("Keys");
+    UMenuItem* letter = menu->addItem("Letter", 1, UKeyCode('a', 0, cmd | shift));
+    UMenuItem* f5 = menu->addItem("Function", 2, UKeyCode(0, UKeyCode::kF1 + 4, 0));
+    UMenuItem* home = menu->addItem("Home", 3, UKeyCode(0, UKeyCode::kHome, cmd));
+    UMenuItem* none = menu->addItem("None", 4);
+    UMenuBar bar;
+    bar.addMenu(menu);
+    bar.install();
+    const ui::Menu* shown = host.server().menu(menu->getIdentity());
+    ASSERT_NE(shown, nullptr);
+    struct Shown {
+        int number;
+        uint8_t command, glyph, modifiers;
+        std::string text;
+    } expected[] = {
+        {1, 'A', 0, ui::kMenuShiftModifier, UKeyCode('a', 0, cmd | shift).getText(true)},
+        {2, 0x73, 0x73, ui::kMenuNoCommandModifier, "F5"},
+        {3, 0, 0, ui::kMenuNoModifiers, ""},
+        {4, 0, 0, ui::kMenuNoCommandModifier, ""},
+    };
+    for (const Shown& e : expected) {
+        const ui::MenuItem* item = shown->item(e.number);
+        EXPECT_EQ(item->commandKey, e.command) << e.number;
+        EXPECT_EQ(item->glyph, e.glyph) << e.number;
+        EXPECT_EQ(item->modifiers, e.modifiers) << e.number;
+        EXPECT_EQ(item->keyText, e.text) << e.number;
+    }
+    // A new key shows at once; the server's own command-key search takes Command alone.
+    none->setKey(UKeyCode('n', 0, cmd));
+    EXPECT_EQ(shown->item(4)->commandKey, 'N');
+    EXPECT_EQ(shown->item(4)->modifiers, ui::kMenuNoModifiers);
+    EXPECT_EQ(host.server().menuKey('n'), ui::menuChoice(menu->getIdentity(), 4));
+    EXPECT_EQ(host.server().menuKey('a'), 0) << "Shift is the toolkit's to match";
+    (void)letter, (void)f5, (void)home;
+    bar.remove();
 }
 
 TEST_F(Menus, TheBarRunsTheFirstMatchingEntryInBarOrderEnabledOrNot)
@@ -294,7 +389,7 @@ TEST_F(PopUps, NearTheBottomTheMenuOpensWholeAboveItAndTheChoiceIsStored)
     tag = 7;
     EXPECT_EQ(menu->popUp(where, 2, &tag), -1);
     EXPECT_EQ(tag, 7);
-    EXPECT_TRUE(menu->getItem(3)->isChecked());
+    EXPECT_TRUE(menu->getItemByNumber(3)->isChecked());
     menu->release();
 
     auto* empty = new UMenu("Empty");
@@ -315,6 +410,67 @@ TEST_F(PopUps, AMenuTallerThanTheScreenOpensAtItsTop)
     EXPECT_EQ(menu->popUp(where, -1, &tag), 0);
     EXPECT_EQ(tag, 100);
     menu->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A view that fills the context menu with two entries aimed at itself, and records them.
+class TrackView : public UView {
+public:
+    TrackView(const URect& frame, bool offers) : UView(frame, "track"), offers_(offers) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->isID(UContextMenu::kContextMenuMessage)) {
+            auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"));
+            asked = menu ? menu->getMenu()->getTitle() : "no menu";
+            if (menu && offers_) {
+                menu->appendItem("Mute", 5, this);
+                menu->appendItem("Solo", 6, this);
+                EXPECT_EQ(menu->appendItem(nullptr, 7, this), nullptr);
+            }
+            return offers_;
+        }
+        if (message->isID(UController::kMenuCommandMessage))
+            chosen.push_back(message->getInt("Tag"));
+        return true;
+    }
+    std::string asked;
+    std::vector<int32_t> chosen;
+
+private:
+    bool offers_;
+};
+
+using ContextMenus = WindowTest;
+
+TEST_F(ContextMenus, ASecondaryClickAsksTheViewUnderTheMouseAndPopsItsEntriesUpThere)
+{
+    auto* window = open<UDocWindow>(URect(100, 100, 500, 400), "Arrangement");
+    auto* track = new TrackView(URect(20, 20, 220, 120), true);
+    auto* silent = new TrackView(URect(20, 150, 220, 250), false);
+    window->addChild(track);
+    window->addChild(silent);
+    run();
+    // The second entry lies one row below the point, where the first one opens.
+    const raster::Point press = at(window, 40, 40);
+    host.press(press, 2).moveTo(raster::pt(press.h + 30, press.v + ui::kMenuItemHeight + 8), 100).hold(50).release(2);
+    run();
+    EXPECT_EQ(track->asked, "Popup Menu");
+    EXPECT_EQ(track->chosen, std::vector<int32_t>{6});
+
+    // A view that adds nothing gets no menu; a primary click asks nobody.
+    host.press(at(window, 40, 170), 2).hold(50).release(2);
+    run();
+    EXPECT_EQ(silent->asked, "Popup Menu");
+    EXPECT_TRUE(silent->chosen.empty());
+    track->asked.clear();
+    host.click(at(window, 40, 40));
+    run();
+    EXPECT_EQ(track->asked, "");
 }
 
 } // namespace
