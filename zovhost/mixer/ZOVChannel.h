@@ -237,6 +237,11 @@ public:
     bool readInserts(FArchive& archive);
     // The plug-in states of both slots from the running plug-ins.
     void captureInserts();
+    // A track's stored channel: the archive body. Reading pushes the result to the engine
+    // and puts the stored plug-ins back into the insert slots.
+    bool writeSettings(FArchive& archive) override;
+    bool readSettings(FArchive& archive) override;
+    void resetSettings() override;
     // Load problems found while reading, for the mixer device to show.
     static std::vector<std::string>& loadMessages();
     const CmStr& getStoredGroupName() const { return storedGroupName_; }

@@ -8,6 +8,7 @@
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 
 #include <cstdio>
@@ -113,6 +114,26 @@ bool ZOVChannel::write(FArchive& archive)
     return ok && outputBus_.write(archive) && writeInserts(archive) && stream.writeInt32(0) &&
            insertsBypass_.write(archive) && stream.writeInt16(insertOnMask_) && stream.writeInt32(monitor) &&
            stream.writeInt32(0) && stream.writeInt32(0) && archive.getError() == kArchiveNoError;
+}
+
+bool ZOVChannel::writeSettings(FArchive& archive) { return write(archive); }
+
+bool ZOVChannel::readSettings(FArchive& archive)
+{
+    resetChannel();
+    const bool ok = read(archive);
+    syncEngine();
+    if (ZOVMixerDevice* mixer = owningMixer())
+        for (const std::string& text : loadMessages())
+            mixer->addMessage(text.c_str());
+    loadMessages().clear();
+    return ok;
+}
+
+void ZOVChannel::resetSettings()
+{
+    resetChannel();
+    syncEngine();
 }
 
 bool ZOVChannel::writeInserts(FArchive& archive)
