@@ -170,12 +170,16 @@ TEST_F(MixerKeptTest, ChannelsEffectsAndOutputsComeBackAndExportTheSame)
         set(*channels[2], ZOVChannel::kTagMute, 1);
         set(*channels[1], ZOVChannel::kTagSendOn0, 1);
         set(*channels[1], ZOVChannel::kTagSendLevel0, 24000);
-        ASSERT_EQ(mixer->installEffect(ZOVEffectTypeValue::kInsertSlot, channels[0]->getNumber(), 0, overdrive), 1);
-        ASSERT_EQ(mixer->installEffect(ZOVEffectTypeValue::kInsertSlot, channels[1]->getNumber(), 1, phaser), 1);
+        // The effects as a user picks them from the slots' menus: each starts on.
+        set(*channels[0], ZOVChannel::kTagInsertType0, overdrive + 1);
+        set(*channels[1], ZOVChannel::kTagInsertType0 + 1, phaser + 1);
+        ASSERT_NE(manager->getInsertEffect(channels[0]->getNumber(), 0), nullptr);
+        ASSERT_NE(manager->getInsertEffect(channels[1]->getNumber(), 1), nullptr);
         manager->getInsertEffect(channels[0]->getNumber(), 0)->setParameter(0, 0.8f);
-        ASSERT_EQ(mixer->installEffect(ZOVEffectTypeValue::kSendSlot, -1, 0, twindelay), 1);
-        ASSERT_EQ(mixer->installEffect(ZOVEffectTypeValue::kMasterSlot, -1, 0, phaser), 1);
-        mixer->insertEnables_[0].changeValue(1);
+        mixer->sendTypes_[0].changeValue(twindelay + 1);
+        mixer->masterTypes_[0].changeValue(phaser + 1);
+        ASSERT_NE(manager->getSendEffect(0), nullptr);
+        ASSERT_NE(manager->getMasterEffect(0), nullptr);
         manager->getMasterEffect(0)->setParameter(1, 0.3f);
         mixer->sendLevels_[0].changeValue(20000);
         mixer->masterGain_.changeValue(24000);
@@ -197,6 +201,8 @@ TEST_F(MixerKeptTest, ChannelsEffectsAndOutputsComeBackAndExportTheSame)
         EXPECT_EQ(channels[2]->queryParameterKind5(ZOVChannel::kTagMute)->getValue(), 1);
         ASSERT_NE(manager->getInsertEffect(channels[0]->getNumber(), 0), nullptr);
         EXPECT_FLOAT_EQ(manager->getInsertEffect(channels[0]->getNumber(), 0)->getParameter(0), 0.8f);
+        EXPECT_TRUE(manager->getInsertEffect(channels[0]->getNumber(), 0)->isActive());
+        ASSERT_NE(manager->getInsertEffect(channels[1]->getNumber(), 1), nullptr);
         ASSERT_NE(manager->getMasterEffect(0), nullptr);
         ASSERT_NE(manager->getSendEffect(0), nullptr);
         EXPECT_EQ(mixer->masterGain_.getValue(), 24000);
