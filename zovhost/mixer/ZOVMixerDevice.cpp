@@ -1132,6 +1132,7 @@ void registerZovMixerDeviceClasses()
     registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
     registerZovFxDeviceClasses();
     static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice");
+    static FInitializer fileTypes(&ZOVMixerDevice::initFileTypes, "ZOVMixerSettings", "ZOVMixerDevice");
     static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice");
 }
 

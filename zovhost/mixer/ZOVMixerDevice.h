@@ -278,6 +278,28 @@ public:
     bool isImporting() const { return importing_; }
     static void setMixerSetsIO(const ZOVMixerSetsIO& io);
 
+    // Mixer settings files: the commands 5072-5079 ask for a file and save or load it.
+    enum FileCommand : int32_t {
+        kSaveSelectedChannels = 5072,
+        kLoadSelectedChannels = 5073,
+        kSaveMasterSendsSynths = 5074,
+        kLoadMasterSendsSynths = 5075,
+        kSaveMasterFx = 5076,
+        kLoadMasterFx = 5077,
+        kSaveAllSettings = 5078,
+        kLoadAllSettings = 5079,
+    };
+    void fileCommand(int32_t tag);
+    // The file type "ZOV Mixer Settings" (the start-up hook).
+    static bool initFileTypes();
+    // The file of a save command, written whole or not at all; false with the reason shown.
+    bool saveSettingsFile(int32_t tag, const std::string& path);
+    bool writeSettingsFile(int32_t tag, FMemoryStream& out);
+    // A load command's chunks into the mixer; false for a file that is none (with the note
+    // shown). The load messages are shown at the end.
+    bool loadSettingsFile(int32_t tag, const std::string& path);
+    bool readSettingsFile(int32_t tag, const uint8_t* data, size_t size);
+
     // Copy (8196) and paste (8197) of the selected channel's settings.
     void copyChannel();
     void pasteChannel();

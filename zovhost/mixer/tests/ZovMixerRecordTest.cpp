@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "persistence/archives/FBinaryArchive.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/instruments/ZovSynthRack.h"
@@ -13,6 +14,7 @@
 #include "zovhost/plugins/ANEffect.h"
 
 #include <bit>
+#include <filesystem>
 #include <cstring>
 
 namespace lumetra::testing {
@@ -535,6 +537,152 @@ TEST_F(ZovMixerRecordTest, PasteTakesTheCopiedSettingsButKeepsNameAndBusses)
     copy->changeValue(0);
     EXPECT_FALSE(m.hasClipboard());
     EXPECT_EQ(paste->getValue(), 0);
+}
+
+
+// --- Mixer settings files ------------------------------------------------------------------
+
+class ZovMixerSettingsTest : public ZovMixerRecordTest {
+protected:
+    void SetUp() override
+    {
+        ZovMixerRecordTest::SetUp();
+        dialogs::setBackend(&files);
+        for (uint32_t id : {11u, 12u, 13u})
+            channels.push_back(mixer().createChannel(id, false, true));
+        deck.number();
+        const char* names[] = {"Lead", "Pad", "Bass"};
+        for (size_t i = 0; i < channels.size(); ++i) {
+            channels[i]->setName(names[i]);
+            volume(i)->changeValue(10000 + int32_t(i) * 1000);
+        }
+    }
+    void TearDown() override
+    {
+        dialogs::setBackend(nullptr);
+        ZovMixerRecordTest::TearDown();
+    }
+    UValue* volume(size_t i) { return channels[i]->queryParameterKind5(ZOVChannel::kTagVolume); }
+    Bytes saved(int32_t tag)
+    {
+        FMemoryStream out;
+        EXPECT_TRUE(mixer().writeSettingsFile(tag, out));
+        return Bytes(out.getBuffer(), out.getBuffer() + out.getSize());
+    }
+    // The chunk ids of a file in order.
+    static std::vector<std::string> chunks(const Bytes& file)
+    {
+        std::vector<std::string> ids;
+        Reader r{file};
+        r.at = 12;
+        while (r.at + 8 <= file.size()) {
+            ids.emplace_back(reinterpret_cast<const char*>(&file[r.at]), 4);
+            r.at += 4;
+            r.at += size_t(r.i32());
+        }
+        return ids;
+    }
+
+    dialogs::ScriptedDialogs files;
+    std::vector<ZOVChannel*> channels;
+};
+
+TEST_F(ZovMixerSettingsTest, TheMasterFxFileIsItsHeaderAChunkTheVersionAndTheMasterBlock)
+{
+    ASSERT_EQ(mixer().installEffect(1, -1, 1, indexOf("Plain")), 1);
+    FMemoryStream block;
+    ASSERT_TRUE(mixer().writeMasterEffects(block));
+    const Bytes file = saved(D::kSaveMasterFx);
+    ASSERT_EQ(file.size(), size_t(12 + 8 + 4 + block.getSize()));
+    Reader r{file};
+    EXPECT_EQ(r.raw(4), (Bytes{'R', 'I', 'F', 'F'}));
+    EXPECT_EQ(r.i32(), int32_t(file.size() - 12)) << "the form size counts the length less 12";
+    EXPECT_EQ(r.raw(4), (Bytes{'V', 'S', 'M', 'X'}));
+    EXPECT_EQ(r.raw(4), (Bytes{'M', 'A', 'S', 'o'}));
+    EXPECT_EQ(r.i32(), int32_t(4 + block.getSize()));
+    EXPECT_EQ(uint32_t(r.i32()), 0x54320007u);
+    EXPECT_EQ(r.raw(size_t(block.getSize())), Bytes(block.getBuffer(), block.getBuffer() + block.getSize()));
+
+    // Loaded back into an emptied master section; a 'MASo' load ends at any other chunk.
+    mixer().installEffect(1, -1, 1, -1);
+    ASSERT_TRUE(mixer().readSettingsFile(D::kLoadMasterFx, file.data(), file.size()));
+    EXPECT_NE(manager().getMasterEffect(1), nullptr);
+    EXPECT_EQ(chunks(saved(D::kSaveAllSettings)), (std::vector<std::string>{"CHAN", "CHAN", "CHAN", "MAST"}));
+    mixer().installEffect(1, -1, 1, -1);
+    const Bytes all = saved(D::kSaveAllSettings);
+    ASSERT_TRUE(mixer().readSettingsFile(D::kLoadMasterFx, all.data(), all.size()));
+    EXPECT_EQ(manager().getMasterEffect(1), nullptr);
+}
+
+TEST_F(ZovMixerSettingsTest, SelectedChannelsTakeTheChunksInOrderAndAllSettingsGoByChannelId)
+{
+    // In the mixer's channel order.
+    std::vector<ZOVChannel*> order;
+    std::vector<int32_t> volumes;
+    for (int32_t i = 0; i < mixer().getChannelCount(); ++i) {
+        order.push_back(dynamic_cast<ZOVChannel*>(mixer().getChannel(i)));
+        volumes.push_back(order.back()->queryParameterKind5(ZOVChannel::kTagVolume)->getValue());
+    }
+    ASSERT_EQ(order.size(), 3u);
+    const auto volumeOf = [&](size_t i) { return order[i]->queryParameterKind5(ZOVChannel::kTagVolume)->getValue(); };
+    const Bytes all = saved(D::kSaveAllSettings);
+    for (ZOVChannel* channel : order)
+        channel->queryParameterKind5(ZOVChannel::kTagVolume)->changeValue(D::kUnity);
+    ASSERT_EQ(mixer().installEffect(0, -1, 0, indexOf("Plain")), 1);
+
+    // The second and third channel selected: the first two chunks, the master chunk
+    // skipped, and the third chunk finds no selected channel.
+    order[0]->getSelectionValue().setValue(0);
+    order[1]->getSelectionValue().setValue(1);
+    order[2]->getSelectionValue().setValue(1);
+    ASSERT_TRUE(mixer().readSettingsFile(D::kLoadSelectedChannels, all.data(), all.size()));
+    EXPECT_EQ(volumeOf(0), D::kUnity);
+    EXPECT_EQ(volumeOf(1), volumes[0]);
+    EXPECT_EQ(volumeOf(2), volumes[1]);
+    EXPECT_STREQ(order[1]->getName().text(), order[0]->getName().text()) << "a channel's name comes with its chunk";
+    EXPECT_NE(manager().getSendEffect(0), nullptr) << "the master chunk is skipped";
+
+    // All settings: by channel id, the master chunk read too.
+    ASSERT_TRUE(mixer().readSettingsFile(D::kLoadAllSettings, all.data(), all.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(volumeOf(i), volumes[i]) << i;
+    EXPECT_EQ(manager().getSendEffect(0), nullptr);
+
+    // The selected channels alone.
+    order[1]->getSelectionValue().setValue(0);
+    EXPECT_EQ(chunks(saved(D::kSaveSelectedChannels)), std::vector<std::string>{"CHAN"});
+}
+
+TEST_F(ZovMixerSettingsTest, TheCommandsGoThroughTheDialogAndRefuseWhatIsNoSettingsFile)
+{
+    const std::string path = makeTemporaryFolder("vmx") + "/Mix Ü.vmx";
+    files.cancel();
+    mixer().fileCommand(D::kSaveAllSettings);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    files.choose({path});
+    mixer().fileCommand(D::kSaveAllSettings);
+    ASSERT_EQ(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests().back().title, "Save All Mixer Settings");
+    EXPECT_EQ(files.requests().back().mode, dialogs::DialogMode::saveFile);
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    volume(0)->changeValue(1);
+    files.choose({path});
+    mixer().fileCommand(D::kLoadAllSettings);
+    EXPECT_EQ(files.requests().back().title, "Load All Mixer Settings");
+    EXPECT_EQ(volume(0)->getValue(), 10000);
+
+    // A file of another kind, and chunks that claim more than the file holds.
+    alerts.clear();
+    const Bytes notMixer = {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'};
+    EXPECT_FALSE(mixer().readSettingsFile(D::kLoadAllSettings, notMixer.data(), notMixer.size()));
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "The file could not be opened because it contains invalid data.");
+    Bytes cut = saved(D::kSaveAllSettings);
+    volume(0)->changeValue(1);
+    cut[16] = 0x7F; // the first chunk's size far past the end
+    EXPECT_TRUE(mixer().readSettingsFile(D::kLoadAllSettings, cut.data(), cut.size()));
+    EXPECT_EQ(volume(0)->getValue(), 1) << "nothing of a chunk past the end is read";
 }
 
 } // namespace
