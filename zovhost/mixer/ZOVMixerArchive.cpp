@@ -453,7 +453,7 @@ bool ZOVMixerDevice::read(FArchive& archive)
         if (!stream.readInt32(outputs) || outputs < 0)
             return false;
         const int32_t links = version > 0x54320004 ? outputs / 2 : 0;
-        if (int64_t(links + outputs) * 4 > bytesLeft(archive))
+        if ((int64_t(links) + outputs) * 4 > bytesLeft(archive))
             return false;
         for (int32_t i = 0; i < links; ++i) {
             int32_t link = 0;
