@@ -113,3 +113,4 @@ BENCHMARK(BM_MixdownOfEightDryTracks)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_OverdriveAloneOverTheSameFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
+BENCHMARK_MAIN();

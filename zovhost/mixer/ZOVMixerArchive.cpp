@@ -12,6 +12,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
+#include "ui/windows/UAlert.h"
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/instruments/ZovSynthRack.h"
 #include "zovhost/mixer/ZOVChannel.h"
@@ -133,9 +134,7 @@ bool ZOVMixerDevice::writeEffectRecord(FByteStream& stream, int32_t slot, ANEffe
     std::string reference;
     FMemoryStream bank;
     if (!manager->getReference(effect, reference, nullptr) || !captureBank(*manager, *effect, bank)) {
-        addMessage(formatted(tSaveFailed.getText(), effect->getPluginName()).c_str());
-        showMessages();
-        clearMessages();
+        showNoteAlert(formatted(tSaveFailed.getText(), effect->getPluginName()).c_str());
         return false;
     }
     // The size is known before the bank is written, so no size word needs patching.

@@ -182,5 +182,27 @@ TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
     EXPECT_EQ(cli({"info", project}).out.find("Slot send:1:"), std::string::npos);
 }
 
+// A track added to a project with inserts leaves every insert with its own track: the new
+// channel, not numbered yet when the project is saved, takes no plug-in of another.
+TEST_F(EffectSlotsTest, InsertsStayWithTheirTracksWhenTracksAreAdded)
+{
+    const std::string project = sweepProject("Grow");
+    ASSERT_EQ(cli({"add-track", project, "--kind", "Audio"}).code, 0);
+    ASSERT_EQ(cli({"import-audio", project, sweep(), "--track", "2", "--at", "0"}).code, 0);
+    ASSERT_EQ(cli({"set-effect", project, "insert:1:1", "Overdrive"}).code, 0);
+    ASSERT_EQ(cli({"set-effect", project, "insert:2:2", "Phaser"}).code, 0);
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"add-track", project, "--kind", "Audio"},
+             {"import-audio", project, sweep(), "--track", "3", "--at", "0"},
+             {"add-track", project, "--kind", "Audio"}}) {
+        ASSERT_EQ(cli(step).code, 0) << test::joined(step);
+        const CliRun info = cli({"info", project});
+        const size_t first = info.out.find("Slot ");
+        ASSERT_NE(first, std::string::npos) << test::joined(step) << "\n" << info.out;
+        EXPECT_EQ(info.out.substr(first), "Slot insert:1:1: Overdrive\nSlot insert:2:2: Phaser\n")
+            << test::joined(step);
+    }
+}
+
 } // namespace
 } // namespace lumetra
