@@ -108,9 +108,9 @@ void BM_OverdriveAloneOverTheSameFrames(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTracks * int64_t(kSeconds * 44100));
 }
 
-BENCHMARK(BM_MixdownOfEightTracksThroughOverdrive)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_MixdownOfEightDryTracks)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OverdriveAloneOverTheSameFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MixdownOfEightTracksThroughOverdrive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MixdownOfEightDryTracks)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OverdriveAloneOverTheSameFrames)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 BENCHMARK_MAIN();

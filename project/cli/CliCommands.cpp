@@ -261,6 +261,9 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
     FNPath path(opened.c_str(), kPathFile);
     ProjectFolderAnswer folder(fs::path(opened).parent_path().string(), session.answer() == 1);
     dialogs::setBackend(&folder);
+    // The mixer's load problems of this project alone, shown once it is open.
+    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        mixer->clearMessages();
     project.document = PProjectFiles::instance().openProject(&path, true);
     dialogs::setBackend(nullptr);
     project.file = file;
@@ -283,6 +286,8 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
     // The pass the event loop would run after an open: the audio device maps the tracks'
     // new mixer channels onto the engine's channels in it.
     MControllerIdleHook::instance().serveHeadlessPass();
+    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        mixer->showMessages();
     findMissingMedia(project);
     for (const auto& entry : project.missing)
         std::fprintf(stderr, "missing: %s\n", entry.second.c_str());

@@ -177,6 +177,17 @@ TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
     EXPECT_EQ(slots[0]["plugin"].text, "Overdrive");
     EXPECT_EQ(slots[2]["slot"].text, "master:2");
 
+    // A plug-in no longer installed leaves its slot empty and is named on stderr once.
+    fs::remove_all(fs::path(folder / "data/zov") / "Twindelay.zov");
+    const CliRun missing = cli({"info", project});
+    ASSERT_EQ(missing.code, 0) << missing.err;
+    EXPECT_EQ(missing.out.find("Slot send:1:"), std::string::npos) << missing.out;
+    const std::string note = "The plug-in \"Twindelay\" could not be found for Send Effect 1!";
+    EXPECT_NE(missing.err.find(note), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find(note), missing.err.rfind(note)) << missing.err;
+    fs::copy(fs::path(REAL_BUNDLES) / "Twindelay.zov", fs::path(folder / "data/zov") / "Twindelay.zov",
+             fs::copy_options::recursive);
+
     // Emptied again, and gone after a reopen.
     ASSERT_EQ(cli({"set-effect", project, "send:1", "none"}).code, 0);
     EXPECT_EQ(cli({"info", project}).out.find("Slot send:1:"), std::string::npos);
