@@ -728,12 +728,16 @@ FMemoryStream* MRoot::getDeviceSetup()
     MStudioHook* studio = MModelServices::instance().studio;
     if (!isActiveRoot() || !studio)
         return deviceSetup_;
-    if (!deviceSetup_) {
-        deviceSetup_ = new FMemoryStream;
-        deviceSetup_->byteOrder = 1;
+    auto* written = new FMemoryStream;
+    written->byteOrder = 1;
+    // A studio that wrote nothing (there is none to ask) leaves the block the project has.
+    if (!studio->writeProjectDevices(*written) && written->getSize() == 0 && deviceSetup_) {
+        delete written;
+        deviceSetup_->rewind();
+        return deviceSetup_;
     }
-    deviceSetup_->rewind();
-    studio->writeProjectDevices(*deviceSetup_);
+    delete deviceSetup_;
+    deviceSetup_ = written;
     deviceSetup_->truncate();
     deviceSetup_->rewind();
     return deviceSetup_;

@@ -7,11 +7,10 @@
 #include "audio/AudioRegistration.h"
 #include "foundation/object/FInitializer.h"
 
+#include "bench/project/RunProgram.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,8 +18,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -33,27 +30,12 @@ std::string benchFolder()
     return folder;
 }
 
-// The program's exit code; its output goes nowhere.
+// lumetra-cli with this run's own settings and data folders.
 int run(std::vector<std::string> arguments)
 {
     const std::string folder = benchFolder();
-    arguments.insert(arguments.begin(), {LUMETRA_CLI, "--config-home", folder + "/config", "--data-home", folder + "/data"});
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int spawned = ::posix_spawn(&child, LUMETRA_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    arguments.insert(arguments.begin(), {"--config-home", folder + "/config", "--data-home", folder + "/data"});
+    return lumetra::bench::runProgram(LUMETRA_CLI, std::move(arguments));
 }
 
 // The demo job's project (its steps that this build can perform).

@@ -31,7 +31,10 @@
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "transport/TGTransport.h"
+#include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,6 +261,9 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
     FNPath path(opened.c_str(), kPathFile);
     ProjectFolderAnswer folder(fs::path(opened).parent_path().string(), session.answer() == 1);
     dialogs::setBackend(&folder);
+    // The mixer's load problems of this project alone, shown once it is open.
+    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        mixer->clearMessages();
     project.document = PProjectFiles::instance().openProject(&path, true);
     dialogs::setBackend(nullptr);
     project.file = file;
@@ -280,6 +286,8 @@ int openProject(const std::string& given, CliSession& session, OpenProject& proj
     // The pass the event loop would run after an open: the audio device maps the tracks'
     // new mixer channels onto the engine's channels in it.
     MControllerIdleHook::instance().serveHeadlessPass();
+    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        mixer->showMessages();
     findMissingMedia(project);
     for (const auto& entry : project.missing)
         std::fprintf(stderr, "missing: %s\n", entry.second.c_str());
@@ -434,6 +442,8 @@ int commandNew(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
+ZOVChannel* trackChannel(MRoot* root, int32_t number);
+
 int commandInfo(const CliOptions& options, CliSession& session)
 {
     OpenProject project;
@@ -485,6 +495,32 @@ int commandInfo(const CliOptions& options, CliSession& session)
             }
         }
         json += "]}";
+    }
+    json += "],\"effects\":[";
+    // Every effect slot of the mixer that holds a plug-in: the inserts of each track's
+    // channel, then the send, master and instrument slots.
+    std::vector<std::pair<std::string, ANEffect*>> slots;
+    if (AFxManager* manager = AFxManager::get()) {
+        for (size_t t = 0; t < tracks.size(); ++t)
+            if (ZOVChannel* strip = trackChannel(root, int32_t(t + 1)))
+                for (int32_t i = 0; i < ZOVChannel::kInsertSlots; ++i)
+                    slots.emplace_back("insert:" + std::to_string(t + 1) + ":" + std::to_string(i + 1),
+                                       manager->getInsertEffect(strip->getNumber(), i));
+        for (int32_t i = 0; i < ZOVMixerDevice::kSendSlots; ++i)
+            slots.emplace_back("send:" + std::to_string(i + 1), manager->getSendEffect(i));
+        for (int32_t i = 0; i < ZOVMixerDevice::kMasterSlots; ++i)
+            slots.emplace_back("master:" + std::to_string(i + 1), manager->getMasterEffect(i));
+        for (int32_t i = 0; i < ZOVMixerDevice::kInstrumentSlots; ++i)
+            slots.emplace_back("instrument:" + std::to_string(i + 1), manager->getInstrument(i));
+    }
+    bool first = true;
+    for (const auto& [name, effect] : slots) {
+        if (!effect)
+            continue;
+        text += "Slot " + name + ": " + effect->getPluginName() + "\n";
+        json += std::string(first ? "" : ",") + "{\"slot\":" + jsonString(name) + ",\"plugin\":" +
+                jsonString(effect->getPluginName()) + "}";
+        first = false;
     }
     json += "]}}";
     if (options.json)
@@ -856,10 +892,164 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
+
+// --- Effect slots ---------------------------------------------------------------------------
+
+// A slot as the command line names it.
+struct EffectSlot {
+    int32_t kind = 0;  // the mixer's slot kinds: 0 send, 1 master, 2 channel insert, 4 instrument
+    int32_t track = 0; // inserts: the track number from 1
+    int32_t slot = 0;  // from 0
+    std::string name;  // as given
+};
+
+bool parseEffectSlot(const std::string& text, EffectSlot& out, std::string& error)
+{
+    out.name = text;
+    const auto number = [](const std::string& part, int32_t& value) {
+        int64_t whole = 0;
+        if (!parseWholeNumber(part, whole) || whole < 1 || whole > 100000)
+            return false;
+        value = int32_t(whole);
+        return true;
+    };
+    const size_t colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? "" : text.substr(colon + 1);
+    int32_t slot = 0;
+    int32_t limit = 0;
+    if (kind == "insert") {
+        const size_t second = rest.find(':');
+        if (second == std::string::npos || !number(rest.substr(0, second), out.track) ||
+            !number(rest.substr(second + 1), slot)) {
+            error = "the slot \"" + text + "\" is not insert:TRACK:SLOT";
+            return false;
+        }
+        out.kind = ZOVEffectTypeValue::kInsertSlot;
+        limit = ZOVChannel::kInsertSlots;
+    } else if (kind == "send" || kind == "master" || kind == "instrument") {
+        if (!number(rest, slot)) {
+            error = "the slot \"" + text + "\" is not " + kind + ":NUMBER";
+            return false;
+        }
+        out.kind = kind == "send" ? ZOVEffectTypeValue::kSendSlot
+                   : kind == "master" ? ZOVEffectTypeValue::kMasterSlot
+                                      : ZOVEffectTypeValue::kInstrumentSlot;
+        limit = kind == "send" ? ZOVMixerDevice::kSendSlots : kind == "master" ? ZOVMixerDevice::kMasterSlots
+                                                                               : ZOVMixerDevice::kInstrumentSlots;
+    } else {
+        error = "unknown slot \"" + text + "\"; slots are insert:TRACK:SLOT, send:S, master:S and instrument:S";
+        return false;
+    }
+    if (slot > limit) {
+        error = "there is no slot " + std::to_string(slot) + " of that kind; " + kind + " slots count 1 to " +
+                std::to_string(limit);
+        return false;
+    }
+    out.slot = slot - 1;
+    return true;
+}
+
+std::string plugInNames(AFxManager& manager)
+{
+    std::string names;
+    for (int32_t i = 0; i < manager.getListedCount(); ++i) {
+        std::string name;
+        if (manager.getPlugInInfo(i, nullptr, &name, nullptr, nullptr))
+            names += std::string(names.empty() ? "" : ", ") + "\"" + name + "\"";
+    }
+    return names.empty() ? "none is installed" : names;
+}
+
+// The mixer channel of track N, none when the track has none.
+ZOVChannel* trackChannel(MRoot* root, int32_t number)
+{
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    if (number < 1 || size_t(number) > tracks.size())
+        return nullptr;
+    MTrack* track = tracks[size_t(number - 1)]->getTrack();
+    return track ? dynamic_cast<ZOVChannel*>(track->getDevice()) : nullptr;
+}
+
+int commandSetEffect(const CliOptions& options, CliSession& session)
+{
+    EffectSlot slot;
+    std::string error;
+    if (!parseEffectSlot(options.operands[1], slot, error))
+        return failWith(kExitRefused, error);
+    const std::string& plugIn = options.operands[2];
+    if (plugIn == "none" && (options.program || !options.parameters.empty()))
+        return failWith(kExitUsage, "an emptied slot takes no --program or --param");
+    // Instruments are held by the rack, which does not render them yet: a slot filled here
+    // would stay silent.
+    if (slot.kind == ZOVEffectTypeValue::kInstrumentSlot)
+        return failWith(kExitRefused, "the instrument slots cannot be filled yet: instruments do not sound");
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    AFxManager* manager = AFxManager::get();
+    if (!mixer || !manager)
+        return failWith(kExitRefused, "the studio has no mixer");
+    int32_t channel = -1;
+    if (slot.kind == ZOVEffectTypeValue::kInsertSlot) {
+        const size_t count = PAddTracks::listTracks(project.root()).size();
+        if (slot.track > int32_t(count))
+            return failWith(kExitRefused, "there is no track " + std::to_string(slot.track) + "; the project has " +
+                                              std::to_string(count) + " tracks");
+        ZOVChannel* strip = trackChannel(project.root(), slot.track);
+        if (!strip)
+            return failWith(kExitRefused, "track " + std::to_string(slot.track) + " has no mixer channel");
+        channel = strip->getNumber();
+    }
+    int32_t index = -1;
+    if (plugIn != "none") {
+        index = manager->findPlugIn(plugIn, -1);
+        if (index < 0)
+            return failWith(kExitRefused, "no plug-in \"" + plugIn + "\"; the plug-ins are " + plugInNames(*manager));
+    }
+    // Through the slot's menu, as a user picks it: a new effect starts on.
+    UValue* menu = nullptr;
+    if (slot.kind == ZOVEffectTypeValue::kInsertSlot)
+        menu = trackChannel(project.root(), slot.track)->queryParameterKind5(ZOVChannel::kTagInsertType0 + slot.slot);
+    else if (slot.kind == ZOVEffectTypeValue::kSendSlot)
+        menu = &mixer->sendTypes_[size_t(slot.slot)];
+    else
+        menu = &mixer->masterTypes_[size_t(slot.slot)];
+    if (!menu)
+        return failWith(kExitRefused, slot.name + " has no effect menu");
+    menu->changeValue(index + 1);
+    ANEffect* effect = manager->getEffect(slot.kind, channel, slot.slot);
+    if ((index < 0) != (effect == nullptr) || (effect && effect->listIndex != index))
+        return failWith(kExitRefused, "\"" + plugIn + "\" cannot go into " + slot.name);
+    if (effect) {
+        if (options.program) {
+            if (*options.program >= effect->getNumPrograms())
+                return failWith(kExitRefused, "\"" + plugIn + "\" has " + std::to_string(effect->getNumPrograms()) +
+                                                  " programs; there is no program " + std::to_string(*options.program));
+            effect->setProgram(*options.program);
+        }
+        for (const auto& [parameter, value] : options.parameters) {
+            if (parameter >= effect->getNumParams())
+                return failWith(kExitRefused, "\"" + plugIn + "\" has " + std::to_string(effect->getNumParams()) +
+                                                  " parameters; there is no parameter " + std::to_string(parameter));
+            effect->setParameter(parameter, float(value));
+        }
+    }
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printText(options, slot.name + ": " + (effect ? effect->getPluginName() : std::string("none")));
+    printJson(options, "{\"slot\":" + jsonString(slot.name) + ",\"plugin\":" +
+                           (effect ? jsonString(effect->getPluginName()) : std::string("null")) + "}");
+    return kExitDone;
+}
+
 } // namespace
 
 int runCommand(const CliOptions& options, CliSession& session)
 {
+    if (options.command == "set-effect")
+        return commandSetEffect(options, session);
     if (options.command == "new")
         return commandNew(options, session);
     if (options.command == "info")

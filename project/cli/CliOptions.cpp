@@ -18,7 +18,7 @@ struct CommandForm {
 
 constexpr CommandForm kCommands[] = {
     {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
-    {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},
+    {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -42,6 +42,8 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing";
     if (command == "export-midi")
         return option == "--type";
+    if (command == "set-effect")
+        return option == "--program" || option == "--param";
     return false;
 }
 
@@ -49,7 +51,8 @@ bool isValueOption(const std::string& option)
 {
     static const char* const names[] = {"--config-home", "--data-home", "--audio", "--answer", "--name",
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
-                                        "--from",        "--to",        "--format", "--type"};
+                                        "--from",        "--to",        "--format", "--type",
+                                        "--program",     "--param"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -111,6 +114,16 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.format = value;
     } else if (option == "--allow-missing") {
         options.allowMissing = true;
+    } else if (option == "--program") {
+        if (!parseWholeNumber(value, whole) || whole < 0 || whole > INT16_MAX)
+            return fail(error, "--program takes a program number from 0, not \"" + value + "\"");
+        options.program = int32_t(whole);
+    } else if (option == "--param") {
+        const size_t equals = value.find('=');
+        if (equals == std::string::npos || !parseWholeNumber(value.substr(0, equals), whole) || whole < 0 ||
+            whole > INT32_MAX || !parseDecimal(value.substr(equals + 1), decimal) || decimal < 0.0 || decimal > 1.0)
+            return fail(error, "--param takes INDEX=VALUE with VALUE from 0 to 1, not \"" + value + "\"");
+        options.parameters.emplace_back(int32_t(whole), decimal);
     } else if (option == "--type") {
         if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
             return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
@@ -132,6 +145,7 @@ const char* usageText()
            "  import-midi P FILE\n"
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing]\n"
            "  export-midi P OUT [--type 0|1]\n"
+           "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
 }

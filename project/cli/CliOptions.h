@@ -50,6 +50,9 @@ struct CliOptions {
     bool allowMissing = false; // export although media are missing or changed
     // export-midi
     int32_t type = 1;
+    // set-effect
+    std::optional<int32_t> program;
+    std::vector<std::pair<int32_t, double>> parameters;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).

@@ -6,6 +6,7 @@
 #include "project/document/PArrangeSetup.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PDrumMapPool.h"
+#include "project/document/PStudioProjectDevices.h"
 #include "project/model/ProjectModelRegistration.h"
 
 namespace lumetra {
@@ -18,6 +19,7 @@ RegistrationTable& projectDocumentRegistrationTable()
                                        &registerAppVersionClasses,
                                        &registerDrumMapPoolClasses,
                                        &registerArrangementClasses,
+                                       &registerStudioProjectDevicesClasses,
                                    });
     return table;
 }

@@ -1,5 +1,8 @@
 #include "project/export/AudioExportDeck.h"
 
+#include "devices/audio/AGainOp.h"
+#include "devices/audio/AOperatorContainer.h"
+
 #include "devices/audio/ABusOps.h"
 #include "devices/audio/AOperatorContainer.h"
 #include "devices/audio/AudioGraph.h"
@@ -130,6 +133,11 @@ void EngineExportDeck::setMasterInsertEffectsEnabled(bool on)
 
 void EngineExportDeck::resetActiveEffects()
 {
+    // A master gain changed while no block ran would ramp in the file's first block: the
+    // render starts at the gains the mixer holds, as a project just opened does.
+    if (auto* gain = dynamic_cast<AGainOp*>(AOperatorContainer::getMasterGainOperator()))
+        for (int32_t c = 0; c < gain->getChannelCount(); ++c)
+            gain->setCurrentGain(c, gain->getTargetGain(c));
     AFxManager* manager = AFxManager::get();
     if (!manager)
         return;

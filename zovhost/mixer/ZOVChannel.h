@@ -233,10 +233,17 @@ public:
     // The slots that hold a plug-in, each with its captured state; a failed capture
     // stores no inserts at all.
     bool writeInserts(FArchive& archive);
+    // The slots as the channel's states hold them, without asking the plug-ins.
+    bool writeHeldInserts(FArchive& archive);
     // At most two slots are held; the others are reported and dropped.
     bool readInserts(FArchive& archive);
     // The plug-in states of both slots from the running plug-ins.
     void captureInserts();
+    // A track's stored channel: the archive body. Reading and resetting set the values
+    // alone; the channel's activation pushes them and its plug-ins to the engine.
+    bool writeSettings(FArchive& archive) override;
+    bool readSettings(FArchive& archive) override;
+    void resetSettings() override;
     // Load problems found while reading, for the mixer device to show.
     static std::vector<std::string>& loadMessages();
     const CmStr& getStoredGroupName() const { return storedGroupName_; }

@@ -8,6 +8,8 @@
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
 #include "zovhost/mixer/ZOVChannel.h"
+#include "zovhost/mixer/ZOVDeckInterface.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
 
 #include <cstdio>
@@ -115,9 +117,32 @@ bool ZOVChannel::write(FArchive& archive)
            stream.writeInt32(0) && stream.writeInt32(0) && archive.getError() == kArchiveNoError;
 }
 
+bool ZOVChannel::writeSettings(FArchive& archive) { return write(archive); }
+
+bool ZOVChannel::readSettings(FArchive& archive)
+{
+    // Only the values: a track's channel is read before the audio device gives it its
+    // number, and its activation after the numbering pushes it to the engine and puts its
+    // plug-ins into their slots. Pushed now, it would act on a number another channel holds.
+    resetChannel();
+    const bool ok = read(archive);
+    if (ZOVMixerDevice* mixer = owningMixer())
+        for (const std::string& text : loadMessages())
+            mixer->addMessage(text.c_str());
+    loadMessages().clear();
+    return ok;
+}
+
+void ZOVChannel::resetSettings() { resetChannel(); }
+
 bool ZOVChannel::writeInserts(FArchive& archive)
 {
     FByteStream& stream = *archive.getStream();
+    // A channel the audio device has not numbered yet holds the number of another one:
+    // its slots are the states it holds, not what the plug-in manager keeps at that number.
+    ZOVDeckInterface* deck = ZOVDeckInterface::get();
+    if (deck && deck->getChannelForIndex(getNumber()) != this)
+        return writeHeldInserts(archive);
     AFxManager* manager = AFxManager::get();
     int32_t count = 0;
     for (int32_t slot = 0; slot < kInsertSlots; ++slot)
@@ -141,6 +166,22 @@ bool ZOVChannel::writeInserts(FArchive& archive)
         if (!stream.writeInt32(slot) || !state.write(archive))
             return false;
     }
+    return true;
+}
+
+bool ZOVChannel::writeHeldInserts(FArchive& archive)
+{
+    FByteStream& stream = *archive.getStream();
+    int32_t count = 0;
+    for (const ZOVFxState& state : inserts_)
+        if (state.getReference().length() > 0)
+            ++count;
+    if (!stream.writeInt32(count))
+        return false;
+    for (int32_t slot = 0; slot < kInsertSlots; ++slot)
+        if (inserts_[size_t(slot)].getReference().length() > 0 &&
+            (!stream.writeInt32(slot) || !inserts_[size_t(slot)].write(archive)))
+            return false;
     return true;
 }
 

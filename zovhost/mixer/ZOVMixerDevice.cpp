@@ -9,6 +9,7 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/UTranslatedString.h"
@@ -149,6 +150,7 @@ ZOVMixerDevice::ZOVMixerDevice() : PMixerDevice("ZOV Mixer") { initValues(); }
 
 ZOVMixerDevice::~ZOVMixerDevice()
 {
+    delete clipboard_;
     if (AFxManager* manager = AFxManager::get()) {
         for (int32_t kind : {1, 4, 0}) {
             const int32_t slots = kind == 0 ? kSendSlots : 2;
@@ -1032,6 +1034,17 @@ void ZOVMixerDevice::update(CmObject* sender, int32_t hint)
         }
     } else if (tag == kTagEqAllEnable) {
         setEqAllEnable(x != 0);
+    } else if (tag == kCopyTag) {
+        // Switched off with a channel selected: the clipboard stays.
+        if (x != 0 || !getSelectedChannel(0))
+            copyChannel();
+    } else if (tag == kPasteTag) {
+        // Guards against the paste switch, set below, coming back here.
+        if (!pasting_) {
+            pasting_ = true;
+            pasteChannel();
+            pasting_ = false;
+        }
     } else if ((i = tagIndexIn(tag, kTagSendLevel0, kSendSlots)) >= 0) {
         setEngineParameter(-1, -1, kEngineSendLevel, x, 0, i);
     } else if (!effectValueChanged(*value)) {
@@ -1119,6 +1132,7 @@ void registerZovMixerDeviceClasses()
     registerClass<ZOVMixerDevice>(PMixerDevice::classRecord(), &createDefaultInstance<ZOVMixerDevice>);
     registerZovFxDeviceClasses();
     static FInitializer startup(&startupHook, "ZOVMixerDevice", "UDrawDevice");
+    static FInitializer fileTypes(&ZOVMixerDevice::initFileTypes, "ZOVMixerSettings", "ZOVMixerDevice");
     static FTerminator shutdown(&shutdownHook, "ZOVMixerDevice");
 }
 

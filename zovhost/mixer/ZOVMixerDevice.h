@@ -32,8 +32,17 @@
 namespace lumetra {
 
 class ANEffect;
+class FByteStream;
+class FMemoryStream;
 class ZOVChannel;
 class ZOVMixerDevice;
+
+// The reader and writer of the mixer sets' part of the device record (flag 3); without
+// them that part is kept as it was read.
+struct ZOVMixerSetsIO {
+    bool (*write)(ZOVMixerDevice& device, FArchive& archive) = nullptr;
+    bool (*read)(ZOVMixerDevice& device, FArchive& archive) = nullptr;
+};
 
 // The output busses and meters of the mixer (built beside the device): the device forwards
 // the operations and value changes of that side to it.
@@ -237,6 +246,65 @@ public:
     void updateWindows(const char* windowClass);
     void updateEffectWindowSwitches();
 
+    // --- The stored record -----------------------------------------------------------
+    static constexpr int32_t kRecordVersion = 0x54320007;
+    static constexpr int32_t kRecordBase = 0x54320000;
+    // Slot numbers above this and bank sizes above that make an effect record unreadable.
+    static constexpr int32_t kMaxStoredSlot = 32;
+    static constexpr int32_t kMaxBankSize = 0x0FFFFFFF;
+    static constexpr int32_t kMaxConfigurationSize = 100000;
+
+    // The device record: version, send, master and instrument blocks, master mono and
+    // gain, output links and volumes, the host bus configuration and four flags.
+    bool write(FArchive& archive) override;
+    // False on a failed block, an unreadable effect record, an oversized configuration or
+    // an archive error; what was read before stays applied. Loading is on meanwhile.
+    bool read(FArchive& archive) override;
+    bool writeSendEffects(FByteStream& stream);
+    bool readSendEffects(FByteStream& stream, int32_t version, int32_t oldCount);
+    bool writeMasterEffects(FByteStream& stream);
+    bool readMasterEffects(FByteStream& stream, int32_t version);
+    bool skipInputEffects(FByteStream& stream, int32_t version);
+    // Slot, reference text, program, user word, on, bank size and bank; false without an
+    // effect or a plug-in manager.
+    bool writeEffectRecord(FByteStream& stream, int32_t slot, ANEffect* effect);
+    // Installs the stored plug-in into slot `slot` of the kind when it is below slotCount
+    // and listed, and gives it the stored state; false for an unreadable record.
+    bool readEffectRecord(FByteStream& stream, int32_t kind, int32_t slotCount, int32_t& slot,
+                          std::string& reference);
+    // Set while an old-generation project is imported (a master record of slot 4 goes to
+    // slot 1).
+    void setImporting(bool on) { importing_ = on; }
+    bool isImporting() const { return importing_; }
+    static void setMixerSetsIO(const ZOVMixerSetsIO& io);
+
+    // Mixer settings files: the commands 5072-5079 ask for a file and save or load it.
+    enum FileCommand : int32_t {
+        kSaveSelectedChannels = 5072,
+        kLoadSelectedChannels = 5073,
+        kSaveMasterSendsSynths = 5074,
+        kLoadMasterSendsSynths = 5075,
+        kSaveMasterFx = 5076,
+        kLoadMasterFx = 5077,
+        kSaveAllSettings = 5078,
+        kLoadAllSettings = 5079,
+    };
+    void fileCommand(int32_t tag);
+    // The file type "ZOV Mixer Settings" (the start-up hook).
+    static bool initFileTypes();
+    // The file of a save command, written whole or not at all; false with the reason shown.
+    bool saveSettingsFile(int32_t tag, const std::string& path);
+    bool writeSettingsFile(int32_t tag, FMemoryStream& out);
+    // A load command's chunks into the mixer; false for a file that is none (with the note
+    // shown). The load messages are shown at the end.
+    bool loadSettingsFile(int32_t tag, const std::string& path);
+    bool readSettingsFile(int32_t tag, const uint8_t* data, size_t size);
+
+    // Copy (8196) and paste (8197) of the selected channel's settings.
+    void copyChannel();
+    void pasteChannel();
+    bool hasClipboard() const { return clipboard_ != nullptr; }
+
     // The whole mixer to its defaults (runs from the idle pass after the confirmation).
     void resetAll();
     void setupLoaded();
@@ -311,6 +379,9 @@ private:
     void warnMonoInStereo(ANEffect* effect, ZOVChannel& channel);
     // The effect slot values (menus, enables, solos, bypass); false for other tags.
     bool effectValueChanged(UValue& value);
+    bool readEffectBank(FByteStream& stream, int32_t kind, int32_t slot, int32_t size, const std::string& reference,
+                        int16_t program, int16_t userWord, bool on);
+    void reportEffect(const char* format, int32_t kind, int32_t slot, const std::string& reference);
 
     ZOVMixerOutputsHook* outputs_ = nullptr; // not owned
     int32_t channelCount_ = 0;
@@ -328,6 +399,12 @@ private:
     bool preroll_ = false;
     bool secondPanFlag_ = false;
     bool transportWasRunning_ = false;
+    bool importing_ = false;
+    bool pasting_ = false;
+    // Flag 3 and what followed it in the last record read, written back unchanged while
+    // no mixer sets' writer exists.
+    std::vector<uint8_t> keptSets_;
+    FMemoryStream* clipboard_ = nullptr; // owned
 };
 
 void registerZovMixerDeviceClasses();
