@@ -116,8 +116,14 @@ bool PAudioImage::readColumnsFromAudio(uint8_t* columns, double startPixel, int3
     int64_t chunkStart = 0;
     int64_t chunkFrames = 0;
     const int32_t bytes = channels * 2;
+    const int64_t length = stream->getLength();
     for (int32_t column = 0; column < count; ++column) {
-        const auto first = int64_t(framesPerPixel * (startPixel + column));
+        const auto first = int64_t(std::floor(framesPerPixel * (startPixel + column)));
+        // The columns beside the audio that outlines and crossfades read are silent.
+        if (first < 0 || first >= length) {
+            std::memset(columns + int64_t(column) * bytes, 0, size_t(bytes));
+            continue;
+        }
         if (chunkFrames == 0 || first < chunkStart || first + perColumn > chunkStart + chunkFrames) {
             if (accessor.setPosition(first) != first)
                 return false;
