@@ -136,7 +136,8 @@ std::vector<int16_t> sceneAudio()
     return samples;
 }
 
-const URect kSceneRect(0, 0, kSceneWidth - 1, kSceneHeight);
+// The grid lines reach right + 1: the scene's last column.
+const URect kSceneRect(0, 0, kSceneWidth - 2, kSceneHeight);
 
 } // namespace
 
