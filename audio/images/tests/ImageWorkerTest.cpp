@@ -314,3 +314,27 @@ TEST_F(ImageWorkerTest, TheTransportsEndTakesTheWorkerWithIt)
 
 } // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::test;
+
+// The worker's accessor retains and releases the stream while the main thread does.
+TEST(ImageStreamCount, RetainsAndReleasesFromTwoThreadsKeepTheCount)
+{
+    Ref<AudioMemoryStream> stream(memoryAudio(1, std::vector<int16_t>(512, 100)));
+    auto churn = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            stream->retain();
+            stream->release();
+        }
+    };
+    std::thread other(churn);
+    churn();
+    other.join();
+    EXPECT_EQ(stream->getRetainCount(), 1);
+}
+
+} // namespace
+} // namespace lumetra
