@@ -201,7 +201,8 @@ public:
     bool writeCache(FArchive& archive);
     bool readCache(FArchive& archive);
     void setProgress(CmObject*) {}
-    // "<name>.peak" in the folder, with the stream's file name when no name is given.
+    // makeImagePath's name in the folder: of the stream's file, or, when a name is given,
+    // of the file of that name beside it (the audio's former name).
     static FNPath* makeFilePath(AudioStream* stream, FNPath* folder, const char* name);
     const std::vector<Request>& getRequests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
