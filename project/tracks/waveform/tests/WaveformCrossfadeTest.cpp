@@ -16,15 +16,6 @@ namespace {
 
 class WaveformCrossfade : public TestFontEnvironment {};
 
-raster::PixelMap whiteMap(int w, int h)
-{
-    raster::PixelMap map(w, h, 32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            map.setValue(x, y, 0xFFFFFF);
-    return map;
-}
-
 // A straight curve from (0, from) to (1, to) in the unit frame.
 MLinearInterpolator* line(double from, double to)
 {

@@ -15,15 +15,6 @@ namespace {
 
 class WaveformRender : public TestFontEnvironment {};
 
-raster::PixelMap whiteMap(int w, int h)
-{
-    raster::PixelMap map(w, h, 32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            map.setValue(x, y, 0xFFFFFF);
-    return map;
-}
-
 std::vector<int16_t> silence(int32_t channels, int64_t frames) { return std::vector<int16_t>(size_t(channels * frames), 0); }
 
 TEST_F(WaveformRender, FilledColumnsAndGridLinesFollowTheLaneRules)

@@ -30,15 +30,6 @@ std::vector<int16_t> frames(int64_t count)
     return out;
 }
 
-raster::PixelMap whiteMap(int w, int h)
-{
-    raster::PixelMap map(w, h, 32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            map.setValue(x, y, 0xFFFFFF);
-    return map;
-}
-
 TEST_F(WaveformSamples, WithoutTheOptionEachFrameIsAStepJoinedToTheNext)
 {
     struct Row {

@@ -55,6 +55,15 @@ std::vector<uint8_t> mixedColumns(int32_t count, int32_t channels, uint32_t seed
     return out;
 }
 
+raster::PixelMap whiteMap(int w, int h)
+{
+    raster::PixelMap map(w, h, 32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            map.setValue(x, y, 0xFFFFFF);
+    return map;
+}
+
 namespace {
 
 struct Lanes {

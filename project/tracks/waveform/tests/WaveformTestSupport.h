@@ -48,6 +48,8 @@ std::vector<uint8_t> mixedColumns(int32_t count, int32_t channels, uint32_t seed
 // The sample as the float accessor delivers it.
 inline double floatSample(int16_t v) { return double(float(v) * (1.0f / 32767.0f)); }
 
+// A white map of the size.
+raster::PixelMap whiteMap(int width, int height);
 // The lanes and grid lines of the rules, over the map.
 void paintGrid(raster::PixelMap& map, const URect& rect, int32_t channels, const PAudioImageStyle& style);
 // Filled columns (style 0 or 0x20): each non-silent column a vertical run from its top to
