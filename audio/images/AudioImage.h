@@ -268,8 +268,7 @@ public:
 
     // The owner of the image whose file is valid for the stream; null when there is none.
     static PAudioImage* create(AudioStream* stream, FNPath* imageFolder, FPath* formerAudioPath);
-    // The clip policy's form: the image file for the stream in the folder (under the
-    // previous path's name when one is given), taken over by name; none when it is absent.
+    // The clip policy's form of create: the previous path is the audio's former one.
     static PAudioImage* openStored(AudioStream* stream, FNPath* folder, FNPath* previousPath);
 
     AudioImage* getData() const { return data_; }

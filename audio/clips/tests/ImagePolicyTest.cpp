@@ -35,10 +35,17 @@ protected:
     void TearDown() override { root->release(); }
 
     std::string imagesFolder() const { return folder / "Project/Images"; }
-    void touchImage(const std::string& name)
+    // A valid image file of the audio file, as a build of the audio saves it.
+    void storeImageOf(const std::string& audio)
     {
         std::filesystem::create_directories(imagesFolder());
-        std::ofstream(imagesFolder() + "/" + name) << "x";
+        Ref<FNPath> where(nativePath(audio));
+        Ref<AudioFile> file(new AudioFile(where.get()));
+        Ref<FNPath> images(nativePath(imagesFolder(), kPathFolder));
+        Ref<FNPath> image(AudioImage::makeImagePath(file.get(), images.get(), nullptr));
+        Ref<AudioImage> data(new AudioImage(file.get(), image.get(), false));
+        ASSERT_TRUE(data->build(0, 0, true));
+        ASSERT_TRUE(data->saveImageFile());
     }
     // An edited clip: the cluster shows two pieces of its file.
     void edit(PAudioClip* clip) { ASSERT_TRUE(clip->getAudio()->removeRange(10, 10)); }
@@ -84,8 +91,8 @@ TEST_F(ImagePolicyTest, AnExistingImageFileIsTakenOverUnlessRecordingOrFlattened
         bool recording, flattened, takenOver;
     } rows[] = {{"plain", false, false, true}, {"recording", true, false, false}, {"flattened", false, true, false}};
     for (const Row& row : rows) {
-        touchImage(imageNameApart(path("take.wav")));
         Ref<PAudioClip> clip(clipOver(path("take.wav")));
+        storeImageOf(path("take.wav"));
         clip->setMediaFlags(PAudioClip::kFlattened, row.flattened);
         clip->getAudio()->setRecording(row.recording);
         clip->setOwner(pool);
@@ -203,7 +210,7 @@ TEST_F(ImagePolicyTest, ANewNameTakesOverTheImageFileMadeUnderTheOldOne)
     clip->setOwner(pool);
     PAudioImage* first = clip->getCurrentImage();
     ASSERT_NE(first, nullptr);
-    touchImage(imageNameApart(path("old.wav")));
+    storeImageOf(path("old.wav"));
     std::filesystem::rename(path("old.wav"), path("new.wav"));
     Ref<FNPath> renamed(nativePath(path("new.wav")));
     Watch watch(clip.get());
@@ -212,7 +219,9 @@ TEST_F(ImagePolicyTest, ANewNameTakesOverTheImageFileMadeUnderTheOldOne)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_FALSE(second->getData()->isIncomplete()) << "the peaks are not computed again";
-    EXPECT_EQ(second->getData()->getFilePath()->nativePath(), imagesFolder() + "/" + imageNameApart(path("old.wav")));
+    // Valid for the audio under its former name: moved to the new name.
+    EXPECT_EQ(second->getData()->getFilePath()->nativePath(), imagesFolder() + "/" + imageNameApart(path("new.wav")));
+    EXPECT_FALSE(std::filesystem::exists(imagesFolder() + "/" + imageNameApart(path("old.wav"))));
     EXPECT_TRUE(clip->getChangeFlags() & PAudioClip::kChangedWaveform);
     EXPECT_STREQ(clip->getAudio()->getPath()->getName(), "new.wav");
 }

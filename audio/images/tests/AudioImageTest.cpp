@@ -60,17 +60,28 @@ TEST_F(AudioImageTest, ThePolicysFilePathsFollowTheImagePathRule)
     EXPECT_EQ(AudioImage::makeFilePath(pathless.get(), images.get(), nullptr), nullptr);
 }
 
-TEST_F(AudioImageTest, AStoredImageIsFoundOnlyWhenItsFileExists)
+TEST_F(AudioImageTest, AStoredImageIsTakenOverOnlyWhenItsFileIsValidForTheAudio)
 {
-    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), nullptr), nullptr);
-    std::ofstream(folder / ("Images/" + imageNameApart(folder / "take.wav"))) << "x";
+    const std::string file = folder / ("Images/" + imageNameApart(folder / "take.wav"));
+    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), nullptr), nullptr) << "no file";
+    std::ofstream(file) << "x";
+    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), nullptr), nullptr) << "not an image file";
+    {
+        Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        Ref<AudioImage> built(new AudioImage(stream.get(), where.get()));
+        ASSERT_TRUE(built->build(0, 0, true));
+        ASSERT_TRUE(built->saveImageFile());
+    }
     Ref<PAudioImage> stored(PAudioImage::openStored(stream.get(), images.get(), nullptr));
     ASSERT_NE(stored, nullptr);
     EXPECT_FALSE(stored->getData()->isIncomplete());
+    EXPECT_EQ(stored->getData()->getValueCount(), 4) << "its values are loaded";
     EXPECT_TRUE(stored->getData()->getFlags() & AudioImage::kInFile);
-    Ref<FNPath> previous(new FNPath((folder / "other.wav").c_str(), kPathFile));
-    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), previous.get()), nullptr)
-        << "looked up under the previous name";
+    // The file of other audio under the same name is not taken.
+    writeAudio(folder / "take.wav", 2, std::vector<int16_t>(2000, 1000));
+    Ref<FNPath> again(new FNPath((folder / "take.wav").c_str(), kPathFile));
+    Ref<AudioFile> other(new AudioFile(again.get()));
+    EXPECT_EQ(PAudioImage::openStored(other.get(), images.get(), nullptr), nullptr) << "stereo now";
 }
 
 TEST_F(AudioImageTest, SavingAndRenamingTheImageFile)
