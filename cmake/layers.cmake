@@ -49,6 +49,7 @@ lumetra_layer(midi_setup                     21 app  "the MIDI setup: filters, q
 lumetra_layer(midi_io                        21 app  "the MIDI interface device, its sockets and MIDI instruments")
 lumetra_layer(mixer                          21 app  "the mixer model (channels, devices, groups) and the mixer's values")
 lumetra_layer(fades_views                    21 ui   "the curve view and the curve editor")
+lumetra_layer(waveform                       22 ui   "waveform drawing: lanes, grid, peaks, zoomed-in samples, crossfades")
 lumetra_layer(audio_clips                    22 core "the pool's audio clips, their accessor, hitpoints")
 lumetra_layer(midi_data                      22 core "MIDI events and parts, the Standard MIDI File reader and writer")
 lumetra_layer(devices_midi                   22 app  "the MIDI system driver, the MIDI device base, the metronome")

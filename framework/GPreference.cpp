@@ -48,7 +48,7 @@ void readEntry(FDefaults* section, const char* key, UValue* value)
 
 GPreference::GPreference(const GPreference& other)
     : GModel(other), sortKey_(other.sortKey_), section_(other.section_), key_(other.key_),
-      description_(other.description_)
+      description_(other.description_), topic_(other.topic_)
 {
 }
 

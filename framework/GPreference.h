@@ -43,12 +43,16 @@ public:
     // A text that says more about the setting than its name; empty unless set.
     void setDescription(const char* text) { description_ = text ? text : ""; }
     const CmStr& getDescription() const { return description_; }
+    // A short topic word kept with the preference (the help's subject).
+    void setTopic(const char* word) { topic_ = word ? word : ""; }
+    const CmStr& getTopic() const { return topic_; }
 
 protected:
     CmStr sortKey_;
     CmStr section_;
     CmStr key_;
     CmStr description_;
+    CmStr topic_;
 };
 
 class GPreferenceValue : public GPreference {

@@ -23,8 +23,6 @@ namespace lumetra {
 
 namespace {
 
-constexpr const char* kImageExtension = ".peak";
-
 template <class T>
 void replaceRetained(T*& held, T* object)
 {
@@ -550,22 +548,6 @@ bool AudioImage::save()
     return imagePath_ && stream_ && writeWholeFile();
 }
 
-bool AudioImage::updateFileName()
-{
-    requests_.push_back({Request::kUpdateFileName, 0, 0});
-    if (!imagePath_ || !stream_ || !stream_->getPath())
-        return false;
-    CmStr name(stream_->getPath()->getName());
-    name += kImageExtension;
-    if (std::strcmp(name.text(), imagePath_->getName()) == 0)
-        return true;
-    FNFileSystem& files = FNFileSystem::getNativeFileSystem();
-    if (files.exists(imagePath_) && !files.renameFile(imagePath_, name.text()))
-        return false;
-    imagePath_->setName(name.text());
-    return true;
-}
-
 void AudioImage::reusePeaks(const AudioImage& other, int64_t first, int64_t end)
 {
     requests_.push_back({Request::kReuse, first, end});
@@ -589,21 +571,6 @@ bool AudioImage::readCache(FArchive& archive)
         return false;
     markedComplete_ = true;
     return archive.getError() == kArchiveNoError;
-}
-
-FNPath* AudioImage::makeFilePath(AudioStream* stream, FNPath* folder, const char* name)
-{
-    if (!folder)
-        return nullptr;
-    CmStr file;
-    if (name && *name)
-        file = name;
-    else if (stream && stream->getPath())
-        file = stream->getPath()->getName();
-    if (file.isEmpty())
-        return nullptr;
-    file += kImageExtension;
-    return new FNPath(file.text(), *folder, kPathFile);
 }
 
 void registerAudioImageClasses()

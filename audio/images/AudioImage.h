@@ -29,7 +29,13 @@ class FFileType;
 class FNPath;
 class FPath;
 class FStream;
+class MInterpolator;
 class ProgressForwarder;
+class UDrawDevice;
+class URect;
+class UValue;
+struct PAudioImageLanes;
+struct PAudioImageStyle;
 
 // The image file's header: 96 bytes, every integer 32-bit big-endian.
 struct AudioImageHeader {
@@ -195,7 +201,8 @@ public:
     bool writeCache(FArchive& archive);
     bool readCache(FArchive& archive);
     void setProgress(CmObject*) {}
-    // "<name>.peak" in the folder, with the stream's file name when no name is given.
+    // makeImagePath's name in the folder: of the stream's file, or, when a name is given,
+    // of the file of that name beside it (the audio's former name).
     static FNPath* makeFilePath(AudioStream* stream, FNPath* folder, const char* name);
     const std::vector<Request>& getRequests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
@@ -261,8 +268,7 @@ public:
 
     // The owner of the image whose file is valid for the stream; null when there is none.
     static PAudioImage* create(AudioStream* stream, FNPath* imageFolder, FPath* formerAudioPath);
-    // The clip policy's form: the image file for the stream in the folder (under the
-    // previous path's name when one is given), taken over by name; none when it is absent.
+    // The clip policy's form of create: the previous path is the audio's former one.
     static PAudioImage* openStored(AudioStream* stream, FNPath* folder, FNPath* previousPath);
 
     AudioImage* getData() const { return data_; }
@@ -311,6 +317,54 @@ public:
     // from the audio; false below one frame per pixel and while the values are not ready.
     bool getColumnValues(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel);
     bool getColumnValuesForFrames(uint8_t* columns, int64_t startFrame, int64_t frameCount, int32_t count);
+
+    // --- Drawing: built by the waveform library (project/tracks/waveform), which views
+    // link; this layer declares it only. Main thread only. The start pixel is the
+    // rectangle's left edge counted from the audio's start at the zoom.
+    // One point-sampled image value per column (below one frame per pixel: the samples).
+    bool draw(UDrawDevice& device, const URect& rect, double startPixel, double framesPerPixel,
+              const PAudioImageStyle& style);
+    // The largest values under each column, from the audio below 256 frames per pixel.
+    bool drawPeaks(UDrawDevice& device, const URect& rect, double startPixel, double framesPerPixel,
+                   const PAudioImageStyle& style);
+    // Lanes, grid and the columns of the buffer (the start index's column at the left
+    // edge; the outline styles also read the columns beside the drawn ones). True.
+    bool renderColumns(UDrawDevice& device, const URect& rect, const uint8_t* columns, int32_t startIndex,
+                       const PAudioImageStyle& style);
+    // renderColumns with the device's current pen and its colour for the zero lines.
+    bool renderWithPen(UDrawDevice& device, const URect& rect, const uint8_t* columns, int32_t startIndex,
+                       double verticalScale, int32_t styleFlags);
+    void drawGrid(UDrawDevice& device, const URect& rect, const PAudioImageStyle& style,
+                  const PAudioImageLanes& lanes);
+    // Kind 0 "Image under construction...", 1 "Image construction error", repeated along
+    // the waveform and scrolling with it. True.
+    bool drawConstructionText(UDrawDevice& device, const URect& rect, double startPixel, int32_t kind);
+    // Below one frame per pixel: the samples as lines or curves, or as steps.
+    bool drawSamples(UDrawDevice& device, const URect& rect, double startPixel, double framesPerPixel,
+                     const PAudioImageStyle& style);
+    // Two clips at once in A's lanes, each scaled by its fade curve over the crossfade
+    // rectangle: two outlines, or the mixed result. The curves are not changed. False when
+    // the sides' channel counts differ.
+    static bool drawCrossfade(PAudioImage* a, PAudioImage* b, UDrawDevice& device, const URect& rect,
+                              const URect& crossfadeRect, const PAudioImageStyle& style, double startPixelA,
+                              double startPixelB, MInterpolator* curveA, MInterpolator* curveB,
+                              double framesPerPixel, double verticalScaleB);
+    // Both buffers hold right - left + 3 columns of A's width, from the column before the
+    // left edge; they are scaled in place.
+    static bool renderCrossfade(PAudioImage* a, UDrawDevice& device, const URect& rect, const URect& crossfadeRect,
+                                const PAudioImageStyle& style, uint8_t* columnsA, uint8_t* columnsB,
+                                MInterpolator* curveA, MInterpolator* curveB, double verticalScaleB);
+    static bool drawCrossfadeSamples(PAudioImage* a, PAudioImage* b, UDrawDevice& device, const URect& rect,
+                                     const URect& crossfadeRect, const PAudioImageStyle& style, double startPixelA,
+                                     double startPixelB, MInterpolator* curveA, MInterpolator* curveB,
+                                     double framesPerPixel, double verticalScaleB);
+    // "Interpolate Audio Images": zoomed-in samples joined by lines or curves instead of
+    // drawn as steps. Off at start.
+    static bool getInterpolateImages();
+    static void setInterpolateImages(bool on);
+    // The option's preference callback: direction 0 fills the value, any other takes it
+    // and, on a change, has every window but the modal dialogs redrawn.
+    static void interpolatePreference(UValue* value, int32_t direction);
 
     // --- The live image of a take. The writer is made on the main thread when the take
     // starts; the getter never makes one, so the feeding thread can call it.

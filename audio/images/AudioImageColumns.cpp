@@ -111,13 +111,22 @@ bool PAudioImage::readColumnsFromAudio(uint8_t* columns, double startPixel, int3
         chunk /= 2;
     chunk = std::max<int64_t>(chunk, 1);
     const auto perColumn = int64_t(std::ceil(framesPerPixel));
-    std::vector<int16_t> buffer(size_t(chunk) * size_t(n));
-    std::vector<uint8_t> peaks(size_t(n) * 2);
+    // Drawing's chunk buffers (main thread only): grown, reused, never freed.
+    static std::vector<int16_t> buffer;
+    static std::vector<uint8_t> peaks;
+    buffer.resize(std::max(buffer.size(), size_t(chunk) * size_t(n)));
+    peaks.resize(std::max(peaks.size(), size_t(n) * 2));
     int64_t chunkStart = 0;
     int64_t chunkFrames = 0;
     const int32_t bytes = channels * 2;
+    const int64_t length = stream->getLength();
     for (int32_t column = 0; column < count; ++column) {
-        const auto first = int64_t(framesPerPixel * (startPixel + column));
+        const auto first = int64_t(std::floor(framesPerPixel * (startPixel + column)));
+        // The columns beside the audio that outlines and crossfades read are silent.
+        if (first < 0 || first >= length) {
+            std::memset(columns + int64_t(column) * bytes, 0, size_t(bytes));
+            continue;
+        }
         if (chunkFrames == 0 || first < chunkStart || first + perColumn > chunkStart + chunkFrames) {
             if (accessor.setPosition(first) != first)
                 return false;

@@ -417,6 +417,42 @@ bool AudioImage::followAudioRename()
     return true;
 }
 
+FNPath* AudioImage::makeFilePath(AudioStream* stream, FNPath* folder, const char* name)
+{
+    if (!stream || !stream->getPath() || !folder)
+        return nullptr;
+    if (!name || !*name)
+        return makeImagePath(stream, folder, nullptr);
+    // Under the audio file's former name: that file in the audio's folder.
+    Ref<FNPath> audioFolder(folderOf(*stream->getPath()));
+    Ref<FNPath> former(new FNPath(name, *audioFolder, kPathFile));
+    return makeImagePath(stream, folder, former.get());
+}
+
+bool AudioImage::updateFileName()
+{
+    requests_.push_back({Request::kUpdateFileName, 0, 0});
+    if (!imagePath_ || !stream_ || !stream_->getPath())
+        return false;
+    Ref<FNPath> folder(folderOf(*imagePath_));
+    Ref<FNPath> next(makeImagePath(stream_, folder.get(), nullptr));
+    if (!next)
+        return false;
+    if (next->isSamePath(*imagePath_))
+        return true;
+    FNFileSystem& files = FNFileSystem::getNativeFileSystem();
+    if (files.exists(imagePath_)) {
+        if (!files.renameFile(imagePath_, next->getName()))
+            return false;
+        // A file with its values names the audio in its header too.
+        if ((flags_ & kInFile) && !isIncomplete())
+            return saveImageHeader();
+        return true;
+    }
+    imagePath_->setName(next->getName());
+    return true;
+}
+
 bool AudioImage::moveImageFile(FNPath* newPath)
 {
     if (!imagePath_ || !stream_ || !newPath)

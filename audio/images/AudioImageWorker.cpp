@@ -124,17 +124,9 @@ PAudioImage* PAudioImage::create(AudioStream* stream, FNPath* imageFolder, FPath
 
 PAudioImage* PAudioImage::openStored(AudioStream* stream, FNPath* folder, FNPath* previousPath)
 {
-    FNPath* path = AudioImage::makeFilePath(stream, folder, previousPath ? previousPath->getName() : nullptr);
-    if (!path)
-        return nullptr;
-    if (!FNFileSystem::getNativeFileSystem().exists(path)) {
-        path->release();
-        return nullptr;
-    }
-    auto* data = new AudioImage(stream, path);
-    path->release();
-    data->setComplete(true);
-    return new PAudioImage(stream, data, 0);
+    // Only a file valid for the audio is taken over, with its values: a file of other or
+    // changed audio under the same name would show a wrong or an empty waveform.
+    return create(stream, folder, previousPath);
 }
 
 bool PAudioImage::isValid()

@@ -79,9 +79,17 @@ void FWorkerThread::stop()
 int32_t FWorkerThread::run()
 {
     while (!stop_.load(std::memory_order_acquire)) {
+        // Paused: queued jobs wait for resume (a new job's signal only looks again).
+        if (paused_.load(std::memory_order_acquire)) {
+            wakeUp_.wait();
+            continue;
+        }
         FJobRecord* record;
         {
             std::lock_guard<FLock> guard(queue_.getLock());
+            // A terminate that cleared the pause empties the queue itself.
+            if (stop_.load(std::memory_order_acquire))
+                break;
             record = static_cast<FJobRecord*>(queue_.pop());
             current_ = record;
         }
@@ -95,8 +103,6 @@ int32_t FWorkerThread::run()
             }
             record->job->release();
             delete record;
-            if (paused_.load(std::memory_order_acquire))
-                wakeUp_.wait();
         } else {
             wakeUp_.wait();
         }

@@ -50,7 +50,8 @@ public:
     // Queues the job; the first call starts the thread ("Worker Thread", priority class
     // 0). False when the record cannot be queued or after terminate.
     bool addJob(FJob* job, uintptr_t argument = 0);
-    // After its current job the worker waits until resumed or given a job.
+    // After its current job the worker waits until resumed (or terminated); jobs queued
+    // meanwhile wait in the queue.
     void pause();
     void resume();
     // Cancels the running job (which still finishes) and every queued job (cancelled and

@@ -2,6 +2,7 @@
 #include "audio/clips/tests/ClipTestSupport.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/images/AudioImage.h"
+#include "audio/images/tests/ImageNames.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -34,10 +35,17 @@ protected:
     void TearDown() override { root->release(); }
 
     std::string imagesFolder() const { return folder / "Project/Images"; }
-    void touchImage(const std::string& name)
+    // A valid image file of the audio file, as a build of the audio saves it.
+    void storeImageOf(const std::string& audio)
     {
         std::filesystem::create_directories(imagesFolder());
-        std::ofstream(imagesFolder() + "/" + name) << "x";
+        Ref<FNPath> where(nativePath(audio));
+        Ref<AudioFile> file(new AudioFile(where.get()));
+        Ref<FNPath> images(nativePath(imagesFolder(), kPathFolder));
+        Ref<FNPath> image(AudioImage::makeImagePath(file.get(), images.get(), nullptr));
+        Ref<AudioImage> data(new AudioImage(file.get(), image.get(), false));
+        ASSERT_TRUE(data->build(0, 0, true));
+        ASSERT_TRUE(data->saveImageFile());
     }
     // An edited clip: the cluster shows two pieces of its file.
     void edit(PAudioClip* clip) { ASSERT_TRUE(clip->getAudio()->removeRange(10, 10)); }
@@ -66,12 +74,12 @@ TEST_F(ImagePolicyTest, JoiningAPoolMakesAStoredImageInTheImagesFolder)
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory(imagesFolder())) << "the folder is made";
     ASSERT_NE(image->getData()->getFilePath(), nullptr);
-    EXPECT_EQ(image->getData()->getFilePath()->nativePath(), imagesFolder() + "/take.wav.peak");
+    EXPECT_EQ(image->getData()->getFilePath()->nativePath(), imagesFolder() + "/" + imageNameApart(path("take.wav")));
     EXPECT_TRUE(image->getData()->getFlags() & AudioImage::kInFile);
     EXPECT_TRUE(image->getData()->isIncomplete()) << "no file to take over: to be computed";
     Ref<FNPath> expected(clip->getImageFilePath());
     ASSERT_NE(expected, nullptr);
-    EXPECT_EQ(expected->nativePath(), imagesFolder() + "/take.wav.peak");
+    EXPECT_EQ(expected->nativePath(), imagesFolder() + "/" + imageNameApart(path("take.wav")));
     clip->setOwner(pool);
     EXPECT_EQ(clip->getCurrentImage(), image) << "a clip with an image keeps it";
 }
@@ -83,8 +91,8 @@ TEST_F(ImagePolicyTest, AnExistingImageFileIsTakenOverUnlessRecordingOrFlattened
         bool recording, flattened, takenOver;
     } rows[] = {{"plain", false, false, true}, {"recording", true, false, false}, {"flattened", false, true, false}};
     for (const Row& row : rows) {
-        touchImage("take.wav.peak");
         Ref<PAudioClip> clip(clipOver(path("take.wav")));
+        storeImageOf(path("take.wav"));
         clip->setMediaFlags(PAudioClip::kFlattened, row.flattened);
         clip->getAudio()->setRecording(row.recording);
         clip->setOwner(pool);
@@ -202,7 +210,7 @@ TEST_F(ImagePolicyTest, ANewNameTakesOverTheImageFileMadeUnderTheOldOne)
     clip->setOwner(pool);
     PAudioImage* first = clip->getCurrentImage();
     ASSERT_NE(first, nullptr);
-    touchImage("old.wav.peak");
+    storeImageOf(path("old.wav"));
     std::filesystem::rename(path("old.wav"), path("new.wav"));
     Ref<FNPath> renamed(nativePath(path("new.wav")));
     Watch watch(clip.get());
@@ -211,7 +219,9 @@ TEST_F(ImagePolicyTest, ANewNameTakesOverTheImageFileMadeUnderTheOldOne)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_FALSE(second->getData()->isIncomplete()) << "the peaks are not computed again";
-    EXPECT_EQ(second->getData()->getFilePath()->nativePath(), imagesFolder() + "/old.wav.peak");
+    // Valid for the audio under its former name: moved to the new name.
+    EXPECT_EQ(second->getData()->getFilePath()->nativePath(), imagesFolder() + "/" + imageNameApart(path("new.wav")));
+    EXPECT_FALSE(std::filesystem::exists(imagesFolder() + "/" + imageNameApart(path("old.wav"))));
     EXPECT_TRUE(clip->getChangeFlags() & PAudioClip::kChangedWaveform);
     EXPECT_STREQ(clip->getAudio()->getPath()->getName(), "new.wav");
 }
@@ -251,12 +261,12 @@ TEST_F(ImagePolicyTest, RenamingTheFileRenamesTheImageFile)
     clip->setOwner(pool);
     PAudioImage* image = clip->getCurrentImage();
     ASSERT_TRUE(image->getData()->save());
-    ASSERT_TRUE(std::filesystem::exists(imagesFolder() + "/take.wav.peak"));
+    ASSERT_TRUE(std::filesystem::exists(imagesFolder() + "/" + imageNameApart(path("take.wav"))));
     ASSERT_TRUE(clip->renameFile("song.wav"));
-    EXPECT_TRUE(std::filesystem::exists(imagesFolder() + "/song.wav.peak"));
-    EXPECT_FALSE(std::filesystem::exists(imagesFolder() + "/take.wav.peak"));
+    EXPECT_TRUE(std::filesystem::exists(imagesFolder() + "/" + imageNameApart(path("song.wav"))));
+    EXPECT_FALSE(std::filesystem::exists(imagesFolder() + "/" + imageNameApart(path("take.wav"))));
     ASSERT_TRUE(clip->deleteFiles());
-    EXPECT_FALSE(std::filesystem::exists(imagesFolder() + "/song.wav.peak")) << "the image file goes too";
+    EXPECT_FALSE(std::filesystem::exists(imagesFolder() + "/" + imageNameApart(path("song.wav")))) << "the image file goes too";
     EXPECT_FALSE(std::filesystem::exists(path("song.wav")));
 }
 

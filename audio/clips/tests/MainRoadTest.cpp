@@ -7,6 +7,7 @@
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
+#include "audio/images/tests/ImageNames.h"
 #include "model/MRoot.h"
 #include "model/PAudioMedia.h"
 #include "model/PPool.h"
@@ -50,7 +51,9 @@ TEST_F(MainRoadTest, AClipOnAWaveFileJoinsThePoolAndMixesDown)
     EXPECT_TRUE(clip->isUsable());
     EXPECT_TRUE(clip->getTimeDomain().isSameDomain(TTimeDomain(kDomainSamples, 48000.0)));
     ASSERT_NE(clip->getCurrentImage(), nullptr) << "a stored image in the project's Images folder";
-    EXPECT_EQ(clip->getCurrentImage()->getData()->getFilePath()->nativePath(), path("Song/Images/take.wav.peak"));
+    // The audio lies beside the Images folder, not in an "Audio" folder: the name has digits.
+    EXPECT_EQ(clip->getCurrentImage()->getData()->getFilePath()->nativePath(),
+              path("Song/Images/" + lumetra::test::imageNameApart(path("Song/take.wav"))));
 
     // The mixdown: the clip's audio through an accessor into a new file of its format.
     Ref<FNPath> target(nativePath(path("Song/Mixdown.wav")));

@@ -24,6 +24,14 @@ AudioStream::AudioStream(FPath* path) : path_(path)
         path_->retain();
 }
 
+void AudioStream::release()
+{
+    // Sequentially consistent: what a holder wrote before its release is seen by the
+    // thread that destroys the stream.
+    if (count_.fetch_sub(1) == 1)
+        delete this;
+}
+
 AudioStream::AudioStream(const AudioStream& other) : FShared(other)
 {
     if (other.path_)

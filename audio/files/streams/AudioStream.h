@@ -7,6 +7,7 @@
 // an unopened or abstract stream can be asked without failing.
 #include "foundation/object/FShared.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace lumetra {
@@ -51,6 +52,13 @@ public:
     AudioStream(const AudioStream& other);
     AudioStream& operator=(const AudioStream&) = delete;
     ~AudioStream() override;
+
+    // The count changes atomically: accessors on worker threads (waveform images, fades)
+    // retain and release the stream while the main thread does. FShared's contract
+    // otherwise: a release at 0 or below destroys nothing.
+    void retain() override { count_.fetch_add(1, std::memory_order_relaxed); }
+    void release() override;
+    int32_t getRetainCount() const override { return count_.load(std::memory_order_relaxed); }
 
     virtual FPath* getPath() const { return path_; }
     // Releases the old path and retains the new one; the same path changes nothing.
@@ -116,6 +124,7 @@ protected:
     }
 
 private:
+    std::atomic<int32_t> count_{1};
     FPath* path_ = nullptr;
     uint32_t streamFlags_ = 0;
 };

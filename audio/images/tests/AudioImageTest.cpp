@@ -40,41 +40,61 @@ protected:
     Ref<FNPath> images;
 };
 
-TEST_F(AudioImageTest, FilePathsAreTheAudioNameWithPeakInTheFolder)
+TEST_F(AudioImageTest, ThePolicysFilePathsFollowTheImagePathRule)
 {
+    const std::string take = imageNameApart(folder / "take.wav");
     Ref<FNPath> path(AudioImage::makeFilePath(stream.get(), images.get(), nullptr));
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path->nativePath(), folder / "Images/take.wav.peak");
+    EXPECT_EQ(path->nativePath(), folder / ("Images/" + take));
+    Ref<FNPath> rule(AudioImage::makeImagePath(stream.get(), images.get(), nullptr));
+    EXPECT_TRUE(rule->isSamePath(*path));
+    // Under a former name: that file's image name beside the audio.
     Ref<FNPath> named(AudioImage::makeFilePath(stream.get(), images.get(), "old.wav"));
-    EXPECT_EQ(named->nativePath(), folder / "Images/old.wav.peak");
+    EXPECT_EQ(named->nativePath(), folder / ("Images/" + imageNameApart(folder / "old.wav")));
+    // Beside the audio itself: no digits.
+    Ref<FNPath> beside(new FNPath(folder.path().c_str(), kPathFolder));
+    Ref<FNPath> plain(AudioImage::makeFilePath(stream.get(), beside.get(), nullptr));
+    EXPECT_EQ(plain->nativePath(), folder / "take.peak");
     EXPECT_EQ(AudioImage::makeFilePath(stream.get(), nullptr, nullptr), nullptr);
     Ref<AudioFile> pathless(new AudioFile);
     EXPECT_EQ(AudioImage::makeFilePath(pathless.get(), images.get(), nullptr), nullptr);
 }
 
-TEST_F(AudioImageTest, AStoredImageIsFoundOnlyWhenItsFileExists)
+TEST_F(AudioImageTest, AStoredImageIsTakenOverOnlyWhenItsFileIsValidForTheAudio)
 {
-    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), nullptr), nullptr);
-    std::ofstream(folder / "Images/take.wav.peak") << "x";
+    const std::string file = folder / ("Images/" + imageNameApart(folder / "take.wav"));
+    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), nullptr), nullptr) << "no file";
+    std::ofstream(file) << "x";
+    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), nullptr), nullptr) << "not an image file";
+    {
+        Ref<FNPath> where(new FNPath(file.c_str(), kPathFile));
+        Ref<AudioImage> built(new AudioImage(stream.get(), where.get()));
+        ASSERT_TRUE(built->build(0, 0, true));
+        ASSERT_TRUE(built->saveImageFile());
+    }
     Ref<PAudioImage> stored(PAudioImage::openStored(stream.get(), images.get(), nullptr));
     ASSERT_NE(stored, nullptr);
     EXPECT_FALSE(stored->getData()->isIncomplete());
+    EXPECT_EQ(stored->getData()->getValueCount(), 4) << "its values are loaded";
     EXPECT_TRUE(stored->getData()->getFlags() & AudioImage::kInFile);
-    Ref<FNPath> previous(new FNPath((folder / "other.wav").c_str(), kPathFile));
-    EXPECT_EQ(PAudioImage::openStored(stream.get(), images.get(), previous.get()), nullptr)
-        << "looked up under the previous name";
+    // The file of other audio under the same name is not taken.
+    writeAudio(folder / "take.wav", 2, std::vector<int16_t>(2000, 1000));
+    Ref<FNPath> again(new FNPath((folder / "take.wav").c_str(), kPathFile));
+    Ref<AudioFile> other(new AudioFile(again.get()));
+    EXPECT_EQ(PAudioImage::openStored(other.get(), images.get(), nullptr), nullptr) << "stereo now";
 }
 
 TEST_F(AudioImageTest, SavingAndRenamingTheImageFile)
 {
+    const std::string old = imageNameApart(folder / "old.wav"), take = imageNameApart(folder / "take.wav");
     Ref<FNPath> path(AudioImage::makeFilePath(stream.get(), images.get(), "old.wav"));
     Ref<AudioImage> data(new AudioImage(stream.get(), path.get()));
     ASSERT_TRUE(data->save());
-    EXPECT_EQ(std::filesystem::file_size(folder / "Images/old.wav.peak"), 96u) << "a header, no values yet";
+    EXPECT_EQ(std::filesystem::file_size(folder / ("Images/" + old)), 96u) << "a header, no values yet";
     ASSERT_TRUE(data->updateFileName());
-    EXPECT_TRUE(std::filesystem::exists(folder / "Images/take.wav.peak"));
-    EXPECT_FALSE(std::filesystem::exists(folder / "Images/old.wav.peak"));
-    EXPECT_STREQ(data->getFilePath()->getName(), "take.wav.peak");
+    EXPECT_TRUE(std::filesystem::exists(folder / ("Images/" + take)));
+    EXPECT_FALSE(std::filesystem::exists(folder / ("Images/" + old)));
+    EXPECT_EQ(data->getFilePath()->getName(), take);
     Ref<AudioImage> memory(new AudioImage(stream.get(), nullptr));
     EXPECT_FALSE(memory->save());
     EXPECT_FALSE(memory->updateFileName());

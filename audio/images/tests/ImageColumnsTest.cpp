@@ -177,3 +177,32 @@ TEST(ImageColumns, ValuesAreReadyOnlyWhenNoJobIsDueAndMissingOnesAreAskedFor)
 
 } // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::test;
+
+// Outlines and crossfades ask for the column before the first and after the last.
+TEST(ImageColumnsFromAudio, ColumnsBesideTheAudioFileAreSilent)
+{
+    const std::string path = ::testing::TempDir() + "image-columns/beside.wav";
+    writeAudio(path, 1, std::vector<int16_t>(1000, 16384));
+    Ref<FNPath> where(new FNPath(path.c_str(), kPathFile));
+    Ref<AudioFile> file(new AudioFile(where.get()));
+    ASSERT_EQ(file->getLength(), 1000);
+    Ref<PAudioImage> owner(new PAudioImage(file.get(), nullptr, 0));
+    ASSERT_TRUE(owner->getImage()->build(0, 0));
+    // 100 frames per pixel: pixels -1 and 10 lie beside the audio, 0 and 9 inside.
+    std::vector<uint8_t> bytes(12 * 2, 0xEE);
+    ASSERT_TRUE(owner->readColumnsFromAudio(bytes.data(), -1, 12, 100.0));
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(bytes[2], 128);
+    EXPECT_EQ(bytes[2 * 10], 128);
+    EXPECT_EQ(bytes[2 * 11], 0);
+    EXPECT_EQ(bytes[2 * 11 + 1], 0);
+}
+
+} // namespace
+} // namespace lumetra

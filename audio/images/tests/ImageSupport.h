@@ -3,6 +3,7 @@
 
 #include "audio/files/streams/AudioFile.h"
 #include "audio/files/streams/AudioMemoryStream.h"
+#include "audio/images/tests/ImageNames.h"
 #include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"

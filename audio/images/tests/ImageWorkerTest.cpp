@@ -267,6 +267,36 @@ TEST_F(ImageWorkerTest, AStartPausesTheWorkerAfterTheRunningBuildAndAStopOrLocat
     }
 }
 
+TEST_F(ImageWorkerTest, AJobQueuedWhileTheTransportRunsWaitsForItsStop)
+{
+    Ref<GatedStream> audio(gatedAudio(40000));
+    Ref<PAudioImage> owner(new PAudioImage(audio.get(), nullptr, 0));
+    owner->setBusy(true);
+    owner->queueJob(PAudioImage::kBuild);
+    ASSERT_TRUE(audio->waitForRead());
+    gTransport().start();
+    gTransport().changed(1);
+    // Queued during the running build: its wake-up is pending when the build ends.
+    Ref<AudioMemoryStream> other(memoryAudio(1, blocksOf({0x100})));
+    Ref<PAudioImage> queued(new PAudioImage(other.get(), nullptr, 0));
+    queued->setBusy(true);
+    queued->queueJob(PAudioImage::kBuild);
+    audio->open();
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (owner->isBusy() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_FALSE(owner->isBusy()) << "the running build ends";
+    // The worker holds the queued job: the worker's end cancels it unrun.
+    PImageWorkerThread::shutdown();
+    EXPECT_EQ(queued->getImage()->getValueCount(), 0) << "it did not run during playback";
+    EXPECT_FALSE(queued->isBusy());
+    gTransport().stop();
+    mainLoop();
+    queued->queueJob(PAudioImage::kBuild);
+    drain();
+    EXPECT_EQ(queued->getImage()->getValueCount(), 1);
+}
+
 TEST_F(ImageWorkerTest, TerminatingStopsARunningBuildAtItsNextRead)
 {
     Ref<GatedStream> audio(gatedAudio(40000)); // three reads of 16,384 frames
@@ -310,6 +340,30 @@ TEST_F(ImageWorkerTest, TheTransportsEndTakesTheWorkerWithIt)
     ASSERT_NE(PImageWorkerThread::current(), nullptr);
     PImageWorkerThread::current()->update(&gTransport(), 2);
     EXPECT_EQ(PImageWorkerThread::current(), nullptr);
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+using namespace lumetra::test;
+
+// The worker's accessor retains and releases the stream while the main thread does.
+TEST(ImageStreamCount, RetainsAndReleasesFromTwoThreadsKeepTheCount)
+{
+    Ref<AudioMemoryStream> stream(memoryAudio(1, std::vector<int16_t>(512, 100)));
+    auto churn = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            stream->retain();
+            stream->release();
+        }
+    };
+    std::thread other(churn);
+    churn();
+    other.join();
+    EXPECT_EQ(stream->getRetainCount(), 1);
 }
 
 } // namespace

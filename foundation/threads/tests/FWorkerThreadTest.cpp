@@ -138,22 +138,39 @@ TEST(WorkerThread, TerminateWhileTheSecondJobRunsCancelsItAndTheQueuedOne)
     EXPECT_EQ(events.size(), 18u) << events;
 }
 
-TEST(WorkerThread, APausedWorkerWaitsAndAQueuedJobWakesIt)
+TEST(WorkerThread, APausedWorkerHoldsItsQueuedJobsUntilResumed)
 {
     Journal journal;
-    Job j1(journal, 1), j2(journal, 2), j3(journal, 3);
-    auto* worker = new FWorkerThread;
-    worker->pause();
-    worker->addJob(&j1, 10);
-    ASSERT_TRUE(journal.waitFor("r1"));
-    // Paused with an empty queue: the next job runs as soon as it is queued.
-    worker->addJob(&j2, 20);
-    ASSERT_TRUE(journal.waitFor("r2"));
-    worker->resume();
-    EXPECT_FALSE(worker->isPaused());
-    worker->addJob(&j3, 30);
-    ASSERT_TRUE(journal.waitFor("r3"));
-    worker->terminate();
+    {
+        // Paused while a job runs: that job finishes; the one queued meanwhile (whose signal
+        // is still pending when the first ends) waits and goes with the terminate.
+        Job j1(journal, 1), j2(journal, 2);
+        auto* worker = new FWorkerThread;
+        journal.hold(1);
+        worker->addJob(&j1, 10);
+        ASSERT_TRUE(journal.waitFor("s1"));
+        worker->pause();
+        worker->addJob(&j2, 20);
+        journal.let(1);
+        ASSERT_TRUE(journal.waitFor("r1"));
+        EXPECT_TRUE(worker->isPaused());
+        worker->terminate();
+        EXPECT_EQ(eventsOf(journal.events(), 2), "cr") << journal.events();
+    }
+    {
+        // Paused before its first job: the thread starts and waits; resume runs them in order.
+        Job j3(journal, 3), j4(journal, 4);
+        auto* worker = new FWorkerThread;
+        worker->pause();
+        worker->addJob(&j3, 30);
+        worker->addJob(&j4, 40);
+        worker->resume();
+        EXPECT_FALSE(worker->isPaused());
+        ASSERT_TRUE(journal.waitFor("r4"));
+        const std::string events = journal.events();
+        EXPECT_LT(events.find("r3"), events.find("s4")) << events;
+        worker->terminate();
+    }
 }
 
 TEST(WorkerThread, TheFirstWorkerBecomesTheDefaultUntilItIsGone)

@@ -1,0 +1,74 @@
+#pragma once
+// Fixtures of the waveform tests: owners over memory audio, column buffers, and painters
+// that put into a pixel map what the drawing rules say a waveform shows, with plain loops
+// and no drawing code.
+
+#include "audio/images/AudioImage.h"
+#include "audio/images/tests/ImageSupport.h"
+#include "platform/raster/PixelMap.h"
+#include "project/tracks/waveform/PAudioImageStyle.h"
+#include "ui/draw/UGeometry.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumetra {
+class UView;
+}
+
+namespace lumetra::testing {
+
+using lumetra::test::Ref;
+
+// Memory audio that counts how often it is opened.
+class CountingStream : public AudioMemoryStream {
+public:
+    bool openInMode(int32_t mode) override
+    {
+        ++opens;
+        return AudioMemoryStream::openInMode(mode);
+    }
+    int opens = 0;
+};
+
+// 16-bit memory audio of interleaved samples (one reference).
+CountingStream* audioOf(int32_t channels, const std::vector<int16_t>& samples);
+// An owner over the stream whose image is built (one reference).
+PAudioImage* builtOwner(AudioStream* stream);
+// A stream of the channel count and frames, built, and its owner.
+struct Clip {
+    Clip(int32_t channels, const std::vector<int16_t>& samples);
+    Ref<CountingStream> stream;
+    Ref<PAudioImage> owner;
+};
+
+// Column values of every kind: silent, full, one-sided and in between, per channel.
+std::vector<uint8_t> mixedColumns(int32_t count, int32_t channels, uint32_t seed);
+
+// The sample as the float accessor delivers it.
+inline double floatSample(int16_t v) { return double(float(v) * (1.0f / 32767.0f)); }
+
+// A white map of the size.
+raster::PixelMap whiteMap(int width, int height);
+// The lanes and grid lines of the rules, over the map.
+void paintGrid(raster::PixelMap& map, const URect& rect, int32_t channels, const PAudioImageStyle& style);
+// Filled columns (style 0 or 0x20): each non-silent column a vertical run from its top to
+// its bottom point, clipped to its lane.
+void paintFilled(raster::PixelMap& map, const URect& rect, int32_t channels, const std::vector<uint8_t>& columns,
+                 int32_t startIndex, const PAudioImageStyle& style, uint32_t rgb);
+// A horizontal or vertical run, both ends included, inside the clip.
+void paintRun(raster::PixelMap& map, int x1, int y1, int x2, int y2, uint32_t rgb, const URect& clip);
+
+// The scene of the window tests: a stereo clip drawn filled with grid lines into the
+// content's top-left 200 x 80 pixels over white.
+inline constexpr int kSceneWidth = 200;
+inline constexpr int kSceneHeight = 80;
+struct WaveformScene {
+    WaveformScene();
+    void draw(const UView* window);
+    void paintExpected(raster::PixelMap& map, int ox, int oy);
+    Clip clip;
+    std::vector<uint8_t> columns;
+};
+
+} // namespace lumetra::testing
