@@ -45,6 +45,11 @@ inline void store16(uint8_t* p, uint16_t v, bool msb)
 
 // Rounds half away from zero; exact for every float within the int32 range, since
 // x - trunc(x) is exact. Written with selects so that loops over it vectorise.
+//
+// The integer stores clamp in float first (a select per bound, the value itself otherwise)
+// and convert once: a loop whose every step is a select or a conversion vectorises, where
+// choosing between an integer bound and a converted value kept a branch in it. A NaN
+// converts to the processor's integer indefinite (0x80000000) as it did before.
 inline int32_t roundHalfAway(float x)
 {
     const int32_t whole = int32_t(x);
@@ -70,8 +75,9 @@ struct S8 {
     static float full(int32_t) { return 128.0f; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const int32_t v = int32_t(x < -256.0f ? -256.0f : x > 256.0f ? 256.0f : x);
-        p[0] = uint8_t(x >= 128.0f ? 127 : x < -128.0f ? -128 : v);
+        float y = x < -128.0f ? -128.0f : x;
+        y = y >= 128.0f ? 127.0f : y;
+        p[0] = uint8_t(int32_t(y));
     }
     static float peak(float running, int32_t) { return running * kScale8; }
 };
@@ -79,9 +85,10 @@ struct U8 : S8 {
     static float value(const uint8_t* p, int32_t) { return float(int32_t(p[0]) - 128); }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const float y = x + 128.0f;
-        const int32_t v = int32_t(y < -1.0f ? -1.0f : y > 512.0f ? 512.0f : y);
-        p[0] = uint8_t(y >= 256.0f ? 255 : y < 0.0f ? 0 : v);
+        float y = x + 128.0f;
+        y = y < 0.0f ? 0.0f : y;
+        y = y >= 256.0f ? 255.0f : y;
+        p[0] = uint8_t(int32_t(y));
     }
 };
 template <bool Msb>
@@ -95,9 +102,9 @@ struct S16 {
     static float full(int32_t) { return 32767.0f; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const int32_t r = roundHalfAway(x < -40000.0f ? -40000.0f : x > 40000.0f ? 40000.0f : x);
-        const int32_t v = x >= 32767.0f ? 32767 : x < -32767.0f ? -32768 : r;
-        store16(p, uint16_t(v), Msb);
+        float y = x < -32767.0f ? -32768.0f : x;
+        y = y >= 32767.0f ? 32767.0f : y;
+        store16(p, uint16_t(roundHalfAway(y)), Msb);
     }
     static float peak(float running, int32_t) { return running * kScale16; }
 };
@@ -114,8 +121,9 @@ struct S24 {
     static float full(int32_t) { return kFull24; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const uint32_t r = uint32_t(roundHalfAway(x < -kFull24 ? -kFull24 : x > kFull24 ? kFull24 : x));
-        const uint32_t v = x >= kFull24 ? 0x7FFFFF00u : x < -kFull24 ? 0x80000000u : r;
+        float y = x < -kFull24 ? -2147483648.0f : x;
+        y = y >= kFull24 ? kFull24 : y;
+        const uint32_t v = uint32_t(roundHalfAway(y));
         p[Msb ? 0 : 2] = uint8_t(v >> 24);
         p[1] = uint8_t(v >> 16);
         p[Msb ? 2 : 0] = uint8_t(v >> 8);
@@ -133,16 +141,15 @@ struct S32 {
     static float full(int32_t s) { return float((int64_t(1) << (31 - s)) - 1); }
     static void store(uint8_t* p, float x, int32_t s, bool)
     {
-        const double xd = x;
-        const double top = full(s);
-        int32_t v;
-        if (xd >= top)
-            v = int32_t(0x7FFFFFFFu >> s);
-        else if (xd < -top)
-            v = int32_t(0x80000000u) >> s;
-        else
-            v = int32_t(std::llround(xd));
-        store32(p, uint32_t(v), Msb);
+        // The bounds are not all floats (2^31 - 1): the masks choose them in integers. A NaN
+        // stores 0.
+        const float top = full(s);
+        const int32_t high = int32_t(0x7FFFFFFFu >> s), low = int32_t(0x80000000u) >> s;
+        float y = x < -top ? 0.0f : x;
+        y = y >= top ? 0.0f : y;
+        const int32_t r = roundHalfAway(y);
+        const int32_t above = -int32_t(x >= top), below = -int32_t(x < -top), number = -int32_t(x == x);
+        store32(p, uint32_t(((r & ~(above | below)) | (high & above) | (low & below)) & number), Msb);
     }
     static float peak(float running, int32_t s) { return running / full(s); }
 };
@@ -282,6 +289,22 @@ LUMETRA_CONVERTER_CLONES float mixFrames(float* __restrict left, float* __restri
     const float full = F::full(shift);
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
     uint32_t running = magnitudeBits(peak * full);
+    if (stepLeft == 0.0f && stepRight == 0.0f) {
+        // Steady gains: the ramp's sums never move from their first value.
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        for (int32_t k = 0; k < n; ++k) {
+            const float x = left[k] * kl + right[k] * kr;
+            running = maxBits(running, magnitudeBits(x));
+            F::store(destinationA + k * F::kBytes, x, shift, Clip);
+            if constexpr (Both)
+                F::store(destinationB + k * F::kBytes, x, shift, Clip);
+        }
+        if (clear) {
+            clearSource(left, n);
+            clearSource(right, n);
+        }
+        return F::peak(std::bit_cast<float>(running), shift);
+    }
     float gainsL[kRampChunk], gainsR[kRampChunk];
     for (int32_t base = 0; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
@@ -311,14 +334,27 @@ LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* de
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
     uint32_t runningL = magnitudeBits(peakLeft ? *peakLeft * full : 0.0f);
     uint32_t runningR = magnitudeBits(peakRight ? *peakRight * full : 0.0f);
-    for (int32_t i = 0; i < n; ++i) {
-        l.gain += l.step;
-        r.gain += r.step;
-        const float xl = left[i] * l.gain, xr = right[i] * r.gain;
+    auto frame = [&](int32_t i, float gl, float gr) {
+        const float xl = left[i] * gl, xr = right[i] * gr;
         runningL = maxBits(runningL, magnitudeBits(xl));
         runningR = maxBits(runningR, magnitudeBits(xr));
         F::store(destination + (i * 2) * F::kBytes, xl, 0, Clip);
         F::store(destination + (i * 2 + 1) * F::kBytes, xr, 0, Clip);
+    };
+    if (stepLeft == 0.0f && stepRight == 0.0f) {
+        // Steady gains: the ramp's sums never move from their first value.
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        for (int32_t i = 0; i < n; ++i)
+            frame(i, kl, kr);
+    } else {
+        float gainsL[kRampChunk], gainsR[kRampChunk];
+        for (int32_t base = 0; base < n; base += kRampChunk) {
+            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+            rampGains(l, gainsL, m);
+            rampGains(r, gainsR, m);
+            for (int32_t i = 0; i < m; ++i)
+                frame(base + i, gainsL[i], gainsR[i]);
+        }
     }
     if (peakLeft)
         *peakLeft = F::peak(std::bit_cast<float>(runningL), 0);

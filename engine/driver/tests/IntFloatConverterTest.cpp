@@ -30,6 +30,7 @@ std::vector<uint8_t> writeOne(Op op, float value, int32_t bytes, int32_t shift =
 using Bytes = std::vector<uint8_t>;
 using WriteOp = float (IntFloatConverter::*)(LUMETRA_WRITE_ARGS);
 using Write32Op = float (IntFloatConverter::*)(LUMETRA_WRITE32_ARGS);
+using WriteStereoOp = void (IntFloatConverter::*)(LUMETRA_WRITEST_ARGS);
 
 TEST(IntFloatConverter, WritersStoreAndClipAsTheFormatsDefine)
 {
@@ -116,6 +117,136 @@ TEST(IntFloatConverter, LongBlocksStoreWhatSingleSamplesStore)
             ASSERT_EQ(Bytes(out.begin() + i * w.bytes, out.begin() + (i + 1) * w.bytes), alone) << "sample " << i;
         }
         EXPECT_EQ(peak, most);
+    }
+}
+
+// The integer formats' definitions, written plainly in double precision: clamp at the
+// format's bounds, then truncate (8-bit) or round half away from zero.
+struct IntegerFormat {
+    const char* what;
+    int32_t bytes;
+    bool msb;
+    float full;                   // what a source of 1.0 becomes
+    int32_t shift;                // 32-bit formats: the headroom shift
+    int64_t (*word)(double x, int32_t shift); // the stored integer, before its byte order
+};
+
+int64_t definedS8(double x, int32_t) { return x >= 128 ? 127 : x < -128 ? -128 : int64_t(std::trunc(x)); }
+int64_t definedU8(double x, int32_t)
+{
+    const double y = double(float(x) + 128.0f);
+    return y >= 256 ? 255 : y < 0 ? 0 : int64_t(std::trunc(y));
+}
+int64_t definedS16(double x, int32_t) { return x >= 32767 ? 32767 : x < -32767 ? -32768 : std::llround(x); }
+int64_t definedS24(double x, int32_t)
+{
+    const double top = 2147483392.0;
+    const int64_t v = x >= top ? 0x7FFFFF00 : x < -top ? -2147483648LL : std::llround(x);
+    return v >> 8;
+}
+int64_t definedS32(double x, int32_t shift)
+{
+    const double top = double(float((int64_t(1) << (31 - shift)) - 1));
+    return x >= top ? int64_t(0x7FFFFFFFu >> shift) : x < -top ? (int64_t(-2147483648LL) >> shift) : std::llround(x);
+}
+
+Bytes definedBytes(const IntegerFormat& f, double x)
+{
+    const uint64_t v = uint64_t(f.word(x, f.shift));
+    Bytes out(size_t(f.bytes));
+    for (int32_t k = 0; k < f.bytes; ++k)
+        out[size_t(f.msb ? f.bytes - 1 - k : k)] = uint8_t(v >> (8 * k));
+    return out;
+}
+
+// Values on both sides of every bound the integer formats clamp or round at, halves,
+// infinities, and a sweep over the whole range and beyond.
+std::vector<float> writerSources(float full)
+{
+    std::vector<float> x;
+    for (float bound : {128.0f, 32767.0f, 2147483392.0f, 8388607.0f, 2147483648.0f, full, 0.0f})
+        for (float sign : {1.0f, -1.0f}) {
+            float v = sign * bound;
+            for (int32_t k = 0; k < 12; ++k)
+                v = std::nextafter(v, -INFINITY);
+            for (int32_t k = 0; k < 24; ++k, v = std::nextafter(v, INFINITY))
+                x.push_back(v);
+            for (float d : {0.5f, 1.0f, 1.5f, 2.5f})
+                x.push_back(sign * bound - d);
+        }
+    for (float v = -3.5f; v <= 3.5f; v += 0.25f)
+        x.push_back(v);
+    x.insert(x.end(), {INFINITY, -INFINITY, -0.0f});
+    for (int32_t i = 0; i < 4000; ++i)
+        x.push_back(1.3f * full * std::sin(0.7137f * float(i)));
+    // As sources: the writer multiplies by the full scale again.
+    for (float& v : x)
+        v = v / full;
+    return x;
+}
+
+// Every integer writer stores the definition's words for every value, in long blocks
+// (the vector bodies) and stereo blocks alike.
+TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
+{
+    struct Writer {
+        IntegerFormat format;
+        WriteOp mono;
+        Write32Op mono32;
+        WriteStereoOp stereo;
+    } writers[] = {
+        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo},
+        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo},
+        {{"S16 Msb", 2, true, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
+         &IntFloatConverter::writeS16MsbStereo},
+        {{"S16 Lsb", 2, false, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
+         &IntFloatConverter::writeS16LsbStereo},
+        {{"S24 Msb", 3, true, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
+         &IntFloatConverter::writeS24MsbStereo},
+        {{"S24 Lsb", 3, false, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
+         &IntFloatConverter::writeS24LsbStereo},
+        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr},
+        {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
+        {{"S32 Lsb shift 1", 4, false, 1073741823.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
+        {{"S32 Lsb shift 8", 4, false, 8388607.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
+        {{"S32 Msb shift 16", 4, true, 32767.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr},
+        {{"S32 Lsb shift 24", 4, false, 127.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
+    };
+    for (const Writer& w : writers) {
+        const IntegerFormat& f = w.format;
+        SCOPED_TRACE(f.what);
+        const std::vector<float> source = writerSources(f.full);
+        const auto n = int32_t(source.size());
+        std::vector<float> copy = source;
+        Bytes out(size_t(n * f.bytes), 0xEE);
+        if (w.mono)
+            (gConverter.*w.mono)(copy.data(), out.data(), n, 1.0f, 0.0f, 0.0f, false);
+        else
+            (gConverter.*w.mono32)(copy.data(), out.data(), n, 1.0f, 0.0f, 0.0f, false, f.shift);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < n && wrong < 5; ++i) {
+            const double x = double(source[size_t(i)] * f.full);
+            const Bytes stored(out.begin() + i * f.bytes, out.begin() + (i + 1) * f.bytes);
+            if (stored != definedBytes(f, x)) {
+                ++wrong;
+                ADD_FAILURE() << "sample " << i << " = " << x;
+            }
+        }
+        if (!w.stereo)
+            continue;
+        std::vector<float> left = source, right(source.rbegin(), source.rend());
+        Bytes pairs(size_t(2 * n * f.bytes), 0xEE);
+        (gConverter.*w.stereo)(left.data(), right.data(), pairs.data(), n, 1.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr,
+                               false);
+        for (int32_t i = 0; i < n && wrong < 5; ++i)
+            for (int32_t side = 0; side < 2; ++side) {
+                const float s = side == 0 ? source[size_t(i)] : source[size_t(n - 1 - i)];
+                const auto at = pairs.begin() + (2 * i + side) * f.bytes;
+                if (Bytes(at, at + f.bytes) != definedBytes(f, double(s * f.full))) {
+                    ++wrong;
+                    ADD_FAILURE() << "stereo frame " << i << " side " << side << " = " << s * f.full;
+                }
+            }
     }
 }
 
