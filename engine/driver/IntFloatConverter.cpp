@@ -1,5 +1,6 @@
 #include "engine/driver/IntFloatConverter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -119,14 +120,36 @@ struct S24 {
         return float(int32_t(u) >> 8);
     }
     static float full(int32_t) { return kFull24; }
-    static void store(uint8_t* p, float x, int32_t, bool)
+    // The sample's three bytes in storage order, as the low bytes of a little-endian word.
+    static uint32_t packed(float x)
     {
         float y = x < -kFull24 ? -2147483648.0f : x;
         y = y >= kFull24 ? kFull24 : y;
         const uint32_t v = uint32_t(roundHalfAway(y));
-        p[Msb ? 0 : 2] = uint8_t(v >> 24);
-        p[1] = uint8_t(v >> 16);
-        p[Msb ? 2 : 0] = uint8_t(v >> 8);
+        return Msb ? (__builtin_bswap32(v) & 0xFFFFFFu) : v >> 8;
+    }
+    static void store(uint8_t* p, float x, int32_t, bool)
+    {
+        const uint32_t u = packed(x);
+        p[0] = uint8_t(u);
+        p[1] = uint8_t(u >> 8);
+        p[2] = uint8_t(u >> 16);
+    }
+    // Four samples make three whole words: stored so, byte stores a loop would make one at
+    // a time become word stores that vectorise. Measured, that pays for interleaved pairs
+    // and for the swapped byte order; single little-endian samples vectorise as they are.
+    static constexpr bool kRunsMono = Msb;
+    static void storeRun(uint8_t* p, const float* x, int32_t n)
+    {
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const uint32_t u0 = packed(x[i]), u1 = packed(x[i + 1]), u2 = packed(x[i + 2]), u3 = packed(x[i + 3]);
+            store32(p + 3 * i, u0 | u1 << 24, false);
+            store32(p + 3 * i + 4, u1 >> 8 | u2 << 16, false);
+            store32(p + 3 * i + 8, u2 >> 16 | u3 << 8, false);
+        }
+        for (; i < n; ++i)
+            store(p + 3 * i, x[i], 0, true);
     }
     static float peak(float running, int32_t) { return running * kScale24 * (1.0f / 256.0f); }
 };
@@ -186,6 +209,16 @@ template <class F>
 constexpr bool isFloat()
 {
     return requires { F::kFloat; };
+}
+
+// Formats that store a chunk of samples at once (see S24::storeRun), in stereo and, where
+// it pays, in mono blocks too.
+template <class F, bool Stereo>
+constexpr bool storesRuns()
+{
+    if constexpr (requires(uint8_t* p, const float* x) { F::storeRun(p, x, 0); })
+        return Stereo || F::kRunsMono;
+    return false;
 }
 
 template <class F>
@@ -255,7 +288,22 @@ LUMETRA_CONVERTER_CLONES float writeMono(float* __restrict source, uint8_t* __re
     const float full = F::full(shift);
     Ramp ramp(full, gain, step, n);
     uint32_t running = magnitudeBits(peak * full);
-    if (step == 0.0f) {
+    if constexpr (storesRuns<F, false>()) {
+        float gains[kRampChunk], x[kRampChunk];
+        const float k = ramp.gain + ramp.step;
+        for (int32_t base = 0; base < n; base += kRampChunk) {
+            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+            if (step != 0.0f)
+                rampGains(ramp, gains, m);
+            else
+                std::fill(gains, gains + m, k);
+            for (int32_t i = 0; i < m; ++i) {
+                x[i] = source[base + i] * gains[i];
+                running = maxBits(running, magnitudeBits(x[i]));
+            }
+            F::storeRun(destination + base * F::kBytes, x, m);
+        }
+    } else if (step == 0.0f) {
         // A steady gain: every frame uses S × G, the same value the ramp would add up to.
         const float k = ramp.gain + ramp.step;
         for (int32_t i = 0; i < n; ++i) {
@@ -289,6 +337,33 @@ LUMETRA_CONVERTER_CLONES float mixFrames(float* __restrict left, float* __restri
     const float full = F::full(shift);
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
     uint32_t running = magnitudeBits(peak * full);
+    if constexpr (storesRuns<F, false>()) {
+        const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        float gainsL[kRampChunk], gainsR[kRampChunk], x[kRampChunk];
+        for (int32_t base = 0; base < n; base += kRampChunk) {
+            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+            if (!steady) {
+                rampGains(l, gainsL, m);
+                rampGains(r, gainsR, m);
+            } else {
+                std::fill(gainsL, gainsL + m, kl);
+                std::fill(gainsR, gainsR + m, kr);
+            }
+            for (int32_t i = 0; i < m; ++i) {
+                x[i] = left[base + i] * gainsL[i] + right[base + i] * gainsR[i];
+                running = maxBits(running, magnitudeBits(x[i]));
+            }
+            F::storeRun(destinationA + base * F::kBytes, x, m);
+            if constexpr (Both)
+                F::storeRun(destinationB + base * F::kBytes, x, m);
+        }
+        if (clear) {
+            clearSource(left, n);
+            clearSource(right, n);
+        }
+        return F::peak(std::bit_cast<float>(running), shift);
+    }
     if (stepLeft == 0.0f && stepRight == 0.0f) {
         // Steady gains: the ramp's sums never move from their first value.
         const float kl = l.gain + l.step, kr = r.gain + r.step;
@@ -341,7 +416,30 @@ LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* de
         F::store(destination + (i * 2) * F::kBytes, xl, 0, Clip);
         F::store(destination + (i * 2 + 1) * F::kBytes, xr, 0, Clip);
     };
-    if (stepLeft == 0.0f && stepRight == 0.0f) {
+    if constexpr (storesRuns<F, true>()) {
+        // Frames interleaved into a chunk of samples, then stored as one run.
+        constexpr int32_t kFrames = kRampChunk / 2;
+        const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        float gainsL[kFrames], gainsR[kFrames], x[kRampChunk];
+        for (int32_t base = 0; base < n; base += kFrames) {
+            const int32_t m = n - base < kFrames ? n - base : kFrames;
+            if (!steady) {
+                rampGains(l, gainsL, m);
+                rampGains(r, gainsR, m);
+            } else {
+                std::fill(gainsL, gainsL + m, kl);
+                std::fill(gainsR, gainsR + m, kr);
+            }
+            for (int32_t i = 0; i < m; ++i) {
+                x[2 * i] = left[base + i] * gainsL[i];
+                x[2 * i + 1] = right[base + i] * gainsR[i];
+                runningL = maxBits(runningL, magnitudeBits(x[2 * i]));
+                runningR = maxBits(runningR, magnitudeBits(x[2 * i + 1]));
+            }
+            F::storeRun(destination + 2 * base * F::kBytes, x, 2 * m);
+        }
+    } else if (stepLeft == 0.0f && stepRight == 0.0f) {
         // Steady gains: the ramp's sums never move from their first value.
         const float kl = l.gain + l.step, kr = r.gain + r.step;
         for (int32_t i = 0; i < n; ++i)

@@ -31,6 +31,7 @@ using Bytes = std::vector<uint8_t>;
 using WriteOp = float (IntFloatConverter::*)(LUMETRA_WRITE_ARGS);
 using Write32Op = float (IntFloatConverter::*)(LUMETRA_WRITE32_ARGS);
 using WriteStereoOp = void (IntFloatConverter::*)(LUMETRA_WRITEST_ARGS);
+using MixOp = float (IntFloatConverter::*)(LUMETRA_MIX_ARGS);
 
 TEST(IntFloatConverter, WritersStoreAndClipAsTheFormatsDefine)
 {
@@ -185,8 +186,20 @@ std::vector<float> writerSources(float full)
     return x;
 }
 
+// The gains a ramp gives its n frames: summed frame by frame from G - n d, in full-scale
+// units, as the writers define it.
+std::vector<float> rampGainsOf(float full, float gain, float step, int32_t n)
+{
+    std::vector<float> gains(static_cast<size_t>(n));
+    float g = full * (gain - float(n) * step);
+    const float d = full * step;
+    for (float& x : gains)
+        x = g += d;
+    return gains;
+}
+
 // Every integer writer stores the definition's words for every value, in long blocks
-// (the vector bodies) and stereo blocks alike.
+// (the vector bodies), steady and ramped, mono, stereo and mixed.
 TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
 {
     struct Writer {
@@ -194,60 +207,68 @@ TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
         WriteOp mono;
         Write32Op mono32;
         WriteStereoOp stereo;
+        MixOp mix;
     } writers[] = {
-        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo},
-        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo},
+        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8},
+        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8},
         {{"S16 Msb", 2, true, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
-         &IntFloatConverter::writeS16MsbStereo},
+         &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb},
         {{"S16 Lsb", 2, false, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
-         &IntFloatConverter::writeS16LsbStereo},
+         &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb},
         {{"S24 Msb", 3, true, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
-         &IntFloatConverter::writeS24MsbStereo},
+         &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb},
         {{"S24 Lsb", 3, false, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
-         &IntFloatConverter::writeS24LsbStereo},
-        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr},
-        {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
-        {{"S32 Lsb shift 1", 4, false, 1073741823.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
-        {{"S32 Lsb shift 8", 4, false, 8388607.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
-        {{"S32 Msb shift 16", 4, true, 32767.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr},
-        {{"S32 Lsb shift 24", 4, false, 127.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr},
+         &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb},
+        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
+        {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Lsb shift 1", 4, false, 1073741823.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Lsb shift 8", 4, false, 8388607.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Msb shift 16", 4, true, 32767.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
+        {{"S32 Lsb shift 24", 4, false, 127.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
     };
-    for (const Writer& w : writers) {
-        const IntegerFormat& f = w.format;
-        SCOPED_TRACE(f.what);
-        const std::vector<float> source = writerSources(f.full);
-        const auto n = int32_t(source.size());
-        std::vector<float> copy = source;
-        Bytes out(size_t(n * f.bytes), 0xEE);
-        if (w.mono)
-            (gConverter.*w.mono)(copy.data(), out.data(), n, 1.0f, 0.0f, 0.0f, false);
-        else
-            (gConverter.*w.mono32)(copy.data(), out.data(), n, 1.0f, 0.0f, 0.0f, false, f.shift);
-        int32_t wrong = 0;
-        for (int32_t i = 0; i < n && wrong < 5; ++i) {
-            const double x = double(source[size_t(i)] * f.full);
-            const Bytes stored(out.begin() + i * f.bytes, out.begin() + (i + 1) * f.bytes);
-            if (stored != definedBytes(f, x)) {
-                ++wrong;
-                ADD_FAILURE() << "sample " << i << " = " << x;
+    for (const Writer& w : writers)
+        for (const float step : {0.0f, 1.0f / 4096.0f}) {
+            const IntegerFormat& f = w.format;
+            SCOPED_TRACE(f.what);
+            SCOPED_TRACE(step == 0.0f ? "steady" : "ramp");
+            const std::vector<float> source = writerSources(f.full);
+            const auto n = int32_t(source.size());
+            const std::vector<float> gains = rampGainsOf(f.full, 1.0f, step, n);
+            std::vector<float> copy = source;
+            Bytes out(size_t(n * f.bytes), 0xEE);
+            if (w.mono)
+                (gConverter.*w.mono)(copy.data(), out.data(), n, 1.0f, step, 0.0f, false);
+            else
+                (gConverter.*w.mono32)(copy.data(), out.data(), n, 1.0f, step, 0.0f, false, f.shift);
+            int32_t wrong = 0;
+            auto check = [&](const Bytes& bytes, int32_t at, float x, const char* what) {
+                const Bytes stored(bytes.begin() + at * f.bytes, bytes.begin() + (at + 1) * f.bytes);
+                if (stored != definedBytes(f, double(x)) && ++wrong <= 5)
+                    ADD_FAILURE() << what << " sample " << at << " = " << x;
+            };
+            for (int32_t i = 0; i < n; ++i)
+                check(out, i, source[size_t(i)] * gains[size_t(i)], "mono");
+            if (!w.stereo)
+                continue;
+            std::vector<float> left = source, right(source.rbegin(), source.rend());
+            Bytes pairs(size_t(2 * n * f.bytes), 0xEE);
+            (gConverter.*w.stereo)(left.data(), right.data(), pairs.data(), n, 1.0f, 1.0f, step, step, nullptr,
+                                   nullptr, false);
+            for (int32_t i = 0; i < n; ++i) {
+                check(pairs, 2 * i, left[size_t(i)] * gains[size_t(i)], "stereo left");
+                check(pairs, 2 * i + 1, right[size_t(i)] * gains[size_t(i)], "stereo right");
+            }
+            // A mix of the two sides, at half gain each, into both destinations.
+            const std::vector<float> halves = rampGainsOf(f.full, 0.5f, step / 2, n);
+            Bytes a(size_t(n * f.bytes), 0xEE), b(size_t(n * f.bytes), 0xEE);
+            (gConverter.*w.mix)(left.data(), right.data(), a.data(), b.data(), n, 0.5f, 0.5f, step / 2, step / 2,
+                                0.0f, false);
+            for (int32_t i = 0; i < n; ++i) {
+                const float x = left[size_t(i)] * halves[size_t(i)] + right[size_t(i)] * halves[size_t(i)];
+                check(a, i, x, "mix");
+                check(b, i, x, "mix, second destination");
             }
         }
-        if (!w.stereo)
-            continue;
-        std::vector<float> left = source, right(source.rbegin(), source.rend());
-        Bytes pairs(size_t(2 * n * f.bytes), 0xEE);
-        (gConverter.*w.stereo)(left.data(), right.data(), pairs.data(), n, 1.0f, 1.0f, 0.0f, 0.0f, nullptr, nullptr,
-                               false);
-        for (int32_t i = 0; i < n && wrong < 5; ++i)
-            for (int32_t side = 0; side < 2; ++side) {
-                const float s = side == 0 ? source[size_t(i)] : source[size_t(n - 1 - i)];
-                const auto at = pairs.begin() + (2 * i + side) * f.bytes;
-                if (Bytes(at, at + f.bytes) != definedBytes(f, double(s * f.full))) {
-                    ++wrong;
-                    ADD_FAILURE() << "stereo frame " << i << " side " << side << " = " << s * f.full;
-                }
-            }
-    }
 }
 
 TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
