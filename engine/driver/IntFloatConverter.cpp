@@ -58,6 +58,15 @@ inline int32_t roundHalfAway(float x)
     return whole + int32_t(fraction >= 0.5f) - int32_t(fraction <= -0.5f);
 }
 
+// The same for |x| below 2^31 - 128, in fewer steps: the largest float below one half,
+// added to |x|, carries exactly the halves and above into the next whole number (checked
+// for every float in that range), and truncation keeps the sign's side.
+inline int32_t roundHalfAwayBelow31(float x)
+{
+    const float belowHalf = std::bit_cast<float>(0x3EFFFFFFu);
+    return int32_t(std::copysign(std::fabs(x) + belowHalf, x));
+}
+
 // |x| as ordered bits, NaN as 0: a running maximum over these vectorises where a float
 // comparison would not, and equals the float maximum.
 inline uint32_t magnitudeBits(float x)
@@ -105,7 +114,7 @@ struct S16 {
     {
         float y = x < -32767.0f ? -32768.0f : x;
         y = y >= 32767.0f ? 32767.0f : y;
-        store16(p, uint16_t(roundHalfAway(y)), Msb);
+        store16(p, uint16_t(roundHalfAwayBelow31(y)), Msb);
     }
     static float peak(float running, int32_t) { return running * kScale16; }
 };
