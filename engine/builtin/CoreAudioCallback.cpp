@@ -192,8 +192,10 @@ Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const Buffer
                                     void* clientData) {
     RealTimeSection realTime;
     auto* device = static_cast<CADevice*>(clientData);
-    // A side the device does not run (capture not asked for) comes without a list.
+    // A side the device does not run (capture not asked for) comes without a list, or with
+    // one that holds no channels: inputs are read only while the engine asked for some.
     if (!device || !device->running() || (!input && !output)) return kNoError;
+    if (device->activeInputs() == 0) input = nullptr;
     auto* driver = static_cast<CoreAudioDriver*>(device->driver());
     CAHalfRecord& half = device->half(driver->currentHalf());
     if (inputTime) half.inputTime = *inputTime;
