@@ -128,6 +128,16 @@ struct S24 {
                                : (uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8);
         return float(int32_t(u) >> 8);
     }
+    // Four samples read as three whole words (the stored bytes in order, low byte first):
+    // word loads vectorise where a loop of byte loads does not.
+    static void loadRun(const uint8_t* p, int32_t* words)
+    {
+        const uint32_t w0 = load32(p, false), w1 = load32(p + 4, false), w2 = load32(p + 8, false);
+        const uint32_t u[4] = {w0 & 0xFFFFFFu, (w0 >> 24 | w1 << 8) & 0xFFFFFFu, (w1 >> 16 | w2 << 16) & 0xFFFFFFu,
+                               w2 >> 8};
+        for (int32_t k = 0; k < 4; ++k)
+            words[k] = (Msb ? int32_t(__builtin_bswap32(u[k])) : int32_t(u[k] << 8)) >> 8;
+    }
     static float full(int32_t) { return kFull24; }
     // The sample's three bytes in storage order, as the low bytes of a little-endian word.
     static uint32_t packed(float x)
@@ -230,6 +240,14 @@ constexpr bool storesRuns()
     return false;
 }
 
+// Formats that read four samples at a time (see S24::loadRun): measured, that pays for
+// interleaved pairs; single samples vectorise as they are.
+template <class F>
+constexpr bool loadsRuns()
+{
+    return requires(const uint8_t* p, int32_t* words) { F::loadRun(p, words); };
+}
+
 template <class F>
 LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination, int32_t n, float gain, int32_t shift)
 {
@@ -260,7 +278,17 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     }
     const float scale = F::scale(shift);
     const float kl = scale * gainLeft, kr = scale * gainRight;
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+    if constexpr (loadsRuns<F>())
+        for (; i + 2 <= n; i += 2) {
+            int32_t w[4];
+            F::loadRun(source + i * 2 * F::kBytes, w);
+            left[i] = float(w[0]) * kl;
+            right[i] = float(w[1]) * kr;
+            left[i + 1] = float(w[2]) * kl;
+            right[i + 1] = float(w[3]) * kr;
+        }
+    for (; i < n; ++i) {
         left[i] = F::value(source + i * 2 * F::kBytes, shift) * kl;
         right[i] = F::value(source + (i * 2 + 1) * F::kBytes, shift) * kr;
     }

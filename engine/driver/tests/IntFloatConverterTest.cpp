@@ -294,6 +294,47 @@ TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
     }
 }
 
+// 24-bit readers: every sample of a long block, mono and stereo, is the stored word as
+// an integer times the scaled gain, as a single sample reads it; the words sweep the whole
+// 24-bit range with its edges.
+TEST(IntFloatConverter, TwentyFourBitReadersReadEveryWordOfALongBlockAsItsOwnValue)
+{
+    std::vector<uint32_t> words = {0x000000, 0x000001, 0x7FFFFF, 0x800000, 0x800001, 0xFFFFFF, 0x7FFFFE};
+    for (uint32_t i = 0; words.size() < 70001; ++i)
+        words.push_back((i * 4099u + 17u) & 0xFFFFFFu);
+    for (const bool msb : {false, true}) {
+        SCOPED_TRACE(msb ? "Msb" : "Lsb");
+        const auto mono = msb ? &IntFloatConverter::readS24Msb : &IntFloatConverter::readS24Lsb;
+        const auto stereo = msb ? &IntFloatConverter::readS24MsbStereo : &IntFloatConverter::readS24LsbStereo;
+        std::vector<uint8_t> bytes;
+        for (const uint32_t w : words)
+            for (int32_t k = 0; k < 3; ++k)
+                bytes.push_back(uint8_t(w >> (msb ? 16 - 8 * k : 8 * k)));
+        const auto n = int32_t(words.size());
+        // The scale times the gain, as the reader takes it: what the word 1 reads as.
+        auto scaled = [&](float gain) {
+            const uint8_t one[3] = {uint8_t(msb ? 0 : 1), 0, uint8_t(msb ? 1 : 0)};
+            float k = 0;
+            (gConverter.*mono)(one, &k, 1, gain);
+            return k;
+        };
+        const float k = scaled(0.8f), kl = k, kr = scaled(1.25f);
+        auto value = [&](size_t i) { return float(int32_t(words[i] << 8) >> 8); };
+        std::vector<float> out(size_t(n), -9.0f);
+        (gConverter.*mono)(bytes.data(), out.data(), n, 0.8f);
+        int32_t wrong = 0;
+        for (size_t i = 0; i < size_t(n); ++i)
+            if (out[i] != value(i) * k && ++wrong <= 5)
+                ADD_FAILURE() << "mono sample " << i << " word " << std::hex << words[i];
+        const int32_t frames = n / 2;
+        std::vector<float> left(size_t(frames), -9.0f), right(size_t(frames), -9.0f);
+        (gConverter.*stereo)(bytes.data(), left.data(), right.data(), frames, 0.8f, 1.25f);
+        for (size_t i = 0; i < size_t(frames); ++i)
+            if ((left[i] != value(2 * i) * kl || right[i] != value(2 * i + 1) * kr) && ++wrong <= 5)
+                ADD_FAILURE() << "stereo frame " << i;
+    }
+}
+
 TEST(IntFloatConverter, ReadersScaleByTheFormatsDefinitions)
 {
     float out = 0;
