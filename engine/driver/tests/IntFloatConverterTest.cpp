@@ -335,6 +335,38 @@ TEST(IntFloatConverter, TwentyFourBitReadersReadEveryWordOfALongBlockAsItsOwnVal
     }
 }
 
+// 8-bit stereo readers: every pair of bytes as a frame, each side as a single sample reads.
+TEST(IntFloatConverter, EightBitStereoReadersReadEveryPairOfBytesAsTwoSingleSamples)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t a = 0; a < 256; ++a)
+        for (int32_t b = 0; b < 256; ++b)
+            bytes.insert(bytes.end(), {uint8_t(a), uint8_t(b)});
+    bytes.insert(bytes.end(), {0x80, 0x7F}); // an odd frame count: the last frame alone
+    const auto frames = int32_t(bytes.size() / 2);
+    struct Reader {
+        const char* what;
+        void (IntFloatConverter::*mono)(LUMETRA_READ_ARGS);
+        void (IntFloatConverter::*stereo)(LUMETRA_READST_ARGS);
+    } readers[] = {
+        {"S8", &IntFloatConverter::readS8, &IntFloatConverter::readS8Stereo},
+        {"U8", &IntFloatConverter::readU8, &IntFloatConverter::readU8Stereo},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        (gConverter.*r.stereo)(bytes.data(), left.data(), right.data(), frames, 0.7f, 1.3f);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < frames; ++i) {
+            float l = 0, rr = 0;
+            (gConverter.*r.mono)(&bytes[size_t(2 * i)], &l, 1, 0.7f);
+            (gConverter.*r.mono)(&bytes[size_t(2 * i + 1)], &rr, 1, 1.3f);
+            if ((left[size_t(i)] != l || right[size_t(i)] != rr) && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << i;
+        }
+    }
+}
+
 TEST(IntFloatConverter, ReadersScaleByTheFormatsDefinitions)
 {
     float out = 0;
