@@ -164,6 +164,22 @@ void collectErrors()
 
 ChannelPool* pool() { return state().running ? channelPool() : nullptr; }
 
+// The driver's inputs are opened only while a channel is armed, monitors or meters its input.
+bool inputsNeeded()
+{
+    const CallState& s = state();
+    for (int32_t k = 0; k < kMaxChannels; ++k)
+        if (s.armed[k] || s.meteredChannels[k])
+            return true;
+    if (const ChannelPool* p = pool())
+        for (int32_t k = 0; k < p->channelCount(); ++k)
+            if (p->monitorState(k) & kInputMonitor)
+                return true;
+    return false;
+}
+
+bool applyInputNeed() { return bsioHost().setInputsWanted(inputsNeeded()); }
+
 PlaybackChannel* channelAt(int32_t channel)
 {
     ChannelPool* p = pool();
@@ -327,6 +343,8 @@ int32_t engineOpen(uint8_t* record)
     if (record)
         s.driverWord = settings.driverWord;
     s.position = &s.own;
+    // Before the driver loads: a device that only plays is never opened for capture.
+    bsioHost().setInputsWanted(inputsNeeded());
     if (!bsioHost().loaded() && !loadSomeDriver()) {
         engineErrorFlags().clear();
         s.savedErrors = kEngineErrorNoDriver;
@@ -695,8 +713,17 @@ int32_t engineSetRecordFile(const char* path, int64_t startOffset, int32_t chann
 
 int32_t engineSetChannelRecordArmed(int32_t flag, int32_t channel)
 {
-    if (channel >= 0 && channel < kMaxChannels)
-        state().armed[channel] = (flag & 0xffff) != 0;
+    if (channel < 0 || channel >= kMaxChannels)
+        return 1;
+    const bool on = (flag & 0xffff) != 0;
+    bool& armed = state().armed[channel];
+    const bool was = armed;
+    armed = on;
+    if (state().running && !applyInputNeed() && on) {
+        // The device would not open its inputs: the channel stays as it was.
+        armed = was;
+        return 0;
+    }
     return 1;
 }
 
@@ -722,6 +749,8 @@ uint32_t engineSetRecording(int32_t flag, uint32_t mask)
     int32_t position = 0;
     p->setRecording(on, set, &position);
     s.position->words[4].store(int32_t(hostCounter()), std::memory_order_relaxed);
+    if (!on)
+        applyInputNeed();
     return toMask32(set);
 }
 
@@ -768,6 +797,13 @@ int32_t engineSetChannelMonitor(int32_t flag, int32_t channel)
         if (PlaybackChannel* slave = p->channel(channel + 1))
             ok = slave->setMonitor(false) != 0 && ok;
     p->release();
+    if (!applyInputNeed() && on) {
+        // No inputs to hear: the monitor goes off again.
+        p->hold();
+        c->setMonitor(false);
+        p->release();
+        return 0;
+    }
     return ok ? 1 : 0;
 }
 
@@ -776,6 +812,8 @@ void engineSetInputMetering(int32_t channel, int32_t flag)
     if (channel < 0 || channel >= kMaxChannels)
         return;
     state().meteredChannels[channel] = (flag & 0xffff) != 0;
+    if (state().running)
+        applyInputNeed();
     if (InputMonitor* monitor = state().running ? inputMonitor() : nullptr)
         monitor->setInputMetering(channel, (flag & 0xffff) != 0);
 }
@@ -1052,6 +1090,8 @@ void engineSetRecordingMask(int32_t flag, uint32_t* masks, int32_t words)
     }
     p->setRecording(on, set, nullptr);
     s.position->words[4].store(int32_t(hostCounter()), std::memory_order_relaxed);
+    if (!on)
+        applyInputNeed();
     for (int32_t w = 0; w < words; ++w) {
         uint32_t word = 0;
         for (int32_t b = 0; b < 32 && w * 32 + b < kMaxChannels; ++b)

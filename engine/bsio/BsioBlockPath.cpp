@@ -232,6 +232,8 @@ void BsioHost::clearOutputs()
 
 void BsioHost::copyInputs()
 {
+    if (!inputsOpen())
+        return;
     const uint32_t h = currentHalf_;
     for (int32_t i = 0; i < activeInputs_; ++i) {
         BsioChannelRecord& r = inputs_[i];

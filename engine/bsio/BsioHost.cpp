@@ -307,7 +307,9 @@ bool BsioHost::start()
     nextRateCheck_ = 0;
     samplesSinceStart_.store(0, std::memory_order_release);
     firstBlock_.store(true, std::memory_order_relaxed);
-    resyncPending_ = false;
+    // After a reopen the device counts afresh while the song goes on.
+    resyncPending_ = resyncAtStart_;
+    resyncAtStart_ = false;
     clearOutputs();
 
     started_.store(true, std::memory_order_release);
@@ -377,12 +379,21 @@ void BsioHost::resetChannelMonitors()
 bool BsioHost::createBuffers()
 {
     switchMonitorsOff();
-    freeInputCopies();
     resetChannelMonitors();
+    return makeDriverBuffers();
+}
+
+// The driver's buffers for the active outputs, and for the active inputs while they are
+// wanted; each channel's input and direct-monitor choice stays as it is.
+bool BsioHost::makeDriverBuffers()
+{
+    freeInputCopies();
+    const int32_t openInputs = inputsWanted_ ? activeInputs_ : 0;
+    inputsOpen_.store(false, std::memory_order_relaxed);
 
     BsioBufferInfo infos[2 * kBsioMaxChannels];
     int32_t n = 0;
-    for (int32_t i = 0; i < activeInputs_; ++i)
+    for (int32_t i = 0; i < openInputs; ++i)
         infos[n++] = BsioBufferInfo{1, inputs_[i].channel, {nullptr, nullptr}};
     freeOutputBuffers();
     for (int32_t i = 0; i < activeOutputs_; ++i)
@@ -400,8 +411,8 @@ bool BsioHost::createBuffers()
 
     const size_t wordsBytes = size_t(blockFrames_) * 4;
     for (int32_t k = 0; k < n; ++k) {
-        const bool isInput = k < activeInputs_;
-        BsioChannelRecord& r = isInput ? inputs_[k] : outputs_[k - activeInputs_];
+        const bool isInput = k < openInputs;
+        BsioChannelRecord& r = isInput ? inputs_[k] : outputs_[k - openInputs];
         r.driverBuffers[0] = infos[k].buffers[0];
         r.driverBuffers[1] = infos[k].buffers[1];
         BsioChannelInfo info;
@@ -427,8 +438,54 @@ bool BsioHost::createBuffers()
     for (int32_t i = 0; i + 1 < activeOutputs_; i += 2)
         if (!sameOutputLayout(i))
             engineErrorFlags().raise(kEngineErrorOutputLayout);
+    inputsOpen_.store(openInputs > 0, std::memory_order_relaxed);
     readLatencies();
     rebuildDirectMonitors();
+    return true;
+}
+
+bool BsioHost::setInputsWanted(bool wanted)
+{
+    if (wanted == inputsWanted_)
+        return true;
+    inputsWanted_ = wanted;
+    if (!loaded_ || (activeInputs_ == 0 && !inputsOpen()))
+        return true;
+    const bool wasStarted = started();
+    if (reopenBuffers(wasStarted))
+        return true;
+    // The device refused its inputs: back to what ran before, and the caller says so.
+    inputsWanted_ = !wanted;
+    const bool back = loaded_ ? reopenBuffers(wasStarted) : init() && (!wasStarted || start());
+    if (!back)
+        engineErrorFlags().raise(kEngineErrorDriver);
+    return false;
+}
+
+// The buffers made again for the wanted inputs without stopping the channels: the driver
+// stops and starts around it, and a transport that plays takes up the device's new count.
+bool BsioHost::reopenBuffers(bool restart)
+{
+    stop();
+    switchMonitorsOff();
+    callDriver(driver_ ? driver_->disposeBuffers : nullptr);
+    for (BsioChannelRecord& r : inputs_)
+        r.driverBuffers[0] = r.driverBuffers[1] = nullptr;
+    for (BsioChannelRecord& r : outputs_)
+        r.driverBuffers[0] = r.driverBuffers[1] = nullptr;
+    freeOutputBuffers();
+    if (!makeDriverBuffers())
+        return false;
+    if (busEngine_)
+        busEngine_->rebuildBuffers();
+    if (!restart)
+        return true;
+    resyncAtStart_ = channelPool_ && channelPool_->running();
+    const bool wasOn = busEngine_ && busEngine_->isOn();
+    if (!start())
+        return false;
+    if (busEngine_ && !wasOn)
+        busEngine_->setOn(false);
     return true;
 }
 
@@ -448,6 +505,7 @@ void BsioHost::disposeBuffers()
     callDriver(driver_ ? driver_->disposeBuffers : nullptr);
     activeInputs_ = 0;
     activeOutputs_ = 0;
+    inputsOpen_.store(false, std::memory_order_relaxed);
     for (BsioChannelRecord& r : inputs_)
         r.driverBuffers[0] = r.driverBuffers[1] = nullptr;
     for (BsioChannelRecord& r : outputs_)
@@ -644,7 +702,7 @@ uint8_t* BsioHost::inputBuffer(int32_t playbackChannel)
 
 uint8_t* BsioHost::inputBufferByIndex(int32_t input)
 {
-    if (input < 0 || input >= activeInputs_)
+    if (input < 0 || input >= activeInputs_ || !inputsOpen())
         return nullptr;
     const int32_t formatBytes = engineFormatBytes(engineSampleFormat_);
     if (formatBytes == 0)

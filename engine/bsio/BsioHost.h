@@ -91,6 +91,14 @@ public:
     void setBufferCopyMode(bool flag);
     bool setSampleFormat(int32_t code);
     bool setActiveChannels(const int32_t* channels, int32_t inputCount, int32_t outputCount);
+    // The active inputs reach the driver only while the engine wants them (a channel records,
+    // is armed, monitors or meters its input): a playback-only device is never opened for
+    // capture. A change while the driver runs stops it for the moment its buffers are made
+    // again; the channels play on. False when the inputs could not be opened: the host then
+    // runs without them, as before the call.
+    bool setInputsWanted(bool wanted);
+    bool inputsWanted() const { return inputsWanted_; }
+    bool inputsOpen() const { return inputsOpen_.load(std::memory_order_relaxed); }
     bool getChannelName(int32_t output, int32_t channel, char* name, bool* active);
     void getErrorMessage(char* buffer) const; // 124 bytes
     // The driver's future call; ASE_NotPresent without a driver or without the entry.
@@ -205,6 +213,8 @@ public:
 
 private:
     bool callDriver(BsioError (*entry)(void*)) const;
+    bool makeDriverBuffers();
+    bool reopenBuffers(bool restart);
     bool sameOutputLayout(int32_t output) const;
     void publishBlockTime(double time, double position);
     void readBlockTime(double* time, double* position) const;
@@ -274,7 +284,10 @@ private:
     int32_t driverInputs_ = 0;
     int32_t driverOutputs_ = 0;
     int32_t activeOutputs_ = 0;
-    int32_t activeInputs_ = 0;
+    int32_t activeInputs_ = 0; // the chosen inputs, handed to the driver only while wanted
+    bool inputsWanted_ = false;
+    std::atomic<bool> inputsOpen_{false};
+    bool resyncAtStart_ = false; // a reopen while channels play: the first block resyncs
     BsioChannelRecord outputs_[kBsioMaxChannels];
     BsioChannelRecord inputs_[kBsioMaxChannels];
     bool directMonitoring_ = false;

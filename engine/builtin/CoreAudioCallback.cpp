@@ -192,7 +192,10 @@ Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const Buffer
                                     void* clientData) {
     RealTimeSection realTime;
     auto* device = static_cast<CADevice*>(clientData);
-    if (!device || !device->running() || !input || !output) return kNoError;
+    // A side the device does not run (capture not asked for) comes without a list, or with
+    // one that holds no channels: inputs are read only while the engine asked for some.
+    if (!device || !device->running() || (!input && !output)) return kNoError;
+    if (device->activeInputs() == 0) input = nullptr;
     auto* driver = static_cast<CoreAudioDriver*>(device->driver());
     CAHalfRecord& half = device->half(driver->currentHalf());
     if (inputTime) half.inputTime = *inputTime;
@@ -203,8 +206,9 @@ Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const Buffer
 
     const bool last = device == driver->lastDevice();
     if (driver->directMode()) {
-        if (!driver->transferInput(*device, input, half)) driver->requestReset();
+        if (input && !driver->transferInput(*device, input, half)) driver->requestReset();
         if (last) driver->handOffBlock(*device, half);
+        if (!output) return kNoError;
         if (driver->skip_.load(std::memory_order_acquire) >= 1)
             driver->silenceOutput(*device, output);
         else if (!driver->transferOutput(*device, output, half))
@@ -214,12 +218,12 @@ Status CoreAudioDriver::ioProcedure(DeviceID, const TimeStamp* now, const Buffer
     // With two blocks waiting, the thread is still working on this half: leave its samples
     // alone and play silence; the hand-off reports the overload.
     if (driver->queued() >= 2) {
-        driver->silenceOutput(*device, output);
+        if (output) driver->silenceOutput(*device, output);
     } else {
-        if (!driver->transferInput(*device, input, half)) driver->requestReset();
-        if (driver->skip_.load(std::memory_order_acquire) >= 1)
+        if (input && !driver->transferInput(*device, input, half)) driver->requestReset();
+        if (output && driver->skip_.load(std::memory_order_acquire) >= 1)
             driver->silenceOutput(*device, output);
-        else if (!driver->transferOutput(*device, output, half))
+        else if (output && !driver->transferOutput(*device, output, half))
             driver->requestReset();
     }
     if (last) driver->handOffBlock(*device, half);

@@ -1,5 +1,6 @@
 #include "engine/driver/IntFloatConverter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -45,11 +46,25 @@ inline void store16(uint8_t* p, uint16_t v, bool msb)
 
 // Rounds half away from zero; exact for every float within the int32 range, since
 // x - trunc(x) is exact. Written with selects so that loops over it vectorise.
+//
+// The integer stores clamp in float first (a select per bound, the value itself otherwise)
+// and convert once: a loop whose every step is a select or a conversion vectorises, where
+// choosing between an integer bound and a converted value kept a branch in it. A NaN
+// converts to the processor's integer indefinite (0x80000000) as it did before.
 inline int32_t roundHalfAway(float x)
 {
     const int32_t whole = int32_t(x);
     const float fraction = x - float(whole);
     return whole + int32_t(fraction >= 0.5f) - int32_t(fraction <= -0.5f);
+}
+
+// The same for |x| below 2^31 - 128, in fewer steps: the largest float below one half,
+// added to |x|, carries exactly the halves and above into the next whole number (checked
+// for every float in that range), and truncation keeps the sign's side.
+inline int32_t roundHalfAwayBelow31(float x)
+{
+    const float belowHalf = std::bit_cast<float>(0x3EFFFFFFu);
+    return int32_t(std::copysign(std::fabs(x) + belowHalf, x));
 }
 
 // |x| as ordered bits, NaN as 0: a running maximum over these vectorises where a float
@@ -70,8 +85,9 @@ struct S8 {
     static float full(int32_t) { return 128.0f; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const int32_t v = int32_t(x < -256.0f ? -256.0f : x > 256.0f ? 256.0f : x);
-        p[0] = uint8_t(x >= 128.0f ? 127 : x < -128.0f ? -128 : v);
+        float y = x < -128.0f ? -128.0f : x;
+        y = y >= 128.0f ? 127.0f : y;
+        p[0] = uint8_t(int32_t(y));
     }
     static float peak(float running, int32_t) { return running * kScale8; }
 };
@@ -79,9 +95,10 @@ struct U8 : S8 {
     static float value(const uint8_t* p, int32_t) { return float(int32_t(p[0]) - 128); }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const float y = x + 128.0f;
-        const int32_t v = int32_t(y < -1.0f ? -1.0f : y > 512.0f ? 512.0f : y);
-        p[0] = uint8_t(y >= 256.0f ? 255 : y < 0.0f ? 0 : v);
+        float y = x + 128.0f;
+        y = y < 0.0f ? 0.0f : y;
+        y = y >= 256.0f ? 255.0f : y;
+        p[0] = uint8_t(int32_t(y));
     }
 };
 template <bool Msb>
@@ -95,9 +112,9 @@ struct S16 {
     static float full(int32_t) { return 32767.0f; }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const int32_t r = roundHalfAway(x < -40000.0f ? -40000.0f : x > 40000.0f ? 40000.0f : x);
-        const int32_t v = x >= 32767.0f ? 32767 : x < -32767.0f ? -32768 : r;
-        store16(p, uint16_t(v), Msb);
+        float y = x < -32767.0f ? -32768.0f : x;
+        y = y >= 32767.0f ? 32767.0f : y;
+        store16(p, uint16_t(roundHalfAwayBelow31(y)), Msb);
     }
     static float peak(float running, int32_t) { return running * kScale16; }
 };
@@ -111,14 +128,47 @@ struct S24 {
                                : (uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8);
         return float(int32_t(u) >> 8);
     }
+    // Four samples read as three whole words (the stored bytes in order, low byte first):
+    // word loads vectorise where a loop of byte loads does not.
+    static void loadRun(const uint8_t* p, int32_t* words)
+    {
+        const uint32_t w0 = load32(p, false), w1 = load32(p + 4, false), w2 = load32(p + 8, false);
+        const uint32_t u[4] = {w0 & 0xFFFFFFu, (w0 >> 24 | w1 << 8) & 0xFFFFFFu, (w1 >> 16 | w2 << 16) & 0xFFFFFFu,
+                               w2 >> 8};
+        for (int32_t k = 0; k < 4; ++k)
+            words[k] = (Msb ? int32_t(__builtin_bswap32(u[k])) : int32_t(u[k] << 8)) >> 8;
+    }
     static float full(int32_t) { return kFull24; }
+    // The sample's three bytes in storage order, as the low bytes of a little-endian word.
+    static uint32_t packed(float x)
+    {
+        float y = x < -kFull24 ? -2147483648.0f : x;
+        y = y >= kFull24 ? kFull24 : y;
+        const uint32_t v = uint32_t(roundHalfAway(y));
+        return Msb ? (__builtin_bswap32(v) & 0xFFFFFFu) : v >> 8;
+    }
     static void store(uint8_t* p, float x, int32_t, bool)
     {
-        const uint32_t r = uint32_t(roundHalfAway(x < -kFull24 ? -kFull24 : x > kFull24 ? kFull24 : x));
-        const uint32_t v = x >= kFull24 ? 0x7FFFFF00u : x < -kFull24 ? 0x80000000u : r;
-        p[Msb ? 0 : 2] = uint8_t(v >> 24);
-        p[1] = uint8_t(v >> 16);
-        p[Msb ? 2 : 0] = uint8_t(v >> 8);
+        const uint32_t u = packed(x);
+        p[0] = uint8_t(u);
+        p[1] = uint8_t(u >> 8);
+        p[2] = uint8_t(u >> 16);
+    }
+    // Four samples make three whole words: stored so, byte stores a loop would make one at
+    // a time become word stores that vectorise. Measured, that pays for interleaved pairs
+    // and for the swapped byte order; single little-endian samples vectorise as they are.
+    static constexpr bool kRunsMono = Msb;
+    static void storeRun(uint8_t* p, const float* x, int32_t n)
+    {
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const uint32_t u0 = packed(x[i]), u1 = packed(x[i + 1]), u2 = packed(x[i + 2]), u3 = packed(x[i + 3]);
+            store32(p + 3 * i, u0 | u1 << 24, false);
+            store32(p + 3 * i + 4, u1 >> 8 | u2 << 16, false);
+            store32(p + 3 * i + 8, u2 >> 16 | u3 << 8, false);
+        }
+        for (; i < n; ++i)
+            store(p + 3 * i, x[i], 0, true);
     }
     static float peak(float running, int32_t) { return running * kScale24 * (1.0f / 256.0f); }
 };
@@ -133,16 +183,15 @@ struct S32 {
     static float full(int32_t s) { return float((int64_t(1) << (31 - s)) - 1); }
     static void store(uint8_t* p, float x, int32_t s, bool)
     {
-        const double xd = x;
-        const double top = full(s);
-        int32_t v;
-        if (xd >= top)
-            v = int32_t(0x7FFFFFFFu >> s);
-        else if (xd < -top)
-            v = int32_t(0x80000000u) >> s;
-        else
-            v = int32_t(std::llround(xd));
-        store32(p, uint32_t(v), Msb);
+        // The bounds are not all floats (2^31 - 1): the masks choose them in integers. A NaN
+        // stores 0.
+        const float top = full(s);
+        const int32_t high = int32_t(0x7FFFFFFFu >> s), low = int32_t(0x80000000u) >> s;
+        float y = x < -top ? 0.0f : x;
+        y = y >= top ? 0.0f : y;
+        const int32_t r = roundHalfAway(y);
+        const int32_t above = -int32_t(x >= top), below = -int32_t(x < -top), number = -int32_t(x == x);
+        store32(p, uint32_t(((r & ~(above | below)) | (high & above) | (low & below)) & number), Msb);
     }
     static float peak(float running, int32_t s) { return running / full(s); }
 };
@@ -181,6 +230,24 @@ constexpr bool isFloat()
     return requires { F::kFloat; };
 }
 
+// Formats that store a chunk of samples at once (see S24::storeRun), in stereo and, where
+// it pays, in mono blocks too.
+template <class F, bool Stereo>
+constexpr bool storesRuns()
+{
+    if constexpr (requires(uint8_t* p, const float* x) { F::storeRun(p, x, 0); })
+        return Stereo || F::kRunsMono;
+    return false;
+}
+
+// Formats that read four samples at a time (see S24::loadRun): measured, that pays for
+// interleaved pairs; single samples vectorise as they are.
+template <class F>
+constexpr bool loadsRuns()
+{
+    return requires(const uint8_t* p, int32_t* words) { F::loadRun(p, words); };
+}
+
 template <class F>
 LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination, int32_t n, float gain, int32_t shift)
 {
@@ -211,7 +278,17 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     }
     const float scale = F::scale(shift);
     const float kl = scale * gainLeft, kr = scale * gainRight;
-    for (int32_t i = 0; i < n; ++i) {
+    int32_t i = 0;
+    if constexpr (loadsRuns<F>())
+        for (; i + 2 <= n; i += 2) {
+            int32_t w[4];
+            F::loadRun(source + i * 2 * F::kBytes, w);
+            left[i] = float(w[0]) * kl;
+            right[i] = float(w[1]) * kr;
+            left[i + 1] = float(w[2]) * kl;
+            right[i + 1] = float(w[3]) * kr;
+        }
+    for (; i < n; ++i) {
         left[i] = F::value(source + i * 2 * F::kBytes, shift) * kl;
         right[i] = F::value(source + (i * 2 + 1) * F::kBytes, shift) * kr;
     }
@@ -248,7 +325,22 @@ LUMETRA_CONVERTER_CLONES float writeMono(float* __restrict source, uint8_t* __re
     const float full = F::full(shift);
     Ramp ramp(full, gain, step, n);
     uint32_t running = magnitudeBits(peak * full);
-    if (step == 0.0f) {
+    if constexpr (storesRuns<F, false>()) {
+        float gains[kRampChunk], x[kRampChunk];
+        const float k = ramp.gain + ramp.step;
+        for (int32_t base = 0; base < n; base += kRampChunk) {
+            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+            if (step != 0.0f)
+                rampGains(ramp, gains, m);
+            else
+                std::fill(gains, gains + m, k);
+            for (int32_t i = 0; i < m; ++i) {
+                x[i] = source[base + i] * gains[i];
+                running = maxBits(running, magnitudeBits(x[i]));
+            }
+            F::storeRun(destination + base * F::kBytes, x, m);
+        }
+    } else if (step == 0.0f) {
         // A steady gain: every frame uses S × G, the same value the ramp would add up to.
         const float k = ramp.gain + ramp.step;
         for (int32_t i = 0; i < n; ++i) {
@@ -282,6 +374,49 @@ LUMETRA_CONVERTER_CLONES float mixFrames(float* __restrict left, float* __restri
     const float full = F::full(shift);
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
     uint32_t running = magnitudeBits(peak * full);
+    if constexpr (storesRuns<F, false>()) {
+        const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        float gainsL[kRampChunk], gainsR[kRampChunk], x[kRampChunk];
+        for (int32_t base = 0; base < n; base += kRampChunk) {
+            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+            if (!steady) {
+                rampGains(l, gainsL, m);
+                rampGains(r, gainsR, m);
+            } else {
+                std::fill(gainsL, gainsL + m, kl);
+                std::fill(gainsR, gainsR + m, kr);
+            }
+            for (int32_t i = 0; i < m; ++i) {
+                x[i] = left[base + i] * gainsL[i] + right[base + i] * gainsR[i];
+                running = maxBits(running, magnitudeBits(x[i]));
+            }
+            F::storeRun(destinationA + base * F::kBytes, x, m);
+            if constexpr (Both)
+                F::storeRun(destinationB + base * F::kBytes, x, m);
+        }
+        if (clear) {
+            clearSource(left, n);
+            clearSource(right, n);
+        }
+        return F::peak(std::bit_cast<float>(running), shift);
+    }
+    if (stepLeft == 0.0f && stepRight == 0.0f) {
+        // Steady gains: the ramp's sums never move from their first value.
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        for (int32_t k = 0; k < n; ++k) {
+            const float x = left[k] * kl + right[k] * kr;
+            running = maxBits(running, magnitudeBits(x));
+            F::store(destinationA + k * F::kBytes, x, shift, Clip);
+            if constexpr (Both)
+                F::store(destinationB + k * F::kBytes, x, shift, Clip);
+        }
+        if (clear) {
+            clearSource(left, n);
+            clearSource(right, n);
+        }
+        return F::peak(std::bit_cast<float>(running), shift);
+    }
     float gainsL[kRampChunk], gainsR[kRampChunk];
     for (int32_t base = 0; base < n; base += kRampChunk) {
         const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
@@ -311,14 +446,50 @@ LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* de
     Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
     uint32_t runningL = magnitudeBits(peakLeft ? *peakLeft * full : 0.0f);
     uint32_t runningR = magnitudeBits(peakRight ? *peakRight * full : 0.0f);
-    for (int32_t i = 0; i < n; ++i) {
-        l.gain += l.step;
-        r.gain += r.step;
-        const float xl = left[i] * l.gain, xr = right[i] * r.gain;
+    auto frame = [&](int32_t i, float gl, float gr) {
+        const float xl = left[i] * gl, xr = right[i] * gr;
         runningL = maxBits(runningL, magnitudeBits(xl));
         runningR = maxBits(runningR, magnitudeBits(xr));
         F::store(destination + (i * 2) * F::kBytes, xl, 0, Clip);
         F::store(destination + (i * 2 + 1) * F::kBytes, xr, 0, Clip);
+    };
+    if constexpr (storesRuns<F, true>()) {
+        // Frames interleaved into a chunk of samples, then stored as one run.
+        constexpr int32_t kFrames = kRampChunk / 2;
+        const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        float gainsL[kFrames], gainsR[kFrames], x[kRampChunk];
+        for (int32_t base = 0; base < n; base += kFrames) {
+            const int32_t m = n - base < kFrames ? n - base : kFrames;
+            if (!steady) {
+                rampGains(l, gainsL, m);
+                rampGains(r, gainsR, m);
+            } else {
+                std::fill(gainsL, gainsL + m, kl);
+                std::fill(gainsR, gainsR + m, kr);
+            }
+            for (int32_t i = 0; i < m; ++i) {
+                x[2 * i] = left[base + i] * gainsL[i];
+                x[2 * i + 1] = right[base + i] * gainsR[i];
+                runningL = maxBits(runningL, magnitudeBits(x[2 * i]));
+                runningR = maxBits(runningR, magnitudeBits(x[2 * i + 1]));
+            }
+            F::storeRun(destination + 2 * base * F::kBytes, x, 2 * m);
+        }
+    } else if (stepLeft == 0.0f && stepRight == 0.0f) {
+        // Steady gains: the ramp's sums never move from their first value.
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        for (int32_t i = 0; i < n; ++i)
+            frame(i, kl, kr);
+    } else {
+        float gainsL[kRampChunk], gainsR[kRampChunk];
+        for (int32_t base = 0; base < n; base += kRampChunk) {
+            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+            rampGains(l, gainsL, m);
+            rampGains(r, gainsR, m);
+            for (int32_t i = 0; i < m; ++i)
+                frame(base + i, gainsL[i], gainsR[i]);
+        }
     }
     if (peakLeft)
         *peakLeft = F::peak(std::bit_cast<float>(runningL), 0);

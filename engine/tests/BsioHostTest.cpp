@@ -305,6 +305,73 @@ TEST_F(BsioTest, ActiveChannelSelection)
     EXPECT_EQ(host().outputChannel(1), 1);
 }
 
+TEST_F(BsioTest, InputsReachTheDriverOnlyWhileWanted)
+{
+    one.config().inputs = 4;
+    host().setInputsWanted(false);
+    openOne(true);
+    // Chosen, but not handed to the driver: a playback-only device opens no capture.
+    EXPECT_EQ(host().activeInputs(), 2);
+    EXPECT_FALSE(host().inputsOpen());
+    EXPECT_EQ(one.buffer(true, 0, 0), nullptr);
+    ASSERT_NE(one.buffer(false, 1, 0), nullptr);
+    EXPECT_EQ(host().inputBufferByIndex(0), nullptr);
+    one.runBlocks(2);
+
+    // A channel's input choice survives the inputs coming and going.
+    ASSERT_TRUE(host().setChannelInput(5, 0));
+    FakeChannelPool pool;
+    pool.isRunning = true;
+    host().setChannelPool(&pool);
+    one.resetCalls();
+    ASSERT_TRUE(host().setInputsWanted(true));
+    EXPECT_TRUE(host().inputsOpen());
+    EXPECT_TRUE(host().started()) << "a running driver runs on";
+    EXPECT_EQ(one.calls(FakeBsioCall::Stop), 1);
+    EXPECT_EQ(one.calls(FakeBsioCall::Start), 1);
+    EXPECT_EQ(pool.stops, 0) << "the channels play on";
+    EXPECT_EQ(host().channelInput(5), 0);
+    EXPECT_EQ(host().channelInput(4), 0);
+    EXPECT_EQ(host().channelInput(3), 1);
+    ASSERT_NE(one.buffer(true, 1, 0), nullptr);
+    EXPECT_EQ(one.buffer(true, 2, 0), nullptr) << "only the chosen inputs";
+    one.runBlocks(1, [](FakeBsioDriver& d, int32_t half, int64_t) {
+        auto* in = d.buffer(true, 0, half);
+        for (int32_t n = 0; n < 4 * d.blockSize(); ++n)
+            in[n] = 0;
+        in[0] = 0x3f; // 0.5, most significant byte first
+    });
+    ASSERT_NE(host().inputBuffer(5), nullptr);
+
+    // The same wish again changes nothing; giving them up closes them.
+    one.resetCalls();
+    EXPECT_TRUE(host().setInputsWanted(true));
+    EXPECT_EQ(one.calls(FakeBsioCall::CreateBuffers), 0);
+    EXPECT_TRUE(host().setInputsWanted(false));
+    EXPECT_FALSE(host().inputsOpen());
+    EXPECT_EQ(one.buffer(true, 0, 0), nullptr);
+    EXPECT_EQ(host().inputBuffer(5), nullptr);
+    EXPECT_EQ(host().channelInput(5), 0);
+    EXPECT_TRUE(host().started());
+
+    // A device that refuses to start with its inputs runs on without them.
+    one.failCall(FakeBsioCall::Start, 1);
+    engineErrorFlags().clear();
+    EXPECT_FALSE(host().setInputsWanted(true));
+    EXPECT_FALSE(host().inputsWanted());
+    EXPECT_FALSE(host().inputsOpen());
+    EXPECT_TRUE(host().started());
+    ASSERT_NE(one.buffer(false, 0, 0), nullptr);
+    EXPECT_EQ(pool.stops, 0);
+
+    // A stopped driver stays stopped; a device without inputs has nothing to open.
+    host().stop();
+    ASSERT_TRUE(host().setInputsWanted(true));
+    EXPECT_TRUE(host().inputsOpen());
+    EXPECT_FALSE(host().started());
+    host().setChannelPool(nullptr);
+}
+
 TEST_F(BsioTest, AllocationFailureFailsInitialisation)
 {
     engineFailAllocationsAfter(1);

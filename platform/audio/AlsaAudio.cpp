@@ -580,6 +580,13 @@ bool AlsaAudio::isRunning(DeviceID device) {
     return d && d->thread != nullptr;
 }
 
+bool AlsaAudio::isCapturing(DeviceID device) {
+    std::lock_guard lock(mutex_);
+    Device* d = findDevice(device);
+    // The I/O thread may reopen the PCMs: what it opens follows the side's enabled flag.
+    return d && d->thread != nullptr && d->input.present && d->input.enabled;
+}
+
 std::string AlsaAudio::pcmName(DeviceID device) {
     std::lock_guard lock(mutex_);
     Device* d = findDevice(device);

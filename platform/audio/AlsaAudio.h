@@ -60,6 +60,8 @@ public:
     // Blocks (cycles) the I/O thread has completed since the device last started.
     uint64_t cycles(DeviceID device);
     bool isRunning(DeviceID device);
+    // Running with its capture side open (only when the client enabled the input stream).
+    bool isCapturing(DeviceID device);
     std::string pcmName(DeviceID device);
 
     // --- Backend ------------------------------------------------------------------------

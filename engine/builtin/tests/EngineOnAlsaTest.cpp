@@ -94,9 +94,9 @@ protected:
         std::ofstream(folder_ + "/asound.conf")
             << "pcm.null { type null }\n"
                "pcm.!default { type null }\n"
-               // Capture through a file PCM would write into the same WAV: it reads the null.
-               "pcm.wavout { type asym capture.pcm \"null\"\n"
-               "    playback.pcm { type file slave.pcm \"null\" file \"" << wav_ << "\" format \"wav\" } }\n";
+               // A plain file PCM: capture through it would write into the same WAV, so the
+               // engine must not open it for capture while nothing records or monitors.
+               "pcm.wavout { type file slave.pcm \"null\" file \"" << wav_ << "\" format \"wav\" }\n";
         setenv("ALSA_CONFIG_PATH", (folder_ + "/asound.conf").c_str(), 1);
         snd_config_update_free_global();
         resetBackends();
@@ -152,6 +152,7 @@ TEST_F(EngineOnAlsa, OpensTheFilePcmByNameRunsAndWritesTheWav) {
     EXPECT_STREQ(name, "wavout");
     EXPECT_TRUE(bsioHost().started());
     EXPECT_TRUE(alsa_->isRunning(device)) << "the refused 'vold' writes did not stop the driver";
+    EXPECT_FALSE(alsa_->isCapturing(device)) << "nothing records or monitors";
     // The physical format the driver chose is the one the WAV is written in.
     StreamID stream = 0;
     uint32_t size = sizeof stream;

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -267,6 +269,68 @@ TEST_P(EngineRealTimeGuard, LocatesStopsAndStartsDuringPlayLeaveEveryFileSlotFre
     while (files.countInState(kDiskFileFree) != files.slots() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_EQ(files.countInState(kDiskFileFree), files.slots());
+    engineRemoveBusClient(&countBlock, nullptr);
+    engineClose();
+}
+
+// The device is opened for capture only while a channel is armed, monitors or meters its
+// input; each change reopens the device while every channel streams on.
+TEST_P(EngineRealTimeGuard, ArmingMonitoringAndMeteringOpenTheInputsWhileTheChannelsPlayOn) {
+    if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
+    if (GetParam() == Device::jackDummy) setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
+    const int32_t opened = engineOpen(nullptr);
+    unsetenv("LUMETRA_AUDIO_DEVICE");
+    ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
+    ASSERT_TRUE(engineThreads().threadsRunning());
+    ASSERT_EQ(engineGetChannelCount(), kChannels);
+    ASSERT_GE(bsioHost().activeInputs(), 2) << "the device has inputs to open";
+    // What the device itself was asked for (the JACK backend's capture ports stay registered).
+    auto deviceCaptures = [&] {
+        if (GetParam() == Device::alsaNull) return alsa_->isCapturing(alsa_->devices().back());
+        if (GetParam() == Device::virtualClock) {
+            VirtualAudio& va = VirtualAudio::instance();
+            const std::vector<uint32_t> usage = va.streamUsage(va.devices().front(), true);
+            return std::any_of(usage.begin(), usage.end(), [](uint32_t on) { return on != 0; });
+        }
+        return bsioHost().inputsOpen();
+    };
+    EXPECT_FALSE(bsioHost().inputsOpen());
+    EXPECT_FALSE(deviceCaptures()) << "nothing records or monitors: the device only plays";
+
+    ASSERT_EQ(engineAddBusClient(&countBlock, nullptr), 1);
+    engineSetChannelFeeder(&feedFromDisk);
+    ASSERT_EQ(engineLocate(0), 1);
+    ASSERT_EQ(engineStart(), 0);
+    ASSERT_TRUE(waitBlocks(200));
+
+    struct Step {
+        const char* what;
+        std::function<int32_t()> call;
+        bool inputs;
+    };
+    const std::vector<Step> steps = {
+        {"arm channel 1", [] { return engineSetChannelRecordArmed(1, 1); }, true},
+        {"arm channel 5 too", [] { return engineSetChannelRecordArmed(1, 5); }, true},
+        {"disarm channel 1", [] { return engineSetChannelRecordArmed(0, 1); }, true},
+        {"disarm channel 5", [] { return engineSetChannelRecordArmed(0, 5); }, false},
+        {"monitor channel 2", [] { return engineSetChannelMonitor(1, 2); }, true},
+        {"monitor off", [] { return engineSetChannelMonitor(0, 2); }, false},
+        {"meter channel 3", [] { engineSetInputMetering(3, 1); return 1; }, true},
+        {"arm channel 3 while it meters", [] { return engineSetChannelRecordArmed(1, 3); }, true},
+        {"metering off", [] { engineSetInputMetering(3, 0); return 1; }, true},
+        {"recording stopped disarms", [] { engineSetRecording(0, 0); return 1; }, false},
+    };
+    for (const Step& step : steps) {
+        const int32_t before = engineGetPlayPosition();
+        ASSERT_EQ(step.call(), 1) << step.what;
+        EXPECT_EQ(bsioHost().inputsOpen(), step.inputs) << step.what;
+        EXPECT_EQ(deviceCaptures(), step.inputs) << step.what;
+        EXPECT_TRUE(bsioHost().started()) << step.what;
+        ASSERT_TRUE(waitBlocks(gBlocks.load() + 40)) << step.what;
+        EXPECT_TRUE(channelPool()->running()) << step.what << ": the transport plays on";
+        EXPECT_GT(engineGetPlayPosition(), before) << step.what << ": the channels stream on";
+    }
+    engineStop();
     engineRemoveBusClient(&countBlock, nullptr);
     engineClose();
 }

@@ -110,6 +110,7 @@ TEST_F(Recording, TwentyFourBitWordsAreWrittenInTheFileFormatsByteOrder)
         list.add(&one);
         list.add(&two);
         host().setDriver(&list.ops(), &list.list());
+        host().setInputsWanted(true);
     }
 }
 

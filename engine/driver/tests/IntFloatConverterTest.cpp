@@ -30,6 +30,8 @@ std::vector<uint8_t> writeOne(Op op, float value, int32_t bytes, int32_t shift =
 using Bytes = std::vector<uint8_t>;
 using WriteOp = float (IntFloatConverter::*)(LUMETRA_WRITE_ARGS);
 using Write32Op = float (IntFloatConverter::*)(LUMETRA_WRITE32_ARGS);
+using WriteStereoOp = void (IntFloatConverter::*)(LUMETRA_WRITEST_ARGS);
+using MixOp = float (IntFloatConverter::*)(LUMETRA_MIX_ARGS);
 
 TEST(IntFloatConverter, WritersStoreAndClipAsTheFormatsDefine)
 {
@@ -119,6 +121,156 @@ TEST(IntFloatConverter, LongBlocksStoreWhatSingleSamplesStore)
     }
 }
 
+// The integer formats' definitions, written plainly in double precision: clamp at the
+// format's bounds, then truncate (8-bit) or round half away from zero.
+struct IntegerFormat {
+    const char* what;
+    int32_t bytes;
+    bool msb;
+    float full;                   // what a source of 1.0 becomes
+    int32_t shift;                // 32-bit formats: the headroom shift
+    int64_t (*word)(double x, int32_t shift); // the stored integer, before its byte order
+};
+
+int64_t definedS8(double x, int32_t) { return x >= 128 ? 127 : x < -128 ? -128 : int64_t(std::trunc(x)); }
+int64_t definedU8(double x, int32_t)
+{
+    const double y = double(float(x) + 128.0f);
+    return y >= 256 ? 255 : y < 0 ? 0 : int64_t(std::trunc(y));
+}
+int64_t definedS16(double x, int32_t) { return x >= 32767 ? 32767 : x < -32767 ? -32768 : std::llround(x); }
+int64_t definedS24(double x, int32_t)
+{
+    const double top = 2147483392.0;
+    const int64_t v = x >= top ? 0x7FFFFF00 : x < -top ? -2147483648LL : std::llround(x);
+    return v >> 8;
+}
+int64_t definedS32(double x, int32_t shift)
+{
+    const double top = double(float((int64_t(1) << (31 - shift)) - 1));
+    return x >= top ? int64_t(0x7FFFFFFFu >> shift) : x < -top ? (int64_t(-2147483648LL) >> shift) : std::llround(x);
+}
+
+Bytes definedBytes(const IntegerFormat& f, double x)
+{
+    const uint64_t v = uint64_t(f.word(x, f.shift));
+    Bytes out(size_t(f.bytes));
+    for (int32_t k = 0; k < f.bytes; ++k)
+        out[size_t(f.msb ? f.bytes - 1 - k : k)] = uint8_t(v >> (8 * k));
+    return out;
+}
+
+// Values on both sides of every bound the integer formats clamp or round at, halves,
+// infinities, and a sweep over the whole range and beyond.
+std::vector<float> writerSources(float full)
+{
+    std::vector<float> x;
+    for (float bound : {128.0f, 32767.0f, 2147483392.0f, 8388607.0f, 2147483648.0f, full, 0.0f})
+        for (float sign : {1.0f, -1.0f}) {
+            float v = sign * bound;
+            for (int32_t k = 0; k < 12; ++k)
+                v = std::nextafter(v, -INFINITY);
+            for (int32_t k = 0; k < 24; ++k, v = std::nextafter(v, INFINITY))
+                x.push_back(v);
+            for (float d : {0.5f, 1.0f, 1.5f, 2.5f})
+                x.push_back(sign * bound - d);
+        }
+    for (float v = -3.5f; v <= 3.5f; v += 0.25f)
+        x.push_back(v);
+    x.insert(x.end(), {INFINITY, -INFINITY, -0.0f});
+    for (int32_t i = 0; i < 4000; ++i)
+        x.push_back(1.3f * full * std::sin(0.7137f * float(i)));
+    // As sources: the writer multiplies by the full scale again.
+    for (float& v : x)
+        v = v / full;
+    return x;
+}
+
+// The gains a ramp gives its n frames: summed frame by frame from G - n d, in full-scale
+// units, as the writers define it.
+std::vector<float> rampGainsOf(float full, float gain, float step, int32_t n)
+{
+    std::vector<float> gains(static_cast<size_t>(n));
+    float g = full * (gain - float(n) * step);
+    const float d = full * step;
+    for (float& x : gains)
+        x = g += d;
+    return gains;
+}
+
+// Every integer writer stores the definition's words for every value, in long blocks
+// (the vector bodies), steady and ramped, mono, stereo and mixed.
+TEST(IntFloatConverter, IntegerWritersStoreTheDefinitionsWords)
+{
+    struct Writer {
+        IntegerFormat format;
+        WriteOp mono;
+        Write32Op mono32;
+        WriteStereoOp stereo;
+        MixOp mix;
+    } writers[] = {
+        {{"S8", 1, false, 128.0f, 0, &definedS8}, &IntFloatConverter::writeS8, nullptr, &IntFloatConverter::writeS8Stereo, &IntFloatConverter::mixS8},
+        {{"U8", 1, false, 128.0f, 0, &definedU8}, &IntFloatConverter::writeU8, nullptr, &IntFloatConverter::writeU8Stereo, &IntFloatConverter::mixU8},
+        {{"S16 Msb", 2, true, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Msb, nullptr,
+         &IntFloatConverter::writeS16MsbStereo, &IntFloatConverter::mixS16Msb},
+        {{"S16 Lsb", 2, false, 32767.0f, 0, &definedS16}, &IntFloatConverter::writeS16Lsb, nullptr,
+         &IntFloatConverter::writeS16LsbStereo, &IntFloatConverter::mixS16Lsb},
+        {{"S24 Msb", 3, true, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Msb, nullptr,
+         &IntFloatConverter::writeS24MsbStereo, &IntFloatConverter::mixS24Msb},
+        {{"S24 Lsb", 3, false, 2147483392.0f, 0, &definedS24}, &IntFloatConverter::writeS24Lsb, nullptr,
+         &IntFloatConverter::writeS24LsbStereo, &IntFloatConverter::mixS24Lsb},
+        {{"S32 Msb", 4, true, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
+        {{"S32 Lsb shift 0", 4, false, 2147483648.0f, 0, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Lsb shift 1", 4, false, 1073741823.0f, 1, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Lsb shift 8", 4, false, 8388607.0f, 8, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+        {{"S32 Msb shift 16", 4, true, 32767.0f, 16, &definedS32}, nullptr, &IntFloatConverter::writeS32Msb, nullptr, nullptr},
+        {{"S32 Lsb shift 24", 4, false, 127.0f, 24, &definedS32}, nullptr, &IntFloatConverter::writeS32Lsb, nullptr, nullptr},
+    };
+    for (const Writer& w : writers)
+        for (const float step : {0.0f, 1.0f / 4096.0f}) {
+            const IntegerFormat& f = w.format;
+            SCOPED_TRACE(f.what);
+            SCOPED_TRACE(step == 0.0f ? "steady" : "ramp");
+            const std::vector<float> source = writerSources(f.full);
+            const auto n = int32_t(source.size());
+            const std::vector<float> gains = rampGainsOf(f.full, 1.0f, step, n);
+            std::vector<float> copy = source;
+            Bytes out(size_t(n * f.bytes), 0xEE);
+            if (w.mono)
+                (gConverter.*w.mono)(copy.data(), out.data(), n, 1.0f, step, 0.0f, false);
+            else
+                (gConverter.*w.mono32)(copy.data(), out.data(), n, 1.0f, step, 0.0f, false, f.shift);
+            int32_t wrong = 0;
+            auto check = [&](const Bytes& bytes, int32_t at, float x, const char* what) {
+                const Bytes stored(bytes.begin() + at * f.bytes, bytes.begin() + (at + 1) * f.bytes);
+                if (stored != definedBytes(f, double(x)) && ++wrong <= 5)
+                    ADD_FAILURE() << what << " sample " << at << " = " << x;
+            };
+            for (int32_t i = 0; i < n; ++i)
+                check(out, i, source[size_t(i)] * gains[size_t(i)], "mono");
+            if (!w.stereo)
+                continue;
+            std::vector<float> left = source, right(source.rbegin(), source.rend());
+            Bytes pairs(size_t(2 * n * f.bytes), 0xEE);
+            (gConverter.*w.stereo)(left.data(), right.data(), pairs.data(), n, 1.0f, 1.0f, step, step, nullptr,
+                                   nullptr, false);
+            for (int32_t i = 0; i < n; ++i) {
+                check(pairs, 2 * i, left[size_t(i)] * gains[size_t(i)], "stereo left");
+                check(pairs, 2 * i + 1, right[size_t(i)] * gains[size_t(i)], "stereo right");
+            }
+            // A mix of the two sides, at half gain each, into both destinations.
+            const std::vector<float> halves = rampGainsOf(f.full, 0.5f, step / 2, n);
+            Bytes a(size_t(n * f.bytes), 0xEE), b(size_t(n * f.bytes), 0xEE);
+            (gConverter.*w.mix)(left.data(), right.data(), a.data(), b.data(), n, 0.5f, 0.5f, step / 2, step / 2,
+                                0.0f, false);
+            for (int32_t i = 0; i < n; ++i) {
+                const float x = left[size_t(i)] * halves[size_t(i)] + right[size_t(i)] * halves[size_t(i)];
+                check(a, i, x, "mix");
+                check(b, i, x, "mix, second destination");
+            }
+        }
+}
+
 TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
 {
     struct Case {
@@ -139,6 +291,79 @@ TEST(IntFloatConverter, ThirtyTwoBitWritersKeepTheHeadroomShift)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(writeOne(c.op, c.value, 4, c.shift), c.expected);
+    }
+}
+
+// 24-bit readers: every sample of a long block, mono and stereo, is the stored word as
+// an integer times the scaled gain, as a single sample reads it; the words sweep the whole
+// 24-bit range with its edges.
+TEST(IntFloatConverter, TwentyFourBitReadersReadEveryWordOfALongBlockAsItsOwnValue)
+{
+    std::vector<uint32_t> words = {0x000000, 0x000001, 0x7FFFFF, 0x800000, 0x800001, 0xFFFFFF, 0x7FFFFE};
+    for (uint32_t i = 0; words.size() < 70001; ++i)
+        words.push_back((i * 4099u + 17u) & 0xFFFFFFu);
+    for (const bool msb : {false, true}) {
+        SCOPED_TRACE(msb ? "Msb" : "Lsb");
+        const auto mono = msb ? &IntFloatConverter::readS24Msb : &IntFloatConverter::readS24Lsb;
+        const auto stereo = msb ? &IntFloatConverter::readS24MsbStereo : &IntFloatConverter::readS24LsbStereo;
+        std::vector<uint8_t> bytes;
+        for (const uint32_t w : words)
+            for (int32_t k = 0; k < 3; ++k)
+                bytes.push_back(uint8_t(w >> (msb ? 16 - 8 * k : 8 * k)));
+        const auto n = int32_t(words.size());
+        // The scale times the gain, as the reader takes it: what the word 1 reads as.
+        auto scaled = [&](float gain) {
+            const uint8_t one[3] = {uint8_t(msb ? 0 : 1), 0, uint8_t(msb ? 1 : 0)};
+            float k = 0;
+            (gConverter.*mono)(one, &k, 1, gain);
+            return k;
+        };
+        const float k = scaled(0.8f), kl = k, kr = scaled(1.25f);
+        auto value = [&](size_t i) { return float(int32_t(words[i] << 8) >> 8); };
+        std::vector<float> out(size_t(n), -9.0f);
+        (gConverter.*mono)(bytes.data(), out.data(), n, 0.8f);
+        int32_t wrong = 0;
+        for (size_t i = 0; i < size_t(n); ++i)
+            if (out[i] != value(i) * k && ++wrong <= 5)
+                ADD_FAILURE() << "mono sample " << i << " word " << std::hex << words[i];
+        const int32_t frames = n / 2;
+        std::vector<float> left(size_t(frames), -9.0f), right(size_t(frames), -9.0f);
+        (gConverter.*stereo)(bytes.data(), left.data(), right.data(), frames, 0.8f, 1.25f);
+        for (size_t i = 0; i < size_t(frames); ++i)
+            if ((left[i] != value(2 * i) * kl || right[i] != value(2 * i + 1) * kr) && ++wrong <= 5)
+                ADD_FAILURE() << "stereo frame " << i;
+    }
+}
+
+// 8-bit stereo readers: every pair of bytes as a frame, each side as a single sample reads.
+TEST(IntFloatConverter, EightBitStereoReadersReadEveryPairOfBytesAsTwoSingleSamples)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t a = 0; a < 256; ++a)
+        for (int32_t b = 0; b < 256; ++b)
+            bytes.insert(bytes.end(), {uint8_t(a), uint8_t(b)});
+    bytes.insert(bytes.end(), {0x80, 0x7F}); // an odd frame count: the last frame alone
+    const auto frames = int32_t(bytes.size() / 2);
+    struct Reader {
+        const char* what;
+        void (IntFloatConverter::*mono)(LUMETRA_READ_ARGS);
+        void (IntFloatConverter::*stereo)(LUMETRA_READST_ARGS);
+    } readers[] = {
+        {"S8", &IntFloatConverter::readS8, &IntFloatConverter::readS8Stereo},
+        {"U8", &IntFloatConverter::readU8, &IntFloatConverter::readU8Stereo},
+    };
+    for (const Reader& r : readers) {
+        SCOPED_TRACE(r.what);
+        std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+        (gConverter.*r.stereo)(bytes.data(), left.data(), right.data(), frames, 0.7f, 1.3f);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < frames; ++i) {
+            float l = 0, rr = 0;
+            (gConverter.*r.mono)(&bytes[size_t(2 * i)], &l, 1, 0.7f);
+            (gConverter.*r.mono)(&bytes[size_t(2 * i + 1)], &rr, 1, 1.3f);
+            if ((left[size_t(i)] != l || right[size_t(i)] != rr) && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << i;
+        }
     }
 }
 

@@ -22,6 +22,9 @@ protected:
         list.add(&one);
         list.add(&two);
         host().setDriver(&list.ops(), &list.list());
+        // The host's own tests run with the inputs the engine asks for while it records or
+        // monitors; BsioTest.InputsReachTheDriverOnlyWhileWanted shows the host without them.
+        host().setInputsWanted(true);
     }
     void TearDown() override
     {
