@@ -82,11 +82,21 @@ bool MListNode::insertEvent(MEvent* event)
         // does, so the place lies inside this run, after its last event that does not.
         run = runAfter(start) - 1;
         MEvent* at = index_[run];
-        for (int32_t step = 1; step < runLengths_[run]; ++step) {
-            MEvent* next = at->nextEvent();
-            if (next->getStart() > start)
-                break;
-            at = next;
+        // A long list's events lie all over memory, so each step costs a miss: the walk
+        // starts from the end of the run its start is nearer, going by the kept starts.
+        // Either way it ends after the run's last event that does not start later.
+        if (run + 1 < index_.size() && start - starts_[run] > starts_[run + 1] - start) {
+            MEvent* last = index_[run + 1]->previousEvent();
+            while (last != at && last->getStart() > start)
+                last = last->previousEvent();
+            at = last;
+        } else {
+            for (int32_t step = 1; step < runLengths_[run]; ++step) {
+                MEvent* next = at->nextEvent();
+                if (next->getStart() > start)
+                    break;
+                at = next;
+            }
         }
         inserted = events_.insertAfter(at, event);
     }
