@@ -30,11 +30,14 @@ constexpr int64_t kNoChange = INT32_MAX;
 
 int32_t saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-const MSignatureSnapshot& snapshotOf(const FPublished::Reader& reader) { return static_cast<const MSignatureSnapshot&>(*reader.get()); }
+const MSignatureSnapshot& snapshotOf(const FPublished::Reader& reader)
+{
+    return static_cast<const MSignatureSnapshot&>(*reader.get());
+}
 
 // The record for x in the bars of the signature at `position` with the given lengths, the
-// bars before it and the next change.
-void fillPosition(int64_t x, int32_t position, int16_t numerator, int16_t denominator, TSignatureLengths lengths,
+// bars before it and the next change. Inline: the bar lookups are called per event.
+[[gnu::always_inline]] inline void fillPosition(int64_t x, int32_t position, int16_t numerator, int16_t denominator, TSignatureLengths lengths,
                   int64_t barsBefore, int64_t next, TBarPosition& out)
 {
     if (x < 0) {

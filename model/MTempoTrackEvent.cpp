@@ -172,7 +172,10 @@ const MTempoPoint* following(const std::vector<MTempoPoint>& points, int32_t ind
     return index + 1 < static_cast<int32_t>(points.size()) ? &points[size_t(index) + 1] : nullptr;
 }
 
-const MTempoSnapshot& snapshotOf(const FPublished::Reader& reader) { return static_cast<const MTempoSnapshot&>(*reader.get()); }
+const MTempoSnapshot& snapshotOf(const FPublished::Reader& reader)
+{
+    return static_cast<const MTempoSnapshot&>(*reader.get());
+}
 
 } // namespace
 

@@ -240,13 +240,14 @@ void FPublished::publish(const FPublishedRecord* record)
 
 void FPublished::releaseThreadHolds() { dropHolds(); }
 
-const FPublishedRecord* FPublished::readAndHold(std::optional<FEpochReclaimer::ReadSection>& section) const
+const FPublishedRecord* FPublished::readAndHold(std::optional<FEpochReclaimer::ReadSection>& section,
+                                                bool outer) const
 {
     detail::FHeldRecords& held = detail::heldRecords;
     // An outer reader may be using any record the thread holds: a nested one only takes
     // a free place, else it reads inside a section for its own life.
     const FPublishedRecord** place = nullptr;
-    if (held.depth > 1) {
+    if (!outer) {
         for (const FPublishedRecord*& record : held.records)
             if (!record) {
                 place = &record;

@@ -61,12 +61,12 @@ private:
 };
 
 namespace detail {
-// The records the calling thread holds, and how deeply its readers nest.
+// The records the calling thread holds, and whether one of its readers is open.
 struct FHeldRecords {
     static constexpr int kCount = 4;
     const FPublishedRecord* records[kCount];
     uint32_t next;
-    int32_t depth;
+    bool reading;
 };
 extern constinit thread_local FHeldRecords heldRecords;
 } // namespace detail
@@ -89,7 +89,10 @@ public:
         explicit Reader(const FPublished& published)
         {
             detail::FHeldRecords& held = detail::heldRecords;
-            ++held.depth;
+            // A flag rather than a count: back-to-back reads then carry no chain of
+            // read-modify-writes from one to the next.
+            outer_ = !held.reading;
+            held.reading = true;
             const FPublishedRecord* current = published.current_.load(std::memory_order_acquire);
             // A record the thread holds cannot be freed, so no other record can have
             // its address: equal pointers are the same record.
@@ -98,9 +101,13 @@ public:
                     record_ = current;
                     return;
                 }
-            record_ = published.readAndHold(section_);
+            record_ = published.readAndHold(section_, outer_);
         }
-        ~Reader() { --detail::heldRecords.depth; }
+        ~Reader()
+        {
+            if (outer_)
+                detail::heldRecords.reading = false;
+        }
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
 
@@ -108,6 +115,7 @@ public:
 
     private:
         const FPublishedRecord* record_;
+        bool outer_;
         // Only for a nested reader that found no free place to hold its record.
         std::optional<FEpochReclaimer::ReadSection> section_;
     };
@@ -122,7 +130,7 @@ public:
     static void bury(const void* record);
 
 private:
-    const FPublishedRecord* readAndHold(std::optional<FEpochReclaimer::ReadSection>& section) const;
+    const FPublishedRecord* readAndHold(std::optional<FEpochReclaimer::ReadSection>& section, bool outer) const;
 
     std::atomic<const FPublishedRecord*> current_{nullptr};
 };
