@@ -152,17 +152,10 @@ int32_t placeByTime(int32_t m, double x, TimeAt timeAt)
 // it, else the first.
 int32_t inForce(const std::vector<MTempoPoint>& points, double x)
 {
-    // Halving without a branch on the comparison: over long maps a mispredicted branch
-    // costs more than the comparisons. `base` ends at the last position below x, if any.
-    const MTempoPoint* base = points.data();
-    size_t n = points.size();
-    while (n > 1) {
-        const size_t half = n / 2;
-        base = base[half].position < x ? base + half : base;
-        n -= half;
-    }
-    auto index = static_cast<int32_t>(base - points.data()) + (base->position < x ? 1 : 0);
-    if (size_t(index) < points.size() && points[size_t(index)].position == x)
+    auto at = std::lower_bound(points.begin(), points.end(), x,
+                               [](const MTempoPoint& p, double value) { return p.position < value; });
+    const auto index = static_cast<int32_t>(at - points.begin());
+    if (at != points.end() && at->position == x)
         return index;
     return std::max(index - 1, 0);
 }
