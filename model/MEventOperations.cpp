@@ -188,41 +188,51 @@ bool MEventOperations::insertTime(MEditTransaction& transaction, const MContext&
         releaseAccessor(accessor);
         return false;
     }
-    const std::vector<MEvent*> events = collectEvents(transaction, context, accessor);
     // A locked event refuses the whole gap: the check says so, and a doing call collects
-    // nothing rather than leaving half an edit in the transaction.
-    bool changes = false;
-    for (MEvent* event : events) {
+    // nothing rather than leaving half an edit in the transaction. The events that take
+    // part are kept with their global start, so that a long track is read once.
+    struct Affected {
+        MEvent* event;
+        double start;
+        bool spans;
+    };
+    std::vector<Affected> affected;
+    for (MEvent* event : collectEvents(transaction, context, accessor)) {
         const double s = context.eventStartToGlobal(event);
-        const double e = context.eventEndToGlobal(event);
-        if (s < start && start < e) {
-            if (event->hasFlag(MEvent::kOtherLocked))
-                return false;
-            changes = true;
-        } else if (s >= start) {
+        if (s >= start) {
             if (event->hasFlag(MEvent::kPositionLocked))
                 return false;
-            changes = true;
+            affected.push_back({event, s, false});
+        } else if (start < context.eventEndToGlobal(event)) {
+            if (event->hasFlag(MEvent::kOtherLocked))
+                return false;
+            affected.push_back({event, s, true});
         }
     }
     if (checkOnly)
-        return changes;
+        return !affected.empty();
     MDataNode* node = context.getNode();
     const double localLength =
         shiftLocal ? context.globalToLocal(start + length) - context.globalToLocal(start) : 0.0;
-    for (MEvent* event : events) {
-        const double s = context.eventStartToGlobal(event);
-        const double e = context.eventEndToGlobal(event);
-        if (s < start && start < e) {
-            MEvent *first, *second;
-            if (!splitAt(context, event, start, first, second))
-                continue;
-            context.setEventStartFromGlobal(second, start + length);
-            replaceByPieces(transaction, context, event, first, second);
-        } else if (s >= start) {
-            const double to = shiftLocal ? event->getStart() + localLength : context.globalToLocal(s + length);
-            transaction.addCommand(new MMoveInsideCommand(event, node, to, event->getPriority(), -1));
-        }
+    // The events after the gap move as one run, before the pieces of the split events
+    // join them; the run keeps their order.
+    auto* run = new MMoveRunCommand(node);
+    for (const Affected& at : affected)
+        if (!at.spans)
+            run->addMove(at.event,
+                         shiftLocal ? at.event->getStart() + localLength : context.globalToLocal(at.start + length));
+    if (run->isEmpty())
+        run->release();
+    else
+        transaction.addCommand(run);
+    for (const Affected& at : affected) {
+        if (!at.spans)
+            continue;
+        MEvent *first, *second;
+        if (!splitAt(context, at.event, start, first, second))
+            continue;
+        context.setEventStartFromGlobal(second, start + length);
+        replaceByPieces(transaction, context, at.event, first, second);
     }
     return true;
 }
@@ -237,6 +247,9 @@ bool MEventOperations::deleteTime(MEditTransaction& transaction, const MContext&
     const double end = start + length;
     const double localLength = context.globalToLocal(end) - context.globalToLocal(start);
     MDataNode* node = context.getNode();
+    // The events after the span move as one run once the span is cleared (its pieces all
+    // lie before them), so that the run keeps its order.
+    auto* run = checkOnly ? nullptr : new MMoveRunCommand(node);
     for (MEvent* event : collectEvents(transaction, context, accessor)) {
         if (!event->canRemove())
             continue;
@@ -245,8 +258,7 @@ bool MEventOperations::deleteTime(MEditTransaction& transaction, const MContext&
         if (s >= end) {
             if (checkOnly)
                 return true;
-            const double to = shiftLocal ? event->getStart() - localLength : context.globalToLocal(s - length);
-            transaction.addCommand(new MMoveInsideCommand(event, node, to, event->getPriority(), -1));
+            run->addMove(event, shiftLocal ? event->getStart() - localLength : context.globalToLocal(s - length));
         } else if (s < start && e > start) {
             if (checkOnly)
                 return true;
@@ -282,6 +294,10 @@ bool MEventOperations::deleteTime(MEditTransaction& transaction, const MContext&
             replaceByPieces(transaction, context, event, nullptr, last);
         }
     }
+    if (run && run->isEmpty())
+        run->release();
+    else if (run)
+        transaction.addCommand(run);
     return !checkOnly;
 }
 

@@ -76,18 +76,27 @@ bool MListNode::insertEvent(MEvent* event)
     } else if (events_.firstEvent()->getStart() > start) {
         inserted = events_.addFirst(event);
         index_[0] = event;
+        starts_[0] = start;
     } else {
         // The last run whose first event does not start later; the next run's first event
         // does, so the place lies inside this run, after its last event that does not.
-        auto after = std::upper_bound(index_.begin(), index_.end(), start,
-                                      [](double t, const MEvent* entry) { return t < entry->getStart(); });
-        run = size_t(after - index_.begin()) - 1;
+        run = runAfter(start) - 1;
         MEvent* at = index_[run];
-        for (int32_t step = 1; step < runLengths_[run]; ++step) {
-            MEvent* next = at->nextEvent();
-            if (next->getStart() > start)
-                break;
-            at = next;
+        // A long list's events lie all over memory, so each step costs a miss: the walk
+        // starts from the end of the run its start is nearer, going by the kept starts.
+        // Either way it ends after the run's last event that does not start later.
+        if (run + 1 < index_.size() && start - starts_[run] > starts_[run + 1] - start) {
+            MEvent* last = index_[run + 1]->previousEvent();
+            while (last != at && last->getStart() > start)
+                last = last->previousEvent();
+            at = last;
+        } else {
+            for (int32_t step = 1; step < runLengths_[run]; ++step) {
+                MEvent* next = at->nextEvent();
+                if (next->getStart() > start)
+                    break;
+                at = next;
+            }
         }
         inserted = events_.insertAfter(at, event);
     }
@@ -106,6 +115,7 @@ bool MListNode::insertEventAfter(MEvent* at, MEvent* event)
             return false;
         if (indexCurrent()) {
             index_[0] = event;
+            starts_[0] = event->getStart();
             ++runLengths_[0];
             splitRun(0);
         }
@@ -132,8 +142,25 @@ void MListNode::splitRun(size_t run)
     for (int32_t step = 0; step < kIndexSpacing; ++step)
         middle = middle->nextEvent();
     index_.insert(index_.begin() + std::ptrdiff_t(run) + 1, middle);
+    starts_.insert(starts_.begin() + std::ptrdiff_t(run) + 1, middle->getStart());
     runLengths_.insert(runLengths_.begin() + std::ptrdiff_t(run) + 1, runLengths_[run] - kIndexSpacing);
     runLengths_[run] = kIndexSpacing;
+}
+
+size_t MListNode::runAfter(double t) const
+{
+    // The kept starts spare a visit to each event the halving meets; an event whose start
+    // changed in place can leave them behind, so the answer is checked against the two
+    // events around it and the starts are taken again when it is wrong.
+    const auto found = size_t(std::upper_bound(starts_.begin(), starts_.end(), t) - starts_.begin());
+    if ((found == 0 || !(t < index_[found - 1]->getStart())) &&
+        (found == index_.size() || t < index_[found]->getStart()))
+        return found;
+    for (size_t run = 0; run < index_.size(); ++run)
+        starts_[run] = index_[run]->getStart();
+    return size_t(std::upper_bound(index_.begin(), index_.end(), t,
+                                   [](double at, const MEvent* entry) { return at < entry->getStart(); }) -
+                  index_.begin());
 }
 
 int32_t MListNode::runOf(const MEvent* event, int32_t* place) const
@@ -141,10 +168,8 @@ int32_t MListNode::runOf(const MEvent* event, int32_t* place) const
     if (!indexCurrent())
         return -1;
     const double start = event->getStart();
-    auto after = std::upper_bound(index_.begin(), index_.end(), start,
-                                  [](double t, const MEvent* entry) { return t < entry->getStart(); });
     // Equal starts may reach back over several runs.
-    for (auto run = after - index_.begin() - 1; run >= 0; --run) {
+    for (auto run = std::ptrdiff_t(runAfter(start)) - 1; run >= 0; --run) {
         const MEvent* at = index_[size_t(run)];
         for (int32_t step = 0; step < runLengths_[size_t(run)]; ++step, at = at->nextEvent())
             if (at == event) {
@@ -188,17 +213,21 @@ void MListNode::forgetEvent(const MEvent* event)
     const auto run = size_t(found);
     if (--runLengths_[run] == 0) {
         index_.erase(index_.begin() + std::ptrdiff_t(run));
+        starts_.erase(starts_.begin() + std::ptrdiff_t(run));
         runLengths_.erase(runLengths_.begin() + std::ptrdiff_t(run));
         if (index_.empty())
             setStateFlags(kIndexStale, true);
         return;
     }
-    if (place == 0)
+    if (place == 0) {
         index_[run] = event->nextEvent();
+        starts_[run] = index_[run]->getStart();
+    }
     // Short neighbours join, so that the index does not grow to one entry per event.
     if (run + 1 < index_.size() && runLengths_[run] + runLengths_[run + 1] <= kIndexSpacing) {
         runLengths_[run] += runLengths_[run + 1];
         index_.erase(index_.begin() + std::ptrdiff_t(run) + 1);
+        starts_.erase(starts_.begin() + std::ptrdiff_t(run) + 1);
         runLengths_.erase(runLengths_.begin() + std::ptrdiff_t(run) + 1);
     }
 }
@@ -242,6 +271,7 @@ void MListNode::rebuildIndex()
 void MListNode::rebuildIndexLocked()
 {
     index_.clear();
+    starts_.clear();
     runLengths_.clear();
     if (MEvent* user = getFirstUserEvent(); user && user->isRecording())
         return;
@@ -252,6 +282,7 @@ void MListNode::rebuildIndexLocked()
     for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent(), ++position) {
         if (position % kIndexSpacing == 0) {
             index_.push_back(event);
+            starts_.push_back(event->getStart());
             runLengths_.push_back(0);
         }
         ++runLengths_.back();
@@ -265,9 +296,7 @@ MEvent* MListNode::indexEntryFor(double t)
         rebuildIndexLocked();
     if (index_.size() <= 1 || !(t > 0.0))
         return nullptr;
-    auto after = std::upper_bound(index_.begin() + 1, index_.end(), t,
-                                  [](double at, const MEvent* entry) { return at < entry->getStart(); });
-    return *(after - 1);
+    return index_[std::max<size_t>(runAfter(t), 1) - 1];
 }
 
 void MListNode::afterRead()
@@ -289,6 +318,7 @@ void MListNode::dropEvents()
     {
         std::lock_guard guard(indexLock_);
         index_.clear();
+        starts_.clear();
         runLengths_.clear();
     }
     setStateFlags(kIndexStale, true);

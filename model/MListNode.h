@@ -86,6 +86,8 @@ private:
     void forgetEvent(const MEvent* event);
     // The run of a member (-1 when the index does not know it), and its place in the run.
     int32_t runOf(const MEvent* event, int32_t* place) const;
+    // The first run whose first event starts after t (the run count when none does).
+    size_t runAfter(double t) const;
     void splitRun(size_t run);
     bool indexCurrent() const;
     // Parent node, root and priority of an event that entered the list.
@@ -101,6 +103,8 @@ private:
     // The first event of each run and the run's length, the list's first event first.
     std::vector<MEvent*> index_;
     std::vector<int32_t> runLengths_;
+    // The start of each run's first event when last seen: where the halving looks first.
+    mutable std::vector<double> starts_;
     mutable std::mutex indexLock_;
 };
 

@@ -30,11 +30,14 @@ constexpr int64_t kNoChange = INT32_MAX;
 
 int32_t saturate(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
-void destroySnapshot(const void* snapshot) { delete static_cast<const MSignatureSnapshot*>(snapshot); }
+const MSignatureSnapshot& snapshotOf(const FPublished::Reader& reader)
+{
+    return static_cast<const MSignatureSnapshot&>(*reader.get());
+}
 
 // The record for x in the bars of the signature at `position` with the given lengths, the
-// bars before it and the next change.
-void fillPosition(int64_t x, int32_t position, int16_t numerator, int16_t denominator, TSignatureLengths lengths,
+// bars before it and the next change. Inline: the bar lookups are called per event.
+[[gnu::always_inline]] inline void fillPosition(int64_t x, int32_t position, int16_t numerator, int16_t denominator, TSignatureLengths lengths,
                   int64_t barsBefore, int64_t next, TBarPosition& out)
 {
     if (x < 0) {
@@ -270,7 +273,6 @@ MSignatureTrackEvent::~MSignatureTrackEvent()
 {
     if (MSignatureTrackNode* node = getSignatureNode())
         node->track_ = nullptr;
-    delete snapshot_.exchange(nullptr);
 }
 
 int32_t MSignatureTrackEvent::faceQuery(const uint8_t* iid, void** object)
@@ -305,13 +307,13 @@ void MSignatureTrackEvent::publishSnapshot()
             bars = after;
         }
     }
-    FEpochReclaimer::retire(snapshot_.exchange(snapshot, std::memory_order_seq_cst), &destroySnapshot);
+    snapshot_.publish(snapshot);
 }
 
 bool MSignatureTrackEvent::getBarPosition(int32_t ticks, TBarPosition& position) const
 {
-    FEpochReclaimer::ReadSection section;
-    const auto& points = snapshot_.load(std::memory_order_seq_cst)->points;
+    const FPublished::Reader reader(snapshot_);
+    const auto& points = snapshotOf(reader).points;
     if (points.empty())
         return false;
     const int64_t x = std::min(ticks, INT32_MAX - 1);
@@ -324,8 +326,8 @@ bool MSignatureTrackEvent::getBarPosition(int32_t ticks, TBarPosition& position)
 
 int32_t MSignatureTrackEvent::barToTicks(int32_t bar, int32_t beat, int32_t tick) const
 {
-    FEpochReclaimer::ReadSection section;
-    const auto& points = snapshot_.load(std::memory_order_seq_cst)->points;
+    const FPublished::Reader reader(snapshot_);
+    const auto& points = snapshotOf(reader).points;
     auto at = std::upper_bound(points.begin(), points.end(), int64_t{bar},
                                [](int64_t value, const MSignaturePoint& p) { return value < p.barsAfter; });
     if (at == points.end())
@@ -370,8 +372,8 @@ int32_t MSignatureTrackEvent::findSignatureBar(int32_t ticks, int32_t mode, int3
 {
     if (ticks < 0)
         return 0;
-    FEpochReclaimer::ReadSection section;
-    const auto& points = snapshot_.load(std::memory_order_seq_cst)->points;
+    const FPublished::Reader reader(snapshot_);
+    const auto& points = snapshotOf(reader).points;
     if (points.empty())
         return ticks;
     const int32_t i = inForce(points, ticks);

@@ -9,6 +9,7 @@
 // an atomic pointer, read without lock or allocation and retired through FEpochReclaimer.
 
 #include "model/MListNode.h"
+#include "foundation/threads/FEpochReclaimer.h"
 #include "model/MTrackEvent.h"
 #include "transport/TSignatureMap.h"
 
@@ -90,7 +91,7 @@ struct MSignaturePoint {
     int64_t barsAfter;
 };
 
-struct MSignatureSnapshot {
+struct MSignatureSnapshot : FPublishedRecord {
     std::vector<MSignaturePoint> points;
 };
 
@@ -213,7 +214,7 @@ protected:
 private:
     void replaceEvents(std::vector<MTimeSignatureEvent*>& events);
 
-    std::atomic<const MSignatureSnapshot*> snapshot_{nullptr};
+    FPublished snapshot_;
 };
 
 } // namespace lumetra

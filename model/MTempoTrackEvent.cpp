@@ -61,8 +61,10 @@ Ramp rampOf(const MTempoPoint& e, const MTempoPoint& n)
     return {k, be - k * e.position / kTicks};
 }
 
-// Seconds at x (at or after e, before n) in the segment that starts at e.
-double segmentSeconds(const MTempoPoint& e, const MTempoPoint* n, double x)
+// Seconds at x (at or after e, before n) in the segment that starts at e. The conversions
+// are called per event and per block: kept inline, a lookup costs little more than the
+// arithmetic.
+[[gnu::always_inline]] inline double segmentSeconds(const MTempoPoint& e, const MTempoPoint* n, double x)
 {
     if (isRamp(e, n)) {
         const Ramp r = rampOf(e, *n);
@@ -74,7 +76,7 @@ double segmentSeconds(const MTempoPoint& e, const MTempoPoint* n, double x)
 }
 
 // Ticks at x seconds in the segment that starts at e.
-double segmentTicks(const MTempoPoint& e, const MTempoPoint* n, double x)
+[[gnu::always_inline]] inline double segmentTicks(const MTempoPoint& e, const MTempoPoint* n, double x)
 {
     if (isRamp(e, n)) {
         const Ramp r = rampOf(e, *n);
@@ -163,7 +165,10 @@ const MTempoPoint* following(const std::vector<MTempoPoint>& points, int32_t ind
     return index + 1 < static_cast<int32_t>(points.size()) ? &points[size_t(index) + 1] : nullptr;
 }
 
-void destroySnapshot(const void* snapshot) { delete static_cast<const MTempoSnapshot*>(snapshot); }
+const MTempoSnapshot& snapshotOf(const FPublished::Reader& reader)
+{
+    return static_cast<const MTempoSnapshot&>(*reader.get());
+}
 
 } // namespace
 
@@ -303,8 +308,6 @@ MTempoTrackEvent::~MTempoTrackEvent()
 {
     if (MTempoTrackNode* node = getTempoNode())
         node->track_ = nullptr;
-    // Nobody holds the map any more, so nobody reads this snapshot.
-    delete snapshot_.exchange(nullptr);
 }
 
 int32_t MTempoTrackEvent::faceQuery(const uint8_t* iid, void** object)
@@ -335,13 +338,13 @@ void MTempoTrackEvent::publishSnapshot()
     }
     snapshot->rehearsalTempo = rehearsalTempo_;
     snapshot->rehearsalMode = rehearsalMode_;
-    FEpochReclaimer::retire(snapshot_.exchange(snapshot, std::memory_order_seq_cst), &destroySnapshot);
+    snapshot_.publish(snapshot);
 }
 
 float MTempoTrackEvent::getTempoAtTicks(double ticks) const
 {
-    FEpochReclaimer::ReadSection section;
-    const MTempoSnapshot& s = *snapshot_.load(std::memory_order_seq_cst);
+    const FPublished::Reader reader(snapshot_);
+    const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
         return s.rehearsalTempo;
     if (s.points.empty())
@@ -354,8 +357,8 @@ float MTempoTrackEvent::getTempoAtTicks(double ticks) const
 
 float MTempoTrackEvent::getTempoAtSeconds(double seconds) const
 {
-    FEpochReclaimer::ReadSection section;
-    const MTempoSnapshot& s = *snapshot_.load(std::memory_order_seq_cst);
+    const FPublished::Reader reader(snapshot_);
+    const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
         return s.rehearsalTempo;
     return getTempoAtTicks(secondsToTicks(seconds));
@@ -363,8 +366,8 @@ float MTempoTrackEvent::getTempoAtSeconds(double seconds) const
 
 double MTempoTrackEvent::ticksToSeconds(double x) const
 {
-    FEpochReclaimer::ReadSection section;
-    const MTempoSnapshot& s = *snapshot_.load(std::memory_order_seq_cst);
+    const FPublished::Reader reader(snapshot_);
+    const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
         return x * rehearsalSecondsPerBeat(s.rehearsalTempo) / kTicks;
     if (s.points.empty())
@@ -379,8 +382,8 @@ double MTempoTrackEvent::ticksToSeconds(double x) const
 
 double MTempoTrackEvent::secondsToTicks(double x) const
 {
-    FEpochReclaimer::ReadSection section;
-    const MTempoSnapshot& s = *snapshot_.load(std::memory_order_seq_cst);
+    const FPublished::Reader reader(snapshot_);
+    const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
         return kTicks * x / rehearsalSecondsPerBeat(s.rehearsalTempo);
     if (s.points.empty())
@@ -484,8 +487,8 @@ bool MTempoTrackEvent::hasPendingChanges() const
 
 bool MTempoTrackEvent::hasTempoChanges() const
 {
-    FEpochReclaimer::ReadSection section;
-    return snapshot_.load(std::memory_order_seq_cst)->points.size() > 1;
+    const FPublished::Reader reader(snapshot_);
+    return snapshotOf(reader).points.size() > 1;
 }
 
 bool MTempoTrackEvent::replaceEvents(std::vector<MTempoEvent*>& events)

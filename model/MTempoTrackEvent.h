@@ -11,6 +11,7 @@
 // reader can hold it (FEpochReclaimer). The answers equal those of walking the node.
 
 #include "model/MArrayNode.h"
+#include "foundation/threads/FEpochReclaimer.h"
 #include "model/MTrackEvent.h"
 #include "transport/TTempoMap.h"
 
@@ -79,7 +80,7 @@ struct MTempoPoint {
 };
 
 // What the conversions read: the events in position order and the rehearsal settings.
-struct MTempoSnapshot {
+struct MTempoSnapshot : FPublishedRecord {
     std::vector<MTempoPoint> points;
     float rehearsalTempo = 120.0f;
     bool rehearsalMode = false;
@@ -214,7 +215,7 @@ private:
 
     float rehearsalTempo_ = 120.0f;
     bool rehearsalMode_ = false;
-    std::atomic<const MTempoSnapshot*> snapshot_{nullptr};
+    FPublished snapshot_;
 };
 
 } // namespace lumetra

@@ -5,7 +5,21 @@
 
 namespace lumetra {
 
+namespace detail {
+constinit thread_local FHeldRecords heldRecords{};
+} // namespace detail
+
 namespace {
+
+void dropHolds()
+{
+    detail::FHeldRecords& held = detail::heldRecords;
+    for (const FPublishedRecord*& record : held.records) {
+        if (record)
+            FPublished::releaseHold(record);
+        record = nullptr;
+    }
+}
 
 constexpr int kSlotCount = 128;
 
@@ -43,6 +57,8 @@ struct ThreadSlot {
     bool tried = false;
     ~ThreadSlot()
     {
+        // A thread that read a published record has been here, so its holds go with it.
+        dropHolds();
         if (slot) {
             slot->entered.store(0, std::memory_order_release);
             slot->claimed.store(false, std::memory_order_release);
@@ -150,6 +166,111 @@ int32_t FEpochReclaimer::getPendingCount()
     State& s = state();
     std::lock_guard hold(s.retiredLock);
     return static_cast<int32_t>(s.retired.size());
+}
+
+} // namespace lumetra
+
+namespace lumetra {
+
+namespace {
+
+// Replaced records that a thread still held when no read section could reach them.
+struct Graveyard {
+    std::mutex lock;
+    std::vector<const FPublishedRecord*> records;
+};
+
+Graveyard& graveyard()
+{
+    static Graveyard* made = new Graveyard; // threads may drop holds after static destruction
+    return *made;
+}
+
+} // namespace
+
+void FPublished::releaseHold(const FPublishedRecord* record)
+{
+    // Released, so that the sweep that sees no hold sees every read done.
+    record->holds_.fetch_sub(1, std::memory_order_release);
+}
+
+void FPublished::bury(const void* pointer)
+{
+    const auto* record = static_cast<const FPublishedRecord*>(pointer);
+    if (record->holds_.load(std::memory_order_acquire) == 0) {
+        delete record;
+        return;
+    }
+    Graveyard& g = graveyard();
+    std::lock_guard hold(g.lock);
+    g.records.push_back(record);
+}
+
+int32_t FPublished::reclaim()
+{
+    FEpochReclaimer::reclaim();
+    Graveyard& g = graveyard();
+    std::vector<const FPublishedRecord*> free;
+    int32_t waiting;
+    {
+        std::lock_guard hold(g.lock);
+        std::erase_if(g.records, [&free](const FPublishedRecord* record) {
+            if (record->holds_.load(std::memory_order_acquire) != 0)
+                return false;
+            free.push_back(record);
+            return true;
+        });
+        waiting = static_cast<int32_t>(g.records.size());
+    }
+    for (const FPublishedRecord* record : free)
+        delete record;
+    return waiting;
+}
+
+FPublished::~FPublished()
+{
+    FEpochReclaimer::retire(current_.exchange(nullptr, std::memory_order_seq_cst), &bury);
+}
+
+void FPublished::publish(const FPublishedRecord* record)
+{
+    FEpochReclaimer::retire(current_.exchange(record, std::memory_order_seq_cst), &bury);
+    reclaim();
+}
+
+void FPublished::releaseThreadHolds() { dropHolds(); }
+
+const FPublishedRecord* FPublished::readAndHold(std::optional<FEpochReclaimer::ReadSection>& section,
+                                                bool outer) const
+{
+    detail::FHeldRecords& held = detail::heldRecords;
+    // An outer reader may be using any record the thread holds: a nested one only takes
+    // a free place, else it reads inside a section for its own life.
+    const FPublishedRecord** place = nullptr;
+    if (!outer) {
+        for (const FPublishedRecord*& record : held.records)
+            if (!record) {
+                place = &record;
+                break;
+            }
+    } else {
+        place = &held.records[held.next];
+        held.next = (held.next + 1) % detail::FHeldRecords::kCount;
+    }
+    if (!place) {
+        section.emplace();
+        return current_.load(std::memory_order_seq_cst);
+    }
+    // The section keeps the record from being freed until the hold is taken.
+    FEpochReclaimer::ReadSection reading;
+    const FPublishedRecord* current = current_.load(std::memory_order_seq_cst);
+    if (!current)
+        return nullptr;
+    current->holds_.fetch_add(1, std::memory_order_relaxed);
+    if (*place)
+        releaseHold(*place);
+    *place = current;
+    return current;
 }
 
 } // namespace lumetra

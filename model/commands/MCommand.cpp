@@ -302,9 +302,10 @@ bool MMacroCommand::getDescription(CmStr& text)
         }
         CmLinkedList scratchNodes, scratchEvents;
         member->collectObjects(&scratchNodes, &scratchEvents);
+        // One member may name thousands of events: the search stops past the limit.
         for (auto [from, to] : {std::pair{&scratchNodes, &nodes}, std::pair{&scratchEvents, &events}})
             for (CmObject* object : elementsOf(*from))
-                if (std::find(to->begin(), to->end(), object) == to->end())
+                if (to->size() <= kMostDescribed && std::find(to->begin(), to->end(), object) == to->end())
                     to->push_back(object);
         if (nodes.size() > kMostDescribed || events.size() > kMostDescribed) {
             more = true;

@@ -57,6 +57,99 @@ bool MMoveInsideCommand::unite(MCommand* next)
     return other && other->event_ == event_ && other->node_ == node_;
 }
 
+// ---- MMoveRunCommand
+
+void MMoveRunCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
+{
+    commands::collect(nodes, node_);
+    if (events)
+        for (const Move& move : moves_)
+            events->addLast(move.event);
+}
+
+template <class Start>
+bool MMoveRunCommand::keepsOrder(Start startOf) const
+{
+    // Equal to a neighbour before the run is in order (a put-back event goes after equal
+    // starts); equal to the one after it is not, since putting the last event back would
+    // place it after that neighbour.
+    const MEvent* before = moves_.front().event->previousEvent();
+    if (before && !(before->getStart() <= startOf(moves_.front())))
+        return false;
+    for (size_t i = 1; i < moves_.size(); ++i)
+        if (!(startOf(moves_[i - 1]) <= startOf(moves_[i])))
+            return false;
+    const MEvent* after = moves_.back().event->nextEvent();
+    return !after || startOf(moves_.back()) < after->getStart();
+}
+
+void MMoveRunCommand::swapStarts(bool active)
+{
+    for (Move& move : moves_) {
+        MEvent* event = move.event;
+        if (active)
+            event->deactivate();
+        node_->eventChanged(event, true);
+        const double start = event->getStart();
+        event->setStart(move.position);
+        node_->eventChanged(event, true);
+        if (active)
+            event->activate();
+        move.position = start;
+    }
+}
+
+void MMoveRunCommand::moveOneByOne(MAccessor* accessor, bool backwards, bool active)
+{
+    bool moved = false;
+    for (size_t turn = 0; turn < moves_.size(); ++turn) {
+        Move& move = moves_[backwards ? moves_.size() - 1 - turn : turn];
+        if (!accessor->contains(move.event))
+            continue;
+        if (active)
+            move.event->deactivate();
+        accessor->remove(move.event);
+        const double start = move.event->getStart();
+        move.event->setStart(move.position);
+        accessor->insert(move.event);
+        if (active)
+            move.event->activate();
+        move.position = start;
+        moved = true;
+    }
+    setFlag(kChanged, moved);
+}
+
+void MMoveRunCommand::apply(bool backwards)
+{
+    inPlace_ = false;
+    MAccessor* accessor = moves_.empty() ? nullptr : commands::writeAccessor(node_);
+    if (!accessor) {
+        setFlag(kChanged, false);
+        return;
+    }
+    const bool active = commands::isActiveNode(node_);
+    node_->setChangeFlags(MDataNode::kChangedEvents);
+    // One member of the node's list and each next event its successor: the whole run is
+    // in the list, in order.
+    bool run = node_->isA("MListNode") && accessor->contains(moves_.front().event);
+    for (size_t i = 1; run && i < moves_.size(); ++i)
+        run = moves_[i - 1].event->nextEvent() == moves_[i].event;
+    if (run && keepsOrder([](const Move& move) { return move.position; })) {
+        swapStarts(active);
+        // A kind whose start refuses the value may still break the order: then the old
+        // starts come back and the events go one by one.
+        inPlace_ = keepsOrder([](const Move& move) { return move.event->getStart(); });
+        if (!inPlace_)
+            swapStarts(active);
+    }
+    if (inPlace_)
+        setFlag(kChanged, true);
+    else
+        moveOneByOne(accessor, backwards, active);
+    accessor->release();
+}
+
 // ---- MMoveCommand
 
 void MMoveCommand::collectObjects(CmLinkedList* nodes, CmLinkedList* events)
@@ -269,6 +362,7 @@ void registerMoveCommandClasses()
 {
     registerClass<MMoveInsideCommand>(MCommand::classRecord(), &createDefaultInstance<MMoveInsideCommand>);
     registerClass<MMoveCommand>(MCommand::classRecord(), &createDefaultInstance<MMoveCommand>);
+    registerClass<MMoveRunCommand>(MCommand::classRecord(), &createDefaultInstance<MMoveRunCommand>);
     registerClass<MSimpleMoveCommand>(MCommand::classRecord(), &createDefaultInstance<MSimpleMoveCommand>);
     registerClass<MSizeCommand>(MCommand::classRecord(), &createDefaultInstance<MSizeCommand>);
     registerClass<MSizeStartCommand>(MSizeCommand::classRecord(), &createDefaultInstance<MSizeStartCommand>);

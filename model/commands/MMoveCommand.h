@@ -5,8 +5,11 @@
 
 #include "model/commands/MCommand.h"
 
+#include <vector>
+
 namespace lumetra {
 
+class MAccessor;
 class MContext;
 
 class MMoveInsideCommand : public MEventCommand {
@@ -28,6 +31,45 @@ private:
     double position_ = 0.0;
     int32_t vertical_ = -1;
     int32_t priority_ = 0;
+};
+
+// Moves several events of one node, each to a start of its own, keeping priorities and
+// vertical places. When the events are consecutive members of the node's list, given in
+// list order, and their new starts keep the list in start order, the starts change where
+// the events lie, so that a long run moves without leaving the list; otherwise each is
+// taken out and put back in turn, as a MMoveInsideCommand does (and undone in the reverse
+// turn). Undo restores every old start the same way.
+class MMoveRunCommand : public MCommand {
+    LUMETRA_DECLARE_CLASS(MMoveRunCommand, MCommand)
+public:
+    MMoveRunCommand() = default;
+    explicit MMoveRunCommand(MDataNode* node) : node_(node) {}
+    void addMove(MEvent* event, double position) { moves_.push_back({event, position}); }
+    bool isEmpty() const { return moves_.empty(); }
+    int32_t getMoveCount() const { return int32_t(moves_.size()); }
+
+    void collectObjects(CmLinkedList* nodes, CmLinkedList* events) override;
+    void execute() override { apply(false); }
+    void undo() override { apply(true); }
+    // Whether the last execution or undo changed the starts in place.
+    bool movedInPlace() const { return inPlace_; }
+
+private:
+    struct Move {
+        MEvent* event;
+        double position;
+    };
+    void apply(bool backwards);
+    // Whether the list stays in start order with every event at the start `startOf` gives.
+    template <class Start>
+    bool keepsOrder(Start startOf) const;
+    // Sets each start and keeps the one it replaced for the next turn.
+    void swapStarts(bool active);
+    void moveOneByOne(MAccessor* accessor, bool backwards, bool active);
+
+    MDataNode* node_ = nullptr;
+    std::vector<Move> moves_;
+    bool inPlace_ = false;
 };
 
 class MMoveCommand : public MCommand {

@@ -219,6 +219,84 @@ TEST_F(EditCommandTest, MoveInsideSetsTheVerticalValueOnlyWhenGiven)
     }
 }
 
+TEST_F(EditCommandTest, AMoveRunShiftsConsecutiveEventsInPlaceOnlyWhileTheListStaysInOrder)
+{
+    // p(0) a(2) b(2) c(3) n(10); a, b and c move by the distance. Equal to n is out of
+    // order (a put-back event goes after equal starts), equal to p is not.
+    struct Case {
+        double distance;
+        bool inPlace;
+        const char* moved;
+    };
+    const Case cases[] = {
+        {6.5, true, "0-0.1 8.5-9.5 8.5-10.5 9.5-12.5 10-10.5"},
+        {7.0, false, "0-0.1 9-10 9-11 10-10.5 10-13"},
+        {7.5, false, "0-0.1 9.5-10.5 9.5-11.5 10-10.5 10.5-13.5"},
+        {-1.5, true, "0-0.1 0.5-1.5 0.5-2.5 1.5-4.5 10-10.5"},
+        {-2.0, true, "0-0.1 0-1 0-2 1-4 10-10.5"},
+        {-2.5, false, "-0.5-0.5 -0.5-1.5 0-0.1 0.5-3.5 10-10.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        MAccessor* clear = node->createAccessor(MAccessor::kWrite);
+        clear->removeAll();
+        clear->release();
+        event(0, 0.1);
+        TestEvent* a = event(2, 1);
+        TestEvent* b = event(2, 2);
+        TestEvent* d = event(3, 3);
+        event(10, 0.5);
+        auto* run = new MMoveRunCommand(node);
+        for (TestEvent* e : {a, b, d})
+            run->addMove(e, e->getStart() + c.distance);
+        ASSERT_TRUE(run->perform("Move", root));
+        EXPECT_EQ(run->movedInPlace(), c.inPlace);
+        EXPECT_EQ(spans(), c.moved);
+        EXPECT_EQ(node->getEventCount(), 5);
+        if (c.inPlace) {
+            // In place, undo brings back the very order, equal starts included.
+            history().undo();
+            EXPECT_EQ(spans(), "0-0.1 2-3 2-4 3-6 10-10.5");
+            history().redo();
+            EXPECT_EQ(spans(), c.moved);
+        }
+        history().clear();
+        run->release();
+    }
+}
+
+TEST_F(EditCommandTest, AMoveRunOfEventsThatAreNotConsecutiveGoesOneByOne)
+{
+    TestEvent* a = event(1, 1);
+    TestEvent* b = event(2, 1);
+    TestEvent* c = event(3, 1);
+    auto* outside = new TestEvent(4, 1);
+    struct Case {
+        std::vector<MEvent*> events;
+        const char* moved;
+    };
+    // A gap (b stays), the list's order turned round, and an event of no node (left out).
+    const Case cases[] = {
+        {{a, c}, "2-3 11-12 13-14"},
+        {{c, b}, "1-2 12-13 13-14"},
+        {{a, outside}, "2-3 3-4 11-12"},
+    };
+    for (const Case& k : cases) {
+        auto* run = new MMoveRunCommand(node);
+        for (MEvent* e : k.events)
+            run->addMove(e, e->getStart() + 10);
+        ASSERT_TRUE(run->perform("Move", root));
+        EXPECT_FALSE(run->movedInPlace());
+        EXPECT_EQ(spans(), k.moved);
+        EXPECT_EQ(outside->getParentNode(), nullptr);
+        history().undo();
+        EXPECT_EQ(spans(), "1-2 2-3 3-4");
+        history().clear();
+        run->release();
+    }
+    outside->release();
+}
+
 // ---- Replace and split
 
 TEST_F(EditCommandTest, ReplacementsAreFoundUntilTheRootAnnouncesTheChange)

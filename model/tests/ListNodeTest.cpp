@@ -253,6 +253,42 @@ TEST_F(ListNodeTest, InsertsThroughTheIndexKeepStartOrderAndArrivalOrderOfEqualS
     }
 }
 
+TEST_F(ListNodeTest, StartsChangedInPlaceInOrderLeaveInsertsAndSeeksRight)
+{
+    // 600 events one apart; the back half then moves 1,000 later where it lies (as a run
+    // moves), so the starts the index last saw are wrong for its back entries.
+    auto* node = new MListNode("list");
+    std::vector<TestEvent*> events;
+    for (int i = 0; i < 600; ++i) {
+        events.push_back(new TestEvent(double(i), 0.5));
+        ASSERT_TRUE(node->addEvent(events.back()));
+    }
+    ASSERT_FALSE(node->getIndex().empty());
+    for (size_t i = 300; i < events.size(); ++i)
+        events[i]->setStart(events[i]->getStart() + 1000.0);
+    // Into the gap, before and after a moved index entry, and equal to a moved start.
+    for (double start : {650.0, 1299.5, 1300.0, 1899.0, 1900.0, 299.0, 0.0}) {
+        SCOPED_TRACE(start);
+        auto* event = new TestEvent(start, 0.5);
+        ASSERT_TRUE(node->addEvent(event));
+        MEvent* before = event->previousEvent();
+        MEvent* after = event->nextEvent();
+        EXPECT_TRUE(!before || before->getStart() <= start);
+        EXPECT_TRUE(!after || after->getStart() > start);
+    }
+    MAccessor* reader = node->createAccessor(MAccessor::kRead);
+    for (double t : {10.5, 299.0, 500.0, 1300.0, 1599.5, 5000.0}) {
+        reader->seekTime(t);
+        MEvent* lastNotLater = nullptr;
+        for (MEvent* e = node->getEventList().firstEvent(); e && !(e->getStart() > t); e = e->nextEvent())
+            lastNotLater = e;
+        ASSERT_TRUE(reader->current());
+        EXPECT_EQ(reader->current()->getStart(), lastNotLater->getStart()) << t;
+    }
+    reader->release();
+    node->release();
+}
+
 TEST_F(ListNodeTest, IndexRunsSplitAtTwiceTheirSpacingAndJoinWhenShort)
 {
     // 208 events in 13 runs of 16; inserts land in the first run, removals in the second.

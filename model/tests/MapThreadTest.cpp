@@ -67,8 +67,11 @@ TEST(MapThreadTest, ReadersSeeWholeMapsWhileTheMainThreadEdits)
         reader.join();
     EXPECT_FALSE(torn.load());
     EXPECT_GT(passes.load(), 0);
-    // With every reader gone, each replaced snapshot can be freed.
+    // With every reader gone (and this thread's holds let go), each replaced snapshot can
+    // be freed.
     EXPECT_EQ(FEpochReclaimer::reclaim(), 0);
+    FPublished::releaseThreadHolds();
+    EXPECT_EQ(FPublished::reclaim(), 0);
 }
 
 TEST(MapThreadTest, ARetiredRecordWaitsForTheReaderThatHoldsIt)
