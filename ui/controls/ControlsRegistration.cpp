@@ -3,6 +3,8 @@
 #include "foundation/messaging/MessagingRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
@@ -17,6 +19,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerScaleClasses,
                                        &registerScrollValueClasses,
                                        &registerControlClasses,
+                                       &registerDecorClasses,
+                                       &registerTextDisplayClasses,
                                    });
     return table;
 }
