@@ -4,6 +4,8 @@
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UOptionToggle.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
@@ -21,6 +23,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerControlClasses,
                                        &registerDecorClasses,
                                        &registerTextDisplayClasses,
+                                       &registerOptionToggleClasses,
+                                       &registerOptionMenuClasses,
                                    });
     return table;
 }
