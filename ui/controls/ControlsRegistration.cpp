@@ -6,6 +6,7 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
+#include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
@@ -25,6 +26,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextDisplayClasses,
                                        &registerOptionToggleClasses,
                                        &registerOptionMenuClasses,
+                                       &registerSwitchClasses,
                                    });
     return table;
 }
