@@ -7,6 +7,7 @@
 
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "platform/raster/Fonts.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/tests/ControlTestSupport.h"
 #include "ui/draw/UBitmap.h"
@@ -206,6 +207,58 @@ TEST_F(Switches, BlinksWhileOnAndItsSourceIsOff)
     EXPECT_FALSE(blink->getFlags() & UView::kHilited);
     EXPECT_EQ(controller->countIdleReceivers(), receivers);
     blink->setValue(nullptr);
+}
+
+
+TEST(SwitchFocus, TheOutlineIsDottedAndMovesWhenOnOrPressed)
+{
+    raster::setTestFontMode(true);
+    PixelWindow window(40, 40);
+    auto* push = new USwitch(URect(0, 0, 20, 20), nullptr, USwitchBase::kPush);
+    window.addChild(push);
+    push->drawFocusFrame(true);
+    // (3, 3, w − 4, h − 4), corners included.
+    EXPECT_EQ(window.canvas.inkBounds(), URect(3, 3, 17, 17));
+    const std::vector<int> top = window.canvas.setInRow(3);
+    EXPECT_LT(top.size(), 14u) << "dotted";
+    EXPECT_GE(top.size(), 6u);
+    window.canvas.bitmap->fillColor(UColor(UColor::kWhite));
+    push->getValue()->setValue(1);
+    push->drawFocusFrame(true);
+    EXPECT_EQ(window.canvas.inkBounds(), URect(4, 4, 18, 18));
+    window.canvas.bitmap->fillColor(UColor(UColor::kWhite));
+    push->getValue()->setEnabled(false);
+    push->drawFocusFrame(true);
+    EXPECT_TRUE(window.canvas.inkBounds().isEmpty());
+    push->setValue(nullptr);
+    raster::setTestFontMode(false);
+}
+
+
+// Counts the update events that switches ask their window for.
+class CountingWindow : public PixelWindow {
+public:
+    CountingWindow() : PixelWindow(40, 40) {}
+    void handleUpdateEvent() override { ++updates; }
+    int updates = 0;
+};
+
+TEST(SwitchFocus, AKeyedStripRedrawsThroughTheWindowAnOpaqueOneAtOnce)
+{
+    CountingWindow window;
+    auto* strip = new UBitmap(UPoint(10, 40));
+    strip->fillColor(UColor(UColor::kBlack));
+    auto* toggle = new USwitch(URect(0, 0, 1, 1), strip, USwitchBase::kToggle);
+    window.addChild(toggle);
+    URect all;
+    toggle->getLocalRect(all);
+    EXPECT_TRUE(toggle->update(all));
+    EXPECT_EQ(window.updates, 0);
+    EXPECT_EQ(window.canvas.inkBounds(), URect(0, 0, 10, 10)); // drawn at once
+    strip->setTransparentColor(UColor(UColor::kWhite));
+    EXPECT_TRUE(toggle->update(all));
+    EXPECT_EQ(window.updates, 1);
+    strip->release();
 }
 
 } // namespace
