@@ -225,6 +225,20 @@ TEST_F(OptionMenus, AnOptionToggleCyclesAndBrackets)
     EXPECT_EQ(own.getValue()->getRetainCount(), 1);
 }
 
+// The display's click reaches the value's owner from the controller's idle pass.
+TEST_F(OptionMenus, AClickOnATextDisplayReachesTheOwnerOnALaterIdlePass)
+{
+    ValueOwner owner;
+    UIntValue value(0, 10);
+    value.setOwner(&owner, 12);
+    auto* display = place(new UTextDisplay(URect(10, 40, 60, 60), 0, &value, nullptr, -1));
+    EXPECT_TRUE(display->onMouseDown(UPoint(3, 3)));
+    EXPECT_TRUE(owner.heard.empty());
+    run();
+    EXPECT_EQ(owner.heard, std::vector<std::string>{"TD Mouse Down 12"});
+    display->setValue(nullptr);
+}
+
 TEST(OptionMenuGlyph, TheDownArrowIsThreeRowsAroundTheCentre)
 {
     Canvas canvas(20, 20);
