@@ -261,5 +261,71 @@ TEST(SwitchFocus, AKeyedStripRedrawsThroughTheWindowAnOpaqueOneAtOnce)
     strip->release();
 }
 
+
+bool gPressed = false;
+int gCalls = 0;
+bool recordCustomDraw(UDrawDevice&, const URect& rect, bool pressed, UValue* value)
+{
+    ++gCalls;
+    gPressed = pressed;
+    return rect.getWidth() > 0 && value;
+}
+
+TEST(SwitchFocus, OverlaysCallbacksAndTransparentButtons)
+{
+    raster::setTestFontMode(true);
+    // The overlay is centred over the strip frame and hidden while the value is disabled.
+    {
+        PixelWindow window(40, 40);
+        auto* strip = new UBitmap(UPoint(20, 40));
+        strip->fillColor(UColor(UColor::kWhite));
+        auto* overlay = new UBitmap(UPoint(4, 2));
+        overlay->fillColor(UColor(18));
+        auto* icon = new UIconSwitch(URect(0, 0, 1, 1), strip, overlay, USwitchBase::kToggle);
+        window.addChild(icon);
+        EXPECT_EQ(icon->getFrame(), URect(0, 0, 20, 10));
+        URect all;
+        icon->getLocalRect(all);
+        icon->draw(all);
+        EXPECT_EQ(window.canvas.inkBounds(), URect(8, 4, 12, 6));
+        window.canvas.bitmap->fillColor(UColor(UColor::kWhite));
+        icon->getValue()->setEnabled(false);
+        icon->draw(all);
+        EXPECT_TRUE(window.canvas.inkBounds().isEmpty());
+        overlay->release();
+        strip->release();
+    }
+    // The callback hears the pressed look.
+    {
+        PixelWindow window(40, 40);
+        auto* custom = new UCustomSwitch(URect(0, 0, 20, 20), &recordCustomDraw, USwitchBase::kPush, nullptr);
+        window.addChild(custom);
+        URect all;
+        custom->getLocalRect(all);
+        custom->draw(all);
+        EXPECT_EQ(gCalls, 1);
+        EXPECT_FALSE(gPressed);
+        custom->getValue()->setValue(1);
+        custom->draw(all);
+        EXPECT_TRUE(gPressed);
+    }
+    // Released: the raised lines only; pressed: the face filled.
+    {
+        PixelWindow window(40, 40);
+        auto* button = new UTransparentButton(URect(0, 0, 20, 20), "", 0);
+        window.addChild(button);
+        URect all;
+        button->getLocalRect(all);
+        button->draw(all);
+        const uint32_t inside = window.canvas.at(10, 10);
+        EXPECT_EQ(inside, 0xFFFFFFu);
+        EXPECT_EQ(window.canvas.inkBounds(), URect(0, 0, 20, 20)); // the frame lines
+        button->getValue()->setValue(1);
+        button->draw(all);
+        EXPECT_NE(window.canvas.at(10, 10), 0xFFFFFFu);
+    }
+    raster::setTestFontMode(false);
+}
+
 } // namespace
 } // namespace lumetra::testing
