@@ -9,7 +9,7 @@
 namespace lumetra {
 
 UPresetOptionMenu::UPresetOptionMenu(const URect& frame, uint32_t style, UValue* value)
-    : UControl(frame, nullptr, value), style_(style | kMenuBelow)
+    : UOptionMenu(frame, style | kMenuBelow, value, "", 0)
 {
 }
 
@@ -25,7 +25,7 @@ bool UPresetOptionMenu::onMouseDown(const UPoint& where)
 {
     UValue* value = getValue();
     if (!value || !value->isA("UPresetListValue"))
-        return UControl::onMouseDown(where);
+        return UOptionMenu::onMouseDown(where);
     auto* presets = static_cast<UPresetListValue*>(value);
     URect extent;
     getFrameExtent(extent);
@@ -33,11 +33,11 @@ bool UPresetOptionMenu::onMouseDown(const UPoint& where)
         presets->renamePreset();
         return true;
     }
-    if (!presets->getRoot())
-        return UControl::onMouseDown(where);
+    if (!presets->getRoot() || presets->getRoot()->getSubListCount() == 0)
+        return UOptionMenu::onMouseDown(where);
     UPoint corner(0, 0);
     localToGlobal(corner);
-    if (style_ & kMenuBelow)
+    if (getStyle() & kMenuBelow)
         corner.y += getFrame().getHeight();
     // Kept while the menu runs: a choice may make the owner let go of the value.
     presets->retain();
@@ -50,7 +50,7 @@ bool UPresetOptionMenu::onMouseDown(const UPoint& where)
 
 void registerPresetOptionMenuClasses()
 {
-    registerClass<UPresetOptionMenu>(UControl::classRecord(), &createDefaultInstance<UPresetOptionMenu>);
+    registerClass<UPresetOptionMenu>(UOptionMenu::classRecord(), &createDefaultInstance<UPresetOptionMenu>);
 }
 
 } // namespace lumetra

@@ -1,12 +1,9 @@
 #pragma once
-// The option menu over a preset value: a click opens the hierarchical preset menu, a
-// double click on a modifiable preset renames it.
-//
-// Option menus (a text display whose click pops up the value's choices) are not built
-// yet, so this control stands on the control base for now and pops up the preset menu
-// for a flat list too: the choice an option menu would offer.
+// The option menu over a preset value: a click opens the hierarchical preset menu when the
+// preset tree has sub-lists (a flat list pops up as any option menu does), and a double
+// click on a modifiable preset renames it.
 
-#include "ui/controls/UControl.h"
+#include "ui/controls/UOptionMenu.h"
 
 #include <cstdint>
 
@@ -14,22 +11,18 @@ namespace lumetra {
 
 class UMenu;
 
-class UPresetOptionMenu : public UControl {
-    LUMETRA_DECLARE_CLASS(UPresetOptionMenu, UControl)
+class UPresetOptionMenu : public UOptionMenu {
+    LUMETRA_DECLARE_CLASS(UPresetOptionMenu, UOptionMenu)
 public:
-    // The menu opens below the control.
-    static constexpr uint32_t kMenuBelow = 0x2000;
-
     // No value of its own (the class factory).
     UPresetOptionMenu() = default;
-    // Over the value (retained), with kMenuBelow added to the style.
+    // Over the value (retained), with kMenuBelow added to the style and no title.
     UPresetOptionMenu(const URect& frame, uint32_t style, UValue* value);
 
-    uint32_t getStyle() const { return style_; }
-
-    // Over a preset value: a double click inside on a modifiable preset renames it;
-    // otherwise the preset menu pops up at the control's top-left corner (below the
-    // control with kMenuBelow) and a choice selects and applies that preset.
+    // Over a preset value: a double click inside on a modifiable preset renames it; with
+    // sub-lists the preset menu pops up at the control's top-left corner (below the
+    // control with kMenuBelow) and a choice selects and applies that preset; otherwise the
+    // option menu's own pop-up.
     bool onMouseDown(const UPoint& where) override;
 
 protected:
@@ -37,9 +30,6 @@ protected:
     virtual bool isDoubleClick();
     // Pops the menu up at the screen point; the menu sends the choice to the value.
     virtual void popUpMenu(UMenu* menu, const UPoint& screenPoint);
-
-private:
-    uint32_t style_ = kMenuBelow;
 };
 
 void registerPresetOptionMenuClasses();

@@ -6,6 +6,7 @@
 #include "framework/presets/UPresetListValue.h"
 #include "framework/presets/UPresetOptionMenu.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 
@@ -72,7 +73,7 @@ void UPresetView::build(const URect& rect, UPresetListValue* value, bool horizon
     const Layout at = layout(scheme->getMetric(SchemeMetric::kMargin), scheme->getMetric(SchemeMetric::kButtonHeight),
                              scheme->getMetric(SchemeMetric::kDataFieldHeight), horizontal);
     setFrame(URect(rect.left, rect.top, rect.left + at.width, rect.top + at.height), false);
-    frameView_ = new UView(URect(0, 0, at.width, at.height), presetsText.getText());
+    frameView_ = new UFrame(URect(0, 0, at.width, at.height), 3, presetsText.getText());
     addChild(frameView_);
     optionMenu_ = new UPresetOptionMenu(at.menu, 1, value);
     frameView_->addChild(optionMenu_);

@@ -3,6 +3,8 @@
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 
@@ -16,7 +18,7 @@ UControl* URelationSliderView::display(const URect& rect, int32_t shown)
 {
     auto* value = new UIntValue(0, 100);
     value->setValue(shown);
-    auto* control = new UControl(rect, nullptr, value);
+    auto* control = new UTextDisplay(rect, 0, value, nullptr, -1);
     value->release();
     addChild(control);
     return control;
@@ -27,14 +29,16 @@ URelationSliderView::URelationSliderView(const URect& rect, double* ratio, const
     : UView(URect(rect.left, rect.top, rect.left + kWidth, rect.top + kHeight), nullptr), ratio_(ratio)
 {
     const double left = ratio ? *ratio : 0.0;
-    addChild(new UView(URect(0, 0, kWidth, kHeight), nullptr));
+    addChild(new UFrame(URect(0, 0, kWidth, kHeight), 3, nullptr));
     if (leftLabel)
-        addChild(new UView(URect(10, 5, 60, 20), leftLabel));
+        addChild(new ULabel(URect(10, 5, 60, 20), leftLabel, 0x01, ULabel::kAutoSize));
     leftDisplay_ = display(URect(10, 30, 40, 50), int32_t(100.0 * left));
     if (rightLabel)
-        addChild(new UView(URect(180, 5, 230, 20), rightLabel));
+        addChild(new ULabel(URect(180, 5, 230, 20), rightLabel, 0x01, ULabel::kAutoSize));
     rightDisplay_ = display(URect(180, 30, 210, 50), int32_t(100.0 * (1.0 - left)));
-    addChild(new UView(URect(60, 5, 160, 20), centreLabel ? centreLabel : relationText.getText()));
+    // Centred over the slider.
+    addChild(new ULabel(URect(60, 5, 160, 20), centreLabel ? centreLabel : relationText.getText(), 0,
+                        ULabel::kAutoSize));
 
     auto* value = new UIntValue(0, 100);
     value->setValue(int32_t(100.0 * (1.0 - left)));

@@ -2,9 +2,9 @@
 // A small panel with a slider that splits 100 percent between two sides and shows both
 // shares; the creator's ratio (the left share, 0..1) is written on every slider change.
 //
-// Sliders, labels and text displays come from the control layers: the slider is made
-// through the scheme's control factory (kind 5); until those classes exist the children
-// are plain views and controls of the same frames.
+// The frame, the labels and the two displays are decorations and text displays; the slider
+// is made through the scheme's control factory (kind 5), a plain control of the same frame
+// until sliders register there.
 
 #include "ui/windows/UView.h"
 

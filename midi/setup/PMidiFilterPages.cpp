@@ -7,6 +7,8 @@
 #include "midi/setup/PMidiSetup.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 
@@ -61,19 +63,28 @@ class ControlMaker {
 public:
     explicit ControlMaker(const UView& page) : scheme_(page.getScheme() ? page.getScheme() : &standard_) {}
 
-    // A group box: a view named by its translated title.
+    // A titled group box.
     UView* group(UView* parent, const URect& frame, const char* title)
     {
-        auto* view = new UView(frame, UTranslator::instance().translate(title));
+        auto* view = new UFrame(frame, kGroupStyle, UTranslator::instance().translate(title));
         parent->addChild(view);
         return view;
     }
     // The control is bound to the value (one more reference) and owned by the parent.
     UView* control(UView* parent, int32_t kind, const URect& frame, UValue* value, const char* title)
     {
-        UView* view = kind >= 0 ? scheme_->createControl(kind, frame, 0, value, title) : nullptr;
+        const URect at = inGroup(parent, frame);
+        UView* view = kind >= 0 ? scheme_->createControl(kind, at, 0, value, title) : nullptr;
         if (!view)
-            view = new UControl(frame, title, value);
+            view = new UControl(at, title, value);
+        parent->addChild(view);
+        return view;
+    }
+    // The controller menu fills its row; the group's title names it.
+    UView* menu(UView* parent, const URect& frame, UValue* value)
+    {
+        UView* view = new UOptionMenu(inGroup(parent, frame), UTextDisplay::kFramed | UTextDisplay::kFixedFrame, value,
+                                      nullptr, -1);
         parent->addChild(view);
         return view;
     }
@@ -84,6 +95,14 @@ public:
     static constexpr int32_t kPlain = -1;
 
 private:
+    static constexpr int32_t kGroupStyle = 2;
+    // The page's rects are in the group's frame; its children lie in its client area.
+    static URect inGroup(const UView* group, URect frame)
+    {
+        frame.offset(-group->getBounds().left, -group->getBounds().top);
+        return frame;
+    }
+
     UScheme standard_;
     UScheme* scheme_;
 };
@@ -129,8 +148,7 @@ PMidiFilterView::PMidiFilterView()
     groups_[3] = make.group(this, URect(right - kGroupWidth, kLowerTop, right, kPageFrame.bottom - kMargin), "Controller");
     const int32_t inner = kGroupWidth - kMargin;
     const int32_t half = kGroupWidth / 2;
-    make.control(groups_[3], ControlMaker::kPlain, URect(kMargin, kTitleHeight, inner, kTitleHeight + kButtonHeight),
-                 controllerMenu_, "Controller");
+    make.menu(groups_[3], URect(kMargin, kTitleHeight, inner, kTitleHeight + kButtonHeight), controllerMenu_);
     const int32_t buttonTop = kTitleHeight + kButtonHeight + kMargin / 2;
     make.control(groups_[3], ControlMaker::kPushButton,
                  URect(kMargin, buttonTop, half - kMargin / 4, buttonTop + kButtonHeight), add_,

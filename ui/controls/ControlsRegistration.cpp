@@ -3,6 +3,11 @@
 #include "foundation/messaging/MessagingRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UOptionToggle.h"
+#include "ui/controls/USwitch.h"
+#include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
@@ -17,6 +22,11 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerScaleClasses,
                                        &registerScrollValueClasses,
                                        &registerControlClasses,
+                                       &registerDecorClasses,
+                                       &registerTextDisplayClasses,
+                                       &registerOptionToggleClasses,
+                                       &registerOptionMenuClasses,
+                                       &registerSwitchClasses,
                                    });
     return table;
 }

@@ -18,6 +18,10 @@ namespace lumetra {
 
 class CmLinkedList;
 
+// The most choices a control lists for a value's range, counted from its minimum: a range
+// of billions must neither hang a menu nor overflow its count.
+inline constexpr int32_t kMaxValueChoices = 4096;
+
 class UValue : public FShared {
     LUMETRA_DECLARE_CLASS(UValue, FShared)
 public:

@@ -25,6 +25,7 @@ void registerOffscreenClasses();
 void registerRubberBandClasses();
 void registerSpriteClasses();
 void registerSchemeClasses();
+void registerUIEventClasses();
 
 RegistrationTable& drawRegistrationTable()
 {
@@ -49,6 +50,7 @@ RegistrationTable& drawRegistrationTable()
                                        &registerRubberBandClasses,
                                        &registerSpriteClasses,
                                        &registerSchemeClasses,
+                                       &registerUIEventClasses,
                                    });
     return table;
 }

@@ -10,6 +10,7 @@
 #include "foundation/object/FClass.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UIEventCollection.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UCursor.h"
@@ -106,6 +107,7 @@ UView::~UView()
         drawDevice_->release();
     if (UController* controller = UController::getController())
         controller->forgetView(this);
+    UIEventCollection::instance().removeView(this);
     FDependencies& table = FDependencies::getTable();
     table.notify(this, 2);
     table.removeDependent(this, nullptr);
@@ -450,6 +452,12 @@ void UView::getWindowOffset(UPoint& offset) const
 UWindow* UView::getWindow() const { return parent_ ? parent_->getWindow() : nullptr; }
 
 UScheme* UView::getScheme() const { return parent_ ? parent_->getScheme() : UScheme::getCurrentScheme(); }
+const UBrush& UView::getBackgroundColor() const
+{
+    static const UBrush none;
+    UScheme* scheme = getScheme();
+    return scheme ? scheme->getBrush(SchemeElement::kWindowBack) : none;
+}
 bool UView::isInWindow() const { return parent_ && parent_->isInWindow(); }
 
 UDrawDevice* UView::getDrawDevice(UPoint& offset) const

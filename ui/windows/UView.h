@@ -22,6 +22,7 @@ namespace lumetra {
 class CmContainer;
 class CmIterator;
 class CmLinkedList;
+class UBrush;
 class UDragPack;
 class UCursor;
 class UDrawDevice;
@@ -153,6 +154,8 @@ public:
     virtual UDrawDevice* getDrawDevice(UPoint& offset) const;
     // The scheme to draw with: the parent's, else the current scheme.
     virtual UScheme* getScheme() const;
+    // The brush the view offers as background to what it holds: scheme brush 13.
+    virtual const UBrush& getBackgroundColor() const;
     virtual void onDetached(UView* parent);
     virtual void onAttached(UView* parent);
 

@@ -167,6 +167,7 @@ public:
     void setBackgroundBrush(const UBrush& brush) { background_ = brush; }
     void setBackgroundColor(const UBrush& brush) { background_ = brush; }
     const UBrush& getBackgroundBrush() const { return background_; }
+    const UBrush& getBackgroundColor() const override { return background_; }
 
     // --- The view interface ----------------------------------------------------------------
     UWindow* getWindow() const override { return const_cast<UWindow*>(this); }

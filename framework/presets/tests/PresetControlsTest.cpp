@@ -104,6 +104,7 @@ TEST_F(PresetControlsTest, ThePanelIsLaidOutFromTheSchemeMetrics)
         const UPresetView::Layout at = UPresetView::layout(8, 24, 20, horizontal);
         EXPECT_EQ(rect(view->getFrame()), rect(URect(30, 40, 30 + at.width, 40 + at.height)));
         EXPECT_STREQ(view->getFrameView()->getName().text(), "Presets");
+        EXPECT_TRUE(view->getFrameView()->isA("UFrame"));
         EXPECT_EQ(rect(view->getOptionMenu()->getFrame()), rect(at.menu));
         EXPECT_EQ(rect(view->getStoreButton()->getFrame()), rect(at.store));
         EXPECT_EQ(rect(view->getRemoveButton()->getFrame()), rect(at.remove));
@@ -168,22 +169,27 @@ TEST_F(PresetControlsTest, TheOptionMenuOpensThePresetMenuBelowItselfAndRenamesO
     UPresetListValue* value = newValue();
     auto* menu = new RecordingOptionMenu(URect(10, 20, 110, 44), 1, value);
     value->release();
+    // A flat list pops up as any option menu does (nothing is chosen without a server).
+    const int32_t before = value->getValue();
+    EXPECT_TRUE(menu->onMouseDown(UPoint(5, 5)));
+    EXPECT_EQ(menu->popUps, 0);
+    EXPECT_EQ(value->getValue(), before);
+    EXPECT_TRUE(menu->isA("UOptionMenu"));
+
+    // With a sub-list the hierarchical preset menu opens below the control.
+    root->addSubList("Live")->addPreset(new Knob(3), "Stage", true);
     menu->choose = 1;
     EXPECT_TRUE(menu->onMouseDown(UPoint(5, 5)));
     EXPECT_EQ(menu->popUps, 1);
-    EXPECT_EQ(menu->items, 2);
+    EXPECT_EQ(menu->items, 3);
     UPoint corner(0, 0);
     menu->localToGlobal(corner);
     EXPECT_EQ(menu->where.x, corner.x);
     EXPECT_EQ(menu->where.y, corner.y + 24) << "below the control";
     EXPECT_EQ(value->getValue(), 1) << "the choice selects and applies";
     EXPECT_EQ(static_cast<Knob*>(value->getLiveObject())->value, 2);
-
-    // With a sub-list the menu is hierarchical.
-    root->addSubList("Live")->addPreset(new Knob(3), "Stage", true);
     menu->choose = 2;
     menu->onMouseDown(UPoint(5, 5));
-    EXPECT_EQ(menu->items, 3);
     EXPECT_EQ(value->getValue(), 2);
 
     // A double click on a modifiable preset renames it; on a factory preset it opens the
@@ -246,6 +252,9 @@ TEST_F(PresetControlsTest, TheRelationSliderSplitsAHundredPercent)
     EXPECT_EQ(rect(view->getFrame()), "5,6,225,71");
     EXPECT_EQ(view->getChildCount(), 7);
     EXPECT_EQ(view->getLeftDisplay()->getIntValue(), 25);
+    EXPECT_TRUE(view->getLeftDisplay()->isA("UTextDisplay"));
+    EXPECT_TRUE(view->getFirstChild()->isA("UFrame"));
+    EXPECT_TRUE(view->getChildAfter(view->getFirstChild())->isA("ULabel"));
     EXPECT_EQ(view->getRightDisplay()->getIntValue(), 75);
     auto* slider = static_cast<UControl*>(view->getSlider());
     EXPECT_EQ(rect(slider->getFrame()), "60,30,160,50");

@@ -384,6 +384,7 @@ TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
         ASSERT_NE(view->getGroup(g), nullptr);
         EXPECT_STREQ(view->getGroup(g)->getName().text(), groups[g]);
         EXPECT_EQ(view->getGroup(g)->getParent(), view);
+        EXPECT_TRUE(view->getGroup(g)->isA("UFrame"));
         // Every group lies inside the page.
         const URect& frame = view->getGroup(g)->getFrame();
         EXPECT_GE(frame.left, 0);
@@ -395,6 +396,8 @@ TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
     for (int32_t g = 0; g < 2; ++g) {
         const std::vector<UControl*> boxes = controlsOf(view->getGroup(g));
         ASSERT_EQ(boxes.size(), 7u);
+        // The first row starts 18 pixels below the group's top edge, under its title.
+        EXPECT_EQ(view->getGroup(g)->getBounds().top + boxes[0]->getFrame().top, 18);
         for (int32_t row = 0; row < 7; ++row) {
             EXPECT_EQ(boxes[size_t(row)]->getValue(), view->getKindBox(g * 7 + row)) << g << " " << row;
             EXPECT_STREQ(boxes[size_t(row)]->getName().text(), kinds[row]);
@@ -414,6 +417,7 @@ TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
     const std::vector<UControl*> controller = controlsOf(view->getGroup(3));
     ASSERT_EQ(controller.size(), 3u);
     EXPECT_EQ(controller[0]->getValue(), view->getControllerMenu());
+    EXPECT_TRUE(controller[0]->isA("UOptionMenu"));
     EXPECT_EQ(controller[1]->getValue(), view->getAddButton());
     EXPECT_EQ(controller[2]->getValue(), view->getRemoveButton());
     EXPECT_STREQ(controller[1]->getName().text(), "Add");
