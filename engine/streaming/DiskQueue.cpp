@@ -193,6 +193,10 @@ void DiskQueue::service()
     appendSideList();
     while (head_) {
         DiskRequest* request = head_;
+        // Marked before the lock goes: a cancel or removal between here and the execution
+        // would otherwise unlink the head, and the walk on from its cut link would lose the
+        // rest of the queue (closes included, leaving their file slots taken for good).
+        request->busy = 1;
         inside_.fetch_sub(1, std::memory_order_relaxed);
         lock_.unlock();
 

@@ -268,7 +268,9 @@ TEST_P(EngineRealTimeGuard, LocatesStopsAndStartsDuringPlayLeaveEveryFileSlotFre
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (files.countInState(kDiskFileFree) != files.slots() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    EXPECT_EQ(files.countInState(kDiskFileFree), files.slots());
+    EXPECT_EQ(files.countInState(kDiskFileFree), files.slots())
+        << "taken " << files.countInState(kDiskFileTaken) << ", opening " << files.countInState(kDiskFileOpening)
+        << ", open " << files.countInState(kDiskFileOpen) << ", closing " << files.countInState(kDiskFileClosing);
     engineRemoveBusClient(&countBlock, nullptr);
     engineClose();
 }

@@ -318,6 +318,33 @@ TEST_F(DiskQueueService, CancellingAChannelWhileItsOpenExecutesKeepsTheFirstFoll
     EXPECT_EQ(io.real.openCount(), 0);
 }
 
+// A cancel that lands after the disk thread took the head but before the transfer starts
+// (here from the request's own start callback) must see the head as executing: unlinking it
+// there cut the queue after it, and the other channel's close was lost with its slot.
+TEST_F(DiskQueueService, ACancelAsTheHeadStartsKeepsTheHeadAndEveryRequestBehindIt)
+{
+    struct CancelOnStart : DiskRequest {
+        void onStart() override
+        {
+            sawBusy = busy;
+            queue->cancelChannel(channel);
+        }
+        int32_t sawBusy = -1;
+    } open;
+    const std::string missing = path + ".missing";
+    open.setOpen(missing.c_str(), kDiskModeRead);
+    open.channel = 5;
+    pool.post(&open, false);
+    DiskFile* other = files.open(path.c_str(), 6, kDiskModeRead, false);
+    files.close(other, 6, false);
+    pool.service();
+    EXPECT_EQ(open.sawBusy, 1) << "the head is executing from the moment the disk thread takes it";
+    EXPECT_EQ(other->state, kDiskFileFree) << "channel 6's open and close ran";
+    EXPECT_EQ(failed, std::vector<int32_t>{5}) << "the head ran: its open failed";
+    EXPECT_EQ(io.real.openCount(), 0);
+    engineErrorFlags().clear();
+}
+
 TEST_F(DiskQueueService, CancellingAnExecutingReadMarksItsClusterAndItGoesBack)
 {
     DiskFile* file = files.open(path.c_str(), 5, kDiskModeRead, false);
