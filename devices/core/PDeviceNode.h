@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "foundation/text/CmStr.h"
-#include "framework/UDescriptionClient.h"
+#include "ui/controls/UDescriptionClient.h"
 #include "persistence/tree/FNode.h"
 #include "ui/controls/UValue.h"
 

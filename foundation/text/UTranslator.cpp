@@ -137,10 +137,18 @@ int32_t UTranslatorHost::getSystemLanguage()
 
 void UTranslatorHost::showNoteAlert(const char* message) { std::fprintf(stderr, "%s\n", message); }
 
+namespace {
+UTranslatorHost::SkinTagSink skinTagSink = nullptr;
+} // namespace
+
+void UTranslatorHost::setSkinTagSink(SkinTagSink sink) { skinTagSink = sink; }
+
 void UTranslatorHost::addSkinTag(const char* tag)
 {
     if (tag && skinTags_.find(tag) == std::string::npos)
         skinTags_ += tag;
+    if (tag && skinTagSink)
+        skinTagSink(tag);
 }
 
 namespace {

@@ -66,9 +66,11 @@ public:
     virtual int32_t getSystemLanguage();
     // The note alert; headless: the message on the standard error stream.
     virtual void showNoteAlert(const char* message);
-    // Hands a tag ("Language:" and the code) to the skin builder; headless: kept in
-    // getSkinTags.
+    // Hands a tag ("Language:" and the code) to the skin builder: kept in getSkinTags and
+    // passed to the sink that the skin layer installs.
     virtual void addSkinTag(const char* tag);
+    using SkinTagSink = void (*)(const char* tag);
+    static void setSkinTagSink(SkinTagSink sink);
     // Adds the preference to the preference manager through the sink that the manager's
     // layer installs; false (nothing added) when there is none.
     virtual bool addLanguagePreference(ULanguagePreference& preference);

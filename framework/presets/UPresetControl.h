@@ -7,7 +7,7 @@
 // view: it answers none, as for any description it does not know.
 
 #include "foundation/object/CmObject.h"
-#include "framework/UDescriptionClient.h"
+#include "ui/controls/UDescriptionClient.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "framework/UDescriptionClient.h"
+#include "ui/controls/UDescriptionClient.h"
 
 #include <algorithm>
 

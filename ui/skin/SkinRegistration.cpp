@@ -1,0 +1,21 @@
+#include "ui/skin/SkinRegistration.h"
+
+#include "ui/controls/ControlsRegistration.h"
+#include "ui/skin/UFontDesc.h"
+#include "ui/skin/UIDescription.h"
+
+namespace lumetra {
+
+RegistrationTable& skinRegistrationTable()
+{
+    static RegistrationTable table("skin", {&controlsRegistrationTable()},
+                                   {
+                                       &registerDescriptionClasses,
+                                       &registerFontDescClasses,
+                                   });
+    return table;
+}
+
+void registerSkin() { skinRegistrationTable().run(); }
+
+} // namespace lumetra
