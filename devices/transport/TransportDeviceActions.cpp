@@ -57,7 +57,7 @@ void forEachMenuItemWithTag(int32_t tag, Visit visit)
         bars.push_back(controller->getMenuBar());
     }
     auto walk = [&](auto& self, UMenu* menu) -> void {
-        for (int32_t i = 1; i <= menu->countItems(); ++i) {
+        for (int32_t i = 0; i < menu->countItems(); ++i) {
             UMenuItem* item = menu->getItem(i);
             if (!item)
                 continue;

@@ -18,6 +18,10 @@ public:
     virtual void clearOutputSets() = 0;
     // After the block size or the active outputs changed; false when memory ran out.
     virtual bool rebuildBuffers() = 0;
+    // After the driver made new buffers of the same block size and outputs (its inputs
+    // opened or closed): the parts that read the driver's buffers take them up again, and
+    // the engine's own buffers, which the operator graph holds, stay.
+    virtual bool driverBuffersRemade() { return rebuildBuffers(); }
     // True with the host time a pending start is to be aligned to.
     virtual bool pendingStart(double* startTime) const = 0;
 

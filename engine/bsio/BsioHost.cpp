@@ -477,7 +477,7 @@ bool BsioHost::reopenBuffers(bool restart)
     if (!makeDriverBuffers())
         return false;
     if (busEngine_)
-        busEngine_->rebuildBuffers();
+        busEngine_->driverBuffersRemade();
     if (!restart)
         return true;
     resyncAtStart_ = channelPool_ && channelPool_->running();

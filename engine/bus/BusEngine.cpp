@@ -163,6 +163,19 @@ bool BusEngine::rebuildBuffers()
     return ok;
 }
 
+bool BusEngine::driverBuffersRemade()
+{
+    if (!buffersReady() || blockLength_ != uint32_t(host_.blockSize()) || activeOutputs_ != host_.activeOutputs())
+        return rebuildBuffers();
+    if (pool_)
+        pool_->refreshAll();
+    if (recorder_)
+        recorder_->refresh();
+    if (inputMonitor_)
+        inputMonitor_->refresh();
+    return true;
+}
+
 void BusEngine::clearOutputSets()
 {
     for (BufferSet* set : outputSets_) {

@@ -104,6 +104,7 @@ public:
     void setOn(bool flag) override;
     void clearOutputSets() override;
     bool rebuildBuffers() override;
+    bool driverBuffersRemade() override;
     bool pendingStart(double* startTime) const override;
 
     // ---- BusChannels ----
