@@ -5,6 +5,7 @@
 #include "ui/draw/DrawRegistration.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
@@ -21,6 +22,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerApplicationClasses,
                                        &registerCursorClasses,
                                        &registerClipboardClasses,
+                                       &registerSeparatorClasses,
                                    });
     return table;
 }
