@@ -4,6 +4,7 @@
 #include "foundation/settings/SettingsRegistration.h"
 #include "ui/draw/DrawRegistration.h"
 #include "ui/windows/UApplication.h"
+#include "ui/windows/UColumnList.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
@@ -23,6 +24,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerCursorClasses,
                                        &registerClipboardClasses,
                                        &registerSeparatorClasses,
+                                       &registerColumnListClasses,
                                    });
     return table;
 }
