@@ -5,6 +5,7 @@
 #include "ui/draw/DrawRegistration.h"
 #include "ui/windows/UApplication.h"
 #include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
@@ -25,6 +26,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerClipboardClasses,
                                        &registerSeparatorClasses,
                                        &registerColumnListClasses,
+                                       &registerColumnViewClasses,
                                    });
     return table;
 }
