@@ -448,6 +448,11 @@ bool UColumnList::loadAttributes(FAttributes& attributes)
             columns_->removeAll();
             cleared = true;
         }
+        // A file may name one column twice; the owning list holds each column once.
+        if (columns_->containsIdentical(object)) {
+            object->release();
+            continue;
+        }
         columns_->addLast(object);
     }
     int16_t flags = 0;

@@ -315,6 +315,20 @@ TEST(UColumnList, AttributesRoundTripThroughAnXmlObjectFile)
     restored->release();
     list->release();
 
+    // Attributes that name one column twice (as a damaged file can) give it once.
+    {
+        auto* shared = new UColumn(50, "shared", -1, false);
+        FAttributes attributes;
+        attributes.appendObject("Columns", shared);
+        attributes.appendObject("Columns", shared);
+        UColumnList* once = makeList({10});
+        EXPECT_TRUE(once->loadAttributes(attributes));
+        ASSERT_EQ(once->countColumns(), 1);
+        EXPECT_EQ(once->getColumnAt(0), shared);
+        once->release();
+        shared->release();
+    }
+
     // Missing attributes: width 100 and minimum 50; number and flags as they were.
     FAttributes none;
     UColumn column(7, "keep", 3, false);
