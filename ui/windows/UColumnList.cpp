@@ -142,12 +142,21 @@ bool UColumnList::addColumn(int32_t width, const char* name, int32_t minWidth, i
     return columns_->addLast(column);
 }
 
+template <class Visit>
+bool UColumnList::each(Visit&& visit) const
+{
+    CmLinkedListIterator it(*columns_);
+    for (int32_t index = 0; !it.isDone(); ++index)
+        if (visit(static_cast<UColumn*>(it.next()), index))
+            return true;
+    return false;
+}
+
 bool UColumnList::insertFirstColumn(int32_t width, const char* name, int32_t minWidth, int32_t flags)
 {
     if (width < 1)
         return false;
-    for (int32_t i = 0; i < countColumns(); ++i)
-        getColumnAt(i)->setNumber(getColumnAt(i)->getNumber() + 1);
+    each([](UColumn* c, int32_t) { return c->setNumber(c->getNumber() + 1), false; });
     auto* column = new UColumn(width, name, minWidth, flags_ & kTranslateTitles);
     column->setFlags(flagsFor(flags));
     return columns_->addFirst(column);
@@ -160,9 +169,11 @@ bool UColumnList::removeShownColumnAt(int32_t index)
         return false;
     const int32_t number = column->getNumber();
     columns_->removeObject(column);
-    for (int32_t i = 0; i < countColumns(); ++i)
-        if (getColumnAt(i)->getNumber() > number)
-            getColumnAt(i)->setNumber(getColumnAt(i)->getNumber() - 1);
+    each([number](UColumn* c, int32_t) {
+        if (c->getNumber() > number)
+            c->setNumber(c->getNumber() - 1);
+        return false;
+    });
     return true;
 }
 
@@ -178,8 +189,7 @@ int32_t UColumnList::countColumns() const { return columns_->getCount(); }
 int32_t UColumnList::countShownColumns() const
 {
     int32_t count = 0;
-    for (int32_t i = 0; i < countColumns(); ++i)
-        count += getColumnAt(i)->isShown() ? 1 : 0;
+    each([&](const UColumn* c, int32_t) { return count += c->isShown() ? 1 : 0, false; });
     return count;
 }
 
@@ -187,28 +197,24 @@ UColumn* UColumnList::getColumnAt(int32_t index) const { return static_cast<UCol
 
 int32_t UColumnList::indexOf(const UColumn* column) const
 {
-    for (int32_t i = 0; i < countColumns(); ++i)
-        if (getColumnAt(i) == column)
-            return i;
-    return -1;
+    int32_t found = -1;
+    each([&](const UColumn* c, int32_t i) { return c == column && (found = i, true); });
+    return found;
 }
 
 UColumn* UColumnList::findColumn(int32_t number) const
 {
-    for (int32_t i = 0; i < countColumns(); ++i)
-        if (getColumnAt(i)->getNumber() == number)
-            return getColumnAt(i);
-    return nullptr;
+    UColumn* found = nullptr;
+    each([&](UColumn* c, int32_t) { return c->getNumber() == number && (found = c, true); });
+    return found;
 }
 
 UColumn* UColumnList::getShownColumn(int32_t index) const
 {
-    if (index < 0)
-        return nullptr;
-    for (int32_t i = 0; i < countColumns(); ++i)
-        if (getColumnAt(i)->isShown() && index-- == 0)
-            return getColumnAt(i);
-    return nullptr;
+    UColumn* found = nullptr;
+    if (index >= 0)
+        each([&](UColumn* c, int32_t) { return c->isShown() && index-- == 0 && (found = c, true); });
+    return found;
 }
 
 int32_t UColumnList::getShownColumnNumber(int32_t index) const
@@ -220,57 +226,63 @@ int32_t UColumnList::getShownColumnNumber(int32_t index) const
 int32_t UColumnList::getShownIndex(int32_t number) const
 {
     int32_t shown = 0;
-    for (int32_t i = 0; i < countColumns(); ++i) {
-        const UColumn* column = getColumnAt(i);
-        if (!column->isShown())
-            continue;
-        if (column->getNumber() == number)
-            return shown;
+    int32_t found = -1;
+    each([&](const UColumn* c, int32_t) {
+        if (!c->isShown())
+            return false;
+        if (c->getNumber() == number)
+            return found = shown, true;
         ++shown;
-    }
-    return -1;
+        return false;
+    });
+    return found;
 }
 
 bool UColumnList::getColumnExtentAt(int32_t index, int32_t& left, int32_t& right) const
 {
-    if (index < 0 || index >= countColumns())
-        return false;
     int32_t x = 0;
-    for (int32_t i = 0; i < index; ++i)
-        if (getColumnAt(i)->isShown())
-            x += getColumnAt(i)->getWidth();
-    left = x;
-    right = x + getColumnAt(index)->getWidth();
-    return true;
+    return each([&](const UColumn* c, int32_t i) {
+        if (i == index) {
+            left = x;
+            right = x + c->getWidth();
+            return true;
+        }
+        x += c->isShown() ? c->getWidth() : 0;
+        return false;
+    });
 }
 
 bool UColumnList::getColumnExtent(int32_t number, int32_t& left, int32_t& right) const
 {
-    const UColumn* column = findColumn(number);
-    return column && getColumnExtentAt(indexOf(column), left, right);
+    int32_t x = 0;
+    return each([&](const UColumn* c, int32_t) {
+        if (c->getNumber() == number) {
+            left = x;
+            right = x + c->getWidth();
+            return true;
+        }
+        x += c->isShown() ? c->getWidth() : 0;
+        return false;
+    });
 }
 
 int32_t UColumnList::getColumnAtPosition(int32_t x) const
 {
     int32_t left = 0;
-    for (int32_t i = 0; i < countColumns(); ++i) {
-        const UColumn* column = getColumnAt(i);
-        if (!column->isShown())
-            continue;
-        const int32_t right = left + column->getWidth();
-        if (x < right)
-            return column->getNumber();
-        left = right;
-    }
-    return -1;
+    int32_t found = -1;
+    each([&](const UColumn* c, int32_t) {
+        if (!c->isShown())
+            return false;
+        left += c->getWidth();
+        return x < left && (found = c->getNumber(), true);
+    });
+    return found;
 }
 
 int32_t UColumnList::getTotalWidth() const
 {
     int32_t total = 0;
-    for (int32_t i = 0; i < countColumns(); ++i)
-        if (getColumnAt(i)->isShown())
-            total += getColumnAt(i)->getWidth();
+    each([&](const UColumn* c, int32_t) { return total += c->isShown() ? c->getWidth() : 0, false; });
     return total;
 }
 
@@ -329,10 +341,11 @@ bool UColumnList::getShownColumns(CmBitSet& set) const
         return false;
     set.resize(countColumns());
     set.clearAll();
-    for (int32_t i = 0; i < countColumns(); ++i)
-        if (getColumnAt(i)->isShown() && getColumnAt(i)->getNumber() >= 0 &&
-            getColumnAt(i)->getNumber() < set.getSize())
-            set.set(getColumnAt(i)->getNumber());
+    each([&](const UColumn* c, int32_t) {
+        if (c->isShown() && c->getNumber() >= 0 && c->getNumber() < set.getSize())
+            set.set(c->getNumber());
+        return false;
+    });
     return true;
 }
 
@@ -340,20 +353,20 @@ bool UColumnList::setShownColumns(const CmBitSet& set)
 {
     bool changedAny = false;
     uint16_t transient = kShownChanged;
-    for (int32_t i = 0; i < countColumns(); ++i) {
-        UColumn* column = getColumnAt(i);
+    each([&](UColumn* column, int32_t) {
         const int32_t number = column->getNumber();
         const bool shown = !column->hasFlag(UColumn::kHideable) ||
                            (number >= 0 && number < set.getSize() && set.test(number));
         if (column->isShown() == shown)
-            continue;
+            return false;
         column->setFlag(UColumn::kShown, shown);
         changedAny = true;
         if (!shown && number == sortColumn_) {
             sortColumn_ = 0;
             transient |= kOrderChanged;
         }
-    }
+        return false;
+    });
     if (changedAny)
         announce(transient);
     return changedAny;

@@ -128,6 +128,10 @@ public:
 
 private:
     int32_t flagsFor(int32_t argument) const;
+    // Calls visit(column, index) in display order until it answers true; answers whether
+    // it did. One walk of the chain: index lookups on it would cost a walk each.
+    template <class Visit>
+    bool each(Visit&& visit) const;
 
     CmLinkedList* columns_;
     uint16_t flags_;
