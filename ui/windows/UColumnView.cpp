@@ -323,15 +323,23 @@ void UColumnView::dragColumn(UColumn* column, const UPoint& where)
         localToWindow(origin);
         return URect(origin.x, origin.y, origin.x + column->getWidth(), origin.y + getHeight());
     };
-    UDrawPort port(UDrawPort::kOnWindow, window);
     URect visibleInWindow;
     window->getLocalRect(visibleInWindow);
+    // A port per step: what a screen port drew reaches the window when the port closes.
     auto newSprite = [&](int32_t localLeft) {
         const URect cell = cellAt(localLeft);
         auto* sprite = new USprite(cell, int32_t(0), &paintDragImage, UPoint(cell.left, cell.top),
                                    reinterpret_cast<uintptr_t>(&image));
+        UDrawPort port(window);
         sprite->show(port, visibleInWindow);
         return sprite;
+    };
+    auto dropSprite = [&](USprite* sprite) {
+        {
+            UDrawPort port(window);
+            sprite->hide(port);
+        }
+        sprite->release();
     };
     USprite* sprite = newSprite(oldLeft);
     int32_t scrolled = 0;
@@ -343,8 +351,7 @@ void UColumnView::dragColumn(UColumn* column, const UPoint& where)
         getMousePosition(mouse);
         URect visible;
         if (getVisibleRect(visible) && (mouse.x < visible.left || mouse.x >= visible.right)) {
-            sprite->hide(port);
-            sprite->release();
+            dropSprite(sprite);
             scrolled += scrollTo(UPoint(mouse.x, visible.top));
             travel = mouse.x + scrolled - where.x;
             sprite = newSprite(oldLeft + travel);
@@ -355,10 +362,10 @@ void UColumnView::dragColumn(UColumn* column, const UPoint& where)
             continue;
         travel = next;
         const URect cell = cellAt(oldLeft + travel);
+        UDrawPort port(window);
         sprite->moveTo(port, UPoint(cell.left, cell.top));
     }
-    sprite->hide(port);
-    sprite->release();
+    dropSprite(sprite);
     if (travel == 0)
         return;
     const int32_t newLeft = oldLeft + travel;

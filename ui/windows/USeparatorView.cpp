@@ -325,14 +325,14 @@ bool USeparatorView::onMouseDown(const UPoint& where)
     UPoint origin;
     localToWindow(origin);
     image.offset(origin);
+    // A port per step: what a screen port drew reaches the window when the port closes.
     USprite* sprite = nullptr;
-    UDrawPort* port = nullptr;
     if (!live) {
-        port = new UDrawPort(UDrawPort::kOnWindow, window);
+        UDrawPort port(window);
         sprite = new USprite(image, int32_t(0), &paintDragImage, UPoint(image.left, image.top), uintptr_t(0));
         URect visible;
         window->getLocalRect(visible);
-        sprite->show(*port, visible);
+        sprite->show(port, visible);
     }
 
     int32_t position = start;
@@ -357,14 +357,17 @@ bool USeparatorView::onMouseDown(const UPoint& where)
             localToWindow(now);
             position = horizontal ? now.y : now.x;
         } else {
-            sprite->moveTo(*port, horizontal ? UPoint(image.left, next) : UPoint(next, image.top));
+            UDrawPort port(window);
+            sprite->moveTo(port, horizontal ? UPoint(image.left, next) : UPoint(next, image.top));
             position = next;
         }
     }
     if (!live) {
-        sprite->hide(*port);
+        {
+            UDrawPort port(window);
+            sprite->hide(port);
+        }
         sprite->release();
-        delete port;
         if (position != start)
             moveBy(position - start, true, true);
     }

@@ -9,16 +9,23 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UTimer.h"
+#include "ui/draw/UColor.h"
+#include "foundation/messaging/FMessage.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace lumetra::testing {
 namespace {
+
+using WindowServerCapture = std::function<raster::PixelMap()>;
 
 class ColumnsSeen : public WindowTest {
 protected:
@@ -56,7 +63,7 @@ protected:
         const uint32_t rgb = window->getBackgroundBrush().color.getRGB();
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x)
-                drawn.setColor(x, y, raster::Rgb::from8(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)));
+                drawn.setColor(x, y, raster::Rgb::fromPacked(rgb));
         paint(device, scheme);
         raster::copyBits(drawn, expected, drawn.bounds(), at, raster::CopyMode::SrcCopy);
         expectGolden(capture, expected, name);
@@ -149,6 +156,72 @@ TEST_F(ColumnsSeen, ASeparatorBetweenTwoPanes)
             v->release();
         }
     }
+}
+
+// Captures the window on every timer tick while the separator is dragged.
+class DragWatcher : public CmObject {
+public:
+    explicit DragWatcher(WindowServerCapture capture) : capture_(std::move(capture)) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (message->isID(UController::kTimerMessage) && separator &&
+            (separator->getSeparatorFlags() & USeparatorView::kDragging)) {
+            last = capture_();
+            firstPaneDuring = first->getFrame();
+        }
+        return true;
+    }
+    USeparatorView* separator = nullptr;
+    UView* first = nullptr;
+    std::optional<raster::PixelMap> last;
+    URect firstPaneDuring;
+
+private:
+    WindowServerCapture capture_;
+};
+
+TEST_F(ColumnsSeen, ANonLiveDragShowsTheDragColourAtTheClampedPosition)
+{
+    auto* first = new UView(URect(0, 0, 400, 100), "first");
+    auto* second = new UView(URect(0, 100, 400, 200), "second");
+    first->show();
+    second->show();
+    window->addChild(first);
+    window->addChild(second);
+    auto* separator = new USeparatorView(first, second, USeparatorView::kHorizontal);
+    separator->show();
+    window->addChild(separator);
+    run();
+    ui::Window* shown = window->server();
+    DragWatcher watcher([&] {
+        host.server().flush();
+        return host.server().captureWindow(shown);
+    });
+    watcher.separator = separator;
+    watcher.first = first;
+    UTimer* timer = controller->createTimer(&watcher, 0, 20);
+    controller->setDragDelay(0);
+    // Far past the lower limit: the image stops at the first view's start + 35.
+    host.hold(20).press(at(window, 50, 99)).moveTo(at(window, 50, 60), 40).moveTo(at(window, 50, 2), 40);
+    host.hold(200).release().hold(100);
+    run();
+    controller->releaseTimer(timer);
+    ASSERT_TRUE(watcher.last.has_value()) << "no capture during the drag";
+    EXPECT_EQ(watcher.firstPaneDuring, URect(0, 0, 400, 98)); // the panes wait for the release
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    const uint32_t nine = UColor::getNamedRGB(9);
+    auto rgbAt = [&](int x, int y) {
+        return watcher.last->color(ox + x, oy + y).packed();
+    };
+    for (int y = 35; y < 39; ++y)
+        for (int x : {0, 200, 399})
+            EXPECT_EQ(rgbAt(x, y), nine) << x << "," << y;
+    EXPECT_NE(rgbAt(200, 34), nine);
+    EXPECT_NE(rgbAt(200, 39), nine);
+    // After the release the panes moved once to the clamped position.
+    EXPECT_EQ(first->getFrame(), URect(0, 0, 400, 35));
+    EXPECT_EQ(separator->getFrame().top, 35);
 }
 
 } // namespace
