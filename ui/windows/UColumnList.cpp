@@ -428,7 +428,18 @@ bool UColumnList::read(FArchive& archive)
         sortColumn_ = sortColumn;
     }
     flags_ |= kTranslateTitles;
+    retitle();
     return true;
+}
+
+void UColumnList::retitle()
+{
+    const bool translate = flags_ & kTranslateTitles;
+    each([translate](UColumn* c, int32_t) {
+        const CmStr name = c->getName();
+        c->setName(name.text(), translate);
+        return false;
+    });
 }
 
 bool UColumnList::write(FArchive& archive)
@@ -473,6 +484,7 @@ bool UColumnList::loadAttributes(FAttributes& attributes)
         flags_ = uint16_t(flags);
     int16_t sortColumn = 0;
     sortColumn_ = attributes.getInt16("SortingCol", sortColumn) ? sortColumn : 0;
+    retitle();
     return true;
 }
 

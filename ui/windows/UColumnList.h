@@ -128,6 +128,8 @@ public:
 
 private:
     int32_t flagsFor(int32_t argument) const;
+    // Every title again from its name, translated when the list translates titles.
+    void retitle();
     // Calls visit(column, index) in display order until it answers true; answers whether
     // it did. One walk of the chain: index lookups on it would cost a walk each.
     template <class Visit>
