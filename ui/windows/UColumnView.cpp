@@ -15,6 +15,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UMenu.h"
+#include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
@@ -25,7 +26,6 @@ constexpr int32_t kHeaderBrush = 14;
 constexpr int32_t kHeaderFont = 11;
 constexpr int32_t kEdgeReach = 3;
 constexpr int32_t kTitleInset = 5;
-constexpr uint32_t kScrollViewPaintsBackground = 0x200;
 
 // What the drag image of a column draws.
 struct DragImage {
@@ -136,8 +136,8 @@ void UColumnView::draw(const URect& update)
     if (!scheme)
         return;
     UDrawPort port(this);
-    const UView* scroll = getScrollView();
-    if (!scroll || !(scroll->getFlags() & kScrollViewPaintsBackground)) {
+    const auto* scroll = dynamic_cast<const UScrollViewAccess*>(getScrollView());
+    if (!scroll || !scroll->paintsBackground()) {
         port.setBrush(scheme->getBrush(kHeaderBrush));
         port.fillRect(update);
     }

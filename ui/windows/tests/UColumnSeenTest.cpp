@@ -14,6 +14,7 @@
 #include "ui/draw/UColor.h"
 #include "foundation/messaging/FMessage.h"
 #include "ui/windows/USeparatorView.h"
+#include "ui/windows/tests/ViewTestSupport.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,35 @@ TEST_F(ColumnsSeen, ASeparatorBetweenTwoPanes)
             v->release();
         }
     }
+}
+
+TEST_F(ColumnsSeen, AScrollViewThatPaintsTheBackgroundKeepsTheHeadersBrushOff)
+{
+    UColumnList* list = threeColumns();
+    window->setBackgroundBrush(UBrush(UColor::kWhite)); // apart from the header's brush
+    ui::Window* shown = window->server();
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    std::vector<uint32_t> inside;
+    for (const bool paints : {false, true}) {
+        auto* scroller = new UScrollView(URect(0, 0, kHeaderWidth, 40), false, true);
+        scroller->paints = paints;
+        scroller->show();
+        window->addChild(scroller);
+        auto* view = new UColumnView(URect(0, 0, kHeaderWidth, kHeaderHeight), list, nullptr);
+        view->show();
+        scroller->addChild(view);
+        run();
+        host.server().flush();
+        inside.push_back(host.server().captureWindow(shown).color(ox + 50, oy + 10).packed());
+        window->removeChild(scroller);
+        scroller->release();
+    }
+    const uint32_t brush = UScheme::getDefaultScheme()->getBrush(14).color.getRGB();
+    ASSERT_NE(brush, window->getBackgroundBrush().color.getRGB());
+    EXPECT_EQ(inside[0], brush);
+    EXPECT_EQ(inside[1], window->getBackgroundBrush().color.getRGB());
+    list->release();
 }
 
 // Captures the window on every timer tick while the separator is dragged.
