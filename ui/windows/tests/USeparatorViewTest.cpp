@@ -137,6 +137,36 @@ TEST(USeparatorView, MinimumsListsAndViewsThatGo)
     }
 }
 
+TEST(USeparatorView, MovingCarriesEdgesAndMovingViewsAndShortensAtTheTopPane)
+{
+    auto* parent = new UView(URect(0, 0, 400, 300), "parent");
+    auto* top = new UView(URect(0, 0, 400, 100), "top");
+    auto* middle = new UView(URect(0, 100, 400, 200), "middle");
+    auto* bottom = new UView(URect(0, 200, 400, 300), "bottom");
+    auto* badge = new UView(URect(10, 96, 30, 104), "badge");
+    for (UView* v : {top, middle, bottom, badge})
+        parent->addChild(v);
+    auto* upper = new USeparatorView(top, middle, USeparatorView::kHorizontal);
+    auto* lower = new USeparatorView(middle, bottom, USeparatorView::kHorizontal);
+    parent->addChild(upper);
+    parent->addChild(lower);
+    upper->addMovingView(badge);
+    EXPECT_FALSE(upper->moveBy(-10, false, false));
+    EXPECT_EQ(text(top->getFrame()), "0,0,400,88");
+    EXPECT_EQ(text(middle->getFrame()), "0,92,400,198");
+    EXPECT_EQ(text(badge->getFrame()), "10,86,30,94");
+    // The lower one pulls the upper one along, until the top pane is at its minimum.
+    EXPECT_TRUE(lower->moveBy(-100, false, true));
+    EXPECT_EQ(text(top->getFrame()), "0,0,400,35");
+    EXPECT_EQ(text(middle->getFrame()), "0,39,400,145");
+    EXPECT_EQ(text(lower->getFrame()), "0,145,400,149");
+    EXPECT_EQ(text(badge->getFrame()), "10,33,30,41");
+    EXPECT_FALSE(lower->moveBy(20, false, true));
+    EXPECT_EQ(text(top->getFrame()), "0,0,400,55");
+    EXPECT_EQ(text(bottom->getFrame()), "0,169,400,300");
+    parent->release();
+}
+
 class SeparatorDrag : public testing::WindowTest {
 protected:
     SeparatorDrag()
