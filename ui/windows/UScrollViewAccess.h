@@ -19,6 +19,9 @@ public:
     virtual int32_t changeScrollPosition(int32_t axis, int32_t position) = 0;
     // Pages on the vertical axis (negative up); false without a vertical scroll value.
     virtual bool scrollPage(int32_t pages) = 0;
+    // Whether the scroll view paints the background of what it holds (its flag 0x200), so
+    // that views inside leave theirs unpainted.
+    virtual bool paintsBackground() const { return false; }
 
 protected:
     ~UScrollViewAccess() = default;

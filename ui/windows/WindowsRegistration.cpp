@@ -4,7 +4,10 @@
 #include "foundation/settings/SettingsRegistration.h"
 #include "ui/draw/DrawRegistration.h"
 #include "ui/windows/UApplication.h"
+#include "ui/windows/UColumnList.h"
+#include "ui/windows/UColumnView.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 
@@ -21,6 +24,9 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerApplicationClasses,
                                        &registerCursorClasses,
                                        &registerClipboardClasses,
+                                       &registerSeparatorClasses,
+                                       &registerColumnListClasses,
+                                       &registerColumnViewClasses,
                                    });
     return table;
 }

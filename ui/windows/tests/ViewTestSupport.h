@@ -88,6 +88,8 @@ public:
     bool getScrollPosition(int32_t axis, int32_t& position, int32_t& unit) const override;
     int32_t changeScrollPosition(int32_t axis, int32_t position) override;
     bool scrollPage(int32_t pages) override;
+    bool paintsBackground() const override { return paints; }
+    bool paints = false;
     void drawFocusFrame(bool focused) override { focusFrames.push_back(focused); }
 };
 
