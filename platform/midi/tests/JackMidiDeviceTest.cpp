@@ -663,8 +663,19 @@ TEST_F(JackMidiTest, TheProcessCallbackAllocatesNothingWhileItCarriesBothWays)
     ASSERT_NE(0u, from);
     ASSERT_NE(0u, to);
     ASSERT_EQ(kStatusOk, midi_->portConnectSource(in, from, nullptr));
-    ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, {0xFE}).list()));
-    ASSERT_TRUE(waitFor([&] { return listener.heardCount() >= 1; }));
+    // The route carries once one packet got through; one sent into a period the server skips
+    // is gone, so the first is sent again until one is heard.
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (listener.heardCount() < 1 && std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(kStatusOk, midi_->send(out, to, Packets().add(0, {0xFE}).list()));
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            while (listener.heardCount() < 1 && std::chrono::steady_clock::now() < next)
+                std::this_thread::yield();
+        }
+    }
+    ASSERT_GE(listener.heardCount(), 1u) << "nothing crossed to the listener in 10 s";
+    const auto warm = size_t(listener.heardCount());
 
     auto* jack = static_cast<jack_client_t*>(midi_->jackClientOf(client_));
     ASSERT_NE(nullptr, jack);
@@ -691,10 +702,10 @@ TEST_F(JackMidiTest, TheProcessCallbackAllocatesNothingWhileItCarriesBothWays)
     ASSERT_TRUE(probe.played());
     // Both ways carried; all of it unless the server skipped periods.
     ASSERT_TRUE(received.waitFor(kPeriods / 2));
-    ASSERT_TRUE(waitFor([&] { return listener.heardCount() >= 1 + sent / 2; }));
+    ASSERT_TRUE(waitFor([&] { return listener.heardCount() >= warm + sent / 2; }));
     if (probe.xruns() == 0 && listener.xruns() == 0) {
         EXPECT_TRUE(received.waitFor(kPeriods));
-        EXPECT_TRUE(waitFor([&] { return listener.heardCount() >= 1 + sent; }));
+        EXPECT_TRUE(waitFor([&] { return listener.heardCount() >= warm + sent; }));
     }
     gWatching.store(false, std::memory_order_release);
     EXPECT_EQ(0, gWatchedAllocations.load());
