@@ -359,7 +359,11 @@ int checkExportTarget(const fs::path& out, const OpenProject& project)
     struct stat status;
     if (::stat(out.c_str(), &status) != 0)
         return kExitDone; // a new file (or a dangling link, whose target the save creates)
-    const std::string quoted = "\"" + out.string() + "\"";
+    // Appended, not `"\"" + path + "\""`: GCC 12 warns that form's inlined insert may be an
+    // overlapping copy (-Wrestrict, GCC bug 105651).
+    std::string quoted = "\"";
+    quoted += out.string();
+    quoted += '"';
     std::error_code code;
     if (fs::equivalent(out, project.file, code))
         return failWith(kExitRefused, quoted + " is the project file");
