@@ -114,8 +114,9 @@ BsioTime* BsioHost::bufferSwitchTimeInfo(BsioTime* time, int32_t half, int32_t d
     if (time)
         publishBlockTime(bsioWideToDouble(time->timeInfo.systemTime), bsioWideToDouble(time->timeInfo.samplePosition));
     processBlock(half, directProcess);
-    if (time && timeCodeReader_ && timeCodeReader_->reading())
-        timeCodeReader_->takeTimeCode(&time->timeCode);
+    BsioTimeCodeReader* reader = timeCodeReader_.load(std::memory_order_acquire);
+    if (time && reader && reader->reading())
+        reader->takeTimeCode(&time->timeCode);
     return time;
 }
 
@@ -204,6 +205,9 @@ void BsioHost::processBlock(int32_t half, int32_t directProcess)
     samplesSinceStart_.fetch_add(blockFrames_, std::memory_order_release);
     previousPosition_ = position;
 
+    if (clearRequested_.exchange(false, std::memory_order_acq_rel))
+        clearOutputs();
+
     // 9.
     copyInputs();
 
@@ -228,6 +232,14 @@ void BsioHost::clearOutputs()
             if (r.driverBuffers[k])
                 std::memset(r.driverBuffers[k], 0, bytes);
     }
+}
+
+void BsioHost::requestClearOutputs()
+{
+    if (started())
+        clearRequested_.store(true, std::memory_order_release);
+    else
+        clearOutputs();
 }
 
 void BsioHost::copyInputs()

@@ -213,8 +213,8 @@ bool BsioHost::init()
     driverInfo_.sysRef = systemReference_;
     directMonitoring_ = false;
     directMonitorSupport_ = 0;
-    if (timeCodeReader_)
-        timeCodeReader_->stopReading();
+    if (BsioTimeCodeReader* reader = timeCodeReader_.load(std::memory_order_acquire))
+        reader->stopReading();
     directProcess_ = false;
 
     if (!driver_ || !driver_->init || driver_->init(driver_->context, &driverInfo_) != kBsioOK) {

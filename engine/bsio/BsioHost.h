@@ -66,7 +66,8 @@ public:
     void setDriver(const BsioDriverOps* driver, const BsioDriverList* list);
     void setBusEngine(BsioBusEngine* engine) { busEngine_ = engine; }
     void setChannelPool(BsioChannelPool* pool) { channelPool_ = pool; }
-    void setTimeCodeReader(BsioTimeCodeReader* reader) { timeCodeReader_ = reader; }
+    // Read by the audio thread at every block.
+    void setTimeCodeReader(BsioTimeCodeReader* reader) { timeCodeReader_.store(reader, std::memory_order_release); }
     void setSkarnChannel(SkarnChannel* channel) { skarnChannel_ = channel; }
     void setSystemReference(uintptr_t reference) { systemReference_ = reference; }
     void setCallbacksProvidedElsewhere(bool flag) { callbacksElsewhere_ = flag; }
@@ -165,6 +166,9 @@ public:
     void updateTimeInfo();
     void processBlock(int32_t half, int32_t directProcess);
     void clearOutputs();
+    // Silences the outputs from another thread: while the driver runs, its audio thread does
+    // it at the start of its next block, as it alone writes the buffers then.
+    void requestClearOutputs();
     void copyInputs();
     void renderWithoutEngine();
     int32_t message(int32_t selector, int32_t value, void* message, double* opt);
@@ -232,7 +236,8 @@ private:
     const BsioDriverList* driverList_ = nullptr;
     BsioBusEngine* busEngine_ = nullptr;
     BsioChannelPool* channelPool_ = nullptr;
-    BsioTimeCodeReader* timeCodeReader_ = nullptr;
+    std::atomic<BsioTimeCodeReader*> timeCodeReader_{nullptr};
+    std::atomic<bool> clearRequested_{false};
     SkarnChannel* skarnChannel_ = nullptr;
     uintptr_t systemReference_ = 0;
 

@@ -376,7 +376,7 @@ void BusEngine::setOn(bool flag)
         if (wasOff) {
             // The first block takes the overload path: about 1.5 s of silence follow.
             outstanding_.store(2, kRelaxed);
-            host_.clearOutputs();
+            host_.requestClearOutputs();
         }
         gains_.snapToTargets();
         on_.store(1, std::memory_order_release);
