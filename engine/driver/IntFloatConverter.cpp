@@ -316,6 +316,19 @@ inline void rampGains(Ramp& ramp, float* gains, int32_t n)
     }
 }
 
+// A chunk's gains for both sides: the ramps' running sums, or, when neither ramps, the
+// constant gains (gain + step, the first sum, which a steady ramp never moves past).
+inline void chunkGains(Ramp& l, Ramp& r, bool steady, float* gainsL, float* gainsR, int32_t n)
+{
+    if (steady) {
+        std::fill(gainsL, gainsL + n, l.gain + l.step);
+        std::fill(gainsR, gainsR + n, r.gain + r.step);
+        return;
+    }
+    rampGains(l, gainsL, n);
+    rampGains(r, gainsR, n);
+}
+
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
 
 template <class F, bool Clip>
@@ -376,17 +389,10 @@ LUMETRA_CONVERTER_CLONES float mixFrames(float* __restrict left, float* __restri
     uint32_t running = magnitudeBits(peak * full);
     if constexpr (storesRuns<F, false>()) {
         const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
-        const float kl = l.gain + l.step, kr = r.gain + r.step;
         float gainsL[kRampChunk], gainsR[kRampChunk], x[kRampChunk];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
-            if (!steady) {
-                rampGains(l, gainsL, m);
-                rampGains(r, gainsR, m);
-            } else {
-                std::fill(gainsL, gainsL + m, kl);
-                std::fill(gainsR, gainsR + m, kr);
-            }
+            chunkGains(l, r, steady, gainsL, gainsR, m);
             for (int32_t i = 0; i < m; ++i) {
                 x[i] = left[base + i] * gainsL[i] + right[base + i] * gainsR[i];
                 running = maxBits(running, magnitudeBits(x[i]));
@@ -457,17 +463,10 @@ LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* de
         // Frames interleaved into a chunk of samples, then stored as one run.
         constexpr int32_t kFrames = kRampChunk / 2;
         const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
-        const float kl = l.gain + l.step, kr = r.gain + r.step;
         float gainsL[kFrames], gainsR[kFrames], x[kRampChunk];
         for (int32_t base = 0; base < n; base += kFrames) {
             const int32_t m = n - base < kFrames ? n - base : kFrames;
-            if (!steady) {
-                rampGains(l, gainsL, m);
-                rampGains(r, gainsR, m);
-            } else {
-                std::fill(gainsL, gainsL + m, kl);
-                std::fill(gainsR, gainsR + m, kr);
-            }
+            chunkGains(l, r, steady, gainsL, gainsR, m);
             for (int32_t i = 0; i < m; ++i) {
                 x[2 * i] = left[base + i] * gainsL[i];
                 x[2 * i + 1] = right[base + i] * gainsR[i];
