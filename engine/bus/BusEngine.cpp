@@ -152,27 +152,27 @@ bool BusEngine::rebuildBuffers()
         engineErrorFlags().raise(kEngineErrorOutOfMemory);
     gains_.silenceCurrent();
     if (ok) {
-        if (pool_)
-            pool_->refreshAll();
-        if (recorder_)
-            recorder_->refresh();
-        if (inputMonitor_)
-            inputMonitor_->refresh();
+        refreshClients();
         setSuspended(wasSuspended != 0);
     }
     return ok;
 }
 
-bool BusEngine::driverBuffersRemade()
+void BusEngine::refreshClients()
 {
-    if (!buffersReady() || blockLength_ != uint32_t(host_.blockSize()) || activeOutputs_ != host_.activeOutputs())
-        return rebuildBuffers();
     if (pool_)
         pool_->refreshAll();
     if (recorder_)
         recorder_->refresh();
     if (inputMonitor_)
         inputMonitor_->refresh();
+}
+
+bool BusEngine::driverBuffersRemade()
+{
+    if (!buffersReady() || blockLength_ != uint32_t(host_.blockSize()) || activeOutputs_ != host_.activeOutputs())
+        return rebuildBuffers();
+    refreshClients();
     return true;
 }
 

@@ -186,6 +186,8 @@ public:
     std::atomic<uint8_t> offlineRender{0};
 
 private:
+    // The channel pool, recorder and input monitor take up the current buffers again.
+    void refreshClients();
     void freeBuffers();
     void mixPass();
     void mixChannels();
