@@ -137,6 +137,15 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
+    // The engine opened on the parameter's device, by name where it has one.
+    int32_t openParamDevice() const {
+        if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
+        if (GetParam() == Device::jackDummy) setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
+        const int32_t opened = engineOpen(nullptr);
+        unsetenv("LUMETRA_AUDIO_DEVICE");
+        return opened;
+    }
+
     static bool waitBlocks(int64_t count) {
         const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (gBlocks.load() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
@@ -152,10 +161,7 @@ protected:
 TEST_P(EngineRealTimeGuard, TenThousandBlocksOfStreamingThroughEqAndSendsTouchNothingTheAudioThreadMustNot) {
     ASSERT_TRUE(realTimeGuardCounts());
     ASSERT_TRUE(interposerCounts());
-    if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
-    if (GetParam() == Device::jackDummy) setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
-    const int32_t opened = engineOpen(nullptr);
-    unsetenv("LUMETRA_AUDIO_DEVICE");
+    const int32_t opened = openParamDevice();
     ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
     if (GetParam() == Device::alsaNull) {
         char name[33] = {};
@@ -228,10 +234,7 @@ TEST_P(EngineRealTimeGuard, TenThousandBlocksOfStreamingThroughEqAndSendsTouchNo
 // close what blocks in progress read; afterwards every file slot is free again and the
 // transport still plays.
 TEST_P(EngineRealTimeGuard, LocatesStopsAndStartsDuringPlayLeaveEveryFileSlotFreeAfterTheStop) {
-    if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
-    if (GetParam() == Device::jackDummy) setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
-    const int32_t opened = engineOpen(nullptr);
-    unsetenv("LUMETRA_AUDIO_DEVICE");
+    const int32_t opened = openParamDevice();
     ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
     ASSERT_TRUE(engineThreads().threadsRunning());
     ASSERT_EQ(engineAddBusClient(&countBlock, nullptr), 1);
@@ -278,10 +281,7 @@ TEST_P(EngineRealTimeGuard, LocatesStopsAndStartsDuringPlayLeaveEveryFileSlotFre
 // The device is opened for capture only while a channel is armed, monitors or meters its
 // input; each change reopens the device while every channel streams on.
 TEST_P(EngineRealTimeGuard, ArmingMonitoringAndMeteringOpenTheInputsWhileTheChannelsPlayOn) {
-    if (GetParam() == Device::alsaNull) setenv("LUMETRA_AUDIO_DEVICE", "guardnull", 1);
-    if (GetParam() == Device::jackDummy) setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
-    const int32_t opened = engineOpen(nullptr);
-    unsetenv("LUMETRA_AUDIO_DEVICE");
+    const int32_t opened = openParamDevice();
     ASSERT_EQ(opened, 1) << std::hex << engineTakeErrorFlags(nullptr);
     ASSERT_TRUE(engineThreads().threadsRunning());
     ASSERT_EQ(engineGetChannelCount(), kChannels);
