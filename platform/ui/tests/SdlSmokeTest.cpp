@@ -7,6 +7,7 @@
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/SdlBackend.h"
 #include "platform/ui/UiTestHost.h"
+#include "platform/ui/testsupport/SdlTwin.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,12 +20,7 @@ namespace {
 
 using raster::pt;
 using raster::rect;
-
-bool smokeRequired()
-{
-    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
-    return v && *v && std::string(v) != "0";
-}
+using lumetra::testing::smokeRequired;
 
 // The session's steps as host input, at 2-tick intervals.
 std::vector<HostInput> session()

@@ -1,11 +1,10 @@
 // The SDL2 twin of ControlsSeenTest: the same window and controls on the SDL2 backend show,
 // in the host window, the pixels the headless window server captures.
-#include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/SdlBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
 #include "platform/raster/CopyBits.h"
 #include "ui/windows/tests/AppTestSupport.h"
 #include "ui/controls/tests/ControlScene.h"
@@ -13,19 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace lumetra::testing {
 namespace {
-
-bool smokeRequired()
-{
-    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
-    return v && *v && std::string(v) != "0";
-}
 
 const URect kFrame(40, 60, 40 + kControlSceneWidth, 60 + kControlSceneHeight);
 
@@ -62,41 +54,14 @@ raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster:
 
 TEST(ControlsSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
-    std::string error;
-    std::unique_ptr<ui::SdlBackend> sdl = ui::SdlBackend::create(1280, 800, &error);
-    if (!sdl) {
-        if (smokeRequired())
-            FAIL() << "the SDL2 twin must run here, but SDL2 found no display: " << error;
-        GTEST_SKIP() << "no display for SDL2 (" << error << "): run under xvfb-run; CI requires this test";
-    }
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
     UserFolders folders;
-    const bool testFont = raster::testFontMode();
-    raster::setTestFontMode(true);
-    ui::SdlBackend* shown = sdl.get();
-    const std::vector<raster::GraphicsDevice> screens = sdl->screens();
-
-    auto headless = std::make_unique<ui::HeadlessBackend>();
-    headless->setScreens({screens.front().bounds});
-    raster::PixelMap expected(1, 1, 32), window(1, 1, 32);
-    {
-        ui::WindowServer server(std::move(headless));
-        expected = showScene(server, [&] {
-            const raster::PixelMap& all = server.composite();
-            raster::PixelMap copy(all.width(), all.height(), 32);
-            raster::copyBits(all, copy, all.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-            return copy;
-        });
-    }
-    {
-        ui::WindowServer server(std::move(sdl));
-        window = showScene(server, [&] {
-            raster::PixelMap onScreen(1, 1, 32);
-            EXPECT_TRUE(shown->readBack(onScreen));
-            return onScreen;
-        });
-    }
-    ui::WindowServer::setInstance(nullptr);
-    raster::setTestFontMode(testFont);
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen);
+    });
+    const raster::PixelMap& expected = twin.headlessCapture();
+    const raster::PixelMap& window = twin.hostCapture();
     expectGolden(window, expected, "controls-seen-sdl", 0);
 }
 

@@ -2,12 +2,11 @@
 // columns sorted descending by the second and a separator between two panes shows, in the
 // host window, the pixels the headless window server captures.
 #include "platform/raster/CopyBits.h"
-#include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/SdlBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
@@ -17,19 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace lumetra::testing {
 namespace {
-
-bool smokeRequired()
-{
-    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
-    return v && *v && std::string(v) != "0";
-}
 
 // Opens the window on the server and answers what it shows (its structure rect cut from
 // the whole screen that `screen` answers).
@@ -86,41 +78,14 @@ raster::PixelMap showColumns(ui::WindowServer& server, const std::function<raste
 
 TEST(ColumnsSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
 {
-    std::string error;
-    std::unique_ptr<ui::SdlBackend> sdl = ui::SdlBackend::create(1280, 800, &error);
-    if (!sdl) {
-        if (smokeRequired())
-            FAIL() << "the SDL2 twin must run here, but SDL2 found no display: " << error;
-        GTEST_SKIP() << "no display for SDL2 (" << error << "): run under xvfb-run; CI requires this test";
-    }
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
     UserFolders folders;
-    const bool testFont = raster::testFontMode();
-    raster::setTestFontMode(true);
-    ui::SdlBackend* shown = sdl.get();
-    const std::vector<raster::GraphicsDevice> screens = sdl->screens();
-
-    auto headless = std::make_unique<ui::HeadlessBackend>();
-    headless->setScreens({screens.front().bounds});
-    raster::PixelMap expected(1, 1, 32), window(1, 1, 32);
-    {
-        ui::WindowServer server(std::move(headless));
-        expected = showColumns(server, [&] {
-            const raster::PixelMap& all = server.composite();
-            raster::PixelMap copy(all.width(), all.height(), 32);
-            raster::copyBits(all, copy, all.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-            return copy;
-        });
-    }
-    {
-        ui::WindowServer server(std::move(sdl));
-        window = showColumns(server, [&] {
-            raster::PixelMap onScreen(1, 1, 32);
-            EXPECT_TRUE(shown->readBack(onScreen));
-            return onScreen;
-        });
-    }
-    ui::WindowServer::setInstance(nullptr);
-    raster::setTestFontMode(testFont);
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showColumns(server, screen);
+    });
+    const raster::PixelMap& expected = twin.headlessCapture();
+    const raster::PixelMap& window = twin.hostCapture();
     expectGolden(window, expected, "columns-window-sdl", 0);
 }
 

@@ -1,12 +1,11 @@
 // The SDL2 twin of the pull-down menu scene: the same menu opened by a press on its title
 // and dragged to an entry shows, in the host window, the pixels the headless server shows.
 #include "platform/raster/CopyBits.h"
-#include "platform/raster/Fonts.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
-#include "platform/ui/SdlBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UMenu.h"
 #include "ui/windows/tests/AppTestSupport.h"
@@ -14,19 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace lumetra::testing {
 namespace {
-
-bool smokeRequired()
-{
-    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
-    return v && *v && std::string(v) != "0";
-}
 
 ui::HostInput input(ui::HostInput::Kind kind, raster::Point where, uint32_t when)
 {
@@ -99,52 +91,27 @@ raster::PixelMap showMenu(ui::WindowServer& server, const std::function<raster::
 
 TEST(MenuSdlTwin, AnOpenPullDownMenuShowsInTheHostWindowAsOnTheHeadlessServer)
 {
-    std::string error;
-    std::unique_ptr<ui::SdlBackend> sdl = ui::SdlBackend::create(1280, 800, &error);
-    if (!sdl) {
-        if (smokeRequired())
-            FAIL() << "the SDL2 twin must run here, but SDL2 found no display: " << error;
-        GTEST_SKIP() << "no display for SDL2 (" << error << "): run under xvfb-run; CI requires this test";
-    }
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
     UserFolders folders;
-    const bool testFont = raster::testFontMode();
-    raster::setTestFontMode(true);
-    ui::SdlBackend* host = sdl.get();
-    const std::vector<raster::GraphicsDevice> screens = sdl->screens();
-
-    auto headless = std::make_unique<ui::HeadlessBackend>();
-    ui::HeadlessBackend* script = headless.get();
-    headless->setScreens({screens.front().bounds});
-    raster::PixelMap expected(1, 1, 32), window(1, 1, 32);
     URect hot;
-    {
-        ui::WindowServer server(std::move(headless));
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend* script) {
         // Scripted input long after the scene keeps the headless menu tracking going while
         // the scene feeds its moves one at a time (an empty script lets the menu go).
-        script->script(input(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 100000));
-        expected = showMenu(
-            server,
-            [&] {
-                const raster::PixelMap& all = server.composite();
-                raster::PixelMap copy(all.width(), all.height(), 32);
-                raster::copyBits(all, copy, all.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-                return copy;
+        if (script)
+            script->script(input(ui::HostInput::Kind::mouseMove, raster::pt(640, 700), 100000));
+        return showMenu(
+            server, screen,
+            [&](const ui::HostInput& in) {
+                if (script)
+                    script->script(in);
+                else
+                    server.deliver(in);
             },
-            [&](const ui::HostInput& in) { script->script(in); }, &hot);
-    }
-    {
-        ui::WindowServer server(std::move(sdl));
-        window = showMenu(
-            server,
-            [&] {
-                raster::PixelMap onScreen(1, 1, 32);
-                EXPECT_TRUE(host->readBack(onScreen));
-                return onScreen;
-            },
-            [&](const ui::HostInput& in) { server.deliver(in); }, &hot);
-    }
-    ui::WindowServer::setInstance(nullptr);
-    raster::setTestFontMode(testFont);
+            &hot);
+    });
+    const raster::PixelMap& expected = twin.headlessCapture();
+    const raster::PixelMap& window = twin.hostCapture();
     expectGolden(window, expected, "menu-pull-down-sdl", 0);
     // The highlighted row is there at all: its background differs from the row above it.
     ASSERT_GT(expected.height(), hot.bottom);

@@ -1,0 +1,62 @@
+#include "platform/ui/testsupport/SdlTwin.h"
+
+#include "platform/raster/CopyBits.h"
+#include "platform/raster/Fonts.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/SdlBackend.h"
+#include "platform/ui/WindowServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace lumetra::testing {
+
+bool smokeRequired()
+{
+    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
+    return v && *v && std::string(v) != "0";
+}
+
+SdlTwin::SdlTwin() : sdl_(ui::SdlBackend::create(1280, 800, &error_)) {}
+
+SdlTwin::~SdlTwin() = default;
+
+void SdlTwin::run(const Show& show)
+{
+    if (!sdl_)
+        return;
+    const bool testFont = raster::testFontMode();
+    raster::setTestFontMode(true);
+    ui::SdlBackend* host = sdl_.get();
+    auto headless = std::make_unique<ui::HeadlessBackend>();
+    ui::HeadlessBackend* script = headless.get();
+    headless->setScreens({sdl_->screens().front().bounds});
+    {
+        ui::WindowServer server(std::move(headless));
+        expected_ = show(
+            server,
+            [&] {
+                const raster::PixelMap& all = server.composite();
+                raster::PixelMap copy(all.width(), all.height(), 32);
+                raster::copyBits(all, copy, all.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
+                return copy;
+            },
+            script);
+    }
+    {
+        ui::WindowServer server(std::move(sdl_));
+        shown_ = show(
+            server,
+            [&] {
+                raster::PixelMap onScreen(1, 1, 32);
+                EXPECT_TRUE(host->readBack(onScreen));
+                return onScreen;
+            },
+            nullptr);
+    }
+    ui::WindowServer::setInstance(nullptr);
+    raster::setTestFontMode(testFont);
+}
+
+} // namespace lumetra::testing
