@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <type_traits>
 
 namespace lumetra {
@@ -18,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CliRun;
-using Bytes = std::vector<uint8_t>;
-
-Bytes readBytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The samples of a Wave file as sox decodes them, interleaved: 32-bit floats or 16-bit
 // integers.
@@ -36,7 +27,7 @@ std::vector<Sample> decoded(const std::string& wave)
     const CliRun run = test::runProgram("/usr/bin/sox", {wave, "-t", "raw", "-e", floats ? "floating-point" : "signed",
                                                          "-b", floats ? "32" : "16", raw});
     EXPECT_EQ(run.code, 0) << run.err;
-    const Bytes bytes = readBytes(raw);
+    const std::string bytes = testing::readFile(raw);
     std::vector<Sample> samples(bytes.size() / sizeof(Sample));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(Sample));
     return samples;
@@ -144,7 +135,7 @@ TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
     ASSERT_EQ(cli({"set-effect", project, "master:2", "Phaser", "--program", "0"}).code, 0);
     ASSERT_EQ(cli({"set-effect", project, "insert:1:2", "Overdrive", "--param", "0=1"}).code, 0);
 
-    const Bytes stored = readBytes(project);
+    const std::string stored = testing::readFile(project);
     const std::vector<std::vector<std::string>> refused = {
         {"set-effect", project, "insert:1:3", "Overdrive"}, {"set-effect", project, "insert:2:1", "Overdrive"},
         {"set-effect", project, "insert:0:1", "Overdrive"}, {"set-effect", project, "send:5", "Overdrive"},
@@ -157,7 +148,7 @@ TEST_F(EffectSlotsTest, InfoListsEverySlotAndRefusalsLeaveTheProjectAlone)
         const CliRun run = cli(line);
         EXPECT_EQ(run.code, 4) << test::joined(line) << "\n" << run.err;
         EXPECT_FALSE(run.err.empty()) << test::joined(line);
-        EXPECT_EQ(readBytes(project), stored) << test::joined(line);
+        EXPECT_EQ(testing::readFile(project), stored) << test::joined(line);
     }
     EXPECT_EQ(cli({"set-effect", project, "send:1", "Phaser", "--param", "0=2"}).code, 1);
 

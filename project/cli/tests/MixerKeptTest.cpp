@@ -23,21 +23,12 @@
 #include "zovhost/plugins/ANEffect.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace lumetra {
 namespace {
 
 namespace fs = std::filesystem;
 using test::CliRun;
-using Bytes = std::vector<uint8_t>;
-
-Bytes readBytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class MixerKeptTest : public ::testing::Test {
 protected:
@@ -140,7 +131,7 @@ TEST_F(MixerKeptTest, ChannelsEffectsAndOutputsComeBackAndExportTheSame)
     ASSERT_EQ(cli({"export-mixdown", project, dry, "--to", "1.5"}).code, 0);
 
     const std::string before = folder / "before.wav";
-    Bytes firstSave;
+    std::string firstSave;
     {
         cli::CliOptions options;
         options.configHome = folder / "config";
@@ -187,7 +178,7 @@ TEST_F(MixerKeptTest, ChannelsEffectsAndOutputsComeBackAndExportTheSame)
 
         ASSERT_TRUE(exportMixdown(before, 1.5));
         ASSERT_TRUE(PProjectFiles::instance().saveProject(document, nullptr));
-        firstSave = readBytes(project);
+        firstSave = testing::readFile(project);
         document->release();
 
         // Read back into the running mixer (every slot emptied first) and saved unchanged.
@@ -209,17 +200,17 @@ TEST_F(MixerKeptTest, ChannelsEffectsAndOutputsComeBackAndExportTheSame)
         EXPECT_EQ(mixer->outputVolumes_[0].getValue(), 23000);
         EXPECT_EQ(mixer->sendLevels_[0].getValue(), 20000);
         ASSERT_TRUE(PProjectFiles::instance().saveProject(document, nullptr));
-        EXPECT_EQ(readBytes(project), firstSave) << "a second save is byte for byte the first";
+        EXPECT_EQ(testing::readFile(project), firstSave) << "a second save is byte for byte the first";
         document->release();
     }
-    EXPECT_NE(readBytes(before), readBytes(dry)) << "the settings change the mixdown";
+    EXPECT_NE(testing::readFile(before), testing::readFile(dry)) << "the settings change the mixdown";
 
     const std::string after = folder / "after.wav";
     const CliRun reopened = cli({"export-mixdown", project, after, "--to", "1.5"});
     ASSERT_EQ(reopened.code, 0) << reopened.err;
     EXPECT_EQ(reopened.err.find("could not"), std::string::npos) << reopened.err;
-    EXPECT_EQ(readBytes(after), readBytes(before));
-    EXPECT_EQ(readBytes(project), firstSave) << "an export leaves the project alone";
+    EXPECT_EQ(testing::readFile(after), testing::readFile(before));
+    EXPECT_EQ(testing::readFile(project), firstSave) << "an export leaves the project alone";
 }
 
 } // namespace
