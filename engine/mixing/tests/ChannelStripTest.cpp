@@ -595,7 +595,9 @@ TEST_F(StripTest, SeveralWritersPublishWholeSetupsInOrder)
     std::atomic<int> torn{0}, backwards{0}, automated{0};
     std::thread audio([&] {
         uint32_t last = strip.adoption().setup;
-        for (int round = 0; !done.load() || round < 2000; ++round) {
+        // Past the other writers' end an attempt meets no claim, so the loop always ends
+        // with automation that went through, however the threads were scheduled.
+        for (int round = 0; !done.load() || round < 2000 || automated.load() == 0; ++round) {
             {
                 StripWriteAttempt attempt;
                 const float g = float(round % 200) / 1024.0f;
