@@ -99,6 +99,9 @@ TEST_F(AudioRecordingThreadTest, TheFeederReadsPublishedRecordsWhileTakesComeAnd
             track->handleMessage(&idle);
             std::this_thread::yield();
         }
+        // On a loaded machine all 40 blocks may arrive between two passes: one pass after
+        // them moves what reached the writer, however the threads were scheduled.
+        track->handleMessage(&idle);
         if (take % 3 == 2) {
             // Disarming drops the take and retires the records the feeder may hold.
             track->getInputPort()->handleMessage(&disable);
