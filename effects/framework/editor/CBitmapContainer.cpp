@@ -34,6 +34,9 @@ bool CBitmapContainer::initialize(int first, int n, int background)
     }
     count = n;
     for (int i = 0; i < n; ++i) {
+        // A gap in the range is no fault: only numbers the bundle holds are loaded.
+        if (!CBitmap::exists(first + i))
+            continue;
         CBitmap* b = new (std::nothrow) CBitmap(first + i);
         if (b && b->isLoaded()) {
             ids[size_t(i)] = first + i;

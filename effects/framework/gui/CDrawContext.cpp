@@ -263,28 +263,43 @@ void COffscreenContext::copyFrom(CDrawContext* destination, CRect destinationRec
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The path of artwork number n in the bundle, or "" when it has none.
+std::string findBitmapResource(int32_t number)
+{
+    if (!gBundleRef)
+        return {};
+    char name[32];
+    std::snprintf(name, sizeof name, "bmp%05d", int(number));
+    for (const char* ext : {"bmp", "png", "jpg", "pict"}) {
+        std::string path = zovBundleResourcePath((std::string(name) + "." + ext).c_str());
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            return path;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+bool CBitmap::exists(int32_t number) { return !findBitmapResource(number).empty(); }
+
 CBitmap::CBitmap(int32_t number) : resourceNumber(number)
 {
     if (gBundleRef) {
-        char name[32];
-        std::snprintf(name, sizeof name, "bmp%05d", int(number));
-        bool found = false;
-        for (const char* ext : {"bmp", "png", "jpg", "pict"}) {
-            std::string path = zovBundleResourcePath((std::string(name) + "." + ext).c_str());
-            if (FILE* f = std::fopen(path.c_str(), "rb")) {
-                std::fclose(f);
-                found = true;
-                try {
-                    if (auto decoded = raster::readPngFile(path))
-                        image = std::make_unique<raster::PixelMap>(std::move(*decoded));
-                } catch (const std::exception&) {
-                    image.reset();
-                }
-                break;
+        const std::string path = findBitmapResource(number);
+        if (path.empty()) {
+            std::fprintf(stderr, "Bitmap Nr.:%d not found.\n", int(number));
+        } else {
+            try {
+                if (auto decoded = raster::readPngFile(path))
+                    image = std::make_unique<raster::PixelMap>(std::move(*decoded));
+            } catch (const std::exception&) {
+                image.reset();
             }
         }
-        if (!found)
-            std::fprintf(stderr, "Bitmap Nr.:%d not found.\n", int(number));
     }
     if (image) {
         width = image->width();

@@ -161,6 +161,9 @@ class CBitmap {
 public:
     // Artwork number n from the bundle ("bmp%05d" with .bmp, .png, .jpg or .pict).
     explicit CBitmap(int32_t resourceNumber);
+    // Whether the bundle holds artwork number n, without a message when it does not (a range
+    // of numbers may have gaps).
+    static bool exists(int32_t resourceNumber);
     // Artwork decoded elsewhere (what a picture resource gives on the original platform).
     explicit CBitmap(lumetra::raster::PixelMap&& image);
     virtual ~CBitmap();

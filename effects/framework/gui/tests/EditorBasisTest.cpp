@@ -127,7 +127,13 @@ TEST(BitmapContainer, LoadsARangeAndMarksMissingBitmaps)
     zovtest::BundleScope bundle(art.root.string());
     CBitmapContainer c;
     EXPECT_EQ(c.getBitmap(1000), nullptr);   // nothing loaded yet
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(c.initialize(1000, 8));
+    // A gap in the range is expected; only a bitmap asked for by its number is missed aloud.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    (new CBitmap(1006))->forget();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Bitmap Nr.:1006 not found.\n");
     EXPECT_EQ(c.getBackgroundBitmap(), c.getBitmap(1000));
     EXPECT_EQ(c.getWidth(1001), 40);
     EXPECT_EQ(c.getHeight(1001), 60);
