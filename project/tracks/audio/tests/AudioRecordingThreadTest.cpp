@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t kChannels = 2;
 constexpr int32_t kBlock = 256;
 constexpr int32_t kTakes = 24;
+constexpr int64_t kCredit = 200; // 51,200 frames, well inside the pending buffer
 
 AudioMemoryStream* stereoFile()
 {
@@ -67,12 +68,20 @@ TEST_F(AudioRecordingThreadTest, TheFeederReadsPublishedRecordsWhileTakesComeAnd
 
     std::atomic<bool> done{false};
     std::atomic<int64_t> blocks{0};
+    // Blocks the feeder may feed: a real recorder is paced by its clock, and a feeder that
+    // ran on while the main thread waits for the processor would overflow the pending buffer
+    // between takes (131,072 frames), which fails that take's writer by design.
+    std::atomic<int64_t> credit{kCredit};
     resetRealTimeCounts();
     std::thread feeder([&] {
         std::vector<uint8_t> block(size_t(kBlock) * kChannels * 2);
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = uint8_t(i * 7);
         while (!done.load(std::memory_order_acquire)) {
+            if (blocks.load(std::memory_order_relaxed) >= credit.load(std::memory_order_acquire)) {
+                std::this_thread::yield();
+                continue;
+            }
             {
                 RealTimeSection section;
                 track->feedRecordedAudio(block.data(), kBlock, nullptr);
@@ -95,13 +104,11 @@ TEST_F(AudioRecordingThreadTest, TheFeederReadsPublishedRecordsWhileTakesComeAnd
         PAudioClip* clip = track->getRecordEvent()->getClip();
         // A few blocks reach the writer, with transfers between them.
         const int64_t from = blocks.load(std::memory_order_acquire);
+        credit.store(from + kCredit, std::memory_order_release);
         while (blocks.load(std::memory_order_acquire) < from + 40) {
             track->handleMessage(&idle);
             std::this_thread::yield();
         }
-        // On a loaded machine all 40 blocks may arrive between two passes: one pass after
-        // them moves what reached the writer, however the threads were scheduled.
-        track->handleMessage(&idle);
         if (take % 3 == 2) {
             // Disarming drops the take and retires the records the feeder may hold.
             track->getInputPort()->handleMessage(&disable);
