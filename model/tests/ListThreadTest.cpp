@@ -28,7 +28,7 @@ TEST(ListThreadTest, ReadersSeeWholeSortedListsWhileTheMainThreadEdits)
     std::atomic<int> passes{0};
     std::atomic<bool> disorder{false};
     auto read = [&] {
-        while (!stop.load()) {
+        while (!stop.load() || passes.load() == 0) { // at least one pass, however scheduled
             MAccessor* a = node->createAccessor(MAccessor::kRead);
             a->seekTime(100.5);
             if (MEvent* e = a->current(); e && e->getStart() > 100.5)

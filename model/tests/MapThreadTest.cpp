@@ -30,7 +30,7 @@ TEST(MapThreadTest, ReadersSeeWholeMapsWhileTheMainThreadEdits)
     auto read = [&] {
         TTempoMap* map = tempo->getTempoMap();
         TSignatureMap* bars = signature->getSignatureMap();
-        while (!stop.load()) {
+        while (!stop.load() || passes.load() == 0) { // at least one pass, however scheduled
             const double seconds = map->ticksToSeconds(3840.0);
             if (seconds != 4.0 && seconds != 6.0 && !torn.exchange(true))
                 ADD_FAILURE() << "seconds " << seconds;

@@ -43,7 +43,8 @@ TEST_F(PlayerThreadTest, ProductionReadsWholeListsWhileTheMainThreadEdits)
     std::atomic<bool> disorder{false};
     std::thread producer([&] {
         double time = 0.0;
-        while (!stop.load()) {
+        // At least one pass, however the threads were scheduled.
+        while (!stop.load() || passes.load() == 0) {
             player.collectUpTo(time);
             time += 0.5;
             if (time > 90.0) {
