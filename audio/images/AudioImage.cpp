@@ -286,6 +286,13 @@ uint8_t* AudioImageCursor::valuePtr(int64_t index)
     return nullptr;
 }
 
+const uint8_t* AudioImageCursor::run(int64_t index, int64_t& count)
+{
+    const uint8_t* value = valuePtr(index);
+    count = value ? end_ - index : 0;
+    return value;
+}
+
 void AudioImageCursor::setValue(int64_t index, uint8_t positive, uint8_t negative)
 {
     if (uint8_t* value = valuePtr(index)) {

@@ -237,6 +237,9 @@ public:
     explicit AudioImageCursor(AudioImage& image) : image_(image) {}
     // Null beyond the last block.
     uint8_t* valuePtr(int64_t index);
+    // The value at index and how many values from it on lie in the same block (contiguous,
+    // two bytes each); null and 0 beyond the last block.
+    const uint8_t* run(int64_t index, int64_t& count);
     void setValue(int64_t index, uint8_t positive, uint8_t negative);
 
 private:

@@ -79,10 +79,21 @@ void PAudioImage::sampleColumns(uint8_t* columns, double startPixel, int32_t cou
         for (int32_t c = 0; c < channels; ++c) {
             uint8_t positive = 0;
             uint8_t negative = 0;
-            for (int64_t t = 0; t < blocks; ++t) {
-                const uint8_t* value = valueOf(first + c + t * n);
-                positive = std::max(positive, value[0]);
-                negative = std::max(negative, value[1]);
+            // The channel's values lie n apart; a block's worth is read straight from its
+            // bytes. Past the last value everything is silent (0), which changes no maximum.
+            for (int64_t t = 0; t < blocks;) {
+                const int64_t index = first + c + t * n;
+                int64_t available = 0;
+                const uint8_t* value = index <= last ? cursor.run(index, available) : nullptr;
+                if (!value)
+                    break;
+                const int64_t reach = std::min(index + available - 1, last);
+                const int64_t m = std::min((reach - index) / n + 1, blocks - t);
+                for (int64_t k = 0; k < m; ++k, value += 2 * n) {
+                    positive = std::max(positive, value[0]);
+                    negative = std::max(negative, value[1]);
+                }
+                t += m;
             }
             out[2 * c] = positive;
             out[2 * c + 1] = negative;

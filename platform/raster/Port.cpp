@@ -33,11 +33,12 @@ PortPainter::PortPainter(Port& port, const Pattern& pattern, Rgb fore, Rgb back,
         alphaMask_ = stored32(0); // alpha byte set, colour bytes clear
     }
     solid_ = true;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            values_[y][x] = pattern.bit(x, y) ? f : b;
-            if (values_[y][x] != values_[0][0]) solid_ = false;
-        }
+    for (int y = 0; y < 8; ++y) {
+        const uint8_t bits = pattern.rows[size_t(y)];
+        for (int x = 0; x < 8; ++x) values_[y][x] = (bits >> (7 - x)) & 1 ? f : b;
+        if (bits != pattern.rows[0] || (bits != 0 && bits != 0xFF && f != b)) solid_ = false;
+    }
+    if (f == b) solid_ = true;
 }
 
 void PortPainter::span(int y, int x0, int x1) {
@@ -45,9 +46,22 @@ void PortPainter::span(int y, int x0, int x1) {
 }
 
 void PortPainter::rect(const Rect& r) {
+    // One colour copied into a 32-bit map (every line and fill of the waveforms and most
+    // controls): straight stores down the rows, without a call per row.
+    const bool plain = solid_ && mode_ == PenMode::PatCopy && map_->depth() == 32;
+    const uint32_t value = values_[0][0];
+    const int64_t stride = map_->rowBytes();
     for (const Rect& c : clip_->rects()) {
         const Rect s = sect(r, c);
-        for (int y = s.top; y < s.bottom; ++y) write(y, s.left, s.right);
+        if (s.isEmpty()) continue;
+        if (!plain) {
+            for (int y = s.top; y < s.bottom; ++y) write(y, s.left, s.right);
+            continue;
+        }
+        uint8_t* row = map_->row(s.top) + size_t(s.left) * 4;
+        const int n = s.width();
+        for (int y = s.top; y < s.bottom; ++y, row += stride)
+            for (int x = 0; x < n; ++x) std::memcpy(row + size_t(x) * 4, &value, 4);
     }
 }
 
@@ -176,6 +190,13 @@ void Port::lineTo(int h, int v) {
         std::swap(y0, y1);
     }
     const int ymin = std::min(y0, y1), ymax = std::max(y0, y1);
+    if (x0 == x1 || y0 == y1) {
+        // A straight line covers the rect its pen sweeps: the same pixels as the row walk
+        // below, written without a row table or a clip walk per row.
+        PortPainter(*this, state_.penPattern, state_.foreColor, state_.backColor, state_.penMode)
+            .rect(rect(x0, ymin, x1 + w, ymax + ph));
+        return;
+    }
     const int rows = ymax - ymin + 1;
     std::vector<int> minX(size_t(rows), INT_MAX), maxX(size_t(rows), INT_MIN);
     const int dx = x1 - x0, dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;

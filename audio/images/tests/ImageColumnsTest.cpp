@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,73 @@ TEST(ImageColumns, ColumnsStartAtEvenBlocksAndTakeTheNearestOrTheLargestValues)
     // Past the last value everything reads as 0.
     owner->sampleColumns(bytes.data(), 5, 3, 1000.0, true);
     EXPECT_EQ(columnsOf(bytes, 1)[2], (Column{{0, 0}}));
+}
+
+// A stereo stream that only says how long it is.
+class SizedStream : public AudioMemoryStream {
+public:
+    explicit SizedStream(int64_t frames) : frames_(frames)
+    {
+        setNumChannels(2);
+        setBitsPerSample(16);
+    }
+    int64_t getLength() override { return frames_; }
+
+private:
+    int64_t frames_;
+};
+
+// The largest values read one by one, as a column defines them, against the columns read a
+// block's bytes at a time: over an image grown in many small blocks (some ending between the
+// two channels' values), columns straddling the blocks and running past the last value.
+TEST(ImageColumns, TheLargestValuesAreTheSameAcrossTheImagesBlocks)
+{
+    constexpr int64_t kValuesPerChannel = 3001;
+    Ref<SizedStream> stream(new SizedStream(kValuesPerChannel * 256));
+    Ref<PAudioImage> owner(new PAudioImage(stream.get(), nullptr, 0));
+    AudioImage* image = owner->getImage();
+    std::vector<uint8_t> chunk;
+    for (int64_t v = 0; v < 2 * kValuesPerChannel;) {
+        const int64_t n = std::min<int64_t>(2 * kValuesPerChannel - v, 1 + (v * 7) % 91);
+        chunk.clear();
+        for (int64_t i = v; i < v + n; ++i) {
+            chunk.push_back(uint8_t((i * 37) % 251));
+            chunk.push_back(uint8_t((i * 53) % 241));
+        }
+        ASSERT_TRUE(image->reserveForGrowth((v + n) / 2 * 256, 8));
+        ASSERT_TRUE(image->appendValues(chunk.data(), uint32_t(chunk.size())));
+        v += n;
+    }
+    ASSERT_GT(image->getBlockCount(), 50);
+    for (const double fpp : {256.0, 1000.0, 4096.0, 65536.0}) {
+        const int32_t count = 60;
+        for (const double start : {-3.0, 0.0, 7.0, double(kValuesPerChannel * 256) / fpp - 20}) {
+            std::vector<uint8_t> bytes(size_t(count) * 4, 0xEE);
+            owner->sampleColumns(bytes.data(), start, count, fpp, false);
+            const double step = fpp / 256.0;
+            double position = start * fpp / 256.0;
+            for (int32_t column = 0; column < count; ++column) {
+                const auto block = int64_t(position);
+                position += step;
+                const int64_t first = block / 2 * 4;
+                // Left of the audio a column is silent.
+                const auto blocks = block < 0 ? 0 : int64_t(position - double(first / 2) + 0.5);
+                for (int32_t c = 0; c < 2; ++c) {
+                    uint8_t positive = 0, negative = 0;
+                    for (int64_t t = 0; t < blocks; ++t) {
+                        const int64_t index = first + c + 2 * t;
+                        if (index >= image->getValueCount())
+                            break;
+                        const uint8_t* value = image->valueAt(index);
+                        positive = std::max(positive, value[0]);
+                        negative = std::max(negative, value[1]);
+                    }
+                    ASSERT_EQ(bytes[size_t(column * 4 + 2 * c)], positive) << fpp << " " << start << " " << column;
+                    ASSERT_EQ(bytes[size_t(column * 4 + 2 * c + 1)], negative) << fpp << " " << start << " " << column;
+                }
+            }
+        }
+    }
 }
 
 TEST(ImageColumns, ChannelsBeyondEightAreLeftOut)

@@ -126,6 +126,10 @@ TEST(Port, LinesHangThePenBelowAndRightOfEachPoint) {
         // Horizontal and vertical lines include both ends.
         {1, 1, 4, 1, 1, 1, {"......", ".####.", "......", "......"}},
         {4, 3, 4, 0, 1, 1, {"....#.", "....#.", "....#.", "....#."}},
+        // Straight lines with wide and tall pens, and running off the map: the pen's sweep.
+        {1, 3, 1, 0, 2, 2, {".##...", ".##...", ".##...", ".##..."}},
+        {5, 2, 0, 2, 1, 2, {"......", "......", "######", "######"}},
+        {3, -5, 3, 1, 1, 1, {"...#..", "...#..", "......", "......"}},
         // Bresenham, the same pixels in both directions.
         {0, 0, 4, 2, 1, 1, {"#.....", ".##...", "...##.", "......"}},
         {4, 2, 0, 0, 1, 1, {"#.....", ".##...", "...##.", "......"}},
