@@ -28,12 +28,24 @@ bool MEventList::insertSorted(MEvent* event)
         return false;
     const double start = event->getStart();
     MEvent* head = firstEvent();
-    if (head && head->getStart() > start)
+    MEvent* tail = lastEvent();
+    if (!head || !(tail->getStart() > start))
+        return addLast(event);
+    const double first = head->getStart();
+    if (first > start)
         return addFirst(event);
-    for (MEvent* at = lastEvent(); at; at = at->previousEvent())
-        if (!(at->getStart() > start))
-            return at == lastEvent() ? addLast(event) : insertAfter(at, event);
-    return addFirst(event);
+    // The walk starts from the end whose start is nearer; either way the event goes
+    // after the last event that does not start later.
+    if (start - first < tail->getStart() - start) {
+        MEvent* at = head;
+        while (!(at->nextEvent()->getStart() > start))
+            at = at->nextEvent();
+        return insertAfter(at, event);
+    }
+    MEvent* at = tail->previousEvent();
+    while (at->getStart() > start)
+        at = at->previousEvent();
+    return insertAfter(at, event);
 }
 
 void MEventList::assign(const MEventList& other)

@@ -9,19 +9,46 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 
 namespace lumetra {
 
+namespace {
+
+// std::upper_bound without the branch each step would mispredict half the time: the
+// first place whose value is above t (n when none is), so NaN goes to the end.
+size_t placeAfter(const double* values, size_t n, double t)
+{
+    if (n == 0)
+        return 0;
+    const double* base = values;
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = t < base[half] ? base : base + half;
+        n -= half;
+    }
+    return size_t(base - values) + (t < *base ? 0 : 1);
+}
+
+} // namespace
+
+struct MListNode::Run {
+    // A run reaches twice the spacing only for the moment before it is split.
+    static constexpr int32_t kCapacity = 2 * kIndexSpacing;
+    int32_t count = 0;
+    double starts[kCapacity];
+    MEvent* events[kCapacity];
+};
+
 MListNode::MListNode(const char* name, bool keepIndex) : MDataNode(name)
 {
-    index_.reserve(10);
     if (keepIndex)
         setStateFlags(kKeepsIndex, true);
 }
 
 MListNode::MListNode(const MListNode& source, MEventOperations* copier)
-    : MDataNode(source), highestPriority_(source.highestPriority_), index_(), indexLock_()
+    : MDataNode(source), highestPriority_(source.highestPriority_), runs_(), indexLock_()
 {
     if (source.getStateFlags() & kKeepsIndex)
         setStateFlags(kKeepsIndex, true);
@@ -58,7 +85,17 @@ MEvent* MListNode::getEvent(int32_t index) const
 
 MAccessor* MListNode::createAccessor(int32_t mode) { return new MListAccessor(this, mode); }
 
-bool MListNode::indexCurrent() const { return !(getStateFlags() & kIndexStale) && !index_.empty(); }
+bool MListNode::indexCurrent() const { return !(getStateFlags() & kIndexStale) && !runs_.empty(); }
+
+std::vector<MEvent*> MListNode::getIndex() const
+{
+    std::lock_guard guard(indexLock_);
+    std::vector<MEvent*> firsts;
+    firsts.reserve(runs_.size());
+    for (const auto& run : runs_)
+        firsts.push_back(run->events[0]);
+    return firsts;
+}
 
 bool MListNode::insertEvent(MEvent* event)
 {
@@ -68,43 +105,74 @@ bool MListNode::insertEvent(MEvent* event)
     if (!indexCurrent())
         return events_.insertSorted(event);
     const double start = event->getStart();
-    size_t run = 0;
-    bool inserted = false;
+    Place place;
     if (!(events_.lastEvent()->getStart() > start)) {
-        run = index_.size() - 1;
-        inserted = events_.addLast(event);
-    } else if (events_.firstEvent()->getStart() > start) {
-        inserted = events_.addFirst(event);
-        index_[0] = event;
-        starts_[0] = start;
-    } else {
-        // The last run whose first event does not start later; the next run's first event
-        // does, so the place lies inside this run, after its last event that does not.
-        run = runAfter(start) - 1;
-        MEvent* at = index_[run];
-        // A long list's events lie all over memory, so each step costs a miss: the walk
-        // starts from the end of the run its start is nearer, going by the kept starts.
-        // Either way it ends after the run's last event that does not start later.
-        if (run + 1 < index_.size() && start - starts_[run] > starts_[run + 1] - start) {
-            MEvent* last = index_[run + 1]->previousEvent();
-            while (last != at && last->getStart() > start)
-                last = last->previousEvent();
-            at = last;
-        } else {
-            for (int32_t step = 1; step < runLengths_[run]; ++step) {
-                MEvent* next = at->nextEvent();
-                if (next->getStart() > start)
-                    break;
-                at = next;
-            }
-        }
-        inserted = events_.insertAfter(at, event);
+        // Events arriving in ascending order are appended without a halving.
+        place.run = runs_.size() - 1;
+        place.at = runs_.back()->count;
+        place.before = events_.lastEvent();
+    } else if (!placeFor(start, &place) && !(refreshStarts() && placeFor(start, &place))) {
+        // The members are out of start order (changed in place against it): the list's
+        // own walk places the event, and the index is made again from the list.
+        setStateFlags(kIndexStale, true);
+        return events_.insertSorted(event);
     }
-    if (!inserted)
+    if (!(place.before ? events_.insertAfter(place.before, event) : events_.addFirst(event)))
         return false;
-    ++runLengths_[run];
-    splitRun(run);
+    addToRun(place.run, place.at, event);
     return true;
+}
+
+bool MListNode::placeFor(double t, Place* place) const
+{
+    // The last run whose first member does not start later, and in it the place after
+    // its last member that does not.
+    const size_t later = placeAfter(starts_.data(), starts_.size(), t);
+    const size_t run = later == 0 ? 0 : later - 1;
+    const Run& members = *runs_[run];
+    const auto at = int32_t(placeAfter(members.starts, size_t(members.count), t));
+    MEvent* before = at > 0 ? members.events[at - 1]
+                            : (run > 0 ? runs_[run - 1]->events[runs_[run - 1]->count - 1] : nullptr);
+    MEvent* after = at < members.count ? members.events[at] : (run + 1 < runs_.size() ? runs_[run + 1]->events[0] : nullptr);
+    // Only these two members are visited: they decide whether the kept starts told the
+    // truth here, since the list is in start order.
+    if (before && before->getStart() > t)
+        return false;
+    if (after && !(after->getStart() > t))
+        return false;
+    if ((before ? before->nextEvent() : events_.firstEvent()) != after)
+        return false;
+    *place = {run, at, before, after};
+    return true;
+}
+
+bool MListNode::refreshStarts() const
+{
+    bool changed = false;
+    for (size_t run = 0; run < runs_.size(); ++run) {
+        Run& members = *runs_[run];
+        for (int32_t i = 0; i < members.count; ++i) {
+            const double start = members.events[i]->getStart();
+            // Compared bit for bit: a NaN kept start would otherwise never count as taken.
+            changed |= std::memcmp(&start, &members.starts[i], sizeof start) != 0;
+            members.starts[i] = start;
+        }
+        starts_[run] = members.starts[0];
+    }
+    return changed;
+}
+
+void MListNode::addToRun(size_t run, int32_t at, MEvent* event)
+{
+    Run& members = *runs_[run];
+    std::copy_backward(members.starts + at, members.starts + members.count, members.starts + members.count + 1);
+    std::copy_backward(members.events + at, members.events + members.count, members.events + members.count + 1);
+    members.starts[at] = event->getStart();
+    members.events[at] = event;
+    ++members.count;
+    if (at == 0)
+        starts_[run] = members.starts[0];
+    splitRun(run);
 }
 
 bool MListNode::insertEventAfter(MEvent* at, MEvent* event)
@@ -113,38 +181,33 @@ bool MListNode::insertEventAfter(MEvent* at, MEvent* event)
     if (!at) {
         if (!events_.addFirst(event))
             return false;
-        if (indexCurrent()) {
-            index_[0] = event;
-            starts_[0] = event->getStart();
-            ++runLengths_[0];
-            splitRun(0);
-        }
+        if (indexCurrent())
+            addToRun(0, 0, event);
         return true;
     }
     int32_t place = 0;
     const int32_t run = runOf(at, &place);
     if (!events_.insertAfter(at, event))
         return false;
-    if (run >= 0) {
-        ++runLengths_[size_t(run)];
-        splitRun(size_t(run));
-    } else if (indexCurrent()) {
+    if (run >= 0)
+        addToRun(size_t(run), place + 1, event);
+    else if (indexCurrent())
         setStateFlags(kIndexStale, true);
-    }
     return true;
 }
 
 void MListNode::splitRun(size_t run)
 {
-    if (runLengths_[run] < 2 * kIndexSpacing)
+    Run& full = *runs_[run];
+    if (full.count < 2 * kIndexSpacing)
         return;
-    MEvent* middle = index_[run];
-    for (int32_t step = 0; step < kIndexSpacing; ++step)
-        middle = middle->nextEvent();
-    index_.insert(index_.begin() + std::ptrdiff_t(run) + 1, middle);
-    starts_.insert(starts_.begin() + std::ptrdiff_t(run) + 1, middle->getStart());
-    runLengths_.insert(runLengths_.begin() + std::ptrdiff_t(run) + 1, runLengths_[run] - kIndexSpacing);
-    runLengths_[run] = kIndexSpacing;
+    auto back = std::make_unique<Run>();
+    back->count = full.count - kIndexSpacing;
+    std::copy(full.starts + kIndexSpacing, full.starts + full.count, back->starts);
+    std::copy(full.events + kIndexSpacing, full.events + full.count, back->events);
+    full.count = kIndexSpacing;
+    starts_.insert(starts_.begin() + std::ptrdiff_t(run) + 1, back->starts[0]);
+    runs_.insert(runs_.begin() + std::ptrdiff_t(run) + 1, std::move(back));
 }
 
 size_t MListNode::runAfter(double t) const
@@ -152,31 +215,37 @@ size_t MListNode::runAfter(double t) const
     // The kept starts spare a visit to each event the halving meets; an event whose start
     // changed in place can leave them behind, so the answer is checked against the two
     // events around it and the starts are taken again when it is wrong.
-    const auto found = size_t(std::upper_bound(starts_.begin(), starts_.end(), t) - starts_.begin());
-    if ((found == 0 || !(t < index_[found - 1]->getStart())) &&
-        (found == index_.size() || t < index_[found]->getStart()))
+    const size_t found = placeAfter(starts_.data(), starts_.size(), t);
+    if ((found == 0 || !(t < runs_[found - 1]->events[0]->getStart())) &&
+        (found == runs_.size() || t < runs_[found]->events[0]->getStart()))
         return found;
-    for (size_t run = 0; run < index_.size(); ++run)
-        starts_[run] = index_[run]->getStart();
-    return size_t(std::upper_bound(index_.begin(), index_.end(), t,
-                                   [](double at, const MEvent* entry) { return at < entry->getStart(); }) -
-                  index_.begin());
+    refreshStarts();
+    return placeAfter(starts_.data(), starts_.size(), t);
 }
 
 int32_t MListNode::runOf(const MEvent* event, int32_t* place) const
 {
     if (!indexCurrent())
         return -1;
+    const int32_t run = findInRuns(event, place);
+    // A start changed in place sends the halving elsewhere: once more with fresh starts.
+    if (run >= 0 || !refreshStarts())
+        return run;
+    return findInRuns(event, place);
+}
+
+int32_t MListNode::findInRuns(const MEvent* event, int32_t* place) const
+{
     const double start = event->getStart();
     // Equal starts may reach back over several runs.
-    for (auto run = std::ptrdiff_t(runAfter(start)) - 1; run >= 0; --run) {
-        const MEvent* at = index_[size_t(run)];
-        for (int32_t step = 0; step < runLengths_[size_t(run)]; ++step, at = at->nextEvent())
-            if (at == event) {
-                *place = step;
+    for (auto run = std::ptrdiff_t(placeAfter(starts_.data(), starts_.size(), start)) - 1; run >= 0; --run) {
+        const Run& members = *runs_[size_t(run)];
+        for (int32_t i = 0; i < members.count; ++i)
+            if (members.events[i] == event) {
+                *place = i;
                 return int32_t(run);
             }
-        if (index_[size_t(run)]->getStart() < start)
+        if (starts_[size_t(run)] < start)
             break;
     }
     return -1;
@@ -206,29 +275,31 @@ void MListNode::forgetEvent(const MEvent* event)
     int32_t place = 0;
     const int32_t found = runOf(event, &place);
     if (found < 0) {
-        // A member the index cannot find (its start was changed in place): rebuilt later.
+        // A member the index cannot find: rebuilt later.
         setStateFlags(kIndexStale, true);
         return;
     }
     const auto run = size_t(found);
-    if (--runLengths_[run] == 0) {
-        index_.erase(index_.begin() + std::ptrdiff_t(run));
+    Run& members = *runs_[run];
+    std::copy(members.starts + place + 1, members.starts + members.count, members.starts + place);
+    std::copy(members.events + place + 1, members.events + members.count, members.events + place);
+    if (--members.count == 0) {
+        runs_.erase(runs_.begin() + std::ptrdiff_t(run));
         starts_.erase(starts_.begin() + std::ptrdiff_t(run));
-        runLengths_.erase(runLengths_.begin() + std::ptrdiff_t(run));
-        if (index_.empty())
+        if (runs_.empty())
             setStateFlags(kIndexStale, true);
         return;
     }
-    if (place == 0) {
-        index_[run] = event->nextEvent();
-        starts_[run] = index_[run]->getStart();
-    }
+    if (place == 0)
+        starts_[run] = members.starts[0];
     // Short neighbours join, so that the index does not grow to one entry per event.
-    if (run + 1 < index_.size() && runLengths_[run] + runLengths_[run + 1] <= kIndexSpacing) {
-        runLengths_[run] += runLengths_[run + 1];
-        index_.erase(index_.begin() + std::ptrdiff_t(run) + 1);
+    if (run + 1 < runs_.size() && members.count + runs_[run + 1]->count <= kIndexSpacing) {
+        const Run& next = *runs_[run + 1];
+        std::copy(next.starts, next.starts + next.count, members.starts + members.count);
+        std::copy(next.events, next.events + next.count, members.events + members.count);
+        members.count += next.count;
+        runs_.erase(runs_.begin() + std::ptrdiff_t(run) + 1);
         starts_.erase(starts_.begin() + std::ptrdiff_t(run) + 1);
-        runLengths_.erase(runLengths_.begin() + std::ptrdiff_t(run) + 1);
     }
 }
 
@@ -268,24 +339,30 @@ void MListNode::rebuildIndex()
     rebuildIndexLocked();
 }
 
+void MListNode::clearIndex()
+{
+    runs_.clear();
+    starts_.clear();
+}
+
 void MListNode::rebuildIndexLocked()
 {
-    index_.clear();
-    starts_.clear();
-    runLengths_.clear();
+    clearIndex();
     if (MEvent* user = getFirstUserEvent(); user && user->isRecording())
         return;
     setStateFlags(kIndexStale, false);
     if (!(getStateFlags() & kKeepsIndex) || events_.getCount() <= kIndexStep)
         return;
-    int32_t position = 0;
-    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent(), ++position) {
-        if (position % kIndexSpacing == 0) {
-            index_.push_back(event);
+    runs_.reserve(size_t(events_.getCount() / kIndexSpacing) + 1);
+    starts_.reserve(runs_.capacity());
+    for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent()) {
+        if (runs_.empty() || runs_.back()->count == kIndexSpacing) {
+            runs_.push_back(std::make_unique<Run>());
             starts_.push_back(event->getStart());
-            runLengths_.push_back(0);
         }
-        ++runLengths_.back();
+        Run& members = *runs_.back();
+        members.starts[members.count] = event->getStart();
+        members.events[members.count++] = event;
     }
 }
 
@@ -294,9 +371,9 @@ MEvent* MListNode::indexEntryFor(double t)
     std::lock_guard guard(indexLock_);
     if (getStateFlags() & kIndexStale)
         rebuildIndexLocked();
-    if (index_.size() <= 1 || !(t > 0.0))
+    if (runs_.size() <= 1 || !(t > 0.0))
         return nullptr;
-    return index_[std::max<size_t>(runAfter(t), 1) - 1];
+    return runs_[std::max<size_t>(runAfter(t), 1) - 1]->events[0];
 }
 
 void MListNode::afterRead()
@@ -317,9 +394,7 @@ void MListNode::dropEvents()
 {
     {
         std::lock_guard guard(indexLock_);
-        index_.clear();
-        starts_.clear();
-        runLengths_.clear();
+        clearIndex();
     }
     setStateFlags(kIndexStale, true);
     for (MEvent* event = events_.firstEvent(); event; event = event->nextEvent())

@@ -1,13 +1,14 @@
 #pragma once
 // The data node whose content is a list of child events in start order, with a position
-// index (the first event of each run of up to 32 events) for fast time searches, inserts
-// and removals in long lists, and the accessor that walks, searches and edits the list
-// under the root's reader/writer lock.
+// index (runs of up to 32 consecutive events, each holding its members and their starts)
+// for fast time searches, inserts and removals in long lists, and the accessor that walks,
+// searches and edits the list under the root's reader/writer lock.
 
 #include "model/MAccessor.h"
 #include "model/MDataNode.h"
 #include "model/MEventList.h"
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -52,13 +53,14 @@ public:
     // A pending change goes to the root as one deferred change (hint 1).
     virtual void notifyIfChanged();
 
-    // Every 16th event, for lists of more than 200 events; inserts and removals through
+    // Runs of 16 events, for lists of more than 200 events; inserts and removals through
     // the node keep it, a change made to the list itself marks it stale. Left empty and
     // stale while the first event that shows the node is being recorded. Readers on
     // several threads may ask at once, so the index has a lock of its own, taken inside
     // the root's section.
     void rebuildIndex();
-    const std::vector<MEvent*>& getIndex() const { return index_; }
+    // The first event of each run, the list's first event first.
+    std::vector<MEvent*> getIndex() const;
     int32_t getHighestPriority() const { return highestPriority_; }
     MEventList& getEventList() { return events_; }
     const MEventList& getEventList() const { return events_; }
@@ -72,10 +74,19 @@ protected:
 
 private:
     friend class MListAccessor;
+    struct Run;
+    // Where an event of a given start goes: the run and the place in it, and the members
+    // before and after that place (none at either end of the list).
+    struct Place {
+        size_t run = 0;
+        int32_t at = 0;
+        MEvent* before = nullptr;
+        MEvent* after = nullptr;
+    };
     bool admitsAll() const;
     // The list changed: change flag 8 is set.
     void listChanged();
-    // Inserts in start order, halving over the index to the run that takes the event.
+    // Inserts in start order, halving over the runs' kept starts to the place.
     bool insertEvent(MEvent* event);
     // Right after `at`, a member (at the front for none), whatever the starts say.
     bool insertEventAfter(MEvent* at, MEvent* event);
@@ -86,13 +97,21 @@ private:
     void forgetEvent(const MEvent* event);
     // The run of a member (-1 when the index does not know it), and its place in the run.
     int32_t runOf(const MEvent* event, int32_t* place) const;
+    int32_t findInRuns(const MEvent* event, int32_t* place) const;
     // The first run whose first event starts after t (the run count when none does).
     size_t runAfter(double t) const;
+    // The place for an event starting at t by the kept starts; false when the members
+    // around it say otherwise (a start changed in place).
+    bool placeFor(double t, Place* place) const;
+    // Takes every member's start again; whether one had changed.
+    bool refreshStarts() const;
+    void addToRun(size_t run, int32_t at, MEvent* event);
     void splitRun(size_t run);
     bool indexCurrent() const;
     // Parent node, root and priority of an event that entered the list.
     void adoptEvent(MEvent* event);
     void afterRead();
+    void clearIndex();
     void rebuildIndexLocked();
     // The index entry a seek to t starts from, rebuilding a stale index first; none
     // without an index or for t at or below 0.
@@ -100,10 +119,11 @@ private:
 
     int32_t highestPriority_ = 0;
     MEventList events_;
-    // The first event of each run and the run's length, the list's first event first.
-    std::vector<MEvent*> index_;
-    std::vector<int32_t> runLengths_;
-    // The start of each run's first event when last seen: where the halving looks first.
+    // The runs in list order. A run keeps the starts its members had when last seen,
+    // so that the halving visits no event; the members around the place found are
+    // checked, and every start is taken again when they disagree.
+    std::vector<std::unique_ptr<Run>> runs_;
+    // The kept start of each run's first member.
     mutable std::vector<double> starts_;
     mutable std::mutex indexLock_;
 };

@@ -307,12 +307,27 @@ void MSignatureTrackEvent::publishSnapshot()
             bars = after;
         }
     }
+    uint64_t single = 0;
+    if (const auto& points = snapshot->points; points.size() == 1) {
+        // Only a signature whose bar is its beats, as the word cannot hold the whole-note
+        // bar of an unusable numerator or one past the 32-bit range.
+        const MSignaturePoint& only = points[0];
+        if (only.position == 0 && only.numerator >= 1 && only.lengths.beat >= 1 && only.lengths.beat <= UINT16_MAX &&
+            int64_t{only.lengths.bar} == int64_t{only.numerator} * only.lengths.beat)
+            single = uint64_t{1} << 48 | uint64_t(uint16_t(only.lengths.beat)) << 32 |
+                     uint64_t(uint16_t(only.denominator)) << 16 | uint16_t(only.numerator);
+    }
     snapshot_.publish(snapshot);
+    // The word holds the whole map, so a reader needs nothing else it could see half made.
+    single_.store(single, std::memory_order_relaxed);
 }
 
-bool MSignatureTrackEvent::getBarPosition(int32_t ticks, TBarPosition& position) const
+namespace {
+
+// The lookup through the published record.
+inline bool barPositionInRecord(const FPublished& published, int32_t ticks, TBarPosition& position)
 {
-    const FPublished::Reader reader(snapshot_);
+    const FPublished::Reader reader(published);
     const auto& points = snapshotOf(reader).points;
     if (points.empty())
         return false;
@@ -322,6 +337,21 @@ bool MSignatureTrackEvent::getBarPosition(int32_t ticks, TBarPosition& position)
     const int64_t next = size_t(i) + 1 < points.size() ? points[size_t(i) + 1].position : kNoChange;
     fillPosition(x, e.position, e.numerator, e.denominator, e.lengths, e.barsBefore, next, position);
     return true;
+}
+
+} // namespace
+
+bool MSignatureTrackEvent::getBarPosition(int32_t ticks, TBarPosition& position) const
+{
+    if (const uint64_t single = single_.load(std::memory_order_relaxed); single != 0) {
+        const auto numerator = int16_t(uint16_t(single));
+        const auto denominator = int16_t(uint16_t(single >> 16));
+        const auto beat = int32_t(uint16_t(single >> 32));
+        const int64_t x = std::min(ticks, INT32_MAX - 1);
+        fillPosition(x, 0, numerator, denominator, TSignatureLengths{beat, numerator * beat}, 0, kNoChange, position);
+        return true;
+    }
+    return barPositionInRecord(snapshot_, ticks, position);
 }
 
 int32_t MSignatureTrackEvent::barToTicks(int32_t bar, int32_t beat, int32_t tick) const

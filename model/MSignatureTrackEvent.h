@@ -215,6 +215,10 @@ private:
     void replaceEvents(std::vector<MTimeSignatureEvent*>& events);
 
     FPublished snapshot_;
+    // A map of one signature at 0 is also published as one word (its numerator,
+    // denominator and beat, and a set bit 48), which a bar lookup reads without a hold on
+    // the record; zero otherwise.
+    std::atomic<uint64_t> single_{0};
 };
 
 } // namespace lumetra

@@ -20,6 +20,7 @@
 #include "transport/TSignatureMap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <ostream>
 
@@ -148,22 +149,82 @@ int32_t placeByTime(int32_t m, double x, TimeAt timeAt)
     return std::clamp(middle, 0, m - 1);
 }
 
-// The event in force at x in a snapshot: the first starting at x, else the last before
+// The event in force at x among the points: the first starting at x, else the last before
 // it, else the first.
-int32_t inForce(const std::vector<MTempoPoint>& points, double x)
+[[gnu::always_inline]] inline size_t inForce(const MTempoPoint* points, size_t count, double x)
 {
-    auto at = std::lower_bound(points.begin(), points.end(), x,
-                               [](const MTempoPoint& p, double value) { return p.position < value; });
-    const auto index = static_cast<int32_t>(at - points.begin());
-    if (at != points.end() && at->position == x)
+    const MTempoPoint* at = std::lower_bound(points, points + count, x,
+                                             [](const MTempoPoint& p, double value) { return p.position < value; });
+    const auto index = size_t(at - points);
+    if (index < count && at->position == x)
         return index;
-    return std::max(index - 1, 0);
+    return index > 0 ? index - 1 : 0;
 }
 
-const MTempoPoint* following(const std::vector<MTempoPoint>& points, int32_t index)
+[[gnu::always_inline]] inline const MTempoPoint* following(const MTempoPoint* points, size_t count, size_t index)
 {
-    return index + 1 < static_cast<int32_t>(points.size()) ? &points[size_t(index) + 1] : nullptr;
+    return index + 1 < count ? &points[index + 1] : nullptr;
 }
+
+// The conversions over a map's points, the snapshot's or the one of a map that a single
+// tempo describes: the same arithmetic either way.
+[[gnu::always_inline]] inline float tempoAtTicksOver(const MTempoPoint* points, size_t count, double ticks)
+{
+    if (count == 0)
+        return TTempoMap::kDefaultTempo;
+    if (std::isnan(ticks))
+        return tempoOf(points[0].secondsPerBeat);
+    const size_t e = inForce(points, count, ticks);
+    return segmentTempo(points[e], following(points, count, e), ticks);
+}
+
+[[gnu::always_inline]] inline double ticksToSecondsOver(const MTempoPoint* points, size_t count, double x)
+{
+    if (count == 0)
+        return x * 0.5 / kTicks;
+    if (std::isnan(x))
+        return x;
+    if (x < 0.0)
+        return x * double(points[0].secondsPerBeat) / kTicks;
+    const size_t e = inForce(points, count, x);
+    return segmentSeconds(points[e], following(points, count, e), x);
+}
+
+[[gnu::always_inline]] inline double secondsToTicksOver(const MTempoPoint* points, size_t count, double x)
+{
+    if (count == 0)
+        return kTicks * x / 0.5;
+    if (std::isnan(x))
+        return x;
+    if (x <= 0.0)
+        return kTicks * x / double(points[0].secondsPerBeat);
+    const auto e = size_t(placeByTime(static_cast<int32_t>(count), x, [points](int32_t i) { return points[i].time; }));
+    return segmentTicks(points[e], following(points, count, e), x);
+}
+
+// A map that one number describes, as one word: its kind in the high half, the number's
+// bits in the low. Zero is none.
+enum LinearKind : uint32_t { kNotLinear = 0, kOneTempo = 1, kRehearsal = 2 };
+
+struct LinearMap {
+    uint32_t kind;
+    float value;
+};
+
+uint64_t packLinear(LinearKind kind, float value) { return uint64_t{kind} << 32 | std::bit_cast<uint32_t>(value); }
+
+[[gnu::always_inline]] inline LinearMap unpackLinear(uint64_t word)
+{
+    return {uint32_t(word >> 32), std::bit_cast<float>(uint32_t(word))};
+}
+
+// The one tempo event of such a map: at 0 ticks and 0 s, as the word stands for no other.
+[[gnu::always_inline]] inline MTempoPoint onlyPoint(float secondsPerBeat)
+{
+    return {0.0, 0.0, secondsPerBeat, MTempoEvent::kJump};
+}
+
+bool isPositiveZero(double value) { return value == 0.0 && !std::signbit(value); }
 
 const MTempoSnapshot& snapshotOf(const FPublished::Reader& reader)
 {
@@ -338,25 +399,71 @@ void MTempoTrackEvent::publishSnapshot()
     }
     snapshot->rehearsalTempo = rehearsalTempo_;
     snapshot->rehearsalMode = rehearsalMode_;
+    uint64_t linear = packLinear(kNotLinear, 0.0f);
+    if (rehearsalMode_)
+        linear = packLinear(kRehearsal, rehearsalTempo_);
+    else if (const auto& points = snapshot->points;
+             points.size() == 1 && isPositiveZero(points[0].position) && isPositiveZero(points[0].time))
+        linear = packLinear(kOneTempo, points[0].secondsPerBeat);
     snapshot_.publish(snapshot);
+    // The word holds the whole map, so a reader needs nothing else it could see half made.
+    linear_.store(linear, std::memory_order_relaxed);
 }
 
-float MTempoTrackEvent::getTempoAtTicks(double ticks) const
+namespace {
+
+// The conversions through the published record, kept out of line so that the word's path
+// stays a leaf without a frame.
+[[gnu::noinline]] float tempoAtTicksInRecord(const FPublished& published, double ticks)
 {
-    const FPublished::Reader reader(snapshot_);
+    const FPublished::Reader reader(published);
     const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
         return s.rehearsalTempo;
-    if (s.points.empty())
-        return kDefaultTempo;
-    if (std::isnan(ticks))
-        return tempoOf(s.points.front().secondsPerBeat);
-    const int32_t e = inForce(s.points, ticks);
-    return segmentTempo(s.points[size_t(e)], following(s.points, e), ticks);
+    return tempoAtTicksOver(s.points.data(), s.points.size(), ticks);
+}
+
+[[gnu::noinline]] double ticksToSecondsInRecord(const FPublished& published, double x)
+{
+    const FPublished::Reader reader(published);
+    const MTempoSnapshot& s = snapshotOf(reader);
+    if (s.rehearsalMode)
+        return x * rehearsalSecondsPerBeat(s.rehearsalTempo) / kTicks;
+    return ticksToSecondsOver(s.points.data(), s.points.size(), x);
+}
+
+[[gnu::noinline]] double secondsToTicksInRecord(const FPublished& published, double x)
+{
+    const FPublished::Reader reader(published);
+    const MTempoSnapshot& s = snapshotOf(reader);
+    if (s.rehearsalMode)
+        return kTicks * x / rehearsalSecondsPerBeat(s.rehearsalTempo);
+    return secondsToTicksOver(s.points.data(), s.points.size(), x);
+}
+
+} // namespace
+
+// A map of one tempo (or in rehearsal) is read from its word: no hold on a record.
+
+float MTempoTrackEvent::getTempoAtTicks(double ticks) const
+{
+    if (const LinearMap linear = unpackLinear(linear_.load(std::memory_order_relaxed)); linear.kind != kNotLinear) {
+        if (linear.kind == kRehearsal)
+            return linear.value;
+        const MTempoPoint only = onlyPoint(linear.value);
+        return tempoAtTicksOver(&only, 1, ticks);
+    }
+    return tempoAtTicksInRecord(snapshot_, ticks);
 }
 
 float MTempoTrackEvent::getTempoAtSeconds(double seconds) const
 {
+    if (const LinearMap linear = unpackLinear(linear_.load(std::memory_order_relaxed)); linear.kind != kNotLinear) {
+        if (linear.kind == kRehearsal)
+            return linear.value;
+        const MTempoPoint only = onlyPoint(linear.value);
+        return tempoAtTicksOver(&only, 1, secondsToTicksOver(&only, 1, seconds));
+    }
     const FPublished::Reader reader(snapshot_);
     const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
@@ -366,36 +473,24 @@ float MTempoTrackEvent::getTempoAtSeconds(double seconds) const
 
 double MTempoTrackEvent::ticksToSeconds(double x) const
 {
-    const FPublished::Reader reader(snapshot_);
-    const MTempoSnapshot& s = snapshotOf(reader);
-    if (s.rehearsalMode)
-        return x * rehearsalSecondsPerBeat(s.rehearsalTempo) / kTicks;
-    if (s.points.empty())
-        return x * 0.5 / kTicks;
-    if (std::isnan(x))
-        return x;
-    if (x < 0.0)
-        return x * double(s.points.front().secondsPerBeat) / kTicks;
-    const int32_t e = inForce(s.points, x);
-    return segmentSeconds(s.points[size_t(e)], following(s.points, e), x);
+    if (const LinearMap linear = unpackLinear(linear_.load(std::memory_order_relaxed)); linear.kind != kNotLinear) {
+        if (linear.kind == kRehearsal)
+            return x * rehearsalSecondsPerBeat(linear.value) / kTicks;
+        const MTempoPoint only = onlyPoint(linear.value);
+        return ticksToSecondsOver(&only, 1, x);
+    }
+    return ticksToSecondsInRecord(snapshot_, x);
 }
 
 double MTempoTrackEvent::secondsToTicks(double x) const
 {
-    const FPublished::Reader reader(snapshot_);
-    const MTempoSnapshot& s = snapshotOf(reader);
-    if (s.rehearsalMode)
-        return kTicks * x / rehearsalSecondsPerBeat(s.rehearsalTempo);
-    if (s.points.empty())
-        return kTicks * x / 0.5;
-    if (std::isnan(x))
-        return x;
-    if (x <= 0.0)
-        return kTicks * x / double(s.points.front().secondsPerBeat);
-    const auto& points = s.points;
-    const int32_t e = placeByTime(static_cast<int32_t>(points.size()), x,
-                                  [&points](int32_t i) { return points[size_t(i)].time; });
-    return segmentTicks(points[size_t(e)], following(points, e), x);
+    if (const LinearMap linear = unpackLinear(linear_.load(std::memory_order_relaxed)); linear.kind != kNotLinear) {
+        if (linear.kind == kRehearsal)
+            return kTicks * x / rehearsalSecondsPerBeat(linear.value);
+        const MTempoPoint only = onlyPoint(linear.value);
+        return secondsToTicksOver(&only, 1, x);
+    }
+    return secondsToTicksInRecord(snapshot_, x);
 }
 
 float MTempoTrackEvent::getTempoAtTicksThroughNode(double ticks) const

@@ -216,6 +216,10 @@ private:
     float rehearsalTempo_ = 120.0f;
     bool rehearsalMode_ = false;
     FPublished snapshot_;
+    // A map that one number describes (one tempo event at 0 ticks and 0 s, or rehearsal
+    // mode) is also published as one word, which a conversion reads without a hold on
+    // the record.
+    std::atomic<uint64_t> linear_{0};
 };
 
 } // namespace lumetra

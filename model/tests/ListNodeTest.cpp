@@ -286,6 +286,27 @@ TEST_F(ListNodeTest, StartsChangedInPlaceInOrderLeaveInsertsAndSeeksRight)
         EXPECT_EQ(reader->current()->getStart(), lastNotLater->getStart()) << t;
     }
     reader->release();
+    // Moved members are still found and taken out through the index, which stays current.
+    for (size_t i : {300u, 450u, 599u}) {
+        EXPECT_TRUE(node->removeEvent(events[i])) << i;
+        events[i]->release();
+    }
+    EXPECT_EQ(node->getStateFlags() & MDataNode::kIndexStale, 0u);
+    EXPECT_EQ(node->getEventCount(), 604);
+    TestEvent stranger(1450.0, 1.0);
+    EXPECT_FALSE(node->removeEvent(&stranger));
+    // A start changed against the order beside the place: the kept starts mislead, the
+    // members around the place they name tell, and the place is found with fresh starts.
+    events[10]->setStart(5000.0);
+    auto* beside = new TestEvent(10.5, 0.5);
+    ASSERT_TRUE(node->addEvent(beside));
+    EXPECT_LE(beside->previousEvent()->getStart(), 10.5);
+    EXPECT_GT(beside->nextEvent()->getStart(), 10.5);
+    auto* later = new TestEvent(200.25, 0.5);
+    ASSERT_TRUE(node->addEvent(later));
+    EXPECT_EQ(later->previousEvent()->getStart(), 200.0);
+    EXPECT_EQ(later->nextEvent()->getStart(), 201.0);
+    EXPECT_EQ(node->getEventCount(), 606);
     node->release();
 }
 

@@ -184,6 +184,11 @@ TEST(SignatureTrack, OneLengthRuleForDamagedSignatures)
         EXPECT_EQ(p.beat, ((5000 - 3840) % c.bar) / c.beat);
         EXPECT_EQ(track->barToTicks(3, 0, 0), track->barToTicksThroughNode(3, 0, 0));
         EXPECT_GE(track->findSignatureBar(5000, 0, 0), 3840);
+        // Alone at 0 (a map a lookup reads from one word when its bar is its beats): the
+        // node walk's answers, byte for byte.
+        Track single(makeSignatureTrack({{0, c.numerator, c.denominator}}));
+        for (int32_t ticks : {INT32_MIN, -7000, -1, 0, 1, 5000, INT32_MAX - 1, INT32_MAX})
+            EXPECT_EQ(positionOf(single.track, ticks).numerator, c.numerator) << ticks;
     }
 }
 

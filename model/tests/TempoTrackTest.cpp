@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
+#include <type_traits>
 
 namespace lumetra {
 namespace {
@@ -102,6 +104,60 @@ TEST(TempoTrack, ConversionTable)
     Held<MTempoTrackEvent> ramp(makeTempoTrack({{0, 60, 0}, {1920, 120, 1}}));
     EXPECT_NEAR(eventAt(ramp.track, 1)->getTime(), 4.0 * std::log(2.0), 1e-12);
     EXPECT_EQ(ramp->getTempoAtSeconds(ramp->ticksToSeconds(960.0)), 90.0f);
+}
+
+TEST(TempoTrack, AMapOfOneTempoOrInRehearsalAnswersBitForBitAsItsEventsDo)
+{
+    // Such maps are answered from one word; every answer must be the node walk's, bit for
+    // bit, signed zeros and NaN included, and a map that stops being one leaves the word.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double xs[] = {-0.0, 0.0, -1e-300, 4.9e-324, -960.0, 1.0, 959.5, 480.0, 1e12, inf, -inf,
+                         std::numeric_limits<double>::quiet_NaN()};
+    const auto bits = [](auto value) {
+        return std::bit_cast<std::conditional_t<sizeof value == 8, uint64_t, uint32_t>>(value);
+    };
+    const auto expectSameAnswers = [&](MTempoTrackEvent* track, const char* what) {
+        SCOPED_TRACE(what);
+        for (double x : xs) {
+            EXPECT_EQ(bits(track->ticksToSeconds(x)), bits(track->ticksToSecondsThroughNode(x))) << x;
+            EXPECT_EQ(bits(track->secondsToTicks(x)), bits(track->secondsToTicksThroughNode(x))) << x;
+            EXPECT_EQ(bits(track->getTempoAtTicks(x)), bits(track->getTempoAtTicksThroughNode(x))) << x;
+            const float atSeconds = track->getRehearsalMode() ? track->getRehearsalTempo()
+                                                              : track->getTempoAtTicksThroughNode(track->secondsToTicksThroughNode(x));
+            EXPECT_EQ(bits(track->getTempoAtSeconds(x)), bits(atSeconds)) << x;
+        }
+    };
+    for (float bpm : {120.0f, 133.7f, 1.0f, 999.99f}) {
+        SCOPED_TRACE(bpm);
+        Held<MTempoTrackEvent> track(new MTempoTrackEvent(bpm));
+        expectSameAnswers(track.track, "one tempo");
+        track->setRehearsalTempo(77.3f);
+        track->setRehearsalMode(true);
+        expectSameAnswers(track.track, "rehearsal");
+        track->setRehearsalMode(false);
+        auto* second = new MTempoEvent(1920.0, 60.0f, MTempoEvent::kRamp);
+        {
+            MTempoTrackAccessor writer(track->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+            ASSERT_TRUE(writer.insert(second));
+        }
+        expectSameAnswers(track.track, "two tempos");
+        EXPECT_NE(track->ticksToSeconds(3840.0), double(track->ticksToSecondsThroughNode(0.0)));
+        {
+            MTempoTrackAccessor writer(track->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+            ASSERT_TRUE(writer.remove(second));
+        }
+        second->release();
+        expectSameAnswers(track.track, "one tempo again");
+        EXPECT_EQ(track->ticksToSeconds(960.0), 2.0 * double(MTempoEvent::bpmToSecondsPerBeat(bpm)));
+    }
+    // One event away from 0 ticks is not such a map.
+    Held<MTempoTrackEvent> late(new MTempoTrackEvent);
+    {
+        MTempoTrackAccessor writer(late->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+        ASSERT_TRUE(writer.insert(new MTempoEvent(480.0, 90.0f, MTempoEvent::kJump)));
+    }
+    expectSameAnswers(late.track, "one tempo at 480 ticks");
+    EXPECT_EQ(late->ticksToSeconds(480.0), 0.0);
 }
 
 TEST(TempoTrack, WithoutEventsTheMapIs120Bpm)
