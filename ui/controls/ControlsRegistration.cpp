@@ -8,6 +8,8 @@
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
@@ -27,6 +29,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerOptionToggleClasses,
                                        &registerOptionMenuClasses,
                                        &registerSwitchClasses,
+                                       &registerTextEditCellClasses,
+                                       &registerTextEditClasses,
                                    });
     return table;
 }
