@@ -8,7 +8,10 @@
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
+#include "ui/controls/UTextButton.h"
 #include "ui/controls/UTextEdit.h"
+#include "ui/controls/UTextSwitch.h"
+#include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
@@ -31,6 +34,9 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerSwitchClasses,
                                        &registerTextEditCellClasses,
                                        &registerTextEditClasses,
+                                       &registerTextSwitchClasses,
+                                       &registerTextButtonClasses,
+                                       &registerUpDownBoxClasses,
                                    });
     return table;
 }
