@@ -4,6 +4,7 @@
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/USwitch.h"
@@ -37,6 +38,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextSwitchClasses,
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,
+                                       &registerDialogClasses,
                                    });
     return table;
 }
