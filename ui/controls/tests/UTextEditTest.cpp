@@ -137,6 +137,14 @@ TEST_F(TextFields, TheFirstClickSelectsEverythingAndTheNextPlacesTheCaret)
     clickIn(f, editor->xOf(2) + 1);
     EXPECT_FALSE(editor->hasSelection());
     EXPECT_EQ(editor->getCaret(), 2);
+    // The caret blinks on the idle passes, every 500 ms of the virtual clock.
+    EXPECT_TRUE(editor->isCaretShown());
+    host.hold(520);
+    run();
+    EXPECT_FALSE(editor->isCaretShown());
+    host.hold(500);
+    run();
+    EXPECT_TRUE(editor->isCaretShown());
     // A double click selects the word, a Shift-click extends from the caret.
     host.hold(1000).doubleClick(global(f, editor->xOf(1), 8));
     run();
