@@ -201,22 +201,7 @@ void UTextButton::sizeToChildren(int32_t, int32_t)
     const int32_t c =
         measureTextWidth(controlScheme(*this).getFont(SchemeFont::kMessageFont), getName().text()) + kCaptionMargin;
     const int32_t w = c + kButtonMargin;
-    if (frame_.getWidth() >= w)
-        return;
-    URect f = frame_;
-    const uint32_t mode = getSizeMode() & (kAttachLeft | kAttachRight);
-    if (mode == kAttachLeft) {
-        f.right = f.left + w;
-    } else if (mode == kAttachRight) {
-        f.left = f.right - w;
-    } else {
-        f.left = (f.left + f.right - w) / 2;
-        f.right = f.left + w;
-    }
-    if (UView* parent = getParent())
-        parent->setChildFrame(this, f, isShown());
-    else
-        UView::setFrame(f, false);
+    widenToWidth(*this, w);
 }
 
 void UTextButton::onDetached(UView* parent)

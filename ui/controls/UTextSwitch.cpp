@@ -175,22 +175,7 @@ void UTextSwitch::sizeToChildren(int32_t, int32_t)
     if (getIcon() || getName().isEmpty())
         return;
     const int32_t w = measureTextWidth(font_, getName().text()) + kCaptionMargin;
-    if (frame_.getWidth() >= w)
-        return;
-    URect f = frame_;
-    const uint32_t mode = getSizeMode() & (kAttachLeft | kAttachRight);
-    if (mode == kAttachLeft) {
-        f.right = f.left + w;
-    } else if (mode == kAttachRight) {
-        f.left = f.right - w;
-    } else {
-        f.left = (f.left + f.right - w) / 2;
-        f.right = f.left + w;
-    }
-    if (UView* parent = getParent())
-        parent->setChildFrame(this, f, isShown());
-    else
-        UView::setFrame(f, false);
+    widenToWidth(*this, w);
 }
 
 // --- UStateTextSwitch ---------------------------------------------------------------------
