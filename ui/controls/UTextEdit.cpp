@@ -38,6 +38,19 @@ UTextEdit::~UTextEdit() { cell_.endEdit(); }
 
 bool UTextEdit::handleMessage(FMessage* message) { return UControl::handleMessage(message); }
 
+void UTextEdit::update(CmObject* sender, int32_t hint)
+{
+    const bool dying = sender && sender == getValue() && hint == UValue::kHintDestroyed;
+    if (dying && cell_.isEditing()) {
+        // The open edit closes without a value to write into.
+        cell_.setValue(nullptr);
+        cell_.endEdit();
+    }
+    UTextDisplay::update(sender, hint);
+    if (dying)
+        cell_.setValue(getValue());
+}
+
 void UTextEdit::draw(const URect& area)
 {
     if (!cell_.isEditing()) {

@@ -26,8 +26,10 @@ public:
     ~UTextEdit() override;
 
     bool handleMessage(FMessage* message) override;
+    // A value that goes away leaves the control a fresh one: the cell follows, so that it
+    // never edits the dead value.
+    void update(CmObject* sender, int32_t hint) override;
     void draw(const URect& area) override;
-    using UTextDisplay::update;
     bool update(const URect& area) override;
     bool onMouseDown(const UPoint& where) override;
     bool onKeyDown(const UKeyCode& key) override;

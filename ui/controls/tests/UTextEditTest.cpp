@@ -155,6 +155,16 @@ TEST_F(TextFields, TheFirstClickSelectsEverythingAndTheNextPlacesTheCaret)
     host.keyUp(ui::kKeyShift);
     run();
     EXPECT_EQ(editor->getSelectedText(), "ell");
+    // A drag selects from the press to where the mouse is let go.
+    host.hold(1000).drag(global(f, editor->xOf(0) + 1, 8), global(f, editor->xOf(3) + 1, 8), 6, 300);
+    run();
+    EXPECT_EQ(editor->getSelectionStart(), 0);
+    EXPECT_EQ(editor->getSelectionEnd(), 3);
+    clickIn(f, editor->xOf(4) + 1);
+    host.keyDown(ui::kKeyShift);
+    clickIn(f, editor->xOf(1) + 1);
+    host.keyUp(ui::kKeyShift);
+    run();
     // Typing replaces the selection; the value hears of it only at the commit.
     type("ipp");
     EXPECT_EQ(shown(f), "Hippo");
@@ -436,6 +446,26 @@ TEST_F(TextFields, TheLengthBoundHoldsAtTheLimitAndOneEitherSide)
     EXPECT_EQ(text.length(), max);
     EXPECT_EQ(std::string(text.text()).substr(size_t(max - 3)), "xab");
     f->setValue(nullptr);
+}
+
+TEST_F(TextFields, AValueThatGoesAwayDuringAnEditLeavesTheFieldAFreshOne)
+{
+    UTextEdit* f = nullptr;
+    {
+        UStringValue value("short-lived");
+        f = field(&value, 0);
+        clickIn(f);
+        type("typed");
+        ASSERT_TRUE(f->isEditing());
+    } // the value's owner destroys it while the control still shows it
+    EXPECT_FALSE(f->isEditing());
+    ASSERT_NE(f->getValue(), nullptr);
+    EXPECT_EQ(f->getCell().getValue(), f->getValue());
+    // The field goes on editing its new value.
+    clickIn(f);
+    ASSERT_TRUE(f->isEditing());
+    press(ui::kKeyReturn);
+    EXPECT_FALSE(f->isEditing());
 }
 
 class KeyCodeFields : public TextFields {};
