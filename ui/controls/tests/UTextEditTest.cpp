@@ -233,7 +233,7 @@ TEST_F(TextFields, AFieldWithTheNoAdvanceStyleKeepsTheFocusOffTheNextFieldOfADia
     next->setValue(nullptr);
 }
 
-TEST_F(TextFields, AFieldWithoutAdvanceAndADocumentWindowHandTheFocusUpOrClearIt)
+TEST_F(TextFields, ReturnInADocumentWindowHandsTheFocusUpOrClearsIt)
 {
     UStringValue a("a"), b("b");
     // In a document window: the nearest ancestor that takes the focus gets it.
