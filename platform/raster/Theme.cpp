@@ -59,6 +59,31 @@ void drawThemeBevelButton(Port& port, const Rect& r, ThemeState state, bool on) 
     else if (!inactive) edges(port, inside, kThemeLight, kThemeShadow);
 }
 
+void drawThemeButton(Port& port, const Rect& r, ThemeButtonKind, ThemeState state, ThemeButtonAdornment) {
+    if (r.isEmpty()) return;
+    const bool inactive = state == ThemeState::Inactive;
+    const bool pressed = state == ThemeState::Pressed;
+    const Rgb frame = inactive ? kThemeInactive : kThemeFrame;
+    // The ring without its corners: the button's rounded look.
+    fill(port, rect(r.left + 1, r.top, r.right - 1, r.top + 1), frame);
+    fill(port, rect(r.left + 1, r.bottom - 1, r.right - 1, r.bottom), frame);
+    fill(port, rect(r.left, r.top + 1, r.left + 1, r.bottom - 1), frame);
+    fill(port, rect(r.right - 1, r.top + 1, r.right, r.bottom - 1), frame);
+    const Rect inside = insetRect(r, 1, 1);
+    if (inside.isEmpty()) return;
+    fill(port, inside, pressed ? kThemePressedFace : inactive ? kThemeInactiveFace : kThemeFace);
+    if (pressed) edges(port, inside, kThemeShadow, kThemePressedFace);
+    else if (!inactive) edges(port, inside, kThemeLight, kThemeShadow);
+}
+
+Rect themeButtonBackgroundBounds(const Rect& r, ThemeButtonKind, ThemeState, ThemeButtonAdornment adornment) {
+    return adornment == ThemeButtonAdornment::Focus ? insetRect(r, -3, -3) : r;
+}
+
+Rgb themeTextColor(ThemeTextColor color) {
+    return color == ThemeTextColor::PushButtonActive ? kThemeFrame : kThemeInactive;
+}
+
 void drawThemeTabPane(Port& port, const Rect& r, ThemeState state) {
     fill(port, insetRect(r, 1, 1), kThemeFace);
     ring(port, r, state == ThemeState::Inactive ? kThemeInactive : kThemeShadow);

@@ -22,6 +22,12 @@
 //   shadow, the inside (l+1, t+1, r-1, b) in the face (front) or tab-behind colour;
 //   a tab behind also gets its bottom row l..r-1 in shadow. South is the same turned
 //   upside down.
+// - push button (kind 0), value 1: ring(r, frame) without its four corner pixels, which
+//   stay as they were (inactive: inactive); the inside filled with the face (pressed:
+//   pressed face; inactive: inactive face); active: edges(inside, light, shadow); pressed:
+//   edges(inside, shadow, pressed face). Its background bounds, the area it may paint, are
+//   r itself, or r outset by 3 with the focus adornment (the focus ring's room).
+//   Text colours: push-button active text (12) frame, inactive text (13) inactive.
 // - separator: wider than high: row t in shadow and row t+1 in light; otherwise column
 //   l in shadow and column l+1 in light (inactive: inactive instead of shadow).
 
@@ -33,6 +39,9 @@ enum class ThemeState : uint8_t { Inactive = 0, Active = 1, Pressed = 2 };
 enum class ThemeTabStyle : uint8_t { NonFront = 0, Front = 3 };
 enum class ThemeTabDirection : uint8_t { North = 0, South = 1 };
 enum class ThemeBrush : uint8_t { DialogBackgroundActive = 1 };
+enum class ThemeButtonKind : uint8_t { PushButton = 0 };
+enum class ThemeButtonAdornment : uint8_t { None = 0, Focus = 4 };
+enum class ThemeTextColor : uint8_t { PushButtonActive = 12, PushButtonInactive = 13 };
 
 inline constexpr Rgb kThemeFace = Rgb::fromPacked(0xDDDDDD);
 inline constexpr Rgb kThemeShadow = Rgb::fromPacked(0x808080);
@@ -52,6 +61,12 @@ void drawThemeBevelButton(Port& port, const Rect& r, ThemeState state, bool on);
 void drawThemeTabPane(Port& port, const Rect& r, ThemeState state);
 void drawThemeTab(Port& port, const Rect& r, ThemeTabStyle style, ThemeTabDirection direction);
 void drawThemeSeparator(Port& port, const Rect& r, ThemeState state);
+// A theme button of the kind with value 1 (the push button draws no adornment).
+void drawThemeButton(Port& port, const Rect& r, ThemeButtonKind kind, ThemeState state,
+                     ThemeButtonAdornment adornment = ThemeButtonAdornment::None);
+Rect themeButtonBackgroundBounds(const Rect& r, ThemeButtonKind kind, ThemeState state,
+                                 ThemeButtonAdornment adornment);
+Rgb themeTextColor(ThemeTextColor color);
 
 // The colour of a theme brush.
 Rgb themeBrushColor(ThemeBrush brush);

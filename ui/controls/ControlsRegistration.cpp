@@ -4,10 +4,16 @@
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
+#include "ui/controls/UTextButton.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UTextSwitch.h"
+#include "ui/controls/UUpDownBox.h"
+#include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
@@ -27,6 +33,12 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerOptionToggleClasses,
                                        &registerOptionMenuClasses,
                                        &registerSwitchClasses,
+                                       &registerTextEditCellClasses,
+                                       &registerTextEditClasses,
+                                       &registerTextSwitchClasses,
+                                       &registerTextButtonClasses,
+                                       &registerUpDownBoxClasses,
+                                       &registerDialogClasses,
                                    });
     return table;
 }

@@ -219,4 +219,24 @@ void registerControlClasses()
     registerClass<UDialogControl>(&control, nullptr);
 }
 
+void widenToWidth(UView& view, int32_t width)
+{
+    URect f = view.getFrame();
+    if (f.getWidth() >= width)
+        return;
+    const uint32_t mode = view.getSizeMode() & (UView::kAttachLeft | UView::kAttachRight);
+    if (mode == UView::kAttachLeft) {
+        f.right = f.left + width;
+    } else if (mode == UView::kAttachRight) {
+        f.left = f.right - width;
+    } else {
+        f.left = (f.left + f.right - width) / 2;
+        f.right = f.left + width;
+    }
+    if (UView* parent = view.getParent())
+        parent->setChildFrame(&view, f, view.isShown());
+    else
+        view.UView::setFrame(f, false);
+}
+
 } // namespace lumetra

@@ -125,6 +125,11 @@ private:
     UNativeControl* native_ = nullptr;
 };
 
+// Widens a caption-fitted control to the width (never narrows it): only kAttachLeft keeps
+// the left edge, only kAttachRight the right edge, otherwise it grows about its centre.
+// The parent sets the frame (invalidating while shown), else the frame is set directly.
+void widenToWidth(UView& view, int32_t width);
+
 // Registers UControl and UDialogControl.
 void registerControlClasses();
 

@@ -117,23 +117,6 @@ void retainInto(UScheme*& slot, UScheme* scheme)
 
 // --- Theme elements through a draw port ----------------------------------------------------------
 
-// The rect mapped onto the port's device, that device's clip applied; null when the device
-// is not a draw port on a physical device with a port.
-raster::Port* themePort(UDrawDevice* device, const URect& rect, raster::Rect& out)
-{
-    auto* port = dynamic_cast<UDrawPort*>(device);
-    UPhysicalDrawDevice* physical = port ? port->getPhysicalDevice() : nullptr;
-    if (!physical)
-        return nullptr;
-    const URect mapped = port->getTransform().transformRect(rect);
-    physical->applyClip();
-    raster::Port* platform = physical->getPort();
-    if (!platform)
-        return nullptr;
-    mapped.toPlatformRect(out);
-    platform->addDirty(out);
-    return platform;
-}
 
 template <typename Draw>
 void drawTheme(UDrawDevice* device, const URect& rect, Draw draw)
@@ -708,6 +691,22 @@ void registerSchemeClasses()
 {
     const FClass& scheme = registerClass<UScheme>(FShared::classRecord(), nullptr);
     registerClass<UGrayScheme>(&scheme, &createDefaultInstance<UGrayScheme>);
+}
+
+raster::Port* themePort(UDrawDevice* device, const URect& rect, raster::Rect& out)
+{
+    auto* port = dynamic_cast<UDrawPort*>(device);
+    UPhysicalDrawDevice* physical = port ? port->getPhysicalDevice() : nullptr;
+    if (!physical)
+        return nullptr;
+    const URect mapped = port->getTransform().transformRect(rect);
+    physical->applyClip();
+    raster::Port* platform = physical->getPort();
+    if (!platform)
+        return nullptr;
+    mapped.toPlatformRect(out);
+    platform->addDirty(out);
+    return platform;
 }
 
 } // namespace lumetra

@@ -22,6 +22,11 @@
 
 namespace lumetra {
 
+namespace raster {
+class Port;
+struct Rect;
+} // namespace raster
+
 class UBitmap;
 class UDrawDevice;
 class UValue;
@@ -266,6 +271,11 @@ void resetScheme(UScheme* scheme);
 // Brush n becomes the window's background, and the window port's theme background the
 // active dialog background.
 void setWindowBackground(UView* window, int32_t n);
+
+// The platform port under a draw port for drawing a theme element over the rect: the rect
+// mapped onto the port's device (out), that device's clip applied and the area marked for
+// the screen; null when the device is not a draw port on a physical device with a port.
+raster::Port* themePort(UDrawDevice* device, const URect& rect, raster::Rect& out);
 
 void registerSchemeClasses();
 

@@ -110,6 +110,9 @@ TEST_F(PresetControlsTest, ThePanelIsLaidOutFromTheSchemeMetrics)
         EXPECT_EQ(rect(view->getRemoveButton()->getFrame()), rect(at.remove));
         EXPECT_STREQ(view->getStoreButton()->getName().text(), "Store");
         EXPECT_STREQ(view->getRemoveButton()->getName().text(), "Remove");
+        // The scheme's push buttons.
+        EXPECT_TRUE(view->getStoreButton()->isA("UTextButton"));
+        EXPECT_TRUE(view->getRemoveButton()->isA("UTextButton"));
         EXPECT_EQ(view->getOptionMenu()->getStyle(), 1u | UPresetOptionMenu::kMenuBelow);
         view->release();
     }

@@ -422,6 +422,8 @@ TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
     EXPECT_EQ(controller[2]->getValue(), view->getRemoveButton());
     EXPECT_STREQ(controller[1]->getName().text(), "Add");
     EXPECT_STREQ(controller[2]->getName().text(), "Remove");
+    EXPECT_TRUE(controller[1]->isA("UTextButton"));
+    EXPECT_TRUE(controller[2]->isA("UTextButton"));
 
     // Filling the page moves the controls; a control's edit reaches the page.
     PMidiFilterSetup shown;

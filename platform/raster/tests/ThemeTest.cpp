@@ -55,6 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         ThemeCase{"bevelInactive", 5, 4,
                   [](Port& p) { drawThemeBevelButton(p, rect(0, 0, 5, 4), S::Inactive, false); },
                   {"iiiii", "ieeei", "ieeei", "iiiii"}},
+        ThemeCase{"pushButtonActive", 6, 5,
+                  [](Port& p) { drawThemeButton(p, rect(0, 0, 6, 5), ThemeButtonKind::PushButton, S::Active); },
+                  {"g####g", "#....#", "#.ffs#", "#.sss#", "g####g"}},
+        ThemeCase{"pushButtonPressed", 6, 5,
+                  [](Port& p) { drawThemeButton(p, rect(0, 0, 6, 5), ThemeButtonKind::PushButton, S::Pressed); },
+                  {"g####g", "#ssss#", "#sppp#", "#sppp#", "g####g"}},
+        ThemeCase{"pushButtonInactive", 5, 4,
+                  [](Port& p) { drawThemeButton(p, rect(0, 0, 5, 4), ThemeButtonKind::PushButton, S::Inactive); },
+                  {"giiig", "ieeei", "ieeei", "giiig"}},
         ThemeCase{"tabPane", 4, 3, [](Port& p) { drawThemeTabPane(p, rect(0, 0, 4, 3), S::Active); },
                   {"ssss", "sffs", "ssss"}},
         ThemeCase{"tabNorthFront", 5, 3,
@@ -82,6 +91,17 @@ INSTANTIATE_TEST_SUITE_P(
         ThemeCase{"separatorDown", 3, 3, [](Port& p) { drawThemeSeparator(p, rect(0, 0, 2, 3), S::Inactive); },
                   {"i.g", "i.g", "i.g"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Theme, PushButtonBackgroundBoundsAndTextColours) {
+    const Rect r = rect(10, 20, 60, 40);
+    for (ThemeState state : {S::Inactive, S::Active, S::Pressed}) {
+        EXPECT_EQ(themeButtonBackgroundBounds(r, ThemeButtonKind::PushButton, state, ThemeButtonAdornment::None), r);
+        EXPECT_EQ(themeButtonBackgroundBounds(r, ThemeButtonKind::PushButton, state, ThemeButtonAdornment::Focus),
+                  rect(7, 17, 63, 43));
+    }
+    EXPECT_EQ(themeTextColor(ThemeTextColor::PushButtonActive), kThemeFrame);
+    EXPECT_EQ(themeTextColor(ThemeTextColor::PushButtonInactive), kThemeInactive);
+}
 
 TEST(Theme, BackgroundBrushStateAndHighlight) {
     PixelMap map(2, 1, 32);
