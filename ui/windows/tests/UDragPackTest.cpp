@@ -22,6 +22,8 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UScrollViewAccess.h"
+#include "ui/windows/UScroller.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -387,6 +389,68 @@ TEST(DragFileFlavor, OnlyAbsoluteTextPathsOfRegularFilesOrFoldersAreRead)
     FNPath folder;
     ASSERT_TRUE(UDragPack::readFileFlavor(reinterpret_cast<const uint8_t*>("/tmp"), 4, folder));
     EXPECT_TRUE(folder.isFolder());
+}
+
+TEST(Scroller, ASquareOfTheMarginAroundTheMouseMustLieInTheVisiblePart)
+{
+    TestWindow window(URect(0, 0, 400, 400));
+    window.show();
+    auto* scroller = new UScrollView(URect(0, 0, 300, 200), true, false);
+    auto* view = new UView(URect(0, 0, 300, 1000), "long");
+    scroller->addChild(view);
+    window.addChild(scroller);
+    scroller->axes[UScrollViewAccess::kVertical].max = 15;
+    UScroller s(UDragPack::kScrollMargin);
+    struct Case {
+        UPoint mouse;
+        bool due;
+        int32_t dy;
+    };
+    const Case cases[] = {
+        {UPoint(150, 100), false, 0},
+        {UPoint(150, 179), false, 0}, // the square ends at the visible bottom
+        {UPoint(150, 180), false, 0},
+        {UPoint(150, 181), true, 1},
+        {UPoint(150, 195), true, 15},
+        {UPoint(150, 19), true, -1},
+        {UPoint(5, 100), false, 0}, // no horizontal scroll value
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(s.check(view, c.mouse), c.due) << c.mouse.x << "," << c.mouse.y;
+        EXPECT_EQ(s.getDeltaY(), c.dy) << c.mouse.y;
+        EXPECT_EQ(s.getDeltaX(), 0);
+    }
+    ASSERT_TRUE(s.check(view, UPoint(150, 195)));
+    EXPECT_TRUE(s.apply());
+    EXPECT_EQ(scroller->axes[UScrollViewAccess::kVertical].position, 15);
+    ASSERT_TRUE(s.check(view, UPoint(150, 195)));
+    EXPECT_FALSE(s.apply()) << "at the end nothing moves";
+    s.reset();
+    EXPECT_FALSE(s.apply());
+    EXPECT_FALSE(s.check(nullptr, UPoint()));
+}
+
+TEST_F(DragPack, HoldingNearTheEdgeScrollsTheTargetsScrollViewUntilTheMouseMoves)
+{
+    auto* scroller = new UScrollView(URect(0, 0, 300, 200), true, false);
+    auto* list = new DragView(URect(0, 0, 300, 1000), "list", &journal);
+    scroller->addChild(list);
+    parent->removeChild(child);
+    child->release();
+    child = nullptr;
+    target->removeChild(parent);
+    parent->release();
+    parent = nullptr;
+    target->addChild(scroller);
+    scroller->axes[UScrollViewAccess::kVertical].max = 50;
+    from->enters = false;
+    dragTexts({"abc"}, 0);
+    host.press(at(source, 30, 40)).hold(20).moveTo(at(target, 100, 150)).hold(20).moveTo(at(target, 100, 195))
+        .hold(2000).moveTo(at(target, 100, 100)).hold(20).release();
+    run();
+    EXPECT_EQ(scroller->axes[UScrollViewAccess::kVertical].position, 50) << "scrolled to the end, then stopped";
+    EXPECT_EQ(only(journal, "list drop"), (std::vector<std::string>{"list drop 100,100"}));
+    EXPECT_EQ(result, 0);
 }
 
 using DesktopDrop = AppTest;
