@@ -100,6 +100,22 @@ public:
     }
 };
 
+// Writes what the target's feedback is told, with the copy state the pack reports then.
+class RecordingFeedback : public UDragFeedback {
+public:
+    explicit RecordingFeedback(Journal* journal) : journal_(journal) {}
+    void show(UDragPack*, UView*) override { journal_->push_back("feedback show"); }
+    void hide(UDragPack*, UView*) override { journal_->push_back("feedback hide"); }
+    void update(UDragPack* drag, UView*, const UPoint& where) override
+    {
+        journal_->push_back("feedback update " + std::to_string(where.x) + "," + std::to_string(where.y) +
+                            ((drag->getFlags() & UDragPack::kCopyReported) ? " copy" : ""));
+    }
+
+private:
+    Journal* journal_;
+};
+
 class CopyWithShift : public UDragPolicy {
 public:
     bool isCopy(uint32_t modifiers) override { return (modifiers & UKeyCode::kShift) != 0; }
@@ -271,6 +287,26 @@ TEST_F(DragPack, CopyingNeedsTheCopyFlagWhateverTheKeys)
     }
 }
 
+TEST_F(DragPack, TheTargetsFeedbackFollowsTheMouseAndTheCopyKey)
+{
+    parent->enters = false;
+    Journal* log = &journal;
+    child->onOver = [log](UDragPack* drag) {
+        if (!drag->getFeedback())
+            drag->setFeedback(new RecordingFeedback(log));
+    };
+    dragTexts({"abc"}, UDragPack::kAllowCopy);
+    host.press(at(source, 30, 40)).hold(20).moveTo(at(target, 60, 60)).hold(20).moveTo(at(target, 70, 65)).hold(20)
+        .keyDown(ui::kKeyOption).hold(50).keyUp(ui::kKeyOption).hold(50).moveTo(at(target, 10, 10)).hold(20).release();
+    run();
+    const raster::Point moved = at(target, 70, 65);
+    const std::string place = std::to_string(moved.h) + "," + std::to_string(moved.v);
+    EXPECT_EQ(only(journal, "feedback"),
+              (std::vector<std::string>{"feedback show", "feedback update " + place, "feedback update " + place + " copy",
+                                        "feedback update " + place, "feedback hide"}));
+    EXPECT_EQ(result, ui::kDragNotAcceptedErr) << "released over the refusing parent";
+}
+
 TEST_F(DragPack, AnOutgoingPackOffersEachItemsExportTypesUnderItsOwnReference)
 {
     auto* text = new CmString("abc");
@@ -292,6 +328,7 @@ TEST_F(DragPack, AnOutgoingPackOffersEachItemsExportTypesUnderItsOwnReference)
     EXPECT_EQ(UDragPack::nativeSendDataHandler(ui::kFlavorTypeText, 2, drag), ui::kBadDragFlavorErr);
     ui::Drag stranger;
     EXPECT_EQ(UDragPack::nativeSendDataHandler(ui::kFlavorTypeText, 1, stranger), UDragPack::kNoPackError);
+    EXPECT_EQ(UDragPack::nativeReceiveHandler(nullptr, drag), ui::kDragNotAcceptedErr) << "no target";
 }
 
 TEST_F(DragPack, DroppedFilesFollowTheFirstItemsClassElseAPathElseAString)
@@ -357,6 +394,7 @@ TEST_F(DragPack, AReceivedItemIsReadIntoTheClassAskedForAndLargeDataIsPassedOver
     EXPECT_EQ(pack->getItemAs(5, "CmString"), nullptr);
     pack->release();
     EXPECT_EQ(UDragPack::getCurrent(), nullptr);
+    EXPECT_EQ(UDragPack::nativeReceiveHandler(nullptr, drag), ui::kDragNotAcceptedErr) << "no pack";
 }
 
 TEST(DragFileFlavor, OnlyAbsoluteTextPathsOfRegularFilesOrFoldersAreRead)
