@@ -590,7 +590,8 @@ int16_t UDragPack::nativeTrackingHandler(ui::DragTrackingMessage message, ui::Wi
     switch (message) {
     case ui::DragTrackingMessage::enterWindow: {
         UDragPack* pack = current_;
-        if (!pack)
+        // A received pack whose drop still waits for its "Drop" belongs to the drag before.
+        if (!pack || (pack->isReceived() && pack->drag_ != &drag && !pack->drag_))
             pack = new UDragPack(&drag);
         else
             pack->retain();

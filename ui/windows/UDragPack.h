@@ -13,9 +13,19 @@
 //
 // A drag from another program (files dropped on the host window) arrives as a received
 // pack (isReceived): its items are read on request, getItemAs(index, "FNPath") for files,
-// getItemAs(index, "CmString") for text, or any class a converter reads. Items asked for
-// while the drag is over a view are kept for its drop; the others are converted at the
-// drop into the class of the first item asked for, else into a path, else into a string.
+// getItemAs(index, "CmString") for text, or any class a converter reads. Ask while the
+// drag is over the view: the drag's data is gone after the drop, which keeps only the items
+// read before it, and converts the others into the class of the first item asked for, else
+// into a path, else into a string (when at least one was asked for).
+//
+// A view that takes dropped text (a text edit) answers the drag operations so:
+//
+//     bool onDragEnter(const UPoint&, UDragPack* drag) override { return drag->getItemAs(0, "CmString") != nullptr; }
+//     bool onDrop(const UPoint& where, UDragPack* drag) override
+//     {
+//         auto* text = dynamic_cast<CmString*>(drag->getItemAs(0, "CmString"));
+//         return text && insertAt(where, text->text()); // the pack keeps the object
+//     }
 //
 // At most one pack is current. The controller installs the server handlers at start-up
 // (installHandlers) and removes them at shut-down. Main thread only.

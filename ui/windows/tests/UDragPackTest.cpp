@@ -262,6 +262,21 @@ TEST_F(DragPack, ADropWhereOnDragOverSaysNoIsRefusedWithoutOnDrop)
     EXPECT_EQ(UDragPack::getCurrent(), nullptr);
 }
 
+TEST_F(DragPack, ShutDownRemovesTheDragHandlersAndStartUpPutsThemBack)
+{
+    const ui::DragItem text{0, {ui::DragFlavor{ui::kFlavorTypeText, 0, {'a'}, false}}};
+    controller->shutDown();
+    host.foreignDragEnter(at(target, 80, 90), {text}).foreignDrop(at(target, 80, 90));
+    run();
+    EXPECT_EQ(host.server().lastForeignDropResult(), ui::kDragNotAcceptedErr);
+    EXPECT_TRUE(only(journal, "parent").empty());
+    ASSERT_TRUE(controller->startUp());
+    host.foreignDragEnter(at(target, 80, 90), {text}).foreignDrop(at(target, 80, 90));
+    run();
+    EXPECT_EQ(host.server().lastForeignDropResult(), 0);
+    EXPECT_EQ(only(journal, "parent drop"), (std::vector<std::string>{"parent drop 80,90"}));
+}
+
 TEST_F(DragPack, CopyingNeedsTheCopyFlagWhateverTheKeys)
 {
     struct Case {
