@@ -8,9 +8,11 @@
 
 #include "platform/raster/Graphics.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Drag.h"
 #include "platform/ui/TickClock.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,8 @@ struct HostInput {
         wheel,        // delta: positive away from the user; axis 0 vertical, 1 horizontal
         quit,         // the host window was closed, or the program was asked to end
         openDocuments, // paths to open
-        drop,         // paths dropped on the host window, at `where`
+        drop,         // paths dropped on the host window, at `where`: a drag of files from elsewhere
+        foreignDrag,  // a step of a drag from another program (`drag`)
         displayChanged,
         activate,     // the host window gained (value 1) or lost (0) the input focus
     };
@@ -44,6 +47,7 @@ struct HostInput {
     uint8_t character = 0;      // application encoding
     std::string text;           // UTF-8
     std::vector<std::string> paths;
+    std::shared_ptr<ForeignDragStep> drag;
 };
 
 class Backend {

@@ -227,6 +227,9 @@ void WindowServer::drawDesktop(raster::Port& port, const Rect& area)
     }
     drawMenuBarInto(port);
     drawOverlays(port);
+    // Last, over everything: the desktop overlay, white leaving what lies below.
+    if (overlay_)
+        raster::copyBits(overlay_->pixels(), port, overlay_->pixels().bounds(), overlay_->content_, raster::CopyMode::SrcXor);
 }
 
 const raster::PixelMap& WindowServer::composite()
@@ -236,6 +239,8 @@ const raster::PixelMap& WindowServer::composite()
     for (Window* w : order_)
         if (w->visible_ && !w->port().dirtyRegion().isEmpty())
             markDirty(w->port().takeDirty().intersected(w->visRgn_).offset(w->content_.left, w->content_.top).bounds());
+    if (overlay_ && !overlay_->port().dirtyRegion().isEmpty())
+        markDirty(overlay_->port().takeDirty().offset(overlay_->content_.left, overlay_->content_.top).bounds());
     if (dirty_.isEmpty())
         return desktop_->pixelMap();
     // Screens lie at non-negative coordinates, so the map's pixels are the global ones.
@@ -257,6 +262,8 @@ void WindowServer::flush()
                 pending = true;
                 break;
             }
+    if (!pending && overlay_ && !overlay_->port().dirtyRegion().isEmpty())
+        pending = true;
     if (!pending)
         return;
     const raster::PixelMap& map = composite();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace lumetra::ui {
 
@@ -20,6 +21,9 @@ struct SdlBackend::Impl {
     int height = 0;
     uint32_t wakeEvent = 0;
     SdlKeyInput keys;
+    // The files of one drop, gathered between SDL's begin and complete events.
+    bool dropping = false;
+    std::vector<std::string> dropped;
 };
 
 namespace {
@@ -253,15 +257,31 @@ void SdlBackend::pump(WindowServer& server)
             in.kind = HostInput::Kind::quit;
             server.deliver(in);
             break;
-        case SDL_DROPFILE: {
+        case SDL_DROPTEXT:
+            SDL_free(e.drop.file); // text from other programs does not reach the program
+            break;
+        case SDL_DROPBEGIN:
+            impl_->dropping = true;
+            impl_->dropped.clear();
+            break;
+        case SDL_DROPFILE:
+        case SDL_DROPCOMPLETE: {
+            // Every file of one drop arrives as one drag of several items; a file that came
+            // without a begin (older video drivers) is a drop of its own.
+            if (e.type == SDL_DROPFILE && e.drop.file) {
+                impl_->dropped.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            if (e.type == SDL_DROPFILE && impl_->dropping)
+                break;
+            impl_->dropping = false;
+            if (impl_->dropped.empty())
+                break;
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
             in.kind = HostInput::Kind::drop;
             in.where = raster::pt(mx, my);
-            if (e.drop.file) {
-                in.paths.emplace_back(e.drop.file);
-                SDL_free(e.drop.file);
-            }
+            in.paths = std::exchange(impl_->dropped, {});
             server.deliver(in);
             break;
         }

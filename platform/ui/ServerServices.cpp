@@ -54,6 +54,8 @@ void WindowServer::putScrapText(const std::string& text)
 std::optional<std::string> WindowServer::scrapText()
 {
     const std::string utf8 = backend_->clipboardText();
+    if (utf8.size() > kMaxScrapBytes)
+        return std::nullopt;
     if (utf8.empty())
         return scrap_ && scrap_->empty() ? scrap_ : std::nullopt;
     std::string out;

@@ -104,6 +104,57 @@ UiTestHost& UiTestHost::doubleClick(raster::Point where)
     return click(where);
 }
 
+UiTestHost& UiTestHost::foreignDragEnter(raster::Point where, std::vector<DragItem> items)
+{
+    syncCursor();
+    HostInput in = input(HostInput::Kind::foreignDrag, where);
+    in.drag = std::make_shared<ForeignDragStep>(ForeignDragStep{ForeignDragStep::Kind::enter, where, std::move(items)});
+    at(cursor_, std::move(in));
+    cursor_ += 1;
+    return *this;
+}
+
+UiTestHost& UiTestHost::foreignDragMove(raster::Point where, int atMs)
+{
+    syncCursor();
+    cursor_ += msToTicks(atMs);
+    HostInput in = input(HostInput::Kind::foreignDrag, where);
+    in.drag = std::make_shared<ForeignDragStep>(ForeignDragStep{ForeignDragStep::Kind::move, where, {}});
+    at(cursor_, std::move(in));
+    cursor_ += 1;
+    return *this;
+}
+
+UiTestHost& UiTestHost::foreignDrop(raster::Point where)
+{
+    syncCursor();
+    HostInput in = input(HostInput::Kind::foreignDrag, where);
+    in.drag = std::make_shared<ForeignDragStep>(ForeignDragStep{ForeignDragStep::Kind::drop, where, {}});
+    at(cursor_, std::move(in));
+    cursor_ += 1;
+    return *this;
+}
+
+UiTestHost& UiTestHost::foreignDragLeave()
+{
+    syncCursor();
+    HostInput in = input(HostInput::Kind::foreignDrag, pointer_);
+    in.drag = std::make_shared<ForeignDragStep>(ForeignDragStep{ForeignDragStep::Kind::leave, pointer_, {}});
+    at(cursor_, std::move(in));
+    cursor_ += 1;
+    return *this;
+}
+
+UiTestHost& UiTestHost::dropFiles(raster::Point where, std::vector<std::string> paths)
+{
+    syncCursor();
+    HostInput in = input(HostInput::Kind::drop, where);
+    in.paths = std::move(paths);
+    at(cursor_, std::move(in));
+    cursor_ += 1;
+    return *this;
+}
+
 UiTestHost& UiTestHost::drag(raster::Point from, raster::Point to, int steps, int ms)
 {
     steps = std::max(1, steps);
@@ -208,7 +259,7 @@ bool UiTestHost::runUntilIdle(uint32_t maxTicks)
     const uint32_t start = backend_->virtualClock().ticks();
     for (;;) {
         EventRecord e;
-        const bool busy = backend_->pendingInput() > 0 || server_->eventAvail(everyEvent, e);
+        const bool busy = backend_->pendingInput() > 0 || server_->eventAvail(everyEvent, e) || server_->hasQueuedDragSteps();
         if (!busy && int32_t(cursor_ - backend_->virtualClock().ticks()) <= 0)
             return true;
         if (backend_->virtualClock().ticks() - start > maxTicks)

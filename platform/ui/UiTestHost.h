@@ -58,6 +58,15 @@ public:
     // Types text of the application's encoding, one key per character ("\r" is Return).
     UiTestHost& type(std::string_view text);
     UiTestHost& hold(int ms);
+    // A drag from another program: it enters at a point with its items (item references
+    // are given in order from 1), moves, and ends with a drop or by leaving (a cancel).
+    // Each step reaches the program's drag handlers inside its event wait.
+    UiTestHost& foreignDragEnter(raster::Point where, std::vector<DragItem> items);
+    UiTestHost& foreignDragMove(raster::Point where, int atMs = 0);
+    UiTestHost& foreignDrop(raster::Point where);
+    UiTestHost& foreignDragLeave();
+    // Files dropped on the host window, as the SDL2 backend delivers them.
+    UiTestHost& dropFiles(raster::Point where, std::vector<std::string> paths);
     // The cursor's time in ticks.
     uint32_t cursorTick() const { return cursor_; }
 

@@ -431,7 +431,7 @@ EventRecord WindowServer::stamp(uint16_t what, uintptr_t message) const
 void WindowServer::queue(const EventRecord& record, bool stampOnTake)
 {
     std::lock_guard<std::mutex> lock(queueLock_);
-    queue_.push_back(Queued{record, std::nullopt, stampOnTake});
+    queue_.push_back(Queued{record, std::nullopt, stampOnTake, nullptr});
 }
 
 void WindowServer::postEvent(uint16_t what, uintptr_t message)
@@ -454,7 +454,7 @@ void WindowServer::postAppleEvent(AppleEvent event)
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         appleEvents_.push_back(std::move(event));
-        queue_.push_back(Queued{e, std::nullopt, false});
+        queue_.push_back(Queued{e, std::nullopt, false, nullptr});
     }
     backend_->wake();
 }
@@ -504,10 +504,22 @@ bool WindowServer::take(uint16_t mask, EventRecord& event, bool remove)
         return true;
     }
     std::optional<WheelEvent> wheel;
+    std::shared_ptr<ForeignDragStep> step;
     bool found = false;
     {
         std::lock_guard<std::mutex> lock(queueLock_);
         for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->drag) {
+                // Drags from elsewhere go to the drag handlers inside the wait, in their place;
+                // not while the program tracks one of its own.
+                if (remove && !dragging_) {
+                    step = it->drag;
+                    it = queue_.erase(it);
+                    break;
+                }
+                ++it;
+                continue;
+            }
             if (it->wheel) {
                 // The wheel goes to its handler inside the wait, in its place in the queue.
                 if (remove && wheelHandler_ && !wheel) {
@@ -534,6 +546,10 @@ bool WindowServer::take(uint16_t mask, EventRecord& event, bool remove)
     }
     if (wheel) {
         wheelHandler_(*wheel);
+        return take(mask, event, remove);
+    }
+    if (step) {
+        runForeignStep(*step);
         return take(mask, event, remove);
     }
     if (found)
@@ -595,7 +611,7 @@ void WindowServer::flushEvents(uint16_t mask, uint16_t stopMask)
     backend_->pump(*this);
     std::lock_guard<std::mutex> lock(queueLock_);
     for (auto it = queue_.begin(); it != queue_.end();) {
-        const uint16_t bit = it->wheel ? 0 : eventMaskOf(it->record.what);
+        const uint16_t bit = it->isStep() ? 0 : eventMaskOf(it->record.what);
         if (bit & stopMask)
             break;
         if (bit & mask) {
@@ -623,7 +639,7 @@ bool WindowServer::stillDown()
         return false;
     std::lock_guard<std::mutex> lock(queueLock_);
     for (const Queued& q : queue_)
-        if (!q.wheel && (q.record.what == mouseUp || q.record.what == mouseDown))
+        if (!q.isStep() && (q.record.what == mouseUp || q.record.what == mouseDown))
             return false;
     return true;
 }
@@ -645,7 +661,7 @@ bool WindowServer::checkUserCancel()
     backend_->pump(*this);
     std::lock_guard<std::mutex> lock(queueLock_);
     for (const Queued& q : queue_) {
-        if (q.wheel || (q.record.what != keyDown && q.record.what != autoKey))
+        if (q.isStep() || (q.record.what != keyDown && q.record.what != autoKey))
             continue;
         if (keyCodeOf(q.record) == kKeyEscape || (charCodeOf(q.record) == '.' && (q.record.modifiers & cmdKey)))
             return true;
@@ -653,15 +669,17 @@ bool WindowServer::checkUserCancel()
     return false;
 }
 
+raster::Point WindowServer::clampToDesktop(raster::Point p) const
+{
+    const Rect d = desktopRect();
+    if (d.isEmpty())
+        return p;
+    return raster::pt(std::clamp<int>(p.h, d.left, d.right - 1), std::clamp<int>(p.v, d.top, d.bottom - 1));
+}
+
 void WindowServer::deliver(const HostInput& in)
 {
     using K = HostInput::Kind;
-    auto clampToDesktop = [&](raster::Point p) {
-        const Rect d = desktopRect();
-        if (d.isEmpty())
-            return p;
-        return raster::pt(std::clamp<int>(p.h, d.left, d.right - 1), std::clamp<int>(p.v, d.top, d.bottom - 1));
-    };
     switch (in.kind) {
     case K::mouseMove:
         mouse_ = clampToDesktop(in.where);
@@ -727,7 +745,7 @@ void WindowServer::deliver(const HostInput& in)
         findWindow(w.where, &under);
         w.window = under;
         std::lock_guard<std::mutex> lock(queueLock_);
-        queue_.push_back(Queued{EventRecord{}, w, false});
+        queue_.push_back(Queued{EventRecord{}, w, false, nullptr});
         break;
     }
     case K::quit:
@@ -737,8 +755,26 @@ void WindowServer::deliver(const HostInput& in)
     case K::openDocuments:
         postAppleEvent(AppleEvent{kCoreEventClass, kAEOpenDocuments, in.paths});
         break;
-    case K::drop:
-        drops_.push_back(FileDrop{clampToDesktop(in.where), in.paths});
+    case K::drop: {
+        // Files from elsewhere: one item per file, entering, dropped and gone at one place.
+        auto enter = std::make_shared<ForeignDragStep>();
+        enter->kind = ForeignDragStep::Kind::enter;
+        enter->where = in.where;
+        for (const std::string& path : in.paths)
+            enter->items.push_back(DragItem{0, {DragFlavor{kFlavorTypeFile, 0, {path.begin(), path.end()}, false}}});
+        auto drop = std::make_shared<ForeignDragStep>();
+        drop->kind = ForeignDragStep::Kind::drop;
+        drop->where = in.where;
+        std::lock_guard<std::mutex> lock(queueLock_);
+        queue_.push_back(Queued{EventRecord{}, std::nullopt, false, enter});
+        queue_.push_back(Queued{EventRecord{}, std::nullopt, false, drop});
+        break;
+    }
+    case K::foreignDrag:
+        if (in.drag) {
+            std::lock_guard<std::mutex> lock(queueLock_);
+            queue_.push_back(Queued{EventRecord{}, std::nullopt, false, in.drag});
+        }
         break;
     case K::displayChanged:
         screensChanged();
@@ -778,7 +814,5 @@ int16_t WindowServer::processAppleEvent(const EventRecord& event)
         return errAEEventNotHandled;
     return it->second(ae);
 }
-
-std::vector<FileDrop> WindowServer::takeDrops() { return std::exchange(drops_, {}); }
 
 } // namespace lumetra::ui

@@ -14,6 +14,7 @@
 
 #include "platform/raster/Graphics.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/Drag.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -60,12 +61,6 @@ inline constexpr uint32_t kAEOpenDocuments = fourCharCode("odoc");
 inline constexpr uint32_t kAEQuitApplication = fourCharCode("quit");
 inline constexpr uint32_t kAEConfiguration = fourCharCode("cnfg");
 inline constexpr int16_t errAEEventNotHandled = -1708;
-
-// Files dropped on the host window, for drag and drop.
-struct FileDrop {
-    raster::Point where{};
-    std::vector<std::string> paths;
-};
 
 // Where a menu's items lie when it is open.
 struct MenuPane {
@@ -199,7 +194,28 @@ public:
     void removeAppleEventHandler(uint32_t eventClass, uint32_t eventId);
     // Calls the handler of the high-level event just taken; errAEEventNotHandled without one.
     int16_t processAppleEvent(const EventRecord& event);
-    std::vector<FileDrop> takeDrops();
+
+    // --- drag and drop (platform/ui/Drag.h)
+    // The program's handlers for every drag over its windows and the desktop; an empty
+    // function removes one. Drags from other programs (files dropped on the host window)
+    // reach them inside the event wait, in their place in the queue.
+    void installDragTrackingHandler(DragTrackingHandler handler);
+    void installDragReceiveHandler(DragReceiveHandler handler);
+    // Runs a drag of the program's own until the button is released: the tracking
+    // handler hears every window the mouse enters, moves in and leaves, the drag's drawing
+    // handler draws the outline (`region`, global, placed by the mouse's travel from
+    // `start`). Answers the receive handler's answer for the drop (kDragNoErr when it was
+    // taken), kDragUserCanceled when Escape or Command-period ended the drag.
+    int16_t trackDrag(Drag& drag, raster::Point start, const Rect& region);
+    bool isDragging() const { return dragging_ != nullptr || foreign_ != nullptr; }
+    // Steps of drags from other programs wait in the queue.
+    bool hasQueuedDragSteps() const;
+    // What the receive handler answered for the last drop from another program.
+    int16_t lastForeignDropResult() const { return lastForeignDrop_; }
+    // A plain window over the whole desktop, in front of everything and never hit: what
+    // is drawn on it is combined with the desktop by exclusive or (white leaves the
+    // desktop as it is), so an outline drawn twice is gone.
+    Window* desktopOverlay();
 
     // --- menus
     Menu* newMenu(int16_t id, std::string title);
@@ -243,8 +259,10 @@ public:
     void clearScrap();
     void putScrapText(const std::string& text); // application encoding
     // The clipboard's text in the application's encoding (characters it cannot hold are
-    // left out); nothing when the clipboard holds no text.
+    // left out); nothing when the clipboard holds no text, or more UTF-8 than
+    // kMaxScrapBytes (another program's data, passed over rather than cut).
     std::optional<std::string> scrapText();
+    static constexpr size_t kMaxScrapBytes = size_t(16) << 20;
     void showHelpTag(std::string text, const Rect& hotRect);
     void hideHelpTag();
     bool helpTagShown() const { return helpTag_.has_value(); }
@@ -273,6 +291,9 @@ private:
         EventRecord record;
         std::optional<WheelEvent> wheel;
         bool stampOnTake = false; // posted from another thread: where and modifiers when taken
+        std::shared_ptr<ForeignDragStep> drag; // a step of a drag from another program
+        // Not an event: handled inside the wait in its place in the queue.
+        bool isStep() const { return wheel || drag; }
     };
     struct HelpTag {
         std::string text;
@@ -297,6 +318,12 @@ private:
     void ensureDesktop();
     int32_t trackMenus(std::vector<MenuPane> panes, bool fromBar, int32_t startTick);
     void trackPress(const Rect& box, raster::Point start, bool& inside);
+    raster::Point clampToDesktop(raster::Point p) const;
+    Window* dragWindowAt(raster::Point where) const;
+    void dragTrack(DragTrackingMessage message, Window* window, Drag& drag);
+    void dragMoveTo(Drag& drag, raster::Point where, Window*& current, bool& entered);
+    void runForeignStep(ForeignDragStep& step);
+    void endForeignDrag();
 
     std::unique_ptr<Backend> backend_;
     raster::DeviceList devices_;
@@ -307,7 +334,6 @@ private:
     mutable std::mutex queueLock_;
     std::deque<Queued> queue_;
     std::deque<AppleEvent> appleEvents_;
-    std::vector<FileDrop> drops_;
     std::deque<EventRecord> activates_;
     Window* active_ = nullptr;
 
@@ -335,6 +361,15 @@ private:
     std::optional<HelpTag> helpTag_;
     std::optional<Rect> outline_;       // the outline a drag or grow shows (global)
     std::optional<Rect> pressedBox_;    // a title-bar box held down (global)
+
+    DragTrackingHandler dragTracking_;
+    DragReceiveHandler dragReceive_;
+    Drag* dragging_ = nullptr;        // the program's own drag while it is tracked
+    std::unique_ptr<Drag> foreign_;   // a drag from another program inside the desktop
+    Window* foreignWindow_ = nullptr;
+    bool foreignEntered_ = false;
+    int16_t lastForeignDrop_ = 0;
+    std::unique_ptr<Window> overlay_;
 
     std::unique_ptr<raster::GWorld> desktop_;
     Region dirty_;

@@ -66,7 +66,8 @@ UDrawPort::UDrawPort(OnWindow, const UView* window) : view_(window)
     const UDrawPortViews* views = UDrawPortViews::get();
     if (!views || !window)
         return;
-    auto* screen = new UScreen(window, UScreen::kCurrentPort);
+    // The window's own port when it has one (the desktop overlay); else the current port.
+    auto* screen = views->getWindowPort(window) ? new UScreen(window) : new UScreen(window, UScreen::kCurrentPort);
     device_ = screen;
     physical_ = screen;
     screen->beginDrawing();

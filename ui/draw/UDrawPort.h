@@ -84,7 +84,8 @@ public:
     // The same with a flags word as the copy mode and the target's whole rect.
     UDrawPort(const UView* view, UOffscreen* target, int32_t flags);
     // Straight onto a window (or the desktop window) outside the view hierarchy: a new
-    // screen device on whatever port is current, clipped to the window's bounds.
+    // screen device on the window's port (on whatever port is current when the window has
+    // none), clipped to the window's bounds.
     UDrawPort(OnWindow, const UView* window);
     UDrawPort(const UDrawPort&) = delete;
     UDrawPort& operator=(const UDrawPort&) = delete;

@@ -3,6 +3,17 @@
 // them from. Each added object the converter can write as a text file also leaves its
 // text on the system clipboard for other programs; emptying the package empties the
 // system clipboard. The system clipboard is never read: paste takes the objects held.
+//
+// Copy and paste of text, as a text edit does them:
+//
+//     UClipboard& clipboard = UClipboard::getClipboard();
+//     clipboard.removeAllItems();               // a copy replaces what was there
+//     auto* text = new CmString(selected);      // application encoding
+//     clipboard.addItem(text);                  // the clipboard retains it
+//     text->release();
+//
+//     if (auto* text = dynamic_cast<CmString*>(clipboard.getItemAs(0, "CmString")))
+//         insert(text->text());                 // the clipboard keeps the object
 
 #include "foundation/misc/UDataPackage.h"
 

@@ -1,4 +1,5 @@
 #include "ui/windows/UController.h"
+#include "ui/windows/UDragPack.h"
 
 #include <algorithm>
 #include <memory>
@@ -186,6 +187,7 @@ bool UController::startUp()
     });
     language_ = UTranslator::host().getSystemLanguage();
     installBusyCursorBackend(true);
+    UDragPack::installHandlers();
     startedUp_ = true;
     return true;
 }
@@ -197,6 +199,7 @@ bool UController::shutDown()
     ui::WindowServer& server = ui::server();
     server.setWheelHandler(nullptr);
     installBusyCursorBackend(false);
+    UDragPack::removeHandlers();
     for (const char* id : {"pref", "oapp", "odoc", "pdoc", "quit", "cnfg"}) {
         const uint32_t code = uint32_t(uint8_t(id[0])) << 24 | uint32_t(uint8_t(id[1])) << 16 |
                               uint32_t(uint8_t(id[2])) << 8 | uint32_t(uint8_t(id[3]));

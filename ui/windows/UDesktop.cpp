@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "foundation/containers/CmContainer.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
 #include "platform/ui/Toolbox.h"
+#include "platform/ui/WindowServer.h"
+#include "ui/windows/UApplication.h"
 #include "ui/windows/UController.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/UWindowOwner.h"
 
 namespace lumetra {
@@ -116,8 +120,49 @@ UDesktop::UDesktop() : UWindow(URect(), 0u, nullptr)
 
 UDesktop::~UDesktop()
 {
+    if (overlay_)
+        overlay_->release();
     if (gDesktop == this)
         gDesktop = nullptr;
+}
+
+UWindow* UDesktop::getOverlayWindow()
+{
+    if (!ui::WindowServer::hasInstance())
+        return nullptr;
+    ui::Window* native = ui::server().desktopOverlay();
+    // Another server's, or the screens changed and the overlay has a new world.
+    if (overlay_ && (overlay_->getWindowRef() != native || overlay_->getPort() != &native->port())) {
+        overlay_->release();
+        overlay_ = nullptr;
+    }
+    if (!overlay_) {
+        // The server keeps the overlay out of its window list, so the frame is given here.
+        const ui::Rect r = native->contentRect();
+        overlay_ = new UWindow(URect(r.left, r.top, r.right, r.bottom), "Desktop Overlay", native);
+    }
+    return overlay_;
+}
+
+bool UDesktop::onDragOver(const UPoint&, UDragPack* drag)
+{
+    // Asking for the first file keeps it, and the drop brings the others as paths too.
+    return drag && drag->getItemAs(0, "FNPath") != nullptr;
+}
+
+bool UDesktop::onDrop(const UPoint&, UDragPack* drag)
+{
+    UApplication* application = UApplication::getApplication();
+    if (!drag || !application)
+        return false;
+    auto* files = new CmLinkedList;
+    files->setOwnershipMode(CmContainer::kModeOwned);
+    for (int32_t i = 0; i < drag->getItemCount(); ++i)
+        if (CmObject* path = drag->getItemAs(i, "FNPath"))
+            files->addLast(path->clone());
+    const bool opened = !files->isEmpty() && application->openFiles(files);
+    files->release();
+    return opened;
 }
 
 UDesktop* UDesktop::getDesktop() { return gDesktop; }

@@ -148,6 +148,14 @@ public:
     bool handleMessage(FMessage* message) override;
     bool onDragEnter(const UPoint&, UDragPack*) override { return true; }
     bool onDragLeave(const UPoint&, UDragPack*) override { return true; }
+    // Files dropped on the desktop open through the application (UApplication::openFiles);
+    // a drag that brings no file is refused.
+    bool onDragOver(const UPoint& where, UDragPack* drag) override;
+    bool onDrop(const UPoint& where, UDragPack* drag) override;
+
+    // The window over every other that drag outlines and rubber bands without an owner
+    // draw on (the server's desktop overlay, drawn in exclusive or); null without a server.
+    UWindow* getOverlayWindow();
 
     // The run loop starts.
     virtual void onRunLoopStart() { runLoopStarted_ = true; }
@@ -156,6 +164,7 @@ public:
 private:
     int32_t screens_ = 0;
     bool runLoopStarted_ = false;
+    UWindow* overlay_ = nullptr;
 };
 
 } // namespace lumetra

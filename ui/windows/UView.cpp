@@ -14,6 +14,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UWindow.h"
@@ -1088,6 +1089,11 @@ public:
     bool update(const UView* view, const URect& area) const override
     {
         return view && const_cast<UView*>(view)->update(area);
+    }
+    UView* getDesktopWindow() const override
+    {
+        UDesktop* desktop = UDesktop::getDesktop();
+        return desktop ? desktop->getOverlayWindow() : nullptr;
     }
 };
 

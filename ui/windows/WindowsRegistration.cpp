@@ -14,6 +14,7 @@
 namespace lumetra {
 
 void registerClipboardClasses();
+void registerDragPackClasses();
 
 RegistrationTable& windowsRegistrationTable()
 {
@@ -24,6 +25,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerApplicationClasses,
                                        &registerCursorClasses,
                                        &registerClipboardClasses,
+                                       &registerDragPackClasses,
                                        &registerSeparatorClasses,
                                        &registerColumnListClasses,
                                        &registerColumnViewClasses,

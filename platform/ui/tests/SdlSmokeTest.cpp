@@ -14,6 +14,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace lumetra::ui {
 namespace {
@@ -156,6 +160,105 @@ TEST(SdlSmokeTest, SdlDesktopEqualsTheHeadlessRender)
     // The session did what it says: the first window moved by the drag.
     EXPECT_EQ(ss.windows().size(), hs.windows().size());
     raster::setTestFontMode(testFont);
+}
+
+TEST(SdlSmokeTest, ClipboardTextDroppedFilesAndAnOwnDragCrossTheHostBoundary)
+{
+    std::string error;
+    std::unique_ptr<SdlBackend> sdl = SdlBackend::create(1280, 800, &error);
+    if (!sdl) {
+        if (smokeRequired())
+            FAIL() << "the SDL2 smoke test must run here, but SDL2 found no display: " << error;
+        GTEST_SKIP() << "no display for SDL2 (" << error << "): run under xvfb-run; CI requires this test";
+    }
+    WindowServer s(std::move(sdl));
+    Window* a = s.newWindow(WindowClass::document, 0, rect(100, 100, 300, 300), "A", true);
+    Window* b = s.newWindow(WindowClass::document, 0, rect(500, 100, 700, 300), "B", true);
+    for (int i = 0; i < 30; ++i) {
+        EventRecord e;
+        s.waitNextEvent(everyEvent, e, 0);
+    }
+
+    // The clipboard: the application's encoding in, UTF-8 on the host, and back.
+    s.putScrapText("Caf\x8E\r2");
+    EXPECT_EQ(s.backend().clipboardText(), "Caf\xC3\xA9\n2");
+    EXPECT_EQ(s.scrapText(), std::optional<std::string>("Caf\x8E\r2"));
+
+    // Files of one drop arrive as one drag of as many items; dropped text does not arrive.
+    std::vector<std::string> lines;
+    auto name = [&](Window* w) { return std::string(w == a ? "A" : w == b ? "B" : "desktop"); };
+    s.installDragTrackingHandler([&](DragTrackingMessage m, Window* w, Drag&) {
+        if (m == DragTrackingMessage::enterWindow)
+            lines.push_back("enter " + name(w));
+        return kDragNoErr;
+    });
+    s.installDragReceiveHandler([&](Window* w, Drag& d) {
+        std::string line = "receive " + name(w);
+        std::vector<uint8_t> data;
+        for (int i = 1; i <= d.countItems(); ++i)
+            if (d.getFlavorData(d.itemReference(i), kFlavorTypeFile, data))
+                line += " " + std::string(data.begin(), data.end());
+        lines.push_back(line);
+        return kDragNoErr;
+    });
+    auto push = [](uint32_t type, const char* file) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = file ? SDL_strdup(file) : nullptr;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    push(SDL_DROPTEXT, "some text");
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPFILE, "/music/a.wav");
+    push(SDL_DROPFILE, "/music/Caf\xC3\xA9.mid");
+    push(SDL_DROPCOMPLETE, nullptr);
+    for (int i = 0; i < 100 && lines.size() < 2; ++i) {
+        EventRecord e;
+        s.waitNextEvent(everyEvent, e, 1);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].substr(lines[1].find(' ', 8)), " /music/a.wav /music/Caf\xC3\xA9.mid");
+
+    // A drag of the program's own follows the host's mouse across both windows: each next
+    // host event is pushed once the drag has seen the one before (the host's queue is
+    // drained at every poll, as a real mouse moves while the drag polls).
+    lines.clear();
+    auto motion = [](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    auto button = [](int x, int y, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    motion(150, 150);
+    button(150, 150, true);
+    EventRecord down;
+    for (int i = 0; i < 100 && !s.getNextEvent(mDownMask, down); ++i)
+        s.waitNextEvent(0, down, 1);
+    std::vector<std::function<void()>> next = {[&] { motion(400, 150); }, [&] { motion(600, 200); },
+                                                [&] { button(600, 200, false); }};
+    size_t pushed = 0;
+    s.installDragTrackingHandler([&](DragTrackingMessage m, Window* w, Drag&) {
+        if (m == DragTrackingMessage::enterWindow)
+            lines.push_back("enter " + name(w));
+        if (m == DragTrackingMessage::inWindow && pushed < next.size())
+            next[pushed++]();
+        return kDragNoErr;
+    });
+    Drag drag;
+    drag.addFlavor(1, kFlavorTypeData, {}, kFlavorSenderOnly);
+    EXPECT_EQ(s.trackDrag(drag, pt(150, 150), rect(140, 140, 160, 160)), kDragNoErr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"enter A", "enter desktop", "enter B", "receive B"}));
 }
 
 } // namespace

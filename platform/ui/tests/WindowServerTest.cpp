@@ -680,11 +680,19 @@ TEST(WindowServerTest, HighLevelEventsCarryTheirDocuments)
     drop.kind = HostInput::Kind::drop;
     drop.where = pt(20, 30);
     drop.paths = {"/tmp/take.wav"};
+    std::vector<std::string> dropped;
+    s.installDragReceiveHandler([&](Window*, Drag& drag) {
+        std::vector<uint8_t> data;
+        for (int i = 1; i <= drag.countItems(); ++i)
+            if (drag.getFlavorData(drag.itemReference(i), kFlavorTypeFile, data))
+                dropped.emplace_back(data.begin(), data.end());
+        return kDragNoErr;
+    });
     s.deliver(drop);
-    const std::vector<FileDrop> drops = s.takeDrops();
-    ASSERT_EQ(drops.size(), 1u);
-    EXPECT_EQ(drops[0].paths[0], "/tmp/take.wav");
-    EXPECT_TRUE(s.takeDrops().empty());
+    EXPECT_TRUE(dropped.empty()) << "a drop reaches the program inside the event wait";
+    s.getNextEvent(everyEvent, e);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/take.wav"}));
+    EXPECT_FALSE(s.isDragging());
 }
 
 TEST(WindowServerTest, CommandLineDocumentsAndSigtermBecomeHighLevelEvents)
@@ -781,6 +789,15 @@ TEST(WindowServerTest, ClipboardConvertsAtTheHostBoundary)
     EXPECT_EQ(s.scrapText(), std::optional<std::string>("\xDB 5\r!"));
     s.clearScrap();
     EXPECT_FALSE(s.scrapText());
+    // Another program's text is read up to the bound, and passed over beyond it.
+    for (const size_t size : {WindowServer::kMaxScrapBytes - 1, WindowServer::kMaxScrapBytes, WindowServer::kMaxScrapBytes + 1}) {
+        host.backend().setClipboardText(std::string(size, 'a'));
+        const std::optional<std::string> text = s.scrapText();
+        ASSERT_EQ(text.has_value(), size <= WindowServer::kMaxScrapBytes) << size;
+        if (text) {
+            EXPECT_EQ(text->size(), size);
+        }
+    }
 }
 
 TEST(WindowServerTest, CursorsAreClassicRecordsAndHidingCounts)
