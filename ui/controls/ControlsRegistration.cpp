@@ -7,6 +7,9 @@
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
+#include "ui/controls/UKnob.h"
+#include "ui/controls/UPopupSlider.h"
+#include "ui/controls/USlider.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextButton.h"
@@ -39,6 +42,9 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
+                                       &registerSliderClasses,
+                                       &registerPopupSliderClasses,
+                                       &registerKnobClasses,
                                    });
     return table;
 }
