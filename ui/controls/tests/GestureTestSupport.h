@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/messaging/FDependencies.h"
+#include "platform/raster/PixelMap.h"
 #include "ui/controls/UControlModes.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -99,6 +100,18 @@ protected:
         return take(control, x, y);
     }
 
+    // The colour (0xRRGGBB) the window shows at a local point of the view, after the
+    // pending drawing.
+    uint32_t shownAt(const UView* view, int32_t x, int32_t y)
+    {
+        host.server().flush();
+        ui::Window* shown = window->server();
+        const raster::PixelMap capture = host.server().captureWindow(shown);
+        const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+        UPoint p(x, y);
+        view->localToWindow(p);
+        return capture.color(content.left - structure.left + p.x, content.top - structure.top + p.y).packed();
+    }
     // The deferred change notifications go out.
     static void deliver() { FDependencies::getTable().flushDeferred(nullptr); }
 
