@@ -20,6 +20,7 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UValueBox.h"
 
 namespace lumetra {
 
@@ -45,6 +46,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerSliderClasses,
                                        &registerPopupSliderClasses,
                                        &registerKnobClasses,
+                                       &registerValueBoxClasses,
                                    });
     return table;
 }

@@ -89,6 +89,7 @@ protected:
         ui::EventRecord down;
         EXPECT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
         UController::getEventRecord() = down;
+        controller->setClickButton((down.modifiers & ui::controlKey) ? 4 : 1);
         const bool handled = control->onMouseDown(UPoint(x, y));
         run();
         return handled;
