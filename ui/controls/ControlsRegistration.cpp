@@ -21,6 +21,7 @@
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
+#include "ui/controls/URationalValueBox.h"
 
 namespace lumetra {
 
@@ -47,6 +48,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerPopupSliderClasses,
                                        &registerKnobClasses,
                                        &registerValueBoxClasses,
+                                       &registerRationalValueBoxClasses,
                                    });
     return table;
 }

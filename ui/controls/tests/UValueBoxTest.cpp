@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 #include "ui/controls/ControlScheme.h"
+#include "ui/controls/URationalValueBox.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/tests/GestureTestSupport.h"
@@ -308,6 +313,101 @@ TEST_F(ValueBoxes, ANamedBoxFitsItsLabelAndTheBar)
     EXPECT_EQ(named.getFrame().getHeight(), 25);
     for (UValueBox* b : {&plain, &led, &bare, &named})
         b->setValue(nullptr);
+}
+
+class RationalBoxes : public GestureTest {};
+
+TEST_F(RationalBoxes, TheSteppersStepTheFractionThroughTheOwnerWithoutReducingIt)
+{
+    // A new box shows 1/1 once the notifications are out.
+    auto* fresh = place(new URationalValueBox(URect(20, 20, 80, 36), 0, nullptr, nullptr));
+    ASSERT_TRUE(fresh->getValue()->isA("URationalValue"));
+    deliver();
+    EXPECT_EQ(fresh->getNumeratorValue()->getValue(), 1);
+    EXPECT_EQ(fresh->getDenominatorValue()->getValue(), 1);
+    EXPECT_EQ(fresh->getNumeratorBox()->getFrame(), URect(0, 0, 10, 17));
+    EXPECT_EQ(fresh->getDenominatorBox()->getFrame(), URect(51, 0, 61, 17));
+    EXPECT_EQ(fresh->getEdit()->getFrame(), URect(9, 0, 51, 16));
+    EXPECT_EQ(fresh->getLastChild(), fresh->getEdit());
+    EXPECT_EQ(fresh->getNumeratorValue()->getOwner(), fresh);
+    EXPECT_EQ(fresh->getNumeratorValue()->getTag(), 6);
+    EXPECT_EQ(fresh->getDenominatorValue()->getTag(), 7);
+    EXPECT_EQ(fresh->getNumeratorValue()->getMax(), 10000);
+    EXPECT_EQ(fresh->getNumeratorValue()->getMin(), 0);
+    EXPECT_EQ(fresh->getDenominatorValue()->getMin(), 1);
+
+    CountingOwner owner;
+    URationalValue fraction;
+    fraction.setOwner(&owner, 9);
+    fraction.setFraction(3, 4);
+    auto* b = place(new URationalValueBox(URect(20, 60, 80, 76), 0, nullptr, &fraction));
+    // The steppers start from the bound fraction, not from 0.
+    EXPECT_EQ(b->getNumeratorValue()->getValue(), 3);
+    EXPECT_EQ(b->getDenominatorValue()->getValue(), 4);
+    deliver();
+    UUpDownBox* left = b->getNumeratorBox();
+    UUpDownBox* right = b->getDenominatorBox();
+    host.hold(100).press(global(left, 4, 3)).hold(30).release();
+    take(left, 4, 3);
+    deliver();
+    EXPECT_EQ(fraction.getNumerator(), 4);
+    EXPECT_EQ(fraction.getDenominator(), 4);
+    EXPECT_EQ(owner.calls.size(), 1u);
+    EXPECT_EQ(b->getNumeratorValue()->getValue(), 4);
+    EXPECT_EQ(b->getDenominatorValue()->getValue(), 4);
+    // The denominator stops at 1.
+    fraction.setFraction(3, 1);
+    deliver();
+    owner.calls.clear();
+    host.hold(100).press(global(right, 4, 14)).hold(30).release();
+    take(right, 4, 14);
+    deliver();
+    EXPECT_EQ(fraction.getDenominator(), 1);
+    EXPECT_TRUE(owner.calls.empty());
+    // Typed text is taken as it stands.
+    fraction.setString("6/8");
+    deliver();
+    EXPECT_EQ(fraction.getNumerator(), 6);
+    EXPECT_EQ(fraction.getDenominator(), 8);
+    EXPECT_EQ(b->getNumeratorValue()->getValue(), 6);
+    EXPECT_EQ(b->getDenominatorValue()->getValue(), 8);
+    // Disabled: the box follows, the steppers keep their numbers.
+    fraction.setEnabled(false);
+    fraction.setFraction(1, 2);
+    deliver();
+    EXPECT_TRUE(b->getFlags() & UView::kDisabled);
+    EXPECT_EQ(b->getNumeratorValue()->getValue(), 6);
+    // Bound to a plain number, the steppers change nothing.
+    UIntValue plain(0, 100);
+    b->setValue(&plain);
+    b->getNumeratorValue()->changeValue(9);
+    EXPECT_EQ(plain.getValue(), 0);
+    b->setValue(nullptr);
+    fresh->setValue(nullptr);
+}
+
+TEST_F(RationalBoxes, ANamedSegmentedBoxFitsItsInsetToTheFrame)
+{
+    UStringValue text("Verse");
+    struct Case {
+        int32_t width;
+        const char* name;
+        int32_t inset;
+    } cases[] = {{60, "Part", 60}, {99, "Part", 99}, {100, "Part", 100}, {101, "Part", 100}, {60, "", 0}};
+    for (const Case& c : cases) {
+        auto* made = static_cast<USegmentedValueBox*>(FClassRegistry::getRegistry().createObject("USegmentedValueBox"));
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->isA("UTextDisplay"));
+        made->setFrame(URect(0, 0, c.width, 20), false);
+        made->setName(c.name);
+        made->setValue(&text);
+        made->initDefaults();
+        EXPECT_EQ(made->getInset(), c.inset) << c.width << " " << c.name;
+        EXPECT_STREQ(made->getShownText().text(), "Verse");
+        EXPECT_TRUE(made->onKeyDown(UKeyCode('a', 0, 0)));
+        made->setValue(nullptr);
+        made->release();
+    }
 }
 
 } // namespace
