@@ -350,6 +350,20 @@ TEST_F(PopupSliders, AnOptionClickOnAKnobDragsItsValueInThePopupAndPutsTheCursor
         k->release();
     }
     host.backend().setRefuseWarps(false);
+    // The popup-slider style opens it on a plain primary click, at the knob's right edge.
+    TimedValue value(0, 100);
+    value.setValue(50);
+    auto* k = place(new UKnob(URect(10, 10, 50, 50), UKnob::kPopupSlider, &value));
+    const int hides = host.backend().cursorHides();
+    host.hold(100).press(global(k, 20, 20)).hold(50).release();
+    take(k, 20, 20);
+    EXPECT_EQ(host.backend().cursorHides(), hides + 1);
+    EXPECT_EQ(host.backend().cursorShows(), host.backend().cursorHides());
+    // The vertical window's thumb for 50: x = 3 + 10, y = 147 - (5 + 1 + 67), from (39, 20).
+    const raster::Point anchor = global(k, 39, 20);
+    EXPECT_EQ(host.backend().warps()[host.backend().warps().size() - 2], raster::pt(anchor.h + 13, anchor.v + 74));
+    EXPECT_EQ(value.getValue(), 50);
+    k->setValue(nullptr);
 }
 
 } // namespace
