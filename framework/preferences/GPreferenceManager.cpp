@@ -6,6 +6,7 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/trees/GTree.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UValueBox.h"
 #include "persistence/attributes/FAttributes.h"
 
 #include <cstring>
@@ -255,9 +256,26 @@ bool addLanguagePreference(ULanguagePreference& preference)
     return manager->addPreference(value, preference.folder ? path : nullptr, nullptr);
 }
 
+namespace {
+// Files a preference a control asks for (the value boxes' mouse mode); false without a
+// manager.
+bool fileControlPreference(const UValueBox::PreferenceRequest& request)
+{
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (!manager)
+        return false;
+    auto* preference = new GPreferenceValue(request.kind, request.name, request.callback, request.tag, request.value);
+    preference->setKey(request.section, request.key);
+    manager->addPreference(preference, request.folders, nullptr);
+    return true;
+}
+} // namespace
+
 void registerPreferenceManager()
 {
     UTranslatorHost::setLanguagePreferenceSink(&addLanguagePreference);
+    // The value boxes file their mouse mode here; the controls cannot name the manager.
+    UValueBox::setPreferenceFiler(&fileControlPreference);
     // Made only by the application: a manager made by class name takes no role.
     registerClass<GPreferenceManager>(FShared::classRecord(), &createDefaultInstance<GPreferenceManager>);
     GPreferenceManager::addStoreHooks();

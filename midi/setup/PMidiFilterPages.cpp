@@ -9,6 +9,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UValueBox.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 
@@ -75,6 +76,8 @@ public:
     {
         const URect at = inGroup(parent, frame);
         UView* view = kind >= 0 ? scheme_->createControl(kind, at, 0, value, title) : nullptr;
+        if (!view && kind == kPlain)
+            view = new UValueBox(at, UTextDisplay::kFramed | UTextDisplay::kFixedFrame, value, title, -1);
         if (!view)
             view = new UControl(at, title, value);
         parent->addChild(view);
@@ -91,7 +94,7 @@ public:
 
     static constexpr int32_t kPushButton = 0;
     static constexpr int32_t kCheckBox = 2;
-    // A kind the scheme does not make (on/off buttons, value boxes): always a plain control.
+    // A kind the scheme does not make: a value box.
     static constexpr int32_t kPlain = -1;
 
 private:

@@ -45,6 +45,7 @@ struct HostInput {
     int32_t axis = 0;
     uint8_t keyCode = 0;
     uint8_t character = 0;      // application encoding
+    bool relative = false;      // `where` is a move from the pointer's place at delivery
     std::string text;           // UTF-8
     std::vector<std::string> paths;
     std::shared_ptr<ForeignDragStep> drag;

@@ -45,6 +45,11 @@ void HeadlessBackend::pump(WindowServer& server)
         script_.pop_front();
         in.when = now;
         lastDelivered_ = now;
+        if (in.relative) {
+            const raster::Point from = server.lastMouse();
+            in.where = raster::pt(from.h + in.where.h, from.v + in.where.v);
+            in.relative = false;
+        }
         server.deliver(in);
     }
 }

@@ -51,9 +51,24 @@ public:
     int presents() const { return presents_; }
     void setCursor(const Cursor& cursor) override { cursor_ = cursor; }
     const Cursor& shownCursor() const { return cursor_; }
-    void showCursor(bool shown) override { cursorShown_ = shown; }
+    void showCursor(bool shown) override
+    {
+        cursorShown_ = shown;
+        ++(shown ? cursorShows_ : cursorHides_);
+    }
     bool cursorShown() const { return cursorShown_; }
-    bool warpMouse(raster::Point) override { return true; }
+    // How often the pointer was hidden and shown again.
+    int cursorHides() const { return cursorHides_; }
+    int cursorShows() const { return cursorShows_; }
+    // The simulated pointer goes where it is warped, and relative input moves on from
+    // there; a host that refuses warps (as some do) leaves it where it was.
+    bool warpMouse(raster::Point where) override
+    {
+        warps_.push_back(where);
+        return !refuseWarps_;
+    }
+    void setRefuseWarps(bool refuse) { refuseWarps_ = refuse; }
+    const std::vector<raster::Point>& warps() const { return warps_; }
     void setClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
     std::string clipboardText() override { return clipboard_; }
 
@@ -69,6 +84,10 @@ private:
     int presents_ = 0;
     Cursor cursor_{};
     bool cursorShown_ = true;
+    int cursorHides_ = 0;
+    int cursorShows_ = 0;
+    bool refuseWarps_ = false;
+    std::vector<raster::Point> warps_;
     std::string clipboard_;
 };
 

@@ -70,6 +70,7 @@ UiTestHost& UiTestHost::press(raster::Point where, int button)
 {
     syncCursor();
     pointer_ = where;
+    pointerRelative_ = false;
     at(cursor_, input(HostInput::Kind::buttonDown, where, button));
     return *this;
 }
@@ -77,7 +78,20 @@ UiTestHost& UiTestHost::press(raster::Point where, int button)
 UiTestHost& UiTestHost::release(int button)
 {
     syncCursor();
-    at(cursor_, input(HostInput::Kind::buttonUp, pointer_, button));
+    HostInput up = input(HostInput::Kind::buttonUp, pointerRelative_ ? raster::pt(0, 0) : pointer_, button);
+    up.relative = pointerRelative_;
+    at(cursor_, up);
+    return *this;
+}
+
+UiTestHost& UiTestHost::moveBy(int dx, int dy, int atMs)
+{
+    syncCursor();
+    cursor_ += msToTicks(atMs);
+    pointerRelative_ = true;
+    HostInput move = input(HostInput::Kind::mouseMove, raster::pt(dx, dy));
+    move.relative = true;
+    at(cursor_, move);
     return *this;
 }
 
@@ -86,6 +100,7 @@ UiTestHost& UiTestHost::moveTo(raster::Point where, int atMs)
     syncCursor();
     cursor_ += msToTicks(atMs);
     pointer_ = where;
+    pointerRelative_ = false;
     at(cursor_, input(HostInput::Kind::mouseMove, where));
     return *this;
 }

@@ -45,6 +45,9 @@ public:
     UiTestHost& press(raster::Point where, int button = 1);
     UiTestHost& release(int button = 1);
     UiTestHost& moveTo(raster::Point where, int atMs = 0);
+    // A move by (dx, dy) from wherever the pointer is when it plays (after a warp: from the
+    // warp); the release that follows lets go there.
+    UiTestHost& moveBy(int dx, int dy, int atMs = 0);
     UiTestHost& click(raster::Point where, int button = 1);
     UiTestHost& doubleClick(raster::Point where);
     UiTestHost& drag(raster::Point from, raster::Point to, int steps, int ms);
@@ -112,6 +115,7 @@ private:
     dialogs::ScriptedProgress progress_;
     uint32_t cursor_ = 0;
     raster::Point pointer_{};
+    bool pointerRelative_ = false;
     bool savedTestFont_ = false;
 };
 

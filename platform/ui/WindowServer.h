@@ -180,6 +180,8 @@ public:
     bool stillDown();
     bool waitMouseUp() { return stillDown(); }
     raster::Point mouse();
+    // Where the pointer stands, without taking in new input first.
+    raster::Point lastMouse() const { return mouse_; }
     KeyMap keys();
     // The native modifier bits of the keyboard and button now.
     uint16_t modifiers() const;

@@ -7,6 +7,9 @@
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
+#include "ui/controls/UKnob.h"
+#include "ui/controls/UPopupSlider.h"
+#include "ui/controls/USlider.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextButton.h"
@@ -17,6 +20,8 @@
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UValueBox.h"
+#include "ui/controls/URationalValueBox.h"
 
 namespace lumetra {
 
@@ -39,6 +44,11 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
+                                       &registerSliderClasses,
+                                       &registerPopupSliderClasses,
+                                       &registerKnobClasses,
+                                       &registerValueBoxClasses,
+                                       &registerRationalValueBoxClasses,
                                    });
     return table;
 }

@@ -11,6 +11,7 @@
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/UValueBox.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,36 @@ TEST_F(PreferenceManagerTest, LanguagePreferenceAppearsInItsFolder)
     manager->release();
     manager = nullptr;
     EXPECT_FALSE(host.addLanguagePreference(offer));
+}
+
+TEST_F(PreferenceManagerTest, TheValueBoxMouseModeIsAListPreferenceUnderControls)
+{
+    UValueBox::setMouseMode(2);
+    UValueBox::registerMouseModePreference();
+    GPreference* mode = get({"User Interface", "Controls", "Valuebox/TimeControl Mode"});
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(mode->isA("GPreferenceValue"));
+    auto* preference = static_cast<GPreferenceValue*>(mode);
+    UValue* list = preference->getValue();
+    EXPECT_EQ(preference->getKind(), 2);
+    EXPECT_EQ(list->getTag(), UValueBox::kMouseModeTag);
+    EXPECT_EQ(list->getOwner(), preference);
+    ASSERT_TRUE(list->isA("UStringListValue"));
+    EXPECT_STREQ(static_cast<UStringListValue*>(list)->getStringAt(1), "Increment/Decrement on Left/Right-Click");
+    EXPECT_EQ(list->getValue(), 2) << "filled from the mode at once";
+    // A change of the list value reaches the mode; a value of another tag does nothing.
+    list->changeValue(1);
+    EXPECT_EQ(UValueBox::getMouseMode(), 1);
+    UIntValue stranger(0, 2);
+    stranger.setValue(0);
+    UValueBox::mouseModeChanged(&stranger, 1);
+    EXPECT_EQ(UValueBox::getMouseMode(), 1);
+    // Without a manager nothing is filed and the mode stays.
+    manager->release();
+    manager = nullptr;
+    UValueBox::registerMouseModePreference();
+    EXPECT_EQ(UValueBox::getMouseMode(), 1);
+    UValueBox::setMouseMode(0);
 }
 
 } // namespace

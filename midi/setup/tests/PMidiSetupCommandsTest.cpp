@@ -409,6 +409,7 @@ TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
     for (int32_t channel = 0; channel < 16; ++channel) {
         UControl* button = channels[size_t(channel)];
         EXPECT_EQ(button->getValue(), view->getChannelButton(channel));
+        EXPECT_TRUE(button->isA("UValueBox"));
         EXPECT_EQ(button->getName().text(), std::to_string(channel + 1));
         EXPECT_EQ(button->getFrame().top, channels[size_t(channel / 4 * 4)]->getFrame().top);
     }
