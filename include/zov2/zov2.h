@@ -366,7 +366,14 @@ struct ZovEvents {
 };
 
 // Records that pass through the interface by pointer; the host side defines their contents.
-struct ZovPinProperties;
+// effGetInputProperties / effGetOutputProperties.
+struct ZovPinProperties {
+    char label[64];
+    int32_t flags; // kZovPinIsActive, kZovPinIsStereo
+    int32_t arrangementType;
+    char shortLabel[8];
+};
+enum : int32_t { kZovPinIsActive = 1, kZovPinIsStereo = 2 };
 struct ZovSpeakerArrangement;
 struct ZovVariableIo;
 struct ZovParameterProperties;
