@@ -353,14 +353,12 @@ void ZOVSynthDevice::removeEffectPorts(ANEffect* effect)
         // A block that already loaded it finishes before the input goes.
         while (rendering_.load(std::memory_order_acquire) != 0)
             std::this_thread::yield();
-        removeInput(input);
-        input->release();
+        removeInput(input); // releases it
     }
     if (output) {
         output->disconnectAll();
         outputs_.erase(std::find(outputs_.begin(), outputs_.end(), output));
         removeOutput(output);
-        output->release();
     }
     notifyListenerRemoved(effect);
 }

@@ -209,8 +209,9 @@ private:
     void publishInputs();
 
     FRecursiveLock lock_;
-    std::vector<ZOVSynthInput*> inputs_;   // owned (one reference each)
-    std::vector<ZOVSynthOutput*> outputs_; // owned
+    // The device's own port lists hold the references.
+    std::vector<ZOVSynthInput*> inputs_;
+    std::vector<ZOVSynthOutput*> outputs_;
     std::array<std::atomic<ZOVSynthInput*>, kMaxInputs> published_{};
     std::atomic<int32_t> rendering_{0};
     std::array<ANEffect*, kMaxListeners> listeners_{};

@@ -9,7 +9,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "midi/tracks/MMidiTrack.h"
+#include "model/MTrackEvent.h"
+#include "persistence/files/FPath.h"
+#include "project/cli/CliSession.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
 #include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/instruments/ZOVSynthDevice.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
 #include "zovhost/mixer/ZOVChannel.h"
 
 namespace lumetra {
@@ -51,7 +61,11 @@ protected:
             fs::create_directories(folder / sub);
         fs::copy(fs::path(TEST_BUNDLES) / "TestSine.zov", folder / "data/zov/TestSine.zov",
                  fs::copy_options::recursive);
+        for (const char* bundle : {"Overdrive", "Phaser", "Twindelay"})
+            fs::copy(fs::path(REAL_BUNDLES) / (std::string(bundle) + ".zov"),
+                     fs::path(folder / "data/zov") / (std::string(bundle) + ".zov"), fs::copy_options::recursive);
         ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        AFxManager::setScanProgram(LUMETRA_CLI);
     }
     void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
 
@@ -188,6 +202,77 @@ TEST_F(InstrumentsTest, RoutingRefusesWhatCannotBeRoutedAndLeavesTheProjectAlone
     const CliRun usage = cli({"route-midi", project, "--track", "2"});
     EXPECT_EQ(usage.code, 1) << usage.err;
     EXPECT_EQ(testing::readFile(project), stored);
+}
+
+// Inserts on two audio tracks, Twindelay on send 1, Phaser on master 1 and TestSine with a
+// program, parameters and the route: opened again in new processes, info and the mixdown are
+// the same, and a save that changes nothing writes the same bytes.
+TEST_F(InstrumentsTest, TheInstrumentItsStateAndItsRouteAreKeptWithTheMixer)
+{
+    const std::string project = instrumentProject("Kept", false);
+    for (int i = 0; i < 2; ++i) {
+        const std::string tone = folder / ("tone" + std::to_string(i) + ".wav");
+        ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1",
+                                                    "sine", i == 0 ? "220" : "330", "vol", "0.3"})
+                      .code,
+                  0);
+        step({"add-track", project, "--kind", "Audio"});
+        step({"import-audio", project, tone, "--track", std::to_string(3 + i), "--at", "0.25"});
+    }
+    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.8"});
+    step({"set-effect", project, "insert:4:2", "Phaser", "--param", "1=0.4"});
+    step({"set-effect", project, "send:1", "Twindelay"});
+    step({"set-effect", project, "master:1", "Phaser", "--param", "0=0.6"});
+    step({"set-effect", project, "instrument:1", "TestSine", "--program", "2", "--param", "0=0.5", "--param",
+          "1=0.25"});
+    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const std::string saved = testing::readFile(project);
+
+    const CliRun info = cli({"info", project, "--json"});
+    ASSERT_EQ(info.code, 0) << info.err;
+    for (const char* slot : {"insert:3:1", "insert:4:2", "send:1", "master:1", "instrument:1"})
+        EXPECT_NE(info.out.find(std::string("\"") + slot + "\""), std::string::npos) << slot << "\n" << info.out;
+    const std::string first = folder / "first.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, first, "--to", "2"}).code, 0);
+    // Opened here as lumetra-cli opens it: the instrument with its program and parameters,
+    // and the MIDI track playing into its input.
+    {
+        cli::CliOptions options;
+        options.configHome = folder / "config";
+        options.dataHome = folder / "data";
+        cli::CliSession session(options);
+        std::string error;
+        int code = 0;
+        ASSERT_TRUE(session.start(error, code)) << error;
+        FNPath path(project.c_str(), kPathFile);
+        PArrangement* document = PProjectFiles::instance().openProject(&path, true);
+        ASSERT_NE(document, nullptr);
+        ANEffect* sine = AFxManager::get()->getInstrument(0);
+        ASSERT_NE(sine, nullptr);
+        EXPECT_EQ(sine->getProgram(), 2);
+        EXPECT_FLOAT_EQ(sine->getParameter(0), 0.5f);
+        EXPECT_FLOAT_EQ(sine->getParameter(1), 0.25f);
+        ZOVSynthInput* input = ZOVSynthDevice::get()->findInputForEffect(sine);
+        ASSERT_NE(input, nullptr);
+        auto* track = dynamic_cast<MMidiTrack*>(PAddTracks::listTracks(document->getRoot())[1]->getTrack());
+        ASSERT_NE(track, nullptr);
+        ASSERT_NE(track->getOutputPort(), nullptr);
+        EXPECT_TRUE(track->getOutputPort()->isConnectedTo(input));
+        document->release();
+    }
+
+    EXPECT_EQ(cli({"info", project, "--json"}).out, info.out);
+    const std::string again = folder / "again.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, again, "--to", "2"}).code, 0);
+    EXPECT_EQ(testing::readFile(again), testing::readFile(first)) << "the reopened project sounds the same";
+    EXPECT_EQ(testing::readFile(project), saved) << "an export leaves the project alone";
+    // Emptying an empty slot opens, changes nothing and saves.
+    step({"set-effect", project, "instrument:2", "none"});
+    EXPECT_EQ(testing::readFile(project), saved) << "a second save is byte for byte the first";
+    const std::string unrouted = folder / "unrouted.wav";
+    step({"set-effect", project, "instrument:1", "none"});
+    ASSERT_EQ(cli({"export-mixdown", project, unrouted, "--to", "2"}).code, 0);
+    EXPECT_NE(testing::readFile(unrouted), testing::readFile(first)) << "the instrument was heard";
 }
 
 } // namespace
