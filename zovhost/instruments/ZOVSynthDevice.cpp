@@ -343,8 +343,11 @@ void ZOVSynthDevice::removeEffectPorts(ANEffect* effect)
     std::lock_guard<FRecursiveLock> hold(lock_);
     ZOVSynthInput* input = findInputForEffect(effect);
     ZOVSynthOutput* output = findOutputForEffect(effect);
-    if (!input && !output)
+    if (!input && !output) {
+        // A listener without ports still leaves the list when its effect closes.
+        dropListener(effect);
         return;
+    }
     if (input) {
         input->disconnectAll();
         input->setActive(false);
@@ -488,8 +491,7 @@ void ZOVSynthDevice::fillTimeInfo(const ZovTimeSnapshot& s, double samplePos, do
     if (s.cycleOn)
         flags |= kZovTransportCycleActive;
     info.nanoSeconds = nanoSeconds;
-    const double seconds = rate > 0.0 ? samplePos / rate : 0.0;
-    if (!s.external && s.cycleOn && seconds >= s.leftSeconds && seconds < s.rightSeconds) {
+    if (!s.external && s.cycleOn && s.positionSeconds >= s.leftSeconds && s.positionSeconds < s.rightSeconds) {
         // Inside the cycle the position folds back by the cycle's length.
         const double leftS = rate * s.leftSeconds;
         const double rightS = rate * s.rightSeconds;
@@ -646,13 +648,18 @@ void ZOVSynthDevice::notifyListenersChanged()
         listeners_[size_t(i)]->dispatch(effVendorSpecific, 127, 0, &gNotification, 0.0f);
 }
 
+void ZOVSynthDevice::dropListener(const ANEffect* effect)
+{
+    auto end = std::remove(listeners_.begin(), listeners_.begin() + listenerCount_, effect);
+    std::fill(end, listeners_.begin() + listenerCount_, nullptr);
+    listenerCount_ = int32_t(end - listeners_.begin());
+}
+
 void ZOVSynthDevice::notifyListenerRemoved(ANEffect* effect)
 {
     if (listenerCount_ == 0)
         return;
-    auto end = std::remove(listeners_.begin(), listeners_.begin() + listenerCount_, effect);
-    std::fill(end, listeners_.begin() + listenerCount_, nullptr);
-    listenerCount_ = int32_t(end - listeners_.begin());
+    dropListener(effect);
     gNotification.tag = ZovEventsListenerRecord::kTag;
     gNotification.effect = effect->getRecord();
     std::snprintf(gNotification.name, sizeof gNotification.name, "%s", effect->getPluginName());

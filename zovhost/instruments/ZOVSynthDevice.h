@@ -206,6 +206,8 @@ public:
 private:
     void notifyListenersChanged();
     void notifyListenerRemoved(ANEffect* effect);
+    // Every entry of the effect leaves the listener list.
+    void dropListener(const ANEffect* effect);
     void publishInputs();
 
     FRecursiveLock lock_;
