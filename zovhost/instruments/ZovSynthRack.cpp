@@ -61,24 +61,41 @@ bool skipBytes(FByteStream& stream, uint32_t size)
 }
 
 // Passes over one stored channel block: its count, then per channel its output index and
-// its bytes.
-bool skipChannels(FArchive& archive)
+// its bytes; `keep`, when given, takes the block's bytes as they were stored.
+bool skipChannels(FArchive& archive, std::vector<uint8_t>* keep = nullptr)
 {
     FByteStream& stream = *archive.getStream();
+    FMemoryStream copy;
+    copy.byteOrder = stream.byteOrder;
     int32_t count = 0;
     if (!stream.readInt32(count) || count < 0 || count > ZovSynthRack::kMaxChannels)
         return false;
+    copy.writeInt32(count);
     for (int32_t i = 0; i < count; ++i) {
         int32_t index = 0;
         uint32_t size = 0;
         if (!stream.readInt32(index) || index < 0 || index >= ZovSynthRack::kMaxChannels || !stream.readUInt32(size) ||
             int64_t(size) > settings_support::bytesLeft(archive))
             return false;
-        if (!skipBytes(stream, size))
+        copy.writeInt32(index);
+        copy.writeUInt32(size);
+        if (!keep) {
+            if (!skipBytes(stream, size))
+                return false;
+            continue;
+        }
+        std::vector<uint8_t> bytes(size);
+        if (size > 0 && (!stream.readBytes(bytes.data(), size) || !copy.writeBytes(bytes.data(), size)))
             return false;
     }
+    if (keep)
+        keep->assign(copy.getBuffer(), copy.getBuffer() + copy.getSize());
     return true;
 }
+
+// What followed the record of an instrument whose plug-in is not installed (its display
+// name and channel block), written back with the mixer's held record.
+std::array<std::vector<uint8_t>, ZovSynthRack::kSlots> gHeldTails;
 
 int32_t graphBlockSize()
 {
@@ -517,15 +534,20 @@ bool ZovSynthRack::write(ZOVMixerDevice& mixer, FArchive& archive)
     FByteStream& stream = *out;
     int32_t count = 0;
     for (int32_t slot = 0; slot < kSlots; ++slot)
-        if (manager && manager->getInstrument(slot))
+        if ((manager && manager->getInstrument(slot)) || mixer.getHeldRecord(kInstrumentKind, slot))
             ++count;
     if (!stream.writeInt32(kMarker) || !stream.writeUInt32(kTag) || !stream.writeInt32(kVersion) ||
         !stream.writeInt32(count))
         return false;
     for (int32_t slot = 0; slot < kSlots && count > 0; ++slot) {
-        ANEffect* effect = manager->getInstrument(slot);
-        if (!effect)
+        ANEffect* effect = manager ? manager->getInstrument(slot) : nullptr;
+        if (!effect) {
+            if (mixer.getHeldRecord(kInstrumentKind, slot) &&
+                (!mixer.writeHeldRecord(stream, kInstrumentKind, slot) ||
+                 !stream.writeBytes(gHeldTails[size_t(slot)].data(), int64_t(gHeldTails[size_t(slot)].size()))))
+                return false;
             continue;
+        }
         const std::string& shown = effect->getInstrumentName();
         if (!mixer.writeEffectRecord(stream, slot, effect) ||
             !stream.writeCString(shown.empty() ? effect->getPluginName() : shown.c_str()))
@@ -577,6 +599,9 @@ bool ZovSynthRack::read(ZOVMixerDevice& mixer, FArchive& archive)
             std::snprintf(text, sizeof text, tNotLoaded.getText(), name.c_str());
             mixer.addMessage(text);
         }
+        const bool held = slot >= 0 && slot < kSlots && mixer.getHeldRecord(kInstrumentKind, slot);
+        FMemoryStream tail;
+        tail.byteOrder = stream.byteOrder;
         if (version > 0) {
             int32_t length = 0;
             if (!stream.readInt32(length) || length < 0 || length > settings_support::bytesLeft(archive))
@@ -584,14 +609,27 @@ bool ZovSynthRack::read(ZOVMixerDevice& mixer, FArchive& archive)
             std::string shown(size_t(length), '\0');
             if (length > 0 && !stream.readBytes(shown.data(), length))
                 return false;
+            tail.writeInt32(length);
+            tail.writeBytes(shown.data(), length);
             shown.resize(strnlen(shown.c_str(), shown.size()));
             if (ANEffect* effect = manager && slot < kSlots ? manager->getEffect(kInstrumentKind, 0, slot) : nullptr;
                 effect && !shown.empty())
                 effect->setInstrumentName(shown.c_str());
+        } else {
+            // The older layout has no display name; a held entry is written with an empty one.
+            tail.writeCString("");
         }
         ZovSynth* synth = gRack && slot >= 0 && slot < kSlots ? gRack->getSynth(slot) : nullptr;
-        if (synth ? !synth->readChannels(archive) : !skipChannels(archive))
+        if (held) {
+            std::vector<uint8_t> channels;
+            if (!skipChannels(archive, &channels))
+                return false;
+            std::vector<uint8_t>& keep = gHeldTails[size_t(slot)];
+            keep.assign(tail.getBuffer(), tail.getBuffer() + tail.getSize());
+            keep.insert(keep.end(), channels.begin(), channels.end());
+        } else if (synth ? !synth->readChannels(archive) : !skipChannels(archive)) {
             return false;
+        }
     }
     return true;
 }

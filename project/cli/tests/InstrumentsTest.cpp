@@ -275,5 +275,48 @@ TEST_F(InstrumentsTest, TheInstrumentItsStateAndItsRouteAreKeptWithTheMixer)
     EXPECT_NE(testing::readFile(unrouted), testing::readFile(first)) << "the instrument was heard";
 }
 
+// A project saved where its plug-ins are not installed keeps every slot's stored state: with
+// them back, the slots hold them again and the project sounds as before.
+TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
+{
+    const std::string project = instrumentProject("Away", true);
+    const std::string tone = folder / "tone.wav";
+    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1", "sine",
+                                                "220", "vol", "0.3"})
+                  .code,
+              0);
+    step({"add-track", project, "--kind", "Audio"});
+    step({"import-audio", project, tone, "--track", "3", "--at", "0"});
+    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
+    step({"set-effect", project, "send:2", "Overdrive"});
+    step({"set-effect", project, "master:2", "Twindelay"});
+    step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
+    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    const std::string first = folder / "first.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, first, "--to", "2"}).code, 0);
+
+    const fs::path zov = folder / "data/zov";
+    const fs::path aside = folder / "aside";
+    fs::create_directories(aside);
+    for (const char* bundle : {"Overdrive.zov", "Twindelay.zov", "TestSine.zov"})
+        fs::rename(zov / bundle, aside / bundle);
+    // Two saves without them: each reports what is missing and keeps it.
+    for (const char* slot : {"master:1", "send:1"}) {
+        const CliRun run = cli({"set-effect", project, slot, "none"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("\"TestSine\" could not be found"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\"Overdrive\" could not be found for Insert 1"), std::string::npos) << run.err;
+    }
+    for (const char* bundle : {"Overdrive.zov", "Twindelay.zov", "TestSine.zov"})
+        fs::rename(aside / bundle, zov / bundle);
+
+    EXPECT_EQ(cli({"info", project}).out, info.out);
+    const std::string back = folder / "back.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, back, "--to", "2"}).code, 0);
+    EXPECT_EQ(testing::readFile(back), testing::readFile(first));
+}
+
 } // namespace
 } // namespace lumetra

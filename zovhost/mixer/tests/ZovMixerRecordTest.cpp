@@ -483,6 +483,71 @@ TEST_F(ZovMixerRecordTest, MissingAndSurplusEffectsAreReportedAndTheRestIsRead)
     EXPECT_TRUE(m.getMessages().empty());
 }
 
+// A slot whose plug-in is not installed keeps its stored record (and an instrument its display
+// name and channels): the next save writes them back as they were, until the slot gets a new
+// choice.
+TEST_F(ZovMixerRecordTest, ASlotWhosePlugInIsMissingKeepsItsStoredState)
+{
+    D& m = mixer();
+    const std::string gone = std::string("11DEADBEEF") + std::string(24, ' ') + "Gone Verb";
+    const Bytes state = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Writer w;
+    w.i32(0x54320007);
+    w.i32(1);
+    effectRecord(w, 3, gone, 2, 1, state);
+    w.i32(4);
+    for (int i = 0; i < 4; ++i)
+        w.i32(25856);
+    w.i32(1);
+    w.i16(1);
+    w.i32(0);
+    effectRecord(w, 0, gone, 1, 0, state);
+    w.i32(0);
+    w.i32(-1);
+    w.i32(int32_t(0xFEDCFEDC));
+    w.i32(1);
+    w.i32(1);
+    effectRecord(w, 0, gone, 3, 1, state);
+    w.text("My Synth");
+    w.i32(1);      // one stored channel
+    w.i32(0);      // of output 0
+    w.i32(3);      // three bytes
+    w.raw({7, 7, 7});
+    Bytes rest;
+    {
+        Writer tail;
+        tail.i32(1);
+        tail.i32(25856);
+        tail.f64(0.0);
+        tail.f64(1.0);
+        tail.i32(0);
+        tail.i32(0);
+        for (int flag = 0; flag < 4; ++flag)
+            tail.i16(0);
+        rest = tail.bytes;
+    }
+    w.raw(rest);
+    ASSERT_TRUE(read(w.bytes));
+    EXPECT_EQ(manager().getSendEffect(3), nullptr);
+    ASSERT_NE(m.getHeldRecord(0, 3), nullptr);
+    ASSERT_NE(m.getHeldRecord(1, 0), nullptr);
+    ASSERT_NE(m.getHeldRecord(4, 0), nullptr);
+    const Bytes written = record();
+    // Up to the outputs, whose count and bus image come from this machine, the bytes are the
+    // stored ones.
+    const size_t storedHead = w.bytes.size() - rest.size();
+    ASSERT_GE(written.size(), storedHead);
+    for (size_t i = 0; i < storedHead; ++i)
+        ASSERT_EQ(int(written[i]), int(w.bytes[i])) << "byte " << i << " of " << storedHead;
+
+    // A new choice for the slot forgets the stored state.
+    ASSERT_EQ(m.installEffect(0, -1, 3, indexOf("Plain")), 1);
+    EXPECT_EQ(m.getHeldRecord(0, 3), nullptr);
+    m.installEffect(1, -1, 0, -1);
+    EXPECT_EQ(m.getHeldRecord(1, 0), nullptr);
+    EXPECT_NE(m.getHeldRecord(4, 0), nullptr);
+}
+
 TEST_F(ZovMixerRecordTest, TheMixerSetsAreWrittenBackAsTheyWereRead)
 {
     Bytes bytes = record();
