@@ -100,8 +100,8 @@ std::string project()
     run(LUMETRA_CLI, {"import-midi", file, notes()});
     run(LUMETRA_CLI, {"set-effect", file, "instrument:1", "TestSine"});
     run(LUMETRA_CLI, {"set-effect", file, "instrument:2", "TestSine"});
-    // The imported tracks come first; the tempo track holds no notes.
-    const int first = 2;
+    // The imported tracks come first; the file's tempo track holds no notes and makes none.
+    const int first = 1;
     for (int t = 0; t < kTracks; ++t)
         run(LUMETRA_CLI, {"route-midi", file, "--track", std::to_string(first + t), "--instrument",
                           std::to_string(1 + t % 2)});
@@ -124,16 +124,28 @@ void BM_MixdownOfEightInstrumentAndEightOverdriveTracks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kTracks * int64_t(kSeconds * 44100));
 }
 
+// The same frames in one channel, for the instrument, which has no inputs.
+const std::string& monoTone()
+{
+    static const std::string path = [] {
+        const std::string file = benchFolder() + "/mono.wav";
+        run("/usr/bin/sox", {tone(), file, "remix", "1"}, false);
+        return file;
+    }();
+    return path;
+}
+
 void BM_OverdriveAndTestSineAloneOverTheSameFrames(benchmark::State& state)
 {
     const std::string in = tone();
+    const std::string mono = monoTone();
     const std::string out = benchFolder() + "/alone.wav";
     for (auto _ : state)
         for (int t = 0; t < kTracks; ++t)
             for (const bool overdrive : {true, false}) {
                 std::vector<std::string> line = {benchFolder() + (overdrive ? "/data/zov/Overdrive.zov"
                                                                             : "/data/zov/TestSine.zov"),
-                                                 "--process", in, out, "--block", "512"};
+                                                 "--process", overdrive ? in : mono, out, "--block", "512"};
                 if (overdrive)
                     line.insert(line.end(), {"--param", "0=0.8"});
                 if (run(LUMETRA_ZOVHOST_TEST, line, false) != 0)
