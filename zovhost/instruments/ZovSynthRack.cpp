@@ -221,6 +221,7 @@ bool ZovSynth::openInstrument()
         if (!channel)
             continue;
         channel->setKind(ZOVChannel::kSubmixer | ZOVChannel::kSynth);
+        channel->setChannelId(channelId(slot_, i));
         pin.label[sizeof pin.label - 1] = 0;
         channel->setName(pin.label[0] ? pin.label : effect_->getPluginName());
         channel->resetChannel();
@@ -463,25 +464,25 @@ void ZovSynthRack::prepareAll()
         slots_[size_t(s)].store(held[size_t(s)], std::memory_order_release);
 }
 
+// The instrument of a slot is the effect its operator serves (the plug-in manager's effect of
+// that slot).
 ANEffect* ZovSynthRack::findInstrumentOfChannel(const ZOVChannel* channel) const
 {
-    AFxManager* manager = AFxManager::get();
     for (int32_t s = 0; s < kSlots; ++s)
         if (ZovSynth* synth = getSynth(s); synth && synth->isOpened())
             for (int32_t i = 0; i < ZovSynth::kMaxOutputs; ++i)
                 if (channel && synth->getOutputChannel(i) == channel)
-                    return manager ? manager->getInstrument(s) : synth->getInstrument();
+                    return synth->getInstrument();
     return nullptr;
 }
 
 bool ZovSynthRack::getChannelId(const ZOVChannel* channel, uint32_t& id) const
 {
-    AFxManager* manager = AFxManager::get();
     for (int32_t s = 0; s < kSlots; ++s)
         if (ZovSynth* synth = getSynth(s); synth && synth->isOpened())
             for (int32_t i = 0; i < ZovSynth::kMaxOutputs; ++i)
                 if (channel && synth->getOutputChannel(i) == channel) {
-                    ANEffect* effect = manager ? manager->getInstrument(s) : synth->getInstrument();
+                    ANEffect* effect = synth->getInstrument();
                     id = uint32_t(i) | uint32_t(effect ? effect->getSlot() : s) << 16;
                     return true;
                 }
