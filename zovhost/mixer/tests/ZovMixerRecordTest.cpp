@@ -548,6 +548,79 @@ TEST_F(ZovMixerRecordTest, ASlotWhosePlugInIsMissingKeepsItsStoredState)
     EXPECT_NE(m.getHeldRecord(4, 0), nullptr);
 }
 
+// The rack's block alone: surplus entries are reported and their channels passed over, the
+// older layout has no names, and a channel block holds at most 128 channels.
+TEST_F(ZovMixerRecordTest, TheRackBlockReportsSurplusInstrumentsAndBoundsItsChannels)
+{
+    D& m = mixer();
+    ASSERT_EQ(m.installEffect(4, 0, 0, indexOf("Synth")), 1);
+    const std::string synth = reference(manager().getInstrument(0));
+    const Bytes synthBank = bank(manager().getInstrument(0));
+    m.installEffect(4, 0, 0, -1);
+    const auto readRack = [&](const Bytes& bytes) {
+        Bytes copy = bytes;
+        FMemoryStream stream(copy.data(), int64_t(copy.size()));
+        FBinaryArchive archive(&stream, false);
+        const bool ok = ZovSynthRack::read(m, archive);
+        return std::make_pair(ok, stream.tell());
+    };
+    const auto channels = [](Writer& w, int32_t n) {
+        w.i32(n);
+        for (int32_t i = 0; i < n; ++i) {
+            w.i32(i);
+            w.i32(i == 0 ? 3 : 0);
+            if (i == 0)
+                w.raw({1, 2, 3});
+        }
+    };
+
+    Writer three;
+    three.i32(-1);
+    three.i32(int32_t(0xFEDCFEDC));
+    three.i32(1);
+    three.i32(3);
+    for (int32_t slot : {0, 1, 2}) {
+        effectRecord(three, slot, synth, 0, 1, synthBank);
+        three.text("Named " + std::to_string(slot));
+        channels(three, slot == 2 ? 2 : 0);
+    }
+    m.clearMessages();
+    const auto [read3, at3] = readRack(three.bytes);
+    EXPECT_TRUE(read3);
+    EXPECT_EQ(at3, int64_t(three.bytes.size())) << "the third entry's channels are passed over";
+    EXPECT_NE(manager().getInstrument(0), nullptr);
+    EXPECT_NE(manager().getInstrument(1), nullptr);
+    EXPECT_EQ(m.getMessages(), (std::vector<std::string>{"There are more Instruments than available slots!",
+                                                         "\tThe plug-in \"Synth\" could not be loaded!"}));
+
+    // The older layout: the count first, no names.
+    Writer older;
+    older.i32(2);
+    for (int32_t slot : {1, 0}) {
+        effectRecord(older, slot, synth, 0, 1, synthBank);
+        channels(older, 0);
+    }
+    const auto [readOld, atOld] = readRack(older.bytes);
+    EXPECT_TRUE(readOld);
+    EXPECT_EQ(atOld, int64_t(older.bytes.size()));
+    EXPECT_NE(manager().getInstrument(1), nullptr);
+
+    // 128 channels are read; 129 fail, as does a negative first word without the tag.
+    for (const int32_t n : {128, 129}) {
+        Writer w;
+        w.i32(1);
+        effectRecord(w, 0, synth, 0, 1, synthBank);
+        channels(w, n);
+        EXPECT_EQ(readRack(w.bytes).first, n == 128) << n;
+    }
+    Writer untagged;
+    untagged.i32(-1);
+    untagged.i32(0x12345678);
+    untagged.i32(1);
+    untagged.i32(0);
+    EXPECT_FALSE(readRack(untagged.bytes).first);
+}
+
 TEST_F(ZovMixerRecordTest, TheMixerSetsAreWrittenBackAsTheyWereRead)
 {
     Bytes bytes = record();
