@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
@@ -212,7 +213,7 @@ bool ZOVSynthOutput::acceptsEventClass(const char* className) const
 
 // ---------------------------------------------------------------- device
 
-ZOVSynthDevice::ZOVSynthDevice() : PDevice("ZOV Instruments") {}
+ZOVSynthDevice::ZOVSynthDevice() : PDevice("ZOV Instruments") { publishTimeSnapshot(ZovTimeSnapshot()); }
 
 ZOVSynthDevice::~ZOVSynthDevice()
 {
@@ -472,11 +473,17 @@ void ZOVSynthDevice::publishTimeSnapshot(const ZovTimeSnapshot& snapshot)
 {
     // One writer at a time (the lock); the reader checks the sequence around its copy.
     std::lock_guard<FRecursiveLock> hold(lock_);
+    static_assert(std::is_trivially_copyable_v<ZovTimeSnapshot>);
     const int32_t next = 1 - current_.load(std::memory_order_relaxed);
-    sequence_.fetch_add(1, std::memory_order_acq_rel);
-    snapshots_[next] = snapshot;
+    SnapshotSlot& slot = snapshotSlots_[next];
+    uint64_t words[kSnapshotWords] = {};
+    std::memcpy(words, &snapshot, sizeof snapshot);
+    slot.sequence.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    for (size_t i = 0; i < kSnapshotWords; ++i)
+        slot.words[i].store(words[i], std::memory_order_relaxed);
+    slot.sequence.fetch_add(1, std::memory_order_release);
     current_.store(next, std::memory_order_release);
-    sequence_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ZOVSynthDevice::fillTimeInfo(const ZovTimeSnapshot& s, double samplePos, double nanoSeconds, ZovTimeInfo& info,
@@ -532,19 +539,35 @@ void ZOVSynthDevice::fillTimeInfo(const ZovTimeSnapshot& s, double samplePos, do
     info.flags = int32_t(flags);
 }
 
+ZovTimeSnapshot ZOVSynthDevice::readSnapshot() const
+{
+    uint64_t words[kSnapshotWords] = {};
+    for (;;) {
+        const SnapshotSlot& slot = snapshotSlots_[current_.load(std::memory_order_acquire)];
+        const uint32_t before = slot.sequence.load(std::memory_order_acquire);
+        for (size_t i = 0; i < kSnapshotWords; ++i)
+            words[i] = slot.words[i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) == 0 && slot.sequence.load(std::memory_order_relaxed) == before)
+            break;
+    }
+    ZovTimeSnapshot s;
+    std::memcpy(&s, words, sizeof s);
+    return s;
+}
+
 ZovTimeInfo* ZOVSynthDevice::getTimeInfo()
 {
     if (timeInfoValid_.load(std::memory_order_acquire))
         return &timeInfo_;
-    ZovTimeSnapshot s;
-    for (;;) {
-        const uint32_t before = sequence_.load(std::memory_order_acquire);
-        s = snapshots_[current_.load(std::memory_order_acquire)];
-        if ((before & 1) == 0 && sequence_.load(std::memory_order_acquire) == before)
-            break;
-    }
+    ZovTimeSnapshot s = readSnapshot();
     if (!s.hasTempoMap)
         return nullptr;
+    // What the transport keeps in atomics is read now; the maps' part is the snapshot's.
+    TGTransport& t = TGTransport::instance();
+    s.positionSeconds = t.getPositionSeconds();
+    s.playing = s.playing || running_.load(std::memory_order_acquire);
+    s.cycleOn = t.isCycleOn();
     fillTimeInfo(s, double(engineGetSongPosition()), engineGetHostTime(), timeInfo_, lastTransportFlags_);
     timeInfoValid_.store(true, std::memory_order_release);
     return &timeInfo_;

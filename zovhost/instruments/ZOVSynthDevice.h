@@ -223,11 +223,18 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> timeInfoValid_{false};
     ZovTimeInfo timeInfo_{};
-    // Two snapshots; `current_` names the one to read. A writer fills the other one and
-    // flips; the sequence tells a reader that a flip happened while it copied.
-    ZovTimeSnapshot snapshots_[2];
+    // Two published snapshots as atomic words; `current_` names the one to read. A writer
+    // (one at a time, under the lock) fills the other one and flips; a slot's sequence is
+    // odd while it is written, so a reader that copied a slot being rewritten (two
+    // publishes during one copy) copies again.
+    static constexpr size_t kSnapshotWords = (sizeof(ZovTimeSnapshot) + 7) / 8;
+    struct SnapshotSlot {
+        std::atomic<uint32_t> sequence{0};
+        std::array<std::atomic<uint64_t>, kSnapshotWords> words{};
+    };
+    ZovTimeSnapshot readSnapshot() const;
+    SnapshotSlot snapshotSlots_[2];
     std::atomic<int32_t> current_{0};
-    std::atomic<uint32_t> sequence_{0};
 };
 
 // The class registrations and the start-up hook "ZOVSynthDevice".
