@@ -792,9 +792,10 @@ bool shutdownHook() { return true; }
 
 void registerZovSynthDeviceClasses()
 {
-    registerClass<ZOVSynthDevice>(PDevice::classRecord(), nullptr);
-    registerClass<ZOVSynthInput>(PMultiInput::classRecord(), nullptr);
-    registerClass<ZOVSynthOutput>(PMidiOutput::classRecord(), nullptr);
+    // One made by class name never becomes the process-wide device.
+    registerClass<ZOVSynthDevice>(PDevice::classRecord(), &createDefaultInstance<ZOVSynthDevice>);
+    registerClass<ZOVSynthInput>(PMultiInput::classRecord(), &createDefaultInstance<ZOVSynthInput>);
+    registerClass<ZOVSynthOutput>(PMidiOutput::classRecord(), &createDefaultInstance<ZOVSynthOutput>);
     static FInitializer startup(&startupHook, "ZOVSynthDevice", "ZOVMixerDevice");
     static FTerminator shutdown(&shutdownHook, "ZOVSynthDevice");
 }

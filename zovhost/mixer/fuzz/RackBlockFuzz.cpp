@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FMemoryStream.h"
@@ -17,11 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace lumetra;
     static const bool registered = [] {
         // A plug-in manager that lists nothing, in a folder of its own.
-        char folder[] = "/tmp/rack-fuzz-XXXXXX";
+        static char folder[] = "/tmp/rack-fuzz-XXXXXX";
         if (::mkdtemp(folder)) {
             ::setenv("LUMETRA_ZOV_PATH", folder, 1);
             ::setenv("XDG_DATA_HOME", folder, 1);
             ::setenv("XDG_CONFIG_HOME", folder, 1);
+            std::atexit([] { std::filesystem::remove_all(folder); });
         }
         registerZovHost();
         AFxManager::instance();
