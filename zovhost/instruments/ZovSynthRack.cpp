@@ -336,6 +336,10 @@ bool ZovSynth::readChannels(FArchive& archive)
     if (!stream.readInt32(n) || n < 0 || n > kMaxOutputs)
         return false;
     const int32_t outputs = getOutputCount();
+    ZOVMixerDevice* mixer = ZOVMixerDevice::get();
+    const bool importing = mixer && mixer->isImporting();
+    ZOVChannel* last = nullptr;
+    int32_t lastIndex = -1;
     for (int32_t j = 0; j < n; ++j) {
         int32_t index = 0;
         uint32_t size = 0;
@@ -348,16 +352,33 @@ bool ZovSynth::readChannels(FArchive& archive)
         if (!stream.readBytes(data.data(), size))
             return false;
         ZOVChannel* channel = index < outputs ? channels_[size_t(index)] : nullptr;
-        // Data for an output the plug-in no longer has, or one without a channel, is dropped.
-        if (!channel)
+        // Data of an output the plug-in no longer has is dropped, and so is that of an output
+        // without a channel, except in an old-generation project, whose instruments stored
+        // both halves of a pair: the pan of the pair becomes the mean of both.
+        if (!channel && (index >= outputs || !importing)) {
+            last = nullptr;
             continue;
+        }
         FMemoryStream bytes(data.data(), int64_t(size));
         bytes.byteOrder = 1;
         FBinaryArchive inner(&bytes, false);
         inner.setClassFilter(&PChannel::settingsClasses());
+        if (!channel) {
+            auto* scratch = new ZOVChannel("dummy", nullptr, -1, false);
+            scratch->read(inner);
+            UValue* ownPan = last && lastIndex == j - 1 ? last->queryParameterKind5(ZOVChannel::kTagPan) : nullptr;
+            UValue* storedPan = scratch->queryParameterKind5(ZOVChannel::kTagPan);
+            if (ownPan && storedPan)
+                ownPan->setNormalized((ownPan->getNormalized() + storedPan->getNormalized()) / 2.0f);
+            scratch->release();
+            last = nullptr;
+            continue;
+        }
         channel->read(inner);
         channel->setKind(ZOVChannel::kSubmixer | ZOVChannel::kSynth);
         channel->syncEngine();
+        last = channel;
+        lastIndex = index;
     }
     return true;
 }

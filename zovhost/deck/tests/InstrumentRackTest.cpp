@@ -9,6 +9,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "zovhost/instruments/ZOVSynthDevice.h"
 #include "zovhost/instruments/ZovSynthRack.h"
+#include "persistence/archives/FBinaryArchive.h"
+#include "persistence/streams/FMemoryStream.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/ANEffect.h"
 
 #include <cstdio>
@@ -165,6 +168,57 @@ TEST_F(InstrumentRackTest, TheLastChannelToLeaveSoloUnsolosTheMidiSources)
     solo(b, false);
     EXPECT_EQ(keys.heard, (std::vector<std::string>{"SoloOn", "SoloOn", "SoloOff"}));
     keys.disconnect(input);
+    rack->removeAll();
+}
+
+TEST_F(InstrumentRackTest, StoredChannelsReturnAndAnImportMergesAPairsPan)
+{
+    Made mono(2, {0, 0}, 0);
+    rack->createInstrument(&mono.effect, 0);
+    ZovSynth* synth = rack->getSynth(0);
+    ASSERT_NE(synth, nullptr);
+    ZOVChannel* a = synth->getOutputChannel(0);
+    ZOVChannel* b = synth->getOutputChannel(1);
+    UValue* aVolume = a->queryParameterKind5(ZOVChannel::kTagVolume);
+    UValue* bPan = b->queryParameterKind5(ZOVChannel::kTagPan);
+    aVolume->setValue(20000);
+    bPan->setValue(10000);
+    const float aPanStored = a->queryParameterKind5(ZOVChannel::kTagPan)->getNormalized();
+    const float bPanStored = bPan->getNormalized();
+    FMemoryStream stream;
+    {
+        FBinaryArchive out(&stream, true);
+        ASSERT_TRUE(synth->writeChannels(out));
+    }
+    const std::vector<uint8_t> stored(stream.getBuffer(), stream.getBuffer() + stream.getSize());
+    aVolume->setValue(1000);
+    bPan->setValue(3000);
+    const auto readInto = [&](ZovSynth& target) {
+        std::vector<uint8_t> copy = stored;
+        FMemoryStream in(copy.data(), int64_t(copy.size()));
+        FBinaryArchive archive(&in, false);
+        return target.readChannels(archive);
+    };
+    ASSERT_TRUE(readInto(*synth));
+    EXPECT_EQ(aVolume->getValue(), 20000);
+    EXPECT_EQ(bPan->getValue(), 10000);
+    EXPECT_EQ(a->getKind(), ZOVChannel::kSubmixer | ZOVChannel::kSynth);
+
+    // Into a stereo pair: the second output has no channel; its data is dropped, unless an
+    // old-generation project is being imported, which merges the pair's pans.
+    Made pair(2, {kZovPinIsStereo, kZovPinIsStereo}, 1);
+    rack->createInstrument(&pair.effect, 1);
+    ZovSynth* paired = rack->getSynth(1);
+    ASSERT_NE(paired, nullptr);
+    UValue* pairPan = paired->getOutputChannel(0)->queryParameterKind5(ZOVChannel::kTagPan);
+    ASSERT_TRUE(readInto(*paired));
+    EXPECT_FLOAT_EQ(pairPan->getNormalized(), aPanStored);
+    ZOVMixerDevice* mixerDevice = ZOVMixerDevice::get();
+    ASSERT_NE(mixerDevice, nullptr);
+    mixerDevice->setImporting(true);
+    ASSERT_TRUE(readInto(*paired));
+    mixerDevice->setImporting(false);
+    EXPECT_NEAR(pairPan->getNormalized(), (aPanStored + bPanStored) / 2.0f, 1e-4f);
     rack->removeAll();
 }
 
