@@ -10,6 +10,7 @@
 #include "devices/audio/AInstrumentSlots.h"
 #include "devices/audio/AudioGraph.h"
 #include "devices/core/PStudio.h"
+#include "devices/ui/PPresetChoiceValue.h"
 #include "engine/EngineCalls.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FArchive.h"
@@ -24,10 +25,12 @@
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVDeckHooks.h"
 #include "zovhost/instruments/ZOVSynthDevice.h"
+#include "zovhost/instruments/ZovSynthPrograms.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/AFxManagerHooks.h"
 #include "zovhost/plugins/ANEffect.h"
 
 namespace lumetra {
@@ -161,8 +164,32 @@ ZovSynth::ZovSynth() = default;
 ZovSynth::ZovSynth(const char* name, int32_t slot, ANEffect* effect)
     : AOperator(name, effect ? effect->getRecord() : nullptr), effect_(effect), slot_(slot)
 {
-    if (effect_)
-        effect_->setBlockSize(graphBlockSize());
+    if (!effect_)
+        return;
+    effect_->setBlockSize(graphBlockSize());
+    // The plug-in's named MIDI programs: one node for an omni instrument, else sixteen.
+    char midiProgramNames[] = "midiProgramNames";
+    if (effect_->dispatch(effCanDo, 0, 0, midiProgramNames, 0.0f) != 1)
+        return;
+    ZovMidiProgramName first{};
+    if (effect_->dispatch(effGetMidiProgramName, 0, 0, &first, 0.0f) <= 0)
+        return;
+    const int32_t count = (first.flags & kZovMidiIsOmni) ? 1 : 16;
+    for (int32_t c = 0; c < count; ++c)
+        addChild(new ZovSynthMidiChannel(c, this));
+}
+
+void ZovSynth::refreshPrograms()
+{
+    for (int32_t i = 0; i < getChildCount(); ++i) {
+        auto* node = dynamic_cast<ZovSynthMidiChannel*>(getChild(i));
+        ZovSynthChannelPresets* bank = node ? node->getPrograms() : nullptr;
+        if (!bank || !effect_ || effect_->dispatch(effHasMidiProgramsChanged, bank->getMidiChannel(), 0, nullptr, 0.0f) != 1)
+            continue;
+        bank->rebuild();
+        if (PPresetChoiceValue* choice = node->getPresetChoiceValue())
+            choice->changed(1);
+    }
 }
 
 ZovSynth::~ZovSynth()
@@ -400,6 +427,12 @@ void ZovSynthRack::startup()
         if (gRack)
             gRack->prepareAll();
     };
+    // An instrument that asks for its display to be refreshed may have new programs.
+    fxManagerHooks().effectDisplayChanged = [](ANEffect* effect) {
+        for (int32_t s = 0; gRack && s < kSlots; ++s)
+            if (ZovSynth* synth = gRack->getSynth(s); synth && effect && synth->getInstrument() == effect)
+                synth->refreshPrograms();
+    };
 }
 
 void ZovSynthRack::shutdown()
@@ -408,6 +441,7 @@ void ZovSynthRack::shutdown()
         return;
     setInstrumentSlotHooks(nullptr);
     ANEffect::setInstrumentRack(nullptr);
+    fxManagerHooks().effectDisplayChanged = nullptr;
     ZOVDeck::neighbours().prepareInstruments = nullptr;
     delete gRack;
     gRack = nullptr;
@@ -677,6 +711,7 @@ bool rackShutdownHook()
 void registerZovSynthRackClasses()
 {
     registerClass<ZovSynth>(AOperator::classRecord(), &createDefaultInstance<ZovSynth>);
+    registerZovSynthProgramClasses();
     static FInitializer startup(&rackStartupHook, "ZovSynth", "ZOVSynthDevice");
     static FTerminator shutdown(&rackShutdownHook, "ZovSynth");
 }

@@ -51,6 +51,9 @@ public:
     int32_t getOutputCount() const;
     ZovSynth* getTemplateSynth() const { return template_; }
 
+    // The MIDI channel nodes' program trees again where the plug-in says they changed.
+    void refreshPrograms();
+
     // n, then per output with a channel: its index, the byte length and the channel's bytes.
     bool writeChannels(FArchive& archive);
     bool readChannels(FArchive& archive);
