@@ -478,11 +478,13 @@ void ZOVSynthDevice::publishTimeSnapshot(const ZovTimeSnapshot& snapshot)
     SnapshotSlot& slot = snapshotSlots_[next];
     uint64_t words[kSnapshotWords] = {};
     std::memcpy(words, &snapshot, sizeof snapshot);
-    slot.sequence.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Odd while written. The words are release stores, so a reader that sees any of them
+    // also sees the odd sequence (no fences: the thread sanitizer does not know them).
+    const uint32_t sequence = slot.sequence.load(std::memory_order_relaxed);
+    slot.sequence.store(sequence + 1, std::memory_order_relaxed);
     for (size_t i = 0; i < kSnapshotWords; ++i)
-        slot.words[i].store(words[i], std::memory_order_relaxed);
-    slot.sequence.fetch_add(1, std::memory_order_release);
+        slot.words[i].store(words[i], std::memory_order_release);
+    slot.sequence.store(sequence + 2, std::memory_order_release);
     current_.store(next, std::memory_order_release);
 }
 
@@ -546,8 +548,7 @@ ZovTimeSnapshot ZOVSynthDevice::readSnapshot() const
         const SnapshotSlot& slot = snapshotSlots_[current_.load(std::memory_order_acquire)];
         const uint32_t before = slot.sequence.load(std::memory_order_acquire);
         for (size_t i = 0; i < kSnapshotWords; ++i)
-            words[i] = slot.words[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            words[i] = slot.words[i].load(std::memory_order_acquire);
         if ((before & 1) == 0 && slot.sequence.load(std::memory_order_relaxed) == before)
             break;
     }
