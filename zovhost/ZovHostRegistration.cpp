@@ -9,6 +9,8 @@
 #include "zovhost/busses/AHostBusses.h"
 #include "zovhost/deck/ZOVDeck.h"
 #include "zovhost/deck/ZOVPerformanceWindow.h"
+#include "zovhost/instruments/ZOVSynthDevice.h"
+#include "zovhost/instruments/ZovSynthRack.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -43,7 +45,7 @@ RegistrationTable& zovHostRegistrationTable()
     static RegistrationTable table("zovhost", {&devicesRegistrationTable(), &componentsRegistrationTable(), &mixerRegistrationTable(),
                                     &audioRegistrationTable()},
                                    {&registerFxManagerClasses, &registerEffectInstanceClasses,
-                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses,
+                                    &registerHostBussesClasses, &registerZovChannelClasses, &registerZovMixerDeviceClasses, &registerZovSynthDeviceClasses, &registerZovSynthRackClasses,
                                     &registerZovDeckClasses, &registerPerformanceWindowClass});
     return table;
 }

@@ -522,8 +522,12 @@ void ChannelPool::linkBusStripPair(int32_t index, bool flag)
 
 void ChannelPool::resetBusStripBus(int32_t index)
 {
-    if (ChannelBuffer* bus = busStripBus(index))
-        bus->cleared = 0; // the next clear writes zeros whatever it holds
+    if (ChannelBuffer* bus = busStripBus(index)) {
+        // Something outside the pool (an instrument) rendered into the bus: the strip mixes
+        // it in this block, and the next clear writes zeros whatever it holds.
+        bus->cleared = 0;
+        bus->written.store(1, std::memory_order_relaxed);
+    }
 }
 
 template <class F>

@@ -366,14 +366,38 @@ struct ZovEvents {
 };
 
 // Records that pass through the interface by pointer; the host side defines their contents.
-struct ZovPinProperties;
+// effGetInputProperties / effGetOutputProperties.
+struct ZovPinProperties {
+    char label[64];
+    int32_t flags; // kZovPinIsActive, kZovPinIsStereo
+    int32_t arrangementType;
+    char shortLabel[8];
+};
+enum : int32_t { kZovPinIsActive = 1, kZovPinIsStereo = 2 };
 struct ZovSpeakerArrangement;
 struct ZovVariableIo;
 struct ZovParameterProperties;
 struct ZovOfflineTask;
 struct ZovAudioFile;
-struct ZovMidiProgramName;
-struct ZovMidiProgramCategory;
+// effGetMidiProgramName / effGetCurrentMidiProgram: one program of a MIDI channel.
+struct ZovMidiProgramName {
+    int32_t thisProgramIndex;
+    char name[64];
+    int8_t midiProgram; // -1: not used
+    int8_t midiBankMsb;
+    int8_t midiBankLsb;
+    int8_t reserved;
+    int32_t parentCategoryIndex; // -1: none
+    int32_t flags;               // kZovMidiIsOmni
+};
+enum : int32_t { kZovMidiIsOmni = 1 };
+// effGetMidiProgramCategory.
+struct ZovMidiProgramCategory {
+    int32_t thisCategoryIndex;
+    char name[64];
+    int32_t parentCategoryIndex;
+    int32_t flags;
+};
 struct ZovMidiKeyName;
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/text/UTranslator.h"
 #include "midi/files/MMidiFilter.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MControllerHooks.h"
 #include "model/MDataNode.h"
@@ -31,6 +32,7 @@
 #include "project/tracks/audio/MAudioEvent.h"
 #include "project/tracks/audio/MAudioTrackEvent.h"
 #include "transport/TGTransport.h"
+#include "zovhost/instruments/ZOVSynthDevice.h"
 #include "zovhost/mixer/ZOVChannel.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -984,10 +986,6 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
     const std::string& plugIn = options.operands[2];
     if (plugIn == "none" && (options.program || !options.parameters.empty()))
         return failWith(kExitUsage, "an emptied slot takes no --program or --param");
-    // Instruments are held by the rack, which does not render them yet: a slot filled here
-    // would stay silent.
-    if (slot.kind == ZOVEffectTypeValue::kInstrumentSlot)
-        return failWith(kExitRefused, "the instrument slots cannot be filled yet: instruments do not sound");
     OpenProject project;
     if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
         return opened;
@@ -1018,8 +1016,10 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
         menu = trackChannel(project.root(), slot.track)->queryParameterKind5(ZOVChannel::kTagInsertType0 + slot.slot);
     else if (slot.kind == ZOVEffectTypeValue::kSendSlot)
         menu = &mixer->sendTypes_[size_t(slot.slot)];
-    else
+    else if (slot.kind == ZOVEffectTypeValue::kMasterSlot)
         menu = &mixer->masterTypes_[size_t(slot.slot)];
+    else
+        menu = &mixer->instrumentTypes_[size_t(slot.slot)];
     if (!menu)
         return failWith(kExitRefused, slot.name + " has no effect menu");
     menu->changeValue(index + 1);
@@ -1048,12 +1048,52 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
     return kExitDone;
 }
 
+int commandRouteMidi(const CliOptions& options, CliSession& session)
+{
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(project.root());
+    const int32_t number = *options.track;
+    if (number > int32_t(tracks.size()))
+        return failWith(kExitRefused, "there is no track " + std::to_string(number) + "; the project has " +
+                                          std::to_string(tracks.size()) + " tracks");
+    auto* track = dynamic_cast<MMidiTrack*>(tracks[size_t(number - 1)]->getTrack());
+    if (!track)
+        return failWith(kExitRefused, "track " + std::to_string(number) + " is not a MIDI track");
+    const int32_t slot = *options.instrument;
+    if (slot > ZOVMixerDevice::kInstrumentSlots)
+        return failWith(kExitRefused, "there is no instrument slot " + std::to_string(slot) +
+                                          "; instrument slots count 1 to " +
+                                          std::to_string(ZOVMixerDevice::kInstrumentSlots));
+    AFxManager* manager = AFxManager::get();
+    ANEffect* effect = manager ? manager->getInstrument(slot - 1) : nullptr;
+    if (!effect)
+        return failWith(kExitRefused, "instrument slot " + std::to_string(slot) + " holds no plug-in");
+    ZOVSynthDevice* device = ZOVSynthDevice::get();
+    ZOVSynthInput* input = device ? device->findInputForEffect(effect) : nullptr;
+    if (!input)
+        return failWith(kExitRefused, "\"" + std::string(effect->getPluginName()) + "\" takes no MIDI");
+    track->setOutputDevice(input);
+    if (track->getOutputPort() == nullptr || !track->getOutputPort()->isConnectedTo(input))
+        return failWith(kExitRefused, "track " + std::to_string(number) + " could not be routed to " +
+                                          input->getName().text());
+    if (const int saved = saveProject(project); saved != kExitDone)
+        return saved;
+    printText(options, "Track " + std::to_string(number) + " plays " + input->getName().text());
+    printJson(options, "{\"route\":{\"track\":" + std::to_string(number) + ",\"instrument\":" +
+                           std::to_string(slot) + ",\"port\":" + jsonString(input->getName().text()) + "}}");
+    return kExitDone;
+}
+
 } // namespace
 
 int runCommand(const CliOptions& options, CliSession& session)
 {
     if (options.command == "set-effect")
         return commandSetEffect(options, session);
+    if (options.command == "route-midi")
+        return commandRouteMidi(options, session);
     if (options.command == "new")
         return commandNew(options, session);
     if (options.command == "info")

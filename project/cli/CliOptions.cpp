@@ -18,7 +18,7 @@ struct CommandForm {
 
 constexpr CommandForm kCommands[] = {
     {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
-    {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3},
+    {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3}, {"route-midi", 1},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -44,6 +44,8 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--type";
     if (command == "set-effect")
         return option == "--program" || option == "--param";
+    if (command == "route-midi")
+        return option == "--track" || option == "--instrument";
     return false;
 }
 
@@ -52,7 +54,7 @@ bool isValueOption(const std::string& option)
     static const char* const names[] = {"--config-home", "--data-home", "--audio", "--answer", "--name",
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
                                         "--from",        "--to",        "--format", "--type",
-                                        "--program",     "--param"};
+                                        "--program",     "--param",     "--instrument"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -128,6 +130,10 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         if (!parseWholeNumber(value, whole) || (whole != 0 && whole != 1))
             return fail(error, "--type takes 0 or 1, not \"" + value + "\"");
         options.type = int32_t(whole);
+    } else if (option == "--instrument") {
+        if (!parseWholeNumber(value, whole) || whole < 1 || whole > 1000)
+            return fail(error, "--instrument takes an instrument slot number, not \"" + value + "\"");
+        options.instrument = int32_t(whole);
     }
     return true;
 }
@@ -146,6 +152,7 @@ const char* usageText()
            "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing]\n"
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
+           "  route-midi P --track N --instrument S\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
 }
@@ -255,6 +262,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         return fail(error, "add-track needs --kind");
     if (options.command == "import-audio" && (!options.track || !options.at))
         return fail(error, "import-audio needs --track and --at");
+    if (options.command == "route-midi" && (!options.track || !options.instrument))
+        return fail(error, "route-midi needs --track and --instrument");
     if (options.from && options.to && !(*options.from < *options.to))
         return fail(error, "--from must be before --to");
     return true;

@@ -53,6 +53,8 @@ struct CliOptions {
     // set-effect
     std::optional<int32_t> program;
     std::vector<std::pair<int32_t, double>> parameters;
+    // route-midi: the instrument slot from 1
+    std::optional<int32_t> instrument;
 };
 
 // Fills `options`; false with `error` set on a malformed line (exit 1).

@@ -9,6 +9,7 @@
 #include "model/playback/PParamEvent.h"
 #include "zovhost/busses/AChannelActivation.h"
 #include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/instruments/ZovSynthRack.h"
 #include "zovhost/mixer/ZOVDeckInterface.h"
 #include "zovhost/mixer/ZOVFXDevice.h"
 #include "zovhost/mixer/ZOVMixerDevice.h"
@@ -276,8 +277,13 @@ uint32_t ZOVChannel::getChannelId() const
     uint32_t id = uint32_t(kind_) << 24;
     if (kind_ & kDisk)
         id |= uint32_t(getNumber()) << 8;
-    else if (kind_ & (kSynth | kRewire))
-        ; // the instrument rack and the ReWire device give the word; neither exists yet
+    else if (kind_ & kSynth) {
+        // The instrument rack gives the word: output and the instrument's slot.
+        uint32_t word = 0;
+        if (ZovSynthRack* rack = ZovSynthRack::get(); rack && rack->getChannelId(this, word))
+            id |= word;
+    } else if (kind_ & kRewire)
+        ; // the ReWire device gives the word; it does not exist yet
     else if (kind_ & kSubmixer)
         id |= uint32_t(getNumber() - kFirstBusStrip) << 8;
     return id;
@@ -450,6 +456,10 @@ bool ZOVChannel::applySolo(bool on)
         solo_.setValue(on ? 1 : 0);
         applyToGroup(&solo_, (PModifierSource::last() & (kShift | kOption)) != 0, nullptr, -1.0);
         markChanged();
+        // An instrument's channel solos the MIDI sources that feed the instrument.
+        if (kind_ & kSynth)
+            if (ZovSynthRack* rack = ZovSynthRack::get())
+                rack->channelSoloChanged(this, on);
     }
     return on;
 }

@@ -145,17 +145,28 @@ bool ZOVChannel::writeInserts(FArchive& archive)
         return writeHeldInserts(archive);
     AFxManager* manager = AFxManager::get();
     int32_t count = 0;
+    // A slot whose plug-in is not installed holds the state it was read with: it is written
+    // back as it came.
+    const auto heldOnly = [&](int32_t slot) {
+        return !(manager && manager->getInsertEffect(getNumber(), slot)) &&
+               inserts_[size_t(slot)].getReference().length() > 0;
+    };
     for (int32_t slot = 0; slot < kInsertSlots; ++slot)
-        if (manager && manager->getInsertEffect(getNumber(), slot))
+        if ((manager && manager->getInsertEffect(getNumber(), slot)) || heldOnly(slot))
             ++count;
     auto* seekable = dynamic_cast<FStream*>(archive.getStream());
     const int64_t countAt = seekable ? seekable->tell() : -1;
     if (!stream.writeInt32(count))
         return false;
     for (int32_t slot = 0; slot < kInsertSlots && count > 0; ++slot) {
-        if (!manager->getInsertEffect(getNumber(), slot))
-            continue;
         ZOVFxState& state = inserts_[size_t(slot)];
+        if (heldOnly(slot)) {
+            if (!stream.writeInt32(slot) || !state.write(archive))
+                return false;
+            continue;
+        }
+        if (!manager || !manager->getInsertEffect(getNumber(), slot))
+            continue;
         if (!state.capture()) {
             // No half-written insert list: the channel is stored without inserts.
             if (!seekable || countAt < 0)

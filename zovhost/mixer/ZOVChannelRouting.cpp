@@ -331,6 +331,9 @@ void ZOVChannel::insertTypeChanged(int32_t slot, int32_t x)
     AFxManager* manager = AFxManager::get();
     ZOVFxState& state = inserts_[size_t(slot)];
     const int32_t result = mixer ? mixer->installEffect(ZOVEffectTypeValue::kInsertSlot, getNumber(), slot, x - 1) : 0;
+    // The user's choice replaces what the slot kept of a plug-in that is not installed.
+    if (!(manager && manager->getEffect(ZOVEffectTypeValue::kInsertSlot, getNumber(), slot)))
+        state.forgetPlugIn();
     if (result < 0) {
         state.typeValue_.setValue(0);
     } else if (result == 0) {

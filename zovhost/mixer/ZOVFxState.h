@@ -66,6 +66,12 @@ public:
         activeValue_.setValue(active_);
     }
     bool isCaptureEnabled() const { return captureEnabled_ != 0; }
+    // The slot no longer keeps the state of a plug-in that is not installed.
+    void forgetPlugIn()
+    {
+        reference_ = CmStr("");
+        bankData_.clear();
+    }
 
     ZOVEffectTypeValue typeValue_;
     UIntValue programValue_{0, 32767};

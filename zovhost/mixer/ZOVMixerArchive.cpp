@@ -144,12 +144,35 @@ bool ZOVMixerDevice::writeEffectRecord(FByteStream& stream, int32_t slot, ANEffe
            (bank.getSize() == 0 || stream.writeBytes(bank.getBuffer(), bank.getSize()));
 }
 
+bool ZOVMixerDevice::writeHeldRecord(FByteStream& stream, int32_t kind, int32_t slot)
+{
+    const std::vector<uint8_t>* held = getHeldRecord(kind, slot);
+    return held && stream.writeBytes(held->data(), int64_t(held->size()));
+}
+
 void ZOVMixerDevice::reportEffect(const char* format, int32_t, int32_t, const std::string& reference)
 {
     std::string name;
     if (AFxManager* manager = AFxManager::get())
         manager->findPlugInByReference(reference, &name, -1);
     addMessage(formatted(format, name.c_str()).c_str());
+}
+
+int32_t ZOVMixerDevice::heldIndex(int32_t kind, int32_t slot)
+{
+    if (kind == kSendKind && slot >= 0 && slot < kSendSlots)
+        return slot;
+    if (kind == kMasterKind && slot >= 0 && slot < kMasterSlots)
+        return kSendSlots + slot;
+    if (kind == ZOVEffectTypeValue::kInstrumentSlot && slot >= 0 && slot < kInstrumentSlots)
+        return kSendSlots + kMasterSlots + slot;
+    return -1;
+}
+
+const std::vector<uint8_t>* ZOVMixerDevice::getHeldRecord(int32_t kind, int32_t slot) const
+{
+    const int32_t held = heldIndex(kind, slot);
+    return held >= 0 && !heldRecords_[size_t(held)].empty() ? &heldRecords_[size_t(held)] : nullptr;
 }
 
 bool ZOVMixerDevice::readEffectRecord(FByteStream& stream, int32_t kind, int32_t slotCount, int32_t& slotOut,
@@ -178,6 +201,15 @@ bool ZOVMixerDevice::readEffectRecord(FByteStream& stream, int32_t kind, int32_t
     std::string name;
     const int32_t index = manager->findPlugInByReference(reference, &name, -1);
     if (index < 0) {
+        // The slot's stored state stays with the project until the slot gets a new choice.
+        if (const int32_t held = heldIndex(kind, slot); held >= 0) {
+            FMemoryStream copy;
+            copy.byteOrder = stream.byteOrder;
+            if (copy.writeInt32(slotOut) && copy.writeCString(reference.c_str()) && copy.writeInt16(program) &&
+                copy.writeInt16(userWord) && copy.writeInt16(on) && copy.writeInt32(size) &&
+                (size == 0 || copy.writeBytes(bank.data(), size)))
+                heldRecords_[size_t(held)].assign(copy.getBuffer(), copy.getBuffer() + copy.getSize());
+        }
         if (!name.empty()) {
             char text[1024];
             std::snprintf(text, sizeof text, tNotFound.getText(), name.c_str(), kindText(kind), int(slot + 1));
@@ -216,13 +248,17 @@ bool ZOVMixerDevice::writeSendEffects(FByteStream& stream)
     AFxManager* manager = AFxManager::get();
     int32_t count = 0;
     for (int32_t i = 0; i < kSendSlots; ++i)
-        if (manager && manager->getSendEffect(i))
+        if ((manager && manager->getSendEffect(i)) || getHeldRecord(kSendKind, i))
             ++count;
     if (!stream.writeInt32(count))
         return false;
-    for (int32_t i = 0; i < kSendSlots && count > 0; ++i)
-        if (ANEffect* effect = manager->getSendEffect(i); effect && !writeEffectRecord(stream, i, effect))
+    for (int32_t i = 0; i < kSendSlots && count > 0; ++i) {
+        ANEffect* effect = manager ? manager->getSendEffect(i) : nullptr;
+        if (!effect && !getHeldRecord(kSendKind, i))
+            continue;
+        if (effect ? !writeEffectRecord(stream, i, effect) : !writeHeldRecord(stream, kSendKind, i))
             return false;
+    }
     if (!stream.writeInt32(kSendSlots))
         return false;
     for (const UIntValue& level : sendLevels_)
@@ -275,16 +311,17 @@ bool ZOVMixerDevice::writeMasterEffects(FByteStream& stream)
     AFxManager* manager = AFxManager::get();
     int32_t count = 0;
     for (int32_t i = 0; i < kMasterSlots; ++i)
-        if (manager && manager->getMasterEffect(i))
+        if ((manager && manager->getMasterEffect(i)) || getHeldRecord(kMasterKind, i))
             ++count;
     if (!stream.writeInt32(count))
         return false;
     for (int32_t i = 0; i < kMasterSlots && count > 0; ++i) {
-        ANEffect* effect = manager->getMasterEffect(i);
-        if (!effect)
+        ANEffect* effect = manager ? manager->getMasterEffect(i) : nullptr;
+        if (!effect && !getHeldRecord(kMasterKind, i))
             continue;
         if (!stream.writeBool(savedInsertEnables_[size_t(i)] != 0) ||
-            !stream.writeInt32(insertSolos_[size_t(i)].getValue()) || !writeEffectRecord(stream, i, effect))
+            !stream.writeInt32(insertSolos_[size_t(i)].getValue()) ||
+            (effect ? !writeEffectRecord(stream, i, effect) : !writeHeldRecord(stream, kMasterKind, i)))
             return false;
     }
     return stream.writeInt32(insertsBypass_.getValue());

@@ -272,6 +272,12 @@ public:
     // and listed, and gives it the stored state; false for an unreadable record.
     bool readEffectRecord(FByteStream& stream, int32_t kind, int32_t slotCount, int32_t& slot,
                           std::string& reference);
+    // The stored record of a send (kind 0), master (1) or instrument (4) slot whose plug-in
+    // is not installed, kept as read so that a save writes it back; null when none. A new
+    // choice for the slot drops it.
+    const std::vector<uint8_t>* getHeldRecord(int32_t kind, int32_t slot) const;
+    // The held record as it was read; false when there is none.
+    bool writeHeldRecord(FByteStream& stream, int32_t kind, int32_t slot);
     // Set while an old-generation project is imported (a master record of slot 4 goes to
     // slot 1).
     void setImporting(bool on) { importing_ = on; }
@@ -399,6 +405,8 @@ private:
     bool preroll_ = false;
     bool secondPanFlag_ = false;
     bool transportWasRunning_ = false;
+    std::array<std::vector<uint8_t>, kSendSlots + kMasterSlots + kInstrumentSlots> heldRecords_;
+    static int32_t heldIndex(int32_t kind, int32_t slot);
     bool importing_ = false;
     bool pasting_ = false;
     // Flag 3 and what followed it in the last record read, written back unchanged while

@@ -86,6 +86,10 @@ void ZOVMixerDevice::warnMonoInStereo(ANEffect* effect, ZOVChannel& channel)
 
 int32_t ZOVMixerDevice::installEffect(int32_t kind, int32_t channel, int32_t slot, int32_t listIndex)
 {
+    // A new choice (or a read, which empties the slots first) replaces the state kept of a
+    // plug-in that is not installed.
+    if (const int32_t held = heldIndex(kind, slot); held >= 0)
+        heldRecords_[size_t(held)].clear();
     AFxManager* manager = AFxManager::get();
     if (manager)
         if (ANEffect* old = manager->getEffect(kind, channel, slot); old && ZOVFXDevice::get())

@@ -483,6 +483,144 @@ TEST_F(ZovMixerRecordTest, MissingAndSurplusEffectsAreReportedAndTheRestIsRead)
     EXPECT_TRUE(m.getMessages().empty());
 }
 
+// A slot whose plug-in is not installed keeps its stored record (and an instrument its display
+// name and channels): the next save writes them back as they were, until the slot gets a new
+// choice.
+TEST_F(ZovMixerRecordTest, ASlotWhosePlugInIsMissingKeepsItsStoredState)
+{
+    D& m = mixer();
+    const std::string gone = std::string("11DEADBEEF") + std::string(24, ' ') + "Gone Verb";
+    const Bytes state = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Writer w;
+    w.i32(0x54320007);
+    w.i32(1);
+    effectRecord(w, 3, gone, 2, 1, state);
+    w.i32(4);
+    for (int i = 0; i < 4; ++i)
+        w.i32(25856);
+    w.i32(1);
+    w.i16(1);
+    w.i32(0);
+    effectRecord(w, 0, gone, 1, 0, state);
+    w.i32(0);
+    w.i32(-1);
+    w.i32(int32_t(0xFEDCFEDC));
+    w.i32(1);
+    w.i32(1);
+    effectRecord(w, 0, gone, 3, 1, state);
+    w.text("My Synth");
+    w.i32(1);      // one stored channel
+    w.i32(0);      // of output 0
+    w.i32(3);      // three bytes
+    w.raw({7, 7, 7});
+    Bytes rest;
+    {
+        Writer tail;
+        tail.i32(1);
+        tail.i32(25856);
+        tail.f64(0.0);
+        tail.f64(1.0);
+        tail.i32(0);
+        tail.i32(0);
+        for (int flag = 0; flag < 4; ++flag)
+            tail.i16(0);
+        rest = tail.bytes;
+    }
+    w.raw(rest);
+    ASSERT_TRUE(read(w.bytes));
+    EXPECT_EQ(manager().getSendEffect(3), nullptr);
+    ASSERT_NE(m.getHeldRecord(0, 3), nullptr);
+    ASSERT_NE(m.getHeldRecord(1, 0), nullptr);
+    ASSERT_NE(m.getHeldRecord(4, 0), nullptr);
+    const Bytes written = record();
+    // Up to the outputs, whose count and bus image come from this machine, the bytes are the
+    // stored ones.
+    const size_t storedHead = w.bytes.size() - rest.size();
+    ASSERT_GE(written.size(), storedHead);
+    for (size_t i = 0; i < storedHead; ++i)
+        ASSERT_EQ(int(written[i]), int(w.bytes[i])) << "byte " << i << " of " << storedHead;
+
+    // A new choice for the slot forgets the stored state.
+    ASSERT_EQ(m.installEffect(0, -1, 3, indexOf("Plain")), 1);
+    EXPECT_EQ(m.getHeldRecord(0, 3), nullptr);
+    m.installEffect(1, -1, 0, -1);
+    EXPECT_EQ(m.getHeldRecord(1, 0), nullptr);
+    EXPECT_NE(m.getHeldRecord(4, 0), nullptr);
+}
+
+// The rack's block alone: surplus entries are reported and their channels passed over, the
+// older layout has no names, and a channel block holds at most 128 channels.
+TEST_F(ZovMixerRecordTest, TheRackBlockReportsSurplusInstrumentsAndBoundsItsChannels)
+{
+    D& m = mixer();
+    ASSERT_EQ(m.installEffect(4, 0, 0, indexOf("Synth")), 1);
+    const std::string synth = reference(manager().getInstrument(0));
+    const Bytes synthBank = bank(manager().getInstrument(0));
+    m.installEffect(4, 0, 0, -1);
+    const auto readRack = [&](const Bytes& bytes) {
+        Bytes copy = bytes;
+        FMemoryStream stream(copy.data(), int64_t(copy.size()));
+        FBinaryArchive archive(&stream, false);
+        const bool ok = ZovSynthRack::read(m, archive);
+        return std::make_pair(ok, stream.tell());
+    };
+    const auto channels = [](Writer& w, int32_t n) {
+        w.i32(n);
+        for (int32_t i = 0; i < n; ++i) {
+            w.i32(i);
+            w.i32(i == 0 ? 3 : 0);
+            if (i == 0)
+                w.raw({1, 2, 3});
+        }
+    };
+
+    Writer three;
+    three.i32(-1);
+    three.i32(int32_t(0xFEDCFEDC));
+    three.i32(1);
+    three.i32(3);
+    for (int32_t slot : {0, 1, 2}) {
+        effectRecord(three, slot, synth, 0, 1, synthBank);
+        three.text("Named " + std::to_string(slot));
+        channels(three, slot == 2 ? 2 : 0);
+    }
+    m.clearMessages();
+    const auto [read3, at3] = readRack(three.bytes);
+    EXPECT_TRUE(read3);
+    EXPECT_EQ(at3, int64_t(three.bytes.size())) << "the third entry's channels are passed over";
+    EXPECT_NE(manager().getInstrument(0), nullptr);
+    EXPECT_NE(manager().getInstrument(1), nullptr);
+    EXPECT_EQ(m.getMessages(), (std::vector<std::string>{"There are more Instruments than available slots!",
+                                                         "\tThe plug-in \"Synth\" could not be loaded!"}));
+
+    // The older layout: the count first, no names.
+    Writer older;
+    older.i32(2);
+    for (int32_t slot : {1, 0}) {
+        effectRecord(older, slot, synth, 0, 1, synthBank);
+        channels(older, 0);
+    }
+    const auto [readOld, atOld] = readRack(older.bytes);
+    EXPECT_TRUE(readOld);
+    EXPECT_EQ(atOld, int64_t(older.bytes.size()));
+    EXPECT_NE(manager().getInstrument(1), nullptr);
+
+    // 128 channels are read; 129 fail, as does a negative first word without the tag.
+    for (const int32_t n : {128, 129}) {
+        Writer w;
+        w.i32(1);
+        effectRecord(w, 0, synth, 0, 1, synthBank);
+        channels(w, n);
+        EXPECT_EQ(readRack(w.bytes).first, n == 128) << n;
+    }
+    Writer untagged;
+    untagged.i32(-1);
+    untagged.i32(0x12345678);
+    untagged.i32(1);
+    untagged.i32(0);
+    EXPECT_FALSE(readRack(untagged.bytes).first);
+}
+
 TEST_F(ZovMixerRecordTest, TheMixerSetsAreWrittenBackAsTheyWereRead)
 {
     Bytes bytes = record();

@@ -1,0 +1,322 @@
+// Instruments put into the mixer by lumetra-cli: a MIDI track routed to "TestSine" is heard
+// in the mixdown, exported in a process of its own, as the sines of its notes (checked
+// against sox's sine), at their note times, and nothing else; without the route it is silent.
+#include "project/cli/tests/CliTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "midi/tracks/MMidiTrack.h"
+#include "model/MTrackEvent.h"
+#include "persistence/files/FPath.h"
+#include "project/cli/CliSession.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "zovhost/gains/ChannelGainTable.h"
+#include "zovhost/instruments/ZOVSynthDevice.h"
+#include "zovhost/plugins/AFxManager.h"
+#include "zovhost/plugins/ANEffect.h"
+#include "zovhost/mixer/ZOVChannel.h"
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+
+constexpr double kRate = 44100.0;
+// The MIDI setup's length correction (-2 of 480 ticks by default) ends every played note
+// this much early, in seconds.
+constexpr double kLengthCorrection = -2.0 / 480.0;
+
+struct Note {
+    double start; // seconds
+    double length;
+    int key;
+    int velocity;
+};
+// 120 BPM, 480 ticks a quarter: a tick is 1/960 s.
+const Note kNotes[] = {{0.5, 0.25, 69, 100}, {1.0, 0.5, 76, 64}};
+
+std::vector<int16_t> samples16(const std::string& wave)
+{
+    const std::string raw = wave + ".raw";
+    const CliRun run = test::runProgram("/usr/bin/sox", {wave, "-t", "raw", "-e", "signed", "-b", "16", raw});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string bytes = testing::readFile(raw);
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
+class InstrumentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* sub : {"config", "data", "data/zov"})
+            fs::create_directories(folder / sub);
+        fs::copy(fs::path(TEST_BUNDLES) / "TestSine.zov", folder / "data/zov/TestSine.zov",
+                 fs::copy_options::recursive);
+        for (const char* bundle : {"Overdrive", "Phaser", "Twindelay"})
+            fs::copy(fs::path(REAL_BUNDLES) / (std::string(bundle) + ".zov"),
+                     fs::path(folder / "data/zov") / (std::string(bundle) + ".zov"), fs::copy_options::recursive);
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        AFxManager::setScanProgram(LUMETRA_CLI);
+    }
+    void TearDown() override { ::unsetenv("LUMETRA_ZOV_PATH"); }
+
+    CliRun cli(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
+        return test::runProgram(LUMETRA_CLI, arguments);
+    }
+    void step(const std::vector<std::string>& line)
+    {
+        const CliRun run = cli(line);
+        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
+    }
+    // The two notes as a file that csvmidi writes.
+    std::string twoNotes()
+    {
+        const std::string csv = folder / "two.csv";
+        std::ofstream(csv) << "0, 0, Header, 0, 1, 480\n"
+                              "1, 0, Start_track\n1, 0, Tempo, 500000\n"
+                              "1, 480, Note_on_c, 0, 69, 100\n1, 720, Note_off_c, 0, 69, 0\n"
+                              "1, 960, Note_on_c, 0, 76, 64\n1, 1440, Note_off_c, 0, 76, 0\n"
+                              "1, 1440, End_track\n0, 0, End_of_file\n";
+        const std::string made = folder / "two.mid";
+        EXPECT_EQ(test::runProgram("/usr/bin/csvmidi", {csv, made}).code, 0);
+        return made;
+    }
+    // A project with an empty MIDI track, the imported one (track 2) and TestSine in
+    // instrument slot 1, routed from track 2 when asked.
+    std::string instrumentProject(const std::string& name, bool routed)
+    {
+        const std::string dir = folder / name;
+        const std::string project = dir + "/" + name + ".lpr";
+        step({"new", dir});
+        step({"add-track", project, "--kind", "MIDI"});
+        step({"import-midi", project, twoNotes()});
+        step({"set-effect", project, "instrument:1", "TestSine"});
+        if (routed)
+            step({"route-midi", project, "--track", "2", "--instrument", "1"});
+        return project;
+    }
+
+    testing::TempFolder folder;
+};
+
+// The centre gain of a stereo channel at its default fader: a linked pair takes the balance
+// law (2) whatever the project's pan law, and the table sends a gain this close to unity as
+// unity.
+double centreGain()
+{
+    const ChannelGains gains = ChannelGainTable::instance().computeGains(ZOVChannel::kDefaultVolume, 0x3FFF, 2);
+    const int32_t left = gains.left >= 16000 && gains.left <= 16767 ? ChannelGainTable::kUnityGain : gains.left;
+    return double(left) / double(ChannelGainTable::kUnityGain);
+}
+
+TEST_F(InstrumentsTest, ARoutedTrackIsHeardAsTheSinesOfItsNotesAndNothingElse)
+{
+    const std::string project = instrumentProject("Heard", true);
+    const std::string mix = folder / "mix.wav";
+    const CliRun exported = cli({"export-mixdown", project, mix, "--to", "2"});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const std::vector<int16_t> heard = samples16(mix);
+    ASSERT_EQ(heard.size(), size_t(2 * 2 * kRate));
+
+    // sox's sine of the first note agrees with the one computed here.
+    const std::string reference = folder / "a440.wav";
+    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-D", "-r", "44100", "-n", "-e", "floating-point", "-b", "32", "-c",
+                                                "1", reference, "synth", "0.25", "sine", "440"})
+                  .code,
+              0);
+    const std::string refRaw = reference + ".raw";
+    ASSERT_EQ(test::runProgram("/usr/bin/sox", {reference, "-t", "raw", refRaw}).code, 0);
+    const std::string refBytes = testing::readFile(refRaw);
+    std::vector<float> sine(refBytes.size() / 4);
+    std::memcpy(sine.data(), refBytes.data(), sine.size() * 4);
+    ASSERT_EQ(sine.size(), size_t(0.25 * kRate));
+    for (size_t i = 0; i < sine.size(); ++i)
+        ASSERT_NEAR(sine[i], std::sin(2.0 * M_PI * 440.0 * double(i) / kRate), 1e-5) << i;
+
+    // Each note sounds from its onset (within one frame) to its played note-off.
+    const double gain = centreGain();
+    std::vector<double> expected(size_t(2 * kRate), 0.0);
+    for (const Note& n : kNotes) {
+        const int64_t on = std::llround(n.start * kRate);
+        // Message times are cut to whole frames.
+        const int64_t off = int64_t((n.start + n.length + kLengthCorrection) * kRate);
+        const double f = 440.0 * std::pow(2.0, (n.key - 69) / 12.0);
+        for (int64_t i = on; i < off; ++i)
+            expected[size_t(i)] += n.velocity / 127.0 * 0.5 * std::sin(2.0 * M_PI * f * double(i - on) / kRate);
+        // The first sample after the onset is already the sine's rise.
+        EXPECT_EQ(heard[size_t(2 * on)], 0);
+        EXPECT_GT(std::abs(heard[size_t(2 * (on + 2))]), 0) << "note " << n.key << " starts at " << on;
+    }
+    long worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        for (int c = 0; c < 2; ++c) {
+            const long want = std::lround(std::clamp(expected[i] * gain * 32767.0, -32768.0, 32767.0));
+            const long diff = std::labs(long(heard[2 * i + size_t(c)]) - want);
+            if (diff > worst) {
+                worst = diff;
+                worstAt = i;
+            }
+        }
+    EXPECT_LE(worst, 2) << "worst at frame " << worstAt;
+}
+
+TEST_F(InstrumentsTest, AnUnroutedInstrumentIsSilent)
+{
+    const std::string project = instrumentProject("Unrouted", false);
+    const std::string mix = folder / "mix.wav";
+    const CliRun exported = cli({"export-mixdown", project, mix, "--to", "2"});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const std::vector<int16_t> heard = samples16(mix);
+    ASSERT_EQ(heard.size(), size_t(2 * 2 * kRate));
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST_F(InstrumentsTest, RoutingRefusesWhatCannotBeRoutedAndLeavesTheProjectAlone)
+{
+    const std::string project = instrumentProject("Refused", false);
+    const std::string stored = testing::readFile(project);
+    const std::vector<std::vector<std::string>> refused = {
+        {"route-midi", project, "--track", "3", "--instrument", "1"},
+        {"route-midi", project, "--track", "2", "--instrument", "2"},
+        {"route-midi", project, "--track", "2", "--instrument", "3"},
+        {"set-effect", project, "instrument:3", "TestSine"},
+        {"set-effect", project, "instrument:1", "Nothing"},
+    };
+    for (const std::vector<std::string>& line : refused) {
+        const CliRun run = cli(line);
+        EXPECT_EQ(run.code, 4) << test::joined(line) << "\n" << run.err;
+        EXPECT_FALSE(run.err.empty()) << test::joined(line);
+    }
+    const CliRun usage = cli({"route-midi", project, "--track", "2"});
+    EXPECT_EQ(usage.code, 1) << usage.err;
+    EXPECT_EQ(testing::readFile(project), stored);
+}
+
+// Inserts on two audio tracks, Twindelay on send 1, Phaser on master 1 and TestSine with a
+// program, parameters and the route: opened again in new processes, info and the mixdown are
+// the same, and a save that changes nothing writes the same bytes.
+TEST_F(InstrumentsTest, TheInstrumentItsStateAndItsRouteAreKeptWithTheMixer)
+{
+    const std::string project = instrumentProject("Kept", false);
+    for (int i = 0; i < 2; ++i) {
+        const std::string tone = folder / ("tone" + std::to_string(i) + ".wav");
+        ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1",
+                                                    "sine", i == 0 ? "220" : "330", "vol", "0.3"})
+                      .code,
+                  0);
+        step({"add-track", project, "--kind", "Audio"});
+        step({"import-audio", project, tone, "--track", std::to_string(3 + i), "--at", "0.25"});
+    }
+    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.8"});
+    step({"set-effect", project, "insert:4:2", "Phaser", "--param", "1=0.4"});
+    step({"set-effect", project, "send:1", "Twindelay"});
+    step({"set-effect", project, "master:1", "Phaser", "--param", "0=0.6"});
+    step({"set-effect", project, "instrument:1", "TestSine", "--program", "2", "--param", "0=0.5", "--param",
+          "1=0.25"});
+    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const std::string saved = testing::readFile(project);
+
+    const CliRun info = cli({"info", project, "--json"});
+    ASSERT_EQ(info.code, 0) << info.err;
+    for (const char* slot : {"insert:3:1", "insert:4:2", "send:1", "master:1", "instrument:1"})
+        EXPECT_NE(info.out.find(std::string("\"") + slot + "\""), std::string::npos) << slot << "\n" << info.out;
+    const std::string first = folder / "first.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, first, "--to", "2"}).code, 0);
+    // Opened here as lumetra-cli opens it: the instrument with its program and parameters,
+    // and the MIDI track playing into its input.
+    {
+        cli::CliOptions options;
+        options.configHome = folder / "config";
+        options.dataHome = folder / "data";
+        cli::CliSession session(options);
+        std::string error;
+        int code = 0;
+        ASSERT_TRUE(session.start(error, code)) << error;
+        FNPath path(project.c_str(), kPathFile);
+        PArrangement* document = PProjectFiles::instance().openProject(&path, true);
+        ASSERT_NE(document, nullptr);
+        ANEffect* sine = AFxManager::get()->getInstrument(0);
+        ASSERT_NE(sine, nullptr);
+        EXPECT_EQ(sine->getProgram(), 2);
+        EXPECT_FLOAT_EQ(sine->getParameter(0), 0.5f);
+        EXPECT_FLOAT_EQ(sine->getParameter(1), 0.25f);
+        ZOVSynthInput* input = ZOVSynthDevice::get()->findInputForEffect(sine);
+        ASSERT_NE(input, nullptr);
+        auto* track = dynamic_cast<MMidiTrack*>(PAddTracks::listTracks(document->getRoot())[1]->getTrack());
+        ASSERT_NE(track, nullptr);
+        ASSERT_NE(track->getOutputPort(), nullptr);
+        EXPECT_TRUE(track->getOutputPort()->isConnectedTo(input));
+        document->release();
+    }
+
+    EXPECT_EQ(cli({"info", project, "--json"}).out, info.out);
+    const std::string again = folder / "again.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, again, "--to", "2"}).code, 0);
+    EXPECT_EQ(testing::readFile(again), testing::readFile(first)) << "the reopened project sounds the same";
+    EXPECT_EQ(testing::readFile(project), saved) << "an export leaves the project alone";
+    // Emptying an empty slot opens, changes nothing and saves.
+    step({"set-effect", project, "instrument:2", "none"});
+    EXPECT_EQ(testing::readFile(project), saved) << "a second save is byte for byte the first";
+    const std::string unrouted = folder / "unrouted.wav";
+    step({"set-effect", project, "instrument:1", "none"});
+    ASSERT_EQ(cli({"export-mixdown", project, unrouted, "--to", "2"}).code, 0);
+    EXPECT_NE(testing::readFile(unrouted), testing::readFile(first)) << "the instrument was heard";
+}
+
+// A project saved where its plug-ins are not installed keeps every slot's stored state: with
+// them back, the slots hold them again and the project sounds as before.
+TEST_F(InstrumentsTest, SlotsOfPlugInsThatAreNotInstalledSurviveASave)
+{
+    const std::string project = instrumentProject("Away", true);
+    const std::string tone = folder / "tone.wav";
+    ASSERT_EQ(test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-b", "16", "-c", "2", tone, "synth", "1", "sine",
+                                                "220", "vol", "0.3"})
+                  .code,
+              0);
+    step({"add-track", project, "--kind", "Audio"});
+    step({"import-audio", project, tone, "--track", "3", "--at", "0"});
+    step({"set-effect", project, "insert:3:1", "Overdrive", "--param", "0=0.7"});
+    step({"set-effect", project, "send:2", "Overdrive"});
+    step({"set-effect", project, "master:2", "Twindelay"});
+    step({"set-effect", project, "instrument:1", "TestSine", "--param", "0=0.75"});
+    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const CliRun info = cli({"info", project});
+    ASSERT_EQ(info.code, 0) << info.err;
+    const std::string first = folder / "first.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, first, "--to", "2"}).code, 0);
+
+    const fs::path zov = folder / "data/zov";
+    const fs::path aside = folder / "aside";
+    fs::create_directories(aside);
+    for (const char* bundle : {"Overdrive.zov", "Twindelay.zov", "TestSine.zov"})
+        fs::rename(zov / bundle, aside / bundle);
+    // Two saves without them: each reports what is missing and keeps it.
+    for (const char* slot : {"master:1", "send:1"}) {
+        const CliRun run = cli({"set-effect", project, slot, "none"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("\"TestSine\" could not be found"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\"Overdrive\" could not be found for Insert 1"), std::string::npos) << run.err;
+    }
+    for (const char* bundle : {"Overdrive.zov", "Twindelay.zov", "TestSine.zov"})
+        fs::rename(aside / bundle, zov / bundle);
+
+    EXPECT_EQ(cli({"info", project}).out, info.out);
+    const std::string back = folder / "back.wav";
+    ASSERT_EQ(cli({"export-mixdown", project, back, "--to", "2"}).code, 0);
+    EXPECT_EQ(testing::readFile(back), testing::readFile(first));
+}
+
+} // namespace
+} // namespace lumetra
