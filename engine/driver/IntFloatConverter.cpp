@@ -109,6 +109,14 @@ struct S8 {
     static constexpr int32_t kBytes = 1;
     static float scale(int32_t) { return kScale8; }
     static float value(const uint8_t* p, int32_t) { return float(int8_t(p[0])); }
+    // A stereo frame's two samples from one 16-bit word: contiguous words vectorise where
+    // every other byte would not.
+    static void pair(const uint8_t* p, int32_t& a, int32_t& b)
+    {
+        const auto w = uint16_t(p[0] | p[1] << 8);
+        a = int16_t(uint16_t(w << 8)) >> 8;
+        b = int16_t(w) >> 8;
+    }
     static float full(int32_t) { return 128.0f; }
     // Truncation: the largest float below 128 truncates to 127 as every value above does.
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
@@ -124,6 +132,12 @@ struct S8 {
 };
 struct U8 : S8 {
     static float value(const uint8_t* p, int32_t) { return float(int32_t(p[0]) - 128); }
+    static void pair(const uint8_t* p, int32_t& a, int32_t& b)
+    {
+        const auto w = uint16_t(p[0] | p[1] << 8);
+        a = int32_t(w & 0xFFu) - 128;
+        b = int32_t(w >> 8) - 128;
+    }
     LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
         return truncated(atMost(atLeast(x + 128.0f, 0.0f), std::bit_cast<float>(0x437FFFFFu)));
@@ -184,6 +198,24 @@ struct S24 {
     // shuffle per half (a loop of byte stores stays scalar). The lanes' bytes are in
     // memory order, which is the storage order on a little-endian host only.
     static constexpr bool kPacksLanes = std::endian::native == std::endian::little;
+    // Eight samples, each sample's bytes moved into the top three of its word (in order of
+    // significance) by one byte shuffle, and the word shifted down with its sign.
+    LUMETRA_LANES static void loadLanes(const uint8_t* p, IntLanes& w)
+    {
+        using Half = uint8_t __attribute__((vector_size(16)));
+        using Bytes = uint8_t __attribute__((vector_size(32)));
+        Half a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + 12, sizeof b);
+        Bytes bytes;
+        if constexpr (Msb)
+            bytes = __builtin_shufflevector(a, b, 0, 2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 16, 18, 17, 16, 16,
+                                            21, 20, 19, 16, 24, 23, 22, 16, 27, 26, 25);
+        else
+            bytes = __builtin_shufflevector(a, b, 0, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 16, 16, 17, 18, 16,
+                                            19, 20, 21, 16, 22, 23, 24, 16, 25, 26, 27);
+        w = (IntLanes)bytes >> 8;
+    }
     LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
     {
         using Bytes = uint8_t __attribute__((vector_size(32)));
@@ -266,8 +298,17 @@ constexpr bool isFloat()
     return requires { F::kFloat; };
 }
 
-// Formats that read four samples at a time (see S24::loadRun): measured, that pays for
-// interleaved pairs; single samples vectorise as they are.
+// Formats that pack and load their bytes straight from the lanes (see S24::packLanes).
+template <class F>
+constexpr bool packsLanes()
+{
+    if constexpr (requires { F::kPacksLanes; })
+        return F::kPacksLanes;
+    return false;
+}
+
+// Formats that read four samples at a time (see S24::loadRun): that pays for interleaved
+// pairs.
 template <class F>
 constexpr bool loadsRuns()
 {
@@ -285,7 +326,18 @@ LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination
         }
     }
     const float k = F::scale(shift) * gain;
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    if constexpr (packsLanes<F>()) {
+        // Eight samples from two 16-byte loads, which reach 28 bytes on.
+        const Lanes kk = splat(k);
+        for (; i + kLanes + 2 <= n; i += kLanes) {
+            IntLanes w;
+            F::loadLanes(source + i * F::kBytes, w);
+            const Lanes v = __builtin_convertvector(w, Lanes) * kk;
+            std::memcpy(destination + i, &v, sizeof v);
+        }
+    }
+    for (; i < n; ++i)
         destination[i] = F::value(source + i * F::kBytes, shift) * k;
 }
 
@@ -305,6 +357,27 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     const float scale = F::scale(shift);
     const float kl = scale * gainLeft, kr = scale * gainRight;
     int32_t i = 0;
+    if constexpr (requires(const uint8_t* p, int32_t& a) { F::pair(p, a, a); })
+        for (; i < n; ++i) {
+            int32_t a, b;
+            F::pair(source + 2 * i, a, b);
+            left[i] = float(a) * kl;
+            right[i] = float(b) * kr;
+        }
+    if constexpr (packsLanes<F>()) {
+        // Four frames from two 16-byte loads, which reach 28 bytes on.
+        using Quad = float __attribute__((vector_size(16)));
+        const Quad ql = Quad{} + kl, qr = Quad{} + kr;
+        for (; i + 5 <= n; i += 4) {
+            IntLanes w;
+            F::loadLanes(source + i * 2 * F::kBytes, w);
+            const Lanes v = __builtin_convertvector(w, Lanes);
+            const Quad l = __builtin_shufflevector(v, v, 0, 2, 4, 6) * ql;
+            const Quad r = __builtin_shufflevector(v, v, 1, 3, 5, 7) * qr;
+            std::memcpy(left + i, &l, sizeof l);
+            std::memcpy(right + i, &r, sizeof r);
+        }
+    }
     if constexpr (loadsRuns<F>())
         for (; i + 2 <= n; i += 2) {
             int32_t w[4];
@@ -416,15 +489,6 @@ LUMETRA_LANES Lanes progressionAt(const Progression& p, int32_t from)
 }
 
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
-
-// Formats that pack their bytes straight from the lanes (see S24::packLanes).
-template <class F>
-constexpr bool packsLanes()
-{
-    if constexpr (requires { F::kPacksLanes; })
-        return F::kPacksLanes;
-    return false;
-}
 
 // The first `count` floats from p in lanes, the rest silence.
 LUMETRA_LANES Lanes loadPart(const float* p, int32_t count)
