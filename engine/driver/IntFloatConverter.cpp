@@ -13,8 +13,8 @@ namespace lumetra {
 
 namespace {
 
-// The loops are built twice, for the baseline and for AVX2 (twice the width, and the
-// unsigned compares), and the loader picks the one this processor runs.
+// The loops are built twice, for the baseline and for AVX2 (twice the width, and the byte
+// shuffles), and the loader picks the one this processor runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define LUMETRA_CONVERTER_CLONES __attribute__((target_clones("avx2", "default")))
 #else
