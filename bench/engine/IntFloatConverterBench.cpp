@@ -25,17 +25,43 @@ constexpr int32_t kBytes_S8 = 1, kBytes_U8 = 1, kBytes_S16Msb = 2, kBytes_S16Lsb
 
 ScalarIntFloatConverter gConverter;
 
-std::vector<float> floats()
+// A benchmark's buffer, zeroed (as its storage is), at its own offset within a 4 KiB page (slot × 320 bytes).
+// Buffers a whole number of pages apart let the processor take a store for a later load
+// at the same page offset (4K aliasing): it made the copy loop vary 2× from run to run
+// with where the allocator happened to put its source and destination.
+template <class T>
+class Placed {
+public:
+    Placed(size_t count, int32_t slot) : storage_(count * sizeof(T) + 8192), count_(count)
+    {
+        const uintptr_t page = (reinterpret_cast<uintptr_t>(storage_.data()) + 4095) & ~uintptr_t(4095);
+        data_ = reinterpret_cast<T*>(page + 320 * uintptr_t(slot));
+    }
+    Placed(Placed&&) = default; // the storage moves with its bytes: data_ stays valid
+    Placed(const Placed&) = delete;
+    Placed& operator=(const Placed&) = delete;
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    size_t size() const { return count_; }
+    T& operator[](size_t i) { return data_[i]; }
+
+private:
+    std::vector<uint8_t> storage_;
+    size_t count_;
+    T* data_;
+};
+
+Placed<float> floats(int32_t slot)
 {
-    std::vector<float> v(kFrames);
+    Placed<float> v(kFrames, slot);
     for (int32_t n = 0; n < kFrames; ++n)
         v[size_t(n)] = 0.9f * std::sin(0.01f * float(n));
     return v;
 }
 
-std::vector<uint8_t> stored(int32_t bytesPerSample, int32_t channels)
+Placed<uint8_t> stored(int32_t bytesPerSample, int32_t channels)
 {
-    std::vector<uint8_t> b(size_t(kFrames * bytesPerSample * channels));
+    Placed<uint8_t> b(size_t(kFrames * bytesPerSample * channels), 0);
     for (size_t i = 0; i < b.size(); ++i)
         b[i] = uint8_t(i * 37 + 11);
     // Keep float data finite: every fourth byte (the exponent's, in either order) stays small.
@@ -53,7 +79,7 @@ void finish(benchmark::State& state, int32_t samplesPerFrame, int32_t bytes)
 // The peer of a conversion that moves `bytes` stored bytes per sample, mono or stereo.
 void BM_Memcpy(benchmark::State& state, int32_t bytes, int32_t channels)
 {
-    std::vector<uint8_t> src(size_t(kFrames * bytes * channels)), dst(src.size());
+    Placed<uint8_t> src(size_t(kFrames * bytes * channels), 0), dst(src.size(), 1);
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), src.size());
         benchmark::DoNotOptimize(dst.data());
@@ -62,10 +88,11 @@ void BM_Memcpy(benchmark::State& state, int32_t bytes, int32_t channels)
     finish(state, channels, bytes);
 }
 
-// The same bytes through a loop the compiler vectorises in the converter's own width but
-// may not turn into a library call.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void copyBytes(uint8_t* to, const uint8_t* from,
-                                                                              size_t n)
+// The same bytes through a loop the compiler vectorises but may not turn into a library
+// call. Its loop starts on a cache line: where the build happened to place it across one,
+// the same loop ran at half the speed, and every ratio against it halved with it.
+__attribute__((optimize("no-tree-loop-distribute-patterns", "align-loops=64"))) void copyBytes(
+    uint8_t* to, const uint8_t* from, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         to[i] = from[i];
@@ -73,7 +100,7 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void copyBytes(uin
 
 void BM_CopyLoop(benchmark::State& state, int32_t bytes, int32_t channels)
 {
-    std::vector<uint8_t> src(size_t(kFrames * bytes * channels)), dst(src.size());
+    Placed<uint8_t> src(size_t(kFrames * bytes * channels), 0), dst(src.size(), 1);
     for (auto _ : state) {
         copyBytes(dst.data(), src.data(), src.size());
         benchmark::DoNotOptimize(dst.data());
@@ -86,7 +113,7 @@ template <auto Op>
 void BM_Read(benchmark::State& state, int32_t bytes, float gain)
 {
     const auto src = stored(bytes, 1);
-    std::vector<float> dst(kFrames);
+    Placed<float> dst(kFrames, 1);
     for (auto _ : state) {
         (gConverter.*Op)(src.data(), dst.data(), kFrames, gain);
         benchmark::DoNotOptimize(dst.data());
@@ -99,7 +126,7 @@ template <auto Op>
 void BM_Read32(benchmark::State& state, int32_t bytes, float gain)
 {
     const auto src = stored(bytes, 1);
-    std::vector<float> dst(kFrames);
+    Placed<float> dst(kFrames, 1);
     for (auto _ : state) {
         (gConverter.*Op)(src.data(), dst.data(), kFrames, gain, 8);
         benchmark::DoNotOptimize(dst.data());
@@ -112,7 +139,7 @@ template <auto Op>
 void BM_ReadStereo(benchmark::State& state, int32_t bytes, float gain)
 {
     const auto src = stored(bytes, 2);
-    std::vector<float> l(kFrames), r(kFrames);
+    Placed<float> l(kFrames, 1), r(kFrames, 2);
     for (auto _ : state) {
         (gConverter.*Op)(src.data(), l.data(), r.data(), kFrames, gain, gain);
         benchmark::DoNotOptimize(l.data());
@@ -125,7 +152,7 @@ template <auto Op>
 void BM_ReadStereo32(benchmark::State& state, int32_t bytes, float gain)
 {
     const auto src = stored(bytes, 2);
-    std::vector<float> l(kFrames), r(kFrames);
+    Placed<float> l(kFrames, 1), r(kFrames, 2);
     for (auto _ : state) {
         (gConverter.*Op)(src.data(), l.data(), r.data(), kFrames, gain, gain, 8);
         benchmark::DoNotOptimize(l.data());
@@ -137,8 +164,8 @@ void BM_ReadStereo32(benchmark::State& state, int32_t bytes, float gain)
 template <auto Op>
 void BM_Write(benchmark::State& state, int32_t bytes, float step)
 {
-    auto src = floats();
-    std::vector<uint8_t> dst(size_t(kFrames * bytes));
+    auto src = floats(0);
+    Placed<uint8_t> dst(size_t(kFrames * bytes), 1);
     for (auto _ : state) {
         benchmark::DoNotOptimize((gConverter.*Op)(src.data(), dst.data(), kFrames, 0.8f, step, 0.0f, false));
         benchmark::ClobberMemory();
@@ -149,8 +176,8 @@ void BM_Write(benchmark::State& state, int32_t bytes, float step)
 template <auto Op>
 void BM_Write32(benchmark::State& state, int32_t bytes, float step)
 {
-    auto src = floats();
-    std::vector<uint8_t> dst(size_t(kFrames * bytes));
+    auto src = floats(0);
+    Placed<uint8_t> dst(size_t(kFrames * bytes), 1);
     for (auto _ : state) {
         benchmark::DoNotOptimize((gConverter.*Op)(src.data(), dst.data(), kFrames, 0.8f, step, 0.0f, false, 8));
         benchmark::ClobberMemory();
@@ -161,8 +188,8 @@ void BM_Write32(benchmark::State& state, int32_t bytes, float step)
 template <auto Op>
 void BM_Mix(benchmark::State& state, int32_t bytes, float step)
 {
-    auto l = floats(), r = floats();
-    std::vector<uint8_t> a(size_t(kFrames * bytes)), b(a.size());
+    auto l = floats(0), r = floats(1);
+    Placed<uint8_t> a(size_t(kFrames * bytes), 2), b(a.size(), 3);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             (gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), kFrames, 0.5f, 0.5f, step, step, 0, false));
@@ -174,8 +201,8 @@ void BM_Mix(benchmark::State& state, int32_t bytes, float step)
 template <auto Op>
 void BM_Mix32(benchmark::State& state, int32_t bytes, float step)
 {
-    auto l = floats(), r = floats();
-    std::vector<uint8_t> a(size_t(kFrames * bytes)), b(a.size());
+    auto l = floats(0), r = floats(1);
+    Placed<uint8_t> a(size_t(kFrames * bytes), 2), b(a.size(), 3);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             (gConverter.*Op)(l.data(), r.data(), a.data(), b.data(), kFrames, 0.5f, 0.5f, step, step, 0, false, 8));
@@ -187,8 +214,8 @@ void BM_Mix32(benchmark::State& state, int32_t bytes, float step)
 template <auto Op>
 void BM_MixOne(benchmark::State& state, int32_t bytes, float step)
 {
-    auto l = floats(), r = floats();
-    std::vector<uint8_t> dst(size_t(kFrames * bytes));
+    auto l = floats(0), r = floats(1);
+    Placed<uint8_t> dst(size_t(kFrames * bytes), 2);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             (gConverter.*Op)(l.data(), r.data(), dst.data(), kFrames, 0.5f, 0.5f, step, step, 0, false));
@@ -200,8 +227,8 @@ void BM_MixOne(benchmark::State& state, int32_t bytes, float step)
 template <auto Op>
 void BM_WriteStereo(benchmark::State& state, int32_t bytes, float step)
 {
-    auto l = floats(), r = floats();
-    std::vector<uint8_t> dst(size_t(kFrames * bytes * 2));
+    auto l = floats(0), r = floats(1);
+    Placed<uint8_t> dst(size_t(kFrames * bytes * 2), 2);
     for (auto _ : state) {
         float peakLeft = 0, peakRight = 0;
         (gConverter.*Op)(l.data(), r.data(), dst.data(), kFrames, 0.5f, 0.5f, step, step, &peakLeft, &peakRight,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cmath>
 #include <cstring>
 
 // This unit depends on nothing but the standard library, so that an optional image can
@@ -12,8 +13,8 @@ namespace lumetra {
 
 namespace {
 
-// The loops are built twice, for the baseline and for AVX2 (twice the width, and the
-// unsigned compares), and the loader picks the one this processor runs.
+// The loops are built twice, for the baseline and for AVX2 (twice the width, and the byte
+// shuffles), and the loader picks the one this processor runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define LUMETRA_CONVERTER_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -44,37 +45,63 @@ inline void store16(uint8_t* p, uint16_t v, bool msb)
     std::memcpy(p, &word, 2);
 }
 
-// Rounds half away from zero; exact for every float within the int32 range, since
-// x - trunc(x) is exact. Written with selects so that loops over it vectorise.
-//
-// The integer stores clamp in float first (a select per bound, the value itself otherwise)
-// and convert once: a loop whose every step is a select or a conversion vectorises, where
-// choosing between an integer bound and a converted value kept a branch in it. A NaN
-// converts to the processor's integer indefinite (0x80000000) as it did before.
-inline int32_t roundHalfAway(float x)
-{
-    const int32_t whole = int32_t(x);
-    const float fraction = x - float(whole);
-    return whole + int32_t(fraction >= 0.5f) - int32_t(fraction <= -0.5f);
-}
-
-// The same for |x| below 2^31 - 128, in fewer steps: the largest float below one half,
-// added to |x|, carries exactly the halves and above into the next whole number (checked
-// for every float in that range), and truncation keeps the sign's side.
-inline int32_t roundHalfAwayBelow31(float x)
-{
-    const float belowHalf = std::bit_cast<float>(0x3EFFFFFFu);
-    return int32_t(std::copysign(std::fabs(x) + belowHalf, x));
-}
-
-// |x| as ordered bits, NaN as 0: a running maximum over these vectorises where a float
-// comparison would not, and equals the float maximum.
+// |x| as ordered bits, NaN as 0: the start of a running peak, in which a NaN never wins.
 inline uint32_t magnitudeBits(float x)
 {
     const uint32_t bits = std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu;
     return bits & (0u - uint32_t(bits <= 0x7F800000u));
 }
-inline uint32_t maxBits(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+// The writers' conversions run on eight floats at a time through the compiler's vector
+// extension (two registers where the processor has only 16-byte ones); each lane does the
+// same IEEE operations as one sample alone would. Written so, the clamps become the
+// processor's minimum and maximum, where plain loops turned them into compares and masks.
+//
+// Every function (and lambda) that takes or returns lanes is inlined into the loop that
+// calls it: the loops are built for two instruction sets, whose ways of passing such
+// vectors differ, so none may be called across that line (hence the silenced ABI note),
+// and a lambda left out of line would run in the baseline set.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define LUMETRA_LANES inline __attribute__((always_inline))
+#define LUMETRA_LANES_LAMBDA __attribute__((always_inline))
+using Lanes = float __attribute__((vector_size(32)));
+using IntLanes = int32_t __attribute__((vector_size(32)));
+using WordLanes = uint32_t __attribute__((vector_size(32)));
+constexpr int32_t kLanes = 8;
+
+LUMETRA_LANES Lanes loadLanes(const float* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+LUMETRA_LANES Lanes splat(float f) { return Lanes{} + f; }
+// max(bound, x) and min(bound, x) as the processor computes them: a NaN x stays NaN.
+LUMETRA_LANES Lanes atLeast(const Lanes& x, float bound)
+{
+    const Lanes b = splat(bound);
+    return b > x ? b : x;
+}
+LUMETRA_LANES Lanes atMost(const Lanes& x, float bound)
+{
+    const Lanes b = splat(bound);
+    return b < x ? b : x;
+}
+// a > m ? a : m: a NaN never wins.
+LUMETRA_LANES Lanes larger(const Lanes& a, const Lanes& m) { return a > m ? a : m; }
+LUMETRA_LANES Lanes magnitude(const Lanes& x) { return (Lanes)((WordLanes)x & 0x7FFFFFFFu); }
+LUMETRA_LANES IntLanes truncated(const Lanes& x) { return __builtin_convertvector(x, IntLanes); }
+// Rounds half away from zero for |x| up to 2^31: the largest float below one half, added to
+// |x|, carries exactly the halves and above into the next whole number (checked for every
+// float in that range), and truncation keeps the sign's side. The integer formats clamp in
+// float first and convert once; a NaN converts to the processor's integer indefinite
+// (0x80000000).
+LUMETRA_LANES IntLanes roundedHalfAway(const Lanes& x)
+{
+    const WordLanes bits = (WordLanes)x;
+    const Lanes up = (Lanes)(bits & 0x7FFFFFFFu) + std::bit_cast<float>(0x3EFFFFFFu);
+    return truncated((Lanes)((WordLanes)up | (bits & 0x80000000u)));
+}
 
 // One stored format: its size, how a value reads, its full scale for writing, how a
 // ramped value is stored and how the running peak turns back into full-scale units.
@@ -82,23 +109,38 @@ struct S8 {
     static constexpr int32_t kBytes = 1;
     static float scale(int32_t) { return kScale8; }
     static float value(const uint8_t* p, int32_t) { return float(int8_t(p[0])); }
-    static float full(int32_t) { return 128.0f; }
-    static void store(uint8_t* p, float x, int32_t, bool)
+    // A stereo frame's two samples from one 16-bit word: contiguous words vectorise where
+    // every other byte would not.
+    static void pair(const uint8_t* p, int32_t& a, int32_t& b)
     {
-        float y = x < -128.0f ? -128.0f : x;
-        y = y >= 128.0f ? 127.0f : y;
-        p[0] = uint8_t(int32_t(y));
+        const auto w = uint16_t(p[0] | p[1] << 8);
+        a = int16_t(uint16_t(w << 8)) >> 8;
+        b = int16_t(w) >> 8;
+    }
+    static float full(int32_t) { return 128.0f; }
+    // Truncation: the largest float below 128 truncates to 127 as every value above does.
+    LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
+    {
+        return truncated(atMost(atLeast(x, -128.0f), std::bit_cast<float>(0x42FFFFFFu)));
+    }
+    static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            p[i] = uint8_t(w[i]);
     }
     static float peak(float running, int32_t) { return running * kScale8; }
 };
 struct U8 : S8 {
     static float value(const uint8_t* p, int32_t) { return float(int32_t(p[0]) - 128); }
-    static void store(uint8_t* p, float x, int32_t, bool)
+    static void pair(const uint8_t* p, int32_t& a, int32_t& b)
     {
-        float y = x + 128.0f;
-        y = y < 0.0f ? 0.0f : y;
-        y = y >= 256.0f ? 255.0f : y;
-        p[0] = uint8_t(int32_t(y));
+        const auto w = uint16_t(p[0] | p[1] << 8);
+        a = int32_t(w & 0xFFu) - 128;
+        b = int32_t(w >> 8) - 128;
+    }
+    LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
+    {
+        return truncated(atMost(atLeast(x + 128.0f, 0.0f), std::bit_cast<float>(0x437FFFFFu)));
     }
 };
 template <bool Msb>
@@ -110,11 +152,15 @@ struct S16 {
         return float(int16_t(Msb ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0])));
     }
     static float full(int32_t) { return 32767.0f; }
-    static void store(uint8_t* p, float x, int32_t, bool)
+    LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        float y = x < -32767.0f ? -32768.0f : x;
-        y = y >= 32767.0f ? 32767.0f : y;
-        store16(p, uint16_t(roundHalfAwayBelow31(y)), Msb);
+        const Lanes y = x < splat(-32767.0f) ? splat(-32768.0f) : x;
+        return roundedHalfAway(atMost(y, 32767.0f));
+    }
+    static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            store16(p + 2 * i, uint16_t(w[i]), Msb);
     }
     static float peak(float running, int32_t) { return running * kScale16; }
 };
@@ -140,35 +186,53 @@ struct S24 {
     }
     static float full(int32_t) { return kFull24; }
     // The sample's three bytes in storage order, as the low bytes of a little-endian word.
-    static uint32_t packed(float x)
+    // Below -2^31 + 256 every value keeps the lowest sample: a plain lower bound does.
+    LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t)
     {
-        float y = x < -kFull24 ? -2147483648.0f : x;
-        y = y >= kFull24 ? kFull24 : y;
-        const uint32_t v = uint32_t(roundHalfAway(y));
-        return Msb ? (__builtin_bswap32(v) & 0xFFFFFFu) : v >> 8;
+        const auto v = (WordLanes)roundedHalfAway(atMost(atLeast(x, -2147483648.0f), kFull24));
+        if constexpr (Msb)
+            return (IntLanes)(v >> 24 | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u));
+        return (IntLanes)(v >> 8);
     }
-    static void store(uint8_t* p, float x, int32_t, bool)
+    // Eight samples straight from the lanes, their three bytes each gathered in one byte
+    // shuffle per half (a loop of byte stores stays scalar). The lanes' bytes are in
+    // memory order, which is the storage order on a little-endian host only.
+    static constexpr bool kPacksLanes = std::endian::native == std::endian::little;
+    // Eight samples, each sample's bytes moved into the top three of its word (in order of
+    // significance) by one byte shuffle, and the word shifted down with its sign.
+    LUMETRA_LANES static void loadLanes(const uint8_t* p, IntLanes& w)
     {
-        const uint32_t u = packed(x);
-        p[0] = uint8_t(u);
-        p[1] = uint8_t(u >> 8);
-        p[2] = uint8_t(u >> 16);
+        using Half = uint8_t __attribute__((vector_size(16)));
+        using Bytes = uint8_t __attribute__((vector_size(32)));
+        Half a, b;
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + 12, sizeof b);
+        Bytes bytes;
+        if constexpr (Msb)
+            bytes = __builtin_shufflevector(a, b, 0, 2, 1, 0, 0, 5, 4, 3, 0, 8, 7, 6, 0, 11, 10, 9, 16, 18, 17, 16, 16,
+                                            21, 20, 19, 16, 24, 23, 22, 16, 27, 26, 25);
+        else
+            bytes = __builtin_shufflevector(a, b, 0, 0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 16, 16, 17, 18, 16,
+                                            19, 20, 21, 16, 22, 23, 24, 16, 25, 26, 27);
+        w = (IntLanes)bytes >> 8;
     }
-    // Four samples make three whole words: stored so, byte stores a loop would make one at
-    // a time become word stores that vectorise. Measured, that pays for interleaved pairs
-    // and for the swapped byte order; single little-endian samples vectorise as they are.
-    static constexpr bool kRunsMono = Msb;
-    static void storeRun(uint8_t* p, const float* x, int32_t n)
+    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
     {
-        int32_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const uint32_t u0 = packed(x[i]), u1 = packed(x[i + 1]), u2 = packed(x[i + 2]), u3 = packed(x[i + 3]);
-            store32(p + 3 * i, u0 | u1 << 24, false);
-            store32(p + 3 * i + 4, u1 >> 8 | u2 << 16, false);
-            store32(p + 3 * i + 8, u2 >> 16 | u3 << 8, false);
+        using Bytes = uint8_t __attribute__((vector_size(32)));
+        using Half = uint8_t __attribute__((vector_size(16)));
+        const auto b = (Bytes)w;
+        const Half low = __builtin_shufflevector(b, b, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+        const Half high = __builtin_shufflevector(b, b, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30, 16, 16, 16, 16);
+        std::memcpy(p, &low, 12);
+        std::memcpy(p + 12, &high, 12);
+    }
+    static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i) {
+            p[3 * i] = uint8_t(w[i]);
+            p[3 * i + 1] = uint8_t(w[i] >> 8);
+            p[3 * i + 2] = uint8_t(w[i] >> 16);
         }
-        for (; i < n; ++i)
-            store(p + 3 * i, x[i], 0, true);
     }
     static float peak(float running, int32_t) { return running * kScale24 * (1.0f / 256.0f); }
 };
@@ -181,17 +245,20 @@ struct S32 {
     }
     static float value(const uint8_t* p, int32_t s) { return float(int32_t(load32(p, Msb) << s)); }
     static float full(int32_t s) { return float((int64_t(1) << (31 - s)) - 1); }
-    static void store(uint8_t* p, float x, int32_t s, bool)
+    LUMETRA_LANES static IntLanes words(const Lanes& x, int32_t s)
     {
-        // The bounds are not all floats (2^31 - 1): the masks choose them in integers. A NaN
-        // stores 0.
-        const float top = full(s);
+        // The bounds are not all floats (2^31 - 1): the masks choose them in integers, in
+        // place of whatever the lanes beyond them rounded to. A NaN stores 0.
+        const Lanes top = splat(full(s));
         const int32_t high = int32_t(0x7FFFFFFFu >> s), low = int32_t(0x80000000u) >> s;
-        float y = x < -top ? 0.0f : x;
-        y = y >= top ? 0.0f : y;
-        const int32_t r = roundHalfAway(y);
-        const int32_t above = -int32_t(x >= top), below = -int32_t(x < -top), number = -int32_t(x == x);
-        store32(p, uint32_t(((r & ~(above | below)) | (high & above) | (low & below)) & number), Msb);
+        const IntLanes above = x >= top, below = x < -top, number = x == x;
+        const IntLanes r = roundedHalfAway(x);
+        return ((r & ~(above | below)) | (high & above) | (low & below)) & number;
+    }
+    static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            store32(p + 4 * i, uint32_t(w[i]), Msb);
     }
     static float peak(float running, int32_t s) { return running / full(s); }
 };
@@ -201,10 +268,11 @@ struct F32 {
     static float scale(int32_t) { return 1.0f; }
     static float value(const uint8_t* p, int32_t) { return std::bit_cast<float>(load32(p, Msb)); }
     static float full(int32_t) { return 1.0f; }
-    static void store(uint8_t* p, float x, int32_t, bool clip)
+    // Each select in the form of the processor's minimum and maximum, which keep a NaN as
+    // the plain comparisons do; a plain loop over these vectorises into those very
+    // instructions, where lanes with constant bounds become compares and blends.
+    static void store(uint8_t* p, float x, bool clip)
     {
-        // Each select in the form of the processor's minimum and maximum, which keep a NaN
-        // as the plain comparisons do, so that the loops over it vectorise.
         if (clip) {
             x = 1.0f < x ? 1.0f : x;
             x = -1.0f > x ? -1.0f : x;
@@ -230,18 +298,17 @@ constexpr bool isFloat()
     return requires { F::kFloat; };
 }
 
-// Formats that store a chunk of samples at once (see S24::storeRun), in stereo and, where
-// it pays, in mono blocks too.
-template <class F, bool Stereo>
-constexpr bool storesRuns()
+// Formats that pack and load their bytes straight from the lanes (see S24::packLanes).
+template <class F>
+constexpr bool packsLanes()
 {
-    if constexpr (requires(uint8_t* p, const float* x) { F::storeRun(p, x, 0); })
-        return Stereo || F::kRunsMono;
+    if constexpr (requires { F::kPacksLanes; })
+        return F::kPacksLanes;
     return false;
 }
 
-// Formats that read four samples at a time (see S24::loadRun): measured, that pays for
-// interleaved pairs; single samples vectorise as they are.
+// Formats that read four samples at a time (see S24::loadRun): that pays for interleaved
+// pairs.
 template <class F>
 constexpr bool loadsRuns()
 {
@@ -259,7 +326,18 @@ LUMETRA_CONVERTER_CLONES void readMono(const uint8_t* source, float* destination
         }
     }
     const float k = F::scale(shift) * gain;
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    if constexpr (packsLanes<F>()) {
+        // Eight samples from two 16-byte loads, which reach 28 bytes on.
+        const Lanes kk = splat(k);
+        for (; i + kLanes + 2 <= n; i += kLanes) {
+            IntLanes w;
+            F::loadLanes(source + i * F::kBytes, w);
+            const Lanes v = __builtin_convertvector(w, Lanes) * kk;
+            std::memcpy(destination + i, &v, sizeof v);
+        }
+    }
+    for (; i < n; ++i)
         destination[i] = F::value(source + i * F::kBytes, shift) * k;
 }
 
@@ -279,6 +357,27 @@ LUMETRA_CONVERTER_CLONES void readStereo(const uint8_t* source, float* left, flo
     const float scale = F::scale(shift);
     const float kl = scale * gainLeft, kr = scale * gainRight;
     int32_t i = 0;
+    if constexpr (requires(const uint8_t* p, int32_t& a) { F::pair(p, a, a); })
+        for (; i < n; ++i) {
+            int32_t a, b;
+            F::pair(source + 2 * i, a, b);
+            left[i] = float(a) * kl;
+            right[i] = float(b) * kr;
+        }
+    if constexpr (packsLanes<F>()) {
+        // Four frames from two 16-byte loads, which reach 28 bytes on.
+        using Quad = float __attribute__((vector_size(16)));
+        const Quad ql = Quad{} + kl, qr = Quad{} + kr;
+        for (; i + 5 <= n; i += 4) {
+            IntLanes w;
+            F::loadLanes(source + i * 2 * F::kBytes, w);
+            const Lanes v = __builtin_convertvector(w, Lanes);
+            const Quad l = __builtin_shufflevector(v, v, 0, 2, 4, 6) * ql;
+            const Quad r = __builtin_shufflevector(v, v, 1, 3, 5, 7) * qr;
+            std::memcpy(left + i, &l, sizeof l);
+            std::memcpy(right + i, &r, sizeof r);
+        }
+    }
     if constexpr (loadsRuns<F>())
         for (; i + 2 <= n; i += 2) {
             int32_t w[4];
@@ -304,179 +403,277 @@ struct Ramp {
     }
 };
 
-// Ramps are computed in chunks: the gains are summed frame by frame as the ramp defines
-// them, and the conversion loop over a chunk's gains then runs as vector code.
+// Writers work in chunks: the chunk's gains, then its scaled samples and their peak, then
+// (integer formats) its words, each a loop of one width that vectorises alone.
 constexpr int32_t kRampChunk = 256;
 
-inline void rampGains(Ramp& ramp, float* gains, int32_t n)
+// The gains are the serial sums g += d as the ramp defines them, a chain of dependent adds.
+// Within a window they are predicted as g + k (g' - g), with g' the first sum, and the
+// prediction checked bit for bit against the serial rule in the same pass, whose every
+// step is independent; a window that fails the check (a power of two crossed, a tie, a
+// NaN) is summed serially. So the gains are the serial sums in any case. The buffer holds
+// n rounded up to whole lanes: the lanes past n are predicted too, and checked, which
+// costs no more than time where they fail.
+constexpr int32_t kRampWindow = 64;
+
+LUMETRA_LANES void rampGains(Ramp& ramp, float* gains, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i) {
-        ramp.gain += ramp.step;
-        gains[i] = ramp.gain;
+    const float d = ramp.step;
+    float g = ramp.gain;
+    for (int32_t base = 0; base < n; base += kRampWindow) {
+        const int32_t m = n - base < kRampWindow ? n - base : kRampWindow;
+        const float first = g + d;
+        const Lanes start = splat(g), increment = splat(first - g), step = splat(d);
+        float* out = gains + base;
+        WordLanes wrong = {};
+        Lanes k = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+        for (int32_t i = 0; i < m; i += kLanes, k += float(kLanes)) {
+            const Lanes before = start + k * increment;
+            const Lanes predicted = start + (k + 1.0f) * increment;
+            wrong |= (WordLanes)predicted ^ (WordLanes)(before + step);
+            std::memcpy(out + i, &predicted, sizeof predicted);
+        }
+        // The first lane's `before` need not be g itself (g = -0): its sum is checked alone.
+        uint32_t any = std::bit_cast<uint32_t>(out[0]) ^ std::bit_cast<uint32_t>(first);
+        for (int32_t lane = 0; lane < kLanes; ++lane)
+            any |= wrong[lane];
+        if (any != 0)
+            for (int32_t i = 0; i < m; ++i)
+                out[i] = g += d;
+        g = out[m - 1];
     }
+    ramp.gain = g;
 }
 
-// A chunk's gains for both sides: the ramps' running sums, or, when neither ramps, the
-// constant gains (gain + step, the first sum, which a steady ramp never moves past).
-inline void chunkGains(Ramp& l, Ramp& r, bool steady, float* gainsL, float* gainsR, int32_t n)
+// Whether the next m serial sums of a ramp are exactly g + k D (k = 1..m), with D the
+// first sum's increment, so that a chunk can take them as a progression instead of
+// summing. It holds when g, the first and the m-th of these lie in one binade of normal
+// floats, the first and the m-th above its lowest value, and the first sum's rounding
+// error r = (g + d) - fl(g + d) is under half the binade's spacing u: then, by induction,
+// each g_k + d lies within |r| < u/2 of g_{k+1} = g_k + D, whose neighbours are u away,
+// so it rounds to it. D, k D and g + k D are exact, as every sum stays in the binade. The
+// checks run in double, where these few sums are exact.
+struct Progression {
+    float start;
+    float increment;
+};
+
+inline bool progression(const Ramp& ramp, int32_t m, Progression& out)
 {
-    if (steady) {
-        std::fill(gainsL, gainsL + n, l.gain + l.step);
-        std::fill(gainsR, gainsR + n, r.gain + r.step);
-        return;
-    }
-    rampGains(l, gainsL, n);
-    rampGains(r, gainsR, n);
+    const float g = ramp.gain, d = ramp.step;
+    const float first = g + d;
+    const float increment = first - g;
+    const float last = g + float(m) * increment;
+    const uint32_t bg = std::bit_cast<uint32_t>(g), bf = std::bit_cast<uint32_t>(first),
+                   bl = std::bit_cast<uint32_t>(last);
+    const uint32_t binade = bg >> 23; // sign and exponent
+    if (bf >> 23 != binade || bl >> 23 != binade || (binade & 0xFFu) == 0 || (binade & 0xFFu) == 0xFFu)
+        return false;
+    if ((bf & 0x7FFFFFu) == 0 || (bl & 0x7FFFFFu) == 0)
+        return false;
+    const double spacing = std::ldexp(1.0, int32_t(binade & 0xFFu) - 150);
+    const double error = (double(g) + double(d)) - double(first);
+    if (!(std::fabs(error) < spacing / 2))
+        return false;
+    if (double(g) + double(m) * double(increment) != double(last))
+        return false;
+    out = {g, increment};
+    return true;
+}
+
+// The gains g + k D of frames from..from + 7 of a progression (k counted from 1).
+LUMETRA_LANES Lanes progressionAt(const Progression& p, int32_t from)
+{
+    const Lanes k = Lanes{1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f} + float(from);
+    return splat(p.start) + k * p.increment;
 }
 
 inline void clearSource(float* source, int32_t n) { std::memset(source, 0, size_t(n) * sizeof(float)); }
 
-template <class F, bool Clip>
-LUMETRA_CONVERTER_CLONES float writeMono(float* __restrict source, uint8_t* __restrict destination, int32_t n, float gain, float step, float peak, bool clear,
-                int32_t shift)
+// The first `count` floats from p in lanes, the rest silence.
+LUMETRA_LANES Lanes loadPart(const float* p, int32_t count)
 {
-    const float full = F::full(shift);
-    Ramp ramp(full, gain, step, n);
-    uint32_t running = magnitudeBits(peak * full);
-    if constexpr (storesRuns<F, false>()) {
-        float gains[kRampChunk], x[kRampChunk];
-        const float k = ramp.gain + ramp.step;
-        for (int32_t base = 0; base < n; base += kRampChunk) {
-            const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
-            if (step != 0.0f)
-                rampGains(ramp, gains, m);
-            else
-                std::fill(gains, gains + m, k);
-            for (int32_t i = 0; i < m; ++i) {
-                x[i] = source[base + i] * gains[i];
-                running = maxBits(running, magnitudeBits(x[i]));
+    float part[kLanes] = {};
+    std::memcpy(part, p, size_t(count) * sizeof(float));
+    return loadLanes(part);
+}
+
+// A chunk of n samples (at most kRampChunk) of an integer format as its stored bytes, in
+// one or two destinations, and the running peak of their magnitudes per lane.
+// `sample(i, count, v)` sets v to the scaled samples from i on, `count` of them and
+// silence after (which leaves the peak as it is), so that the tail takes the same path as
+// every other sample; it answers through a reference, as no lambda may return lanes (see
+// LUMETRA_LANES). The words are converted in lanes, then packed by a plain loop, which the
+// compiler narrows and swaps well where lane conversions would take them apart one by one.
+template <class F, class Sample>
+LUMETRA_LANES void storeChunk(uint8_t* __restrict destination, uint8_t* __restrict second, int32_t n,
+                              int32_t shift, Lanes& running, Sample sample)
+{
+    constexpr bool kLanePacks = packsLanes<F>();
+    int32_t words[kLanePacks ? 1 : kRampChunk];
+    auto put = [&](int32_t at, const Lanes& v, int32_t count, Lanes& peak) LUMETRA_LANES_LAMBDA {
+        peak = larger(magnitude(v), peak);
+        const IntLanes w = F::words(v, shift);
+        if constexpr (kLanePacks) {
+            for (uint8_t* out : {destination, second}) {
+                if (out == nullptr)
+                    continue;
+                if (count == kLanes) {
+                    F::packLanes(out + at * F::kBytes, w);
+                } else {
+                    uint8_t bytes[kLanes * F::kBytes];
+                    F::packLanes(bytes, w);
+                    std::memcpy(out + at * F::kBytes, bytes, size_t(count) * F::kBytes);
+                }
             }
-            F::storeRun(destination + base * F::kBytes, x, m);
+        } else {
+            std::memcpy(words + at, &w, size_t(count) * sizeof(int32_t));
         }
-    } else if (step == 0.0f) {
+    };
+    // Two running peaks, so that the maximum's latency does not bound the loop.
+    Lanes v, u, other = running;
+    int32_t i = 0;
+    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+        sample(i, kLanes, v);
+        sample(i + kLanes, kLanes, u);
+        put(i, v, kLanes, running);
+        put(i + kLanes, u, kLanes, other);
+    }
+    for (; i + kLanes <= n; i += kLanes) {
+        sample(i, kLanes, v);
+        put(i, v, kLanes, running);
+    }
+    if (i < n) {
+        sample(i, n - i, v);
+        put(i, v, n - i, other);
+    }
+    running = larger(other, running);
+    if constexpr (!kLanePacks) {
+        F::packWords(destination, words, n);
+        if (second != nullptr)
+            F::packWords(second, words, n);
+    }
+}
+
+// `count` floats from p in lanes: whole lanes, or a tail padded with silence.
+LUMETRA_LANES Lanes lanesAt(const float* p, int32_t count)
+{
+    return count == kLanes ? loadLanes(p) : loadPart(p, count);
+}
+
+// Four frames of one side of a stereo block, and two sides' four frames as interleaved
+// samples.
+using Quad = float __attribute__((vector_size(16)));
+LUMETRA_LANES Quad quadAt(const float* p, int32_t count)
+{
+    Quad q = {};
+    std::memcpy(&q, p, size_t(count < 4 ? count : 4) * sizeof(float));
+    return q;
+}
+LUMETRA_LANES Quad progressionQuad(const Progression& p, int32_t from)
+{
+    const Quad k = Quad{1.0f, 2.0f, 3.0f, 4.0f} + float(from);
+    return (Quad{} + p.start) + k * p.increment;
+}
+LUMETRA_LANES Lanes interleaved(const Quad& left, const Quad& right)
+{
+    return __builtin_shufflevector(left, right, 0, 4, 1, 5, 2, 6, 3, 7);
+}
+
+// The most of every `stride`-th lane from `first` on.
+LUMETRA_LANES float largestLane(const Lanes& running, int32_t first, int32_t stride)
+{
+    float most = running[first];
+    for (int32_t k = first + stride; k < kLanes; k += stride)
+        most = running[k] > most ? running[k] : most;
+    return most;
+}
+
+// The float formats store sample by sample: their plain loops vectorise into the
+// processor's minimum and maximum (see F32::store), and the peak runs over ordered bits.
+inline uint32_t maxBits(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+template <class F, bool Clip>
+LUMETRA_LANES float writeMonoFloat(float* __restrict source, uint8_t* __restrict destination, int32_t n, float gain,
+                            float step, float peak, bool clear)
+{
+    Ramp ramp(1.0f, gain, step, n);
+    uint32_t running = magnitudeBits(peak);
+    auto one = [&](int32_t i, float x) LUMETRA_LANES_LAMBDA {
+        running = maxBits(running, magnitudeBits(x));
+        F::store(destination + i * 4, x, Clip);
+    };
+    if (step == 0.0f) {
         // A steady gain: every frame uses S × G, the same value the ramp would add up to.
         const float k = ramp.gain + ramp.step;
-        for (int32_t i = 0; i < n; ++i) {
-            const float x = source[i] * k;
-            running = maxBits(running, magnitudeBits(x));
-            F::store(destination + i * F::kBytes, x, shift, Clip);
-        }
+        for (int32_t i = 0; i < n; ++i)
+            one(i, source[i] * k);
     } else {
         float gains[kRampChunk];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
             rampGains(ramp, gains, m);
-            const float* in = source + base;
-            uint8_t* out = destination + base * F::kBytes;
-            for (int32_t i = 0; i < m; ++i) {
-                const float x = in[i] * gains[i];
-                running = maxBits(running, magnitudeBits(x));
-                F::store(out + i * F::kBytes, x, shift, Clip);
-            }
+            for (int32_t i = 0; i < m; ++i)
+                one(base + i, source[base + i] * gains[i]);
         }
     }
     if (clear)
         clearSource(source, n);
-    return F::peak(std::bit_cast<float>(running), shift);
+    return F::peak(std::bit_cast<float>(running), 0);
 }
 
 template <class F, bool Clip, bool Both>
-LUMETRA_CONVERTER_CLONES float mixFrames(float* __restrict left, float* __restrict right, uint8_t* __restrict destinationA, uint8_t* destinationB, int32_t n,
-                float gainLeft, float gainRight, float stepLeft, float stepRight, float peak, bool clear, int32_t shift)
+LUMETRA_LANES float mixFramesFloat(float* __restrict left, float* __restrict right, uint8_t* __restrict destinationA,
+                            uint8_t* destinationB, int32_t n, float gainLeft, float gainRight, float stepLeft,
+                            float stepRight, float peak, bool clear)
 {
-    const float full = F::full(shift);
-    Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
-    uint32_t running = magnitudeBits(peak * full);
-    if constexpr (storesRuns<F, false>()) {
-        const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
-        float gainsL[kRampChunk], gainsR[kRampChunk], x[kRampChunk];
+    Ramp l(1.0f, gainLeft, stepLeft, n), r(1.0f, gainRight, stepRight, n);
+    uint32_t running = magnitudeBits(peak);
+    auto one = [&](int32_t k, float x) LUMETRA_LANES_LAMBDA {
+        running = maxBits(running, magnitudeBits(x));
+        F::store(destinationA + k * 4, x, Clip);
+        if constexpr (Both)
+            F::store(destinationB + k * 4, x, Clip);
+    };
+    if (stepLeft == 0.0f && stepRight == 0.0f) {
+        // Steady gains: the ramps' sums never move from their first value.
+        const float kl = l.gain + l.step, kr = r.gain + r.step;
+        for (int32_t k = 0; k < n; ++k)
+            one(k, left[k] * kl + right[k] * kr);
+    } else {
+        float gainsL[kRampChunk], gainsR[kRampChunk];
         for (int32_t base = 0; base < n; base += kRampChunk) {
             const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
-            chunkGains(l, r, steady, gainsL, gainsR, m);
-            for (int32_t i = 0; i < m; ++i) {
-                x[i] = left[base + i] * gainsL[i] + right[base + i] * gainsR[i];
-                running = maxBits(running, magnitudeBits(x[i]));
-            }
-            F::storeRun(destinationA + base * F::kBytes, x, m);
-            if constexpr (Both)
-                F::storeRun(destinationB + base * F::kBytes, x, m);
-        }
-        if (clear) {
-            clearSource(left, n);
-            clearSource(right, n);
-        }
-        return F::peak(std::bit_cast<float>(running), shift);
-    }
-    if (stepLeft == 0.0f && stepRight == 0.0f) {
-        // Steady gains: the ramp's sums never move from their first value.
-        const float kl = l.gain + l.step, kr = r.gain + r.step;
-        for (int32_t k = 0; k < n; ++k) {
-            const float x = left[k] * kl + right[k] * kr;
-            running = maxBits(running, magnitudeBits(x));
-            F::store(destinationA + k * F::kBytes, x, shift, Clip);
-            if constexpr (Both)
-                F::store(destinationB + k * F::kBytes, x, shift, Clip);
-        }
-        if (clear) {
-            clearSource(left, n);
-            clearSource(right, n);
-        }
-        return F::peak(std::bit_cast<float>(running), shift);
-    }
-    float gainsL[kRampChunk], gainsR[kRampChunk];
-    for (int32_t base = 0; base < n; base += kRampChunk) {
-        const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
-        rampGains(l, gainsL, m);
-        rampGains(r, gainsR, m);
-        for (int32_t i = 0; i < m; ++i) {
-            const int32_t k = base + i;
-            const float x = left[k] * gainsL[i] + right[k] * gainsR[i];
-            running = maxBits(running, magnitudeBits(x));
-            F::store(destinationA + k * F::kBytes, x, shift, Clip);
-            if constexpr (Both)
-                F::store(destinationB + k * F::kBytes, x, shift, Clip);
+            rampGains(l, gainsL, m);
+            rampGains(r, gainsR, m);
+            for (int32_t i = 0; i < m; ++i)
+                one(base + i, left[base + i] * gainsL[i] + right[base + i] * gainsR[i]);
         }
     }
     if (clear) {
         clearSource(left, n);
         clearSource(right, n);
     }
-    return F::peak(std::bit_cast<float>(running), shift);
+    return F::peak(std::bit_cast<float>(running), 0);
 }
 
 template <class F, bool Clip>
-LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* destination, int32_t n, float gainLeft,
-                 float gainRight, float stepLeft, float stepRight, float* peakLeft, float* peakRight, bool clear)
+LUMETRA_LANES void writeStereoFloat(float* __restrict left, float* __restrict right, uint8_t* __restrict destination,
+                             int32_t n, float gainLeft, float gainRight, float stepLeft, float stepRight,
+                             float* peakLeft, float* peakRight, bool clear)
 {
-    const float full = F::full(0);
-    Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
-    uint32_t runningL = magnitudeBits(peakLeft ? *peakLeft * full : 0.0f);
-    uint32_t runningR = magnitudeBits(peakRight ? *peakRight * full : 0.0f);
-    auto frame = [&](int32_t i, float gl, float gr) {
+    Ramp l(1.0f, gainLeft, stepLeft, n), r(1.0f, gainRight, stepRight, n);
+    uint32_t runningL = magnitudeBits(peakLeft ? *peakLeft : 0.0f);
+    uint32_t runningR = magnitudeBits(peakRight ? *peakRight : 0.0f);
+    auto frame = [&](int32_t i, float gl, float gr) LUMETRA_LANES_LAMBDA {
         const float xl = left[i] * gl, xr = right[i] * gr;
         runningL = maxBits(runningL, magnitudeBits(xl));
         runningR = maxBits(runningR, magnitudeBits(xr));
-        F::store(destination + (i * 2) * F::kBytes, xl, 0, Clip);
-        F::store(destination + (i * 2 + 1) * F::kBytes, xr, 0, Clip);
+        F::store(destination + i * 8, xl, Clip);
+        F::store(destination + i * 8 + 4, xr, Clip);
     };
-    if constexpr (storesRuns<F, true>()) {
-        // Frames interleaved into a chunk of samples, then stored as one run.
-        constexpr int32_t kFrames = kRampChunk / 2;
-        const bool steady = stepLeft == 0.0f && stepRight == 0.0f;
-        float gainsL[kFrames], gainsR[kFrames], x[kRampChunk];
-        for (int32_t base = 0; base < n; base += kFrames) {
-            const int32_t m = n - base < kFrames ? n - base : kFrames;
-            chunkGains(l, r, steady, gainsL, gainsR, m);
-            for (int32_t i = 0; i < m; ++i) {
-                x[2 * i] = left[base + i] * gainsL[i];
-                x[2 * i + 1] = right[base + i] * gainsR[i];
-                runningL = maxBits(runningL, magnitudeBits(x[2 * i]));
-                runningR = maxBits(runningR, magnitudeBits(x[2 * i + 1]));
-            }
-            F::storeRun(destination + 2 * base * F::kBytes, x, 2 * m);
-        }
-    } else if (stepLeft == 0.0f && stepRight == 0.0f) {
-        // Steady gains: the ramp's sums never move from their first value.
+    if (stepLeft == 0.0f && stepRight == 0.0f) {
+        // Steady gains: the ramps' sums never move from their first value.
         const float kl = l.gain + l.step, kr = r.gain + r.step;
         for (int32_t i = 0; i < n; ++i)
             frame(i, kl, kr);
@@ -498,6 +695,174 @@ LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* de
         clearSource(left, n);
         clearSource(right, n);
     }
+}
+
+template <class F>
+LUMETRA_LANES float writeMonoInteger(float* __restrict source, uint8_t* __restrict destination, int32_t n,
+                                     float gain, float step, float peak, bool clear, int32_t shift)
+{
+    const float full = F::full(shift);
+    Ramp ramp(full, gain, step, n);
+    Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
+    // A steady gain: every frame uses S × G, the same value the ramp would add up to.
+    const Lanes k = splat(ramp.gain + ramp.step);
+    float gains[kRampChunk];
+    for (int32_t base = 0; base < n; base += kRampChunk) {
+        const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+        const float* in = source + base;
+        uint8_t* out = destination + base * F::kBytes;
+        if (step == 0.0f) {
+            storeChunk<F>(out, nullptr, m, shift, running,
+                                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * k; });
+        } else if (Progression p; progression(ramp, m, p)) {
+            storeChunk<F>(out, nullptr, m, shift, running,
+                          [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA { v = lanesAt(in + i, c) * progressionAt(p, i); });
+            ramp.gain = p.start + float(m) * p.increment;
+        } else {
+            rampGains(ramp, gains, m);
+            storeChunk<F>(out, nullptr, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                v = lanesAt(in + i, c) * lanesAt(gains + i, c);
+            });
+        }
+    }
+    if (clear)
+        clearSource(source, n);
+    return F::peak(largestLane(running, 0, 1), shift);
+}
+
+template <class F, bool Both>
+LUMETRA_LANES float mixFramesInteger(float* __restrict left, float* __restrict right,
+                                     uint8_t* __restrict destinationA, uint8_t* destinationB, int32_t n,
+                                     float gainLeft, float gainRight, float stepLeft, float stepRight, float peak,
+                                     bool clear, int32_t shift)
+{
+    const float full = F::full(shift);
+    Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
+    Lanes running = splat(std::bit_cast<float>(magnitudeBits(peak * full)));
+    // Steady gains: the ramps' sums never move from their first value.
+    const Lanes kl = splat(l.gain + l.step), kr = splat(r.gain + r.step);
+    float gainsL[kRampChunk], gainsR[kRampChunk];
+    for (int32_t base = 0; base < n; base += kRampChunk) {
+        const int32_t m = n - base < kRampChunk ? n - base : kRampChunk;
+        const float* inL = left + base;
+        const float* inR = right + base;
+        uint8_t* outA = destinationA + base * F::kBytes;
+        uint8_t* outB = Both ? destinationB + base * F::kBytes : nullptr;
+        if (stepLeft == 0.0f && stepRight == 0.0f) {
+            storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                v = lanesAt(inL + i, c) * kl + lanesAt(inR + i, c) * kr;
+            });
+        } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
+            storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                v = lanesAt(inL + i, c) * progressionAt(pl, i) + lanesAt(inR + i, c) * progressionAt(pr, i);
+            });
+            l.gain = pl.start + float(m) * pl.increment;
+            r.gain = pr.start + float(m) * pr.increment;
+        } else {
+            rampGains(l, gainsL, m);
+            rampGains(r, gainsR, m);
+            storeChunk<F>(outA, outB, m, shift, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                v = lanesAt(inL + i, c) * lanesAt(gainsL + i, c) + lanesAt(inR + i, c) * lanesAt(gainsR + i, c);
+            });
+        }
+    }
+    if (clear) {
+        clearSource(left, n);
+        clearSource(right, n);
+    }
+    return F::peak(largestLane(running, 0, 1), shift);
+}
+
+template <class F>
+LUMETRA_LANES void writeStereoInteger(float* __restrict left, float* __restrict right,
+                                      uint8_t* __restrict destination, int32_t n, float gainLeft, float gainRight,
+                                      float stepLeft, float stepRight, float* peakLeft, float* peakRight, bool clear)
+{
+    const float full = F::full(0);
+    Ramp l(full, gainLeft, stepLeft, n), r(full, gainRight, stepRight, n);
+    // Interleaved samples: the even lanes hold the left side's peak, the odd ones the right's.
+    const float startL = std::bit_cast<float>(magnitudeBits(peakLeft ? *peakLeft * full : 0.0f));
+    const float startR = std::bit_cast<float>(magnitudeBits(peakRight ? *peakRight * full : 0.0f));
+    Lanes running = {startL, startR, startL, startR, startL, startR, startL, startR};
+    // Chunks of frames, each side scaled four frames at a time and the two interleaved into
+    // one vector of samples.
+    constexpr int32_t kFrames = kRampChunk / 2;
+    const Quad kl = Quad{} + (l.gain + l.step), kr = Quad{} + (r.gain + r.step);
+    float gainsL[kFrames], gainsR[kFrames];
+    for (int32_t base = 0; base < n; base += kFrames) {
+        const int32_t m = n - base < kFrames ? n - base : kFrames;
+        const float* inL = left + base;
+        const float* inR = right + base;
+        uint8_t* out = destination + 2 * base * F::kBytes;
+        if (stepLeft == 0.0f && stepRight == 0.0f) {
+            // Steady gains: the ramps' sums never move from their first value.
+            storeChunk<F>(out, nullptr, 2 * m, 0, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                v = interleaved(quadAt(inL + i / 2, c / 2) * kl, quadAt(inR + i / 2, c / 2) * kr);
+            });
+        } else if (Progression pl, pr; progression(l, m, pl) && progression(r, m, pr)) {
+            storeChunk<F>(out, nullptr, 2 * m, 0, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                const int32_t f = i / 2, frames = c / 2;
+                v = interleaved(quadAt(inL + f, frames) * progressionQuad(pl, f),
+                                quadAt(inR + f, frames) * progressionQuad(pr, f));
+            });
+            l.gain = pl.start + float(m) * pl.increment;
+            r.gain = pr.start + float(m) * pr.increment;
+        } else {
+            rampGains(l, gainsL, m);
+            rampGains(r, gainsR, m);
+            storeChunk<F>(out, nullptr, 2 * m, 0, running, [&](int32_t i, int32_t c, Lanes& v) LUMETRA_LANES_LAMBDA {
+                const int32_t f = i / 2, frames = c / 2;
+                v = interleaved(quadAt(inL + f, frames) * quadAt(gainsL + f, frames),
+                                quadAt(inR + f, frames) * quadAt(gainsR + f, frames));
+            });
+        }
+    }
+    if (peakLeft)
+        *peakLeft = F::peak(largestLane(running, 0, 2), 0);
+    if (peakRight)
+        *peakRight = F::peak(largestLane(running, 1, 2), 0);
+    if (clear) {
+        clearSource(left, n);
+        clearSource(right, n);
+    }
+}
+
+// The writers as the operations call them, one set of loops per format and clipping, built
+// for each instruction set (the inner loops are inlined into each build).
+template <class F, bool Clip>
+LUMETRA_CONVERTER_CLONES float writeMono(float* source, uint8_t* destination, int32_t n, float gain, float step,
+                                         float peak, bool clear, int32_t shift)
+{
+    if constexpr (isFloat<F>())
+        return writeMonoFloat<F, Clip>(source, destination, n, gain, step, peak, clear);
+    else
+        return writeMonoInteger<F>(source, destination, n, gain, step, peak, clear, shift);
+}
+
+template <class F, bool Clip, bool Both>
+LUMETRA_CONVERTER_CLONES float mixFrames(float* left, float* right, uint8_t* destinationA, uint8_t* destinationB,
+                                         int32_t n, float gainLeft, float gainRight, float stepLeft, float stepRight,
+                                         float peak, bool clear, int32_t shift)
+{
+    if constexpr (isFloat<F>())
+        return mixFramesFloat<F, Clip, Both>(left, right, destinationA, destinationB, n, gainLeft, gainRight,
+                                             stepLeft, stepRight, peak, clear);
+    else
+        return mixFramesInteger<F, Both>(left, right, destinationA, destinationB, n, gainLeft, gainRight, stepLeft,
+                                         stepRight, peak, clear, shift);
+}
+
+template <class F, bool Clip>
+LUMETRA_CONVERTER_CLONES void writeStereo(float* left, float* right, uint8_t* destination, int32_t n, float gainLeft,
+                                          float gainRight, float stepLeft, float stepRight, float* peakLeft,
+                                          float* peakRight, bool clear)
+{
+    if constexpr (isFloat<F>())
+        writeStereoFloat<F, Clip>(left, right, destination, n, gainLeft, gainRight, stepLeft, stepRight, peakLeft,
+                                  peakRight, clear);
+    else
+        writeStereoInteger<F>(left, right, destination, n, gainLeft, gainRight, stepLeft, stepRight, peakLeft,
+                              peakRight, clear);
 }
 
 } // namespace

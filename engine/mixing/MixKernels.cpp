@@ -60,11 +60,118 @@ inline float filterSample(BandRun& b, const double* step, float x)
     return out;
 }
 
+// Four bands in a wavefront: one step runs band b on sample i - b, for every band, so that
+// band b takes the output band b - 1 made of the same sample one step before. Each band
+// still filters its samples in order with the same operations, so the results are the
+// same; but the four bands' steps, which do not depend on one another, run side by side
+// in the lanes of one vector of doubles. `step(i, first, last)` runs the bands first..last
+// (the last first) one sample at a time: the ramp-up and ramp-down steps, where some
+// bands have nothing to filter yet or any more.
+using d4 = double __attribute__((vector_size(32)));
+using f4 = float __attribute__((vector_size(16)));
+
+template <bool Ramp>
+struct Wavefront {
+    BandRun* runs;
+    const double (*steps)[5];
+    const float* in;
+    float* out;
+    float stage[4]; // stage[b]: band b's output of the step before
+
+    __attribute__((always_inline)) void step(int i, int first, int last)
+    {
+        for (int b = last; b >= first; --b) {
+            const float x = b == 0 ? in[i] : stage[b - 1];
+            stage[b] = filterSample<Ramp>(runs[b], steps[b], x);
+        }
+        if (last == 3)
+            out[i - 3] = stage[3];
+    }
+
+    // Steps from..to - 1, in which every band runs, four lanes at a time: lane b holds band
+    // b, and the lanes move up by one each step, a new sample entering lane 0. `Widen`
+    // turns four rounded outputs back into doubles, through a reference (no lambda may
+    // return a vector across the instruction sets): GCC 12 splits its own conversion of
+    // four floats in two, on the path from one band to the next.
+    template <class Widen>
+    __attribute__((always_inline)) void lanes(int from, int to, Widen widen)
+    {
+        d4 c[5], st[5], x1, x2, y1, y2;
+        for (int k = 0; k < 5; ++k) {
+            c[k] = d4{runs[0].c[k], runs[1].c[k], runs[2].c[k], runs[3].c[k]};
+            st[k] = Ramp ? d4{steps[0][k], steps[1][k], steps[2][k], steps[3][k]} : d4{};
+        }
+        x1 = d4{runs[0].x1, runs[1].x1, runs[2].x1, runs[3].x1};
+        x2 = d4{runs[0].x2, runs[1].x2, runs[2].x2, runs[3].x2};
+        y1 = d4{runs[0].y1, runs[1].y1, runs[2].y1, runs[3].y1};
+        y2 = d4{runs[0].y2, runs[1].y2, runs[2].y2, runs[3].y2};
+        // The lanes move up in single precision, where the move is cheap, before widening:
+        // it lies on the path from one band's output to the next band's result.
+        f4 rounded = f4{stage[0], stage[1], stage[2], stage[3]};
+        for (int i = from; i < to; ++i) {
+            const f4 entering = f4{in[i], 0, 0, 0};
+            d4 x;
+            widen(__builtin_shufflevector(rounded, entering, 4, 0, 1, 2), x);
+            const d4 y = c[1] * x1 + c[2] * x2 - c[4] * y2 + c[0] * x - c[3] * y1;
+            rounded = __builtin_convertvector(y, f4);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            widen(rounded, y1);
+            out[i - 3] = rounded[3];
+            if constexpr (Ramp)
+                for (int k = 0; k < 5; ++k)
+                    c[k] += st[k];
+        }
+        for (int b = 0; b < 4; ++b) {
+            for (int k = 0; k < 5; ++k)
+                runs[b].c[k] = c[k][b];
+            runs[b].x1 = x1[b];
+            runs[b].x2 = x2[b];
+            runs[b].y1 = y1[b];
+            runs[b].y2 = y2[b];
+            stage[b] = rounded[b];
+        }
+    }
+};
+
+template <bool Ramp>
+void wavefrontLanes(Wavefront<Ramp>& w, int from, int to)
+{
+    w.lanes(from, to, [](const f4& v, d4& out) __attribute__((always_inline)) { out = __builtin_convertvector(v, d4); });
+}
+
+#if defined(__x86_64__)
+// Flattened: the widening, built for AVX, can only be inlined once the loop is in here.
+template <bool Ramp>
+__attribute__((target("avx2"), flatten)) void wavefrontLanesAvx2(Wavefront<Ramp>& w, int from, int to)
+{
+    w.lanes(from, to, [](const f4& v, d4& out) __attribute__((target("avx2"))) { out = d4(_mm256_cvtps_pd(__m128(v))); });
+}
+bool useAvx2();
+#endif
+
 // Runs `bands` bands over n samples; B is the band count when fixed.
 template <int B, bool Ramp>
 inline void filterChunk(BandRun* runs, const double (*steps)[5], int bands, const float* in, float* out,
                         int n)
 {
+    if constexpr (B == 4) {
+        if (n >= 4) {
+            Wavefront<Ramp> w{runs, steps, in, out, {}};
+            for (int i = 0; i < 3; ++i)
+                w.step(i, 0, i);
+#if defined(__x86_64__)
+            if (useAvx2())
+                wavefrontLanesAvx2<Ramp>(w, 3, n);
+            else
+#endif
+                wavefrontLanes<Ramp>(w, 3, n);
+            for (int i = n; i < n + 3; ++i)
+                w.step(i, i - n + 1, 3);
+            return;
+        }
+    }
     const int nb = B >= 0 ? B : bands;
     for (int i = 0; i < n; ++i) {
         float x = in[i];

@@ -509,6 +509,67 @@ TEST(IntFloatConverter, LongRampsAddTheirStepFrameByFrame)
     }
 }
 
+// The ramp's gains are its serial sums also where a run of them is not an even progression:
+// sums that cross a power of two up or down or end on one, steps of exactly half a spacing
+// (each sum a tie), steps below half a spacing (the sum never moves), tiny gains among subnormal
+// steps, and blocks shorter than a vector and not a multiple of it. A 32-bit writer with
+// no headroom stores gains of 2^23 and more as they are (a source of 1.0 makes each
+// sample its gain), so the words show every gain bit for bit; below that, they show the
+// gains as the definition rounds them. Floats show every gain.
+TEST(IntFloatConverter, RampGainsAreTheSerialSumsAcrossPowersOfTwoAndTies)
+{
+    struct Case {
+        const char* what;
+        float gain; // the final gain
+        float step;
+        int32_t n;
+    } cases[] = {
+        {"crossing one half upwards", 0.52f, 0.00003f, 1027},
+        {"crossing one half downwards", 0.48f, -0.00003f, 1027},
+        {"crossing several powers of two", 0.9f, 0.0009f, 1000},
+        // In 32-bit units: from 2^30 + 2^15 down by 168 a frame, which a spacing of 128
+        // rounds to 128, onto 2^30, where the spacing below halves.
+        {"down onto a power of two", 0.5f - 0x5p-20f, -0x15p-28f, 256},
+        {"every sum a tie", 0.75f, 0x1p-25f, 700},
+        {"every sum a tie, from an odd gain", 0.75f + 0x1p-24f, 0x1p-25f, 700},
+        {"steps under half a spacing", 0.75f, 0x1p-27f, 300},
+        {"steps of a whole spacing", 0.75f, 0x1p-24f, 300},
+        {"from silence", 0.5f, 0.5f / 513.0f, 513},
+        {"through zero", 0.1f, 0.2f / 257.0f, 257},
+        {"shorter than a vector", 0.6f, 0.001f, 5},
+        {"one vector and a tail", 0.6f, 0.001f, 9},
+        {"one frame", 0.6f, 0.001f, 1},
+        {"subnormal steps", 1e-30f, 1e-40f, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> expected = rampGainsOf(1.0f, c.gain, c.step, c.n);
+        const std::vector<float> words = rampGainsOf(2147483648.0f, c.gain, c.step, c.n);
+        std::vector<float> ones(size_t(c.n), 1.0f), zeros(size_t(c.n), 0.0f);
+        Bytes floats(size_t(c.n) * 4), mono(size_t(c.n) * 4), a(size_t(c.n) * 4), b(size_t(c.n) * 4);
+        std::vector<float> copy = ones;
+        gConverter.writeF32LsbUnclipped(copy.data(), floats.data(), c.n, c.gain, c.step, 0.0f, false);
+        copy = ones;
+        gConverter.writeS32Lsb(copy.data(), mono.data(), c.n, c.gain, c.step, 0.0f, false, 0);
+        // Both sides of a mix ramp; the right one is silent, so that each word is the left gain.
+        std::vector<float> left = ones, right = zeros;
+        gConverter.mixS32Lsb(left.data(), right.data(), a.data(), b.data(), c.n, c.gain, 0.5f, c.step, -c.step,
+                             0.0f, false, 0);
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < c.n && wrong < 5; ++i) {
+            float out;
+            std::memcpy(&out, &floats[size_t(i) * 4], 4);
+            const Bytes word = definedBytes({"S32", 4, false, 2147483648.0f, 0, &definedS32}, double(words[size_t(i)]));
+            const bool same = std::bit_cast<uint32_t>(out) == std::bit_cast<uint32_t>(expected[size_t(i)]) &&
+                              Bytes(mono.begin() + i * 4, mono.begin() + i * 4 + 4) == word &&
+                              Bytes(a.begin() + i * 4, a.begin() + i * 4 + 4) == word &&
+                              Bytes(b.begin() + i * 4, b.begin() + i * 4 + 4) == word;
+            if (!same && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << i << " gain " << expected[size_t(i)];
+        }
+    }
+}
+
 TEST(IntFloatConverter, PeaksComeBackInFullScaleUnitsFromBeforeClipping)
 {
     float source[3] = {0.25f, -1.5f, 0.5f};
