@@ -1,6 +1,7 @@
 #include "project/cli/CliSession.h"
 
 #include "devices/core/PStudio.h"
+#include "devices/transport/DevicesTransportRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/misc/FHostClassEntry.h"
@@ -13,6 +14,7 @@
 #include "foundation/threads/FWorkerThread.h"
 #include "audio/clips/ClipsRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
+#include "model/MControllerHooks.h"
 #include "model/MModelServices.h"
 #include "model/MProject.h"
 #include "platform/audio/AudioHardware.h"
@@ -233,6 +235,8 @@ bool CliSession::start(std::string& error, int& exitCode)
     registerAudioClips();
     registerAudioTracks();
     registerMidiFiles();
+    // The studio's transport device: its start-up hook makes it, the studio activates it.
+    registerDevicesTransport();
     registerProjectDocument();
     registerProjectExport();
 
@@ -275,6 +279,13 @@ bool CliSession::start(std::string& error, int& exitCode)
     studio_->restoreSetup();
     studio_->activate();
     return true;
+}
+
+void CliSession::serve()
+{
+    if (started_)
+        host_->runOnce();
+    MControllerIdleHook::instance().serveHeadlessPass();
 }
 
 CliSession::~CliSession()

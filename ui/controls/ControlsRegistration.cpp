@@ -1,6 +1,6 @@
 #include "ui/controls/ControlsRegistration.h"
 
-#include "foundation/messaging/MessagingRegistration.h"
+#include "ui/controls/ControlValuesRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -10,15 +10,13 @@
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
-#include "ui/controls/UValue.h"
 
 namespace lumetra {
 
 RegistrationTable& controlsRegistrationTable()
 {
-    static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
+    static RegistrationTable table("controls", {&controlValuesRegistrationTable(), &windowsRegistrationTable()},
                                    {
-                                       &registerValueClasses,
                                        &registerScaleClasses,
                                        &registerScrollValueClasses,
                                        &registerControlClasses,
