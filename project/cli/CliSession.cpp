@@ -19,6 +19,7 @@
 #include "model/MProject.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemAudio.h"
+#include "platform/audio/VirtualAudio.h"
 #include "platform/midi/MidiServices.h"
 #include "platform/dialogs/Alerts.h"
 #include "project/document/PAddTracks.h"
@@ -191,8 +192,15 @@ void CliSession::catchInterrupts()
 
 bool CliSession::chooseAudio(std::string& error)
 {
-    if (options_.audio == "virtual")
+    // The real-time jobs play on a device clocked as hardware is; the others never start one.
+    const bool realTime = options_.command == "play" || options_.command == "record";
+    if (options_.audio == "virtual") {
+        if (realTime) {
+            audio::VirtualAudio::instance().setClockMode(audio::ClockMode::threaded);
+            virtualClocked_ = true;
+        }
         return true;
+    }
     const bool jack = options_.audio == "jack";
     const std::string wanted = jack ? "JACK" : options_.audio.substr(5);
     audio::installSystemAudio(jack ? std::vector<std::string>{} : std::vector<std::string>{wanted});
@@ -241,7 +249,7 @@ bool CliSession::start(std::string& error, int& exitCode)
     registerProjectExport();
 
     if (!chooseAudio(error)) {
-        exitCode = kExitUsage;
+        exitCode = options_.command == "play" || options_.command == "record" ? kExitDeviceFailed : kExitUsage;
         return false;
     }
     UTranslator::instance().load();
@@ -304,6 +312,8 @@ CliSession::~CliSession()
     FDefaultPool::close();
     if (systemAudio_)
         audio::removeSystemAudio();
+    if (virtualClocked_)
+        audio::VirtualAudio::instance().setClockMode(audio::ClockMode::manual);
     dialogs::setAlertBackend(nullptr);
 }
 

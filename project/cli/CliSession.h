@@ -55,6 +55,7 @@ private:
     FWorkerThread* worker_ = nullptr;
     bool started_ = false;
     bool systemAudio_ = false;
+    bool virtualClocked_ = false;
 };
 
 } // namespace lumetra::cli
