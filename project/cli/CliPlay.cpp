@@ -42,7 +42,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// --- The device's dropouts -------------------------------------------------------------------
+// --- Dropouts ----------------------------------------------------------------------------------
 
 // An overload the device reports (an xrun): counted, never fatal.
 std::atomic<uint64_t> gDropouts{0};
@@ -75,11 +75,25 @@ public:
     }
     DropoutCounter(const DropoutCounter&) = delete;
     DropoutCounter& operator=(const DropoutCounter&) = delete;
-    uint64_t count() const { return gDropouts.load() - start_; }
+    // The engine's load now; an overload it reported since the last poll (a block late, then
+    // silence while it catches up) counts as a dropout too.
+    float poll()
+    {
+        float cpu = 0.0f, disk = 0.0f;
+        // Reported again each block until it caught up: one dropout per stretch.
+        const bool overloaded = (engineGetLoad(&cpu, &disk) & 1) != 0;
+        if (overloaded && !overloaded_)
+            ++overloads_;
+        overloaded_ = overloaded;
+        return cpu;
+    }
+    uint64_t count() const { return gDropouts.load() - start_ + overloads_; }
 
 private:
     std::vector<audio::DeviceID> devices_;
     uint64_t start_ = 0;
+    uint64_t overloads_ = 0;
+    bool overloaded_ = false;
 };
 
 // --- The run ------------------------------------------------------------------------------------
@@ -141,6 +155,7 @@ public:
     void step()
     {
         session_.serve();
+        cpu_ = dropouts_.poll();
         showStatus(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
@@ -154,10 +169,8 @@ public:
             return;
         nextStatus_ = now + std::chrono::milliseconds(100);
         const double at = gTransport().getPositionSeconds();
-        float cpu = 0.0f, disk = 0.0f;
-        engineGetLoad(&cpu, &disk);
         std::printf("\r%s %s  %s s  %.2f BPM  CPU %3.0f%%  dropouts %llu   ", verb_, musicalText(at).c_str(),
-                    seconds3(at).c_str(), tempoAt(at), double(cpu) * 100.0, (unsigned long long)dropouts_.count());
+                    seconds3(at).c_str(), tempoAt(at), double(cpu_) * 100.0, (unsigned long long)dropouts_.count());
         std::fflush(stdout);
     }
     // The line or object at the start.
@@ -218,6 +231,7 @@ private:
     const char* verb_;
     bool terminal_;
     DropoutCounter dropouts_;
+    float cpu_ = 0.0f;
     Clock::time_point nextStatus_{};
 };
 

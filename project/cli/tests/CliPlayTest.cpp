@@ -182,9 +182,9 @@ CaptureMatch matchCapture(const JackTestClient& capture, const std::vector<float
     return result;
 }
 
-// Not yet: after a start the audio tracks sound only about a second later (the channels' first
-// feed finds none of the player's segments and queues silence), so the capture misses the
-// range's first second. Enable once live play starts with the range's first frame.
+// Not yet: the bus engine reports an overload on the first block after the start and plays
+// its catch-up silence, so the range sounds only from about 1.2 s on and the capture misses
+// its head. Enable once live play starts with the range's first frame.
 TEST_F(CliPlayTest, DISABLED_ARangePlayedOnJackIsTheMixdownOfThatRange)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
