@@ -5,6 +5,7 @@
 #include "devices/core/PStudio.h"
 #include "devices/transport/TransportDevice.h"
 #include "engine/EngineCalls.h"
+#include "engine/bus/BusEngine.h"
 #include "foundation/text/CmStr.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
@@ -88,6 +89,13 @@ public:
         return cpu;
     }
     uint64_t count() const { return gDropouts.load() - start_ + overloads_; }
+    // Counts from now on (the engine's start-up is not the run's).
+    void restart()
+    {
+        poll();
+        start_ = gDropouts.load();
+        overloads_ = 0;
+    }
 
 private:
     std::vector<audio::DeviceID> devices_;
@@ -204,6 +212,20 @@ public:
                                 std::to_string(dropouts_.count()) + " dropouts" + (interrupted ? ", interrupted" : ""));
         std::fflush(stdout);
     }
+    // Waits for the engine to play: a bus engine just switched on (the open's channel
+    // changes switch it off and on) plays its first 1.5 s as the silence of a catch-up,
+    // which a start must not fall into.
+    bool waitForEngine()
+    {
+        BusEngine* engine = busEngine();
+        if (!engine)
+            return false;
+        const uint32_t from = engine->blockCounter();
+        const bool ready = serveUntil(
+            [&] { return engine->isOn() && engine->blockCounter() - from >= 2 && !engine->catchingUp(); }, 20.0);
+        dropouts_.restart();
+        return ready;
+    }
     // Locates as the panel's position field does and waits for the transport to get there.
     bool locate(double seconds)
     {
@@ -305,7 +327,7 @@ int commandPlay(const CliOptions& options, CliSession& session)
             return midi;
 
     TransportRun run(options, session, *device, "play");
-    if (!run.locate(from))
+    if (!run.waitForEngine() || !run.locate(from))
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitBadInput, "the transport did not locate");
     if (options.cycle) {
@@ -354,8 +376,12 @@ int commandRecord(const CliOptions& options, CliSession& session)
     if (options.cycle && to < 0.0)
         return failWith(kExitUsage, "record --cycle needs --to");
 
-    // The track's channel takes the device's first input (pair) and is armed.
+    // The takes go into the active project's "Audio" folder: the deck follows the active
+    // project when it is told of it, which the activation does not do by itself.
     ZOVDeck* deck = ZOVDeck::get();
+    deck->update(nullptr, 0);
+    // The track's channel takes the device's first input (a stereo channel the pair from it)
+    // and is armed.
     MTrack* model = track->getTrack();
     auto* channel = model ? dynamic_cast<ZOVChannel*>(model->getDevice()) : nullptr;
     AHostBusses* busses = AHostBusses::get();
@@ -363,8 +389,14 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" has no input to record from");
     if (!busses->activateInputPair(0) || !busses->commit(false))
         return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" refused its inputs");
+    // Opening the inputs restarts the device: the channel's input is set once it plays again.
+    TransportRun run(options, session, *device, "record");
+    if (!run.waitForEngine())
+        return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                         : failWith(kExitDeviceFailed, "the audio device \"" + driverName() +
+                                                                           "\" did not start with its inputs");
     const int32_t first = channel->getNumber();
-    if (!busses->setChannelInput(first, 0) || (channel->isStereo() && !busses->setChannelInput(first + 1, 1)))
+    if (!busses->setChannelInput(first, 0))
         return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" gives track " +
                                                std::to_string(number) + " no input");
     if (!deck->setRecording(channel->getNumber(), true))
@@ -381,7 +413,6 @@ int commandRecord(const CliOptions& options, CliSession& session)
         return -1;
     };
 
-    TransportRun run(options, session, *device, "record");
     if (!run.locate(from)) {
         deck->setRecording(channel->getNumber(), false);
         return CliSession::interrupted() ? CliSession::interruptExitCode()

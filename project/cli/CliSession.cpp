@@ -159,7 +159,9 @@ public:
         ZOVDeck* deck = ZOVDeck::get();
         if (!deck)
             return false;
-        deck->setDeviceResolution(bits);
+        // The engine's record words and the record files' sample size together: a take whose
+        // file says 24 bits must hold 24-bit words.
+        deck->setResolution(bits);
         return true;
     }
 };

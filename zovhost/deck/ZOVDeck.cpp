@@ -946,6 +946,8 @@ void ZOVDeck::rebuildChannels(bool stopRecording)
         busStripCount_ = nextBus - ZOVChannel::kFirstBusStrip;
     }
     tick.unlock();
+    // The busses route, and give inputs to, the channels the table holds.
+    AHostBusses::setDeckChannelCount(channelCount_);
     setPortCount(channelCount_);
 
     if (AHostBusses* busses = AHostBusses::get()) {
