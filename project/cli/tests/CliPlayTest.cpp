@@ -326,6 +326,44 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
     }
 }
 
+TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 0, 2, 16, true);
+    ASSERT_TRUE(card.ok());
+    const test::FileState before = test::fileState(file);
+
+    // Interrupted once the server's clock went a second past the start of the take.
+    const CliRun run =
+        cli({"--audio", "jack", "record", file, "--track", "2", "--from", "1", "--to", "10"},
+            [&](pid_t child, const std::string& out) {
+                if (out.find("Recording") == std::string::npos)
+                    return false;
+                const jack_nframes_t start = jack_frame_time(card.client());
+                while (jack_frame_time(card.client()) - start < jack_nframes_t(kRate))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                ::kill(child, SIGINT);
+                return true;
+            });
+    EXPECT_EQ(run.code, 130) << run.err;
+    EXPECT_NE(run.out.find("Event 1: \"Audio 02_00\" at 1.000 s"), std::string::npos) << run.out;
+    EXPECT_FALSE(test::fileState(file) == before) << "the take was not saved";
+    const CliRun info = cli({"--json", "info", file});
+    test::JsonValue project;
+    ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
+    const test::JsonValue& events = project["project"]["tracks"][1]["events"];
+    ASSERT_EQ(events.items.size(), 2u) << info.out;
+    double length = 0.0;
+    for (const test::JsonValue& event : events.items)
+        if (event["start"].value == 1.0)
+            length = event["length"].value;
+    EXPECT_GT(length, 0.5) << info.out;
+    EXPECT_LT(length, 8.0) << info.out;
+}
+
 TEST_F(CliPlayTest, AnInterruptStopsPlayWith130AndLeavesTheProjectAsItWas)
 {
     const std::string file = project();
