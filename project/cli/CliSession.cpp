@@ -1,6 +1,7 @@
 #include "project/cli/CliSession.h"
 
 #include "devices/core/PStudio.h"
+#include "devices/transport/DevicesTransportRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/misc/FHostClassEntry.h"
@@ -13,10 +14,12 @@
 #include "foundation/threads/FWorkerThread.h"
 #include "audio/clips/ClipsRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
+#include "model/MControllerHooks.h"
 #include "model/MModelServices.h"
 #include "model/MProject.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemAudio.h"
+#include "platform/audio/VirtualAudio.h"
 #include "platform/midi/MidiServices.h"
 #include "platform/dialogs/Alerts.h"
 #include "project/document/PAddTracks.h"
@@ -156,7 +159,9 @@ public:
         ZOVDeck* deck = ZOVDeck::get();
         if (!deck)
             return false;
-        deck->setDeviceResolution(bits);
+        // The engine's record words and the record files' sample size together: a take whose
+        // file says 24 bits must hold 24-bit words.
+        deck->setResolution(bits);
         return true;
     }
 };
@@ -189,8 +194,15 @@ void CliSession::catchInterrupts()
 
 bool CliSession::chooseAudio(std::string& error)
 {
-    if (options_.audio == "virtual")
+    // The real-time jobs play on a device clocked as hardware is; the others never start one.
+    const bool realTime = options_.command == "play" || options_.command == "record";
+    if (options_.audio == "virtual") {
+        if (realTime) {
+            audio::VirtualAudio::instance().setClockMode(audio::ClockMode::threaded);
+            virtualClocked_ = true;
+        }
         return true;
+    }
     const bool jack = options_.audio == "jack";
     const std::string wanted = jack ? "JACK" : options_.audio.substr(5);
     audio::installSystemAudio(jack ? std::vector<std::string>{} : std::vector<std::string>{wanted});
@@ -233,11 +245,13 @@ bool CliSession::start(std::string& error, int& exitCode)
     registerAudioClips();
     registerAudioTracks();
     registerMidiFiles();
+    // The studio's transport device: its start-up hook makes it, the studio activates it.
+    registerDevicesTransport();
     registerProjectDocument();
     registerProjectExport();
 
     if (!chooseAudio(error)) {
-        exitCode = kExitUsage;
+        exitCode = options_.command == "play" || options_.command == "record" ? kExitDeviceFailed : kExitUsage;
         return false;
     }
     UTranslator::instance().load();
@@ -277,6 +291,13 @@ bool CliSession::start(std::string& error, int& exitCode)
     return true;
 }
 
+void CliSession::serve()
+{
+    if (started_)
+        host_->runOnce();
+    MControllerIdleHook::instance().serveHeadlessPass();
+}
+
 CliSession::~CliSession()
 {
     PAddTracksDevice::set(nullptr);
@@ -293,6 +314,8 @@ CliSession::~CliSession()
     FDefaultPool::close();
     if (systemAudio_)
         audio::removeSystemAudio();
+    if (virtualClocked_)
+        audio::VirtualAudio::instance().setClockMode(audio::ClockMode::manual);
     dialogs::setAlertBackend(nullptr);
 }
 

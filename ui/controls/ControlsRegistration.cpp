@@ -1,6 +1,6 @@
 #include "ui/controls/ControlsRegistration.h"
 
-#include "foundation/messaging/MessagingRegistration.h"
+#include "ui/controls/ControlValuesRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -19,7 +19,6 @@
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UScrollValue.h"
-#include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/URationalValueBox.h"
 
@@ -27,9 +26,8 @@ namespace lumetra {
 
 RegistrationTable& controlsRegistrationTable()
 {
-    static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
+    static RegistrationTable table("controls", {&controlValuesRegistrationTable(), &windowsRegistrationTable()},
                                    {
-                                       &registerValueClasses,
                                        &registerScaleClasses,
                                        &registerScrollValueClasses,
                                        &registerControlClasses,

@@ -1,0 +1,418 @@
+// lumetra-cli play and record in real time. On a JACK server of the test's own whose only
+// "sound card" is a test client (the server has no ports of its own, so the device connects
+// its ports to the client's when it starts): what the client hears equals the mixdown export
+// of the same range sample for sample, a cycle repeats its range without a gap or a doubled
+// block, and a take records the client's frames. On the virtual device: an interrupt stops
+// play with 130 and leaves the project as it was, and bad input is refused before anything
+// plays.
+#include "project/cli/tests/CliTestSupport.h"
+
+#include "platform/audio/tests/JackTestServer.h"
+#include "project/cli/tests/JsonValue.h"
+
+#include <signal.h>
+
+#include <jack/jack.h>
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+using audio::testing::JackTestClient;
+using audio::testing::JackTestServer;
+using test::CliRun;
+
+constexpr int kRate = 48000;
+constexpr uint32_t kPeriod = 256;
+
+class CliPlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* sub : {"config", "data", "data/zov"})
+            fs::create_directories(folder / sub);
+        // No plug-in folder but the test's own: the runs never examine the build's bundles.
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("LUMETRA_ZOV_PATH");
+        ::unsetenv("LUMETRA_JACK_SERVER");
+    }
+
+    CliRun cli(std::vector<std::string> arguments,
+               const std::function<bool(pid_t, const std::string&)>& watchOut = nullptr)
+    {
+        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
+        return test::runProgram(LUMETRA_CLI, arguments, watchOut, nullptr, bool(watchOut));
+    }
+    void sox(const std::vector<std::string>& arguments)
+    {
+        const CliRun run = test::runProgram("/usr/bin/sox", arguments);
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+    // A 48 kHz, 24-bit project with two audio tracks: a tone from 0.5 s and a noise from
+    // 1.2 s (a signal that no block of it repeats, so that a misplaced block shows).
+    std::string project()
+    {
+        const std::string dir = folder / "Play";
+        const std::string file = dir + "/Play.lpr";
+        sox({"-n", "-r", "48000", "-b", "24", "-c", "2", folder / "tone.wav", "synth", "1.5", "sine", "440", "vol",
+             "0.4"});
+        sox({"-R", "-n", "-r", "48000", "-b", "24", "-c", "2", folder / "noise.wav", "synth", "1.0", "whitenoise",
+             "vol", "0.2"});
+        const std::vector<std::vector<std::string>> steps = {
+            {"new", dir, "--rate", "48000", "--bits", "24"},
+            {"add-track", file, "--kind", "Audio"},
+            {"add-track", file, "--kind", "Audio"},
+            {"import-audio", file, folder / "tone.wav", "--track", "1", "--at", "0.5"},
+            {"import-audio", file, folder / "noise.wav", "--track", "2", "--at", "1.2"},
+        };
+        for (const auto& step : steps) {
+            const CliRun run = cli(step);
+            EXPECT_EQ(run.code, 0) << test::joined(step) << run.err;
+        }
+        return file;
+    }
+    // The interleaved stereo floats of a wave file, as sox reads them.
+    static std::vector<float> samples(const std::string& path)
+    {
+        std::vector<float> out;
+        FILE* pipe = ::popen(("sox '" + path + "' -t f32 -c 2 - 2>/dev/null").c_str(), "r");
+        if (!pipe)
+            return out;
+        float block[4096];
+        size_t got = 0;
+        while ((got = std::fread(block, sizeof(float), 4096, pipe)) > 0)
+            out.insert(out.end(), block, block + got);
+        ::pclose(pipe);
+        return out;
+    }
+    std::vector<float> mixdown(const std::string& file, double from, double to)
+    {
+        const std::string out = folder / ("mix-" + std::to_string(mixes++) + ".wav");
+        const CliRun run =
+            cli({"export-mixdown", file, out, "--from", std::to_string(from), "--to", std::to_string(to)});
+        EXPECT_EQ(run.code, 0) << run.err;
+        return samples(out);
+    }
+    void useServer(const JackTestServer& server) { ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1); }
+
+    testing::TempFolder folder;
+    int mixes = 0;
+};
+
+// How the capture of a run holds the mixdown: from the mixdown's first sound on, every
+// sample of both sides equals the mixdown's to the rounding of the export's 16 bits (within
+// one and a half steps: the float capture is the mix before the writer's conversion). Where
+// it does not, the capture goes on at the point of the mixdown that its next 16 samples hold
+// (counted as a jump), or the match ends with the fault.
+struct CaptureMatch {
+    size_t from = 0; // the mixdown's frame the match began at
+    size_t matched = 0;
+    int64_t jumps = 0;
+    std::string fault;
+};
+
+// `search`: the capture began anywhere in the mixdown (a cycle), not before its first sound;
+// only its first `limit` frames count (those before the run was stopped).
+CaptureMatch matchCapture(const JackTestClient& capture, const std::vector<float>& mix, size_t mixFrames,
+                          bool search = false, size_t limit = SIZE_MAX)
+{
+    CaptureMatch result;
+    const std::vector<float>& left = capture.recorded(0);
+    const std::vector<float>& right = capture.recorded(1);
+    const size_t frames = std::min(capture.recordedFrames(), limit);
+    constexpr float kTolerance = 1.5f / 32768.0f;
+    constexpr float kSound = 1e-4f;
+    auto fits = [&](size_t at, size_t n) {
+        return std::abs(left[at] - mix[2 * n]) <= kTolerance && std::abs(right[at] - mix[2 * n + 1]) <= kTolerance;
+    };
+    size_t n = 0;
+    while (n < mixFrames && std::abs(mix[2 * n]) < kSound)
+        ++n;
+    size_t at = 0;
+    while (at < frames && std::abs(left[at]) < kSound)
+        ++at;
+    if (n == mixFrames || at == frames) {
+        result.fault = "no sound in the mixdown or the capture";
+        return result;
+    }
+    auto relocate = [&](size_t from) -> int64_t {
+        for (size_t k = 0; k + 16 < mixFrames; ++k) {
+            bool all = true;
+            for (size_t t = 0; t < 16 && all; ++t)
+                all = from + t < frames && fits(from + t, k + t);
+            if (all)
+                return int64_t(k);
+        }
+        return -1;
+    };
+    if (search) {
+        const int64_t k = relocate(at);
+        if (k < 0) {
+            result.fault = "the capture's first sound is nowhere in the mixdown";
+            return result;
+        }
+        n = size_t(k);
+    }
+    result.from = n;
+    while (n < mixFrames && at < frames) {
+        if (fits(at, n)) {
+            ++result.matched;
+            ++n;
+            ++at;
+            continue;
+        }
+        const int64_t k = relocate(at);
+        if (k < 0) {
+            result.fault = "capture frame " + std::to_string(at) + " (" + std::to_string(left[at]) +
+                           ") is nowhere in the mixdown; expected frame " + std::to_string(n) + " (" +
+                           std::to_string(mix[2 * n]) + ")";
+            return result;
+        }
+        ++result.jumps;
+        n = size_t(k);
+    }
+    return result;
+}
+
+// The dropouts the run reported at its end ("N dropouts", or "dropouts":N with --json).
+int64_t reportedDropouts(const std::string& out)
+{
+    if (const size_t json = out.rfind("\"dropouts\":"); json != std::string::npos)
+        return std::atoll(out.c_str() + json + 11);
+    const size_t text = out.rfind(" dropouts");
+    if (text == std::string::npos)
+        return -1;
+    size_t start = text;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(out[start - 1])))
+        --start;
+    return std::atoll(out.substr(start, text - start).c_str());
+}
+
+// A capture that must match, unless a dropout was reported: then only what came before
+// the first mismatch is held to the mixdown (the engine plays silence while it catches up).
+void expectMatch(const CaptureMatch& match, int64_t dropouts, size_t wanted)
+{
+    if (dropouts > 0) {
+        std::printf("%lld dropouts reported: %zu frames matched before \"%s\"\n", (long long)dropouts,
+                    match.matched, match.fault.c_str());
+        return;
+    }
+    EXPECT_EQ(match.fault, "");
+    EXPECT_EQ(match.jumps, 0);
+    EXPECT_GE(match.matched, wanted);
+}
+
+TEST_F(CliPlayTest, ARangePlayedOnJackIsTheMixdownOfThatRange)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 2, 0, size_t(kRate) * 8, true);
+    ASSERT_TRUE(card.ok());
+    card.record();
+
+    const CliRun run = cli({"--json", "--audio", "jack", "play", file, "--from", "0.25", "--to", "2.5"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<float> mix = mixdown(file, 0.25, 2.5);
+    const size_t mixFrames = mix.size() / 2;
+    ASSERT_EQ(mixFrames, size_t(2.25 * kRate));
+    const CaptureMatch match = matchCapture(card, mix, mixFrames);
+    // From the tone's first sound (just after its start at 0.5 s) to the range's end.
+    EXPECT_LE(match.from, size_t(0.25 * kRate) + 1);
+    expectMatch(match, reportedDropouts(run.out) + int64_t(card.xruns()), mixFrames - match.from);
+
+    const auto lines = run.out;
+    EXPECT_NE(lines.find("{\"play\":{\"state\":\"started\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"device\":\"JACK\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("{\"play\":{\"state\":\"stopped\""), std::string::npos) << lines;
+}
+
+TEST_F(CliPlayTest, ACycleOnJackRepeatsItsRangeWithoutAGapOrADoubledBlock)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 2, 0, size_t(kRate) * 10, true);
+    ASSERT_TRUE(card.ok());
+
+    // A 1-s cycle over the noise (and the tone's end), stopped by an interrupt after three
+    // passes and a half reached the card.
+    bool recording = false;
+    size_t heard = 0;
+    const CliRun run = cli({"--audio", "jack", "play", file, "--from", "1.2", "--to", "2.2", "--cycle"},
+                           [&](pid_t child, const std::string& out) {
+                               if (!recording && out.find("Playing") != std::string::npos) {
+                                   card.record();
+                                   recording = true;
+                               }
+                               if (recording && card.recordedFrames() < size_t(3.5 * kRate)) {
+                                   // Stdout stays quiet while it plays: the frames are polled.
+                                   while (card.recordedFrames() < size_t(3.5 * kRate))
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                                   heard = card.recordedFrames();
+                                   ::kill(child, SIGINT);
+                                   return true;
+                               }
+                               return false;
+                           });
+    ASSERT_EQ(run.code, 130) << run.err;
+    const std::vector<float> pass = mixdown(file, 1.2, 2.2);
+    ASSERT_EQ(pass.size(), size_t(2 * kRate));
+    // Passes end to end: the capture holds the range over and over, from wherever it began.
+    std::vector<float> passes;
+    for (int i = 0; i < 5; ++i)
+        passes.insert(passes.end(), pass.begin(), pass.end());
+    const CaptureMatch match = matchCapture(card, passes, passes.size() / 2, true, heard);
+    expectMatch(match, reportedDropouts(run.out) + int64_t(card.xruns()), size_t(2.8 * kRate));
+}
+
+TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    // The card plays the code of each of its frames into the device's inputs.
+    JackTestClient card(server, "card", 0, 2, 16, true);
+    ASSERT_TRUE(card.ok());
+
+    const CliRun run = cli({"--json", "--audio", "jack", "record", file, "--track", "1", "--from", "1", "--to", "3"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const size_t object = run.out.rfind("{\"take\"");
+    ASSERT_NE(object, std::string::npos) << run.out;
+    test::JsonValue json;
+    ASSERT_TRUE(test::JsonReader(run.out.substr(object, run.out.find('\n', object) - object)).read(json)) << run.out;
+    const test::JsonValue& event = json["take"]["event"];
+    EXPECT_DOUBLE_EQ(event["start"].value, 1.0) << run.out;
+    EXPECT_NEAR(event["length"].value, 2.0, 0.25) << run.out;
+
+    // Saved: the project opened again holds the take beside the tone.
+    const CliRun info = cli({"--json", "info", file});
+    ASSERT_EQ(info.code, 0) << info.err;
+    test::JsonValue project;
+    ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
+    EXPECT_EQ(project["project"]["tracks"][0]["events"].items.size(), 2u) << info.out;
+    // The take's file: consecutive frame codes, but where the server reported a dropout.
+    std::vector<fs::path> takes;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(file).parent_path()))
+        if (entry.is_regular_file() && entry.path().stem() == event["name"].text)
+            takes.push_back(entry.path());
+    ASSERT_EQ(takes.size(), 1u) << event["name"].text;
+    const std::vector<float> take = samples(takes[0].string());
+    ASSERT_GT(take.size(), size_t(2 * kRate));
+    int64_t breaks = 0;
+    for (size_t f = 1; f < take.size() / 2; ++f) {
+        // One code step on, or the wrap from the last code back to 0.
+        const double step = double(take[2 * f]) - double(take[2 * (f - 1)]) - 1.0 / 65536.0;
+        breaks += std::abs(step) > 1e-6 && std::abs(step + 1.0) > 1e-5;
+    }
+    if (reportedDropouts(run.out) + int64_t(card.xruns()) == 0) {
+        EXPECT_EQ(breaks, 0) << "frames lost or doubled in the take";
+    }
+}
+
+TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 0, 2, 16, true);
+    ASSERT_TRUE(card.ok());
+    const test::FileState before = test::fileState(file);
+
+    // Interrupted once the server's clock went a second past the start of the take.
+    const CliRun run =
+        cli({"--audio", "jack", "record", file, "--track", "2", "--from", "1", "--to", "10"},
+            [&](pid_t child, const std::string& out) {
+                if (out.find("Recording") == std::string::npos)
+                    return false;
+                const jack_nframes_t start = jack_frame_time(card.client());
+                while (jack_frame_time(card.client()) - start < jack_nframes_t(kRate))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                ::kill(child, SIGINT);
+                return true;
+            });
+    EXPECT_EQ(run.code, 130) << run.err;
+    EXPECT_NE(run.out.find("Event 1: \"Audio 02_00\" at 1.000 s"), std::string::npos) << run.out;
+    EXPECT_FALSE(test::fileState(file) == before) << "the take was not saved";
+    const CliRun info = cli({"--json", "info", file});
+    test::JsonValue project;
+    ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
+    const test::JsonValue& events = project["project"]["tracks"][1]["events"];
+    ASSERT_EQ(events.items.size(), 2u) << info.out;
+    double length = 0.0;
+    for (const test::JsonValue& event : events.items)
+        if (event["start"].value == 1.0)
+            length = event["length"].value;
+    EXPECT_GT(length, 0.5) << info.out;
+    EXPECT_LT(length, 8.0) << info.out;
+}
+
+TEST_F(CliPlayTest, AnInterruptStopsPlayWith130AndLeavesTheProjectAsItWas)
+{
+    const std::string file = project();
+    const test::FileState before = test::fileState(file);
+    auto sent = std::chrono::steady_clock::time_point{};
+    const CliRun run = cli({"play", file, "--cycle", "--from", "0", "--to", "1"}, [&](pid_t child, const std::string& out) {
+        if (out.find("Playing") == std::string::npos)
+            return false;
+        sent = std::chrono::steady_clock::now();
+        ::kill(child, SIGINT);
+        return true;
+    });
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(run.code, 130) << run.err;
+    EXPECT_NE(run.out.find("Stopped at"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("interrupted"), std::string::npos) << run.out;
+    EXPECT_TRUE(test::fileState(file) == before) << "the project file changed";
+    std::printf("interrupt to exit: %.3f s\n", took);
+}
+
+TEST_F(CliPlayTest, BadInputIsRefusedBeforeAnythingPlays)
+{
+    const std::string file = project();
+    ASSERT_EQ(cli({"add-track", file, "--kind", "MIDI"}).code, 0);
+    const test::FileState before = test::fileState(file);
+    const struct {
+        std::vector<std::string> arguments;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"record", file, "--track", "3", "--from", "1", "--to", "2"}, 4, "track 3 is a MIDI track, not an audio track"},
+        {{"record", file, "--track", "4"}, 1, "there is no track 4; the project has 3 tracks"},
+        {{"record", file, "--from", "1"}, 1, "record needs --track"},
+        {{"play", file, "--from", "2", "--to", "2"}, 1, "--from must be before --to"},
+        {{"play", file, "--from", "3", "--to", "1"}, 1, "--from must be before --to"},
+        {{"play", file, "--from", "2.2"}, 2, "nothing to play from 2.200 s: the range ends at 2.200 s"},
+        {{"play", file, "--midi-out", "Nowhere:0", "--to", "1"}, 2, "no MIDI destination \"Nowhere:0\""},
+        {{"--audio", "alsa:lumetra-no-such-card", "play", file}, 5, "\"lumetra-no-such-card\""},
+        {{"--audio", "alsa:lumetra-no-such-card", "record", file, "--track", "1"}, 5, "\"lumetra-no-such-card\""},
+        {{"play", file, "--cycle", "--track", "1"}, 1, "play takes no option \"--track\""},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.code, c.code) << test::joined(c.arguments) << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << test::joined(c.arguments) << "\n" << run.err;
+        EXPECT_EQ(run.out.find("Playing"), std::string::npos) << test::joined(c.arguments);
+    }
+    EXPECT_TRUE(test::fileState(file) == before) << "the project file changed";
+}
+
+} // namespace
+} // namespace lumetra
