@@ -7,6 +7,7 @@
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 #include "transport/TTime.h"
@@ -837,6 +838,8 @@ bool AudioCluster::read(FArchive& archive)
               segments_.readElements(archive) && segments_.getOwnershipMode() == CmContainer::kModeOwned &&
               segmentsAreSound();
     if (!ok) {
+        // The clip that holds this cluster would come back without its audio.
+        archive_support::markDamaged(archive);
         // Whatever was read goes the way its stored mode took it in.
         emptyLists();
         substreams_.setOwnershipMode(CmContainer::kModeShared);
