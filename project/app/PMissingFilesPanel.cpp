@@ -1,0 +1,7 @@
+#include "project/app/PMissingFilesPanel.h"
+
+namespace lumetra {
+
+void installAppPoolHooks(bool) {}
+
+} // namespace lumetra

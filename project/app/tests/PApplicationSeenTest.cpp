@@ -1,0 +1,91 @@
+// The program as a user sees it: the demo project opened in its window on the headless
+// window server in test-font mode, the screenshot the program writes compared with the
+// checked-in golden (which the SDL2 twin compares the real host window with).
+#include "project/app/tests/AppFixture.h"
+
+#include "platform/raster/Png.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/app/PArrangeWindow.h"
+#include "project/document/PArrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace lumetra::testing {
+namespace {
+
+using PApplicationSeen = AppTest;
+
+TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::string shot = (folders.root() / "shot.png").string();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    application->setScreenshotPath(shot);
+    // A safety net only: the screenshot quits the loop long before.
+    runApplication(*application, 600, [&] { ADD_FAILURE() << "no screenshot was taken"; });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    const std::optional<raster::PixelMap> image = raster::readPngFile(shot);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width(), 1280);
+    ASSERT_EQ(image->height(), 800);
+    // Read from the capture itself, so that the golden cannot carry a wrong drawing: the
+    // window's content is the scheme's dialog brush (Gray 50), and the title and one row
+    // per track (test-font glyphs are black boxes) stand in its rows.
+    const URect& content = PArrangeWindow::kFrame;
+    auto blackInRow = [&](int32_t row) {
+        const int32_t top = content.top + 8 + row * PArrangeWindow::kRowHeight;
+        for (int32_t y = top; y < top + PArrangeWindow::kRowHeight; ++y)
+            for (int32_t x = content.left + 8; x < content.left + 300; ++x)
+                if (image->color(x, y).packed() == 0x000000)
+                    return true;
+        return false;
+    };
+    EXPECT_EQ(image->color(content.right - 20, content.bottom - 40).packed(), 0xA0A0A0u);
+    for (int32_t row = 0; row < 4; ++row)
+        EXPECT_TRUE(blackInRow(row)) << "row " << row;
+    EXPECT_FALSE(blackInRow(4));
+    expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
+}
+
+TEST_F(PApplicationSeen, TheWindowIsTitledAfterTheProjectAndListsEveryTrack)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<std::string> titles, lines;
+    runApplication(*application, 5, [&] {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible)
+                titles.push_back(info.title);
+        if (GDocument* document = application->getActiveDocument())
+            lines = PArrangeWindow::trackLines(dynamic_cast<PArrangement*>(document));
+    });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    EXPECT_EQ(titles, std::vector<std::string>{"Lumetra Kiv Project - Demo"});
+    EXPECT_EQ(lines, (std::vector<std::string>{"Track 1: Audio \"Audio 01\"", "Track 2: MIDI \"MIDI 01\"",
+                                                "Track 3: MIDI \"Notes\""}));
+}
+
+TEST_F(PApplicationSeen, AProjectThatCannotBeOpenedEndsTheScreenshotRunWithOne)
+{
+    const std::string missing = (folders.root() / "nowhere.lpr").string();
+    auto* application = new PApplication();
+    application->setStartupProjects({missing});
+    application->setScreenshotPath((folders.root() / "shot.png").string());
+    runApplication(*application, 600, [&] { ADD_FAILURE() << "the run did not end by itself"; });
+    EXPECT_EQ(application->exitCode(), 1);
+    application->release();
+    EXPECT_FALSE(std::filesystem::exists(folders.root() / "shot.png"));
+}
+
+} // namespace
+} // namespace lumetra::testing
