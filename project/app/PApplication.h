@@ -100,7 +100,17 @@ public:
     // Times the "DockIcon" question was asked (tests).
     int32_t dockQuestions() const { return dockQuestions_; }
 
+    // The web addresses the Help and Upgrades items opened (tests; headless they are
+    // only recorded).
+    static const std::vector<std::string>& getOpenedLinks();
+
 private:
+    bool handleTag(int32_t tag);
+    // 1 handled or available, -1 refused or not available, 0 not the application's.
+    int32_t handleAction(FMessage* message, class GAction* action, bool perform);
+    int32_t frameworkAnswer(FMessage* message);
+    int32_t saveAsTemplate();
+    int32_t cleanup();
     void openStartupProjects();
     void takeScreenshotWhenDrawn();
     friend class PScreenshotReceiver;

@@ -1,6 +1,8 @@
 #include "project/app/PArrangeWindow.h"
 
+#include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "framework/GAction.h"
 #include "model/MRoot.h"
 #include "model/MTrackEvent.h"
 #include "foundation/text/CmStr.h"
@@ -126,7 +128,18 @@ void PArrangeWindow::close()
     UDialog::close();
 }
 
-bool PArrangeWindow::handleMessage(FMessage* message) { return UDialog::handleMessage(message); }
+bool PArrangeWindow::handleMessage(FMessage* message)
+{
+    if (message && (message->isID(kActionPerform) || message->isID(kActionQuery))) {
+        CmObject* object = message->getObject("Action");
+        if (object && object->isA("GAction")) {
+            auto* action = static_cast<GAction*>(object);
+            lastOffered_ = std::string(action->getCategory().text() ? action->getCategory().text() : "") + "/" +
+                           (action->getName().text() ? action->getName().text() : "");
+        }
+    }
+    return UDialog::handleMessage(message);
+}
 
 void registerArrangeWindowClass() { registerClass<PArrangeWindow>(UDialog::classRecord(), nullptr); }
 

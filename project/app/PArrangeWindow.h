@@ -33,10 +33,14 @@ public:
     static PArrangeWindow* find(PArrangement* document);
 
     void close() override;
+    // Project commands reach the window; until the project window controller lands, it
+    // answers none of them but keeps the last one offered ("Category/Name").
     bool handleMessage(FMessage* message) override;
+    const std::string& getLastOfferedAction() const { return lastOffered_; }
 
 private:
     PArrangement* document_; // not retained: the document's list owns it
+    std::string lastOffered_;
 };
 
 void registerArrangeWindowClass();

@@ -55,6 +55,17 @@ void SorvaneScheme::initColors()
     // The frame texture (picture 12000) does not ship: the brush is its tint, plain.
     brushes_[kTextureBrush].setBitmapPattern(nullptr);
     brushes_[kTextureBrush].color = UColor(kGray50);
+    applyFontColors();
+}
+
+void SorvaneScheme::initFonts()
+{
+    UScheme::initFonts();
+    applyFontColors();
+}
+
+void SorvaneScheme::applyFontColors()
+{
     // In this order: fonts 0, 2, 3, 1, then 4 to 9.
     fonts_[0].setColor(getColor(22));
     fonts_[2].setColor(UColor(kGray10));

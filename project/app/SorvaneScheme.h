@@ -19,10 +19,16 @@ public:
 
     int32_t getMetric(int32_t n) override;
     void initColors() override;
+    // The base's faces and sizes; the colours of fonts 0 to 9 stay this scheme's (the
+    // base would make every font black again after initColors).
+    void initFonts() override;
 
     // The named colour of element n (0 to 34), -1 outside.
     static int32_t elementColor(int32_t n);
     static int32_t metric(int32_t n);
+
+private:
+    void applyFontColors();
 };
 
 void registerSorvaneScheme();
