@@ -306,6 +306,11 @@ bool PApplication::initialize()
 
 void PApplication::processStartupEvents()
 {
+    // A skin that could not be loaded asked the loop to end: nothing more starts.
+    if (skinFailed_) {
+        GApplication::hideAbout();
+        return;
+    }
     showStartupMessage(kHelpSystem.getText());
     UController* controller = getController();
     // The settings' saved objects, now that every saver is known.
@@ -455,6 +460,19 @@ void PApplication::showAbout(bool splash)
         dialog->retain();
         setSplash(dialog);
     }
+}
+
+std::vector<std::string> PApplication::getAboutLines() const
+{
+    std::vector<std::string> lines;
+    if (!about_)
+        return lines;
+    std::vector<UView*> children;
+    about_->getChildren(children);
+    for (UView* child : children)
+        if (child->isA("ULabel"))
+            lines.emplace_back(child->getName().isEmpty() ? "" : child->getName().text());
+    return lines;
 }
 
 void PApplication::hideAbout()

@@ -97,8 +97,9 @@ public:
     bool loadedDeviceList() const { return loadedDeviceList_; }
     // Whether the skin could not be loaded and the start-up was stopped.
     bool skinFailed() const { return skinFailed_; }
-    // Times the "DockIcon" question was asked (tests).
-    int32_t dockQuestions() const { return dockQuestions_; }
+    // The about box or splash while it is open, and its text lines top to bottom.
+    UWindow* getAboutWindow() const { return about_; }
+    std::vector<std::string> getAboutLines() const;
 
     // The web addresses the Help and Upgrades items opened (tests; headless they are
     // only recorded).
@@ -129,7 +130,6 @@ private:
     bool settingsLoaded_ = false;
     bool loadedDeviceList_ = false;
     bool skinFailed_ = false;
-    int32_t dockQuestions_ = 0;
 };
 
 } // namespace lumetra
