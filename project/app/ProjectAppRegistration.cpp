@@ -3,6 +3,9 @@
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
 #include "project/app/PArrangeWindow.h"
+#include "project/app/PMissingFilesPanel.h"
+#include "project/app/PRowList.h"
+#include "project/app/PTemplatePanel.h"
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/ProgramStart.h"
 #include "ui/controls/ControlsRegistration.h"
@@ -19,6 +22,9 @@ RegistrationTable& projectAppRegistrationTable()
                                    {
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,
+                                       &registerRowListClass,
+                                       &registerTemplatePanelClasses,
+                                       &registerMissingFilesPanelClass,
                                        &registerApplicationClass,
                                    });
     return table;
