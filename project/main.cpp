@@ -92,6 +92,7 @@ int main(int argc, char** argv)
     // The audio devices in the program's order: ALSA's, then the virtual device.
     lumetra::audio::installSystemAudio();
 
+    lumetra::PApplication::catchTerminationSignals();
     int code = 0;
     {
         auto* application = new lumetra::PApplication();
@@ -101,6 +102,9 @@ int main(int argc, char** argv)
         code = application->exitCode();
         application->release();
     }
+    // Stopped by a signal: ended cleanly, and says which one as lumetra-cli does.
+    if (const int signal = lumetra::PApplication::terminationSignal())
+        code = 128 + signal;
     lumetra::audio::removeSystemAudio();
     return code;
 }

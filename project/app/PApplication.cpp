@@ -44,6 +44,9 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <csignal>
+
 #include <cstdio>
 
 namespace lumetra {
@@ -127,20 +130,57 @@ ControllerModifiers gModifiers;
 
 } // namespace
 
-// Takes the screenshot once the first project window has been drawn, then quits.
-class PScreenshotReceiver : public CmObject {
+namespace {
+
+// Lock-free, so the signal handler may set it.
+std::atomic<int> gTerminationSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onTerminationSignal(int signal)
+{
+    int none = 0;
+    gTerminationSignal.compare_exchange_strong(none, signal);
+}
+
+} // namespace
+
+// On every idle pass: a termination signal quits as the Quit command does (the settings
+// are saved on the way out); a screenshot asked for is taken once the first project window
+// has been drawn, and then the program quits.
+class PIdleWatch : public CmObject {
 public:
     bool handleMessage(FMessage* message) override
     {
         if (!message || !message->isID(UController::kIdleMessage))
             return false;
-        if (PApplication* application = PApplication::get())
+        PApplication* application = PApplication::get();
+        if (!application)
+            return false;
+        if (gTerminationSignal.load() != 0 && !quitting) {
+            quitting = true;
+            application->getController()->quit();
+            return false;
+        }
+        if (!application->screenshotPath_.empty() && !screenshotTaken)
             application->takeScreenshotWhenDrawn();
         return false;
     }
     int32_t quietPasses = 0;
     int32_t drawnPasses = 0;
+    bool screenshotTaken = false;
+    bool quitting = false;
 };
+
+void PApplication::catchTerminationSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = &onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+int PApplication::terminationSignal() { return gTerminationSignal.load(); }
 
 // --- The application -------------------------------------------------------------------------
 
@@ -167,21 +207,21 @@ PApplication::PApplication() : GApplication(0, kName)
 
 PApplication::~PApplication()
 {
-    if (screenshotReceiver_) {
+    if (idleWatch_) {
         if (UController* controller = getController())
-            controller->removeIdleReceiver(screenshotReceiver_);
-        screenshotReceiver_->release();
-        screenshotReceiver_ = nullptr;
+            controller->removeIdleReceiver(idleWatch_);
+        idleWatch_->release();
+        idleWatch_ = nullptr;
     }
     hideAbout();
     // 1. The undo history.
     if (GActionProcessorBase* processor = GApplicationHooks::get().getGlobalActionProcessor())
         processor->clear();
     // 2. and 3. The device list into the settings, then the settings file, written only
-    // when it was read well (save refuses settings that were never applied).
+    // when it was read well.
     if (studio_)
         studio_->saveSetup();
-    if (settingsLoaded_ && !FDefaultPool::save())
+    if (settingsApplied_ && !FDefaultPool::save())
         std::fprintf(stderr, "lumetra: the settings could not be saved\n");
     FDefaultPool::close();
     // 4. The studio.
@@ -300,7 +340,7 @@ bool PApplication::initialize()
     selectTool->addEntry("Slip Event", UKeyCode::kOption | UKeyCode::kCommand);
 
     showStartupMessage(kDefaultValues.getText());
-    settingsLoaded_ = FDefaultPool::load("Defaults", getAppName() ? getAppName() : "", 1);
+    FDefaultPool::load("Defaults", getAppName() ? getAppName() : "", 1);
     return GApplication::initialize();
 }
 
@@ -313,9 +353,10 @@ void PApplication::processStartupEvents()
     }
     showStartupMessage(kHelpSystem.getText());
     UController* controller = getController();
-    // The settings' saved objects, now that every saver is known.
-    if (!FDefaultPool::applyLoaded())
-        settingsLoaded_ = false;
+    // The settings' saved objects, now that every saver is known. Only settings applied
+    // whole are saved at the end: a file whose saved objects could not be read stays as it
+    // was (a first start, without a file, applies and saves).
+    settingsApplied_ = FDefaultPool::applyLoaded();
 
     showStartupMessage(kComponents.getText());
     FComponentScanner::instance().scan();
@@ -344,10 +385,8 @@ void PApplication::processStartupEvents()
     if (!FDefaultPool::lookupInt("Application", "DockIcon", dock))
         FDefaultPool::setInt("Application", "DockIcon", 1);
 
-    if (!screenshotPath_.empty()) {
-        screenshotReceiver_ = new PScreenshotReceiver;
-        controller->addIdleReceiver(screenshotReceiver_);
-    }
+    idleWatch_ = new PIdleWatch;
+    controller->addIdleReceiver(idleWatch_);
 }
 
 void PApplication::openStartupProjects()
@@ -371,7 +410,7 @@ void PApplication::takeScreenshotWhenDrawn()
     for (UWindow* window : controller->getDesktop()->getWindows(UDesktop::kDocumentPlane))
         if (auto* project = dynamic_cast<PArrangeWindow*>(window); project && project->isShown())
             drawn = project;
-    auto* receiver = static_cast<PScreenshotReceiver*>(screenshotReceiver_);
+    auto* receiver = static_cast<PIdleWatch*>(idleWatch_);
     if (!drawn && receiver->quietPasses++ > 2) {
         std::fprintf(stderr, "lumetra: --screenshot waits for a project window, and none was opened\n");
         exitCode_ = 1;
@@ -402,7 +441,7 @@ void PApplication::takeScreenshotWhenDrawn()
                      error.empty() ? "" : ": ", error.c_str());
         exitCode_ = 1;
     }
-    controller->removeIdleReceiver(screenshotReceiver_);
+    receiver->screenshotTaken = true;
     controller->quit();
 }
 

@@ -45,6 +45,10 @@ public:
 
     // Raises the soft open-files limit to min(10240, hard limit); failures are ignored.
     static void raiseOpenFileLimit();
+    // SIGINT, SIGTERM and SIGHUP quit the program at its next idle pass, as Quit does.
+    static void catchTerminationSignals();
+    // The first of those signals that arrived, 0 while none did.
+    static int terminationSignal();
     // The start-up hook "PApplication".
     static bool startupHook();
 
@@ -114,20 +118,20 @@ private:
     int32_t cleanup();
     void openStartupProjects();
     void takeScreenshotWhenDrawn();
-    friend class PScreenshotReceiver;
+    friend class PIdleWatch;
 
     PStudio* studio_ = nullptr;
     FWorkerThread* worker_ = nullptr;
     UMenu* devicesMenu_ = nullptr;
     UWindow* about_ = nullptr;
     CmObject* aboutStatus_ = nullptr; // the splash's status label
-    CmObject* screenshotReceiver_ = nullptr;
+    CmObject* idleWatch_ = nullptr;
     std::vector<std::string> startupProjects_;
     std::string screenshotPath_;
     std::string startupStatus_;
     std::vector<std::string> startupHistory_;
     int exitCode_ = 0;
-    bool settingsLoaded_ = false;
+    bool settingsApplied_ = false;
     bool loadedDeviceList_ = false;
     bool skinFailed_ = false;
 };

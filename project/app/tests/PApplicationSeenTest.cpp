@@ -12,6 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lumetra::testing {
 namespace {
@@ -85,6 +92,43 @@ TEST_F(PApplicationSeen, AProjectThatCannotBeOpenedEndsTheScreenshotRunWithOne)
     EXPECT_EQ(application->exitCode(), 1);
     application->release();
     EXPECT_FALSE(std::filesystem::exists(folders.root() / "shot.png"));
+}
+
+// SIGTERM ends the program as Quit does: it leaves with 143 and its settings saved.
+TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
+{
+    AppFolders folders;
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path config = folders.root() / "config";
+    const std::string command = "LUMETRA_UI_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
+                                config.string() + "' exec '" + std::string(LUMETRA_PROGRAM) + "' '" + project +
+                                "' >/dev/null 2>&1";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the program has its handler (its /proc status lists SIGTERM as caught).
+    auto caught = [child] {
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return 0ull;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!caught() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(caught()) << "the program never caught SIGTERM";
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
 }
 
 } // namespace
