@@ -12,6 +12,7 @@
 #include "project/app/PApplication.h"
 #include "project/app/PArrangeWindow.h"
 #include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
 #include "ui/controls/UDialog.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -23,6 +24,8 @@
 
 namespace lumetra::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 int32_t sendTag(PApplication& application, int32_t tag, bool* handled = nullptr)
 {
@@ -233,6 +236,40 @@ TEST_F(AppCommands, CleanupAsksForClosedProjectsAndAClickClosesTheAboutBox)
     EXPECT_EQ(host.alerts().records().front().request.message, "All projects must be closed before 'cleanup'!");
     EXPECT_EQ(host.alerts().records().front().request.buttons, (std::vector<std::string>{"Close", "Cancel"}));
     EXPECT_TRUE(aboutClosed);
+}
+
+TEST_F(AppCommands, TheAutoSaveTickWritesTheBackupOfAModifiedProject)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const fs::path backup = fs::path(project).replace_extension("bak");
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    int64_t now = 0;
+    PProjectFiles::instance().setClock([&now] { return now; });
+    std::vector<bool> handled;
+    std::vector<bool> written;
+    runApplication(*application, 3, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        document->setModified();
+        application->setAutoSaveInterval(60000);
+        application->setAutoSave(true);
+        auto tick = [&] {
+            auto* message = new FMessage(PProjectFiles::kAutoSaveMessage);
+            handled.push_back(application->handleMessage(message));
+            message->release();
+            written.push_back(fs::exists(backup));
+        };
+        now = 60000; // not more than the interval since the start
+        tick();
+        now = 60001;
+        tick();
+        application->setAutoSave(false);
+    });
+    application->release();
+    EXPECT_EQ(handled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(written, (std::vector<bool>{false, true}));
 }
 
 } // namespace
