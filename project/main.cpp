@@ -4,6 +4,8 @@
 #include "foundation/text/UTranslator.h"
 #include "platform/audio/SystemAudio.h"
 #include "platform/raster/Fonts.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/app/ProjectAppRegistration.h"
 #include "ui/windows/UApplication.h"
@@ -98,6 +100,10 @@ int main(int argc, char** argv)
         auto* application = new lumetra::PApplication();
         application->setStartupProjects(projects);
         application->setScreenshotPath(screenshot);
+        if (screenshot.empty() && lumetra::ui::WindowServer::hasInstance() &&
+            dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
+            std::fprintf(stderr, "lumetra: no display, so the program runs without a window until it is stopped "
+                                 "(Ctrl-C); --screenshot FILE renders the project window into a PNG\n");
         application->run();
         code = application->exitCode();
         application->release();

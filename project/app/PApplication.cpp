@@ -29,6 +29,7 @@
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PTemplatePanel.h"
 #include "project/app/SorvaneScheme.h"
+#include "project/cli/CliAlerts.h"
 #include "project/cli/ProgramStart.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
@@ -43,6 +44,7 @@
 #include "zovhost/plugins/AFxManager.h"
 
 #include <sys/resource.h>
+
 
 #include <atomic>
 #include <csignal>
@@ -396,8 +398,9 @@ void PApplication::openStartupProjects()
         PArrangement* document = openProject(path, false);
         path->release();
         if (!document) {
-            std::fprintf(stderr, "lumetra: the project \"%s\" could not be opened: %s\n", given.c_str(),
-                         PProjectFiles::instance().lastOpenOutcome().reason.c_str());
+            // The reason is a text of the application's encoding; the terminal reads UTF-8.
+            const std::string reason = cli::outputText(PProjectFiles::instance().lastOpenOutcome().reason);
+            std::fprintf(stderr, "lumetra: the project \"%s\" could not be opened: %s\n", given.c_str(), reason.c_str());
             exitCode_ = 1;
         }
     }
@@ -427,6 +430,7 @@ void PApplication::takeScreenshotWhenDrawn()
     ui::WindowServer& server = ui::WindowServer::instance();
     server.drawMenuBar();
     server.flush();
+    // The PNG writer writes beside the target and renames only a whole file over it.
     std::string error;
     bool written = false;
     if (auto* sdl = dynamic_cast<ui::SdlBackend*>(&server.backend())) {

@@ -3,6 +3,7 @@
 // checked-in golden (which the SDL2 twin compares the real host window with).
 #include "project/app/tests/AppFixture.h"
 
+#include "foundation/settings/FDefaultPool.h"
 #include "platform/raster/Png.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
@@ -92,6 +93,35 @@ TEST_F(PApplicationSeen, AProjectThatCannotBeOpenedEndsTheScreenshotRunWithOne)
     EXPECT_EQ(application->exitCode(), 1);
     application->release();
     EXPECT_FALSE(std::filesystem::exists(folders.root() / "shot.png"));
+}
+
+TEST_F(PApplicationSeen, TheScreenshotReplacesAFileButNeverAFolder)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path folder = folders.root() / "a folder.png";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path old = folders.root() / "old.png";
+    std::ofstream(old) << "not a picture";
+    struct Case {
+        std::filesystem::path target;
+        int exitCode;
+    } cases[] = {{folder, 1}, {folders.root() / "missing" / "shot.png", 1}, {old, 0}};
+    for (const Case& c : cases) {
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        application->setScreenshotPath(c.target.string());
+        runApplication(*application, 600, [&] { ADD_FAILURE() << "no screenshot was attempted"; });
+        EXPECT_EQ(application->exitCode(), c.exitCode) << c.target;
+        application->release();
+        FDefaultPool::resetForTesting();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(raster::readPngFile(old.string()).has_value());
+    // No temporary file stays beside the targets.
+    for (const auto& entry : std::filesystem::directory_iterator(folders.root()))
+        EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
 }
 
 // SIGTERM ends the program as Quit does: it leaves with 143 and its settings saved.
