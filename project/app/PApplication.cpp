@@ -343,6 +343,8 @@ bool PApplication::initialize()
 
     showStartupMessage(kDefaultValues.getText());
     FDefaultPool::load("Defaults", getAppName() ? getAppName() : "", 1);
+    // As lumetra-cli starts: the mixer before the start-up hooks make the deck.
+    startMixerBeforeHooks();
     return GApplication::initialize();
 }
 
