@@ -119,8 +119,6 @@ bool PTemplateList::onMouseEnter(const UPoint& where)
     return UView::onMouseEnter(where);
 }
 
-void PTemplateList::onResized(const URect& oldBounds) { UView::onResized(oldBounds); }
-
 // --- POpenTemplatePanel -------------------------------------------------------------------------
 
 const URect POpenTemplatePanel::kFrame(50, 200, 350, 500);
@@ -189,13 +187,6 @@ std::optional<std::string> chooseProjectTemplate()
     }
     panel->release();
     return chosen;
-}
-
-void registerTemplatePanelClasses()
-{
-    // Neither is made by class name.
-    registerClass<PTemplateList>(UView::classRecord(), nullptr);
-    registerClass<POpenTemplatePanel>(UModalDialog::classRecord(), nullptr);
 }
 
 } // namespace lumetra

@@ -30,7 +30,6 @@ public:
     const std::vector<FNPath*>& getPaths() const { return paths_; }
     // The arrow keys move the selection at once.
     bool onMouseEnter(const UPoint& where) override;
-    void onResized(const URect& oldBounds) override;
 
 private:
     PRowList* list_;
@@ -63,7 +62,5 @@ private:
 // Runs the panel modally: nullopt when cancelled, an empty text for "Empty", else the
 // chosen template's path.
 std::optional<std::string> chooseProjectTemplate();
-
-void registerTemplatePanelClasses();
 
 } // namespace lumetra

@@ -5,7 +5,6 @@
 #include "project/app/PArrangeWindow.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PRowList.h"
-#include "project/app/PTemplatePanel.h"
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/ProgramStart.h"
 #include "ui/controls/ControlsRegistration.h"
@@ -23,7 +22,6 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,
                                        &registerRowListClass,
-                                       &registerTemplatePanelClasses,
                                        &registerMissingFilesPanelClass,
                                        &registerApplicationClass,
                                    });
