@@ -18,6 +18,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UKeyCode.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,26 @@ TEST_F(AppPanels, OkLeavesTheChoiceAndCancelCreatesNothing)
     press(*panel, UModalDialog::kOkTag);
     EXPECT_FALSE(panel->isCancelled());
     EXPECT_EQ(panel->getSelectedTemplate(), nullptr); // "Empty"
+    panel->release();
+    application->release();
+}
+
+TEST_F(AppPanels, TheMouseOverTheListLetsTheArrowKeysMoveTheSelection)
+{
+    auto* application = new PApplication();
+    touch(folders.contents() / "templates" / "One.lpr");
+    touch(folders.contents() / "templates" / "Two.lpr");
+    auto* panel = new POpenTemplatePanel();
+    PTemplateList* templates = panel->getTemplateList();
+    panel->setFocusView(nullptr);
+    templates->onMouseEnter(UPoint(5, 5));
+    ASSERT_EQ(panel->getFocusView(), templates->getList());
+    const UKeyCode down(0, UKeyCode::kDown, 0), up(0, UKeyCode::kUp, 0);
+    std::vector<int32_t> rows;
+    for (const UKeyCode& key : {down, down, down, up})
+        if (panel->getFocusView()->onKeyDown(key))
+            rows.push_back(templates->getList()->getFirstSelected());
+    EXPECT_EQ(rows, (std::vector<int32_t>{1, 2, 2, 1}));
     panel->release();
     application->release();
 }
