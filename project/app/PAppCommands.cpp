@@ -223,9 +223,11 @@ int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perf
     const CmStr& category = action->getCategory();
     const CmStr& name = action->getName();
     if (same(category, "File")) {
-        if (same(name, "Import MIDI File") || same(name, "Import Lumetra Song") ||
-            same(name, "Import Lumetra Arrangement") || same(name, "Import Lumetra Part")) {
-            // The import filters are not there yet: the commands are disabled.
+        if (same(name, "Import MIDI File"))
+            return perform ? importMidiFile() : 1;
+        if (same(name, "Import Lumetra Song") || same(name, "Import Lumetra Arrangement") ||
+            same(name, "Import Lumetra Part")) {
+            // The older-generation filters are not there yet: the commands are disabled.
             return -1;
         }
         if (same(name, "Save As Template")) {

@@ -115,6 +115,10 @@ private:
     int32_t handleAction(FMessage* message, class GAction* action, bool perform);
     int32_t frameworkAnswer(FMessage* message);
     int32_t saveAsTemplate();
+    int32_t importMidiFile();
+    // The file read into a new project by the filter, in a project folder the user
+    // chooses; false when the file cannot be opened.
+    bool openFileAsProject(const std::string& file, class UFileFilter& filter);
     int32_t cleanup();
     void openStartupProjects();
     void takeScreenshotWhenDrawn();

@@ -71,6 +71,8 @@ std::string PArrangeWindow::titleFor(PArrangement* document)
         CmStr base;
         document->getPath()->getBaseName(base);
         project = base.text();
+    } else if (document && !document->getName().isEmpty()) {
+        project = document->getName().text();
     } else if (document && document->getRoot()) {
         project = document->getRoot()->getName();
     }

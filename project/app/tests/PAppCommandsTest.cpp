@@ -7,6 +7,7 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/GAction.h"
 #include "persistence/files/FPath.h"
+#include "platform/dialogs/FileDialogs.h"
 #include "platform/dialogs/TextPrompt.h"
 #include "project/app/PAppMenus.h"
 #include "project/app/PApplication.h"
@@ -115,7 +116,7 @@ TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
         {"File", "New", 1},
         {"File", "Save As Template", -1},   // no active document
         {"File", "Cleanup", -1},            // no cleanup dialog yet
-        {"File", "Import MIDI File", -1},   // no import filters yet
+        {"File", "Import MIDI File", 1},
         {"File", "Import Lumetra Part", -1},
         {"Import", "Any Filter", -1},
         {"Project", "Beat Calculator", -1}, // no beat calculator yet
@@ -236,6 +237,38 @@ TEST_F(AppCommands, CleanupAsksForClosedProjectsAndAClickClosesTheAboutBox)
     EXPECT_EQ(host.alerts().records().front().request.message, "All projects must be closed before 'cleanup'!");
     EXPECT_EQ(host.alerts().records().front().request.buttons, (std::vector<std::string>{"Close", "Cancel"}));
     EXPECT_TRUE(aboutClosed);
+}
+
+TEST_F(AppCommands, ImportMidiFileOpensTheFileAsANewProjectNamedAfterIt)
+{
+    const std::string demo = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(demo.empty());
+    const fs::path midi = folders.root() / "demo" / "bar.mid";
+    const fs::path projectFolder = folders.root() / "Imported";
+    fs::create_directories(projectFolder);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    std::vector<std::string> titles;
+    std::vector<std::string> lines;
+    runApplication(*application, 3, [&] {
+        files.cancel(); // a cancelled file dialog imports nothing
+        EXPECT_EQ(sendAction(*application, "File", "Import MIDI File", true), 1);
+        files.choose({midi.string()});
+        files.choose({projectFolder.string()});
+        EXPECT_EQ(sendAction(*application, "File", "Import MIDI File", true), 1);
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible)
+                titles.push_back(info.title);
+        if (auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument()))
+            lines = PArrangeWindow::trackLines(document);
+    });
+    application->release();
+    dialogs::setBackend(nullptr);
+    ASSERT_GE(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[0].title, "Import MIDI File");
+    EXPECT_EQ(titles, std::vector<std::string>{"Lumetra Kiv Project - bar"});
+    EXPECT_EQ(lines, std::vector<std::string>{"Track 1: MIDI \"Notes\""});
 }
 
 TEST_F(AppCommands, TheAutoSaveTickWritesTheBackupOfAModifiedProject)
