@@ -95,10 +95,16 @@ public:
 class AppProjectFilesHooks : public PProjectFilesHooks {
 public:
     std::optional<std::string> chooseTemplate() override;
+    // A project whose window was closed gets a new one.
     void bringToFront(PArrangement* document) override
     {
-        if (PArrangeWindow* window = PArrangeWindow::find(document))
+        PArrangeWindow* window = PArrangeWindow::find(document);
+        if (!window && document)
+            window = dynamic_cast<PArrangeWindow*>(document->createWindow(0));
+        if (window) {
+            window->show();
             window->bringToFront();
+        }
     }
     void showWindow(PArrangement*, CmObject* window) override
     {

@@ -8,6 +8,7 @@
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/app/PApplication.h"
 #include "project/app/PArrangeWindow.h"
+#include "persistence/files/FPath.h"
 #include "project/document/PArrangement.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,37 @@ TEST_F(PApplicationSeen, TheWindowIsTitledAfterTheProjectAndListsEveryTrack)
     EXPECT_EQ(titles, std::vector<std::string>{"Lumetra Kiv Project - Demo"});
     EXPECT_EQ(lines, (std::vector<std::string>{"Track 1: Audio \"Audio 01\"", "Track 2: MIDI \"MIDI 01\"",
                                                 "Track 3: MIDI \"Notes\""}));
+}
+
+TEST_F(PApplicationSeen, OpeningAProjectWhoseWindowWasClosedShowsItAgain)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<std::string> before, closed, again;
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible)
+                out.push_back(info.title);
+        return out;
+    };
+    runApplication(*application, 5, [&] {
+        before = titles();
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        PArrangeWindow::find(document)->requestClose();
+        closed = titles();
+        FNPath path(project.c_str(), kPathFile);
+        EXPECT_EQ(application->openProject(&path, false), document);
+        again = titles();
+    });
+    application->release();
+    const std::vector<std::string> shown{"Lumetra Kiv Project - Demo"};
+    EXPECT_EQ(before, shown);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(again, shown);
 }
 
 TEST_F(PApplicationSeen, AProjectThatCannotBeOpenedEndsTheScreenshotRunWithOne)
