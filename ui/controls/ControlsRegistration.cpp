@@ -7,6 +7,7 @@
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
+#include "ui/controls/URadioGroup.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextButton.h"
@@ -39,6 +40,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
+                                       &registerRadioGroupClasses,
                                    });
     return table;
 }

@@ -7,6 +7,8 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UDocWindow.h"
+#include "ui/windows/UPopupWindow.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
@@ -27,6 +29,8 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerSeparatorClasses,
                                        &registerColumnListClasses,
                                        &registerColumnViewClasses,
+                                       &registerDocWindowClass,
+                                       &registerPopupWindowClass,
                                    });
     return table;
 }

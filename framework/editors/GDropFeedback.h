@@ -1,0 +1,64 @@
+#pragma once
+// Where dragged objects would land in a viewer: the outline of the objects at the drop
+// position, a plus sign beside the mouse while the drag copies and a label with the
+// viewer's text for the position. The viewer makes one when a drag enters and hands it to
+// the drag, which shows, moves and erases it; the drop uses one to compute the same
+// position. Moving redraws the old and new marks at once through one offscreen.
+
+#include <cstdint>
+
+#include "foundation/text/CmStr.h"
+#include "ui/draw/UGeometry.h"
+#include "ui/windows/UDragPack.h"
+
+namespace lumetra {
+
+class GViewer;
+class UDrawDevice;
+
+class GDropFeedback : public UDragFeedback {
+public:
+    static constexpr uint32_t kCopySign = 0x1;
+    static constexpr int32_t kSignSize = 9;
+    static constexpr int32_t kFont = 5;
+
+    GDropFeedback(GViewer* viewer, UDragPack* drag);
+    ~GDropFeedback() override = default;
+
+    void show(UDragPack* drag) override;
+    void erase() override;
+    void move(UDragPack* drag, const UPoint& mouse) override;
+    // The outline at the position (in `rect`), drawn when asked.
+    virtual void drawOutline(UDragPack* drag, URect& rect, bool draw);
+
+    // The drop position of a global mouse point; true when it differs from the stored one.
+    bool computePosition(UDragPack* drag, const UPoint& mouse, UPoint& out) const;
+    const UPoint& getPosition() const { return position_; }
+    const UPoint& getGrabOffset() const { return grab_; }
+    const UPoint& getExtent() const { return extent_; }
+    const URect& getDrawnArea() const { return drawn_; }
+    const CmStr& getLabelText() const { return label_; }
+    uint32_t getOptions() const { return options_; }
+    // Empty without a text or without the copy sign.
+    URect getLabelRect() const;
+    URect getSignRect() const;
+
+protected:
+    GViewer* getViewer() const { return view_; }
+
+private:
+    // Reads the label text and the sign option for the position and the drag.
+    void prepareMarks(UDragPack* drag, const UPoint& mouse);
+    void drawMarks(UDragPack* drag);
+
+    GViewer* view_;
+    UPoint grab_;
+    UPoint extent_;
+    UPoint position_;
+    UPoint mouse_;
+    URect drawn_;
+    CmStr label_;
+    uint32_t options_ = 0;
+};
+
+} // namespace lumetra
