@@ -20,7 +20,9 @@ namespace {
 // A limit of at least one pixel in either direction bounds the dragged edge.
 bool hasExtent(const URect& r) { return r.getWidth() > 0 || r.getHeight() > 0; }
 
-bool fileSizeModifiers()
+} // namespace
+
+bool GSizeManipulator::fileModifierGroup()
 {
     GEditModifierPool& pool = GEditModifierPool::getGlobal();
     GEditModifiers* group = pool.findGroup(GSizeManipulator::kModifierGroup);
@@ -37,8 +39,6 @@ bool fileSizeModifiers()
     }
     return true;
 }
-
-} // namespace
 
 GSizeManipulator::GSizeManipulator(GViewer* view, const UPoint& point, uint32_t flags, const URect& oldSize,
                                    const URect& limit, CmObject* object)
@@ -281,6 +281,6 @@ bool GSizeManipulator::apply()
     return true;
 }
 
-void registerSizeManipulator() { static FInitializer hook(&fileSizeModifiers, "GSizeManipulator"); }
+void registerSizeManipulator() { static FInitializer hook(&GSizeManipulator::fileModifierGroup, "GSizeManipulator"); }
 
 } // namespace lumetra

@@ -42,6 +42,10 @@ public:
     virtual void getNewSize(URect& rect) const { rect = newSize_; }
     virtual void getOldSize(URect& rect) const { rect = oldSize_; }
 
+    // Files "Size Objects" with "Disable Snapping" (Command) in the pool unless it is
+    // there: the start-up hook "GSizeManipulator".
+    static bool fileModifierGroup();
+
     void addObject(CmObject* object);
     bool isSnapping() const;
     bool isSnapAllowed() const { return isSnapping(); }
