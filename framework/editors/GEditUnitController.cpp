@@ -30,6 +30,9 @@ GEditUnitController::GEditUnitController(const GEditUnitController& other)
 
 GEditUnitController::~GEditUnitController()
 {
+    // A window may outlive its owner's units: its frame must not point back here.
+    if (frame_ && frame_->isA("GEditFrame"))
+        static_cast<GEditFrame*>(frame_)->forgetUnit(this);
     // The viewers outlive the unit (their frame owns them): none may point back here.
     std::vector<GViewer*> viewers;
     viewers.swap(viewers_);

@@ -94,6 +94,12 @@ public:
     ~GEditFrame() override;
 
     GEditUnitController* getUnit() const { return unit_; }
+    // The unit goes away.
+    void forgetUnit(const GEditUnitController* unit)
+    {
+        if (unit_ == unit)
+            unit_ = nullptr;
+    }
     GEditController* getEditController() const;
     // The first viewer of the unit whose visible part holds the mouse; null without one.
     GViewer* findViewUnderMouse() const;
