@@ -140,8 +140,18 @@ bool StubViewer::handleMessage(FMessage* message)
     return actionAnswer != 0;
 }
 
-void StubViewer::draw(const URect&)
+bool StubViewer::getDropText(const UPoint& position, CmObject*, CmStr& text)
 {
+    if (dropText.empty())
+        return false;
+    text = (dropText + " " + describe(position)).c_str();
+    return true;
+}
+
+void StubViewer::draw(const URect& area)
+{
+    if (logDraws)
+        note("draw " + describe(area));
     UDrawPort port(this);
     port.setBrush(UBrush(1));
     URect all;

@@ -52,6 +52,11 @@ public:
     // The answer to an "Edit" action.
     int32_t actionAnswer = 1;
     std::vector<ReceivedAction> actions;
+    // Logs every draw with its area.
+    bool logDraws = false;
+    // The drop label's text; none when empty.
+    std::string dropText;
+    bool getDropText(const UPoint& position, CmObject* drag, CmStr& text) override;
     // Called on every step with the manipulator (for looking at its bands).
     std::function<void(GManipulator*, const UPoint&)> onStep;
 

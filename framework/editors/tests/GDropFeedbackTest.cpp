@@ -1,0 +1,139 @@
+// Drop position feedback over a viewer: the position from the grab offset and the axis
+// locks, the outline kept inside the view, the copy sign and the label at their places,
+// and a move that redraws only the union of the old and the new marks.
+#include <gtest/gtest.h>
+
+#include "framework/GSelection.h"
+#include "framework/editors/EditorDrawing.h"
+#include "framework/editors/GDropFeedback.h"
+#include "framework/editors/tests/EditorTestSupport.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/windows/UDragPack.h"
+
+namespace lumetra::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class DropFeedback : public EditorTest {
+protected:
+    DropFeedback()
+    {
+        dragged = viewer->addObject("dragged", URect(100, 100, 140, 120));
+        viewer->getSelection()->add(dragged);
+        drag = new UDragPack(viewer->getSelection(), viewer, GSelectTool_kDragFlags);
+        drag->setStartPoint(UPoint(110, 105));
+    }
+    ~DropFeedback() override { delete drag; }
+    UPoint screen(int32_t x, int32_t y) const
+    {
+        UPoint p(x, y);
+        viewer->localToGlobal(p);
+        return p;
+    }
+    URect textBox(const char* text) const
+    {
+        UDrawPort port(viewer);
+        port.setFont(feedbackFont(*viewer));
+        URect box;
+        port.getTextBounds(text, box);
+        return box;
+    }
+    static constexpr uint32_t GSelectTool_kDragFlags = UDragPack::kMove | UDragPack::kCopy | UDragPack::kFollowCopyModifier;
+    StubObject* dragged;
+    UDragPack* drag;
+};
+
+TEST_F(DropFeedback, ADragFromTheViewerKeepsItsGrabOffset)
+{
+    GDropFeedback feedback(viewer, drag);
+    EXPECT_EQ(drag->getDragRect(), dragged->rect);
+    EXPECT_EQ(describe(feedback.getGrabOffset()), "10,0") << "x from the outline, y through the snapping";
+    EXPECT_EQ(describe(feedback.getExtent()), "0,5");
+    UPoint at;
+    feedback.computePosition(drag, screen(150, 160), at);
+    EXPECT_EQ(describe(at), "140,160");
+    // A viewer that places objects vertically keeps the grab offset in y as well.
+    viewer->setViewerFlags(GView::kPlacesVertically);
+    GDropFeedback vertical(viewer, drag);
+    EXPECT_EQ(describe(vertical.getGrabOffset()), "10,5");
+    vertical.computePosition(drag, screen(150, 160), at);
+    EXPECT_EQ(describe(at), "140,155");
+}
+
+TEST_F(DropFeedback, TheAxisLocksKeepTheStartRowOrColumn)
+{
+    GDropFeedback feedback(viewer, drag);
+    UPoint at;
+    drag->setFlags(drag->getFlags() | UDragPack::kLockY);
+    for (int32_t y : {0, 104, 105, 106, 280}) {
+        feedback.computePosition(drag, screen(200, y), at);
+        EXPECT_EQ(describe(at), "190,105") << y;
+    }
+    drag->setFlags((drag->getFlags() & ~UDragPack::kLockY) | UDragPack::kLockX);
+    feedback.computePosition(drag, screen(260, 150), at);
+    EXPECT_EQ(describe(at), "100,150");
+}
+
+TEST_F(DropFeedback, AnOutlineAboveTheViewStartsAtItsTop)
+{
+    GDropFeedback feedback(viewer, drag);
+    feedback.move(drag, screen(150, 2));
+    URect outline;
+    feedback.drawOutline(drag, outline, false);
+    EXPECT_EQ(outline, URect(140, 0, 180, 20)) << "the position 2 less the extent 5 is -3";
+}
+
+TEST_F(DropFeedback, TheCopySignAndTheLabelSitBesideTheMouse)
+{
+    viewer->dropText = "at";
+    GDropFeedback feedback(viewer, drag);
+    feedback.move(drag, screen(200, 150));
+    EXPECT_TRUE(feedback.getSignRect().isEmpty()) << "not copying";
+    const std::string text = "at " + describe(feedback.getPosition());
+    EXPECT_EQ(feedback.getLabelText().text(), text);
+    const URect box = textBox(text.c_str());
+    EXPECT_EQ(feedback.getLabelRect(), URect(UPoint(205, 147 - box.getHeight()), box.getWidth() + 10, box.getHeight()));
+    drag->setFlags(drag->getFlags() | UDragPack::kCopying);
+    feedback.move(drag, screen(200, 150));
+    EXPECT_EQ(feedback.getSignRect(), URect(207, 165, 216, 174));
+    viewer->dropText.clear();
+    feedback.move(drag, screen(200, 150));
+    EXPECT_TRUE(feedback.getLabelRect().isEmpty()) << "no text, no label";
+}
+
+TEST_F(DropFeedback, AOnePixelMoveRedrawsOnlyTheUnionOfTheOldAndNewMarks)
+{
+    GDropFeedback feedback(viewer, drag);
+    drag->setFlags(drag->getFlags() | UDragPack::kCopying);
+    feedback.move(drag, screen(200, 150));
+    const URect before = feedback.getDrawnArea();
+    EXPECT_EQ(before, URect(190, 145, 230, 174)) << "the outline (190,145)-(230,165) and the sign below it";
+    viewer->logDraws = true;
+    log.clear();
+    feedback.move(drag, screen(201, 150));
+    URect expected = before;
+    expected.join(feedback.getDrawnArea());
+    EXPECT_EQ(viewer->lines("draw"), (Lines{"draw " + describe(expected)}));
+    EXPECT_EQ(feedback.getDrawnArea(), URect(191, 145, 231, 174));
+}
+
+TEST_F(DropFeedback, AForeignDragTakesTheSizeTheViewerGives)
+{
+    auto* foreign = new UDragPack(nullptr, nullptr, GSelectTool_kDragFlags);
+    struct Sized : StubViewer {
+        using StubViewer::StubViewer;
+        bool getObjectRect(CmObject*, URect& rect) override
+        {
+            rect = URect(0, 0, 64, 12);
+            return true;
+        }
+    };
+    Sized target(URect(0, 0, 200, 100), nullptr);
+    GDropFeedback feedback(&target, foreign);
+    EXPECT_EQ(describe(feedback.getExtent()), "64,12");
+    delete foreign;
+}
+
+} // namespace
+} // namespace lumetra::testing
