@@ -63,6 +63,24 @@ void GViewer::objectHit(CmObject*) {}
 bool GViewer::snapPoint(UPoint&, CmObject*) { return true; }
 bool GViewer::applyManipulation(GManipulator*) { return false; }
 
+void GViewer::onAttached(UView* parent)
+{
+    GView::onAttached(parent);
+    if (controller_ || !isShown())
+        return;
+    for (UView* view = getParent(); view; view = view->getParent()) {
+        GEditUnitController* unit = nullptr;
+        if (view->isA("GViewer"))
+            unit = static_cast<GViewer*>(view)->getController();
+        else if (view->isA("GEditFrame"))
+            unit = static_cast<GEditFrame*>(view)->getUnit();
+        if (unit) {
+            unit->addSubController(this);
+            return;
+        }
+    }
+}
+
 bool GViewer::onMouseEnter(const UPoint& where)
 {
     if (tool_) {

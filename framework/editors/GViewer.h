@@ -71,6 +71,9 @@ public:
     // The viewer's own handling of a tracked manipulation; false leaves it to the tool.
     virtual bool applyManipulation(GManipulator* manipulator);
 
+    // In a shown window the viewer joins the unit of the enclosing viewer or edit frame.
+    void onAttached(UView* parent) override;
+
     // --- The mouse -----------------------------------------------------------------------
     bool onMouseEnter(const UPoint& where) override;
     bool onMouseMove(const UPoint& where) override;

@@ -6,6 +6,7 @@
 #include "framework/GSelection.h"
 #include "framework/editors/EditorDrawing.h"
 #include "framework/editors/GDropFeedback.h"
+#include "framework/editors/GTool.h"
 #include "framework/editors/tests/EditorTestSupport.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/windows/UDragPack.h"
@@ -133,6 +134,59 @@ TEST_F(DropFeedback, AForeignDragTakesTheSizeTheViewerGives)
     GDropFeedback feedback(&target, foreign);
     EXPECT_EQ(describe(feedback.getExtent()), "64,12");
     delete foreign;
+}
+
+// Notes what the drag asks of it, with the drag's copy and lock state.
+class RecordingFeedback : public UDragFeedback {
+public:
+    explicit RecordingFeedback(Lines* log) : log_(log) {}
+    void show(UDragPack* drag) override { note("show", drag); }
+    void erase() override { log_->push_back("erase"); }
+    void move(UDragPack* drag, const UPoint&) override { note("move", drag); }
+
+private:
+    void note(const char* what, UDragPack* drag)
+    {
+        const uint32_t f = drag->getFlags();
+        std::string line = what;
+        if (f & UDragPack::kCopying)
+            line += " copy";
+        if (f & UDragPack::kLockX)
+            line += " x";
+        if (f & UDragPack::kLockY)
+            line += " y";
+        if (log_->empty() || log_->back() != line)
+            log_->push_back(line);
+    }
+    Lines* log_;
+};
+
+TEST_F(DropFeedback, TrackingFollowsTheCopyAndConstraintModifiersAndErasesAtTheEnd)
+{
+    Lines seen;
+    drag->setFeedback(new RecordingFeedback(&seen));
+    drag->setModifierTest(new GDragModifierTest(2, 3, 4));
+    host.press(global(110, 105));
+    run();
+    drag->setStartPoint(UPoint(110, 105));
+    host.moveTo(global(130, 105), 20).hold(20).keyDown(ui::kKeyOption).hold(30).keyUp(ui::kKeyOption).hold(20);
+    host.keyDown(ui::kKeyCommand).hold(20).moveTo(global(180, 120), 20).hold(20).moveTo(global(190, 200), 20).hold(20);
+    host.keyUp(ui::kKeyCommand).hold(20).release();
+    EXPECT_TRUE(drag->track());
+    // Moved farther across than down: the start row; then farther down: the start column.
+    EXPECT_EQ(seen, (Lines{"show", "move", "move copy", "move", "move y", "move x", "move", "erase"}));
+    EXPECT_EQ(drag->getFlags() & UDragPack::kTracking, 0u);
+}
+
+TEST_F(DropFeedback, ErasingInvalidatesWhenTheButtonIsUp)
+{
+    GDropFeedback feedback(viewer, drag);
+    feedback.move(drag, screen(200, 150));
+    ASSERT_FALSE(feedback.getDrawnArea().isEmpty());
+    window->validate();
+    feedback.erase();
+    EXPECT_TRUE(feedback.getDrawnArea().isEmpty());
+    EXPECT_FALSE(window->getInvalidArea().isEmpty());
 }
 
 } // namespace

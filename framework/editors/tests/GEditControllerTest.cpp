@@ -441,9 +441,9 @@ protected:
         unit->toolBar = bar;
         unit->view = [this](const URect& rect) {
             auto* frame = new GEditFrame(rect, unit);
+            // It joins the frame's unit once the window shows it.
             viewers = new GViewer(URect(0, 0, rect.getWidth(), rect.getHeight()), "events");
             frame->addChild(viewers);
-            unit->addSubController(viewers);
             return frame;
         };
         editor->addUnit(unit);
@@ -488,6 +488,8 @@ TEST_F(ToolActions, TheWindowHoldsTheContentToolBarAndUnitWhereTheRulesPutThem)
     EXPECT_EQ(frame->getFrame().top, 30);
     EXPECT_EQ(frame->getSizeMode(), 0xF00u);
     EXPECT_EQ(editor->getToolGroup(), group);
+    EXPECT_EQ(viewers->getController(), unit);
+    EXPECT_EQ(unit->countSubControllers(), 1);
 }
 
 TEST_F(ToolActions, NextAndPreviousToolWrapAround)

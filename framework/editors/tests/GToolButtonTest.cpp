@@ -25,11 +25,14 @@ public:
             chosen.push_back(tool ? tool->getClassName() : "none");
             return 1;
         }
-        if (message->is("ToolConfigure"))
+        if (message->is("ToolConfigure")) {
+            configured.push_back(message->getInt("OptionTag"));
             return configureAnswer;
+        }
         return 0;
     }
     std::vector<std::string> chosen;
+    std::vector<int32_t> configured;
     int32_t configureAnswer = 1;
 };
 
@@ -237,6 +240,22 @@ TEST_F(ToolButtons, APopupHandsSetToolOnLaterAndWhatGoesFirstCancelsItsPosts)
     EXPECT_EQ(messenger->getPostedCount(), before);
     message->release();
     draw->release();
+}
+
+TEST_F(ToolButtons, ClickingAnOptionButtonPressesItAndAppliesItsOption)
+{
+    GToolGroup* group = placedGroup();
+    group->addToolButton(new GSelectTool());
+    GOptionToolButton* options = group->addOptionToolButton(new GDrawTool());
+    options->addOption("Small", 10);
+    run();
+    // Tool buttons act on the press.
+    host.click(global(10 + 45, 15)).hold(600);
+    run();
+    EXPECT_EQ(options->getIntValue(), options->getMax());
+    EXPECT_EQ(owner.chosen, (std::vector<std::string>{"GDrawTool"}));
+    EXPECT_EQ(owner.configured, (std::vector<int32_t>{10})) << "the current option applied again";
+    EXPECT_EQ(group->getSelectedIndex(), 1);
 }
 
 } // namespace
