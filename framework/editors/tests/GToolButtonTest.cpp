@@ -11,6 +11,7 @@
 #include "ui/draw/UBitmap.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/windows/UWindowOwner.h"
+#include "platform/ui/WindowServer.h"
 
 namespace lumetra::testing {
 namespace {
@@ -256,6 +257,29 @@ TEST_F(ToolButtons, ClickingAnOptionButtonPressesItAndAppliesItsOption)
     EXPECT_EQ(owner.chosen, (std::vector<std::string>{"GDrawTool"}));
     EXPECT_EQ(owner.configured, (std::vector<int32_t>{10})) << "the current option applied again";
     EXPECT_EQ(group->getSelectedIndex(), 1);
+}
+
+TEST_F(ToolButtons, ThePressedOptionButtonOffersItsOptionsWithTheCurrentOneMarked)
+{
+    GToolGroup* group = placedGroup();
+    GOptionToolButton* options = group->addOptionToolButton(new GDrawTool());
+    options->addOption("Small", 10);
+    options->addOption("Large", 20);
+    group->selectToolAt(0);
+    run();
+    owner.configured.clear();
+    // The menu opens with the current entry at the button's bottom-left corner.
+    UPoint corner(0, options->getHeight());
+    options->localToGlobal(corner);
+    const raster::Point press = global(10 + 15, 15);
+    host.press(press).moveTo(raster::pt(corner.x + 20, corner.y + 2), 100).hold(50).release().hold(600);
+    run();
+    EXPECT_TRUE(owner.configured.empty()) << "the same option changes nothing";
+    EXPECT_EQ(options->getCurrentOption(), 0);
+    host.press(press).moveTo(raster::pt(corner.x + 20, corner.y + ui::kMenuItemHeight + 2), 100).hold(50).release();
+    run();
+    EXPECT_EQ(owner.configured, (std::vector<int32_t>{20}));
+    EXPECT_EQ(options->getCurrentOption(), 1);
 }
 
 } // namespace
