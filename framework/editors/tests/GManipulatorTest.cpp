@@ -5,7 +5,10 @@
 
 #include "framework/GSelection.h"
 #include "framework/editors/EditorDrawing.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GEditUnitController.h"
 #include "framework/editors/GManipulator.h"
+#include "framework/editors/GTool.h"
 #include "framework/editors/tests/EditorTestSupport.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/draw/UDrawPort.h"
@@ -273,6 +276,79 @@ TEST_F(Manipulators, UpdateFeedbackTellsOnlyTextHooksAndPutsTheStateBack)
     EXPECT_EQ(yes.getOptions() & GManipulator::kBracketed, 0);
     EXPECT_EQ(m.getOptions() & GManipulator::kBracketed, GManipulator::kBracketed);
     EXPECT_TRUE(m.isA("GDirectManipulator") && m.isA("GManipulator") && m.isA("FShared"));
+}
+
+// An editor that notes the manipulation brackets.
+class BracketEditor : public GEditController {
+public:
+    void setManipulating(bool on) override { log.push_back(on ? "begin" : "end"); }
+    std::vector<std::string> log;
+};
+
+// Notes which of the three applies a tracked manipulation.
+class NotingTool : public GTool {
+public:
+    explicit NotingTool(std::vector<std::string>* log) : log_(log) {}
+    bool applyManipulation(GManipulator* m) override
+    {
+        log_->push_back("tool");
+        return GTool::applyManipulation(m);
+    }
+    std::vector<std::string>* log_;
+};
+
+class NotingHandler : public GManipulationHandler {
+public:
+    explicit NotingHandler(std::vector<std::string>* log) : log_(log) {}
+    bool apply(GManipulator*) override
+    {
+        log_->push_back("handler");
+        return true;
+    }
+    std::vector<std::string>* log_;
+};
+
+TEST_F(Manipulators, TrackingIsBracketedForTheEditorAndAppliedByHandlerElseTool)
+{
+    BracketEditor editor;
+    auto* unit = new GEditUnitController();
+    editor.addUnit(unit);
+    unit->addSubController(viewer);
+    std::vector<std::string> applied;
+    viewer->setTool(new NotingTool(&applied));
+    NotingHandler handler(&applied);
+    host.press(global(20, 20)).hold(30).release();
+    runWith([&](GViewer* view, const UPoint& where) {
+        auto* m = new GDirectManipulator(view, where, 0, nullptr);
+        m->setHandler(&handler);
+        return static_cast<GManipulator*>(m);
+    });
+    host.hold(600).press(global(20, 20)).hold(30).release();
+    runWith(directAt(0));
+    host.hold(600).press(global(20, 20)).hold(30).release();
+    runWith([](GViewer*, const UPoint&) { return static_cast<GManipulator*>(new GNullManipulator(true)); });
+    EXPECT_EQ(editor.log, (std::vector<std::string>{"begin", "end", "begin", "end"})) << "the null one is not bracketed";
+    EXPECT_EQ(applied, (std::vector<std::string>{"handler", "tool", "tool"}));
+    unit->removeSubController(viewer);
+    editor.removeUnit(unit);
+    unit->release();
+}
+
+TEST_F(Manipulators, APressWhileTrackingIsTakenAndIgnored)
+{
+    std::vector<bool> nested;
+    viewer->onStep = [&](GManipulator*, const UPoint& p) {
+        hook.make = directAt(0);
+        nested.push_back(viewer->onMouseDown(p));
+        EXPECT_TRUE(hook.make != nullptr) << "no manipulator was asked for";
+        hook.make = nullptr;
+    };
+    host.press(global(50, 50)).moveTo(global(60, 60), 30).hold(30).release();
+    runWith(lineAt());
+    ASSERT_FALSE(nested.empty());
+    for (bool taken : nested)
+        EXPECT_TRUE(taken);
+    EXPECT_FALSE(viewer->isTracking());
 }
 
 } // namespace
