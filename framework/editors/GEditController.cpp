@@ -89,8 +89,12 @@ GEditController::GEditController(const GEditController& other)
 {
     if (processor_)
         processor_->retain();
-    for (GEditUnitController* unit : other.units_)
-        units_.push_back(static_cast<GEditUnitController*>(unit->clone()));
+    // The copies belong to this controller, not to the original.
+    for (GEditUnitController* unit : other.units_) {
+        auto* copy = static_cast<GEditUnitController*>(unit->clone());
+        copy->setController(this);
+        units_.push_back(copy);
+    }
 }
 
 GEditController::~GEditController()

@@ -5,6 +5,7 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "persistence/attributes/FAttributes.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/editors/GEditController.h"
@@ -420,6 +421,62 @@ TEST_F(EditControllers, TheMinimumHeightStaysBelowTheWindowWhereverItIs)
         EXPECT_EQ(limits.right, 2 * desktop.getWidth());
         EXPECT_EQ(limits.bottom, int32_t(1.5 * desktop.getHeight()));
     }
+}
+
+// A unit that keeps one number in its record.
+class NumberUnit : public GEditUnitController {
+public:
+    explicit NumberUnit(int64_t n) : number(n) {}
+    CmObject* clone() const override { return new NumberUnit(*this); }
+    bool saveAttributes(FAttributes& attributes) override { return attributes.setInt("Number", number); }
+    bool loadAttributes(FAttributes& attributes) override { return attributes.getInt64("Number", number); }
+    int64_t number;
+};
+
+TEST_F(EditControllers, EachUnitIsStoredAsAControllerMemberInOrder)
+{
+    GEditController saved;
+    for (int64_t n : {7, 9}) {
+        auto* unit = new NumberUnit(n);
+        saved.addUnit(unit);
+        unit->release();
+    }
+    FAttributes record;
+    ASSERT_TRUE(saved.saveAttributes(record));
+    GEditController loaded;
+    auto* first = new NumberUnit(0);
+    auto* second = new NumberUnit(0);
+    loaded.addUnit(first);
+    loaded.addUnit(second);
+    ASSERT_TRUE(loaded.loadAttributes(record));
+    EXPECT_EQ(first->number, 7);
+    EXPECT_EQ(second->number, 9);
+    // Rewound: a second read gives the same.
+    first->number = 0;
+    loaded.loadAttributes(record);
+    EXPECT_EQ(first->number, 7);
+    first->release();
+    second->release();
+}
+
+TEST_F(EditControllers, AClonesUnitsAreCopiesAndItsProcessorIsShared)
+{
+    GEditController editor;
+    auto* unit = new NumberUnit(3);
+    editor.addUnit(unit);
+    auto* processor = new GActionProcessor();
+    editor.setActionProcessor(processor);
+    auto* copy = static_cast<GEditController*>(editor.clone());
+    ASSERT_EQ(copy->countUnits(), 1);
+    EXPECT_NE(copy->getUnit(0), unit);
+    EXPECT_EQ(static_cast<NumberUnit*>(copy->getUnit(0))->number, 3);
+    EXPECT_EQ(copy->getUnit(0)->getController(), copy);
+    EXPECT_EQ(unit->getController(), &editor);
+    EXPECT_EQ(copy->getActionProcessor(), processor);
+    EXPECT_EQ(processor->getRetainCount(), 2);
+    copy->release();
+    EXPECT_EQ(processor->getRetainCount(), 1);
+    unit->release();
 }
 
 // A tool group of three buttons (the third with two options) in an editor window.
