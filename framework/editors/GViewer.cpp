@@ -23,8 +23,11 @@ GViewer::~GViewer()
 
 void GViewer::setTool(GTool* tool)
 {
-    if (tool == tool_)
+    // The caller's reference on the tool the viewer holds already is given back.
+    if (tool && tool == tool_) {
+        tool->release();
         return;
+    }
     if (tool_)
         tool_->release();
     tool_ = tool;

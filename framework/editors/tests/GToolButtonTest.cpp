@@ -5,6 +5,7 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FClassRegistry.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GToolButton.h"
 #include "framework/editors/tests/EditorTestSupport.h"
@@ -280,6 +281,20 @@ TEST_F(ToolButtons, ThePressedOptionButtonOffersItsOptionsWithTheCurrentOneMarke
     run();
     EXPECT_EQ(owner.configured, (std::vector<int32_t>{20}));
     EXPECT_EQ(options->getCurrentOption(), 1);
+}
+
+TEST_F(ToolButtons, TheRegisteredClassesAreMadeByNameAndEmpty)
+{
+    for (const char* name : {"GToolButton", "GOptionToolButton", "GMultiToolButton", "GToolGroup", "GToolPopup",
+                             "GEditController", "GEditUnitController", "GEditFrame"}) {
+        CmObject* made = FClassRegistry::getRegistry().createObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+        if (made->isA("UWindow"))
+            controller->removeWindow(static_cast<UWindow*>(made));
+        made->release();
+    }
+    EXPECT_EQ(FClassRegistry::getRegistry().findClass("GTool"), nullptr) << "tools are made by code";
 }
 
 } // namespace
