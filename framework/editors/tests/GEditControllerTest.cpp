@@ -663,5 +663,64 @@ TEST_F(ToolActions, ActivationMakesTheEditorsProcessorCurrentForTheApplication)
     EXPECT_EQ(heard, before) << "neither reaches the units as a routed message";
 }
 
+TEST_F(ToolActions, TheCursorFollowsTheToolOfTheViewerUnderTheMouse)
+{
+    auto* select = new GSelectTool();
+    select->setCursorState(2);
+    viewers->setTool(select);
+    host.moveTo(raster::pt(editorWindow->getFrame().left + 100, editorWindow->getFrame().top + 100), 20);
+    run();
+    auto* configure = new FMessage("ToolConfigure");
+    auto* probe = new GSelectTool();
+    configure->setObject("Tool", probe, 0);
+    offerMessage(editor, configure);
+    EXPECT_EQ(select->getCursorState(), 0) << "reset when the cursor is updated";
+    configure->release();
+    probe->release();
+}
+
+// Notes the resizes its window reports.
+class ResizeEditor : public GEditController {
+public:
+    void windowResized(const URect& old, const URect& now) override { sizes.push_back({old, now}); }
+    std::vector<std::pair<URect, URect>> sizes;
+};
+
+TEST_F(EditControllers, AResizedWindowReportsTheOldSizeAndItsNewRect)
+{
+    ResizeEditor editor;
+    auto* unit = new FakeUnit("u", 0, &heard);
+    editor.addUnit(unit);
+    unit->release();
+    UWindow* made = editor.createWindow(URect(100, 100, 500, 400), UWindow::kStyleResizable);
+    made->show();
+    run();
+    made->setSize(UPoint(350, 260));
+    run();
+    ASSERT_FALSE(editor.sizes.empty());
+    EXPECT_EQ(editor.sizes.back().first, URect(0, 0, 394, 271));
+    EXPECT_EQ(editor.sizes.back().second, URect(0, 0, 350, 260));
+    controller->removeWindow(made);
+    made->release();
+}
+
+TEST_F(EditUnits, ChangeNotificationsReachEveryViewer)
+{
+    class Noting : public GViewer {
+    public:
+        using GViewer::GViewer;
+        void update(CmObject*, int32_t hint) override { hints.push_back(hint); }
+        std::vector<int32_t> hints;
+    };
+    auto* unit = new GEditUnitController();
+    Noting a(URect(0, 0, 10, 10), "a"), b(URect(0, 0, 10, 10), "b");
+    unit->addSubController(&a);
+    unit->addSubController(&b);
+    unit->update(unit, 7);
+    EXPECT_EQ(a.hints, (std::vector<int32_t>{7}));
+    EXPECT_EQ(b.hints, (std::vector<int32_t>{7}));
+    unit->release();
+}
+
 } // namespace
 } // namespace lumetra::testing
