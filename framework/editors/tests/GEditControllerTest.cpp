@@ -228,6 +228,8 @@ TEST_F(EditUnits, AUnitWithoutControllerIsNeverActiveAndItsSettingsAreNamedAfter
     auto* unit = new GEditUnitController();
     EXPECT_FALSE(unit->isActiveUnit());
     unit->activate();
+    // Other tests' windows may have made it: the first request here makes it anew.
+    FDefaultPool::removeSection("GEditUnitController", 0);
     EXPECT_EQ(FDefaultPool::getSection("GEditUnitController", 0, false), nullptr);
     EXPECT_NE(unit->getSettings(), nullptr);
     EXPECT_NE(FDefaultPool::getSection("GEditUnitController", 0, false), nullptr);
