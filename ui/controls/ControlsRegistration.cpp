@@ -10,6 +10,7 @@
 #include "ui/controls/UKnob.h"
 #include "ui/controls/UPopupSlider.h"
 #include "ui/controls/USlider.h"
+#include "ui/controls/URadioGroup.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextButton.h"
@@ -47,6 +48,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerKnobClasses,
                                        &registerValueBoxClasses,
                                        &registerRationalValueBoxClasses,
+                                       &registerRadioGroupClasses,
                                    });
     return table;
 }

@@ -1,5 +1,7 @@
 #include "ui/skin/UIDescription.h"
 
+#include "ui/draw/UBitmap.h"
+
 #include "foundation/object/FClass.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UScheme.h"
@@ -9,7 +11,45 @@
 namespace lumetra {
 
 UIDescription::UIDescription() = default;
-UIDescription::~UIDescription() = default;
+UIDescription::~UIDescription()
+{
+    if (getCurrent() == this)
+        setCurrent(nullptr);
+    for (auto& [name, bitmap] : bitmaps_)
+        bitmap->release();
+}
+
+namespace {
+UIDescription* currentDescription = nullptr;
+} // namespace
+
+UIDescription* UIDescription::getCurrent() { return currentDescription; }
+
+void UIDescription::setCurrent(UIDescription* description) { currentDescription = description; }
+
+UBitmap* UIDescription::findBitmap(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (const auto& [known, bitmap] : bitmaps_)
+        if (known == name)
+            return bitmap;
+    return nullptr;
+}
+
+void UIDescription::addBitmap(const char* name, UBitmap* bitmap)
+{
+    if (!name || !bitmap)
+        return;
+    bitmap->retain();
+    for (auto& [known, held] : bitmaps_)
+        if (known == name) {
+            held->release();
+            held = bitmap;
+            return;
+        }
+    bitmaps_.emplace_back(name, bitmap);
+}
 
 void UIDescription::merge(UIDescription* other)
 {

@@ -5,9 +5,13 @@
 #include "foundation/object/FShared.h"
 #include "ui/skin/UIElement.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
+
+class UBitmap;
 
 class UIDescription : public FShared {
     LUMETRA_DECLARE_CLASS(UIDescription, FShared)
@@ -35,6 +39,16 @@ public:
     // The first "bitmap", "section" or "filmstrip" directly in the resources of that name.
     UIBitmapElement* findBitmapElement(const char* name);
 
+    // The skin bitmap of that name (not retained), null when there is none. Until the
+    // skin's bitmap collection is built from its resources, bitmaps are given by name.
+    UBitmap* findBitmap(const char* name) const;
+    // Retained; replaces a bitmap of the same name.
+    void addBitmap(const char* name, UBitmap* bitmap);
+
+    // The current skin's description (not retained); null until a skin is loaded.
+    static UIDescription* getCurrent();
+    static void setCurrent(UIDescription* description);
+
     bool hasSchemeEntries();
     bool getSchemeColor(const char* name, UColor& out);
     // Applies the scheme section to the current drawing scheme.
@@ -42,6 +56,7 @@ public:
 
 private:
     UISkinElement root_;
+    std::vector<std::pair<std::string, UBitmap*>> bitmaps_;
 };
 
 UIDescription* newUIDescription();

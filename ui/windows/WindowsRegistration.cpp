@@ -7,6 +7,7 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UDocWindow.h"
 #include "ui/windows/UPopupWindow.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
@@ -31,6 +32,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerColumnListClasses,
                                        &registerColumnViewClasses,
                                        &registerPopupWindowClasses,
+                                       &registerDocWindowClass,
                                    });
     return table;
 }
