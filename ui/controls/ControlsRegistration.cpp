@@ -22,6 +22,9 @@
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/URationalValueBox.h"
+#include "ui/controls/UCheckBox.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/UTransform.h"
 
 namespace lumetra {
 
@@ -49,6 +52,9 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerKnobClasses,
                                        &registerValueBoxClasses,
                                        &registerRationalValueBoxClasses,
+                                       &registerTransformClasses,
+                                       &registerCheckBoxClasses,
+                                       &registerRadioGroupClasses,
                                    });
     return table;
 }
