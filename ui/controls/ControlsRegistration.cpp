@@ -25,6 +25,8 @@
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/URadioGroup.h"
 #include "ui/controls/UTransform.h"
+#include "ui/controls/UColorSelector.h"
+#include "ui/controls/UColorValue.h"
 
 namespace lumetra {
 
@@ -55,6 +57,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTransformClasses,
                                        &registerCheckBoxClasses,
                                        &registerRadioGroupClasses,
+                                       &registerColorValueClasses,
+                                       &registerColorSelectorClasses,
                                    });
     return table;
 }
