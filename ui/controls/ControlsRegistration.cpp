@@ -27,6 +27,8 @@
 #include "ui/controls/UTransform.h"
 #include "ui/controls/UColorSelector.h"
 #include "ui/controls/UColorValue.h"
+#include "ui/controls/UBitmapScale.h"
+#include "ui/controls/UJoyPad.h"
 
 namespace lumetra {
 
@@ -59,6 +61,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerRadioGroupClasses,
                                        &registerColorValueClasses,
                                        &registerColorSelectorClasses,
+                                       &registerJoyPadClasses,
+                                       &registerBitmapScaleClasses,
                                    });
     return table;
 }
