@@ -29,6 +29,8 @@
 #include "ui/controls/UColorValue.h"
 #include "ui/controls/UBitmapScale.h"
 #include "ui/controls/UJoyPad.h"
+#include "ui/controls/UAnimation.h"
+#include "ui/controls/UImage.h"
 
 namespace lumetra {
 
@@ -63,6 +65,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerColorSelectorClasses,
                                        &registerJoyPadClasses,
                                        &registerBitmapScaleClasses,
+                                       &registerAnimationClasses,
+                                       &registerImageClasses,
                                    });
     return table;
 }
