@@ -8,8 +8,13 @@
 #include "platform/raster/Theme.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/ControlScheme.h"
+#include "ui/controls/UColorSelector.h"
+#include "ui/controls/UColorValue.h"
 #include "ui/controls/tests/ChoiceControlScene.h"
+#include "foundation/messaging/FMessage.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UTimer.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -89,6 +94,64 @@ TEST_F(ChoiceControlsSeen, TheWindowShowsBoxesMeterAndJoyPadWhereTheRulesPutThem
         EXPECT_EQ(at(bx + 24, by + 56), raster::kThemeFace.packed()); // the bevel over brush 0
     }
     expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "choice-controls-seen", 0);
+}
+
+TEST_F(ChoiceControlsSeen, TheColourSelectorShowsItsSwatchesAndPreviewWhereItsLayoutPutsThem)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    UColorSelector::initSettings();
+    UColorSelector model;
+    model.setColor(UColor(uint32_t(0x336699)));
+    auto* dialog = new UColorSelectorDialog(&model);
+    // The dialog shows while it runs: a timer takes the picture there and closes it.
+    class Snapshot : public CmObject {
+    public:
+        bool handleMessage(FMessage* message) override
+        {
+            if (!message->isID(UController::kTimerMessage) || taken)
+                return true;
+            taken = true;
+            host->server().flush();
+            capture = host->server().captureWindow(static_cast<ui::Window*>(dialog->getWindowRef()));
+            dialog->close();
+            return true;
+        }
+        ui::UiTestHost* host = nullptr;
+        UColorSelectorDialog* dialog = nullptr;
+        raster::PixelMap capture{1, 1, 32};
+        bool taken = false;
+    } snapshot;
+    snapshot.host = &host;
+    snapshot.dialog = dialog;
+    UTimer* timer = controller->createTimer(&snapshot, 0, 300);
+    EXPECT_TRUE(dialog->runModal());
+    controller->releaseTimer(timer);
+    ASSERT_TRUE(snapshot.taken);
+    auto* shown = static_cast<ui::Window*>(dialog->getWindowRef());
+    EXPECT_EQ(dialog->getPosition(), UPoint(300, 300));
+    const raster::PixelMap& capture = snapshot.capture;
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    auto at = [&](int x, int y) { return capture.color(ox + x, oy + y).packed(); };
+    // Two rows of 16 swatches of 18 pixels from (10, 24): named colours 0 .. 31 in order.
+    const int cell = UColorSelectorDialog::kCellSize;
+    for (int i = 0; i < 32; ++i) {
+        const int x = 10 + (i % 16) * cell, y = 24 + (i / 16) * cell;
+        const uint32_t rgb = UColor(int(i)).getRGB();
+        EXPECT_EQ(at(x, y), rgb) << i;
+        EXPECT_EQ(at(x + cell - 1, y + cell - 1), rgb) << i;
+    }
+    // The preview: bevelled, not selected (an outer frame in Gray 30), the colour inside
+    // three pixels in.
+    const URect& p = dialog->getPreview()->getFrame();
+    EXPECT_EQ(at(p.left, p.top), UColor(int(UColor::kGray30)).getRGB());
+    EXPECT_EQ(at(p.left + 1, p.top + 1), UColor(int(UColor::kGray70)).getRGB());
+    EXPECT_EQ(at(p.right - 2, p.top + 1), UColor(int(UColor::kWhite)).getRGB());
+    EXPECT_EQ(at(p.left + 2, p.top + 2), UColor(int(UColor::kGray90)).getRGB());
+    EXPECT_EQ(at(p.left + 3, p.top + 3), 0x336699u);
+    EXPECT_EQ(at(p.right - 4, p.bottom - 4), 0x336699u);
+    expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "color-selector-seen", 0);
+    dialog->release();
 }
 
 } // namespace
