@@ -12,6 +12,7 @@
 #include "ui/controls/UColorValue.h"
 #include "ui/controls/tests/ChoiceControlScene.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UTimer.h"
@@ -99,6 +100,7 @@ TEST_F(ChoiceControlsSeen, TheWindowShowsBoxesMeterAndJoyPadWhereTheRulesPutThem
 TEST_F(ChoiceControlsSeen, TheColourSelectorShowsItsSwatchesAndPreviewWhereItsLayoutPutsThem)
 {
     ASSERT_TRUE(raster::testFontMode());
+    FDefaultPool::removeSection("UColorSelector", 0); // a first start
     UColorSelector::initSettings();
     UColorSelector model;
     model.setColor(UColor(uint32_t(0x336699)));
@@ -152,6 +154,7 @@ TEST_F(ChoiceControlsSeen, TheColourSelectorShowsItsSwatchesAndPreviewWhereItsLa
     EXPECT_EQ(at(p.right - 4, p.bottom - 4), 0x336699u);
     expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "color-selector-seen", 0);
     dialog->release();
+    FDefaultPool::removeSection("UColorSelector", 0);
 }
 
 } // namespace

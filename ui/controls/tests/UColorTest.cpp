@@ -149,7 +149,13 @@ TEST_F(ColorCells, TheArrayTurnsAClickIntoOneOfThirtyTwoCells)
 
 class ColorSelectors : public GestureTest {
 protected:
-    ColorSelectors() { UColorSelector::initSettings(); }
+    // The settings are process-wide: every test starts from a first start.
+    ColorSelectors()
+    {
+        FDefaultPool::removeSection("UColorSelector", 0);
+        UColorSelector::initSettings();
+    }
+    ~ColorSelectors() override { FDefaultPool::removeSection("UColorSelector", 0); }
     std::vector<int32_t> rgb(UColorSelectorDialog& d)
     {
         return {d.getRed()->getValue(), d.getGreen()->getValue(), d.getBlue()->getValue()};
