@@ -48,7 +48,7 @@ void followPeak(UView& view, UValue*& peak, CmObject* sender, int32_t hint)
     } else if (hint == UValue::kHintChanged) {
         URect all;
         view.getLocalRect(all);
-        view.UView::update(all);
+        view.update(all);
     }
 }
 

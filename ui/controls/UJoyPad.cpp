@@ -173,9 +173,10 @@ void UJoyPad::update(CmObject* sender, int32_t hint)
             y_ = nullptr;
         return;
     }
+    // The view's own update: only the handle's old and new places are drawn.
     URect all;
     getLocalRect(all);
-    UView::update(all);
+    update(all);
 }
 
 bool UJoyPad::onMouseDown(const UPoint& where)
