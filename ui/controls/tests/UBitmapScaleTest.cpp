@@ -111,6 +111,14 @@ TEST_F(Meters, AVerticalScaleLightsWholeStepsAndTakesTheRestFromTheBackground)
     EXPECT_EQ(lit, URect(0, 0, 3, 100)); // 10 × 0.5 = 5, cut to 3
     EXPECT_EQ(rest, URect(3, 0, 10, 100));
     EXPECT_EQ(mark, URect(9, 0, 10, 100));
+    // A bar with a key colour redraws through the window's update, so what lies below
+    // shows through: the result is the same lit rows.
+    bar->setTransparentColor(UColor(uint32_t(0x123456)));
+    value.setValue(25);
+    deliver();
+    EXPECT_EQ(shownAt(scale, 3, 76), barAt(3, 76));
+    EXPECT_EQ(shownAt(scale, 3, 75), backAt(8, 95));
+    bar->clearTransparentColor();
     scale->setValue(nullptr);
     across.setValue(nullptr);
 }

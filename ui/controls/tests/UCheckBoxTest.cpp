@@ -10,7 +10,10 @@
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/URadioGroup.h"
+#include "ui/controls/USwitch.h"
 #include "ui/controls/UTransform.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UDIBitmap.h"
 #include "ui/controls/tests/GestureTestSupport.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
 #include "ui/draw/UScheme.h"
@@ -198,6 +201,25 @@ TEST_F(CheckBoxes, AGroupControlBuildsAButtonPerTextAndKeepsTheListInStep)
     holder->setControlsEnabled(false);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_FALSE(control->getButton(i)->isEnabled());
+    // With bitmaps every button is a toggle switch placed by the step, as wide as its
+    // bitmap and, as a switch is, one strip frame high.
+    auto* small = new UDIBitmap(UPoint(12, 8), 24);
+    auto* large = new UDIBitmap(UPoint(20, 16), 24);
+    auto* bitmaps = new UBitmapCollection(small); // takes over each reference handed to it
+    bitmaps->addBitmap(large);
+    small->retain();
+    bitmaps->addBitmap(small);
+    URadioGroupControl pictures(URect(0, 0, 100, 90), 0, &list, bitmaps);
+    for (int32_t i = 0; i < 3; ++i) {
+        UControl* button = pictures.getButton(i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isA("USwitch"));
+        auto* toggle = static_cast<USwitch*>(button);
+        EXPECT_EQ(toggle->getKind(), USwitchBase::kToggle);
+        EXPECT_EQ(toggle->getIcon(), i == 1 ? large : small);
+        EXPECT_EQ(button->getFrame(), URect(0, 30 * i, i == 1 ? 20 : 12, 30 * i + toggle->getFrameHeight()));
+    }
+    bitmaps->release();
     URadioGroupControl empty(URect(0, 0, 90, 20), 0, nullptr, nullptr);
     EXPECT_EQ(empty.getButton(0), nullptr);
     EXPECT_TRUE(empty.getValue()->isA("UStringListValue"));
