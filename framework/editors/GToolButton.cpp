@@ -441,9 +441,13 @@ bool GToolGroup::handleMessage(FMessage* message)
 void GToolGroup::onAttached(UView* parent)
 {
     URadioGroup::onAttached(parent);
-    if (UControl* selected = getSelected(); selected && selected->getValue() &&
-                                            selected->getIntValue() != selected->getMax())
-        selected->getValue()->changeValue(selected->getMax());
+    // The first button above its minimum shows fully on.
+    for (int32_t i = 0; UControl* button = getButton(i); ++i)
+        if (button->getIntValue() > button->getMin()) {
+            if (button->getValue() && button->getIntValue() != button->getMax())
+                button->getValue()->changeValue(button->getMax());
+            break;
+        }
 }
 
 // --- GToolPopup ----------------------------------------------------------------------------

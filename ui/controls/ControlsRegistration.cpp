@@ -22,6 +22,15 @@
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/URationalValueBox.h"
+#include "ui/controls/UCheckBox.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/UTransform.h"
+#include "ui/controls/UColorSelector.h"
+#include "ui/controls/UColorValue.h"
+#include "ui/controls/UBitmapScale.h"
+#include "ui/controls/UJoyPad.h"
+#include "ui/controls/UAnimation.h"
+#include "ui/controls/UImage.h"
 
 namespace lumetra {
 
@@ -48,7 +57,15 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerKnobClasses,
                                        &registerValueBoxClasses,
                                        &registerRationalValueBoxClasses,
+                                       &registerTransformClasses,
+                                       &registerCheckBoxClasses,
                                        &registerRadioGroupClasses,
+                                       &registerColorValueClasses,
+                                       &registerColorSelectorClasses,
+                                       &registerJoyPadClasses,
+                                       &registerBitmapScaleClasses,
+                                       &registerAnimationClasses,
+                                       &registerImageClasses,
                                    });
     return table;
 }

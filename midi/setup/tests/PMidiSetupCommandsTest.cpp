@@ -401,6 +401,7 @@ TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
         for (int32_t row = 0; row < 7; ++row) {
             EXPECT_EQ(boxes[size_t(row)]->getValue(), view->getKindBox(g * 7 + row)) << g << " " << row;
             EXPECT_STREQ(boxes[size_t(row)]->getName().text(), kinds[row]);
+            EXPECT_TRUE(boxes[size_t(row)]->isA("UCheckBox"));
         }
     }
     // Sixteen channel buttons "1" .. "16" in rows of four.
