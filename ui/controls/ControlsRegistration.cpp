@@ -15,7 +15,9 @@
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 
 namespace lumetra {
@@ -39,6 +41,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
+                                       &registerScrollBarClasses,
+                                       &registerScrollViewClasses,
                                    });
     return table;
 }

@@ -7,6 +7,7 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UScroller.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
@@ -29,6 +30,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerSeparatorClasses,
                                        &registerColumnListClasses,
                                        &registerColumnViewClasses,
+                                       &registerScrollerClasses,
                                    });
     return table;
 }
