@@ -15,6 +15,8 @@
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UMatrixDef.h"
+#include "ui/controls/UMatrixView.h"
 #include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UScrollView.h"
@@ -43,6 +45,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerDialogClasses,
                                        &registerScrollBarClasses,
                                        &registerScrollViewClasses,
+                                       &registerMatrixDefClasses,
+                                       &registerMatrixViewClasses,
                                    });
     return table;
 }
