@@ -18,6 +18,7 @@
 #include "ui/controls/UMatrixDef.h"
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UScrollBar.h"
+#include "ui/controls/UStringList.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
@@ -47,6 +48,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerScrollViewClasses,
                                        &registerMatrixDefClasses,
                                        &registerMatrixViewClasses,
+                                       &registerStringListClasses,
                                    });
     return table;
 }
