@@ -19,6 +19,7 @@
 #include "ui/controls/UMatrixView.h"
 #include "ui/controls/UScrollBar.h"
 #include "ui/controls/UStringList.h"
+#include "ui/controls/UViewMatrix.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
@@ -49,6 +50,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerMatrixDefClasses,
                                        &registerMatrixViewClasses,
                                        &registerStringListClasses,
+                                       &registerViewMatrixClasses,
                                    });
     return table;
 }

@@ -5,6 +5,7 @@
 #include "foundation/object/FClass.h"
 #include "ui/controls/UMatrixDef.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UpdateDeferral.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
@@ -19,31 +20,6 @@ int32_t schemeMetric(const UView& view, int32_t n, int32_t fallback)
     UScheme* scheme = view.getScheme();
     return scheme ? scheme->getMetric(n) : fallback;
 }
-
-// Defers the window's updates for a scope and puts the state back.
-class Deferral {
-public:
-    explicit Deferral(UView& view) : window_(view.getWindow())
-    {
-        if (window_) {
-            was_ = window_->isUpdateDeferred();
-            window_->setUpdateDeferred(true);
-        }
-    }
-    ~Deferral()
-    {
-        if (window_)
-            window_->setUpdateDeferred(was_);
-    }
-    Deferral(const Deferral&) = delete;
-    Deferral& operator=(const Deferral&) = delete;
-    bool wasDeferred() const { return was_; }
-    UWindow* window() const { return window_; }
-
-private:
-    UWindow* window_;
-    bool was_ = false;
-};
 
 } // namespace
 
@@ -248,7 +224,7 @@ void UMatrixView::deselectRow(int32_t row)
 
 void UMatrixView::selectAll()
 {
-    Deferral deferral(*this);
+    UpdateDeferral deferral(*this);
     for (int32_t r = 0; r < rowCount_; ++r)
         if (!isRowSelected(r))
             selectRow(r);
@@ -256,7 +232,7 @@ void UMatrixView::selectAll()
 
 void UMatrixView::deselectAll()
 {
-    Deferral deferral(*this);
+    UpdateDeferral deferral(*this);
     if (style_ & kDefinitionSelects) {
         for (int32_t r = 0; r < rowCount_; ++r)
             if (isRowSelected(r))
@@ -346,7 +322,7 @@ void UMatrixView::update(CmObject* sender, int32_t hint)
     }
     if (!client_)
         return;
-    Deferral deferral(*this);
+    UpdateDeferral deferral(*this);
     URect data;
     getDataRect(data);
     if (data != client_->getFrame()) {
