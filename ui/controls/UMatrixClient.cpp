@@ -224,12 +224,14 @@ void UMatrixClient::draw(const URect& area)
         int32_t y = 0, y2 = 0;
         scale->getPosition(r, y);
         scale->getPosition(r + 1, y2);
-        if (y2 < area.top) {
+        // Bottom and right edges are exclusive: a row that ends on the area's top or starts
+        // on its bottom is not in it.
+        if (y2 <= area.top) {
             if (definition)
                 definition->nextRow();
             continue;
         }
-        if (y > area.bottom)
+        if (y >= area.bottom)
             break;
         URect rowRect(0, y, w, y2);
         if (style & UMatrixView::kHorizontalGrid) {

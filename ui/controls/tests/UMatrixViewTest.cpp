@@ -254,10 +254,21 @@ TEST_F(Tables, AFullRedrawWalksEveryRowAboveTheAreaAndDrawsOnlyVisibleCells)
     view->getMatrixClient()->invalidateAll();
     run();
     EXPECT_EQ(def->walk, (std::vector<std::string>{"begin", "end"}));
-    // The area is 700 .. 840: row 49 ends on its top and row 60 starts on its bottom, so
-    // both edges count and rows 49 .. 60 are drawn; every row up to 60 gets nextRow.
-    EXPECT_EQ(def->draws, 12);
-    EXPECT_EQ(def->nextRows, 61);
+    // The area is 700 .. 840: rows 50 .. 59 are drawn; every row up to 59 gets nextRow.
+    EXPECT_EQ(def->draws, 10);
+    EXPECT_EQ(def->nextRows, 60);
+
+    // A scroll by one row of 14 moves the pixels and draws the one row uncovered.
+    view->setScrollUnits(-1, 14);
+    view->getVScrollValue()->setValue(51);
+    FDependencies::getTable().flushDeferred(nullptr);
+    run();
+    def->draws = 0;
+    view->getVScrollValue()->setValue(52);
+    FDependencies::getTable().flushDeferred(nullptr);
+    run();
+    EXPECT_EQ(view->getMatrixClient()->getFrame().top, -52 * 14);
+    EXPECT_EQ(def->draws, 1);
 }
 
 TEST_F(Tables, ScrollingToACellBelowBringsItToTheTopAndAboveJustIntoView)
