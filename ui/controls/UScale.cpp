@@ -74,6 +74,7 @@ void UScale::update(CmObject* sender, int32_t)
 void UScale::setDefaultSize(int32_t size)
 {
     defaultSize_ = size;
+    changedSizes();
     report();
 }
 
@@ -88,6 +89,7 @@ void UScale::setRowSize(int32_t row, int32_t size)
 {
     auto at = std::lower_bound(sizes_.begin(), sizes_.end(), row,
                                [](const Entry& e, int32_t r) { return e.row < r; });
+    changedSizes();
     if (at != sizes_.end() && at->row == row) {
         if (at->size != size) {
             at->size = size;
@@ -105,6 +107,7 @@ void UScale::removeRow(int32_t row)
 {
     auto at = std::lower_bound(sizes_.begin(), sizes_.end(), row,
                                [](const Entry& e, int32_t r) { return e.row < r; });
+    changedSizes();
     if (at != sizes_.end() && at->row == row)
         at = sizes_.erase(at);
     for (auto it = at; it != sizes_.end(); ++it)
@@ -113,6 +116,7 @@ void UScale::removeRow(int32_t row)
 
 void UScale::clearSizes()
 {
+    changedSizes();
     sizes_.clear();
     report();
 }
@@ -156,11 +160,27 @@ bool UScale::getPosition(int32_t n, int32_t& position, int32_t&) const
     return true;
 }
 
-bool UScale::getRowAt(int32_t pixel, int32_t& row) const
+bool UScale::buildEnds() const
 {
-    int64_t p = pixel;
-    if (flags_ & kZoomedRows)
-        p = zoom_ != 0 ? truncToInt(pixel / zoom_) : 0;
+    if (endsValid_)
+        return endsUsable_;
+    endsValid_ = true;
+    endsUsable_ = defaultSize_ >= 0;
+    ends_.clear();
+    ends_.reserve(sizes_.size());
+    int64_t pos = 0, last = 0;
+    for (const Entry& e : sizes_) {
+        if (e.size <= 0)
+            endsUsable_ = false;
+        pos += (int64_t(e.row) - last - 1) * defaultSize_ + e.size;
+        last = e.row;
+        ends_.push_back(pos);
+    }
+    return endsUsable_;
+}
+
+bool UScale::walkRowAt(int64_t p, int32_t& row) const
+{
     const int64_t step = stepSize();
     int64_t r = 0, pos = 0, last = 0;
     for (const Entry& e : sizes_) {
@@ -182,6 +202,27 @@ bool UScale::getRowAt(int32_t pixel, int32_t& row) const
         last = e.row;
     }
     row = int32_t(std::clamp<int64_t>(r + (p - pos) / step, INT32_MIN, INT32_MAX));
+    return true;
+}
+
+bool UScale::getRowAt(int32_t pixel, int32_t& row) const
+{
+    int64_t p = pixel;
+    if (flags_ & kZoomedRows)
+        p = zoom_ != 0 ? truncToInt(pixel / zoom_) : 0;
+    if (!buildEnds())
+        return walkRowAt(p, row);
+    // With positive sizes the entries' ends ascend: the first entry ending beyond the
+    // pixel holds it, or the gap of default rows before that entry does.
+    const size_t i = size_t(std::upper_bound(ends_.begin(), ends_.end(), p) - ends_.begin());
+    const int64_t gapStart = i == 0 ? 0 : ends_[i - 1];
+    const int64_t rowsBefore = i == 0 ? 0 : sizes_[i - 1].row;
+    int64_t r;
+    if (i < sizes_.size() && p >= ends_[i] - sizes_[i].size)
+        r = sizes_[i].row - 1;
+    else
+        r = rowsBefore + (p - gapStart) / stepSize();
+    row = int32_t(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
     return true;
 }
 

@@ -89,8 +89,17 @@ private:
     void report();
     // The default size as the position arithmetic divides by: at least 1.
     int64_t stepSize() const;
+    // Any change of the entries or the default size drops the table of their ends.
+    void changedSizes() { endsValid_ = false; }
+    // The pixel end of every entry (unzoomed), built on demand; false when the sizes are
+    // not all positive, where only the walk of the entries gives the Part's answers.
+    bool buildEnds() const;
+    bool walkRowAt(int64_t p, int32_t& row) const;
 
     std::vector<Entry> sizes_;
+    mutable std::vector<int64_t> ends_;
+    mutable bool endsValid_ = false;
+    mutable bool endsUsable_ = false;
     bool notifying_ = false;
     int32_t user1_ = 0;
     int32_t user2_ = 0;

@@ -61,6 +61,40 @@ TEST(UScale, PositionsAndRowsAtPixelsFollowTheDefaultSizeAndTheEntries)
     scale->release();
 }
 
+TEST(UScale, TheRowAtEveryPixelIsTheRowWhoseExtentHoldsIt)
+{
+    // Entries of 1 .. 40 pixels on every third row, then the same with a few of 0 pixels
+    // (rows that hold no pixel), zoomed and not.
+    for (int withZeros = 0; withZeros < 2; ++withZeros) {
+        auto* scale = new UScale(1.5, 0.0, 2.0);
+        scale->setDefaultSize(17);
+        uint32_t seed = 7;
+        for (int32_t row = 1; row < 600; row += 3) {
+            seed = seed * 1103515245u + 12345u;
+            const int32_t size = withZeros && row % 50 == 1 ? 0 : int32_t(1 + (seed >> 16) % 40);
+            scale->setRowSize(row, size);
+        }
+        for (int16_t flags : {int16_t(0), UScale::kZoomedRows}) {
+            scale->setFlags(flags);
+            int32_t extent = 0;
+            scale->getPosition(620, extent);
+            int32_t r = 0, next = 0;
+            for (int32_t p = 0; p < extent; ++p) {
+                // The unzoomed pixel's row: the first whose bottom lies beyond it.
+                const int32_t q = flags ? int32_t(p / 1.5) : p;
+                scale->setFlags(0);
+                while (scale->getPosition(r + 1, next), next <= q)
+                    ++r;
+                scale->setFlags(flags);
+                int32_t got = -1;
+                scale->getRowAt(p, got);
+                ASSERT_EQ(got, r) << p << " zeros " << withZeros << " flags " << flags;
+            }
+        }
+        scale->release();
+    }
+}
+
 TEST(UScale, EntriesShiftWithInsertedAndRemovedRows)
 {
     auto* scale = new UScale(1.0, 0.0, 1.0);
