@@ -26,6 +26,8 @@
 
 namespace lumetra {
 
+void registerHostListWindowScreen();
+
 RegistrationTable& controlsRegistrationTable()
 {
     static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
@@ -51,6 +53,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerMatrixViewClasses,
                                        &registerStringListClasses,
                                        &registerViewMatrixClasses,
+                                       &registerHostListWindowScreen,
                                    });
     return table;
 }

@@ -9,6 +9,7 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/text/UTranslator.h"
+#include "persistence/host/UHostListWindow.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UTextEdit.h"
@@ -238,6 +239,44 @@ TEST_F(StringLists, AListBoxOverAWideRangeListsAtMostTheChoiceLimit)
         box->release();
         value->release();
     }
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(StringLists, AComponentsListWindowIsADialogWithAStringListInsetByEight)
+{
+    UHostListWindow::resetForTesting();
+    {
+        UHostListWindow host;
+        ASSERT_EQ(host.open("Log"), kCmResultOk);
+        host.addLine("first");
+        EXPECT_EQ(host.getWindow()->screen, 0u) << "no window before it is shown";
+        host.show(1);
+        auto* window = reinterpret_cast<UWindow*>(host.getWindow()->screen);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isShown());
+        EXPECT_EQ(window->getWidth(), 500);
+        EXPECT_EQ(window->getHeight(), 500);
+        EXPECT_EQ(window->getStyle() & 0xD2u, 0xD2u);
+        EXPECT_STREQ(window->getName().text(), "Log");
+        auto* list = dynamic_cast<UStringList*>(window->getFirstChild());
+        ASSERT_NE(list, nullptr);
+        // Inset by 8 and cut to whole rows of 14: 484 high becomes 476.
+        EXPECT_EQ(list->getFrame(), URect(8, 8, 492, 8 + 476));
+        EXPECT_EQ(rows(*list), std::vector<std::string>{"first"});
+        host.addLine("second");
+        EXPECT_EQ(rows(*list), (std::vector<std::string>{"first", "second"}));
+        host.clear();
+        host.addLine("again");
+        EXPECT_EQ(rows(*list), std::vector<std::string>{"again"});
+        host.show(0);
+        EXPECT_FALSE(window->isShown());
+    }
+    EXPECT_TRUE(UHostListWindow::windowsLeftOnScreen().empty()) << "a hidden window closes with its object";
 }
 
 } // namespace
