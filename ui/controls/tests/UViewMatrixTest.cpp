@@ -198,6 +198,28 @@ TEST_F(ViewMatrices, MovedRowsLieEdgeToEdgeFromTheTopInTheirNewOrder)
     EXPECT_EQ(view->getRowView(0)->getFrame().top, 0);
 }
 
+TEST_F(ViewMatrices, DraggingASelectedRowMovesItWhereTheMouseLetsGo)
+{
+    UViewMatrix* view = matrix(6);
+    UView* views[6];
+    for (int32_t r = 0; r < 6; ++r)
+        views[r] = view->getRowView(r);
+    click(view, 1);
+    ASSERT_EQ(selected(*view), std::vector<int32_t>{1});
+    // Pressed on the selected row 1 and let go over row 4, below the start: the target is
+    // the row after 4, and row 1 goes below it.
+    host.hold(400).press(at(view, 50, 30)).drag(at(view, 50, 30), at(view, 50, 92), 8, 300).hold(50).release();
+    run();
+    const std::vector<UView*> expected = {views[0], views[2], views[3], views[4], views[5], views[1]};
+    for (int32_t r = 0; r < 6; ++r)
+        EXPECT_EQ(view->getRowView(r), expected[size_t(r)]) << r;
+    EXPECT_EQ(selected(*view), std::vector<int32_t>{5});
+    // Let go over the dragged row itself: nothing moves.
+    host.hold(400).press(at(view, 50, 110)).drag(at(view, 50, 110), at(view, 50, 112), 2, 200).hold(50).release();
+    run();
+    EXPECT_EQ(view->getRowView(5), views[1]);
+}
+
 TEST_F(ViewMatrices, ACellViewIsTheChildCountedByTheBitsBelowItsPosition)
 {
     auto* row = new UViewMatrixRow(URect(0, 0, 300, 20), "row");
