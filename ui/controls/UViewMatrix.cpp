@@ -12,6 +12,7 @@
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
+#include "ui/draw/USprite.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
 #include "ui/windows/UController.h"
@@ -479,6 +480,39 @@ void UViewMatrix::trackRowResize(const UPoint& where)
     rowsResized();
 }
 
+namespace {
+
+// The row drag's image: a red bar over the dragged row itself, a green bar where the rows
+// go between rows, a green arrow pointing left onto a row; drawn about the image's middle.
+enum class RowDragLook : int32_t { kOwnRow, kBetween, kOnto };
+constexpr int32_t kDragImageHeight = 20;
+constexpr int32_t kArrowLength = 20;
+constexpr int32_t kBarb = 5;
+
+void paintRowDragImage(UDrawPort& port, USprite& sprite)
+{
+    const auto look = *reinterpret_cast<const RowDragLook*>(sprite.getUserData());
+    const URect& r = sprite.getRect();
+    const int32_t mid = (r.top + r.bottom) / 2;
+    if (look == RowDragLook::kOwnRow) {
+        port.setBrush(UBrush(UColor::kRed));
+        port.fillRect(URect(r.left, mid - 1, r.right, mid + 1));
+    } else if (look == RowDragLook::kBetween) {
+        port.setBrush(UBrush(UColor::kGreen));
+        port.fillRect(URect(r.left, mid - 2, r.right, mid + 2));
+    } else {
+        port.setBrush(UBrush(UColor::kGreen));
+        port.fillRect(URect(r.left + 2, mid - 1, r.left + 2 + kArrowLength, mid + 1));
+        port.setPen(UPen(UColor::kGreen));
+        port.moveTo(UPoint(r.left + 2, mid));
+        port.lineTo(UPoint(r.left + 2 + kBarb, mid - kBarb));
+        port.moveTo(UPoint(r.left + 2, mid));
+        port.lineTo(UPoint(r.left + 2 + kBarb, mid + kBarb));
+    }
+}
+
+} // namespace
+
 void UViewMatrix::dragRows(const UPoint& start, int32_t row)
 {
     UWindow* window = getWindow();
@@ -490,31 +524,75 @@ void UViewMatrix::dragRows(const UPoint& start, int32_t row)
         window->handleMessage(&begin);
     }
     UScroller scroller(kDragScrollMargin);
+    RowDragLook look = RowDragLook::kOwnRow;
+    USprite* image = nullptr;
+    // The image as wide as the view, about a y of the content view, in the window.
+    const auto imageAt = [this](int32_t y) {
+        UPoint at(0, y - kDragImageHeight / 2);
+        client_->localToWindow(at);
+        UPoint left(0, 0);
+        localToWindow(left);
+        return UPoint(left.x, at.y);
+    };
+    const auto hideImage = [&]() {
+        if (image && image->isShown() && window) {
+            UDrawPort port(window);
+            image->hide(port);
+        }
+    };
     int32_t target = row;
     bool onto = false;
     UPoint mouse = start;
-    while (controller && controller->getMouseButtons() != 0 && controller->processUpdates()) {
-        if (client_ && scroller.check(client_))
+    while (client_ && controller && controller->getMouseButtons() != 0 && controller->processUpdates()) {
+        if (scroller.check(client_)) {
+            hideImage();
             scroller.apply();
-        if (client_)
-            client_->getMousePosition(mouse);
+        }
+        client_->getMousePosition(mouse);
         mouse.x = start.x;
         onto = false;
+        int32_t featureY = mouse.y;
+        RowDragLook now = RowDragLook::kOwnRow;
         const int32_t over = rowAt(mouse.y);
         if (over == row) {
             target = -1;
-            continue;
-        }
-        int32_t dataBottom = 0;
-        rowScale_->getPosition(rowCount_, dataBottom);
-        target = mouse.y >= dataBottom ? rowCount_ : over + (mouse.y > start.y ? 1 : 0);
-        if (over >= 0 && target >= 0 && target < rowCount_ && canDropOnRow(target)) {
-            int32_t top = 0, bottom = 0;
-            getRowExtent(target, top, bottom);
+        } else {
+            int32_t dataBottom = 0;
+            rowScale_->getPosition(rowCount_, dataBottom);
+            target = mouse.y >= dataBottom ? rowCount_ : over + (mouse.y > start.y ? 1 : 0);
+            int32_t top = dataBottom, bottom = dataBottom;
+            if (target >= 0 && target < rowCount_)
+                getRowExtent(target, top, bottom);
             const int32_t middle = (top + bottom) / 2;
-            onto = mouse.y > start.y ? mouse.y < middle : mouse.y >= middle;
+            if (over >= 0 && target >= 0 && target < rowCount_ && canDropOnRow(target))
+                onto = mouse.y > start.y ? mouse.y < middle : mouse.y >= middle;
+            now = onto ? RowDragLook::kOnto : RowDragLook::kBetween;
+            featureY = onto ? middle : top;
+        }
+        if (!window)
+            continue;
+        const UPoint at = imageAt(featureY);
+        UDrawPort port(window);
+        URect visible;
+        window->getLocalRect(visible);
+        if (!image) {
+            look = now;
+            image = new USprite(URect(at.x, at.y, at.x + getWidth(), at.y + kDragImageHeight), int32_t(0),
+                                &paintRowDragImage, at, reinterpret_cast<uintptr_t>(&look));
+            image->show(port, visible);
+        } else if (now != look || !image->isShown()) {
+            if (image->isShown())
+                image->hide(port);
+            look = now;
+            image->setPosition(at);
+            image->show(port, visible);
+        } else {
+            image->moveTo(port, at);
         }
     }
+    hideImage();
+    if (image)
+        image->release();
     if (target >= 0)
         moveSelectedRows(target, mouse.y > start.y, onto);
     if (window) {

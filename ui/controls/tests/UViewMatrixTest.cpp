@@ -3,6 +3,7 @@
 // at the minimum and shared by the selected rows, and rows reordered edge to edge.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UScale.h"
 #include "ui/controls/UViewMatrix.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -218,6 +220,71 @@ TEST_F(ViewMatrices, DraggingASelectedRowMovesItWhereTheMouseLetsGo)
     host.hold(400).press(at(view, 50, 110)).drag(at(view, 50, 110), at(view, 50, 112), 2, 200).hold(50).release();
     run();
     EXPECT_EQ(view->getRowView(5), views[1]);
+}
+
+// A view matrix that lets a test look at the window while a row is dragged.
+class ProbedMatrix : public UViewMatrix {
+public:
+    using UViewMatrix::UViewMatrix;
+    bool canDropOnRow(int32_t) override
+    {
+        if (probe)
+            probe();
+        return onto;
+    }
+    std::function<void()> probe;
+    bool onto = false;
+};
+
+TEST_F(ViewMatrices, TheDragImageMarksTheTargetAndLeavesNoTrace)
+{
+    auto* view = new ProbedMatrix(URect(10, 10, 226, 210), lumetra::UScrollView::kVerticalBar, nullptr, 16, 12);
+    for (int32_t r = 0; r < 6; ++r)
+        view->addRowView(new UViewMatrixRow(URect(0, 0, 200, kRowHeight), "row"));
+    window->addChild(view);
+    view->setRowCount(6);
+    run();
+    const uint32_t green = UColor::getNamedRGB(UColor::kGreen);
+    auto pixel = [&](const raster::PixelMap& map, int32_t x, int32_t y) {
+        ui::Window* shown = window->server();
+        const raster::Rect s = shown->structureRect(), c = shown->contentRect();
+        UPoint p(x, y);
+        view->getMatrixClient()->localToWindow(p);
+        return map.color(c.left - s.left + p.x, c.top - s.top + p.y).packed();
+    };
+    std::vector<raster::PixelMap> seen;
+    view->probe = [&] {
+        host.server().flush();
+        seen.push_back(host.server().captureWindow(window->server()));
+    };
+    click(view, 1);
+    // Between rows: a 4-pixel green bar at the top of row 5 (y 100), as wide as the view.
+    host.hold(400).press(at(view, 50, 30)).drag(at(view, 50, 30), at(view, 50, 92), 8, 300).hold(100).release();
+    run();
+    ASSERT_GE(seen.size(), 2u);
+    const raster::PixelMap& during = seen.back();
+    for (int32_t y : {98, 99, 100, 101})
+        EXPECT_EQ(pixel(during, 50, y), green) << y;
+    EXPECT_NE(pixel(during, 50, 97), green);
+    EXPECT_NE(pixel(during, 50, 102), green);
+    host.server().flush();
+    const raster::PixelMap after = host.server().captureWindow(window->server());
+    for (int32_t y = 0; y < 120; ++y)
+        ASSERT_NE(pixel(after, 50, y), green) << y;
+    // Onto a row: the arrow at the row's middle, its shaft 2 pixels high from x 2.
+    seen.clear();
+    view->onto = true;
+    int32_t top = 0, bottom = 0;
+    view->getRowExtent(5, top, bottom); // the dragged row now
+    host.hold(400).press(at(view, 50, top + 10)).drag(at(view, 50, top + 10), at(view, 50, 52), 8, 300).hold(100)
+        .release();
+    run();
+    ASSERT_GE(seen.size(), 2u);
+    // Moving up over row 2 (40 .. 60): the target is row 2; in its half nearer the start
+    // (the lower one) the rows go onto it, and the arrow sits at its middle, y 50.
+    EXPECT_EQ(pixel(seen.back(), 10, 49), green);
+    EXPECT_EQ(pixel(seen.back(), 10, 50), green);
+    EXPECT_NE(pixel(seen.back(), 100, 50), green) << "an arrow, not a bar";
 }
 
 TEST_F(ViewMatrices, ACellViewIsTheChildCountedByTheBitsBelowItsPosition)
