@@ -423,6 +423,15 @@ void UMatrixClient::onAttached(UView*)
         definition->initDefaults();
     if (UWindow* window = getWindow(); window && !window->getFocusView())
         window->setFocusView(this);
+    if (keySelector_)
+        enableIdle(true);
+}
+
+bool UMatrixClient::onIdle()
+{
+    if (keySelector_)
+        keySelector_->idle();
+    return true;
 }
 
 } // namespace lumetra

@@ -160,6 +160,8 @@ public:
     bool onDrop(const UPoint& where, UDragPack* drag) override;
     void onMoved() override;
     void onAttached(UView* parent) override;
+    // Type-ahead forgets its prefix a second after the last match.
+    bool onIdle() override;
 
 private:
     struct Walk;

@@ -413,6 +413,12 @@ TEST_F(Tables, TypeAheadFindsByPrefixAndForgetsItAfterASecond)
     run();
     EXPECT_EQ(selected(*view), std::vector<int32_t>{1});
     EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "apr");
+    host.hold(1100);
+    run();
+    EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "") << "idle passes after a second";
+    host.hold(100).type("a");
+    run();
+    EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "a");
     host.hold(100).type("X");
     run();
     EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "") << "a key with modifiers";

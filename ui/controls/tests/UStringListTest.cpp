@@ -11,6 +11,7 @@
 #include "foundation/text/UTranslator.h"
 #include "persistence/host/UHostListWindow.h"
 #include "platform/ui/KeyCodes.h"
+#include "ui/controls/UScrollBar.h"
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/draw/UScheme.h"
@@ -267,6 +268,9 @@ TEST_F(StringLists, AComponentsListWindowIsADialogWithAStringListInsetByEight)
         ASSERT_NE(list, nullptr);
         // Inset by 8 and cut to whole rows of 14: 484 high becomes 476.
         EXPECT_EQ(list->getFrame(), URect(8, 8, 492, 8 + 476));
+        auto* bar = dynamic_cast<UScrollBar*>(list->getVScrollBar());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NE(bar->getControl(), nullptr) << "attached when the window was shown";
         EXPECT_EQ(rows(*list), std::vector<std::string>{"first"});
         host.addLine("second");
         EXPECT_EQ(rows(*list), (std::vector<std::string>{"first", "second"}));
