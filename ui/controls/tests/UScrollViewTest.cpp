@@ -277,6 +277,37 @@ TEST_F(ScrollWindow, TheBarsSitInsideTheMarginsAndTheSizeBoxCornerShortensAVerti
     }
 }
 
+TEST_F(ScrollWindow, FramesHeadersAndOtherValueKinds)
+{
+    // The list-box frame insets the bounds by 2 on every side; the client leaves the bar.
+    auto* framed = new ScrollView(URect(10, 10, 230, 130), ScrollView::kListBoxFrame | ScrollView::kVerticalBar,
+                                  new UView(URect(0, 0, 100, 400), "c"), 16);
+    window->addChild(framed);
+    EXPECT_EQ(framed->getBounds(), URect(2, 2, 218, 118));
+    EXPECT_EQ(framed->getClientRect(), URect(0, 0, 200, 116));
+    // A header needs its style; with it the client and the bar start below it.
+    auto* header = new UView(URect(0, 0, 10, 10), "h");
+    EXPECT_FALSE(framed->setHeaderView(header));
+    header->release();
+    auto* headed = new ScrollView(URect(10, 140, 226, 256), ScrollView::kHeader | 3, new UView(URect(0, 0, 300, 300), "c"), 16);
+    window->addChild(headed);
+    EXPECT_EQ(headed->getClientRect(), URect(0, 16, 200, 100));
+    EXPECT_EQ(headed->getVScrollBarRect(), URect(200, 16, 216, 100));
+    EXPECT_TRUE(headed->setHeaderView(new UView(URect(0, 0, 216, 16), "header")));
+    // Another kind of value: only its maximum follows, and it pages nothing.
+    auto* plain = new UIntValue(0, 5);
+    headed->setVScrollValue(plain);
+    EXPECT_EQ(plain->getMax(), 300 - 84);
+    EXPECT_EQ(headed->getVScrollBar()->getValue(), plain) << "bound to the bar";
+    EXPECT_FALSE(headed->scrollPage(2));
+    EXPECT_TRUE(headed->scrollPage(1)) << "the horizontal axis still has a scroll value";
+    plain->release();
+    // Frozen bars keep their ranges.
+    auto* frozen = new ScrollView(URect(250, 10, 350, 110), ScrollView::kFrozenBars | 2, new UView(URect(0, 0, 100, 900), "c"), 16);
+    window->addChild(frozen);
+    EXPECT_EQ(frozen->getVScrollValue()->getMax(), 10) << "the value the bar started with";
+}
+
 TEST_F(ScrollWindow, ArrowPageAndThumbClicksOnTheDrawnBarMoveTheValue)
 {
     ScrollView* view = makeView();
