@@ -19,6 +19,11 @@
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UMatrixDef.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UViewMatrix.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/URationalValueBox.h"
@@ -31,8 +36,12 @@
 #include "ui/controls/UJoyPad.h"
 #include "ui/controls/UAnimation.h"
 #include "ui/controls/UImage.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UValue.h"
 
 namespace lumetra {
+
+void registerHostListWindowScreen();
 
 RegistrationTable& controlsRegistrationTable()
 {
@@ -66,6 +75,13 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerBitmapScaleClasses,
                                        &registerAnimationClasses,
                                        &registerImageClasses,
+                                       &registerScrollBarClasses,
+                                       &registerScrollViewClasses,
+                                       &registerMatrixDefClasses,
+                                       &registerMatrixViewClasses,
+                                       &registerStringListClasses,
+                                       &registerViewMatrixClasses,
+                                       &registerHostListWindowScreen,
                                    });
     return table;
 }

@@ -9,6 +9,7 @@
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UDocWindow.h"
 #include "ui/windows/UPopupWindow.h"
+#include "ui/windows/UScroller.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
@@ -33,6 +34,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerColumnViewClasses,
                                        &registerPopupWindowClasses,
                                        &registerDocWindowClass,
+                                       &registerScrollerClasses,
                                    });
     return table;
 }

@@ -11,6 +11,7 @@
 #include "framework/editors/GTool.h"
 #include "framework/editors/tests/EditorTestSupport.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
 
 namespace lumetra::testing {
@@ -124,7 +125,7 @@ TEST_F(Manipulators, ADragOutsideAScrollViewScrollsItsContent)
 {
     viewer->setFrame(URect(0, 0, 800, 300), false);
     window->removeChild(viewer);
-    auto* scroller = new lumetra::UScrollView(URect(0, 0, 400, 300), viewer, lumetra::UScrollView::kHorizontal);
+    auto* scroller = new lumetra::UScrollView(URect(0, 0, 400, 300), lumetra::UScrollView::kHorizontalBar, viewer, 0);
     window->addChild(scroller);
     run();
     host.press(global(300, 100)).moveTo(global(420, 100), 30).hold(40).release();
