@@ -36,7 +36,7 @@ void expectPixels(UBitmap* bitmap, const SkinImage& image, int dx, int dy, int w
     int wrong = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            wrong += rgbAt(bitmap, x, y) != skinPixel(image.seed, dx + x, dy + y);
+            wrong += rgbAt(bitmap, x, y) != imagePixel(image, dx + x, dy + y);
     EXPECT_EQ(wrong, 0) << image.file;
 }
 

@@ -61,7 +61,7 @@ UDIBitmap* makeImage(const SkinImage& image)
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             uint8_t* p = bitmap->getPixelBase() + y * bitmap->getRowBytes() + x * 4;
-            const uint32_t rgb = skinPixel(image.seed, x, y);
+            const uint32_t rgb = imagePixel(image, x, y);
             p[0] = 255;
             p[1] = uint8_t(rgb >> 16);
             p[2] = uint8_t(rgb >> 8);

@@ -40,10 +40,17 @@ inline constexpr SkinImage kState0Image{5, 6, 6, "images/s0.png"};
 inline constexpr SkinImage kState1Image{6, 6, 6, "images/s1.bmp"};
 inline constexpr SkinImage kPreviewImage{7, 16, 12, "images/preview.png"};
 inline constexpr int kStripFrames = 5;
+inline constexpr uint32_t kKeyColour = 0xFF00FF;
+
+// What an image's file holds at (x, y): every third diagonal of the keyed image is its
+// mask colour.
+inline constexpr uint32_t imagePixel(const SkinImage& image, int x, int y)
+{
+    return image.seed == kKeyedImage.seed && (x + y) % 3 == 0 ? kKeyColour : skinPixel(image.seed, x, y);
+}
 // The section "Cut" of the panel file, and "FromElement" of the "Panel" element.
 inline const URect kCutRect(4, 5, 20, 15);
 inline const URect kFromElementRect(10, 2, 30, 12);
-inline constexpr uint32_t kKeyColour = 0xFF00FF;
 
 // The skin description text of the folder's "skin.xml".
 extern const char* const kSkinXml;
