@@ -13,6 +13,7 @@
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UView.h"
 #include "ui/windows/UWindowShape.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,9 @@ void checkLookups(FFileSystem* source, const char* what)
     // The shape: only areas whose bitmap has a mask colour.
     UCompositeWindowShape* shape = d->getShape("Outline");
     ASSERT_NE(shape, nullptr);
-    EXPECT_EQ(shape->getFrameView()->getChildCount(), 1);
+    ASSERT_EQ(shape->getFrameView()->getChildCount(), 1);
+    UView* area = shape->getFrameView()->getFirstChild();
+    EXPECT_EQ(area->getSizeMode(), uint32_t(UView::kAttachRight)) << "the area's attachment";
     EXPECT_EQ(d->getShape("Outline"), shape);
     EXPECT_EQ(d->getShape("Empty"), nullptr);
 
