@@ -287,7 +287,7 @@ UBitmap* UIDescription::getSectionBitmap(UISectionElement* element, bool keyed)
         return element->getBitmap();
     }
     // Sections may name each other: one that leads back to itself cuts nothing.
-    if (isResolving(resolving_, element))
+    if (isResolving(resolving_, element) || int32_t(resolving_.size()) >= kMaxSectionChain)
         return nullptr;
     resolving_.push_back(element);
     UBitmap* base = findBitmap(element->path.text(), keyed);

@@ -31,6 +31,9 @@ public:
 
     // Translation files larger than this are passed over: the size is the skin's.
     static constexpr int64_t kMaxTranslationsSize = int64_t(16) << 20;
+    // A section may be cut from another section: a chain of more sections than this (or one
+    // that leads back to itself) cuts nothing, so that a skin cannot exhaust the stack.
+    static constexpr int32_t kMaxSectionChain = 32;
 
     UISkinElement* getRoot() { return &root_; }
 
@@ -86,7 +89,7 @@ public:
     // mask colour as the transparent colour.
     UBitmap* loadBitmapElement(UIBitmapElement* element, bool keyed);
     // Cut from the file of the section's file name when the source holds one, else from
-    // the bitmap element of that name.
+    // the bitmap element of that name (see kMaxSectionChain).
     UBitmap* getSectionBitmap(UISectionElement* element, bool keyed);
     UFilmStrip* getFilmStripBitmap(UIFilmStripElement* element);
     // The bitmaps of the collection's "bitmap" elements that load, in order.

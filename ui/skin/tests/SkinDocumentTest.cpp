@@ -232,6 +232,34 @@ TEST_F(SkinDocument, WithoutASourceNothingIsReadAndAMissingFileIsTriedAgain)
     folder->release();
 }
 
+// Sections cut from sections: a chain of kMaxSectionChain sections is cut, a longer one not.
+TEST_F(SkinDocument, SectionChainsEndAtTheLimit)
+{
+    FFileSystem* folder = skin.openFolder();
+    FPath path("skin.xml", "/", kPathFile);
+    for (int32_t length : {UIDescription::kMaxSectionChain - 1, UIDescription::kMaxSectionChain,
+                           UIDescription::kMaxSectionChain + 1}) {
+        std::string xml = "<skin><resources><bitmap name='C0' path='images/panel.png'/>";
+        for (int32_t i = 1; i <= length; ++i)
+            xml += "<section name='C" + std::to_string(i) + "' path='C" + std::to_string(i - 1) + "' rect='1,0," +
+                   std::to_string(kPanelImage.width + 1 - i) + ",8'/>";
+        xml += "</resources></skin>";
+        UIDescriptionParser parser(xml.c_str(), int32_t(xml.size()));
+        ASSERT_TRUE(parser.parse(nullptr));
+        UIDescription* d = parser.takeDescription();
+        d->setSource(folder, &path);
+        UBitmap* cut = d->findBitmap(("C" + std::to_string(length)).c_str(), true);
+        if (length <= UIDescription::kMaxSectionChain) {
+            // Each cut moves one pixel further into the panel.
+            expectPixels(cut, kPanelImage, length, 0, kPanelImage.width - length, 8);
+        } else {
+            EXPECT_EQ(cut, nullptr) << length;
+        }
+        d->release();
+    }
+    folder->release();
+}
+
 TEST_F(SkinDocument, PreloadMakesCollectionsBitmapsCursorsAndThePreviewOnly)
 {
     FFileSystem* folder = skin.openFolder();
