@@ -4,12 +4,14 @@
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/FVFileSystem.h"
+#include "persistence/streams/FStream.h"
 #include "platform/raster/PixelMap.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDIBitmap.h"
 #include "ui/draw/UFilmStrip.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIDescriptionParser.h"
+#include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/windows/UCursor.h"
@@ -228,6 +230,54 @@ TEST_F(SkinDocument, WithoutASourceNothingIsReadAndAMissingFileIsTriedAgain)
     text->setSource(folder, &path);
     EXPECT_NE(text->findBitmap("Panel", true), nullptr);
     text->release();
+    d->release();
+    folder->release();
+}
+
+// An included file read from the source and merged: its templates and resources follow the
+// including file's, which win a name both define; its header and scheme are dropped.
+TEST_F(SkinDocument, IncludedFilesMergeBehindTheIncludingOne)
+{
+    writeFile(skin.temp / "skin/parts/more.xml",
+              "<skin><header><info name='Skin-Name' value='Included'/></header>"
+              "<scheme><color name='select' value='#010203'/></scheme>"
+              "<templates><template name='More'/><template name='Shared' title='included'/></templates>"
+              "<resources><bitmap name='MoreBitmap' path='images/s0.png'/>"
+              "<bitmap name='Panel' path='images/other.png'/></resources></skin>");
+    const std::string main = std::string(kSkinXml).replace(std::string(kSkinXml).find("</skin>"), 7,
+                                                           "<templates><template name='Shared' title='main'/>"
+                                                           "</templates></skin>");
+    writeFile(skin.temp / "skin/skin.xml", main);
+    FFileSystem* folder = skin.openFolder();
+    UIDescription* d = SkinFolder::load(folder);
+    ASSERT_NE(d, nullptr);
+    std::vector<FPath> includes;
+    ASSERT_EQ(d->collectIncludes(includes), 1);
+    FStream* stream = folder->openFile(&includes[0], kOpenForReading);
+    ASSERT_NE(stream, nullptr);
+    UIDescription* included = nullptr;
+    {
+        UIDescriptionParser parser(stream);
+        ASSERT_TRUE(parser.parse(nullptr));
+        included = parser.takeDescription();
+    }
+    folder->closeFile(stream);
+    const int32_t resources = d->getRoot()->getResources()->getChildCount();
+    d->merge(included); // releases it
+    d->merge(nullptr);
+
+    UIElement* templates = d->getRoot()->getTemplates();
+    ASSERT_EQ(templates->getChildCount(), 3);
+    EXPECT_STREQ(templates->getChild(1)->getName().text(), "More");
+    EXPECT_STREQ(static_cast<UIViewElement*>(d->findViewDescription("Shared"))->title.text(), "main");
+    ASSERT_EQ(d->getRoot()->getResources()->getChildCount(), resources + 2);
+    expectPixels(d->findBitmap("MoreBitmap", true), kState0Image, 0, 0, 6, 6);
+    expectPixels(d->findBitmap("Panel", true), kPanelImage, 0, 0, kPanelImage.width, kPanelImage.height);
+    CmStr name;
+    ASSERT_TRUE(d->getHeaderValue("Skin-Name", name));
+    EXPECT_STREQ(name.text(), "Test Skin");
+    UColor select;
+    EXPECT_FALSE(d->getSchemeColor("select", select));
     d->release();
     folder->release();
 }
