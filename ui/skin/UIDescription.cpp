@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FFileSystem.h"
+#include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/PathParts.h"
 #include "persistence/streams/FStream.h"
@@ -57,6 +58,10 @@ UIDescription::~UIDescription() { setSource(nullptr, nullptr); }
 
 void UIDescription::setSource(FFileSystem* source, const FPath* path)
 {
+    // A skin's paths are names inside the skin: over the native file system they would be
+    // native paths, so it is no source.
+    if (dynamic_cast<FNFileSystem*>(source))
+        source = nullptr;
     if (source)
         source->retain();
     if (source_)

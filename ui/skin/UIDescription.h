@@ -38,7 +38,9 @@ public:
     UISkinElement* getRoot() { return &root_; }
 
     // Retains the new source, releases the old and copies the path of the skin's XML
-    // file inside it (none: empty). Without a source no file is read.
+    // file inside it (none: empty). Without a source no file is read. The source is a file
+    // system rooted at the skin (a virtual one over its folder or archive); the native file
+    // system is taken as none.
     void setSource(FFileSystem* source, const FPath* path);
     FFileSystem* getSource() const { return source_; }
     // The XML file's path inside the source; null when there is none.

@@ -3,6 +3,7 @@
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FVFileSystem.h"
 #include "persistence/streams/FStream.h"
 #include "platform/raster/PixelMap.h"
@@ -199,6 +200,10 @@ TEST_F(SkinDocument, PathsResolveFromTheSkinFileInsideTheSource)
             EXPECT_STREQ(out.fullPath().text(), c.path) << c.file;
         }
     }
+    d.setSource(&FNFileSystem::getNativeFileSystem(), &at);
+    EXPECT_EQ(d.getSource(), nullptr) << "skin paths never become native paths";
+    FStream* none = d.openSourceFile(CmStr((skin.temp / "secret.png").c_str()));
+    EXPECT_EQ(none, nullptr);
     UIDescription root;
     FPath resolved;
     ASSERT_TRUE(root.makeSourcePath("a/b.png", resolved));
