@@ -82,9 +82,8 @@ bool UIDescription::makeSourcePath(const CmStr& file, FPath& out) const
             return false;
     std::string folder = "/";
     if (file.text()[0] != '/' && path_) {
-        folder = path_->getFolder();
-        if (folder.empty() || folder.front() != '/')
-            folder.insert(0, "/");
+        const char* base = path_->getFolder();
+        folder.append(base[0] == '/' ? base + 1 : base);
         if (folder.back() != '/')
             folder += '/';
     }
