@@ -3,10 +3,12 @@
 // stop, record), with the idle passes a window's event loop would serve.
 
 #include "devices/core/PStudio.h"
+#include "devices/midi/POSXMidi.h"
 #include "devices/transport/TransportDevice.h"
 #include "engine/EngineCalls.h"
 #include "engine/bus/BusEngine.h"
 #include "foundation/text/CmStr.h"
+#include "midi/tracks/MMidiTrack.h"
 #include "model/MContext.h"
 #include "model/MDataNode.h"
 #include "model/MProject.h"
@@ -14,6 +16,7 @@
 #include "model/MTrack.h"
 #include "model/MTrackEvent.h"
 #include "platform/audio/AudioHardware.h"
+#include "platform/midi/MidiServices.h"
 #include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
 #include "project/document/PAddTracks.h"
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +140,68 @@ bool moving(const TransportDevice& device)
     return device.isRunning() || state == TGTransport::kStarting || state == TGTransport::kRunning;
 }
 
+// The "MIDI System" driver's output connected to the destination named as the platform
+// shows it ("client:port") for this run: the destination's socket is the default MIDI
+// output and the output of every MIDI track (the project is not saved, so nothing of it
+// stays). The driver makes its sockets anew on every setup change (a JACK client of the
+// run's own registering its ports), so the run keeps its tracks on the current socket.
+class MidiOutLink {
+public:
+    MidiOutLink(MRoot* root, std::string name) : root_(root), name_(std::move(name)) {}
+
+    // The destination's socket now; null when the platform or the driver has none.
+    PPort* socket() const
+    {
+        POSXMidi* driver = POSXMidi::getGlobal();
+        const midi::EndpointRef destination = driver ? midi::findDestination(name_) : 0;
+        for (int32_t i = 0; destination && i < driver->getNumInputs(); ++i)
+            if (auto* out = dynamic_cast<POSXMidiOutSocket*>(driver->getInput(i)); out && out->getEndpoint() == destination)
+                return out;
+        return nullptr;
+    }
+    // Connects; exit 2 naming the destination when there is none of that name.
+    int connect()
+    {
+        PStudio* studio = PStudio::getStudio();
+        PPort* port = socket();
+        if (!studio || !port)
+            return failWith(kExitBadInput, "no MIDI destination \"" + name_ + "\"");
+        studio->setDefaultMidiOutput(port);
+        for (MMidiTrack* track : tracks())
+            track->setOutputDevice(port);
+        port_ = port;
+        return kExitDone;
+    }
+    // Main thread, each pass: the tracks follow a socket made anew.
+    void keep()
+    {
+        if (!port_)
+            return;
+        PPort* port = socket();
+        if (!port)
+            return;
+        bool kept = port == port_;
+        for (MMidiTrack* track : tracks())
+            kept = kept && track->getOutputPort() && track->getOutputPort()->isConnectedTo(port);
+        if (!kept)
+            connect();
+    }
+
+private:
+    std::vector<MMidiTrack*> tracks() const
+    {
+        std::vector<MMidiTrack*> found;
+        for (MTrackEvent* track : PAddTracks::listTracks(root_))
+            if (auto* midiTrack = dynamic_cast<MMidiTrack*>(track->getTrack()))
+                found.push_back(midiTrack);
+        return found;
+    }
+
+    MRoot* root_;
+    std::string name_;
+    PPort* port_ = nullptr;
+};
+
 // One real-time run of the transport: the session's loop served until a condition holds,
 // the status shown as it goes.
 class TransportRun {
@@ -163,6 +229,8 @@ public:
     void step()
     {
         session_.serve();
+        if (midiOut_)
+            midiOut_->keep();
         cpu_ = dropouts_.poll();
         showStatus(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
@@ -215,6 +283,7 @@ public:
     // Waits for the engine to play: a bus engine just switched on (the open's channel
     // changes switch it off and on) plays its first 1.5 s as the silence of a catch-up,
     // which a start must not fall into.
+    void keepMidiOut(MidiOutLink* link) { midiOut_ = link; }
     bool waitForEngine()
     {
         BusEngine* engine = busEngine();
@@ -253,6 +322,7 @@ private:
     const char* verb_;
     bool terminal_;
     DropoutCounter dropouts_;
+    MidiOutLink* midiOut_ = nullptr;
     float cpu_ = 0.0f;
     Clock::time_point nextStatus_{};
 };
@@ -291,19 +361,6 @@ int playRange(const CliOptions& options, MRoot* root, double& from, double& to)
     return kExitDone;
 }
 
-// Connects the default MIDI output (where MIDI tracks send) to the named destination of the
-// "MIDI System" driver for this run.
-int connectMidiOut(const std::string& name)
-{
-    PStudio* studio = PStudio::getStudio();
-    PDevice* driver = studio ? studio->findDeviceByName("MIDI System") : nullptr;
-    PPort* port = driver ? driver->findOutput(name.c_str()) : nullptr;
-    if (!port)
-        return failWith(kExitBadInput, "no MIDI destination \"" + name + "\"");
-    studio->setDefaultMidiOutput(port);
-    return kExitDone;
-}
-
 UValue* button(TransportDevice& device, const char* name) { return device.getParameterTag(name); }
 
 
@@ -322,11 +379,15 @@ int commandPlay(const CliOptions& options, CliSession& session)
     double from = 0.0, to = 0.0;
     if (const int range = playRange(options, project.root(), from, to); range != kExitDone)
         return range;
-    if (options.midiOut)
-        if (const int midi = connectMidiOut(*options.midiOut); midi != kExitDone)
+    std::optional<MidiOutLink> midiOut;
+    if (options.midiOut) {
+        midiOut.emplace(project.root(), *options.midiOut);
+        if (const int midi = midiOut->connect(); midi != kExitDone)
             return midi;
+    }
 
     TransportRun run(options, session, *device, "play");
+    run.keepMidiOut(midiOut ? &*midiOut : nullptr);
     if (!run.waitForEngine() || !run.locate(from))
         return CliSession::interrupted() ? CliSession::interruptExitCode()
                                          : failWith(kExitBadInput, "the transport did not locate");
