@@ -92,7 +92,7 @@ private:
     // Any change of the entries or the default size drops the table of their ends.
     void changedSizes() { endsValid_ = false; }
     // The pixel end of every entry (unzoomed), built on demand; false when the sizes are
-    // not all positive, where only the walk of the entries gives the Part's answers.
+    // not all positive, where only the walk of the entries gives the plain rule's answers.
     bool buildEnds() const;
     bool walkRowAt(int64_t p, int32_t& row) const;
 

@@ -1,5 +1,5 @@
 // Tables as a window shows them: a headless window server window in test-font mode,
-// compared with a checked-in golden, with the geometry of the Parts' rules read from the
+// compared with a checked-in golden, with the geometry of the drawing rules read from the
 // capture itself (the selected rows, the grid, the current cell's frame focused and
 // unfocused, and the bars' thumbs), so that the golden cannot carry a wrong drawing.
 #include <gtest/gtest.h>
