@@ -5,6 +5,7 @@
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/object/FArchive.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "persistence/archives/ArchiveSupport.h"
@@ -872,16 +873,26 @@ bool AudioCluster::loadAttributes(FAttributes& attributes)
     emptyLists();
     position_ = 0;
     AudioStream::loadAttributes(attributes);
-    // The linked-list form hands over its references; the object-list form lends them.
+    // The tree answers a sub-tree or a memory stream with a reference of ours: it goes
+    // back on every path, whatever the member turns out to be.
     CmObject* member = attributes.getObject("Substreams");
+    const FAutoRelease heldMember(member && (member->isA("FAttributes") || member->isA("FMemoryStream")) ? member
+                                                                                                      : nullptr);
+    // The linked-list form hands over its references; the object-list form lends them.
     const bool handsOver = member && member->isA("CmLinkedList");
-    while (CmObject* object = attributes.getNextObject("Substreams", "AudioStream")) {
-        addShared(substreams_, static_cast<AudioStream*>(object));
-        if (handsOver)
-            object->release();
+    // Substreams are a list of streams or nothing: anything else refuses the whole cluster,
+    // as a stored cluster's read does.
+    bool ok = !member || handsOver || member->isA("FObjectList");
+    while (ok) {
+        CmObject* object = attributes.getNextObject("Substreams");
+        if (!object)
+            break;
+        FAutoRelease handedOver(handsOver ? object : nullptr);
+        ok = object->isA("AudioStream");
+        if (ok)
+            addShared(substreams_, static_cast<AudioStream*>(object));
     }
-    bool ok = true;
-    while (FAttributes* tree = attributes.getNextAttributes("Segments")) {
+    while (FAttributes* tree = ok ? attributes.getNextAttributes("Segments") : nullptr) {
         AClusterSegment segment;
         ok = segment.loadAttributes(*tree);
         tree->release();
