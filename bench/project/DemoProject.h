@@ -12,19 +12,27 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace lumetra::bench {
 
-inline std::string benchFolder()
+// A temporary folder of this process's own, removed when the process ends (the name is never
+// destroyed, so the exit handler can still read it).
+inline const std::string& benchFolder()
 {
-    static const std::string folder = [] {
+    static const std::string* const folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "lumetra-bench-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data()));
+        const auto* made = new std::string(::mkdtemp(pattern.data()));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(benchFolder(), ignored);
+        });
+        return made;
     }();
-    return folder;
+    return *folder;
 }
 
 // lumetra-cli with the bench folder's own settings and data folders.
@@ -33,6 +41,35 @@ inline int runCli(const std::string& cli, std::vector<std::string> arguments)
     const std::string folder = benchFolder();
     arguments.insert(arguments.begin(), {"--config-home", folder + "/config", "--data-home", folder + "/data"});
     return runProgram(cli, std::move(arguments));
+}
+
+// Copies a plug-in bundle into the bench folder's own plug-in folder, the only one the runs
+// search (LUMETRA_ZOV_PATH), so what is timed loads exactly the bundles a benchmark names.
+inline void installBundle(const std::string& bundle)
+{
+    const std::string folder = benchFolder();
+    for (const char* sub : {"/config", "/data", "/data/zov"})
+        std::filesystem::create_directories(folder + sub);
+    const std::filesystem::path from(bundle);
+    std::filesystem::copy(from, folder + "/data/zov/" + from.filename().string(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    ::setenv("LUMETRA_ZOV_PATH", (folder + "/data/zov").c_str(), 1);
+}
+
+// The demo tone (stereo) lasting the given seconds, written once per process.
+inline const std::string& benchTone(double seconds)
+{
+    static const std::string path = [seconds] {
+        registerAudio();
+        FInitializer::runAll();
+        cli::DemoTone tone;
+        tone.seconds = seconds;
+        std::string error;
+        const std::string file = benchFolder() + "/tone.wav";
+        cli::writeDemoWave(file, tone, error);
+        return file;
+    }();
+    return path;
 }
 
 inline const std::string& demoProject(const std::string& cli)

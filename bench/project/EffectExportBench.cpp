@@ -3,18 +3,10 @@
 // eight times (one run per track, at the engine's block size). Both are whole program runs
 // (start-up included); the dry mixdown of the same tracks shows what the export costs
 // without the plug-ins. The ratio of the first two is the figure.
-#include "project/cli/DemoInputs.h"
-
-#include "audio/AudioRegistration.h"
-#include "foundation/object/FInitializer.h"
-
-#include "bench/project/RunProgram.h"
+#include "bench/project/DemoProject.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,44 +18,14 @@ namespace fs = std::filesystem;
 constexpr int kTracks = 8;
 constexpr double kSeconds = 10.0;
 
-const std::string& benchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "lumetra-effect-bench-XXXXXX").string();
-        std::string made = ::mkdtemp(pattern.data());
-        for (const char* sub : {"/config", "/data", "/data/zov"})
-            fs::create_directories(made + sub);
-        fs::copy(std::string(LUMETRA_BUNDLES) + "/Overdrive.zov", made + "/data/zov/Overdrive.zov",
-                 fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (made + "/data/zov").c_str(), 1);
-        return made;
-    }();
-    return folder;
-}
+using lumetra::bench::benchFolder;
+using lumetra::bench::runCli;
+using lumetra::bench::runProgram;
 
-// The program's exit code; lumetra-cli runs with this run's own settings and data.
-int run(const char* program, std::vector<std::string> arguments, bool cli = true)
-{
-    const std::string& folder = benchFolder();
-    if (cli)
-        arguments.insert(arguments.begin(), {"--config-home", folder + "/config", "--data-home", folder + "/data"});
-    return lumetra::bench::runProgram(program, std::move(arguments));
-}
+// lumetra-cli's runs load exactly the plug-ins this benchmark names.
+[[maybe_unused]] const bool kInstalled = (lumetra::bench::installBundle(std::string(LUMETRA_BUNDLES) + "/Overdrive.zov"), true);
 
-const std::string& tone()
-{
-    static const std::string path = [] {
-        lumetra::registerAudio();
-        lumetra::FInitializer::runAll();
-        lumetra::cli::DemoTone tone;
-        tone.seconds = kSeconds;
-        std::string error;
-        const std::string file = benchFolder() + "/tone.wav";
-        lumetra::cli::writeDemoWave(file, tone, error);
-        return file;
-    }();
-    return path;
-}
+const std::string& tone() { return lumetra::bench::benchTone(kSeconds); }
 
 // Eight audio tracks holding the tone, with Overdrive on each or none.
 std::string project(bool effects)
@@ -72,12 +34,12 @@ std::string project(bool effects)
     const std::string file = benchFolder() + "/" + name + "/" + name + ".lpr";
     if (fs::exists(file))
         return file;
-    run(LUMETRA_CLI, {"new", benchFolder() + "/" + name});
+    runCli(LUMETRA_CLI, {"new", benchFolder() + "/" + name});
     for (int t = 1; t <= kTracks; ++t) {
-        run(LUMETRA_CLI, {"add-track", file, "--kind", "Audio"});
-        run(LUMETRA_CLI, {"import-audio", file, tone(), "--track", std::to_string(t), "--at", "0"});
+        runCli(LUMETRA_CLI, {"add-track", file, "--kind", "Audio"});
+        runCli(LUMETRA_CLI, {"import-audio", file, tone(), "--track", std::to_string(t), "--at", "0"});
         if (effects)
-            run(LUMETRA_CLI, {"set-effect", file, "insert:" + std::to_string(t) + ":1", "Overdrive", "--param", "0=0.8"});
+            runCli(LUMETRA_CLI, {"set-effect", file, "insert:" + std::to_string(t) + ":1", "Overdrive", "--param", "0=0.8"});
     }
     return file;
 }
@@ -87,7 +49,7 @@ void mixdown(benchmark::State& state, bool effects)
     const std::string file = project(effects);
     const std::string out = benchFolder() + "/mix.wav";
     for (auto _ : state)
-        if (run(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kSeconds)}) != 0)
+        if (runCli(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kSeconds)}) != 0)
             state.SkipWithError("the mixdown failed");
     state.SetItemsProcessed(state.iterations() * kTracks * int64_t(kSeconds * 44100));
 }
@@ -102,7 +64,7 @@ void BM_OverdriveAloneOverTheSameFrames(benchmark::State& state)
     const std::string bundle = benchFolder() + "/data/zov/Overdrive.zov";
     for (auto _ : state)
         for (int t = 0; t < kTracks; ++t)
-            if (run(LUMETRA_ZOVHOST_TEST, {bundle, "--process", in, out, "--block", "512", "--param", "0=0.8"}, false) !=
+            if (runProgram(LUMETRA_ZOVHOST_TEST, {bundle, "--process", in, out, "--block", "512", "--param", "0=0.8"}) !=
                 0)
                 state.SkipWithError("zovhost-test failed");
     state.SetItemsProcessed(state.iterations() * kTracks * int64_t(kSeconds * 44100));

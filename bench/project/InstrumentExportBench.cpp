@@ -4,18 +4,10 @@
 // per track (sixteen runs, at the engine's block size; TestSine alone hears no notes, so the
 // peer's instrument runs render silence). Both are whole program runs, start-up included. The
 // ratio of the two is the figure.
-#include "project/cli/DemoInputs.h"
-
-#include "audio/AudioRegistration.h"
-#include "foundation/object/FInitializer.h"
-
-#include "bench/project/RunProgram.h"
+#include "bench/project/DemoProject.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,45 +20,16 @@ namespace fs = std::filesystem;
 constexpr int kTracks = 8;
 constexpr double kSeconds = 10.0;
 
-const std::string& benchFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "lumetra-instrument-bench-XXXXXX").string();
-        std::string made = ::mkdtemp(pattern.data());
-        for (const char* sub : {"/config", "/data", "/data/zov"})
-            fs::create_directories(made + sub);
-        fs::copy(std::string(LUMETRA_BUNDLES) + "/Overdrive.zov", made + "/data/zov/Overdrive.zov",
-                 fs::copy_options::recursive);
-        fs::copy(std::string(LUMETRA_TEST_BUNDLES) + "/TestSine.zov", made + "/data/zov/TestSine.zov",
-                 fs::copy_options::recursive);
-        ::setenv("LUMETRA_ZOV_PATH", (made + "/data/zov").c_str(), 1);
-        return made;
-    }();
-    return folder;
-}
+using lumetra::bench::benchFolder;
+using lumetra::bench::runCli;
+using lumetra::bench::runProgram;
 
-int run(const char* program, std::vector<std::string> arguments, bool cli = true)
-{
-    const std::string& folder = benchFolder();
-    if (cli)
-        arguments.insert(arguments.begin(), {"--config-home", folder + "/config", "--data-home", folder + "/data"});
-    return lumetra::bench::runProgram(program, std::move(arguments));
-}
+// lumetra-cli's runs load exactly the plug-ins this benchmark names.
+[[maybe_unused]] const bool kInstalled =
+    (lumetra::bench::installBundle(std::string(LUMETRA_BUNDLES) + "/Overdrive.zov"),
+     lumetra::bench::installBundle(std::string(LUMETRA_TEST_BUNDLES) + "/TestSine.zov"), true);
 
-const std::string& tone()
-{
-    static const std::string path = [] {
-        lumetra::registerAudio();
-        lumetra::FInitializer::runAll();
-        lumetra::cli::DemoTone tone;
-        tone.seconds = kSeconds;
-        std::string error;
-        const std::string file = benchFolder() + "/tone.wav";
-        lumetra::cli::writeDemoWave(file, tone, error);
-        return file;
-    }();
-    return path;
-}
+const std::string& tone() { return lumetra::bench::benchTone(kSeconds); }
 
 // Eight tracks of eighth notes at 120 BPM (a tick is 1/960 s), each on a key of its own.
 std::string notes()
@@ -87,7 +50,7 @@ std::string notes()
     out << "0, 0, End_of_file\n";
     out.close();
     const std::string made = benchFolder() + "/notes.mid";
-    run("/usr/bin/csvmidi", {csv, made}, false);
+    runProgram("/usr/bin/csvmidi", {csv, made});
     return made;
 }
 
@@ -96,20 +59,20 @@ std::string project()
     const std::string file = benchFolder() + "/Both/Both.lpr";
     if (fs::exists(file))
         return file;
-    run(LUMETRA_CLI, {"new", benchFolder() + "/Both"});
-    run(LUMETRA_CLI, {"import-midi", file, notes()});
-    run(LUMETRA_CLI, {"set-effect", file, "instrument:1", "TestSine"});
-    run(LUMETRA_CLI, {"set-effect", file, "instrument:2", "TestSine"});
+    runCli(LUMETRA_CLI, {"new", benchFolder() + "/Both"});
+    runCli(LUMETRA_CLI, {"import-midi", file, notes()});
+    runCli(LUMETRA_CLI, {"set-effect", file, "instrument:1", "TestSine"});
+    runCli(LUMETRA_CLI, {"set-effect", file, "instrument:2", "TestSine"});
     // The imported tracks come first; the file's tempo track holds no notes and makes none.
     const int first = 1;
     for (int t = 0; t < kTracks; ++t)
-        run(LUMETRA_CLI, {"route-midi", file, "--track", std::to_string(first + t), "--instrument",
+        runCli(LUMETRA_CLI, {"route-midi", file, "--track", std::to_string(first + t), "--instrument",
                           std::to_string(1 + t % 2)});
     for (int t = 0; t < kTracks; ++t) {
         const int number = first + kTracks + t;
-        run(LUMETRA_CLI, {"add-track", file, "--kind", "Audio"});
-        run(LUMETRA_CLI, {"import-audio", file, tone(), "--track", std::to_string(number), "--at", "0"});
-        run(LUMETRA_CLI, {"set-effect", file, "insert:" + std::to_string(number) + ":1", "Overdrive", "--param", "0=0.8"});
+        runCli(LUMETRA_CLI, {"add-track", file, "--kind", "Audio"});
+        runCli(LUMETRA_CLI, {"import-audio", file, tone(), "--track", std::to_string(number), "--at", "0"});
+        runCli(LUMETRA_CLI, {"set-effect", file, "insert:" + std::to_string(number) + ":1", "Overdrive", "--param", "0=0.8"});
     }
     return file;
 }
@@ -119,7 +82,7 @@ void BM_MixdownOfEightInstrumentAndEightOverdriveTracks(benchmark::State& state)
     const std::string file = project();
     const std::string out = benchFolder() + "/mix.wav";
     for (auto _ : state)
-        if (run(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kSeconds)}) != 0)
+        if (runCli(LUMETRA_CLI, {"export-mixdown", file, out, "--to", std::to_string(kSeconds)}) != 0)
             state.SkipWithError("the mixdown failed");
     state.SetItemsProcessed(state.iterations() * 2 * kTracks * int64_t(kSeconds * 44100));
 }
@@ -129,7 +92,7 @@ const std::string& monoTone()
 {
     static const std::string path = [] {
         const std::string file = benchFolder() + "/mono.wav";
-        run("/usr/bin/sox", {tone(), file, "remix", "1"}, false);
+        runProgram("/usr/bin/sox", {tone(), file, "remix", "1"});
         return file;
     }();
     return path;
@@ -148,7 +111,7 @@ void BM_OverdriveAndTestSineAloneOverTheSameFrames(benchmark::State& state)
                                                  "--process", overdrive ? in : mono, out, "--block", "512"};
                 if (overdrive)
                     line.insert(line.end(), {"--param", "0=0.8"});
-                if (run(LUMETRA_ZOVHOST_TEST, line, false) != 0)
+                if (runProgram(LUMETRA_ZOVHOST_TEST, line) != 0)
                     state.SkipWithError("zovhost-test failed");
             }
     state.SetItemsProcessed(state.iterations() * 2 * kTracks * int64_t(kSeconds * 44100));
