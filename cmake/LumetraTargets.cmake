@@ -16,9 +16,8 @@ endfunction()
 # Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and
 # the standard headers most tests use): parsing them was about half of a test unit's compile
 # time. One shared header rather than one per program, because a sanitized header is >100 MB.
-# Off by default until the shared cache holds the units built with it (switching it changes
-# every test unit's compile command); LUMETRA_PCH=ON builds with it.
-option(LUMETRA_PCH "Precompile the test programs' common headers" OFF)
+# LUMETRA_PCH=OFF compiles every test unit on its own.
+option(LUMETRA_PCH "Precompile the test programs' common headers" ON)
 set(LUMETRA_TEST_PCH_HEADERS
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>

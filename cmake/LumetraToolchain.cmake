@@ -25,6 +25,18 @@ endif()
 
 # LUMETRA_SANITIZE: "address" (ASan + UBSan), "thread" (TSan) or empty.
 set(LUMETRA_SANITIZE "" CACHE STRING "Sanitizer set: address, thread or empty")
+# The sanitizer trees keep line tables and function names only (-g1): that is all their reports
+# need, and full debug information costs compile and link time and disk in every unit.
+# -DLUMETRA_DEBUG_INFO=-g gives a debugger the whole view.
+set(LUMETRA_DEBUG_INFO "-g1" CACHE STRING "Debug information of the sanitizer trees")
+if(LUMETRA_SANITIZE)
+    foreach(lang C CXX)
+        foreach(config DEBUG RELWITHDEBINFO)
+            string(REGEX REPLACE "(^| )-g( |$)" "\\1${LUMETRA_DEBUG_INFO}\\2" CMAKE_${lang}_FLAGS_${config}
+                   "${CMAKE_${lang}_FLAGS_${config}}")
+        endforeach()
+    endforeach()
+endif()
 if(LUMETRA_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
