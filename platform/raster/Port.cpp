@@ -119,7 +119,8 @@ void PortPainter::rects(std::span<const Rect> all) {
             for (int x = 0; x < n; ++x) {
                 uint32_t d;
                 std::memcpy(&d, row + size_t(x) * 4, 4);
-                const uint32_t m = 0u - uint32_t(t[x] <= y && y < b[x]);
+                // & rather than &&: without a branch the compiler does many pixels at once.
+                const uint32_t m = 0u - uint32_t((t[x] <= y) & (y < b[x]));
                 d = (d & ~m) | (value & m);
                 std::memcpy(row + size_t(x) * 4, &d, 4);
             }
