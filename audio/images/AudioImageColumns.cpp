@@ -23,6 +23,34 @@ int32_t columnChannels(const AudioImage* image)
     return std::clamp(n, 0, PAudioImage::kMaxColumnChannels);
 }
 
+// The largest positive and negative bytes of m values `stride` bytes apart. Where the
+// stride divides 64, whole 64-byte pieces are taken byte by byte first, which the compiler
+// does sixteen bytes at a time (std::max's references would keep it from that); of those
+// maxima only this channel's lanes count. Nothing is read past the last value's bytes.
+void largestOf(const uint8_t* value, int64_t m, int64_t stride, uint8_t& positive, uint8_t& negative)
+{
+    constexpr int64_t kWide = 64;
+    const int64_t span = kWide % stride == 0 && m > 0 ? ((m - 1) * stride + 2) / kWide * kWide : 0;
+    if (span > 0) {
+        uint8_t most[kWide] = {};
+        for (int64_t at = 0; at < span; at += kWide)
+            for (int64_t j = 0; j < kWide; ++j) {
+                const uint8_t v = value[at + j], o = most[j];
+                most[j] = o > v ? o : v;
+            }
+        for (int64_t j = 0; j < kWide; j += stride) {
+            positive = std::max(positive, most[j]);
+            negative = std::max(negative, most[j + 1]);
+        }
+        value += span;
+        m -= span / stride;
+    }
+    for (; m > 0; --m, value += stride) {
+        positive = std::max(positive, value[0]);
+        negative = std::max(negative, value[1]);
+    }
+}
+
 } // namespace
 
 int32_t PAudioImage::getColumnBytes() const { return columnChannels(data_) * 2; }
@@ -89,10 +117,7 @@ void PAudioImage::sampleColumns(uint8_t* columns, double startPixel, int32_t cou
                     break;
                 const int64_t reach = std::min(index + available - 1, last);
                 const int64_t m = std::min((reach - index) / n + 1, blocks - t);
-                for (int64_t k = 0; k < m; ++k, value += 2 * n) {
-                    positive = std::max(positive, value[0]);
-                    negative = std::max(negative, value[1]);
-                }
+                largestOf(value, m, 2 * n, positive, negative);
                 t += m;
             }
             out[2 * c] = positive;

@@ -3,6 +3,7 @@
 #include "platform/raster/PortPainter.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -62,6 +63,68 @@ void PortPainter::rect(const Rect& r) {
         const int n = s.width();
         for (int y = s.top; y < s.bottom; ++y, row += stride)
             for (int x = 0; x < n; ++x) std::memcpy(row + size_t(x) * 4, &value, 4);
+    }
+}
+
+void PortPainter::rects(std::span<const Rect> all) {
+    // Columns one pixel wide gather into a table of their rows, painted down the rows
+    // without a branch per pixel. What the table cannot hold goes rect by rect: wider
+    // rects, a second disjoint piece of a column, and columns spread so thinly that the
+    // sweep would pass mostly unpainted pixels. That rule keeps the 512 rects a segment
+    // batch holds within 4 · 512 columns.
+    constexpr int kColumns = 2048;
+    const bool plain = solid_ && mode_ == PenMode::PatCopy && map_->depth() == 32;
+    int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
+    int64_t area = 0;
+    for (const Rect& r : all)
+        if (r.width() == 1 && !r.isEmpty()) {
+            x0 = std::min<int>(x0, r.left);
+            x1 = std::max<int>(x1, r.right);
+            y0 = std::min<int>(y0, r.top);
+            y1 = std::max<int>(y1, r.bottom);
+            area += r.height();
+        }
+    if (!plain || area == 0 || x1 - x0 > kColumns || int64_t(x1 - x0) * (y1 - y0) > 4 * area) {
+        for (const Rect& r : all) rect(r);
+        return;
+    }
+    std::array<int32_t, kColumns> top, bottom;
+    std::fill_n(top.begin(), x1 - x0, INT32_MAX);
+    std::fill_n(bottom.begin(), x1 - x0, INT32_MIN);
+    for (const Rect& r : all) {
+        if (r.isEmpty()) continue;
+        const size_t i = size_t(r.left - x0);
+        if (r.width() != 1) {
+            rect(r);
+        } else if (top[i] > bottom[i]) {
+            top[i] = r.top;
+            bottom[i] = r.bottom;
+        } else if (r.top <= bottom[i] && r.bottom >= top[i]) {
+            top[i] = std::min<int32_t>(top[i], r.top);
+            bottom[i] = std::max<int32_t>(bottom[i], r.bottom);
+        } else {
+            rect(r);
+        }
+    }
+    const uint32_t value = values_[0][0];
+    for (const Rect& c : clip_->rects()) {
+        const int left = std::max<int>(x0, c.left), right = std::min<int>(x1, c.right);
+        const int first = std::max<int>(y0, c.top), last = std::min<int>(y1, c.bottom);
+        if (left >= right || first >= last) continue;
+        const int32_t* t = top.data() + (left - x0);
+        const int32_t* b = bottom.data() + (left - x0);
+        const int n = right - left;
+        for (int y = first; y < last; ++y) {
+            uint8_t* row = map_->row(y) + size_t(left) * 4;
+            for (int x = 0; x < n; ++x) {
+                uint32_t d;
+                std::memcpy(&d, row + size_t(x) * 4, 4);
+                // & rather than &&: without a branch the compiler does many pixels at once.
+                const uint32_t m = 0u - uint32_t((t[x] <= y) & (y < b[x]));
+                d = (d & ~m) | (value & m);
+                std::memcpy(row + size_t(x) * 4, &d, 4);
+            }
+        }
     }
 }
 
@@ -228,6 +291,42 @@ void Port::lineTo(int h, int v) {
         const int b = downwards ? maxX[hi] : maxX[lo];
         painter.span(row, a, b + w);
     }
+}
+
+void Port::drawSegments(std::span<const int> points) {
+    const size_t count = points.size() / 4;
+    const int w = state_.penWidth, ph = state_.penHeight;
+    // Xor undoes itself where lines overlap: those lines go one by one, in their order. Copy
+    // and Or give a pixel the same value however often and in whatever order it is drawn.
+    if (state_.penMode == PenMode::PatXor || w <= 0 || ph <= 0) {
+        for (size_t i = 0; i < count; ++i) {
+            moveTo(points[4 * i], points[4 * i + 1]);
+            lineTo(points[4 * i + 2], points[4 * i + 3]);
+        }
+        return;
+    }
+    constexpr size_t kHeld = 512;
+    std::array<Rect, kHeld> straight;
+    size_t held = 0;
+    PortPainter painter(*this, state_.penPattern, state_.foreColor, state_.backColor, state_.penMode);
+    for (size_t i = 0; i < count; ++i) {
+        moveTo(points[4 * i], points[4 * i + 1]);
+        const Point from = state_.penPosition;
+        const Point to = pt(points[4 * i + 2], points[4 * i + 3]);
+        if (from.h != to.h && from.v != to.v) {
+            lineTo(to.h, to.v);
+            continue;
+        }
+        // The rect the pen sweeps, as lineTo paints it.
+        straight[held++] = rect(std::min(from.h, to.h), std::min(from.v, to.v), std::max(from.h, to.h) + w,
+                                std::max(from.v, to.v) + ph);
+        state_.penPosition = to;
+        if (held == kHeld) {
+            painter.rects(std::span(straight.data(), held));
+            held = 0;
+        }
+    }
+    painter.rects(std::span(straight.data(), held));
 }
 
 void Port::frameRect(const Rect& r) {

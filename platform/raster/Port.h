@@ -145,6 +145,10 @@ public:
     // --- shapes
     void lineTo(int h, int v);
     void line(int dh, int dv) { lineTo(state_.penPosition.h + dh, state_.penPosition.v + dv); }
+    // Segments as h1, v1, h2, v2: the pixels of moveTo and lineTo for each in turn, the pen
+    // left at the last end. Straight ones are painted together, row by row, except in Xor
+    // mode, where overlaps must toggle twice.
+    void drawSegments(std::span<const int> points);
     void frameRect(const Rect& r);
     void paintRect(const Rect& r);
     void eraseRect(const Rect& r);

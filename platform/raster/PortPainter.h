@@ -5,6 +5,7 @@
 #include "platform/raster/Port.h"
 
 #include <cstdint>
+#include <span>
 
 namespace lumetra::raster {
 
@@ -18,6 +19,11 @@ public:
     // Pixels x0..x1-1 of row y, clipped.
     void span(int y, int x0, int x1);
     void rect(const Rect& r);
+    // Many rects at once, the pixels of rect() for each. Narrow ones are painted row by row
+    // across all of them: a column of rows, each in a page of its own, is what makes rect
+    // after rect slow. Pixels where rects overlap may be painted once or more: the same
+    // result in every mode but Xor.
+    void rects(std::span<const Rect> all);
 
     // The drawable region's rects clipped to one row: calls f(x0, x1) for each piece.
     template <class F> void forClipped(int y, int x0, int x1, F&& f) const {

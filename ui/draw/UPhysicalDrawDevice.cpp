@@ -1,7 +1,9 @@
 #include "ui/draw/UPhysicalDrawDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -479,9 +481,14 @@ void UPhysicalDrawDevice::drawLines(int32_t* points, int32_t count)
     raster::Port& port = *getPort();
     const int32_t limit = getMaxCoordinate();
     auto clamp = [limit](int32_t v) { return platformCoordinate(std::clamp(v, -limit, limit)); };
-    for (int32_t i = 0; i + 3 < count; i += 4) {
-        port.moveTo(clamp(points[i]), clamp(points[i + 1]));
-        port.lineTo(clamp(points[i + 2]), clamp(points[i + 3]));
+    // In pieces, so that the port paints each piece's straight segments row by row.
+    std::array<int, 2048> piece;
+    for (int32_t at = 0; at + 3 < count;) {
+        size_t n = 0;
+        for (; n < piece.size() && at + 3 < count; at += 4, n += 4)
+            for (int32_t k = 0; k < 4; ++k)
+                piece[n + size_t(k)] = clamp(points[at + k]);
+        port.drawSegments(std::span(piece.data(), n));
     }
 }
 

@@ -1,10 +1,12 @@
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
 #include "foundation/messaging/FMessenger.h"
+#include "persistence/files/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -86,12 +88,12 @@ TEST(ImageColumns, ColumnsStartAtEvenBlocksAndTakeTheNearestOrTheLargestValues)
     EXPECT_EQ(columnsOf(bytes, 1)[2], (Column{{0, 0}}));
 }
 
-// A stereo stream that only says how long it is.
+// A stream that only says how long it is.
 class SizedStream : public AudioMemoryStream {
 public:
-    explicit SizedStream(int64_t frames) : frames_(frames)
+    explicit SizedStream(int64_t frames, int32_t channels = 2) : frames_(frames)
     {
-        setNumChannels(2);
+        setNumChannels(channels);
         setBitsPerSample(16);
     }
     int64_t getLength() override { return frames_; }
@@ -101,56 +103,109 @@ private:
 };
 
 // The largest values read one by one, as a column defines them, against the columns read a
-// block's bytes at a time: over an image grown in many small blocks (some ending between the
-// two channels' values), columns straddling the blocks and running past the last value.
-TEST(ImageColumns, TheLargestValuesAreTheSameAcrossTheImagesBlocks)
+// block's bytes at a time, over columns straddling the image's blocks and running past the
+// last value; also from the given blocks on.
+void expectLargestValues(PAudioImage* owner, int32_t n, int64_t valuesPerChannel, const char* what,
+                         const std::vector<double>& fromBlocks = {})
 {
-    constexpr int64_t kValuesPerChannel = 3001;
-    Ref<SizedStream> stream(new SizedStream(kValuesPerChannel * 256));
-    Ref<PAudioImage> owner(new PAudioImage(stream.get(), nullptr, 0));
     AudioImage* image = owner->getImage();
-    std::vector<uint8_t> chunk;
-    for (int64_t v = 0; v < 2 * kValuesPerChannel;) {
-        const int64_t n = std::min<int64_t>(2 * kValuesPerChannel - v, 1 + (v * 7) % 91);
-        chunk.clear();
-        for (int64_t i = v; i < v + n; ++i) {
-            chunk.push_back(uint8_t((i * 37) % 251));
-            chunk.push_back(uint8_t((i * 53) % 241));
-        }
-        ASSERT_TRUE(image->reserveForGrowth((v + n) / 2 * 256, 8));
-        ASSERT_TRUE(image->appendValues(chunk.data(), uint32_t(chunk.size())));
-        v += n;
-    }
-    ASSERT_GT(image->getBlockCount(), 50);
+    const int32_t channels = std::min(n, 8);
     for (const double fpp : {256.0, 1000.0, 4096.0, 65536.0}) {
         const int32_t count = 60;
-        for (const double start : {-3.0, 0.0, 7.0, double(kValuesPerChannel * 256) / fpp - 20}) {
-            std::vector<uint8_t> bytes(size_t(count) * 4, 0xEE);
+        std::vector<double> starts = {-3.0, 0.0, 7.0, double(valuesPerChannel * 256) / fpp - 20};
+        for (const double block : fromBlocks)
+            starts.push_back(block * 256.0 / fpp);
+        for (const double start : starts) {
+            // One spare column: nothing may be written past the columns asked for.
+            std::vector<uint8_t> bytes(size_t(count + 1) * size_t(channels) * 2, 0xEE);
             owner->sampleColumns(bytes.data(), start, count, fpp, false);
             const double step = fpp / 256.0;
             double position = start * fpp / 256.0;
             for (int32_t column = 0; column < count; ++column) {
                 const auto block = int64_t(position);
                 position += step;
-                const int64_t first = block / 2 * 4;
+                const int64_t first = (block * n) / (2 * n) * 2 * n;
                 // Left of the audio a column is silent.
-                const auto blocks = block < 0 ? 0 : int64_t(position - double(first / 2) + 0.5);
-                for (int32_t c = 0; c < 2; ++c) {
+                const auto blocks = block < 0 ? 0 : int64_t(position - double(first / n) + 0.5);
+                for (int32_t c = 0; c < channels; ++c) {
                     uint8_t positive = 0, negative = 0;
                     for (int64_t t = 0; t < blocks; ++t) {
-                        const int64_t index = first + c + 2 * t;
+                        const int64_t index = first + c + n * t;
                         if (index >= image->getValueCount())
                             break;
                         const uint8_t* value = image->valueAt(index);
                         positive = std::max(positive, value[0]);
                         negative = std::max(negative, value[1]);
                     }
-                    ASSERT_EQ(bytes[size_t(column * 4 + 2 * c)], positive) << fpp << " " << start << " " << column;
-                    ASSERT_EQ(bytes[size_t(column * 4 + 2 * c + 1)], negative) << fpp << " " << start << " " << column;
+                    const size_t at = size_t(column * channels + c) * 2;
+                    ASSERT_EQ(bytes[at], positive) << what << ", " << fpp << " " << start << " " << column;
+                    ASSERT_EQ(bytes[at + 1], negative) << what << ", " << fpp << " " << start << " " << column;
                 }
             }
+            EXPECT_EQ(bytes[size_t(count * channels) * 2], 0xEE) << what;
         }
     }
+}
+
+// Over images grown in many small blocks, for one, two, three, eight and nine channels (the
+// ninth left out of the columns).
+TEST(ImageColumns, TheLargestValuesAreTheSameAcrossTheImagesBlocks)
+{
+    constexpr int64_t kValuesPerChannel = 3001;
+    for (const int32_t n : {1, 2, 3, 8, 9}) {
+        Ref<SizedStream> stream(new SizedStream(kValuesPerChannel * 256, n));
+        Ref<PAudioImage> owner(new PAudioImage(stream.get(), nullptr, 0));
+        AudioImage* image = owner->getImage();
+        std::vector<uint8_t> chunk;
+        for (int64_t v = 0; v < n * kValuesPerChannel;) {
+            const int64_t count = std::min<int64_t>(n * kValuesPerChannel - v, 1 + (v * 7) % 91);
+            chunk.clear();
+            for (int64_t i = v; i < v + count; ++i) {
+                chunk.push_back(uint8_t((i * 37) % 251));
+                chunk.push_back(uint8_t((i * 53) % 241));
+            }
+            ASSERT_TRUE(image->reserveForGrowth((v + count) / n * 256, 8));
+            ASSERT_TRUE(image->appendValues(chunk.data(), uint32_t(chunk.size())));
+            v += count;
+        }
+        ASSERT_GT(image->getBlockCount(), 50);
+        expectLargestValues(owner.get(), n, kValuesPerChannel, (std::to_string(n) + " channels").c_str());
+    }
+}
+
+// A loaded image's blocks hold 32,768 values: with three channels the frame at the first
+// block's end has its values in both blocks.
+TEST(ImageColumns, TheLargestValuesAreTheSameWhereALoadedBlockSplitsAFrame)
+{
+    constexpr int64_t kValuesPerChannel = 11000;
+    // The audio is a file only by its path: the image file is current for it.
+    class PlacedStream : public SizedStream {
+    public:
+        PlacedStream(int64_t frames, FNPath* path) : SizedStream(frames, 3), path_(path) {}
+        FPath* getPath() const override { return path_; }
+
+    private:
+        FNPath* path_;
+    };
+    testing::TempFolder folder;
+    folder.touch("split.wav");
+    Ref<FNPath> audioPath(new FNPath((folder / "split.wav").c_str(), kPathFile));
+    Ref<PlacedStream> stream(new PlacedStream(kValuesPerChannel * 256, audioPath.get()));
+    Ref<FNPath> path(new FNPath((folder / "split.peak").c_str(), kPathFile));
+    {
+        Ref<AudioImage> made(new AudioImage(stream.get(), path.get(), false));
+        std::vector<uint8_t> values;
+        for (int64_t i = 0; i < 3 * kValuesPerChannel; ++i)
+            values.insert(values.end(), {uint8_t((i * 37) % 251), uint8_t((i * 53) % 241)});
+        ASSERT_TRUE(made->reserveForGrowth(kValuesPerChannel * 256, 256));
+        ASSERT_TRUE(made->appendValues(values.data(), uint32_t(values.size())));
+        ASSERT_TRUE(made->saveImageFile());
+    }
+    Ref<PAudioImage> owner(new PAudioImage(stream.get(), new AudioImage(stream.get(), path.get(), true)));
+    ASSERT_EQ(owner->getImage()->getValueCount(), 3 * kValuesPerChannel);
+    ASSERT_GT(owner->getImage()->getBlockCount(), 1);
+    // Frame 10922 has two of its values in the first block and one in the next.
+    expectLargestValues(owner.get(), 3, kValuesPerChannel, "loaded", {10900.0, 10915.0, 10921.0, 10922.0});
 }
 
 TEST(ImageColumns, ChannelsBeyondEightAreLeftOut)

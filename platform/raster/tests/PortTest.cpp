@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace lumetra::raster {
 namespace {
 
@@ -310,6 +314,114 @@ TEST(Port, EveryDepthDrawsTheSamePixels) {
         std::map<uint32_t, char> legend{{map.colorOfValue(map.valueOf(kRed)).packed(), 'r'}};
         EXPECT_EQ(picture(map, legend), want) << depth << " bits";
     }
+}
+
+// drawSegments gives the pixels of moveTo and lineTo segment by segment, whatever the
+// segments, pen, mode, depth and clip: its grouped paths must not show.
+TEST(Port, DrawSegmentsPaintsWhatLineToPaintsOneByOne) {
+    using Segments = std::vector<int>;
+    auto columns = [](int first, int last, int top, int bottom) {
+        Segments s;
+        for (int x = first; x <= last; ++x) s.insert(s.end(), {x, top, x, bottom});
+        return s;
+    };
+    struct Set {
+        const char* name;
+        int width, height;
+        Segments segments;
+    };
+    std::vector<Set> sets;
+    {
+        // A filled waveform wider than one group of held segments, drawn both ways up.
+        Segments wave;
+        for (int x = 0; x < 600; ++x) {
+            const int reach = (x * 37) % 23, centre = 24;
+            x % 3 ? wave.insert(wave.end(), {x, centre - reach, x, centre + (x * 53) % 19})
+                  : wave.insert(wave.end(), {x, centre + (x * 53) % 19, x, centre - reach});
+        }
+        sets.push_back({"waveform", 610, 50, wave});
+    }
+    {
+        // Second pieces of a column one row apart, touching, overlapping and inside, among
+        // full columns, so that they meet in the table of columns.
+        Segments pieces = {0, 0, 0, 3, 0, 5, 0, 6, 1, 0, 1, 3, 1, 4, 1, 6, 2, 2, 2, 9, 2, 5, 2, 12,
+                           3, 1, 3, 15, 3, 4, 3, 6, 4, 7, 4, 9, 4, 0, 4, 5, 5, 0, 5, 19};
+        const Segments full = columns(6, 29, 0, 19);
+        pieces.insert(pieces.end(), full.begin(), full.end());
+        sets.push_back({"pieces of one column", 32, 20, pieces});
+    }
+    sets.push_back({"lines of every kind together", 16, 12,
+                    {0, 0, 15, 0, 3, 2, 3, 9, 15, 11, 0, 6, 5, 5, 5, 5, 2, 10, 9, 3, 8, 1, 8, 11, 12, 4, 1, 4,
+                     -3, 2, 4, 2, 14, -5, 14, 20}});
+    // A group of 512 columns spread 4 apart, the last one moved so that the group spans
+    // 2047, 2048 or 2049 columns: sweeping 4 pixels for each painted one is the most allowed.
+    for (const int last : {2046, 2047, 2048}) {
+        Segments spread;
+        for (int x = 0; x < 511 * 4; x += 4) spread.insert(spread.end(), {x, 0, x, 3});
+        spread.insert(spread.end(), {last, 0, last, 3});
+        sets.push_back({last == 2046 ? "512 columns over 2047" : last == 2047 ? "512 columns over 2048"
+                                                                             : "512 columns over 2049",
+                        2060, 5, spread});
+    }
+    struct Pen {
+        const char* name;
+        int width, height;
+        PenMode mode;
+        Pattern pattern;
+        Rgb fore, back;
+    };
+    const Pen pens[] = {
+        {"black", 1, 1, PenMode::PatCopy, Pattern::black(), kBlack, kWhite},
+        {"red", 1, 1, PenMode::PatCopy, Pattern::black(), kRed, kWhite},
+        {"gray pattern", 1, 1, PenMode::PatCopy, Pattern::gray(), kRed, kBlack},
+        {"2 x 3", 2, 3, PenMode::PatCopy, Pattern::black(), kRed, kWhite},
+        {"or", 1, 1, PenMode::PatOr, Pattern::black(), kRed, kWhite},
+        {"xor", 1, 1, PenMode::PatXor, Pattern::black(), kBlack, kWhite},
+        {"no width", 0, 1, PenMode::PatCopy, Pattern::black(), kBlack, kWhite},
+    };
+    for (const Set& set : sets)
+        for (const Pen& pen : pens)
+            for (const int depth : {32, 8})
+                for (const bool split : {false, true}) {
+                    auto draw = [&](bool together, Point& end) {
+                        PixelMap map(set.width, set.height, depth);
+                        for (int y = 0; y < set.height; ++y)
+                            for (int x = 0; x < set.width; ++x)
+                                map.setColor(x, y, (x + y) % 3 ? kWhite : (x % 2 ? kRed : kBlack));
+                        Port port(map);
+                        if (split) {
+                            Region clip(rect(1, 1, set.width / 2, set.height - 1));
+                            clip.unite(rect(set.width / 2 + 2, 0, set.width, set.height / 2));
+                            port.setClip(clip);
+                        }
+                        port.setPenSize(pen.width, pen.height);
+                        port.setPenMode(pen.mode);
+                        port.setPenPattern(pen.pattern);
+                        port.setForeColor(pen.fore);
+                        port.setBackColor(pen.back);
+                        if (together) {
+                            port.drawSegments(set.segments);
+                        } else {
+                            for (size_t i = 0; i + 3 < set.segments.size(); i += 4) {
+                                port.moveTo(set.segments[i], set.segments[i + 1]);
+                                port.lineTo(set.segments[i + 2], set.segments[i + 3]);
+                            }
+                        }
+                        end = port.penPosition();
+                        return map;
+                    };
+                    Point oneByOneEnd{}, togetherEnd{};
+                    const PixelMap oneByOne = draw(false, oneByOneEnd), together = draw(true, togetherEnd);
+                    int differing = 0;
+                    std::string first;
+                    for (int y = 0; y < set.height; ++y)
+                        for (int x = 0; x < set.width; ++x)
+                            if (oneByOne.value(x, y) != together.value(x, y) && differing++ == 0)
+                                first = std::to_string(x) + "," + std::to_string(y);
+                    EXPECT_EQ(differing, 0) << set.name << ", " << pen.name << ", depth " << depth
+                                            << (split ? ", two clip rects" : "") << ": first at " << first;
+                    EXPECT_EQ(togetherEnd, oneByOneEnd) << set.name << ", " << pen.name;
+                }
 }
 
 } // namespace

@@ -132,8 +132,6 @@ void paintFilled(raster::PixelMap& map, const URect& rect, int32_t channels, con
     }
 }
 
-namespace {
-
 std::vector<int16_t> sceneAudio()
 {
     std::vector<int16_t> samples;
@@ -144,6 +142,8 @@ std::vector<int16_t> sceneAudio()
     }
     return samples;
 }
+
+namespace {
 
 // The grid lines reach right + 1: the scene's last column.
 const URect kSceneRect(0, 0, kSceneWidth - 2, kSceneHeight);
@@ -159,11 +159,16 @@ WaveformScene::WaveformScene() : clip(2, sceneAudio())
 void WaveformScene::draw(const UView* window)
 {
     UDrawPort port(window);
-    port.setBrush(UBrush(UColor(UColor::kWhite)));
-    port.fillRect(URect(0, 0, kSceneWidth, kSceneHeight));
+    EXPECT_TRUE(drawWith(port, clip.owner.get()));
+}
+
+bool WaveformScene::drawWith(UDrawDevice& device, PAudioImage* owner)
+{
+    device.setBrush(UBrush(UColor(UColor::kWhite)));
+    device.fillRect(URect(0, 0, kSceneWidth, kSceneHeight));
     PAudioImageStyle style(0x07, 1.0);
     style.pen = UPen(UColor(uint32_t(0x2040A0)));
-    EXPECT_TRUE(clip.owner->drawPeaks(port, kSceneRect, 3, 256.0, style));
+    return owner->drawPeaks(device, kSceneRect, 3, 256.0, style);
 }
 
 void WaveformScene::paintExpected(raster::PixelMap& map, int ox, int oy)

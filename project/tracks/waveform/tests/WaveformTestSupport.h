@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace lumetra {
+class UDrawDevice;
 class UView;
 }
 
@@ -59,6 +60,9 @@ void paintFilled(raster::PixelMap& map, const URect& rect, int32_t channels, con
 // A horizontal or vertical run, both ends included, inside the clip.
 void paintRun(raster::PixelMap& map, int x1, int y1, int x2, int y2, uint32_t rgb, const URect& clip);
 
+// The scene's audio: stereo, 210 image values long, interleaved.
+std::vector<int16_t> sceneAudio();
+
 // The scene of the window tests: a stereo clip drawn filled with grid lines into the
 // content's top-left 200 x 80 pixels over white.
 inline constexpr int kSceneWidth = 200;
@@ -66,6 +70,8 @@ inline constexpr int kSceneHeight = 80;
 struct WaveformScene {
     WaveformScene();
     void draw(const UView* window);
+    // The scene's white and waveform on a device from an owner's image: drawPeaks's answer.
+    bool drawWith(UDrawDevice& device, PAudioImage* owner);
     void paintExpected(raster::PixelMap& map, int ox, int oy);
     Clip clip;
     std::vector<uint8_t> columns;

@@ -2,18 +2,26 @@
 // change redraws every window but the modal dialogs.
 #include "project/tracks/waveform/tests/WaveformTestSupport.h"
 
+#include "audio/images/tests/ImageWorkerSupport.h"
 #include "foundation/object/FInitializer.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
+#include "persistence/files/tests/TempFolder.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "project/tracks/waveform/WaveformRegistration.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace lumetra::testing {
 namespace {
@@ -25,6 +33,8 @@ protected:
     {
         raster::setTestFontMode(false);
         PAudioImage::setInterpolateImages(false);
+        PImageWorkerThread::shutdown();
+        test::runMainLoop();
     }
 };
 
@@ -43,6 +53,127 @@ TEST_F(WaveformWindowTest, TheWindowShowsTheWaveformAsTheRulesDrawIt)
     scene.paintExpected(expected, content.left - structure.left, content.top - structure.top);
     expectGolden(capture, expected, "waveform-window", 0);
     EXPECT_GT(compareImages(capture, before, 0).count, 1000) << "the waveform shows";
+}
+
+// A view that shows a clip as the application's views do: it draws the scene through
+// drawPeaks and redraws when the clip's image owner announces that its work is done.
+class ClipView : public UView {
+public:
+    ClipView(const URect& frame, PAudioImage* owner, WaveformScene& scene)
+        : UView(frame, "clip"), owner_(owner), scene_(scene)
+    {
+        owner_->retain();
+        owner_->addDependent(this);
+    }
+    ~ClipView() override
+    {
+        owner_->removeDependent(this);
+        owner_->release();
+    }
+    void draw(const URect&) override
+    {
+        UDrawPort port(this);
+        answers.push_back(scene_.drawWith(port, owner_));
+    }
+    void update(CmObject* sender, int32_t hint) override
+    {
+        if (sender == owner_ && hint == 1)
+            invalidateAll();
+        UView::update(sender, hint);
+    }
+    std::vector<bool> answers;
+
+private:
+    PAudioImage* owner_;
+    WaveformScene& scene_;
+};
+
+// A job that holds the worker until the test lets it go.
+struct GateState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void release()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+class Gate final : public FJob {
+public:
+    explicit Gate(std::shared_ptr<GateState> state) : state_(std::move(state)) {}
+    void execute(uintptr_t) override
+    {
+        std::unique_lock<std::mutex> hold(state_->mutex);
+        state_->changed.wait_for(hold, test::kWorkerBound, [this] { return state_->open; });
+    }
+    void cancel() override {}
+    void release() override { delete this; }
+
+private:
+    std::shared_ptr<GateState> state_;
+};
+
+TEST_F(WaveformWindowTest, AClipsViewShowsTheConstructionTextUntilTheWorkerMadeTheImageThenTheWaveform)
+{
+    test::startFormats();
+    WaveformScene scene; // the columns the waveform must show
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "Images");
+    test::writeAudio(folder / "clip.wav", 2, sceneAudio());
+    Ref<FNPath> audioPath(new FNPath((folder / "clip.wav").c_str(), kPathFile));
+    Ref<AudioFile> stream(new AudioFile(audioPath.get()));
+    Ref<FNPath> images(new FNPath((folder / "Images").c_str(), kPathFolder));
+    Ref<FNPath> imagePath(AudioImage::makeImagePath(stream.get(), images.get(), nullptr));
+    Ref<PAudioImage> owner(new PAudioImage(stream.get(), new AudioImage(stream.get(), imagePath.get(), false)));
+    ASSERT_FALSE(owner->isValid()) << "no image file yet";
+
+    auto gate = std::make_shared<GateState>();
+    const struct Opener {
+        std::shared_ptr<GateState> gate;
+        ~Opener() { gate->release(); } // also when an assertion leaves early
+    } opener{gate};
+    ASSERT_TRUE(PImageWorkerThread::instance().getThread().addJob(new Gate(gate)));
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kSceneWidth + 20, 60 + kSceneHeight + 20), "clip");
+    auto* view = new ClipView(URect(0, 0, kSceneWidth, kSceneHeight), owner.get(), scene);
+    window->addChild(view);
+    run();
+    ASSERT_FALSE(view->answers.empty());
+    EXPECT_TRUE(owner->isBusy()) << "drawing asked for the image";
+    ui::Window* shown = window->server();
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    auto count = [&](const raster::PixelMap& map, uint32_t rgb) {
+        int64_t n = 0;
+        for (int y = 0; y < kSceneHeight; ++y)
+            for (int x = 0; x < kSceneWidth; ++x)
+                n += (map.value(ox + x, oy + y) & 0xFFFFFF) == rgb;
+        return n;
+    };
+    const raster::PixelMap waiting = host.server().captureWindow(shown);
+    EXPECT_EQ(count(waiting, 0x2040A0), 0) << "no waveform yet";
+    EXPECT_GT(count(waiting, 0x000000), 20) << "the construction text";
+
+    test::runMainLoop(); // the posted request queues the job, unless the loop did already
+    const size_t draws = view->answers.size();
+    gate->release();
+    test::drainImageWorker(); // the job ran; its announcement reaches the view
+    run();                    // which redraws
+    EXPECT_GT(view->answers.size(), draws) << "the view redrew";
+    EXPECT_TRUE(view->answers.back());
+    EXPECT_TRUE(owner->isValid());
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "Images"))
+        files += entry.path().extension() == ".peak";
+    EXPECT_EQ(files, 1) << "the job saved the image";
+    const raster::PixelMap built = host.server().captureWindow(shown);
+    raster::PixelMap expected = host.server().captureWindow(shown);
+    scene.paintExpected(expected, ox, oy);
+    expectGolden(built, expected, "waveform-view-built", 0);
+    window->removeChild(view);
+    view->release();
 }
 
 // Windows that count what they are asked to redraw.
