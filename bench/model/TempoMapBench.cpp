@@ -259,7 +259,7 @@ void BM_RecalculateOnRelease(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     track->release();
 }
-BENCHMARK(BM_RecalculateOnRelease)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecalculateOnRelease)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_RecalculateTimes(benchmark::State& state)
 {

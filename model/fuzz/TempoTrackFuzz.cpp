@@ -20,11 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!track)
             return;
         std::vector<double> xs(std::begin(fuzz::kProbes), std::end(fuzz::kProbes));
+        // About 128 events, evenly spread and the last among them, so that long maps stay
+        // quick to try.
         const MEventArray& events = track->getTempoNode()->getEvents();
-        for (int32_t i = 0; i < events.getCount(); ++i) {
-            const double at = events.eventAt(i)->getStart();
+        const int32_t count = events.getCount();
+        const auto probeAround = [&xs](double at) {
             xs.insert(xs.end(), {at, std::nextafter(at, -HUGE_VAL), std::nextafter(at, HUGE_VAL)});
-        }
+        };
+        for (int32_t i = 0; i < count; i += count / 128 + 1)
+            probeAround(events.eventAt(i)->getStart());
+        if (count > 0)
+            probeAround(events.eventAt(count - 1)->getStart());
         for (double x : xs) {
             const double seconds = track->ticksToSeconds(x);
             if (std::bit_cast<uint64_t>(seconds) != std::bit_cast<uint64_t>(track->ticksToSecondsThroughNode(x)) ||
