@@ -4,14 +4,14 @@
 // then with +infinity up to the next full level. A lookup takes the same number of steps
 // for every key, chooses each child by a comparison rather than a branch, and fetches the
 // nodes three levels ahead, which share one cache line: it answers what std::lower_bound
-// answers over the keys, without a mispredicted branch or a wait on memory per level.
+// answers over the keys, without a mispredicted branch or a wait on main memory per level.
 //
 // Made once on the writing thread; reading is const and allocates nothing.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
