@@ -29,6 +29,8 @@ namespace lumetra {
 namespace {
 
 constexpr double kTicks = TTempoMap::kTicksPerQuarter;
+// From this many events on, a snapshot keeps its positions as a search tree.
+constexpr size_t kSearchTreeFrom = 1024;
 
 float tempoOf(float secondsPerBeat) { return MTempoEvent::bpmToSecondsPerBeat(secondsPerBeat); }
 
@@ -150,13 +152,16 @@ int32_t placeByTime(int32_t m, double x, TimeAt timeAt)
 }
 
 // The event in force at x among the points: the first starting at x, else the last before
-// it, else the first.
-[[gnu::always_inline]] inline size_t inForce(const MTempoPoint* points, size_t count, double x)
+// it, else the first. A snapshot of many points is searched through its tree, fewer points
+// (which the first cache level holds, so that a branch that guesses right costs nothing)
+// by halving; either finds the index std::lower_bound finds.
+[[gnu::always_inline]] inline size_t inForce(const MTempoPoint* points, size_t count, const CmSearchTree* tree, double x)
 {
-    const MTempoPoint* at = std::lower_bound(points, points + count, x,
-                                             [](const MTempoPoint& p, double value) { return p.position < value; });
-    const auto index = size_t(at - points);
-    if (index < count && at->position == x)
+    const size_t index = tree && tree->size() != 0 ? tree->lowerBound(x)
+                              : size_t(std::lower_bound(points, points + count, x,
+                                                        [](const MTempoPoint& p, double value) { return p.position < value; }) -
+                                       points);
+    if (index < count && points[index].position == x)
         return index;
     return index > 0 ? index - 1 : 0;
 }
@@ -168,17 +173,19 @@ int32_t placeByTime(int32_t m, double x, TimeAt timeAt)
 
 // The conversions over a map's points, the snapshot's or the one of a map that a single
 // tempo describes: the same arithmetic either way.
-[[gnu::always_inline]] inline float tempoAtTicksOver(const MTempoPoint* points, size_t count, double ticks)
+[[gnu::always_inline]] inline float tempoAtTicksOver(const MTempoPoint* points, size_t count, const CmSearchTree* tree,
+                                                        double ticks)
 {
     if (count == 0)
         return TTempoMap::kDefaultTempo;
     if (std::isnan(ticks))
         return tempoOf(points[0].secondsPerBeat);
-    const size_t e = inForce(points, count, ticks);
+    const size_t e = inForce(points, count, tree, ticks);
     return segmentTempo(points[e], following(points, count, e), ticks);
 }
 
-[[gnu::always_inline]] inline double ticksToSecondsOver(const MTempoPoint* points, size_t count, double x)
+[[gnu::always_inline]] inline double ticksToSecondsOver(const MTempoPoint* points, size_t count, const CmSearchTree* tree,
+                                                           double x)
 {
     if (count == 0)
         return x * 0.5 / kTicks;
@@ -186,7 +193,7 @@ int32_t placeByTime(int32_t m, double x, TimeAt timeAt)
         return x;
     if (x < 0.0)
         return x * double(points[0].secondsPerBeat) / kTicks;
-    const size_t e = inForce(points, count, x);
+    const size_t e = inForce(points, count, tree, x);
     return segmentSeconds(points[e], following(points, count, e), x);
 }
 
@@ -396,6 +403,9 @@ void MTempoTrackEvent::publishSnapshot()
         snapshot->points.reserve(static_cast<size_t>(events.getCount()));
         for (int32_t i = 0; i < events.getCount(); ++i)
             snapshot->points.push_back(pointOf(*static_cast<MTempoEvent*>(events.eventAt(i))));
+        const std::vector<MTempoPoint>& points = snapshot->points;
+        if (points.size() >= kSearchTreeFrom)
+            snapshot->positions = CmSearchTree(points.size(), [&points](size_t i) { return points[i].position; });
     }
     snapshot->rehearsalTempo = rehearsalTempo_;
     snapshot->rehearsalMode = rehearsalMode_;
@@ -420,7 +430,7 @@ namespace {
     const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
         return s.rehearsalTempo;
-    return tempoAtTicksOver(s.points.data(), s.points.size(), ticks);
+    return tempoAtTicksOver(s.points.data(), s.points.size(), &s.positions, ticks);
 }
 
 [[gnu::noinline]] double ticksToSecondsInRecord(const FPublished& published, double x)
@@ -429,7 +439,7 @@ namespace {
     const MTempoSnapshot& s = snapshotOf(reader);
     if (s.rehearsalMode)
         return x * rehearsalSecondsPerBeat(s.rehearsalTempo) / kTicks;
-    return ticksToSecondsOver(s.points.data(), s.points.size(), x);
+    return ticksToSecondsOver(s.points.data(), s.points.size(), &s.positions, x);
 }
 
 [[gnu::noinline]] double secondsToTicksInRecord(const FPublished& published, double x)
@@ -451,7 +461,7 @@ float MTempoTrackEvent::getTempoAtTicks(double ticks) const
         if (linear.kind == kRehearsal)
             return linear.value;
         const MTempoPoint only = onlyPoint(linear.value);
-        return tempoAtTicksOver(&only, 1, ticks);
+        return tempoAtTicksOver(&only, 1, nullptr, ticks);
     }
     return tempoAtTicksInRecord(snapshot_, ticks);
 }
@@ -462,7 +472,7 @@ float MTempoTrackEvent::getTempoAtSeconds(double seconds) const
         if (linear.kind == kRehearsal)
             return linear.value;
         const MTempoPoint only = onlyPoint(linear.value);
-        return tempoAtTicksOver(&only, 1, secondsToTicksOver(&only, 1, seconds));
+        return tempoAtTicksOver(&only, 1, nullptr, secondsToTicksOver(&only, 1, seconds));
     }
     const FPublished::Reader reader(snapshot_);
     const MTempoSnapshot& s = snapshotOf(reader);
@@ -477,7 +487,7 @@ double MTempoTrackEvent::ticksToSeconds(double x) const
         if (linear.kind == kRehearsal)
             return x * rehearsalSecondsPerBeat(linear.value) / kTicks;
         const MTempoPoint only = onlyPoint(linear.value);
-        return ticksToSecondsOver(&only, 1, x);
+        return ticksToSecondsOver(&only, 1, nullptr, x);
     }
     return ticksToSecondsInRecord(snapshot_, x);
 }

@@ -11,6 +11,7 @@
 // reader can hold it (FEpochReclaimer). The answers equal those of walking the node.
 
 #include "model/MArrayNode.h"
+#include "foundation/containers/CmSearchTree.h"
 #include "foundation/threads/FEpochReclaimer.h"
 #include "model/MTrackEvent.h"
 #include "transport/TTempoMap.h"
@@ -79,9 +80,11 @@ struct MTempoPoint {
     int32_t type;
 };
 
-// What the conversions read: the events in position order and the rehearsal settings.
+// What the conversions read: the events in position order (with many events, their
+// positions as a search tree too) and the rehearsal settings.
 struct MTempoSnapshot : FPublishedRecord {
     std::vector<MTempoPoint> points;
+    CmSearchTree positions;
     float rehearsalTempo = 120.0f;
     bool rehearsalMode = false;
 };

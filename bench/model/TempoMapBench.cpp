@@ -1,5 +1,5 @@
 // The tempo and signature maps as the timer, the players and the engine's clients use
-// them: nanoseconds per conversion over maps of 1, 100 and 10,000 tempo events, against
+// them: nanoseconds per conversion over maps of 1, 100, 1,000 and 10,000 tempo events, against
 // the same points in a plain std::vector halved with std::upper_bound and converted with
 // the same arithmetic (the peer) and a linear scan (the reference), with every allocation of the process
 // counted (a conversion must not allocate); bar positions over 1 to 1,000 signatures; and
@@ -143,7 +143,7 @@ void BM_TicksToSeconds(benchmark::State& state)
     measure(state, probes(960.0 * double(state.range(0))), [map](double x) { return map->ticksToSeconds(x); });
     track->release();
 }
-BENCHMARK(BM_TicksToSeconds)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_TicksToSeconds)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_SecondsToTicks(benchmark::State& state)
 {
@@ -153,7 +153,7 @@ void BM_SecondsToTicks(benchmark::State& state)
             [map](double x) { return map->secondsToTicks(x); });
     track->release();
 }
-BENCHMARK(BM_SecondsToTicks)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_SecondsToTicks)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_TicksToSecondsVector(benchmark::State& state)
 {
@@ -163,7 +163,7 @@ void BM_TicksToSecondsVector(benchmark::State& state)
             [&points](double x) { return vectorTicksToSeconds(points, x); });
     track->release();
 }
-BENCHMARK(BM_TicksToSecondsVector)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_TicksToSecondsVector)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_SecondsToTicksVector(benchmark::State& state)
 {
@@ -173,7 +173,7 @@ void BM_SecondsToTicksVector(benchmark::State& state)
             [&points](double x) { return vectorSecondsToTicks(points, x); });
     track->release();
 }
-BENCHMARK(BM_SecondsToTicksVector)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_SecondsToTicksVector)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_TicksToSecondsLinearScan(benchmark::State& state)
 {
@@ -183,7 +183,7 @@ void BM_TicksToSecondsLinearScan(benchmark::State& state)
             [&points](double x) { return linearTicksToSeconds(points, x); });
     track->release();
 }
-BENCHMARK(BM_TicksToSecondsLinearScan)->Arg(1)->Arg(100)->Arg(10000);
+BENCHMARK(BM_TicksToSecondsLinearScan)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_GetBarPosition(benchmark::State& state)
 {
@@ -259,7 +259,7 @@ void BM_RecalculateOnRelease(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     track->release();
 }
-BENCHMARK(BM_RecalculateOnRelease)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecalculateOnRelease)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_RecalculateTimes(benchmark::State& state)
 {

@@ -74,6 +74,59 @@ TEST(MapThreadTest, ReadersSeeWholeMapsWhileTheMainThreadEdits)
     EXPECT_EQ(FPublished::reclaim(), 0);
 }
 
+// A long map is searched through its snapshot's tree: readers see one of the two maps as
+// the main thread moves it across the tree's bound (1,023 events, then one more).
+TEST(MapThreadTest, ReadersSeeWholeLongMapsAcrossTheSearchTreesBound)
+{
+    MRoot root(nullptr, "root");
+    MTempoTrackEvent* tempo = root.getTempoTrack();
+    {
+        MTempoTrackAccessor writer(tempo->getTempoNode(), MAccessor::kWrite);
+        for (int i = 1; i < 1023; ++i)
+            writer.insert(new MTempoEvent(480.0 * i, 120.0f, MTempoEvent::kJump));
+    }
+    ASSERT_EQ(tempo->getTempoNode()->getEventCount(), 1023);
+    const auto toggle = [tempo] {
+        MTempoTrackAccessor writer(tempo->getTempoNode(), MAccessor::kWrite);
+        if (writer.count() == 1023) {
+            writer.insert(new MTempoEvent(200.0, 60.0f, MTempoEvent::kJump));
+        } else {
+            MEvent* added = writer.at(1);
+            writer.remove(added);
+            added->release();
+        }
+    };
+    // 100,000 ticks are 104.1666... s, or 0.291666... s more with 280 ticks at 60 BPM.
+    TTempoMap* map = tempo->getTempoMap();
+    const double without = map->ticksToSeconds(100000.0);
+    toggle();
+    const double with = map->ticksToSeconds(100000.0);
+    ASSERT_NE(with, without);
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    std::atomic<bool> torn{false};
+    auto read = [&] {
+        while (!stop.load() || passes.load() == 0) {
+            const double seconds = map->ticksToSeconds(100000.0);
+            if (seconds != with && seconds != without && !torn.exchange(true))
+                ADD_FAILURE() << "seconds " << seconds;
+            passes.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back(read);
+    for (int round = 0; round < 2000 && (round < 50 || passes.load() < 300); ++round)
+        toggle();
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_FALSE(torn.load());
+    EXPECT_EQ(FEpochReclaimer::reclaim(), 0);
+    FPublished::releaseThreadHolds();
+    EXPECT_EQ(FPublished::reclaim(), 0);
+}
+
 TEST(MapThreadTest, ARetiredRecordWaitsForTheReaderThatHoldsIt)
 {
     static std::atomic<int> destroyed{0};

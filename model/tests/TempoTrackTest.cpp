@@ -269,6 +269,63 @@ TEST(TempoTrack, RandomMapsInvertAndAgreeWithTheNodeWalk)
     }
 }
 
+// Large maps are searched through a tree of their positions: at its bound, one below and
+// one above, with events sharing a position (the first of them holds at it, the last after
+// it), every answer is the node walk's, bit for bit, also once an edit crosses the bound.
+TEST(TempoTrack, LargeMapsAnswerBitForBitAsTheirEventsDoAroundTheSearchTreesBound)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto bits = [](auto value) {
+        return std::bit_cast<std::conditional_t<sizeof value == 8, uint64_t, uint32_t>>(value);
+    };
+    const auto expectSameAnswers = [&](MTempoTrackEvent* track) {
+        const int32_t count = track->getTempoNode()->getEventCount();
+        std::vector<double> xs = {-0.0, 0.0, -960.0, 1e300, inf, -inf};
+        for (int32_t i = 0; i < count; ++i) {
+            const double at = eventAt(track, i)->getStart();
+            xs.insert(xs.end(), {at, std::nextafter(at, -inf), std::nextafter(at, inf), at + 240.5});
+        }
+        int failures = 0;
+        for (double x : xs)
+            if ((bits(track->ticksToSeconds(x)) != bits(track->ticksToSecondsThroughNode(x)) ||
+                 bits(track->getTempoAtTicks(x)) != bits(track->getTempoAtTicksThroughNode(x))) &&
+                ++failures < 4)
+                ADD_FAILURE() << "snapshot and node differ at " << x << " of " << count << " events";
+    };
+    std::mt19937 random(1219);
+    for (const int events : {1023, 1024, 1025}) {
+        SCOPED_TRACE(events);
+        Held<MTempoTrackEvent> track(new MTempoTrackEvent);
+        std::vector<MTempoEvent*> made;
+        {
+            MTempoTrackAccessor writer(track->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+            double position = 0.0;
+            for (int i = 0; i < events; ++i) {
+                // Every seventh event shares its predecessor's position.
+                if (i > 0 && i % 7 != 0)
+                    position += double(1 + random() % 1920);
+                const int32_t type = i == 0 ? MTempoEvent::kJump : int32_t(random() % 2);
+                made.push_back(new MTempoEvent(position, 30.0f + float(random() % 200), type));
+                ASSERT_TRUE(writer.insert(made.back()));
+            }
+        }
+        ASSERT_EQ(track->getTempoNode()->getEventCount(), events);
+        expectSameAnswers(track.track);
+        // One event fewer and back again.
+        MTempoEvent* middle = made[size_t(events / 2)];
+        {
+            MTempoTrackAccessor writer(track->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+            ASSERT_TRUE(writer.remove(middle));
+        }
+        expectSameAnswers(track.track);
+        {
+            MTempoTrackAccessor writer(track->getTempoNode(), MTempoTrackAccessor::kWriteUnlocked);
+            ASSERT_TRUE(writer.insert(middle));
+        }
+        expectSameAnswers(track.track);
+    }
+}
+
 TEST(TempoTrack, TheFirstEventIsFixedAndTheTrackIsAMasterTrack)
 {
     Held<MTempoTrackEvent> track(new MTempoTrackEvent(133.0f));
