@@ -316,6 +316,10 @@ void PTimeEditController::updateCursorPixels()
 void PTimeEditController::updateRange(bool redraw)
 {
     updateCursorPixels();
+    // The views are as wide as the range, so that the scroll range covers it.
+    forEachTimeView([](PTimeView* view) { view->sizeToTimeRange(); });
+    if (scrollView_)
+        scrollView_->updateScrollBars();
     moveTransportCursors(transportPixel_);
     moveInsertCursors(insertPixel_, isInsertPositionEnabled());
     if (redraw)

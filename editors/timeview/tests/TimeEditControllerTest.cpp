@@ -1,0 +1,370 @@
+// The time edit controller in an editor window on the headless server: the visible range
+// and its margins, zooming around an anchor, the transport cursor with autoscroll, the
+// insert position, the editor settings and the window layout attributes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleValues.h"
+#include "editors/timeview/PTimeView.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/settings/FDefaults.h"
+#include "framework/GAction.h"
+#include "framework/editors/GEditUnitController.h"
+#include "model/MModelServices.h"
+#include "persistence/attributes/FAttributes.h"
+#include "transport/TGTransport.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UScrollValue.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+// A transport device whose running state the test sets.
+class FakeTransportDevice final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime& position) override
+    {
+        position_ = position;
+        return true;
+    }
+    TTime getPositionTime() override { return position_; }
+    TTime getDisplayedPositionTime() const override { return position_; }
+    bool isRunning() const override { return running; }
+    bool isEditModeOn() const override { return editMode; }
+    void addListener(CmObject* listener) override { listeners.push_back(listener); }
+    void removeListener(CmObject* listener) override { std::erase(listeners, listener); }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(); }
+    TTime getPostrollTime() override { return TTime(); }
+
+    bool running = false;
+    bool editMode = false;
+    std::vector<CmObject*> listeners;
+
+private:
+    TTime position_;
+};
+
+// The window content: one unit whose scroll view holds a time view.
+constexpr int32_t kClientWidth = 400;
+
+class TimeUnit : public GEditUnitController {
+public:
+    UView* createView(const URect& rect) override
+    {
+        auto* frame = new GEditFrame(rect, this);
+        view = new PTimeView(URect(0, 0, kClientWidth, 100), "time");
+        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 100), 0, view, 16);
+        frame->addChild(scroll);
+        addSubController(view);
+        return frame;
+    }
+    PTimeView* view = nullptr;
+    lumetra::UScrollView* scroll = nullptr;
+};
+
+class TimeEditControllerTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        TGTransport::resetForTesting();
+        MModelServices::instance().transportDevice = &device;
+        editor = new PTimeEditController();
+        unit = new TimeUnit();
+        editor->addUnit(unit);
+        // The editor kind's start-up hook writes the defaults that "Before Open" reads.
+        PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
+        window = editor->openWindow(URect(40, 40, 40 + kClientWidth + 20, 40 + 160), UWindow::kStyleCloseBox);
+        unit->view->setController(unit);
+        editor->setScrollView(unit->scroll);
+        scale = editor->getTimeScale();
+        scale->setDisplayFormat(kDomainSeconds);
+        scale->setEnd(seconds(3600.0));
+        ASSERT_TRUE(editor->setVisibleRange(seconds(0.0), seconds(40.0), true, false)); // 0.1 s a pixel
+    }
+    void TearDown() override
+    {
+        if (UController* application = UController::getController())
+            application->removeWindow(window);
+        window->release();
+        editor->setScrollView(nullptr);
+        unit->release();
+        editor->release();
+        MModelServices::resetForTesting();
+        UWindowManager::setLayoutInProgress(false);
+        PTimeEditController::setStationaryCursors(false);
+    }
+
+    static TTime seconds(double s) { return TTime(gSecondsDomain, s); }
+    double visibleStart()
+    {
+        TTime start, end;
+        editor->getVisibleRange(start, end);
+        return start.convertInto(gSecondsDomain);
+    }
+    double visibleEnd()
+    {
+        TTime start, end;
+        editor->getVisibleRange(start, end);
+        return end.convertInto(gSecondsDomain);
+    }
+    int32_t scrollPosition() const { return editor->getScrollValue()->getValue(); }
+    int32_t perform(const char* category, const char* name, bool query = false)
+    {
+        GAction* action = new GAction(category, name);
+        FMessage message(query ? kActionQuery : kActionPerform);
+        message.setObject("Action", action, 1);
+        return offerMessage(editor, &message);
+    }
+    void locate(double s)
+    {
+        FMessage message("Locate");
+        message.setObject("Time", new TTime(gSecondsDomain, s), 1);
+        offerMessage(editor, &message);
+    }
+
+    FakeTransportDevice device;
+    PTimeEditController* editor = nullptr;
+    TimeUnit* unit = nullptr;
+    UWindow* window = nullptr;
+    PTimeScale* scale = nullptr;
+};
+
+TEST_F(TimeEditControllerTest, VisibleRangeSetsResolutionAndScroll)
+{
+    EXPECT_NEAR(scale->getResolution(), double(float(0.1)), 1e-12);
+    EXPECT_EQ(scrollPosition(), 0);
+    ASSERT_TRUE(editor->setVisibleRange(seconds(100.0), seconds(120.0), true, false));
+    EXPECT_NEAR(scale->getResolution(), double(float(0.05)), 1e-12);
+    EXPECT_EQ(scrollPosition(), 2000);
+    EXPECT_NEAR(visibleStart(), 100.0, 1e-4);
+    EXPECT_NEAR(visibleEnd(), 120.0, 1e-4);
+    EXPECT_NEAR(editor->getVisibleStartValue()->getTime().convertInto(gSecondsDomain), 100.0, 1e-4);
+    // Empty or reversed ranges are refused and change nothing.
+    for (double end : {100.0, 99.0}) {
+        EXPECT_FALSE(editor->setVisibleRange(seconds(100.0), seconds(end), true, false));
+        EXPECT_NEAR(scale->getResolution(), double(float(0.05)), 1e-12);
+    }
+    EXPECT_FALSE(editor->getState() & PTimeEditController::kChanging);
+}
+
+TEST_F(TimeEditControllerTest, WithoutAScrollViewNothingChanges)
+{
+    PTimeEditController lone;
+    EXPECT_FALSE(lone.setVisibleRange(seconds(0.0), seconds(10.0), true, false));
+    EXPECT_FALSE(lone.zoomAround(seconds(1.0), true, true, 0.5f));
+    TTime start, end;
+    EXPECT_FALSE(lone.getVisibleRange(start, end));
+    EXPECT_EQ(lone.getTimeScale()->getResolution(), PTimeScale::kInitialResolution);
+}
+
+TEST_F(TimeEditControllerTest, ZoomFullLeavesMarginsAndNeverStartsBelowZero)
+{
+    scale->setStart(seconds(0.0));
+    scale->setEnd(seconds(200.0));
+    EXPECT_EQ(perform("Zoom", "Zoom Full", true), 1);
+    EXPECT_EQ(perform("Zoom", "Zoom Full"), 1);
+    // Margin 10 s each side; the start stays at 0: 0 .. 210 over 400 px.
+    EXPECT_NEAR(scale->getResolution(), double(float(210.0 / 400)), 1e-9);
+    EXPECT_EQ(scrollPosition(), 0);
+    TGTransport::instance().setLocators(seconds(100.0), seconds(120.0));
+    EXPECT_EQ(perform("Zoom", "Zoom to Locators"), 1);
+    EXPECT_NEAR(scale->getResolution(), double(float(22.0 / 400)), 1e-9);
+    EXPECT_NEAR(visibleStart(), 99.0, 0.1);
+}
+
+TEST_F(TimeEditControllerTest, ZoomInCentresTheAnchorOrTheMiddle)
+{
+    ASSERT_TRUE(editor->setVisibleRange(seconds(100.0), seconds(140.0), true, false));
+    const double before = scale->getResolution();
+    // The transport position (0) lies outside: the middle of the view is the anchor.
+    EXPECT_EQ(perform("Zoom", "Zoom In"), 1);
+    EXPECT_NEAR(scale->getResolution(), double(float(before * PTimeEditController::kZoomInFactor)), 1e-12);
+    EXPECT_NEAR((visibleStart() + visibleEnd()) / 2, 120.0, 0.2);
+    // An anchor inside the view lands in its middle.
+    editor->setTransportPosition(seconds(110.0));
+    editor->zoomStep(true);
+    EXPECT_NEAR((visibleStart() + visibleEnd()) / 2, 110.0, 0.2);
+    // Without centre the anchor keeps its place on screen.
+    int32_t xBefore = 0;
+    scale->timeToPixel(seconds(112.0), xBefore);
+    const int32_t offset = xBefore - scrollPosition();
+    editor->zoomBy(seconds(112.0), 2.0f, true, false);
+    int32_t xAfter = 0;
+    scale->timeToPixel(seconds(112.0), xAfter);
+    EXPECT_NEAR(xAfter - scrollPosition(), offset, 1);
+}
+
+TEST_F(TimeEditControllerTest, AutoscrollPagesJumpsBackAndStaysCentredWhenStationary)
+{
+    device.running = true;
+    // Width 400: margin 39. Visible 0..400 px; a cursor at 362 px is still visible.
+    editor->setTransportPosition(seconds(36.1));
+    EXPECT_EQ(scrollPosition(), 0);
+    editor->setTransportPosition(seconds(36.2)); // 362 > 400 - 39: pages
+    EXPECT_EQ(scrollPosition(), 362 - 39);
+    EXPECT_EQ(editor->getTransportCursorPixel(), 362);
+    EXPECT_EQ(unit->view->getCursorX(), 362);
+    // Jumping back before the view: the cursor lands the margin from the right edge, never
+    // below scroll 0.
+    editor->setTransportPosition(seconds(20.0));
+    EXPECT_EQ(scrollPosition(), 200 - 400 + 39 < 0 ? 0 : 200 - 400 + 39);
+    editor->setTransportPosition(seconds(60.0));
+    const int32_t paged = scrollPosition();
+    editor->setTransportPosition(seconds(50.0)); // 500 px lies left of the view
+    EXPECT_LT(scrollPosition(), paged);
+    EXPECT_EQ(scrollPosition(), 500 - 400 + 39);
+
+    PTimeEditController::setStationaryCursors(true);
+    editor->setTransportPosition(seconds(70.0));
+    EXPECT_EQ(scrollPosition(), 700 - 200);
+    editor->setTransportPosition(seconds(70.5));
+    EXPECT_EQ(scrollPosition(), 705 - 200);
+}
+
+TEST_F(TimeEditControllerTest, AUserScrollDuringPlaybackStopsAutoscrollUntilAStoppedLocate)
+{
+    device.running = true;
+    FMessage scroll("HorizontalScroll");
+    offerMessage(editor, &scroll);
+    EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 0);
+    EXPECT_TRUE(editor->getState() & PTimeEditController::kAutoscrollStopped);
+    editor->setTransportPosition(seconds(80.0)); // no paging while stopped by the user
+    EXPECT_EQ(scrollPosition(), 0);
+    device.running = false;
+    locate(10.0);
+    EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 1);
+    EXPECT_FALSE(editor->getState() & PTimeEditController::kAutoscrollStopped);
+    // A scroll while stopped leaves autoscroll alone.
+    offerMessage(editor, &scroll);
+    EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 1);
+    // Locate is refused while the user scrolls and while detached.
+    editor->setUserScrolling(true);
+    FMessage message("Locate");
+    message.setObject("Time", new TTime(gSecondsDomain, 5.0), 1);
+    EXPECT_EQ(offerMessage(editor, &message), -1);
+    editor->setUserScrolling(false);
+}
+
+TEST_F(TimeEditControllerTest, InsertPositionDisablesAutoscrollAndStaysInTheRange)
+{
+    scale->setEnd(seconds(100.0));
+    editor->getInsertPositionValue()->setTime(seconds(150.0));
+    editor->setInsertPositionEnabled(true);
+    EXPECT_FALSE(editor->getAutoscrollValue()->isEnabled());
+    EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 1);
+    EXPECT_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), 0.0);
+    // A click in the view moves it, snapped while snap is on; one left of the range start
+    // gives 0.
+    unit->view->onMouseUp(UPoint(127, 10));
+    EXPECT_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), 12.0);
+    editor->getSnapValue()->setValue(0);
+    unit->view->onMouseUp(UPoint(123, 10));
+    EXPECT_NEAR(editor->getInsertPosition().convertInto(gSecondsDomain), 12.3, 1e-4);
+    EXPECT_EQ(editor->getInsertCursorPixel(), 123);
+    scale->setStart(seconds(1.0));
+    unit->view->onMouseUp(UPoint(-50, 10));
+    EXPECT_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), 0.0);
+    // The ruler's flag keeps clicks from moving it.
+    unit->view->setViewerFlag(PTimeView::kNoInsertClick, true);
+    unit->view->onMouseUp(UPoint(200, 10));
+    EXPECT_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), 0.0);
+    editor->setInsertPositionEnabled(false);
+    EXPECT_TRUE(editor->getAutoscrollValue()->isEnabled());
+}
+
+TEST_F(TimeEditControllerTest, SnapQueryAnswersWithoutToggling)
+{
+    EXPECT_EQ(editor->getSnapValue()->getValue(), 1); // "Snap State" defaults to on
+    EXPECT_EQ(perform("Edit", "Snap On/Off", true), 1);
+    EXPECT_EQ(editor->getSnapValue()->getValue(), 1);
+    perform("Edit", "Snap On/Off");
+    EXPECT_EQ(editor->getSnapValue()->getValue(), 0);
+    EXPECT_EQ(perform("Edit", "Autoscroll", true), 1);
+    EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 1);
+    perform("Edit", "Autoscroll");
+    EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 0);
+}
+
+TEST_F(TimeEditControllerTest, SettingsRoundTripAndStoredZoomFactors)
+{
+    FDefaults section("PTimeEditController", 1);
+    PTimeEditController::initSettingsDefaults(section, true);
+    EXPECT_EQ(section.getInt("Show Info"), 1);
+    EXPECT_EQ(section.getInt("Display Format"), -1);
+    EXPECT_EQ(section.getInt("Snap State"), 1);
+    EXPECT_EQ(section.getInt("Scale Mode Seconds"), 3);
+
+    // Zoomed out fully stores -1.0, within 1e-07.
+    scale->setResolution(scale->getMaxResolution());
+    editor->writeSettings(section);
+    EXPECT_EQ(section.getDouble("Window Zoom Factor"), -1.0);
+    ASSERT_TRUE(editor->setVisibleRange(seconds(0.0), seconds(20.0), true, false));
+    editor->writeSettings(section);
+    EXPECT_NEAR(section.getDouble("Window Zoom Factor"), double(float(0.05)), 1e-12);
+    EXPECT_EQ(section.getInt("Display Format"), kDomainSeconds);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double stored;
+        double resolution; // 0: fits the range
+    } cases[] = {{-1.0, 100000.0}, {0.0, 0.0}, {0.2, 0.2}, {nan, 0.0}, {inf, 0.0}, {-inf, 0.0}, {-0.5, 0.0}};
+    scale->setEnd(seconds(400.0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        section.setDouble("Window Zoom Factor", c.stored);
+        scale->setResolution(1.0);
+        editor->readSettings(section);
+        EXPECT_NEAR(scale->getResolution(), c.resolution == 0.0 ? 1.0 : c.resolution, 1e-9);
+    }
+    section.setInt("Display Format", kDomain25fps);
+    section.setInt("Snap State", 0);
+    section.setInt("Auto Scroll OnOff", 0);
+    editor->readSettings(section);
+    EXPECT_EQ(scale->getDisplayDomain().getId(), kDomain25fps);
+    EXPECT_EQ(editor->getSnapValue()->getValue(), 0);
+    EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 0);
+}
+
+TEST_F(TimeEditControllerTest, LayoutAttributesOnlyWhileALayoutIsCapturedOrRestored)
+{
+    ASSERT_TRUE(editor->setVisibleRange(seconds(50.0), seconds(70.0), true, false));
+    scale->getSnapValue()->setValue(1);
+    FAttributes outside;
+    editor->saveAttributes(outside);
+    double value = 0;
+    EXPECT_FALSE(outside.getDouble("Zoom Left", value));
+
+    UWindowManager::setLayoutInProgress(true);
+    FAttributes layout;
+    editor->saveAttributes(layout);
+    ASSERT_TRUE(layout.getDouble("Zoom Left", value));
+    EXPECT_NEAR(value, 50.0, 1e-3);
+    int32_t snapMode = -1;
+    EXPECT_TRUE(layout.getInt32("SnapMode", snapMode));
+    EXPECT_EQ(snapMode, 1);
+
+    ASSERT_TRUE(editor->setVisibleRange(seconds(0.0), seconds(300.0), true, false));
+    scale->getSnapValue()->setValue(3);
+    editor->loadAttributes(layout);
+    EXPECT_NEAR(visibleStart(), 50.0, 1e-3);
+    EXPECT_NEAR(visibleEnd(), 70.0, 0.01);
+    EXPECT_EQ(scale->getSnapValue()->getValue(), 1);
+    EXPECT_TRUE(editor->getState() & PTimeEditController::kRestored);
+}
+
+} // namespace
+} // namespace lumetra::testing
