@@ -12,6 +12,8 @@
 #include "foundation/settings/FDefaults.h"
 #include "transport/TConstantMaps.h"
 #include "transport/TGTransport.h"
+#include "ui/draw/UColor.h"
+#include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 namespace lumetra {
 namespace {
@@ -25,7 +27,11 @@ protected:
         scale->setSampleRate(44100.0);
         scale->setEnd(TTime(gSecondsDomain, 3600.0));
     }
-    void TearDown() override { scale->release(); }
+    void TearDown() override
+    {
+        scale->release();
+        PTimeScale::resetLevelColorsForTesting();
+    }
 
     TTime seconds(double s) const { return TTime(gSecondsDomain, s); }
     int32_t pixelOf(double s) const
@@ -185,7 +191,7 @@ TEST_F(TimeScaleTest, GridStepsFromTheSpanOfTenPixels)
         {kDomainFilm35mm, 0.5, 8, 8, 4},
     };
     for (const GridCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.domain << " " << c.resolution);
+        SCOPED_TRACE(::testing::Message() << c.domain << " " << c.resolution);
         scale->setDisplayFormat(c.domain);
         scale->setResolution(TTime(scale->getDisplayDomain(), c.resolution).convertInto(gSecondsDomain));
         EXPECT_NEAR(scale->getGridStep(), c.step, c.step * 1e-9);
@@ -274,7 +280,7 @@ TEST_F(TimeScaleTest, SnappingByFormatDirectionAndChoice)
         {kDomainSamples, 3, 0, 30000.0, 44100.0},
     };
     for (const SnapCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.domain << " choice " << c.choice << " dir " << c.direction << " "
+        SCOPED_TRACE(::testing::Message() << c.domain << " choice " << c.choice << " dir " << c.direction << " "
                                         << c.in);
         scale->setDisplayFormat(c.domain);
         scale->setResolution(0.1);
@@ -321,17 +327,12 @@ TEST_F(TimeScaleTest, MusicalSnapping)
         {2, 0, 370, 480},  {4, 1, 100, 60},    {5, 2, 30, 60},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.choice << " " << c.direction << " " << c.in);
+        SCOPED_TRACE(::testing::Message() << c.choice << " " << c.direction << " " << c.in);
         scale->getSnapValue()->setValue(c.choice);
         TTime t(scale->getDisplayDomain(), c.in);
         scale->snapToSnapValue(t, c.direction);
         EXPECT_NEAR(t.getValue(), c.out, 1e-6);
     }
-    // Grid snapping, label interval 1 at 200 px a bar: threshold 1 (200 / 16 >= 7), every sixteenth.
-    TTime t(scale->getDisplayDomain(), 170.0);
-    PTimeScaleSnapValue* none = nullptr;
-    (void)none;
-    EXPECT_EQ(scale->getLabelInterval(), 1);
     tempo->release();
     signatures->release();
 }
@@ -410,6 +411,116 @@ TEST_F(TimeScaleTest, SnapChoiceIsRememberedPerFormatKind)
     for (const char* key : {"Scale Mode Seconds", "Scale Mode Frames", "Scale Mode Film", "Scale Mode Samples"})
         EXPECT_EQ(fresh.getInt(key), 3) << key;
     EXPECT_EQ(fresh.getInt("Scale Mode PPQ"), 0);
+    tempo->release();
+    signatures->release();
+}
+
+// The columns of one canvas row and the colour of each.
+std::vector<std::pair<int, uint32_t>> gridColumns(testing::Canvas& canvas, int y)
+{
+    std::vector<std::pair<int, uint32_t>> out;
+    for (int x : canvas.setInRow(y))
+        out.emplace_back(x, canvas.at(x, y));
+    return out;
+}
+
+TEST_F(TimeScaleTest, LinearGridDrawsLevelsInTheirColoursShiftedByTheOrigin)
+{
+    scale->setDisplayFormat(kDomainSeconds);
+    scale->setResolution(0.1); // step 2 s = 20 px, major 5
+    const uint32_t minor = UColor::getNamedRGB(5), major = UColor::getNamedRGB(7);
+    {
+        testing::Canvas canvas(200, 10);
+        scale->drawGrid(*canvas.device, URect(0, 0, 200, 10), 1);
+        std::vector<std::pair<int, uint32_t>> expected;
+        for (int x = 0; x < 200; x += 20)
+            expected.emplace_back(x, x % 100 == 0 ? major : minor);
+        EXPECT_EQ(gridColumns(canvas, 5), expected);
+        EXPECT_EQ(canvas.setInColumn(20).size(), 10u) << "from the area's top to its bottom";
+    }
+    {
+        testing::Canvas canvas(200, 10);
+        scale->drawGrid(*canvas.device, URect(0, 0, 200, 10), 2);
+        EXPECT_EQ(gridColumns(canvas, 5), (std::vector<std::pair<int, uint32_t>>{{0, major}, {100, major}}));
+    }
+    {
+        // Shown times are 0.5 s later: index i lies at 20 i - 5.
+        ASSERT_TRUE(scale->setOrigin(TTime(gSecondsDomain, 0.5)));
+        testing::Canvas canvas(200, 10);
+        scale->drawGrid(*canvas.device, URect(10, 0, 120, 10), 1);
+        EXPECT_EQ(gridColumns(canvas, 5),
+                  (std::vector<std::pair<int, uint32_t>>{{15, minor}, {35, minor}, {55, minor}, {75, minor}, {95, major},
+                                                         {115, minor}}));
+        EXPECT_EQ(scale->getFlags() & PTimeScale::kChangeBits, 0);
+    }
+}
+
+TEST_F(TimeScaleTest, MusicalGridDrawsEverySixteenthOfAWideBarAndKeepsColourEight)
+{
+    TConstantTempoMap* tempo = new TConstantTempoMap(120.0f);
+    TConstantSignatureMap* signatures = new TConstantSignatureMap(4, 4);
+    scale->setMaps(tempo, signatures);
+    scale->setDisplayFormat(kDomainMusical);
+    scale->setTimeLinear();
+    scale->setResolution(0.01); // a bar is 200 px, a sixteenth 12.5
+    testing::Canvas canvas(220, 10);
+    scale->drawGrid(*canvas.device, URect(0, 0, 220, 10), 1);
+    const auto columns = gridColumns(canvas, 5);
+    ASSERT_EQ(columns.size(), 18u); // 16 sixteenths of bar 1, the start of bar 2 and its first sixteenth
+    EXPECT_EQ(columns[0], std::make_pair(0, UColor::getNamedRGB(8)));
+    EXPECT_EQ(columns[1], std::make_pair(13, UColor::getNamedRGB(5))); // 12.5 rounds up
+    EXPECT_EQ(columns[4], std::make_pair(50, UColor::getNamedRGB(6)));
+    EXPECT_EQ(columns[16], std::make_pair(200, UColor::getNamedRGB(8)));
+    EXPECT_EQ(PTimeScale::getLevelColor(3), 8) << "level 3 stays colour 8 for every later grid";
+    // Bars 8 px wide: labels every 8 bars, only bar lines.
+    scale->setResolution(0.25);
+    EXPECT_EQ(scale->getLabelInterval(), 8);
+    testing::Canvas coarse(220, 10);
+    scale->drawGrid(*coarse.device, URect(0, 0, 220, 10), 1);
+    EXPECT_EQ(coarse.setInRow(5), (std::vector<int>{0, 64, 128, 192}));
+    tempo->release();
+    signatures->release();
+}
+
+TEST_F(TimeScaleTest, MusicalGridSnappingUsesTheDrawingThresholds)
+{
+    TConstantTempoMap* tempo = new TConstantTempoMap(120.0f);
+    TConstantSignatureMap* signatures = new TConstantSignatureMap(4, 4);
+    scale->setMaps(tempo, signatures);
+    scale->setDisplayFormat(kDomainMusical);
+    scale->setTimeLinear();
+    const struct {
+        double resolution;
+        int32_t direction;
+        double in, out;
+    } cases[] = {
+        // 200 px a bar: every sixteenth (12.5 px), by pixels; ties keep the earlier index.
+        {0.01, 0, 170, 120},
+        {0.01, 0, 180, 120}, // 19 px: 6 from 13 and from 25
+        {0.01, 0, 190, 240},
+        {0.01, 1, 230, 120},
+        {0.01, 1, 239, 240}, // 25 px lies on the line
+        {0.01, 2, 121, 120}, // 13 px lies on the line
+        {0.01, 2, 130, 240},
+        {0.01, 2, 1919, 1920},
+        // 40 px a bar (label interval 1, 40 / 16 < 7, 40 / 4 >= 10): beats only.
+        {0.05, 0, 200, 0},
+        {0.05, 0, 300, 480},
+        {0.05, 1, 900, 480},
+        // 8 px a bar: label interval above 1, bars only; halfway goes to the next bar.
+        {0.25, 0, 960, 1920},
+        {0.25, 0, 959, 1920}, // 4 px: halfway
+        {0.25, 0, 800, 0},
+        {0.25, 1, 1900, 0},
+        {0.25, 2, 10, 1920},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.resolution << " " << c.direction << " " << c.in);
+        scale->setResolution(c.resolution);
+        TTime t(scale->getDisplayDomain(), c.in);
+        scale->snapTime(t, c.direction, false);
+        EXPECT_NEAR(t.getValue(), c.out, 1e-6);
+    }
     tempo->release();
     signatures->release();
 }

@@ -1,0 +1,139 @@
+// The time view in an editor window, as the headless server shows it: the grid behind the
+// content at the pixels the scale's rules give, the inverted position cursor in every width,
+// the mouse-position line, wheel scrolling and the vertical zoom actions.
+
+#include "editors/timeview/tests/TimeEditorFixture.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/draw/UColor.h"
+
+namespace lumetra::testing {
+namespace {
+
+class TimeViewTest : public TimeEditorTest {
+protected:
+    void TearDown() override
+    {
+        PTimeView::setCursorWidth(PTimeView::kDefaultCursorWidth);
+        PTimeScale::resetLevelColorsForTesting();
+        TimeEditorTest::TearDown();
+    }
+    // The grid ticks of the visible 400 pixels as 15.102 places them: index i at
+    // floor((2 i - 0) / 0.1 + 0.5) = 20 i, level 3 every fifth (major 5), the rest level 1;
+    // the view's minimum level 2 leaves the major ones.
+    static bool isMajorTick(int32_t x) { return x % 100 == 0; }
+    static constexpr int32_t kRow = 60;
+};
+
+TEST_F(TimeViewTest, GridCursorAndMouseLineAsSeen)
+{
+    PTimeView* view = unit->view;
+    view->setCursorVisible(true);
+    view->setCursorPosition(150, false);
+    view->setMouseLineVisible(true);
+    view->setMouseLinePosition(250, false);
+    view->invalidateAll();
+    run();
+    const raster::PixelMap shot = capture();
+    const uint32_t background = viewPixel(shot, 50, kRow);
+    const uint32_t major = UColor::getNamedRGB(7);
+    for (int32_t x = 0; x < 400; ++x) {
+        SCOPED_TRACE(x);
+        const uint32_t seen = viewPixel(shot, x, kRow);
+        if (x == 149 || x == 150)
+            EXPECT_EQ(seen, ~background & 0xFFFFFF) << "the cursor inverts its strip";
+        else if (x == 249 || x == 250)
+            EXPECT_EQ(seen, UColor::getNamedRGB(18)) << "the mouse line";
+        else if (isMajorTick(x))
+            EXPECT_EQ(seen, major);
+        else
+            EXPECT_EQ(seen, background);
+    }
+    expectGolden(shot, LUMETRA_TIMEVIEW_TEST_DATA, "timeview-seen", 0);
+}
+
+TEST_F(TimeViewTest, CursorStripsInEveryWidthAndADoubleDrawKeepsThem)
+{
+    PTimeView* view = unit->view;
+    view->setCursorVisible(true);
+    run();
+    const raster::PixelMap before = capture();
+    const uint32_t background = viewPixel(before, 150, kRow);
+    const struct {
+        int32_t width, first, last; // the inverted columns
+    } cases[] = {{1, 150, 150}, {2, 149, 150}, {3, 149, 151}, {4, 148, 151}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        PTimeView::setCursorWidth(c.width);
+        run(); // the width change redraws every time view
+        view->setCursorPosition(150, true);
+        for (int pass = 0; pass < 2; ++pass) {
+            const raster::PixelMap shot = capture();
+            for (int32_t x = 145; x <= 155; ++x) {
+                const bool inside = x >= c.first && x <= c.last;
+                EXPECT_EQ(viewPixel(shot, x, kRow), inside ? (~background & 0xFFFFFF) : background)
+                    << "pass " << pass << " x " << x;
+            }
+            // The same place again draws it twice: the cursor stays as it was.
+            view->setCursorPosition(150, true);
+        }
+        view->setCursorPosition(PTimeView::kNoPosition, true);
+        EXPECT_EQ(viewPixel(capture(), 150, kRow), background) << "moving away erases it";
+    }
+    // The width is bounded to 1 .. 4.
+    for (const auto& [asked, kept] : {std::pair{0, 1}, {1, 1}, {4, 4}, {5, 4}}) {
+        PTimeView::setCursorWidth(asked);
+        EXPECT_EQ(PTimeView::getCursorWidth(), kept) << asked;
+    }
+}
+
+TEST_F(TimeViewTest, WheelScrollsTheScrollViewByAFifthOfItsWidth)
+{
+    UController* application = UController::getController();
+    ASSERT_NE(application, nullptr);
+    const struct {
+        bool shift;
+        int32_t distance;
+        int32_t scroll;
+    } cases[] = {{true, 1, 80}, {true, 0, 80}, {true, 2, 240}, {true, -1, 160}, {false, 3, 160}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shift << " " << c.distance);
+        application->setModifierBits(1, c.shift);
+        FMessage wheel("Wheel");
+        wheel.setInt("Distance", c.distance);
+        EXPECT_EQ(offerMessage(unit->view, &wheel), 1);
+        EXPECT_EQ(scrollPosition(), c.scroll);
+    }
+    application->setModifierBits(1, false);
+}
+
+TEST_F(TimeViewTest, VerticalZoomStepsTheObservedModelsValue)
+{
+    struct Owner : CmObject {
+        int32_t told = 0;
+        void update(CmObject*, int32_t) override { ++told; }
+    } owner;
+    auto perform = [&](const char* name, bool query) {
+        FMessage message(query ? kActionQuery : kActionPerform);
+        message.setObject("Action", new GAction("Zoom", name), 1);
+        return offerMessage(unit->view, &message);
+    };
+    EXPECT_EQ(perform("Zoom In Vertical", true), -1) << "no observed model";
+    auto* zoom = new UIntValue(0, 100);
+    zoom->setOwner(&owner, 0);
+    zoom->setValue(50);
+    unit->view->setObserved(zoom);
+    EXPECT_EQ(perform("Zoom In Vertical", true), 1);
+    EXPECT_EQ(zoom->getValue(), 50);
+    EXPECT_EQ(perform("Zoom In Vertical", false), 1);
+    EXPECT_EQ(zoom->getValue(), 55);
+    EXPECT_EQ(perform("Zoom Out Vertical", false), 1);
+    perform("Zoom Out Vertical", false);
+    EXPECT_EQ(zoom->getValue(), 45);
+    EXPECT_EQ(owner.told, 3);
+    unit->view->setObserved(nullptr);
+    zoom->setOwner(nullptr, 0);
+    zoom->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
