@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "editors/timeview/PTimeScale.h"
@@ -10,6 +11,12 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/GCommandManager.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "ui/windows/UKeyCode.h"
 #include "foundation/settings/FDefaults.h"
 #include "framework/GAction.h"
 #include "framework/editors/GEditUnitController.h"
@@ -29,9 +36,10 @@ namespace lumetra {
 
 namespace {
 
-bool gStationaryCursors = false;
-bool gColorizeEventBackground = true;
-bool gQuickZoom = false;
+uint8_t gStationaryCursors = 0;
+uint8_t gColorizeEventBackground = 1;
+uint8_t gQuickZoom = 0;
+constexpr const char* kPreferenceSection = "PTimeEditor";
 int32_t gLastChangeTime = 0;
 
 // Every controller alive, for the redraw of all editor windows (main thread only).
@@ -100,12 +108,67 @@ private:
 
 } // namespace
 
-bool PTimeEditController::isStationaryCursors() { return gStationaryCursors; }
-void PTimeEditController::setStationaryCursors(bool on) { gStationaryCursors = on; }
-bool PTimeEditController::isColorizeEventBackground() { return gColorizeEventBackground; }
-void PTimeEditController::setColorizeEventBackground(bool on) { gColorizeEventBackground = on; }
-bool PTimeEditController::isQuickZoom() { return gQuickZoom; }
-void PTimeEditController::setQuickZoom(bool on) { gQuickZoom = on; }
+bool PTimeEditController::isStationaryCursors() { return gStationaryCursors != 0; }
+void PTimeEditController::setStationaryCursors(bool on) { gStationaryCursors = on ? 1 : 0; }
+bool PTimeEditController::isColorizeEventBackground() { return gColorizeEventBackground != 0; }
+void PTimeEditController::setColorizeEventBackground(bool on)
+{
+    if ((gColorizeEventBackground != 0) == on)
+        return;
+    gColorizeEventBackground = on ? 1 : 0;
+    redrawAllEditorWindows();
+}
+bool PTimeEditController::isQuickZoom() { return gQuickZoom != 0; }
+void PTimeEditController::setQuickZoom(bool on) { gQuickZoom = on ? 1 : 0; }
+
+namespace {
+
+void colorizePreference(UValue* value, int32_t direction)
+{
+    if (direction == GPreferenceValue::kFill)
+        value->setValue(gColorizeEventBackground);
+    else
+        PTimeEditController::setColorizeEventBackground(value->getValue() != 0);
+}
+
+const GKeyTableEntry kKeyTable[] = {
+    {"Edit", "Autoscroll", UKeyCode('f', 0, 0)},
+    {"Edit", "Snap On/Off", UKeyCode('j', 0, 0)},
+    {"Zoom", "Zoom In", UKeyCode('h', 0, 0)},
+    {"Zoom", "Zoom Out", UKeyCode('g', 0, 0)},
+};
+
+} // namespace
+
+// The start-up hook "PTimeEditController": the editors' preferences and key commands.
+bool startTimeEditors()
+{
+    GCommandManager::instance().registerKeyTable(kKeyTable, int32_t(std::size(kKeyTable)));
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (!manager)
+        return true;
+    const char* transport[] = {tr("Transport"), nullptr};
+    const char* display[] = {tr("Event Display"), nullptr};
+    auto* stationary = new GPrefBoolValue(tr("Stationary Cursors"), &gStationaryCursors);
+    stationary->setKey(kPreferenceSection, "Stationary Cursors");
+    stationary->setDescription("Edit");
+    manager->addPreference(stationary, transport, nullptr);
+    auto* colorize = new GPrefBoolValue(tr("Colorize Event Background"), &gColorizeEventBackground);
+    colorize->setChangeCallback(&colorizePreference, 0);
+    colorize->setKey(kPreferenceSection, "Colorize Event Background");
+    colorize->setDescription("General");
+    manager->addPreference(colorize, display, nullptr);
+    auto* quick = new GPrefBoolValue(tr("Quick Zoom"), &gQuickZoom);
+    quick->setKey(kPreferenceSection, "Quick Zoom");
+    quick->setDescription("Zoom");
+    manager->addPreference(quick, display, nullptr);
+    return true;
+}
+
+void registerTimeEditControllerHooks()
+{
+    static FInitializer start(&startTimeEditors, "PTimeEditController");
+}
 int32_t PTimeEditController::getLastChangeTime() { return gLastChangeTime; }
 void PTimeEditController::noteChangeTime() { gLastChangeTime = UController::getMilliseconds(); }
 
@@ -118,8 +181,9 @@ PTimeEditController::PTimeEditController()
     scale_->addDependent(this);
     insertPosition_ = newSecondsValue(false);
     insertPosition_->setEnabled(false);
+    // Own values reach the controller through the owner path only (the changes a user or
+    // a notifying setter makes), never through their dependents.
     insertPosition_->setOwner(this, kInsertPositionTag);
-    insertPosition_->addDependent(this);
     visibleStart_ = newSecondsValue(false);
     visibleStart_->setOwner(this, kVisibleRangeTag);
     visibleEnd_ = newSecondsValue(false);
@@ -127,7 +191,6 @@ PTimeEditController::PTimeEditController()
     scroll_ = new UScrollValue();
     scroll_->setMax(kScrollMaximum);
     scroll_->setOwner(this, kScrollTag);
-    scroll_->addDependent(this);
     autoscroll_ = makeSwitch(kAutoscrollTag, true);
     snap_ = makeSwitch(kSnapTag, false);
     if (UController* application = UController::getController())
@@ -141,8 +204,6 @@ PTimeEditController::~PTimeEditController()
     listenToTransport(false);
     if (UController* application = UController::getController())
         application->removeIdleReceiver(this);
-    insertPosition_->removeDependent(this);
-    scroll_->removeDependent(this);
     for (UValue* value : {static_cast<UValue*>(snap_), autoscroll_, static_cast<UValue*>(insertPosition_),
                           static_cast<UValue*>(scroll_), static_cast<UValue*>(visibleStart_),
                           static_cast<UValue*>(visibleEnd_), showInfo_, showOverview_, preview_, previewLoop_,
@@ -166,7 +227,6 @@ UValue* PTimeEditController::makeSwitch(int32_t tag, bool on)
 {
     UValue* value = newOnOff(on);
     value->setOwner(this, tag);
-    value->addDependent(this);
     return value;
 }
 
@@ -869,7 +929,7 @@ void PTimeEditController::update(CmObject* sender, int32_t hint)
         return;
     switch (value->getTag()) {
     case kInsertPositionTag: {
-        updateCursorPixels();
+            updateCursorPixels();
         if (isInsertPositionEnabled() && scrollView_) {
             int32_t left = 0, right = 0;
             visibleRect(left, right);
@@ -884,7 +944,7 @@ void PTimeEditController::update(CmObject* sender, int32_t hint)
         break;
     }
     case kScrollTag: {
-        TTime start(gSecondsDomain, 0.0), end(gSecondsDomain, 0.0);
+            TTime start(gSecondsDomain, 0.0), end(gSecondsDomain, 0.0);
         if (getVisibleRange(start, end)) {
             visibleStart_->setTime(start);
             visibleEnd_->setTime(end);

@@ -200,5 +200,8 @@ private:
 };
 
 void registerTimeEditControllerClasses();
+// The start-up hook "PTimeEditController": preferences and the default key commands.
+void registerTimeEditControllerHooks();
+bool startTimeEditors();
 
 } // namespace lumetra

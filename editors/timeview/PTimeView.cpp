@@ -9,6 +9,10 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/GPreference.h"
+#include "framework/preferences/GPreferenceManager.h"
 #include "framework/GAction.h"
 #include "framework/GSelection.h"
 #include "framework/editors/GEditController.h"
@@ -26,9 +30,10 @@ namespace lumetra {
 namespace {
 
 int32_t gCursorWidth = PTimeView::kDefaultCursorWidth;
-bool gAutoSelect = false;
-bool gLocateInEmptySpace = false;
+uint8_t gAutoSelect = 0;
+uint8_t gLocateInEmptySpace = 0;
 bool gShowGrid = true;
+constexpr const char* kPreferenceSection = "PTimeView";
 
 // Every time view alive (main thread only), for a change of the cursor width.
 std::vector<PTimeView*>& liveViews()
@@ -59,10 +64,50 @@ void PTimeView::setCursorWidth(int32_t width)
         view->invalidateAll();
 }
 
-bool PTimeView::isAutoSelectOn() { return gAutoSelect; }
-void PTimeView::setAutoSelectOn(bool on) { gAutoSelect = on; }
-bool PTimeView::isLocateInEmptySpace() { return gLocateInEmptySpace; }
-void PTimeView::setLocateInEmptySpace(bool on) { gLocateInEmptySpace = on; }
+bool PTimeView::isAutoSelectOn() { return gAutoSelect != 0; }
+void PTimeView::setAutoSelectOn(bool on) { gAutoSelect = on ? 1 : 0; }
+bool PTimeView::isLocateInEmptySpace() { return gLocateInEmptySpace != 0; }
+void PTimeView::setLocateInEmptySpace(bool on) { gLocateInEmptySpace = on ? 1 : 0; }
+
+namespace {
+
+void cursorWidthPreference(UValue* value, int32_t direction)
+{
+    if (direction == GPreferenceValue::kFill)
+        value->setValue(gCursorWidth);
+    else
+        PTimeView::setCursorWidth(value->getValue());
+}
+
+} // namespace
+
+// The start-up hook "PTimeView": the time views' preferences.
+bool startTimeViews()
+{
+    GPreferenceManager* manager = GPreferenceManager::getInstance();
+    if (!manager)
+        return true;
+    const char* editing[] = {tr("Editing"), nullptr};
+    const char* transport[] = {tr("Transport"), nullptr};
+    auto* autoSelect = new GPrefBoolValue(tr("Auto Select Events under Cursor"), &gAutoSelect);
+    autoSelect->setKey(kPreferenceSection, "Auto Select Events under Cursor");
+    autoSelect->setDescription("Edit");
+    manager->addPreference(autoSelect, editing, nullptr);
+    auto* width = new GPreferenceValue(2, tr("Cursor Width"), &cursorWidthPreference, 0,
+                                       new UIntValue(PTimeView::kMinCursorWidth, PTimeView::kMaxCursorWidth));
+    width->setKey(kPreferenceSection, "Cursor Width");
+    manager->addPreference(width, transport, nullptr);
+    auto* locate = new GPrefBoolValue(tr("Locate When Clicked in Empty Space"), &gLocateInEmptySpace);
+    locate->setKey(kPreferenceSection, "Locate When Clicked in Empty Space");
+    locate->setDescription("Edit");
+    manager->addPreference(locate, transport, nullptr);
+    return true;
+}
+
+void registerTimeViewHooks()
+{
+    static FInitializer start(&startTimeViews, "PTimeView");
+}
 void PTimeView::setShowGrid(bool on) { gShowGrid = on; }
 bool PTimeView::isShowGrid() { return gShowGrid; }
 

@@ -107,5 +107,8 @@ private:
 };
 
 void registerTimeViewClasses();
+// The start-up hook "PTimeView" that registers the time views' preferences.
+void registerTimeViewHooks();
+bool startTimeViews();
 
 } // namespace lumetra

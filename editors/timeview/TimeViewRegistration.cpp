@@ -17,6 +17,8 @@ RegistrationTable& timeViewRegistrationTable()
                                        &registerTimeScaleValueClasses,
                                        &registerTimeViewClasses,
                                        &registerTimeEditControllerClasses,
+                                       &registerTimeViewHooks,
+                                       &registerTimeEditControllerHooks,
                                    });
     return table;
 }

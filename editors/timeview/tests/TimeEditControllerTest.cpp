@@ -3,6 +3,8 @@
 // insert position, the editor settings and the window layout attributes.
 
 #include "editors/timeview/tests/TimeEditorFixture.h"
+#include "framework/GCommand.h"
+#include "framework/GCommandManager.h"
 
 namespace lumetra::testing {
 namespace {
@@ -230,6 +232,68 @@ TEST_F(TimeEditControllerTest, LayoutAttributesOnlyWhileALayoutIsCapturedOrResto
     EXPECT_NEAR(visibleEnd(), 70.0, 0.01);
     EXPECT_EQ(scale->getSnapValue()->getValue(), 1);
     EXPECT_TRUE(editor->getState() & PTimeEditController::kRestored);
+}
+
+TEST_F(TimeEditControllerTest, LaneRedrawsWaitForTheZoomToRestOnTheVirtualClock)
+{
+    run();
+    editor->setZooming(true);
+    editor->setStateBits(PTimeEditController::kRedrawAfterZoom, true); // a lane skipped drawing
+    host.hold(250);
+    run();
+    EXPECT_TRUE(editor->getState() & PTimeEditController::kRedrawAfterZoom) << "under 300 ms";
+    host.hold(100);
+    run();
+    EXPECT_FALSE(editor->getState() & PTimeEditController::kRedrawAfterZoom);
+    EXPECT_TRUE(editor->isZooming());
+    editor->setStateBits(PTimeEditController::kRedrawAfterZoom, true);
+    editor->setZooming(false); // ending the zoom redraws at once
+    EXPECT_FALSE(editor->isRedrawPending());
+
+    // A zoom step turns a pending zoom redraw into one after 200 ms.
+    editor->setStateBits(PTimeEditController::kRedrawAfterZoom, true);
+    editor->zoomStep(false);
+    EXPECT_EQ(editor->getState() & (PTimeEditController::kRedrawAfterZoom | PTimeEditController::kRedrawAfterStep),
+              PTimeEditController::kRedrawAfterStep);
+    host.hold(150);
+    run();
+    EXPECT_TRUE(editor->isRedrawPending());
+    host.hold(100);
+    run();
+    EXPECT_FALSE(editor->isRedrawPending());
+}
+
+TEST_F(TimeEditControllerTest, ZoomSliderZoomsAroundTheInsertPosition)
+{
+    ASSERT_TRUE(editor->setVisibleRange(seconds(0.0), seconds(40.0), true, false));
+    editor->getInsertPositionValue()->setTime(seconds(10.0));
+    editor->setInsertPositionEnabled(true);
+    editor->getInsertPositionValue()->setTime(seconds(10.0));
+    PTimeScaleValue* zoom = scale->getZoomValue();
+    const double lo = scale->getLowResolution(), hi = scale->getMaxResolution();
+    const double k = std::log(1.0 / 35.0) / std::log(0.5);
+    zoom->changeValue(990);
+    const double r = lo + (hi - lo) * std::pow(1.0 - 0.99, k);
+    EXPECT_NEAR(scale->getResolution(), double(float(r)), 1e-9);
+    int32_t x = 0;
+    scale->timeToPixel(seconds(10.0), x);
+    EXPECT_NEAR(x - scrollPosition(), 100, 1) << "the anchor keeps its place on screen";
+}
+
+TEST_F(TimeEditControllerTest, StartUpHookRegistersTheDefaultKeys)
+{
+    ASSERT_TRUE(startTimeEditors());
+    const struct {
+        const char* category;
+        const char* name;
+        char key;
+    } cases[] = {{"Edit", "Autoscroll", 'f'}, {"Edit", "Snap On/Off", 'j'}, {"Zoom", "Zoom In", 'h'}, {"Zoom", "Zoom Out", 'g'}};
+    for (const auto& c : cases) {
+        GCommand* command = GCommandManager::instance().findCommand(c.category, c.name);
+        ASSERT_NE(command, nullptr) << c.name;
+        EXPECT_EQ(command->getKey(0).character, c.key) << c.name;
+        EXPECT_EQ(command->getKey(0).modifiers, 0) << c.name;
+    }
 }
 
 } // namespace
