@@ -1107,6 +1107,10 @@ int32_t PTimeEditController::answer(FMessage* message)
             writeSettings(*settings);
         return GEditController::handleOwnerMessage(message);
     }
+    if (message->is("WorkArea Insets")) {
+        applyInsets(message);
+        return 1;
+    }
     if (message->isID(3) || message->isID(4)) {
         setStateBits(kWindowSizing, message->isID(3));
         return GEditController::handleOwnerMessage(message);
@@ -1116,6 +1120,21 @@ int32_t PTimeEditController::answer(FMessage* message)
         return GEditController::handleOwnerMessage(message);
     }
     return GEditController::handleOwnerMessage(message);
+}
+
+void PTimeEditController::applyInsets(FMessage* message)
+{
+    // A negative inset keeps the current one; a missing one counts as 0.
+    const int32_t left = message->getInt("InsetLeft"), right = message->getInt("InsetRight");
+    const int32_t newLeft = left < 0 ? leftInset_ : left, newRight = right < 0 ? rightInset_ : right;
+    if (newLeft == leftInset_ && newRight == rightInset_)
+        return;
+    // The ruler's container, the bottom bar and the other units follow with the editor
+    // layout; the insets and the range are the controller's.
+    leftInset_ = newLeft;
+    rightInset_ = newRight;
+    updateRange(true);
+    fitRangeIfSmaller();
 }
 
 bool PTimeEditController::handleMessage(FMessage* message)

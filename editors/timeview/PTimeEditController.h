@@ -117,6 +117,8 @@ public:
     void setUserScrolling(bool on);
     void setFollowSuspended(bool on);
     uint32_t getState() const { return state_; }
+    int32_t getLeftInset() const { return leftInset_; }
+    int32_t getRightInset() const { return rightInset_; }
     void setStateBits(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }
     void getZoomUndo(TTime& start, TTime& end, CmObject*& object) const;
     void setZoomUndoRange(const TTime& start, const TTime& end);
@@ -155,6 +157,7 @@ public:
 private:
     int32_t answer(FMessage* message);
     int32_t answerAction(FMessage* message, bool query);
+    void applyInsets(FMessage* message);
     // Every time view among the units' sub-controllers.
     template <class F>
     void forEachTimeView(F&& f);

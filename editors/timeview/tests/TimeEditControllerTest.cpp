@@ -6,6 +6,8 @@
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 
+#include <optional>
+
 namespace lumetra::testing {
 namespace {
 
@@ -278,6 +280,30 @@ TEST_F(TimeEditControllerTest, ZoomSliderZoomsAroundTheInsertPosition)
     int32_t x = 0;
     scale->timeToPixel(seconds(10.0), x);
     EXPECT_NEAR(x - scrollPosition(), 100, 1) << "the anchor keeps its place on screen";
+}
+
+TEST_F(TimeEditControllerTest, WorkAreaInsetsKeepNegativeOnesAndIgnoreNoChange)
+{
+    auto insets = [&](std::optional<int32_t> left, std::optional<int32_t> right) {
+        FMessage message("WorkArea Insets");
+        if (left)
+            message.setInt("InsetLeft", *left);
+        if (right)
+            message.setInt("InsetRight", *right);
+        return offerMessage(editor, &message);
+    };
+    const struct {
+        std::optional<int32_t> left, right;
+        int32_t expectLeft, expectRight;
+    } cases[] = {
+        {120, 30, 120, 30}, {-1, -5, 120, 30}, {120, 30, 120, 30}, {-1, 10, 120, 10}, {std::nullopt, -1, 0, 10},
+        {std::nullopt, std::nullopt, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(insets(c.left, c.right), 1);
+        EXPECT_EQ(editor->getLeftInset(), c.expectLeft);
+        EXPECT_EQ(editor->getRightInset(), c.expectRight);
+    }
 }
 
 TEST_F(TimeEditControllerTest, StartUpHookRegistersTheDefaultKeys)
