@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/tests/TimeViewScene.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "editors/timeview/PTimeView.h"
@@ -60,51 +62,21 @@ private:
     TTime position_;
 };
 
-// The window content: one unit whose scroll view holds a time view.
-constexpr int32_t kClientWidth = 400;
-
-class TimeUnit : public GEditUnitController {
-public:
-    UView* createView(const URect& rect) override
-    {
-        auto* frame = new GEditFrame(rect, this);
-        view = new PTimeView(URect(0, 0, kClientWidth, 100), "time");
-        scroll = new lumetra::UScrollView(URect(0, 0, kClientWidth, 100), 0, view, 16);
-        frame->addChild(scroll);
-        addSubController(view);
-        return frame;
-    }
-    PTimeView* view = nullptr;
-    lumetra::UScrollView* scroll = nullptr;
-};
-
 class TimeEditorTest : public WindowTest {
 protected:
     void SetUp() override
     {
         TGTransport::resetForTesting();
         MModelServices::instance().transportDevice = &device;
-        editor = new PTimeEditController();
-        unit = new TimeUnit();
-        editor->addUnit(unit);
-        // The editor kind's start-up hook writes the defaults that "Before Open" reads.
-        PTimeEditController::initSettingsDefaults(*editor->getSettings(), true);
-        window = editor->openWindow(URect(40, 40, 40 + kClientWidth + 20, 40 + 160), UWindow::kStyleCloseBox);
-        unit->view->setController(unit);
-        editor->setScrollView(unit->scroll);
+        scene = std::make_unique<TimeViewScene>(false);
+        editor = scene->editor();
+        unit = scene->unit();
+        window = scene->window();
         scale = editor->getTimeScale();
-        scale->setDisplayFormat(kDomainSeconds);
-        scale->setEnd(seconds(3600.0));
-        ASSERT_TRUE(editor->setVisibleRange(seconds(0.0), seconds(40.0), true, false)); // 0.1 s a pixel
     }
     void TearDown() override
     {
-        if (UController* application = UController::getController())
-            application->removeWindow(window);
-        window->release();
-        editor->setScrollView(nullptr);
-        unit->release();
-        editor->release();
+        scene.reset();
         MModelServices::resetForTesting();
         UWindowManager::setLayoutInProgress(false);
         PTimeEditController::setStationaryCursors(false);
@@ -154,6 +126,7 @@ protected:
     }
 
     FakeTransportDevice device;
+    std::unique_ptr<TimeViewScene> scene;
     PTimeEditController* editor = nullptr;
     TimeUnit* unit = nullptr;
     UWindow* window = nullptr;

@@ -26,12 +26,11 @@ protected:
 
 TEST_F(TimeViewTest, GridCursorAndMouseLineAsSeen)
 {
-    PTimeView* view = unit->view;
-    view->setCursorVisible(true);
-    view->setCursorPosition(150, false);
-    view->setMouseLineVisible(true);
-    view->setMouseLinePosition(250, false);
-    view->invalidateAll();
+    scene.reset();
+    scene = std::make_unique<TimeViewScene>(true);
+    editor = scene->editor();
+    unit = scene->unit();
+    window = scene->window();
     run();
     const raster::PixelMap shot = capture();
     const uint32_t background = viewPixel(shot, 50, kRow);
@@ -39,9 +38,9 @@ TEST_F(TimeViewTest, GridCursorAndMouseLineAsSeen)
     for (int32_t x = 0; x < 400; ++x) {
         SCOPED_TRACE(x);
         const uint32_t seen = viewPixel(shot, x, kRow);
-        if (x == 149 || x == 150)
+        if (x == kSceneCursorX - 1 || x == kSceneCursorX)
             EXPECT_EQ(seen, ~background & 0xFFFFFF) << "the cursor inverts its strip";
-        else if (x == 249 || x == 250)
+        else if (x == kSceneMouseLineX - 1 || x == kSceneMouseLineX)
             EXPECT_EQ(seen, UColor::getNamedRGB(18)) << "the mouse line";
         else if (isMajorTick(x))
             EXPECT_EQ(seen, major);
