@@ -368,6 +368,159 @@ bool PTimeView::snapPoint(UPoint& point, CmObject* source)
     return true;
 }
 
+PRangeSelection* PTimeView::rangeSelection()
+{
+    GSelection* selection = getSelection();
+    return selection && selection->getKind() == PRangeSelection::kKind ? static_cast<PRangeSelection*>(selection)
+                                                                        : nullptr;
+}
+
+const UBrush& PTimeView::getRangeSelectionBrush() const
+{
+    static const UBrush brush(12);
+    return brush;
+}
+
+bool PTimeView::drawRangeSelection(UDrawDevice& port, const URect& area)
+{
+    port.setBrush(background_);
+    port.fillRect(area);
+    PRangeSelection* range = rangeSelection();
+    if (!range)
+        return false;
+    range->draw(port, area, getRangeSelectionBrush(), this);
+    return true;
+}
+
+bool PTimeView::getRangeSelectionRect(URect& rect)
+{
+    PRangeSelection* range = rangeSelection();
+    if (!range)
+        return false;
+    rect = rangeRect_;
+    if (!range->getRowScale())
+        rect.bottom = rect.top + getHeight();
+    return range->isShown();
+}
+
+bool PTimeView::collectInRangeSelection(CmContainer& list)
+{
+    PRangeSelection* range = rangeSelection();
+    if (!range || range->isEmptyRange())
+        return false;
+    URect rect;
+    if (!range->getRect(this, rect))
+        return false;
+    if (range->getView() != this) {
+        rect.top = 0;
+        rect.bottom = getHeight();
+    }
+    rect.bottom -= 1;
+    return collectObjectsInRect(rect, list);
+}
+
+bool PTimeView::getSelectionRect(GSelection* selection, URect& rect)
+{
+    if (!selection || selection->getKind() != PRangeSelection::kKind)
+        return false;
+    if (!static_cast<PRangeSelection*>(selection)->getRect(this, rect))
+        return false;
+    if (rect.right <= rect.left)
+        rect.right = rect.left + 1;
+    return true;
+}
+
+void PTimeView::setSelectionShown(GSelection* selection, bool shown)
+{
+    if (!selection)
+        selection = getSelection();
+    if (!selection)
+        return;
+    URect rect, visible;
+    if (selection->getKind() == PRangeSelection::kKind) {
+        auto* range = static_cast<PRangeSelection*>(selection);
+        if (range->isEmptyRange())
+            return;
+        range->setShown(shown);
+        if (drawing_ || !range->getRect(this, rect))
+            return;
+    } else if (selection->getKind() == 1) {
+        setViewerFlag(kSelectionShown, shown);
+        if (drawing_ || !GViewer::getSelectionRect(selection, rect))
+            return;
+        rect.inset(-1);
+    } else {
+        return;
+    }
+    if (getVisibleRect(visible)) {
+        rect.intersect(visible);
+        if (!rect.isEmpty())
+            update(rect);
+    }
+}
+
+void PTimeView::hideSelection(GSelection* selection) { setSelectionShown(selection, false); }
+void PTimeView::showSelection(GSelection* selection) { setSelectionShown(selection, true); }
+
+void PTimeView::scrollToObject(CmObject* object, bool horizontally, bool vertically)
+{
+    URect rect, visible;
+    if (!object || !getObjectRect(object, rect) || !getVisibleRect(visible))
+        return;
+    if (visible.pointInside(UPoint(rect.left, rect.top)))
+        return;
+    UView* scroll = getScrollView();
+    if (!scroll || !scroll->isA("UScrollView"))
+        return;
+    auto* view = static_cast<UScrollView*>(scroll);
+    if (horizontally && (rect.left < visible.left || rect.left >= visible.right)) {
+        if (UValue* value = view->getHScrollValue())
+            value->setValue(rect.left - 20);
+        if (GEditUnitController* unit = getController()) {
+            FMessage message("HorizontalScroll");
+            offerMessage(unit->getController(), &message);
+        }
+    }
+    if (vertically && (rect.top < visible.top || rect.top >= visible.bottom))
+        if (UValue* value = view->getVScrollValue())
+            value->setValue(rect.top - 20);
+}
+
+int32_t PTimeView::navigate(const CmStr& name, bool query)
+{
+    PRangeSelection* range = rangeSelection();
+    if (!range || range->isEmptyRange())
+        return 0;
+    const bool vertical = name.compare("Up") == 0 || name.compare("Down") == 0;
+    if (query && (vertical || name.compare("Left") == 0 || name.compare("Right") == 0))
+        return !vertical || range->getRowScale() ? 1 : 0;
+    if (name.compare("Left") == 0 || name.compare("Right") == 0) {
+        auto* nudge = new GAction("Nudge", name.text());
+        nudge->perform();
+        nudge->release();
+        return 1;
+    }
+    const bool up = name.compare("Up") == 0;
+    if (!up && name.compare("Down") != 0)
+        return -2; // not a navigation of ranges: the viewer's
+    if (!range->getRowScale())
+        return 0;
+    range->hide();
+    range->shiftTracks(up ? -1 : 1);
+    URect visible;
+    if (getVisibleRect(visible)) {
+        visible.inset(10);
+        if (up)
+            visible.top = range->getTopPixel(this);
+        else
+            visible.bottom = range->getBottomPixel(this);
+        visible.inset(-1);
+        scrollRectIntoView(visible);
+    }
+    range->show();
+    return 1;
+}
+
 bool PTimeView::setRangeSelectionRect(const URect& rect)
 {
     rangeRect_ = rect;
@@ -384,8 +537,10 @@ void PTimeView::draw(const URect& area)
         drawContent(port, area);
     }
     GViewer::draw(area);
-    if (GSelection* selection = getSelection(); selection && selection->getKind() == 1)
+    drawing_ = true;
+    if (GSelection* selection = getSelection())
         showSelection(selection);
+    drawing_ = false;
     drawMouseLine(area, mouseLineX_);
     drawCursor(area, cursorX_);
 }
@@ -418,8 +573,13 @@ void PTimeView::update(CmObject* sender, int32_t hint)
 
 int32_t PTimeView::answer(FMessage* message)
 {
-    if (message->is("Navigation Scroll"))
-        return message->getObject("Object") ? 1 : -1;
+    if (message->is("Navigation Scroll")) {
+        CmObject* object = message->getObject("Object");
+        if (!object)
+            return -1;
+        scrollToObject(object, true, true);
+        return 1;
+    }
     if (message->is("Wheel")) {
         for (UView* view = getParent(); view; view = view->getParent()) {
             if (!view->isA("UScrollView"))
@@ -461,10 +621,8 @@ int32_t PTimeView::answer(FMessage* message)
             return 1;
         }
         if (action->getCategory().compare("Navigate") == 0) {
-            GSelection* selection = getSelection();
-            if (!selection || selection->getKind() != PRangeSelection::kKind ||
-                static_cast<PRangeSelection*>(selection)->isEmptyRange())
-                return 0;
+            if (const int32_t answer = navigate(action->getName(), query); answer != -2)
+                return answer;
         }
     }
     return GViewer::handleMessage(message) ? 1 : 0;

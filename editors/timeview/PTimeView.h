@@ -12,6 +12,8 @@
 namespace lumetra {
 
 class CmContainer;
+class CmStr;
+class PRangeSelection;
 class PTimeEditController;
 class PTimeScale;
 class TTime;
@@ -58,9 +60,14 @@ public:
     virtual bool getSnapUnit(TTime& time) const;
     virtual bool snapTime(TTime& time, int32_t y, CmObject* context, int32_t direction);
     virtual bool snapY(int32_t& y, CmObject* context);
+    virtual bool drawRangeSelection(UDrawDevice& port, const URect& area);
+    virtual const UBrush& getRangeSelectionBrush() const;
+    virtual bool getRangeSelectionRect(URect& rect);
     virtual bool setRangeSelectionRect(const URect& rect);
+    virtual bool collectInRangeSelection(CmContainer& list);
 
     PTimeEditController* getTimeEditController() const;
+    void scrollToObject(CmObject* object, bool horizontally, bool vertically);
     CmObject* getSnapper() const;
     void setBackgroundBrush(const UBrush& brush) { background_ = brush; }
     const UBrush& getBackgroundBrush() const { return background_; }
@@ -92,10 +99,17 @@ public:
     bool onIdle() override;
     void setController(GEditUnitController* unit) override;
     bool snapPoint(UPoint& point, CmObject* source) override;
+    void hideSelection(GSelection* selection) override;
+    void showSelection(GSelection* selection) override;
+    bool getSelectionRect(GSelection* selection, URect& rect) override;
 
 private:
     void init();
     int32_t answer(FMessage* message);
+    int32_t navigate(const CmStr& name, bool query);
+    // Hides or shows the selection; while the view draws itself only the state changes.
+    void setSelectionShown(GSelection* selection, bool shown);
+    PRangeSelection* rangeSelection();
 
     int32_t minGridLevel_ = 2;
     PTimeScale* scale_ = nullptr;
@@ -104,6 +118,7 @@ private:
     UBrush background_;
     int32_t cursorX_ = kNoPosition;
     int32_t mouseLineX_ = kNoPosition;
+    bool drawing_ = false;
 };
 
 void registerTimeViewClasses();

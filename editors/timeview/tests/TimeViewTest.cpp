@@ -4,7 +4,11 @@
 
 #include "editors/timeview/tests/TimeEditorFixture.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "editors/timeview/PRangeSelection.h"
 #include "ui/draw/UColor.h"
+
+#include <string>
+#include <vector>
 
 namespace lumetra::testing {
 namespace {
@@ -132,6 +136,86 @@ TEST_F(TimeViewTest, VerticalZoomStepsTheObservedModelsValue)
     unit->view->setObserved(nullptr);
     zoom->setOwner(nullptr, 0);
     zoom->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// A range over rows that writes what the view asks of it.
+class RecordingRange final : public PRangeSelection {
+public:
+    bool add(CmObject*) override { return false; }
+    void removeAll() override {}
+    bool remove(const CmObject*) override { return false; }
+    bool removeCurrent(CmIterator&) override { return false; }
+    CmIterator* newIterator() const override { return nullptr; }
+    bool isEmptyRange() const override { return empty; }
+    void draw(UDrawDevice&, const URect&, const UBrush&, UView*) override { calls.push_back("draw"); }
+    void show() override { calls.push_back("show"); }
+    void hide() override { calls.push_back("hide"); }
+    bool isShown() const override { return shown; }
+    void setShown(bool on) override { shown = on; }
+    void shiftTracks(int32_t rows) override { calls.push_back("shift " + std::to_string(rows)); }
+    bool getRect(UView*, URect& rect) override
+    {
+        rect = URect(30, 10, 30, 40);
+        return true;
+    }
+    int32_t getTopPixel(UView*) override { return 10; }
+    int32_t getBottomPixel(UView*) override { return 40; }
+    CmObject* getRowScale() const override { return rows ? const_cast<RecordingRange*>(this) : nullptr; }
+    UView* getView() const override { return nullptr; }
+
+    std::vector<std::string> calls;
+    bool empty = false;
+    bool shown = true;
+    bool rows = true;
+};
+
+class RangeView : public PTimeView {
+public:
+    GSelection* getSelection() override { return &range; }
+    RecordingRange range;
+};
+
+int32_t navigate(PTimeView& view, const char* name, bool query = false)
+{
+    FMessage message(query ? kActionQuery : kActionPerform);
+    message.setObject("Action", new GAction("Navigate", name), 1);
+    return offerMessage(&view, &message);
+}
+
+TEST(TimeViewRangeTest, NavigationMovesRowsOfANonEmptyRangeTiedToRows)
+{
+    RangeView view;
+    EXPECT_EQ(navigate(view, "Up", true), 1);
+    EXPECT_EQ(navigate(view, "Down"), 1);
+    EXPECT_EQ(navigate(view, "Up"), 1);
+    EXPECT_EQ(view.range.calls, (std::vector<std::string>{"hide", "shift 1", "show", "hide", "shift -1", "show"}));
+    view.range.calls.clear();
+    view.range.rows = false;
+    EXPECT_EQ(navigate(view, "Down"), 0) << "a range without rows";
+    view.range.empty = true;
+    EXPECT_EQ(navigate(view, "Up", true), 0);
+    EXPECT_EQ(navigate(view, "Down"), 0);
+    EXPECT_TRUE(view.range.calls.empty());
+
+    // The selection rectangle is at least one pixel wide; without rows the range covers the
+    // view's height.
+    view.range.empty = false;
+    URect rect;
+    ASSERT_TRUE(view.getSelectionRect(&view.range, rect));
+    EXPECT_EQ(rect.getWidth(), 1);
+    view.setFrame(URect(0, 0, 100, 80), false);
+    view.setRangeSelectionRect(URect(5, 7, 50, 9));
+    EXPECT_TRUE(view.getRangeSelectionRect(rect));
+    EXPECT_EQ(rect.bottom, 7 + 80);
+    view.hideSelection(nullptr);
+    EXPECT_FALSE(view.range.isShown());
+    EXPECT_FALSE(view.getRangeSelectionRect(rect)) << "answers whether the range is shown";
 }
 
 } // namespace
