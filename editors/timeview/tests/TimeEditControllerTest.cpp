@@ -5,6 +5,7 @@
 #include "editors/timeview/tests/TimeEditorFixture.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "editors/timeview/PTimeScale.h"
 
 #include <optional>
 
@@ -304,6 +305,82 @@ TEST_F(TimeEditControllerTest, WorkAreaInsetsKeepNegativeOnesAndIgnoreNoChange)
         EXPECT_EQ(editor->getLeftInset(), c.expectLeft);
         EXPECT_EQ(editor->getRightInset(), c.expectRight);
     }
+}
+
+TEST_F(TimeEditControllerTest, ADisplayFormatChangeReachesTheInsertPositionAndTheMouseTime)
+{
+    auto* mouse = static_cast<TTimeValue*>(editor->getNamedValue("mouseTimeValue"));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_FALSE(mouse->isEnabled());
+    EXPECT_GE(0.0, mouse->getMinRaw()) << "the mouse time may be negative";
+    EXPECT_EQ(editor->getNamedValue("unknown"), nullptr);
+    scale->setDisplayFormat(kDomain25fps);
+    EXPECT_EQ(editor->getInsertPositionValue()->getDomain().getId(), kDomain25fps);
+    EXPECT_EQ(mouse->getDomain().getId(), kDomain25fps);
+}
+
+TEST_F(TimeEditControllerTest, SnapRangeAndSnapperFollowTheSnapChoice)
+{
+    scale->getSnapValue()->setValue(2); // 100 ms
+    FMessage message("GetSnapRange");
+    message.setObject("Result", new TTime(gSecondsDomain, 0.0), 1);
+    EXPECT_EQ(offerMessage(editor, &message), 1);
+    EXPECT_NEAR(static_cast<TTime*>(message.getObject("Result"))->convertInto(gSecondsDomain), 0.1, 1e-12);
+    editor->getSnapValue()->setValue(0);
+    EXPECT_EQ(offerMessage(editor, &message), -1) << "refused with snap off";
+
+    PTimeSnapper snapper(unit);
+    TTime t(gSecondsDomain, 1.26);
+    EXPECT_TRUE(snapper.snapTime(t, nullptr, 7)); // no direction: nearest
+    EXPECT_NEAR(t.convertInto(gSecondsDomain), 1.3, 1e-12);
+    int32_t x = 127;
+    EXPECT_TRUE(snapper.snapPoint(x, nullptr));
+    EXPECT_EQ(x, 127) << "snap off leaves the point";
+    editor->getSnapValue()->setValue(1);
+    scale->getSnapValue()->setValue(3); // whole seconds: 10 px
+    EXPECT_TRUE(snapper.snapPoint(x, nullptr));
+    EXPECT_EQ(x, 130);
+    PTimeSnapper loose;
+    EXPECT_FALSE(loose.snapTime(t, nullptr, 0)) << "no unit, no scale";
+}
+
+TEST_F(TimeEditControllerTest, PreviewSwitchesFallBackWhenTheUnitDoesNotPreview)
+{
+    UValue* preview = editor->getNamedValue("preview");
+    ASSERT_NE(preview, nullptr);
+    preview->changeValue(1);
+    EXPECT_EQ(preview->getValue(), 0);
+    UValue* loop = editor->getNamedValue("previewLoop");
+    loop->changeValue(1);
+    EXPECT_EQ(loop->getValue(), 0);
+}
+
+TEST_F(TimeEditControllerTest, DetachingStopsListeningAndReattachingTakesTheDisplayedPosition)
+{
+    EXPECT_EQ(device.listeners.size(), 1u);
+    EXPECT_TRUE(editor->setDetached(true));
+    EXPECT_FALSE(editor->setDetached(true));
+    EXPECT_TRUE(device.listeners.empty());
+    device.locate(seconds(12.5));
+    EXPECT_TRUE(editor->setDetached(false));
+    EXPECT_EQ(device.listeners.size(), 1u);
+    EXPECT_EQ(editor->getTransportPosition().convertInto(gSecondsDomain), 12.5);
+    // The range clamp sets the insert position.
+    scale->setEnd(seconds(100.0));
+    editor->limitToRange(seconds(150.0));
+    EXPECT_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), 100.0);
+    editor->limitToRange(seconds(-3.0));
+    EXPECT_EQ(editor->getInsertPosition().convertInto(gSecondsDomain), 0.0);
+}
+
+TEST_F(TimeEditControllerTest, AWiderWindowFitsARangeThatIsNowNarrower)
+{
+    scale->setEnd(seconds(30.0)); // 300 px at 0.1 s a pixel: narrower than the 400 of the client
+    editor->onWindowResized(URect(0, 0, 300, 100), URect(0, 0, 400, 100));
+    EXPECT_NEAR(scale->getResolution(), double(float(30.0 / 400)), 1e-12);
+    const double before = scale->getResolution();
+    editor->onWindowResized(URect(0, 0, 400, 100), URect(0, 0, 400, 120)); // height only
+    EXPECT_EQ(scale->getResolution(), before);
 }
 
 TEST_F(TimeEditControllerTest, StartUpHookRegistersTheDefaultKeys)

@@ -415,6 +415,31 @@ TEST_F(TimeScaleTest, SnapChoiceIsRememberedPerFormatKind)
     signatures->release();
 }
 
+TEST_F(TimeScaleTest, LinearModesConvertTheResolutionAndFollowTheMaster)
+{
+    TConstantTempoMap* tempo = new TConstantTempoMap(120.0f);
+    TConstantSignatureMap* signatures = new TConstantSignatureMap(4, 4);
+    scale->setMaps(tempo, signatures); // both maps: the scale becomes linear in bars and beats
+    EXPECT_TRUE(scale->isBarsBeatsLinear());
+    scale->setTimeLinear();
+    scale->setResolution(0.5); // seconds a pixel
+    PTimeScale* follower = new PTimeScale();
+    follower->setMaps(tempo, signatures);
+    follower->setMaster(scale);
+    scale->setBarsBeatsLinear(nullptr, nullptr);
+    EXPECT_NEAR(scale->getResolution(), 480.0, 1e-9); // half a second is a quarter note at 120
+    EXPECT_TRUE(follower->isBarsBeatsLinear());
+    scale->setResolution(240.0);
+    EXPECT_NEAR(follower->getResolution(), 240.0, 1e-9);
+    follower->setTimeLinear();
+    scale->setResolution(960.0); // a different linear mode: converted
+    EXPECT_NEAR(follower->getResolution(), 1.0, 1e-9);
+    follower->setMaster(nullptr);
+    follower->release();
+    tempo->release();
+    signatures->release();
+}
+
 // The columns of one canvas row and the colour of each.
 std::vector<std::pair<int, uint32_t>> gridColumns(testing::Canvas& canvas, int y)
 {
