@@ -42,6 +42,40 @@ TEST_F(TimeEditControllerTest, WithoutAScrollViewNothingChanges)
     EXPECT_EQ(lone.getTimeScale()->getResolution(), PTimeScale::kInitialResolution);
 }
 
+TEST_F(TimeEditControllerTest, AScrollViewWithoutWidthRefusesARange)
+{
+    auto* narrow = new lumetra::UScrollView(URect(0, 0, 0, 100), 0, nullptr, 16);
+    editor->setScrollView(narrow);
+    const double before = scale->getResolution();
+    EXPECT_FALSE(editor->setVisibleRange(seconds(0.0), seconds(10.0), true, false));
+    EXPECT_EQ(scale->getResolution(), before);
+    editor->setScrollView(unit->scroll);
+    narrow->release();
+}
+
+TEST_F(TimeEditControllerTest, ASliderDragRunsTheInteractiveZoom)
+{
+    PTimeScaleValue* zoom = scale->getZoomValue();
+    zoom->beginEdit();
+    EXPECT_TRUE(editor->isZooming());
+    EXPECT_TRUE(zoom->isEditing());
+    const int32_t shown = zoom->getValue();
+    scale->setResolution(scale->getResolution() * 2); // not written back while edited
+    EXPECT_EQ(zoom->getValue(), shown);
+    zoom->endEdit();
+    EXPECT_FALSE(editor->isZooming());
+}
+
+TEST_F(TimeEditControllerTest, ANotifiedInsertPositionScrollsIntoViewWithTheMargin)
+{
+    editor->setInsertPositionEnabled(true);
+    editor->getInsertPositionValue()->setTimeAndNotify(seconds(60.0)); // 600 px, right of 0 .. 400
+    EXPECT_EQ(scrollPosition(), 600 - 39);
+    EXPECT_EQ(editor->getInsertCursorPixel(), 600);
+    editor->getInsertPositionValue()->setTimeAndNotify(seconds(20.0)); // left of the view
+    EXPECT_EQ(scrollPosition(), 0);
+}
+
 TEST_F(TimeEditControllerTest, ZoomFullLeavesMarginsAndNeverStartsBelowZero)
 {
     scale->setStart(seconds(0.0));

@@ -253,6 +253,7 @@ TEST_F(TimeScaleTest, SnappingByFormatDirectionAndChoice)
         {kDomainSeconds, -1, 0, 5.0, 6.0},
         {kDomainSeconds, -1, 0, 4.9, 4.0},
         {kDomainSeconds, -1, 1, 5.9, 4.0},
+        {kDomainSeconds, -2, 0, 5.9, 5.9}, // no grid (step 0): the time stays
         // The snap choice: offsets 0.5, 0 and 1.0.
         {kDomainSeconds, 0, 0, 1.23449, 1.234},
         {kDomainSeconds, 1, 0, 1.235, 1.24},
@@ -283,7 +284,7 @@ TEST_F(TimeScaleTest, SnappingByFormatDirectionAndChoice)
         SCOPED_TRACE(::testing::Message() << c.domain << " choice " << c.choice << " dir " << c.direction << " "
                                         << c.in);
         scale->setDisplayFormat(c.domain);
-        scale->setResolution(0.1);
+        scale->setResolution(c.choice == -2 ? 360.0 : 0.1);
         TTime t(scale->getDisplayDomain(), c.in);
         if (c.choice < 0) {
             scale->snapTime(t, c.direction, false);
