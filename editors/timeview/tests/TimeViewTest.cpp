@@ -220,3 +220,52 @@ TEST(TimeViewRangeTest, NavigationMovesRowsOfANonEmptyRangeTiedToRows)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+// Two objects side by side: 0 .. 50 and 50 .. 100.
+class ObjectView : public PTimeView {
+public:
+    ObjectView() : selection(this)
+    {
+        setFrame(URect(0, 0, 100, 40), false);
+    }
+    GSelection* getSelection() override { return &selection; }
+    bool collectObjectsInRect(const URect& rect, CmContainer& list) override
+    {
+        list.add(rect.left < 50 ? &left : &right);
+        return true;
+    }
+    GSelectionList selection;
+    CmObject left, right;
+};
+
+TEST(TimeViewAutoSelectTest, TheObjectUnderTheCursorReplacesTheSelection)
+{
+    ObjectView view;
+    view.selection.add(&view.left);
+    const struct {
+        bool flag, setting, force;
+        int32_t x;
+        bool selectsRight;
+    } cases[] = {
+        {false, true, false, 70, false}, {true, false, false, 70, false}, {true, true, false, 70, true},
+        {false, false, true, 70, true},  {true, true, false, 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.flag << c.setting << c.force << " " << c.x);
+        view.selection.removeAll();
+        view.selection.add(&view.left);
+        view.setViewerFlag(PTimeView::kAutoSelect, c.flag);
+        PTimeView::setAutoSelectOn(c.setting);
+        view.autoSelectAt(c.x, c.force);
+        ASSERT_EQ(view.selection.getCount(), 1);
+        EXPECT_EQ(view.selection.at(0), c.selectsRight ? &view.right : &view.left);
+    }
+    PTimeView::setAutoSelectOn(false);
+    view.selection.removeAll();
+}
+
+} // namespace
+} // namespace lumetra::testing
