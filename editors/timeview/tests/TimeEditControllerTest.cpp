@@ -244,6 +244,24 @@ TEST_F(TimeEditControllerTest, SettingsRoundTripAndStoredZoomFactors)
     EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 0);
 }
 
+TEST_F(TimeEditControllerTest, ClosingWritesTheEditorKindsSettings)
+{
+    FDefaults* settings = editor->getSettings();
+    ASSERT_NE(settings, nullptr);
+    editor->getInsertPositionValue()->setTime(seconds(7.5));
+    scale->setDisplayFormat(kDomain25fps);
+    FMessage close("Before Close");
+    offerMessage(editor, &close);
+    EXPECT_EQ(settings->getDouble("Insert Time"), 7.5);
+    EXPECT_EQ(settings->getInt("Display Format"), kDomain25fps);
+    EXPECT_NEAR(settings->getDouble("Window Zoom Factor"), double(float(0.1)), 1e-12);
+    EXPECT_EQ(settings->getInt("PPQ Linear"), 0);
+    // The next window of the kind opens as the defaults say.
+    settings->setInt("Display Format", -1);
+    settings->setDouble("Window Zoom Factor", 0.0);
+    settings->setDouble("Insert Time", 0.0);
+}
+
 TEST_F(TimeEditControllerTest, LayoutAttributesOnlyWhileALayoutIsCapturedOrRestored)
 {
     ASSERT_TRUE(editor->setVisibleRange(seconds(50.0), seconds(70.0), true, false));
