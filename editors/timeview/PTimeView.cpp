@@ -22,6 +22,7 @@
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 
@@ -558,7 +559,9 @@ bool PTimeView::update(const URect& area)
     clipped.intersect(visible);
     if (clipped.isEmpty())
         return false;
-    drawView(clipped);
+    // Drawn whole into an offscreen and shown at once, so that no half-drawn grid shows.
+    UDrawPort port(this, new UOffscreen(this, clipped), &clipped, 0);
+    draw(clipped);
     return true;
 }
 

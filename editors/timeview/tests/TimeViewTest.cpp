@@ -52,6 +52,19 @@ TEST_F(TimeViewTest, GridCursorAndMouseLineAsSeen)
             EXPECT_EQ(seen, background);
     }
     expectGolden(shot, LUMETRA_TIMEVIEW_TEST_DATA, "timeview-seen", 0);
+
+    // Moving the line redraws both strips at once, through the view's offscreen update: over
+    // the major tick at 300, then off it again.
+    unit->view->setMouseLinePosition(300, true);
+    EXPECT_EQ(viewPixel(capture(), 300, kRow), UColor::getNamedRGB(18));
+    unit->view->setMouseLinePosition(330, true);
+    const raster::PixelMap moved = capture();
+    for (int32_t x : {329, 330})
+        EXPECT_EQ(viewPixel(moved, x, kRow), UColor::getNamedRGB(18)) << x;
+    for (int32_t x : {kSceneMouseLineX - 1, kSceneMouseLineX})
+        EXPECT_EQ(viewPixel(moved, x, kRow), background) << x;
+    EXPECT_EQ(viewPixel(moved, kSceneCursorX, kRow), ~background & 0xFFFFFF) << "the cursor is drawn again";
+    EXPECT_EQ(viewPixel(moved, 300, kRow), major) << "the grid under the old strip";
 }
 
 TEST_F(TimeViewTest, CursorStripsInEveryWidthAndADoubleDrawKeepsThem)
