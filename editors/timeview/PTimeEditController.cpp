@@ -232,7 +232,8 @@ UValue* PTimeEditController::makeSwitch(int32_t tag, bool on)
 
 void PTimeEditController::listenToTransport(bool on)
 {
-    if (on == listening_)
+    // Leaving is always done: a device may still list a controller that thinks it left.
+    if (on && listening_)
         return;
     listening_ = on;
     if (MTransportDeviceHook* device = MModelServices::instance().transportDevice) {

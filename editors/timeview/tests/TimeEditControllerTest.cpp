@@ -198,6 +198,9 @@ TEST_F(TimeEditControllerTest, SnapQueryAnswersWithoutToggling)
     EXPECT_EQ(editor->getSnapValue()->getValue(), 1);
     perform("Edit", "Snap On/Off");
     EXPECT_EQ(editor->getSnapValue()->getValue(), 0);
+    EXPECT_EQ(unit->snapStatus, 0) << "the units hear the switch";
+    perform("Edit", "Snap On/Off");
+    EXPECT_EQ(unit->snapStatus, 1);
     EXPECT_EQ(perform("Edit", "Autoscroll", true), 1);
     EXPECT_EQ(editor->getAutoscrollValue()->getValue(), 1);
     perform("Edit", "Autoscroll");
@@ -417,6 +420,14 @@ TEST_F(TimeEditControllerTest, DetachingStopsListeningAndReattachingTakesTheDisp
     EXPECT_TRUE(editor->setDetached(false));
     EXPECT_EQ(device.listeners.size(), 1u);
     EXPECT_EQ(editor->getTransportPosition().convertInto(gSecondsDomain), 12.5);
+    // A locate reaching a detached editor is refused and ends its listening.
+    editor->setDetached(true);
+    device.addListener(editor);
+    FMessage locateMessage("Locate");
+    locateMessage.setObject("Time", new TTime(gSecondsDomain, 3.0), 1);
+    EXPECT_EQ(offerMessage(editor, &locateMessage), -1);
+    EXPECT_TRUE(device.listeners.empty());
+    editor->setDetached(false);
     // The range clamp sets the insert position.
     scale->setEnd(seconds(100.0));
     editor->limitToRange(seconds(150.0));

@@ -3,6 +3,7 @@
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeView.h"
+#include "foundation/messaging/FMessage.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
@@ -17,6 +18,15 @@ UView* TimeUnit::createView(const URect& rect)
     frame->addChild(scroll);
     addSubController(view);
     return frame;
+}
+
+bool TimeUnit::handleMessage(FMessage* message)
+{
+    if (message && message->is("Snap OnOff")) {
+        snapStatus = message->getInt("Status");
+        return true;
+    }
+    return GEditUnitController::handleMessage(message);
 }
 
 TimeViewScene::TimeViewScene(bool withMarks)

@@ -27,6 +27,9 @@ inline constexpr int32_t kSceneMouseLineX = 250;
 class TimeUnit : public GEditUnitController {
 public:
     UView* createView(const URect& rect) override;
+    // Notes the snap switch the controller passes on.
+    bool handleMessage(FMessage* message) override;
+    int32_t snapStatus = -1;
     PTimeView* view = nullptr;
     lumetra::UScrollView* scroll = nullptr;
 };

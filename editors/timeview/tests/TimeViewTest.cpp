@@ -254,6 +254,21 @@ public:
     CmObject left, right;
 };
 
+TEST(TimeViewIdleTest, AMarkedRefreshRunsOnceAtIdle)
+{
+    struct Refreshing : PTimeView {
+        int refreshes = 0;
+        void onDeferredRefresh() override { ++refreshes; }
+    } view;
+    view.onIdle();
+    EXPECT_EQ(view.refreshes, 0);
+    view.setViewerFlag(PTimeView::kRefreshPending, true);
+    view.onIdle();
+    view.onIdle();
+    EXPECT_EQ(view.refreshes, 1);
+    EXPECT_FALSE(view.hasViewerFlag(PTimeView::kRefreshPending));
+}
+
 TEST(TimeViewAutoSelectTest, TheObjectUnderTheCursorReplacesTheSelection)
 {
     ObjectView view;
