@@ -290,6 +290,16 @@ TEST_F(TimeEditControllerTest, LayoutAttributesOnlyWhileALayoutIsCapturedOrResto
     EXPECT_NEAR(visibleEnd(), 70.0, 0.01);
     EXPECT_EQ(scale->getSnapValue()->getValue(), 1);
     EXPECT_TRUE(editor->getState() & PTimeEditController::kRestored);
+
+    // A stored range that is no range leaves the view as it is.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [left, right] : {std::pair{nan, 10.0}, {5.0, nan}, {20.0, 20.0}, {30.0, 10.0}}) {
+        FAttributes broken;
+        broken.setFloat("Zoom Left", left);
+        broken.setFloat("Zoom Right", right);
+        editor->loadAttributes(broken);
+        EXPECT_NEAR(visibleStart(), 50.0, 1e-3) << left << " " << right;
+    }
 }
 
 TEST_F(TimeEditControllerTest, LaneRedrawsWaitForTheZoomToRestOnTheVirtualClock)
