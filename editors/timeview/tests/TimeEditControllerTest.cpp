@@ -115,28 +115,30 @@ TEST_F(TimeEditControllerTest, ZoomInCentresTheAnchorOrTheMiddle)
 
 TEST_F(TimeEditControllerTest, AutoscrollPagesJumpsBackAndStaysCentredWhenStationary)
 {
+    // The running transport device tells its listeners every position ("Locate").
     device.running = true;
-    // Width 400: margin 39. Visible 0..400 px; a cursor at 362 px is still visible.
-    editor->setTransportPosition(seconds(36.1));
+    ASSERT_EQ(device.listeners, std::vector<CmObject*>{editor});
+    // Width 400: margin 39. Visible 0..400 px; a cursor at 361 px (400 - 39) is still visible.
+    locate(36.1);
     EXPECT_EQ(scrollPosition(), 0);
-    editor->setTransportPosition(seconds(36.2)); // 362 > 400 - 39: pages
+    locate(36.2); // 362 > 400 - 39: pages
     EXPECT_EQ(scrollPosition(), 362 - 39);
     EXPECT_EQ(editor->getTransportCursorPixel(), 362);
     EXPECT_EQ(unit->view->getCursorX(), 362);
     // Jumping back before the view: the cursor lands the margin from the right edge, never
     // below scroll 0.
-    editor->setTransportPosition(seconds(20.0));
-    EXPECT_EQ(scrollPosition(), 200 - 400 + 39 < 0 ? 0 : 200 - 400 + 39);
-    editor->setTransportPosition(seconds(60.0));
+    locate(20.0);
+    EXPECT_EQ(scrollPosition(), 0); // 200 - 400 + 39 lies below 0
+    locate(60.0);
     const int32_t paged = scrollPosition();
-    editor->setTransportPosition(seconds(50.0)); // 500 px lies left of the view
+    locate(50.0); // 500 px lies left of the view
     EXPECT_LT(scrollPosition(), paged);
     EXPECT_EQ(scrollPosition(), 500 - 400 + 39);
 
     PTimeEditController::setStationaryCursors(true);
-    editor->setTransportPosition(seconds(70.0));
+    locate(70.0);
     EXPECT_EQ(scrollPosition(), 700 - 200);
-    editor->setTransportPosition(seconds(70.5));
+    locate(70.5);
     EXPECT_EQ(scrollPosition(), 705 - 200);
 }
 
