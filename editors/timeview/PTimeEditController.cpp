@@ -8,6 +8,7 @@
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "editors/timeview/PTimeView.h"
+#include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -218,6 +219,9 @@ PTimeEditController::~PTimeEditController()
         snapper_->release();
     if (scrollView_)
         scrollView_->release();
+    for (UView* view : {overview_, infoView_, root_})
+        if (view)
+            view->release();
     scale_->removeDependent(this);
     scale_->setController(nullptr);
     scale_->release();
@@ -710,6 +714,51 @@ UValue* PTimeEditController::getShowOverviewValue()
     return showOverview_;
 }
 
+namespace {
+
+void replaceRetained(UView*& field, UView* view)
+{
+    if (view == field)
+        return;
+    if (view)
+        view->retain();
+    if (field)
+        field->release();
+    field = view;
+}
+
+bool isAttached(const UView* strip) { return strip && strip->getParent(); }
+
+} // namespace
+
+void PTimeEditController::setRootView(UView* view) { replaceRetained(root_, view); }
+void PTimeEditController::setInfoView(UView* view) { replaceRetained(infoView_, view); }
+void PTimeEditController::setOverviewView(UView* view) { replaceRetained(overview_, view); }
+
+int32_t PTimeEditController::toolBarBottom() const
+{
+    if (!root_)
+        return 0;
+    CmLinkedList bars;
+    root_->collectViews("UToolBar", bars);
+    return bars.getCount() > 0 ? static_cast<UView*>(bars.at(0))->getFrame().bottom : 0;
+}
+
+void PTimeEditController::showStrip(UView* strip, bool on, int32_t top)
+{
+    constexpr int32_t kDown = UView::kShiftVertical | UView::kShiftTowardsEnd;
+    if (on) {
+        const int32_t height = strip->getFrame().getHeight();
+        strip->setFrame(URect(0, top, root_->getWidth(), top + height), false);
+        strip->retain(); // the root takes over this reference
+        if (!root_->insertChildShifting(strip, 0, kDown))
+            strip->release();
+    } else if (root_->removeChildShifting(strip, 0, kDown)) {
+        strip->release(); // the reference the root hands back
+    }
+    root_->invalidateAll();
+}
+
 UValue* PTimeEditController::getNamedValue(const char* name)
 {
     if (!name)
@@ -980,6 +1029,18 @@ void PTimeEditController::update(CmObject* sender, int32_t hint)
         if (value->getValue() != 0)
             zoomStep(value->getTag() == kZoomInTag);
         break;
+    case kShowOverviewTag:
+        if (overview_ && root_ && (value->getValue() != 0) != isAttached(overview_))
+            showStrip(overview_, value->getValue() != 0,
+                      isAttached(infoView_) ? infoView_->getFrame().bottom : toolBarBottom());
+        break;
+    case kShowInfoTag:
+        if (infoView_ && root_ && (value->getValue() != 0) != isAttached(infoView_)) {
+            showStrip(infoView_, value->getValue() != 0, toolBarBottom());
+            // The views under the line moved: each time view refreshes at idle.
+            forEachTimeView([](PTimeView* view) { view->setViewerFlag(PTimeView::kRefreshPending, true); });
+        }
+        break;
     case kPreviewTag:
     case kPreviewLoopTag: {
         FMessage message(value->getTag() == kPreviewTag ? "Preview" : "Preview Loop");
@@ -1106,6 +1167,11 @@ int32_t PTimeEditController::answer(FMessage* message)
     if (message->is("Before Close")) {
         if (FDefaults* settings = getSettings())
             writeSettings(*settings);
+        // Strips that are not shown are let go.
+        if (infoView_ && !isAttached(infoView_))
+            setInfoView(nullptr);
+        if (overview_ && !isAttached(overview_))
+            setOverviewView(nullptr);
         return GEditController::handleOwnerMessage(message);
     }
     if (message->is("WorkArea Insets")) {

@@ -102,6 +102,13 @@ public:
     UScrollValue* getScrollValue() const { return scroll_; }
     UValue* getShowInfoValue();
     UValue* getShowOverviewValue();
+    // The window content, the info line and the overview strip, as the editor's layout
+    // makes them (each retained); the show values place and remove the two strips.
+    void setRootView(UView* view);
+    void setInfoView(UView* view);
+    void setOverviewView(UView* view);
+    UView* getInfoView() const { return infoView_; }
+    UView* getOverviewView() const { return overview_; }
     UValue* getSnapValue() const { return snap_; }
     TTimeValue* getInsertPositionValue() const { return insertPosition_; }
     const TTime& getInsertPosition() const;
@@ -173,6 +180,10 @@ private:
     bool transportRunning() const;
     UValue* makeSwitch(int32_t tag, bool on);
     void listenToTransport(bool on);
+    // Places a strip under the given top in the root view, or takes it out, moving the
+    // views below by its height.
+    void showStrip(UView* strip, bool on, int32_t top);
+    int32_t toolBarBottom() const;
 
     int32_t transportPixel_ = kNoPixel;
     TTime transportPosition_;
@@ -193,6 +204,7 @@ private:
     CmObject* snapper_ = nullptr;
     UView* overview_ = nullptr;
     UView* infoView_ = nullptr;
+    UView* root_ = nullptr;
     int32_t leftInset_ = 0;
     int32_t rightInset_ = 0;
     uint32_t state_ = 0;

@@ -6,6 +6,7 @@
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 #include "editors/timeview/PTimeScale.h"
+#include "ui/windows/UView.h"
 
 #include <optional>
 
@@ -456,6 +457,49 @@ TEST_F(TimeEditControllerTest, AWiderWindowFitsARangeThatIsNowNarrower)
     const double before = scale->getResolution();
     editor->onWindowResized(URect(0, 0, 400, 100), URect(0, 0, 400, 120)); // height only
     EXPECT_EQ(scale->getResolution(), before);
+}
+
+TEST_F(TimeEditControllerTest, InfoLineAndOverviewArePlacedAboveTheLanes)
+{
+    auto* root = new UView(URect(0, 0, 400, 300), "root");
+    auto* lanes = new UView(URect(0, 0, 400, 300), "lanes");
+    root->addChild(lanes);
+    auto* info = new UView(URect(0, 0, 400, 15), "info");
+    auto* overview = new UView(URect(0, 0, 400, 20), "overview");
+    editor->setRootView(root);
+    editor->setInfoView(info);
+    editor->setOverviewView(overview);
+    UValue* showInfo = editor->getShowInfoValue();
+    UValue* showOverview = editor->getShowOverviewValue();
+
+    showInfo->changeValue(1);
+    EXPECT_EQ(info->getParent(), root);
+    EXPECT_EQ(lanes->getFrame().top, 15);
+    EXPECT_TRUE(unit->view->hasViewerFlag(PTimeView::kRefreshPending));
+    showOverview->changeValue(1);
+    EXPECT_EQ(overview->getFrame().top, 15) << "below the info line";
+    EXPECT_EQ(lanes->getFrame().top, 35);
+    showOverview->changeValue(1); // no change of the attached state: nothing moves
+    EXPECT_EQ(lanes->getFrame().top, 35);
+    EXPECT_EQ(perform("Editors", "Show/Hide Infoview"), 1);
+    EXPECT_EQ(info->getParent(), nullptr);
+    EXPECT_EQ(showInfo->getValue(), 0);
+    showOverview->changeValue(0);
+    EXPECT_EQ(lanes->getFrame().top, 0);
+
+    FMessage close("Before Close"); // strips not shown are let go
+    offerMessage(editor, &close);
+    EXPECT_EQ(editor->getInfoView(), nullptr);
+    EXPECT_EQ(editor->getOverviewView(), nullptr);
+    FDefaults* settings = editor->getSettings();
+    settings->setInt("Display Format", -1);
+    settings->setDouble("Window Zoom Factor", 0.0);
+    settings->setInt("Show Info", 1);
+    settings->setInt("Show Overview", 0);
+    editor->setRootView(nullptr);
+    info->release();
+    overview->release();
+    root->release();
 }
 
 TEST_F(TimeEditControllerTest, StartUpHookRegistersTheDefaultKeys)
