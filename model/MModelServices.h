@@ -94,6 +94,12 @@ public:
     virtual bool start() { return true; }
     virtual bool stop() { return true; }
     virtual bool isRunning() const { return false; }
+    virtual bool isStopped() const { return !isRunning(); }
+    // The edit mode switch: a stopped transport's cursor follows edits.
+    virtual bool isEditModeOn() const { return false; }
+    // Receivers of "Locate" {"Time"} on every displayed position change (not retained).
+    virtual void addListener(CmObject*) {}
+    virtual void removeListener(CmObject*) {}
     // The position the panel shows (a typed one may not have been followed yet).
     virtual TTime getDisplayedPositionTime() const;
     // The display's time format (a time domain id), and a change of what its times show

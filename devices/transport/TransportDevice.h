@@ -147,7 +147,7 @@ public:
     bool stop() override;
     bool locate(const TTime& position) override;
     bool isRunning() const override { return running_ != 0; }
-    bool isStopped() const { return running_ == 0; }
+    bool isStopped() const override { return running_ == 0; }
     bool isRecording() const { return recording_ != 0; }
     bool isCountingIn() const { return countingIn_ != 0; }
     bool isForwarding() const { return forwarding_ != 0; }
@@ -176,7 +176,7 @@ public:
     bool isPrePostRollOn() override { return prePostOn_.load(std::memory_order_relaxed); }
     bool isRecordOn() const { return record_.getValue() != 0; }
     bool isCycleOn() const { return cycle_.getValue() != 0; }
-    bool isEditModeOn() const { return editMode_.getValue() != 0; }
+    bool isEditModeOn() const override { return editMode_.getValue() != 0; }
     bool isPrePostOn() const { return usePrePost_.getValue() != 0; }
     int32_t getRecordMode() override { return recordModeIndex_.load(std::memory_order_relaxed); }
     int32_t getCycleRecordMode() override { return cycleRecordModeIndex_.load(std::memory_order_relaxed); }
@@ -184,8 +184,8 @@ public:
     double getDisplayHoldUntil() const { return displayHoldUntil_; }
 
     // Receivers of "Locate" {"Time"} on every propagated position change (not retained).
-    void addListener(CmObject* listener);
-    void removeListener(CmObject* listener);
+    void addListener(CmObject* listener) override;
+    void removeListener(CmObject* listener) override;
     // Posts "DisplayMessage" {"Text"} to the receiver through the application messenger.
     static void displayMessage(CmObject* receiver, const char* text);
     void showMessage(const char* text) override { displayMessage(this, text); }

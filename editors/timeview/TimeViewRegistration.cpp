@@ -1,0 +1,28 @@
+#include "editors/timeview/TimeViewRegistration.h"
+
+#include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeScale.h"
+#include "editors/timeview/PTimeScaleValues.h"
+#include "editors/timeview/PTimeView.h"
+#include "framework/editors/EditorsRegistration.h"
+#include "model/ModelRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& timeViewRegistrationTable()
+{
+    static RegistrationTable table("timeview", {&modelRegistrationTable(), &editorsRegistrationTable()},
+                                   {
+                                       &registerTimeScaleClasses,
+                                       &registerTimeScaleValueClasses,
+                                       &registerTimeViewClasses,
+                                       &registerTimeEditControllerClasses,
+                                       &registerTimeViewHooks,
+                                       &registerTimeEditControllerHooks,
+                                   });
+    return table;
+}
+
+void registerTimeView() { timeViewRegistrationTable().run(); }
+
+} // namespace lumetra
