@@ -872,6 +872,10 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     job.end = TTime(gSecondsDomain, to);
     job.fileType = options.format.value_or("Wave File");
     job.path = out.string();
+    if (options.floatSamples) {
+        job.sampleSize = 4;
+        job.floatSamples = true;
+    }
     job.abort = CliSession::interruptFlag();
     const MixdownExportResult result = PAudioExport::runHeadless(job);
     if (CliSession::interrupted() || result.status == MixdownExportStatus::kAborted)

@@ -39,7 +39,8 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "import-audio")
         return option == "--track" || option == "--at";
     if (command == "export-mixdown")
-        return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing";
+        return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing" ||
+               option == "--float";
     if (command == "export-midi")
         return option == "--type";
     if (command == "set-effect")
@@ -116,6 +117,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.format = value;
     } else if (option == "--allow-missing") {
         options.allowMissing = true;
+    } else if (option == "--float") {
+        options.floatSamples = true;
     } else if (option == "--program") {
         if (!parseWholeNumber(value, whole) || whole < 0 || whole > INT16_MAX)
             return fail(error, "--program takes a program number from 0, not \"" + value + "\"");
@@ -149,7 +152,7 @@ const char* usageText()
            "  add-track P --kind Audio|MIDI|\"Group Channel\"|Marker|Video\n"
            "  import-audio P FILE --track N --at SEC\n"
            "  import-midi P FILE\n"
-           "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing]\n"
+           "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "  route-midi P --track N --instrument S\n"
@@ -214,7 +217,7 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 (option == "--json" ? options.json : options.help) = true;
                 continue;
             }
-            if (option == "--allow-missing") {
+            if (option == "--allow-missing" || option == "--float") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);

@@ -48,6 +48,7 @@ struct CliOptions {
     std::optional<double> to;
     std::optional<std::string> format;
     bool allowMissing = false; // export although media are missing or changed
+    bool floatSamples = false; // export-mixdown writes 32-bit float samples
     // export-midi
     int32_t type = 1;
     // set-effect

@@ -373,6 +373,8 @@ void AFxManager::listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::st
     entry->root = shell->root;
     entry->code = shell->code;
     entry->name = name;
+    // A project refers to a shell's plug-in by its id and this name.
+    entry->fileName = name;
     entry->folder = shell->name;
     entry->uniqueId = uniqueId;
     entry->kind = kFxKindShell;

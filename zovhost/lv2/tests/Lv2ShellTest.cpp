@@ -1,0 +1,213 @@
+// The LV2 shell as a user meets it through lumetra-cli: the real scanner child lists the
+// installed plug-ins with stable ids, and an LV2 effect in a mixer insert renders the
+// mixdown exactly as lilv's own lv2apply renders the same input with the same controls.
+// The installed plug-ins come from Debian's swh-lv2 and x42-plugins; where lilv finds none
+// of them the tests skip, unless LUMETRA_REQUIRE_SMOKE makes that a failure (as CI does).
+#include "project/cli/tests/CliTestSupport.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+
+constexpr const char* kSystemLv2 = "/usr/lib/lv2";
+
+bool required()
+{
+    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
+    return v && *v && std::string(v) != "0";
+}
+
+// The float samples of a Wave file, interleaved, as sox decodes them.
+std::vector<float> samples(const std::string& wave)
+{
+    const std::string raw = wave + ".raw";
+    const CliRun run = test::runProgram("/usr/bin/sox", {"-V1", wave, "-t", "raw", "-e", "floating-point", "-b", "32", raw});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string bytes = testing::readFile(raw);
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+// A float as the shortest text that reads back as the same float.
+std::string exact(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(value));
+    return text;
+}
+
+class Lv2ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* sub : {"config", "data", "data/zov", "lv2"})
+            fs::create_directories(folder / sub);
+        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
+        const std::string lsan = std::string("suppressions=") + LV2_SUPPRESSIONS;
+        ::setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("LUMETRA_ZOV_PATH");
+        ::unsetenv("LV2_PATH");
+        ::unsetenv("LSAN_OPTIONS");
+    }
+
+    // The installed bundle, linked into the test's LV2_PATH; false when it is not installed.
+    bool install(const std::string& bundle)
+    {
+        const fs::path from = fs::path(kSystemLv2) / bundle;
+        if (!fs::exists(from / "manifest.ttl"))
+            return false;
+        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
+        return true;
+    }
+    bool installAll(std::initializer_list<const char*> bundles)
+    {
+        for (const char* b : bundles)
+            if (!install(b))
+                return false;
+        return true;
+    }
+
+    CliRun cli(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
+        return test::runProgram(LUMETRA_CLI, arguments);
+    }
+    void step(const std::vector<std::string>& line)
+    {
+        const CliRun run = cli(line);
+        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
+    }
+    // The ids the shell keeps, by URI.
+    std::map<std::string, std::string> ids()
+    {
+        std::map<std::string, std::string> out;
+        std::ifstream in(folder / "data/Lumetra/LV2/ids");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.size() > 9)
+                out[line.substr(9)] = line.substr(0, 8);
+        return out;
+    }
+    // A project with one stereo audio track holding a float sweep from its start.
+    std::string sweepProject(const std::string& name)
+    {
+        const std::string dir = folder / name;
+        const std::string project = dir + "/" + name + ".lpr";
+        step({"new", dir});
+        step({"add-track", project, "--kind", "Audio"});
+        step({"import-audio", project, sweep(), "--track", "1", "--at", "0"});
+        return project;
+    }
+    std::string sweep()
+    {
+        const std::string path = folder / "sweep.wav";
+        if (!fs::exists(path)) {
+            const CliRun run = test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-e", "floating-point", "-b", "32",
+                                                                 "-c", "2", path, "synth", "1", "sine", "100-8000",
+                                                                 "sine", "8000-100", "vol", "0.5"});
+            EXPECT_EQ(run.code, 0) << run.err;
+        }
+        return path;
+    }
+    // The sweep's channels as files of their own, and the pair.
+    std::string channel(int which)
+    {
+        const std::string path = folder / ("sweep-" + std::to_string(which) + ".wav");
+        if (!fs::exists(path)) {
+            EXPECT_EQ(test::runProgram("/usr/bin/sox", {"-V1", sweep(), "-c", "1", path, "remix", std::to_string(which)}).code, 0);
+        }
+        return path;
+    }
+
+    testing::TempFolder folder;
+};
+
+#define SKIP_UNLESS_INSTALLED(installed)                                                                          \
+    do {                                                                                                         \
+        if (!(installed)) {                                                                                      \
+            if (required())                                                                                      \
+                FAIL() << "the LV2 plug-ins the test needs are not installed (scripts/bootstrap installs them)"; \
+            GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";                                 \
+        }                                                                                                        \
+    } while (false)
+
+TEST_F(Lv2ShellTest, TheScannerChildListsThePlugInsAndTheirIdsStayAcrossARescan)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2"}));
+    const std::string project = sweepProject("Scan");
+    // Asking for a plug-in that is not there lists those that are.
+    CliRun listed = cli({"set-effect", project, "insert:1:1", "Nothing"});
+    EXPECT_EQ(listed.code, 4);
+    for (const char* name : {"\"Glame Lowpass Filter\"", "\"Artificial latency\"", "\"x42-eq - Parametric Equalizer Stereo\""})
+        EXPECT_NE(listed.err.find(name), std::string::npos) << name << " in " << listed.err;
+    const std::map<std::string, std::string> first = ids();
+    ASSERT_EQ(first.count("http://plugin.org.uk/swh-plugins/lowpass_iir"), 1u);
+    ASSERT_EQ(first.count("http://gareus.org/oss/lv2/fil4#stereo"), 1u);
+    std::set<std::string> distinct;
+    for (const auto& [uri, id] : first)
+        EXPECT_TRUE(distinct.insert(id).second) << uri;
+
+    // One bundle goes, another comes: the ids of those that stayed do not change.
+    fs::remove(folder / "lv2/latency-swh.lv2");
+    SKIP_UNLESS_INSTALLED(install("amp-swh.lv2"));
+    listed = cli({"set-effect", project, "insert:1:1", "Nothing"});
+    EXPECT_EQ(listed.err.find("\"Artificial latency\""), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("\"Simple amplifier\""), std::string::npos) << listed.err;
+    const std::map<std::string, std::string> second = ids();
+    for (const char* uri : {"http://plugin.org.uk/swh-plugins/lowpass_iir", "http://gareus.org/oss/lv2/fil4#stereo",
+                            "http://gareus.org/oss/lv2/fil4#mono"})
+        EXPECT_EQ(second.at(uri), first.at(uri)) << uri;
+    EXPECT_EQ(second.count("http://plugin.org.uk/swh-plugins/amp"), 1u);
+}
+
+TEST_F(Lv2ShellTest, AnInsertRendersAsLv2applyRendersTheSameInput)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2"}));
+    // Stages is an integer port from 1 to 10: 2/9 of the way is 3. The cutoff stays at its
+    // default, a fraction of the rate.
+    const float cutoff = float(double(0.337525f) * 44100.0);
+    const std::string project = sweepProject("Lowpass");
+    step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter", "--param", "1=0.2222222222"});
+    const std::string mix = folder / "mix.wav";
+    step({"export-mixdown", project, mix, "--to", "1", "--float"});
+    const std::string alone = folder / "alone.wav";
+    const CliRun applied = test::runProgram("/usr/bin/lv2apply", {"-i", channel(1), "-o", alone, "-c", "stages", "3",
+                                                                  "-c", "cutoff", exact(cutoff),
+                                                                  "http://plugin.org.uk/swh-plugins/lowpass_iir"});
+    ASSERT_EQ(applied.code, 0) << applied.err;
+
+    const std::vector<float> heard = samples(mix);
+    const std::vector<float> expected = samples(alone);
+    const std::vector<float> left = samples(channel(1));
+    const std::vector<float> right = samples(channel(2));
+    ASSERT_EQ(heard.size(), 2 * expected.size());
+    double worst = 0.0, change = 0.0;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        worst = std::max(worst, double(std::fabs(heard[2 * i] - expected[i])));
+        change = std::max(change, double(std::fabs(heard[2 * i] - left[i])));
+        // A mono plug-in in a stereo strip leaves the right channel as it came.
+        ASSERT_EQ(heard[2 * i + 1], right[i]) << i;
+    }
+    EXPECT_LE(worst, 1e-6);
+    EXPECT_GT(change, 0.01) << "the filter changes the sound";
+}
+
+} // namespace
+} // namespace lumetra
