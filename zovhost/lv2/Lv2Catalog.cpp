@@ -6,6 +6,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/port-props/port-props.h>
+#include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
 #include <lv2/units/units.h>
 #include <lv2/worker/worker.h>
@@ -122,7 +123,8 @@ Catalog::Catalog()
               uri(LV2_WORKER__interface),
               uri(LV2_STATE__interface),
               uri(LV2_CORE__InstrumentPlugin),
-              uri(LV2_CORE__name)};
+              uri(LV2_CORE__name),
+              uri(LV2_RESIZE_PORT__minimumSize)};
     discover();
 }
 

@@ -52,7 +52,7 @@ public:
     struct Nodes {
         LilvNode *audio, *control, *atom, *cv, *input, *output, *midiEvent, *supports, *latency, *reportsLatency,
             *logarithmic, *integer, *toggled, *enumeration, *sampleRate, *unit, *unitSymbol, *minorVersion,
-            *microVersion, *workerInterface, *stateInterface, *instrumentClass, *lv2Name;
+            *microVersion, *workerInterface, *stateInterface, *instrumentClass, *lv2Name, *minimumSize;
     };
     const Nodes& nodes() const { return nodes_; }
 

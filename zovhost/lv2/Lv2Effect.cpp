@@ -98,6 +98,12 @@ void Effect::readPorts()
         if (lilv_port_is_a(plugin, lport, n.atom)) {
             port.kind = input ? Port::Kind::atomIn : Port::Kind::atomOut;
             port.midi = input && lilv_port_supports_event(plugin, lport, n.midiEvent);
+            // A plug-in may ask for more room than the usual sequence.
+            if (LilvNode* size = lilv_port_get(plugin, lport, n.minimumSize)) {
+                if (lilv_node_is_int(size) && lilv_node_as_int(size) > 0 && lilv_node_as_int(size) <= (1 << 20))
+                    atomBytes_ = std::max(atomBytes_, (lilv_node_as_int(size) + 7) / 8 * 8);
+                lilv_node_free(size);
+            }
             if (port.midi && midiPort_ < 0)
                 midiPort_ = int32_t(i);
             continue;
@@ -165,10 +171,11 @@ void Effect::readPorts()
         portValues_[port.index] = port.defaultValue;
     }
     applyRate(rate_);
+    atomBytes_ = std::max(atomBytes_, kAtomBytes);
     atomBuffers_.resize(ports_.size());
     for (const Port& port : ports_)
         if (port.kind == Port::Kind::atomIn || port.kind == Port::Kind::atomOut)
-            atomBuffers_[port.index].assign(kAtomBytes / 8, 0);
+            atomBuffers_[port.index].assign(size_t(atomBytes_) / 8, 0);
 }
 
 // Ranges given per rate follow the rate; a value left at its default follows it too.
@@ -232,7 +239,7 @@ bool Effect::instantiate()
         worker_ = std::make_unique<Worker>();
     maxBlock_ = nominalBlock_ = std::clamp(blockSize_, 1, kMaxBlock);
     minBlock_ = 1;
-    sequenceSize_ = kAtomBytes;
+    sequenceSize_ = atomBytes_;
     optionRate_ = float(rate_);
     const uint32_t intType = catalog.map(LV2_ATOM__Int);
     const uint32_t floatType = catalog.map(LV2_ATOM__Float);
@@ -367,7 +374,7 @@ void Effect::queueEvents(const ZovEvents* events)
         item.event.body.type = urids_[2];
         item.event.body.size = length;
         std::memcpy(item.data, midi->midiData, length);
-        if (!lv2_atom_sequence_append_event(sequence, uint32_t(kAtomBytes - sizeof(LV2_Atom)), &item.event))
+        if (!lv2_atom_sequence_append_event(sequence, uint32_t(atomBytes_ - int32_t(sizeof(LV2_Atom))), &item.event))
             break;
         last = item.event.time.frames;
         ++midiCount_;
@@ -415,7 +422,7 @@ void Effect::runPiece(float** inputs, float** outputs, int32_t offset, int32_t f
         auto* atom = reinterpret_cast<LV2_Atom_Sequence*>(atomBuffers_[port.index].data());
         if (port.kind == Port::Kind::atomOut) {
             atom->atom.type = urids_[1];
-            atom->atom.size = uint32_t(kAtomBytes - sizeof(LV2_Atom));
+            atom->atom.size = uint32_t(atomBytes_ - int32_t(sizeof(LV2_Atom)));
         } else if (port.kind == Port::Kind::atomIn && (int32_t(port.index) != midiPort_ || midiCount_ == 0 || offset > 0)) {
             atom->atom.type = urids_[0];
             atom->atom.size = sizeof(LV2_Atom_Sequence_Body);

@@ -95,6 +95,7 @@ private:
     std::vector<std::vector<float>> inputCopies_;
     std::vector<float> scratch_;
     std::vector<std::vector<uint64_t>> atomBuffers_; // 8-byte aligned
+    int32_t atomBytes_ = 0;                          // each atom buffer's size
     int32_t midiPort_ = -1;                          // index into ports_
     int32_t latencyPort_ = -1;
     uint32_t midiCount_ = 0;                         // events queued for the next run

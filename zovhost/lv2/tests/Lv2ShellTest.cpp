@@ -105,7 +105,8 @@ protected:
                 out[line.substr(9)] = line.substr(0, 8);
         return out;
     }
-    // A project with one stereo audio track holding a float sweep from its start.
+    // A project with one stereo audio track holding a float sweep from its start, low enough
+    // that 9 dB more stay below full scale (the float export clips there).
     std::string sweepProject(const std::string& name)
     {
         const std::string dir = folder / name;
@@ -121,7 +122,7 @@ protected:
         if (!fs::exists(path)) {
             const CliRun run = test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-e", "floating-point", "-b", "32",
                                                                  "-c", "2", path, "synth", "1", "sine", "100-8000",
-                                                                 "sine", "8000-100", "vol", "0.5"});
+                                                                 "sine", "8000-100", "vol", "0.1"});
             EXPECT_EQ(run.code, 0) << run.err;
         }
         return path;
@@ -134,6 +135,24 @@ protected:
             EXPECT_EQ(test::runProgram("/usr/bin/sox", {"-V1", sweep(), "-c", "1", path, "remix", std::to_string(which)}).code, 0);
         }
         return path;
+    }
+
+    // The bare lilv loop over interleaved floats, at the engine's block length (the equaliser
+    // glides to new settings a block at a time).
+    std::vector<float> render(const std::string& uri, const std::vector<float>& in, int channels,
+                              const std::vector<std::string>& controls)
+    {
+        const std::string raw = folder / "render.in.raw", out = folder / "render.out.raw";
+        std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(in.data()),
+                                                    std::streamsize(in.size() * sizeof(float)));
+        std::vector<std::string> line = {uri, raw, out, std::to_string(channels), "1024"};
+        line.insert(line.end(), controls.begin(), controls.end());
+        const CliRun run = test::runProgram(LV2_RENDER, line);
+        EXPECT_EQ(run.code, 0) << run.err;
+        const std::string bytes = testing::readFile(out);
+        std::vector<float> result(bytes.size() / 4);
+        std::memcpy(result.data(), bytes.data(), result.size() * 4);
+        return result;
     }
 
     testing::TempFolder folder;
@@ -177,36 +196,121 @@ TEST_F(Lv2ShellTest, TheScannerChildListsThePlugInsAndTheirIdsStayAcrossARescan)
     EXPECT_EQ(second.count("http://plugin.org.uk/swh-plugins/amp"), 1u);
 }
 
-TEST_F(Lv2ShellTest, AnInsertRendersAsLv2applyRendersTheSameInput)
-{
-    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2"}));
-    // Stages is an integer port from 1 to 10: 2/9 of the way is 3. The cutoff stays at its
-    // default, a fraction of the rate.
-    const float cutoff = float(double(0.337525f) * 44100.0);
-    const std::string project = sweepProject("Lowpass");
-    step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter", "--param", "1=0.2222222222"});
-    const std::string mix = folder / "mix.wav";
-    step({"export-mixdown", project, mix, "--to", "1", "--float"});
-    const std::string alone = folder / "alone.wav";
-    const CliRun applied = test::runProgram("/usr/bin/lv2apply", {"-i", channel(1), "-o", alone, "-c", "stages", "3",
-                                                                  "-c", "cutoff", exact(cutoff),
-                                                                  "http://plugin.org.uk/swh-plugins/lowpass_iir"});
-    ASSERT_EQ(applied.code, 0) << applied.err;
+// The plug-in's controls, as lv2apply and the bare loop take them.
+struct Peer {
+    std::string uri;
+    std::vector<std::pair<std::string, std::string>> controls; // symbol, exact value
+    bool stereo = false; // run by the bare loop: lv2apply connects no atom ports
+};
 
-    const std::vector<float> heard = samples(mix);
-    const std::vector<float> expected = samples(alone);
-    const std::vector<float> left = samples(channel(1));
-    const std::vector<float> right = samples(channel(2));
-    ASSERT_EQ(heard.size(), 2 * expected.size());
-    double worst = 0.0, change = 0.0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        worst = std::max(worst, double(std::fabs(heard[2 * i] - expected[i])));
-        change = std::max(change, double(std::fabs(heard[2 * i] - left[i])));
-        // A mono plug-in in a stereo strip leaves the right channel as it came.
-        ASSERT_EQ(heard[2 * i + 1], right[i]) << i;
+// What lv2apply makes of a mono float file.
+std::vector<float> applied(const Peer& peer, const std::string& in, const std::string& out)
+{
+    std::vector<std::string> line = {"-i", in, "-o", out};
+    for (const auto& [symbol, value] : peer.controls)
+        line.insert(line.end(), {"-c", symbol, value});
+    line.push_back(peer.uri);
+    const CliRun run = test::runProgram("/usr/bin/lv2apply", line);
+    EXPECT_EQ(run.code, 0) << run.err;
+    return samples(out);
+}
+
+TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2"}));
+    struct Case {
+        const char* name;
+        std::vector<std::string> parameters; // index=normalised
+        Peer peer;
+        bool changes;
+    };
+    // Stages is an integer port from 1 to 10 (2/9 of the way is 3); the cutoff stays at its
+    // default, a fraction of the rate. The equaliser's first band gain runs from -18 to 18 dB
+    // (3/4 is 9 dB); its low pass is switched on at its lowest frequency, 500 Hz. The delay
+    // runs from 0 to 10000 ms: 1/1000 is 10 ms, 441 frames of reported latency.
+    const Case cases[] = {
+        {"Glame Lowpass Filter", {"1=0.2222222222"},
+         {"http://plugin.org.uk/swh-plugins/lowpass_iir", {{"stages", "3"}, {"cutoff", exact(float(double(0.337525f) * 44100.0))}}},
+         true},
+        {"x42-eq - Parametric Equalizer Stereo", {"16=0.75", "6=1", "7=0"},
+         {"http://gareus.org/oss/lv2/fil4#stereo", {{"gain1", "9"}, {"LowPass", "1"}, {"LPfreq", "500"}}, true},
+         true},
+        {"Artificial latency", {"0=0.001"}, {"http://plugin.org.uk/swh-plugins/artificialLatency", {{"delay", "10"}}}, false},
+    };
+    const std::vector<float> input = samples(sweep());
+    for (const Case& c : cases) {
+        const std::string project = sweepProject(std::string("Insert") + char('A' + (&c - cases)));
+        std::vector<std::string> set = {"set-effect", project, "insert:1:1", c.name};
+        for (const std::string& p : c.parameters)
+            set.insert(set.end(), {"--param", p});
+        step(set);
+        const std::string mix = folder / "mix.wav";
+        step({"export-mixdown", project, mix, "--to", "1", "--float"});
+        const std::vector<float> heard = samples(mix);
+        std::vector<std::string> controls;
+        for (const auto& [symbol, value] : c.peer.controls)
+            controls.push_back(symbol + "=" + value);
+        const std::vector<float> expected = c.peer.stereo ? render(c.peer.uri, input, 2, controls)
+                                                          : applied(c.peer, channel(1), folder / "alone.wav");
+        const size_t width = c.peer.stereo ? 2 : 1;
+        ASSERT_EQ(heard.size(), input.size()) << c.name;
+        ASSERT_EQ(expected.size() * 2 / width, heard.size()) << c.name;
+        // The host runs the inserts without delay compensation: the output is the plug-in's,
+        // sample for sample.
+        double worst = 0.0, change = 0.0;
+        for (size_t f = 0; f < heard.size() / 2; ++f)
+            for (size_t ch = 0; ch < 2; ++ch) {
+                const float got = heard[2 * f + ch];
+                change = std::max(change, double(std::fabs(got - input[2 * f + ch])));
+                if (ch < width) {
+                    worst = std::max(worst, double(std::fabs(got - expected[width * f + ch])));
+                } else {
+                    // A mono plug-in in a stereo strip leaves the right channel as it came.
+                    ASSERT_EQ(got, input[2 * f + 1]) << c.name << " frame " << f;
+                }
+            }
+        EXPECT_LE(worst, 1e-6) << c.name;
+        if (c.changes) {
+            EXPECT_GT(change, 0.002) << c.name << " changes the sound";
+        }
     }
+}
+
+// Two LV2 inserts at settings of their own, in one project that every command saves and the
+// next reopens: the mixdown is the chain of both plug-ins alone, and the same twice.
+TEST_F(Lv2ShellTest, TwoInsertsKeepTheirStateThroughTheProject)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "fil4.lv2"}));
+    const std::string project = sweepProject("Chain");
+    step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter", "--param", "1=0.2222222222"});
+    step({"set-effect", project, "insert:1:2", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75", "--param", "6=1",
+          "--param", "7=0"});
+    const std::string first = folder / "first.wav", second = folder / "second.wav";
+    step({"export-mixdown", project, first, "--to", "1", "--float"});
+    step({"export-mixdown", project, second, "--to", "1", "--float"});
+    const std::vector<float> heard = samples(first);
+    EXPECT_EQ(heard, samples(second)) << "the same project renders the same twice";
+
+    // The peer chain, in raw floats throughout (sox keeps 32-bit integers inside, which would
+    // round the low pass's smallest outputs): the low pass on the left channel, the right as
+    // it is, then the equaliser.
+    const std::vector<float> input = samples(sweep());
+    std::vector<float> mono(input.size() / 2);
+    for (size_t f = 0; f < mono.size(); ++f)
+        mono[f] = input[2 * f];
+    const std::vector<float> left = render("http://plugin.org.uk/swh-plugins/lowpass_iir", mono, 1,
+                                           {"stages=3", "cutoff=" + exact(float(double(0.337525f) * 44100.0))});
+    std::vector<float> between(input);
+    for (size_t f = 0; f < left.size() && f < mono.size(); ++f)
+        between[2 * f] = left[f];
+    const std::vector<float> expected =
+        render("http://gareus.org/oss/lv2/fil4#stereo", between, 2, {"gain1=9", "LowPass=1", "LPfreq=500"});
+    ASSERT_EQ(left.size() * 2, heard.size());
+    ASSERT_EQ(expected.size(), heard.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < heard.size(); ++i)
+        worst = std::max(worst, double(std::fabs(heard[i] - expected[i])));
     EXPECT_LE(worst, 1e-6);
-    EXPECT_GT(change, 0.01) << "the filter changes the sound";
 }
 
 } // namespace
