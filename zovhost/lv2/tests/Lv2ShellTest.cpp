@@ -313,5 +313,65 @@ TEST_F(Lv2ShellTest, TwoInsertsKeepTheirStateThroughTheProject)
     EXPECT_LE(worst, 1e-6);
 }
 
+// The calf Monosynth alone, as a bundle of its own beside the installed one: calf's bundle
+// holds some fifty plug-ins, each of which the scan would examine in a child of its own.
+bool installMonosynth(const fs::path& lv2)
+{
+    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
+    if (!fs::exists(calf / "calf.so") || !fs::exists(calf / "Monosynth.ttl"))
+        return false;
+    fs::create_directories(lv2 / "monosynth.lv2");
+    std::ofstream(lv2 / "monosynth.lv2/manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "<http://calf.sourceforge.net/plugins/Monosynth> a lv2:Plugin ;\n"
+           "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
+           "    rdfs:seeAlso <file://" << (calf / "Monosynth.ttl").string() << "> .\n";
+    return true;
+}
+
+// A MIDI part routed to the Monosynth in the rack is heard from each note's frame (within one
+// block of the engine's 1024 frames) and silent before; the same part renders the same twice.
+TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
+{
+    SKIP_UNLESS_INSTALLED(installMonosynth(folder / "lv2"));
+    const std::string csv = folder / "two.csv";
+    std::ofstream(csv) << "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+                          "1, 480, Note_on_c, 0, 69, 100\n1, 720, Note_off_c, 0, 69, 0\n"
+                          "1, 960, Note_on_c, 0, 76, 64\n1, 1440, Note_off_c, 0, 76, 0\n"
+                          "1, 1440, End_track\n0, 0, End_of_file\n";
+    const std::string midi = folder / "two.mid";
+    ASSERT_EQ(test::runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
+    const std::string dir = folder / "Synth";
+    const std::string project = dir + "/Synth.lpr";
+    step({"new", dir});
+    step({"add-track", project, "--kind", "MIDI"});
+    step({"import-midi", project, midi});
+    step({"set-effect", project, "instrument:1", "Calf Monosynth"});
+    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const std::string first = folder / "first.wav", second = folder / "second.wav";
+    step({"export-mixdown", project, first, "--to", "2", "--float"});
+    step({"export-mixdown", project, second, "--to", "2", "--float"});
+    const std::vector<float> heard = samples(first);
+    ASSERT_EQ(heard.size(), size_t(2 * 2 * 44100));
+    EXPECT_EQ(heard, samples(second));
+    // 120 BPM at 480 ticks a quarter: the notes start at 0.5 s and 1 s; the first one's
+    // release has died away well before the second.
+    const auto onset = [&](size_t from) {
+        for (size_t f = from; f < heard.size() / 2; ++f)
+            if (std::fabs(heard[2 * f]) > 1e-5f)
+                return f;
+        return heard.size();
+    };
+    for (const size_t note : {size_t(22050), size_t(44100)}) {
+        const size_t at = onset(note - 4096);
+        EXPECT_GE(at, note) << "sound before the note at frame " << note;
+        EXPECT_LT(at, note + 1024) << "the note at frame " << note << " starts late";
+    }
+    float peak = 0.0f;
+    for (const float v : heard)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.05f);
+}
+
 } // namespace
 } // namespace lumetra
