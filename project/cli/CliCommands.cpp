@@ -1013,6 +1013,9 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
         index = manager->findPlugIn(plugIn, -1);
         if (index < 0)
             return failWith(kExitRefused, "no plug-in \"" + plugIn + "\"; the plug-ins are " + plugInNames(*manager));
+        // One that the scan found bad (it crashed or failed in the scanner) is not loaded here.
+        if (const AFxEntry* entry = manager->getPlugInEntry(index); entry && entry->bad != 0)
+            return failWith(kExitRefused, "the plug-in \"" + plugIn + "\" could not be examined and is not offered");
     }
     // Through the slot's menu, as a user picks it: a new effect starts on.
     UValue* menu = nullptr;

@@ -159,7 +159,11 @@ std::string Catalog::refusal(const LilvPlugin* plugin) const
     }
     if (audio > kMaxAudioPorts)
         return "has more than 32 audio ports";
-    if (!lilv_plugin_get_library_uri(plugin))
+    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+    char* binary = library ? lilv_file_uri_parse(lilv_node_as_uri(library), nullptr) : nullptr;
+    const bool present = binary && ::access(binary, R_OK) == 0;
+    lilv_free(binary);
+    if (!present)
         return "has no binary";
     return std::string();
 }

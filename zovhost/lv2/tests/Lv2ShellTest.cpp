@@ -373,5 +373,51 @@ TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
     EXPECT_GT(peak, 0.05f);
 }
 
+// Bundles that are broken in every way a download can be: a manifest that does not parse,
+// a binary that is not there, a plug-in that crashes when it is made. The scan (its child
+// contains the crash) goes on, the good plug-in works, and the bad ones are not offered.
+TEST_F(Lv2ShellTest, HostileBundlesLeaveTheScanAndTheOtherPlugInsWorking)
+{
+    SKIP_UNLESS_INSTALLED(install("lowpass_iir-swh.lv2"));
+    const fs::path lv2 = folder / "lv2";
+    const std::string prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                 "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                 "@prefix doap: <http://usefulinc.com/ns/doap#> .\n";
+    const auto plugIn = [&](const std::string& uri, const std::string& name, const std::string& binary) {
+        return prefixes + "<" + uri + "> a lv2:Plugin ; lv2:binary <" + binary + "> ; doap:name \"" + name +
+               "\" ;\n  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+               "  [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
+    };
+    fs::create_directories(lv2 / "broken.lv2");
+    std::ofstream(lv2 / "broken.lv2/manifest.ttl") << prefixes << "<urn:lumetra:test:broken> a lv2:Plugin ; lv2:binary <";
+    fs::create_directories(lv2 / "missing.lv2");
+    std::ofstream(lv2 / "missing.lv2/manifest.ttl") << plugIn("urn:lumetra:test:missing", "Missing Binary", "missing.so");
+    fs::create_directories(lv2 / "crash.lv2");
+    fs::copy_file(LV2_CRASH, lv2 / "crash.lv2/crash.so");
+    std::ofstream(lv2 / "crash.lv2/manifest.ttl") << plugIn("urn:lumetra:test:crash", "Crash On Load", "crash.so");
+
+    const std::string project = sweepProject("Hostile");
+    const CliRun crashed = cli({"set-effect", project, "insert:1:1", "Crash On Load"});
+    EXPECT_EQ(crashed.code, 4) << crashed.err;
+    EXPECT_NE(crashed.err.find("\"Crash On Load\" could not be examined and is not offered"), std::string::npos)
+        << crashed.err;
+    const CliRun listed = cli({"set-effect", project, "insert:1:1", "Nothing"});
+    EXPECT_EQ(listed.code, 4) << listed.err;
+    EXPECT_NE(listed.err.find("\"Glame Lowpass Filter\""), std::string::npos) << listed.err;
+    EXPECT_EQ(listed.err.find("\"Missing Binary\""), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("urn:lumetra:test:missing has no binary: not offered"), std::string::npos) << listed.err;
+
+    step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter"});
+    const std::string mix = folder / "mix.wav";
+    step({"export-mixdown", project, mix, "--to", "1", "--float"});
+    const std::vector<float> heard = samples(mix);
+    const std::vector<float> input = samples(sweep());
+    ASSERT_EQ(heard.size(), input.size());
+    double change = 0.0;
+    for (size_t i = 0; i < heard.size(); i += 2)
+        change = std::max(change, double(std::fabs(heard[i] - input[i])));
+    EXPECT_GT(change, 0.002) << "the good plug-in still filters";
+}
+
 } // namespace
 } // namespace lumetra
