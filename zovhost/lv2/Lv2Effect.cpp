@@ -290,9 +290,14 @@ void Effect::release()
 {
     if (!instance_)
         return;
-    if (active_)
+    // Some plug-ins free in their cleanup what only their activation made: one never
+    // activated is activated once before it goes.
+    if (!active_ && !everActive_)
+        lilv_instance_activate(instance_);
+    if (active_ || !everActive_)
         lilv_instance_deactivate(instance_);
     active_ = false;
+    everActive_ = false;
     // The worker stops before the instance it calls goes.
     worker_.reset();
     lilv_instance_free(instance_);
@@ -313,8 +318,10 @@ void Effect::setActive(bool on)
     if (on && !instance_)
         instantiate();
     if (instance_ && on != active_) {
-        if (on)
+        if (on) {
             lilv_instance_activate(instance_);
+            everActive_ = true;
+        }
         else
             lilv_instance_deactivate(instance_);
         active_ = on;

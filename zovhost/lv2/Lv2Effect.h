@@ -108,6 +108,7 @@ private:
     double instanceRate_ = 0.0;
     int32_t instanceBlock_ = 0;
     bool active_ = false;
+    bool everActive_ = false; // since this instance was made
     std::atomic<bool> suspended_{false};
     std::atomic<bool> inRun_{false};
 
