@@ -271,6 +271,39 @@ TEST_F(Lv2ModuleTest, ParametersShowTheirPortsScalesAndControlOutputs)
     close(eq);
 }
 
+// A parameter the host sets between blocks (as automation does) reaches the plug-in at the
+// next block's start: the block before is as if nothing changed, the one after is not.
+TEST_F(Lv2ModuleTest, AParameterChangeReachesThePlugInAtTheNextBlock)
+{
+    if (skipped())
+        GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";
+    ZovEffectRecord* steady = open("Glame Lowpass Filter");
+    ZovEffectRecord* changed = open("Glame Lowpass Filter");
+    ASSERT_TRUE(steady && changed);
+    const int32_t cutoff = parameter(steady, "Cutoff Frequency");
+    for (ZovEffectRecord* r : {steady, changed})
+        r->setParameter(r, cutoff, 0.5f);
+    std::vector<float> in(kBlock), a(kBlock), b(kBlock);
+    for (int block = 0; block < 4; ++block) {
+        for (int f = 0; f < kBlock; ++f)
+            in[size_t(f)] = 0.5f * float(std::sin(0.3 * (block * kBlock + f)));
+        float* ins[1] = {in.data()};
+        float* outA[1] = {a.data()};
+        float* outB[1] = {b.data()};
+        steady->processReplacing(steady, ins, outA, kBlock);
+        changed->processReplacing(changed, ins, outB, kBlock);
+        if (block < 2) {
+            EXPECT_EQ(a, b) << "block " << block << " is as before the change";
+        } else {
+            EXPECT_NE(a[0], b[0]) << "block " << block << " starts with the new value";
+        }
+        if (block == 1)
+            changed->setParameter(changed, cutoff, 0.1f);
+    }
+    close(steady);
+    close(changed);
+}
+
 TEST_F(Lv2ModuleTest, TheLatencyPortBecomesTheInitialDelay)
 {
     if (skipped())
