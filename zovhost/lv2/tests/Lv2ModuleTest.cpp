@@ -1,18 +1,22 @@
 // The LV2 shell's effects as a host calls them, in this process: the module is opened with
 // dlopen and asked for plug-ins by the ids its shell lists. Its audio thread (a thread of
-// the test in a real-time section) runs three plug-ins, MIDI included, without allocating,
-// locking, waiting or calling the system; state chunks restore a plug-in exactly and a
-// damaged or foreign one leaves it as it was; parameters show their ports' scales and
-// control outputs; the latency port reaches the record's initial delay.
+// the test in a real-time section) runs four plug-ins, MIDI and the worker's rings included,
+// without allocating, locking, waiting or calling the system; the worker answers; state
+// chunks restore a plug-in exactly and a damaged or foreign one leaves it as it was;
+// parameters show their ports' scales and control outputs and change at block boundaries;
+// the latency port reaches the record's initial delay.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -64,20 +68,40 @@ void countFree(const volatile void*)
 
 class Lv2ModuleTest : public ::testing::Test {
 protected:
+    // One folder of plug-ins for the whole process: the module reads its catalog once.
+    static const std::string& plugIns()
+    {
+        static const std::string folder = [] {
+            const char* base = std::getenv("LUMETRA_TEST_TMP");
+            const fs::path root = fs::path(base ? base : fs::temp_directory_path().string()) /
+                                  ("lv2-module-" + std::to_string(::getpid()));
+            fs::remove_all(root);
+            fs::create_directories(root / "worker.lv2");
+            // The units' descriptions give the units' symbols.
+            for (const char* bundle : {"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2", "units.lv2"})
+                if (fs::exists(fs::path("/usr/lib/lv2") / bundle / "manifest.ttl"))
+                    fs::create_directory_symlink(fs::path("/usr/lib/lv2") / bundle, root / bundle);
+            fs::copy_file(LV2_WORKER, root / "worker.lv2/worker.so");
+            std::ofstream(root / "worker.lv2/manifest.ttl")
+                << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                   "<urn:lumetra:test:worker> a lv2:Plugin ; lv2:binary <worker.so> ; doap:name \"Worker Test\" ;\n"
+                   "  lv2:requiredFeature <http://lv2plug.in/ns/ext/worker#schedule> ;\n"
+                   "  lv2:extensionData <http://lv2plug.in/ns/ext/worker#interface> ;\n"
+                   "  lv2:port [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 0 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
+            return root.string();
+        }();
+        return folder;
+    }
+
     void SetUp() override
     {
-        fs::create_directories(folder / "lv2");
         fs::create_directories(folder / "data");
-        // The units' descriptions give the units' symbols.
-        for (const char* bundle : {"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2", "units.lv2"}) {
-            const fs::path from = fs::path("/usr/lib/lv2") / bundle;
-            if (!fs::exists(from / "manifest.ttl")) {
+        for (const char* bundle : {"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2"})
+            if (!fs::exists(fs::path(plugIns()) / bundle))
                 missing = true;
-                return;
-            }
-            fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
-        }
-        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
+        if (missing)
+            return;
+        ::setenv("LV2_PATH", plugIns().c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         // The module keeps its catalog for the process: one process, one folder of plug-ins.
         static void* module = ::dlopen(LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -176,7 +200,8 @@ TEST_F(Lv2ModuleTest, TheAudioThreadRunsPlugInsWithoutAllocatingLockingOrWaiting
     ZovEffectRecord* lowpass = open("Glame Lowpass Filter");
     ZovEffectRecord* eq = open("x42-eq - Parametric Equalizer Stereo");
     ZovEffectRecord* latency = open("Artificial latency");
-    ASSERT_TRUE(lowpass && eq && latency);
+    ZovEffectRecord* worker = open("Worker Test");
+    ASSERT_TRUE(lowpass && eq && latency && worker);
     eq->setParameter(eq, parameter(eq, "Gain 1"), 0.75f);
     // The guard sees what it is meant to see.
     ASSERT_TRUE(interposerCounts());
@@ -210,6 +235,8 @@ TEST_F(Lv2ModuleTest, TheAudioThreadRunsPlugInsWithoutAllocatingLockingOrWaiting
                 r->dispatcher(r, effProcessEvents, 0, 0, &events, 0.0f);
                 r->processReplacing(r, io, io, kBlock);
             }
+            // Its request goes to the worker's ring, its answer comes back through the other.
+            worker->processReplacing(worker, nullptr, io, kBlock);
             // A parameter set from another thread meanwhile reaches the port at the next block.
             eq->setParameter(eq, 3, float(b % 2));
         }
@@ -223,7 +250,7 @@ TEST_F(Lv2ModuleTest, TheAudioThreadRunsPlugInsWithoutAllocatingLockingOrWaiting
     EXPECT_EQ(counts.locks, 0u);
     EXPECT_EQ(counts.waits, 0u);
     EXPECT_EQ(counts.systemCalls, 0u);
-    for (ZovEffectRecord* r : {lowpass, eq, latency})
+    for (ZovEffectRecord* r : {lowpass, eq, latency, worker})
         close(r);
 }
 
@@ -302,6 +329,31 @@ TEST_F(Lv2ModuleTest, AParameterChangeReachesThePlugInAtTheNextBlock)
     }
     close(steady);
     close(changed);
+}
+
+// The worker answers a request the plug-in made in its run; the answer reaches the plug-in
+// before a later run, on the audio thread's side of the rings.
+TEST_F(Lv2ModuleTest, TheWorkerAnswersBeforeALaterRun)
+{
+    if (skipped())
+        GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";
+    ZovEffectRecord* r = open("Worker Test");
+    ASSERT_TRUE(r);
+    std::vector<float> out(kBlock, -1.0f);
+    float* outs[1] = {out.data()};
+    r->processReplacing(r, nullptr, outs, kBlock);
+    EXPECT_EQ(out[0], 0.0f) << "no answer can have come before the first run asked";
+    // The worker thread polls: runs go on until its answer is there, within a generous bound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (out[0] == 0.0f && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        r->processReplacing(r, nullptr, outs, kBlock);
+    }
+    EXPECT_EQ(out[0], 1.0f) << "one answer, delivered once";
+    for (int i = 0; i < 10; ++i)
+        r->processReplacing(r, nullptr, outs, kBlock);
+    EXPECT_EQ(out[kBlock - 1], 1.0f);
+    close(r);
 }
 
 TEST_F(Lv2ModuleTest, TheLatencyPortBecomesTheInitialDelay)
