@@ -215,6 +215,32 @@ std::vector<float> applied(const Peer& peer, const std::string& in, const std::s
     return samples(out);
 }
 
+// Two URIs whose hashes collide: the first in URI order takes the hash, the second the next
+// number; with the first gone, the second keeps its id.
+TEST_F(Lv2ShellTest, CollidingIdsAreResolvedInUriOrderAndKept)
+{
+    const char* first = "urn:lumetra:test:id112789"; // both hash to f4b5b14b
+    const char* second = "urn:lumetra:test:id349192";
+    for (const auto& [uri, bundle] : {std::pair{first, "first.lv2"}, std::pair{second, "second.lv2"}}) {
+        const fs::path dir = fs::path(folder / "lv2") / bundle;
+        fs::create_directories(dir);
+        fs::copy_file(LV2_CRASH, dir / "plug.so");
+        std::ofstream(dir / "manifest.ttl")
+            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n<" << uri
+            << "> a lv2:Plugin ; lv2:binary <plug.so> ; doap:name \"" << bundle << "\" .\n";
+    }
+    const std::string project = sweepProject("Ids");
+    cli({"set-effect", project, "insert:1:1", "Nothing"});
+    std::map<std::string, std::string> kept = ids();
+    EXPECT_EQ(kept[first], "f4b5b14b");
+    EXPECT_EQ(kept[second], "f4b5b14c");
+    fs::remove_all(folder / "lv2/first.lv2");
+    cli({"set-effect", project, "insert:1:1", "Nothing"});
+    kept = ids();
+    EXPECT_EQ(kept[second], "f4b5b14c");
+    EXPECT_EQ(kept[first], "f4b5b14b") << "a plug-in that went away keeps its id for its return";
+}
+
 TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
 {
     SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2"}));
