@@ -263,7 +263,7 @@ ${calls}    const int rc = RUN_ALL_TESTS();
     set_tests_properties(${name} PROPERTIES
         LABELS "ui;smoke"
         # The host's display libraries keep allocations until exit.
-        ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+        ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
         SKIP_RETURN_CODE 77
         TIMEOUT 120)
 endfunction()

@@ -1,6 +1,7 @@
 #include "framework/GApplicationHooks.h"
 
 #include "framework/GActionProcessor.h"
+#include "ui/windows/UDesktop.h"
 
 #include <algorithm>
 
@@ -118,5 +119,16 @@ GDocument* GApplicationHooks::getDocument(int32_t index) const
 
 CmObject* GApplicationHooks::findWindowForModel(CmObject*) const { return nullptr; }
 void GApplicationHooks::closeWindow(CmObject*) {}
+
+void GApplicationHooks::redrawWindows()
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!desktop)
+        return;
+    for (int32_t plane = 0; plane < UDesktop::kPlaneCount; ++plane)
+        if (plane != UDesktop::kModalPlane)
+            for (UWindow* window : desktop->getWindows(plane))
+                window->invalidateAll();
+}
 
 } // namespace lumetra

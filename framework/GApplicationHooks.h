@@ -63,6 +63,9 @@ public:
     // The first window of any plane that shows the model, and its closing.
     virtual CmObject* findWindowForModel(CmObject* model) const;
     virtual void closeWindow(CmObject* window);
+    // Draws every window but a modal dialog again, for a setting that changes what all of
+    // them show (the time format's subframes); nothing without a desktop.
+    virtual void redrawWindows();
 
     // The default route's receivers; none is retained.
     void setFrontPanel(CmObject* panel) { frontPanel_ = panel; }

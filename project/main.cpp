@@ -1,45 +1,34 @@
-// The sequencer application's entry point.
+// The sequencer application's entry point: `lumetra [PROJECT ...] [--screenshot FILE]`.
 
-#include "foundation/components/ComponentsRegistration.h"
-#include "foundation/components/FComponentScanner.h"
 #include "foundation/components/FModuleProbe.h"
-#include "foundation/messaging/MessagingRegistration.h"
-#include "foundation/misc/FHostClassEntry.h"
-#include "foundation/object/FApplicationHost.h"
-#include "foundation/object/FInitializer.h"
-#include "foundation/presets/PresetsRegistration.h"
-#include "foundation/settings/FDefaultPool.h"
-#include "foundation/settings/SettingsRegistration.h"
 #include "foundation/text/UTranslator.h"
 #include "platform/audio/SystemAudio.h"
+#include "platform/raster/Fonts.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "project/app/PApplication.h"
+#include "project/app/ProjectAppRegistration.h"
+#include "ui/windows/UApplication.h"
 #include "zovhost/plugins/AFxManager.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Projects keep many audio files open at once.
-void raiseOpenFileLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return;
-    rlim_t wanted = 10240;
-    if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max)
-        wanted = limit.rlim_max;
-    if (limit.rlim_cur < wanted) {
-        limit.rlim_cur = wanted;
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
 void printUsage()
 {
-    std::puts("usage: lumetra [--version]");
+    std::puts("usage: lumetra [PROJECT ...] [--screenshot FILE]\n"
+              "  opens the projects in the program's window (SDL2 with a display, else headless;\n"
+              "  LUMETRA_UI_BACKEND=sdl or headless chooses)\n"
+              "  --screenshot FILE  writes the desktop as PNG once the first project window is drawn, then quits\n"
+              "  --version          prints the version");
 }
 
 } // namespace
@@ -59,13 +48,8 @@ int main(int argc, char** argv)
         ::_exit(int(status));
     }
 
-    lumetra::registerMessaging();
-    lumetra::registerSettings();
-    // The preset pool is read and written with the settings.
-    lumetra::registerPresets();
-    lumetra::registerComponents();
-    raiseOpenFileLimit();
-
+    std::vector<std::string> projects;
+    std::string screenshot;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Lumetra %s\n", LUMETRA_VERSION);
@@ -75,45 +59,58 @@ int main(int argc, char** argv)
             printUsage();
             return 0;
         }
-        std::fprintf(stderr, "lumetra: unknown option \"%s\"\n", argv[i]);
-        printUsage();
+        if (std::strcmp(argv[i], "--screenshot") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                std::fprintf(stderr, "lumetra: --screenshot needs a file name\n");
+                printUsage();
+                return 2;
+            }
+            screenshot = argv[++i];
+            continue;
+        }
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "lumetra: unknown option \"%s\"\n", argv[i]);
+            printUsage();
+            return 2;
+        }
+        // Relative to where the program was started, which the start-up leaves.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(argv[i], error);
+        projects.emplace_back(error ? std::string(argv[i]) : absolute.lexically_normal().string());
+    }
+    if (!screenshot.empty() && projects.empty()) {
+        std::fprintf(stderr, "lumetra: --screenshot waits for a project window: name a project to open\n");
         return 2;
     }
 
-    // The translator loads first, so that every text shown afterwards is translated.
-    lumetra::UTranslator::instance().load();
+    lumetra::registerProjectApp();
+    lumetra::PApplication::raiseOpenFileLimit();
+    // The drawing tests compare this program's screenshots with their golden images.
+    if (const char* font = std::getenv("LUMETRA_TEST_FONT"); font && std::strcmp(font, "1") == 0)
+        lumetra::raster::setTestFontMode(true);
+    // A screenshot is taken as soon as the window is drawn: no splash keeps the start.
+    if (!screenshot.empty())
+        lumetra::UApplication::setMinimumSplashTime(0);
     // The audio devices in the program's order: ALSA's, then the virtual device.
     lumetra::audio::installSystemAudio();
-    lumetra::FDefaultPool::load("Defaults", "Lumetra", 1);
-    // The plug-in modules of the Components folder, from the settings' cache where they
-    // did not change.
-    lumetra::FComponentScanner::instance().scan();
 
-    // Host-class registrations queued while the program loaded come before any hook.
-    lumetra::FHostClassEntry::runDeferredRegistrations();
-
-    // No windows yet: a headless host runs the start-up hooks and the shut-down hooks.
-    lumetra::FHeadlessHost host;
-    const int32_t startHooks = lumetra::FInitializer::getHookCount();
-    const int32_t endHooks = lumetra::FTerminator::getHookCount();
-    std::printf("Lumetra %s: registered", LUMETRA_VERSION);
-    for (const auto& library : lumetra::registeredLibraries())
-        std::printf(" [%s]", library.c_str());
-    std::printf("\n");
-    if (!host.start()) {
-        std::fprintf(stderr, "lumetra: a start-up hook failed; not started\n");
-        host.end();
-        lumetra::audio::removeSystemAudio();
-        return 1;
+    lumetra::PApplication::catchTerminationSignals();
+    int code = 0;
+    {
+        auto* application = new lumetra::PApplication();
+        application->setStartupProjects(projects);
+        application->setScreenshotPath(screenshot);
+        if (screenshot.empty() && lumetra::ui::WindowServer::hasInstance() &&
+            dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
+            std::fprintf(stderr, "lumetra: no display, so the program runs without a window until it is stopped "
+                                 "(Ctrl-C); --screenshot FILE renders the project window into a PNG\n");
+        application->run();
+        code = application->exitCode();
+        application->release();
     }
-    std::printf("Lumetra %s: ran %d start-up hooks (headless host)\n", LUMETRA_VERSION, int(startHooks));
-    lumetra::FDefaultPool::applyLoaded();
-    host.runOnce();
-    if (!lumetra::FDefaultPool::save())
-        std::fprintf(stderr, "lumetra: the settings could not be saved\n");
-    lumetra::FDefaultPool::close();
-    host.end();
+    // Stopped by a signal: ended cleanly, and says which one as lumetra-cli does.
+    if (const int signal = lumetra::PApplication::terminationSignal())
+        code = 128 + signal;
     lumetra::audio::removeSystemAudio();
-    std::printf("Lumetra %s: ran %d shut-down hooks, shut down cleanly\n", LUMETRA_VERSION, int(endHooks));
-    return 0;
+    return code;
 }

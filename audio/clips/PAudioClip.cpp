@@ -444,7 +444,7 @@ bool PAudioClip::audioChanged(int64_t first, int64_t count)
     setChangeFlags(kChangedAudioRange);
     changedFirst_ = first;
     changedCount_ = count;
-    return image_ ? image_->getData()->build(first, count, 0, 0) : true;
+    return image_ ? image_->requestBuild(first, count) : true;
 }
 
 bool PAudioClip::audioLengthChanged(int64_t first, int64_t count)
@@ -455,7 +455,7 @@ bool PAudioClip::audioLengthChanged(int64_t first, int64_t count)
     changedFirst_ = first;
     changedCount_ = count;
     lengthChange_ = count;
-    return image_ ? image_->getData()->shiftAndBuild(first, count) : true;
+    return image_ ? image_->requestShiftAndBuild(first, count) : true;
 }
 
 // --- Files ---------------------------------------------------------------------------------

@@ -142,6 +142,8 @@ public:
     bool audioChanged(int64_t first, int64_t count);
     // After the length changed from a frame on by count frames: 0x1020 and a shifted
     // rebuild.
+    // Both hand the image's work to its worker (the image announces when it is done) and
+    // answer whether it was accepted; true without an image.
     bool audioLengthChanged(int64_t first, int64_t count);
 
     // --- Files.

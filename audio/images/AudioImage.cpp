@@ -464,12 +464,12 @@ bool AudioImage::ensureComplete(bool noDialog)
     return false;
 }
 
-bool AudioImage::updateForEdit(int64_t position, int64_t delta)
+bool AudioImage::updateForEdit(int64_t position, int64_t delta, bool noDialog)
 {
     if (!stream_ || framesPerValue_ <= 0)
         return false;
     if (valueCount_ == 0 && streamLength() > 0)
-        return build(0, 0);
+        return build(0, 0, noDialog);
     if (delta == 0)
         return true;
     const int64_t fpv = framesPerValue_;
@@ -516,7 +516,7 @@ bool AudioImage::updateForEdit(int64_t position, int64_t delta)
         }
     }
     valueCount_ = before;
-    const bool built = build(position, delta);
+    const bool built = build(position, delta, noDialog);
     valueCount_ = int32_t(std::min<int64_t>(int64_t(before) + d, std::max(0, bytesForFrames(-1) / 2)));
     flags_ |= kChanged;
     return built;
@@ -533,13 +533,13 @@ void AudioImage::setFilePath(FNPath* path)
 bool AudioImage::build(int64_t first, int64_t count, int32_t, int32_t)
 {
     requests_.push_back({Request::kBuild, first, count});
-    return true;
+    return build(first, count, false);
 }
 
 bool AudioImage::shiftAndBuild(int64_t first, int64_t count)
 {
     requests_.push_back({Request::kShiftAndBuild, first, count});
-    return true;
+    return updateForEdit(first, count);
 }
 
 void AudioImage::dropPeaks()

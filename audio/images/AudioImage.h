@@ -5,8 +5,10 @@
 // again draws its waveforms without reading the audio. PAudioImage is the image that clips
 // hold and views follow (it announces changes to its dependents).
 //
-// The clip's image policy still speaks to the image through the operations under "Clip
-// policy" below, which record what they are asked in a log that the clip's tests read.
+// The clip's image policy speaks to the image through the operations under "Clip policy"
+// below, which also record what they are asked in a log that the clip's tests read. A clip
+// with an owner hands its edits to the owner (PAudioImage::requestBuild), whose worker
+// applies them; the image's own forms do the work at once, on the calling thread.
 
 #include "foundation/object/FShared.h"
 #include "foundation/threads/FLock.h"
@@ -140,7 +142,7 @@ public:
     // Loads the file, or builds and saves; false while the stream is being recorded.
     bool ensureComplete(bool noDialog = false);
     // Frames were inserted at the position (delta > 0) or removed there (delta < 0).
-    bool updateForEdit(int64_t position, int64_t delta);
+    bool updateForEdit(int64_t position, int64_t delta, bool noDialog = false);
     // Between building's reads: the build stops and fails (set from any thread).
     void requestCancel(bool on);
     bool isCancelRequested() const { return cancel_.load(std::memory_order_relaxed); }
@@ -186,13 +188,18 @@ public:
     bool writeValues(FArchive& archive);
     bool readValues(FArchive& archive);
 
-    // --- Clip policy (recorded in the request log).
+    // --- Clip policy (also recorded in the request log).
     FNPath* getFilePath() const { return imagePath_; }
     // Retained; none clears kInFile.
     void setFilePath(FNPath* path);
     // Marks the image complete before it holds its values (its file was taken over).
     void setComplete(bool complete) { markedComplete_ = complete; }
+    // The peaks of the frames [first, first + count) computed again, at once (0, 0: the
+    // whole stream).
     bool build(int64_t first, int64_t count, int32_t, int32_t);
+    // The peaks before the first frame kept, the rest moved by the length change (count
+    // frames inserted there when positive, removed when negative) and the inserted ones
+    // computed, at once.
     bool shiftAndBuild(int64_t first, int64_t count);
     void dropPeaks();
     bool save();
@@ -209,6 +216,7 @@ public:
 
 private:
     friend class AudioImageCursor;
+    friend class PAudioImage; // logs the requests it hands to its worker
     struct Block {
         std::unique_ptr<uint8_t[]> bytes;
         int32_t size = 0;
@@ -257,7 +265,8 @@ class PAudioImage : public FThreadShared {
 public:
     enum Flags : uint32_t { kMemoryOnly = 0x1 };
     // The jobs' kinds.
-    enum Work : int32_t { kEnsureComplete = 0, kBuild = 1, kBuildAndSave = 2, kSave = 3 };
+    // kApplyEdits: the clip's requested range builds and shifts, in the order asked.
+    enum Work : int32_t { kEnsureComplete = 0, kBuild = 1, kBuildAndSave = 2, kSave = 3, kApplyEdits = 4 };
 
     // New data over the stream when none are given (the image takes the data's reference).
     PAudioImage(AudioStream* stream = nullptr, AudioImage* data = nullptr, uint32_t flags = 0);
@@ -280,10 +289,13 @@ public:
     // An image, not busy, complete and not being built.
     bool isValid() override;
 
-    // Busy: a job for it is queued or running; set on the main thread before work is asked
-    // for, cleared by the worker. While it is set, the main thread leaves the values alone.
-    bool isBusy() const { return busy_.load(std::memory_order_acquire); }
+    // Busy: work was asked for (set on the main thread, cleared by the worker) or a job for
+    // it is queued or running. While it is busy, the main thread leaves the values alone.
+    bool isBusy() const { return busy_.load(std::memory_order_acquire) || jobs_.load(std::memory_order_acquire) > 0; }
     void setBusy(bool busy) { busy_.store(busy, std::memory_order_release); }
+    // The jobs queued for it and not yet released (the worker's jobs count themselves): one
+    // job's end leaves the owner busy while another waits.
+    void countJob(int32_t delta) { jobs_.fetch_add(delta, std::memory_order_acq_rel); }
     // The clip let go of it: queued jobs leave it alone.
     void abandon() { abandoned_.store(true, std::memory_order_release); }
     bool isAbandoned() const { return abandoned_.load(std::memory_order_acquire); }
@@ -294,6 +306,18 @@ public:
     // What drawing does when it finds the values missing: marks the owner busy and posts
     // kEnsureComplete; nothing while it is busy already (one job at a time). True when posted.
     bool requestCompletion();
+    // The clip's edits of the audio, kept in the image by the worker (kApplyEdits) in the
+    // order asked: the peaks of [first, first + count) computed again, or those from the
+    // first frame on moved by the length change and the inserted ones computed. Logged in
+    // the image's request log; the owner is busy until they were applied. True: accepted
+    // (a failure shows in the image's failure flag, announced like a build's).
+    bool requestBuild(int64_t first, int64_t count);
+    bool requestShiftAndBuild(int64_t first, int64_t delta);
+    // The worker's part: the edits asked for so far. One is applied as asked; several at
+    // once become one build of the whole stream, since the later edits moved the audio
+    // under the earlier ranges. Worker thread (or main thread while no job runs).
+    bool applyEdits(bool noDialog);
+    bool hasPendingEdits();
     // Posts "ThreadWork" with "Work" = kind to itself; the main loop's dispatch queues it.
     void postWork(int32_t kind);
     // "ThreadWork" queues its job; the worker's "ImageJobDone" lets go of a job's reference.
@@ -389,6 +413,12 @@ private:
     uint32_t flags_ = 0;
     std::atomic<bool> busy_{false};
     std::atomic<bool> abandoned_{false};
+    std::atomic<int32_t> jobs_{0};
+    // Shared with the worker: the edits not yet taken and whether a job for them is asked for.
+    FLock editsLock_{"FLock"};
+    std::vector<AudioImage::Request> edits_;
+    bool editsPosted_ = false;
+    bool requestEdit(const AudioImage::Request& edit);
     bool recordingBuilder_ = false;
     std::unique_ptr<AudioImageWriter> writer_;
     std::vector<int32_t> postedWork_;

@@ -48,6 +48,7 @@ public:
         case PAudioImage::kBuild: ok = image->build(0, 0, true); break;
         case PAudioImage::kBuildAndSave: ok = image->build(0, 0, true) && image->saveImageFile(); break;
         case PAudioImage::kSave: ok = image->saveImageFile(); break;
+        case PAudioImage::kApplyEdits: ok = owner_->applyEdits(true); break;
         default: break;
         }
         image->requestCancel(false);
@@ -62,6 +63,7 @@ public:
     void release() override
     {
         owner_->setBusy(false);
+        owner_->countJob(-1);
         FMessenger* messenger = ran_ ? FMessenger::getMessenger() : nullptr;
         if (messenger)
             messenger->post(owner_, new FMessage(kJobDone));
@@ -177,9 +179,63 @@ bool PAudioImage::handleMessage(FMessage* message)
     return false;
 }
 
+bool PAudioImage::requestBuild(int64_t first, int64_t count)
+{
+    return requestEdit({AudioImage::Request::kBuild, first, count});
+}
+
+bool PAudioImage::requestShiftAndBuild(int64_t first, int64_t delta)
+{
+    return requestEdit({AudioImage::Request::kShiftAndBuild, first, delta});
+}
+
+bool PAudioImage::requestEdit(const AudioImage::Request& edit)
+{
+    if (!data_)
+        return false;
+    data_->requests_.push_back(edit);
+    bool post = false;
+    {
+        std::lock_guard<FLock> guard(editsLock_);
+        edits_.push_back(edit);
+        // A job asked for and not yet started takes this edit too.
+        post = !editsPosted_;
+        editsPosted_ = true;
+    }
+    setBusy(true);
+    if (post)
+        postWork(kApplyEdits);
+    return true;
+}
+
+bool PAudioImage::hasPendingEdits()
+{
+    std::lock_guard<FLock> guard(editsLock_);
+    return !edits_.empty();
+}
+
+bool PAudioImage::applyEdits(bool noDialog)
+{
+    std::vector<AudioImage::Request> edits;
+    {
+        std::lock_guard<FLock> guard(editsLock_);
+        edits.swap(edits_);
+        editsPosted_ = false;
+    }
+    if (!data_ || edits.empty())
+        return true;
+    if (edits.size() > 1)
+        return data_->build(0, 0, noDialog);
+    const AudioImage::Request& edit = edits.front();
+    if (edit.kind == AudioImage::Request::kShiftAndBuild)
+        return data_->updateForEdit(edit.first, edit.count, noDialog);
+    return data_->build(edit.first, edit.count, noDialog);
+}
+
 void PAudioImage::queueJob(int32_t kind)
 {
     auto* job = new PImageJob(this);
+    countJob(1);
     if (!PImageWorkerThread::instance().getThread().addJob(job, uintptr_t(kind))) {
         job->cancel();
         job->release();

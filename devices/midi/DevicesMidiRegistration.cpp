@@ -1,7 +1,6 @@
 #include "devices/midi/DevicesMidiRegistration.h"
 
 #include "devices/midi/PMidiDevice.h"
-#include "devices/midi/PMidiSetupView.h"
 #include "devices/midi/POSXMidi.h"
 #include "devices/midi/TMetronome.h"
 #include "midi/io/MidiIoRegistration.h"
@@ -15,7 +14,6 @@ RegistrationTable& devicesMidiRegistrationTable()
                                        &registerOSXMidiClasses,
                                        &registerOSXMidiHooks,
                                        &registerMidiDeviceClasses,
-                                       &registerMidiSetupViewClasses,
                                        &registerMetronomeClasses,
                                        &registerMetronomeHooks,
                                    });

@@ -2,7 +2,6 @@
 
 #include "devices/core/PPort.h"
 #include "devices/core/PStudio.h"
-#include "devices/midi/PMidiSetupView.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmString.h"
 
@@ -15,10 +14,16 @@ PMidiDevice::PMidiDevice(const char* name) : PDevice(name) {}
 // As a plain device's clone: the same name and clones of the ports.
 PMidiDevice::PMidiDevice(const PMidiDevice& other) : PDevice(other.FNode::getName().text()) { clonePortsFrom(other); }
 
+namespace {
+PMidiDevice::SetupViewMaker gSetupViewMaker = nullptr;
+} // namespace
+
+void PMidiDevice::setSetupViewMaker(SetupViewMaker maker) { gSetupViewMaker = maker; }
+
 UView* PMidiDevice::createView(int32_t kind)
 {
-    if (kind == kSetupViewKind)
-        return new PMidiSetupView(this);
+    if (kind == kSetupViewKind && gSetupViewMaker)
+        return gSetupViewMaker(this);
     return nullptr;
 }
 

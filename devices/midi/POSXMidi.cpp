@@ -7,12 +7,12 @@
 
 #include "devices/core/PMidiEvent.h"
 #include "devices/core/PStudio.h"
+#include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslatedString.h"
 #include "platform/dialogs/Alerts.h"
 #include "transport/TransportActivity.h"
-#include "ui/windows/UController.h"
 
 namespace lumetra {
 
@@ -109,7 +109,7 @@ bool POSXMidi::activatePorts()
     if (connected_)
         return true;
     client_ = 0;
-    const char* appName = UController::getAppName();
+    const char* appName = FApplicationHost::getApplicationName();
     const char* clientName = appName && *appName ? appName : kDefaultClientName;
     if (midi::clientCreate(clientName, &coreMidiNotifyProc, this, &client_) != midi::kStatusOk || !client_) {
         client_ = 0;

@@ -259,8 +259,8 @@ void TransportDevice::displayMessage(CmObject* receiver, const char* text)
         return;
     auto* message = new FMessage("DisplayMessage");
     message->setObject("Text", new CmString(text ? text : ""), 1);
+    // The messenger releases the message once it delivered it.
     messenger->post(receiver, message);
-    message->release();
 }
 
 // --- Linked devices ----------------------------------------------------------------------------

@@ -156,7 +156,7 @@ bool BsioHost::loadDriverByName(const char* name, const char* fallbackName)
 
     copyField(driverInfo_.name, sizeof driverInfo_.name, name);
     driverInfo_.bsioVersion = 3;
-    blockSize_ = initBlockSize();
+    setBlockSize(initBlockSize());
 
     const bool haveFallback = fallbackName && fallbackName[0];
     if (blockSize_ == 0) {
@@ -240,7 +240,7 @@ bool BsioHost::init()
         driver_->getBufferSize(driver_->context, &minimum, &maximum, &preferred, &granularity) != kBsioOK ||
         preferred <= 0)
         return fail();
-    blockSize_ = preferred;
+    setBlockSize(preferred);
     subBlocks_ = 1;
     subBlockIndex_ = 0;
     blockFrames_ = uint32_t(blockSize_ * subBlocks_);

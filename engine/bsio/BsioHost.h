@@ -178,7 +178,8 @@ public:
     bool loaded() const { return loaded_; }
     bool started() const { return started_.load(std::memory_order_acquire); }
     bool outputReadySupported() const { return outputReadySupported_; }
-    int32_t blockSize() const { return blockSize_; }
+    // Read on other threads too (the split workers' thread policy): from the published copy.
+    int32_t blockSize() const { return blockSizeShown_.load(std::memory_order_relaxed); }
     uint32_t blockFrames() const { return blockFrames_; }
     uint32_t currentHalf() const { return currentHalf_; }
     uint32_t blockCounter() const { return blockCounter_.load(std::memory_order_relaxed); }
@@ -286,6 +287,12 @@ private:
     std::atomic<int32_t> outputLatency_{0};
     int32_t subBlockIndex_ = 0;
     int32_t blockSize_ = 0;
+    std::atomic<int32_t> blockSizeShown_{0}; // blockSize_ for readers on other threads
+    void setBlockSize(int32_t size)
+    {
+        blockSize_ = size;
+        blockSizeShown_.store(size, std::memory_order_relaxed);
+    }
     int32_t driverInputs_ = 0;
     int32_t driverOutputs_ = 0;
     int32_t activeOutputs_ = 0;

@@ -5,14 +5,25 @@
 #include "platform/midi/MidiServices.h"
 
 #include <atomic>
+#include <string>
 
 namespace lumetra {
 
 namespace {
 std::atomic<void (*)()> gMessageDispatch{nullptr};
+
+std::string& applicationName()
+{
+    static std::string* name = new std::string;
+    return *name;
+}
 } // namespace
 
 void FApplicationHost::setMessageDispatch(void (*dispatch)()) { gMessageDispatch.store(dispatch); }
+
+const char* FApplicationHost::getApplicationName() { return applicationName().c_str(); }
+
+void FApplicationHost::setApplicationName(const char* name) { applicationName() = name ? name : ""; }
 
 bool FApplicationHost::start()
 {

@@ -37,6 +37,10 @@ public:
     // The messenger lives in a layer above this one; its library sets the delivery of
     // posted messages here when it registers. Null: no message step.
     static void setMessageDispatch(void (*dispatch)());
+    // The application's name, which its MIDI client and windows show; empty until the
+    // application names itself.
+    static const char* getApplicationName();
+    static void setApplicationName(const char* name);
 
     bool hasStarted() const { return started_; }
     bool hasEnded() const { return ended_; }

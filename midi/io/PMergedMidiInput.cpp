@@ -10,6 +10,9 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "foundation/text/UTranslatedString.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/windows/UColumnList.h"
 
 namespace lumetra {
 
@@ -169,15 +172,48 @@ bool PMergedMidiInputMatrixDef::clickCell(int32_t column, int32_t row, CmObject*
     return true;
 }
 
+bool PMergedMidiInputMatrixDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row)
+{
+    CmStr text;
+    if (port && getCellText(column, row, text))
+        port->drawTextInRect(text.text(), cell, 1, 3);
+    return true;
+}
+
+bool PMergedMidiInputMatrixDef::editCell(const URect&, int32_t column, int32_t row, bool)
+{
+    if (!clickCell(column, row, view_ ? view_->getParent() : nullptr))
+        return false;
+    if (view_)
+        view_->redrawRow(row);
+    return true;
+}
+
+const char* PMergedMidiInputMatrixDef::getRowText(int32_t row)
+{
+    PPort* source = row >= 0 ? PMergedMidiInput::getSource(row) : nullptr;
+    return source ? source->getPortName().text() : nullptr;
+}
+
 PMergedMidiInputSetupView::PMergedMidiInputSetupView(PMergedMidiInput* device)
     : UView(URect(0, 0, kWidth, kHeight), nullptr), device_(device), matrix_(new PMergedMidiInputMatrixDef(device)),
       rows_(PMergedMidiInput::countSources())
 {
     // Sized to the matrix it holds.
     setFrame(URect(0, 0, kMatrixWidth, kMatrixHeight), false);
+    auto* columns = new UColumnList;
+    for (int32_t c : {PMergedMidiInputMatrixDef::kNameColumn, PMergedMidiInputMatrixDef::kActiveColumn}) {
+        const PMergedMidiInputMatrixDef::Column& column = PMergedMidiInputMatrixDef::getColumn(c);
+        columns->addColumn(column.width, column.title->getText(), column.minimumWidth, 0);
+    }
+    matrixView_ =
+        new UMatrixView(URect(0, 0, kMatrixWidth, kMatrixHeight), int32_t(kMatrixFlags), matrix_, columns, kMatrixStyle);
+    matrixView_->setSizeMode(int16_t(kSizeModeMask));
+    addChild(matrixView_);
+    matrixView_->setRowCount(rows_);
 }
 
-PMergedMidiInputSetupView::~PMergedMidiInputSetupView() { matrix_->release(); }
+PMergedMidiInputSetupView::~PMergedMidiInputSetupView() = default;
 
 bool PMergedMidiInputSetupView::handleMessage(FMessage* message)
 {
@@ -191,7 +227,7 @@ bool PMergedMidiInputSetupView::handleMessage(FMessage* message)
 void registerMergedMidiInputClasses()
 {
     registerClass<PMergedMidiInput>(PDevice::classRecord(), &createDefaultInstance<PMergedMidiInput>);
-    registerClass<PMergedMidiInputMatrixDef>(CmObject::classRecord(), nullptr);
+    registerClass<PMergedMidiInputMatrixDef>(UMatrixDef::classRecord(), nullptr);
     registerClass<PMergedMidiInputSetupView>(UView::classRecord(), nullptr);
     // The exclusion list is stored as an array of texts.
     FDefaultPool::allowObjectClass("CmArray");

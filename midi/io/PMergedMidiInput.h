@@ -10,12 +10,14 @@
 
 #include "devices/core/PDevice.h"
 #include "devices/core/PMidiPort.h"
+#include "ui/controls/UMatrixDef.h"
 #include "ui/windows/UView.h"
 
 namespace lumetra {
 
 class CmArray;
 class CmStr;
+class UMatrixView;
 struct UTranslatedString;
 
 class PMergedMidiInput : public PDevice, public PMidiInputHandler {
@@ -65,8 +67,8 @@ private:
 };
 
 // The setup page: one row per merged source with its name and whether it is merged.
-class PMergedMidiInputMatrixDef : public CmObject {
-    LUMETRA_DECLARE_CLASS(PMergedMidiInputMatrixDef, CmObject)
+class PMergedMidiInputMatrixDef : public UMatrixDef {
+    LUMETRA_DECLARE_CLASS(PMergedMidiInputMatrixDef, UMatrixDef)
 public:
     static constexpr int32_t kNameColumn = 0;
     static constexpr int32_t kActiveColumn = 1;
@@ -87,6 +89,12 @@ public:
     // holder is marked changed, so that its window can offer Apply.
     bool clickCell(int32_t column, int32_t row, CmObject* holder);
 
+    // The table's side: a cell's text, and a click (or Return) on a cell, which flips an
+    // "Active" cell with the page as the holder.
+    bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
+    bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
+    const char* getRowText(int32_t row) override;
+
 private:
     PMergedMidiInput* device_; // not counted
 };
@@ -105,6 +113,7 @@ public:
     ~PMergedMidiInputSetupView() override;
 
     PMergedMidiInputMatrixDef* getMatrixDef() const { return matrix_; }
+    UMatrixView* getMatrixView() const { return matrixView_; }
     int32_t getRowCount() const { return rows_; }
     // "Apply" resets the device, so that its connections follow the exclusion list.
     bool handleMessage(FMessage* message) override;
@@ -113,7 +122,8 @@ public:
 
 private:
     PMergedMidiInput* device_;
-    PMergedMidiInputMatrixDef* matrix_; // owned
+    PMergedMidiInputMatrixDef* matrix_; // owned by the matrix view
+    UMatrixView* matrixView_;           // a child
     int32_t rows_;
 };
 

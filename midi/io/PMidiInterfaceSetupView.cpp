@@ -11,7 +11,11 @@
 #include "foundation/text/UTranslatedString.h"
 #include "midi/io/PMergedMidiInput.h"
 #include "midi/io/PMidiInterface.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/windows/UColumnList.h"
 
 namespace lumetra {
 
@@ -150,6 +154,35 @@ void PMidiInterfaceMatrixDef::update(CmObject* sender, int32_t)
     current_ = nullptr;
 }
 
+bool PMidiInterfaceMatrixDef::drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row)
+{
+    CmStr text;
+    if (!port || column < 0 || column >= kColumnCount || !getCellText(column, row, text))
+        return true;
+    const bool centred = getColumn(column).alignment == kCentred;
+    port->drawTextInRect(text.text(), cell, centred ? 0 : 1, centred ? 0 : 3);
+    return true;
+}
+
+bool PMidiInterfaceMatrixDef::editCell(const URect& cell, int32_t column, int32_t row, bool)
+{
+    if (!clickCell(column, row))
+        return false;
+    if (column == kNameColumn && editor_ && current_ && view_) {
+        auto* edit = new UTextEdit(cell, 0, editor_, nullptr, 0);
+        view_->setCellEditor(edit);
+    } else if (column == kShowColumn && view_) {
+        view_->redrawRow(row);
+    }
+    return true;
+}
+
+const char* PMidiInterfaceMatrixDef::getRowText(int32_t row)
+{
+    PPort* port = getPortAt(row);
+    return port ? port->getPortName().text() : nullptr;
+}
+
 void PMidiInterfaceMatrixDef::toggleHidden(PPort* port)
 {
     if (!port)
@@ -179,15 +212,24 @@ PMidiInterfaceSetupView::PMidiInterfaceSetupView(PMidiInterface* interface)
 {
     // Sized to the matrix it holds.
     setFrame(matrixRect_, false);
+    auto* columns = new UColumnList;
+    for (int32_t c = 0; c < PMidiInterfaceMatrixDef::kColumnCount; ++c) {
+        const PMidiInterfaceMatrixDef::Column& column = PMidiInterfaceMatrixDef::getColumn(c);
+        columns->addColumn(column.width, column.title->getText(), column.minimumWidth, 0);
+    }
+    matrixView_ = new UMatrixView(matrixRect_, int32_t(kMatrixFlags), matrix_, columns, kMatrixStyle);
+    matrixView_->setSizeMode(int16_t(kSizeModeMask));
+    addChild(matrixView_);
+    matrixView_->setRowCount(rows_);
 }
 
-PMidiInterfaceSetupView::~PMidiInterfaceSetupView() { matrix_->release(); }
+PMidiInterfaceSetupView::~PMidiInterfaceSetupView() = default;
 
 bool PMidiInterfaceSetupView::handleMessage(FMessage* message) { return message && message->is("Apply"); }
 
 void registerMidiInterfaceSetupViewClasses()
 {
-    registerClass<PMidiInterfaceMatrixDef>(CmObject::classRecord(), nullptr);
+    registerClass<PMidiInterfaceMatrixDef>(UMatrixDef::classRecord(), nullptr);
     registerClass<PMidiInterfaceSetupView>(UView::classRecord(), nullptr);
 }
 

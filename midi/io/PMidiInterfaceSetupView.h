@@ -6,12 +6,11 @@
 //
 // The matrix definition holds the table: rows, columns and cell texts, the click on a
 // cell, the rename through the cell editor's text value (tag 1000) and the hide toggle.
-// The view holds the definition and the place of the matrix; drawing it is the matrix
-// view's, which the view will hold once there is one.
+// The page shows it in a matrix view, which owns the definition.
 
 #include <cstdint>
 
-#include "foundation/object/CmObject.h"
+#include "ui/controls/UMatrixDef.h"
 #include "ui/draw/UGeometry.h"
 #include "ui/windows/UView.h"
 
@@ -20,11 +19,12 @@ namespace lumetra {
 class CmStr;
 class PMidiInterface;
 class PPort;
+class UMatrixView;
 class UStringValue;
 struct UTranslatedString;
 
-class PMidiInterfaceMatrixDef : public CmObject {
-    LUMETRA_DECLARE_CLASS(PMidiInterfaceMatrixDef, CmObject)
+class PMidiInterfaceMatrixDef : public UMatrixDef {
+    LUMETRA_DECLARE_CLASS(PMidiInterfaceMatrixDef, UMatrixDef)
 public:
     static constexpr int32_t kColumnCount = 4;
     static constexpr int32_t kEditorTag = 1000;
@@ -62,7 +62,14 @@ public:
     // The text the cell editor edits (tag 1000); null before a click on a name.
     UStringValue* getEditorValue() const { return editor_; }
     // The editor's text renames the current port (empty: back to its identifier).
+    using UMatrixDef::update;
     void update(CmObject* sender, int32_t hint) override;
+
+    // The table's side: a cell's text, and a click (or Return) on a cell, which opens the
+    // in-place editor over a name.
+    bool drawCell(UDrawPort* port, const URect& cell, int32_t column, int32_t row) override;
+    bool editCell(const URect& cell, int32_t column, int32_t row, bool fromKeyboard) override;
+    const char* getRowText(int32_t row) override;
 
     // Hiding an input socket takes it out of "All MIDI Inputs"; hiding an output socket
     // takes it off the timecode and clock destinations. Showing only clears the flag.
@@ -87,6 +94,7 @@ public:
     ~PMidiInterfaceSetupView() override;
 
     PMidiInterfaceMatrixDef* getMatrixDef() const { return matrix_; }
+    UMatrixView* getMatrixView() const { return matrixView_; }
     const URect& getMatrixRect() const { return matrixRect_; }
     int32_t getRowCount() const { return rows_; }
     // "Apply" is handled and does nothing: the page's changes are in effect already.
@@ -95,7 +103,8 @@ public:
     using UView::update;
 
 private:
-    PMidiInterfaceMatrixDef* matrix_; // owned
+    PMidiInterfaceMatrixDef* matrix_; // owned by the matrix view
+    UMatrixView* matrixView_;         // a child
     URect matrixRect_;
     int32_t rows_;
 };

@@ -10,6 +10,7 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UValueBox.h"
+#include "ui/controls/UStringList.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 
@@ -158,6 +159,12 @@ PMidiFilterView::PMidiFilterView()
                  UTranslator::instance().translate("Add"));
     make.control(groups_[3], ControlMaker::kPushButton, URect(half + kMargin / 4, buttonTop, inner, buttonTop + kButtonHeight),
                  remove_, standardWords::Remove.getText());
+    // The filtered controllers, any number of them selected for "Remove".
+    const int32_t listTop = buttonTop + kButtonHeight + kMargin / 2;
+    const URect group = groups_[3]->getBounds();
+    list_ = new UStringList(URect(kMargin, listTop, inner, group.getHeight() - kMargin),
+                            UMatrixView::kRowSelection | UScrollView::kVerticalBar | UScrollView::kListBoxFrame, nullptr);
+    groups_[3]->addChild(list_);
 }
 
 PMidiFilterView::~PMidiFilterView()
@@ -171,10 +178,19 @@ PMidiFilterView::~PMidiFilterView()
     releaseValue(remove_);
 }
 
+std::vector<CmStr> PMidiFilterView::getListedNames() const
+{
+    std::vector<CmStr> names;
+    for (int32_t row = 0; row < list_->getCount(); ++row)
+        names.push_back(list_->getItem(row));
+    return names;
+}
+
 void PMidiFilterView::selectRow(int32_t row, bool selected)
 {
-    if (row >= 0 && row < int32_t(selected_.size()))
-        selected_[size_t(row)] = selected;
+    if (row < 0 || row >= list_->getCount())
+        return;
+    selected ? list_->selectRow(row) : list_->deselectRow(row);
 }
 
 void PMidiFilterView::fill(const PMidiFilterSetup& filter)
@@ -184,8 +200,7 @@ void PMidiFilterView::fill(const PMidiFilterSetup& filter)
     for (int32_t channel = 0; channel < 16; ++channel)
         channels_[channel]->setValue(filter.isChannelFiltered(channel) ? 1 : 0);
     listed_.clear();
-    listedNames_.clear();
-    selected_.clear();
+    list_->removeAll();
     for (int32_t controller = 0; controller < PMidiFilterSetup::kControllerCount; ++controller)
         if (filter.isControllerFiltered(controller))
             appendRow(controller);
@@ -196,8 +211,7 @@ void PMidiFilterView::appendRow(int32_t controller)
     CmStr name;
     PControllerValue::textFor(controller, name);
     listed_.push_back(controller);
-    listedNames_.push_back(name);
-    selected_.push_back(false);
+    list_->addItem(name.text());
 }
 
 void PMidiFilterView::readInto(PMidiFilterSetup& filter) const
@@ -229,10 +243,10 @@ void PMidiFilterView::addController()
 void PMidiFilterView::removeSelected()
 {
     for (size_t row = listed_.size(); row-- > 0;)
-        if (selected_[row]) {
+        if (list_->isRowSelected(int32_t(row))) {
+            list_->deselectRow(int32_t(row));
             listed_.erase(listed_.begin() + ptrdiff_t(row));
-            listedNames_.erase(listedNames_.begin() + ptrdiff_t(row));
-            selected_.erase(selected_.begin() + ptrdiff_t(row));
+            list_->removeItem(int32_t(row));
         }
 }
 

@@ -14,6 +14,7 @@
 namespace lumetra {
 
 class PControllerValue;
+class UStringList;
 class UValue;
 
 class PMidiFilterView : public UView {
@@ -37,9 +38,11 @@ public:
     // controls.
     UView* getGroup(int32_t index) const { return groups_[index]; }
 
-    // The listed controllers by number and by name (the same rows), with their selection.
+    // The listed controllers by number and by name (the same rows, shown in the list
+    // under the buttons), with their selection.
     const std::vector<int32_t>& getListedControllers() const { return listed_; }
-    const std::vector<CmStr>& getListedNames() const { return listedNames_; }
+    std::vector<CmStr> getListedNames() const;
+    UStringList* getControllerList() const { return list_; }
     void selectRow(int32_t row, bool selected);
 
     void fill(const PMidiFilterSetup& filter);
@@ -63,8 +66,7 @@ private:
     UValue* remove_;
     UView* groups_[4];
     std::vector<int32_t> listed_;
-    std::vector<CmStr> listedNames_;
-    std::vector<bool> selected_;
+    UStringList* list_ = nullptr; // a child of the controller group
 };
 
 class PMidiChaseFilterView : public UView {

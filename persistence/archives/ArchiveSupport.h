@@ -5,10 +5,22 @@
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 
+namespace lumetra {
+class FArchive;
+}
+
 #include <cstdint>
 #include <vector>
 
 namespace lumetra::archive_support {
+
+// A record refused content that passing over it would lose (a cluster whose lists hold
+// objects of other classes): the readers that skip a failed record go on, and the reader
+// of the whole document asks takeDamage afterwards and refuses the document. Kept per
+// archive (by its serial) until taken or the archive goes.
+void markDamaged(const FArchive& archive);
+// Whether the archive was marked, forgetting the mark.
+bool takeDamage(const FArchive& archive);
 
 // Class names longer than this are refused as damaged.
 inline constexpr int32_t kMaxClassNameLength = 1024;

@@ -26,6 +26,7 @@ FBinaryArchive::FBinaryArchive(FStream* stream, bool writing)
 
 FBinaryArchive::~FBinaryArchive()
 {
+    archive_support::takeDamage(*this);
     for (auto entry = objects_.rbegin(); entry != objects_.rend(); ++entry) {
         if (!entry->object)
             continue;

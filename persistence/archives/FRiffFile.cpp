@@ -2,6 +2,7 @@
 
 #include "foundation/object/ByteOrder.h"
 #include "foundation/object/CmObject.h"
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/archives/FBinaryArchive.h"
 #include "persistence/streams/FStream.h"
 
@@ -238,6 +239,11 @@ CmObject* FRiffFile::restoreRoot(const char* name)
     FBinaryArchive archive(stream_, false);
     archive.setClassFilter(filter_);
     root.object = archive.readObject(root.className.c_str(), true);
+    // A root whose reading passed over damage would come back without what it held.
+    if (archive_support::takeDamage(archive) && root.object) {
+        root.object->release();
+        root.object = nullptr;
+    }
     return root.object;
 }
 

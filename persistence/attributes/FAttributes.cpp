@@ -504,8 +504,13 @@ CmObject* FAttributes::getNextObject(const char* name, const char* className)
     CmObject* element = nullptr;
     bool ownReference = false;
     if (member->isA("CmLinkedList")) {
-        element = static_cast<CmLinkedList*>(member)->removeFirst();
+        auto* list = static_cast<CmLinkedList*>(member);
+        element = list->removeFirst();
         ownReference = true;
+        // A stored list that owns nothing only points at its elements (the archive that read
+        // them keeps their reference): the caller still gets one of its own.
+        if (element && list->getOwnershipMode() == CmContainer::kModeNone)
+            element->retain();
     } else if (member->isA("FObjectList")) {
         if (!static_cast<FObjectList*>(member)->getNext(element))
             return nullptr;

@@ -157,7 +157,8 @@ public:
     static CmObject* resolveObject(CmObject* object);
     // The pointer goes to the member's object list; no reference is taken.
     bool appendObject(const char* name, CmObject* object);
-    // From the linked-list form (the caller takes over its reference) or the object list.
+    // From the linked-list form (with a reference for the caller, also when the list owns
+    // nothing) or the object list (lent).
     CmObject* getNextObject(const char* name, const char* className = nullptr);
 
     // --- Byte blocks -------------------------------------------------------------------

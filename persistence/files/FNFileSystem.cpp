@@ -1,5 +1,7 @@
 #include "persistence/files/FNFileSystem.h"
 
+#include "persistence/files/FFinderStamp.h"
+
 #include "foundation/misc/CmTime.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/CmStr.h"
@@ -156,7 +158,10 @@ FStream* FNFileSystem::createFile(FPath* path, int32_t openMode, int32_t* errorC
             closeFile(stream);
         }
     }
-    return openStream(native, openMode, update ? "wb+" : "wb", errorCode, errorText);
+    FStream* stream = openStream(native, openMode, update ? "wb+" : "wb", errorCode, errorText);
+    if (stream)
+        stampCreatedFile(native->nativePath(), native->getFileType().getMacType());
+    return stream;
 }
 
 FStream* FNFileSystem::openFile(FPath* path, int32_t openMode, int32_t* errorCode, CmStr* errorText)

@@ -8,12 +8,28 @@ std::vector<std::shared_ptr<UHostListWindowRecord>>& onScreen()
     static auto* windows = new std::vector<std::shared_ptr<UHostListWindowRecord>>; // never destroyed
     return *windows;
 }
+UHostListWindowScreen*& screenHook()
+{
+    static UHostListWindowScreen* screen = nullptr;
+    return screen;
+}
 } // namespace
+
+void UHostListWindow::setScreen(UHostListWindowScreen* screen) { screenHook() = screen; }
+UHostListWindowScreen* UHostListWindow::getScreen() { return screenHook(); }
+
+void UHostListWindow::follow()
+{
+    if (window_ && screenHook())
+        screenHook()->follow(*window_);
+}
 
 UHostListWindow::~UHostListWindow()
 {
     if (window_ && window_->shown)
         onScreen().push_back(window_);
+    else if (window_ && window_->screen && screenHook())
+        screenHook()->close(*window_);
 }
 
 int32_t UHostListWindow::open(const char* title)
@@ -22,6 +38,7 @@ int32_t UHostListWindow::open(const char* title)
         return kCmResultFalse;
     window_ = std::make_shared<UHostListWindowRecord>();
     window_->title = title ? title : "";
+    follow();
     return kCmResultOk;
 }
 
@@ -30,6 +47,7 @@ int32_t UHostListWindow::show(int32_t flag)
     if (!window_)
         return kCmResultNotImplemented;
     window_->shown = flag != 0;
+    follow();
     return kCmResultOk;
 }
 
@@ -38,6 +56,7 @@ int32_t UHostListWindow::addLine(const char* text)
     if (!window_)
         return kCmResultNotImplemented;
     window_->lines.emplace_back(text ? text : "");
+    follow();
     return kCmResultOk;
 }
 
@@ -46,6 +65,7 @@ int32_t UHostListWindow::clear()
     if (!window_)
         return kCmResultNotImplemented;
     window_->lines.clear();
+    follow();
     return kCmResultOk;
 }
 

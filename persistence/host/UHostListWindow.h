@@ -1,8 +1,9 @@
 #pragma once
 // A window with a one-column list of text lines for components through
-// UHostListWindowInterface. Until the window server gives it a list window, the window is
-// a record of its title, lines and visibility; a shown window outlives the object that
-// opened it, as a window on screen belongs to the window system.
+// UHostListWindowInterface: a record of its title, lines and visibility, which the window
+// layer shows on screen through the hook it installs (without one the record alone stands
+// for the window). A shown window outlives the object that opened it, as a window on
+// screen belongs to the window system.
 
 #include <memory>
 #include <string>
@@ -16,6 +17,17 @@ struct UHostListWindowRecord {
     std::string title;
     std::vector<std::string> lines;
     bool shown = false;
+    uintptr_t screen = 0; // the window layer's window for the record; 0 while there is none
+};
+
+// What puts the records on screen; the window layer installs it.
+class UHostListWindowScreen {
+public:
+    virtual ~UHostListWindowScreen() = default;
+    // The record changed: opened, shown or hidden, a line added, the lines cleared.
+    virtual void follow(UHostListWindowRecord& record) = 0;
+    // The record's window closes (its object went while the window was hidden).
+    virtual void close(UHostListWindowRecord& record) = 0;
 };
 
 class UHostListWindow : public FHostObject<UHostListWindow, UHostListWindowInterface> {
@@ -37,8 +49,13 @@ public:
     // The windows left on screen by objects that are gone (tests).
     static const std::vector<std::shared_ptr<UHostListWindowRecord>>& windowsLeftOnScreen();
     static void resetForTesting();
+    // Null removes the hook.
+    static void setScreen(UHostListWindowScreen* screen);
+    static UHostListWindowScreen* getScreen();
 
 private:
+    void follow();
+
     std::shared_ptr<UHostListWindowRecord> window_;
 };
 

@@ -1,10 +1,14 @@
 #include "platform/fsmeta/AppleDoubleForkStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lumetra::fsmeta {
@@ -65,26 +69,133 @@ bool writeWhole(const std::string& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+// The entries of a sidecar whose first bytes (at least its header and entry records when
+// the sidecar has them) are given, checked against the sidecar's whole size: offsets and
+// lengths within it, no two entries sharing bytes, at most 64 entries.
+struct Slot {
+    uint32_t id;
+    uint64_t offset, length;
+};
+bool entryTable(const uint8_t* bytes, size_t available, uint64_t size, std::vector<Slot>& slots)
+{
+    slots.clear();
+    if (!bytes || available < kHeaderSize || be32(bytes) != AppleDoubleForkStore::kMagic ||
+        be32(bytes + 4) != AppleDoubleForkStore::kVersion)
+        return false;
+    const uint16_t count = uint16_t(bytes[24] << 8 | bytes[25]);
+    if (count > kMaxEntries || kHeaderSize + size_t(count) * kEntrySize > available)
+        return false;
+    // Entries that overlap would be copied once each, so the sidecar is refused; what is
+    // read of it then stays within its size.
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* e = bytes + kHeaderSize + size_t(i) * kEntrySize;
+        const uint64_t offset = be32(e + 4), length = be32(e + 8);
+        if (offset > size || length > size - offset)
+            return false;
+        if (length > 0)
+            ranges.emplace_back(offset, offset + length);
+        slots.push_back({be32(e), offset, length});
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i - 1].second > ranges[i].first) {
+            slots.clear();
+            return false;
+        }
+    return true;
+}
+
+// Reads the resource fork where it lies in the sidecar, so that a reader takes only the
+// bytes it asks for.
 class ReadHandle : public ForkHandle {
 public:
-    explicit ReadHandle(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    ReadHandle(int descriptor, uint64_t base, uint64_t length) : fd_(descriptor), base_(base), length_(length) {}
+    ~ReadHandle() override { ::close(fd_); }
     int64_t read(void* buffer, int64_t count) override
     {
-        if (count < 0)
-            return -1;
-        const int64_t n = std::min<int64_t>(count, int64_t(bytes_.size()) - position_);
-        if (n <= 0)
-            return 0;
-        std::memcpy(buffer, bytes_.data() + position_, size_t(n));
-        position_ += n;
-        return n;
+        const int64_t got = readAt(position_, buffer, count);
+        if (got > 0)
+            position_ += got;
+        return got;
     }
     int64_t write(const void*, int64_t) override { return -1; }
+    int64_t readAt(int64_t offset, void* buffer, int64_t count) override
+    {
+        if (offset < 0 || count < 0)
+            return -1;
+        const int64_t available = size();
+        if (available < 0)
+            return -1;
+        const int64_t n = std::min<int64_t>(count, available - std::min(offset, available));
+        int64_t total = 0;
+        while (total < n) {
+            const ssize_t got = ::pread(fd_, static_cast<uint8_t*>(buffer) + total, size_t(n - total),
+                                        off_t(int64_t(base_) + offset + total));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            total += got;
+        }
+        return total;
+    }
+    // The entry's length, cut to what the sidecar holds now.
+    int64_t size() override
+    {
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0)
+            return -1;
+        const uint64_t held = uint64_t(status.st_size) > base_ ? uint64_t(status.st_size) - base_ : 0;
+        return int64_t(std::min(length_, held));
+    }
 
 private:
-    std::vector<uint8_t> bytes_;
+    int fd_;
+    uint64_t base_, length_;
     int64_t position_ = 0;
 };
+
+// The sidecar's fork entry, read through the header and entry records alone; null without
+// a sidecar, a readable one or a fork in it.
+ReadHandle* openForkEntry(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxSidecar) {
+        ::close(fd);
+        return nullptr;
+    }
+    const uint64_t size = uint64_t(status.st_size);
+    uint8_t head[kHeaderSize + kMaxEntries * kEntrySize];
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::pread(fd, head + got, sizeof head - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    // Some writers keep the bare resource fork in the sidecar.
+    if (got < 4 || be32(head) != AppleDoubleForkStore::kMagic)
+        return new ReadHandle(fd, 0, size);
+    std::vector<Slot> slots;
+    if (entryTable(head, got, size, slots))
+        for (const Slot& slot : slots)
+            if (slot.id == AppleDoubleForkStore::kResourceForkEntry)
+                return new ReadHandle(fd, slot.offset, slot.length);
+    ::close(fd);
+    return nullptr;
+}
 
 // Collects the new fork and writes the sidecar when it is closed.
 class WriteHandle : public ForkHandle {
@@ -92,6 +203,8 @@ public:
     explicit WriteHandle(std::string native) : native_(std::move(native)) {}
     ~WriteHandle() override { AppleDoubleForkStore::putEntry(native_.c_str(), AppleDoubleForkStore::kResourceForkEntry, bytes_); }
     int64_t read(void*, int64_t) override { return -1; }
+    int64_t readAt(int64_t, void*, int64_t) override { return -1; }
+    int64_t size() override { return -1; }
     int64_t write(const void* buffer, int64_t count) override
     {
         if (count < 0 || int64_t(bytes_.size()) + count > kMaxSidecar)
@@ -119,31 +232,11 @@ std::string AppleDoubleForkStore::sidecarPath(const std::string& native)
 bool AppleDoubleForkStore::parse(const uint8_t* bytes, size_t size, std::vector<Entry>& entries)
 {
     entries.clear();
-    if (!bytes || size < kHeaderSize || be32(bytes) != kMagic || be32(bytes + 4) != kVersion)
+    std::vector<Slot> slots;
+    if (!entryTable(bytes, size, size, slots))
         return false;
-    const uint16_t count = uint16_t(bytes[24] << 8 | bytes[25]);
-    if (count > kMaxEntries || kHeaderSize + size_t(count) * kEntrySize > size)
-        return false;
-    // Entries are checked before any is copied: entries that overlap would copy the same
-    // bytes once each, so the file is refused, and the copies stay within its size.
-    std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t* e = bytes + kHeaderSize + size_t(i) * kEntrySize;
-        const uint64_t offset = be32(e + 4), length = be32(e + 8);
-        if (offset > size || length > size - offset)
-            return false;
-        if (length > 0)
-            ranges.emplace_back(offset, offset + length);
-    }
-    std::sort(ranges.begin(), ranges.end());
-    for (size_t i = 1; i < ranges.size(); ++i)
-        if (ranges[i - 1].second > ranges[i].first)
-            return false;
-    for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t* e = bytes + kHeaderSize + size_t(i) * kEntrySize;
-        const uint64_t offset = be32(e + 4), length = be32(e + 8);
-        entries.push_back({be32(e), std::vector<uint8_t>(bytes + offset, bytes + offset + length)});
-    }
+    for (const Slot& slot : slots)
+        entries.push_back({slot.id, std::vector<uint8_t>(bytes + slot.offset, bytes + slot.offset + slot.length)});
     return true;
 }
 
@@ -199,13 +292,9 @@ bool AppleDoubleForkStore::putEntry(const char* native, uint32_t id, const std::
 
 int64_t AppleDoubleForkStore::length(const char* native)
 {
-    std::vector<Entry> entries;
-    if (!readEntries(native, entries))
-        return 0;
-    for (const Entry& entry : entries)
-        if (entry.id == kResourceForkEntry)
-            return int64_t(entry.bytes.size());
-    return 0;
+    std::unique_ptr<ForkHandle> handle(open(native, false));
+    const int64_t size = handle ? handle->size() : 0;
+    return size > 0 ? size : 0;
 }
 
 ForkHandle* AppleDoubleForkStore::open(const char* native, bool forWriting)
@@ -214,13 +303,7 @@ ForkHandle* AppleDoubleForkStore::open(const char* native, bool forWriting)
         return nullptr;
     if (forWriting)
         return new WriteHandle(native);
-    std::vector<Entry> entries;
-    if (!readEntries(native, entries))
-        return nullptr;
-    for (Entry& entry : entries)
-        if (entry.id == kResourceForkEntry)
-            return new ReadHandle(std::move(entry.bytes));
-    return nullptr;
+    return openForkEntry(sidecarPath(native));
 }
 
 bool AppleDoubleForkStore::finderInfo(const char* native, uint32_t& type, uint32_t& creator)

@@ -112,6 +112,12 @@ public:
     // Bytes moved; 0 at the end; -1 on failure.
     virtual int64_t read(void* buffer, int64_t count) = 0;
     virtual int64_t write(const void* buffer, int64_t count) = 0;
+    // Bytes read from the offset (the position read() moves stays); 0 at the end; -1 on
+    // failure or for a handle opened for writing.
+    virtual int64_t readAt(int64_t offset, void* buffer, int64_t count) = 0;
+    // The fork's length as it is now (it may have changed since the handle was opened);
+    // -1 when unknown or for a handle opened for writing.
+    virtual int64_t size() = 0;
 };
 
 class ForkStore {
@@ -132,11 +138,14 @@ public:
     bool has(const std::string& native) const { return forks_.count(native) != 0; }
     // Every handle fails after this many bytes (-1: never), as a failing disk would.
     void failAfter(int64_t bytes) { failAfter_ = bytes; }
+    // The bytes every handle read so far, so a test sees what a reader took.
+    int64_t bytesRead() const { return bytesRead_; }
 
 private:
     friend class MemoryForkHandle;
     std::map<std::string, std::vector<uint8_t>> forks_;
     int64_t failAfter_ = -1;
+    int64_t bytesRead_ = 0;
 };
 
 // The store in use: the host's unless a test set another (null restores the host's).

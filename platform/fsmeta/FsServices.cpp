@@ -251,6 +251,7 @@ public:
         std::memcpy(buffer, bytes_.data() + position_, size_t(n));
         position_ += n;
         moved_ += n;
+        store_.bytesRead_ += n;
         return n;
     }
     int64_t write(const void* buffer, int64_t count) override
@@ -262,6 +263,21 @@ public:
         moved_ += count;
         return count;
     }
+    int64_t readAt(int64_t offset, void* buffer, int64_t count) override
+    {
+        if (offset < 0 || count < 0 || failing(count))
+            return -1;
+        if (offset >= int64_t(bytes_.size()))
+            return 0;
+        const int64_t n = std::min<int64_t>(count, int64_t(bytes_.size()) - offset);
+        if (n <= 0)
+            return 0;
+        std::memcpy(buffer, bytes_.data() + offset, size_t(n));
+        moved_ += n;
+        store_.bytesRead_ += n;
+        return n;
+    }
+    int64_t size() override { return int64_t(bytes_.size()); }
 
 private:
     bool failing(int64_t count) const { return store_.failAfter_ >= 0 && moved_ + count > store_.failAfter_; }

@@ -464,6 +464,16 @@ Status AlsaMidi::getIntegerProperty(ObjectRef object, Property property, int32_t
     return kStatusOk;
 }
 
+EndpointRef AlsaMidi::findDestination(const std::string& name)
+{
+    std::lock_guard state(stateLock_);
+    refreshLocked();
+    for (EndpointRef ref : destinations_)
+        if (isNamedBy(endpoints_.at(ref).info, name))
+            return ref;
+    return 0;
+}
+
 bool AlsaMidi::addressOf(ObjectRef object, int32_t& client, int32_t& port) const
 {
     std::lock_guard state(stateLock_);

@@ -54,6 +54,9 @@ public:
     EndpointRef getDestination(int32_t index) override;
     Status getStringProperty(ObjectRef object, Property property, std::string* out) override;
     Status getIntegerProperty(ObjectRef object, Property property, int32_t* out) override;
+    // "client:port" (UTF-8) as the sequencer's own tools take it, each side a number or a
+    // name (a name may hold ':').
+    EndpointRef findDestination(const std::string& name) override;
     Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon) override;
     Status portDisconnectSource(PortRef port, EndpointRef source) override;
     Status send(PortRef port, EndpointRef destination, const PacketList& list) override;

@@ -417,12 +417,30 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
     client->jackName = jack_get_client_name(jack);
     Client* c = client.get();
     jack_set_process_callback(jack, &Client::processCallback, c);
+    // Another client coming or going and its MIDI ports change the endpoints (a client that
+    // is not active has its ports announced only with it). Our own ports and this client
+    // change none (one that posted them would rebuild itself forever: the driver makes a
+    // new client on each change), nor do audio ports or connections (else every send that
+    // connects its port to a new destination would have the driver rebuild its sockets
+    // mid-play).
     jack_set_port_registration_callback(
-        jack, [](jack_port_id_t, int, void* arg) { Client::changed(arg); }, c);
-    jack_set_port_connect_callback(
-        jack, [](jack_port_id_t, jack_port_id_t, int, void* arg) { Client::changed(arg); }, c);
+        jack,
+        [](jack_port_id_t id, int, void* arg) {
+            auto* self = static_cast<Client*>(arg);
+            const jack_port_t* port = jack_port_by_id(self->jack, id);
+            const char* type = port ? jack_port_type(port) : nullptr;
+            if (port && (jack_port_is_mine(self->jack, port) || !type || std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0))
+                return;
+            Client::changed(arg);
+        },
+        c);
     jack_set_client_registration_callback(
-        jack, [](const char*, int, void* arg) { Client::changed(arg); }, c);
+        jack,
+        [](const char* name, int, void* arg) {
+            if (!name || static_cast<Client*>(arg)->jackName != name)
+                Client::changed(arg);
+        },
+        c);
     jack_on_shutdown(
         jack,
         [](void* arg) {
@@ -645,6 +663,16 @@ int32_t JackMidi::getNumberOfDestinations()
     std::lock_guard state(stateLock_);
     refreshLocked();
     return int32_t(destinations_.size());
+}
+
+EndpointRef JackMidi::findDestination(const std::string& name)
+{
+    std::lock_guard state(stateLock_);
+    refreshLocked();
+    for (EndpointRef ref : destinations_)
+        if (endpoints_.at(ref).jackName == name)
+            return ref;
+    return 0;
 }
 
 EndpointRef JackMidi::getDestination(int32_t index)

@@ -5,8 +5,9 @@
 //
 // Each client is a JACK client of its own (named with the UTF-8 form of its name) on the
 // server LUMETRA_JACK_SERVER names, else the default one; the program never starts a
-// server. Port registrations and connections anywhere on the server post the client's
-// setup-changed notification.
+// server. Another client or its MIDI port registered or unregistered posts the client's
+// setup-changed notification; the client itself, its own ports, audio ports and
+// connections do not (they change no endpoint).
 //
 // Output ports are JACK MIDI output ports. `send` queues a list into the port's lock-free
 // ring (all of it or, when the ring is full, none of it and an error) and connects the port
@@ -76,6 +77,8 @@ public:
     EndpointRef getDestination(int32_t index) override;
     Status getStringProperty(ObjectRef object, Property property, std::string* out) override;
     Status getIntegerProperty(ObjectRef object, Property property, int32_t* out) override;
+    // The JACK MIDI input port of the full name "client:port" (UTF-8).
+    EndpointRef findDestination(const std::string& name) override;
     Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon) override;
     Status portDisconnectSource(PortRef port, EndpointRef source) override;
     Status send(PortRef port, EndpointRef destination, const PacketList& list) override;

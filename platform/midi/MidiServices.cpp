@@ -120,6 +120,24 @@ Status getStringProperty(ObjectRef object, Property property, std::string* out)
     return b ? b->getStringProperty(object, property, out) : kStatusNoBackend;
 }
 
+EndpointRef Backend::findDestination(const std::string& name)
+{
+    const int32_t count = getNumberOfDestinations();
+    for (int32_t i = 0; i < count; ++i) {
+        const EndpointRef destination = getDestination(i);
+        std::string shown;
+        if (destination && getStringProperty(destination, Property::name, &shown) == kStatusOk && shown == name)
+            return destination;
+    }
+    return 0;
+}
+
+EndpointRef findDestination(const std::string& name)
+{
+    Backend* b = currentBackend();
+    return b ? b->findDestination(name) : 0;
+}
+
 Status getIntegerProperty(ObjectRef object, Property property, int32_t* out)
 {
     Backend* b = currentBackend();

@@ -76,6 +76,9 @@ public:
     virtual EndpointRef getDestination(int32_t index) = 0;
     virtual Status getStringProperty(ObjectRef object, Property property, std::string* out) = 0;
     virtual Status getIntegerProperty(ObjectRef object, Property property, int32_t* out) = 0;
+    // The destination a user names as the platform shows it; 0 when none is called so. By
+    // default the one whose name property is `name`.
+    virtual EndpointRef findDestination(const std::string& name);
 
     // No read procedure runs for this source on this port after disconnect returns: it
     // waits for a delivery in progress, so the caller must not hold a lock that a read
@@ -111,6 +114,7 @@ int32_t getNumberOfDestinations();
 EndpointRef getDestination(int32_t index);
 Status getStringProperty(ObjectRef object, Property property, std::string* out);
 Status getIntegerProperty(ObjectRef object, Property property, int32_t* out);
+EndpointRef findDestination(const std::string& name);
 Status portConnectSource(PortRef port, EndpointRef source, void* connectionRefCon);
 Status portDisconnectSource(PortRef port, EndpointRef source);
 Status send(PortRef port, EndpointRef destination, const PacketList& list);

@@ -126,4 +126,28 @@ void identifyEndpoints(std::vector<SequencerEndpoint>& endpoints)
     }
 }
 
+namespace {
+
+// One side of "client:port": a decimal number names by number, anything else by name.
+bool namesSide(std::string_view side, int32_t number, const std::string& name)
+{
+    if (side.empty() || side.size() > 9 || side.find_first_not_of("0123456789") != std::string_view::npos)
+        return side == name;
+    int32_t value = 0;
+    for (char digit : side)
+        value = value * 10 + (digit - '0');
+    return value == number;
+}
+
+} // namespace
+
+bool isNamedBy(const SequencerEndpoint& endpoint, std::string_view name)
+{
+    for (size_t colon = name.find(':'); colon != std::string_view::npos; colon = name.find(':', colon + 1))
+        if (namesSide(name.substr(0, colon), endpoint.client, endpoint.clientName) &&
+            namesSide(name.substr(colon + 1), endpoint.port, endpoint.portName))
+            return true;
+    return false;
+}
+
 } // namespace lumetra::midi

@@ -72,4 +72,8 @@ struct SequencerEndpoint {
 // has a port of the same name, the client name, ": " and the port name.
 void identifyEndpoints(std::vector<SequencerEndpoint>& endpoints);
 
+// Whether a user's "client:port" (UTF-8) names the endpoint, as the sequencer's own tools
+// take it: each side the number or the name (a name may hold ':', so every ':' is tried).
+bool isNamedBy(const SequencerEndpoint& endpoint, std::string_view name);
+
 } // namespace lumetra::midi

@@ -59,8 +59,45 @@ void drawThemeBevelButton(Port& port, const Rect& r, ThemeState state, bool on) 
     else if (!inactive) edges(port, inside, kThemeLight, kThemeShadow);
 }
 
-void drawThemeButton(Port& port, const Rect& r, ThemeButtonKind, ThemeState state, ThemeButtonAdornment) {
+int32_t themeMetric(ThemeMetric) { return kThemeCheckBoxSize; }
+
+Rect themeCheckBoxRect(const Rect& r) {
+    const int32_t top = r.top + (r.height() - kThemeCheckBoxSize) / 2;
+    return rect(r.left, top, r.left + kThemeCheckBoxSize, top + kThemeCheckBoxSize);
+}
+
+namespace {
+
+void drawCheckBox(Port& port, const Rect& r, bool radio, ThemeState state, ThemeButtonAdornment adornment,
+                  int32_t value) {
+    const bool inactive = state == ThemeState::Inactive;
+    const bool pressed = state == ThemeState::Pressed;
+    const Rect box = themeCheckBoxRect(r);
+    const Rgb frame = inactive ? kThemeInactive : kThemeFrame;
+    if (radio) {
+        fill(port, rect(box.left + 1, box.top, box.right - 1, box.top + 1), frame);
+        fill(port, rect(box.left + 1, box.bottom - 1, box.right - 1, box.bottom), frame);
+        fill(port, rect(box.left, box.top + 1, box.left + 1, box.bottom - 1), frame);
+        fill(port, rect(box.right - 1, box.top + 1, box.right, box.bottom - 1), frame);
+    } else {
+        ring(port, box, frame);
+    }
+    const Rect inside = insetRect(box, 1, 1);
+    fill(port, inside, pressed ? kThemePressedFace : inactive ? kThemeInactiveFace : kThemeLight);
+    if (!inactive && !pressed) edges(port, inside, kThemeShadow, kThemeLight);
+    if (value != 0) fill(port, insetRect(box, 4, 4), frame);
+    if (adornment == ThemeButtonAdornment::Focus) ring(port, insetRect(box, -1, -1), kThemeHighlight);
+}
+
+} // namespace
+
+void drawThemeButton(Port& port, const Rect& r, ThemeButtonKind kind, ThemeState state,
+                     ThemeButtonAdornment adornment, int32_t value) {
     if (r.isEmpty()) return;
+    if (kind != ThemeButtonKind::PushButton) {
+        drawCheckBox(port, r, kind == ThemeButtonKind::RadioButton, state, adornment, value);
+        return;
+    }
     const bool inactive = state == ThemeState::Inactive;
     const bool pressed = state == ThemeState::Pressed;
     const Rgb frame = inactive ? kThemeInactive : kThemeFrame;
@@ -76,7 +113,11 @@ void drawThemeButton(Port& port, const Rect& r, ThemeButtonKind, ThemeState stat
     else if (!inactive) edges(port, inside, kThemeLight, kThemeShadow);
 }
 
-Rect themeButtonBackgroundBounds(const Rect& r, ThemeButtonKind, ThemeState, ThemeButtonAdornment adornment) {
+Rect themeButtonBackgroundBounds(const Rect& r, ThemeButtonKind kind, ThemeState, ThemeButtonAdornment adornment) {
+    if (kind != ThemeButtonKind::PushButton) {
+        const Rect box = themeCheckBoxRect(r);
+        return adornment == ThemeButtonAdornment::Focus ? insetRect(box, -1, -1) : box;
+    }
     return adornment == ThemeButtonAdornment::Focus ? insetRect(r, -3, -3) : r;
 }
 

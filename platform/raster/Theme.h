@@ -28,6 +28,14 @@
 //   edges(inside, shadow, pressed face). Its background bounds, the area it may paint, are
 //   r itself, or r outset by 3 with the focus adornment (the focus ring's room).
 //   Text colours: push-button active text (12) frame, inactive text (13) inactive.
+// - check box and radio button (kinds 1 and 2): a 14 x 14 box B at the rect's left edge,
+//   centred in its height (top = t + (height - 14) / 2, halved toward zero). Check box:
+//   ring(B, frame) (inactive: inactive); radio button: the same ring without its four
+//   corner pixels, which stay as they were. The inside (B inset by 1) is filled with light
+//   (pressed: pressed face; inactive: inactive face); active and not pressed:
+//   edges(inside, shadow, light), a sunken well. Value 1 marks the box with B inset by 4
+//   (a 6 x 6 square) in frame (inactive: inactive). The focus adornment adds ring(B outset
+//   by 1, highlight). Their background bounds are B, or B outset by 1 with the focus.
 // - separator: wider than high: row t in shadow and row t+1 in light; otherwise column
 //   l in shadow and column l+1 in light (inactive: inactive instead of shadow).
 
@@ -39,7 +47,11 @@ enum class ThemeState : uint8_t { Inactive = 0, Active = 1, Pressed = 2 };
 enum class ThemeTabStyle : uint8_t { NonFront = 0, Front = 3 };
 enum class ThemeTabDirection : uint8_t { North = 0, South = 1 };
 enum class ThemeBrush : uint8_t { DialogBackgroundActive = 1 };
-enum class ThemeButtonKind : uint8_t { PushButton = 0 };
+enum class ThemeButtonKind : uint8_t { PushButton = 0, CheckBox = 1, RadioButton = 2 };
+// The metrics the theme answers: the check box's and the radio button's box.
+enum class ThemeMetric : uint8_t { CheckBoxHeight = 2, CheckBoxWidth = 50, RadioButtonWidth = 52 };
+inline constexpr int32_t kThemeCheckBoxSize = 14;
+int32_t themeMetric(ThemeMetric metric);
 enum class ThemeButtonAdornment : uint8_t { None = 0, Focus = 4 };
 enum class ThemeTextColor : uint8_t { PushButtonActive = 12, PushButtonInactive = 13 };
 
@@ -61,9 +73,12 @@ void drawThemeBevelButton(Port& port, const Rect& r, ThemeState state, bool on);
 void drawThemeTabPane(Port& port, const Rect& r, ThemeState state);
 void drawThemeTab(Port& port, const Rect& r, ThemeTabStyle style, ThemeTabDirection direction);
 void drawThemeSeparator(Port& port, const Rect& r, ThemeState state);
-// A theme button of the kind with value 1 (the push button draws no adornment).
+// A theme button of the kind: the push button with value 1 (it draws no adornment), a
+// check box or radio button with the value (0 off, 1 on).
 void drawThemeButton(Port& port, const Rect& r, ThemeButtonKind kind, ThemeState state,
-                     ThemeButtonAdornment adornment = ThemeButtonAdornment::None);
+                     ThemeButtonAdornment adornment = ThemeButtonAdornment::None, int32_t value = 1);
+// The box a check box or radio button draws in r.
+Rect themeCheckBoxRect(const Rect& r);
 Rect themeButtonBackgroundBounds(const Rect& r, ThemeButtonKind kind, ThemeState state,
                                  ThemeButtonAdornment adornment);
 Rgb themeTextColor(ThemeTextColor color);

@@ -4,6 +4,7 @@
 #include "platform/fsmeta/FsMeta.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lumetra::resfork {
 
@@ -31,25 +32,41 @@ void putAt(std::vector<uint8_t>& out, size_t at, uint32_t v, int bytes)
         out[at + size_t(i)] = uint8_t(v >> (8 * (bytes - 1 - i)));
 }
 
-bool readFork(const char* native, std::vector<uint8_t>& bytes, bool& present)
+// Reads exactly count bytes at the offset; false for anything less.
+bool readExactly(fsmeta::ForkHandle& fork, uint64_t offset, uint8_t* buffer, uint64_t count)
 {
-    bytes.clear();
-    std::unique_ptr<fsmeta::ForkHandle> handle(fsmeta::forkStore().open(native, false));
-    present = handle != nullptr;
-    if (!handle)
-        return false;
-    uint8_t block[65536];
-    for (;;) {
-        const int64_t got = handle->read(block, int64_t(sizeof block));
-        if (got < 0)
+    uint64_t total = 0;
+    while (total < count) {
+        const int64_t got = fork.readAt(int64_t(offset + total), buffer + total, int64_t(count - total));
+        if (got <= 0)
             return false;
-        if (got == 0)
-            return true;
-        if (bytes.size() + size_t(got) > kMaxFork)
-            return false;
-        bytes.insert(bytes.end(), block, block + got);
+        total += uint64_t(got);
     }
+    return true;
 }
+
+// A fork's bytes held by the caller, read through the same path as a stored fork.
+class BytesFork : public fsmeta::ForkHandle {
+public:
+    BytesFork(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+    int64_t read(void*, int64_t) override { return -1; }
+    int64_t write(const void*, int64_t) override { return -1; }
+    int64_t readAt(int64_t offset, void* buffer, int64_t count) override
+    {
+        if (offset < 0 || count < 0)
+            return -1;
+        if (uint64_t(offset) >= size_)
+            return 0;
+        const size_t n = size_t(std::min<uint64_t>(uint64_t(count), size_ - uint64_t(offset)));
+        std::memcpy(buffer, bytes_ + offset, n);
+        return int64_t(n);
+    }
+    int64_t size() override { return int64_t(size_); }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+};
 
 bool writeFork(const char* native, const std::vector<uint8_t>& bytes)
 {
@@ -59,17 +76,29 @@ bool writeFork(const char* native, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-bool ResourceFile::parse(const uint8_t* bytes, size_t size, std::vector<Resource>& resources)
+ResourceFile::ResourceFile(std::string native, bool writable) : native_(std::move(native)), writable_(writable) {}
+
+ResourceFile::~ResourceFile() = default;
+
+bool ResourceFile::readMap(fsmeta::ForkHandle& fork, std::vector<Entry>& entries)
 {
-    resources.clear();
-    if (!bytes || size < kHeaderSize)
+    entries.clear();
+    const int64_t size = fork.size();
+    if (size < int64_t(kHeaderSize) || uint64_t(size) > kMaxFork)
         return false;
-    const uint64_t dataOffset = be32(bytes), mapOffset = be32(bytes + 4);
-    const uint64_t dataLength = be32(bytes + 8), mapLength = be32(bytes + 12);
-    if (dataOffset > size || dataLength > size - dataOffset || mapOffset > size || mapLength > size - mapOffset ||
-        mapLength < kMapHeaderSize)
+    uint8_t header[kHeaderSize];
+    if (!readExactly(fork, 0, header, kHeaderSize))
         return false;
-    const uint8_t* map = bytes + mapOffset;
+    const uint64_t dataOffset = be32(header), mapOffset = be32(header + 4);
+    const uint64_t dataLength = be32(header + 8), mapLength = be32(header + 12);
+    const uint64_t forkSize = uint64_t(size);
+    if (dataOffset > forkSize || dataLength > forkSize - dataOffset || mapOffset > forkSize ||
+        mapLength > forkSize - mapOffset || mapLength < kMapHeaderSize)
+        return false;
+    std::vector<uint8_t> mapBytes(mapLength);
+    if (!readExactly(fork, mapOffset, mapBytes.data(), mapLength))
+        return false;
+    const uint8_t* map = mapBytes.data();
     const uint64_t typeListOffset = be16(map + 24), nameListOffset = be16(map + 26);
     if (typeListOffset + 2 > mapLength || nameListOffset > mapLength)
         return false;
@@ -79,15 +108,6 @@ bool ResourceFile::parse(const uint8_t* bytes, size_t size, std::vector<Resource
         return true;
     if (typeListOffset + 2 + typeCount * kTypeEntrySize > mapLength)
         return false;
-    // Every reference is checked before any data is copied: references that share or
-    // overlap a block would copy it once each (a small map can name one megabyte 65,536
-    // times), so they are refused, and what is copied then stays within the data area.
-    struct Reference {
-        uint32_t type;
-        const uint8_t* record; // id, name offset, attributes, data offset
-        uint64_t at, length;
-    };
-    std::vector<Reference> references;
     for (size_t t = 0; t < typeCount; ++t) {
         const uint8_t* entry = typeList + 2 + t * kTypeEntrySize;
         const size_t count = size_t(be16(entry + 4)) + 1;
@@ -99,37 +119,79 @@ bool ResourceFile::parse(const uint8_t* bytes, size_t size, std::vector<Resource
             const uint64_t at = be24(reference + 5);
             if (at + 4 > dataLength)
                 return false;
-            const uint64_t length = be32(bytes + dataOffset + at);
-            if (length > dataLength - at - 4)
-                return false;
-            references.push_back({be32(entry), reference, at, length});
+            Entry item;
+            item.loaded = false;
+            item.at = dataOffset + at;
+            item.resource.type = be32(entry);
+            item.resource.id = int16_t(be16(reference));
+            item.resource.attributes = reference[4];
+            // Names are not needed to read a resource: one that runs past the map (some
+            // writers get the name list wrong) is cut at the map's end.
+            const uint16_t nameOffset = be16(reference + 2);
+            const uint64_t nameAt = nameListOffset + nameOffset;
+            if (nameOffset != 0xFFFF && nameAt < mapLength) {
+                const uint64_t nameLength = std::min<uint64_t>(map[nameAt], mapLength - nameAt - 1);
+                item.resource.name.assign(reinterpret_cast<const char*>(map + nameAt + 1), size_t(nameLength));
+            }
+            entries.push_back(std::move(item));
         }
     }
-    std::vector<const Reference*> byOffset;
-    for (const Reference& reference : references)
-        byOffset.push_back(&reference);
-    std::sort(byOffset.begin(), byOffset.end(), [](const Reference* a, const Reference* b) { return a->at < b->at; });
-    for (size_t i = 1; i < byOffset.size(); ++i)
-        if (byOffset[i - 1]->at + 4 + byOffset[i - 1]->length > byOffset[i]->at)
+    // References that share a block would read it once each (a small map can name one
+    // megabyte 65,536 times), so they are refused here; each block's data may then take
+    // only the bytes up to the next block, which its read checks, and what is read in all
+    // stays within the data area.
+    std::vector<Entry*> byOffset;
+    byOffset.reserve(entries.size());
+    for (Entry& entry : entries)
+        byOffset.push_back(&entry);
+    std::sort(byOffset.begin(), byOffset.end(), [](const Entry* a, const Entry* b) { return a->at < b->at; });
+    const uint64_t dataEnd = dataOffset + dataLength;
+    for (size_t i = 0; i < byOffset.size(); ++i) {
+        const uint64_t end = i + 1 < byOffset.size() ? byOffset[i + 1]->at : dataEnd;
+        if (end < byOffset[i]->at + 4) {
+            entries.clear();
             return false;
-    resources.reserve(references.size());
-    for (const Reference& reference : references) {
-        Resource resource;
-        resource.type = reference.type;
-        resource.id = int16_t(be16(reference.record));
-        const uint16_t nameOffset = be16(reference.record + 2);
-        resource.attributes = reference.record[4];
-        const uint8_t* data = bytes + dataOffset + reference.at + 4;
-        resource.data.assign(data, data + reference.length);
-        // Names are not needed to read a resource: one that runs past the map (some
-        // writers get the name list wrong) is cut at the map's end.
-        const uint64_t nameAt = nameListOffset + nameOffset;
-        if (nameOffset != 0xFFFF && nameAt < mapLength) {
-            const uint64_t nameLength = std::min<uint64_t>(map[nameAt], mapLength - nameAt - 1);
-            resource.name.assign(reinterpret_cast<const char*>(map + nameAt + 1), size_t(nameLength));
         }
-        resources.push_back(std::move(resource));
+        byOffset[i]->room = end - byOffset[i]->at - 4;
     }
+    return true;
+}
+
+bool ResourceFile::load(fsmeta::ForkHandle& fork, Entry& entry)
+{
+    uint8_t word[4];
+    if (!readExactly(fork, entry.at, word, sizeof word))
+        return false;
+    const uint64_t length = be32(word);
+    // The map was read earlier: the block must still lie within the fork as it is now.
+    const int64_t size = fork.size();
+    if (length > entry.room || size < 0 || entry.at + 4 + length > uint64_t(size))
+        return false;
+    std::vector<uint8_t>& data = entry.resource.data;
+    data.resize(size_t(length));
+    if (!readExactly(fork, entry.at + 4, data.data(), length)) {
+        data.clear();
+        return false;
+    }
+    entry.loaded = true;
+    return true;
+}
+
+bool ResourceFile::parse(const uint8_t* bytes, size_t size, std::vector<Resource>& resources)
+{
+    resources.clear();
+    if (!bytes)
+        return false;
+    BytesFork fork(bytes, size);
+    std::vector<Entry> entries;
+    if (!readMap(fork, entries))
+        return false;
+    for (Entry& entry : entries)
+        if (!load(fork, entry))
+            return false;
+    resources.reserve(entries.size());
+    for (Entry& entry : entries)
+        resources.push_back(std::move(entry.resource));
     return true;
 }
 
@@ -206,19 +268,19 @@ bool ResourceFile::serialize(const std::vector<Resource>& resources, std::vector
 
 std::unique_ptr<ResourceFile> ResourceFile::open(const char* native, bool writable, int32_t* error)
 {
-    std::vector<uint8_t> bytes;
-    bool present = false;
-    const bool read = native && readFork(native, bytes, present);
+    std::unique_ptr<fsmeta::ForkHandle> fork(native ? fsmeta::forkStore().open(native, false) : nullptr);
     std::unique_ptr<ResourceFile> file(new ResourceFile(native ? native : "", writable));
     int32_t result = kNoError;
-    if (!present || (read && bytes.empty()))
+    if (!fork || fork->size() == 0)
         result = kNoFork;
-    else if (!read || !parse(bytes.data(), bytes.size(), file->resources_))
+    else if (!readMap(*fork, file->entries_))
         result = kBadMap;
     if (error)
         *error = result;
     if (result != kNoError)
         return nullptr;
+    if (!file->entries_.empty())
+        file->fork_ = std::move(fork);
     return file;
 }
 
@@ -237,12 +299,24 @@ bool ResourceFile::create(const char* native, uint32_t type, uint32_t creator)
     return true;
 }
 
-const Resource* ResourceFile::get(uint32_t type, int16_t id) const
+ResourceFile::Entry* ResourceFile::find(uint32_t type, int16_t id)
 {
-    for (const Resource& r : resources_)
-        if (r.type == type && r.id == id)
-            return &r;
+    for (Entry& entry : entries_)
+        if (entry.resource.type == type && entry.resource.id == id)
+            return &entry;
     return nullptr;
+}
+
+const Resource* ResourceFile::get(uint32_t type, int16_t id)
+{
+    Entry* entry = find(type, id);
+    if (!entry)
+        return nullptr;
+    if (!entry->loaded && (!fork_ || !load(*fork_, *entry))) {
+        error_ = kBadMap;
+        return nullptr;
+    }
+    return &entry->resource;
 }
 
 bool ResourceFile::add(const Resource& resource)
@@ -251,9 +325,9 @@ bool ResourceFile::add(const Resource& resource)
         error_ = kNotWritable;
         return false;
     }
-    if (get(resource.type, resource.id))
+    if (find(resource.type, resource.id))
         return false;
-    resources_.push_back(resource);
+    entries_.push_back({resource});
     return true;
 }
 
@@ -263,13 +337,12 @@ bool ResourceFile::remove(uint32_t type, int16_t id)
         error_ = kNotWritable;
         return false;
     }
-    auto found = std::find_if(resources_.begin(), resources_.end(),
-                              [&](const Resource& r) { return r.type == type && r.id == id; });
-    if (found == resources_.end()) {
+    Entry* found = find(type, id);
+    if (!found) {
         error_ = kResourceMissing;
         return false;
     }
-    resources_.erase(found);
+    entries_.erase(entries_.begin() + (found - entries_.data()));
     return true;
 }
 
@@ -279,8 +352,23 @@ bool ResourceFile::writeMap()
         error_ = kNotWritable;
         return false;
     }
+    // Every resource kept is written back, so each must be read first; one that cannot be
+    // leaves the fork as it is.
+    for (Entry& entry : entries_)
+        if (!entry.loaded && (!fork_ || !load(*fork_, entry))) {
+            error_ = kBadMap;
+            return false;
+        }
+    fork_.reset();
+    std::vector<Resource> resources;
+    resources.reserve(entries_.size());
+    for (Entry& entry : entries_)
+        resources.push_back(std::move(entry.resource));
     std::vector<uint8_t> bytes;
-    if (!serialize(resources_, bytes) || !writeFork(native_.c_str(), bytes)) {
+    const bool written = serialize(resources, bytes) && writeFork(native_.c_str(), bytes);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        entries_[i].resource = std::move(resources[i]);
+    if (!written) {
         error_ = kWriteFailed;
         return false;
     }

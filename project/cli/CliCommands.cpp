@@ -21,6 +21,7 @@
 #include "persistence/files/FSafeSave.h"
 #include "persistence/streams/FFileStream.h"
 #include "platform/dialogs/FileDialogs.h"
+#include "project/cli/CliProject.h"
 #include "project/cli/CliSession.h"
 #include "project/document/PAddTracks.h"
 #include "project/document/PArrangeSetup.h"
@@ -52,8 +53,6 @@
 #include <vector>
 
 namespace lumetra::cli {
-
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -111,18 +110,23 @@ void printJson(const CliOptions& options, const std::string& object)
         std::printf("%s\n", object.c_str());
 }
 
-// One reference, given back when the holder goes.
-struct ReleaseReference {
-    void operator()(CmObject* object) const { object->release(); }
-};
-template <typename T>
-using Held = std::unique_ptr<T, ReleaseReference>;
+void ReleaseReference::operator()(CmObject* object) const { object->release(); }
+
+OpenProject::~OpenProject()
+{
+    if (document)
+        document->release();
+}
+
+MRoot* OpenProject::root() const { return document->getRoot(); }
 
 int failWith(int code, const std::string& message)
 {
     std::fprintf(stderr, "lumetra-cli: %s\n", message.c_str());
     return code;
 }
+
+namespace {
 
 // The command's own note (as the window's command shows it), then the refusal.
 int refuseWithNote(const char* note)
@@ -134,29 +138,9 @@ int refuseWithNote(const char* note)
     return failWith(kExitRefused, "nothing to export");
 }
 
-// --- Projects ----------------------------------------------------------------------------
+} // namespace
 
-// The project document open for the command; released at the end.
-struct OpenProject {
-    PArrangement* document = nullptr;
-    std::string file;
-    // The pool's media that cannot play as their clips were made (see findMissingMedia),
-    // with the line naming each.
-    std::vector<std::pair<const PMediaDescriptor*, std::string>> missing;
-    bool isMissing(const PMediaDescriptor* media) const
-    {
-        return std::any_of(missing.begin(), missing.end(), [&](const auto& entry) { return entry.first == media; });
-    }
-    OpenProject() = default;
-    OpenProject(const OpenProject&) = delete;
-    OpenProject& operator=(const OpenProject&) = delete;
-    ~OpenProject()
-    {
-        if (document)
-            document->release();
-    }
-    MRoot* root() const { return document->getRoot(); }
-};
+// --- Projects ----------------------------------------------------------------------------
 
 std::string projectName(const std::string& file)
 {
@@ -165,6 +149,8 @@ std::string projectName(const std::string& file)
         name.resize(dot);
     return name;
 }
+
+namespace {
 
 // Whether the medium's files are there and are still what its clip was made of: an
 // offline or missing file, one that no longer reads as audio, or one whose rate, channel
@@ -249,6 +235,8 @@ private:
     bool yes_;
     int answers_ = 0;
 };
+
+} // namespace
 
 int openProject(const std::string& given, CliSession& session, OpenProject& project)
 {
@@ -339,6 +327,49 @@ std::string trackFields(size_t number, const std::string& kind, const std::strin
 {
     return "\"number\":" + std::to_string(number) + ",\"kind\":" + jsonString(kind) + ",\"name\":" + jsonString(name);
 }
+
+// The end of the last event of any track, in global seconds.
+double lastEventEnd(MRoot* root)
+{
+    double end = 0.0;
+    MContext top(root);
+    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
+        MDataNode* node = track->getNode();
+        if (!node || track->isFolder())
+            continue;
+        MContext frame(top, track);
+        for (int32_t e = 0; e < node->getEventCount(); ++e)
+            if (MEvent* event = node->getEvent(e))
+                end = std::max(end, frame.eventEndToGlobal(event));
+    }
+    return end;
+}
+
+std::string eventLine(const OpenProject& project, const MContext& frame, int32_t number, MEvent* event)
+{
+    std::string text = "  Event " + std::to_string(number) + ": \"" + nameOf(event) + "\" at " +
+                       seconds3(frame.eventStartToGlobal(event)) + " s, length " +
+                       seconds3(frame.eventLengthToGlobal(event)) + " s";
+    if (event->isA("MPartEvent") && event->getNode())
+        text += ", " + std::to_string(event->getNode()->getEventCount()) + " events";
+    if (const auto* audio = dynamic_cast<const MAudioEvent*>(event); audio && project.isMissing(audio->getClip()))
+        text += " (offline)";
+    return text;
+}
+
+std::string eventObject(const OpenProject& project, const MContext& frame, int32_t number, MEvent* event)
+{
+    std::string json = "{\"number\":" + std::to_string(number) + ",\"name\":" + jsonString(nameOf(event)) +
+                       ",\"start\":" + seconds3(frame.eventStartToGlobal(event)) +
+                       ",\"length\":" + seconds3(frame.eventLengthToGlobal(event));
+    if (event->isA("MPartEvent") && event->getNode())
+        json += ",\"events\":" + std::to_string(event->getNode()->getEventCount());
+    if (const auto* audio = dynamic_cast<const MAudioEvent*>(event))
+        json += std::string(",\"offline\":") + (project.isMissing(audio->getClip()) ? "true" : "false");
+    return json + "}";
+}
+
+namespace {
 
 // Whether the file's first bytes are those of a project container (RIFF form 'SORV'),
 // whatever its name.
@@ -478,26 +509,8 @@ int commandInfo(const CliOptions& options, CliSession& session)
                 MEvent* event = node->getEvent(e);
                 if (!event)
                     continue;
-                const double start = frame.eventStartToGlobal(event);
-                const double length = frame.eventLengthToGlobal(event);
-                text += "  Event " + std::to_string(e + 1) + ": \"" + nameOf(event) + "\" at " + seconds3(start) +
-                        " s, length " + seconds3(length) + " s";
-                json += std::string(e ? "," : "") + "{\"number\":" + std::to_string(e + 1) +
-                        ",\"name\":" + jsonString(nameOf(event)) + ",\"start\":" + seconds3(start) +
-                        ",\"length\":" + seconds3(length);
-                if (event->isA("MPartEvent") && event->getNode()) {
-                    const int32_t count = event->getNode()->getEventCount();
-                    text += ", " + std::to_string(count) + " events";
-                    json += ",\"events\":" + std::to_string(count);
-                }
-                if (const auto* audio = dynamic_cast<const MAudioEvent*>(event)) {
-                    const bool offline = project.isMissing(audio->getClip());
-                    if (offline)
-                        text += " (offline)";
-                    json += std::string(",\"offline\":") + (offline ? "true" : "false");
-                }
-                text += "\n";
-                json += "}";
+                text += eventLine(project, frame, e + 1, event) + "\n";
+                json += std::string(e ? "," : "") + eventObject(project, frame, e + 1, event);
             }
         }
         json += "]}";
@@ -762,23 +775,6 @@ int commandExportMidi(const CliOptions& options, CliSession& session)
     printJson(options, "{\"midi\":{\"file\":" + jsonString(out.string()) + ",\"type\":" + std::to_string(options.type) +
                            ",\"tracks\":" + std::to_string(count) + "}}");
     return kExitDone;
-}
-
-// The end of the last event of any track, in global seconds.
-double lastEventEnd(MRoot* root)
-{
-    double end = 0.0;
-    MContext top(root);
-    for (MTrackEvent* track : PAddTracks::listTracks(root)) {
-        MDataNode* node = track->getNode();
-        if (!node || track->isFolder())
-            continue;
-        MContext frame(top, track);
-        for (int32_t e = 0; e < node->getEventCount(); ++e)
-            if (MEvent* event = node->getEvent(e))
-                end = std::max(end, frame.eventEndToGlobal(event));
-    }
-    return end;
 }
 
 // The missing media that an audio event of any track uses, each named; empty when none.
@@ -1115,6 +1111,10 @@ int runCommand(const CliOptions& options, CliSession& session)
         return commandExportMidi(options, session);
     if (options.command == "export-mixdown")
         return commandExportMixdown(options, session);
+    if (options.command == "play")
+        return commandPlay(options, session);
+    if (options.command == "record")
+        return commandRecord(options, session);
     return failWith(kExitUsage, "unknown command \"" + options.command + "\"");
 }
 

@@ -19,6 +19,7 @@ struct CommandForm {
 constexpr CommandForm kCommands[] = {
     {"new", 1},          {"info", 1},          {"add-track", 1},  {"import-audio", 2},
     {"import-midi", 2},  {"export-mixdown", 2}, {"export-midi", 2},  {"set-effect", 3}, {"route-midi", 1},
+    {"play", 1},         {"record", 1},
 };
 
 const CommandForm* findCommand(const std::string& name)
@@ -47,6 +48,10 @@ bool takesOption(const std::string& command, const std::string& option)
         return option == "--program" || option == "--param";
     if (command == "route-midi")
         return option == "--track" || option == "--instrument";
+    if (command == "play")
+        return option == "--from" || option == "--to" || option == "--cycle" || option == "--midi-out";
+    if (command == "record")
+        return option == "--track" || option == "--from" || option == "--to" || option == "--cycle";
     return false;
 }
 
@@ -55,7 +60,7 @@ bool isValueOption(const std::string& option)
     static const char* const names[] = {"--config-home", "--data-home", "--audio", "--answer", "--name",
                                         "--rate",        "--bits",      "--kind",  "--track",  "--at",
                                         "--from",        "--to",        "--format", "--type",
-                                        "--program",     "--param",     "--instrument"};
+                                        "--program",     "--param",     "--instrument", "--midi-out"};
     for (const char* name : names)
         if (option == name)
             return true;
@@ -119,6 +124,12 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.allowMissing = true;
     } else if (option == "--float") {
         options.floatSamples = true;
+    } else if (option == "--cycle") {
+        options.cycle = true;
+    } else if (option == "--midi-out") {
+        if (value.empty())
+            return fail(error, "--midi-out takes a MIDI destination (\"client:port\" or a JACK MIDI port)");
+        options.midiOut = value;
     } else if (option == "--program") {
         if (!parseWholeNumber(value, whole) || whole < 0 || whole > INT16_MAX)
             return fail(error, "--program takes a program number from 0, not \"" + value + "\"");
@@ -156,6 +167,8 @@ const char* usageText()
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "  route-midi P --track N --instrument S\n"
+           "  play P [--from S] [--to S] [--cycle] [--midi-out PORT]\n"
+           "  record P --track N [--from S] [--to S] [--cycle]\n"
            "global options:\n"
            "  --config-home DIR  --data-home DIR  --audio virtual|jack|alsa:NAME  --answer N  --json\n";
 }
@@ -217,7 +230,7 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 (option == "--json" ? options.json : options.help) = true;
                 continue;
             }
-            if (option == "--allow-missing" || option == "--float") {
+            if (option == "--allow-missing" || option == "--float" || option == "--cycle") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);
@@ -267,6 +280,8 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
         return fail(error, "import-audio needs --track and --at");
     if (options.command == "route-midi" && (!options.track || !options.instrument))
         return fail(error, "route-midi needs --track and --instrument");
+    if (options.command == "record" && !options.track)
+        return fail(error, "record needs --track");
     if (options.from && options.to && !(*options.from < *options.to))
         return fail(error, "--from must be before --to");
     return true;

@@ -18,6 +18,7 @@ enum ExitCode : int {
     kExitTooNew = 3,
     kExitRefused = 4,
     kExitExportFailed = 5,
+    kExitDeviceFailed = 5, // play, record: the audio device could not be opened
     kExitSaveFailed = 6,
     kExitInterrupted = 130, // SIGINT; SIGTERM gives 143, SIGHUP 129
 };
@@ -49,6 +50,9 @@ struct CliOptions {
     std::optional<std::string> format;
     bool allowMissing = false; // export although media are missing or changed
     bool floatSamples = false; // export-mixdown writes 32-bit float samples
+    // play, record
+    bool cycle = false;
+    std::optional<std::string> midiOut;
     // export-midi
     int32_t type = 1;
     // set-effect

@@ -1,33 +1,28 @@
 #include "project/cli/CliSession.h"
+#include "project/cli/ProgramStart.h"
 
 #include "devices/core/PStudio.h"
+#include "devices/transport/DevicesTransportRegistration.h"
 #include "foundation/components/ComponentsRegistration.h"
 #include "foundation/messaging/MessagingRegistration.h"
 #include "foundation/misc/FHostClassEntry.h"
 #include "foundation/object/FApplicationHost.h"
 #include "foundation/object/FInitializer.h"
-#include "foundation/presets/PresetsRegistration.h"
 #include "foundation/settings/FDefaultPool.h"
-#include "foundation/settings/SettingsRegistration.h"
 #include "foundation/text/UTranslator.h"
 #include "foundation/threads/FWorkerThread.h"
 #include "audio/clips/ClipsRegistration.h"
 #include "midi/files/MidiFilesRegistration.h"
+#include "model/MControllerHooks.h"
 #include "model/MModelServices.h"
 #include "model/MProject.h"
 #include "platform/audio/AudioHardware.h"
 #include "platform/audio/SystemAudio.h"
+#include "platform/audio/VirtualAudio.h"
 #include "platform/midi/MidiServices.h"
 #include "platform/dialogs/Alerts.h"
-#include "project/document/PAddTracks.h"
 #include "project/document/PArrangement.h"
-#include "project/document/ProjectDocumentRegistration.h"
-#include "project/export/ProjectExportRegistration.h"
-#include "project/tracks/audio/AudioTracksRegistration.h"
 #include "transport/TGTransport.h"
-#include "zovhost/ZovHostRegistration.h"
-#include "zovhost/deck/ZOVDeck.h"
-#include "zovhost/mixer/ZOVMixerDevice.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,96 +67,7 @@ std::vector<std::string> audioDeviceNames()
     return names;
 }
 
-// Adding tracks asks the ZOV deck, the studio's audio device, for its free channels.
-class DeckTrackLimits : public PAddTracksDevice {
-public:
-    bool isRecording(PDevice* device) override
-    {
-        auto* deck = dynamic_cast<ZOVDeck*>(device);
-        return deck && deck->isRecording();
-    }
-    int32_t freeChannelCount(PDevice* device, int32_t kind) override
-    {
-        auto* deck = dynamic_cast<ZOVDeck*>(device);
-        return deck ? deck->getFreeChannelCount(kind) : PAddTracksDevice::freeChannelCount(device, kind);
-    }
-};
-
-DeckTrackLimits gDeckTrackLimits;
-
-// A project's setup reaches the transport device (stopped and started again around the
-// change, its display's format), the ZOV deck (its sample rate, which the engine may
-// refuse, sample size and record file type) and the ZOV mixer (its pan law).
-class DeckSetupTarget : public PArrangementHooks {
-public:
-    static MTransportDeviceHook* transport() { return MModelServices::instance().transportDevice; }
-    bool isTransportRunning() override { return transport() && transport()->isRunning(); }
-    void stopTransport() override
-    {
-        if (MTransportDeviceHook* device = transport())
-            device->stop();
-    }
-    void startTransport() override
-    {
-        if (MTransportDeviceHook* device = transport())
-            device->start();
-    }
-    TTime getDisplayedPosition() override
-    {
-        return transport() ? transport()->getDisplayedPositionTime() : gTransport().getPosition();
-    }
-    void locate(const TTime& position) override
-    {
-        if (MTransportDeviceHook* device = transport())
-            device->locate(position);
-    }
-    void setTimeDisplay(int32_t format) override
-    {
-        if (MTransportDeviceHook* device = transport())
-            device->setTimeFormat(format);
-    }
-    void timeDisplayChanged() override
-    {
-        if (MTransportDeviceHook* device = transport())
-            device->timeFormatChanged();
-    }
-    bool hasMixer() override { return ZOVMixerDevice::get() != nullptr; }
-    void setPanLawFlag(bool on) override
-    {
-        if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
-            mixer->setSecondPanFlag(on);
-    }
-    void setPanMode(int32_t mode) override
-    {
-        if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
-            mixer->setPanLaw(mode);
-    }
-    bool hasAudioDevice() override { return ZOVDeck::get() != nullptr; }
-    void setRecordFileType(int32_t type) override
-    {
-        if (ZOVDeck* deck = ZOVDeck::get())
-            deck->setRecordFileType(type);
-    }
-    float getDeviceSampleRate() override { return ZOVDeck::get() ? float(ZOVDeck::get()->getSampleRate()) : 0.0f; }
-    bool setDeviceSampleRate(float rate) override
-    {
-        ZOVDeck* deck = ZOVDeck::get();
-        if (!deck)
-            return false;
-        return float(deck->getSampleRate()) == rate || deck->changeSampleRate(rate);
-    }
-    int32_t getDeviceSampleSize() override { return ZOVDeck::get() ? ZOVDeck::get()->getResolution() : 0; }
-    bool setDeviceSampleSize(int32_t bits) override
-    {
-        ZOVDeck* deck = ZOVDeck::get();
-        if (!deck)
-            return false;
-        deck->setDeviceResolution(bits);
-        return true;
-    }
-};
-
-DeckSetupTarget gDeckSetupTarget;
+PDeviceSetupHooks gDeckSetupTarget;
 
 } // namespace
 
@@ -189,8 +95,15 @@ void CliSession::catchInterrupts()
 
 bool CliSession::chooseAudio(std::string& error)
 {
-    if (options_.audio == "virtual")
+    // The real-time jobs play on a device clocked as hardware is; the others never start one.
+    const bool realTime = options_.command == "play" || options_.command == "record";
+    if (options_.audio == "virtual") {
+        if (realTime) {
+            audio::VirtualAudio::instance().setClockMode(audio::ClockMode::threaded);
+            virtualClocked_ = true;
+        }
         return true;
+    }
     const bool jack = options_.audio == "jack";
     const std::string wanted = jack ? "JACK" : options_.audio.substr(5);
     audio::installSystemAudio(jack ? std::vector<std::string>{} : std::vector<std::string>{wanted});
@@ -224,20 +137,10 @@ bool CliSession::start(std::string& error, int& exitCode)
         ::setenv("XDG_DATA_HOME", options_.dataHome->c_str(), 1);
     dialogs::setAlertBackend(&alerts_);
 
-    // The tables in layer order; each runs the tables below it first.
-    registerMessaging();
-    registerSettings();
-    registerPresets();
-    registerComponents();
-    registerZovHost();
-    registerAudioClips();
-    registerAudioTracks();
-    registerMidiFiles();
-    registerProjectDocument();
-    registerProjectExport();
+    registerProgramLibraries();
 
     if (!chooseAudio(error)) {
-        exitCode = kExitUsage;
+        exitCode = options_.command == "play" || options_.command == "record" ? kExitDeviceFailed : kExitUsage;
         return false;
     }
     UTranslator::instance().load();
@@ -252,15 +155,7 @@ bool CliSession::start(std::string& error, int& exitCode)
     (void)MProject::instance();
     worker_ = new FWorkerThread();
 
-    // The mixer comes before the deck, which takes its channels from it; where the mixer
-    // has no start-up hook of its own, the run makes it here.
-    bool mixerHook = false;
-    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
-        if (const FInitializer* hook = FInitializer::getHook(i); hook && hook->getName() &&
-                                                                  std::strcmp(hook->getName(), "ZOVMixerDevice") == 0)
-            mixerHook = true;
-    if (!mixerHook)
-        ZOVMixerDevice::startup();
+    startMixerBeforeHooks();
 
     host_ = std::make_unique<FHeadlessHost>();
     if (!host_->start()) {
@@ -270,16 +165,23 @@ bool CliSession::start(std::string& error, int& exitCode)
     }
     started_ = true;
     FDefaultPool::applyLoaded();
-    PAddTracksDevice::set(&gDeckTrackLimits);
+    installDeckTrackLimits(true);
     PArrangement::setHooks(&gDeckSetupTarget);
     studio_->restoreSetup();
     studio_->activate();
     return true;
 }
 
+void CliSession::serve()
+{
+    if (started_)
+        host_->runOnce();
+    MControllerIdleHook::instance().serveHeadlessPass();
+}
+
 CliSession::~CliSession()
 {
-    PAddTracksDevice::set(nullptr);
+    installDeckTrackLimits(false);
     PArrangement::setHooks(nullptr);
     if (studio_) {
         studio_->deactivate();
@@ -293,6 +195,8 @@ CliSession::~CliSession()
     FDefaultPool::close();
     if (systemAudio_)
         audio::removeSystemAudio();
+    if (virtualClocked_)
+        audio::VirtualAudio::instance().setClockMode(audio::ClockMode::manual);
     dialogs::setAlertBackend(nullptr);
 }
 

@@ -30,6 +30,9 @@ public:
     bool start(std::string& error, int& exitCode);
 
     CliAlerts& alerts() { return alerts_; }
+    // One step of the run's main loop, as a window's event loop takes it: posted messages,
+    // deferred changes and MIDI notifications, then the headless idle pass.
+    void serve();
     // --answer (0 when not given).
     int32_t answer() const { return options_.answer; }
 
@@ -52,6 +55,7 @@ private:
     FWorkerThread* worker_ = nullptr;
     bool started_ = false;
     bool systemAudio_ = false;
+    bool virtualClocked_ = false;
 };
 
 } // namespace lumetra::cli

@@ -11,6 +11,7 @@
 #include "persistence/archives/FRiffFile.h"
 #include "persistence/files/FNFileSystem.h"
 #include "persistence/files/FPath.h"
+#include "persistence/files/FFinderStamp.h"
 #include "persistence/files/FSafeSave.h"
 #include "persistence/files/ProgramFileTypes.h"
 #include "persistence/streams/FBufferedStream.h"
@@ -512,6 +513,9 @@ bool PProjectFiles::saveProject(PArrangement* document, FNPath* given)
         note(message);
         return false;
     }
+    // The written file carries the program's creator and its type.
+    stampCreatedFile((newFile.get() ? newFile.get() : target.get())->nativePath(),
+                     (autoSave ? getBackupFileType() : getDocumentFileType()).getMacType());
     if (newFile.get())
         document->setPath(newFile.get());
     if (!given && document->getPath())

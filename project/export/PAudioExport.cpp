@@ -408,8 +408,9 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     if (aborted) {
         last_ = failure(state->error ? MixdownExportStatus::kWriteFailed : MixdownExportStatus::kAborted,
                         state->error ? "The export file could not be written." : "The export was stopped.");
-        // A user's stop or a write error shows no further message.
-        return true;
+        // A user's stop shows no further message. A write error (a full disk) stopped the
+        // export too, but the user must hear that no file was written.
+        return state->error == 0;
     }
     if (result <= 0) {
         last_ = failure(closeFailed ? MixdownExportStatus::kWriteFailed : MixdownExportStatus::kRenderFailed,

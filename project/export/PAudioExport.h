@@ -105,8 +105,8 @@ public:
 
     // One export with the selected engine over the transport's locators; the written files
     // are imported as the engine's flags ask. True for success and for a user abort (no
-    // message wanted); false when the caller should show "An error occurred during the
-    // export!".
+    // message wanted); false, also after a write error, when the caller should show "An
+    // error occurred during the export!".
     bool run();
     // The same render over an explicit range, with no import and no file collection.
     bool renderRange(const TTime& start, const TTime& end);

@@ -184,7 +184,7 @@ bool PTrackListEntry::applyHeight(int32_t pixels)
 PTrackList::PTrackList(MRoot* source)
 {
     scale_ = new UScale(1.0, 0.0, 1.0);
-    scale_->setUnitSize(kUnitSize);
+    scale_->setDefaultSize(kUnitSize);
     int32_t snapped = 0;
     if (FDefaultPool::lookupInt(kSettingsSection, kSnappedKey, snapped) && snapped != 0)
         flags_ |= kSnapped;
@@ -277,7 +277,7 @@ void PTrackList::relayout(bool notify)
     if (!scale_->isNotifying())
         return;
     scale_->setNotifying(false);
-    scale_->clearRows();
+    scale_->clearSizes();
     int64_t total = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
         scale_->setRowSize(int32_t(i + 1), entries_[i]->getHeight());

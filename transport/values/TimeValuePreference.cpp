@@ -1,11 +1,11 @@
 #include "foundation/object/FInitializer.h"
 #include "foundation/text/UTranslator.h"
+#include "framework/GApplicationHooks.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "transport/TTime.h"
 #include "transport/values/ValuesRegistration.h"
 #include "ui/controls/UValue.h"
-#include "ui/windows/UDesktop.h"
 
 namespace lumetra {
 
@@ -13,19 +13,6 @@ namespace {
 
 constexpr const char* kSection = "TTimeValue";
 constexpr const char* kKey = "Show Timecode Subframes";
-
-// Every shown time text changes with the switch, so every window but a modal dialog is
-// drawn again.
-void redrawWindows()
-{
-    UDesktop* desktop = UDesktop::getDesktop();
-    if (!desktop)
-        return;
-    for (int32_t plane = 0; plane < UDesktop::kPlaneCount; ++plane)
-        if (plane != UDesktop::kModalPlane)
-            for (UWindow* window : desktop->getWindows(plane))
-                window->invalidateAll();
-}
 
 void subframeSetting(UValue* value, int32_t direction)
 {
@@ -38,7 +25,8 @@ void subframeSetting(UValue* value, int32_t direction)
     if (wanted == flags)
         return;
     gTimeValueFlags.store(wanted, std::memory_order_relaxed);
-    redrawWindows();
+    // Every shown time text changes with the switch.
+    GApplicationHooks::get().redrawWindows();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "framework/preferences/PreferencesRegistration.h"
 #include "transport/TransportRegistration.h"
-#include "ui/controls/ControlsRegistration.h"
+#include "ui/controls/ControlValuesRegistration.h"
 
 namespace lumetra {
 
@@ -15,7 +15,7 @@ void registerTimeValueHooks();
 RegistrationTable& transportValuesRegistrationTable()
 {
     static RegistrationTable table("transport_values",
-                                   {&transportRegistrationTable(), &controlsRegistrationTable(),
+                                   {&transportRegistrationTable(), &controlValuesRegistrationTable(),
                                     &preferencesRegistrationTable()},
                                    {
                                        &registerTimeValueFieldClasses,

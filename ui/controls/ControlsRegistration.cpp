@@ -1,6 +1,6 @@
 #include "ui/controls/ControlsRegistration.h"
 
-#include "foundation/messaging/MessagingRegistration.h"
+#include "ui/controls/ControlValuesRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -10,6 +10,7 @@
 #include "ui/controls/UKnob.h"
 #include "ui/controls/UPopupSlider.h"
 #include "ui/controls/USlider.h"
+#include "ui/controls/URadioGroup.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextButton.h"
@@ -18,18 +19,34 @@
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UScale.h"
+#include "ui/controls/UMatrixDef.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UScrollBar.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UViewMatrix.h"
 #include "ui/controls/UScrollValue.h"
-#include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/URationalValueBox.h"
+#include "ui/controls/UCheckBox.h"
+#include "ui/controls/URadioGroup.h"
+#include "ui/controls/UTransform.h"
+#include "ui/controls/UColorSelector.h"
+#include "ui/controls/UColorValue.h"
+#include "ui/controls/UBitmapScale.h"
+#include "ui/controls/UJoyPad.h"
+#include "ui/controls/UAnimation.h"
+#include "ui/controls/UImage.h"
+#include "ui/controls/UScrollView.h"
+#include "ui/controls/UValue.h"
 
 namespace lumetra {
 
+void registerHostListWindowScreen();
+
 RegistrationTable& controlsRegistrationTable()
 {
-    static RegistrationTable table("controls", {&messagingRegistrationTable(), &windowsRegistrationTable()},
+    static RegistrationTable table("controls", {&controlValuesRegistrationTable(), &windowsRegistrationTable()},
                                    {
-                                       &registerValueClasses,
                                        &registerScaleClasses,
                                        &registerScrollValueClasses,
                                        &registerControlClasses,
@@ -49,6 +66,22 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerKnobClasses,
                                        &registerValueBoxClasses,
                                        &registerRationalValueBoxClasses,
+                                       &registerTransformClasses,
+                                       &registerCheckBoxClasses,
+                                       &registerRadioGroupClasses,
+                                       &registerColorValueClasses,
+                                       &registerColorSelectorClasses,
+                                       &registerJoyPadClasses,
+                                       &registerBitmapScaleClasses,
+                                       &registerAnimationClasses,
+                                       &registerImageClasses,
+                                       &registerScrollBarClasses,
+                                       &registerScrollViewClasses,
+                                       &registerMatrixDefClasses,
+                                       &registerMatrixViewClasses,
+                                       &registerStringListClasses,
+                                       &registerViewMatrixClasses,
+                                       &registerHostListWindowScreen,
                                    });
     return table;
 }

@@ -298,7 +298,7 @@ void UBitmapKnob::drawPointer(UDrawPort& port, const UPoint& p, bool updating)
         return;
     }
     if (rotation_) {
-        const UColor key(int(UColor::kWhite));
+        const UColor key{int(UColor::kWhite)};
         rotation_->fillColor(key);
         rotation_->rotate(rotationSource_, valueAngle());
         rotation_->setTransparentColor(key);

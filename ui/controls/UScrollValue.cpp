@@ -4,15 +4,18 @@
 
 namespace lumetra {
 
-UScrollValue::UScrollValue(int32_t min, int32_t max, int32_t lineStep, int32_t pageStep)
-    : UIntValue(min, max), lineStep_(lineStep), pageStep_(pageStep)
-{
-}
+UScrollValue::UScrollValue() : UIntValue(0, 0) {}
 
-void UScrollValue::setSteps(int32_t line, int32_t page)
+void UScrollValue::setLineStep(int32_t step) { lineStep_ = step < 1 ? 1 : step; }
+
+void UScrollValue::setPageStep(int32_t step) { pageStep_ = step < 1 ? 1 : step; }
+
+void UScrollValue::setViewSize(int32_t size)
 {
-    lineStep_ = line;
-    pageStep_ = page;
+    if (size == viewSize_)
+        return;
+    viewSize_ = size;
+    changed(kHintChanged);
 }
 
 void registerScrollValueClasses()

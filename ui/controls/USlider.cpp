@@ -362,7 +362,7 @@ void USlider::drawTrack(UDrawPort& port, const URect& area, bool)
     if (!zones)
         return;
     const int32_t s = (vertical ? w : h) / 5;
-    const UColor black(int(UColor::kBlack));
+    const UColor black{int(UColor::kBlack)};
     port.setPen(UPen(black));
     port.setBrush(UBrush(black));
     auto triangle = [&](UUpDownBox::Direction direction, int32_t left, int32_t top) {

@@ -135,17 +135,23 @@ void USwitchBase::press(bool fromKey)
     redrawNow();
 }
 
-bool USwitchBase::onMouseDown(const UPoint&)
+bool USwitchBase::onMouseDown(const UPoint& where)
+{
+    trackMouse(where);
+    return true;
+}
+
+bool USwitchBase::trackMouse(const UPoint&)
 {
     UValue* value = getValue();
     if (!value || !value->isEnabled())
-        return true;
+        return false;
     retain();
     const bool immediate = (mode_ & kActOnPress) || value->wantsEditBrackets();
     const int32_t kind = getKind();
     if (!immediate && kind != kPopUp && !track()) {
         release();
-        return true;
+        return false;
     }
     UIEventCollection& events = UIEventCollection::instance();
     switch (kind) {

@@ -45,6 +45,9 @@ public:
     int32_t getKind() const { return mode_ & 0xFF; }
 
     bool onMouseDown(const UPoint& where) override;
+    // The press as onMouseDown runs it; false when the mouse was released outside (or the
+    // value is disabled), so that nothing changed.
+    bool trackMouse(const UPoint& where);
     bool onMouseEnter(const UPoint& where) override;
     bool onMouseLeave(const UPoint& where) override;
     bool onKeyDown(const UKeyCode& key) override;

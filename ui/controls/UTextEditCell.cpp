@@ -290,7 +290,9 @@ bool UTextEditCell::handleKey(const UKeyCode& key)
     case UKeyCode::kEscape: cancel(); return true;
     case UKeyCode::kUp:
     case UKeyCode::kDown:
-        if (!value_ || !(value_->getType() & 0x3))
+        // A text steps nowhere: the key goes on (to a table's cell navigation, say),
+        // although a text value carries the on/off type.
+        if (!value_ || !(value_->getType() & 0x3) || value_->isA("UStringValue"))
             return false;
         if (key.virtualKey == UKeyCode::kUp)
             value_->increment();

@@ -1,6 +1,7 @@
 #pragma once
 // The coordinate transform of a drawing port: an integer origin and an integer scale per
-// axis. Device = logical × scale + origin on each axis.
+// axis. Device = logical × scale + origin on each axis. An object (made by class name) used
+// as a plain value, as the geometry values are.
 
 #include <cstdint>
 
@@ -8,7 +9,8 @@
 
 namespace lumetra {
 
-class UTransform2D {
+class UTransform2D : public CmObject {
+    LUMETRA_DECLARE_CLASS(UTransform2D, CmObject)
 public:
     int32_t originX = 0;
     int32_t originY = 0;
@@ -17,6 +19,9 @@ public:
 
     UTransform2D() = default;
     explicit UTransform2D(const UPoint& origin) : originX(origin.x), originY(origin.y) {}
+    UTransform2D(const UTransform2D&) = default;
+    UTransform2D& operator=(const UTransform2D&) = default;
+    CmObject* clone() const override { return new UTransform2D(*this); }
 
     void translate(const UPoint& by)
     {
@@ -46,15 +51,16 @@ public:
     }
 
     // In place, the inverse of transformRect: the origin is subtracted, then on an axis
-    // whose scale is not 1 each coordinate is divided by it (a scale of -1 negates; a scale
-    // of 0 divides nothing).
+    // whose scale is not 1 each coordinate is divided by it, truncating toward zero (a
+    // scale of -1 negates). A scale of 0 sent every logical coordinate to the origin, so
+    // the origin is all that maps back: 0.
     void untransformRect(URect& r) const
     {
-        auto back = [](int32_t v, int32_t s, int32_t o) {
-            v -= o;
-            if (s == -1)
-                return -v;
-            return (s != 1 && s != 0) ? v / s : v;
+        auto back = [](int32_t v, int32_t s, int32_t o) -> int32_t {
+            const int64_t d = int64_t(v) - o;
+            if (s == 0)
+                return 0;
+            return int32_t(s == 1 ? d : d / s);
         };
         r.left = back(r.left, scaleX, originX);
         r.right = back(r.right, scaleX, originX);

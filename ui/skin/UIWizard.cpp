@@ -70,6 +70,8 @@ void UIWizard::setDescription(UIDescription* description)
     if (description_)
         description_->release();
     description_ = description;
+    if (description && description->hasSchemeEntries())
+        description->loadSchemeCursors();
 }
 
 void UIWizard::addSymbol(const char* word)

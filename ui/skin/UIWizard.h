@@ -25,7 +25,8 @@ public:
 
     // Never null: an empty description is made on first use.
     UIDescription* getDescription();
-    // Retains the new description and releases the old.
+    // Retains the new description and releases the old; the new one's scheme cursors are
+    // read then.
     void setDescription(UIDescription* description);
 
     // Appended unless the symbols already contain the word.

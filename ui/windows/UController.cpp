@@ -49,11 +49,6 @@ void (*gHideToolTip)() = nullptr;
 
 UTranslatedString kUnknownException{"Unknown exception. You should save your work and relaunch the program."};
 
-std::string& appName()
-{
-    static std::string* name = new std::string;
-    return *name;
-}
 
 } // namespace
 
@@ -126,9 +121,9 @@ UController::~UController()
 
 UController* UController::getController() { return current; }
 
-const char* UController::getAppName() { return appName().c_str(); }
+const char* UController::getAppName() { return FApplicationHost::getApplicationName(); }
 
-void UController::setAppName(const char* name) { appName() = name ? name : ""; }
+void UController::setAppName(const char* name) { FApplicationHost::setApplicationName(name); }
 
 bool UController::isQuitRequested() { return current && current->quitRequested_; }
 

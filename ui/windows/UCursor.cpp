@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "foundation/object/FClass.h"
@@ -53,10 +54,23 @@ bool releaseCursorsAtExit()
     return true;
 }
 
-// The first cached cursor installs the shut-down hook.
+bool isListed(const FTerminator* hook)
+{
+    for (int32_t i = 0; i < FTerminator::getHookCount(); ++i)
+        if (FTerminator::getHook(i) == hook)
+            return true;
+    return false;
+}
+
+// A cached cursor installs the shut-down hook unless it is listed: a shut-down that ran
+// drops its list, and the cursors cached after it must still be released.
 UCursor* cacheNew(int32_t number, const UResLoader* loader, UCursor* cursor)
 {
-    static FTerminator hook(&releaseCursorsAtExit, "UCursor");
+    static std::optional<FTerminator> hook;
+    if (!hook || !isListed(&*hook)) {
+        hook.reset();
+        hook.emplace(&releaseCursorsAtExit, "UCursor");
+    }
     addEntry(number, loader, cursor);
     cursor->retain();
     return cursor;

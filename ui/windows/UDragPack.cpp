@@ -343,6 +343,16 @@ bool UDragPack::setDragRect(const URect& rect)
     return true;
 }
 
+void UDragPack::setStartPoint(const UPoint& global)
+{
+    startPoint_ = global;
+    mousePoint_ = global;
+    localStart_ = global;
+    if (source_)
+        source_->globalToLocal(localStart_);
+    setDragRect(outline_);
+}
+
 void UDragPack::setFeedback(UDragFeedback* feedback)
 {
     const bool shown = (flags_ & kFeedbackShown) != 0;

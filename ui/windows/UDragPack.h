@@ -130,6 +130,12 @@ public:
     const URect& getDragRect() const { return outline_; }
     const UPoint& getMouseOffset() const { return mouseOffset_; }
     const UPoint& getStartPoint() const { return startPoint_; }
+    // A drag that code starts without a press (a scripted or measured one) says where it
+    // began (global); a pressed one begins at the controller's last mouse-down.
+    void setStartPoint(const UPoint& global);
+    // The object under the mouse when the drag began (not owned); the source's drop reads it.
+    void setGrabbedObject(CmObject* object) { grabbed_ = object; }
+    CmObject* getGrabbedObject() const { return grabbed_; }
 
     // The pack owns what it is given (null clears); a shown feedback is hidden before and
     // shown again after the change.
@@ -200,6 +206,7 @@ private:
     UPoint localStart_;
     UView* target_ = nullptr;
     UView* source_ = nullptr;
+    CmObject* grabbed_ = nullptr;
     UWindow* window_ = nullptr;
     ui::Drag* drag_ = nullptr;
     std::unique_ptr<ui::Drag> ownDrag_; // an outgoing pack's drag

@@ -1,5 +1,9 @@
 #include "ui/windows/UScroller.h"
 
+#include <algorithm>
+
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/object/FClass.h"
 #include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UView.h"
 
@@ -7,41 +11,70 @@ namespace lumetra {
 
 namespace {
 
-// How far [low, high) must move to lie inside [vLow, vHigh); 0 when it does or cannot.
-int32_t shortfall(int32_t low, int32_t high, int32_t vLow, int32_t vHigh)
+// The scroll view among the view's parent and grandparent; when neither is one, the
+// grandparent takes the view's place and the search goes on from there.
+UView* enclosingScrollView(UView* view)
 {
-    if (high - low > vHigh - vLow)
+    while (view) {
+        UView* parent = view->getParent();
+        if (!parent)
+            return nullptr;
+        if (parent->isA("UScrollView"))
+            return parent;
+        UView* grand = parent->getParent();
+        if (grand && grand->isA("UScrollView"))
+            return grand;
+        view = grand;
+    }
+    return nullptr;
+}
+
+// The units' delta that brings the edge into view: the pixel target rounded to the
+// nearest unit and limited by the axis's value.
+int32_t axisDelta(UScrollViewAccess& access, int32_t axis, int64_t pixels)
+{
+    int32_t position = 0, unit = 0;
+    if (!access.getScrollPosition(axis, position, unit))
         return 0;
-    if (low < vLow)
-        return low - vLow;
-    if (high > vHigh)
-        return high - vHigh;
-    return 0;
+    int64_t target = (unit > 0 ? int64_t(position) * unit : position) + pixels;
+    if (unit > 0)
+        target = (target + unit / 2) / unit;
+    target = std::clamp<int64_t>(target, INT32_MIN, INT32_MAX);
+    return access.limitScrollPosition(axis, int32_t(target)) - position;
 }
 
 } // namespace
 
+UScroller::UScroller(int32_t margin) : margin_(margin) {}
+
+bool UScroller::check(UView* view)
+{
+    UPoint mouse;
+    if (view)
+        view->getMousePosition(mouse);
+    return check(view, mouse);
+}
+
 bool UScroller::check(UView* view, const UPoint& mouse)
 {
-    reset();
-    if (!view)
+    dx_ = dy_ = 0;
+    scrollView_ = view ? enclosingScrollView(view) : nullptr;
+    auto* access = dynamic_cast<UScrollViewAccess*>(scrollView_);
+    if (!access) {
+        scrollView_ = nullptr;
         return false;
-    UView* scroller = view->getParent();
-    while (scroller && !scroller->isA("UScrollView"))
-        scroller = scroller->getParent();
-    auto* access = dynamic_cast<UScrollViewAccess*>(scroller);
+    }
     URect visible;
-    if (!access || !view->getVisibleRect(visible))
-        return false;
-    scrollView_ = scroller;
-    dx_ = shortfall(mouse.x - margin_, mouse.x + margin_, visible.left, visible.right);
-    dy_ = shortfall(mouse.y - margin_, mouse.y + margin_, visible.top, visible.bottom);
-    // An axis without a scroll value does not count (one at its end shows in apply).
-    int32_t position = 0, unit = 0;
-    if (dx_ && !access->getScrollPosition(UScrollViewAccess::kHorizontal, position, unit))
-        dx_ = 0;
-    if (dy_ && !access->getScrollPosition(UScrollViewAccess::kVertical, position, unit))
-        dy_ = 0;
+    view->getVisibleRect(visible);
+    const URect m(mouse.x - margin_, mouse.y - margin_, mouse.x + margin_, mouse.y + margin_);
+    if (visible.top > m.top)
+        dy_ = axisDelta(*access, UScrollViewAccess::kVertical, -(int64_t(visible.top) - m.top));
+    else if (visible.bottom < m.bottom)
+        dy_ = axisDelta(*access, UScrollViewAccess::kVertical, int64_t(m.bottom) - visible.bottom);
+    if (visible.left > m.left)
+        dx_ = axisDelta(*access, UScrollViewAccess::kHorizontal, -(int64_t(visible.left) - m.left));
+    else if (visible.right < m.right)
+        dx_ = axisDelta(*access, UScrollViewAccess::kHorizontal, int64_t(m.right) - visible.right);
     return dx_ != 0 || dy_ != 0;
 }
 
@@ -51,17 +84,18 @@ bool UScroller::apply()
     if (!access)
         return false;
     bool moved = false;
-    for (int32_t axis : {UScrollViewAccess::kHorizontal, UScrollViewAccess::kVertical}) {
-        const int32_t delta = axis == UScrollViewAccess::kHorizontal ? dx_ : dy_;
+    const auto step = [&](int32_t axis, int32_t delta, int32_t& first) {
         int32_t position = 0, unit = 0;
         if (!delta || !access->getScrollPosition(axis, position, unit))
-            continue;
-        int32_t step = unit > 0 ? delta / unit : delta;
-        if (step == 0)
-            step = delta < 0 ? -1 : 1;
-        if (access->changeScrollPosition(axis, position + step) != position)
+            return;
+        if (first == -1)
+            first = position;
+        if (access->changeScrollPosition(axis, position + delta) != position)
             moved = true;
-    }
+    };
+    step(UScrollViewAccess::kHorizontal, dx_, firstH_);
+    step(UScrollViewAccess::kVertical, dy_, firstV_);
+    FDependencies::getTable().flushDeferred(nullptr);
     return moved;
 }
 
@@ -69,6 +103,9 @@ void UScroller::reset()
 {
     scrollView_ = nullptr;
     dx_ = dy_ = 0;
+    firstH_ = firstV_ = -1;
 }
+
+void registerScrollerClasses() { registerClass<UScroller>(CmObject::classRecord(), &createDefaultInstance<UScroller>); }
 
 } // namespace lumetra

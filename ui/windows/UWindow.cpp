@@ -431,7 +431,9 @@ void UWindow::handleUpdateEvent()
     if (platform) {
         ui::BeginUpdate(w);
         setPort(&w->port());
-        area = rectOf(w->visibleRegion().bounds());
+        // What the update may draw: the pending area within the visible one (the port's
+        // region during the update), so that a pass with nothing pending draws nothing.
+        area = rectOf(w->isUpdating() ? w->port().visibleRegion().bounds() : w->visibleRegion().bounds());
     } else {
         getLocalRect(area);
     }

@@ -7,7 +7,9 @@
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UColumnView.h"
 #include "ui/windows/UCursor.h"
+#include "ui/windows/UDocWindow.h"
 #include "ui/windows/UPopupWindow.h"
+#include "ui/windows/UScroller.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
@@ -31,6 +33,8 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerColumnListClasses,
                                        &registerColumnViewClasses,
                                        &registerPopupWindowClasses,
+                                       &registerDocWindowClass,
+                                       &registerScrollerClasses,
                                    });
     return table;
 }

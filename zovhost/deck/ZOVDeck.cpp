@@ -33,6 +33,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -906,6 +907,9 @@ void ZOVDeck::rebuildChannels(bool stopRecording)
             total += 1;
     }
     total = std::min((total + 1) & ~1, kPlaybackChannels);
+    // The transport's tick locates the engine from its own thread, which queues play events
+    // on the channels: it stays out while channels and their event records are remade.
+    std::unique_lock<TGTransport> tick(TGTransport::instance());
     if (engineOpen_.load() && engineGetChannelCount() != total + 2)
         engineChangeChannelCount(total + 2 - engineGetChannelCount());
 
@@ -941,6 +945,9 @@ void ZOVDeck::rebuildChannels(bool stopRecording)
         channelCount_ = reservedPair_ + 2;
         busStripCount_ = nextBus - ZOVChannel::kFirstBusStrip;
     }
+    tick.unlock();
+    // The busses route, and give inputs to, the channels the table holds.
+    AHostBusses::setDeckChannelCount(channelCount_);
     setPortCount(channelCount_);
 
     if (AHostBusses* busses = AHostBusses::get()) {

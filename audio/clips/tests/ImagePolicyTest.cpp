@@ -3,6 +3,7 @@
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageNames.h"
+#include "audio/images/tests/ImageWorkerSupport.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
 #include "persistence/archives/FBinaryArchive.h"
@@ -12,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 namespace lumetra {
 namespace {
@@ -32,7 +35,12 @@ protected:
         root->setWorkingDirectory(project.get());
         pool = root->getPool();
     }
-    void TearDown() override { root->release(); }
+    void TearDown() override
+    {
+        PImageWorkerThread::shutdown();
+        runMainLoop();
+        root->release();
+    }
 
     std::string imagesFolder() const { return folder / "Project/Images"; }
     // A valid image file of the audio file, as a build of the audio saves it.
@@ -290,6 +298,66 @@ TEST_F(ImagePolicyTest, TheImagesNoticeGrowsTheRangeAndMarksThePoolForEditedAudi
     EXPECT_EQ(start, 0.0);
     EXPECT_EQ(end, double(clip->getLength()));
     clip->PMediaDescriptor::setOwner(nullptr);
+}
+
+TEST_F(ImagePolicyTest, TheAudioCommandsEditsReachTheImagesThroughTheWorker)
+{
+    // Three clips over files of four blocks (positive peaks 2, 4, 6, 8), each image built,
+    // each audio edited as an audio command leaves it and the clip told so.
+    AudioShape shape;
+    shape.samples.clear();
+    for (int16_t value : {0x100, 0x200, 0x300, 0x400})
+        shape.samples.insert(shape.samples.end(), 256, value);
+    const struct Row {
+        const char* what;
+        std::function<bool(PAudioClip&)> edit;
+        std::vector<int32_t> peaks;
+    } rows[] = {
+        {"a block of silence inserted at block 1",
+         [](PAudioClip& c) { return c.getAudio()->insertRange(256, 256, nullptr) && c.audioLengthChanged(256, 256); },
+         {2, 0, 4, 6, 8}},
+        {"block 0 removed",
+         [](PAudioClip& c) { return c.getAudio()->removeRange(0, 256) && c.audioLengthChanged(0, -256); }, {4, 6, 8}},
+        {"block 2 silenced",
+         [](PAudioClip& c) {
+             Ref<AudioCluster> cut(c.getAudio()->cutToSilence(512, 256));
+             return cut != nullptr && c.audioChanged(512, 256);
+         },
+         {2, 4, 0, 8}},
+    };
+    // What the clip's views hear: the clip's own announcement, after the image's.
+    struct Listener : CmObject {
+        void update(CmObject*, int32_t) override { ++heard; }
+        int heard = 0;
+    };
+    std::vector<Ref<PAudioClip>> clips;
+    std::vector<std::unique_ptr<Listener>> listeners;
+    for (const Row& row : rows) {
+        Ref<PAudioClip> clip(clipOver(path(std::to_string(clips.size()) + ".wav"), shape));
+        PAudioImage* image = clip->getImage(true);
+        ASSERT_TRUE(image->getData()->build(0, 0, true)) << row.what;
+        image->getData()->clearRequests();
+        clip->didChange();
+        ASSERT_TRUE(row.edit(*clip)) << row.what;
+        EXPECT_TRUE(image->isBusy()) << row.what << ": views show the image under construction";
+        EXPECT_EQ(image->getData()->getRequests().size(), 1u) << row.what;
+        listeners.push_back(std::make_unique<Listener>());
+        clip->addDependent(listeners.back().get());
+        clips.push_back(std::move(clip));
+    }
+    runMainLoop();
+    drainImageWorker();
+    for (size_t i = 0; i < clips.size(); ++i) {
+        PAudioImage* image = clips[i]->getCurrentImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->isValid()) << rows[i].what;
+        std::vector<int32_t> peaks;
+        for (int32_t v = 0; v < image->getData()->getValueCount(); ++v)
+            peaks.push_back(image->getData()->valueAt(v)[0]);
+        EXPECT_EQ(peaks, rows[i].peaks) << rows[i].what;
+        EXPECT_EQ(listeners[i]->heard, 1) << rows[i].what << ": the views redraw once";
+        clips[i]->removeDependent(listeners[i].get());
+    }
 }
 
 } // namespace

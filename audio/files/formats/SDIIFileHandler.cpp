@@ -34,7 +34,7 @@ FFileType& sdiiType()
 }
 
 // The text of a length-prefixed string resource; false when missing or malformed.
-bool stringResource(const resfork::ResourceFile& resources, int16_t id, std::string& text)
+bool stringResource(resfork::ResourceFile& resources, int16_t id, std::string& text)
 {
     const resfork::Resource* resource = resources.get(kStringType, id);
     if (!resource || resource->data.empty() || size_t(resource->data[0]) + 1 > resource->data.size())

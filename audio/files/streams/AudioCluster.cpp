@@ -5,8 +5,10 @@
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/containers/CmIDLinkedList.h"
 #include "foundation/object/FArchive.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
+#include "persistence/archives/ArchiveSupport.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/files/FPath.h"
 #include "transport/TTime.h"
@@ -837,6 +839,8 @@ bool AudioCluster::read(FArchive& archive)
               segments_.readElements(archive) && segments_.getOwnershipMode() == CmContainer::kModeOwned &&
               segmentsAreSound();
     if (!ok) {
+        // The clip that holds this cluster would come back without its audio.
+        archive_support::markDamaged(archive);
         // Whatever was read goes the way its stored mode took it in.
         emptyLists();
         substreams_.setOwnershipMode(CmContainer::kModeShared);
@@ -869,16 +873,26 @@ bool AudioCluster::loadAttributes(FAttributes& attributes)
     emptyLists();
     position_ = 0;
     AudioStream::loadAttributes(attributes);
-    // The linked-list form hands over its references; the object-list form lends them.
+    // The tree answers a sub-tree or a memory stream with a reference of ours: it goes
+    // back on every path, whatever the member turns out to be.
     CmObject* member = attributes.getObject("Substreams");
+    const FAutoRelease heldMember(member && (member->isA("FAttributes") || member->isA("FMemoryStream")) ? member
+                                                                                                      : nullptr);
+    // The linked-list form hands over its references; the object-list form lends them.
     const bool handsOver = member && member->isA("CmLinkedList");
-    while (CmObject* object = attributes.getNextObject("Substreams", "AudioStream")) {
-        addShared(substreams_, static_cast<AudioStream*>(object));
-        if (handsOver)
-            object->release();
+    // Substreams are a list of streams or nothing: anything else refuses the whole cluster,
+    // as a stored cluster's read does.
+    bool ok = !member || handsOver || member->isA("FObjectList");
+    while (ok) {
+        CmObject* object = attributes.getNextObject("Substreams");
+        if (!object)
+            break;
+        FAutoRelease handedOver(handsOver ? object : nullptr);
+        ok = object->isA("AudioStream");
+        if (ok)
+            addShared(substreams_, static_cast<AudioStream*>(object));
     }
-    bool ok = true;
-    while (FAttributes* tree = attributes.getNextAttributes("Segments")) {
+    while (FAttributes* tree = ok ? attributes.getNextAttributes("Segments") : nullptr) {
         AClusterSegment segment;
         ok = segment.loadAttributes(*tree);
         tree->release();

@@ -1,5 +1,6 @@
 #include "audio/images/AudioImage.h"
 #include "audio/images/tests/ImageSupport.h"
+#include "audio/images/tests/ImageWorkerSupport.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/threads/FWorkerThread.h"
@@ -20,9 +21,7 @@ namespace lumetra {
 namespace {
 
 using namespace lumetra::test;
-using namespace std::chrono_literals;
-
-constexpr auto kBound = 20s;
+constexpr auto kBound = kWorkerBound;
 
 // Memory audio whose reads the test sees and can hold: the first read waits for the gate.
 class GatedStream : public AudioMemoryStream {
@@ -71,33 +70,6 @@ GatedStream* gatedAudio(int64_t frames)
     return stream;
 }
 
-// A job that tells when the jobs queued before it have run. It lives until the worker
-// is done with it, so the state it signals is shared.
-struct MarkerState {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-};
-
-class Marker final : public FJob {
-public:
-    explicit Marker(std::shared_ptr<MarkerState> state) : state_(std::move(state)) {}
-    void execute(uintptr_t) override {}
-    void cancel() override {}
-    void release() override
-    {
-        {
-            std::lock_guard<std::mutex> hold(state_->mutex);
-            state_->done = true;
-            state_->changed.notify_all();
-        }
-        delete this;
-    }
-
-private:
-    std::shared_ptr<MarkerState> state_;
-};
-
 class Watcher : public CmObject {
 public:
     void update(CmObject*, int32_t hint) override { hints.push_back(hint); }
@@ -112,22 +84,8 @@ protected:
         mainLoop();
         gTransport().stop();
     }
-    // What the main loop does between events: posted messages, then deferred changes.
-    static void mainLoop()
-    {
-        FMessenger::getMessenger()->dispatch();
-        FDependencies::getTable().flushDeferred(nullptr);
-    }
-    // Waits until every job queued so far has run, then runs the main loop.
-    static void drain()
-    {
-        auto state = std::make_shared<MarkerState>();
-        ASSERT_TRUE(PImageWorkerThread::instance().getThread().addJob(new Marker(state)));
-        std::unique_lock<std::mutex> hold(state->mutex);
-        ASSERT_TRUE(state->changed.wait_for(hold, kBound, [&] { return state->done; }));
-        hold.unlock();
-        mainLoop();
-    }
+    static void mainLoop() { runMainLoop(); }
+    static void drain() { drainImageWorker(); }
 };
 
 TEST_F(ImageWorkerTest, RepeatedRequestsWhileBusyMakeOneJobThatLoadsACurrentFile)
@@ -340,6 +298,122 @@ TEST_F(ImageWorkerTest, TheTransportsEndTakesTheWorkerWithIt)
     ASSERT_NE(PImageWorkerThread::current(), nullptr);
     PImageWorkerThread::current()->update(&gTransport(), 2);
     EXPECT_EQ(PImageWorkerThread::current(), nullptr);
+}
+
+// The positive peaks of the image, one per block of mono audio.
+std::vector<int32_t> positivePeaks(AudioImage& image)
+{
+    std::vector<int32_t> peaks;
+    for (int32_t i = 0; i < image.getValueCount(); ++i)
+        peaks.push_back(image.valueAt(i)[0]);
+    return peaks;
+}
+
+TEST_F(ImageWorkerTest, TheWorkerAppliesEachOwnersEditsAsAsked)
+{
+    // Four files, each built, then rewritten on disk as an edit leaves it. Blocks that the
+    // edit did not touch are rewritten too (0x4000 and up), so that a value from the old
+    // image shows what was kept and moved rather than computed again.
+    testing::TempFolder folder;
+    const struct Row {
+        const char* what;
+        std::vector<int16_t> before, after;
+        std::vector<AudioImage::Request> edits;
+        std::vector<int32_t> peaks;
+    } rows[] = {
+        {"a range: block 1 alone", {0x100, 0x200, 0x300}, {0x4000, 0x7F00, 0x5000},
+         {{AudioImage::Request::kBuild, 300, 100}}, {2, 254, 6}},
+        {"an insertion of one block at block 1", {0x100, 0x200, 0x300}, {0x4000, 0x7F00, 0x200, 0x5000},
+         {{AudioImage::Request::kShiftAndBuild, 256, 256}}, {2, 254, 4, 6}},
+        {"a removal of block 1", {0x100, 0x200, 0x300, 0x400}, {0x4000, 0x5000, 0x6000},
+         {{AudioImage::Request::kShiftAndBuild, 256, -256}}, {2, 6, 8}},
+        {"two edits at once: the whole stream", {0x100, 0x200, 0x300}, {0x4000, 0x7F00, 0x5000, 0x6000},
+         {{AudioImage::Request::kBuild, 0, 256}, {AudioImage::Request::kShiftAndBuild, 256, 256}},
+         {128, 254, 160, 192}},
+    };
+    struct Clip {
+        Ref<AudioFile> stream;
+        Ref<PAudioImage> owner;
+        std::unique_ptr<Watcher> watcher;
+    };
+    std::vector<Clip> clips;
+    for (const Row& row : rows) {
+        const std::string path = folder / (std::to_string(clips.size()) + ".wav");
+        writeAudio(path, 1, blocksOf(row.before));
+        Ref<FNPath> where(new FNPath(path.c_str(), kPathFile));
+        Clip clip{Ref<AudioFile>(new AudioFile(where.get())), {}, std::make_unique<Watcher>()};
+        clip.owner.reset(new PAudioImage(clip.stream.get(), nullptr, 0));
+        ASSERT_TRUE(clip.owner->getImage()->build(0, 0, true)) << row.what;
+        writeAudio(path, 1, blocksOf(row.after));
+        clip.stream.reset(new AudioFile(where.get())); // the edited file, as its clip has it
+        clip.owner->getImage()->setStream(clip.stream.get());
+        clip.owner->addDependent(clip.watcher.get());
+        for (const AudioImage::Request& edit : row.edits) {
+            const bool accepted = edit.kind == AudioImage::Request::kBuild
+                                      ? clip.owner->requestBuild(edit.first, edit.count)
+                                      : clip.owner->requestShiftAndBuild(edit.first, edit.count);
+            EXPECT_TRUE(accepted) << row.what;
+        }
+        EXPECT_TRUE(clip.owner->isBusy()) << row.what << ": drawing waits for the edits";
+        EXPECT_FALSE(clip.owner->requestCompletion()) << row.what;
+        EXPECT_EQ(clip.owner->getPostedWork(), std::vector<int32_t>{PAudioImage::kApplyEdits})
+            << row.what << ": one job takes every edit asked for before it ran";
+        EXPECT_EQ(clip.owner->getImage()->getRequests(), row.edits) << row.what << ": logged as asked";
+        clips.push_back(std::move(clip));
+    }
+    mainLoop(); // the messages queue the jobs, all on the one worker
+    drain();
+    for (size_t i = 0; i < clips.size(); ++i) {
+        PAudioImage& owner = *clips[i].owner;
+        EXPECT_FALSE(owner.isBusy()) << rows[i].what;
+        EXPECT_FALSE(owner.hasPendingEdits()) << rows[i].what;
+        EXPECT_TRUE(owner.isValid()) << rows[i].what;
+        EXPECT_EQ(positivePeaks(*owner.getImage()), rows[i].peaks) << rows[i].what;
+        EXPECT_TRUE(owner.getImage()->getFlags() & AudioImage::kChanged) << rows[i].what;
+        EXPECT_EQ(clips[i].watcher->hints, std::vector<int32_t>{1}) << rows[i].what << ": announced once";
+        owner.removeDependent(clips[i].watcher.get());
+    }
+}
+
+TEST_F(ImageWorkerTest, AnEditAskedForWhileItsJobRunsGetsAJobOfItsOwn)
+{
+    // The first edit's job is held in its first read; the edit asked for meanwhile is not
+    // lost to the job that already took its edits.
+    Ref<GatedStream> audio(gatedAudio(1000));
+    Ref<PAudioImage> owner(new PAudioImage(audio.get(), nullptr, 0));
+    Watcher watcher;
+    owner->addDependent(&watcher);
+    ASSERT_TRUE(owner->requestBuild(0, 256));
+    mainLoop();
+    ASSERT_TRUE(audio->waitForRead()) << "the job runs and took its edit";
+    EXPECT_FALSE(owner->hasPendingEdits());
+    ASSERT_TRUE(owner->requestShiftAndBuild(512, 0));
+    EXPECT_TRUE(owner->hasPendingEdits());
+    EXPECT_EQ(owner->getPostedWork(), (std::vector<int32_t>{PAudioImage::kApplyEdits, PAudioImage::kApplyEdits}));
+    audio->open();
+    // The first job's announcement is delivered before the second job may run: two
+    // announcements waiting at once are one.
+    waitForImageWorker();
+    FDependencies::getTable().flushDeferred(nullptr);
+    mainLoop();
+    drain();
+    EXPECT_FALSE(owner->hasPendingEdits());
+    EXPECT_FALSE(owner->isBusy());
+    EXPECT_EQ(owner->getImage()->getValueCount(), 4) << "the first edit built the empty image whole";
+    EXPECT_EQ(watcher.hints, (std::vector<int32_t>{1, 1}));
+    owner->removeDependent(&watcher);
+}
+
+TEST_F(ImageWorkerTest, AnAbandonedOwnersEditsAreLeftAlone)
+{
+    Ref<AudioMemoryStream> audio(memoryAudio(1, blocksOf({0x100, 0x200})));
+    Ref<PAudioImage> owner(new PAudioImage(audio.get(), nullptr, 0));
+    ASSERT_TRUE(owner->requestBuild(0, 0));
+    owner->abandon();
+    mainLoop();
+    drain();
+    EXPECT_EQ(owner->getImage()->getValueCount(), 0);
+    EXPECT_FALSE(owner->isBusy()) << "the job's release clears the flag";
 }
 
 } // namespace

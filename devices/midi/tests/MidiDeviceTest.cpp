@@ -7,7 +7,7 @@
 #include "devices/core/PMidiPort.h"
 #include "devices/core/tests/DeviceTestSupport.h"
 #include "devices/midi/PMidiDevice.h"
-#include "devices/midi/PMidiSetupView.h"
+#include "devices/midi/views/PMidiSetupView.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"

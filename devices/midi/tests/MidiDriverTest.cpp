@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "foundation/messaging/FMessage.h"
-#include "ui/windows/UController.h"
+#include "foundation/object/FApplicationHost.h"
 
 namespace lumetra::test {
 namespace {
@@ -67,10 +67,10 @@ TEST_F(MidiDriverTest, TheClientIsNamedAfterTheApplication)
     POSXMidi first;
     first.activatePorts();
     first.deactivatePorts(false);
-    UController::setAppName("Lumetra");
+    FApplicationHost::setApplicationName("Lumetra");
     first.activatePorts();
     first.deactivatePorts(false);
-    UController::setAppName("");
+    FApplicationHost::setApplicationName("");
     EXPECT_EQ(named.names, (std::vector<std::string>{"Brevant MIDI Client", "Lumetra"}));
     midi::installBackend(&backend);
 }

@@ -18,6 +18,7 @@
 #include "ui/windows/UMenu.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "framework/GAction.h"
@@ -659,6 +660,15 @@ TEST_F(TransportScenario, MessagesLocateShowTextsAndPassValues)
     EXPECT_TRUE(device->handleMessage(&empty));
     value(TransportDevice::kMessageTag).getString(text);
     EXPECT_STREQ(text.text(), "");
+    // A text shown through the messenger (as the audio device shows its sync state): the
+    // posted message belongs to the messenger until it is delivered.
+    FMessenger* messenger = FMessenger::getMessenger();
+    ASSERT_NE(messenger, nullptr);
+    device->showMessage("Sync off");
+    device->showMessage("Locked");
+    messenger->dispatch();
+    value(TransportDevice::kMessageTag).getString(text);
+    EXPECT_STREQ(text.text(), "Locked");
 
     FMessage noValue("UpdateValue");
     EXPECT_FALSE(device->handleMessage(&noValue));

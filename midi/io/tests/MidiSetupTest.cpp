@@ -10,7 +10,10 @@
 #include "foundation/text/UTranslatedString.h"
 #include "midi/io/PMidiInterfaceSetupView.h"
 #include "midi/io/tests/MidiIoTestSupport.h"
+#include "ui/controls/UMatrixView.h"
+#include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UColumnList.h"
 
 namespace lumetra::test {
 namespace {
@@ -96,6 +99,29 @@ TEST_F(MidiSetupTest, TheInterfacePageListsOutputSocketsThenInputSockets)
     EXPECT_STREQ(PMidiInterfaceMatrixDef::getColumn(1).title->getText(), "Device");
     EXPECT_EQ(PMidiInterfaceMatrixDef::getColumn(1).width, 170);
     EXPECT_EQ(PMidiInterfaceMatrixDef::getColumn(0).alignment, PMidiInterfaceMatrixDef::kCentred);
+
+    // The page shows the definition in a table: a header over the four columns, a row per
+    // port, the cell cursor, grid lines and a list-box frame.
+    UMatrixView* table = view->getMatrixView();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getMatrixDef(), view->getMatrixDef());
+    EXPECT_EQ(table->getStyle(), int32_t(PMidiInterfaceSetupView::kMatrixFlags) | 0x20); // the header follows
+    EXPECT_EQ(table->getRowCount(), 5);
+    ASSERT_EQ(table->getColumnCount(), 4);
+    EXPECT_STREQ(table->getColumnList()->getColumnAt(1)->getTitle().text(), "Device");
+    EXPECT_EQ(table->getColumnList()->getColumnAt(1)->getWidth(), 170);
+    EXPECT_NE(table->getHeaderView(), nullptr);
+    // A click on a name opens the in-place editor on the port's name; Return in it renames.
+    URect cell;
+    ASSERT_TRUE(table->getCellRect(1, 2, cell));
+    EXPECT_TRUE(view->getMatrixDef()->editCell(cell, PMidiInterfaceMatrixDef::kNameColumn, 2, false));
+    auto* editor = dynamic_cast<UTextEdit*>(table->getCellEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getValue(), view->getMatrixDef()->getEditorValue());
+    EXPECT_STREQ(view->getMatrixDef()->getRowText(2), "A in 0");
+    view->getMatrixDef()->getEditorValue()->changeText("Pads");
+    EXPECT_STREQ(view->getMatrixDef()->getPortAt(2)->getPortName().text(), "Pads");
+    table->setCellEditor(nullptr);
     view->release();
 }
 
@@ -220,6 +246,18 @@ TEST_F(MidiSetupTest, AllMidiInputsMergesEverySourceThatIsNotExcluded)
     EXPECT_STREQ(text.text(), "A in 1");
     EXPECT_FALSE(def.getCellText(0, 4, text));
     EXPECT_TRUE(merged->getMergeInput()->isConnectedTo(a->getOutput(1)));
+    // The table flips a cell through editCell, with the page as the holder.
+    UMatrixView* table = view->getMatrixView();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getRowCount(), 4);
+    EXPECT_EQ(table->getStyle(), int32_t(PMergedMidiInputSetupView::kMatrixFlags) | 0x20);
+    EXPECT_TRUE(def.editCell(URect(), 1, 2, false));
+    ASSERT_TRUE(def.getCellText(1, 2, text));
+    EXPECT_STREQ(text.text(), "No");
+    EXPECT_TRUE(def.editCell(URect(), 1, 2, true));
+    ASSERT_TRUE(def.getCellText(1, 2, text));
+    EXPECT_STREQ(text.text(), "Yes");
+    EXPECT_FALSE(def.editCell(URect(), 1, -1, false));
     FMessage apply("Apply");
     EXPECT_TRUE(view->handleMessage(&apply));
     EXPECT_FALSE(merged->getMergeInput()->isConnectedTo(a->getOutput(1)));

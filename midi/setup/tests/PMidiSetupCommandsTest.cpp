@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/controls/UStringList.h"
+
 #include <string>
 #include <vector>
 
@@ -294,8 +296,15 @@ TEST_F(SetupPreferences, FilterPageOpenAndClosed)
     ASSERT_EQ(view->getListedNames().size(), 2u);
     EXPECT_STREQ(view->getListedNames()[0].text(), "AllNoteOff");
     EXPECT_STREQ(view->getListedNames()[1].text(), "Main Volume");
+    // The names are the rows of the page's string list, whose selection "Remove" takes.
+    UStringList* list = view->getControllerList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getRowCount(), 2);
     view->selectRow(0, true);
+    EXPECT_TRUE(list->isRowSelected(0));
     view->getRemoveButton()->changeValue(1);
+    EXPECT_EQ(list->getRowCount(), 1);
+    EXPECT_FALSE(list->isRowSelected(0));
     EXPECT_EQ(view->getListedControllers(), std::vector<int32_t>{7});
     ASSERT_EQ(view->getListedNames().size(), 1u);
     EXPECT_STREQ(view->getListedNames()[0].text(), "Main Volume");
@@ -401,6 +410,7 @@ TEST_F(SetupPreferences, FilterPageControlsAreBoundToItsValues)
         for (int32_t row = 0; row < 7; ++row) {
             EXPECT_EQ(boxes[size_t(row)]->getValue(), view->getKindBox(g * 7 + row)) << g << " " << row;
             EXPECT_STREQ(boxes[size_t(row)]->getName().text(), kinds[row]);
+            EXPECT_TRUE(boxes[size_t(row)]->isA("UCheckBox"));
         }
     }
     // Sixteen channel buttons "1" .. "16" in rows of four.

@@ -34,7 +34,8 @@ inline bool jackRequired() {
 
 class JackTestServer {
 public:
-    explicit JackTestServer(uint32_t period = 256, uint32_t waitMicros = 0) {
+    // `driverArgs` go to the dummy driver after the others ("-P", "0": no playback ports).
+    explicit JackTestServer(uint32_t period = 256, uint32_t waitMicros = 0, std::vector<std::string> driverArgs = {}) {
         static std::atomic<int> serial{0};
         name_ = "lumetra-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
         std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", std::to_string(period)};
@@ -42,6 +43,7 @@ public:
             args.push_back("-w");
             args.push_back(std::to_string(waitMicros));
         }
+        args.insert(args.end(), driverArgs.begin(), driverArgs.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -134,15 +136,19 @@ inline float frameCode(uint64_t frame) { return static_cast<float>(frame % 65536
 // reaches its inputs, with the frame time of each period, into room made beforehand.
 class JackTestClient {
 public:
-    JackTestClient(const JackTestServer& server, const char* name, int inputs, int outputs, size_t frames)
+    // `physical`: the ports say they are a sound card's, so that a device that connects to the
+    // physical ports when it starts (on a server without any of its own) connects to them.
+    JackTestClient(const JackTestServer& server, const char* name, int inputs, int outputs, size_t frames,
+                   bool physical = false)
         : client_(server.openClient(name)) {
         if (!client_) return;
+        const unsigned long card = physical ? (JackPortIsPhysical | JackPortIsTerminal) : 0;
         for (int i = 0; i < inputs; ++i)
             inputs_.push_back(jack_port_register(client_, ("in_" + std::to_string(i + 1)).c_str(),
-                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+                                                 JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | card, 0));
         for (int i = 0; i < outputs; ++i)
             outputs_.push_back(jack_port_register(client_, ("out_" + std::to_string(i + 1)).c_str(),
-                                                  JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+                                                  JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput | card, 0));
         recorded_.assign(inputs_.size(), std::vector<float>(frames, 0.0f));
         frames_.assign(frames, 0);
         jack_set_process_callback(client_, &JackTestClient::process, this);

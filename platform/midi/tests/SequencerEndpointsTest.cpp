@@ -184,5 +184,36 @@ TEST(SequencerEndpoints, OurNamesGoOutAsUtf8ThatFitsTheField)
     EXPECT_EQ(sequencerNameOf(std::string(61, 'a') + "\x8E"), std::string(61, 'a') + "\xC3\xA9");
 }
 
+TEST(SequencerEndpoints, ClientAndPortAreNamedByNumberOrByName)
+{
+    const SequencerEndpoint through = endpointAt(14, 0, "Midi Through", "Midi Through Port-0");
+    const SequencerEndpoint synth = endpointAt(128, 3, "Synth: Bänke", "Out:2");
+    const struct {
+        const SequencerEndpoint& endpoint;
+        const char* name;
+        bool names;
+    } cases[] = {
+        {through, "14:0", true},
+        {through, "Midi Through:0", true},
+        {through, "14:Midi Through Port-0", true},
+        {through, "Midi Through:Midi Through Port-0", true},
+        {through, "14:1", false},
+        {through, "15:0", false},
+        {through, "014:00", true},   // numbers, as the sequencer's tools read them
+        {through, "14", false},      // no port
+        {through, "14:", false},
+        {through, ":0", false},
+        {through, "Midi Through Port-0", false},
+        {through, "midi through:0", false}, // names match exactly
+        {synth, "Synth: Bänke:Out:2", true}, // ':' inside both names
+        {synth, "128:Out:2", true},
+        {synth, "Synth: Bänke:3", true},
+        {synth, "Synth: Bänke:Out", false},
+        {synth, "128:3:", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isNamedBy(c.endpoint, c.name), c.names) << c.name;
+}
+
 } // namespace
 } // namespace lumetra::midi

@@ -13,7 +13,8 @@ using test::picture;
 using test::Picture;
 
 const std::map<uint32_t, char> kLegend{{0x00FF00, 'g'}, {0xDDDDDD, 'f'}, {0x808080, 's'}, {0xA0A0A0, 'i'},
-                                       {0x999999, 'p'}, {0xEEEEEE, 'e'}, {0xBBBBBB, 'k'}};
+                                       {0x999999, 'p'}, {0xEEEEEE, 'e'}, {0xBBBBBB, 'k'},
+                                       {0xB5D5FF, 'h'}};
 
 using ThemeCase = test::DrawCase;
 
@@ -64,6 +65,24 @@ INSTANTIATE_TEST_SUITE_P(
         ThemeCase{"pushButtonInactive", 5, 4,
                   [](Port& p) { drawThemeButton(p, rect(0, 0, 5, 4), ThemeButtonKind::PushButton, S::Inactive); },
                   {"giiig", "ieeei", "ieeei", "giiig"}},
+        ThemeCase{"checkBoxOn", 16, 16,
+                  [](Port& p) {
+                      drawThemeButton(p, rect(1, 0, 15, 16), ThemeButtonKind::CheckBox, S::Active,
+                                      ThemeButtonAdornment::None, 1);
+                  },
+                  {"gggggggggggggggg", "g##############g", "g#ssssssssssss#g", "g#s...........#g", "g#s...........#g", "g#s..######...#g", "g#s..######...#g", "g#s..######...#g", "g#s..######...#g", "g#s..######...#g", "g#s..######...#g", "g#s...........#g", "g#s...........#g", "g#s...........#g", "g##############g", "gggggggggggggggg"}},
+        ThemeCase{"checkBoxInactiveOn", 16, 16,
+                  [](Port& p) {
+                      drawThemeButton(p, rect(1, 0, 40, 16), ThemeButtonKind::CheckBox, S::Inactive,
+                                      ThemeButtonAdornment::None, 1);
+                  },
+                  {"gggggggggggggggg", "giiiiiiiiiiiiiig", "gieeeeeeeeeeeeig", "gieeeeeeeeeeeeig", "gieeeeeeeeeeeeig", "gieeeiiiiiieeeig", "gieeeiiiiiieeeig", "gieeeiiiiiieeeig", "gieeeiiiiiieeeig", "gieeeiiiiiieeeig", "gieeeiiiiiieeeig", "gieeeeeeeeeeeeig", "gieeeeeeeeeeeeig", "gieeeeeeeeeeeeig", "giiiiiiiiiiiiiig", "gggggggggggggggg"}},
+        ThemeCase{"radioPressedOffWithFocus", 16, 16,
+                  [](Port& p) {
+                      drawThemeButton(p, rect(1, 1, 15, 15), ThemeButtonKind::RadioButton, S::Pressed,
+                                      ThemeButtonAdornment::Focus, 0);
+                  },
+                  {"hhhhhhhhhhhhhhhh", "hg############gh", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "h#pppppppppppp#h", "hg############gh", "hhhhhhhhhhhhhhhh"}},
         ThemeCase{"tabPane", 4, 3, [](Port& p) { drawThemeTabPane(p, rect(0, 0, 4, 3), S::Active); },
                   {"ssss", "sffs", "ssss"}},
         ThemeCase{"tabNorthFront", 5, 3,
@@ -101,6 +120,21 @@ TEST(Theme, PushButtonBackgroundBoundsAndTextColours) {
     }
     EXPECT_EQ(themeTextColor(ThemeTextColor::PushButtonActive), kThemeFrame);
     EXPECT_EQ(themeTextColor(ThemeTextColor::PushButtonInactive), kThemeInactive);
+}
+
+TEST(Theme, CheckBoxBoxesAndMetrics) {
+    // Centred in the height, halves toward zero; the box is all a check box may paint.
+    EXPECT_EQ(themeCheckBoxRect(rect(10, 20, 60, 40)), rect(10, 23, 24, 37));
+    EXPECT_EQ(themeCheckBoxRect(rect(10, 20, 60, 35)), rect(10, 20, 24, 34));
+    EXPECT_EQ(themeCheckBoxRect(rect(0, 0, 14, 14)), rect(0, 0, 14, 14));
+    EXPECT_EQ(themeButtonBackgroundBounds(rect(0, 0, 80, 16), ThemeButtonKind::CheckBox, S::Active,
+                                          ThemeButtonAdornment::None),
+              rect(0, 1, 14, 15));
+    EXPECT_EQ(themeButtonBackgroundBounds(rect(0, 0, 80, 16), ThemeButtonKind::RadioButton, S::Active,
+                                          ThemeButtonAdornment::Focus),
+              rect(-1, 0, 15, 16));
+    for (ThemeMetric m : {ThemeMetric::CheckBoxHeight, ThemeMetric::CheckBoxWidth, ThemeMetric::RadioButtonWidth})
+        EXPECT_EQ(themeMetric(m), 14);
 }
 
 TEST(Theme, BackgroundBrushStateAndHighlight) {

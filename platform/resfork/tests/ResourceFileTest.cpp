@@ -282,6 +282,166 @@ TEST_F(ResourceFileTest, ABareForkAsSidecarIsRead)
     EXPECT_NE(fork->get(resourceType("ddRL"), 1000), nullptr);
 }
 
+uint32_t be32At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// One large resource first, then many small ones, as a region list beside its strings.
+std::vector<Resource> oneLargeManySmall(size_t large, size_t small, size_t count)
+{
+    std::vector<Resource> resources{{resourceType("ddRL"), 128, "regions", 0, std::vector<uint8_t>(large, 0xA5)}};
+    for (size_t i = 0; i < count; ++i)
+        resources.push_back({resourceType("STR "), int16_t(1000 + i), "", 0, std::vector<uint8_t>(small, uint8_t(i))});
+    return resources;
+}
+
+TEST_F(ResourceFileTest, OpeningReadsTheMapAndEachGetOnlyItsResource)
+{
+    fsmeta::MemoryForkStore store;
+    fsmeta::setForkStore(&store);
+    const std::string file = folder / "large.sd2";
+    touch(file);
+    constexpr size_t kLarge = size_t(4) << 20, kSmall = 16, kCount = 300;
+    ASSERT_TRUE(ResourceFile::serialize(oneLargeManySmall(kLarge, kSmall, kCount), store.fork(file)));
+    const int64_t mapLength = be32At(store.fork(file), 12);
+
+    auto fork = ResourceFile::open(file.c_str(), false);
+    ASSERT_NE(fork, nullptr);
+    EXPECT_EQ(fork->count(), kCount + 1);
+    EXPECT_EQ(store.bytesRead(), 16 + mapLength); // the header and the map
+    const Resource* text = fork->get(resourceType("STR "), 1007);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->data, std::vector<uint8_t>(kSmall, 7));
+    EXPECT_EQ(store.bytesRead(), 16 + mapLength + 4 + int64_t(kSmall));
+    fork->get(resourceType("STR "), 1007); // read once
+    EXPECT_EQ(fork->get(resourceType("STR "), 5000), nullptr);
+    EXPECT_EQ(store.bytesRead(), 16 + mapLength + 4 + int64_t(kSmall));
+    const Resource* regions = fork->get(resourceType("ddRL"), 128);
+    ASSERT_NE(regions, nullptr);
+    EXPECT_EQ(regions->name, "regions");
+    EXPECT_EQ(regions->data.size(), kLarge);
+    EXPECT_EQ(store.bytesRead(), 16 + mapLength + 2 * 4 + int64_t(kSmall + kLarge));
+}
+
+TEST_F(ResourceFileTest, AResourceIsReadOnlyWithinTheForkAsItIsWhenAsked)
+{
+    fsmeta::MemoryForkStore store;
+    fsmeta::setForkStore(&store);
+    const std::string file = folder / "changing.sd2";
+    touch(file);
+    // Three blocks of a 4-byte length and 8 data bytes from 256 on; the last ends at 292,
+    // where the map starts. The first's data may take 8 bytes, up to the second block.
+    std::vector<uint8_t> valid;
+    ASSERT_TRUE(ResourceFile::serialize(
+        {{resourceType("ddRL"), 1, "", 0, std::vector<uint8_t>(8, 1)},
+         {resourceType("ddRL"), 2, "", 0, std::vector<uint8_t>(8, 2)},
+         {resourceType("ddRL"), 3, "", 0, std::vector<uint8_t>(8, 3)}},
+        valid));
+    ASSERT_EQ(be32At(valid, 4), 292u);
+
+    // The fork cut after the map was read: the last block must still be whole.
+    struct Cut {
+        size_t size;
+        bool reads;
+    };
+    for (const Cut& cut : {Cut{291, false}, Cut{292, true}, Cut{293, true}}) {
+        store.fork(file) = valid;
+        int32_t error = 0;
+        auto fork = ResourceFile::open(file.c_str(), false, &error);
+        ASSERT_NE(fork, nullptr) << cut.size;
+        store.fork(file).resize(cut.size);
+        EXPECT_EQ(fork->get(resourceType("ddRL"), 3) != nullptr, cut.reads) << cut.size;
+        EXPECT_EQ(fork->error(), cut.reads ? resfork::kNoError : resfork::kBadMap) << cut.size;
+        ASSERT_NE(fork->get(resourceType("ddRL"), 1), nullptr) << "the blocks before stay readable";
+    }
+    // A length word past the bytes up to the next block refuses its resource only.
+    for (const Cut& length : {Cut{7, true}, Cut{8, true}, Cut{9, false}}) {
+        store.fork(file) = valid;
+        store.fork(file)[256 + 3] = uint8_t(length.size);
+        auto fork = ResourceFile::open(file.c_str(), false);
+        ASSERT_NE(fork, nullptr) << length.size;
+        const Resource* first = fork->get(resourceType("ddRL"), 1);
+        EXPECT_EQ(first != nullptr, length.reads) << length.size;
+        if (first) {
+            EXPECT_EQ(first->data.size(), length.size);
+        }
+        EXPECT_NE(fork->get(resourceType("ddRL"), 2), nullptr) << length.size;
+        std::vector<Resource> whole;
+        EXPECT_EQ(ResourceFile::parse(store.fork(file).data(), store.fork(file).size(), whole), length.reads);
+    }
+    // A fork holds at most 16 MiB, which its 24-bit offsets address.
+    for (const Cut& size : {Cut{(size_t(16) << 20) - 1, true}, Cut{size_t(16) << 20, true}, Cut{(size_t(16) << 20) + 1, false}}) {
+        store.fork(file) = valid;
+        store.fork(file).resize(size.size, 0);
+        int32_t error = 0;
+        const int64_t before = store.bytesRead();
+        EXPECT_EQ(ResourceFile::open(file.c_str(), false, &error) != nullptr, size.reads) << size.size;
+        EXPECT_EQ(error, size.reads ? resfork::kNoError : resfork::kBadMap) << size.size;
+        EXPECT_LE(store.bytesRead() - before, 16 + int64_t(valid.size() - 292)) << "nothing past the map is read";
+    }
+}
+
+TEST_F(ResourceFileTest, WritingTheMapKeepsTheResourcesNeverAskedFor)
+{
+    fsmeta::MemoryForkStore store;
+    fsmeta::setForkStore(&store);
+    const std::string file = folder / "kept.sd2";
+    touch(file);
+    ASSERT_TRUE(ResourceFile::serialize(oneLargeManySmall(4096, 16, 20), store.fork(file)));
+    const std::vector<uint8_t> original = store.fork(file);
+    {
+        auto fork = ResourceFile::open(file.c_str(), true);
+        ASSERT_NE(fork, nullptr);
+        ASSERT_TRUE(fork->remove(resourceType("STR "), 1003));
+        ASSERT_TRUE(fork->add({resourceType("STR "), 1003, "new", 0, {2, 'o', 'k'}}));
+        ASSERT_TRUE(fork->writeMap());
+    }
+    std::vector<Resource> back;
+    ASSERT_TRUE(ResourceFile::parse(store.fork(file).data(), store.fork(file).size(), back));
+    std::vector<Resource> expected = oneLargeManySmall(4096, 16, 20);
+    expected.erase(expected.begin() + 4);
+    expected.push_back({resourceType("STR "), 1003, "new", 0, {2, 'o', 'k'}});
+    EXPECT_TRUE(same(back, expected));
+
+    // A fork that no longer holds an unread resource is left as it is.
+    store.fork(file) = original;
+    auto fork = ResourceFile::open(file.c_str(), true);
+    ASSERT_NE(fork, nullptr);
+    ASSERT_TRUE(fork->add({resourceType("STR "), 2000, "", 0, {0}}));
+    store.fork(file).resize(be32At(original, 4) - 1); // into the last block before the map
+    const std::vector<uint8_t> cut = store.fork(file);
+    EXPECT_FALSE(fork->writeMap());
+    EXPECT_EQ(fork->error(), resfork::kBadMap);
+    EXPECT_EQ(store.fork(file), cut);
+}
+
+TEST_F(ResourceFileTest, ASidecarsForkIsReadWhereItLiesAndAsItIsNow)
+{
+    const std::string file = folder / "take.sd2";
+    touch(file);
+    ASSERT_TRUE(ResourceFile::create(file.c_str(), resourceType("Sd2f"), resourceType("Lmtr")));
+    {
+        auto fork = ResourceFile::open(file.c_str(), true);
+        ASSERT_NE(fork, nullptr);
+        for (const Resource& r : oneLargeManySmall(65536, 16, 3))
+            ASSERT_TRUE(fork->add(r));
+        ASSERT_TRUE(fork->writeMap());
+    }
+    auto fork = ResourceFile::open(file.c_str(), false);
+    ASSERT_NE(fork, nullptr);
+    const Resource* text = fork->get(resourceType("STR "), 1002);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->data, std::vector<uint8_t>(16, 2));
+    // The sidecar holds the Finder information first, then the fork, whose data area
+    // begins with the large block and ends with the small ones before the map: cut into
+    // the large block, it is refused.
+    const std::string sidecar = AppleDoubleForkStore::sidecarPath(file);
+    std::filesystem::resize_file(sidecar, std::filesystem::file_size(sidecar) - 1000);
+    EXPECT_EQ(fork->get(resourceType("ddRL"), 128), nullptr);
+    EXPECT_EQ(fork->error(), resfork::kBadMap);
+}
+
 TEST(AppleDouble, RefusesMalformedSidecars)
 {
     const std::vector<uint8_t> valid = AppleDoubleForkStore::serialize({{9, std::vector<uint8_t>(32, 1)}, {2, {1, 2, 3}}});

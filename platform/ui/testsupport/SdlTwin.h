@@ -45,8 +45,9 @@ public:
     const raster::PixelMap& hostCapture() const { return shown_; }
 
 private:
-    std::unique_ptr<ui::SdlBackend> sdl_;
+    // The error first: making the backend may write its reason there.
     std::string error_;
+    std::unique_ptr<ui::SdlBackend> sdl_;
     raster::PixelMap expected_{1, 1, 32};
     raster::PixelMap shown_{1, 1, 32};
 };

@@ -34,9 +34,10 @@ struct CliRun {
     std::string err;
 };
 
-// Reads both pipes to their ends; `onOutput` sees stderr as it grows and may act on the
-// child (true stops watching).
-inline void drain(int outFd, int errFd, CliRun& run, const std::function<bool(const std::string&)>& onOutput)
+// Reads both pipes to their ends; `onOutput` sees stderr (stdout with `watchOut`) as it grows
+// and may act on the child (true stops watching).
+inline void drain(int outFd, int errFd, CliRun& run, const std::function<bool(const std::string&)>& onOutput,
+                  bool watchOut = false)
 {
     bool watching = bool(onOutput);
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
@@ -56,7 +57,7 @@ inline void drain(int outFd, int errFd, CliRun& run, const std::function<bool(co
                 continue;
             }
             (p.fd == outFd ? run.out : run.err).append(buffer, size_t(got));
-            if (watching && p.fd == errFd && onOutput(run.err))
+            if (watching && p.fd == (watchOut ? outFd : errFd) && onOutput(watchOut ? run.out : run.err))
                 watching = false;
         }
     }
@@ -68,7 +69,8 @@ inline void drain(int outFd, int errFd, CliRun& run, const std::function<bool(co
 // closed).
 inline CliRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                          const std::function<bool(pid_t, const std::string&)>& watch = nullptr,
-                         const std::function<void(pid_t, const std::atomic<bool>& ended)>& beside = nullptr)
+                         const std::function<void(pid_t, const std::atomic<bool>& ended)>& beside = nullptr,
+                         bool watchOut = false)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -102,7 +104,7 @@ inline CliRun runProgram(const std::string& program, const std::vector<std::stri
     std::atomic<bool> ended{false};
     if (beside)
         helper = std::thread([&] { beside(child, ended); });
-    drain(out[0], err[0], run, onOutput);
+    drain(out[0], err[0], run, onOutput, watchOut);
     ended.store(true);
     if (helper.joinable())
         helper.join();

@@ -4,7 +4,12 @@
 #include "project/cli/DemoInputs.h"
 #include "project/cli/tests/CliTestSupport.h"
 
+#include "audio/clips/PAudioClip.h"
+#include "audio/files/streams/AudioCluster.h"
 #include "foundation/object/FInitializer.h"
+#include "model/MRoot.h"
+#include "model/PPool.h"
+#include "persistence/files/FPath.h"
 #include "project/document/tests/ProjectTestSupport.h"
 
 namespace lumetra {
@@ -54,6 +59,58 @@ TEST_F(ReopenSaveTest, AnUnchangedProjectIsWrittenBackByteForByte)
         document->release();
     }
     EXPECT_TRUE(alerts.records().empty());
+}
+
+// A cluster whose stored lists hold what a damaged file might: a path where the streams go.
+class ForeignListCluster : public AudioCluster {
+public:
+    explicit ForeignListCluster(const std::string& file)
+    {
+        substreams.setOwnershipMode(CmContainer::kModeShared);
+        segments.setOwnershipMode(CmContainer::kModeOwned);
+        auto* path = new FNPath(file.c_str(), kPathFile);
+        substreams.add(path);
+        path->release();
+    }
+    bool write(FArchive& archive) override
+    {
+        return AudioStream::write(archive) && substreams.writeElements(archive) && segments.writeElements(archive);
+    }
+    CmLinkedList substreams;
+    CmLinkedList segments;
+};
+
+TEST_F(ReopenSaveTest, AProjectWhoseClusterListHoldsAForeignObjectIsRefused)
+{
+    const std::string dir = (folder / "Job").string();
+    const std::string project = dir + "/Job.lpr";
+    const std::string sine = (folder / "sine.wav").string();
+    std::string error;
+    ASSERT_TRUE(cli::writeDemoWave(sine, cli::DemoTone{}, error)) << error;
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"new", dir}, {"add-track", project, "--kind", "Audio"}, {"import-audio", project, sine, "--track", "1", "--at", "0.5"}}) {
+        const test::CliRun run = cli(step);
+        ASSERT_EQ(run.code, 0) << step[0] << "\n" << run.err;
+    }
+    PArrangement* document = open(project, true);
+    ASSERT_NE(document, nullptr);
+    auto* clip = dynamic_cast<PAudioClip*>(document->getRoot()->getPool()->getMediaAt(0, "PAudioClip"));
+    ASSERT_NE(clip, nullptr);
+    auto* foreign = new ForeignListCluster(sine);
+    ASSERT_TRUE(clip->setStream(foreign, true));
+    foreign->release();
+    ASSERT_TRUE(save(document, project));
+    const test::Bytes damaged = test::readBytes(project);
+
+    for (const char* command : {"info", "add-track"}) {
+        std::vector<std::string> arguments{command, project};
+        if (std::string(command) == "add-track")
+            arguments.insert(arguments.end(), {"--kind", "MIDI"});
+        const test::CliRun run = cli(arguments);
+        EXPECT_EQ(run.code, 2) << command << "\n" << run.err;
+        EXPECT_NE(run.err.find("invalid project file \"" + project + "\""), std::string::npos) << run.err;
+        EXPECT_EQ(test::readBytes(project), damaged) << command << " left the file as it was";
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "ExportTestSupport.h"
 
+#include "persistence/files/tests/FileSizeLimit.h"
+
 #include "audio/clips/PAudioClip.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "model/MProject.h"
@@ -137,6 +139,45 @@ TEST_F(ExportCommandTest, AFailedRunIsReported)
     exportAudioMixdown();
     EXPECT_EQ(alertTexts(), std::vector<std::string>{"An error occurred during the export!"});
     EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(ExportCommandTest, AnExportTheDiskRefusesSaysSoAndLeavesNoPartOfItsFile)
+{
+    // A disk full a quarter of the way fails a write of the render; one that takes all
+    // but the last byte fails the close, which writes out the buffer.
+    dialogs.choose({file("measure.wav")});
+    exportAudioMixdown();
+    ASSERT_TRUE(alerts.records().empty());
+    const auto size = std::filesystem::file_size(file("measure.wav"));
+    ASSERT_GT(size, 80000u); // 20,000 stereo 16-bit frames
+    std::filesystem::remove(file("measure.wav"));
+
+    const std::string earlier = "an earlier export";
+    struct Case {
+        uintmax_t limit;
+        bool written;
+    };
+    for (const Case& c : {Case{size / 4, false}, Case{size - 1, false}, Case{size, true}, Case{size + 1, true}}) {
+        SCOPED_TRACE(c.limit);
+        alerts.clear();
+        std::filesystem::remove(file("full.wav"));
+        std::ofstream(file("full.wav")) << earlier;
+        dialogs.choose({file("full.wav")});
+        {
+            FileSizeLimit full(c.limit);
+            exportAudioMixdown();
+        }
+        EXPECT_EQ(alertTexts(), c.written ? std::vector<std::string>{}
+                                          : std::vector<std::string>{"An error occurred during the export!"});
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"full.wav"}) << "no temporary file is left";
+        if (c.written) {
+            EXPECT_EQ(readWave(file("full.wav")).frames, 20000);
+        } else {
+            std::ifstream in(file("full.wav"));
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), earlier);
+        }
+        EXPECT_FALSE(isExportCommandRunning());
+    }
 }
 
 // Renders through a deck that asks for a second export while the first one runs.

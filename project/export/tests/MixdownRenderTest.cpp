@@ -335,7 +335,7 @@ TEST_F(MixdownRenderTest, AnAbortOrAWriteErrorLeavesNoFileAndTheTargetAsItWas)
         deck.log.clear();
         bool ok = false;
         const MixdownExportResult result = exportRange(engine, "keep.wav", 0, 150000, &ok);
-        EXPECT_TRUE(ok) << "no message after a stop or a write error";
+        EXPECT_EQ(ok, c.failWrite == 0) << "a stop wants no message, a write error its caller's";
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(folderEntries(), std::vector<std::string>{"keep.wav"});
         std::ifstream in(file("keep.wav"));

@@ -170,7 +170,7 @@ TEST_F(TrackListTest, HeightsStayWithinTheirLimits)
         entry->setHeight(c.asked);
         EXPECT_EQ(entry->getHeight(), c.got) << c.asked;
         EXPECT_EQ(track->getHeight(), c.got) << c.asked;
-        EXPECT_EQ(list->getScale()->getRowSize(1), c.got) << c.asked;
+        EXPECT_EQ(list->getScale()->getEntrySize(0), c.got) << c.asked;
     }
     EXPECT_FALSE(entry->setHeight(13 - 1)); // already 13: unchanged
     list->setSnapped(true);
@@ -207,9 +207,10 @@ TEST_F(TrackListTest, NewRowsTakeTheStoredOrTheCommonHeightAndTheirRowLimits)
     EXPECT_EQ(list->findEntry(twoRows)->getMaxHeight(), 70);
     EXPECT_EQ(list->findEntry(zeroRows)->getMinHeight(), 13);
     // The scale holds one row per entry, numbered from 1.
-    EXPECT_EQ(list->getScale()->getRowCount(), 4);
-    EXPECT_EQ(list->getScale()->getRowSize(2), 376);
-    EXPECT_EQ(list->getScale()->getUnitSize(), 35);
+    EXPECT_EQ(list->getScale()->getSizeCount(), 4);
+    EXPECT_EQ(list->getScale()->getEntryRow(1), 2);
+    EXPECT_EQ(list->getScale()->getEntrySize(1), 376);
+    EXPECT_EQ(list->getScale()->getDefaultSize(), 35);
 }
 
 TEST_F(TrackListTest, AnOpenFolderListsItsTracksBeforeItsLanesAndHiddenLanesNeverShow)

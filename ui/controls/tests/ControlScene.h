@@ -1,7 +1,7 @@
 #pragma once
 // One scene of controls in a window's content, shown in test-font mode: frame styles,
 // option menus (plain, framed, LED), film-strip switches and the four arrow glyphs. The
-// headless test and its SDL2 twin show the same scene; the geometry the Parts' rules give
+// headless test and its SDL2 twin show the same scene; the geometry the drawing rules give
 // is asserted from the capture.
 
 #include "ui/draw/UGeometry.h"

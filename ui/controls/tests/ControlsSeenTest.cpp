@@ -1,5 +1,5 @@
 // The controls as a window shows them: a headless window server window in test-font mode,
-// compared with a checked-in golden, and the geometry of the Parts' rules read from the
+// compared with a checked-in golden, and the geometry of the drawing rules read from the
 // capture itself, so that the golden cannot carry a wrong drawing.
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // One scene of text controls in a window's content, shown in test-font mode: a text field
 // at rest and one being edited (its whole text selected), text buttons active, inactive
 // and pressed, and steppers stacked, side by side, as one button and in the LED look. The
-// headless test and its SDL2 twin show the same scene; the geometry the Parts' rules give
+// headless test and its SDL2 twin show the same scene; the geometry the drawing rules give
 // is asserted from the capture.
 
 #include "ui/draw/UGeometry.h"

@@ -1,5 +1,5 @@
 // The text controls as a window shows them: a headless window server window in test-font
-// mode, compared with a checked-in golden, with the geometry of the Parts' rules read from
+// mode, compared with a checked-in golden, with the geometry of the drawing rules read from
 // the capture itself (the editing line's box, the push buttons' rects and theme colours,
 // the captions and the stepper triangles), so that the golden cannot carry a wrong drawing.
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // One scene of value controls in a window's content, shown in test-font mode: a
 // horizontal slider, vertical sliders with and without end zones, a plain knob at its
 // minimum, middle and maximum, and value boxes with a value bar in the plain and the LED
-// look. The headless test and its SDL2 twin show the same scene; the geometry the Parts'
+// look. The headless test and its SDL2 twin show the same scene; the geometry the drawing
 // rules give is asserted from the capture.
 
 #include "ui/draw/UGeometry.h"

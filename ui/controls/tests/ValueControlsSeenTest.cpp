@@ -1,6 +1,6 @@
 // The value controls as a window shows them: a headless window server window in test-font
 // mode, compared with a checked-in golden, with the thumbs, the end-zone triangles, the
-// knob pointers and the value bars placed by the Parts' formulas read from the capture.
+// knob pointers and the value bars placed by the drawing formulas read from the capture.
 #include <gtest/gtest.h>
 
 #include "platform/raster/Fonts.h"

@@ -453,6 +453,7 @@ TEST(Scroller, ASquareOfTheMarginAroundTheMouseMustLieInTheVisiblePart)
     scroller->addChild(view);
     window.addChild(scroller);
     scroller->axes[UScrollViewAccess::kVertical].max = 15;
+    scroller->axes[UScrollViewAccess::kVertical].position = 1;
     UScroller s(UDragPack::kScrollMargin);
     struct Case {
         UPoint mouse;
@@ -464,9 +465,10 @@ TEST(Scroller, ASquareOfTheMarginAroundTheMouseMustLieInTheVisiblePart)
         {UPoint(150, 179), false, 0}, // the square ends at the visible bottom
         {UPoint(150, 180), false, 0},
         {UPoint(150, 181), true, 1},
-        {UPoint(150, 195), true, 15},
+        {UPoint(150, 195), true, 14}, // limited by the value's maximum
         {UPoint(150, 19), true, -1},
-        {UPoint(5, 100), false, 0}, // no horizontal scroll value
+        {UPoint(150, 5), true, -1},   // limited by the minimum
+        {UPoint(5, 100), false, 0},   // no horizontal scroll value
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.check(view, c.mouse), c.due) << c.mouse.x << "," << c.mouse.y;
@@ -476,8 +478,9 @@ TEST(Scroller, ASquareOfTheMarginAroundTheMouseMustLieInTheVisiblePart)
     ASSERT_TRUE(s.check(view, UPoint(150, 195)));
     EXPECT_TRUE(s.apply());
     EXPECT_EQ(scroller->axes[UScrollViewAccess::kVertical].position, 15);
-    ASSERT_TRUE(s.check(view, UPoint(150, 195)));
-    EXPECT_FALSE(s.apply()) << "at the end nothing moves";
+    EXPECT_EQ(s.getFirstV(), 1);
+    EXPECT_FALSE(s.check(view, UPoint(150, 195))) << "at the end nothing is due";
+    EXPECT_FALSE(s.apply());
     s.reset();
     EXPECT_FALSE(s.apply());
     EXPECT_FALSE(s.check(nullptr, UPoint()));

@@ -2,6 +2,7 @@
 // Fixtures of the view tests: a device that records what reaches it, a window that is
 // shown without a native window and draws on such a device, and a stand-in scroll view.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ public:
 
     bool getScrollPosition(int32_t axis, int32_t& position, int32_t& unit) const override;
     int32_t changeScrollPosition(int32_t axis, int32_t position) override;
+    int32_t limitScrollPosition(int32_t axis, int32_t position) const override
+    {
+        return std::clamp(position, axes[axis].min, axes[axis].max);
+    }
     bool scrollPage(int32_t pages) override;
     bool paintsBackground() const override { return paints; }
     bool paints = false;

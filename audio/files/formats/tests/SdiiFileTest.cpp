@@ -174,7 +174,7 @@ TEST_F(SdiiFileTest, WritingReplacesTheThreeResources)
     audio->release();
     auto fork = ResourceFile::open(file.c_str(), false);
     ASSERT_NE(fork, nullptr);
-    EXPECT_EQ(fork->resources().size(), 3u);
+    EXPECT_EQ(fork->count(), 3u);
     auto textOf = [&](int16_t id) {
         const Resource* r = fork->get(resourceType("STR "), id);
         return r ? std::string(r->data.begin() + 1, r->data.end()) : std::string("(none)");

@@ -212,5 +212,107 @@ TEST_F(StreamArchiveCorruption, ForeignObjectsInTheListsAreRefusedWhileReading)
     FArchive::releaseKeptObjects();
 }
 
+// Substreams that are no list of streams, in the attribute form: a sub-tree (the smallest
+// input that once leaked the reference the tree hands out for it, kept as a fuzz seed), and
+// object lists holding an object of another class before or after a real stream. Each is
+// refused, and every reference taken while looking goes back.
+TEST_F(StreamArchiveCorruption, ForeignSubstreamsInTheAttributeFormAreRefusedWithoutALeak)
+{
+    // One member "Substreams" of the sub-tree form, cut short where its tree would begin.
+    const std::vector<uint8_t> subTreeSubstreams = {0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x0b,
+                                                    'S',  'u',  'b',  's',  't',  'r',  'e',  'a',
+                                                    'm',  's',  0x00, 0x00, 0x02, 0x00, 0x06};
+    feed(fuzzing::kAttributeTree, subTreeSubstreams);
+    {
+        auto* memory = new FMemoryStream();
+        memory->write(subTreeSubstreams.data(), int64_t(subTreeSubstreams.size()));
+        memory->rewind();
+        auto* tree = new FAttributes();
+        {
+            FBinaryArchive archive(memory, false);
+            archive.setClassFilter(&fuzzing::streamArchiveClasses());
+            EXPECT_FALSE(tree->read(archive)); // the sub-tree is cut short
+        }
+        memory->release();
+        FAttributes* member = tree->getAttributes("Substreams");
+        ASSERT_NE(member, nullptr);
+        const int32_t held = member->getRetainCount();
+        AudioCluster cluster;
+        EXPECT_FALSE(cluster.loadAttributes(*tree));
+        EXPECT_EQ(cluster.countSegments(), 0);
+        EXPECT_EQ(member->getRetainCount(), held);
+        tree->release();
+    }
+    for (const bool foreignFirst : {true, false}) {
+        SCOPED_TRACE(foreignFirst ? "foreign object first" : "foreign object after a stream");
+        auto* stream = new AudioMemoryStream();
+        auto* path = new FNPath((folder / "foreign.wav").c_str(), kPathFile);
+        auto* tree = new FAttributes();
+        EXPECT_TRUE(tree->appendObject("Substreams", foreignFirst ? static_cast<CmObject*>(path) : stream));
+        EXPECT_TRUE(tree->appendObject("Substreams", foreignFirst ? static_cast<CmObject*>(stream) : path));
+        {
+            AudioCluster cluster;
+            EXPECT_FALSE(cluster.loadAttributes(*tree));
+            EXPECT_EQ(cluster.countSegments(), 0);
+        }
+        EXPECT_EQ(stream->getRetainCount(), 1);
+        EXPECT_EQ(path->getRetainCount(), 1);
+        tree->release();
+        path->release();
+        stream->release();
+    }
+    FArchive::releaseKeptObjects();
+}
+
+// A stored linked list that owns nothing lends its elements through the archive: a cluster
+// that takes a substream from it must hold a reference of its own, so that neither the
+// archive's nor the cluster's is given back twice.
+TEST_F(StreamArchiveCorruption, SubstreamsFromAListThatOwnsNothingStayCounted)
+{
+    auto* stream = new AudioMemoryStream();
+    stream->setNumChannels(2);
+    const std::vector<int16_t> samples = rampOf(2, 16);
+    stream->writeFrames(8, samples.data());
+    auto* lending = new CmLinkedList();
+    lending->add(stream);
+    auto* saved = new FAttributes();
+    EXPECT_TRUE(saved->setObject("Substreams", lending));
+    std::vector<uint8_t> bytes;
+    {
+        auto* out = new FMemoryStream();
+        {
+            FBinaryArchive archive(out, true);
+            EXPECT_TRUE(saved->write(archive));
+        }
+        bytes = bytesOf(out);
+    }
+    saved->release();
+    lending->release();
+    stream->release();
+
+    auto* memory = new FMemoryStream();
+    memory->write(bytes.data(), int64_t(bytes.size()));
+    memory->rewind();
+    AudioCluster cluster;
+    {
+        auto* tree = new FAttributes();
+        FBinaryArchive archive(memory, false);
+        archive.setClassFilter(&fuzzing::streamArchiveClasses());
+        ASSERT_TRUE(tree->read(archive));
+        EXPECT_TRUE(cluster.loadAttributes(*tree));
+        tree->release();
+    }
+    memory->release();
+    // The archive and the tree are gone; the cluster's substream is alive and only its own.
+    ASSERT_EQ(cluster.countSegments(), 0);
+    ASSERT_EQ(cluster.countSubstreams(), 1);
+    AudioStream* kept = cluster.getSubstreamAt(0);
+    ASSERT_TRUE(kept->isA("AudioMemoryStream"));
+    EXPECT_EQ(kept->getRetainCount(), 1);
+    EXPECT_EQ(kept->getLength(), 8);
+    feed(fuzzing::kAttributeTree, bytes);
+    FArchive::releaseKeptObjects();
+}
+
 } // namespace
 } // namespace lumetra

@@ -1,4 +1,4 @@
-#include "devices/midi/PMidiSetupView.h"
+#include "devices/midi/views/PMidiSetupView.h"
 
 #include "devices/core/PMidiPort.h"
 #include "devices/core/PStudio.h"

@@ -1,0 +1,28 @@
+#include "devices/midi/views/MidiViewsRegistration.h"
+
+#include "devices/midi/DevicesMidiRegistration.h"
+#include "devices/midi/PMidiDevice.h"
+#include "devices/midi/views/PMidiSetupView.h"
+#include "ui/windows/WindowsRegistration.h"
+
+namespace lumetra {
+
+namespace {
+UView* makeSetupView(PMidiDevice* device) { return new PMidiSetupView(device); }
+
+void installSetupViewMaker() { PMidiDevice::setSetupViewMaker(&makeSetupView); }
+} // namespace
+
+RegistrationTable& devicesMidiViewsRegistrationTable()
+{
+    static RegistrationTable table("devices_midi_views", {&devicesMidiRegistrationTable(), &windowsRegistrationTable()},
+                                   {
+                                       &registerMidiSetupViewClasses,
+                                       &installSetupViewMaker,
+                                   });
+    return table;
+}
+
+void registerDevicesMidiViews() { devicesMidiViewsRegistrationTable().run(); }
+
+} // namespace lumetra

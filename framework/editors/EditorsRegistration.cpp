@@ -1,0 +1,47 @@
+#include "framework/editors/EditorsRegistration.h"
+
+#include "foundation/object/FClass.h"
+#include "framework/GAction.h"
+#include "framework/application/ApplicationRegistration.h"
+#include "framework/editors/GEditController.h"
+#include "framework/editors/GSizeManipulator.h"
+#include "framework/editors/GToolButton.h"
+#include "ui/windows/UContextMenu.h"
+
+namespace lumetra {
+
+namespace {
+
+bool performContextAction(CmObject* action)
+{
+    return action && action->isA("GAction") && static_cast<GAction*>(action)->perform() > 0;
+}
+
+void registerContextMenuActions() { UContextMenu::setActionPerformer(&performContextAction); }
+
+void registerToolButtonClasses()
+{
+    registerClass<GToolButton>(UIconSwitch::classRecord(), &createDefaultInstance<GToolButton>);
+    registerClass<GOptionToolButton>(GToolButton::classRecord(), &createDefaultInstance<GOptionToolButton>);
+    registerClass<GMultiToolButton>(GToolButton::classRecord(), &createDefaultInstance<GMultiToolButton>);
+    registerClass<GToolGroup>(URadioGroup::classRecord(), &createDefaultInstance<GToolGroup>);
+    registerClass<GToolPopup>(UPopupWindow::classRecord(), &createDefaultInstance<GToolPopup>);
+}
+
+} // namespace
+
+RegistrationTable& editorsRegistrationTable()
+{
+    static RegistrationTable table("framework_editors", {&applicationFrameworkRegistrationTable()},
+                                   {
+                                       &registerContextMenuActions,
+                                       &registerSizeManipulator,
+                                       &registerEditControllerClasses,
+                                       &registerToolButtonClasses,
+                                   });
+    return table;
+}
+
+void registerEditors() { editorsRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,91 @@
+#pragma once
+// A viewer: a view that shows objects, keeps their selection and is edited with a tool.
+// The mouse goes to the tool: on a press the viewer asks its manipulator hook, else the
+// tool, for a manipulator, tracks it (bracketed for the editor when it asks), applies it
+// (its handler, else the viewer, else the tool) and destroys it. A press while one is
+// tracked is ignored. The hooks below are what tools, manipulators and drop feedback ask
+// of a viewer; the base answers "nothing there".
+
+#include <cstdint>
+
+#include "framework/editors/GView.h"
+
+namespace lumetra {
+
+class CmContainer;
+class CmStr;
+class GEditUnitController;
+class GManipulator;
+class GSelection;
+class GTool;
+class GViewer;
+
+// Makes the manipulator of a press before the tool is asked (null: ask the tool).
+class GViewerManipulatorHook {
+public:
+    virtual ~GViewerManipulatorHook() = default;
+    virtual GManipulator* createManipulator(GViewer* viewer, const UPoint& where) = 0;
+};
+
+class GViewer : public GView {
+    LUMETRA_DECLARE_CLASS(GViewer, GView)
+public:
+    GViewer() = default;
+    GViewer(const URect& frame, const char* name) : GView(frame, name) {}
+    // Releases the tool and the selection.
+    ~GViewer() override;
+
+    // --- The tool, the selection and the unit --------------------------------------------
+    GTool* getTool() const { return tool_; }
+    // Takes over the caller's reference (null removes the tool); tells the tool its view.
+    // A tool whose selection kinds exclude the selection's kind gets a new selection.
+    virtual void setTool(GTool* tool);
+    // Created on first use.
+    virtual GSelection* getSelection();
+    // A new selection list owned by this viewer; the caller holds the reference.
+    virtual GSelection* createSelection();
+    virtual GEditUnitController* getController() const { return controller_; }
+    // Not retained.
+    virtual void setController(GEditUnitController* unit) { controller_ = unit; }
+    // Not owned.
+    void setManipulatorHook(GViewerManipulatorHook* hook) { hook_ = hook; }
+    GViewerManipulatorHook* getManipulatorHook() const { return hook_; }
+    bool isTracking() const { return tracking_; }
+
+    // --- What the tools and manipulators ask -------------------------------------------
+    virtual bool collectObjectsInRect(const URect& rect, CmContainer& list);
+    virtual CmObject* getObjectAt(const UPoint& where);
+    virtual bool getObjectRect(CmObject* object, URect& rect);
+    virtual bool getSelectionRect(GSelection* selection, URect& rect);
+    virtual void getGrabOffset(const UPoint& topLeft, CmObject* drag, UPoint& out);
+    virtual bool getDropText(const UPoint& position, CmObject* drag, CmStr& text);
+    virtual void hideSelection(GSelection* selection);
+    virtual void showSelection(GSelection* selection);
+    // Steps of a direct manipulation (states 1, 2, 3).
+    virtual void manipulate(GManipulator* manipulator, const UPoint& point);
+    // Every step of any manipulation.
+    virtual void onManipulation(GManipulator* manipulator, const UPoint& point);
+    virtual void objectHit(CmObject* object);
+    // Moves the point to the snap grid in place; `source` is the manipulator or the drag.
+    virtual bool snapPoint(UPoint& point, CmObject* source);
+    // The viewer's own handling of a tracked manipulation; false leaves it to the tool.
+    virtual bool applyManipulation(GManipulator* manipulator);
+
+    // In a shown window the viewer joins the unit of the enclosing viewer or edit frame.
+    void onAttached(UView* parent) override;
+
+    // --- The mouse -----------------------------------------------------------------------
+    bool onMouseEnter(const UPoint& where) override;
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseLeave(const UPoint& where) override;
+    bool onMouseDown(const UPoint& where) override;
+
+private:
+    GTool* tool_ = nullptr;
+    GSelection* selection_ = nullptr;
+    GEditUnitController* controller_ = nullptr;
+    GViewerManipulatorHook* hook_ = nullptr;
+    bool tracking_ = false;
+};
+
+} // namespace lumetra

@@ -1,0 +1,348 @@
+// The application's own commands: the auto-save tick, the Help and Upgrades tags, the
+// actions that belong to no window (new project, imports, templates, cleanup, beat
+// calculator, devices, history), and the forwarding of project commands to the active
+// project's window when that window was not asked already.
+
+#include "project/app/PApplication.h"
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/text/UTranslatedString.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/GAction.h"
+#include "framework/GActionProcessor.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/FPath.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/dialogs/TextPrompt.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "project/app/PAppMenus.h"
+#include "project/app/PArrangeWindow.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace lumetra {
+
+namespace {
+
+UTranslatedString kSaveAsTemplate{"Save as Template"};
+UTranslatedString kNameLabel{"Name"};
+UTranslatedString kReplaceQuestion{"Do you want to replace "};
+UTranslatedString kReplace{"Replace"};
+UTranslatedString kCancel{"Cancel"};
+UTranslatedString kCloseAll{"All projects must be closed before 'cleanup'!"};
+UTranslatedString kCloseButton{"Close"};
+UTranslatedString kNoTemplateFolder{"The templates folder could not be made."};
+
+bool same(const CmStr& text, const char* literal) { return text.text() && std::strcmp(text.text(), literal) == 0; }
+
+// The project's pages: German where the interface speaks German, else English. The
+// association's page has one address.
+struct WebPage {
+    int32_t tag;
+    const char* english;
+    const char* german;
+};
+
+constexpr WebPage kPages[] = {
+    {kTagHomePage, "https://lumetra.example.org/", "https://lumetra.example.org/de/"},
+    {kTagProductUpdates, "https://lumetra.example.org/downloads/", "https://lumetra.example.org/de/downloads/"},
+    {kTagProductNews, "https://lumetra.example.org/news/", "https://lumetra.example.org/de/news/"},
+    {kTagService, "https://lumetra.example.org/support/", "https://lumetra.example.org/de/support/"},
+    {kTagKnowledgeBase, "https://lumetra.example.org/support/kb/", "https://lumetra.example.org/de/support/kb/"},
+    {kTagUsersForum, "https://lumetra.example.org/forum/", "https://lumetra.example.org/de/forum/"},
+    {kTagTradeAssociation, "https://www.imsta.org/", nullptr},
+    {kTagSpecialOffers, "https://lumetra.example.org/offers/", "https://lumetra.example.org/de/offers/"},
+};
+
+std::vector<std::string>& openedLinks()
+{
+    static auto* links = new std::vector<std::string>;
+    return *links;
+}
+
+bool headlessServer()
+{
+    return !ui::WindowServer::hasInstance() ||
+           dynamic_cast<ui::HeadlessBackend*>(&ui::WindowServer::instance().backend()) != nullptr;
+}
+
+// A fixed address from the table, through the desktop's opener without a shell.
+void openLink(const char* address)
+{
+    openedLinks().push_back(address);
+    if (headlessServer())
+        return;
+    char program[] = "xdg-open";
+    std::string argument = address;
+    char* arguments[] = {program, argument.data(), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, program, nullptr, nullptr, arguments, environ) == 0) {
+        int status = 0;
+        // xdg-open hands the address on and ends at once.
+        waitpid(child, &status, 0);
+    }
+}
+
+// The window that shows the document of the active project root; none without one.
+PArrangeWindow* activeProjectWindow()
+{
+    MRoot* root = MProject::instance().getActiveRoot();
+    auto* document = root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr;
+    return document ? PArrangeWindow::find(document) : nullptr;
+}
+
+// Offered to the active project window only when it is not in front (a front window was
+// offered the action before the application).
+int32_t forwardToProjectWindow(FMessage* message)
+{
+    PArrangeWindow* window = activeProjectWindow();
+    if (!window)
+        return 0;
+    UController* controller = UController::getController();
+    UDesktop* desktop = controller ? controller->getDesktop() : nullptr;
+    if (desktop && desktop->getFrontDocumentWindow() == window)
+        return 0;
+    return offerMessage(window, message);
+}
+
+bool answer(FMessage* message, int32_t value)
+{
+    setMessageAnswer(message, value);
+    return value != 0;
+}
+
+int32_t alert(bool caution, const std::string& message, std::initializer_list<const char*> buttons)
+{
+    dialogs::AlertRequest request;
+    request.kind = caution ? dialogs::AlertKind::caution : dialogs::AlertKind::note;
+    request.message = message;
+    for (const char* button : buttons)
+        request.buttons.emplace_back(button);
+    return dialogs::alertBackend().run(request).button;
+}
+
+// The framework's answer to a message, as offerMessage reads a receiver's.
+class FrameworkReceiver : public CmObject {
+public:
+    explicit FrameworkReceiver(PApplication& application) : application_(application) {}
+    bool handleMessage(FMessage* message) override { return application_.GApplication::handleMessage(message); }
+
+private:
+    PApplication& application_;
+};
+
+} // namespace
+
+const std::vector<std::string>& PApplication::getOpenedLinks() { return openedLinks(); }
+
+bool PApplication::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    // 1. The auto-save tick.
+    if (message->isID(PProjectFiles::kAutoSaveMessage)) {
+        PProjectFiles& files = PProjectFiles::instance();
+        files.setAutoSave(isAutoSave(), getAutoSaveInterval());
+        return files.handleAutoSave();
+    }
+    // 2. The tags.
+    if (message->isID(UController::kMenuCommandMessage) && handleTag(message->getInt("Tag")))
+        return true;
+    // 3. The actions.
+    if (message->isID(kActionPerform) || message->isID(kActionQuery)) {
+        CmObject* object = message->getObject("Action");
+        if (object && object->isA("GAction")) {
+            const int32_t result =
+                handleAction(message, static_cast<GAction*>(object), message->isID(kActionPerform));
+            if (result != 0)
+                return answer(message, result);
+            return false;
+        }
+        return GApplication::handleMessage(message);
+    }
+    // 4. Automation tracks are the document's business, then the framework's.
+    if (message->is("CreateAutomation")) {
+        if (GDocument* document = getActiveDocument())
+            document->handleMessage(message);
+        return GApplication::handleMessage(message);
+    }
+    // 5. A message for the window of one project.
+    if (message->is("Record Snap")) {
+        CmObject* object = message->getObject("Root");
+        auto* root = object ? dynamic_cast<MRoot*>(object) : nullptr;
+        auto* document = root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr;
+        PArrangeWindow* window = document ? PArrangeWindow::find(document) : nullptr;
+        return answer(message, window ? offerMessage(window, message) : -1);
+    }
+    // 6. A click closes the about box.
+    if (message->is("MouseUp")) {
+        if (about_ && about_ != getSplash())
+            hideAbout();
+        return GApplication::handleMessage(message);
+    }
+    return GApplication::handleMessage(message);
+}
+
+bool PApplication::handleTag(int32_t tag)
+{
+    switch (tag) {
+    case kTagHelp:
+    case kTagGettingStarted:
+    case kTagOperationManual:
+        // No help system ships: the help and documentation items do nothing.
+        return true;
+    default:
+        break;
+    }
+    for (const WebPage& page : kPages) {
+        if (page.tag != tag)
+            continue;
+        const char* language = UTranslator::instance().getLanguage();
+        const bool german = page.german && language && std::strcmp(language, "de") == 0;
+        openLink(german ? page.german : page.english);
+        return true;
+    }
+    return false;
+}
+
+int32_t PApplication::handleAction(FMessage* message, GAction* action, bool perform)
+{
+    const CmStr& category = action->getCategory();
+    const CmStr& name = action->getName();
+    if (same(category, "File")) {
+        if (same(name, "Import MIDI File"))
+            return perform ? importMidiFile() : 1;
+        if (same(name, "Import Lumetra Song") || same(name, "Import Lumetra Arrangement") ||
+            same(name, "Import Lumetra Part")) {
+            // The older-generation filters are not there yet: the commands are disabled.
+            return -1;
+        }
+        if (same(name, "Save As Template")) {
+            if (!perform)
+                return getActiveDocument() ? 1 : -1;
+            return saveAsTemplate();
+        }
+        if (same(name, "New")) {
+            if (perform)
+                newProject(false);
+            return 1;
+        }
+        if (same(name, "Cleanup")) {
+            // The project-folder cleanup dialog does not exist yet.
+            if (!perform)
+                return -1;
+            return cleanup();
+        }
+        // Quit, and every other File action: the framework, then the project window.
+        if (const int32_t result = frameworkAnswer(message); result != 0)
+            return result;
+        return forwardToProjectWindow(message);
+    }
+    if (same(category, "Import"))
+        return -1; // no import filters exist yet
+    if (same(category, "Project")) {
+        if (same(name, "Beat Calculator"))
+            return -1; // no beat calculator panel exists yet
+        if (same(name, "Bring to front")) {
+            if (!perform)
+                return forwardToProjectWindow(message);
+            if (PArrangeWindow* window = activeProjectWindow())
+                window->bringToFront();
+            GApplication::handleMessage(message);
+            return 1;
+        }
+        return forwardToProjectWindow(message);
+    }
+    if (same(category, "AddTrack") || same(category, "Transport"))
+        return forwardToProjectWindow(message);
+    if (same(category, "Devices")) {
+        // The device setup dialog and the device browser do not exist yet.
+        if (same(name, "Setup") || same(name, "Open Device Browser"))
+            return -1;
+        return 0;
+    }
+    if (same(category, "Edit") && same(name, "History"))
+        return -1; // no history dialog exists yet
+    return frameworkAnswer(message);
+}
+
+int32_t PApplication::frameworkAnswer(FMessage* message)
+{
+    FrameworkReceiver framework(*this);
+    return offerMessage(&framework, message);
+}
+
+int32_t PApplication::saveAsTemplate()
+{
+    auto* document = dynamic_cast<PArrangement*>(getActiveDocument());
+    if (!document)
+        return -1;
+    dialogs::TextPromptRequest prompt;
+    prompt.title = kSaveAsTemplate.getText();
+    prompt.label = kNameLabel.getText();
+    const dialogs::TextPromptAnswer typed = dialogs::textPromptBackend().run(prompt);
+    if (!typed.confirmed || typed.text.empty() || typed.text.find('/') != std::string::npos)
+        return -1;
+    // The typed name becomes a file name of the templates folder, and only that: a name
+    // with a folder separator, "." and ".." are refused, and the file must lie in the
+    // folder.
+    FNFileSystem& files = FNFileSystem::getNativeFileSystem();
+    CmStr valid(typed.text.c_str());
+    files.makeValidName(valid);
+    const std::string name = valid.text() ? valid.text() : "";
+    if (name.empty() || name == "." || name == "..")
+        return -1;
+    FNPath folder("templates", FNPath::kSupportFolder, kPathFolder, nullptr, true);
+    if (!files.folderExists(&folder) && !files.createFolder(&folder)) {
+        alert(false, kNoTemplateFolder.getText(), {"OK"});
+        return -1;
+    }
+    auto* path = new FNPath(name.c_str(), folder, kPathFile);
+    path->setFileType(PProjectFiles::getDocumentFileType());
+    path->addExtension(true);
+    const std::filesystem::path file = std::filesystem::path(path->nativePath()).lexically_normal();
+    std::filesystem::path inside = std::filesystem::path(folder.nativePath()).lexically_normal();
+    if (!inside.has_filename())
+        inside = inside.parent_path();
+    if (file.parent_path() != inside) {
+        path->release();
+        return -1;
+    }
+    if (files.exists(path)) {
+        const std::string question = std::string(kReplaceQuestion.getText()) + path->getName() + "?";
+        if (alert(true, question, {kReplace.getText(), kCancel.getText()}) != 1) {
+            path->release();
+            return -1;
+        }
+    }
+    const bool saved = saveProject(document, path);
+    path->release();
+    return saved ? 1 : -1;
+}
+
+int32_t PApplication::cleanup()
+{
+    if (MProject::instance().getRootCount() > 0 &&
+        alert(false, kCloseAll.getText(), {kCloseButton.getText(), kCancel.getText()}) != 1)
+        return 1;
+    UController* controller = getController();
+    if (controller && controller->getDesktop() && !controller->getDesktop()->closeAllWindows())
+        return 1;
+    // The project-folder cleanup dialog is not there yet: nothing more happens.
+    return 1;
+}
+
+} // namespace lumetra

@@ -1,0 +1,107 @@
+// "Import MIDI File": a Standard MIDI File opened as a new project, in a project folder
+// the user chooses, with the file's name.
+
+#include "project/app/PApplication.h"
+
+#include "foundation/text/CmStr.h"
+#include "foundation/text/UTranslator.h"
+#include "midi/files/MMidiFilter.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/PPool.h"
+#include "persistence/files/FFileType.h"
+#include "persistence/files/FPath.h"
+#include "persistence/streams/FFileStream.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "project/document/PArrangeSetup.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "ui/windows/UWindow.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr const char* kMidiFolderKey = "MIDI Files";
+
+// The file to import, through the open dialog titled after the command, in the folder
+// remembered under the key; empty when cancelled.
+std::string chooseImportFile(const char* command, const FFileType* type, const char* folderKey)
+{
+    dialogs::DialogRequest request;
+    request.mode = dialogs::DialogMode::openFile;
+    request.title = tr(command);
+    if (type && type->getExtension() && *type->getExtension())
+        request.filters.push_back({type->getDescription() ? type->getDescription() : "", {type->getExtension()}});
+    FNPath remembered(kPathFolder);
+    if (remembered.loadDefault(folderKey))
+        request.startFolder = remembered.nativePath();
+    const dialogs::DialogAnswer answer = dialogs::backend().run(request);
+    if (answer.paths.empty())
+        return std::string();
+    FNPath chosen(answer.paths.front().c_str(), kPathFile);
+    FNPath folder(chosen);
+    folder.ascend();
+    folder.setKind(kPathFolder);
+    folder.storeAsDefault(folderKey);
+    return answer.paths.front();
+}
+
+} // namespace
+
+bool PApplication::openFileAsProject(const std::string& file, UFileFilter& filter)
+{
+    auto* stream = new FFileStream(1);
+    if (!stream->openNative(file.c_str(), "rb")) {
+        stream->release();
+        return false;
+    }
+    filter.setStream(stream);
+    FNPath source(file.c_str(), kPathFile);
+    FNPath defaultFolder(kPathFolder);
+    if (!defaultFolder.loadDefault("Project Dir")) {
+        defaultFolder = source;
+        defaultFolder.ascend();
+        defaultFolder.setKind(kPathFolder);
+    }
+    FNPath* folder = PPool::chooseProjectFolder(&defaultFolder);
+    if (folder) {
+        folder->storeAsDefault("Project Dir");
+        auto* document = new PArrangement(folder);
+        MRoot* root = document->getRoot();
+        if (!root || !filter.import(root) || !document->isValid()) {
+            document->release();
+        } else {
+            CmStr base;
+            source.getBaseName(base);
+            document->setName(base.text());
+            if (PArrangeSetup* setup = document->getSetup()) {
+                setup->length.setValue(root->getLength());
+                setup->timeFormat = 0;
+            }
+            MProject::instance().activateRoot(root);
+            if (auto* window = dynamic_cast<UWindow*>(document->createWindow(0))) {
+                window->show();
+                window->bringToFront();
+            }
+        }
+        folder->release();
+    }
+    filter.setStream(nullptr);
+    stream->close();
+    stream->release();
+    return true;
+}
+
+int32_t PApplication::importMidiFile()
+{
+    const std::string file = chooseImportFile("Import MIDI File", MMidiFilter::fileType(), kMidiFolderKey);
+    if (file.empty())
+        return 1;
+    auto* filter = new MMidiFilter;
+    openFileAsProject(file, *filter);
+    filter->release();
+    return 1;
+}
+
+} // namespace lumetra

@@ -1,0 +1,641 @@
+#include "project/app/PApplication.h"
+
+#include "devices/core/PDevice.h"
+#include "devices/core/PStudio.h"
+#include "foundation/components/FComponentScanner.h"
+#include "foundation/containers/CmContainer.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FClass.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/UTranslatedString.h"
+#include "foundation/text/UTranslator.h"
+#include "foundation/threads/FWorkerThread.h"
+#include "framework/GActionProcessor.h"
+#include "framework/GCommandManager.h"
+#include "framework/preferences/GEditModifiers.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "foundation/object/FArchive.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/ProgramFileTypes.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/raster/Png.h"
+#include "platform/ui/SdlBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "project/app/PAppKeyTable.h"
+#include "project/app/PArrangeWindow.h"
+#include "project/app/PMissingFilesPanel.h"
+#include "project/app/PTemplatePanel.h"
+#include "project/app/SorvaneScheme.h"
+#include "project/cli/CliAlerts.h"
+#include "project/cli/ProgramStart.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "transport/TGTransport.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UDialog.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
+#include "zovhost/plugins/AFxManager.h"
+
+#include <sys/resource.h>
+
+
+#include <atomic>
+#include <csignal>
+
+#include <cstdio>
+
+namespace lumetra {
+
+namespace {
+
+PApplication* gApplication = nullptr;
+
+UTranslatedString kBackupDescription{"Lumetra Project Backup File"};
+UTranslatedString kProjectDescription{"Lumetra Project File"};
+UTranslatedString kSiblingDescription{"Sorvane Project File"};
+UTranslatedString kCacheDescription{"Lumetra Cache File"};
+UTranslatedString kResources{"Resources"};
+UTranslatedString kDefaultValues{"Default Values"};
+UTranslatedString kHelpSystem{"Help System"};
+UTranslatedString kComponents{"Components"};
+UTranslatedString kDevices{"Devices"};
+UTranslatedString kSplashTitle{"Initializing Lumetra Kiv..."};
+UTranslatedString kAboutTitle{"About Lumetra Kiv"};
+UTranslatedString kBuild{" Build "};
+UTranslatedString kBuiltOn{" - Built on "};
+
+// The project window (kind 0) stands in as a document window listing the tracks; the
+// windows showing a document hear its activation.
+class AppArrangementHooks : public PDeviceSetupHooks {
+public:
+    CmObject* createWindow(PArrangement* document, int32_t kind) override
+    {
+        if (kind != 0 || !document || !UController::getController())
+            return nullptr;
+        return new PArrangeWindow(document);
+    }
+    void tellWindow(PArrangement* document, const char* message) override
+    {
+        PArrangeWindow* window = PArrangeWindow::find(document);
+        if (!window || !message)
+            return;
+        FMessage* note = new FMessage(message);
+        window->handleMessage(note);
+        note->release();
+    }
+};
+
+class AppProjectFilesHooks : public PProjectFilesHooks {
+public:
+    std::optional<std::string> chooseTemplate() override;
+    // A project whose window was closed gets a new one.
+    void bringToFront(PArrangement* document) override
+    {
+        PArrangeWindow* window = PArrangeWindow::find(document);
+        if (!window && document)
+            window = dynamic_cast<PArrangeWindow*>(document->createWindow(0));
+        if (window) {
+            window->show();
+            window->bringToFront();
+        }
+    }
+    void showWindow(PArrangement*, CmObject* window) override
+    {
+        if (auto* shown = dynamic_cast<UWindow*>(window)) {
+            shown->show();
+            shown->bringToFront();
+        }
+    }
+    void stopAutoSaveTimer() override
+    {
+        if (PApplication* application = PApplication::get())
+            application->setAutoSave(false);
+    }
+};
+
+AppArrangementHooks gArrangementHooks;
+AppProjectFilesHooks gProjectFilesHooks;
+
+// The studio's modifier questions answered by the event controller.
+class ControllerModifiers : public PModifierSource {
+public:
+    uint32_t getModifiers() override
+    {
+        UController* controller = UController::getController();
+        return controller ? controller->getModifiers() : 0;
+    }
+    uint32_t getLastModifiers() override { return getModifiers(); }
+};
+
+ControllerModifiers gModifiers;
+
+} // namespace
+
+namespace {
+
+// Lock-free, so the signal handler may set it.
+std::atomic<int> gTerminationSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onTerminationSignal(int signal)
+{
+    int none = 0;
+    gTerminationSignal.compare_exchange_strong(none, signal);
+}
+
+} // namespace
+
+// On every idle pass: a termination signal quits as the Quit command does (the settings
+// are saved on the way out); a screenshot asked for is taken once the first project window
+// has been drawn, and then the program quits.
+class PIdleWatch : public CmObject {
+public:
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage))
+            return false;
+        PApplication* application = PApplication::get();
+        if (!application)
+            return false;
+        if (gTerminationSignal.load() != 0 && !quitting) {
+            quitting = true;
+            application->getController()->quit();
+            return false;
+        }
+        if (!application->screenshotPath_.empty() && !screenshotTaken)
+            application->takeScreenshotWhenDrawn();
+        return false;
+    }
+    int32_t quietPasses = 0;
+    int32_t drawnPasses = 0;
+    bool screenshotTaken = false;
+    bool quitting = false;
+};
+
+void PApplication::catchTerminationSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = &onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+int PApplication::terminationSignal() { return gTerminationSignal.load(); }
+
+// --- The application -------------------------------------------------------------------------
+
+PApplication::PApplication() : GApplication(0, kName)
+{
+    gApplication = this;
+    // The process-wide objects, in this order.
+    studio_ = new PStudio();
+    (void)gTransport();
+    (void)MProject::instance();
+    worker_ = new FWorkerThread();
+    // Every file the program creates carries the program's creator.
+    FNFileSystem::getNativeFileSystem().setCreatorCode(kCreator);
+    setVersion(kVersionText, kVersionInfo);
+    UIWizard::instance().addSymbol(kSkinWord);
+    GCommandManager::instance().setMacrosEnabled(false);
+
+    PArrangement::setHooks(&gArrangementHooks);
+    PProjectFiles::instance().setHooks(&gProjectFilesHooks);
+    installAppPoolHooks(true);
+    PModifierSource::set(&gModifiers);
+    installDeckTrackLimits(true);
+}
+
+PApplication::~PApplication()
+{
+    if (idleWatch_) {
+        if (UController* controller = getController())
+            controller->removeIdleReceiver(idleWatch_);
+        idleWatch_->release();
+        idleWatch_ = nullptr;
+    }
+    hideAbout();
+    // 1. The undo history.
+    if (GActionProcessorBase* processor = GApplicationHooks::get().getGlobalActionProcessor())
+        processor->clear();
+    // 2. and 3. The device list into the settings, then the settings file, written only
+    // when it was read well.
+    if (studio_)
+        studio_->saveSetup();
+    if (settingsApplied_ && !FDefaultPool::save())
+        std::fprintf(stderr, "lumetra: the settings could not be saved\n");
+    FDefaultPool::close();
+    // 4. The studio.
+    if (studio_) {
+        studio_->removeDependent(this);
+        studio_->deactivate();
+        studio_->clear();
+        delete studio_;
+        studio_ = nullptr;
+    }
+    // 5. and 6. The open projects stay a process-wide list; the worker ends.
+    if (worker_)
+        worker_->terminate();
+    worker_ = nullptr;
+    installDeckTrackLimits(false);
+    PModifierSource::set(nullptr);
+    installAppPoolHooks(false);
+    PProjectFiles::instance().setHooks(nullptr);
+    PArrangement::setHooks(nullptr);
+    if (devicesMenu_)
+        devicesMenu_->release();
+    devicesMenu_ = nullptr;
+    if (gApplication == this)
+        gApplication = nullptr;
+}
+
+PApplication* PApplication::get() { return gApplication; }
+
+void PApplication::raiseOpenFileLimit()
+{
+    // The soft limit goes to 10240, or to the hard limit where that is lower (setting a
+    // soft limit above the hard one would fail and leave the limit where it was).
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    rlim_t wanted = 10240;
+    if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max)
+        wanted = limit.rlim_max;
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+bool PApplication::startupHook()
+{
+    const_cast<FFileType&>(programFileType(FProgramType::kProjectBackup)).setDescription(kBackupDescription.getText());
+    const_cast<FFileType&>(programFileType(FProgramType::kLumetraProject)).setDescription(kProjectDescription.getText());
+    const_cast<FFileType&>(programFileType(FProgramType::kSorvaneProject)).setDescription(kSiblingDescription.getText());
+    const_cast<FFileType&>(programFileType(FProgramType::kCacheFile)).setDescription(kCacheDescription.getText());
+    registerAppKeyTable();
+    if (!FFileType::findType("lpr"))
+        FFileType::registerType(programFileType(FProgramType::kLumetraProject));
+    if (GApplication* application = GApplication::instance())
+        application->addPreferences(kAllButMaximumUndo);
+    GActionProcessor::setMaxUndo(kMaximumUndo);
+    return true;
+}
+
+bool PApplication::createScheme()
+{
+    auto* scheme = new SorvaneScheme;
+    auto* fallback = new UScheme;
+    UScheme::setSchemes(scheme, scheme, fallback);
+    scheme->release();
+    fallback->release();
+    return true;
+}
+
+bool PApplication::initialize()
+{
+    if (isStartupAborted())
+        return false;
+    showStartupMessage(kResources.getText());
+    UController* controller = getController();
+    FNPath resources(controller->getBundleContentsFolder());
+    resources.descend("Resources", kPathFolder);
+    FNPath skin("skin.brf", resources, kPathFile);
+    FNFileSystem& files = FNFileSystem::getNativeFileSystem();
+    if (files.exists(&skin)) {
+        setSkinPath(skin);
+        if (!loadSkin(skin)) {
+            skinFailed_ = true;
+            controller->quit();
+        }
+    } else {
+        // The development layout: the source tree five levels above the build's Contents.
+        FNPath development(controller->getBundleContentsFolder());
+        for (int i = 0; i < 5; ++i)
+            development.ascend();
+        development.descend("resource", kPathFolder);
+        development.descend("lumetra", kPathFolder);
+        FNPath xml("skin.xml", development, kPathFile);
+        setSkinPath(xml);
+        // Not acted on when it fails; a tree without one is no error worth an alert.
+        if (files.exists(&xml))
+            (void)loadSkin(xml);
+    }
+
+    // The tool modifiers' page and their defaults.
+    GEditModifierPool::enablePreferencePage();
+    GEditModifierPool& modifiers = GEditModifierPool::getGlobal();
+    GEditModifiers* dragDrop = modifiers.findGroup("Drag & Drop");
+    if (!dragDrop) {
+        dragDrop = new GEditModifiers("Drag & Drop");
+        modifiers.addGroup(dragDrop);
+    }
+    dragDrop->addEntry("Copy", UKeyCode::kOption);
+    dragDrop->addEntry("Shared Copy", UKeyCode::kShift | UKeyCode::kOption);
+    dragDrop->addEntry("Constraint Direction", UKeyCode::kCommand);
+    GEditModifiers* selectTool = modifiers.findGroup("Select Tool");
+    if (!selectTool) {
+        selectTool = new GEditModifiers("Select Tool");
+        modifiers.addGroup(selectTool);
+    }
+    selectTool->addEntry("Slip Event", UKeyCode::kOption | UKeyCode::kCommand);
+
+    showStartupMessage(kDefaultValues.getText());
+    FDefaultPool::load("Defaults", getAppName() ? getAppName() : "", 1);
+    // As lumetra-cli starts: the mixer before the start-up hooks make the deck.
+    startMixerBeforeHooks();
+    return GApplication::initialize();
+}
+
+void PApplication::processStartupEvents()
+{
+    // A skin that could not be loaded asked the loop to end: nothing more starts.
+    if (skinFailed_) {
+        GApplication::hideAbout();
+        return;
+    }
+    showStartupMessage(kHelpSystem.getText());
+    UController* controller = getController();
+    // The settings' saved objects, now that every saver is known. Only settings applied
+    // whole are saved at the end: a file whose saved objects could not be read stays as it
+    // was (a first start, without a file, applies and saves).
+    settingsApplied_ = FDefaultPool::applyLoaded();
+
+    showStartupMessage(kComponents.getText());
+    FComponentScanner::instance().scan();
+
+    showStartupMessage(kDevices.getText());
+    studio_->addDependent(this);
+    // Shift alone (no other modifier) starts without the stored device list.
+    const uint32_t held = controller ? controller->getModifiers() & 0x0F : 0;
+    loadedDeviceList_ = held != UKeyCode::kShift;
+    if (loadedDeviceList_)
+        studio_->restoreSetup();
+    for (int32_t i = 0; i < studio_->getDeviceCount(); ++i)
+        if (PDevice* device = studio_->getDevice(i))
+            showStartupMessage(device->getName().text());
+    studio_->activate();
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->dispatch();
+
+    // The projects named on the command line, before the framework's start-up action
+    // (which runs only when no document is open).
+    openStartupProjects();
+    GApplication::processStartupEvents();
+
+    // No Dock here: the question is never asked, but "DockIcon" keeps its meaning.
+    int32_t dock = 0;
+    if (!FDefaultPool::lookupInt("Application", "DockIcon", dock))
+        FDefaultPool::setInt("Application", "DockIcon", 1);
+
+    idleWatch_ = new PIdleWatch;
+    controller->addIdleReceiver(idleWatch_);
+}
+
+void PApplication::openStartupProjects()
+{
+    for (const std::string& given : startupProjects_) {
+        auto* path = new FNPath(given.c_str(), kPathFile);
+        PArrangement* document = openProject(path, false);
+        path->release();
+        if (!document) {
+            // The reason is a text of the application's encoding; the terminal reads UTF-8.
+            const std::string reason = cli::outputText(PProjectFiles::instance().lastOpenOutcome().reason);
+            std::fprintf(stderr, "lumetra: the project \"%s\" could not be opened: %s\n", given.c_str(), reason.c_str());
+            exitCode_ = 1;
+        }
+    }
+}
+
+void PApplication::takeScreenshotWhenDrawn()
+{
+    UController* controller = getController();
+    PArrangeWindow* drawn = nullptr;
+    for (UWindow* window : controller->getDesktop()->getWindows(UDesktop::kDocumentPlane))
+        if (auto* project = dynamic_cast<PArrangeWindow*>(window); project && project->isShown())
+            drawn = project;
+    auto* receiver = static_cast<PIdleWatch*>(idleWatch_);
+    if (!drawn && receiver->quietPasses++ > 2) {
+        std::fprintf(stderr, "lumetra: --screenshot waits for a project window, and none was opened\n");
+        exitCode_ = 1;
+        controller->quit();
+        return;
+    }
+    // Drawn, and one whole pass later still nothing to draw.
+    if (!drawn || !drawn->getInvalidArea().isEmpty()) {
+        receiver->drawnPasses = 0;
+        return;
+    }
+    if (++receiver->drawnPasses < 2)
+        return;
+    ui::WindowServer& server = ui::WindowServer::instance();
+    server.drawMenuBar();
+    server.flush();
+    // The PNG writer writes beside the target and renames only a whole file over it.
+    std::string error;
+    bool written = false;
+    if (auto* sdl = dynamic_cast<ui::SdlBackend*>(&server.backend())) {
+        // What the host window shows, read back from it.
+        raster::PixelMap shot(1, 1, 32);
+        written = sdl->readBack(shot) && raster::writePng(shot, screenshotPath_, false, &error);
+    } else {
+        written = raster::writePng(server.composite(), screenshotPath_, false, &error);
+    }
+    if (!written) {
+        std::fprintf(stderr, "lumetra: the screenshot \"%s\" could not be written%s%s\n", screenshotPath_.c_str(),
+                     error.empty() ? "" : ": ", error.c_str());
+        exitCode_ = 1;
+    }
+    receiver->screenshotTaken = true;
+    controller->quit();
+}
+
+void PApplication::setActive(bool active)
+{
+    if (studio_) {
+        if (active)
+            studio_->resumeDevices(true);
+        else
+            studio_->suspendDevices(true);
+    }
+    GApplication::setActive(active);
+}
+
+bool PApplication::canQuit() { return GApplication::canQuit(); }
+
+void PApplication::setKnobMode(int32_t mode)
+{
+    // The effects hear it as the ZOV 2 "set edit knob mode" call.
+    if (AFxManager* manager = AFxManager::get())
+        manager->setKnobMode(mode);
+}
+
+// --- Splash and about box ------------------------------------------------------------------------
+
+void PApplication::showAbout(bool splash)
+{
+    hideAbout();
+    const URect frame(0, 0, 420, 160);
+    auto* dialog = new UDialog(frame, 0, splash ? kSplashTitle.getText() : kAboutTitle.getText());
+    dialog->centerOnScreen();
+    // Pictures 1000 and 1001 do not ship: the texts stand alone.
+    std::string line = kVersionText;
+    if (!splash)
+        line += std::string(kBuild.getText()) + kVersionInfo;
+    line += std::string(kBuiltOn.getText()) + kBuildDate;
+    auto* version = new ULabel(URect(15, 0, frame.getWidth() - 15, 25), line.c_str(), 0x01, 0);
+    UFont font = version->getFont();
+    font.fontNumber = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getFont(2).fontNumber : font.fontNumber;
+    font.size = 12;
+    version->setFont(font);
+    dialog->addChild(version);
+    if (splash) {
+        const URect area(12, 7, frame.getWidth() - 12, frame.getHeight() - 7);
+        auto* status = new ULabel(URect(area.left, area.bottom - 25, area.right, area.bottom), kStartupPrefix, 0x01, 0);
+        if (UScheme* scheme = UScheme::getCurrentScheme())
+            status->setFont(scheme->getFont(5));
+        dialog->addChild(status);
+        aboutStatus_ = status;
+        startupStatus_ = kStartupPrefix;
+    }
+    dialog->show();
+    about_ = dialog;
+    if (splash) {
+        dialog->retain();
+        setSplash(dialog);
+    }
+}
+
+std::vector<std::string> PApplication::getAboutLines() const
+{
+    std::vector<std::string> lines;
+    if (!about_)
+        return lines;
+    std::vector<UView*> children;
+    about_->getChildren(children);
+    for (UView* child : children)
+        if (child->isA("ULabel"))
+            lines.emplace_back(child->getName().isEmpty() ? "" : child->getName().text());
+    return lines;
+}
+
+void PApplication::hideAbout()
+{
+    if (about_) {
+        UWindow* about = about_;
+        about_ = nullptr;
+        aboutStatus_ = nullptr;
+        about->hide();
+        if (getSplash() == about)
+            GApplication::hideAbout();
+        about->release();
+    }
+    GApplication::hideAbout();
+}
+
+void PApplication::showStartupMessage(const char* text)
+{
+    std::string status = kStartupPrefix;
+    if (text && *text)
+        status += text;
+    startupHistory_.push_back(status);
+    if (!aboutStatus_)
+        return;
+    startupStatus_ = status;
+    static_cast<ULabel*>(aboutStatus_)->setName(status.c_str());
+    if (UController* controller = getController())
+        controller->flushEvents();
+}
+
+// --- Projects -------------------------------------------------------------------------------------
+
+PArrangement* PApplication::newProject(bool noTemplateDialog)
+{
+    return PProjectFiles::instance().newProject(noTemplateDialog);
+}
+
+PArrangement* PApplication::openProject(FNPath* path, bool skipAlreadyOpen)
+{
+    return PProjectFiles::instance().openProject(path, skipAlreadyOpen);
+}
+
+bool PApplication::saveProject(PArrangement* document, FNPath* path)
+{
+    return PProjectFiles::instance().saveProject(document, path);
+}
+
+bool PApplication::openFile(FNPath& path) { return PProjectFiles::instance().openFile(&path); }
+
+bool PApplication::canOpenFile(const FNPath& path)
+{
+    FNPath copy(path);
+    return PProjectFiles::instance().canOpenFile(&copy);
+}
+
+GDocument* PApplication::newDocument(CmObject*) { return newProject(false); }
+
+GDocument* PApplication::openDocument(FNPath* path, bool readAgain) { return openProject(path, readAgain); }
+
+bool PApplication::saveDocument(GDocument* document, FPath* path)
+{
+    auto* project = dynamic_cast<PArrangement*>(document);
+    if (!project)
+        return GApplication::saveDocument(document, path);
+    return saveProject(project, dynamic_cast<FNPath*>(path));
+}
+
+GDocument* PApplication::getActiveDocument()
+{
+    UController* controller = getController();
+    if (controller && controller->getDesktop())
+        for (UWindow* window : controller->getDesktop()->getWindows(UDesktop::kDocumentPlane))
+            if (auto* project = dynamic_cast<PArrangeWindow*>(window); project && project->getDocument())
+                return project->getDocument();
+    MRoot* root = MProject::instance().getActiveRoot();
+    return root ? dynamic_cast<PArrangement*>(root->getOwner()) : nullptr;
+}
+
+void PApplication::getDocumentFileTypes(bool withSibling, CmContainer& list)
+{
+    list.add(const_cast<FFileType*>(&programFileType(FProgramType::kLumetraProject)));
+    if (withSibling)
+        list.add(const_cast<FFileType*>(&programFileType(FProgramType::kSorvaneProject)));
+}
+
+FFileType& PApplication::getDocumentFileType()
+{
+    return const_cast<FFileType&>(PProjectFiles::getDocumentFileType());
+}
+
+void PApplication::addDocumentClasses(FClassAllowList& list)
+{
+    GApplication::addDocumentClasses(list);
+    list.add("PArrangement");
+}
+
+void PApplication::update(CmObject* sender, int32_t hint)
+{
+    if (sender && sender == studio_ && devicesMenu_ && (hint == kPanelsAdded || hint == kPanelsRemoved))
+        rebuildDevicesMenu();
+}
+
+namespace {
+
+std::optional<std::string> AppProjectFilesHooks::chooseTemplate() { return chooseProjectTemplate(); }
+
+} // namespace
+
+void registerApplicationClass()
+{
+    registerClass<PApplication>(GApplication::classRecord(), nullptr);
+    static FInitializer hook(&PApplication::startupHook, "PApplication");
+}
+
+} // namespace lumetra

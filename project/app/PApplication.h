@@ -1,0 +1,143 @@
+#pragma once
+// The program's application object: it creates the process-wide services that outlive
+// every project (studio, transport, open projects, the default worker), installs the
+// program's scheme, loads the skin and the settings, drives the program's part of the
+// start-up (components, devices, the "DockIcon" question), shows the splash and the about
+// box, forwards the project calls to PProjectFiles, builds the menu bar and answers the
+// commands that belong to no window. Destroying it saves the device list and the settings
+// and takes the services down in a fixed order.
+//
+// `lumetra PROJECT... [--screenshot FILE]` hands the projects to open (and the screenshot
+// to take once the first project window is drawn) before run.
+
+#include "framework/application/GApplication.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumetra {
+
+class FWorkerThread;
+class PArrangement;
+class PStudio;
+class UWindow;
+
+class PApplication : public GApplication {
+    LUMETRA_DECLARE_CLASS(PApplication, GApplication)
+public:
+    static constexpr const char* kName = "Lumetra Kiv";
+    static constexpr const char* kVersionText = "Version 1.0.10";
+    static constexpr const char* kVersionInfo = "110";
+    static constexpr const char* kBuildDate = "Feb 20 2006";
+    static constexpr uint32_t kCreator = 0x42724C75; // 'BrLu'
+    static constexpr const char* kSkinWord = "tolvarine";
+    static constexpr int32_t kMaximumUndo = 10;
+    static constexpr const char* kStartupPrefix = "Initializing: ";
+    static constexpr uint32_t kAllButMaximumUndo = ~uint32_t(GApplication::kPrefMaximumUndo);
+    // The studio's hints that its panel list changed.
+    static constexpr int32_t kPanelsAdded = 102;
+    static constexpr int32_t kPanelsRemoved = 103;
+
+    PApplication();
+    ~PApplication() override;
+    static PApplication* get();
+
+    // Raises the soft open-files limit to min(10240, hard limit); failures are ignored.
+    static void raiseOpenFileLimit();
+    // SIGINT, SIGTERM and SIGHUP quit the program at its next idle pass, as Quit does.
+    static void catchTerminationSignals();
+    // The first of those signals that arrived, 0 while none did.
+    static int terminationSignal();
+    // The start-up hook "PApplication".
+    static bool startupHook();
+
+    // --- what the program asks for before run
+    void setStartupProjects(std::vector<std::string> paths) { startupProjects_ = std::move(paths); }
+    // Written once the first project window has been drawn; then the program quits.
+    void setScreenshotPath(std::string path) { screenshotPath_ = std::move(path); }
+    // 0, or 1 when a screenshot was asked for and could not be written, or a project given
+    // on the command line could not be opened.
+    int exitCode() const { return exitCode_; }
+
+    // --- UApplication and GApplication
+    bool handleMessage(FMessage* message) override;
+    void processStartupEvents() override;
+    bool initialize() override;
+    void setActive(bool active) override;
+    UMenuBar* createMenuBar() override;
+    bool createScheme() override;
+    bool canQuit() override;
+    void showAbout(bool splash) override;
+    void hideAbout() override;
+    void showStartupMessage(const char* text) override;
+    bool openFile(FNPath& path) override;
+    bool canOpenFile(const FNPath& path) override;
+    void knobModeChanged(int32_t mode) override { setKnobMode(mode); }
+    GDocument* newDocument(CmObject* documentTemplate) override;
+    GDocument* openDocument(FNPath* path, bool readAgain) override;
+    bool saveDocument(GDocument* document, FPath* path) override;
+    GDocument* getActiveDocument() override;
+    void getDocumentFileTypes(bool withSibling, CmContainer& list) override;
+    FFileType& getDocumentFileType() override;
+    void addDocumentClasses(FClassAllowList& list) override;
+    using GApplication::update;
+    void update(CmObject* sender, int32_t hint) override;
+
+    // --- the program's own
+    void setKnobMode(int32_t mode);
+    PArrangement* newProject(bool noTemplateDialog);
+    PArrangement* openProject(FNPath* path, bool skipAlreadyOpen);
+    bool saveProject(PArrangement* document, FNPath* path);
+
+    UMenu* getDevicesMenu() const { return devicesMenu_; }
+    void rebuildDevicesMenu();
+    PStudio* getStudio() const { return studio_; }
+    // The splash's status line ("Initializing: " and the step); empty without a splash.
+    const std::string& getStartupStatus() const { return startupStatus_; }
+    // Every status line the splash showed, in order (tests).
+    const std::vector<std::string>& getStartupHistory() const { return startupHistory_; }
+    // Whether the device list was read from the settings in this start.
+    bool loadedDeviceList() const { return loadedDeviceList_; }
+    // Whether the skin could not be loaded and the start-up was stopped.
+    bool skinFailed() const { return skinFailed_; }
+    // The about box or splash while it is open, and its text lines top to bottom.
+    UWindow* getAboutWindow() const { return about_; }
+    std::vector<std::string> getAboutLines() const;
+
+    // The web addresses the Help and Upgrades items opened (tests; headless they are
+    // only recorded).
+    static const std::vector<std::string>& getOpenedLinks();
+
+private:
+    bool handleTag(int32_t tag);
+    // 1 handled or available, -1 refused or not available, 0 not the application's.
+    int32_t handleAction(FMessage* message, class GAction* action, bool perform);
+    int32_t frameworkAnswer(FMessage* message);
+    int32_t saveAsTemplate();
+    int32_t importMidiFile();
+    // The file read into a new project by the filter, in a project folder the user
+    // chooses; false when the file cannot be opened.
+    bool openFileAsProject(const std::string& file, class UFileFilter& filter);
+    int32_t cleanup();
+    void openStartupProjects();
+    void takeScreenshotWhenDrawn();
+    friend class PIdleWatch;
+
+    PStudio* studio_ = nullptr;
+    FWorkerThread* worker_ = nullptr;
+    UMenu* devicesMenu_ = nullptr;
+    UWindow* about_ = nullptr;
+    CmObject* aboutStatus_ = nullptr; // the splash's status label
+    CmObject* idleWatch_ = nullptr;
+    std::vector<std::string> startupProjects_;
+    std::string screenshotPath_;
+    std::string startupStatus_;
+    std::vector<std::string> startupHistory_;
+    int exitCode_ = 0;
+    bool settingsApplied_ = false;
+    bool loadedDeviceList_ = false;
+    bool skinFailed_ = false;
+};
+
+} // namespace lumetra

@@ -1,0 +1,39 @@
+#include "project/app/ProjectAppRegistration.h"
+
+#include "foundation/object/Registration.h"
+#include "framework/application/ApplicationRegistration.h"
+#include "project/app/PArrangeWindow.h"
+#include "project/app/PMissingFilesPanel.h"
+#include "project/app/PRowList.h"
+#include "project/app/SorvaneScheme.h"
+#include "project/cli/ProgramStart.h"
+#include "ui/controls/ControlsRegistration.h"
+
+namespace lumetra {
+
+void registerApplicationClass();
+
+namespace {
+
+RegistrationTable& projectAppRegistrationTable()
+{
+    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable()},
+                                   {
+                                       &registerSorvaneScheme,
+                                       &registerArrangeWindowClass,
+                                       &registerRowListClass,
+                                       &registerMissingFilesPanelClass,
+                                       &registerApplicationClass,
+                                   });
+    return table;
+}
+
+} // namespace
+
+void registerProjectApp()
+{
+    registerProgramLibraries();
+    projectAppRegistrationTable().run();
+}
+
+} // namespace lumetra

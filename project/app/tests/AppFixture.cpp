@@ -1,0 +1,130 @@
+#include "project/app/tests/AppFixture.h"
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "framework/GApplicationHooks.h"
+#include "framework/GCommandManager.h"
+#include "model/MProject.h"
+#include "project/app/PApplication.h"
+#include "project/document/PProjectFiles.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UApplication.h"
+#include "ui/windows/UController.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace lumetra::testing {
+
+namespace {
+
+const char* const kVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR", "LUMETRA_CONTENTS"};
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+class PassQuitter : public CmObject {
+public:
+    PassQuitter(int passes, std::function<void()> during) : passes_(passes), during_(std::move(during)) {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->isID(UController::kIdleMessage))
+            return false;
+        if (++count_ == passes_) {
+            if (during_)
+                during_();
+            UController::getController()->quit();
+        }
+        return false;
+    }
+
+private:
+    int passes_;
+    int count_ = 0;
+    std::function<void()> during_;
+};
+
+} // namespace
+
+AppFolders::AppFolders() : cwd_(std::filesystem::current_path())
+{
+    const char* base = std::getenv("LUMETRA_TEST_TMP");
+    std::filesystem::path parent = base ? base : "/tmp";
+    std::filesystem::create_directories(parent);
+    std::string pattern = (parent / "app-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    for (const char* sub : {"config", "data", "tmp", "bundle/lumetra/Contents/Resources"})
+        std::filesystem::create_directories(root_ / sub);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+    ::setenv("LUMETRA_CONTENTS", contents().c_str(), 1);
+}
+
+AppFolders::~AppFolders()
+{
+    std::filesystem::current_path(cwd_);
+    for (const char* name : kVariables)
+        ::unsetenv(name);
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+int runCommand(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string makeDemoProject(const std::filesystem::path& folder)
+{
+    const std::filesystem::path cli = LUMETRA_CLI_PROGRAM;
+    const std::filesystem::path inputs = LUMETRA_DEMO_INPUTS_PROGRAM;
+    std::filesystem::create_directories(folder / "config");
+    std::filesystem::create_directories(folder / "data");
+    const std::string job = "ASAN_OPTIONS=detect_leaks=0 " + quoted(cli) + " --config-home " +
+                            quoted(folder / "config") + " --data-home " + quoted(folder / "data") + " ";
+    const std::filesystem::path project = folder / "Demo" / "Demo.lpr";
+    const std::string quiet = " >/dev/null 2>&1";
+    if (runCommand("ASAN_OPTIONS=detect_leaks=0 " + quoted(inputs) + " " + quoted(folder) + quiet) != 0 ||
+        runCommand(job + "new " + quoted(folder / "Demo") + quiet) != 0 ||
+        runCommand(job + "add-track " + quoted(project) + " --kind Audio" + quiet) != 0 ||
+        runCommand(job + "import-audio " + quoted(project) + " " + quoted(folder / "sine.wav") +
+                   " --track 1 --at 1.0" + quiet) != 0 ||
+        runCommand(job + "add-track " + quoted(project) + " --kind MIDI" + quiet) != 0 ||
+        runCommand(job + "import-midi " + quoted(project) + " " + quoted(folder / "bar.mid") + quiet) != 0)
+        return std::string();
+    return project.string();
+}
+
+AppTest::AppTest()
+{
+    FDefaultPool::resetForTesting();
+    PProjectFiles::resetForTesting();
+    MProject::resetForTesting();
+    UApplication::setMinimumSplashTime(0);
+}
+
+AppTest::~AppTest()
+{
+    UApplication::setMinimumSplashTime(8000);
+    UScheme::resetSchemes();
+    FMessenger::restoreMessenger();
+    FDefaultPool::resetForTesting();
+    PProjectFiles::resetForTesting();
+    MProject::resetForTesting();
+}
+
+void AppTest::runApplication(PApplication& application, int passes, const std::function<void()>& during)
+{
+    auto* quitter = new PassQuitter(passes, during);
+    application.getController()->addIdleReceiver(quitter);
+    application.run();
+    if (UController* controller = application.getController())
+        controller->removeIdleReceiver(quitter);
+    quitter->release();
+}
+
+} // namespace lumetra::testing

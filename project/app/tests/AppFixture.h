@@ -1,0 +1,53 @@
+#pragma once
+// Fixtures of the application tests: the user's folders, the bundle and the temporary
+// folder in a fresh folder; the process-wide state the application touches put back;
+// the UI test host over the headless window server; the demo project made by the
+// command-line program as scripts/run makes it.
+
+#include "platform/ui/UiTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace lumetra {
+class PApplication;
+}
+
+namespace lumetra::testing {
+
+class AppFolders {
+public:
+    AppFolders();
+    ~AppFolders();
+    const std::filesystem::path& root() const { return root_; }
+    // The bundle's "Contents" folder.
+    std::filesystem::path contents() const { return root_ / "bundle/lumetra/Contents"; }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path cwd_;
+};
+
+// Runs `command` (a shell command line of fixed, quoted paths); its exit status.
+int runCommand(const std::string& command);
+// The demo project in `folder` ("Demo/Demo.lpr" below it): an audio track with a sine at
+// 1.0 s and a MIDI track, then a MIDI file imported as a third track; empty on failure.
+std::string makeDemoProject(const std::filesystem::path& folder);
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest();
+    ~AppTest() override;
+    // Runs the application until its loop has made `passes` idle passes after the start
+    // (or until it quits by itself), calling `during` on the last pass before it quits.
+    void runApplication(PApplication& application, int passes = 3,
+                        const std::function<void()>& during = nullptr);
+
+    AppFolders folders;
+    ui::UiTestHost host;
+};
+
+} // namespace lumetra::testing

@@ -1,0 +1,309 @@
+// The application's commands: the Help and Upgrades tags and their addresses, the action
+// table's answers, forwarding to the project window, Save as Template, cleanup and the
+// about box's click.
+#include "project/app/tests/AppFixture.h"
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/text/UTranslator.h"
+#include "framework/GAction.h"
+#include "persistence/files/FPath.h"
+#include "platform/dialogs/FileDialogs.h"
+#include "platform/dialogs/TextPrompt.h"
+#include "project/app/PAppMenus.h"
+#include "project/app/PApplication.h"
+#include "project/app/PArrangeWindow.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "ui/controls/UDialog.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace lumetra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+int32_t sendTag(PApplication& application, int32_t tag, bool* handled = nullptr)
+{
+    auto* message = new FMessage(UController::kMenuCommandMessage);
+    message->setInt("Tag", tag);
+    const int32_t answer = offerMessage(&application, message);
+    if (handled)
+        *handled = answer != 0;
+    message->release();
+    return answer;
+}
+
+int32_t sendAction(PApplication& application, const char* category, const char* name, bool perform)
+{
+    auto* message = new FMessage(perform ? kActionPerform : kActionQuery);
+    auto* action = new GAction(category, name);
+    message->setObject("Action", action, 0);
+    const int32_t answer = offerMessage(&application, message);
+    message->release();
+    action->release();
+    return answer;
+}
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class AppCommands : public AppTest {
+protected:
+    AppCommands() { dialogs::setTextPromptBackend(&prompts); }
+    ~AppCommands() override
+    {
+        dialogs::setTextPromptBackend(nullptr);
+        UTranslator::instance().resetForTesting();
+    }
+    dialogs::ScriptedTextPrompts prompts;
+};
+
+TEST_F(AppCommands, HelpAndWebTagsOpenTheirAddressesInTheInterfacesLanguage)
+{
+    struct Case {
+        int32_t tag;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {kTagHomePage, "https://lumetra.example.org/", "https://lumetra.example.org/de/"},
+        {kTagProductUpdates, "https://lumetra.example.org/downloads/", "https://lumetra.example.org/de/downloads/"},
+        {kTagProductNews, "https://lumetra.example.org/news/", "https://lumetra.example.org/de/news/"},
+        {kTagService, "https://lumetra.example.org/support/", "https://lumetra.example.org/de/support/"},
+        {kTagKnowledgeBase, "https://lumetra.example.org/support/kb/", "https://lumetra.example.org/de/support/kb/"},
+        {kTagUsersForum, "https://lumetra.example.org/forum/", "https://lumetra.example.org/de/forum/"},
+        {kTagTradeAssociation, "https://www.imsta.org/", "https://www.imsta.org/"},
+        {kTagSpecialOffers, "https://lumetra.example.org/offers/", "https://lumetra.example.org/de/offers/"},
+    };
+    auto* application = new PApplication();
+    for (const char* language : {"us", "de"}) {
+        UTranslator::instance().resetForTesting(language);
+        for (const Case& c : cases) {
+            const size_t before = PApplication::getOpenedLinks().size();
+            EXPECT_EQ(sendTag(*application, c.tag), 1) << c.tag;
+            ASSERT_EQ(PApplication::getOpenedLinks().size(), before + 1) << c.tag;
+            EXPECT_EQ(PApplication::getOpenedLinks().back(), std::string(language) == "de" ? c.german : c.english);
+        }
+    }
+    // Help and the manuals do nothing (no help ships), but answer handled.
+    const size_t before = PApplication::getOpenedLinks().size();
+    for (int32_t tag : {kTagHelp, kTagGettingStarted, kTagOperationManual})
+        EXPECT_EQ(sendTag(*application, tag), 1) << tag;
+    EXPECT_EQ(PApplication::getOpenedLinks().size(), before);
+    // Tags between them are not the application's.
+    for (int32_t tag : {1003, 1008, 1011, 1013, 1014, 1016})
+        EXPECT_EQ(sendTag(*application, tag), 0) << tag;
+    application->release();
+}
+
+TEST_F(AppCommands, TheActionTableAnswersQueriesWithoutAProject)
+{
+    struct Case {
+        const char* category;
+        const char* name;
+        int32_t answer;
+    } cases[] = {
+        {"File", "New", 1},
+        {"File", "Save As Template", -1},   // no active document
+        {"File", "Cleanup", -1},            // no cleanup dialog yet
+        {"File", "Import MIDI File", 1},
+        {"File", "Import Lumetra Part", -1},
+        {"Import", "Any Filter", -1},
+        {"Project", "Beat Calculator", -1}, // no beat calculator yet
+        {"Project", "Open Pool", 0},        // no project window to forward to
+        {"AddTrack", "Audio", 0},
+        {"Transport", "Panel", 0},
+        {"Devices", "Setup", -1},
+        {"Devices", "Open Device Browser", -1},
+        {"Devices", "Mixer", 0},
+        {"Edit", "History", -1},
+        {"Zoom", "Zoom In", 0},
+    };
+    auto* application = new PApplication();
+    for (const Case& c : cases)
+        EXPECT_EQ(sendAction(*application, c.category, c.name, false), c.answer) << c.category << "/" << c.name;
+    application->release();
+}
+
+TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowIsInFront)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::string inFront, behind, saveAsTemplate;
+    runApplication(*application, 3, [&] {
+        UDesktop* desktop = application->getController()->getDesktop();
+        auto* window = dynamic_cast<PArrangeWindow*>(desktop->getFrontDocumentWindow());
+        ASSERT_NE(window, nullptr);
+        // In front: the window was asked before the application; nothing is forwarded.
+        sendAction(*application, "Project", "Open Pool", true);
+        inFront = window->getLastOfferedAction();
+        auto* other = new UDialog(URect(400, 300, 600, 400), UWindow::kStyleCloseBox, "Other");
+        other->show();
+        other->bringToFront();
+        ASSERT_EQ(desktop->getFrontDocumentWindow(), other);
+        sendAction(*application, "Project", "Open Markers", true);
+        behind = window->getLastOfferedAction();
+        sendAction(*application, "Transport", "Panel", false);
+        saveAsTemplate = window->getLastOfferedAction();
+        EXPECT_EQ(sendAction(*application, "File", "Save As Template", false), 1);
+        other->close(); // the close releases the window's own reference
+    });
+    application->release();
+    EXPECT_EQ(inFront, "");
+    EXPECT_EQ(behind, "Project/Open Markers");
+    EXPECT_EQ(saveAsTemplate, "Transport/Panel");
+}
+
+TEST_F(AppCommands, SaveAsTemplateWritesIntoTheTemplatesFolderAndAsksBeforeReplacing)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path templates = folders.root() / "data" / "Lumetra" / "templates";
+    const std::filesystem::path song = templates / "Song.lpr";
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<int32_t> answers;
+    std::string first, kept;
+    runApplication(*application, 3, [&] {
+        prompts.type("Song");
+        answers.push_back(sendAction(*application, "File", "Save As Template", true));
+        first = fileText(song);
+        // The same name asks; Cancel writes nothing.
+        std::ofstream(song, std::ios::binary | std::ios::trunc) << "the old template";
+        prompts.type("Song");
+        host.answerNextAlert("Cancel");
+        answers.push_back(sendAction(*application, "File", "Save As Template", true));
+        kept = fileText(song);
+        // Replace writes it.
+        prompts.type("Song");
+        host.answerNextAlert("Replace");
+        answers.push_back(sendAction(*application, "File", "Save As Template", true));
+        // A cancelled prompt, an empty name and names that leave the folder write nothing.
+        prompts.cancel();
+        answers.push_back(sendAction(*application, "File", "Save As Template", true));
+        for (const char* name : {"", "../x", ".", "..", "a/b"}) {
+            prompts.type(name);
+            answers.push_back(sendAction(*application, "File", "Save As Template", true));
+        }
+    });
+    application->release();
+    EXPECT_EQ(answers, (std::vector<int32_t>{1, -1, 1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(first.rfind("RIFF", 0), 0u);
+    EXPECT_EQ(kept, "the old template");
+    EXPECT_EQ(fileText(song).rfind("RIFF", 0), 0u);
+    // The question, exactly.
+    bool asked = false;
+    for (const auto& record : host.alerts().records())
+        asked |= record.request.message == "Do you want to replace Song.lpr?" &&
+                 record.request.buttons == std::vector<std::string>{"Replace", "Cancel"};
+    EXPECT_TRUE(asked);
+    // Nothing but the template (and the pool's cache beside it) went anywhere.
+    EXPECT_FALSE(std::filesystem::exists(templates.parent_path() / "x.lpr"));
+    EXPECT_FALSE(std::filesystem::exists(templates / ".lpr"));
+    for (const auto& entry : std::filesystem::directory_iterator(templates))
+        EXPECT_EQ(entry.path().stem(), "Song") << entry.path();
+}
+
+TEST_F(AppCommands, CleanupAsksForClosedProjectsAndAClickClosesTheAboutBox)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool aboutClosed = false;
+    runApplication(*application, 3, [&] {
+        host.answerNextAlert("Cancel");
+        EXPECT_EQ(sendAction(*application, "File", "Cleanup", true), 1);
+        application->showAbout(false);
+        auto* up = new FMessage("MouseUp");
+        application->handleMessage(up);
+        up->release();
+        aboutClosed = application->getAboutWindow() == nullptr;
+    });
+    application->release();
+    ASSERT_FALSE(host.alerts().records().empty());
+    EXPECT_EQ(host.alerts().records().front().request.message, "All projects must be closed before 'cleanup'!");
+    EXPECT_EQ(host.alerts().records().front().request.buttons, (std::vector<std::string>{"Close", "Cancel"}));
+    EXPECT_TRUE(aboutClosed);
+}
+
+TEST_F(AppCommands, ImportMidiFileOpensTheFileAsANewProjectNamedAfterIt)
+{
+    const std::string demo = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(demo.empty());
+    const fs::path midi = folders.root() / "demo" / "bar.mid";
+    const fs::path projectFolder = folders.root() / "Imported";
+    fs::create_directories(projectFolder);
+    dialogs::ScriptedDialogs files;
+    dialogs::setBackend(&files);
+    auto* application = new PApplication();
+    std::vector<std::string> titles;
+    std::vector<std::string> lines;
+    runApplication(*application, 3, [&] {
+        files.cancel(); // a cancelled file dialog imports nothing
+        EXPECT_EQ(sendAction(*application, "File", "Import MIDI File", true), 1);
+        files.choose({midi.string()});
+        files.choose({projectFolder.string()});
+        EXPECT_EQ(sendAction(*application, "File", "Import MIDI File", true), 1);
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible)
+                titles.push_back(info.title);
+        if (auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument()))
+            lines = PArrangeWindow::trackLines(document);
+    });
+    application->release();
+    dialogs::setBackend(nullptr);
+    ASSERT_GE(files.requests().size(), 2u);
+    EXPECT_EQ(files.requests()[0].title, "Import MIDI File");
+    EXPECT_EQ(titles, std::vector<std::string>{"Lumetra Kiv Project - bar"});
+    EXPECT_EQ(lines, std::vector<std::string>{"Track 1: MIDI \"Notes\""});
+}
+
+TEST_F(AppCommands, TheAutoSaveTickWritesTheBackupOfAModifiedProject)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const fs::path backup = fs::path(project).replace_extension("bak");
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    int64_t now = 0;
+    PProjectFiles::instance().setClock([&now] { return now; });
+    std::vector<bool> handled;
+    std::vector<bool> written;
+    runApplication(*application, 3, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        document->setModified();
+        application->setAutoSaveInterval(60000);
+        application->setAutoSave(true);
+        auto tick = [&] {
+            auto* message = new FMessage(PProjectFiles::kAutoSaveMessage);
+            handled.push_back(application->handleMessage(message));
+            message->release();
+            written.push_back(fs::exists(backup));
+        };
+        now = 60000; // not more than the interval since the start
+        tick();
+        now = 60001;
+        tick();
+        application->setAutoSave(false);
+    });
+    application->release();
+    EXPECT_EQ(handled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(written, (std::vector<bool>{false, true}));
+}
+
+} // namespace
+} // namespace lumetra::testing

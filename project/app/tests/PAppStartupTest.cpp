@@ -1,0 +1,202 @@
+// The application's start-up and shut-down on the headless window server: the splash's
+// status lines, the device list and the Shift key, the "DockIcon" setting, the skin files,
+// the preferences and undo limit, the creator of created files, the about texts.
+#include "project/app/tests/AppFixture.h"
+
+#include "foundation/settings/FDefaultPool.h"
+#include "framework/GActionProcessor.h"
+#include "framework/preferences/GPreferenceManager.h"
+#include "persistence/files/FFinderStamp.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/FPath.h"
+#include "platform/ui/KeyCodes.h"
+#include "project/app/PApplication.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "ui/windows/UWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace lumetra::testing {
+namespace {
+
+using AppStartup = AppTest;
+
+bool contains(const std::vector<std::string>& list, const std::string& item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+TEST_F(AppStartup, TheSplashNamesEachStepAndTheAboutBoxTheBuild)
+{
+    auto* application = new PApplication();
+    std::vector<std::string> splashLines;
+    runApplication(*application, 2);
+    const std::vector<std::string>& steps = application->getStartupHistory();
+    const std::vector<std::string> expected = {"Initializing: Resources", "Initializing: Default Values",
+                                               "Initializing: Help System", "Initializing: Components",
+                                               "Initializing: Devices"};
+    ASSERT_GE(steps.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 5), expected);
+    // Then one line per device of the studio, "Initializing: " and its name.
+    for (size_t i = 5; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].rfind("Initializing: ", 0), 0u) << steps[i];
+
+    application->showAbout(true);
+    ASSERT_NE(application->getAboutWindow(), nullptr);
+    EXPECT_STREQ(application->getAboutWindow()->getName().text(), "Initializing Lumetra Kiv...");
+    EXPECT_EQ(application->getAboutLines(),
+              (std::vector<std::string>{"Version 1.0.10 - Built on Feb 20 2006", "Initializing: "}));
+    application->showStartupMessage("Devices");
+    EXPECT_EQ(application->getAboutLines().back(), "Initializing: Devices");
+    application->showStartupMessage("");
+    EXPECT_EQ(application->getAboutLines().back(), "Initializing: ");
+    application->showAbout(false);
+    EXPECT_STREQ(application->getAboutWindow()->getName().text(), "About Lumetra Kiv");
+    EXPECT_EQ(application->getAboutLines(), (std::vector<std::string>{"Version 1.0.10 Build 110 - Built on Feb 20 2006"}));
+    application->hideAbout();
+    EXPECT_EQ(application->getAboutWindow(), nullptr);
+    application->release();
+}
+
+TEST_F(AppStartup, ShiftAloneSkipsTheStoredDeviceListShiftWithOptionDoesNot)
+{
+    struct Case {
+        std::vector<uint8_t> keys;
+        bool loaded;
+    } cases[] = {{{}, true}, {{ui::kKeyShift}, false}, {{ui::kKeyShift, ui::kKeyOption}, true}, {{ui::kKeyOption}, true}};
+    for (const Case& c : cases) {
+        for (uint8_t key : c.keys)
+            host.keyDown(key);
+        host.runTicks(2);
+        auto* application = new PApplication();
+        runApplication(*application, 2);
+        EXPECT_EQ(application->loadedDeviceList(), c.loaded) << c.keys.size() << " keys";
+        application->release();
+        for (uint8_t key : c.keys)
+            host.keyUp(key);
+        host.runTicks(2);
+        FDefaultPool::resetForTesting();
+    }
+}
+
+TEST_F(AppStartup, DockIconIsStoredOnceAndNothingIsAsked)
+{
+    auto* application = new PApplication();
+    runApplication(*application, 2, [] {
+        int32_t value = 0;
+        EXPECT_TRUE(FDefaultPool::lookupInt("Application", "DockIcon", value));
+        EXPECT_EQ(value, 1);
+    });
+    application->release();
+    for (const auto& record : host.alerts().records())
+        EXPECT_EQ(record.request.message.find("Dock"), std::string::npos) << record.request.message;
+    // The second start finds the setting the first one saved.
+    FDefaultPool::resetForTesting();
+    auto* again = new PApplication();
+    runApplication(*again, 2, [] {
+        int32_t value = 0;
+        EXPECT_TRUE(FDefaultPool::lookupInt("Application", "DockIcon", value));
+        EXPECT_EQ(value, 1);
+    });
+    again->release();
+    EXPECT_TRUE(host.alerts().unscripted().empty());
+}
+
+TEST_F(AppStartup, ACorruptSkinArchiveEndsTheStart)
+{
+    std::ofstream(folders.contents() / "Resources" / "skin.brf") << "not a skin";
+    auto* application = new PApplication();
+    runApplication(*application, 2);
+    EXPECT_TRUE(application->skinFailed());
+    EXPECT_FALSE(contains(application->getStartupHistory(), "Initializing: Help System"));
+    application->release();
+}
+
+TEST_F(AppStartup, WithoutASkinArchiveTheDevelopmentSkinFiveLevelsUpIsLoaded)
+{
+    // Contents five levels below a source tree with resource/lumetra/skin.xml.
+    const std::filesystem::path source = folders.root() / "source";
+    const std::filesystem::path contents = source / "build/release/share/lumetra/Contents";
+    std::filesystem::create_directories(contents / "Resources");
+    std::filesystem::create_directories(source / "resource/lumetra");
+    std::ofstream(source / "resource/lumetra/skin.xml") << "<skin/>";
+    ::setenv("LUMETRA_CONTENTS", contents.c_str(), 1);
+    auto* application = new PApplication();
+    runApplication(*application, 2);
+    EXPECT_FALSE(application->skinFailed());
+    EXPECT_EQ(application->getSkinPath().nativePath(), (source / "resource/lumetra/skin.xml").string());
+    // No skin reader is installed yet, so the loader says so; the start goes on.
+    EXPECT_TRUE(contains(application->getStartupHistory(), "Initializing: Help System"));
+    application->release();
+}
+
+TEST_F(AppStartup, ThePreferencesOfferNoMaximumUndoAndUndoKeepsTenSteps)
+{
+    auto* application = new PApplication();
+    bool maximumUndo = true, showTips = false;
+    runApplication(*application, 2, [&] {
+        GPreferenceManager* manager = GPreferenceManager::getInstance();
+        ASSERT_NE(manager, nullptr);
+        const char* const undo[] = {"User Interface", "Maximum Undo", nullptr};
+        const char* const tips[] = {"User Interface", "Show Tips", nullptr};
+        // The start-up hooks run once a process: a later application of the same test
+        // process runs this one's hook itself.
+        if (!manager->getPreference(tips))
+            PApplication::startupHook();
+        maximumUndo = manager->getPreference(undo) != nullptr;
+        showTips = manager->getPreference(tips) != nullptr;
+    });
+    EXPECT_FALSE(maximumUndo);
+    EXPECT_TRUE(showTips);
+    EXPECT_EQ(GActionProcessor::getMaxUndo(), 10);
+    application->release();
+}
+
+TEST_F(AppStartup, FilesTheProgramCreatesCarryItsCreator)
+{
+    clearFinderStampsForTesting();
+    auto* application = new PApplication();
+    const std::filesystem::path plain = folders.root() / "created.txt";
+    runApplication(*application, 2, [&] {
+        FNPath path(plain.c_str(), kPathFile);
+        FNFileSystem& files = FNFileSystem::getNativeFileSystem();
+        if (FStream* stream = files.createFile(&path, 0, nullptr, nullptr))
+            files.closeFile(stream);
+    });
+    application->release();
+    FFinderStamp stamp;
+    ASSERT_TRUE(findFinderStamp(plain.string(), stamp));
+    EXPECT_EQ(stamp.creator, 0x42724C75u); // 'BrLu'
+    FFinderStamp stored;
+    if (readFinderStampAttribute(plain.string(), stored)) {
+        EXPECT_EQ(stored.creator, 0x42724C75u);
+    }
+}
+
+TEST_F(AppStartup, ASavedProjectCarriesTheCreatorAndTheProjectType)
+{
+    clearFinderStampsForTesting();
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    bool saved = false;
+    runApplication(*application, 3, [&] {
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        saved = application->saveProject(document, nullptr);
+    });
+    application->release();
+    EXPECT_TRUE(saved);
+    FFinderStamp stamp;
+    ASSERT_TRUE(findFinderStamp(project, stamp));
+    EXPECT_EQ(stamp.creator, 0x42724C75u);
+    EXPECT_EQ(stamp.type, 0x53765052u); // 'SvPR'
+}
+
+} // namespace
+} // namespace lumetra::testing

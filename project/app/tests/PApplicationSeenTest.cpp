@@ -1,0 +1,197 @@
+// The program as a user sees it: the demo project opened in its window on the headless
+// window server in test-font mode, the screenshot the program writes compared with the
+// checked-in golden (which the SDL2 twin compares the real host window with).
+#include "project/app/tests/AppFixture.h"
+
+#include "foundation/settings/FDefaultPool.h"
+#include "platform/raster/Png.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "project/app/PApplication.h"
+#include "project/app/PArrangeWindow.h"
+#include "persistence/files/FPath.h"
+#include "project/document/PArrangement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lumetra::testing {
+namespace {
+
+using PApplicationSeen = AppTest;
+
+TEST_F(PApplicationSeen, TheDemoProjectOpensInItsWindowAsTheGoldenShowsIt)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::string shot = (folders.root() / "shot.png").string();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    application->setScreenshotPath(shot);
+    // A safety net only: the screenshot quits the loop long before.
+    runApplication(*application, 600, [&] { ADD_FAILURE() << "no screenshot was taken"; });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+
+    const std::optional<raster::PixelMap> image = raster::readPngFile(shot);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width(), 1280);
+    ASSERT_EQ(image->height(), 800);
+    // Read from the capture itself, so that the golden cannot carry a wrong drawing: the
+    // window's content is the scheme's dialog brush (Gray 50), and the title and one row
+    // per track (test-font glyphs are black boxes) stand in its rows.
+    const URect& content = PArrangeWindow::kFrame;
+    auto blackInRow = [&](int32_t row) {
+        const int32_t top = content.top + 8 + row * PArrangeWindow::kRowHeight;
+        for (int32_t y = top; y < top + PArrangeWindow::kRowHeight; ++y)
+            for (int32_t x = content.left + 8; x < content.left + 300; ++x)
+                if (image->color(x, y).packed() == 0x000000)
+                    return true;
+        return false;
+    };
+    EXPECT_EQ(image->color(content.right - 20, content.bottom - 40).packed(), 0xA0A0A0u);
+    for (int32_t row = 0; row < 4; ++row)
+        EXPECT_TRUE(blackInRow(row)) << "row " << row;
+    EXPECT_FALSE(blackInRow(4));
+    expectGolden(*image, LUMETRA_APP_TEST_DATA, "demo-project-window");
+}
+
+TEST_F(PApplicationSeen, TheWindowIsTitledAfterTheProjectAndListsEveryTrack)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<std::string> titles, lines;
+    runApplication(*application, 5, [&] {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible)
+                titles.push_back(info.title);
+        if (GDocument* document = application->getActiveDocument())
+            lines = PArrangeWindow::trackLines(dynamic_cast<PArrangement*>(document));
+    });
+    EXPECT_EQ(application->exitCode(), 0);
+    application->release();
+    EXPECT_EQ(titles, std::vector<std::string>{"Lumetra Kiv Project - Demo"});
+    EXPECT_EQ(lines, (std::vector<std::string>{"Track 1: Audio \"Audio 01\"", "Track 2: MIDI \"MIDI 01\"",
+                                                "Track 3: MIDI \"Notes\""}));
+}
+
+TEST_F(PApplicationSeen, OpeningAProjectWhoseWindowWasClosedShowsItAgain)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    std::vector<std::string> before, closed, again;
+    auto titles = [&] {
+        std::vector<std::string> out;
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.visible)
+                out.push_back(info.title);
+        return out;
+    };
+    runApplication(*application, 5, [&] {
+        before = titles();
+        auto* document = dynamic_cast<PArrangement*>(application->getActiveDocument());
+        ASSERT_NE(document, nullptr);
+        PArrangeWindow::find(document)->requestClose();
+        closed = titles();
+        FNPath path(project.c_str(), kPathFile);
+        EXPECT_EQ(application->openProject(&path, false), document);
+        again = titles();
+    });
+    application->release();
+    const std::vector<std::string> shown{"Lumetra Kiv Project - Demo"};
+    EXPECT_EQ(before, shown);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(again, shown);
+}
+
+TEST_F(PApplicationSeen, AProjectThatCannotBeOpenedEndsTheScreenshotRunWithOne)
+{
+    const std::string missing = (folders.root() / "nowhere.lpr").string();
+    auto* application = new PApplication();
+    application->setStartupProjects({missing});
+    application->setScreenshotPath((folders.root() / "shot.png").string());
+    runApplication(*application, 600, [&] { ADD_FAILURE() << "the run did not end by itself"; });
+    EXPECT_EQ(application->exitCode(), 1);
+    application->release();
+    EXPECT_FALSE(std::filesystem::exists(folders.root() / "shot.png"));
+}
+
+TEST_F(PApplicationSeen, TheScreenshotReplacesAFileButNeverAFolder)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path folder = folders.root() / "a folder.png";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path old = folders.root() / "old.png";
+    std::ofstream(old) << "not a picture";
+    struct Case {
+        std::filesystem::path target;
+        int exitCode;
+    } cases[] = {{folder, 1}, {folders.root() / "missing" / "shot.png", 1}, {old, 0}};
+    for (const Case& c : cases) {
+        auto* application = new PApplication();
+        application->setStartupProjects({project});
+        application->setScreenshotPath(c.target.string());
+        runApplication(*application, 600, [&] { ADD_FAILURE() << "no screenshot was attempted"; });
+        EXPECT_EQ(application->exitCode(), c.exitCode) << c.target;
+        application->release();
+        FDefaultPool::resetForTesting();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_TRUE(raster::readPngFile(old.string()).has_value());
+    // No temporary file stays beside the targets.
+    for (const auto& entry : std::filesystem::directory_iterator(folders.root()))
+        EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
+}
+
+// SIGTERM ends the program as Quit does: it leaves with 143 and its settings saved.
+TEST(ProgramSignals, SigtermQuitsCleanlyAndKeepsTheSettings)
+{
+    AppFolders folders;
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    const std::filesystem::path config = folders.root() / "config";
+    const std::string command = "LUMETRA_UI_BACKEND=headless ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
+                                config.string() + "' exec '" + std::string(LUMETRA_PROGRAM) + "' '" + project +
+                                "' >/dev/null 2>&1";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until the program has its handler (its /proc status lists SIGTERM as caught).
+    auto caught = [child] {
+        std::ifstream status("/proc/" + std::to_string(child) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return 0ull;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!caught() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(caught()) << "the program never caught SIGTERM";
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_TRUE(std::filesystem::exists(config / "Lumetra" / "Lumetra Kiv Defaults"));
+}
+
+} // namespace
+} // namespace lumetra::testing

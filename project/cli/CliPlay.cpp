@@ -1,0 +1,524 @@
+// play and record: the project in real time on the run's audio device, driven through the
+// studio's transport device as its buttons drive it (locators, cycle, punch switches, start,
+// stop, record), with the idle passes a window's event loop would serve.
+
+#include "devices/core/PStudio.h"
+#include "devices/midi/POSXMidi.h"
+#include "devices/transport/TransportDevice.h"
+#include "engine/EngineCalls.h"
+#include "engine/bus/BusEngine.h"
+#include "foundation/text/CmStr.h"
+#include "midi/tracks/MMidiTrack.h"
+#include "model/MContext.h"
+#include "model/MDataNode.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTrack.h"
+#include "model/MTrackEvent.h"
+#include "platform/audio/AudioHardware.h"
+#include "platform/midi/MidiServices.h"
+#include "project/cli/CliProject.h"
+#include "project/cli/CliSession.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/PArrangement.h"
+#include "project/document/PProjectFiles.h"
+#include "transport/TGTransport.h"
+#include "transport/TTempoMap.h"
+#include "ui/controls/UValue.h"
+#include "zovhost/busses/AHostBusses.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/mixer/ZOVChannel.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumetra::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// --- Dropouts ----------------------------------------------------------------------------------
+
+// An overload the device reports (an xrun): counted, never fatal.
+std::atomic<uint64_t> gDropouts{0};
+
+audio::Status countOverload(audio::DeviceID, uint32_t, bool, audio::PropertyID, void*)
+{
+    gDropouts.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+// Listens for the overloads of every device the hardware lists while it lives.
+class DropoutCounter {
+public:
+    DropoutCounter()
+    {
+        uint32_t size = 0;
+        if (audio::hardwareGetPropertyInfo(audio::kHardwareDevices, &size, nullptr) != 0 || size == 0)
+            return;
+        devices_.resize(size / sizeof(audio::DeviceID));
+        if (audio::hardwareGetProperty(audio::kHardwareDevices, &size, devices_.data()) != 0)
+            devices_.clear();
+        for (audio::DeviceID device : devices_)
+            audio::deviceAddPropertyListener(device, 0, false, audio::kDeviceOverload, &countOverload, nullptr);
+        start_ = gDropouts.load();
+    }
+    ~DropoutCounter()
+    {
+        for (audio::DeviceID device : devices_)
+            audio::deviceRemovePropertyListener(device, 0, false, audio::kDeviceOverload, &countOverload);
+    }
+    DropoutCounter(const DropoutCounter&) = delete;
+    DropoutCounter& operator=(const DropoutCounter&) = delete;
+    // The engine's load now; an overload it reported since the last poll (a block late, then
+    // silence while it catches up) counts as a dropout too.
+    float poll()
+    {
+        float cpu = 0.0f, disk = 0.0f;
+        // Reported again each block until it caught up: one dropout per stretch.
+        const bool overloaded = (engineGetLoad(&cpu, &disk) & 1) != 0;
+        if (overloaded && !overloaded_)
+            ++overloads_;
+        overloaded_ = overloaded;
+        return cpu;
+    }
+    uint64_t count() const { return gDropouts.load() - start_ + overloads_; }
+    // Counts from now on (the engine's start-up is not the run's).
+    void restart()
+    {
+        poll();
+        start_ = gDropouts.load();
+        overloads_ = 0;
+    }
+
+private:
+    std::vector<audio::DeviceID> devices_;
+    uint64_t start_ = 0;
+    uint64_t overloads_ = 0;
+    bool overloaded_ = false;
+};
+
+// --- The run ------------------------------------------------------------------------------------
+
+// The name of the driver the engine runs on; empty when none is loaded.
+std::string driverName()
+{
+    char name[33] = {};
+    return engineGetCurrentDriverName(name) ? std::string(name) : std::string();
+}
+
+// The transport position as bars.beats.sixteenths.ticks.
+std::string musicalText(double seconds)
+{
+    const TTime at(gTransport().getMusicalDomain(), TTime(gSecondsDomain, seconds));
+    CmStr text;
+    at.getText(text);
+    return text.text() ? text.text() : "";
+}
+
+double tempoAt(double seconds)
+{
+    TTempoMap* map = gTransport().getTempoMap();
+    return map ? double(map->getTempoAtSeconds(seconds)) : 120.0;
+}
+
+// Playing: the device shows it, or the transport is still starting (the audio device's
+// first blocks), which the device does not show as running yet.
+bool moving(const TransportDevice& device)
+{
+    const int32_t state = gTransport().getPlayState();
+    return device.isRunning() || state == TGTransport::kStarting || state == TGTransport::kRunning;
+}
+
+// The "MIDI System" driver's output connected to the destination named as the platform
+// shows it ("client:port") for this run: the destination's socket is the default MIDI
+// output and the output of every MIDI track (the project is not saved, so nothing of it
+// stays). The driver makes its sockets anew on every setup change (a JACK client of the
+// run's own registering its ports), so the run keeps its tracks on the current socket.
+class MidiOutLink {
+public:
+    MidiOutLink(MRoot* root, std::string name) : root_(root), name_(std::move(name)) {}
+
+    // The destination's socket now; null when the platform or the driver has none.
+    PPort* socket() const
+    {
+        POSXMidi* driver = POSXMidi::getGlobal();
+        const midi::EndpointRef destination = driver ? midi::findDestination(name_) : 0;
+        for (int32_t i = 0; destination && i < driver->getNumInputs(); ++i)
+            if (auto* out = dynamic_cast<POSXMidiOutSocket*>(driver->getInput(i)); out && out->getEndpoint() == destination)
+                return out;
+        return nullptr;
+    }
+    // Connects; exit 2 naming the destination when there is none of that name.
+    int connect()
+    {
+        PStudio* studio = PStudio::getStudio();
+        PPort* port = socket();
+        if (!studio || !port)
+            return failWith(kExitBadInput, "no MIDI destination \"" + name_ + "\"");
+        studio->setDefaultMidiOutput(port);
+        for (MMidiTrack* track : tracks())
+            track->setOutputDevice(port);
+        port_ = port;
+        return kExitDone;
+    }
+    // Main thread, each pass: the tracks follow a socket made anew.
+    void keep()
+    {
+        if (!port_)
+            return;
+        PPort* port = socket();
+        if (!port)
+            return;
+        bool kept = port == port_;
+        for (MMidiTrack* track : tracks())
+            kept = kept && track->getOutputPort() && track->getOutputPort()->isConnectedTo(port);
+        if (!kept)
+            connect();
+    }
+
+private:
+    std::vector<MMidiTrack*> tracks() const
+    {
+        std::vector<MMidiTrack*> found;
+        for (MTrackEvent* track : PAddTracks::listTracks(root_))
+            if (auto* midiTrack = dynamic_cast<MMidiTrack*>(track->getTrack()))
+                found.push_back(midiTrack);
+        return found;
+    }
+
+    MRoot* root_;
+    std::string name_;
+    PPort* port_ = nullptr;
+};
+
+// One real-time run of the transport: the session's loop served until a condition holds,
+// the status shown as it goes.
+class TransportRun {
+public:
+    TransportRun(const CliOptions& options, CliSession& session, TransportDevice& device, const char* verb)
+        : options_(options), session_(session), device_(device), verb_(verb),
+          terminal_(!options.json && ::isatty(STDOUT_FILENO) == 1)
+    {
+    }
+
+    // Serves the loop until the condition holds or an interrupt came; false after `seconds`.
+    template <typename Condition>
+    bool serveUntil(Condition condition, double seconds)
+    {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (CliSession::interrupted() || Clock::now() > until)
+                return false;
+            step();
+        }
+        return true;
+    }
+    // One loop step: the session's pass, the status line, a short rest (the pace of an
+    // event loop waiting for its next event).
+    void step()
+    {
+        session_.serve();
+        if (midiOut_)
+            midiOut_->keep();
+        cpu_ = dropouts_.poll();
+        showStatus(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    // The status line (on a terminal) about ten times a second.
+    void showStatus(bool force)
+    {
+        if (!terminal_)
+            return;
+        const auto now = Clock::now();
+        if (!force && now < nextStatus_)
+            return;
+        nextStatus_ = now + std::chrono::milliseconds(100);
+        const double at = gTransport().getPositionSeconds();
+        std::printf("\r%s %s  %s s  %.2f BPM  CPU %3.0f%%  dropouts %llu   ", verb_, musicalText(at).c_str(),
+                    seconds3(at).c_str(), tempoAt(at), double(cpu_) * 100.0, (unsigned long long)dropouts_.count());
+        std::fflush(stdout);
+    }
+    // The line or object at the start.
+    void started(const std::string& project, double from, double to, bool cycle)
+    {
+        const std::string device = driverName();
+        const std::string end = to >= 0.0 ? seconds3(to) : std::string();
+        printJson(options_, std::string("{\"") + verb_ + "\":{\"state\":\"started\",\"project\":" +
+                                jsonString(project) + ",\"device\":" + jsonString(device) +
+                                ",\"from\":" + seconds3(from) + (to >= 0.0 ? ",\"to\":" + end : std::string()) +
+                                ",\"cycle\":" + (cycle ? "true" : "false") + "}}");
+        if (!options_.json) {
+            std::printf("%s \"%s\" on \"%s\" from %s s%s%s\n", verb_ == std::string("play") ? "Playing" : "Recording",
+                        project.c_str(), device.c_str(), seconds3(from).c_str(),
+                        to >= 0.0 ? (" to " + end + " s").c_str() : "", cycle ? " as a cycle" : "");
+            std::fflush(stdout);
+        }
+    }
+    // The line or object at the end.
+    void stopped()
+    {
+        const double at = gTransport().getPositionSeconds();
+        if (terminal_)
+            std::printf("\n");
+        const bool interrupted = CliSession::interrupted();
+        printJson(options_, std::string("{\"") + verb_ + "\":{\"state\":\"stopped\",\"position\":" + seconds3(at) +
+                                ",\"bars\":" + jsonString(musicalText(at)) +
+                                ",\"dropouts\":" + std::to_string(dropouts_.count()) +
+                                ",\"interrupted\":" + (interrupted ? "true" : "false") + "}}");
+        printText(options_, std::string("Stopped at ") + seconds3(at) + " s (" + musicalText(at) + "), " +
+                                std::to_string(dropouts_.count()) + " dropouts" + (interrupted ? ", interrupted" : ""));
+        std::fflush(stdout);
+    }
+    // Waits for the engine to play: a bus engine just switched on (the open's channel
+    // changes switch it off and on) plays its first 1.5 s as the silence of a catch-up,
+    // which a start must not fall into.
+    void keepMidiOut(MidiOutLink* link) { midiOut_ = link; }
+    bool waitForEngine()
+    {
+        BusEngine* engine = busEngine();
+        if (!engine)
+            return false;
+        const uint32_t from = engine->blockCounter();
+        const bool ready = serveUntil(
+            [&] { return engine->isOn() && engine->blockCounter() - from >= 2 && !engine->catchingUp(); }, 20.0);
+        dropouts_.restart();
+        return ready;
+    }
+    // Locates as the panel's position field does and waits for the transport to get there.
+    bool locate(double seconds)
+    {
+        device_.locate(TTime(gSecondsDomain, seconds));
+        return serveUntil([&] { return gTransport().getPositionSeconds() == seconds && !device_.isRunning(); }, 20.0);
+    }
+    // Presses Stop and waits for the transport to come to rest.
+    bool stop()
+    {
+        device_.stop();
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (moving(device_)) {
+            if (Clock::now() > until)
+                return false;
+            session_.serve();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+private:
+    const CliOptions& options_;
+    CliSession& session_;
+    TransportDevice& device_;
+    const char* verb_;
+    bool terminal_;
+    DropoutCounter dropouts_;
+    MidiOutLink* midiOut_ = nullptr;
+    float cpu_ = 0.0f;
+    Clock::time_point nextStatus_{};
+};
+
+// The project becomes the active one, as its window does when it comes to the front: the
+// transport takes its maps and the device its length.
+bool activate(MRoot* root) { return MProject::instance().getActiveRoot() == root || MProject::instance().activateRoot(root); }
+
+// The device, or the exit code that says why there is none.
+TransportDevice* transportDevice()
+{
+    TransportDevice* device = TransportDevice::getTransportDevice();
+    return device && device->getTransportTarget() ? device : nullptr;
+}
+
+// The audio device the engine runs on, or exit 5 naming the one asked for.
+int checkAudioDevice(const CliOptions& options)
+{
+    if (engineRunning() && ZOVDeck::get())
+        return kExitDone;
+    const std::string wanted = options.audio == "jack"    ? std::string("JACK")
+                               : options.audio == "virtual" ? std::string("the virtual device")
+                                                            : options.audio.substr(5);
+    return failWith(kExitDeviceFailed, "the audio device \"" + wanted + "\" could not be opened");
+}
+
+// The range to play: [from, to) with to defaulting to the end of the last event; exit 2 when
+// it is empty.
+int playRange(const CliOptions& options, MRoot* root, double& from, double& to)
+{
+    from = options.from.value_or(0.0);
+    to = options.to ? *options.to : lastEventEnd(root);
+    if (!(from < to))
+        return failWith(kExitBadInput, "nothing to play from " + seconds3(from) + " s: the range ends at " +
+                                           seconds3(to) + " s");
+    return kExitDone;
+}
+
+UValue* button(TransportDevice& device, const char* name) { return device.getParameterTag(name); }
+
+
+} // namespace
+
+int commandPlay(const CliOptions& options, CliSession& session)
+{
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    if (const int device = checkAudioDevice(options); device != kExitDone)
+        return device;
+    TransportDevice* device = transportDevice();
+    if (!device || !activate(project.root()))
+        return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
+    double from = 0.0, to = 0.0;
+    if (const int range = playRange(options, project.root(), from, to); range != kExitDone)
+        return range;
+    std::optional<MidiOutLink> midiOut;
+    if (options.midiOut) {
+        midiOut.emplace(project.root(), *options.midiOut);
+        if (const int midi = midiOut->connect(); midi != kExitDone)
+            return midi;
+    }
+
+    TransportRun run(options, session, *device, "play");
+    run.keepMidiOut(midiOut ? &*midiOut : nullptr);
+    if (!run.waitForEngine() || !run.locate(from))
+        return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                         : failWith(kExitBadInput, "the transport did not locate");
+    if (options.cycle) {
+        device->setLocators(TTime(gSecondsDomain, from), TTime(gSecondsDomain, to));
+        device->setCycle(true);
+    }
+    device->start();
+    if (!run.serveUntil([&] { return device->isRunning(); }, 20.0)) {
+        run.stop();
+        return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                         : failWith(kExitDeviceFailed, "the transport did not start");
+    }
+    run.started(projectName(project.file), from, options.cycle ? -1.0 : to, options.cycle);
+    // Until the range's end (a cycle: until interrupted), or the transport stops by itself.
+    run.serveUntil([&] { return !moving(*device) || (!options.cycle && gTransport().getPositionSeconds() >= to); },
+                   1e9);
+    run.stop();
+    if (options.cycle)
+        device->setCycle(false);
+    run.stopped();
+    return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
+}
+
+int commandRecord(const CliOptions& options, CliSession& session)
+{
+    OpenProject project;
+    if (const int opened = openProject(options.operands[0], session, project); opened != kExitDone)
+        return opened;
+    MRoot* root = project.root();
+    const std::vector<MTrackEvent*> tracks = PAddTracks::listTracks(root);
+    const int32_t number = *options.track;
+    if (number < 1 || size_t(number) > tracks.size())
+        return failWith(kExitUsage, "there is no track " + std::to_string(number) + "; the project has " +
+                                        std::to_string(tracks.size()) + " tracks");
+    MTrackEvent* track = tracks[size_t(number - 1)];
+    if (trackKind(root, track) != "Audio")
+        return failWith(kExitRefused, "track " + std::to_string(number) + " is a " + trackKind(root, track) +
+                                          " track, not an audio track");
+    if (const int device = checkAudioDevice(options); device != kExitDone)
+        return device;
+    TransportDevice* device = transportDevice();
+    if (!device || !activate(project.root()))
+        return failWith(kExitBadInput, "the studio has no active \"Transport\" device");
+    const double from = options.from.value_or(0.0);
+    const double to = options.to.value_or(-1.0);
+    if (options.cycle && to < 0.0)
+        return failWith(kExitUsage, "record --cycle needs --to");
+
+    // The takes go into the active project's "Audio" folder: the deck follows the active
+    // project when it is told of it, which the activation does not do by itself.
+    ZOVDeck* deck = ZOVDeck::get();
+    deck->update(nullptr, 0);
+    // The track's channel takes the device's first input (a stereo channel the pair from it)
+    // and is armed.
+    MTrack* model = track->getTrack();
+    auto* channel = model ? dynamic_cast<ZOVChannel*>(model->getDevice()) : nullptr;
+    AHostBusses* busses = AHostBusses::get();
+    if (!channel || !busses || busses->getInputCount() < 1)
+        return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" has no input to record from");
+    if (!busses->activateInputPair(0) || !busses->commit(false))
+        return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" refused its inputs");
+    // Opening the inputs restarts the device: the channel's input is set once it plays again.
+    TransportRun run(options, session, *device, "record");
+    if (!run.waitForEngine())
+        return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                         : failWith(kExitDeviceFailed, "the audio device \"" + driverName() +
+                                                                           "\" did not start with its inputs");
+    const int32_t first = channel->getNumber();
+    if (!busses->setChannelInput(first, 0))
+        return failWith(kExitDeviceFailed, "the audio device \"" + driverName() + "\" gives track " +
+                                               std::to_string(number) + " no input");
+    if (!deck->setRecording(channel->getNumber(), true))
+        return failWith(kExitRefused, "track " + std::to_string(number) + " could not be armed");
+    MDataNode* node = track->getNode();
+    std::vector<MEvent*> before;
+    for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+        before.push_back(node->getEvent(e));
+    // The take: the event of the track that was not there before.
+    auto takeIndex = [&]() -> int32_t {
+        for (int32_t e = 0; node && e < node->getEventCount(); ++e)
+            if (std::find(before.begin(), before.end(), node->getEvent(e)) == before.end())
+                return e;
+        return -1;
+    };
+
+    if (!run.locate(from)) {
+        deck->setRecording(channel->getNumber(), false);
+        return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                         : failWith(kExitBadInput, "the transport did not locate");
+    }
+    // Punched in at the left locator, out at the right one, as the panel's switches do.
+    if (to >= 0.0) {
+        device->setLocators(TTime(gSecondsDomain, from), TTime(gSecondsDomain, to));
+        button(*device, "punchOut")->changeValue(1);
+        if (options.cycle)
+            device->setCycle(true);
+    }
+    button(*device, "record")->changeValue(1);
+    if (!run.serveUntil([&] { return device->isRunning(); }, 20.0)) {
+        run.stop();
+        deck->setRecording(channel->getNumber(), false);
+        return CliSession::interrupted() ? CliSession::interruptExitCode()
+                                         : failWith(kExitDeviceFailed, "the transport did not start");
+    }
+    run.started(projectName(project.file), from, to, options.cycle);
+    run.serveUntil([&] { return !moving(*device) || (to >= 0.0 && gTransport().getPositionSeconds() >= to); },
+                   1e9);
+    // A stop ends the take, as the panel's Stop does; an interrupt too.
+    run.stop();
+    if (to >= 0.0) {
+        button(*device, "punchOut")->changeValue(0);
+        device->setCycle(false);
+    }
+    run.serveUntil([&] { return takeIndex() >= 0; }, 20.0);
+    deck->setRecording(channel->getNumber(), false);
+    run.stopped();
+    const int32_t index = takeIndex();
+    if (index < 0)
+        return failWith(kExitRefused, "nothing was recorded");
+    // What was recorded is kept: saved also after an interrupt.
+    if (!PProjectFiles::instance().saveProject(project.document, nullptr))
+        return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
+    MContext top(root);
+    MContext frame(top, track);
+    MEvent* take = node->getEvent(index);
+    printText(options, trackLine(size_t(number), "Audio", nameOf(track)) + "\n" +
+                           eventLine(project, frame, index + 1, take));
+    printJson(options, "{\"take\":{" + trackFields(size_t(number), "Audio", nameOf(track)) +
+                           ",\"event\":" + eventObject(project, frame, index + 1, take) + "}}");
+    return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
+}
+
+} // namespace lumetra::cli

@@ -1,0 +1,91 @@
+#pragma once
+// What the commands of lumetra-cli share: the project open for a command, its open and save,
+// and the forms every command prints (text lines, JSON fields, seconds).
+
+#include "project/cli/CliOptions.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumetra {
+class CmObject;
+class MContext;
+class MEvent;
+class MRoot;
+class MTrackEvent;
+class PArrangement;
+class PMediaDescriptor;
+} // namespace lumetra
+
+namespace lumetra::cli {
+
+class CliSession;
+
+// --- Output ------------------------------------------------------------------------------
+
+// Seconds with three decimals.
+std::string seconds3(double value);
+// The text as a JSON string, quotes included.
+std::string jsonString(const std::string& text);
+// A line on stdout, unless --json.
+void printText(const CliOptions& options, const std::string& line);
+// A JSON object on stdout, only with --json.
+void printJson(const CliOptions& options, const std::string& object);
+// "lumetra-cli: MESSAGE" on stderr; answers the code.
+int failWith(int code, const std::string& message);
+
+// One reference, given back when the holder goes.
+struct ReleaseReference {
+    void operator()(CmObject* object) const;
+};
+template <typename T>
+using Held = std::unique_ptr<T, ReleaseReference>;
+
+// --- Projects ----------------------------------------------------------------------------
+
+// The project document open for the command; released at the end.
+struct OpenProject {
+    PArrangement* document = nullptr;
+    std::string file;
+    // The pool's media that cannot play as their clips were made, with the line naming each.
+    std::vector<std::pair<const PMediaDescriptor*, std::string>> missing;
+    bool isMissing(const PMediaDescriptor* media) const
+    {
+        return std::any_of(missing.begin(), missing.end(), [&](const auto& entry) { return entry.first == media; });
+    }
+    OpenProject() = default;
+    OpenProject(const OpenProject&) = delete;
+    OpenProject& operator=(const OpenProject&) = delete;
+    ~OpenProject();
+    MRoot* root() const;
+};
+
+// Opens the project file as the program's play context; the exit code (kExitDone when open).
+int openProject(const std::string& given, CliSession& session, OpenProject& project);
+// Saves it (atomic); refused after an interrupt.
+int saveProject(OpenProject& project);
+// The file's name without its extension.
+std::string projectName(const std::string& file);
+
+// A track's kind as printed ("Audio", "MIDI", ...), an event's or a track's name, a track's
+// text line and its fields of a JSON object.
+std::string trackKind(MRoot* root, MTrackEvent* track);
+std::string nameOf(const MEvent* event);
+std::string trackLine(size_t number, const std::string& kind, const std::string& name);
+std::string trackFields(size_t number, const std::string& kind, const std::string& name);
+// The end of the last event of any track, in global seconds.
+double lastEventEnd(MRoot* root);
+// An event of a track (its number from 1, in the track's frame) as `info` prints it: its
+// text line and its JSON object.
+std::string eventLine(const OpenProject& project, const MContext& frame, int32_t number, MEvent* event);
+std::string eventObject(const OpenProject& project, const MContext& frame, int32_t number, MEvent* event);
+
+// --- The real-time jobs ------------------------------------------------------------------
+
+int commandPlay(const CliOptions& options, CliSession& session);
+int commandRecord(const CliOptions& options, CliSession& session);
+
+} // namespace lumetra::cli

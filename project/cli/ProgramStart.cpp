@@ -1,0 +1,157 @@
+#include "project/cli/ProgramStart.h"
+
+#include "audio/clips/ClipsRegistration.h"
+#include "devices/transport/DevicesTransportRegistration.h"
+#include "foundation/components/ComponentsRegistration.h"
+#include "foundation/messaging/MessagingRegistration.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/presets/PresetsRegistration.h"
+#include "foundation/settings/SettingsRegistration.h"
+#include "midi/files/MidiFilesRegistration.h"
+#include "model/MModelServices.h"
+#include "project/document/PAddTracks.h"
+#include "project/document/ProjectDocumentRegistration.h"
+#include "project/export/ProjectExportRegistration.h"
+#include "project/tracks/audio/AudioTracksRegistration.h"
+#include "transport/TGTransport.h"
+#include "zovhost/ZovHostRegistration.h"
+#include "zovhost/deck/ZOVDeck.h"
+#include "zovhost/mixer/ZOVMixerDevice.h"
+
+#include <cstring>
+
+namespace lumetra {
+
+namespace {
+
+MTransportDeviceHook* transport() { return MModelServices::instance().transportDevice; }
+
+// Adding tracks asks the ZOV deck, the studio's audio device, for its free channels.
+class DeckTrackLimits : public PAddTracksDevice {
+public:
+    bool isRecording(PDevice* device) override
+    {
+        auto* deck = dynamic_cast<ZOVDeck*>(device);
+        return deck && deck->isRecording();
+    }
+    int32_t freeChannelCount(PDevice* device, int32_t kind) override
+    {
+        auto* deck = dynamic_cast<ZOVDeck*>(device);
+        return deck ? deck->getFreeChannelCount(kind) : PAddTracksDevice::freeChannelCount(device, kind);
+    }
+};
+
+DeckTrackLimits gDeckTrackLimits;
+
+} // namespace
+
+void registerProgramLibraries()
+{
+    registerMessaging();
+    registerSettings();
+    registerPresets();
+    registerComponents();
+    registerZovHost();
+    registerAudioClips();
+    registerAudioTracks();
+    registerMidiFiles();
+    // The studio's transport device: its start-up hook makes it, the studio activates it.
+    registerDevicesTransport();
+    registerProjectDocument();
+    registerProjectExport();
+}
+
+void startMixerBeforeHooks()
+{
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        if (const FInitializer* hook = FInitializer::getHook(i);
+            hook && hook->getName() && std::strcmp(hook->getName(), "ZOVMixerDevice") == 0)
+            return;
+    ZOVMixerDevice::startup();
+}
+
+void installDeckTrackLimits(bool on) { PAddTracksDevice::set(on ? &gDeckTrackLimits : nullptr); }
+
+bool PDeviceSetupHooks::isTransportRunning() { return transport() && transport()->isRunning(); }
+
+void PDeviceSetupHooks::stopTransport()
+{
+    if (MTransportDeviceHook* device = transport())
+        device->stop();
+}
+
+void PDeviceSetupHooks::startTransport()
+{
+    if (MTransportDeviceHook* device = transport())
+        device->start();
+}
+
+TTime PDeviceSetupHooks::getDisplayedPosition()
+{
+    return transport() ? transport()->getDisplayedPositionTime() : gTransport().getPosition();
+}
+
+void PDeviceSetupHooks::locate(const TTime& position)
+{
+    if (MTransportDeviceHook* device = transport())
+        device->locate(position);
+}
+
+void PDeviceSetupHooks::setTimeDisplay(int32_t format)
+{
+    if (MTransportDeviceHook* device = transport())
+        device->setTimeFormat(format);
+}
+
+void PDeviceSetupHooks::timeDisplayChanged()
+{
+    if (MTransportDeviceHook* device = transport())
+        device->timeFormatChanged();
+}
+
+bool PDeviceSetupHooks::hasMixer() { return ZOVMixerDevice::get() != nullptr; }
+
+void PDeviceSetupHooks::setPanLawFlag(bool on)
+{
+    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        mixer->setSecondPanFlag(on);
+}
+
+void PDeviceSetupHooks::setPanMode(int32_t mode)
+{
+    if (ZOVMixerDevice* mixer = ZOVMixerDevice::get())
+        mixer->setPanLaw(mode);
+}
+
+bool PDeviceSetupHooks::hasAudioDevice() { return ZOVDeck::get() != nullptr; }
+
+void PDeviceSetupHooks::setRecordFileType(int32_t type)
+{
+    if (ZOVDeck* deck = ZOVDeck::get())
+        deck->setRecordFileType(type);
+}
+
+float PDeviceSetupHooks::getDeviceSampleRate() { return ZOVDeck::get() ? float(ZOVDeck::get()->getSampleRate()) : 0.0f; }
+
+bool PDeviceSetupHooks::setDeviceSampleRate(float rate)
+{
+    ZOVDeck* deck = ZOVDeck::get();
+    if (!deck)
+        return false;
+    return float(deck->getSampleRate()) == rate || deck->changeSampleRate(rate);
+}
+
+int32_t PDeviceSetupHooks::getDeviceSampleSize() { return ZOVDeck::get() ? ZOVDeck::get()->getResolution() : 0; }
+
+bool PDeviceSetupHooks::setDeviceSampleSize(int32_t bits)
+{
+    ZOVDeck* deck = ZOVDeck::get();
+    if (!deck)
+        return false;
+    // The engine's record words and the record files' sample size together: a take whose
+    // file says 24 bits must hold 24-bit words.
+    deck->setResolution(bits);
+    return true;
+}
+
+} // namespace lumetra

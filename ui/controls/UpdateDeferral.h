@@ -1,0 +1,34 @@
+#pragma once
+// Defers the updates of a view's window for a scope and puts the earlier state back.
+
+#include "ui/windows/UView.h"
+#include "ui/windows/UWindow.h"
+
+namespace lumetra {
+
+class UpdateDeferral {
+public:
+    explicit UpdateDeferral(const UView& view) : window_(view.getWindow())
+    {
+        if (window_) {
+            was_ = window_->isUpdateDeferred();
+            window_->setUpdateDeferred(true);
+        }
+    }
+    ~UpdateDeferral()
+    {
+        if (window_)
+            window_->setUpdateDeferred(was_);
+    }
+    UpdateDeferral(const UpdateDeferral&) = delete;
+    UpdateDeferral& operator=(const UpdateDeferral&) = delete;
+
+    bool wasDeferred() const { return was_; }
+    UWindow* window() const { return window_; }
+
+private:
+    UWindow* window_;
+    bool was_ = false;
+};
+
+} // namespace lumetra
