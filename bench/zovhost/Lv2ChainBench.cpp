@@ -234,6 +234,7 @@ void setUp()
     char folder[] = "/tmp/lumetra-lv2-bench-XXXXXX";
     if (::mkdtemp(folder))
         ::setenv("XDG_DATA_HOME", folder, 1); // the shell's ids file
+        ::setenv("XDG_CACHE_HOME", folder, 1); // and its scan
 }
 
 void BM_Lv2ChainThroughTheShell(benchmark::State& state)

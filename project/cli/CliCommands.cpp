@@ -1027,6 +1027,9 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
         return failWith(kExitRefused, slot.name + " has no effect menu");
     menu->changeValue(index + 1);
     ANEffect* effect = manager->getEffect(slot.kind, channel, slot.slot);
+    // A plug-in its shell only described is examined when it is first made, and may fail there.
+    if (const AFxEntry* entry = index >= 0 ? manager->getPlugInEntry(index) : nullptr; entry && entry->bad != 0)
+        return failWith(kExitRefused, "the plug-in \"" + plugIn + "\" could not be examined and is not offered");
     if ((index < 0) != (effect == nullptr) || (effect && effect->listIndex != index))
         return failWith(kExitRefused, "\"" + plugIn + "\" cannot go into " + slot.name);
     if (effect) {

@@ -23,6 +23,10 @@
 #include <set>
 #include <sstream>
 
+#ifndef LUMETRA_LV2_MULTIARCH
+#define LUMETRA_LV2_MULTIARCH ""
+#endif
+
 namespace lumetra::lv2 {
 
 namespace {
@@ -30,6 +34,8 @@ namespace {
 constexpr int32_t kMaxAudioPorts = 32;
 // A fixed block length is not offered: a strip runs the part of a block before an event.
 constexpr size_t kMaxName = 63;
+// A refusal names the plug-in's URI, shortened to what one line of the cache holds.
+constexpr size_t kMaxRefusal = 1024;
 
 const char* const kSupportedFeatures[] = {
     LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options, LV2_BUF_SIZE__boundedBlockLength, LV2_WORKER__schedule,
@@ -55,13 +61,13 @@ std::string nodeText(LilvNode* node)
 
 // A name for one menu line: no control characters, at most kMaxName bytes, cut between
 // UTF-8 characters.
-std::string menuName(std::string name)
+std::string menuName(std::string name, size_t most = kMaxName)
 {
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';
-    if (name.size() > kMaxName) {
-        size_t cut = kMaxName;
+    if (name.size() > most) {
+        size_t cut = most;
         while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
             --cut;
         name.resize(cut);
@@ -74,6 +80,15 @@ bool makeFolders(const std::string& path)
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         ::mkdir(path.substr(0, slash).c_str(), 0755);
     return true;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 LV2_URID mapCall(LV2_URID_Map_Handle handle, const char* uri)
@@ -98,6 +113,51 @@ Catalog::Catalog()
 {
     mapFeature_ = {this, &mapCall};
     unmapFeature_ = {this, &unmapCall};
+    const std::string path = lv2Path();
+    std::vector<std::string> folders = pathFolders(path);
+    const std::string cache = cacheFilePath(path);
+    ScanResult result;
+    // The folders the last scan found plug-ins in are watched too, wherever lilv looked.
+    const bool loaded = !cache.empty() && loadScanCache(cache, result);
+    if (loaded)
+        for (const std::string& line : splitLines(result.key))
+            if (line.compare(0, 4, "dir ") == 0)
+                folders.push_back(line.substr(line.find(' ', 4) + 1));
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    const std::string key = scanKey(folders);
+    if (!loaded || result.key != key) {
+        scanned_ = true;
+        result = ScanResult();
+        discover(result);
+        // Every folder a plug-in was found in is watched, wherever lilv looked.
+        std::vector<std::string> watched = folders;
+        for (const PlugInInfo& info : result.plugIns)
+            if (const LilvPlugin* plugin = byUri_[info.uri])
+                if (char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)), nullptr)) {
+                    std::string folder = bundle;
+                    lilv_free(bundle);
+                    while (folder.size() > 1 && folder.back() == '/')
+                        folder.pop_back();
+                    if (const size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0)
+                        watched.push_back(folder.substr(0, slash));
+                }
+        std::sort(watched.begin(), watched.end());
+        watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+        // A bundle that changed while it was read is not kept: the next run scans again.
+        if (scanKey(folders) == key) {
+            result.key = scanKey(watched);
+            if (!cache.empty() && !saveScanCache(cache, result))
+                std::fprintf(stderr, "LV2: the scan could not be kept in \"%s\"\n", cache.c_str());
+        }
+    }
+    plugIns_ = std::move(result.plugIns);
+    refusals_ = std::move(result.refusals);
+    assignIds();
+}
+
+void Catalog::loadWorld()
+{
     world_ = lilv_world_new();
     lilv_world_load_all(world_);
     const auto uri = [this](const char* text) { return lilv_new_uri(world_, text); };
@@ -125,7 +185,82 @@ Catalog::Catalog()
               uri(LV2_CORE__InstrumentPlugin),
               uri(LV2_CORE__name),
               uri(LV2_RESIZE_PORT__minimumSize)};
-    discover();
+    const LilvPlugins* all = lilv_world_get_all_plugins(world_);
+    LILV_FOREACH (plugins, i, all) {
+        const LilvPlugin* plugin = lilv_plugins_get(all, i);
+        byUri_.emplace(lilv_node_as_uri(lilv_plugin_get_uri(plugin)), plugin);
+    }
+}
+
+LilvWorld* Catalog::world()
+{
+    std::call_once(worldLoaded_, [this] { loadWorld(); });
+    return world_;
+}
+
+const Catalog::Nodes& Catalog::nodes()
+{
+    world();
+    return nodes_;
+}
+
+const LilvPlugin* Catalog::plugin(const PlugInInfo& info)
+{
+    world();
+    const auto at = byUri_.find(info.uri);
+    return at == byUri_.end() ? nullptr : at->second;
+}
+
+std::string Catalog::lv2Path()
+{
+    if (const char* path = std::getenv("LV2_PATH"); path && *path)
+        return path;
+    // lilv's own default on this system.
+    const std::string multiarch = LUMETRA_LV2_MULTIARCH;
+    return "~/.lv2:" + (multiarch.empty() ? std::string() : "/usr/lib/" + multiarch + "/lv2:") +
+           "/usr/lib/lv2:/usr/local/lib/lv2";
+}
+
+std::vector<std::string> Catalog::pathFolders(const std::string& lv2Path)
+{
+    std::vector<std::string> folders;
+    const char* home = std::getenv("HOME");
+    size_t at = 0;
+    while (at <= lv2Path.size()) {
+        const size_t colon = std::min(lv2Path.find(':', at), lv2Path.size());
+        std::string folder = lv2Path.substr(at, colon - at);
+        at = colon + 1;
+        if (folder.compare(0, 2, "~/") == 0 && home && *home == '/')
+            folder = home + folder.substr(1);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        // Relative folders depend on where the program was started: lilv would look there,
+        // the cache cannot watch them.
+        if (!folder.empty() && folder[0] == '/')
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+std::string Catalog::cacheFilePath(const std::string& lv2Path)
+{
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (cache && *cache == '/')
+        base = cache;
+    else if (home && *home == '/')
+        base = std::string(home) + "/.cache";
+    else
+        return std::string();
+    uint64_t h = 14695981039346656037ull;
+    for (const char c : lv2Path) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "scan-%016llx", static_cast<unsigned long long>(h));
+    return base + "/Lumetra/LV2/" + name;
 }
 
 std::string Catalog::refusal(const LilvPlugin* plugin) const
@@ -143,7 +278,11 @@ std::string Catalog::refusal(const LilvPlugin* plugin) const
     }
     lilv_nodes_free(required);
     if (!missing.empty())
-        return "needs " + missing;
+        return "needs " + menuName(missing, kMaxRefusal);
+    const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+    if (uri.size() > kMaxRefusal ||
+        std::any_of(uri.begin(), uri.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; }))
+        return "has a URI the shell cannot keep";
     int32_t audio = 0;
     const uint32_t ports = lilv_plugin_get_num_ports(plugin);
     for (uint32_t p = 0; p < ports; ++p) {
@@ -168,10 +307,10 @@ std::string Catalog::refusal(const LilvPlugin* plugin) const
     return std::string();
 }
 
-void Catalog::discover()
+void Catalog::discover(ScanResult& result)
 {
     std::vector<const LilvPlugin*> found;
-    const LilvPlugins* all = lilv_world_get_all_plugins(world_);
+    const LilvPlugins* all = lilv_world_get_all_plugins(world());
     LILV_FOREACH (plugins, i, all)
         found.push_back(lilv_plugins_get(all, i));
     std::sort(found.begin(), found.end(), [](const LilvPlugin* a, const LilvPlugin* b) {
@@ -181,12 +320,11 @@ void Catalog::discover()
     for (const LilvPlugin* plugin : found) {
         const std::string uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
         if (const std::string why = refusal(plugin); !why.empty()) {
-            refusals_.push_back(uri + " " + why);
+            result.refusals.push_back(menuName(uri, kMaxRefusal) + " " + why);
             continue;
         }
         PlugInInfo info;
         info.uri = uri;
-        info.plugin = plugin;
         std::string name = menuName(nodeText(lilv_plugin_get_name(plugin)));
         if (name.empty())
             name = menuName(uri);
@@ -206,8 +344,11 @@ void Catalog::discover()
             const bool input = lilv_port_is_a(plugin, port, nodes_.input);
             if (lilv_port_is_a(plugin, port, nodes_.audio))
                 ++(input ? info.audioInputs : info.audioOutputs);
-            else if (lilv_port_is_a(plugin, port, nodes_.control))
+            else if (lilv_port_is_a(plugin, port, nodes_.control)) {
                 ++(input ? info.controlInputs : info.controlOutputs);
+                if (input || !isLatencyPort(plugin, port))
+                    ++info.parameters;
+            }
             else if (input && lilv_port_is_a(plugin, port, nodes_.atom) && lilv_port_supports_event(plugin, port, nodes_.midiEvent))
                 midiIn = true;
         }
@@ -221,9 +362,15 @@ void Catalog::discover()
         };
         info.minorVersion = number(nodes_.minorVersion);
         info.microVersion = number(nodes_.microVersion);
-        plugIns_.push_back(std::move(info));
+        result.plugIns.push_back(std::move(info));
     }
-    assignIds();
+}
+
+bool Catalog::isLatencyPort(const LilvPlugin* plugin, const LilvPort* port)
+{
+    const Nodes& n = nodes();
+    return lilv_port_is_a(plugin, port, n.output) && lilv_port_is_a(plugin, port, n.control) &&
+           (lilv_port_has_property(plugin, port, n.reportsLatency) || lilv_port_has_property(plugin, port, n.latency));
 }
 
 std::string Catalog::idFilePath()

@@ -1,8 +1,9 @@
 #pragma once
-// The LV2 plug-ins the shell offers: lilv's world on LV2_PATH (lilv's default path when
-// unset), the plug-ins it can run in URI order with their stable 32-bit ids, and the URID map
-// every instance shares. Created on first use in the module and never destroyed: plug-in
-// code may still hold the map's functions.
+// The LV2 plug-ins the shell offers: those on LV2_PATH (lilv's default path when unset) that
+// it can run, in URI order with their stable 32-bit ids, and the URID map every instance
+// shares. The list comes from the scan cache while no bundle changed; lilv's world is loaded
+// (every bundle parsed) only for a scan or when a plug-in is made. Created on first use in
+// the module and never destroyed: plug-in code may still hold the map's functions.
 
 #include <lilv/lilv.h>
 #include <lv2/urid/urid.h>
@@ -14,32 +15,24 @@
 #include <unordered_map>
 #include <vector>
 
-namespace lumetra::lv2 {
+#include "zovhost/lv2/Lv2ScanCache.h"
 
-struct PlugInInfo {
-    std::string uri;
-    std::string name; // unique among the listed ones, at most 63 bytes
-    std::string maker;
-    int32_t id = 0;
-    bool instrument = false; // an atom MIDI input and audio outputs
-    int32_t audioInputs = 0;
-    int32_t audioOutputs = 0;
-    int32_t controlInputs = 0;
-    int32_t controlOutputs = 0;
-    int32_t minorVersion = 0;
-    int32_t microVersion = 0;
-    const LilvPlugin* plugin = nullptr;
-};
+namespace lumetra::lv2 {
 
 class Catalog {
 public:
     static Catalog& instance();
 
-    LilvWorld* world() const { return world_; }
+    // lilv's world, loaded on first use.
+    LilvWorld* world();
+    // The plug-in's lilv data, or null when its bundle no longer describes it.
+    const LilvPlugin* plugin(const PlugInInfo& info);
     const std::vector<PlugInInfo>& plugIns() const { return plugIns_; }
     const PlugInInfo* find(int32_t id) const;
     // The plug-ins left out, each with its reason.
     const std::vector<std::string>& refusals() const { return refusals_; }
+    // True when this run scanned the folders (the cache was missing, stale or damaged).
+    bool scanned() const { return scanned_; }
 
     // The URID map and unmap of every instance; both may be called from any thread but
     // the audio one.
@@ -54,21 +47,32 @@ public:
             *logarithmic, *integer, *toggled, *enumeration, *sampleRate, *unit, *unitSymbol, *minorVersion,
             *microVersion, *workerInterface, *stateInterface, *instrumentClass, *lv2Name, *minimumSize;
     };
-    const Nodes& nodes() const { return nodes_; }
+    const Nodes& nodes();
+    // A control output that tells the plug-in's latency.
+    bool isLatencyPort(const LilvPlugin* plugin, const LilvPort* port);
 
     // The text file that keeps the ids given so far ("%08x URI" a line), in the data folder.
     static std::string idFilePath();
+    // The scan cache of the folders of this LV2 path, in the user's cache folder.
+    static std::string cacheFilePath(const std::string& lv2Path);
+    // LV2_PATH, else lilv's default path; and its folders, "~" expanded.
+    static std::string lv2Path();
+    static std::vector<std::string> pathFolders(const std::string& lv2Path);
 
 private:
     Catalog();
-    void discover();
+    void loadWorld();
+    void discover(ScanResult& result);
     std::string refusal(const LilvPlugin* plugin) const;
     void assignIds();
 
+    std::once_flag worldLoaded_;
     LilvWorld* world_ = nullptr;
     Nodes nodes_{};
+    std::unordered_map<std::string, const LilvPlugin*> byUri_;
     std::vector<PlugInInfo> plugIns_;
     std::vector<std::string> refusals_;
+    bool scanned_ = false;
 
     std::mutex mapLock_;
     std::unordered_map<std::string, LV2_URID> ids_;

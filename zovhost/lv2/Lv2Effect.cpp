@@ -54,7 +54,7 @@ Effect::Effect(audioMasterCallback master, const PlugInInfo& info) : master_(mas
     urids_[3] = catalog.map(LV2_BUF_SIZE__minBlockLength);
     urids_[4] = catalog.map(LV2_BUF_SIZE__maxBlockLength);
     urids_[5] = catalog.map(LV2_BUF_SIZE__nominalBlockLength);
-    readPorts();
+    // The counts come from the scan: a record the host only describes needs no lilv world.
     record_.magic = kEffectMagic;
     record_.dispatcher = &dispatchCall;
     record_.process = &processCall;
@@ -62,9 +62,9 @@ Effect::Effect(audioMasterCallback master, const PlugInInfo& info) : master_(mas
     record_.setParameter = &setParameterCall;
     record_.getParameter = &getParameterCall;
     record_.numPrograms = 1;
-    record_.numParams = int32_t(parameters_.size());
-    record_.numInputs = int32_t(audioIns_.size());
-    record_.numOutputs = int32_t(audioOuts_.size());
+    record_.numParams = info.parameters;
+    record_.numInputs = info.audioInputs;
+    record_.numOutputs = info.audioOutputs;
     record_.flags = effFlagsCanReplacing | effFlagsProgramChunks | (info.instrument ? effFlagsIsSynth : 0);
     record_.ioRatio = 1.0f;
     record_.object = this;
@@ -74,11 +74,23 @@ Effect::Effect(audioMasterCallback master, const PlugInInfo& info) : master_(mas
 
 Effect::~Effect() { release(); }
 
+void Effect::ensurePorts()
+{
+    if (portsRead_.load(std::memory_order_acquire))
+        return;
+    plugin_ = Catalog::instance().plugin(info_);
+    if (plugin_)
+        readPorts();
+    else
+        std::fprintf(stderr, "LV2: %s is no longer installed\n", info_.uri.c_str());
+    portsRead_.store(true, std::memory_order_release);
+}
+
 void Effect::readPorts()
 {
     Catalog& catalog = Catalog::instance();
     const Catalog::Nodes& n = catalog.nodes();
-    const LilvPlugin* plugin = info_.plugin;
+    const LilvPlugin* plugin = plugin_;
     const uint32_t count = lilv_plugin_get_num_ports(plugin);
     ports_.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -127,8 +139,7 @@ void Effect::readPorts()
         port.rawMinimum = port.minimum;
         port.rawMaximum = port.maximum;
         port.rawDefault = port.defaultValue;
-        port.latency = !input && (lilv_port_has_property(plugin, lport, n.reportsLatency) ||
-                                  lilv_port_has_property(plugin, lport, n.latency));
+        port.latency = catalog.isLatencyPort(plugin, lport);
         if (port.latency && latencyPort_ < 0)
             latencyPort_ = int32_t(i);
         if (LilvNodes* units = lilv_port_get_value(plugin, lport, n.unit)) {
@@ -235,6 +246,12 @@ float Effect::toNormalised(const Port& port, float value)
 bool Effect::instantiate()
 {
     Catalog& catalog = Catalog::instance();
+    // A plug-in whose bundle changed since the scan is not made with ports it no longer has.
+    if (!plugin_ || int32_t(parameters_.size()) != record_.numParams ||
+        int32_t(audioIns_.size()) != record_.numInputs || int32_t(audioOuts_.size()) != record_.numOutputs) {
+        std::fprintf(stderr, "LV2: %s changed since it was scanned; it is not made\n", info_.uri.c_str());
+        return false;
+    }
     if (!worker_)
         worker_ = std::make_unique<Worker>();
     maxBlock_ = nominalBlock_ = std::clamp(blockSize_, 1, kMaxBlock);
@@ -259,12 +276,12 @@ bool Effect::instantiate()
     const LV2_Feature* features[] = {&map, &unmap, &options, &bounded, &schedule, nullptr};
     // The plug-in's code stays mapped once loaded, as the host keeps every plug-in's: threads
     // or memory it left behind may still refer to it.
-    if (const LilvNode* library = lilv_plugin_get_library_uri(info_.plugin))
+    if (const LilvNode* library = lilv_plugin_get_library_uri(plugin_))
         if (char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr)) {
             ::dlopen(path, RTLD_NOW | RTLD_NODELETE);
             lilv_free(path);
         }
-    instance_ = lilv_plugin_instantiate(info_.plugin, rate_, features);
+    instance_ = lilv_plugin_instantiate(plugin_, rate_, features);
     if (!instance_) {
         std::fprintf(stderr, "LV2: %s could not be instantiated\n", info_.uri.c_str());
         return false;
@@ -395,7 +412,7 @@ void Effect::run(float** inputs, float** outputs, int32_t frames, bool accumulat
     if (!usable) {
         inRun_.store(false);
         if (!accumulate && outputs)
-            for (size_t o = 0; o < audioOuts_.size(); ++o)
+            for (size_t o = 0; o < size_t(std::max(record_.numOutputs, 0)); ++o)
                 if (outputs[o])
                     std::fill(outputs[o], outputs[o] + std::max(frames, 0), 0.0f);
         return;
@@ -644,6 +661,8 @@ void Effect::processReplacingCall(ZovEffectRecord* record, float** inputs, float
 void Effect::setParameterCall(ZovEffectRecord* record, int32_t index, float value)
 {
     Effect* effect = self(record);
+    if (effect)
+        effect->ensurePorts();
     if (!effect || index < 0 || size_t(index) >= effect->parameters_.size() || !std::isfinite(value))
         return;
     const Port& port = *effect->parameters_[size_t(index)];
@@ -654,6 +673,8 @@ void Effect::setParameterCall(ZovEffectRecord* record, int32_t index, float valu
 float Effect::getParameterCall(ZovEffectRecord* record, int32_t index)
 {
     Effect* effect = self(record);
+    if (effect)
+        effect->ensurePorts();
     if (!effect || index < 0 || size_t(index) >= effect->parameters_.size())
         return 0.0f;
     const Port& port = *effect->parameters_[size_t(index)];
@@ -664,9 +685,24 @@ float Effect::getParameterCall(ZovEffectRecord* record, int32_t index)
 
 intptr_t Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
+    // What the scan tells about the plug-in is answered without its ports; anything else
+    // reads them, once, from lilv's data.
+    switch (opcode) {
+    case effIdentify:
+    case effGetPlugCategory:
+    case effGetEffectName:
+    case effGetProductString:
+    case effGetVendorString:
+    case effGetVendorVersion:
+    case effGetZovVersion:
+        break;
+    default:
+        ensurePorts();
+    }
     switch (opcode) {
     case effOpen:
-        // The instance is made at once, so that a plug-in failing there fails in the scan.
+        // The instance is made at once, so that a plug-in failing there fails in the
+        // scanner child that examines it before its first use.
         suspendRuns();
         if (!instance_)
             instantiate();

@@ -60,6 +60,8 @@ private:
     static float getParameterCall(ZovEffectRecord* record, int32_t index);
 
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+    // Reads the ports on first need; a record made only to be described never does.
+    void ensurePorts();
     void readPorts();
     void applyRate(double rate);
     bool instantiate();
@@ -85,6 +87,8 @@ private:
     ZovEffectRecord record_{};
     audioMasterCallback master_;
     const PlugInInfo& info_;
+    const LilvPlugin* plugin_ = nullptr;
+    std::atomic<bool> portsRead_{false};
     std::vector<Port> ports_;
     std::vector<Port*> parameters_;
     std::vector<Port*> audioIns_, audioOuts_;

@@ -37,8 +37,13 @@ intptr_t shellDispatch(ZovEffectRecord* record, int32_t opcode, int32_t, intptr_
         if (ptr)
             std::snprintf(static_cast<char*>(ptr), kZovMaxVendorStrLen, "LV2");
         return 1;
+    case effCanDo:
+        // Each plug-in's record is made from the scan's data alone: the host may describe
+        // them all from one child and make each only when it is used.
+        return ptr && std::strcmp(static_cast<const char*>(ptr), kZovCanDoDescribesShellContents) == 0 ? 1 : 0;
     case effShellGetNextPlugin:
-        if (shell->next == 0)
+        // What was left out is said once, by the run that found it.
+        if (shell->next == 0 && Catalog::instance().scanned())
             for (const std::string& refusal : Catalog::instance().refusals())
                 std::fprintf(stderr, "LV2: %s: not offered\n", refusal.c_str());
         if (shell->next >= plugIns.size() || !ptr)

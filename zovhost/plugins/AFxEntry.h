@@ -46,6 +46,8 @@ struct AFxEntry {
     uint8_t isBundle = 1;
     // Set during a refresh when the scanner found the plug-in bad.
     uint8_t bad = 0;
+    // Listed from its shell's description of the record alone, not yet examined.
+    uint8_t described = 0;
 };
 
 struct AFxPlugInDetails {

@@ -103,6 +103,7 @@ protected:
             return;
         ::setenv("LV2_PATH", plugIns().c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "data").c_str(), 1);
         // The module keeps its catalog for the process: one process, one folder of plug-ins.
         static void* module = ::dlopen(LV2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module, nullptr) << ::dlerror();

@@ -32,6 +32,7 @@ protected:
         copyBundle(LV2_BUNDLE, root + "/zov");
         ::setenv("LV2_PATH", (root + "/lv2").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root + "/data").c_str(), 1);
         build(root + "/zov");
     }
     void TearDown() override
@@ -39,6 +40,7 @@ protected:
         for (ANEffect* effect : effects)
             manager().deleteEffect(effect);
         ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_CACHE_HOME");
         PlugInTest::TearDown();
     }
     bool skipped()

@@ -4,6 +4,9 @@
 // The installed plug-ins come from Debian's swh-lv2 and x42-plugins; where lilv finds none
 // of them the tests skip, unless LUMETRA_REQUIRE_SMOKE makes that a failure (as CI does).
 #include "project/cli/tests/CliTestSupport.h"
+#include "zovhost/lv2/Lv2ScanCache.h"
+
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
@@ -52,11 +55,12 @@ class Lv2ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* sub : {"config", "data", "data/zov", "lv2"})
+        for (const char* sub : {"config", "data", "data/zov", "lv2", "cache"})
             fs::create_directories(folder / sub);
         fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
         ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
         ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
         const std::string lsan = std::string("suppressions=") + LV2_SUPPRESSIONS;
         ::setenv("LSAN_OPTIONS", lsan.c_str(), 1);
     }
@@ -64,7 +68,9 @@ protected:
     {
         ::unsetenv("LUMETRA_ZOV_PATH");
         ::unsetenv("LV2_PATH");
+        ::unsetenv("XDG_CACHE_HOME");
         ::unsetenv("LSAN_OPTIONS");
+        ::unsetenv("LUMETRA_TEST_LV2_MARK");
     }
 
     // The installed bundle, linked into the test's LV2_PATH; false when it is not installed.
@@ -75,6 +81,31 @@ protected:
             return false;
         fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
         return true;
+    }
+    // A bundle of our own: one plug-in with a mono audio input and output.
+    void ownBundle(const std::string& bundle, const std::string& uri, const std::string& name,
+                   const std::string& binary = "crash.so")
+    {
+        const fs::path dir = fs::path(folder / "lv2") / bundle;
+        fs::create_directories(dir);
+        if (binary == "crash.so" && !fs::exists(dir / binary))
+            fs::copy_file(LV2_CRASH, dir / binary);
+        std::ofstream(dir / "manifest.ttl")
+            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n<"
+            << uri << "> a lv2:Plugin ; lv2:binary <" << binary << "> ; doap:name \"" << name
+            << "\" ;\n  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+               "  [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
+    }
+    // The scan cache the runs keep, or "" while there is none.
+    std::string cacheFile()
+    {
+        const fs::path dir = folder / "cache/Lumetra/LV2";
+        if (fs::is_directory(dir))
+            for (const auto& entry : fs::directory_iterator(dir))
+                if (entry.path().filename().string().rfind("scan-", 0) == 0 &&
+                    entry.path().extension() != ".tmp")
+                    return entry.path();
+        return std::string();
     }
     bool installAll(std::initializer_list<const char*> bundles)
     {
@@ -194,6 +225,113 @@ TEST_F(Lv2ShellTest, TheScannerChildListsThePlugInsAndTheirIdsStayAcrossARescan)
                             "http://gareus.org/oss/lv2/fil4#mono"})
         EXPECT_EQ(second.at(uri), first.at(uri)) << uri;
     EXPECT_EQ(second.count("http://plugin.org.uk/swh-plugins/amp"), 1u);
+}
+
+ino_t inode(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+bool readsBack(const std::string& path, lv2::ScanResult& result)
+{
+    const std::string bytes = testing::readFile(path);
+    return lv2::readScanCache(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), result) &&
+           lv2::writeScanCache(result) == bytes;
+}
+
+// The scan is kept while no bundle changes, and the next run lists what it kept without
+// parsing the bundles; a bundle edited in place is scanned again; a damaged cache is
+// rebuilt, never believed.
+TEST_F(Lv2ShellTest, TheScanIsKeptUntilABundleChangesAndADamagedOneIsRebuilt)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "amp-swh.lv2"}));
+    ownBundle("own.lv2", "urn:lumetra:test:own", "Own Plug-in");
+    const std::string project = sweepProject("Cache");
+    const std::string cache = cacheFile();
+    ASSERT_FALSE(cache.empty()) << "the first run keeps its scan";
+    const auto listing = [&] {
+        const CliRun run = cli({"set-effect", project, "insert:1:1", "Nothing"});
+        EXPECT_EQ(run.code, 4) << run.err;
+        return run.err;
+    };
+
+    lv2::ScanResult kept;
+    ASSERT_TRUE(readsBack(cache, kept));
+    ASSERT_EQ(kept.plugIns.size(), 3u);
+    const ino_t written = inode(cache);
+    std::string listed = listing();
+    for (const char* name : {"\"Glame Lowpass Filter\"", "\"Simple amplifier\"", "\"Own Plug-in\""})
+        EXPECT_NE(listed.find(name), std::string::npos) << name << " in " << listed;
+    EXPECT_EQ(inode(cache), written) << "an unchanged folder is not scanned again";
+
+    // What the next run lists comes from the cache alone.
+    for (lv2::PlugInInfo& info : kept.plugIns)
+        if (info.uri == "urn:lumetra:test:own")
+            info.name = "Own As Kept";
+    ASSERT_TRUE(lv2::saveScanCache(cache, kept));
+    listed = listing();
+    EXPECT_NE(listed.find("\"Own As Kept\""), std::string::npos) << listed;
+
+    // The manifest edited in place (its folder's time unchanged) is read again.
+    const fs::path manifest = folder / "lv2/own.lv2/manifest.ttl";
+    const auto folderTime = fs::last_write_time(manifest.parent_path());
+    const auto before = fs::last_write_time(manifest);
+    ownBundle("own.lv2", "urn:lumetra:test:own", "Own Edited");
+    fs::last_write_time(manifest, before + std::chrono::seconds(2));
+    fs::last_write_time(manifest.parent_path(), folderTime);
+    listed = listing();
+    EXPECT_NE(listed.find("\"Own Edited\""), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("\"Own As Kept\""), std::string::npos) << listed;
+
+    const std::string good = testing::readFile(cache);
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x01;
+    std::string renamed = good; // well formed, wrong checksum
+    renamed.replace(renamed.find("Own Edited"), 10, "Own Forged");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"one bit changed", flipped},
+        {"a field changed under its checksum", renamed},
+        {"not a cache", "plugin\turn:lumetra:test:forged\tForged\n"},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        std::ofstream(cache, std::ios::binary | std::ios::trunc) << bytes;
+        listed = listing();
+        EXPECT_NE(listed.find("\"Own Edited\""), std::string::npos) << listed;
+        EXPECT_NE(listed.find("\"Glame Lowpass Filter\""), std::string::npos) << listed;
+        EXPECT_EQ(listed.find("Forged"), std::string::npos) << listed;
+        lv2::ScanResult rebuilt;
+        EXPECT_TRUE(readsBack(cache, rebuilt)) << "the scan is kept again";
+        EXPECT_EQ(rebuilt.plugIns.size(), 3u);
+    }
+}
+
+// Listing the plug-ins makes none of them: a command that runs no plug-in makes no LV2
+// instance anywhere, and one asked for is made first in the scanner child, whose crash
+// then refuses it.
+TEST_F(Lv2ShellTest, ACommandThatRunsNoPlugInMakesNone)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "fil4.lv2"}));
+    ownBundle("crash.lv2", "urn:lumetra:test:crash", "Crash On Load");
+    const std::string mark = folder / "made";
+    ::setenv("LUMETRA_TEST_LV2_MARK", mark.c_str(), 1);
+    const std::string project = sweepProject("Quiet");
+    const CliRun info = cli({"info", project});
+    EXPECT_EQ(info.code, 0) << info.err;
+    EXPECT_EQ(info.err.find("could not be examined"), std::string::npos) << info.err;
+    EXPECT_FALSE(fs::exists(mark)) << "listing the plug-ins made one";
+
+    const CliRun crashed = cli({"set-effect", project, "insert:1:1", "Crash On Load"});
+    EXPECT_EQ(crashed.code, 4) << crashed.err;
+    EXPECT_NE(crashed.err.find("\"Crash On Load\" could not be examined and is not offered"), std::string::npos)
+        << crashed.err;
+    EXPECT_TRUE(fs::exists(mark)) << "the plug-in asked for was made in the scanner child";
 }
 
 // The plug-in's controls, as lv2apply and the bare loop take them.
@@ -406,27 +544,19 @@ TEST_F(Lv2ShellTest, HostileBundlesLeaveTheScanAndTheOtherPlugInsWorking)
 {
     SKIP_UNLESS_INSTALLED(install("lowpass_iir-swh.lv2"));
     const fs::path lv2 = folder / "lv2";
-    const std::string prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                 "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-                                 "@prefix doap: <http://usefulinc.com/ns/doap#> .\n";
-    const auto plugIn = [&](const std::string& uri, const std::string& name, const std::string& binary) {
-        return prefixes + "<" + uri + "> a lv2:Plugin ; lv2:binary <" + binary + "> ; doap:name \"" + name +
-               "\" ;\n  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
-               "  [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
-    };
     fs::create_directories(lv2 / "broken.lv2");
-    std::ofstream(lv2 / "broken.lv2/manifest.ttl") << prefixes << "<urn:lumetra:test:broken> a lv2:Plugin ; lv2:binary <";
-    fs::create_directories(lv2 / "missing.lv2");
-    std::ofstream(lv2 / "missing.lv2/manifest.ttl") << plugIn("urn:lumetra:test:missing", "Missing Binary", "missing.so");
-    fs::create_directories(lv2 / "crash.lv2");
-    fs::copy_file(LV2_CRASH, lv2 / "crash.lv2/crash.so");
-    std::ofstream(lv2 / "crash.lv2/manifest.ttl") << plugIn("urn:lumetra:test:crash", "Crash On Load", "crash.so");
+    std::ofstream(lv2 / "broken.lv2/manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<urn:lumetra:test:broken> a lv2:Plugin ; lv2:binary <";
+    ownBundle("missing.lv2", "urn:lumetra:test:missing", "Missing Binary", "missing.so");
+    ownBundle("crash.lv2", "urn:lumetra:test:crash", "Crash On Load");
 
     const std::string project = sweepProject("Hostile");
     const CliRun crashed = cli({"set-effect", project, "insert:1:1", "Crash On Load"});
     EXPECT_EQ(crashed.code, 4) << crashed.err;
     EXPECT_NE(crashed.err.find("\"Crash On Load\" could not be examined and is not offered"), std::string::npos)
         << crashed.err;
+    // What the scan left out is said by the run that scans.
+    fs::remove_all(folder / "cache");
     const CliRun listed = cli({"set-effect", project, "insert:1:1", "Nothing"});
     EXPECT_EQ(listed.code, 4) << listed.err;
     EXPECT_NE(listed.err.find("\"Glame Lowpass Filter\""), std::string::npos) << listed.err;
