@@ -506,12 +506,12 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
 
 bool AFxManager::proveDescribed(AFxEntry* listed)
 {
-    if (listed->described == 0)
-        return true;
+    if (listed->described != 1)
+        return listed->described == 0;
     const double engineRate = AEngineInterface::instance()->engineGetSampleRate();
     const bool examined = examine(listed, false, lastBlockSize > 0 ? lastBlockSize : 1024,
                                   engineRate > 0.0 ? engineRate : 44100.0);
-    listed->described = 0;
+    listed->described = examined ? 0 : 2;
     if (examined)
         return true;
     listed->available = 0;
