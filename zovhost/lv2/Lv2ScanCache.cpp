@@ -167,7 +167,7 @@ bool readScanCache(const uint8_t* data, size_t size, ScanResult& out)
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     // "end " + 16 hex digits + '\n' closes the file; the checksum covers everything before it.
     constexpr size_t kEnd = 21;
-    if (size < kHeader.size() + kEnd || text.substr(0, kHeader.size()) != kHeader || text.back() != '\n')
+    if (size < kHeader.size() + kEnd || text.substr(0, kHeader.size()) != kHeader || text[size - kEnd - 1] != '\n')
         return false;
     if (text.substr(size - kEnd) != endLine(text.substr(0, size - kEnd)))
         return false;
