@@ -480,10 +480,11 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
     }
     if (answer.shell) {
         entry->available = 0;
-        for (const auto& [id, name] : answer.contained) {
-            AFxEntry* content = listShellEntry(entry, id, name);
+        for (const auto& [contentId, name] : answer.contained) {
+            AFxEntry* content = listShellEntry(entry, contentId, name);
+            const int32_t id = contentId;
             const auto described = std::find_if(answer.described.begin(), answer.described.end(),
-                                                [&](const AFxScanAnswer& d) { return d.uniqueId == id; });
+                                                [id](const AFxScanAnswer& d) { return d.uniqueId == id; });
             if (described == answer.described.end())
                 continue;
             // Its section is written now, so the refresh does not start it in a child of its own.
