@@ -1,5 +1,6 @@
 #include "zovhost/plugins/AFxScanAnswer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -92,8 +93,13 @@ std::string AFxScanAnswer::format() const
     std::string out;
     if (shell) {
         out += "Category=" + std::to_string(category) + "\n";
+        std::vector<int32_t> told;
         for (const auto& [id, name] : contained) {
             out += "shell=" + std::to_string(id) + "\t" + name + "\n";
+            // A content listed twice is described once, after its first line.
+            if (std::find(told.begin(), told.end(), id) != told.end())
+                continue;
+            told.push_back(id);
             for (const AFxScanAnswer& content : described) {
                 if (content.uniqueId != id)
                     continue;
