@@ -62,6 +62,12 @@ endfunction()
 option(LUMETRA_TEST_PER_PROGRAM "Run a test program's cases in one process per shard" ON)
 set(LUMETRA_TEST_CASES_PER_SHARD 40 CACHE STRING "Cases per test process with LUMETRA_TEST_PER_PROGRAM")
 
+# Tests see no LV2 plug-in unless they install their own: the "LV2" shell in the build tree's
+# plug-ins would otherwise make every scan depend on, and examine, what the machine has installed.
+# Its scan cache stays in the build tree too.
+set(LUMETRA_TEST_LV2_PATH ${CMAKE_BINARY_DIR}/test-lv2)
+file(MAKE_DIRECTORY ${LUMETRA_TEST_LV2_PATH})
+
 function(lumetra_test_shards name labels per_shard)
     set(cases 0)
     foreach(source IN LISTS ARGN)
@@ -76,7 +82,7 @@ function(lumetra_test_shards name labels per_shard)
     if(shards LESS 1)
         set(shards 1)
     endif()
-    set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    set(environment "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache")
     # JACK servers started at the same moment race in their shared registry, and one exits
     # before it serves: the programs that start their own server run one at a time.
     set(lock "")
@@ -152,7 +158,7 @@ int main(int argc, char** argv) {
         return()
     endif()
     gtest_discover_tests(${name}
-        PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp"
+        PROPERTIES ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache"
         TEST_LIST ${name}_TESTS
         DISCOVERY_TIMEOUT 60)
     # gtest_discover_tests splits a list-valued property into separate arguments, so the
@@ -257,7 +263,7 @@ ${calls}    const int rc = RUN_ALL_TESTS();
     set_tests_properties(${name} PROPERTIES
         LABELS "ui;smoke"
         # The host's display libraries keep allocations until exit.
-        ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+        ENVIRONMENT "LUMETRA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;LV2_PATH=${LUMETRA_TEST_LV2_PATH};XDG_CACHE_HOME=${LUMETRA_TEST_LV2_PATH}-cache;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
         SKIP_RETURN_CODE 77
         TIMEOUT 120)
 endfunction()

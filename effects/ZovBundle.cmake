@@ -1,5 +1,5 @@
 # lumetra_zov_bundle(<Name> SOURCES ... [UNIQUE_ID code] [VERSION_SHORT text] [VERSION_LONG text]
-#                    [RESOURCES file ...] [DEFINITIONS def ...] [OUTPUT_DIR dir])
+#                    [RESOURCES file ...] [DEFINITIONS def ...] [OUTPUT_DIR dir] [BARE] [LIBS lib ...])
 #
 # Builds the ZOV 2 bundle <OUTPUT_DIR>/<Name>.zov (default ${CMAKE_BINARY_DIR}/plugins):
 #   Contents/Info                      name, unique id and executable, one "key=value" a line
@@ -8,32 +8,38 @@
 #   Contents/Resources/<file>          each of RESOURCES
 # The bundle compiles its own position-independent copy of effects/framework (with DEFINITIONS)
 # and of the raster core, and links no other library of the project. The target is zov_<Name>.
+# A BARE bundle speaks the interface itself: it gets neither the framework nor the raster core,
+# only the LIBS it names.
 set(LUMETRA_ZOV_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/framework/zov/main_macho.map)
 
 function(lumetra_zov_bundle name)
-    cmake_parse_arguments(ARG "" "UNIQUE_ID;VERSION_SHORT;VERSION_LONG;OUTPUT_DIR"
-                          "SOURCES;RESOURCES;DEFINITIONS" ${ARGN})
+    cmake_parse_arguments(ARG "BARE" "UNIQUE_ID;VERSION_SHORT;VERSION_LONG;OUTPUT_DIR"
+                          "SOURCES;RESOURCES;DEFINITIONS;LIBS" ${ARGN})
     if(NOT ARG_OUTPUT_DIR)
         set(ARG_OUTPUT_DIR ${CMAKE_BINARY_DIR}/plugins)
     endif()
-    get_property(framework_sources GLOBAL PROPERTY LUMETRA_ZOV_FRAMEWORK_SOURCES)
-    if(NOT framework_sources)
-        message(FATAL_ERROR "lumetra_zov_bundle: effects/framework must be added first")
-    endif()
     set(bundle ${ARG_OUTPUT_DIR}/${name}.zov)
-
-    set(framework zov_${name}_framework)
-    add_library(${framework} OBJECT ${framework_sources})
-    target_compile_definitions(${framework} PRIVATE ${ARG_DEFINITIONS})
-    target_include_directories(${framework} PRIVATE ${CMAKE_SOURCE_DIR})
-
     set(target zov_${name})
-    add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:${framework}>)
+    if(ARG_BARE)
+        set(framework "")
+        add_library(${target} MODULE ${ARG_SOURCES})
+    else()
+        get_property(framework_sources GLOBAL PROPERTY LUMETRA_ZOV_FRAMEWORK_SOURCES)
+        if(NOT framework_sources)
+            message(FATAL_ERROR "lumetra_zov_bundle: effects/framework must be added first")
+        endif()
+        set(framework zov_${name}_framework)
+        add_library(${framework} OBJECT ${framework_sources})
+        target_compile_definitions(${framework} PRIVATE ${ARG_DEFINITIONS})
+        target_include_directories(${framework} PRIVATE ${CMAKE_SOURCE_DIR})
+        add_library(${target} MODULE ${ARG_SOURCES} $<TARGET_OBJECTS:${framework}>)
+        # The drawing contexts draw through the raster core, a position-independent static library.
+        target_link_libraries(${target} PRIVATE lumetra_platform_raster)
+    endif()
     set_property(GLOBAL APPEND PROPERTY LUMETRA_ZOV_BUNDLES ${target})
     target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-    # The drawing contexts draw through the raster core, a position-independent static library.
-    target_link_libraries(${target} PRIVATE lumetra_platform_raster ${CMAKE_DL_LIBS})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${CMAKE_DL_LIBS})
     target_link_options(${target} PRIVATE
         -Wl,--no-undefined -Wl,-Bsymbolic -Wl,--version-script=${LUMETRA_ZOV_EXPORTS})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${LUMETRA_ZOV_EXPORTS})

@@ -220,6 +220,10 @@ enum : int32_t {
 
 // Plug-in categories answered to effGetPlugCategory.
 enum : int32_t { kPlugCategUnknown = 0, kPlugCategEffect = 1, kPlugCategSynth = 2, kPlugCategShell = 10 };
+// A shell that answers effCanDo with this text 1 makes the record of each plug-in it contains
+// without starting the plug-in: the host describes them all from the records alone and
+// examines each one only before its first use.
+inline constexpr const char* kZovCanDoDescribesShellContents = "describesShellContents";
 
 // The editor's size: 16-bit edges in this order.
 struct ERect {

@@ -868,6 +868,10 @@ int commandExportMixdown(const CliOptions& options, CliSession& session)
     job.end = TTime(gSecondsDomain, to);
     job.fileType = options.format.value_or("Wave File");
     job.path = out.string();
+    if (options.floatSamples) {
+        job.sampleSize = 4;
+        job.floatSamples = true;
+    }
     job.abort = CliSession::interruptFlag();
     const MixdownExportResult result = PAudioExport::runHeadless(job);
     if (CliSession::interrupted() || result.status == MixdownExportStatus::kAborted)
@@ -1005,6 +1009,9 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
         index = manager->findPlugIn(plugIn, -1);
         if (index < 0)
             return failWith(kExitRefused, "no plug-in \"" + plugIn + "\"; the plug-ins are " + plugInNames(*manager));
+        // One that the scan found bad (it crashed or failed in the scanner) is not loaded here.
+        if (const AFxEntry* entry = manager->getPlugInEntry(index); entry && entry->bad != 0)
+            return failWith(kExitRefused, "the plug-in \"" + plugIn + "\" could not be examined and is not offered");
     }
     // Through the slot's menu, as a user picks it: a new effect starts on.
     UValue* menu = nullptr;
@@ -1020,6 +1027,9 @@ int commandSetEffect(const CliOptions& options, CliSession& session)
         return failWith(kExitRefused, slot.name + " has no effect menu");
     menu->changeValue(index + 1);
     ANEffect* effect = manager->getEffect(slot.kind, channel, slot.slot);
+    // A plug-in its shell only described is examined when it is first made, and may fail there.
+    if (const AFxEntry* entry = index >= 0 ? manager->getPlugInEntry(index) : nullptr; entry && entry->bad != 0)
+        return failWith(kExitRefused, "the plug-in \"" + plugIn + "\" could not be examined and is not offered");
     if ((index < 0) != (effect == nullptr) || (effect && effect->listIndex != index))
         return failWith(kExitRefused, "\"" + plugIn + "\" cannot go into " + slot.name);
     if (effect) {

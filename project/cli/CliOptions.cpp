@@ -40,7 +40,8 @@ bool takesOption(const std::string& command, const std::string& option)
     if (command == "import-audio")
         return option == "--track" || option == "--at";
     if (command == "export-mixdown")
-        return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing";
+        return option == "--from" || option == "--to" || option == "--format" || option == "--allow-missing" ||
+               option == "--float";
     if (command == "export-midi")
         return option == "--type";
     if (command == "set-effect")
@@ -121,6 +122,8 @@ bool setValue(CliOptions& options, const std::string& option, const std::string&
         options.format = value;
     } else if (option == "--allow-missing") {
         options.allowMissing = true;
+    } else if (option == "--float") {
+        options.floatSamples = true;
     } else if (option == "--cycle") {
         options.cycle = true;
     } else if (option == "--midi-out") {
@@ -160,7 +163,7 @@ const char* usageText()
            "  add-track P --kind Audio|MIDI|\"Group Channel\"|Marker|Video\n"
            "  import-audio P FILE --track N --at SEC\n"
            "  import-midi P FILE\n"
-           "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing]\n"
+           "  export-mixdown P OUT [--from S --to S] [--format \"Wave File\"] [--allow-missing] [--float]\n"
            "  export-midi P OUT [--type 0|1]\n"
            "  set-effect P insert:N:S|send:S|master:S|instrument:S PLUGIN|none [--program K] [--param I=V]...\n"
            "  route-midi P --track N --instrument S\n"
@@ -227,7 +230,7 @@ bool parseCommandLine(int argc, const char* const* argv, CliOptions& options, st
                 (option == "--json" ? options.json : options.help) = true;
                 continue;
             }
-            if (option == "--allow-missing" || option == "--cycle") {
+            if (option == "--allow-missing" || option == "--float" || option == "--cycle") {
                 if (hasValue)
                     return fail(error, option + " takes no value");
                 pending.emplace_back(option, value);

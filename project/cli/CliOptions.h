@@ -49,6 +49,7 @@ struct CliOptions {
     std::optional<double> to;
     std::optional<std::string> format;
     bool allowMissing = false; // export although media are missing or changed
+    bool floatSamples = false; // export-mixdown writes 32-bit float samples
     // play, record
     bool cycle = false;
     std::optional<std::string> midiOut;

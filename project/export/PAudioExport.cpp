@@ -489,7 +489,7 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
         engine->setSpeakerChannelCount(speakers);
         // The options give the format; the export dialog's stored choices are neither read
         // nor written.
-        engine->setFormat(options.channels, options.sampleSize, 0, false);
+        engine->setFormat(options.channels, options.sampleSize, 0, options.floatSamples);
         engine->setSplit(false);
         const FFileType* type = engine->getFileType();
         if (!engine->prepare() || !type || options.fileType != type->getDescription()) {

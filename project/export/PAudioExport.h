@@ -60,6 +60,7 @@ struct MixdownExportOptions {
     // The format of the file, one interleaved file at the engine's rate.
     int32_t channels = 2;
     int32_t sampleSize = 2; // bytes per sample
+    bool floatSamples = false; // with sampleSize 4: 32-bit floats
 };
 
 enum class MixdownExportStatus : int32_t {

@@ -46,6 +46,9 @@ struct AFxEntry {
     uint8_t isBundle = 1;
     // Set during a refresh when the scanner found the plug-in bad.
     uint8_t bad = 0;
+    // Listed from its shell's description of the record alone: 1 until it is examined before
+    // its first use, 2 when that failed (it is not made).
+    uint8_t described = 0;
 };
 
 struct AFxPlugInDetails {

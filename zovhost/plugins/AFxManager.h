@@ -242,7 +242,10 @@ private:
     // it is bad. Appends the entries of a shell.
     bool examine(AFxEntry* entry, bool force, int32_t blockSize, double sampleRate);
     bool examineInProcess(AFxEntry* entry, bool force, int32_t blockSize, double sampleRate);
-    void listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::string& name);
+    AFxEntry* listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::string& name);
+    // A plug-in its shell only described is examined in the scanner child before it is first
+    // made here; false (and marked bad) when it fails there.
+    bool proveDescribed(AFxEntry* listed);
     // Takes an effect out of the engine's and the graph's reach and parks it until the
     // engine's block counter moves on.
     void retire(ANEffect* effect);

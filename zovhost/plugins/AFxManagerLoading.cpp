@@ -14,7 +14,7 @@ namespace lumetra {
 int32_t AFxManager::newInstance(int32_t listIndex)
 {
     AFxEntry* listed = getPlugInEntry(listIndex);
-    if (listed == nullptr)
+    if (listed == nullptr || !proveDescribed(listed))
         return -1;
     ZovMainProc entryPoint = nullptr;
     if (listed->builtIn != 0) {

@@ -366,13 +366,15 @@ AFxEntry* AFxManager::addPlugIn(const std::string& path, const std::string& root
 
 // ---- the refresh --------------------------------------------------------------------------
 
-void AFxManager::listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::string& name)
+AFxEntry* AFxManager::listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::string& name)
 {
     auto* entry = new AFxEntry;
     entry->path = shell->path;
     entry->root = shell->root;
     entry->code = shell->code;
     entry->name = name;
+    // A project refers to a shell's plug-in by its id and this name.
+    entry->fileName = name;
     entry->folder = shell->name;
     entry->uniqueId = uniqueId;
     entry->kind = kFxKindShell;
@@ -385,6 +387,7 @@ void AFxManager::listShellEntry(AFxEntry* shell, int32_t uniqueId, const std::st
     entry->listIndex = nextListIndex_++;
     appendEntry(entry);
     ++listedCount_;
+    return entry;
 }
 
 void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress)
@@ -477,14 +480,49 @@ bool AFxManager::examine(AFxEntry* entry, bool force, int32_t blockSize, double 
     }
     if (answer.shell) {
         entry->available = 0;
-        for (const auto& [id, name] : answer.contained)
-            listShellEntry(entry, id, name);
+        for (const auto& [contentId, name] : answer.contained) {
+            AFxEntry* content = listShellEntry(entry, contentId, name);
+            const int32_t id = contentId;
+            const auto described = std::find_if(answer.described.begin(), answer.described.end(),
+                                                [id](const AFxScanAnswer& d) { return d.uniqueId == id; });
+            if (described == answer.described.end())
+                continue;
+            // Its section is written now, so the refresh does not start it in a child of its own.
+            if (const std::string refusal = described->refusal(sampleRate); !refusal.empty()) {
+                std::fprintf(stderr, "Plug-in \"%s\" %s: not offered\n", name.c_str(), refusal.c_str());
+                content->available = 0;
+                content->bad = 1;
+                continue;
+            }
+            writeSection(getPlugInSettings(content->name, content->folder), *described, *content);
+            content->described = 1;
+        }
         return true;
     }
     if (entry->name.compare(0, 9, "WaveShell") == 0)
         return true;
     writeSection(getPlugInSettings(entry->name, entry->folder), answer, *entry);
     return true;
+}
+
+bool AFxManager::proveDescribed(AFxEntry* listed)
+{
+    if (listed->described != 1)
+        return listed->described == 0;
+    const double engineRate = AEngineInterface::instance()->engineGetSampleRate();
+    const bool examined = examine(listed, false, lastBlockSize > 0 ? lastBlockSize : 1024,
+                                  engineRate > 0.0 ? engineRate : 44100.0);
+    listed->described = examined ? 0 : 2;
+    if (examined)
+        return true;
+    listed->available = 0;
+    listed->bad = 1;
+    badNames_.push_back(listed->name);
+    uint32_t date = 0;
+    if (FDefaults* section = getPlugInSettings(listed->name, listed->folder); section != nullptr && bundleDate(listed->path, date))
+        section->setInt("Bad", int32_t(date));
+    std::fprintf(stderr, "Plug-in \"%s\" could not be examined and is not offered\n", listed->name.c_str());
+    return false;
 }
 
 // Built-in plug-ins run in this process anyway: they are examined here.
@@ -572,6 +610,23 @@ int32_t AFxManager::runScanMode(int argc, char** argv)
         result.shell = true;
         result.category = kPlugCategShell;
         result.contained = shellContents(*effect);
+        // A shell that makes its contents' records without starting them has each described
+        // here, in this one child.
+        if (effect->dispatch(effCanDo, 0, 0, const_cast<char*>(kZovCanDoDescribesShellContents), 0.0f) == 1)
+            for (const auto& [contentId, name] : result.contained) {
+                manager->setCurrentShellId(contentId);
+                const int32_t instance = manager->newInstance(0);
+                ANEffect* content = instance >= 0 ? manager->findInstanceEffect(instance) : nullptr;
+                if (content != nullptr && content->getUniqueId() == contentId)
+                    result.described.push_back(AFxScanAnswer::fromEffect(*content));
+                if (content != nullptr) {
+                    manager->takeOutOfInstanceList(content);
+                    manager->disposeEffect(content);
+                }
+                if (instance >= 0)
+                    manager->removeInstance(instance);
+                manager->setCurrentShellId(0);
+            }
     } else {
         effect->setSampleRate(float(rate));
         effect->setBlockSize(blockSize);

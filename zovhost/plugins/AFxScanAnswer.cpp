@@ -1,5 +1,6 @@
 #include "zovhost/plugins/AFxScanAnswer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -92,8 +93,23 @@ std::string AFxScanAnswer::format() const
     std::string out;
     if (shell) {
         out += "Category=" + std::to_string(category) + "\n";
-        for (const auto& [id, name] : contained)
+        std::vector<int32_t> told;
+        for (const auto& [id, name] : contained) {
             out += "shell=" + std::to_string(id) + "\t" + name + "\n";
+            // A content listed twice is described once, after its first line.
+            if (std::find(told.begin(), told.end(), id) != told.end())
+                continue;
+            told.push_back(id);
+            for (const AFxScanAnswer& content : described) {
+                if (content.uniqueId != id)
+                    continue;
+                out += "described=";
+                for (const IntKey& key : kIntKeys)
+                    out += std::to_string(content.*key.field) + "\t";
+                out += content.vendor + "\n";
+                break;
+            }
+        }
         return out;
     }
     for (const IntKey& key : kIntKeys)
@@ -151,6 +167,24 @@ bool AFxScanAnswer::parse(const uint8_t* bytes, size_t size, AFxScanAnswer& out)
             out.contained.emplace_back(id, std::string(name));
             continue;
         }
+        if (key == "described") {
+            // The keys of the content listed just before, which it must name.
+            AFxScanAnswer content;
+            std::string_view rest = value;
+            for (const IntKey& k : kIntKeys) {
+                const size_t tab = rest.find('\t');
+                if (tab == std::string_view::npos || !parseInt(rest.substr(0, tab), content.*k.field))
+                    return false;
+                rest = rest.substr(tab + 1);
+            }
+            if (rest.size() > kMaxVendor || !printable(rest) || out.contained.empty() ||
+                out.contained.back().first != content.uniqueId ||
+                (!out.described.empty() && out.described.back().uniqueId == content.uniqueId))
+                return false;
+            content.vendor.assign(rest);
+            out.described.push_back(std::move(content));
+            continue;
+        }
         if (key == "Vendor") {
             if (vendorSeen || value.size() > kMaxVendor || !printable(value))
                 return false;
@@ -173,7 +207,7 @@ bool AFxScanAnswer::parse(const uint8_t* bytes, size_t size, AFxScanAnswer& out)
         out.shell = true;
         return true;
     }
-    return intKeys == kIntKeyCount && vendorSeen && out.contained.empty();
+    return intKeys == kIntKeyCount && vendorSeen && out.contained.empty() && out.described.empty();
 }
 
 } // namespace lumetra

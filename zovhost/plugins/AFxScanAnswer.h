@@ -1,7 +1,9 @@
 #pragma once
 // What the plug-in scanner (the program in its "--zov-scan" mode) tells the refresh about one
 // plug-in: the cached keys, one "key=value" a line, or a shell's contents as
-// "shell=<id><TAB><name>" lines after "Category=10". The parent reads it as outside bytes.
+// "shell=<id><TAB><name>" lines after "Category=10", each content the shell can describe
+// without starting it followed by "described=" and its keys in order, tab-separated, the
+// vendor last. The parent reads it as outside bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace lumetra {
 class ANEffect;
 
 struct AFxScanAnswer {
-    static constexpr size_t kMaxBytes = 64 * 1024;
+    static constexpr size_t kMaxBytes = 1024 * 1024;
     static constexpr size_t kMaxVendor = 127;
     static constexpr size_t kMaxShellName = 63;
 
@@ -32,6 +34,8 @@ struct AFxScanAnswer {
     // A shell: the plug-ins it contains (id, name); then only Category is given.
     bool shell = false;
     std::vector<std::pair<int32_t, std::string>> contained;
+    // Of a shell that describes its contents: the keys of each, by its unique id.
+    std::vector<AFxScanAnswer> described;
 
     // Asks a prepared effect for every key.
     static AFxScanAnswer fromEffect(ANEffect& effect);

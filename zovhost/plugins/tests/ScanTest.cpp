@@ -100,6 +100,45 @@ TEST_F(ScanTest, ListsTheTreeExaminesEachPlugInOnceAndReportsTheBadOnes)
     EXPECT_FALSE(m.getPlugInEntry(indexOf("Overdrive"))->code->isLoaded());
 }
 
+// A shell that describes its contents has them all listed from its one scanner child, with
+// their records' keys and without any being opened; each is examined in a child of its own
+// only before it is first made, and one that dies there is refused from then on.
+TEST_F(ScanTest, AShellThatDescribesItsContentsHasEachExaminedOnlyBeforeItsFirstUse)
+{
+    const std::string folder = makeTemporaryFolder("plugins");
+    copyBundle(fixtureBundle("DescribingShell"), folder);
+    AFxManager& m = build(folder);
+    EXPECT_TRUE(m.getBadPlugIns().empty());
+    EXPECT_TRUE(alerts.records().empty());
+    for (int32_t i = 0; i < 2; ++i) {
+        AFxEntry* inside = m.getPlugInEntry(indexOf(fixture::kShellNames[i]));
+        ASSERT_NE(inside, nullptr) << i;
+        EXPECT_EQ(inside->described, 1) << i;
+        EXPECT_TRUE(inside->available) << "the one that dies when opened was not opened";
+        FDefaults* section = AFxManager::getPlugInSettings(fixture::kShellNames[i], "Fixture DescribingShell");
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->getInt("Unique ID"), fixture::kShellIds[i]);
+        EXPECT_EQ(section->getInt("Num Params"), 3);
+        EXPECT_EQ(section->getInt("Num Outputs"), 2);
+        EXPECT_EQ(section->getInt("Delay"), 7);
+        EXPECT_STREQ(section->getString("Vendor"), "Fixture Works");
+    }
+
+    const int32_t alpha = m.newInstance(indexOf("Shell Alpha"));
+    ASSERT_GE(alpha, 0);
+    EXPECT_EQ(m.findInstanceEffect(alpha)->getUniqueId(), fixture::kShellIds[0]);
+    EXPECT_EQ(m.getPlugInEntry(indexOf("Shell Alpha"))->described, 0);
+    m.closeInstance(alpha);
+
+    const int32_t beta = indexOf("Shell Beta");
+    EXPECT_EQ(m.newInstance(beta), -1);
+    EXPECT_EQ(m.getPlugInEntry(beta)->bad, 1);
+    EXPECT_FALSE(m.getPlugInEntry(beta)->available);
+    EXPECT_EQ(m.getBadPlugIns(), std::vector<std::string>{"Shell Beta"});
+    // Not made here afterwards, where opening it would take the program down.
+    EXPECT_EQ(m.newInstance(beta), -1);
+}
+
 TEST_F(ScanTest, AValidCacheStartsNoScannerAndATouchedFileIsExaminedAgain)
 {
     const std::string folder = makeTemporaryFolder("plugins");
@@ -297,7 +336,31 @@ TEST_F(ScanTest, TheScannerAnswerIsReadStrictly)
     ASSERT_EQ(read.contained.size(), 1u);
     EXPECT_EQ(read.contained[0], (std::pair<int32_t, std::string>{5, "Inside"}));
 
+    // A described content follows its own line and gives every key, the vendor last.
+    AFxScanAnswer described;
+    described.shell = true;
+    described.category = kPlugCategShell;
+    described.contained = {{5, "Inside"}, {6, "Other"}};
+    AFxScanAnswer content = answer;
+    content.uniqueId = 6;
+    content.vendor = "Tab\tIn Vendor";
+    described.described = {content};
+    const std::string describing = described.format();
+    ASSERT_TRUE(AFxScanAnswer::parse(reinterpret_cast<const uint8_t*>(describing.data()), describing.size(), read))
+        << describing;
+    ASSERT_EQ(read.described.size(), 1u);
+    EXPECT_EQ(read.described[0].uniqueId, 6);
+    EXPECT_EQ(read.described[0].numParams, 8);
+    EXPECT_EQ(read.described[0].vendor, "Tab\tIn Vendor");
+    EXPECT_EQ(read.format(), describing);
+    const std::string keys = describing.substr(describing.find("described="));
+
     const std::string bad[] = {
+        "Category=10\nshell=5\tInside\n" + keys,          // names another content
+        "Category=10\n" + keys,                           // no content before it
+        "Category=10\nshell=6\tOther\n" + keys + keys,    // twice
+        "Category=10\nshell=6\tOther\ndescribed=0\t0\t0\t0\t0\t0\t0\t0\t6\n", // keys missing
+        good + keys,                                      // of a plain plug-in
         good.substr(0, good.size() - 1),                 // no final line end
         good + "Num Params=9\n",                         // twice
         good + "Other=1\n",                              // unknown key

@@ -1,0 +1,579 @@
+// The LV2 shell as a user meets it through lumetra-cli: the real scanner child lists the
+// installed plug-ins with stable ids, and an LV2 effect in a mixer insert renders the
+// mixdown exactly as lilv's own lv2apply renders the same input with the same controls.
+// The installed plug-ins come from Debian's swh-lv2 and x42-plugins; where lilv finds none
+// of them the tests skip, unless LUMETRA_REQUIRE_SMOKE makes that a failure (as CI does).
+#include "project/cli/tests/CliTestSupport.h"
+#include "zovhost/lv2/Lv2ScanCache.h"
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace lumetra {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+
+constexpr const char* kSystemLv2 = "/usr/lib/lv2";
+
+bool required()
+{
+    const char* v = std::getenv("LUMETRA_REQUIRE_SMOKE");
+    return v && *v && std::string(v) != "0";
+}
+
+// The float samples of a Wave file, interleaved, as sox decodes them.
+std::vector<float> samples(const std::string& wave)
+{
+    const std::string raw = wave + ".raw";
+    const CliRun run = test::runProgram("/usr/bin/sox", {"-V1", wave, "-t", "raw", "-e", "floating-point", "-b", "32", raw});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string bytes = testing::readFile(raw);
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+// A float as the shortest text that reads back as the same float.
+std::string exact(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(value));
+    return text;
+}
+
+class Lv2ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* sub : {"config", "data", "data/zov", "lv2", "cache"})
+            fs::create_directories(folder / sub);
+        fs::copy(LV2_BUNDLE, folder / "data/zov/LV2.zov", fs::copy_options::recursive);
+        ::setenv("LUMETRA_ZOV_PATH", (folder / "data/zov").c_str(), 1);
+        ::setenv("LV2_PATH", (folder / "lv2").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+        const std::string lsan = std::string("suppressions=") + LV2_SUPPRESSIONS;
+        ::setenv("LSAN_OPTIONS", lsan.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("LUMETRA_ZOV_PATH");
+        ::unsetenv("LV2_PATH");
+        ::unsetenv("XDG_CACHE_HOME");
+        ::unsetenv("LSAN_OPTIONS");
+        ::unsetenv("LUMETRA_TEST_LV2_MARK");
+    }
+
+    // The installed bundle, linked into the test's LV2_PATH; false when it is not installed.
+    bool install(const std::string& bundle)
+    {
+        const fs::path from = fs::path(kSystemLv2) / bundle;
+        if (!fs::exists(from / "manifest.ttl"))
+            return false;
+        fs::create_directory_symlink(from, fs::path(folder / "lv2") / bundle);
+        return true;
+    }
+    // A bundle of our own: one plug-in with a mono audio input and output.
+    void ownBundle(const std::string& bundle, const std::string& uri, const std::string& name,
+                   const std::string& binary = "crash.so")
+    {
+        const fs::path dir = fs::path(folder / "lv2") / bundle;
+        fs::create_directories(dir);
+        if (binary == "crash.so" && !fs::exists(dir / binary))
+            fs::copy_file(LV2_CRASH, dir / binary);
+        std::ofstream(dir / "manifest.ttl")
+            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n<"
+            << uri << "> a lv2:Plugin ; lv2:binary <" << binary << "> ; doap:name \"" << name
+            << "\" ;\n  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+               "  [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] .\n";
+    }
+    // The scan cache the runs keep, or "" while there is none.
+    std::string cacheFile()
+    {
+        const fs::path dir = folder / "cache/Lumetra/LV2";
+        if (fs::is_directory(dir))
+            for (const auto& entry : fs::directory_iterator(dir))
+                if (entry.path().filename().string().rfind("scan-", 0) == 0 &&
+                    entry.path().extension() != ".tmp")
+                    return entry.path();
+        return std::string();
+    }
+    bool installAll(std::initializer_list<const char*> bundles)
+    {
+        for (const char* b : bundles)
+            if (!install(b))
+                return false;
+        return true;
+    }
+
+    CliRun cli(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), {"--config-home", folder / "config", "--data-home", folder / "data"});
+        return test::runProgram(LUMETRA_CLI, arguments);
+    }
+    void step(const std::vector<std::string>& line)
+    {
+        const CliRun run = cli(line);
+        ASSERT_EQ(run.code, 0) << test::joined(line) << "\n" << run.err;
+    }
+    // The ids the shell keeps, by URI.
+    std::map<std::string, std::string> ids()
+    {
+        std::map<std::string, std::string> out;
+        std::ifstream in(folder / "data/Lumetra/LV2/ids");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.size() > 9)
+                out[line.substr(9)] = line.substr(0, 8);
+        return out;
+    }
+    // A project with one stereo audio track holding a float sweep from its start, low enough
+    // that 9 dB more stay below full scale (the float export clips there).
+    std::string sweepProject(const std::string& name)
+    {
+        const std::string dir = folder / name;
+        const std::string project = dir + "/" + name + ".lpr";
+        step({"new", dir});
+        step({"add-track", project, "--kind", "Audio"});
+        step({"import-audio", project, sweep(), "--track", "1", "--at", "0"});
+        return project;
+    }
+    std::string sweep()
+    {
+        const std::string path = folder / "sweep.wav";
+        if (!fs::exists(path)) {
+            const CliRun run = test::runProgram("/usr/bin/sox", {"-n", "-r", "44100", "-e", "floating-point", "-b", "32",
+                                                                 "-c", "2", path, "synth", "1", "sine", "100-8000",
+                                                                 "sine", "8000-100", "vol", "0.1"});
+            EXPECT_EQ(run.code, 0) << run.err;
+        }
+        return path;
+    }
+    // The sweep's channels as files of their own, and the pair.
+    std::string channel(int which)
+    {
+        const std::string path = folder / ("sweep-" + std::to_string(which) + ".wav");
+        if (!fs::exists(path)) {
+            EXPECT_EQ(test::runProgram("/usr/bin/sox", {"-V1", sweep(), "-c", "1", path, "remix", std::to_string(which)}).code, 0);
+        }
+        return path;
+    }
+
+    // The bare lilv loop over interleaved floats, at the engine's block length (the equaliser
+    // glides to new settings a block at a time).
+    std::vector<float> render(const std::string& uri, const std::vector<float>& in, int channels,
+                              const std::vector<std::string>& controls)
+    {
+        const std::string raw = folder / "render.in.raw", out = folder / "render.out.raw";
+        std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(in.data()),
+                                                    std::streamsize(in.size() * sizeof(float)));
+        std::vector<std::string> line = {uri, raw, out, std::to_string(channels), "1024"};
+        line.insert(line.end(), controls.begin(), controls.end());
+        const CliRun run = test::runProgram(LV2_RENDER, line);
+        EXPECT_EQ(run.code, 0) << run.err;
+        const std::string bytes = testing::readFile(out);
+        std::vector<float> result(bytes.size() / 4);
+        std::memcpy(result.data(), bytes.data(), result.size() * 4);
+        return result;
+    }
+
+    testing::TempFolder folder;
+};
+
+#define SKIP_UNLESS_INSTALLED(installed)                                                                          \
+    do {                                                                                                         \
+        if (!(installed)) {                                                                                      \
+            if (required())                                                                                      \
+                FAIL() << "the LV2 plug-ins the test needs are not installed (scripts/bootstrap installs them)"; \
+            GTEST_SKIP() << "the LV2 plug-ins the test needs are not installed";                                 \
+        }                                                                                                        \
+    } while (false)
+
+TEST_F(Lv2ShellTest, TheScannerChildListsThePlugInsAndTheirIdsStayAcrossARescan)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2"}));
+    const std::string project = sweepProject("Scan");
+    // Asking for a plug-in that is not there lists those that are.
+    CliRun listed = cli({"set-effect", project, "insert:1:1", "Nothing"});
+    EXPECT_EQ(listed.code, 4);
+    for (const char* name : {"\"Glame Lowpass Filter\"", "\"Artificial latency\"", "\"x42-eq - Parametric Equalizer Stereo\""})
+        EXPECT_NE(listed.err.find(name), std::string::npos) << name << " in " << listed.err;
+    const std::map<std::string, std::string> first = ids();
+    ASSERT_EQ(first.count("http://plugin.org.uk/swh-plugins/lowpass_iir"), 1u);
+    ASSERT_EQ(first.count("http://gareus.org/oss/lv2/fil4#stereo"), 1u);
+    std::set<std::string> distinct;
+    for (const auto& [uri, id] : first)
+        EXPECT_TRUE(distinct.insert(id).second) << uri;
+
+    // One bundle goes, another comes: the ids of those that stayed do not change.
+    fs::remove(folder / "lv2/latency-swh.lv2");
+    SKIP_UNLESS_INSTALLED(install("amp-swh.lv2"));
+    listed = cli({"set-effect", project, "insert:1:1", "Nothing"});
+    EXPECT_EQ(listed.err.find("\"Artificial latency\""), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("\"Simple amplifier\""), std::string::npos) << listed.err;
+    const std::map<std::string, std::string> second = ids();
+    for (const char* uri : {"http://plugin.org.uk/swh-plugins/lowpass_iir", "http://gareus.org/oss/lv2/fil4#stereo",
+                            "http://gareus.org/oss/lv2/fil4#mono"})
+        EXPECT_EQ(second.at(uri), first.at(uri)) << uri;
+    EXPECT_EQ(second.count("http://plugin.org.uk/swh-plugins/amp"), 1u);
+}
+
+ino_t inode(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+bool readsBack(const std::string& path, lv2::ScanResult& result)
+{
+    const std::string bytes = testing::readFile(path);
+    return lv2::readScanCache(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), result) &&
+           lv2::writeScanCache(result) == bytes;
+}
+
+// The scan is kept while no bundle changes, and the next run lists what it kept without
+// parsing the bundles; a bundle edited in place is scanned again; a damaged cache is
+// rebuilt, never believed.
+TEST_F(Lv2ShellTest, TheScanIsKeptUntilABundleChangesAndADamagedOneIsRebuilt)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "amp-swh.lv2"}));
+    ownBundle("own.lv2", "urn:lumetra:test:own", "Own Plug-in");
+    const std::string project = sweepProject("Cache");
+    const std::string cache = cacheFile();
+    ASSERT_FALSE(cache.empty()) << "the first run keeps its scan";
+    const auto listing = [&] {
+        const CliRun run = cli({"set-effect", project, "insert:1:1", "Nothing"});
+        EXPECT_EQ(run.code, 4) << run.err;
+        return run.err;
+    };
+
+    lv2::ScanResult kept;
+    ASSERT_TRUE(readsBack(cache, kept));
+    ASSERT_EQ(kept.plugIns.size(), 3u);
+    const ino_t written = inode(cache);
+    std::string listed = listing();
+    for (const char* name : {"\"Glame Lowpass Filter\"", "\"Simple amplifier\"", "\"Own Plug-in\""})
+        EXPECT_NE(listed.find(name), std::string::npos) << name << " in " << listed;
+    EXPECT_EQ(inode(cache), written) << "an unchanged folder is not scanned again";
+
+    // What the next run lists comes from the cache alone.
+    for (lv2::PlugInInfo& info : kept.plugIns)
+        if (info.uri == "urn:lumetra:test:own")
+            info.name = "Own As Kept";
+    ASSERT_TRUE(lv2::saveScanCache(cache, kept));
+    listed = listing();
+    EXPECT_NE(listed.find("\"Own As Kept\""), std::string::npos) << listed;
+
+    // The manifest edited in place (its folder's time unchanged) is read again.
+    const fs::path manifest = folder / "lv2/own.lv2/manifest.ttl";
+    const auto folderTime = fs::last_write_time(manifest.parent_path());
+    const auto before = fs::last_write_time(manifest);
+    ownBundle("own.lv2", "urn:lumetra:test:own", "Own Edited");
+    fs::last_write_time(manifest, before + std::chrono::seconds(2));
+    fs::last_write_time(manifest.parent_path(), folderTime);
+    listed = listing();
+    EXPECT_NE(listed.find("\"Own Edited\""), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("\"Own As Kept\""), std::string::npos) << listed;
+
+    const std::string good = testing::readFile(cache);
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x01;
+    std::string renamed = good; // well formed, wrong checksum
+    renamed.replace(renamed.find("Own Edited"), 10, "Own Forged");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"one bit changed", flipped},
+        {"a field changed under its checksum", renamed},
+        {"not a cache", "plugin\turn:lumetra:test:forged\tForged\n"},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        std::ofstream(cache, std::ios::binary | std::ios::trunc) << bytes;
+        listed = listing();
+        EXPECT_NE(listed.find("\"Own Edited\""), std::string::npos) << listed;
+        EXPECT_NE(listed.find("\"Glame Lowpass Filter\""), std::string::npos) << listed;
+        EXPECT_EQ(listed.find("Forged"), std::string::npos) << listed;
+        lv2::ScanResult rebuilt;
+        EXPECT_TRUE(readsBack(cache, rebuilt)) << "the scan is kept again";
+        EXPECT_EQ(rebuilt.plugIns.size(), 3u);
+    }
+}
+
+// Listing the plug-ins makes none of them: a command that runs no plug-in makes no LV2
+// instance anywhere, and one asked for is made first in the scanner child, whose crash
+// then refuses it.
+TEST_F(Lv2ShellTest, ACommandThatRunsNoPlugInMakesNone)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "fil4.lv2"}));
+    ownBundle("crash.lv2", "urn:lumetra:test:crash", "Crash On Load");
+    const std::string mark = folder / "made";
+    ::setenv("LUMETRA_TEST_LV2_MARK", mark.c_str(), 1);
+    const std::string project = sweepProject("Quiet");
+    const CliRun info = cli({"info", project});
+    EXPECT_EQ(info.code, 0) << info.err;
+    EXPECT_EQ(info.err.find("could not be examined"), std::string::npos) << info.err;
+    EXPECT_FALSE(fs::exists(mark)) << "listing the plug-ins made one";
+
+    const CliRun crashed = cli({"set-effect", project, "insert:1:1", "Crash On Load"});
+    EXPECT_EQ(crashed.code, 4) << crashed.err;
+    EXPECT_NE(crashed.err.find("\"Crash On Load\" could not be examined and is not offered"), std::string::npos)
+        << crashed.err;
+    EXPECT_TRUE(fs::exists(mark)) << "the plug-in asked for was made in the scanner child";
+}
+
+// The plug-in's controls, as lv2apply and the bare loop take them.
+struct Peer {
+    std::string uri;
+    std::vector<std::pair<std::string, std::string>> controls; // symbol, exact value
+    bool stereo = false; // run by the bare loop: lv2apply connects no atom ports
+};
+
+// What lv2apply makes of a mono float file.
+std::vector<float> applied(const Peer& peer, const std::string& in, const std::string& out)
+{
+    std::vector<std::string> line = {"-i", in, "-o", out};
+    for (const auto& [symbol, value] : peer.controls)
+        line.insert(line.end(), {"-c", symbol, value});
+    line.push_back(peer.uri);
+    const CliRun run = test::runProgram("/usr/bin/lv2apply", line);
+    EXPECT_EQ(run.code, 0) << run.err;
+    return samples(out);
+}
+
+// Two URIs whose hashes collide: the first in URI order takes the hash, the second the next
+// number; with the first gone, the second keeps its id.
+TEST_F(Lv2ShellTest, CollidingIdsAreResolvedInUriOrderAndKept)
+{
+    const char* first = "urn:lumetra:test:id112789"; // both hash to f4b5b14b
+    const char* second = "urn:lumetra:test:id349192";
+    for (const auto& [uri, bundle] : {std::pair{first, "first.lv2"}, std::pair{second, "second.lv2"}}) {
+        const fs::path dir = fs::path(folder / "lv2") / bundle;
+        fs::create_directories(dir);
+        fs::copy_file(LV2_CRASH, dir / "plug.so");
+        std::ofstream(dir / "manifest.ttl")
+            << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n<" << uri
+            << "> a lv2:Plugin ; lv2:binary <plug.so> ; doap:name \"" << bundle << "\" .\n";
+    }
+    const std::string project = sweepProject("Ids");
+    cli({"set-effect", project, "insert:1:1", "Nothing"});
+    std::map<std::string, std::string> kept = ids();
+    EXPECT_EQ(kept[first], "f4b5b14b");
+    EXPECT_EQ(kept[second], "f4b5b14c");
+    fs::remove_all(folder / "lv2/first.lv2");
+    cli({"set-effect", project, "insert:1:1", "Nothing"});
+    kept = ids();
+    EXPECT_EQ(kept[second], "f4b5b14c");
+    EXPECT_EQ(kept[first], "f4b5b14b") << "a plug-in that went away keeps its id for its return";
+}
+
+TEST_F(Lv2ShellTest, AnInsertRendersAsThePlugInAloneRendersTheSameInput)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "latency-swh.lv2", "fil4.lv2"}));
+    struct Case {
+        const char* name;
+        std::vector<std::string> parameters; // index=normalised
+        Peer peer;
+        bool changes;
+    };
+    // Stages is an integer port from 1 to 10 (2/9 of the way is 3); the cutoff stays at its
+    // default, a fraction of the rate. The equaliser's first band gain runs from -18 to 18 dB
+    // (3/4 is 9 dB); its low pass is switched on at its lowest frequency, 500 Hz. The delay
+    // runs from 0 to 10000 ms: 1/1000 is 10 ms, 441 frames of reported latency.
+    const Case cases[] = {
+        {"Glame Lowpass Filter", {"1=0.2222222222"},
+         {"http://plugin.org.uk/swh-plugins/lowpass_iir", {{"stages", "3"}, {"cutoff", exact(float(double(0.337525f) * 44100.0))}}},
+         true},
+        {"x42-eq - Parametric Equalizer Stereo", {"16=0.75", "6=1", "7=0"},
+         {"http://gareus.org/oss/lv2/fil4#stereo", {{"gain1", "9"}, {"LowPass", "1"}, {"LPfreq", "500"}}, true},
+         true},
+        {"Artificial latency", {"0=0.001"}, {"http://plugin.org.uk/swh-plugins/artificialLatency", {{"delay", "10"}}}, false},
+    };
+    const std::vector<float> input = samples(sweep());
+    for (const Case& c : cases) {
+        const std::string project = sweepProject(std::string("Insert") + char('A' + (&c - cases)));
+        std::vector<std::string> set = {"set-effect", project, "insert:1:1", c.name};
+        for (const std::string& p : c.parameters)
+            set.insert(set.end(), {"--param", p});
+        step(set);
+        const std::string mix = folder / "mix.wav";
+        step({"export-mixdown", project, mix, "--to", "1", "--float"});
+        const std::vector<float> heard = samples(mix);
+        std::vector<std::string> controls;
+        for (const auto& [symbol, value] : c.peer.controls)
+            controls.push_back(symbol + "=" + value);
+        const std::vector<float> expected = c.peer.stereo ? render(c.peer.uri, input, 2, controls)
+                                                          : applied(c.peer, channel(1), folder / "alone.wav");
+        const size_t width = c.peer.stereo ? 2 : 1;
+        ASSERT_EQ(heard.size(), input.size()) << c.name;
+        ASSERT_EQ(expected.size() * 2 / width, heard.size()) << c.name;
+        // The host runs the inserts without delay compensation: the output is the plug-in's,
+        // sample for sample.
+        double worst = 0.0, change = 0.0;
+        for (size_t f = 0; f < heard.size() / 2; ++f)
+            for (size_t ch = 0; ch < 2; ++ch) {
+                const float got = heard[2 * f + ch];
+                change = std::max(change, double(std::fabs(got - input[2 * f + ch])));
+                if (ch < width) {
+                    worst = std::max(worst, double(std::fabs(got - expected[width * f + ch])));
+                } else {
+                    // A mono plug-in in a stereo strip leaves the right channel as it came.
+                    ASSERT_EQ(got, input[2 * f + 1]) << c.name << " frame " << f;
+                }
+            }
+        EXPECT_LE(worst, 1e-6) << c.name;
+        if (c.changes) {
+            EXPECT_GT(change, 0.002) << c.name << " changes the sound";
+        }
+    }
+}
+
+// Two LV2 inserts at settings of their own, in one project that every command saves and the
+// next reopens: the mixdown is the chain of both plug-ins alone, and the same twice.
+TEST_F(Lv2ShellTest, TwoInsertsKeepTheirStateThroughTheProject)
+{
+    SKIP_UNLESS_INSTALLED(installAll({"lowpass_iir-swh.lv2", "fil4.lv2"}));
+    const std::string project = sweepProject("Chain");
+    step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter", "--param", "1=0.2222222222"});
+    step({"set-effect", project, "insert:1:2", "x42-eq - Parametric Equalizer Stereo", "--param", "16=0.75", "--param", "6=1",
+          "--param", "7=0"});
+    const std::string first = folder / "first.wav", second = folder / "second.wav";
+    step({"export-mixdown", project, first, "--to", "1", "--float"});
+    step({"export-mixdown", project, second, "--to", "1", "--float"});
+    const std::vector<float> heard = samples(first);
+    EXPECT_EQ(heard, samples(second)) << "the same project renders the same twice";
+
+    // The peer chain, in raw floats throughout (sox keeps 32-bit integers inside, which would
+    // round the low pass's smallest outputs): the low pass on the left channel, the right as
+    // it is, then the equaliser.
+    const std::vector<float> input = samples(sweep());
+    std::vector<float> mono(input.size() / 2);
+    for (size_t f = 0; f < mono.size(); ++f)
+        mono[f] = input[2 * f];
+    const std::vector<float> left = render("http://plugin.org.uk/swh-plugins/lowpass_iir", mono, 1,
+                                           {"stages=3", "cutoff=" + exact(float(double(0.337525f) * 44100.0))});
+    std::vector<float> between(input);
+    for (size_t f = 0; f < left.size() && f < mono.size(); ++f)
+        between[2 * f] = left[f];
+    const std::vector<float> expected =
+        render("http://gareus.org/oss/lv2/fil4#stereo", between, 2, {"gain1=9", "LowPass=1", "LPfreq=500"});
+    ASSERT_EQ(left.size() * 2, heard.size());
+    ASSERT_EQ(expected.size(), heard.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < heard.size(); ++i)
+        worst = std::max(worst, double(std::fabs(heard[i] - expected[i])));
+    EXPECT_LE(worst, 1e-6);
+}
+
+// The calf Monosynth alone, as a bundle of its own beside the installed one: calf's bundle
+// holds some fifty plug-ins, each of which the scan would examine in a child of its own.
+bool installMonosynth(const fs::path& lv2)
+{
+    const fs::path calf = fs::path(kSystemLv2) / "calf.lv2";
+    if (!fs::exists(calf / "calf.so") || !fs::exists(calf / "Monosynth.ttl"))
+        return false;
+    fs::create_directories(lv2 / "monosynth.lv2");
+    std::ofstream(lv2 / "monosynth.lv2/manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "<http://calf.sourceforge.net/plugins/Monosynth> a lv2:Plugin ;\n"
+           "    lv2:binary <file://" << (calf / "calf.so").string() << "> ;\n"
+           "    rdfs:seeAlso <file://" << (calf / "Monosynth.ttl").string() << "> .\n";
+    return true;
+}
+
+// A MIDI part routed to the Monosynth in the rack is heard from each note's frame (within one
+// block of the engine's 1024 frames) and silent before; the same part renders the same twice.
+TEST_F(Lv2ShellTest, AnInstrumentInTheRackPlaysAMidiPart)
+{
+    SKIP_UNLESS_INSTALLED(installMonosynth(folder / "lv2"));
+    const std::string csv = folder / "two.csv";
+    std::ofstream(csv) << "0, 0, Header, 0, 1, 480\n1, 0, Start_track\n1, 0, Tempo, 500000\n"
+                          "1, 480, Note_on_c, 0, 69, 100\n1, 720, Note_off_c, 0, 69, 0\n"
+                          "1, 960, Note_on_c, 0, 76, 64\n1, 1440, Note_off_c, 0, 76, 0\n"
+                          "1, 1440, End_track\n0, 0, End_of_file\n";
+    const std::string midi = folder / "two.mid";
+    ASSERT_EQ(test::runProgram("/usr/bin/csvmidi", {csv, midi}).code, 0);
+    const std::string dir = folder / "Synth";
+    const std::string project = dir + "/Synth.lpr";
+    step({"new", dir});
+    step({"add-track", project, "--kind", "MIDI"});
+    step({"import-midi", project, midi});
+    step({"set-effect", project, "instrument:1", "Calf Monosynth"});
+    step({"route-midi", project, "--track", "2", "--instrument", "1"});
+    const std::string first = folder / "first.wav", second = folder / "second.wav";
+    step({"export-mixdown", project, first, "--to", "2", "--float"});
+    step({"export-mixdown", project, second, "--to", "2", "--float"});
+    const std::vector<float> heard = samples(first);
+    ASSERT_EQ(heard.size(), size_t(2 * 2 * 44100));
+    EXPECT_EQ(heard, samples(second));
+    // 120 BPM at 480 ticks a quarter: the notes start at 0.5 s and 1 s; the first one's
+    // release has died away well before the second.
+    const auto onset = [&](size_t from) {
+        for (size_t f = from; f < heard.size() / 2; ++f)
+            if (std::fabs(heard[2 * f]) > 1e-5f)
+                return f;
+        return heard.size();
+    };
+    for (const size_t note : {size_t(22050), size_t(44100)}) {
+        const size_t at = onset(note - 4096);
+        EXPECT_GE(at, note) << "sound before the note at frame " << note;
+        EXPECT_LT(at, note + 1024) << "the note at frame " << note << " starts late";
+    }
+    float peak = 0.0f;
+    for (const float v : heard)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.05f);
+}
+
+// Bundles that are broken in every way a download can be: a manifest that does not parse,
+// a binary that is not there, a plug-in that crashes when it is made. The scan (its child
+// contains the crash) goes on, the good plug-in works, and the bad ones are not offered.
+TEST_F(Lv2ShellTest, HostileBundlesLeaveTheScanAndTheOtherPlugInsWorking)
+{
+    SKIP_UNLESS_INSTALLED(install("lowpass_iir-swh.lv2"));
+    const fs::path lv2 = folder / "lv2";
+    fs::create_directories(lv2 / "broken.lv2");
+    std::ofstream(lv2 / "broken.lv2/manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<urn:lumetra:test:broken> a lv2:Plugin ; lv2:binary <";
+    ownBundle("missing.lv2", "urn:lumetra:test:missing", "Missing Binary", "missing.so");
+    ownBundle("crash.lv2", "urn:lumetra:test:crash", "Crash On Load");
+
+    const std::string project = sweepProject("Hostile");
+    const CliRun crashed = cli({"set-effect", project, "insert:1:1", "Crash On Load"});
+    EXPECT_EQ(crashed.code, 4) << crashed.err;
+    EXPECT_NE(crashed.err.find("\"Crash On Load\" could not be examined and is not offered"), std::string::npos)
+        << crashed.err;
+    // What the scan left out is said by the run that scans.
+    fs::remove_all(folder / "cache");
+    const CliRun listed = cli({"set-effect", project, "insert:1:1", "Nothing"});
+    EXPECT_EQ(listed.code, 4) << listed.err;
+    EXPECT_NE(listed.err.find("\"Glame Lowpass Filter\""), std::string::npos) << listed.err;
+    EXPECT_EQ(listed.err.find("\"Missing Binary\""), std::string::npos) << listed.err;
+    EXPECT_NE(listed.err.find("urn:lumetra:test:missing has no binary: not offered"), std::string::npos) << listed.err;
+
+    step({"set-effect", project, "insert:1:1", "Glame Lowpass Filter"});
+    const std::string mix = folder / "mix.wav";
+    step({"export-mixdown", project, mix, "--to", "1", "--float"});
+    const std::vector<float> heard = samples(mix);
+    const std::vector<float> input = samples(sweep());
+    ASSERT_EQ(heard.size(), input.size());
+    double change = 0.0;
+    for (size_t i = 0; i < heard.size(); i += 2)
+        change = std::max(change, double(std::fabs(heard[i] - input[i])));
+    EXPECT_GT(change, 0.002) << "the good plug-in still filters";
+}
+
+} // namespace
+} // namespace lumetra
