@@ -44,7 +44,7 @@ UValue* UPresetControl::getValue(const char* name)
     return nullptr;
 }
 
-UView* UPresetControl::createCustomView(CmObject*, CmObject*) { return nullptr; }
+UView* UPresetControl::createCustomView(UIElement*, UIDescription*) { return nullptr; }
 
 void UPresetControl::update(CmObject* sender, int32_t hint)
 {

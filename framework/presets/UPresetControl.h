@@ -32,7 +32,7 @@ public:
 
     // Not retained for the caller; null for any other name.
     UValue* getValue(const char* name) override;
-    UView* createCustomView(CmObject* element, CmObject* description) override;
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
 
     // A button value that went down runs its command.
     void update(CmObject* sender, int32_t hint) override;

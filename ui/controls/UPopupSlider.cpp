@@ -104,7 +104,7 @@ UValue* UPopupSlider::getValue(const char* name)
     return name && std::strcmp(name, kSliderName) == 0 ? value_ : nullptr;
 }
 
-UView* UPopupSlider::verifyView(UView* view, CmObject* element)
+UView* UPopupSlider::verifyView(UView* view, UIElement* element)
 {
     // The builder names each view after its element.
     if (auto* slider = dynamic_cast<USlider*>(view); slider && std::strcmp(slider->getName().text(), kSliderName) == 0)

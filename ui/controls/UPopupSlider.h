@@ -42,7 +42,7 @@ public:
 
     CmObject* getObject() override { return this; }
     UValue* getValue(const char* name) override;
-    UView* verifyView(UView* view, CmObject* element) override;
+    UView* verifyView(UView* view, UIElement* element) override;
 
 private:
     USlider* slider_ = nullptr;

@@ -3,6 +3,7 @@
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 
 namespace lumetra {
 
@@ -12,6 +13,7 @@ RegistrationTable& skinRegistrationTable()
                                    {
                                        &registerDescriptionClasses,
                                        &registerFontDescClasses,
+                                       &registerWizardClasses,
                                    });
     return table;
 }

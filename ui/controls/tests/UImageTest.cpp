@@ -176,11 +176,15 @@ TEST_F(Images, AnAnimatedImagePlaysItsStripOnlyWhileShown)
     run();
     EXPECT_EQ(shownAt(image, 5, 5), colours[0]); // centred: the frame covers 5..14
     EXPECT_NE(shownAt(image, 4, 4), colours[0]);
-    for (int32_t frame : {1, 2, 0, 1}) {
+    // Each step shows the current frame, then moves on to the next.
+    const struct {
+        int32_t next, shown;
+    } steps[] = {{1, 0}, {2, 1}, {3, 2}, {1, 0}};
+    for (const auto& step : steps) {
         host.hold(110);
         run();
-        EXPECT_EQ(image->getAnimation()->getFrame(), frame);
-        EXPECT_EQ(shownAt(image, 10, 10), colours[frame]) << frame;
+        EXPECT_EQ(image->getAnimation()->getFrame(), step.next);
+        EXPECT_EQ(shownAt(image, 10, 10), colours[step.shown]) << step.shown;
     }
     window->removeChild(image);
     EXPECT_FALSE(image->getAnimation()->isRunning());
@@ -192,7 +196,7 @@ TEST_F(Images, AnAnimatedImagePlaysItsStripOnlyWhileShown)
     UAnimatedImage plain(URect(0, 0, 10, 10), source, true);
     EXPECT_EQ(plain.getAnimation(), nullptr);
     plain.start();
-    // Played once, the animation stops on its last frame and says so.
+    // Played once, the animation ends after its last frame and says so.
     Receiver receiver;
     class Noting : public UView {
     public:
@@ -207,8 +211,12 @@ TEST_F(Images, AnAnimatedImagePlaysItsStripOnlyWhileShown)
         host.hold(110);
         run();
     }
+    EXPECT_TRUE(once->isRunning());
+    EXPECT_TRUE(receiver.heard.empty());
+    host.hold(110);
+    run();
     EXPECT_FALSE(once->isRunning());
-    EXPECT_EQ(once->getFrame(), 2);
+    EXPECT_EQ(once->getFrame(), 0);
     EXPECT_EQ(receiver.heard, std::vector<std::string>{"AnimationDone"});
     EXPECT_EQ(receiver.views, std::vector<CmObject*>{once});
     once->start(); // again from the first frame
