@@ -136,6 +136,11 @@ UView* UIWizard::createView(const char* templateName, UDescriptionClient* client
     UIElement* element = getDescription()->findViewDescription(templateName);
     if (!element || element->getKind() != kSkinTemplate)
         return nullptr;
+    // Views that build templates of their own while they are made (expandable views) must
+    // not lead back into a template being built.
+    if (std::find(building_.begin(), building_.end(), element) != building_.end() ||
+        int32_t(building_.size()) >= kMaxTemplateChain)
+        return nullptr;
     return buildView(static_cast<UITemplateElement*>(element), client, existing);
 }
 
@@ -205,10 +210,11 @@ UBaseView* UIWizard::buildView(UITemplateElement* element, UDescriptionClient* c
         base->setController(client);
         auto* alternatives = new UBaseView::Alternatives(description->findTemplates(element->getBaseName().text()));
         base->setAlternatives(alternatives);
-        rebuildList_.push_back(base);
+        rebuildList_.push_back({base, "", ""});
         base->setBaseFlag(UBaseView::kRegistered, true);
     }
     base->setCurrentTemplate(element);
+    rememberTemplate(base, element);
     if (client)
         client->viewCreated(base, element);
     return base;

@@ -111,8 +111,8 @@ UIWizard::~UIWizard()
 {
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
-    for (UBaseView* view : rebuildList_)
-        view->setBaseFlag(UBaseView::kRegistered, false);
+    for (const Registered& entry : rebuildList_)
+        entry.view->setBaseFlag(UBaseView::kRegistered, false);
     if (description_)
         description_->release();
 }
@@ -301,38 +301,53 @@ bool UIWizard::changeTemplate(UBaseView* view, UIElement* element)
     return true;
 }
 
+std::vector<UIWizard::Registered>::iterator UIWizard::findRegistered(const UBaseView* view)
+{
+    return std::find_if(rebuildList_.begin(), rebuildList_.end(),
+                        [view](const Registered& entry) { return entry.view == view; });
+}
+
+void UIWizard::rememberTemplate(UBaseView* view, const UIElement* element)
+{
+    auto found = findRegistered(view);
+    if (found == rebuildList_.end())
+        return;
+    found->name = element ? element->getName().text() : "";
+    found->baseName = element ? element->getBaseName().text() : "";
+}
+
 void UIWizard::rebuildViews()
 {
     // A rebuild may destroy views (and so shorten the list): walk a copy, checking each.
-    const std::vector<UBaseView*> views = rebuildList_;
-    for (UBaseView* view : views) {
-        if (!isRegistered(view) || !view->getCurrentTemplate() || !view->getAlternatives())
+    const std::vector<Registered> views = rebuildList_;
+    for (const Registered& entry : views) {
+        UBaseView* view = entry.view;
+        if (findRegistered(view) == rebuildList_.end() || !view->getCurrentTemplate() || !view->getAlternatives())
             continue;
-        const CmStr baseName = view->getCurrentTemplate()->getBaseName();
-        const CmStr name = view->getCurrentTemplate()->getName();
-        auto* alternatives = new UBaseView::Alternatives(getDescription()->findTemplates(baseName.text()));
+        auto* alternatives = new UBaseView::Alternatives(getDescription()->findTemplates(entry.baseName.c_str()));
+        // The old list points into the released description.
+        view->setCurrentTemplate(nullptr);
         if (alternatives->empty()) {
             delete alternatives;
-            view->setCurrentTemplate(nullptr);
             view->setAlternatives(nullptr);
+            rememberTemplate(view, nullptr);
             continue;
         }
-        UIElement* element = getDescription()->findViewDescription(name.text());
-        // The old alternatives point into the released description: replaced first.
         view->setAlternatives(alternatives);
-        view->setCurrentTemplate(nullptr);
+        UIElement* element = getDescription()->findViewDescription(entry.name.c_str());
         changeTemplate(view, element ? element : alternatives->front());
     }
 }
 
 bool UIWizard::isRegistered(const UBaseView* view) const
 {
-    return std::find(rebuildList_.begin(), rebuildList_.end(), view) != rebuildList_.end();
+    return std::any_of(rebuildList_.begin(), rebuildList_.end(),
+                       [view](const Registered& entry) { return entry.view == view; });
 }
 
 void UIWizard::unregisterBaseView(UBaseView* view)
 {
-    auto found = std::find(rebuildList_.begin(), rebuildList_.end(), view);
+    auto found = findRegistered(view);
     if (found != rebuildList_.end())
         rebuildList_.erase(found);
     if (view)

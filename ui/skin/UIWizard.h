@@ -157,8 +157,19 @@ private:
     UView* makeRadioGroup(UIViewElement* element, UDescriptionClient* client, const URect& rect, UValue* value);
     void finishControl(UView*& view, UView* parent, UIViewElement* element, UDescriptionClient* client);
 
+    // A registered view with the names of the template it was built from last: a reload
+    // releases the old description, and with it the elements the views still point to,
+    // before the views are rebuilt by these names.
+    struct Registered {
+        UBaseView* view;
+        std::string name;
+        std::string baseName;
+    };
+    std::vector<Registered>::iterator findRegistered(const UBaseView* view);
+    void rememberTemplate(UBaseView* view, const UIElement* element);
+
     UIDescription* description_ = nullptr;
-    std::vector<UBaseView*> rebuildList_;
+    std::vector<Registered> rebuildList_;
     std::string errorText_;
     std::string contextText_;
     std::string symbols_;
