@@ -63,25 +63,29 @@ void URowColumn::layout()
         return;
     laying_ = true;
     const bool row = isRow();
-    int32_t pos = row ? marginX_ : marginY_;
+    // Positions add up over many children: summed wide, held to a range whose moves and
+    // sizes cannot overflow.
+    static constexpr int64_t kLimit = 1 << 24;
+    auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -kLimit, kLimit)); };
+    int64_t pos = row ? marginX_ : marginY_;
     int32_t maxRight = 0, maxBottom = 0;
     std::vector<UView*> children;
     getChildren(children);
     for (UView* child : children) {
         URect f = child->getFrame();
         if (row)
-            f.moveTo(UPoint(pos, marginY_));
+            f.moveTo(UPoint(held(pos), marginY_));
         else
-            f.moveTo(UPoint(marginX_, pos));
-        pos = row ? f.right + spacingX_ : f.bottom + spacingY_;
+            f.moveTo(UPoint(marginX_, held(pos)));
+        pos = row ? int64_t(f.right) + spacingX_ : int64_t(f.bottom) + spacingY_;
         maxRight = std::max(maxRight, f.right);
         maxBottom = std::max(maxBottom, f.bottom);
         if (f != child->getFrame())
             child->setFrame(f, true);
     }
     URect own = getFrame();
-    own.right = own.left + maxRight + marginX_;
-    own.bottom = own.top + maxBottom + marginY_;
+    own.right = held(int64_t(own.left) + maxRight + marginX_);
+    own.bottom = held(int64_t(own.top) + maxBottom + marginY_);
     if (own != getFrame()) {
         const bool keep = (getFlags() & kNoChildResize) != 0;
         if (style_ & kNoAutoSize)

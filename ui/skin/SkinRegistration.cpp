@@ -4,6 +4,7 @@
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/USkinBitmap.h"
 
 namespace lumetra {
 
@@ -14,6 +15,7 @@ RegistrationTable& skinRegistrationTable()
                                        &registerDescriptionClasses,
                                        &registerFontDescClasses,
                                        &registerWizardClasses,
+                                       &registerSkinBitmapClasses,
                                    });
     return table;
 }

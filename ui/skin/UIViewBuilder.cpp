@@ -67,6 +67,18 @@ int32_t metric(int32_t n)
 
 bool isViewKind(int32_t kind) { return kind >= kSkinView && kind < kSkinKindCount; }
 
+// A skin's geometry is held to the 16-bit coordinate range of the views, so that the sums of
+// layouts (positions, margins, spacing, many children) stay far inside 32 bits.
+constexpr int32_t kMaxCoordinate = 32767;
+
+int32_t clampCoordinate(int32_t v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); }
+
+URect viewRect(const UIViewElement* element)
+{
+    const URect r = getSkinViewRect(element);
+    return URect(clampCoordinate(r.left), clampCoordinate(r.top), clampCoordinate(r.right), clampCoordinate(r.bottom));
+}
+
 // Sized to the children while they keep their frames; a view without children keeps its
 // size (a label's own fitting to its text is not asked for).
 void fitToChildren(UView* view)
@@ -155,7 +167,7 @@ UView* UIWizard::createGroupView(const char* groupName, UDescriptionClient* clie
         // The single element's own children belong to its view as anywhere else.
         if (view && !view->isA("URadioGroup")) {
             buildChildren(view, element, client);
-            if (getSkinViewRect(element).isEmpty())
+            if (viewRect(element).isEmpty())
                 fitToChildren(view);
         }
         return view;
@@ -169,7 +181,7 @@ UView* UIWizard::createGroupView(const char* groupName, UDescriptionClient* clie
 UBaseView* UIWizard::buildView(UITemplateElement* element, UDescriptionClient* client, UBaseView* existing)
 {
     UIDescription* description = getDescription();
-    const URect rect = getSkinViewRect(element);
+    const URect rect = viewRect(element);
     UBaseView* base = existing;
     if (base) {
         std::vector<UView*> children;
@@ -240,7 +252,7 @@ void UIWizard::buildChildren(UView* parent, UIElement* element, UDescriptionClie
                 continue;
             if (!view->isA("URadioGroup"))
                 buildChildren(view, child, client);
-            if (getSkinViewRect(viewElement).isEmpty())
+            if (viewRect(viewElement).isEmpty())
                 fitToChildren(view);
         }
     }
@@ -250,15 +262,17 @@ URowColumn* UIWizard::buildRowColumn(UView* parent, UIFrameElement* element, UDe
 {
     const int32_t spacing = metric(kMetricMargin);
     const int32_t orientation = element->getKind() == kSkinRow ? URowColumn::kRow : URowColumn::kColumn;
-    auto* row = new URowColumn(URect(0, 0, element->width, element->height), orientation | URowColumn::kNoAutoSize);
-    row->setMargins(element->margin, element->margin, spacing, spacing);
+    const int32_t width = clampCoordinate(element->width), height = clampCoordinate(element->height);
+    const int32_t margin = clampCoordinate(element->margin);
+    auto* row = new URowColumn(URect(0, 0, width, height), orientation | URowColumn::kNoAutoSize);
+    row->setMargins(margin, margin, spacing, spacing);
     buildChildren(row, element, client);
     fitToChildren(row);
     URect frame = row->getFrame();
-    if (element->width > 0 && frame.getWidth() < element->width)
-        frame.right = frame.left + element->width;
-    if (element->height > 0 && frame.getHeight() < element->height)
-        frame.bottom = frame.top + element->height;
+    if (width > 0 && frame.getWidth() < width)
+        frame.right = frame.left + width;
+    if (height > 0 && frame.getHeight() < height)
+        frame.bottom = frame.top + height;
     row->setFrame(frame, false);
     if (element->attachment != 0)
         row->setSizeMode(int16_t(element->attachment));
@@ -274,7 +288,7 @@ URowColumn* UIWizard::buildRowColumn(UView* parent, UIFrameElement* element, UDe
 
 UView* UIWizard::createControl(UView* parent, UIViewElement* element, UDescriptionClient* client)
 {
-    const URect rect = defaultRect(element, getSkinViewRect(element));
+    const URect rect = defaultRect(element, viewRect(element));
     UValue* value = nullptr;
     if (element->getKind() != kSkinView && !element->getName().isEmpty() && client)
         value = client->getValue(element->getName().text());
@@ -473,7 +487,8 @@ UView* UIWizard::makeControl(UIViewElement* element, UDescriptionClient* client,
     case kSkinRack: {
         auto* e = static_cast<UIRowColElement*>(element);
         URowColumn* row = element->getKind() == kSkinRack ? new URackView(rect) : new URowColumn(rect, e->style);
-        row->setMargins(e->spacing1.x, e->spacing1.y, e->spacing2.x, e->spacing2.y);
+        row->setMargins(clampCoordinate(e->spacing1.x), clampCoordinate(e->spacing1.y), clampCoordinate(e->spacing2.x),
+                        clampCoordinate(e->spacing2.y));
         return row;
     }
     case kSkinBitmapScale: {
@@ -565,7 +580,8 @@ UView* UIWizard::makeRadioGroup(UIViewElement* element, UDescriptionClient* clie
         return new URadioGroupControl(rect, int16_t(horizontal ? 0x200 : 0x100), value, bitmaps);
     }
     auto* group = new URadioGroup(rect);
-    int32_t at = 0;
+    const int32_t spacing = clampCoordinate(e->spacing);
+    int64_t at = 0;
     for (UIElement* child : e->getChildren()) {
         if (!isViewKind(child->getKind()))
             continue;
@@ -573,9 +589,10 @@ UView* UIWizard::makeRadioGroup(UIViewElement* element, UDescriptionClient* clie
         if (!button)
             continue;
         URect frame = button->getFrame();
-        frame.moveTo(horizontal ? UPoint(at, 0) : UPoint(0, at));
+        const auto place = int32_t(std::min<int64_t>(at, kMaxCoordinate));
+        frame.moveTo(horizontal ? UPoint(place, 0) : UPoint(0, place));
         button->setFrame(frame, false);
-        at += (horizontal ? frame.getWidth() : frame.getHeight()) + e->spacing;
+        at += int64_t(horizontal ? frame.getWidth() : frame.getHeight()) + spacing;
     }
     return group;
 }
@@ -608,7 +625,7 @@ void UIWizard::finishControl(UView*& view, UView* parent, UIViewElement* element
         view->setToolTip(element->tip.text());
     if (element->attachment != 0)
         view->setSizeMode(int16_t(element->attachment));
-    if (getSkinViewRect(element).isEmpty())
+    if (viewRect(element).isEmpty())
         fitToChildren(view);
     if (client)
         view = client->verifyView(view, element);

@@ -12,6 +12,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/USkinBitmap.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/windows/UCursor.h"
 
@@ -225,6 +226,37 @@ TEST_F(SkinWizard, ControlsBuildTemplatesThroughTheHook)
     body->setExpandTemplate("Rack", nullptr);
     EXPECT_STREQ(body->getTemplateName().text(), "Body");
     rack->release();
+}
+
+TEST_F(SkinWizard, SkinBitmapsResolveWhenMadeAndCollectionsOnlyOnSkinChanges)
+{
+    ASSERT_TRUE(loadFile(skin.skinPath() + "/skin.xml"));
+    USkinBitmap panel("Panel");
+    USkinBitmap missing("NoSuchBitmap");
+    USkinBitmapCollection states("States");
+    ASSERT_TRUE(panel.isValid());
+    EXPECT_EQ(panel.getResolved(), description()->findBitmap("Panel", true));
+    EXPECT_EQ(panel.getWidth(), kPanelImage.width);
+    EXPECT_FALSE(missing.isValid());
+    EXPECT_EQ(missing.getWidth(), 0);
+    EXPECT_EQ(missing.getPixels(), nullptr);
+    EXPECT_FALSE(states.isValid());
+    EXPECT_EQ(states.getCount(), 0);
+    // A copy holds the same bitmap and follows no changes.
+    auto* copy = static_cast<USkinBitmap*>(panel.clone());
+    EXPECT_EQ(copy->getResolved(), panel.getResolved());
+    // Another skin with other bitmaps of these names: looked up again on the change.
+    writeFile(skin.temp / "skin/other.xml",
+              "<skin><resources><bitmap name='Panel' path='images/s0.png'/><collection name='States'>"
+              "<bitmap name='a' path='images/s0.png'/><bitmap name='b' path='images/s1.bmp'/>"
+              "<bitmap name='c' path='images/other.png'/></collection></resources></skin>");
+    ASSERT_TRUE(loadFile(skin.skinPath() + "/other.xml"));
+    UIWizard::instance().notifySkinChanged();
+    EXPECT_EQ(panel.getWidth(), kState0Image.width);
+    EXPECT_EQ(copy->getWidth(), kPanelImage.width);
+    ASSERT_TRUE(states.isValid());
+    EXPECT_EQ(states.getCount(), 3);
+    copy->release();
 }
 
 } // namespace
