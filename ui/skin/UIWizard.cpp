@@ -63,6 +63,18 @@ UView* buildTemplateView(const char* name, UDescriptionClient* client)
     return UIWizard::instance().createView(name, client, nullptr);
 }
 
+bool controlClassOf(const UIElement* element, CmStr& out)
+{
+    return element->getKind() == kSkinControl && static_cast<const UIControlElement*>(element)->getControlClass(out);
+}
+
+URect controlRectOf(const UIElement* element)
+{
+    return element->getKind() >= kSkinView && element->getKind() < kSkinKindCount
+               ? getSkinViewRect(static_cast<const UIViewElement*>(element))
+               : URect();
+}
+
 // The application's skin services.
 bool serviceLoadSkinFile(const FNPath& path, std::string& error, std::string& context)
 {
@@ -127,6 +139,10 @@ UIWizard& UIWizard::instance()
         UScheme::setSkinColorLookup(&lookupSkinColor);
         UBaseView::setDropHook(&dropBaseView);
         setSkinTemplateBuilder(&buildTemplateView);
+        USkinControlQuery query;
+        query.getControlClass = &controlClassOf;
+        query.getRect = &controlRectOf;
+        setSkinControlQuery(query);
         USkinServices services;
         services.loadSkinFile = &serviceLoadSkinFile;
         services.skinChanged = &serviceSkinChanged;
