@@ -161,21 +161,29 @@ UView* UIWizard::createGroupView(const char* groupName, UDescriptionClient* clie
     UIElement* group = getDescription()->findGroup(groupName);
     if (!group || group->getChildCount() == 0)
         return nullptr;
+    // A page may hold group views whose pages lead back to it: such a group builds as a
+    // missing one, like a template that names itself.
+    if (std::find(building_.begin(), building_.end(), group) != building_.end() ||
+        int32_t(building_.size()) >= kMaxTemplateChain)
+        return nullptr;
+    building_.push_back(group);
+    UView* view = nullptr;
     if (group->getChildCount() == 1 && isViewKind(group->getChild(0)->getKind())) {
         auto* element = static_cast<UIViewElement*>(group->getChild(0));
-        UView* view = createControl(nullptr, element, client);
+        view = createControl(nullptr, element, client);
         // The single element's own children belong to its view as anywhere else.
         if (view && !view->isA("URadioGroup")) {
             buildChildren(view, element, client);
             if (viewRect(element).isEmpty())
                 fitToChildren(view);
         }
-        return view;
+    } else {
+        view = new UView(URect(), nullptr);
+        buildChildren(view, group, client);
+        view->sizeToChildren(0, 0);
     }
-    UView* page = new UView(URect(), nullptr);
-    buildChildren(page, group, client);
-    page->sizeToChildren(0, 0);
-    return page;
+    building_.pop_back();
+    return view;
 }
 
 UBaseView* UIWizard::buildView(UITemplateElement* element, UDescriptionClient* client, UBaseView* existing)

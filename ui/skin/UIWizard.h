@@ -174,7 +174,7 @@ private:
     std::string contextText_;
     std::string symbols_;
     std::vector<USkinListener*> listeners_;
-    // The templates being built, outermost first.
+    // The templates and groups being built, outermost first.
     std::vector<const UIElement*> building_;
 };
 

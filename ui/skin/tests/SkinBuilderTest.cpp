@@ -500,7 +500,10 @@ TEST_F(SkinBuilder, GroupViewsAndGroupPages)
           <group name='Two'><label title='a' size='0,0,10,10'/><label title='b' size='0,20,10,30'/></group>
         </groupview>
     </template>
-    <template name='Empty'><group name='Nothing'/></template>)"));
+    <template name='Empty'><group name='Nothing'/></template>
+    <template name='Loop' size='0,0,50,50'><groupview name='outer'><group name='Again'>
+      <groupview name='inner'><group name='Again'><label title='x'/><label title='y'/></group></groupview>
+    </group></groupview></template>)"));
     UView* base = build("T");
     auto* groups = static_cast<UGroupView*>(child(base, 0));
     ASSERT_TRUE(groups->isA("UGroupView"));
@@ -519,6 +522,14 @@ TEST_F(SkinBuilder, GroupViewsAndGroupPages)
     EXPECT_EQ(two->getFrame().getHeight(), 50);
     EXPECT_EQ(UIWizard::instance().createGroupView("Nothing", &client), nullptr);
     EXPECT_EQ(UIWizard::instance().createGroupView("NoSuchGroup", &client), nullptr);
+    // A page whose group view holds the same group again builds that inner page as missing.
+    UView* loop = build("Loop");
+    auto* outer = static_cast<UGroupView*>(child(loop, 0));
+    UView* page = outer->getGroup(0)->getView();
+    ASSERT_NE(page, nullptr);
+    auto* inner = static_cast<UGroupView*>(page);
+    ASSERT_TRUE(inner->isA("UGroupView"));
+    EXPECT_EQ(inner->getGroup(0)->getView(), nullptr);
     UView* knob = UIWizard::instance().createGroupView("Knobs", &client);
     ASSERT_NE(knob, nullptr);
     EXPECT_TRUE(knob->isA("UKnob"));
