@@ -72,8 +72,15 @@ std::set<std::string> literalTemplateNames()
             std::stringstream text;
             text << in.rdbuf();
             const std::string source = text.str();
-            for (std::sregex_iterator it(source.begin(), source.end(), call), end; it != end; ++it)
-                names.insert((*it)[1].str());
+            // A cheap look for the calls first: the pattern runs only on the lines that have one.
+            for (const char* callName : {"createView", "createSkinTemplateView"})
+                for (size_t at = source.find(callName); at != std::string::npos; at = source.find(callName, at + 1)) {
+                    const size_t lineEnd = source.find('\n', at);
+                    const std::string line = source.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
+                    std::smatch match;
+                    if (std::regex_search(line, match, call) && match.position(0) == 0)
+                        names.insert(match[1].str());
+                }
         }
     }
     return names;
