@@ -47,6 +47,7 @@
 #include "ui/controls/UIconView.h"
 #include "ui/controls/UAnimatedBitmap.h"
 #include "ui/controls/UAnimationExecutor.h"
+#include "ui/controls/UImageOptions.h"
 
 namespace lumetra {
 
@@ -100,6 +101,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerIconViewClasses,
                                        &registerAnimatedBitmapClasses,
                                        &registerAnimationExecutorClasses,
+                                       &registerImageOptionViews,
                                    });
     return table;
 }

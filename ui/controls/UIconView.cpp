@@ -1,6 +1,7 @@
 #include "ui/controls/UIconView.h"
 
 #include "foundation/object/FClass.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/draw/UBitmap.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
@@ -20,12 +21,9 @@ void UIconView::setIcon(UBitmap* icon)
 
 void UIconView::draw(const URect&)
 {
-    UScheme* scheme = getScheme();
-    if (!scheme)
-        return;
     UDrawPort port(this);
     // The bevel-up element.
-    scheme->drawElement(&port, getBounds(), 4, nullptr);
+    controlScheme(*this).drawElement(&port, getBounds(), 4, nullptr);
 }
 
 void registerIconViewClasses() { registerClass<UIconView>(UView::classRecord(), &createDefaultInstance<UIconView>); }

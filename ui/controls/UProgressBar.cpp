@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/object/FClass.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
@@ -45,9 +46,7 @@ float UProgressBar::getShownFraction(CmStr& text) const
 
 void UProgressBar::draw(const URect&)
 {
-    UScheme* scheme = getScheme();
-    if (!scheme)
-        return;
+    UScheme* scheme = &controlScheme(*this);
     UDrawPort port(this);
     URect rect;
     getLocalRect(rect);
@@ -60,9 +59,7 @@ bool UProgressBar::drawBackground(const URect& area)
 {
     if (!(displayFlags_ & kFramed))
         return UControl::drawBackground(area);
-    UScheme* scheme = getScheme();
-    if (!scheme)
-        return true;
+    UScheme* scheme = &controlScheme(*this);
     UDrawPort port(this);
     port.focus();
     // The frame draws in frame coordinates, where the bounds begin two pixels in.

@@ -2,6 +2,7 @@
 
 #include "ui/skin/UIWizard.h"
 
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UAnimatedBitmap.h"
 #include "ui/controls/UAnimation.h"
 #include "ui/controls/UAnimationExecutor.h"
@@ -59,11 +60,7 @@ enum : int32_t {
     kMetricCheckBoxHeight = 9,
 };
 
-int32_t metric(int32_t n)
-{
-    UScheme* scheme = UScheme::getCurrentScheme();
-    return scheme ? scheme->getMetric(n) : 0;
-}
+int32_t metric(int32_t n) { return currentControlScheme().getMetric(n); }
 
 bool isViewKind(int32_t kind) { return kind >= kSkinView && kind < kSkinKindCount; }
 
@@ -327,7 +324,7 @@ UView* UIWizard::makeControl(UIViewElement* element, UDescriptionClient* client,
                              UValue* value)
 {
     UIDescription* description = getDescription();
-    UScheme* scheme = UScheme::getCurrentScheme();
+    UScheme* scheme = &currentControlScheme();
     const char* title = element->title.text();
     auto bitmap = [description](const CmStr& name) { return description->findBitmap(name.text(), true); };
     switch (element->getKind()) {

@@ -10,7 +10,13 @@
 #include "foundation/messaging/FMessage.h"
 #include "platform/raster/PixelMap.h"
 #include "ui/controls/UAnimation.h"
+#include "ui/controls/UIconView.h"
 #include "ui/controls/UImage.h"
+#include "ui/controls/UImageOptions.h"
+#include "ui/controls/UCheckBox.h"
+#include "ui/controls/UDecor.h"
+#include "ui/draw/UGraphicFileHandler.h"
+#include "ui/draw/UScheme.h"
 #include "ui/controls/tests/GestureTestSupport.h"
 #include "ui/draw/UDIBitmap.h"
 #include "ui/draw/UFilmStrip.h"
@@ -258,6 +264,53 @@ TEST(Textures, ATextureAnswersOnlyToItsCatalogueNames)
     CmObject* copy = texture.clone();
     EXPECT_STREQ(copy->getClassName(), "UTexture");
     static_cast<UTexture*>(copy)->release();
+}
+
+TEST_F(Images, ThePngHandlersOptionsViewHoldsTheInterlaceCheckBox)
+{
+    PngFileHandler handler;
+    CmObject* made = handler.createOptionsView();
+    ASSERT_NE(made, nullptr);
+    auto* frame = dynamic_cast<UFrame*>(made);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getStyle(), 3);
+    EXPECT_STREQ(frame->getName().text(), "Portable Network Graphics");
+    ASSERT_EQ(frame->getChildCount(), 1);
+    auto* box = dynamic_cast<UCheckBoxBase*>(frame->getFirstChild());
+    ASSERT_NE(box, nullptr);
+    const int32_t m = UScheme::getCurrentScheme()->getMetric(0);
+    EXPECT_EQ(box->getFrame().left, m);
+    EXPECT_EQ(box->getFrame().top, m);
+    EXPECT_STREQ(box->getName().text(), "Interlaced");
+    EXPECT_FALSE(handler.isInterlaced());
+    box->getValue()->setValue(1);
+    EXPECT_TRUE(handler.isInterlaced());
+    box->getValue()->setValue(0);
+    EXPECT_FALSE(handler.isInterlaced());
+    // Sized around the box with the margins.
+    EXPECT_EQ(frame->getBounds().right, box->getFrame().right + m);
+    frame->release();
+    // Made again, the view shows the option as it stands.
+    handler.setInterlaced(true);
+    auto* again = static_cast<UFrame*>(handler.createOptionsView());
+    EXPECT_EQ(static_cast<UControl*>(again->getFirstChild())->getValue()->getValue(), 1);
+    again->release();
+}
+
+TEST_F(Images, AnIconViewKeepsItsIconAndDrawsTheRaisedBevel)
+{
+    UDIBitmap* icon = painted(8, 8, byX);
+    auto* view = place(new UIconView(URect(10, 10, 42, 42), "icon"));
+    EXPECT_EQ(view->getIcon(), nullptr);
+    view->setIcon(icon);
+    EXPECT_EQ(view->getIcon(), icon);
+    EXPECT_EQ(icon->getRetainCount(), 2);
+    run();
+    // The bevel is not the window's plain background.
+    EXPECT_NE(shownAt(view, 0, 0), shownAt(view, 16, 16));
+    view->setIcon(nullptr);
+    EXPECT_EQ(icon->getRetainCount(), 1);
+    icon->release();
 }
 
 } // namespace
