@@ -10,6 +10,7 @@
 #include "foundation/messaging/FMessage.h"
 #include "platform/raster/PixelMap.h"
 #include "ui/controls/UAnimation.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UIconView.h"
 #include "ui/controls/UImage.h"
 #include "ui/controls/UImageOptions.h"
@@ -278,7 +279,7 @@ TEST_F(Images, ThePngHandlersOptionsViewHoldsTheInterlaceCheckBox)
     ASSERT_EQ(frame->getChildCount(), 1);
     auto* box = dynamic_cast<UCheckBoxBase*>(frame->getFirstChild());
     ASSERT_NE(box, nullptr);
-    const int32_t m = UScheme::getCurrentScheme()->getMetric(0);
+    const int32_t m = currentControlScheme().getMetric(0);
     EXPECT_EQ(box->getFrame().left, m);
     EXPECT_EQ(box->getFrame().top, m);
     EXPECT_STREQ(box->getName().text(), "Interlaced");
