@@ -289,7 +289,7 @@ TEST_F(Images, ThePngHandlersOptionsViewHoldsTheInterlaceCheckBox)
     box->getValue()->setValue(0);
     EXPECT_FALSE(handler.isInterlaced());
     // Sized around the box with the margins.
-    EXPECT_EQ(frame->getBounds().right, box->getFrame().right + m);
+    EXPECT_EQ(frame->getWidth(), box->getFrame().right + m);
     frame->release();
     // Made again, the view shows the option as it stands.
     handler.setInterlaced(true);
