@@ -14,9 +14,11 @@
 #include "ui/controls/UIconView.h"
 #include "ui/controls/UImage.h"
 #include "ui/controls/UImageOptions.h"
+#include "ui/controls/UTextView.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UDecor.h"
 #include "ui/draw/UGraphicFileHandler.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/controls/tests/GestureTestSupport.h"
 #include "ui/draw/UDIBitmap.h"
@@ -312,6 +314,44 @@ TEST_F(Images, AnIconViewKeepsItsIconAndDrawsTheRaisedBevel)
     view->setIcon(nullptr);
     EXPECT_EQ(icon->getRetainCount(), 1);
     icon->release();
+}
+
+TEST_F(Images, ATextViewShowsItsNameLineByLine)
+{
+    auto* text = place(new UTextView(URect(10, 10, 110, 60), nullptr, "Mm\nWw"));
+    EXPECT_STREQ(text->getName().text(), "Mm\nWw");
+    run();
+    // Ink in the first line's band and in the second's, and none below them.
+    // One capture per look: the window's content, the text view's origin in it.
+    auto inkIn = [&](int32_t top, int32_t bottom) {
+        host.server().flush();
+        ui::Window* shown = window->server();
+        const raster::PixelMap capture = host.server().captureWindow(shown);
+        const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+        UPoint origin(0, 0);
+        text->localToWindow(origin);
+        const int32_t ox = content.left - structure.left + origin.x, oy = content.top - structure.top + origin.y;
+        int32_t ink = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                ink += (capture.color(ox + x, oy + y).packed() & 0xFFFFFF) != 0xFFFFFFu;
+        return ink;
+    };
+    int32_t metrics[4] = {};
+    {
+        UDrawPort port(text);
+        port.setFont(text->getFont());
+        port.getFontMetrics(metrics);
+    }
+    const int32_t line = metrics[0] + metrics[3];
+    EXPECT_GT(inkIn(0, line), 0);
+    EXPECT_GT(inkIn(line, 2 * line), 0);
+    EXPECT_EQ(inkIn(2 * line, 50), 0);
+    // A new name is the new text.
+    text->setName("Mm");
+    text->invalidateAll();
+    run();
+    EXPECT_EQ(inkIn(line, 2 * line), 0);
 }
 
 } // namespace
