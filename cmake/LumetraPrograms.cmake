@@ -4,7 +4,7 @@
 # lumetra-test-programs.txt (the files it must not).
 
 # The programs a user runs; a name whose folder has not landed is skipped.
-set(LUMETRA_PROGRAMS lumetra lumetra-cli lumetra-demo-inputs lumetra-tone ui-demo zovhost-test)
+set(LUMETRA_PROGRAMS lumetra lumetra-cli lumetra-demo-inputs lumetra-tone ui-demo lumetra-skin-demo zovhost-test)
 
 # lumetra_collect_targets(<dir> <out>): every target defined in <dir> and below but interface
 # libraries (which build nothing).

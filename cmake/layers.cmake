@@ -83,6 +83,7 @@ lumetra_program_layer(lumetra-tone           30 core "a tone through the engine"
 lumetra_program_layer(lumetra                30 app  "the program")
 lumetra_program_layer(lumetra-demo-inputs    30 app  "writes the demo job's inputs")
 lumetra_program_layer(ui-demo                30 app  "the window server on its own")
+lumetra_program_layer(lumetra-skin-demo      30 app  "the program's own skin on its own")
 lumetra_program_layer(zovhost-test           30 app  "the plug-in test host tool")
 
 # Outside libraries that are UI.

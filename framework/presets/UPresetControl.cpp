@@ -1,7 +1,10 @@
 #include "framework/presets/UPresetControl.h"
 
 #include "framework/presets/UPresetListValue.h"
+#include "framework/presets/UPresetOptionMenu.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/USkinTemplates.h"
+#include "foundation/text/CmStr.h"
 
 #include <cstring>
 
@@ -44,7 +47,13 @@ UValue* UPresetControl::getValue(const char* name)
     return nullptr;
 }
 
-UView* UPresetControl::createCustomView(CmObject*, CmObject*) { return nullptr; }
+UView* UPresetControl::createCustomView(UIElement* element, UIDescription*)
+{
+    CmStr className;
+    if (!getSkinControlClass(element, className) || std::strcmp(className.text(), "preset control") != 0)
+        return nullptr;
+    return new UPresetOptionMenu(getSkinControlRect(element), 1, presetValue_);
+}
 
 void UPresetControl::update(CmObject* sender, int32_t hint)
 {

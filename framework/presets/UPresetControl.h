@@ -1,10 +1,9 @@
 #pragma once
 // The bridge through which a skin places preset controls: it answers the named values
 // "store preset", "remove preset", "rename preset" (button values, made on first request)
-// and "preset list" (the preset value), and runs the command of a button that goes down.
-//
-// Skin view descriptions are not built yet, so createCustomView makes no "preset control"
-// view: it answers none, as for any description it does not know.
+// and "preset list" (the preset value), runs the command of a button that goes down, and
+// makes the custom view of a "control" element of class "preset control": a preset option
+// menu over the preset value.
 
 #include "foundation/object/CmObject.h"
 #include "ui/controls/UDescriptionClient.h"
@@ -32,7 +31,7 @@ public:
 
     // Not retained for the caller; null for any other name.
     UValue* getValue(const char* name) override;
-    UView* createCustomView(CmObject* element, CmObject* description) override;
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
 
     // A button value that went down runs its command.
     void update(CmObject* sender, int32_t hint) override;

@@ -18,8 +18,8 @@ struct Client : UDescriptionClient {
     CmObject* getObject() override { return object; }
     UValue* getValue(const char*) override { return value; }
     bool testCondition(const char*) override { return condition; }
-    UView* verifyView(UView* view, CmObject*) override { return replacement ? replacement : view; }
-    void viewCreated(UView*, CmObject*) override { ++created; }
+    UView* verifyView(UView* view, UIElement*) override { return replacement ? replacement : view; }
+    void viewCreated(UView*, UIElement*) override { ++created; }
 };
 
 UView* fakeView(uintptr_t n) { return reinterpret_cast<UView*>(n); }

@@ -5,16 +5,32 @@
 
 namespace lumetra {
 
-UScheme& controlScheme(const UView& view)
+namespace {
+
+UScheme& standardScheme()
 {
-    if (UScheme* scheme = view.getScheme())
-        return *scheme;
     static UScheme* standard = [] {
         auto* scheme = new UScheme();
         resetScheme(scheme);
         return scheme;
     }();
     return *standard;
+}
+
+} // namespace
+
+UScheme& controlScheme(const UView& view)
+{
+    if (UScheme* scheme = view.getScheme())
+        return *scheme;
+    return standardScheme();
+}
+
+UScheme& currentControlScheme()
+{
+    if (UScheme* scheme = UScheme::getCurrentScheme())
+        return *scheme;
+    return standardScheme();
 }
 
 } // namespace lumetra

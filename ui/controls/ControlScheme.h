@@ -9,5 +9,7 @@ class UScheme;
 class UView;
 
 UScheme& controlScheme(const UView& view);
+// The current scheme, else the same standard scheme: for what is made outside any view.
+UScheme& currentControlScheme();
 
 } // namespace lumetra

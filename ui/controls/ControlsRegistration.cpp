@@ -38,6 +38,16 @@
 #include "ui/controls/UImage.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/URowColumn.h"
+#include "ui/controls/UGroupView.h"
+#include "ui/controls/UBitmapControls.h"
+#include "ui/controls/UHelpButton.h"
+#include "ui/controls/UTextView.h"
+#include "ui/controls/UProgressBar.h"
+#include "ui/controls/UIconView.h"
+#include "ui/controls/UAnimatedBitmap.h"
+#include "ui/controls/UAnimationExecutor.h"
+#include "ui/controls/UImageOptions.h"
 
 namespace lumetra {
 
@@ -82,6 +92,16 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerStringListClasses,
                                        &registerViewMatrixClasses,
                                        &registerHostListWindowScreen,
+                                       &registerRowColumnClasses,
+                                       &registerGroupViewClasses,
+                                       &registerBitmapControlClasses,
+                                       &registerHelpButtonClasses,
+                                       &registerTextViewClasses,
+                                       &registerProgressBarClasses,
+                                       &registerIconViewClasses,
+                                       &registerAnimatedBitmapClasses,
+                                       &registerAnimationExecutorClasses,
+                                       &registerImageOptionViews,
                                    });
     return table;
 }

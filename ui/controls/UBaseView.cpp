@@ -1,8 +1,52 @@
 #include "ui/controls/UBaseView.h"
 
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
+
+namespace {
+
+UBaseView::DropHook& dropHook()
+{
+    static UBaseView::DropHook hook = nullptr;
+    return hook;
+}
+
+} // namespace
+
+UBaseView::~UBaseView()
+{
+    if (dropHook())
+        dropHook()(this);
+    delete alternatives_;
+}
+
+void UBaseView::setDropHook(DropHook hook) { dropHook() = hook; }
+
+void UBaseView::setAlternatives(Alternatives* list)
+{
+    if (list == alternatives_)
+        return;
+    delete alternatives_;
+    alternatives_ = list;
+}
+
+bool UBaseView::selectAlternative(int32_t index, CmObject* receiver)
+{
+    if (!alternatives_ || index < 0 || index >= int32_t(alternatives_->size()) || !receiver)
+        return false;
+    FMessenger* messenger = FMessenger::getMessenger();
+    if (!messenger)
+        return false;
+    auto* message = new FMessage("ChangeTemplate");
+    // The message holds the view until it is handled, so a view closed meanwhile is no dangling pointer.
+    message->setObject("BaseView", this, 2);
+    message->setInt("Selection", index);
+    messenger->post(receiver, message);
+    return true;
+}
 
 void UBaseView::closeWindow()
 {

@@ -20,6 +20,8 @@ public:
     UCheckBoxBase(const URect& frame, UValue* value, const char* name, Look look);
 
     Look getLook() const { return look_; }
+    // A skin's "radio" style gives a check box the radio look.
+    void setLook(Look look) { look_ = look; }
     bool isOn() const { return getIntValue() != 0; }
     // The theme state: 0 inactive, 1 active, 2 pressed (while a click is held inside).
     int32_t getThemeState() const;

@@ -27,17 +27,17 @@ UValue* UDescriptionClientForwarder::getValue(const char* name) { return target_
 
 bool UDescriptionClientForwarder::testCondition(const char* name) { return target_ && target_->testCondition(name); }
 
-UView* UDescriptionClientForwarder::createCustomView(CmObject* element, CmObject* description)
+UView* UDescriptionClientForwarder::createCustomView(UIElement* element, UIDescription* description)
 {
     return target_ ? target_->createCustomView(element, description) : nullptr;
 }
 
-UView* UDescriptionClientForwarder::verifyView(UView* view, CmObject* element)
+UView* UDescriptionClientForwarder::verifyView(UView* view, UIElement* element)
 {
     return target_ ? target_->verifyView(view, element) : view;
 }
 
-void UDescriptionClientForwarder::viewCreated(UView* view, CmObject* element)
+void UDescriptionClientForwarder::viewCreated(UView* view, UIElement* element)
 {
     if (target_)
         target_->viewCreated(view, element);
@@ -105,7 +105,7 @@ bool UDescriptionClientList::testCondition(const char* name)
                        [name](UDescriptionClient* client) { return client->testCondition(name); });
 }
 
-UView* UDescriptionClientList::createCustomView(CmObject* element, CmObject* description)
+UView* UDescriptionClientList::createCustomView(UIElement* element, UIDescription* description)
 {
     for (UDescriptionClient* client : clients_)
         if (UView* view = client->createCustomView(element, description))
@@ -113,7 +113,7 @@ UView* UDescriptionClientList::createCustomView(CmObject* element, CmObject* des
     return nullptr;
 }
 
-UView* UDescriptionClientList::verifyView(UView* view, CmObject* element)
+UView* UDescriptionClientList::verifyView(UView* view, UIElement* element)
 {
     for (UDescriptionClient* client : clients_)
         if (UView* kept = client->verifyView(view, element); kept != view)
@@ -121,7 +121,7 @@ UView* UDescriptionClientList::verifyView(UView* view, CmObject* element)
     return view;
 }
 
-void UDescriptionClientList::viewCreated(UView* view, CmObject* element)
+void UDescriptionClientList::viewCreated(UView* view, UIElement* element)
 {
     // A snapshot: a client may change the list while it is told.
     const std::vector<UDescriptionClient*> clients = clients_;

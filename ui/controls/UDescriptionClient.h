@@ -11,6 +11,8 @@ namespace lumetra {
 
 class CmObject;
 class FMessage;
+class UIDescription;
+class UIElement;
 class UValue;
 class UView;
 
@@ -29,10 +31,11 @@ public:
     virtual bool testCondition(const char*) { return false; }
     virtual void* lookup(const char*) { return nullptr; }
     // A view to use instead of building the element; the caller holds its reference.
-    virtual UView* createCustomView(CmObject* /*element*/, CmObject* /*description*/) { return nullptr; }
+    virtual UView* createCustomView(UIElement* /*element*/, UIDescription* /*description*/) { return nullptr; }
     // The view to keep, possibly a replacement.
-    virtual UView* verifyView(UView* view, CmObject* /*element*/) { return view; }
-    virtual void viewCreated(UView*, CmObject*) {}
+    virtual UView* verifyView(UView* view, UIElement* /*element*/) { return view; }
+    // A template (its element) has been built into the view.
+    virtual void viewCreated(UView*, UIElement*) {}
 };
 
 // Passes every call on to a target client (not retained), for controllers that answer a
@@ -51,9 +54,9 @@ public:
     UValue* getValue(const char* name) override;
     bool testCondition(const char* name) override;
     void* lookup(const char*) override { return nullptr; }
-    UView* createCustomView(CmObject* element, CmObject* description) override;
-    UView* verifyView(UView* view, CmObject* element) override;
-    void viewCreated(UView* view, CmObject* element) override;
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    UView* verifyView(UView* view, UIElement* element) override;
+    void viewCreated(UView* view, UIElement* element) override;
 
 private:
     UDescriptionClient* target_;
@@ -82,9 +85,9 @@ public:
     UValue* getValue(const char* name) override;
     bool testCondition(const char* name) override;
     void* lookup(const char*) override { return nullptr; }
-    UView* createCustomView(CmObject* element, CmObject* description) override;
-    UView* verifyView(UView* view, CmObject* element) override;
-    void viewCreated(UView* view, CmObject* element) override;
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+    UView* verifyView(UView* view, UIElement* element) override;
+    void viewCreated(UView* view, UIElement* element) override;
 
 protected:
     // Only release destroys a list.

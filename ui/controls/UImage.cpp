@@ -217,7 +217,7 @@ bool UAnimatedImage::drawBackground(const URect& area)
         return UImage::drawBackground(area);
     UDrawPort port(this);
     port.focus();
-    animation_->draw(port, area, getBounds());
+    animation_->draw(&port, area, getBounds(), 4);
     return true;
 }
 

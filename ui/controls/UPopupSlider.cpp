@@ -5,6 +5,7 @@
 #include "foundation/object/FClass.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
+#include "ui/controls/USkinTemplates.h"
 #include "ui/controls/USlider.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UController.h"
@@ -35,15 +36,30 @@ UPopupSlider::UPopupSlider(const UPoint& where, UValue* value, const char* name,
     limits.top = kMinimumSize;
     setSizeLimits(limits);
     const bool vertical = (style & kVerticalStyle) != 0;
-    const URect sliderRect = vertical ? URect(3, 3, 17, 147) : URect(3, 3, 147, 17);
-    uint32_t sliderStyle = style;
-    if (!vertical)
-        sliderStyle |= USlider::kIgnoreReversed;
-    slider_ = new USlider(sliderRect, sliderStyle, value_);
-    addChild(slider_);
-    URect all;
-    getLocalRect(all);
-    addChild(new UFrame(all, kFrameStyle, nullptr));
+    // The skin's template, when it has one holding the slider, stands in for the own slider.
+    UView* built = createSkinTemplateView(vertical ? kVerticalTemplate : kHorizontalTemplate, this);
+    if (built && slider_) {
+        setFrame(URect(0, 0, built->getWidth(), built->getHeight()), true);
+        if (!addChild(built)) {
+            built->release();
+            slider_ = nullptr;
+        }
+    } else {
+        if (built)
+            built->release();
+        slider_ = nullptr;
+    }
+    if (!slider_) {
+        const URect sliderRect = vertical ? URect(3, 3, 17, 147) : URect(3, 3, 147, 17);
+        uint32_t sliderStyle = style;
+        if (!vertical)
+            sliderStyle |= USlider::kIgnoreReversed;
+        slider_ = new USlider(sliderRect, sliderStyle, value_);
+        addChild(slider_);
+        URect all;
+        getLocalRect(all);
+        addChild(new UFrame(all, kFrameStyle, nullptr));
+    }
     setPosition(where);
     if (UController* controller = UController::getController()) {
         controller->hideCursor();
@@ -104,10 +120,11 @@ UValue* UPopupSlider::getValue(const char* name)
     return name && std::strcmp(name, kSliderName) == 0 ? value_ : nullptr;
 }
 
-UView* UPopupSlider::verifyView(UView* view, CmObject* element)
+UView* UPopupSlider::verifyView(UView* view, UIElement* element)
 {
-    // The builder names each view after its element.
-    if (auto* slider = dynamic_cast<USlider*>(view); slider && std::strcmp(slider->getName().text(), kSliderName) == 0)
+    // Only the element named "popupSlider" was handed the edited value (getValue): the
+    // slider bound to it is that element's.
+    if (auto* slider = dynamic_cast<USlider*>(view); slider && value_ && slider->getValue() == value_)
         slider_ = slider;
     return UDescriptionClient::verifyView(view, element);
 }

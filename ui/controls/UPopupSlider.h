@@ -4,8 +4,9 @@
 // the value's position; the slider drags the value while the button stays down; when the
 // window goes the cursor returns to where it was and shows again.
 //
-// The window makes a plain slider in a frame. The skin's "PopupSliderVertical" and
-// "PopupSliderHorizontal" templates are built by the skin layer, which is not asked here.
+// The skin's "PopupSliderVertical" or "PopupSliderHorizontal" template makes the window's
+// content when it holds a slider named "popupSlider"; otherwise the window makes a plain
+// slider in a frame.
 
 #include <cstdint>
 
@@ -22,6 +23,8 @@ class UPopupSlider : public UPopupWindow, public UDescriptionClient {
 public:
     static constexpr uint32_t kVerticalStyle = 0x01;
     static constexpr const char* kSliderName = "popupSlider";
+    static constexpr const char* kVerticalTemplate = "PopupSliderVertical";
+    static constexpr const char* kHorizontalTemplate = "PopupSliderHorizontal";
 
     // No slider and no value (the class factory's); not meant to be tracked.
     UPopupSlider() = default;
@@ -42,7 +45,7 @@ public:
 
     CmObject* getObject() override { return this; }
     UValue* getValue(const char* name) override;
-    UView* verifyView(UView* view, CmObject* element) override;
+    UView* verifyView(UView* view, UIElement* element) override;
 
 private:
     USlider* slider_ = nullptr;

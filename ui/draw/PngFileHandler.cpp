@@ -202,4 +202,12 @@ bool PngFileHandler::write(UBitmap* bitmap, FStream* stream)
     return ok;
 }
 
+namespace {
+PngFileHandler::OptionsViewMaker gOptionsViewMaker = nullptr;
+} // namespace
+
+void PngFileHandler::setOptionsViewMaker(OptionsViewMaker maker) { gOptionsViewMaker = maker; }
+
+CmObject* PngFileHandler::createOptionsView() { return gOptionsViewMaker ? gOptionsViewMaker(*this) : nullptr; }
+
 } // namespace lumetra

@@ -70,6 +70,11 @@ public:
     // The writing option: files written Adam7-interlaced.
     void setInterlaced(bool on) { interlaced_ = on; }
     bool isInterlaced() const { return interlaced_; }
+    // A frame "Portable Network Graphics" with the "Interlaced" check box over the option;
+    // the caller owns it. Made by the controls layer (null until it installs its maker).
+    CmObject* createOptionsView() override;
+    using OptionsViewMaker = CmObject* (*)(PngFileHandler& handler);
+    static void setOptionsViewMaker(OptionsViewMaker maker);
 
     // Where the "Software" text's application name and version come from (the windows
     // layer installs the application's).

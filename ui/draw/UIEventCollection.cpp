@@ -36,27 +36,48 @@ void UIEventCollection::setHandler(const void* view, int32_t code, UIEventHandle
     if (!record)
         record = new UIEventRecord();
     UIEventHandler*& slot = record->handlers[code];
-    if (slot && record->running == slot)
+    // The record must not refer to a destroyed handler, nor its animation run on.
+    if (slot && record->running == slot) {
         record->running = nullptr;
+        slot->stop(true);
+    }
     delete slot;
     slot = handler;
     if (handler)
         handler->owner_ = record;
 }
 
-void UIEventCollection::fire(const void* view, int32_t code)
+bool UIEventCollection::fire(const void* view, int32_t code)
+{
+    auto found = records_.find(view);
+    if (found == records_.end())
+        return false;
+    UIEventRecord* record = found->second;
+    UIEventHandler* handler = code >= 0 && code < UIEventRecord::kEventCount ? record->handlers[code] : nullptr;
+    if (!handler) {
+        if (record->running)
+            record->running->stop(false);
+        return true;
+    }
+    if (record->running && record->running != handler)
+        record->running->stop(true);
+    record->running = handler;
+    handler->execute();
+    return true;
+}
+
+UIEventHandler* UIEventCollection::getHandler(const void* view, int32_t code) const
 {
     auto found = records_.find(view);
     if (found == records_.end() || code < 0 || code >= UIEventRecord::kEventCount)
-        return;
-    UIEventRecord* record = found->second;
-    UIEventHandler* handler = record->handlers[code];
-    if (!handler)
-        return;
-    if (record->running && record->running != handler)
-        record->running->stop(false);
-    record->running = handler;
-    handler->execute();
+        return nullptr;
+    return found->second->handlers[code];
+}
+
+UIEventHandler* UIEventCollection::getRunning(const void* view) const
+{
+    auto found = records_.find(view);
+    return found == records_.end() ? nullptr : found->second->running;
 }
 
 void UIEventCollection::removeView(const void* view)

@@ -56,13 +56,15 @@ public:
     // The process-wide collection, made on first use.
     static UIEventCollection& instance();
 
-    // Takes over the handler (null removes the slot's); codes outside 0..5 are refused and
-    // the handler deleted.
+    // Takes over the handler (null empties the slot) and destroys the slot's old one, which
+    // is stopped at once first when it runs; codes outside 0..5 are refused and the handler
+    // deleted.
     void setHandler(const void* view, int32_t code, UIEventHandler* handler);
-    // Stops the handler that runs for the view and starts the one of the code; nothing
-    // when the view has none for it.
-    void fire(const void* view, int32_t code);
-    void trigger(const void* view, int32_t code) { fire(view, code); }
+    // False when the view has no record. A code outside 0..5 (-1) has no handler.
+    bool fire(const void* view, int32_t code);
+    bool trigger(const void* view, int32_t code) { return fire(view, code); }
+    UIEventHandler* getHandler(const void* view, int32_t code) const;
+    UIEventHandler* getRunning(const void* view) const;
     // Drops the view's handlers.
     void removeView(const void* view);
     bool hasView(const void* view) const { return records_.count(view) != 0; }

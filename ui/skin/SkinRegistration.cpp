@@ -3,6 +3,8 @@
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/skin/USkinBitmap.h"
 
 namespace lumetra {
 
@@ -12,6 +14,8 @@ RegistrationTable& skinRegistrationTable()
                                    {
                                        &registerDescriptionClasses,
                                        &registerFontDescClasses,
+                                       &registerWizardClasses,
+                                       &registerSkinBitmapClasses,
                                    });
     return table;
 }

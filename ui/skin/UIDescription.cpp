@@ -1,5 +1,6 @@
 #include "ui/skin/UIDescription.h"
 
+#include "ui/controls/UAnimation.h"
 #include "ui/draw/UBitmap.h"
 
 #include "foundation/object/FClass.h"
@@ -261,6 +262,26 @@ UIBitmapElement* UIDescription::findBitmapElement(const char* name)
             return static_cast<UIBitmapElement*>(e);
     }
     return nullptr;
+}
+
+UAnimation* UIDescription::createAnimation(const char* name, CmObject* control, UBitmap* animatedBitmap)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (UIElement* e : root_.getResources()->getChildren()) {
+        if (e->getKind() != kSkinAnimation || e->getName().compare(name) != 0)
+            continue;
+        auto* element = static_cast<UIAnimationElement*>(e);
+        CmStr bitmapName;
+        UBitmap* bitmap = element->getBitmapName(bitmapName) ? findBitmap(bitmapName.text(), true) : nullptr;
+        if (bitmap && bitmap->isA("UFilmStrip")) {
+            auto* animation = new UFilmStripAnimation(control, static_cast<UFilmStrip*>(bitmap));
+            animation->setFlags(uint16_t((animation->getFlags() & 0xFF00) | (uint16_t(element->mode) & 0x00FF)));
+            return animation;
+        }
+        break;
+    }
+    return UAnimation::create(name, control, animatedBitmap);
 }
 
 UBitmap* UIDescription::getPreviewBitmap()

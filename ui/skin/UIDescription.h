@@ -20,6 +20,7 @@ class UBitmapCollection;
 class UCompositeWindowShape;
 class UCursor;
 class UDIBitmap;
+class UAnimation;
 class UFilmStrip;
 
 class UIDescription : public FShared {
@@ -98,6 +99,11 @@ public:
     UFilmStrip* getFilmStripBitmap(UIFilmStripElement* element);
     // The bitmaps of the collection's "bitmap" elements that load, in order.
     UBitmapCollection* getCollection(const char* name);
+    // The "animation" resource of that name over a film strip: a film-strip animation of
+    // the control whose mode takes the element's low 8 mode bits; otherwise the built-in
+    // animation of that name ("blend", "rotate") for the animated bitmap. Null for other
+    // names; one reference for the caller.
+    UAnimation* createAnimation(const char* name, CmObject* control, UBitmap* animatedBitmap);
     // The skin's cursor of that name, else the standard cursor of that name.
     UCursor* getCursor(const char* name);
     // The masks of the shape's areas whose bitmap has a mask colour and loads; made once.

@@ -263,7 +263,7 @@ bool UApplication::loadUserInterface()
     return true;
 }
 
-UView* UApplication::createSkinControl(CmObject*, CmObject*) { return nullptr; }
+UView* UApplication::createSkinControl(UIControlElement*, UDescriptionClient*) { return nullptr; }
 
 void UApplication::setSkinServices(const USkinServices& services) { gSkin = services; }
 

@@ -22,6 +22,8 @@ class FMessage;
 class UController;
 class UMenu;
 class UMenuBar;
+class UDescriptionClient;
+class UIControlElement;
 class UMenuItem;
 class UView;
 class UWindow;
@@ -101,7 +103,8 @@ public:
     virtual void unregisterWindowFactory(CmObject* factory);
     virtual bool createScheme();
     virtual bool loadUserInterface();
-    virtual UView* createSkinControl(CmObject* element, CmObject* client);
+    // Further controls a skin's "control" element may name; none here.
+    virtual UView* createSkinControl(UIControlElement* element, UDescriptionClient* client);
     // The window dragger (a UWindowDragger), made once when the run starts.
     virtual CmObject* createWindowDragger();
     virtual bool canQuit() { return true; }

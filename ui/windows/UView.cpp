@@ -1,6 +1,7 @@
 #include "ui/windows/UView.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -568,11 +569,16 @@ void UView::sizeToChildren(int32_t marginX, int32_t marginY)
         all.right = std::max(all.right, f.right);
         all.bottom = std::max(all.bottom, f.bottom);
     }
+    // Frames from outside (a skin) may lie anywhere in the 32-bit range: summed wide.
+    auto clamped = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
     URect f = frame_;
     if (marginY >= 0)
-        f.bottom = frame_.top + all.bottom + marginY + (frame_.getHeight() - bounds_.getHeight());
+        f.bottom = clamped(int64_t(frame_.top) + all.bottom + marginY +
+                           (int64_t(frame_.getHeight()) - bounds_.getHeight()));
     if (marginX >= 0)
-        f.right = frame_.left + all.right + marginX + (frame_.getWidth() - bounds_.getWidth());
+        f.right = clamped(int64_t(frame_.left) + all.right + marginX + (int64_t(frame_.getWidth()) - bounds_.getWidth()));
     if (f == frame_)
         return;
     if (parent_)

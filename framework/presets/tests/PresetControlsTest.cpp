@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
+
 #include <string>
 #include <vector>
 
@@ -229,6 +232,27 @@ TEST_F(PresetControlsTest, TheSkinBridgeAnswersItsNamedValuesOnceEach)
     EXPECT_EQ(control.getValue(nullptr), nullptr);
     EXPECT_EQ(control.getObject(), &control);
     EXPECT_EQ(control.createCustomView(nullptr, nullptr), nullptr);
+    // A skin's "control" element of class "preset control" is a preset menu over the value
+    // (the skin wizard reads the element for the layers below it).
+    UIWizard::instance();
+    FXmlAttributeList attributes;
+    attributes.set("name", "presets");
+    attributes.set("class", "preset control");
+    attributes.set("size", "4,5,120,20");
+    UIElement* element = createSkinElement("control", attributes);
+    ASSERT_NE(element, nullptr);
+    UView* menu = control.createCustomView(element, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isA("UPresetOptionMenu"));
+    EXPECT_EQ(menu->getFrame(), URect(4, 5, 124, 25));
+    EXPECT_EQ(static_cast<UControl*>(menu)->getValue(), value);
+    menu->release();
+    attributes.set("class", "Preset Control");
+    UIElement* other = createSkinElement("control", attributes);
+    EXPECT_EQ(control.createCustomView(other, nullptr), nullptr);
+    delete other;
+    delete element;
+    UIWizard::resetForTests();
 
     prompts.type("Bridged");
     store->changeValue(1);

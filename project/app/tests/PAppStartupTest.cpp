@@ -13,6 +13,8 @@
 #include "project/app/PApplication.h"
 #include "project/document/PArrangement.h"
 #include "project/document/PProjectFiles.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UWindow.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +131,18 @@ TEST_F(AppStartup, WithoutASkinArchiveTheDevelopmentSkinFiveLevelsUpIsLoaded)
     runApplication(*application, 2);
     EXPECT_FALSE(application->skinFailed());
     EXPECT_EQ(application->getSkinPath().nativePath(), (source / "resource/lumetra/skin.xml").string());
-    // No skin reader is installed yet, so the loader says so; the start goes on.
+    EXPECT_TRUE(contains(application->getStartupHistory(), "Initializing: Help System"));
+    application->release();
+}
+
+TEST_F(AppStartup, TheProgramsOwnSkinArchiveIsLoaded)
+{
+    std::filesystem::copy_file(LUMETRA_DEFAULT_SKIN_ARCHIVE, folders.contents() / "Resources" / "skin.brf");
+    auto* application = new PApplication();
+    runApplication(*application, 2);
+    EXPECT_FALSE(application->skinFailed());
+    EXPECT_NE(UIWizard::instance().getDescription()->findViewDescription("Demo"), nullptr);
+    EXPECT_NE(UIWizard::instance().getDescription()->findViewDescription("PopupSliderVertical"), nullptr);
     EXPECT_TRUE(contains(application->getStartupHistory(), "Initializing: Help System"));
     application->release();
 }

@@ -10,7 +10,16 @@
 #include "foundation/messaging/FMessage.h"
 #include "platform/raster/PixelMap.h"
 #include "ui/controls/UAnimation.h"
+#include "ui/controls/ControlScheme.h"
+#include "ui/controls/UIconView.h"
 #include "ui/controls/UImage.h"
+#include "ui/controls/UImageOptions.h"
+#include "ui/controls/UTextView.h"
+#include "ui/controls/UCheckBox.h"
+#include "ui/controls/UDecor.h"
+#include "ui/draw/UGraphicFileHandler.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
 #include "ui/controls/tests/GestureTestSupport.h"
 #include "ui/draw/UDIBitmap.h"
 #include "ui/draw/UFilmStrip.h"
@@ -176,11 +185,15 @@ TEST_F(Images, AnAnimatedImagePlaysItsStripOnlyWhileShown)
     run();
     EXPECT_EQ(shownAt(image, 5, 5), colours[0]); // centred: the frame covers 5..14
     EXPECT_NE(shownAt(image, 4, 4), colours[0]);
-    for (int32_t frame : {1, 2, 0, 1}) {
+    // Each step shows the current frame, then moves on to the next.
+    const struct {
+        int32_t next, shown;
+    } steps[] = {{1, 0}, {2, 1}, {3, 2}, {1, 0}};
+    for (const auto& step : steps) {
         host.hold(110);
         run();
-        EXPECT_EQ(image->getAnimation()->getFrame(), frame);
-        EXPECT_EQ(shownAt(image, 10, 10), colours[frame]) << frame;
+        EXPECT_EQ(image->getAnimation()->getFrame(), step.next);
+        EXPECT_EQ(shownAt(image, 10, 10), colours[step.shown]) << step.shown;
     }
     window->removeChild(image);
     EXPECT_FALSE(image->getAnimation()->isRunning());
@@ -192,7 +205,7 @@ TEST_F(Images, AnAnimatedImagePlaysItsStripOnlyWhileShown)
     UAnimatedImage plain(URect(0, 0, 10, 10), source, true);
     EXPECT_EQ(plain.getAnimation(), nullptr);
     plain.start();
-    // Played once, the animation stops on its last frame and says so.
+    // Played once, the animation ends after its last frame and says so.
     Receiver receiver;
     class Noting : public UView {
     public:
@@ -207,8 +220,12 @@ TEST_F(Images, AnAnimatedImagePlaysItsStripOnlyWhileShown)
         host.hold(110);
         run();
     }
+    EXPECT_TRUE(once->isRunning());
+    EXPECT_TRUE(receiver.heard.empty());
+    host.hold(110);
+    run();
     EXPECT_FALSE(once->isRunning());
-    EXPECT_EQ(once->getFrame(), 2);
+    EXPECT_EQ(once->getFrame(), 0);
     EXPECT_EQ(receiver.heard, std::vector<std::string>{"AnimationDone"});
     EXPECT_EQ(receiver.views, std::vector<CmObject*>{once});
     once->start(); // again from the first frame
@@ -250,6 +267,91 @@ TEST(Textures, ATextureAnswersOnlyToItsCatalogueNames)
     CmObject* copy = texture.clone();
     EXPECT_STREQ(copy->getClassName(), "UTexture");
     static_cast<UTexture*>(copy)->release();
+}
+
+TEST_F(Images, ThePngHandlersOptionsViewHoldsTheInterlaceCheckBox)
+{
+    PngFileHandler handler;
+    CmObject* made = handler.createOptionsView();
+    ASSERT_NE(made, nullptr);
+    auto* frame = dynamic_cast<UFrame*>(made);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getStyle(), 3);
+    EXPECT_STREQ(frame->getName().text(), "Portable Network Graphics");
+    ASSERT_EQ(frame->getChildCount(), 1);
+    auto* box = dynamic_cast<UCheckBoxBase*>(frame->getFirstChild());
+    ASSERT_NE(box, nullptr);
+    const int32_t m = currentControlScheme().getMetric(0);
+    EXPECT_EQ(box->getFrame().left, m);
+    EXPECT_EQ(box->getFrame().top, m);
+    EXPECT_STREQ(box->getName().text(), "Interlaced");
+    EXPECT_FALSE(handler.isInterlaced());
+    box->getValue()->setValue(1);
+    EXPECT_TRUE(handler.isInterlaced());
+    box->getValue()->setValue(0);
+    EXPECT_FALSE(handler.isInterlaced());
+    // Sized around the box with the margins.
+    EXPECT_EQ(frame->getWidth(), box->getFrame().right + m);
+    frame->release();
+    // Made again, the view shows the option as it stands.
+    handler.setInterlaced(true);
+    auto* again = static_cast<UFrame*>(handler.createOptionsView());
+    EXPECT_EQ(static_cast<UControl*>(again->getFirstChild())->getValue()->getValue(), 1);
+    again->release();
+}
+
+TEST_F(Images, AnIconViewKeepsItsIconAndDrawsTheRaisedBevel)
+{
+    UDIBitmap* icon = painted(8, 8, byX);
+    auto* view = place(new UIconView(URect(10, 10, 42, 42), "icon"));
+    EXPECT_EQ(view->getIcon(), nullptr);
+    view->setIcon(icon);
+    EXPECT_EQ(view->getIcon(), icon);
+    EXPECT_EQ(icon->getRetainCount(), 2);
+    run();
+    // The bevel is not the window's plain background.
+    EXPECT_NE(shownAt(view, 0, 0), shownAt(view, 16, 16));
+    view->setIcon(nullptr);
+    EXPECT_EQ(icon->getRetainCount(), 1);
+    icon->release();
+}
+
+TEST_F(Images, ATextViewShowsItsNameLineByLine)
+{
+    auto* text = place(new UTextView(URect(10, 10, 110, 60), nullptr, "Mm\nWw"));
+    EXPECT_STREQ(text->getName().text(), "Mm\nWw");
+    run();
+    // Ink in the first line's band and in the second's, and none below them.
+    // One capture per look: the window's content, the text view's origin in it.
+    auto inkIn = [&](int32_t top, int32_t bottom) {
+        host.server().flush();
+        ui::Window* shown = window->server();
+        const raster::PixelMap capture = host.server().captureWindow(shown);
+        const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+        UPoint origin(0, 0);
+        text->localToWindow(origin);
+        const int32_t ox = content.left - structure.left + origin.x, oy = content.top - structure.top + origin.y;
+        int32_t ink = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                ink += (capture.color(ox + x, oy + y).packed() & 0xFFFFFF) != 0xFFFFFFu;
+        return ink;
+    };
+    int32_t metrics[4] = {};
+    {
+        UDrawPort port(text);
+        port.setFont(text->getFont());
+        port.getFontMetrics(metrics);
+    }
+    const int32_t line = metrics[0] + metrics[3];
+    EXPECT_GT(inkIn(0, line), 0);
+    EXPECT_GT(inkIn(line, 2 * line), 0);
+    EXPECT_EQ(inkIn(2 * line, 50), 0);
+    // A new name is the new text.
+    text->setName("Mm");
+    text->invalidateAll();
+    run();
+    EXPECT_EQ(inkIn(line, 2 * line), 0);
 }
 
 } // namespace

@@ -4,13 +4,20 @@
 // images' own source pixels.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FFileSystem.h"
 #include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/draw/UScheme.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UImage.h"
+#include "ui/controls/UValue.h"
 #include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/skin/tests/SkinScene.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -25,6 +32,8 @@ protected:
     {
         if (UScheme* scheme = UScheme::getCurrentScheme())
             resetScheme(scheme);
+        UScheme::resetMetricsForTests();
+        UIWizard::resetForTests();
     }
 };
 
@@ -50,6 +59,95 @@ TEST_F(SkinSeen, TheWindowShowsTheSkinsBitmapsAndSchemeColours)
     raster::copyBits(capture, inside, raster::rect(ox, oy, ox + kSkinSceneWidth, oy + kSkinSceneHeight),
                      inside.bounds(), raster::CopyMode::SrcCopy);
     expectGolden(inside, expectedSkinScene(), "skin-seen", 0);
+}
+
+// The knob's value.
+class KnobClient : public UDescriptionClient {
+public:
+    KnobClient() { level.setValue(50); }
+    UValue* getValue(const char* name) override { return std::strcmp(name, "level") == 0 ? &level : nullptr; }
+    UIntValue level{0, 100};
+};
+
+// A window's content area as the headless server shows it.
+raster::PixelMap contentOf(ui::UiTestHost& host, UWindow* window, int width, int height)
+{
+    host.server().flush();
+    auto* shown = static_cast<ui::Window*>(window->getWindowRef());
+    const raster::PixelMap capture = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    raster::PixelMap inside(width, height, 32);
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    raster::copyBits(capture, inside, raster::rect(ox, oy, ox + width, oy + height), inside.bounds(),
+                     raster::CopyMode::SrcCopy);
+    return inside;
+}
+
+TEST_F(SkinSeen, ATemplateIsBuiltWithItsBackgroundKnobRowAndLabel)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    SkinFolder skin;
+    UIWizard& wizard = UIWizard::instance();
+    // A column with a margin of 1 holds a row (no margin, the scheme's spacing of 8) of a
+    // film-strip knob and two images, and a label below.
+    wizard.addDescriptionText(
+        "<skin><resources><bitmap name='Back' path='images/other.png'/>"
+        "<filmstrip name='Strip' path='images/strip.bmp' framecount='5'/>"
+        "<bitmap name='A' path='images/s0.png'/><bitmap name='B' path='images/s1.bmp'/></resources>"
+        "<templates><template name='Seen' size='0,0,40,30' background='Back'><col margin='1'><row margin='0'>"
+        "<knob name='level' bitmap='Strip'/><image bitmap='A'/><image bitmap='B'/></row>"
+        "<label title='Hi' size='0,0,30,10'/></col></template></templates></skin>");
+    FFileSystem* folder = skin.openFolder();
+    FPath path("skin.xml", "/", kPathFile);
+    wizard.getDescription()->setSource(folder, &path);
+    folder->release();
+    // The rows' spacing is the scheme's margin metric.
+    constexpr int kSpacing = 5;
+    if (!UScheme::getCurrentScheme()) {
+        auto* scheme = new UScheme;
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        UScheme::initSchemes();
+    }
+    UScheme::getCurrentScheme()->setMetric(0, kSpacing);
+    KnobClient client;
+    UView* built = wizard.createView("Seen", &client);
+    ASSERT_NE(built, nullptr);
+    constexpr int kWidth = 40, kHeight = 30;
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kWidth, 60 + kHeight), "built");
+    window->addChild(built);
+    window->invalidateAll();
+    run();
+    const raster::PixelMap shown = contentOf(host, window, kWidth, kHeight);
+
+    // The rects from the template: the column at (1, 1); the row's knob (the strip's 10 × 8
+    // frame) at (0, 0) in it, the images kSpacing apart; the label kSpacing below the row.
+    const UPoint knobAt(1, 1), firstAt(1 + 10 + kSpacing, 1), secondAt(1 + 10 + kSpacing + 6 + kSpacing, 1);
+    const URect labelRect(1, 1 + 8 + kSpacing, 31, 1 + 8 + kSpacing + 10);
+    // The label drawn alone over the same background, at its rect.
+    UDocWindow* alone = open<UDocWindow>(URect(140, 60, 140 + kWidth, 60 + kHeight), "alone");
+    auto* back = new UImage(URect(0, 0, kWidth, kHeight), wizard.getDescription()->findBitmap("Back", false));
+    back->addChild(new ULabel(labelRect, "Hi", 0, 0));
+    alone->addChild(back);
+    alone->invalidateAll();
+    run();
+    const raster::PixelMap label = contentOf(host, alone, kWidth, kHeight);
+
+    raster::PixelMap expected(kWidth, kHeight, 32);
+    auto paint = [&](const SkinImage& image, int fromY, int width, int height, const UPoint& at) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                expected.setColor(at.x + x, at.y + y, raster::Rgb::fromPacked(imagePixel(image, x, fromY + y)));
+    };
+    paint(kOtherImage, 0, kWidth, kHeight, UPoint(0, 0));
+    // 0.5 × (5 - 1) = frame 2, rows 16 to 24 of the strip.
+    paint(kStripImage, 2 * 8, 10, 8, knobAt);
+    paint(kState0Image, 0, 6, 6, firstAt);
+    paint(kState1Image, 0, 6, 6, secondAt);
+    raster::copyBits(label, expected, raster::rect(labelRect.left, labelRect.top, labelRect.right, labelRect.bottom),
+                     raster::rect(labelRect.left, labelRect.top, labelRect.right, labelRect.bottom),
+                     raster::CopyMode::SrcCopy);
+    expectGolden(shown, expected, "skin-built", 0);
 }
 
 } // namespace

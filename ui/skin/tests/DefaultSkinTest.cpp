@@ -1,0 +1,169 @@
+// The program's own skin: its description parses with what the program needs, every
+// template name the code builds by a literal is in it, and the packed archive holds the
+// pictures the build drew.
+#include "foundation/object/FInitializer.h"
+#include "persistence/files/FPath.h"
+#include "platform/raster/PixelMap.h"
+#include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UPopupSlider.h"
+#include "ui/draw/UBitmap.h"
+#include "ui/draw/UFilmStrip.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIDescription.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/skin/tools/DefaultSkinArt.h"
+#include "ui/windows/UCursor.h"
+#include "ui/windows/UView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace lumetra::testing {
+namespace {
+
+class NoValues : public UDescriptionClient {
+public:
+    UValue* getValue(const char*) override { return nullptr; }
+};
+
+class DefaultSkin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
+    void SetUp() override
+    {
+        if (!UScheme::getCurrentScheme()) {
+            auto* scheme = new UScheme;
+            UScheme::setSchemes(scheme, scheme, scheme);
+            scheme->release();
+        }
+    }
+    void TearDown() override
+    {
+        UIWizard::resetForTests();
+        UCursor::releaseAll();
+    }
+    static bool load(const char* path) { return UIWizard::instance().loadSkinFile(FNPath(path, kPathFile)); }
+};
+
+// Every template name the program's sources hand the builder as a literal.
+std::set<std::string> literalTemplateNames()
+{
+    std::set<std::string> names{UPopupSlider::kVerticalTemplate, UPopupSlider::kHorizontalTemplate};
+    const std::regex call(R"((?:createView|createSkinTemplateView)\s*\(\s*"([^"]+)\")");
+    const std::filesystem::path root = LUMETRA_SOURCE_DIR;
+    for (const char* top : {"ui", "framework", "project", "devices", "zovhost", "model", "platform", "effects"}) {
+        if (!std::filesystem::exists(root / top))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
+            const std::string path = entry.path().string();
+            if (!entry.is_regular_file() || path.find("/tests/") != std::string::npos ||
+                path.find("/fuzz/") != std::string::npos ||
+                (entry.path().extension() != ".cpp" && entry.path().extension() != ".h"))
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string source = text.str();
+            // A cheap look for the calls first: the pattern runs only on the lines that have one.
+            for (const char* callName : {"createView", "createSkinTemplateView"})
+                for (size_t at = source.find(callName); at != std::string::npos; at = source.find(callName, at + 1)) {
+                    const size_t lineEnd = source.find('\n', at);
+                    const std::string line = source.substr(at, lineEnd == std::string::npos ? std::string::npos : lineEnd - at);
+                    std::smatch match;
+                    if (std::regex_search(line, match, call) && match.position(0) == 0)
+                        names.insert(match[1].str());
+                }
+        }
+    }
+    return names;
+}
+
+TEST_F(DefaultSkin, TheDescriptionHasWhatTheProgramAsksOfIt)
+{
+    ASSERT_TRUE(load(LUMETRA_DEFAULT_SKIN_XML)) << UIWizard::instance().getErrorText() << " "
+                                                << UIWizard::instance().getContextText();
+    UIDescription* description = UIWizard::instance().getDescription();
+    CmStr application;
+    ASSERT_TRUE(description->getHeaderValue("Application", application));
+    EXPECT_FALSE(application.isEmpty());
+    EXPECT_TRUE(description->hasSchemeEntries());
+    EXPECT_NE(description->findBitmapElement("bmRadioButton"), nullptr);
+    for (const std::string& name : literalTemplateNames())
+        EXPECT_NE(description->findViewDescription(name.c_str()), nullptr) << name << " is not in the skin";
+    NoValues client;
+    UView* demo = UIWizard::instance().createView("Demo", &client);
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(demo->getFrame(), URect(0, 0, 240, 120));
+    demo->release();
+}
+
+TEST_F(DefaultSkin, TheArchiveHoldsTheDrawnPictures)
+{
+    ASSERT_TRUE(load(LUMETRA_DEFAULT_SKIN_ARCHIVE));
+    UIDescription* description = UIWizard::instance().getDescription();
+    UBitmap* preview = description->getPreviewBitmap();
+    ASSERT_NE(preview, nullptr);
+    UBitmap* knob = description->findBitmap("DemoKnob", true);
+    ASSERT_NE(knob, nullptr);
+    ASSERT_TRUE(knob->isA("UFilmStrip"));
+    auto* strip = static_cast<UFilmStrip*>(knob);
+    EXPECT_EQ(strip->getFrameCount(), skinart::kKnobFrames);
+    EXPECT_EQ(strip->getFrameWidth(), skinart::kKnobSize);
+    for (const char* name : {"DemoBackground", "DemoLamp", "DemoSwitch", "bmRadioButton"}) {
+        UBitmap* bitmap = description->findBitmap(name, false);
+        ASSERT_NE(bitmap, nullptr) << name;
+        const skinart::Picture* picture = nullptr;
+        for (const skinart::Picture& p : skinart::pictures())
+            if (p.width == bitmap->getWidth() && p.height == bitmap->getHeight())
+                picture = &p;
+        ASSERT_NE(picture, nullptr) << name;
+        int wrong = 0;
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x)
+                wrong += (bitmap->getPixels()->color(x, y).packed() & 0xFFFFFF) != (picture->pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << name;
+    }
+}
+
+// The pictures as an outside reader decodes them from the staged skin folder.
+TEST_F(DefaultSkin, AnOutsideReaderSeesTheDrawnPixels)
+{
+    if (std::system("/usr/bin/python3 -c 'import PIL' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3-pil is not installed";
+    const std::filesystem::path staging = std::filesystem::path(LUMETRA_DEFAULT_SKIN_ARCHIVE).parent_path() /
+                                          "../../skin-staging";
+    for (const skinart::Picture& picture : skinart::pictures()) {
+        const std::string command = "/usr/bin/python3 -c 'import sys\nfrom PIL import Image\n"
+                                    "im = Image.open(sys.argv[1]).convert(\"RGB\")\n"
+                                    "print(im.size[0], im.size[1], \" \".join(\"%06x\" % (r << 16 | g << 8 | b) "
+                                    "for r, g, b in im.getdata()))' '" +
+                                    (staging / picture.file).string() + "'";
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                out.append(buffer, got);
+            ::pclose(pipe);
+        }
+        std::string expected = std::to_string(picture.width) + " " + std::to_string(picture.height);
+        char word[8];
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                std::snprintf(word, sizeof word, "%06x", picture.pixel(x, y) & 0xFFFFFF);
+                expected += std::string(" ") + word;
+            }
+        EXPECT_EQ(out, expected + "\n") << picture.file;
+    }
+}
+
+} // namespace
+} // namespace lumetra::testing
