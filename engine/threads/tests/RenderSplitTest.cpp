@@ -1,5 +1,7 @@
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/tests/ChannelTestSupport.h"
+#include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/MixKernel.h"
 #include "engine/mixing/tests/FakeBus.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
@@ -313,7 +315,8 @@ TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
 // stream through gains, EQ, sends and one of three output pairs, and every fourth pair of
 // channels is a stereo pair. Both halves of a split block must add up to what the one-thread
 // render gives, sample for sample: each output frame gets the strips' contributions in
-// channel order either way.
+// channel order either way (and the one-thread render mixes runs of four-band strips in
+// groups).
 class StripMix {
 public:
     static constexpr int32_t kBlock = int32_t(FakeBus::kBlock);
@@ -372,6 +375,11 @@ public:
                 s->setParameter(3, 1.0f, 0.0f, i % 4); // a band on
                 s->setParameter(5, 3.0f, 0.0f, i % 4); // with gain
             }
+            if (i % 8 >= 3 && i % 8 <= 6) // runs of four-band strips: the one-thread render groups them
+                for (int32_t b = 0; b < 4; ++b) {
+                    s->setParameter(3, 1.0f, 0.0f, b);
+                    s->setParameter(5, 1.0f + 0.5f * float(b), 0.0f, b);
+                }
             if (i % 5 == 2) {
                 s->setParameter(9, 0.5f, 0.0f, i % 8); // send level
                 s->setParameter(10, 1.0f, 0.0f, i % 8); // send on
@@ -458,6 +466,10 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
         reference = mix.render(false);
+        int32_t groupable = 0;
+        for (int32_t i = 0; i < channels; ++i)
+            groupable += groupableSends(*mix.pool.channel(i)->strip, StripMix::kBlock) >= 0 ? 1 : 0;
+        EXPECT_GE(groupable, channels >= 16 ? 4 : 0) << "too few strips run four bands for a group";
     }
     bool heard = false;
     for (float v : reference)
