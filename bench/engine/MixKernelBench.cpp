@@ -13,6 +13,7 @@
 
 #include "engine/mixing/ChannelStrip.h"
 #include "engine/mixing/FloatVector.h"
+#include "engine/mixing/StripGroup.h"
 #include "engine/mixing/tests/FakeBus.h"
 #include "engine/mixing/tests/ReferenceKernel.h"
 #include "engine/runtime/VectorLevel.h"
@@ -176,7 +177,7 @@ void bandwidthBench(benchmark::State& state, const KernelSpec& spec, bool wide)
 }
 
 // 502 strips, each with 4 active bands and 4 active sends, into one output pair and four
-// send busses, one block of 256 samples per iteration; "core_share" is the time per block
+// send busses, one block of 256 samples per iteration, through the renderer's strip group; "core_share" is the time per block
 // over the block's 5.33 ms at 48 kHz.
 void budgetBench(benchmark::State& state)
 {
@@ -221,12 +222,15 @@ void budgetBench(benchmark::State& state)
             ChannelStrip& s = *strips[size_t(n)];
             (s.*s.kernelFloat)(left.data(), sources[size_t(n)].data(), kCount, right.data());
         }
+    // Through the strip group, as the renderer hands them over.
+    auto group = std::make_unique<StripGroup>();
     for (auto _ : state) {
         for (int n = 0; n < kStrips; ++n) {
             ChannelStrip& s = *strips[size_t(n)];
             s.adoptSetup();
-            (s.*s.kernelFloat)(left.data(), sources[size_t(n)].data(), kCount, right.data());
+            group->mix(s, left.data(), sources[size_t(n)].data(), kCount, right.data());
         }
+        group->flush();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kStrips * kCount);

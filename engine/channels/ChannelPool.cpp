@@ -12,6 +12,7 @@
 #include "engine/mixing/BufferSet.h"
 #include "engine/mixing/BusChannels.h"
 #include "engine/mixing/MixKernel.h"
+#include "engine/mixing/StripGroup.h"
 #include "engine/runtime/EngineRuntime.h"
 
 #include <algorithm>
@@ -34,12 +35,22 @@ public:
     void render(int32_t channel, int32_t frames) override
     {
         if (ChannelStrip* s = adopted(channel))
-            s->render(frames);
+            s->render(frames, grouping_ ? &group_ : nullptr);
     }
     void renderStopped(int32_t channel, int32_t frames, bool fade) override
     {
-        if (ChannelStrip* s = adopted(channel))
+        if (ChannelStrip* s = adopted(channel)) {
+            // A fade adds into the outputs: after every strip before it.
+            if (grouping_)
+                group_.flush();
             s->renderStopped(fade, frames);
+        }
+    }
+    void beginGroups() override { grouping_ = true; }
+    void endGroups() override
+    {
+        group_.flush();
+        grouping_ = false;
     }
     void renderBus(int32_t strip, int32_t frames) override
     {
@@ -158,6 +169,9 @@ private:
         return c ? c->strip : nullptr;
     }
     ChannelPool& pool_;
+    // The sequential pass's; the split's sides mix every strip at once.
+    StripGroup group_;
+    bool grouping_ = false;
 };
 
 ChannelPool::ChannelPool()
@@ -1102,6 +1116,13 @@ void ChannelPool::processChannels(int32_t frames)
             return;
         }
     }
+    struct Groups {
+        PlaybackStrip& strip;
+        explicit Groups(PlaybackStrip& s) : strip(s) { strip.beginGroups(); }
+        ~Groups() { strip.endGroups(); }
+        Groups(const Groups&) = delete;
+        Groups& operator=(const Groups&) = delete;
+    } groups(*strip_);
     for (int32_t i = 0; i < count_; ++i) {
         strip_->setBlockOffset(i, 0);
         channels_[i]->process(frames);

@@ -46,6 +46,11 @@ public:
     virtual void refresh(int32_t) {}
     // A block of bus strip `strip` (502 and up).
     virtual void renderBus(int32_t, int32_t) {}
+    // Between the two, channels rendered one after the other on one thread may have their
+    // strips mixed in groups; the end mixes whatever still waits. Nothing else reads or
+    // adds into the outputs in between.
+    virtual void beginGroups() {}
+    virtual void endGroups() {}
 
 protected:
     ~PlaybackStrip() = default;

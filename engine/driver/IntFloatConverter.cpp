@@ -68,6 +68,9 @@ using Lanes = float __attribute__((vector_size(32)));
 using IntLanes = int32_t __attribute__((vector_size(32)));
 using WordLanes = uint32_t __attribute__((vector_size(32)));
 constexpr int32_t kLanes = 8;
+using LaneBytes = uint8_t __attribute__((vector_size(32)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
 
 LUMETRA_LANES Lanes loadLanes(const float* p)
 {
@@ -76,15 +79,23 @@ LUMETRA_LANES Lanes loadLanes(const float* p)
     return v;
 }
 LUMETRA_LANES Lanes splat(float f) { return Lanes{} + f; }
-// max(bound, x) and min(bound, x) as the processor computes them: a NaN x stays NaN.
+// max(bound, x) and min(bound, x) as the processor computes them: a NaN x stays NaN. The
+// bound goes through an empty statement that hides its value: against a known constant
+// the compiler turned the select around into a compare and a blend, where a bound it
+// cannot see takes the one maximum or minimum (as `larger` does).
+LUMETRA_LANES Lanes opaqueSplat(float bound)
+{
+    __asm__("" : "+x"(bound));
+    return splat(bound);
+}
 LUMETRA_LANES Lanes atLeast(const Lanes& x, float bound)
 {
-    const Lanes b = splat(bound);
+    const Lanes b = opaqueSplat(bound);
     return b > x ? b : x;
 }
 LUMETRA_LANES Lanes atMost(const Lanes& x, float bound)
 {
-    const Lanes b = splat(bound);
+    const Lanes b = opaqueSplat(bound);
     return b < x ? b : x;
 }
 // a > m ? a : m: a NaN never wins.
@@ -128,6 +139,22 @@ struct S8 {
         for (int32_t i = 0; i < n; ++i)
             p[i] = uint8_t(w[i]);
     }
+    // Writers store eight samples straight from the lanes: each word's low byte, gathered
+    // by one byte shuffle (a saturating pack would turn a NaN's indefinite word into -128,
+    // where its low byte is 0). The lanes' bytes are in memory order on a little-endian
+    // host only.
+    static constexpr bool kStoresLanes = std::endian::native == std::endian::little;
+    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
+    {
+        // Within each 16-byte half first, then the halves' first words together: one
+        // shuffle of bytes and one of words, where a shuffle across the halves takes four.
+        const auto b = (LaneBytes)w;
+        const auto gathered = (IntLanes)__builtin_shufflevector(b, b, 0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                16, 20, 24, 28, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
+                                                                16, 16);
+        const auto low = __builtin_shufflevector(gathered, gathered, 0, 4);
+        std::memcpy(p, &low, sizeof low);
+    }
     static float peak(float running, int32_t) { return running * kScale8; }
 };
 struct U8 : S8 {
@@ -161,6 +188,23 @@ struct S16 {
     {
         for (int32_t i = 0; i < n; ++i)
             store16(p + 2 * i, uint16_t(w[i]), Msb);
+    }
+    // The words' two low bytes in storage order, by one byte shuffle (see S8).
+    static constexpr bool kStoresLanes = std::endian::native == std::endian::little;
+    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
+    {
+        using Quads = uint64_t __attribute__((vector_size(32)));
+        const auto b = (LaneBytes)w;
+        LaneBytes gathered;
+        if constexpr (Msb)
+            gathered = __builtin_shufflevector(b, b, 1, 0, 5, 4, 9, 8, 13, 12, 0, 0, 0, 0, 0, 0, 0, 0, 17, 16, 21, 20,
+                                               25, 24, 29, 28, 16, 16, 16, 16, 16, 16, 16, 16);
+        else
+            gathered = __builtin_shufflevector(b, b, 0, 1, 4, 5, 8, 9, 12, 13, 0, 0, 0, 0, 0, 0, 0, 0, 16, 17, 20, 21,
+                                               24, 25, 28, 29, 16, 16, 16, 16, 16, 16, 16, 16);
+        const auto q = (Quads)gathered;
+        const auto low = __builtin_shufflevector(q, q, 0, 2);
+        std::memcpy(p, &low, sizeof low);
     }
     static float peak(float running, int32_t) { return running * kScale16; }
 };
@@ -250,15 +294,32 @@ struct S32 {
         // The bounds are not all floats (2^31 - 1): the masks choose them in integers, in
         // place of whatever the lanes beyond them rounded to. A NaN stores 0.
         const Lanes top = splat(full(s));
-        const int32_t high = int32_t(0x7FFFFFFFu >> s), low = int32_t(0x80000000u) >> s;
-        const IntLanes above = x >= top, below = x < -top, number = x == x;
+        const IntLanes above = x >= top, number = x == x;
         const IntLanes r = roundedHalfAway(x);
+        if (s == 0) {
+            // The bounds are the conversion's own: every lane from 2^31 on and every one
+            // below -2^31 converts to the indefinite word, which is the low bound, and
+            // flipping its bits makes the high one.
+            return (r ^ above) & number;
+        }
+        const int32_t high = int32_t(0x7FFFFFFFu >> s), low = int32_t(0x80000000u) >> s;
+        const IntLanes below = x < -top;
         return ((r & ~(above | below)) | (high & above) | (low & below)) & number;
     }
     static void packWords(uint8_t* __restrict p, const int32_t* __restrict w, int32_t n)
     {
         for (int32_t i = 0; i < n; ++i)
             store32(p + 4 * i, uint32_t(w[i]), Msb);
+    }
+    // The words as they are, or with each one's bytes reversed by one byte shuffle.
+    static constexpr bool kStoresLanes = std::endian::native == std::endian::little;
+    LUMETRA_LANES static void packLanes(uint8_t* p, const IntLanes& w)
+    {
+        auto b = (LaneBytes)w;
+        if constexpr (Msb)
+            b = __builtin_shufflevector(b, b, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23,
+                                        22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+        std::memcpy(p, &b, sizeof b);
     }
     static float peak(float running, int32_t s) { return running / full(s); }
 };
@@ -305,6 +366,15 @@ constexpr bool packsLanes()
     if constexpr (requires { F::kPacksLanes; })
         return F::kPacksLanes;
     return false;
+}
+
+// Whether the writers store a format's samples straight from the lanes.
+template <class F>
+constexpr bool storesLanes()
+{
+    if constexpr (requires { F::kStoresLanes; })
+        return F::kStoresLanes;
+    return packsLanes<F>();
 }
 
 // Formats that read four samples at a time (see S24::loadRun): that pays for interleaved
@@ -509,22 +579,21 @@ template <class F, class Sample>
 LUMETRA_LANES void storeChunk(uint8_t* __restrict destination, uint8_t* __restrict second, int32_t n,
                               int32_t shift, Lanes& running, Sample sample)
 {
-    constexpr bool kLanePacks = packsLanes<F>();
+    constexpr bool kLanePacks = storesLanes<F>();
     int32_t words[kLanePacks ? 1 : kRampChunk];
     auto put = [&](int32_t at, const Lanes& v, int32_t count, Lanes& peak) LUMETRA_LANES_LAMBDA {
         peak = larger(magnitude(v), peak);
         const IntLanes w = F::words(v, shift);
         if constexpr (kLanePacks) {
-            for (uint8_t* out : {destination, second}) {
-                if (out == nullptr)
-                    continue;
-                if (count == kLanes) {
-                    F::packLanes(out + at * F::kBytes, w);
-                } else {
-                    uint8_t bytes[kLanes * F::kBytes];
-                    F::packLanes(bytes, w);
-                    std::memcpy(out + at * F::kBytes, bytes, size_t(count) * F::kBytes);
-                }
+            if (count == kLanes && second == nullptr) {
+                F::packLanes(destination + at * F::kBytes, w);
+            } else {
+                // Packed once for both destinations.
+                uint8_t bytes[kLanes * F::kBytes];
+                F::packLanes(bytes, w);
+                for (uint8_t* out : {destination, second})
+                    if (out != nullptr)
+                        std::memcpy(out + at * F::kBytes, bytes, size_t(count) * F::kBytes);
             }
         } else {
             std::memcpy(words + at, &w, size_t(count) * sizeof(int32_t));

@@ -31,6 +31,7 @@ class BusChannels;
 class ChannelBuffer;
 class ChannelStrip;
 class FCondition;
+class StripGroup;
 
 // What a strip asks of its owner (the channel pool and the driver host).
 class StripOwner {
@@ -192,7 +193,9 @@ public:
     void setMonitoring(bool flag) { monitoring.store(flag ? 1 : 0, std::memory_order_relaxed); }
 
     // Rendering (see StripRendering.cpp): one block of `count` samples from `blockOffset`.
-    void render(int32_t count);
+    // With a group, a block that one segment covers whole is mixed through it (and so may
+    // be mixed only when the group is flushed); anything else first flushes the group.
+    void render(int32_t count, StripGroup* group = nullptr);
     void renderThroughInserts(int32_t count);
     // Converts `count` frames of `segment` into the inputs at `renderedSamples` and, without
     // inserts, mixes them at the given output positions. Returns `count`.
@@ -305,6 +308,9 @@ private:
     {
         (this->*kernelFloat)(left, source, count, right);
     }
+    void renderAlone(int32_t count);
+    // Through the group of the render under way, if any.
+    void mixVia(ChannelStrip& strip, float* left, const float* source, int32_t count, float* right);
     void renderChain(std::atomic<Cluster*>& cursor, int32_t count, bool throughInserts);
     int32_t enabledBands() const;
 
@@ -319,6 +325,7 @@ private:
 
     BusChannels& bus_;
     StripOwner* owner_;
+    StripGroup* group_ = nullptr; // while render() runs with a group
     // The list of live strips that a rate change walks.
     ChannelStrip* previousStrip_ = nullptr;
     ChannelStrip* nextStrip_ = nullptr;

@@ -23,6 +23,29 @@ struct KernelTable {
 };
 
 extern const KernelTable kKernelTable;
+
+// Grouped mixing: strips whose blocks take the steady four-band kernels run their bands
+// side by side, a group at a time, with the results of each strip's own kernel.
+inline constexpr int32_t kGroupWidth = 4;
+
+// One strip's block as its kernel would be called, with the strip's send blocks then.
+struct GroupedMix {
+    ChannelStrip* strip;
+    float* left;
+    float* right;
+    const float* source;
+    float* sends[8];
+    int32_t sendCount; // as groupableSends answered
+};
+
+// The send count of the steady four-band kernel that the strip's kernel would run for a
+// block of `count` samples now, or -1 when it would run another (or none).
+int32_t groupableSends(const ChannelStrip& s, int32_t count);
+
+// Mixes 1 to kGroupWidth blocks of `count` samples as the strips' kernels would, one
+// after the other in order. The strips are distinct, with distinct numbers, and no source
+// is another's output or send block.
+void mixGrouped(const GroupedMix* mixes, int32_t n, int32_t count);
 // A new strip starts with the kernel for no band and no send.
 extern const MixKernel kDefaultKernel;
 

@@ -151,6 +151,82 @@ __attribute__((target("avx2"), flatten)) void wavefrontLanesAvx2(Wavefront<Ramp>
 bool useAvx2();
 #endif
 
+// N strips' wavefronts in one loop, each strip's four bands in a vector of its own with
+// the operations of Wavefront::lanes: the strips' recursions do not depend on one another,
+// so each fills the others' waits. Every strip has samples from..to - 1.
+template <int N, class Widen>
+__attribute__((always_inline)) inline void groupLanes(Wavefront<false>* const* w, int from, int to, Widen widen)
+{
+    d4 c[N][5], x1[N], x2[N], y1[N], y2[N];
+    f4 rounded[N];
+    const float* in[N];
+    float* out[N];
+    for (int g = 0; g < N; ++g) {
+        const BandRun* r = w[g]->runs;
+        for (int k = 0; k < 5; ++k)
+            c[g][k] = d4{r[0].c[k], r[1].c[k], r[2].c[k], r[3].c[k]};
+        x1[g] = d4{r[0].x1, r[1].x1, r[2].x1, r[3].x1};
+        x2[g] = d4{r[0].x2, r[1].x2, r[2].x2, r[3].x2};
+        y1[g] = d4{r[0].y1, r[1].y1, r[2].y1, r[3].y1};
+        y2[g] = d4{r[0].y2, r[1].y2, r[2].y2, r[3].y2};
+        rounded[g] = f4{w[g]->stage[0], w[g]->stage[1], w[g]->stage[2], w[g]->stage[3]};
+        in[g] = w[g]->in;
+        out[g] = w[g]->out;
+    }
+    for (int i = from; i < to; ++i) {
+        for (int g = 0; g < N; ++g) {
+            const f4 entering = f4{in[g][i], 0, 0, 0};
+            d4 x;
+            widen(__builtin_shufflevector(rounded[g], entering, 4, 0, 1, 2), x);
+            const d4 y = c[g][1] * x1[g] + c[g][2] * x2[g] - c[g][4] * y2[g] + c[g][0] * x - c[g][3] * y1[g];
+            rounded[g] = __builtin_convertvector(y, f4);
+            x2[g] = x1[g];
+            x1[g] = x;
+            y2[g] = y1[g];
+            widen(rounded[g], y1[g]);
+            out[g][i - 3] = rounded[g][3];
+        }
+    }
+    for (int g = 0; g < N; ++g) {
+        BandRun* r = w[g]->runs;
+        for (int b = 0; b < 4; ++b) {
+            r[b].x1 = x1[g][b];
+            r[b].x2 = x2[g][b];
+            r[b].y1 = y1[g][b];
+            r[b].y2 = y2[g][b];
+            w[g]->stage[b] = rounded[g][b];
+        }
+    }
+}
+
+template <int N>
+void groupLanesBaseline(Wavefront<false>* const* w, int from, int to)
+{
+    groupLanes<N>(w, from, to,
+                  [](const f4& v, d4& out) __attribute__((always_inline)) { out = __builtin_convertvector(v, d4); });
+}
+
+#if defined(__x86_64__)
+template <int N>
+__attribute__((target("avx2"), flatten)) void groupLanesAvx2(Wavefront<false>* const* w, int from, int to)
+{
+    groupLanes<N>(w, from, to,
+                  [](const f4& v, d4& out) __attribute__((target("avx2"))) { out = d4(_mm256_cvtps_pd(__m128(v))); });
+}
+#endif
+
+template <int N>
+void groupLanesBest(Wavefront<false>* const* w, int from, int to)
+{
+#if defined(__x86_64__)
+    if (useAvx2()) {
+        groupLanesAvx2<N>(w, from, to);
+        return;
+    }
+#endif
+    groupLanesBaseline<N>(w, from, to);
+}
+
 // Runs `bands` bands over n samples; B is the band count when fixed.
 template <int B, bool Ramp>
 inline void filterChunk(BandRun* runs, const double (*steps)[5], int bands, const float* in, float* out,
@@ -331,74 +407,130 @@ inline void mixSteadyBest(Mix& m, const float* x, float* left, float* right, int
     mixSteady<S>(m, x, left, right, n, 0);
 }
 
+// One strip's block in progress: its gains, sends and bands as the kernel runs them.
+struct FrameRun {
+    Mix m;
+    BandRun runs[4];
+    double steps[4][5]; // read only by the coefficient ramp, which fills them
+    int nb;
+    bool steady;
+};
+
+// `sends` are the strip's send blocks at the start of the block.
+template <int B, int S, int Mode>
+void beginFrame(ChannelStrip& s, FrameRun& f, float* const* sends, int32_t count)
+{
+    const int nb = B >= 0 ? B : s.bandCount;
+    const int ns = S >= 0 ? S : s.sendCount;
+    f.nb = nb;
+    if constexpr (Mode == kEqRamp)
+        s.eqChanged = 0;
+    const bool blockHasSamples = count > 0;
+    const bool gainsMove = blockHasSamples && (s.targetGainL != s.currentGainL || s.targetGainR != s.currentGainR);
+    // The division costs as much as a short steady block's mixing: only ramps need it, and
+    // the send and EQ kinds are ramp blocks by their choice.
+    const double inv = blockHasSamples && (Mode != kTargets || gainsMove) ? 1.0 / double(count) : 0.0;
+
+    Mix& m = f.m;
+    m.sendCount = ns;
+    m.stepL = m.stepR = 0;
+    if (gainsMove) {
+        m.stepL = float(double(s.targetGainL - s.currentGainL) * inv);
+        m.stepR = float(double(s.targetGainR - s.currentGainR) * inv);
+    }
+    m.gainL = s.currentGainL < 1e-9f ? 0.0f : s.currentGainL;
+    m.gainR = s.currentGainR < 1e-9f ? 0.0f : s.currentGainR;
+    m.peak = peakTable[s.index].load(std::memory_order_relaxed);
+    m.lastL = s.lastOutL;
+    m.lastR = s.lastOutR;
+
+    bool sendsRamp = false;
+    for (int j = 0; j < ns; ++j) {
+        m.sends[j] = sends[j];
+        m.sendStep[j] = 0;
+        if constexpr (Mode == kSendRamp) {
+            const float target = s.activeSendTarget[j];
+            const float current = s.activeSendCurrent[j];
+            m.sendGain[j] = current;
+            if (target != current) {
+                m.sendStep[j] = blockHasSamples ? float(double(target - current) * inv) : 0.0f;
+                s.activeSendCurrent[j] = target;
+                sendsRamp = sendsRamp || m.sendStep[j] != 0.0f;
+            }
+        } else {
+            m.sendGain[j] = s.activeSendTarget[j];
+        }
+    }
+
+    for (int b = 0; b < nb; ++b) {
+        EqBandFilter& e = *s.bandList[b];
+        BandRun& r = f.runs[b];
+        if constexpr (Mode == kEqRamp) {
+            for (int k = 0; k < 5; ++k) {
+                e.coefRunning[k] = e.coefPrevious[k];
+                e.coefStep[k] = inv * (e.coefTarget[k] - e.coefPrevious[k]);
+                e.coefPrevious[k] = e.coefTarget[k];
+                r.c[k] = e.coefRunning[k];
+                f.steps[b][k] = e.coefStep[k];
+            }
+        } else {
+            std::memcpy(r.c, e.coefTarget, sizeof r.c);
+        }
+        r.x1 = e.x1;
+        r.x2 = e.x2;
+        r.y1 = e.y1;
+        r.y2 = e.y2;
+    }
+    f.steady = m.stepL == 0.0f && m.stepR == 0.0f && !sendsRamp;
+}
+
+// Adds the chunk at `pos` (x, its n samples after the bands) into the sends and outputs.
+template <int S, int Mode>
+void mixChunk(FrameRun& f, const float* x, float* left, float* right, int32_t pos, int n)
+{
+    Mix& m = f.m;
+    if (pos > 0)
+        for (int j = 0; j < m.sendCount; ++j)
+            m.sends[j] += kChunk;
+    if (f.steady) {
+        mixSteadyBest<S>(m, x, left + pos, right + pos, n);
+    } else {
+        for (int i = 0; i < n; ++i)
+            mixSample<S, Mode == kSendRamp>(m, x[i], left + pos, right + pos, i);
+    }
+}
+
+template <int B, int Mode>
+void endFrame(ChannelStrip& s, FrameRun& f, int32_t count)
+{
+    const int nb = B >= 0 ? B : f.nb;
+    for (int b = 0; b < nb; ++b) {
+        EqBandFilter& e = *s.bandList[b];
+        const BandRun& r = f.runs[b];
+        e.x1 = r.x1;
+        e.x2 = r.x2;
+        e.y1 = r.y1;
+        e.y2 = r.y2;
+        if constexpr (Mode == kEqRamp)
+            std::memcpy(e.coefRunning, r.c, sizeof e.coefRunning);
+    }
+    s.currentGainL = f.m.gainL;
+    s.currentGainR = f.m.gainR;
+    if (count > 0) {
+        s.lastOutL = f.m.lastL;
+        s.lastOutR = f.m.lastR;
+        peakTable[s.index].store(f.m.peak, std::memory_order_relaxed);
+    }
+}
+
 } // namespace
 
 template <int B, int S, int Mode>
 void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, float* right)
 {
-    const int nb = B >= 0 ? B : bandCount;
-    const int ns = S >= 0 ? S : sendCount;
-    if constexpr (Mode == kEqRamp)
-        eqChanged = 0;
-    const bool blockHasSamples = count > 0;
-    const bool gainsMove = blockHasSamples && (targetGainL != currentGainL || targetGainR != currentGainR);
-    // The division costs as much as a short steady block's mixing: only ramps need it, and
-    // the send and EQ kinds are ramp blocks by their choice.
-    const double inv = blockHasSamples && (Mode != kTargets || gainsMove) ? 1.0 / double(count) : 0.0;
-
-    Mix m;
-    m.sendCount = ns;
-    m.stepL = m.stepR = 0;
-    if (gainsMove) {
-        m.stepL = float(double(targetGainL - currentGainL) * inv);
-        m.stepR = float(double(targetGainR - currentGainR) * inv);
-    }
-    m.gainL = currentGainL < 1e-9f ? 0.0f : currentGainL;
-    m.gainR = currentGainR < 1e-9f ? 0.0f : currentGainR;
-    m.peak = peakTable[index].load(std::memory_order_relaxed);
-    m.lastL = lastOutL;
-    m.lastR = lastOutR;
-
-    bool sendsRamp = false;
-    for (int j = 0; j < ns; ++j) {
-        m.sends[j] = activeSendBlock[j];
-        m.sendStep[j] = 0;
-        if constexpr (Mode == kSendRamp) {
-            const float target = activeSendTarget[j];
-            const float current = activeSendCurrent[j];
-            m.sendGain[j] = current;
-            if (target != current) {
-                m.sendStep[j] = blockHasSamples ? float(double(target - current) * inv) : 0.0f;
-                activeSendCurrent[j] = target;
-                sendsRamp = sendsRamp || m.sendStep[j] != 0.0f;
-            }
-        } else {
-            m.sendGain[j] = activeSendTarget[j];
-        }
-    }
-
-    BandRun runs[4];
-    double steps[4][5]; // read only by the coefficient ramp, which fills them
-    for (int b = 0; b < nb; ++b) {
-        EqBandFilter& f = *bandList[b];
-        if constexpr (Mode == kEqRamp) {
-            for (int k = 0; k < 5; ++k) {
-                f.coefRunning[k] = f.coefPrevious[k];
-                f.coefStep[k] = inv * (f.coefTarget[k] - f.coefPrevious[k]);
-                f.coefPrevious[k] = f.coefTarget[k];
-                runs[b].c[k] = f.coefRunning[k];
-                steps[b][k] = f.coefStep[k];
-            }
-        } else {
-            std::memcpy(runs[b].c, f.coefTarget, sizeof runs[b].c);
-        }
-        runs[b].x1 = f.x1;
-        runs[b].x2 = f.x2;
-        runs[b].y1 = f.y1;
-        runs[b].y2 = f.y2;
-    }
-
-    const bool steady = m.stepL == 0.0f && m.stepR == 0.0f && !sendsRamp;
+    FrameRun f;
+    beginFrame<B, S, Mode>(*this, f, activeSendBlock, count);
+    const int nb = B >= 0 ? B : f.nb;
     float filtered[kChunk];
     for (int32_t pos = 0; pos < count; pos += kChunk) {
         const int n = count - pos < kChunk ? int(count - pos) : kChunk;
@@ -406,45 +538,93 @@ void ChannelStrip::mixFrame(float* left, const float* source, int32_t count, flo
         if (nb > 0) {
             constexpr bool ramp = Mode == kEqRamp;
             if constexpr (B >= 0) {
-                filterChunk<B, ramp>(runs, steps, nb, x, filtered, n);
+                filterChunk<B, ramp>(f.runs, f.steps, nb, x, filtered, n);
             } else {
                 // Unrolled band loops for the counts the general kernels meet.
                 switch (nb) {
-                case 1: filterChunk<1, ramp>(runs, steps, 1, x, filtered, n); break;
-                case 2: filterChunk<2, ramp>(runs, steps, 2, x, filtered, n); break;
-                case 3: filterChunk<3, ramp>(runs, steps, 3, x, filtered, n); break;
-                default: filterChunk<4, ramp>(runs, steps, 4, x, filtered, n); break;
+                case 1: filterChunk<1, ramp>(f.runs, f.steps, 1, x, filtered, n); break;
+                case 2: filterChunk<2, ramp>(f.runs, f.steps, 2, x, filtered, n); break;
+                case 3: filterChunk<3, ramp>(f.runs, f.steps, 3, x, filtered, n); break;
+                default: filterChunk<4, ramp>(f.runs, f.steps, 4, x, filtered, n); break;
                 }
             }
             x = filtered;
         }
-        if (pos > 0)
-            for (int j = 0; j < ns; ++j)
-                m.sends[j] += kChunk;
-        if (steady) {
-            mixSteadyBest<S>(m, x, left + pos, right + pos, n);
-        } else {
-            for (int i = 0; i < n; ++i)
-                mixSample<S, Mode == kSendRamp>(m, x[i], left + pos, right + pos, i);
-        }
+        mixChunk<S, Mode>(f, x, left, right, pos, n);
     }
+    endFrame<B, Mode>(*this, f, count);
+}
 
-    for (int b = 0; b < nb; ++b) {
-        EqBandFilter& f = *bandList[b];
-        f.x1 = runs[b].x1;
-        f.x2 = runs[b].x2;
-        f.y1 = runs[b].y1;
-        f.y2 = runs[b].y2;
-        if constexpr (Mode == kEqRamp)
-            std::memcpy(f.coefRunning, runs[b].c, sizeof f.coefRunning);
+namespace {
+
+// The steady four-band kernel's phases for s sends, chosen by the send count.
+struct GroupKind {
+    void (*begin)(ChannelStrip&, FrameRun&, float* const*, int32_t);
+    void (*chunk)(FrameRun&, const float*, float*, float*, int32_t, int);
+};
+template <int S>
+constexpr GroupKind groupKind()
+{
+    return {&beginFrame<4, S, kTargets>, &mixChunk<S, kTargets>};
+}
+constexpr GroupKind kGroupKinds[KernelTable::kGridSends] = {groupKind<0>(), groupKind<1>(), groupKind<2>(),
+                                                             groupKind<3>(), groupKind<4>()};
+
+} // namespace
+
+int32_t groupableSends(const ChannelStrip& s, int32_t count)
+{
+    if (count < 1 || s.eqChanged)
+        return -1;
+    for (int32_t k = 0; k < KernelTable::kGridSends; ++k) {
+        if (s.kernelFloat != kKernelTable.grid[4][k])
+            continue;
+        for (int32_t j = 0; j < k; ++j)
+            if (s.activeSendTarget[j] != s.activeSendCurrent[j])
+                return -1;
+        return k;
     }
-    currentGainL = m.gainL;
-    currentGainR = m.gainR;
-    if (blockHasSamples) {
-        lastOutL = m.lastL;
-        lastOutR = m.lastR;
-        peakTable[index].store(m.peak, std::memory_order_relaxed);
+    return -1;
+}
+
+void mixGrouped(const GroupedMix* mixes, int32_t n, int32_t count)
+{
+    FrameRun f[kGroupWidth];
+    const GroupKind* kind[kGroupWidth];
+    for (int32_t g = 0; g < n; ++g) {
+        kind[g] = &kGroupKinds[mixes[g].sendCount];
+        kind[g]->begin(*mixes[g].strip, f[g], mixes[g].sends, count);
     }
+    float filtered[kGroupWidth][kChunk];
+    for (int32_t pos = 0; pos < count; pos += kChunk) {
+        const int m = count - pos < kChunk ? int(count - pos) : kChunk;
+        if (m < 4) {
+            for (int32_t g = 0; g < n; ++g)
+                filterChunk<4, false>(f[g].runs, nullptr, 4, mixes[g].source + pos, filtered[g], m);
+        } else {
+            Wavefront<false> w[kGroupWidth];
+            Wavefront<false>* wp[kGroupWidth];
+            for (int32_t g = 0; g < n; ++g) {
+                w[g] = Wavefront<false>{f[g].runs, nullptr, mixes[g].source + pos, filtered[g], {}};
+                wp[g] = &w[g];
+                for (int i = 0; i < 3; ++i)
+                    w[g].step(i, 0, i);
+            }
+            switch (n) {
+            case 1: groupLanesBest<1>(wp, 3, m); break;
+            case 2: groupLanesBest<2>(wp, 3, m); break;
+            case 3: groupLanesBest<3>(wp, 3, m); break;
+            default: groupLanesBest<4>(wp, 3, m); break;
+            }
+            for (int32_t g = 0; g < n; ++g)
+                for (int i = m; i < m + 3; ++i)
+                    w[g].step(i, i - m + 1, 3);
+        }
+        for (int32_t g = 0; g < n; ++g)
+            kind[g]->chunk(f[g], filtered[g], mixes[g].left, mixes[g].right, pos, m);
+    }
+    for (int32_t g = 0; g < n; ++g)
+        endFrame<4, kTargets>(*mixes[g].strip, f[g], count);
 }
 
 // A grid kernel: hands the block over when an EQ or send ramp is due.

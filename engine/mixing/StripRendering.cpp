@@ -13,6 +13,7 @@
 #include "engine/mixing/BufferSet.h"
 #include "engine/mixing/BusChannels.h"
 #include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/StripGroup.h"
 #include "engine/streaming/Cluster.h"
 #include "include/zov2/zov2.h"
 
@@ -154,7 +155,33 @@ void ChannelStrip::markOutputsWritten()
     }
 }
 
-void ChannelStrip::render(int32_t count)
+void ChannelStrip::mixVia(ChannelStrip& strip, float* left, const float* source, int32_t count, float* right)
+{
+    if (group_)
+        group_->mix(strip, left, source, count, right);
+    else
+        strip.mix(left, source, count, right);
+}
+
+void ChannelStrip::render(int32_t count, StripGroup* group)
+{
+    if (group) {
+        // Only a block that one segment covers whole mixes once, straight from the chain:
+        // a strip that would mix twice, snap its gains between or run inserts mixes once
+        // the group's blocks are mixed.
+        std::atomic<Cluster*>* cursor = owner_ ? owner_->segmentCursor(index) : nullptr;
+        const Cluster* s = cursor ? cursor->load(std::memory_order_acquire) : nullptr;
+        const bool whole = s && s->readPtr && (s->endless || s->framesLeft >= count) && dataReady(s);
+        if (hasInserts || ownInput || !whole)
+            group->flush();
+        else
+            group_ = group;
+    }
+    renderAlone(count);
+    group_ = nullptr;
+}
+
+void ChannelStrip::renderAlone(int32_t count)
 {
     lastOutL = lastOutR = 0;
     blockLength = count;
@@ -305,10 +332,10 @@ int32_t ChannelStrip::renderSegmentChunk(Cluster* segment, float* left, float* r
     if (segment->channels == 2)
         zero(inR + n, count - n);
     if (!hasInserts) {
-        mix(left, inL, count, right);
+        mixVia(*this, left, inL, count, right);
         if (segment->channels == 2)
             if (ChannelStrip* p = partner())
-                p->mix(left, inR, count, right);
+                mixVia(*p, left, inR, count, right);
         markOutputsWritten();
     }
     skipData(segment, n);

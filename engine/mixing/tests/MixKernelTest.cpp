@@ -6,10 +6,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/StripGroup.h"
 #include "engine/mixing/tests/FakeBus.h"
 #include "engine/mixing/tests/ReferenceKernel.h"
 
@@ -124,13 +126,19 @@ void configure(ChannelStrip& s, int bands, int sends, Ramp ramp)
     return ::testing::AssertionSuccess();
 }
 
+void expectSameStrip(const ChannelStrip& a, const ChannelStrip& b);
+
 void expectSame(Rig& k, Rig& r, int n)
 {
     EXPECT_TRUE(sameBits(k.left.data(), r.left.data(), n, "left"));
     EXPECT_TRUE(sameBits(k.right.data(), r.right.data(), n, "right"));
     for (int j = 0; j < 8; ++j)
         EXPECT_TRUE(sameBits(k.sends[j].data(), r.sends[j].data(), n, ("send " + std::to_string(j)).c_str()));
-    const ChannelStrip &a = k.strip, &b = r.strip;
+    expectSameStrip(k.strip, r.strip);
+}
+
+void expectSameStrip(const ChannelStrip& a, const ChannelStrip& b)
+{
     EXPECT_TRUE(sameBits(&a.currentGainL, &b.currentGainL, 1, "currentGainL"));
     EXPECT_TRUE(sameBits(&a.currentGainR, &b.currentGainR, 1, "currentGainR"));
     EXPECT_TRUE(sameBits(&a.lastOutL, &b.lastOutL, 1, "lastOutL"));
@@ -426,6 +434,89 @@ TEST(MixKernel, EqChangedWaitsForAKernelWithBands)
     p.run(kKernelTable.grid[0][0], 4);
     p.run(kKernelTable.noEqAny, 4);
     EXPECT_EQ(p.strip.eqChanged, 1);
+}
+
+// Strips handed to a group one after the other, into shared outputs and sends, mix as their
+// kernels do one after the other: groups of one to five steady four-band strips with any
+// send count, broken by other kernels, by ramps, by a strip that comes twice and by two
+// with one number, for block lengths around the chunk and the group's copy limit; three
+// blocks in a row, so that the ramps' ends and the filter histories carry over.
+TEST(StripGroup, MixesAsTheStripsKernelsOneAfterTheOther)
+{
+    enum Who { kNew, kAgain, kSameNumber };
+    struct Call {
+        int bands;
+        int sends;
+        Ramp ramp;
+        Who who = kNew;
+    };
+    const Ramp st = Ramp::kSteady;
+    const std::vector<std::vector<Call>> lineups = {
+        {{4, 4, st}, {4, 4, st}, {4, 4, st}, {4, 4, st}, {4, 4, st}},
+        {{4, 0, st}, {4, 1, st}, {4, 2, st}, {4, 3, st}, {4, 4, st}, {4, 0, st}, {4, 3, st}},
+        {{4, 4, st}, {3, 2, st}, {4, 4, st}, {4, 4, st}, {4, 1, Ramp::kEq}, {4, 4, st}, {0, 6, st}, {4, 2, st}},
+        {{4, 2, Ramp::kOutputs}, {4, 2, Ramp::kOutputs}, {4, 3, Ramp::kSends}, {4, 2, st}, {4, 4, Ramp::kEqAndSends}},
+        {{4, 4, st}, {4, 4, st, kAgain}, {4, 2, st}, {4, 2, st, kSameNumber}, {4, 1, st}},
+    };
+    const int counts[] = {1, 3, 4, 5, 255, 256, 257, 600, StripGroup::kMaxFrames - 1, StripGroup::kMaxFrames,
+                          StripGroup::kMaxFrames + 1};
+    constexpr int kSize = StripGroup::kMaxFrames + 8;
+    struct Side {
+        FakeBus bus;
+        std::vector<std::unique_ptr<ChannelStrip>> strips;
+        std::vector<ChannelStrip*> calls;
+        std::vector<float> left = std::vector<float>(kSize), right = std::vector<float>(kSize);
+        std::vector<float> sends[8];
+    };
+    auto group = std::make_unique<StripGroup>();
+    for (size_t l = 0; l < lineups.size(); ++l) {
+        for (int count : counts) {
+            SCOPED_TRACE("lineup " + std::to_string(l) + ", count " + std::to_string(count));
+            Side grouped, serial;
+            for (Side* side : {&grouped, &serial}) {
+                for (auto& v : side->sends)
+                    v.assign(kSize, 0.0f);
+                int number = side == &grouped ? 20 : 60;
+                for (const Call& c : lineups[l]) {
+                    if (c.who == kAgain) {
+                        side->calls.push_back(side->calls.back());
+                        continue;
+                    }
+                    if (c.who == kNew)
+                        ++number;
+                    auto strip = std::make_unique<ChannelStrip>(side->bus);
+                    strip->index = number;
+                    configure(*strip, c.bands, c.sends, c.ramp);
+                    strip->kernelFloat = c.sends > 4 ? kKernelTable.noEqAny : kKernelTable.grid[c.bands][c.sends];
+                    for (int j = 0; j < 8; ++j)
+                        strip->activeSendBlock[j] = side->sends[j].data();
+                    side->calls.push_back(strip.get());
+                    side->strips.push_back(std::move(strip));
+                }
+            }
+            for (int block = 0; block < 3; ++block) {
+                for (size_t k = 0; k < grouped.calls.size(); ++k) {
+                    const std::vector<float> src = signal(count, uint32_t(block * 31 + int(k) * 7 + count));
+                    ChannelStrip& g = *grouped.calls[k];
+                    ChannelStrip& r = *serial.calls[k];
+                    group->mix(g, grouped.left.data(), src.data(), count, grouped.right.data());
+                    referenceMix(r, referenceFor(r.kernelFloat), serial.left.data(), src.data(), count,
+                                 serial.right.data());
+                }
+                group->flush();
+                EXPECT_EQ(group->waiting(), 0);
+                EXPECT_TRUE(sameBits(grouped.left.data(), serial.left.data(), count, "left"));
+                EXPECT_TRUE(sameBits(grouped.right.data(), serial.right.data(), count, "right"));
+                for (int j = 0; j < 8; ++j)
+                    EXPECT_TRUE(sameBits(grouped.sends[j].data(), serial.sends[j].data(), count,
+                                         ("send " + std::to_string(j)).c_str()));
+                for (size_t k = 0; k < grouped.strips.size(); ++k)
+                    expectSameStrip(*grouped.strips[k], *serial.strips[k]);
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+    }
 }
 
 } // namespace

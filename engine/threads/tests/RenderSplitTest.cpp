@@ -1,5 +1,7 @@
 #include "engine/channels/ChannelPool.h"
 #include "engine/channels/tests/ChannelTestSupport.h"
+#include "engine/mixing/ChannelStrip.h"
+#include "engine/mixing/MixKernel.h"
 #include "engine/mixing/tests/FakeBus.h"
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/RenderSplit.h"
@@ -313,7 +315,8 @@ TEST_F(Split, TheWorkerFollowsTheAudioLevelOneStepBelow)
 // stream through gains, EQ, sends and one of three output pairs, and every fourth pair of
 // channels is a stereo pair. Both halves of a split block must add up to what the one-thread
 // render gives, sample for sample: each output frame gets the strips' contributions in
-// channel order either way.
+// channel order either way (and the one-thread render mixes runs of four-band strips in
+// groups).
 class StripMix {
 public:
     static constexpr int32_t kBlock = int32_t(FakeBus::kBlock);
@@ -321,7 +324,8 @@ public:
     static constexpr int32_t kBlocks = 6;
     static constexpr int32_t kFrames = (kSettle + kBlocks + 1) * kBlock;
 
-    explicit StripMix(int32_t channels) : channels_(channels)
+    // With `solo`, only that channel (and its partner) plays.
+    explicit StripMix(int32_t channels, int32_t solo = -1) : channels_(channels)
     {
         for (int32_t b = 0; b < 8; ++b) {
             bus.levels[b] = 0.25f + 0.125f * float(b % 3);
@@ -342,7 +346,7 @@ public:
             const bool pair = i % 8 < 2 && channels > 2;
             if (pair)
                 pool.channel(i)->setStereoPair(true);
-            if (pair && i % 2 == 1)
+            if ((pair && i % 2 == 1) || (solo >= 0 && i != solo))
                 continue; // the slave plays through its master
             const int32_t sides = pair ? 2 : 1;
             std::vector<uint8_t>& bytes = memory[size_t(i)];
@@ -372,6 +376,11 @@ public:
                 s->setParameter(3, 1.0f, 0.0f, i % 4); // a band on
                 s->setParameter(5, 3.0f, 0.0f, i % 4); // with gain
             }
+            if (i % 8 >= 3 && i % 8 <= 6) // runs of four-band strips: the one-thread render groups them
+                for (int32_t b = 0; b < 4; ++b) {
+                    s->setParameter(3, 1.0f, 0.0f, b);
+                    s->setParameter(5, 1.0f + 0.5f * float(b), 0.0f, b);
+                }
             if (i % 5 == 2) {
                 s->setParameter(9, 0.5f, 0.0f, i % 8); // send level
                 s->setParameter(10, 1.0f, 0.0f, i % 8); // send on
@@ -383,11 +392,18 @@ public:
         started = pool.start(nullptr, pool.allocatedSet, 0);
     }
 
-    // The outputs and sends of every block after the settling ones.
-    std::vector<float> render(bool split)
+    // The outputs and sends of every block after the settling ones; `stopping` stops at
+    // the first of them, so that it fades out there.
+    std::vector<float> render(bool split, int32_t stopping = -1)
     {
         std::vector<float> mixed;
         for (int32_t block = 0; block < kSettle + kBlocks; ++block) {
+            if (block == kSettle && stopping >= 0) {
+                const ChannelStrip& s = *pool.channel(stopping)->strip;
+                stoppedFrom[0] = s.lastOutL;
+                stoppedFrom[1] = s.lastOutR;
+                pool.stopChannel(stopping);
+            }
             for (int32_t k = 0; k < FakeBus::kOutputs; ++k)
                 bus.busBuffer(k)->clear(true);
             for (int32_t k = 0; k < 8; ++k)
@@ -413,6 +429,7 @@ public:
     std::vector<std::vector<uint8_t>> memory;
     bool created = false;
     bool started = false;
+    float stoppedFrom[2] = {}; // the stopping channel's last output values
 
 private:
     int32_t channels_;
@@ -458,6 +475,10 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
         StripMix mix(channels);
         ASSERT_TRUE(mix.created && mix.started);
         reference = mix.render(false);
+        int32_t groupable = 0;
+        for (int32_t i = 0; i < channels; ++i)
+            groupable += groupableSends(*mix.pool.channel(i)->strip, StripMix::kBlock) >= 0 ? 1 : 0;
+        EXPECT_GE(groupable, channels >= 16 ? 4 : 0) << "too few strips run four bands for a group";
     }
     bool heard = false;
     for (float v : reference)
@@ -476,6 +497,56 @@ TEST_P(RealStripSplit, TheSplitMixEqualsTheOneThreadMixSampleForSample)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, RealStripSplit, ::testing::Values(2, 16, 64));
+
+// A stopping channel's fade adds into the outputs between the strips before it and those
+// after it, though the strips before it wait in the one-thread render's group (channels
+// 3-6 run four bands; 5 stops and fades between 3, 4 and 6). Each playing channel rendered
+// alone gives its own terms (a term added to silence is the term); the fade ramps from the
+// last output value channel 5 saw, as it was in the full mix. The full mix must be the sum
+// of the terms in channel order, as the definition adds them.
+TEST(GroupedStrips, AStoppingChannelsFadeAddsAfterTheStripsBeforeIt)
+{
+    engineThreads().reset();
+    renderSplit().reset();
+    constexpr int32_t kChannels = 8, kStopping = 5;
+    StripMix whole(kChannels);
+    ASSERT_TRUE(whole.created && whole.started);
+    const std::vector<float> full = whole.render(false, kStopping);
+    // The terms in channel order: the pair 0-1, 2, 3, 4, the fade, 6, 7.
+    std::vector<std::vector<float>> terms;
+    for (int32_t k : {0, 2, 3, 4, -1, 6, 7}) {
+        if (k < 0) {
+            std::vector<float> fade(full.size(), 0.0f);
+            constexpr int32_t kFade = 512; // the stop fade's length, at most the block
+            for (int32_t side = 0; side < 2; ++side) {
+                const float last = whole.stoppedFrom[side];
+                const float step = last / float(kFade);
+                for (int32_t i = 0; i < kFade; ++i)
+                    fade[size_t(side * StripMix::kBlock + i)] = last - float(i) * step;
+            }
+            terms.push_back(std::move(fade));
+            continue;
+        }
+        StripMix mix(kChannels, k);
+        ASSERT_TRUE(mix.created && mix.started);
+        terms.push_back(mix.render(false));
+    }
+    ASSERT_TRUE(whole.stoppedFrom[0] != 0.0f && whole.stoppedFrom[1] != 0.0f) << "channel 5 has nothing to fade";
+    std::vector<float> want(full.size());
+    bool orderShows = false;
+    for (size_t i = 0; i < full.size(); ++i) {
+        float sum = 0.0f, unflushed = 0.0f;
+        for (const std::vector<float>& t : terms)
+            sum += t[i];
+        // Channels 3 and 4 after the fade: what their group would give unflushed.
+        for (size_t k : {0, 1, 4, 2, 3, 5, 6})
+            unflushed += terms[k][i];
+        want[i] = sum;
+        orderShows = orderShows || unflushed != sum;
+    }
+    ASSERT_TRUE(orderShows) << "the data cannot tell the orders apart";
+    EXPECT_EQ(firstDifference(full, want), "");
+}
 
 } // namespace
 } // namespace lumetra
