@@ -434,10 +434,18 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
             EXPECT_GT(int32_t(heard[i].frame - heard[i - 1].frame), 0) << i;
         }
     }
+    // The first note-on, due as the transport starts, is out before its time: no more than a
+    // period from its frame, measured from the first note's end (a server's xrun in between
+    // moves the frames).
+    if (synth.xruns().empty()) {
+        const double late = double(int32_t(heard[1].frame - heard[0].frame)) - (expected[1].at - expected[0].at) * kRate;
+        EXPECT_LE(std::abs(late), double(kPeriod)) << "the first note-on is " << late << " frames late";
+    }
 }
 
-// Off until the stream holds its frames: the first note-on comes up to two periods late and
-// the host-time-to-frame mapping drifts by up to 8 frames over the run (docs/status.md).
+// Off until the MIDI stream holds its frames on a busy machine: host times reach JACK's frames
+// through its frame timer, which a burst of late periods bends by a few frames for seconds,
+// and the transport's rate follows the audio clock through the same timer (docs/status.md).
 TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
