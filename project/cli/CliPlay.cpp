@@ -258,12 +258,13 @@ public:
                                 jsonString(project) + ",\"device\":" + jsonString(device) +
                                 ",\"from\":" + seconds3(from) + (to >= 0.0 ? ",\"to\":" + end : std::string()) +
                                 ",\"cycle\":" + (cycle ? "true" : "false") + "}}");
-        if (!options_.json) {
+        if (!options_.json)
             std::printf("%s \"%s\" on \"%s\" from %s s%s%s\n", verb_ == std::string("play") ? "Playing" : "Recording",
                         project.c_str(), device.c_str(), seconds3(from).c_str(),
                         to >= 0.0 ? (" to " + end + " s").c_str() : "", cycle ? " as a cycle" : "");
-            std::fflush(stdout);
-        }
+        // Seen at once by a reader of the pipe (the object too: the run may last till an
+        // interrupt).
+        std::fflush(stdout);
     }
     // The line or object at the end.
     void stopped()
@@ -466,12 +467,13 @@ int commandRecord(const CliOptions& options, CliSession& session)
     std::vector<MEvent*> before;
     for (int32_t e = 0; node && e < node->getEventCount(); ++e)
         before.push_back(node->getEvent(e));
-    // The take: the event of the track that was not there before.
-    auto takeIndex = [&]() -> int32_t {
+    // The takes: the events of the track that were not there before (one a pass of a cycle).
+    auto takeIndices = [&]() {
+        std::vector<int32_t> found;
         for (int32_t e = 0; node && e < node->getEventCount(); ++e)
             if (std::find(before.begin(), before.end(), node->getEvent(e)) == before.end())
-                return e;
-        return -1;
+                found.push_back(e);
+        return found;
     };
 
     if (!run.locate(from)) {
@@ -502,22 +504,25 @@ int commandRecord(const CliOptions& options, CliSession& session)
         button(*device, "punchOut")->changeValue(0);
         device->setCycle(false);
     }
-    run.serveUntil([&] { return takeIndex() >= 0; }, 20.0);
+    run.serveUntil([&] { return !takeIndices().empty(); }, 20.0);
     deck->setRecording(channel->getNumber(), false);
     run.stopped();
-    const int32_t index = takeIndex();
-    if (index < 0)
+    const std::vector<int32_t> takes = takeIndices();
+    if (takes.empty())
         return failWith(kExitRefused, "nothing was recorded");
     // What was recorded is kept: saved also after an interrupt.
     if (!PProjectFiles::instance().saveProject(project.document, nullptr))
         return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
     MContext top(root);
     MContext frame(top, track);
-    MEvent* take = node->getEvent(index);
-    printText(options, trackLine(size_t(number), "Audio", nameOf(track)) + "\n" +
-                           eventLine(project, frame, index + 1, take));
-    printJson(options, "{\"take\":{" + trackFields(size_t(number), "Audio", nameOf(track)) +
-                           ",\"event\":" + eventObject(project, frame, index + 1, take) + "}}");
+    std::string lines = trackLine(size_t(number), "Audio", nameOf(track));
+    for (const int32_t index : takes) {
+        MEvent* take = node->getEvent(index);
+        lines += "\n" + eventLine(project, frame, index + 1, take);
+        printJson(options, "{\"take\":{" + trackFields(size_t(number), "Audio", nameOf(track)) +
+                               ",\"event\":" + eventObject(project, frame, index + 1, take) + "}}");
+    }
+    printText(options, lines);
     return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
 }
 
