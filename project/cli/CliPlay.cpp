@@ -90,8 +90,14 @@ public:
         if (overloaded && !overloaded_)
             ++overloads_;
         overloaded_ = overloaded;
+        loadSum_ += double(cpu);
+        ++loadPolls_;
+        loadPeak_ = std::max(loadPeak_, double(cpu));
         return cpu;
     }
+    // The engine's load over the run's polls, as a share of the period.
+    double meanLoad() const { return loadPolls_ ? loadSum_ / double(loadPolls_) : 0.0; }
+    double peakLoad() const { return loadPeak_; }
     uint64_t count() const { return gDropouts.load() - start_ + overloads_; }
     // Counts from now on (the engine's start-up is not the run's).
     void restart()
@@ -99,6 +105,8 @@ public:
         poll();
         start_ = gDropouts.load();
         overloads_ = 0;
+        loadSum_ = loadPeak_ = 0.0;
+        loadPolls_ = 0;
     }
 
 private:
@@ -106,9 +114,20 @@ private:
     uint64_t start_ = 0;
     uint64_t overloads_ = 0;
     bool overloaded_ = false;
+    double loadSum_ = 0.0;
+    double loadPeak_ = 0.0;
+    uint64_t loadPolls_ = 0;
 };
 
 // --- The run ------------------------------------------------------------------------------------
+
+// A share (of the period) with four decimals.
+std::string share(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
 
 // The name of the driver the engine runs on; empty when none is loaded.
 std::string driverName()
@@ -275,7 +294,8 @@ public:
         const bool interrupted = CliSession::interrupted();
         printJson(options_, std::string("{\"") + verb_ + "\":{\"state\":\"stopped\",\"position\":" + seconds3(at) +
                                 ",\"bars\":" + jsonString(musicalText(at)) +
-                                ",\"dropouts\":" + std::to_string(dropouts_.count()) +
+                                ",\"dropouts\":" + std::to_string(dropouts_.count()) + ",\"cpu\":{\"mean\":" +
+                                share(dropouts_.meanLoad()) + ",\"peak\":" + share(dropouts_.peakLoad()) + "}" +
                                 ",\"interrupted\":" + (interrupted ? "true" : "false") + "}}");
         printText(options_, std::string("Stopped at ") + seconds3(at) + " s (" + musicalText(at) + "), " +
                                 std::to_string(dropouts_.count()) + " dropouts" + (interrupted ? ", interrupted" : ""));
