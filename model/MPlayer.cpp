@@ -178,7 +178,21 @@ void MPlayer::refreshTracks()
         track->restartPlayback();
 }
 
-bool MPlayer::start() { return true; }
+bool MPlayer::start()
+{
+    prepareIfUnlocated();
+    return true;
+}
+
+void MPlayer::prepareIfUnlocated()
+{
+    {
+        Hold hold(lock_);
+        if (prepared_ || !isPlayTarget())
+            return;
+    }
+    prepareLocate(TTime(gSecondsDomain, gTransport().getPositionSeconds()));
+}
 
 bool MPlayer::stop()
 {
@@ -253,7 +267,8 @@ bool MPlayer::prepareLocate(const TTime& at)
 {
     const double position = at.convertInto(gSecondsDomain);
     Hold hold(lock_);
-    if (!isPlayTarget())
+    prepared_ = isPlayTarget();
+    if (!prepared_)
         return true;
     for (MTrack* track : tracks_)
         track->flushQueue();

@@ -86,13 +86,17 @@ public:
     // Every track restarts its playback (and so chases again).
     virtual void refreshTracks();
 
-    // The transport client part.
+    // The transport client part. A start whose locate produced nothing for this player (the
+    // project was not the play target then, or the transport stayed where it was) prepares
+    // the position first, so that its first events are out before their time.
     bool start() override;
     // Every track empties its queue.
     bool stop() override;
     bool locate(const TTime& position) override;
     // Flush, chase from 0 to the position, finish the chase, fill the first stretch.
     bool prepareLocate(const TTime& position) override;
+    // Prepares the transport's position when the last locate did not (see start).
+    void prepareIfUnlocated();
     void setLocators(const TTime& left, const TTime& right) override;
     // The timed callback.
     void onEvent(int32_t id, double seconds) override;
@@ -158,6 +162,7 @@ private:
     FLock lock_{"FLock"};
     TTimedCallback* callback_ = nullptr;
     bool isClient_ = false;
+    bool prepared_ = false; // the last locate produced the first stretch of the play target
     uint32_t options_ = 0;
     MPlayWindow window_;
 };

@@ -132,6 +132,8 @@ double MMidiPlayer::getLookAhead() { return clientLatency().load() + getMinimumC
 bool MMidiPlayer::start()
 {
     sampleClientLatency();
+    // Before the tracks stream: the preparation flushes their queues.
+    prepareIfUnlocated();
     {
         Hold hold(getLock());
         for (MMidiTrack* track : midiTracks_) {

@@ -241,6 +241,41 @@ TEST_F(PlayerTest, LocateChasesThenFillsTheFirstStretch)
     player.removeTrack(track);
 }
 
+// The transport stays where it is when told to locate there, and a locate made before the
+// project was the play target produced nothing for it: the start fills the first stretch,
+// before the transport's clock reaches its first event. Once only: a start after a locate
+// that produced the stretch leaves it alone.
+TEST_F(PlayerTest, AStartWhoseLocateProducedNothingFillsTheFirstStretchFirst)
+{
+    addTo(trackNode, new TestEvent(0.0, 0.25));
+    addTo(trackNode, new TestEvent(0.4, 0.25));
+    addTo(trackNode, new TestEvent(0.6, 0.25));
+    CollectingPlayer player;
+    player.addTrack(track);
+    auto* context = new MContext(root);
+    MProject::instance().setPlayContext(nullptr, nullptr);
+    gTransport().lock();
+    EXPECT_TRUE(player.prepareLocate(seconds(0.0)));
+    gTransport().unlock();
+    EXPECT_TRUE(player.made.empty());
+    MProject::instance().setPlayContext(context, root);
+    context->release();
+
+    gTransport().lock();
+    EXPECT_TRUE(player.start());
+    gTransport().unlock();
+    expectTimes(player, {{0.0, 0.25}, {0.4, 0.25}});
+    EXPECT_DOUBLE_EQ(player.getWindow().position, 0.5);
+    EXPECT_EQ(track->getQueue().getCount(), 2);
+
+    gTransport().lock();
+    EXPECT_TRUE(player.start());
+    gTransport().unlock();
+    EXPECT_EQ(player.made.size(), 2u) << "a prepared start produces nothing again";
+    EXPECT_EQ(track->getQueue().getCount(), 2) << "nor flushes what the locate queued";
+    player.removeTrack(track);
+}
+
 class WrapChasingPart : public MPartEvent {
 public:
     bool chasesAtCycleWrap() const override { return true; }

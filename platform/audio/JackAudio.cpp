@@ -10,6 +10,7 @@
 
 #include "platform/audio/BackendSupport.h"
 #include "platform/audio/VirtualAudio.h"
+#include "platform/posix/JackHostTime.h"
 
 namespace lumetra::audio {
 
@@ -177,7 +178,14 @@ void JackAudio::processPorts(Ports& p, uint32_t frames) {
     }
     std::fill(p.outputSamples.begin(), p.outputSamples.end(), 0.0f);
 
-    const jack_nframes_t frame = jack_last_frame_time(jackClient(client_));
+    // The period's start as JACK's frame timer has it, rather than the moment this callback
+    // woke: a stamp that wanders with the scheduling moved every host time the engine maps
+    // to samples, and so the transport's rate, by thousandths on a busy machine.
+    jack_nframes_t frame = 0;
+    jack_time_t startUsecs = 0, nextUsecs = 0;
+    float periodUsecs = 0.0f;
+    const bool timed = jack_get_cycle_times(jackClient(client_), &frame, &startUsecs, &nextUsecs, &periodUsecs) == 0;
+    if (!timed) frame = jack_last_frame_time(jackClient(client_));
     if (p.first) {
         p.frameTime = frame;
         p.first = false;
@@ -189,7 +197,7 @@ void JackAudio::processPorts(Ports& p, uint32_t frames) {
     const double rate = static_cast<double>(rate_.load(std::memory_order_relaxed));
     TimeStamp now;
     now.sampleTime = static_cast<double>(p.frameTime);
-    now.hostTime = monotonicHostTime();
+    now.hostTime = timed ? uint64_t(int64_t(startUsecs) * 1000 + hostMinusJackNanos()) : monotonicHostTime();
     now.rateScalar = 1.0;
     now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
     auto shifted = [&](uint32_t latency, bool later) {

@@ -1,4 +1,5 @@
 #include "platform/midi/JackMidi.h"
+#include "platform/posix/JackHostTime.h"
 #include "platform/posix/TMonotonicClock.h"
 
 #include <jack/jack.h>
@@ -21,28 +22,6 @@ namespace {
 constexpr size_t kRecordHeader = sizeof(uint64_t) + sizeof(uint32_t);
 
 jack_client_t* jackOf(void* client) { return static_cast<jack_client_t*>(client); }
-
-// The clock the JACK audio device stamps its periods with.
-uint64_t monotonicNow() { return uint64_t(TMonotonicClock::systemNanoseconds()); }
-
-// Host time minus JACK's clock: both read back to back, the midpoint of the host reads
-// standing for JACK's. Of a few tries the tightest counts: a thread preempted between the
-// reads would move the mapping by as long as it waited.
-int64_t hostMinusJackNanos()
-{
-    int64_t best = 0;
-    uint64_t tightest = UINT64_MAX;
-    for (int i = 0; i < 4; ++i) {
-        const uint64_t before = monotonicNow();
-        const jack_time_t jack = jack_get_time();
-        const uint64_t after = monotonicNow();
-        if (after - before < tightest) {
-            tightest = after - before;
-            best = int64_t(before + (after - before) / 2) - int64_t(jack) * 1000;
-        }
-    }
-    return best;
-}
 
 // The library's own messages (a missing server above all) would only alarm the user: every
 // failure reaches the caller as a status.

@@ -90,8 +90,14 @@ public:
         if (overloaded && !overloaded_)
             ++overloads_;
         overloaded_ = overloaded;
+        loadSum_ += double(cpu);
+        ++loadPolls_;
+        loadPeak_ = std::max(loadPeak_, double(cpu));
         return cpu;
     }
+    // The engine's load over the run's polls, as a share of the period.
+    double meanLoad() const { return loadPolls_ ? loadSum_ / double(loadPolls_) : 0.0; }
+    double peakLoad() const { return loadPeak_; }
     uint64_t count() const { return gDropouts.load() - start_ + overloads_; }
     // Counts from now on (the engine's start-up is not the run's).
     void restart()
@@ -99,6 +105,8 @@ public:
         poll();
         start_ = gDropouts.load();
         overloads_ = 0;
+        loadSum_ = loadPeak_ = 0.0;
+        loadPolls_ = 0;
     }
 
 private:
@@ -106,9 +114,20 @@ private:
     uint64_t start_ = 0;
     uint64_t overloads_ = 0;
     bool overloaded_ = false;
+    double loadSum_ = 0.0;
+    double loadPeak_ = 0.0;
+    uint64_t loadPolls_ = 0;
 };
 
 // --- The run ------------------------------------------------------------------------------------
+
+// A share (of the period) with four decimals.
+std::string share(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
 
 // The name of the driver the engine runs on; empty when none is loaded.
 std::string driverName()
@@ -258,12 +277,13 @@ public:
                                 jsonString(project) + ",\"device\":" + jsonString(device) +
                                 ",\"from\":" + seconds3(from) + (to >= 0.0 ? ",\"to\":" + end : std::string()) +
                                 ",\"cycle\":" + (cycle ? "true" : "false") + "}}");
-        if (!options_.json) {
+        if (!options_.json)
             std::printf("%s \"%s\" on \"%s\" from %s s%s%s\n", verb_ == std::string("play") ? "Playing" : "Recording",
                         project.c_str(), device.c_str(), seconds3(from).c_str(),
                         to >= 0.0 ? (" to " + end + " s").c_str() : "", cycle ? " as a cycle" : "");
-            std::fflush(stdout);
-        }
+        // Seen at once by a reader of the pipe (the object too: the run may last till an
+        // interrupt).
+        std::fflush(stdout);
     }
     // The line or object at the end.
     void stopped()
@@ -274,7 +294,8 @@ public:
         const bool interrupted = CliSession::interrupted();
         printJson(options_, std::string("{\"") + verb_ + "\":{\"state\":\"stopped\",\"position\":" + seconds3(at) +
                                 ",\"bars\":" + jsonString(musicalText(at)) +
-                                ",\"dropouts\":" + std::to_string(dropouts_.count()) +
+                                ",\"dropouts\":" + std::to_string(dropouts_.count()) + ",\"cpu\":{\"mean\":" +
+                                share(dropouts_.meanLoad()) + ",\"peak\":" + share(dropouts_.peakLoad()) + "}" +
                                 ",\"interrupted\":" + (interrupted ? "true" : "false") + "}}");
         printText(options_, std::string("Stopped at ") + seconds3(at) + " s (" + musicalText(at) + "), " +
                                 std::to_string(dropouts_.count()) + " dropouts" + (interrupted ? ", interrupted" : ""));
@@ -466,12 +487,13 @@ int commandRecord(const CliOptions& options, CliSession& session)
     std::vector<MEvent*> before;
     for (int32_t e = 0; node && e < node->getEventCount(); ++e)
         before.push_back(node->getEvent(e));
-    // The take: the event of the track that was not there before.
-    auto takeIndex = [&]() -> int32_t {
+    // The takes: the events of the track that were not there before (one a pass of a cycle).
+    auto takeIndices = [&]() {
+        std::vector<int32_t> found;
         for (int32_t e = 0; node && e < node->getEventCount(); ++e)
             if (std::find(before.begin(), before.end(), node->getEvent(e)) == before.end())
-                return e;
-        return -1;
+                found.push_back(e);
+        return found;
     };
 
     if (!run.locate(from)) {
@@ -502,22 +524,25 @@ int commandRecord(const CliOptions& options, CliSession& session)
         button(*device, "punchOut")->changeValue(0);
         device->setCycle(false);
     }
-    run.serveUntil([&] { return takeIndex() >= 0; }, 20.0);
+    run.serveUntil([&] { return !takeIndices().empty(); }, 20.0);
     deck->setRecording(channel->getNumber(), false);
     run.stopped();
-    const int32_t index = takeIndex();
-    if (index < 0)
+    const std::vector<int32_t> takes = takeIndices();
+    if (takes.empty())
         return failWith(kExitRefused, "nothing was recorded");
     // What was recorded is kept: saved also after an interrupt.
     if (!PProjectFiles::instance().saveProject(project.document, nullptr))
         return failWith(kExitSaveFailed, "the project \"" + project.file + "\" could not be saved");
     MContext top(root);
     MContext frame(top, track);
-    MEvent* take = node->getEvent(index);
-    printText(options, trackLine(size_t(number), "Audio", nameOf(track)) + "\n" +
-                           eventLine(project, frame, index + 1, take));
-    printJson(options, "{\"take\":{" + trackFields(size_t(number), "Audio", nameOf(track)) +
-                           ",\"event\":" + eventObject(project, frame, index + 1, take) + "}}");
+    std::string lines = trackLine(size_t(number), "Audio", nameOf(track));
+    for (const int32_t index : takes) {
+        MEvent* take = node->getEvent(index);
+        lines += "\n" + eventLine(project, frame, index + 1, take);
+        printJson(options, "{\"take\":{" + trackFields(size_t(number), "Audio", nameOf(track)) +
+                               ",\"event\":" + eventObject(project, frame, index + 1, take) + "}}");
+    }
+    printText(options, lines);
     return CliSession::interrupted() ? CliSession::interruptExitCode() : kExitDone;
 }
 

@@ -434,10 +434,18 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
             EXPECT_GT(int32_t(heard[i].frame - heard[i - 1].frame), 0) << i;
         }
     }
+    // The first note-on, due as the transport starts, is out before its time: no more than a
+    // period from its frame, measured from the first note's end (a server's xrun in between
+    // moves the frames).
+    if (synth.xruns().empty()) {
+        const double late = double(int32_t(heard[1].frame - heard[0].frame)) - (expected[1].at - expected[0].at) * kRate;
+        EXPECT_LE(std::abs(late), double(kPeriod)) << "the first note-on is " << late << " frames late";
+    }
 }
 
-// Off until the stream holds its frames: the first note-on comes up to two periods late and
-// the host-time-to-frame mapping drifts by up to 8 frames over the run (docs/status.md).
+// Off until the MIDI stream holds its frames on a busy machine: host times reach JACK's frames
+// through its frame timer, which a burst of late periods bends by a few frames for seconds,
+// and the transport's rate follows the audio clock through the same timer (docs/status.md).
 TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
     JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
@@ -633,6 +641,71 @@ TEST_F(CliPlayTest, ATakeEndedByAnInterruptIsKeptAndSaved)
             length = event["length"].value;
     EXPECT_GT(length, 0.5) << info.out;
     EXPECT_LT(length, 8.0) << info.out;
+}
+
+// A cycle record over [1 s, 2 s), ended by an interrupt in its third pass: a take a pass, each
+// from the left locator and no longer than the cycle, printed and saved; the passes hold the
+// card's frames end to end (no frame lost or doubled at a wrap).
+TEST_F(CliPlayTest, ACycleRecordOnJackKeepsATakeAPassAndEveryFrameAcrossTheWraps)
+{
+    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    LUMETRA_NEED_JACK(server);
+    useServer(server);
+    const std::string file = project();
+    JackTestClient card(server, "card", 0, 2, 16, true);
+    ASSERT_TRUE(card.ok());
+
+    const CliRun run = cli({"--json", "--audio", "jack", "record", file, "--track", "1", "--from", "1", "--to", "2",
+                            "--cycle"},
+                           [&](pid_t child, const std::string& out) {
+                               if (out.find("{\"record\":{\"state\":\"started\"") == std::string::npos)
+                                   return false;
+                               const jack_nframes_t start = jack_frame_time(card.client());
+                               while (jack_frame_time(card.client()) - start < jack_nframes_t(2.5 * kRate))
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a poll
+                               ::kill(child, SIGINT);
+                               return true;
+                           });
+    ASSERT_EQ(run.code, 130) << run.err;
+    std::vector<test::JsonValue> printed;
+    for (size_t at = run.out.find("{\"take\""); at != std::string::npos; at = run.out.find("{\"take\"", at + 1)) {
+        test::JsonValue json;
+        ASSERT_TRUE(test::JsonReader(run.out.substr(at, run.out.find('\n', at) - at)).read(json)) << run.out;
+        printed.push_back(json["take"]["event"]);
+    }
+    ASSERT_GE(printed.size(), 2u) << run.out;
+    for (const test::JsonValue& take : printed) {
+        EXPECT_DOUBLE_EQ(take["start"].value, 1.0) << run.out;
+        EXPECT_LE(take["length"].value, 1.0) << run.out;
+    }
+    for (size_t i = 0; i + 1 < printed.size(); ++i)
+        EXPECT_DOUBLE_EQ(printed[i]["length"].value, 1.0) << "pass " << i << " is whole\n" << run.out;
+
+    // Saved: the tone and every take.
+    const CliRun info = cli({"--json", "info", file});
+    ASSERT_EQ(info.code, 0) << info.err;
+    test::JsonValue project;
+    ASSERT_TRUE(test::JsonReader(info.out).read(project)) << info.out;
+    EXPECT_EQ(project["project"]["tracks"][0]["events"].items.size(), printed.size() + 1) << info.out;
+    // The recorded file: the card's codes one after the other across every wrap, but where a
+    // dropout was reported.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(file).parent_path() / "Audio"))
+        if (entry.is_regular_file() && entry.path().stem().string().rfind("Audio 01", 0) == 0)
+            files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<float> recorded = samples(files[0].string());
+    ASSERT_GE(recorded.size(), size_t(2 * 2 * kRate));
+    int64_t breaks = 0;
+    for (size_t f = 1; f < recorded.size() / 2; ++f) {
+        const double step = double(recorded[2 * f]) - double(recorded[2 * (f - 1)]) - 1.0 / 65536.0;
+        breaks += std::abs(step) > 1e-6 && std::abs(step + 1.0) > 1e-5;
+    }
+    if (const int64_t dropouts = reportedDropouts(run.out) + int64_t(card.xruns()); dropouts == 0) {
+        EXPECT_EQ(breaks, 0) << "frames lost or doubled across the wraps";
+    } else {
+        std::printf("%lld dropouts reported: %lld breaks in the recorded frames\n", (long long)dropouts, (long long)breaks);
+    }
 }
 
 TEST_F(CliPlayTest, AnInterruptStopsPlayWith130AndLeavesTheProjectAsItWas)

@@ -1,0 +1,171 @@
+// lumetra-cli play of a 32-track stereo audio arrangement with a 16-track MIDI arrangement
+// for 60 s on a JACK dummy server of the run's own at 48 kHz and 128 frames: the engine's
+// load as a share of the period (mean and peak of the run's polls; the period itself is the
+// peer) and the dropouts over the run (the target is 0). Each audio track plays its own
+// tone through its channel; the MIDI tracks send a note every sixteenth to the driver's
+// output. The figures are counters; the time is the whole run's.
+#include "project/cli/DemoInputs.h"
+
+#include "audio/AudioRegistration.h"
+#include "foundation/object/FInitializer.h"
+#include "platform/audio/tests/JackTestServer.h"
+
+#include "bench/project/RunProgram.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kAudioTracks = 32;
+constexpr int kMidiTracks = 16;
+constexpr double kSeconds = 60.0;
+constexpr uint32_t kPeriod = 128;
+
+const std::string& benchFolder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "lumetra-play-bench-XXXXXX").string();
+        std::string made = ::mkdtemp(pattern.data());
+        for (const char* sub : {"/config", "/data", "/data/zov"})
+            fs::create_directories(made + sub);
+        ::setenv("LUMETRA_ZOV_PATH", (made + "/data/zov").c_str(), 1);
+        return made;
+    }();
+    return folder;
+}
+
+std::vector<std::string> withHomes(std::vector<std::string> arguments)
+{
+    const std::string& folder = benchFolder();
+    arguments.insert(arguments.begin(), {"--config-home", folder + "/config", "--data-home", folder + "/data"});
+    return arguments;
+}
+
+int run(std::vector<std::string> arguments) { return lumetra::bench::runProgram(LUMETRA_CLI, withHomes(std::move(arguments))); }
+
+// A type-1 file at 480 ticks a quarter and 120 BPM: a tempo track and `kMidiTracks` tracks,
+// each a sixteenth note every sixteenth on a channel of its own, for the whole run.
+std::string midiFile()
+{
+    auto quantity = [](std::string& out, uint32_t value) {
+        std::string bytes(1, char(value & 0x7F));
+        while (value >>= 7)
+            bytes.insert(bytes.begin(), char(0x80 | (value & 0x7F)));
+        out += bytes;
+    };
+    auto chunk = [](const char* tag, const std::string& body) {
+        const auto n = uint32_t(body.size());
+        return std::string(tag) + char(n >> 24) + char(n >> 16) + char(n >> 8) + char(n) + body;
+    };
+    const std::string end("\x00\xFF\x2F\x00", 4);
+    std::string file = chunk("MThd", std::string("\x00\x01", 2) + char(0) + char(kMidiTracks + 1) + "\x01\xE0");
+    file += chunk("MTrk", std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + end);
+    const uint32_t notes = uint32_t(kSeconds * 8);
+    for (int t = 0; t < kMidiTracks; ++t) {
+        std::string track;
+        for (uint32_t n = 0; n < notes; ++n) {
+            quantity(track, n == 0 ? 0 : 60);
+            track += char(0x90 | t);
+            track += char(48 + t);
+            track += char(100);
+            quantity(track, 60);
+            track += char(0x80 | t);
+            track += char(48 + t);
+            track += char(64);
+        }
+        file += chunk("MTrk", track + end);
+    }
+    const std::string path = benchFolder() + "/arrangement.mid";
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
+}
+
+std::string project()
+{
+    lumetra::registerAudio();
+    lumetra::FInitializer::runAll();
+    const std::string dir = benchFolder() + "/Play";
+    const std::string file = dir + "/Play.lpr";
+    if (run({"new", dir, "--rate", "48000"}) != 0)
+        return {};
+    for (int t = 1; t <= kAudioTracks; ++t) {
+        lumetra::cli::DemoTone tone;
+        tone.seconds = kSeconds;
+        tone.rate = 48000.0;
+        tone.frequency = 110.0 * (1.0 + 0.05 * t);
+        std::string error;
+        const std::string wave = benchFolder() + "/tone-" + std::to_string(t) + ".wav";
+        if (!lumetra::cli::writeDemoWave(wave, tone, error) || run({"add-track", file, "--kind", "Audio"}) != 0 ||
+            run({"import-audio", file, wave, "--track", std::to_string(t), "--at", "0"}) != 0)
+            return {};
+    }
+    if (run({"import-midi", file, midiFile()}) != 0)
+        return {};
+    return file;
+}
+
+// The number after `key` in the run's last stopped object; -1 when there is none.
+double figure(const std::string& out, const std::string& key)
+{
+    const size_t stopped = out.rfind("\"state\":\"stopped\"");
+    const size_t at = stopped == std::string::npos ? std::string::npos : out.find(key, stopped);
+    return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + key.size());
+}
+
+void BM_PlayOnJackDummy(benchmark::State& state)
+{
+    const std::string file = project();
+    if (file.empty()) {
+        state.SkipWithError("the project could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        lumetra::audio::testing::JackTestServer server(kPeriod);
+        if (!server.running()) {
+            state.SkipWithError(server.why().c_str());
+            return;
+        }
+        ::setenv("LUMETRA_JACK_SERVER", server.name().c_str(), 1);
+        std::string command = std::string("'") + LUMETRA_CLI + "'";
+        for (const std::string& argument :
+             withHomes({"--json", "--audio", "jack", "play", file, "--to", std::to_string(kSeconds)}))
+            command += " '" + argument + "'";
+        FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+        std::string out;
+        char block[4096];
+        for (size_t got = 0; pipe && (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+            out.append(block, got);
+        const int status = pipe ? ::pclose(pipe) : -1;
+        if (status != 0) {
+            state.SkipWithError("play failed");
+            return;
+        }
+        state.counters["dropouts"] = figure(out, "\"dropouts\":");
+        state.counters["load_mean"] = figure(out, "\"mean\":");
+        state.counters["load_peak"] = figure(out, "\"peak\":");
+    }
+}
+
+BENCHMARK(BM_PlayOnJackDummy)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(benchFolder());
+    return 0;
+}
