@@ -138,8 +138,13 @@ std::string infoName(const std::string& path)
 }
 
 // The section of a listed plug-in from what examining it found.
+// No section once the settings pool has closed (a scan finishing during shut-down): the entry
+// still takes what was found, only the cache keeps nothing.
 void writeSection(FDefaults* section, const AFxScanAnswer& answer, AFxEntry& entry)
 {
+    entry.uniqueId = answer.uniqueId;
+    if (section == nullptr)
+        return;
     section->setInt("PID", entry.fileCheck);
     section->setInt("PMS", answer.pms);
     section->setInt("Num Programs", answer.numPrograms);
@@ -155,7 +160,6 @@ void writeSection(FDefaults* section, const AFxScanAnswer& answer, AFxEntry& ent
     section->setString("Vendor", answer.vendor.empty() && entry.kind == kFxKindShell ? "Waves" : answer.vendor.c_str());
     if (uint32_t date = 0; bundleDate(entry.path, date))
         section->setInt("Time", int32_t(date));
-    entry.uniqueId = answer.uniqueId;
 }
 
 // The plug-ins a shell lists through the shell protocol: those with a name that fits one
