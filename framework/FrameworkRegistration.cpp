@@ -3,6 +3,7 @@
 #include "foundation/settings/SettingsRegistration.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
+#include "framework/GActionStackDialog.h"
 #include "framework/GCombinedActionProcessor.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
@@ -23,6 +24,7 @@ RegistrationTable& frameworkRegistrationTable()
                                    {
                                        &registerActionClasses,
                                        &registerActionProcessorClasses,
+                                       &registerActionStackDialogClasses,
                                        &registerFilteredProcessorClass,
                                        &registerCombinedProcessorClass,
                                        &registerModelClasses,
