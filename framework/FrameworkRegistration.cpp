@@ -6,6 +6,8 @@
 #include "framework/GActionStackDialog.h"
 #include "framework/GCombinedActionProcessor.h"
 #include "framework/GCommand.h"
+#include "framework/GCommandEditor.h"
+#include "framework/GCommandEditorView.h"
 #include "framework/GCommandManager.h"
 #include "framework/GKeyCommandsFile.h"
 #include "framework/GDocument.h"
@@ -13,6 +15,7 @@
 #include "framework/GModel.h"
 #include "framework/GPreference.h"
 #include "framework/GSelection.h"
+#include "framework/UKeyListDialogs.h"
 #include "framework/UValueProxy.h"
 #include "ui/controls/ControlsRegistration.h"
 
@@ -31,6 +34,9 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerUserCommandClasses,
                                        &registerCommandManagerClasses,
                                        &registerKeyCommandsHooks,
+                                       &registerCommandEditorViewClass,
+                                       &registerCommandEditorClass,
+                                       &registerKeyListDialogs,
                                        &registerPreferenceClasses,
                                        &registerDocumentClasses,
                                        &registerSelectionClasses,
