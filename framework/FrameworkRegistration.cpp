@@ -12,6 +12,7 @@
 #include "framework/GKeyCommandsFile.h"
 #include "framework/GDocument.h"
 #include "framework/GFilteredActionProcessor.h"
+#include "framework/GMacroCommandView.h"
 #include "framework/GModel.h"
 #include "framework/GPreference.h"
 #include "framework/GSelection.h"
@@ -36,6 +37,7 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerKeyCommandsHooks,
                                        &registerCommandEditorViewClass,
                                        &registerCommandEditorClass,
+                                       &registerMacroCommandViewClasses,
                                        &registerKeyListDialogs,
                                        &registerPreferenceClasses,
                                        &registerDocumentClasses,

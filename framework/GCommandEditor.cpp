@@ -8,6 +8,7 @@
 #include "framework/GCommandEditorView.h"
 #include "framework/GCommandManager.h"
 #include "framework/GKeyCommandsFile.h"
+#include "framework/GMacroCommandView.h"
 #include "framework/UKeyListDialogs.h"
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
@@ -53,9 +54,7 @@ GCommandEditor::GCommandEditor(GCommandManager& manager)
     };
     const Entry entries[4] = {{"OK", kOkTag}, {"Reset All", kTagResetAll}, {"Show Macros", kTagShowMacros},
                               {"Search", kTagSearch}};
-    // The macro panel does not exist yet: without it the button would do nothing, so it
-    // is left out as it is when macros are switched off.
-    const bool withMacros = false;
+    const bool withMacros = manager.areMacrosEnabled();
     for (int32_t i = 0; i < 4; ++i) {
         if (entries[i].tag == kTagShowMacros && !withMacros)
             continue;
@@ -84,6 +83,65 @@ GCommandEditor::GCommandEditor(GCommandManager& manager)
     view_->setSizeMode(kFollowAllEdges);
     frame_->addChild(view_);
     addHelpButton("keycommands");
+}
+
+GCommandEditor::~GCommandEditor()
+{
+    if (macroPanel_ && macroPanel_->getParent() != this)
+        macroPanel_->release();
+}
+
+bool GCommandEditor::areMacrosShown() const { return macroPanel_ && macroPanel_->getParent() == this; }
+
+void GCommandEditor::showMacros(bool show)
+{
+    if (!manager_ || !manager_->areMacrosEnabled() || show == areMacrosShown())
+        return;
+    UScheme* scheme = getScheme();
+    const int32_t m0 = metric(scheme, SchemeMetric::kMargin);
+    const uint32_t followed = frame_->getSizeMode();
+    frame_->setSizeMode(0);
+    const URect editor = frame_->getFrame();
+    URect limits;
+    getSizeLimits(limits);
+    if (show) {
+        if (UControl* button = getButton(kTagShowMacros))
+            button->setName(tr("Hide Macros"));
+        const int32_t h = GMacroCommandView::panelHeight() + 2 * m0;
+        if (!macroPanel_) {
+            macroPanel_ = new UFrame(URect(editor.left, editor.bottom + m0, editor.right, editor.bottom + m0 + h),
+                                     kFrameBorder, "");
+            macroView_ = new GMacroCommandView(URect(m0, m0, editor.getWidth() - m0, m0 + GMacroCommandView::panelHeight()),
+                                               view_);
+            macroPanel_->addChild(macroView_);
+        } else {
+            macroPanel_->setFrame(URect(editor.left, editor.bottom + m0, editor.right, editor.bottom + m0 + h), false);
+        }
+        const int32_t grow = m0 + macroPanel_->getFrame().getHeight();
+        const UPoint size(getWidth(), getHeight() + grow);
+        limits.top += grow;
+        setSizeLimits(limits);
+        setSize(size);
+        macroPanel_->setSizeMode(0xD00); // left, right and bottom
+        addChild(macroPanel_);
+    } else {
+        if (UControl* button = getButton(kTagShowMacros))
+            button->setName(tr("Show Macros"));
+        const int32_t shrink = m0 + macroPanel_->getFrame().getHeight();
+        const UPoint size(getWidth(), getHeight() - shrink);
+        macroPanel_->retain();
+        removeChild(macroPanel_);
+        limits.top -= shrink;
+        setSizeLimits(limits);
+        setSize(size);
+    }
+    frame_->setSizeMode(int16_t(followed));
+}
+
+void GCommandEditor::close()
+{
+    showMacros(false);
+    UModalDialog::close();
 }
 
 UControl* GCommandEditor::getButton(int32_t tag) const
@@ -137,6 +195,9 @@ void GCommandEditor::update(CmObject* sender, int32_t hint)
         return;
     case kTagResetAll:
         view_->resetAllKeys(true);
+        return;
+    case kTagShowMacros:
+        showMacros(!areMacrosShown());
         return;
     case kTagSearch:
         runSearch();

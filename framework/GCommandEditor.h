@@ -1,6 +1,7 @@
 #pragma once
 // The key command editor dialog ("Key Commands"): the editor panel in a frame above a row
-// of buttons, OK (which writes the key commands file), "Reset All" and "Search". Every
+// of buttons, OK (which writes the key commands file), "Reset All", "Show Macros" (while
+// macros are switched on: the macro editor below the lists) and "Search". Every
 // change reaches the command manager at once; closing other than by OK leaves the file.
 
 #include <cstdint>
@@ -11,6 +12,7 @@ namespace lumetra {
 
 class GCommandEditorView;
 class GCommandManager;
+class GMacroCommandView;
 class UControl;
 class UFrame;
 
@@ -28,6 +30,17 @@ public:
 
     GCommandEditor() = default;
     explicit GCommandEditor(GCommandManager& manager);
+    // Releases the macro panel when it is not in the dialog.
+    ~GCommandEditor() override;
+
+    // Shows or hides the macro panel below the editor frame (macros switched on only);
+    // the dialog and its minimum size grow and shrink by the panel.
+    void showMacros(bool show);
+    bool areMacrosShown() const;
+    UFrame* getMacroPanel() const { return macroPanel_; }
+    GMacroCommandView* getMacroView() const { return macroView_; }
+    // Hides the macro panel, then closes as every modal dialog does.
+    void close() override;
 
     GCommandEditorView* getEditorView() const { return view_; }
     UFrame* getEditorFrame() const { return frame_; }
@@ -44,6 +57,8 @@ private:
     UFrame* frame_ = nullptr;
     GCommandEditorView* view_ = nullptr;
     UControl* buttons_[4] = {};
+    UFrame* macroPanel_ = nullptr;
+    GMacroCommandView* macroView_ = nullptr;
 };
 
 void registerCommandEditorClass();
