@@ -40,6 +40,7 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerMacroCommandViewClasses,
                                        &registerKeyListDialogs,
                                        &registerPreferenceClasses,
+                                       &registerPreferenceValueHook,
                                        &registerDocumentClasses,
                                        &registerSelectionClasses,
                                        &registerValueProxyClass,
