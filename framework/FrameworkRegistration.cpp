@@ -14,6 +14,7 @@
 #include "framework/GFilteredActionProcessor.h"
 #include "framework/GMacroCommandView.h"
 #include "framework/GModel.h"
+#include "framework/GPathPreference.h"
 #include "framework/GPreference.h"
 #include "framework/GSelection.h"
 #include "framework/UKeyListDialogs.h"
@@ -41,6 +42,7 @@ RegistrationTable& frameworkRegistrationTable()
                                        &registerKeyListDialogs,
                                        &registerPreferenceClasses,
                                        &registerPreferenceValueHook,
+                                       &registerPathPreferenceClass,
                                        &registerDocumentClasses,
                                        &registerSelectionClasses,
                                        &registerValueProxyClass,
