@@ -1,6 +1,7 @@
 #include "framework/preferences/PreferencesRegistration.h"
 
 #include "framework/preferences/GEditModifiers.h"
+#include "framework/preferences/GPreferenceEditor.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/trees/TreesRegistration.h"
 
@@ -11,6 +12,7 @@ RegistrationTable& preferencesRegistrationTable()
     static RegistrationTable table("framework_preferences", {&treesRegistrationTable()},
                                    {
                                        &registerPreferenceManager,
+                                       &registerPreferenceEditorClass,
                                        &registerEditModifierClasses,
                                    });
     return table;
