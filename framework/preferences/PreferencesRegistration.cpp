@@ -1,5 +1,6 @@
 #include "framework/preferences/PreferencesRegistration.h"
 
+#include "framework/preferences/GEditModifierView.h"
 #include "framework/preferences/GEditModifiers.h"
 #include "framework/preferences/GPreferenceEditor.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -14,6 +15,7 @@ RegistrationTable& preferencesRegistrationTable()
                                        &registerPreferenceManager,
                                        &registerPreferenceEditorClass,
                                        &registerEditModifierClasses,
+                                       &registerEditModifierViewClass,
                                    });
     return table;
 }
