@@ -79,8 +79,8 @@ bool UActionStackDef::drawCell(UDrawPort* port, const URect& cell, int32_t colum
         UPen pen(kLineColor);
         pen.width = kLineWidth;
         port->setPen(pen);
-        // The pen hangs below and right of its point: the bottom line starts a pen width up.
-        const int32_t y = row == current_ ? cell.bottom - kLineWidth : cell.top;
+        // The device centres a wide pen on its point: both halves stay inside the cell.
+        const int32_t y = row == current_ ? cell.bottom - kLineWidth / 2 : cell.top + kLineWidth / 2;
         port->moveTo(UPoint(cell.left, y));
         port->lineTo(UPoint(cell.right, y));
     }

@@ -389,7 +389,7 @@ void GCommandEditorView::layout()
     auto* prompt = new ULabel(URect(0, kLabelTop, aw, kEntryTop), tr("Type new Key Command"), 1, 0);
     prompt->setSizeMode(kFollowTopLeftRight);
     keyboard_->addChild(prompt);
-    keyEntry_ = new UKeyCodeEdit(URect(0, kEntryTop, aw, kEntryTop + m3), UTextDisplay::kFramed, "", "KeyEntry", 2);
+    keyEntry_ = new UKeyCodeEdit(URect(0, kEntryTop, aw, kEntryTop + m3), UTextDisplay::kFramed, "", nullptr, 0);
     keyEntry_->setSizeMode(kFollowTopLeftRight);
     keyboard_->addChild(keyEntry_);
     info_ = new ULabel(URect(0, kEntryTop + m3, aw, kEntryTop + 2 * m3), "", 1, 0);
