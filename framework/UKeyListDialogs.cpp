@@ -248,27 +248,32 @@ void UCommandSearchDialog::update(CmObject* sender, int32_t hint)
     UModalDialog::update(sender, hint);
 }
 
+void UCommandSearchDialog::collect(GCommandManager& manager, const char* text, CmLinkedList& results)
+{
+    const int32_t length = text ? int32_t(std::strlen(text)) : 0;
+    if (length == 0)
+        return;
+    for (int32_t c = 0; c < manager.countCategories(); ++c) {
+        GCommandCategory* category = manager.getCategoryAt(c);
+        for (GCommand* command : category->getCommands()) {
+            const char* shown = command->getDisplayName().text();
+            if (compareIgnoreCaseN(shown, text, length) != 0)
+                continue;
+            std::vector<GKeyCommand*> list;
+            manager.collectAssignments(category->getName().text(), command->getName().text(), list);
+            auto* record =
+                new GKeyCommand(tr(category->getName().text()), shown, list.empty() ? UKeyCode() : list.front()->getKey());
+            results.add(record);
+            if (results.getOwnershipMode() == CmContainer::kModeShared)
+                record->release();
+        }
+    }
+}
+
 void UCommandSearchDialog::search(UStringValue* text)
 {
     results_.removeAll();
-    const CmStr& wanted = text ? text->getText() : CmStr();
-    if (!wanted.isEmpty()) {
-        const int32_t length = int32_t(std::strlen(wanted.text()));
-        GCommandManager& manager = GCommandManager::instance();
-        for (int32_t c = 0; c < manager.countCategories(); ++c) {
-            GCommandCategory* category = manager.getCategoryAt(c);
-            for (GCommand* command : category->getCommands()) {
-                const char* shown = command->getDisplayName().text();
-                if (compareIgnoreCaseN(shown, wanted.text(), length) != 0)
-                    continue;
-                std::vector<GKeyCommand*> list;
-                manager.collectAssignments(category->getName().text(), command->getName().text(), list);
-                auto* record = new GKeyCommand(tr(category->getName().text()), shown,
-                                               list.empty() ? UKeyCode() : list.front()->getKey());
-                results_.add(record);
-            }
-        }
-    }
+    collect(GCommandManager::instance(), text ? text->getText().text() : nullptr, results_);
     if (view_) {
         view_->setRowCount(results_.getCount());
         view_->redraw();

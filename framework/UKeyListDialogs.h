@@ -15,6 +15,7 @@
 namespace lumetra {
 
 class CmString;
+class GCommandManager;
 class GKeyCommand;
 class UColumnList;
 class UStringValue;
@@ -98,6 +99,9 @@ public:
     void update(CmObject* sender, int32_t hint) override;
     // Every command whose display name begins with the text, ignoring case.
     void search(UStringValue* text);
+    // The records search makes, appended to the list (which takes them over, or retains
+    // them when it shares); nothing for an empty text.
+    static void collect(GCommandManager& manager, const char* text, CmLinkedList& results);
     // The first selected result row's texts; false without one.
     bool getSelection(CmString* category, CmString* command) const;
 
