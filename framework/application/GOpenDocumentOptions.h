@@ -69,6 +69,7 @@ public:
 
     bool show() override;
     // A value of a button was changed: the button was pressed.
+    using UModalDialog::update;
     void update(CmObject* sender, int32_t hint) override;
 
     // --- The list of recent documents ------------------------------------------------------
