@@ -1,9 +1,8 @@
 #pragma once
-// Export and import of key commands, as the key command editor's "Export" and "Import"
-// buttons run them: an XML object file of the whole manager ("KeyCommands", type "key")
-// or of its macros only ("MacroCommands", type "mac"), and, for import, the older
-// line-based key commands text file, which is read but never written.
-
+// The key command editor's panel, and the export and import its "Export" and "Import"
+// buttons run: an XML object file of the whole manager ("KeyCommands", type "key") or of
+// its macros only ("MacroCommands", type "mac"), and, for import, the older line-based key
+// commands text file, which is read but never written.
 
 #include <cstdint>
 #include <string>
