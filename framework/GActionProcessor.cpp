@@ -4,6 +4,7 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "framework/GAction.h"
+#include "framework/GActionStackDialog.h"
 #include "framework/GApplicationHooks.h"
 #include "platform/ui/TickClock.h"
 
@@ -258,7 +259,15 @@ GAction* GActionProcessor::findTopAction(GActionFilter& filter)
     return found ? found : search(redoStack_, filter, true);
 }
 
-bool GActionProcessor::showHistory() { return false; }
+bool GActionProcessor::showHistory()
+{
+    if (undoStack_.isEmpty() && redoStack_.isEmpty())
+        return false;
+    auto* dialog = new GActionStackDialog(this, &undoStack_, &redoStack_);
+    dialog->runModal();
+    dialog->release();
+    return true;
+}
 
 void registerActionProcessorClasses()
 {

@@ -113,8 +113,8 @@ public:
     int32_t countUndoActions() const override { return undoStack_.getCount(); }
     int32_t countRedoActions() const override { return redoStack_.getCount(); }
 
-    // Opening the action history needs the history dialog; answers false while there is
-    // none, and when both stacks are empty.
+    // Runs the action history dialog on the two stacks; false (nothing opened) when both
+    // are empty.
     bool showHistory();
 
     // The stacks themselves, for the filtered view and the history.

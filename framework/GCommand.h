@@ -37,6 +37,9 @@ public:
     const CmStr& getCategory() const { return category_; }
     const CmStr& getName() const { return name_; }
     const CmStr& getDisplayName() const { return displayName_; }
+    // A macro renamed in place takes the new text as both.
+    void setName(const char* name) { name_ = name ? name : ""; }
+    void setDisplayName(const char* name) { displayName_ = name ? name : ""; }
     int32_t getIdentity() const { return identity_; }
 
     int32_t countKeys() const { return int32_t(keys_.size()); }

@@ -6,6 +6,7 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/GApplicationHooks.h"
 #include "framework/GCommand.h"
+#include "framework/GCommandEditor.h"
 #include "persistence/attributes/FAttributes.h"
 #include "ui/windows/UAlert.h"
 #include "ui/windows/UController.h"
@@ -545,6 +546,16 @@ void GCommandManager::addMacroMenu(UMenu* menu)
 }
 
 void GCommandManager::removeMacroMenu(UMenu* menu) { std::erase(macroMenus_, menu); }
+
+UView* GCommandManager::createView(int32_t kind)
+{
+    if (kind != 0)
+        return GModel::createView(kind);
+    auto* editor = new GCommandEditor(*this);
+    editor->runModal();
+    editor->release();
+    return nullptr;
+}
 
 void registerCommandManagerClasses()
 {

@@ -110,6 +110,9 @@ public:
     // Tests: empties the process-wide manager.
     static void reset();
 
+    // Kind 0 runs the key command editor on this manager modally and releases it: null.
+    UView* createView(int32_t kind) override;
+
     // --- Registration and lookup ---------------------------------------------------------
     GCommand* registerKeyTable(const GKeyTableEntry* table, int32_t count);
     GCommand* findOrCreateCommand(const char* category, const char* name, const UKeyCode& key);

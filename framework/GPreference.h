@@ -66,6 +66,12 @@ public:
     static constexpr int32_t kLiveKind = 6;
     static constexpr int32_t kFill = 0;
     static constexpr int32_t kTake = 1;
+    // The width of a control's name beside it; the start-up hook "GPreferenceValue" makes
+    // it the Japanese width when the interface language is "jp".
+    static constexpr int32_t kLabelWidth = 80;
+    static constexpr int32_t kJapaneseLabelWidth = 120;
+    static int32_t getLabelWidth();
+    static void setLabelWidth(int32_t width);
 
     GPreferenceValue() : GPreferenceValue(0, nullptr, nullptr) {}
     // Takes over the caller's reference on the value; null makes the kind's value.
@@ -90,6 +96,10 @@ public:
     // dialog's controls edit it; createEditor runs this first.
     virtual void prepareEditValue();
 
+    // The control of the kind for the edit value (none outside kinds 0 to 6): a check box,
+    // a text edit, an option menu, a value box, a slider row, a framed slider, or a push
+    // button that changes the setting at once. Not retained by the preference.
+    CmObject* createEditor(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void resetToDefault() override;
     void apply() override;
     void closeEditor() override;
@@ -146,5 +156,6 @@ private:
 };
 
 void registerPreferenceClasses();
+void registerPreferenceValueHook();
 
 } // namespace lumetra

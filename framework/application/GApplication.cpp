@@ -84,8 +84,6 @@ UTranslatedString wRevertQuestion{"Revert to the previously saved version?"};
 UTranslatedString wRevert{"Revert"};
 UTranslatedString wCancel{"Cancel"};
 UTranslatedString wSaveFailed{"The project could not be saved, because:\n"};
-UTranslatedString wNoPreferencesEditor{"The preferences dialog is not available in this version."};
-UTranslatedString wNoKeyCommandEditor{"The key command editor is not available in this version."};
 
 bool same(const CmStr& text, const char* literal) { return std::strcmp(text.text(), literal) == 0; }
 
@@ -273,18 +271,15 @@ bool GApplication::handleAction(FMessage* message, bool perform)
             return answer(message, performRevert());
         }
         if (same(name, "Preferences")) {
-            // The dialog comes with the preferences editor; until then the user is told.
-            if (perform)
-                showNoteAlert(wNoPreferencesEditor.getText());
+            if (perform && preferences_)
+                preferences_->showEditor(nullptr);
             return true;
         }
         if (same(name, "Key Commands")) {
-            if (perform) {
+            // The manager runs the editor modally and keeps no view.
+            if (perform)
                 if (UView* view = GCommandManager::instance().createView(0))
                     view->release();
-                else
-                    showNoteAlert(wNoKeyCommandEditor.getText());
-            }
             return true;
         }
         if (same(name, "Quit")) {

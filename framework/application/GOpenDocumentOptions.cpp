@@ -6,6 +6,8 @@
 #include "foundation/text/UTranslator.h"
 #include "framework/application/GRecentDocumentPaths.h"
 #include "persistence/files/FPath.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UTextButton.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UFont.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
@@ -61,7 +63,7 @@ Metrics schemeMetrics(UScheme* scheme)
 } // namespace
 
 GOpenDocumentOptions::GOpenDocumentOptions()
-    : UWindow(URect(0, 0, kInitialWidth, kInitialHeight), kDialogStyle, titleText().c_str())
+    : UModalDialog(URect(0, 0, kInitialWidth, kInitialHeight), kDialogStyle, titleText().c_str())
 {
     dialogExists = true;
     layOut();
@@ -77,10 +79,8 @@ GOpenDocumentOptions::~GOpenDocumentOptions()
             messenger->skipNextDispatch();
         }
     for (Button& button : buttons_)
-        if (button.value) {
+        if (button.value)
             button.value->setOwner(nullptr, 0);
-            button.value->release();
-        }
     dialogExists = false;
 }
 
@@ -93,7 +93,7 @@ void GOpenDocumentOptions::run()
     if (dialogExists)
         return;
     auto* dialog = new GOpenDocumentOptions();
-    dialog->runModal();
+    dialog->runDialog();
     dialog->release();
 }
 
@@ -126,7 +126,13 @@ void GOpenDocumentOptions::layOut()
     }
 
     listFrame_ = URect(m, m, kInitialWidth - 2 * m - w, kInitialHeight - 2 * m - h);
-    selected_ = rows_.empty() ? -1 : 0;
+    list_ = new UStringList(listFrame_, int32_t(kListStyle), nullptr);
+    for (const std::string& row : rows_)
+        list_->addItem(row.c_str());
+    list_->setSizeMode(kListSizeMode);
+    addChild(list_);
+    if (!rows_.empty())
+        list_->selectRow(0);
 
     const int32_t right = kInitialWidth - m - w;
     addButton(kTagOpenSelection, openSelection, URect(right, m, right + w, m + h), kTopButtonSizeMode);
@@ -136,8 +142,13 @@ void GOpenDocumentOptions::layOut()
               kBottomButtonSizeMode);
     if (rows_.empty()) {
         buttons_.front().enabled = false;
+        buttons_.front().control->setEnabled(false);
         defaultButton_ = kTagNewProject;
     }
+    for (const Button& button : buttons_)
+        if (button.tag == defaultButton_)
+            setDefaultButton(button.control);
+    addHelpButton(getHelpTopic());
 
     const int32_t maxHeight = (recent.getLimit() + 1) * metrics.rowHeight + h + 3 * m;
     setSizeLimits(URect(3 * m + w + 120, 150, fullPaths_ ? 800 : 500, maxHeight));
@@ -150,8 +161,14 @@ void GOpenDocumentOptions::addButton(int32_t tag, const char* title, const URect
     button.title = title ? title : "";
     button.frame = frame;
     button.sizeMode = sizeMode;
-    button.value = new UValue();
-    button.value->setOwner(this, tag);
+    auto* control = new UTextButton(frame, 0, nullptr, button.title.c_str());
+    control->setSizeMode(sizeMode);
+    // The list keeps the focus, so that Return always reaches the default button.
+    control->setWantsFocus(false);
+    control->setOwner(this, tag);
+    addChild(control);
+    button.control = control;
+    button.value = control->getValue();
     buttons_.push_back(std::move(button));
 }
 
@@ -163,7 +180,20 @@ const GOpenDocumentOptions::Button* GOpenDocumentOptions::findButton(int32_t tag
     return nullptr;
 }
 
-void GOpenDocumentOptions::selectRow(int32_t row) { selected_ = row >= 0 && row < int32_t(rows_.size()) ? row : -1; }
+int32_t GOpenDocumentOptions::getSelectedRow() const
+{
+    const int32_t row = list_ ? list_->getFirstSelectedRow() : -1;
+    return row >= 0 && row < int32_t(rows_.size()) ? row : -1;
+}
+
+void GOpenDocumentOptions::selectRow(int32_t row)
+{
+    if (!list_)
+        return;
+    list_->deselectAll();
+    if (row >= 0 && row < int32_t(rows_.size()))
+        list_->selectRow(row);
+}
 
 void GOpenDocumentOptions::press(int32_t tag)
 {
@@ -181,15 +211,34 @@ bool GOpenDocumentOptions::show()
     return shown;
 }
 
-int32_t GOpenDocumentOptions::runModal()
+int32_t GOpenDocumentOptions::runDialog()
 {
     closing_ = false;
     closingTag_ = 0;
-    for (int32_t presses = 0; !closing_ && theScript && presses < kMaxScriptedPresses; ++presses)
-        press(theScript(*this));
+    if (theScript) {
+        for (int32_t presses = 0; !closing_ && presses < kMaxScriptedPresses; ++presses)
+            press(theScript(*this));
+    } else if (UController::getController()) {
+        UModalDialog::runModal();
+    }
     if (!closing_)
-        close(kTagCancel);
+        closeWith(kTagCancel);
     return closingTag_;
+}
+
+bool GOpenDocumentOptions::runModal()
+{
+    runDialog();
+    return true;
+}
+
+void GOpenDocumentOptions::close()
+{
+    if (!closing_) {
+        closing_ = true;
+        closingTag_ = kTagCancel;
+    }
+    UModalDialog::close();
 }
 
 void GOpenDocumentOptions::update(CmObject* sender, int32_t hint)
@@ -197,10 +246,18 @@ void GOpenDocumentOptions::update(CmObject* sender, int32_t hint)
     if (hint != UValue::kHintChanged || !sender || !sender->isA("UValue"))
         return;
     const int32_t tag = static_cast<UValue*>(sender)->getTag();
+    // Return in the list reaches the dialog as tag 1: it presses the default button.
+    const bool fromButton = std::any_of(buttons_.begin(), buttons_.end(),
+                                        [&](const Button& button) { return button.value == sender; });
+    if (!fromButton && tag == kTagOpenSelection && defaultButton_ != kTagOpenSelection) {
+        press(defaultButton_);
+        return;
+    }
     FMessage* message = nullptr;
     switch (tag) {
     case kTagOpenSelection: {
-        FNPath* entry = selected_ >= 0 ? GRecentDocumentPaths::instance().at(selected_) : nullptr;
+        const int32_t selected = getSelectedRow();
+        FNPath* entry = selected >= 0 ? GRecentDocumentPaths::instance().at(selected) : nullptr;
         if (!entry)
             return; // nothing chosen: the dialog stays
         message = new FMessage("StartupAction");
@@ -231,18 +288,19 @@ void GOpenDocumentOptions::update(CmObject* sender, int32_t hint)
             message->release();
         }
     }
-    close(tag);
+    closeWith(tag);
 }
 
-void GOpenDocumentOptions::close(int32_t tag)
+void GOpenDocumentOptions::closeWith(int32_t tag)
 {
     closing_ = true;
     closingTag_ = tag;
+    UModalDialog::close();
 }
 
 void registerOpenDocumentOptionsClass()
 {
-    registerClass<GOpenDocumentOptions>(UWindow::classRecord(), &createDefaultInstance<GOpenDocumentOptions>);
+    registerClass<GOpenDocumentOptions>(UModalDialog::classRecord(), &createDefaultInstance<GOpenDocumentOptions>);
 }
 
 } // namespace lumetra

@@ -1,14 +1,13 @@
 #pragma once
 // The start-up dialog that lets the user open a recent document, another document or a
-// new one. It lays out its list of recent documents and its buttons as the toolkit's
-// dialog will show them; until the modal dialog window and its list and button controls
-// exist, the modal run is answered by a script (tests, headless runs) and, without one,
-// by Cancel - the answer that changes nothing.
+// new one: a modal dialog with the list of recent documents and its buttons. A script, when
+// set, answers the modal run instead of the user (tests, headless runs); without a window
+// server the run answers Cancel, the answer that changes nothing.
 //
 // Its choice reaches the application as the posted message "StartupAction".
 
+#include "ui/controls/UDialog.h"
 #include "ui/draw/UGeometry.h"
-#include "ui/windows/UWindow.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,10 +16,12 @@
 
 namespace lumetra {
 
+class UControl;
+class UStringList;
 class UValue;
 
-class GOpenDocumentOptions : public UWindow {
-    LUMETRA_DECLARE_CLASS(GOpenDocumentOptions, UWindow)
+class GOpenDocumentOptions : public UModalDialog {
+    LUMETRA_DECLARE_CLASS(GOpenDocumentOptions, UModalDialog)
 public:
     static constexpr int32_t kTagOpenSelection = 1;
     static constexpr int32_t kTagNewProject = 100;
@@ -41,7 +42,8 @@ public:
         URect frame;
         int16_t sizeMode = 0;
         bool enabled = true;
-        UValue* value = nullptr; // owned; the dialog is its owner with the button's tag
+        UValue* value = nullptr;     // the control's; the dialog is its owner with the button's tag
+        UControl* control = nullptr; // a child of the dialog
     };
 
     // Builds the dialog from the recent-documents list; at most one exists at a time.
@@ -56,7 +58,10 @@ public:
     static bool exists();
 
     // Runs until a button closes the dialog; answers the tag that closed it.
-    int32_t runModal();
+    int32_t runDialog();
+    bool runModal() override;
+    // Closing other than by a button (Esc, the close box) is Cancel.
+    void close() override;
     // The stand-in's user: called while the dialog runs, it answers the tag of the button
     // to press (it may select a row first). Null: Cancel.
     using Script = std::function<int32_t(GOpenDocumentOptions&)>;
@@ -64,15 +69,18 @@ public:
 
     bool show() override;
     // A value of a button was changed: the button was pressed.
+    using UModalDialog::update;
     void update(CmObject* sender, int32_t hint) override;
 
     // --- The list of recent documents ------------------------------------------------------
     const std::vector<std::string>& getRows() const { return rows_; }
     bool showsFullPaths() const { return fullPaths_; }
-    int32_t getSelectedRow() const { return selected_; }
+    // The list's selected row; -1 for none.
+    int32_t getSelectedRow() const;
     // -1 clears the selection.
     void selectRow(int32_t row);
     const URect& getListFrame() const { return listFrame_; }
+    UStringList* getList() const { return list_; }
 
     // --- Buttons ---------------------------------------------------------------------------
     const std::vector<Button>& getButtons() const { return buttons_; }
@@ -89,11 +97,11 @@ public:
 private:
     void layOut();
     void addButton(int32_t tag, const char* title, const URect& frame, int16_t sizeMode);
-    void close(int32_t tag);
+    void closeWith(int32_t tag);
 
     std::vector<std::string> rows_;
     bool fullPaths_ = false;
-    int32_t selected_ = -1;
+    UStringList* list_ = nullptr;
     URect listFrame_;
     std::vector<Button> buttons_;
     int32_t defaultButton_ = kTagOpenSelection;

@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslator.h"
+#include "framework/preferences/GEditModifierView.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "persistence/attributes/FAttributes.h"
 #include "persistence/attributes/FXmlArchive.h"
@@ -176,6 +177,14 @@ GEditModifierPool* GEditModifierPreference::prepareEditingCopy()
     if (!copy_)
         copy_ = new GEditModifierPool(GEditModifierPool::getGlobal());
     return copy_;
+}
+
+CmObject* GEditModifierPreference::createEditor(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    GEditModifierPool* copy = prepareEditingCopy();
+    if (right - left < kMinimumPageWidth)
+        right = left + kMinimumPageWidth;
+    return new GEditModifierView(URect(left, top, right, bottom), copy);
 }
 
 void GEditModifierPreference::apply()

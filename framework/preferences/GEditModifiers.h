@@ -87,15 +87,17 @@ class GEditModifierPreference : public GPreference {
 public:
     static constexpr const char* kFileName = "Edit Modifiers";
     static constexpr const char* kRootTag = "EditModifiers";
+    static constexpr int32_t kMinimumPageWidth = 350;
 
     GEditModifierPreference();
     GEditModifierPreference(const GEditModifierPreference& other);
     ~GEditModifierPreference() override;
     CmObject* clone() const override { return new GEditModifierPreference(*this); }
 
-    // The editing copy, made from the global pool when there is none (the page's view
-    // comes with the dialog).
+    // The editing copy, made from the global pool when there is none.
     GEditModifierPool* prepareEditingCopy();
+    // The page on the editing copy, at least 350 pixels wide.
+    CmObject* createEditor(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     GEditModifierPool* getEditingCopy() const { return copy_; }
 
     void apply() override;

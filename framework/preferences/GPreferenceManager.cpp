@@ -4,6 +4,7 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "framework/GPreference.h"
 #include "foundation/text/UTranslator.h"
+#include "framework/preferences/GPreferenceEditor.h"
 #include "framework/trees/GTree.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UValueBox.h"
@@ -17,11 +18,7 @@ namespace {
 
 GPreferenceManager* theManager = nullptr;
 
-GPreference* preferenceOf(const GTreeEntry* entry)
-{
-    CmObject* data = entry ? entry->getDataObject() : nullptr;
-    return data && data->isA("GPreference") ? static_cast<GPreference*>(data) : nullptr;
-}
+GPreference* preferenceOf(const GTreeEntry* entry) { return GPreferenceManager::preferenceOf(entry); }
 
 // An entry's own name, or the name of its preference (empty when it has none).
 const char* entryName(const GTreeEntry* entry)
@@ -43,6 +40,48 @@ void walk(GTreeEntry* parent, Visit& visit)
 }
 
 } // namespace
+
+GPreference* GPreferenceManager::preferenceOf(const GTreeEntry* entry)
+{
+    CmObject* data = entry ? entry->getDataObject() : nullptr;
+    return data && data->isA("GPreference") ? static_cast<GPreference*>(data) : nullptr;
+}
+
+void GPreferenceManager::collectPageEntries(GTree* tree, std::vector<GTreeEntry*>& pages)
+{
+    if (!tree)
+        return;
+    auto visit = [&](GTreeEntry* entry) {
+        bool page = preferenceOf(entry) != nullptr;
+        for (GTreeEntry* child = entry->getFirstChild(); child && !page; child = child->getNextSibling())
+            page = preferenceOf(child) != nullptr;
+        if (page)
+            pages.push_back(entry);
+    };
+    walk(tree->getRoot(), visit);
+}
+
+void GPreferenceManager::pageNameOf(const GTree* tree, const GTreeEntry* entry, CmStr& name)
+{
+    std::vector<const GTreeEntry*> chain;
+    for (const GTreeEntry* e = entry; e && (!tree || e != tree->getRoot()); e = e->getParent())
+        chain.push_back(e);
+    CmStr text("");
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+        if (at != chain.rbegin())
+            text += "-";
+        text += entryName(*at);
+    }
+    name = std::move(text);
+}
+
+void GPreferenceManager::showEditor(const char* pageName)
+{
+    const int32_t index = pageName && *pageName ? findPageIndex(pageName) : -1;
+    auto* editor = new GPreferenceEditor(tree_, index);
+    editor->runModal();
+    editor->release();
+}
 
 GPreferenceManager::GPreferenceManager() : tree_(new GTree("Preferences", nullptr, kTreeFlags)) {}
 
@@ -124,18 +163,9 @@ bool GPreferenceManager::isPage(GTreeEntry* entry) const
 
 void GPreferenceManager::getPageName(GTreeEntry* entry, CmStr& name) const
 {
-    // The path below the root, joined by '-'; a preference entry answers to the name the
-    // dialog shows for it, so page preferences are reachable by name too.
-    std::vector<const GTreeEntry*> chain;
-    for (const GTreeEntry* e = entry; e && e != tree_->getRoot(); e = e->getParent())
-        chain.push_back(e);
-    CmStr text("");
-    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
-        if (at != chain.rbegin())
-            text += "-";
-        text += entryName(*at);
-    }
-    name = std::move(text);
+    // A preference entry answers to the name the dialog shows for it, so page preferences
+    // are reachable by name too.
+    pageNameOf(tree_, entry, name);
 }
 
 GTreeEntry* GPreferenceManager::findPage(const char* pageName) const

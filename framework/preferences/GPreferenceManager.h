@@ -9,6 +9,7 @@
 #include "foundation/text/CmStr.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace lumetra {
 
@@ -50,6 +51,17 @@ public:
     GTreeEntry* findPage(const char* pageName) const;
 
     GTree* getTree() const { return tree_; }
+
+    // Opens the preferences dialog modally at the page of that name, or at the page the
+    // dialog remembers when the name is null, empty or unknown.
+    virtual void showEditor(const char* pageName);
+
+    // The entries the dialog shows as pages, depth-first: each entry other than the root
+    // that holds a preference or has a direct child that holds one.
+    static void collectPageEntries(GTree* tree, std::vector<GTreeEntry*>& pages);
+    // The page's path below the root, joined by '-'.
+    static void pageNameOf(const GTree* tree, const GTreeEntry* entry, CmStr& name);
+    static GPreference* preferenceOf(const GTreeEntry* entry);
 
     // GPreference::load or ::save of every preference, depth-first.
     void loadAll();

@@ -1,6 +1,8 @@
 #include "framework/preferences/PreferencesRegistration.h"
 
+#include "framework/preferences/GEditModifierView.h"
 #include "framework/preferences/GEditModifiers.h"
+#include "framework/preferences/GPreferenceEditor.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "framework/trees/TreesRegistration.h"
 
@@ -11,7 +13,9 @@ RegistrationTable& preferencesRegistrationTable()
     static RegistrationTable table("framework_preferences", {&treesRegistrationTable()},
                                    {
                                        &registerPreferenceManager,
+                                       &registerPreferenceEditorClass,
                                        &registerEditModifierClasses,
+                                       &registerEditModifierViewClass,
                                    });
     return table;
 }

@@ -465,7 +465,6 @@ TEST_F(GActionProcessorTest, RemovingActions)
     hints.hints.clear();
     EXPECT_TRUE(processor->removeActionsFor(&other)) << "answers true even when nothing went";
     EXPECT_TRUE(hints.hints.empty());
-    EXPECT_FALSE(processor->showHistory()) << "the history dialog is not there";
 }
 
 TEST_F(GActionProcessorTest, CloneHoldsItsOwnReferences)

@@ -18,6 +18,18 @@ constexpr UKeyCode key(char c, uint8_t mods = 0) { return UKeyCode(int8_t(c), 0,
 constexpr UKeyCode named(uint8_t vkey, uint8_t mods = 0) { return UKeyCode(0, vkey, mods); }
 constexpr uint8_t kCmd = UKeyCode::kCommand;
 
+// Counts the reloads that the import asks for.
+class CountingView : public GCommandEditorView {
+public:
+    using GCommandEditorView::GCommandEditorView;
+    void reloadLists() override
+    {
+        ++reloads;
+        GCommandEditorView::reloadLists();
+    }
+    int32_t reloads = 0;
+};
+
 class KeyCommandTransferTest : public CommandFixture {
 protected:
     void SetUp() override
@@ -164,7 +176,8 @@ TEST_F(KeyCommandTransferTest, TheFirstKnownCommandReplacesTheWholeSet)
 TEST_F(KeyCommandTransferTest, ExportAndImportThroughTheSelectors)
 {
     GCommandManager& m = manager();
-    GCommandEditorView view(m);
+    auto* editor = new CountingView(URect(0, 0, 508, 282), m);
+    CountingView& view = *editor;
     // Without macros only the key commands type is offered.
     scripted.cancel();
     EXPECT_FALSE(view.exportKeyCommands());
@@ -194,7 +207,8 @@ TEST_F(KeyCommandTransferTest, ExportAndImportThroughTheSelectors)
     EXPECT_EQ(scripted.requests().back().title, "Import Key Commands");
     EXPECT_EQ(m.getCurrentKey("File", "Save"), key('s', kCmd));
     ASSERT_NE(m.getMacro("Both"), nullptr);
-    EXPECT_EQ(view.countReloads(), 1);
+    // The import refills the lists, and so does the manager's announcement of the load.
+    EXPECT_EQ(view.reloads, 2);
 
     // A macro file without its element changes nothing and says nothing.
     const size_t alerts = alertCount();
@@ -203,19 +217,20 @@ TEST_F(KeyCommandTransferTest, ExportAndImportThroughTheSelectors)
     EXPECT_FALSE(view.importKeyCommands());
     EXPECT_EQ(m.getCurrentKey("File", "Close"), key('w', kCmd));
     EXPECT_EQ(alertCount(), alerts);
-    EXPECT_EQ(view.countReloads(), 1);
+    EXPECT_EQ(view.reloads, 2);
 
     // A text file read to its end refills the lists but is no XML load.
     const std::string text = write("old.key", textFile("# Version: 1.1\n", "\"File\" \"Close\" \"F3\"\n"));
     scripted.choose({text});
     EXPECT_FALSE(view.importKeyCommands());
     EXPECT_EQ(m.getCurrentKey("File", "Close"), named(UKeyCode::kF1 + 2));
-    EXPECT_EQ(view.countReloads(), 2);
+    EXPECT_EQ(view.reloads, 3);
 
     // A file that cannot be opened: nothing at all.
     scripted.choose({(folder / "missing.key").string()});
     EXPECT_FALSE(view.importKeyCommands());
     EXPECT_EQ(alertCount(), alerts);
+    editor->release();
 }
 
 } // namespace

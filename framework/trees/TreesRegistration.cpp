@@ -5,6 +5,7 @@
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeCommand.h"
 #include "framework/trees/GTreeInformer.h"
+#include "framework/trees/GTreeView.h"
 
 namespace lumetra {
 
@@ -14,6 +15,7 @@ RegistrationTable& treesRegistrationTable()
                                    {
                                        &registerTreeClasses,
                                        &registerInformerClass,
+                                       &registerTreeViewClasses,
                                        &registerTreeCommandClasses,
                                        &registerPathMapperClass,
                                    });

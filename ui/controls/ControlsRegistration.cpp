@@ -14,6 +14,7 @@
 #include "ui/controls/USwitch.h"
 #include "ui/controls/UTextDisplay.h"
 #include "ui/controls/UTextButton.h"
+#include "ui/controls/UPathSelectorView.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UTextSwitch.h"
 #include "ui/controls/UUpDownBox.h"
@@ -67,6 +68,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerSwitchClasses,
                                        &registerTextEditCellClasses,
                                        &registerTextEditClasses,
+                                       &registerPathSelectorClass,
                                        &registerTextSwitchClasses,
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,

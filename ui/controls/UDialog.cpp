@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kStyleFramelessBits = 0xF0;
 constexpr int32_t kDialogBrush = SchemeElement::kDialogBack; // 14
 constexpr int16_t kAttachRightBottom = 0xC00;
+constexpr int16_t kAttachLeftBottom = 0x900;
 
 ui::Window* newServerWindow(ui::WindowClass windowClass, uint32_t style, const URect& frame, const char* title,
                             bool modal)
@@ -157,6 +158,10 @@ bool UModalDialog::onKeyDown(const UKeyCode& key)
 
 void UModalDialog::update(CmObject* sender, int32_t hint)
 {
+    if (const auto* value = dynamic_cast<const UValue*>(sender); value && value->getTag() == kHelpTag) {
+        UWindow::showOnlineHelp(helpTopic_.text());
+        return;
+    }
     if (runner_)
         runner_->update(sender, hint);
 }
@@ -209,6 +214,30 @@ void UModalDialog::addOkCancelButtons(int32_t okTag, int32_t cancelTag, UPoint* 
     addChild(ok);
     if (topLeft)
         *topLeft = UPoint(r.left, r.top);
+}
+
+void UModalDialog::addHelpButton(const char* topic)
+{
+    helpTopic_ = topic ? topic : "";
+    if (!UWindow::hasOnlineHelp())
+        return;
+    UScheme* scheme = getScheme();
+    UScheme standard;
+    if (!scheme)
+        scheme = &standard;
+    const int32_t m0 = scheme->getMetric(SchemeMetric::kMargin);
+    const int32_t m1 = scheme->getMetric(SchemeMetric::kButtonHeight);
+    const URect at(m0, getHeight() - m0 - m1, m0 + m1, getHeight() - m0);
+    UView* view = scheme->createControl(1, at, 0, nullptr, "?");
+    auto* control = dynamic_cast<UControl*>(view);
+    if (!control) {
+        if (view)
+            view->release();
+        control = new UControl(at, "?", nullptr);
+    }
+    control->setSizeMode(kAttachLeftBottom);
+    control->setOwner(this, kHelpTag);
+    addChild(control);
 }
 
 void registerDialogClasses()

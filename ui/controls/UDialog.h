@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "foundation/text/CmStr.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
@@ -68,6 +69,11 @@ public:
     // under the tags; OK becomes the default button. topLeft receives the top-left corner
     // of the left-most button.
     void addOkCancelButtons(int32_t okTag = kOkTag, int32_t cancelTag = kCancelTag, UPoint* topLeft = nullptr);
+    // A help button for the topic at the bottom left, only while online help exists (none
+    // on this platform yet); it shows the topic when pressed.
+    static constexpr int32_t kHelpTag = -3;
+    void addHelpButton(const char* topic);
+    const CmStr& getHelpTopic() const { return helpTopic_; }
     // The old default button is unmarked and released, the new one retained and marked.
     void setDefaultButton(UControl* button);
     UControl* getDefaultButton() const { return defaultButton_; }
@@ -78,6 +84,7 @@ public:
 private:
     UControl* defaultButton_ = nullptr;
     CmObject* runner_ = nullptr;
+    CmStr helpTopic_;
 };
 
 void registerDialogClasses();

@@ -32,6 +32,7 @@ namespace {
 bool gUncheckedPlacement = false;
 bool gResizing = false;
 void (*gOnlineHelp)(const char* topic) = nullptr;
+bool gCloseDuringModal = false;
 
 // The dirty area after an update: the empty union.
 const URect kEmptyUnion(30000, 30000, -30000, -30000);
@@ -267,8 +268,14 @@ bool UWindow::hide()
     return true;
 }
 
+void UWindow::setCloseDuringModal(bool on) { gCloseDuringModal = on; }
+
+bool UWindow::canCloseDuringModal() { return gCloseDuringModal; }
+
 bool UWindow::canClose()
 {
+    if (gCloseDuringModal)
+        return true;
     UController* c = controller();
     return !(c && (c->isModalLoopRunning() || c->getModalSessionDialog()));
 }
@@ -778,6 +785,14 @@ void UWindow::setFocusView(UView* view)
 // --- Geometry -----------------------------------------------------------------------------
 
 void UWindow::setOnlineHelp(void (*show)(const char* topic)) { gOnlineHelp = show; }
+
+bool UWindow::hasOnlineHelp() { return gOnlineHelp != nullptr; }
+
+void UWindow::showOnlineHelp(const char* topic)
+{
+    if (gOnlineHelp)
+        gOnlineHelp(topic ? topic : "");
+}
 
 void UWindow::setUncheckedPlacement(bool on) { gUncheckedPlacement = on; }
 

@@ -131,8 +131,11 @@ public:
     bool isShown() const override { return native_ && (flags_ & kVisible); }
     // Asks (canClose, the owner with message 0, the attached windows) and closes.
     virtual bool requestClose();
-    // False while a modal loop or a modal session runs.
+    // False while a modal loop or a modal session runs, unless windows may close during
+    // one (the action history turns that on while it lives).
     virtual bool canClose();
+    static void setCloseDuringModal(bool on);
+    static bool canCloseDuringModal();
     // The close sequence; ends by releasing the window's own reference.
     virtual void close();
     virtual void onWindowActivated();
@@ -245,6 +248,8 @@ public:
     // Shows the online help for a topic; none until the online help exists, and F1 then
     // goes on like any other key.
     static void setOnlineHelp(void (*show)(const char* topic));
+    static bool hasOnlineHelp();
+    static void showOnlineHelp(const char* topic);
 
     // The unchecked-placement flag: setPosition places exactly where asked while set.
     static void setUncheckedPlacement(bool on);

@@ -10,6 +10,8 @@
 #include "framework/application/GRecentDocumentPaths.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UMenu.h"
+#include "framework/preferences/GPreferenceEditor.h"
+#include "platform/ui/KeyCodes.h"
 
 namespace lumetra::testing {
 namespace {
@@ -81,6 +83,23 @@ TEST_F(GenericApplicationTest, MenuItemsAreBoundToCommandsAndShowTheirKeys)
     EXPECT_TRUE(file->getItemByNumber(before - 1)->isSeparator());
     EXPECT_EQ(file->getItemByNumber(before)->getSubMenu(), recent);
     bar->release();
+}
+
+TEST_F(GenericApplicationTest, PreferencesAndKeyCommandsRunTheirDialogs)
+{
+    FDefaultPool::removeSection(GPreferenceEditor::kSection, 0);
+    // Each dialog runs modally until Esc; neither leaves a note behind.
+    host.hold(300).key(ui::kKeyEscape);
+    perform("File", "Preferences");
+    int32_t focus = -1;
+    EXPECT_TRUE(FDefaultPool::lookupInt(GPreferenceEditor::kSection, GPreferenceEditor::kFocusKey, focus))
+        << "the preferences dialog ran and remembered its page";
+    host.hold(300).key(ui::kKeyEscape);
+    perform("File", "Key Commands");
+    EXPECT_TRUE(host.alerts().records().empty());
+    EXPECT_EQ(host.alerts().pending(), 0u);
+    ASSERT_NE(UController::getController(), nullptr);
+    EXPECT_FALSE(UController::getController()->isModalLoopRunning());
 }
 
 TEST_F(GenericApplicationTest, FileAndEditActionsAnswerAsTheTableSays)

@@ -3,6 +3,10 @@
 #include "foundation/messaging/FMessage.h"
 #include "framework/application/GOpenDocumentOptions.h"
 #include "framework/application/GRecentDocumentPaths.h"
+#include "platform/ui/KeyCodes.h"
+#include "ui/controls/UControl.h"
+#include "ui/controls/UStringList.h"
+#include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
 
 namespace lumetra::testing {
@@ -156,10 +160,42 @@ TEST_F(OpenOptionsTest, OpenSelectionWithoutASelectedRowKeepsTheDialog)
     EXPECT_EQ(presses, 2);
 }
 
-TEST_F(OpenOptionsTest, UnscriptedTheDialogCancels)
+TEST_F(OpenOptionsTest, UnscriptedTheUserAnswersInTheModalRun)
 {
+    // Esc is Cancel; Return presses the default button, New Project without recent files.
     auto* dialog = new GOpenDocumentOptions();
-    EXPECT_EQ(dialog->runModal(), GOpenDocumentOptions::kTagCancel);
+    host.hold(300).key(ui::kKeyEscape);
+    EXPECT_EQ(dialog->runDialog(), GOpenDocumentOptions::kTagCancel);
+    dialog->release();
+    dialog = new GOpenDocumentOptions();
+    host.hold(300).key(ui::kKeyReturn);
+    EXPECT_EQ(dialog->runDialog(), GOpenDocumentOptions::kTagNewProject);
+    dialog->release();
+}
+
+TEST_F(OpenOptionsTest, TheDialogIsAModalDialogWithItsListAndButtons)
+{
+    addRecent(file("one.tdoc"));
+    addRecent(file("two.tdoc"));
+    auto* dialog = new GOpenDocumentOptions();
+    ASSERT_NE(dialog->getList(), nullptr);
+    EXPECT_EQ(dialog->getList()->getParent(), dialog);
+    EXPECT_EQ(dialog->getList()->getCount(), 2);
+    EXPECT_EQ(dialog->getSelectedRow(), 0);
+    dialog->selectRow(1);
+    EXPECT_EQ(dialog->getSelectedRow(), 1);
+    dialog->selectRow(-1);
+    EXPECT_EQ(dialog->getSelectedRow(), -1);
+    for (const GOpenDocumentOptions::Button& button : dialog->getButtons()) {
+        ASSERT_NE(button.control, nullptr);
+        EXPECT_EQ(button.control->getParent(), dialog);
+        EXPECT_EQ(button.control->getFrame(), button.frame);
+        EXPECT_EQ(button.control->getValue()->getOwner(), dialog);
+        EXPECT_EQ(button.control->getValue()->getTag(), button.tag);
+    }
+    EXPECT_EQ(dialog->getDefaultButton(), GOpenDocumentOptions::kTagOpenSelection);
+    EXPECT_EQ(static_cast<UModalDialog*>(dialog)->getDefaultButton(),
+              dialog->findButton(GOpenDocumentOptions::kTagOpenSelection)->control);
     dialog->release();
 }
 
