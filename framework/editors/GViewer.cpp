@@ -50,6 +50,18 @@ GSelection* GViewer::getSelection()
     return selection_;
 }
 
+void GViewer::setSelection(GSelection* selection)
+{
+    if (selection == selection_) {
+        if (selection)
+            selection->release();
+        return;
+    }
+    if (selection_)
+        selection_->release();
+    selection_ = selection;
+}
+
 GSelection* GViewer::createSelection() { return new GSelectionList(this); }
 
 bool GViewer::collectObjectsInRect(const URect&, CmContainer&) { return false; }

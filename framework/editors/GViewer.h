@@ -42,6 +42,8 @@ public:
     virtual void setTool(GTool* tool);
     // Created on first use.
     virtual GSelection* getSelection();
+    // Releases the old selection and takes over the caller's reference.
+    virtual void setSelection(GSelection* selection);
     // A new selection list owned by this viewer; the caller holds the reference.
     virtual GSelection* createSelection();
     virtual GEditUnitController* getController() const { return controller_; }
