@@ -9,9 +9,10 @@ namespace lumetra {
 
 bool GViewLayer::show()
 {
-    if (isShown())
+    if (getFlags() & kVisible)
         return true;
-    UView::show();
+    setFlag(kVisible, true);
+    // Drawn at once rather than at the next update event.
     if (isInWindow()) {
         onAttached(getParent());
         URect visible;
@@ -23,16 +24,17 @@ bool GViewLayer::show()
 
 bool GViewLayer::hide()
 {
-    if (!isShown())
+    if (!(getFlags() & kVisible))
         return true;
     const bool inWindow = isInWindow();
-    UView::hide();
-    if (inWindow) {
+    if (inWindow)
         onDetached(getParent());
-        URect visible;
-        if (UView* parent = getParent(); parent && parent->getVisibleRect(visible))
-            parent->update(visible);
-    }
+    setFlag(kVisible, false);
+    // What lay under the layer is redrawn.
+    UView* parent = getParent();
+    URect visible;
+    if (inWindow && parent && parent->getVisibleRect(visible))
+        parent->update(visible);
     return true;
 }
 
@@ -88,7 +90,11 @@ GViewLayer* GView::findLayer(int32_t id) const
 bool GView::removeLayer(int32_t id)
 {
     GViewLayer* layer = findLayer(id);
-    return layer && removeLayerView(layer);
+    if (!layer || !removeLayerView(layer))
+        return false;
+    // The caller named only the id: the reference the child list gave back goes here.
+    layer->release();
+    return true;
 }
 
 bool GView::removeLayerView(GViewLayer* layer)

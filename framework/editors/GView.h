@@ -56,8 +56,9 @@ public:
     virtual bool addLayer(GViewLayer* layer);
     // The first layer with the id, or null.
     virtual GViewLayer* findLayer(int32_t id) const;
-    // 0 when no layer has the id; else the child removal's answer.
+    // 0 when no layer has the id; else the child removal's answer (the layer is released).
     virtual bool removeLayer(int32_t id);
+    // The layer's reference goes back to the caller.
     virtual bool removeLayerView(GViewLayer* layer);
     virtual bool showLayer(int32_t id);
     virtual bool hideLayer(int32_t id);

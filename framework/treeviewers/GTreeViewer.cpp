@@ -1074,7 +1074,7 @@ bool GTreeViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
     return true;
 }
 
-bool GTreeViewer::getSelectionBounds(GSelection* selection, URect& rect)
+bool GTreeViewer::getSelectionRect(GSelection* selection, URect& rect)
 {
     rect = URect();
     if (!selection || selection->isEmpty())

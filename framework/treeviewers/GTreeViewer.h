@@ -153,7 +153,8 @@ public:
     bool click(const UPoint& where, uint8_t modifiers, bool doubleClick);
     void update(CmObject* sender, int32_t hint) override;
     using GTreeViewerBase::update;
-    bool getSelectionBounds(GSelection* selection, URect& rect);
+    // The union of the row rects of the selected entries that are rows; empty when none.
+    bool getSelectionRect(GSelection* selection, URect& rect) override;
 
 private:
     int32_t drawTitle(UDrawDevice* port, const URect& rect, GTreeEntry* entry, bool plain, bool focus);
