@@ -715,8 +715,8 @@ void GTreeViewer::draw(const URect& r)
     const bool rootShown = hasTreeFlag(kShowRoot);
     GTreeIterator it(tree, rowFilter());
     int32_t y = rootShown ? 6 : -10;
-    UPen lines(informer_->getColor(GTreeInformer::kColorLines));
-    lines.pattern = 10;
+    // The tree lines are solid (the drawing layer dots every patterned line).
+    const UPen lines(informer_->getColor(GTreeInformer::kColorLines));
     for (; !it.isDone() && y - 16 <= r.bottom; it.next(), y += 16) {
         GTreeEntry* entry = it.current();
         const int32_t d = it.getDepth();
