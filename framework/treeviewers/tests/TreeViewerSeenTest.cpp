@@ -1,5 +1,5 @@
-// The tree viewer as the headless window server shows it: a three-level tree with its
-// root shown, one selected row and one drop target, in a document window. The pixels
+// The tree viewer as the headless window server shows it: the tree scene (a three-level
+// tree with its root shown, one selected row and one drop target, in a document window). The pixels
 // are checked against the drawing rules' geometry and the informer's colours: the
 // connectors, the vertical lines, the expand boxes with their bars, the folder icons and
 // the highlighted titles.
@@ -7,10 +7,11 @@
 
 #include "framework/GModel.h"
 #include "framework/treeviewers/GTreeViewer.h"
+#include "framework/treeviewers/tests/TreeScene.h"
 #include "framework/trees/GTree.h"
 #include "platform/raster/Fonts.h"
 #include "ui/draw/UColor.h"
-#include "ui/windows/UDocWindow.h"
+#include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -21,33 +22,11 @@ class TreeViewerSeen : public WindowTest {};
 TEST_F(TreeViewerSeen, RowsBoxesLinesAndHighlightsSitWhereTheRulesPutThem)
 {
     ASSERT_TRUE(raster::testFontMode());
-    // Root
-    //   A        row 1, expanded
-    //     A1     row 2, selected
-    //     A2     row 3
-    //   B        row 4, collapsed (one child), the drop target
-    //   C        row 5
-    auto* tree = new GTree("Root");
-    auto* informer = new GTreeInformer(tree);
-    tree->release();
-    GTreeEntry* root = tree->getRoot();
-    GTreeEntry* a = tree->addEntry(root, "A");
-    GTreeEntry* a1 = tree->addEntry(a, "A1");
-    tree->addEntry(a, "A2");
-    GTreeEntry* b = tree->addEntry(root, "B");
-    tree->addEntry(b, "B1");
-    tree->addEntry(root, "C");
-
-    UDocWindow* window = open<UDocWindow>(URect(40, 60, 340, 260), "tree");
-    auto* viewer = new GTreeViewer(URect(0, 0, 300, 200), informer, 0);
-    tree->setExpanded(a, true);
-    window->addChild(viewer);
-    viewer->selectEntry(a1, false, false);
-    informer->setDropTarget(b);
-    window->invalidateAll();
+    TreeScene scene;
+    GTreeInformer* informer = scene.informer();
     run();
     host.server().flush();
-    ui::Window* shown = window->server();
+    auto* shown = static_cast<ui::Window*>(scene.window()->getWindowRef());
     const raster::PixelMap capture = host.server().captureWindow(shown);
     const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
     const int ox = content.left - structure.left, oy = content.top - structure.top;
@@ -99,8 +78,6 @@ TEST_F(TreeViewerSeen, RowsBoxesLinesAndHighlightsSitWhereTheRulesPutThem)
     EXPECT_EQ(at(31 + 20 + 1, top(4) + 1), colour(GTreeInformer::kColorDropTarget));
     EXPECT_EQ(at(31 + 20 + 1, top(5) + 1), back);
     EXPECT_EQ(at(56 + 20 - 1, top(2) + 1), back) << "the icon cell is not highlighted";
-    informer->setDropTarget(nullptr);
-    informer->release();
 }
 
 } // namespace
