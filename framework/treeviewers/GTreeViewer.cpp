@@ -1,5 +1,7 @@
 #include "framework/treeviewers/GTreeViewer.h"
 
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/trees/GTree.h"
@@ -98,9 +100,15 @@ GTreeViewerBase::GTreeViewerBase(const URect& frame, GTreeInformer* informer) : 
 
 GTreeViewerBase::~GTreeViewerBase()
 {
-    // Queued selection changes would reach a viewer being destroyed.
-    if (GSelection* selection = getTreeSelection())
+    // Messages still queued for the viewer would reach an object being destroyed: they
+    // are cancelled, not delivered, and so are queued selection changes.
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
+    if (GSelection* selection = getTreeSelection()) {
         selection->setNotifying(false);
+        FDependencies::getTable().cancelDeferred(selection);
+    }
+    FDependencies::getTable().cancelDeferred(this);
     if (informer_) {
         if (GTree* tree = informer_->getTree())
             tree->removeDependent(this);
@@ -409,10 +417,8 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
             confirmWindow();
             return false;
         }
-        // Opening a cell or renaming comes with the editing layer: the current entry's
-        // expansion is what Return changes until then.
         if (current_)
-            stepHorizontally(current_->hasFlag(GTreeEntry::kExpanded));
+            openCurrent();
         return current_ != nullptr;
     }
     if (v == UKeyCode::kEscape) {
@@ -908,6 +914,32 @@ void GTreeViewer::stepHorizontally(bool left)
         return;
     }
     onKeyDown(UKeyCode(0, UKeyCode::kDown, 0));
+}
+
+void GTreeViewer::openCurrent()
+{
+    if (!current_)
+        return;
+    if (!(informer_->getOptions() & GTreeInformer::kNoCellEditing)) {
+        editedColumn_ = 0;
+        editMode_ = -1;
+        RowPosition position;
+        position.entry = current_;
+        URect cell;
+        if (locateRow(position))
+            getRowRect(position, cell);
+        if (columns_) {
+            int32_t left = 0;
+            int32_t right = 0;
+            if (columns_->getColumnExtent(0, left, right)) {
+                cell.left = left;
+                cell.right = right;
+            }
+        }
+        if (informer_->onCellClick(current_, cell, 0, this, 0))
+            return;
+    }
+    toggleCurrent();
 }
 
 void GTreeViewer::toggleCurrent()

@@ -74,6 +74,8 @@ public:
     virtual int32_t getRowAt(int32_t y) = 0;
     virtual void selectRow(RowPosition& position, bool scroll);
     virtual void stepHorizontally(bool left);
+    // The Return key: the current entry's cell is offered to the informer.
+    virtual void openCurrent() = 0;
     virtual void redrawRow(const RowPosition& position, bool erase, bool quiet) = 0;
     virtual void addRow(RowPosition& position, const URect& rect, bool exclusive) = 0;
     virtual void removeRow(RowPosition& position, const URect& rect) = 0;
@@ -136,6 +138,9 @@ public:
     // Truncated toward zero.
     int32_t getRowAt(int32_t y) override { return (y - kTopMargin) / kRowHeight; }
     void stepHorizontally(bool left) override;
+    // The informer's cell click on column 0; when it opens nothing (or cell editing is
+    // forbidden), the current entry is expanded or collapsed.
+    void openCurrent() override;
     void redrawRow(const RowPosition& position, bool erase, bool quiet) override;
     void addRow(RowPosition& position, const URect& rect, bool exclusive) override;
     void removeRow(RowPosition& position, const URect& rect) override;

@@ -6,6 +6,9 @@
 #include "framework/treeviewers/GTreeSelection.h"
 #include "framework/trees/GTree.h"
 #include "framework/trees/GTreeIterator.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "ui/windows/UColumnList.h"
 #include "ui/windows/UKeyCode.h"
 
 #include <gtest/gtest.h>
@@ -423,6 +426,111 @@ TEST(GTreeViewerTest, SetCurrentEntryExpandsItsAncestorsAndExpandAllFallsBack)
     viewer->expandAll(false);
     EXPECT_EQ(viewer->getCurrentEntry(), f.B) << "the nearest ancestor whose parent is expanded";
     viewer->release();
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// Notes the cell clicks it is offered; opens an editor when told to.
+class ClickInformer : public GTreeInformer {
+public:
+    ClickInformer(GTree* tree, int32_t options) : GTreeInformer(tree, options) {}
+    bool onCellClick(GTreeEntry* entry, const URect&, int32_t column, UView*, int32_t kind) override
+    {
+        clicks.push_back(std::string(entry->getOwnName()) + ":" + std::to_string(column) + ":" + std::to_string(kind));
+        return opens;
+    }
+    std::vector<std::string> clicks;
+    bool opens = false;
+};
+
+TEST(GTreeViewerTest, ReturnOffersTheCellElseTogglesTheEntry)
+{
+    struct Case {
+        int32_t options;
+        bool opens;
+        const char* clicks;
+        bool toggled;
+    } cases[] = {
+        {0, true, "A:0:0", false},
+        {0, false, "A:0:0", true},
+        {GTreeInformer::kNoCellEditing, true, "", true},
+    };
+    for (const Case& c : cases) {
+        auto* tree = new GTree("Root");
+        auto* informer = new ClickInformer(tree, c.options);
+        tree->release();
+        GTreeEntry* a = tree->addEntry(tree->getRoot(), "A");
+        tree->addEntry(a, "A1");
+        informer->opens = c.opens;
+        auto* viewer = new GTreeViewer(URect(0, 0, 200, 200), informer, 0);
+        viewer->selectEntry(a, false, false);
+        EXPECT_TRUE(viewer->onKeyDown(UKeyCode(0, UKeyCode::kReturn, 0)));
+        std::string clicks;
+        for (const std::string& click : informer->clicks)
+            clicks += click;
+        EXPECT_EQ(clicks, c.clicks) << c.options << " " << c.opens;
+        EXPECT_EQ(a->hasFlag(GTreeEntry::kExpanded), c.toggled) << c.options << " " << c.opens;
+        viewer->release();
+        informer->release();
+    }
+}
+
+TEST(GTreeViewerTest, ASortedColumnSetsTheRootsKey)
+{
+    TreeFixture f;
+    GTreeViewer* viewer = f.viewer(0);
+    auto* columns = new UColumnList(UColumnList::kSortable);
+    columns->addColumn(80, "Name", -1, 0);
+    columns->addColumn(60, "Size", -1, 0);
+    EXPECT_TRUE(viewer->setColumnList(columns));
+    EXPECT_FALSE(viewer->setColumnList(columns)) << "unchanged";
+    struct Case {
+        int32_t column;
+        bool descending;
+        int16_t key;
+    } cases[] = {{0, false, 1}, {1, false, 2}, {1, true, -2}, {0, true, -1}};
+    for (const Case& c : cases) {
+        columns->setSortingColumn(c.column);
+        columns->setFlags(uint16_t(UColumnList::kSortable | UColumnList::kOrderChanged |
+                                   (c.descending ? UColumnList::kDescending : 0)));
+        viewer->update(columns, UColumnList::kChangedHint);
+        EXPECT_EQ(f.root->getSortKey(), c.key) << c.column << c.descending;
+    }
+    // Without a sort change the key stays.
+    columns->setFlags(UColumnList::kSortable);
+    columns->setSortingColumn(1);
+    viewer->update(columns, UColumnList::kChangedHint);
+    EXPECT_EQ(f.root->getSortKey(), -1);
+    viewer->release();
+    columns->release();
+}
+
+class CountingReceiver : public CmObject {
+public:
+    bool handleMessage(FMessage*) override { return ++delivered > 0; }
+    int32_t delivered = 0;
+};
+
+TEST(GTreeViewerTest, MessagesQueuedForADestroyedViewerAreCancelled)
+{
+    TreeFixture f;
+    GTreeViewer* viewer = f.viewer(0);
+    CountingReceiver other;
+    FMessenger* messenger = FMessenger::getMessenger();
+    ASSERT_NE(messenger, nullptr);
+    messenger->post(viewer, new FMessage("ResetEditControl"));
+    messenger->post(&other, new FMessage("Other"));
+    // A selection change and an open-entry change are queued too.
+    viewer->setCurrentEntry(f.B1, false);
+    viewer->getSelection()->add(f.A);
+    viewer->release();
+    EXPECT_FALSE(messenger->isPosted(viewer));
+    messenger->dispatch();
+    EXPECT_EQ(other.delivered, 1) << "other receivers keep theirs";
 }
 
 } // namespace
