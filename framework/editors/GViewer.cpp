@@ -5,6 +5,7 @@
 #include "framework/GAction.h"
 #include "framework/GModel.h"
 #include "framework/GSelection.h"
+#include "framework/editors/GDropFeedback.h"
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GEditUnitController.h"
 #include "framework/editors/GManipulator.h"
@@ -459,6 +460,8 @@ bool GViewer::onDragEnter(const UPoint& where, UDragPack* drag)
     if (drag && (drag->isSource(this) || isDropTarget(where, drag, text) || getForeignDragSize(drag, size))) {
         if (GEditController* editor = getEditController())
             editor->setManipulating(true);
+        // The package owns the tracker from here on.
+        drag->setFeedback(new GDropFeedback(this, drag));
         return true;
     }
     return canAcceptDrop(where, drag);
@@ -483,20 +486,13 @@ int32_t GViewer::dropOwnDrag(const UPoint& where, UDragPack* drag, uint32_t modi
 {
     if (!drag || !drag->isSource(this))
         return 0;
-    // The offset between the start point and the dragged outline's left and top edges.
-    int32_t dx = 0;
-    int32_t dy = 0;
-    URect bounds;
+    // The tracker measures the offset between the start point and the dragged outline's
+    // left and top edges, and sets the outline to the selection's bounds.
+    const GDropFeedback tracker(this, drag);
+    const int32_t dx = tracker.getGrabOffset().x;
+    const int32_t dy = tracker.getGrabOffset().y;
     UPoint start = drag->getStartPoint();
     globalToLocal(start);
-    if (getSelectionRect(getSelection(), bounds)) {
-        UPoint anchor;
-        getGrabOffset(bounds.topLeft(), drag, anchor);
-        dx = start.x - (bounds.left + anchor.x);
-        if (getViewerFlags() & kPlacesVertically)
-            dy = start.y - (bounds.top + anchor.y);
-        drag->setDragRect(bounds);
-    }
     const uint32_t mods = modifiers & ~GSelectTool::getConstraintModifiers();
     const uint32_t copy = GSelectTool::getCopyModifiers();
     const uint32_t shared = GSelectTool::getSharedCopyModifiers();

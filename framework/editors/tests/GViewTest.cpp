@@ -332,5 +332,52 @@ TEST(GViewerTest, VerticalPlacementAndUnperformedDrops)
     viewer->release();
 }
 
+// Takes only objects named "yes".
+class PickyViewer : public GViewer {
+public:
+    PickyViewer() : GViewer(URect(0, 0, 100, 100), "picky") {}
+    bool acceptObject(const UPoint&, CmObject* object) override
+    {
+        return object->isA("GModel") && std::string(static_cast<GModel*>(object)->getName().text()) == "yes";
+    }
+};
+
+TEST(GViewerTest, DragEntryTracksOwnDragsAndAsksForForeignOnes)
+{
+    auto* viewer = new PickyViewer();
+    auto* own = new UDragPack(nullptr, viewer, 0);
+    EXPECT_TRUE(viewer->onDragEnter(UPoint(1, 1), own));
+    EXPECT_NE(own->getFeedback(), nullptr) << "the viewer tracks its own drag";
+    EXPECT_TRUE(viewer->onDragLeave(UPoint(1, 1), own));
+    own->release();
+    // Foreign items are tried from the last to the first.
+    auto* other = new PickyViewer();
+    auto* no = new GModel("no");
+    auto* yes = new GModel("yes");
+    auto* foreign = new UDragPack(no, other, 0);
+    EXPECT_FALSE(viewer->onDragEnter(UPoint(1, 1), foreign));
+    EXPECT_EQ(foreign->getFeedback(), nullptr);
+    foreign->addItem(yes);
+    EXPECT_TRUE(viewer->onDragOver(UPoint(1, 1), foreign));
+    // A dragged selection of another viewer: its objects are asked, and taken on a drop.
+    auto* moving = new UDragPack(other->getSelection(), other, 0);
+    EXPECT_FALSE(viewer->canAcceptDrop(UPoint(1, 1), moving)) << "an empty selection offers nothing";
+    EXPECT_EQ(viewer->takeDroppedObjects(moving), 0);
+    other->getSelection()->add(no);
+    other->getSelection()->add(yes);
+    EXPECT_TRUE(viewer->canAcceptDrop(UPoint(1, 1), moving));
+    EXPECT_EQ(viewer->takeDroppedObjects(moving), 1);
+    ASSERT_EQ(moving->getItemCount(), 2);
+    EXPECT_EQ(moving->getItemAs(0, "GModel"), no);
+    EXPECT_EQ(moving->getItemAs(1, "GModel"), yes);
+    EXPECT_EQ(other->takeDroppedObjects(moving), 0) << "not from another viewer";
+    moving->release();
+    foreign->release();
+    no->release();
+    yes->release();
+    other->release();
+    viewer->release();
+}
+
 } // namespace
 } // namespace lumetra
