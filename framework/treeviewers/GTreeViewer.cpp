@@ -119,6 +119,7 @@ GTreeViewerBase::~GTreeViewerBase()
         columns_->removeDependent(this);
         columns_->release();
     }
+    delete keySelector_;
 }
 
 GTree* GTreeViewerBase::getTree() const { return informer_ ? informer_->getTree() : nullptr; }
@@ -296,6 +297,133 @@ void GTreeViewerBase::scrollRowIntoView(int32_t index)
     scrollRectIntoView(URect(visible.left, top, visible.left + 1, top + 16));
 }
 
+void GTreeViewerBase::setTypeAhead(bool on)
+{
+    treeFlags_ = on ? (treeFlags_ | kTypeAhead) : (treeFlags_ & ~kTypeAhead);
+    if (on && !keySelector_)
+        keySelector_ = new UKeySelector(this);
+    if (!on) {
+        delete keySelector_;
+        keySelector_ = nullptr;
+    }
+    enableIdle(on);
+}
+
+const char* GTreeViewerBase::getItemText(int32_t index)
+{
+    GTree* tree = getTree();
+    if (index < 0 || index >= int32_t(typedRows_.size()) || !tree || !tree->getEntryName(typedRows_[index], typedTitle_))
+        return nullptr;
+    return typedTitle_.text();
+}
+
+int32_t GTreeViewerBase::getItemCount() { return int32_t(typedRows_.size()); }
+
+bool GTreeViewerBase::onIdle()
+{
+    if (keySelector_)
+        keySelector_->idle();
+    return GViewer::onIdle();
+}
+
+void GTreeViewerBase::selectEntries(CmContainer& entries, bool scroll)
+{
+    if (entries.getCount() == 1) {
+        selectEntry(static_cast<GTreeEntry*>(entries.at(0)), false, scroll);
+        return;
+    }
+    GSelection* selection = getSelection();
+    selection->setNotifying(false);
+    selection->removeAll();
+    current_ = entries.isEmpty() ? nullptr : static_cast<GTreeEntry*>(entries.at(0));
+    URect area;
+    bool any = false;
+    CmIterator* it = entries.newIterator();
+    while (CmObject* element = it->next()) {
+        auto* entry = static_cast<GTreeEntry*>(element);
+        selection->add(entry);
+        RowPosition position;
+        position.entry = entry;
+        if (scroll && locateRow(position)) {
+            const int32_t top = getRowTop(position.index);
+            const URect row(0, top, 1, top + 16);
+            if (any)
+                area.join(row);
+            else
+                area = row;
+            any = true;
+        }
+    }
+    delete it;
+    selection->setNotifying(true);
+    if (any) {
+        URect visible;
+        getVisibleRect(visible);
+        area.left = visible.left;
+        area.right = visible.right;
+        scrollRectIntoView(area);
+    }
+    redraw();
+}
+
+bool GTreeViewerBase::selectMatching(GTreeEntryPredicate& predicate)
+{
+    GTree* tree = getTree();
+    CmLinkedList found;
+    if (!tree || !tree->collectMatching(predicate, found) || found.isEmpty())
+        return false;
+    tree->setAllExpanded(false);
+    GSelection* selection = getSelection();
+    selection->setNotifying(false);
+    selection->removeAll();
+    CmIterator* it = found.newIterator();
+    while (CmObject* element = it->next()) {
+        auto* entry = static_cast<GTreeEntry*>(element);
+        selection->add(entry);
+        for (GTreeEntry* up = entry->getParent(); up; up = up->getParent())
+            if (!up->hasFlag(GTreeEntry::kExpanded))
+                tree->setExpanded(up, true);
+    }
+    delete it;
+    selection->setNotifying(true);
+    sizeToContent();
+    current_ = static_cast<GTreeEntry*>(found.at(0));
+    redraw();
+    scrollRowIntoView(getCurrentIndex());
+    return true;
+}
+
+void GTreeViewerBase::redrawCurrent()
+{
+    RowPosition position;
+    position.entry = current_;
+    if (current_ && locateRow(position))
+        redrawRow(position, true, false);
+}
+
+void GTreeViewerBase::onFocusGained()
+{
+    GViewer::onFocusGained();
+    if (!hasTreeFlag(kMovingEditor))
+        redrawCurrent();
+}
+
+void GTreeViewerBase::onFocusLost()
+{
+    GViewer::onFocusLost();
+    if (hasTreeFlag(kMovingEditor))
+        return;
+    // Drawn with the current entry hidden, so that the focus frame goes.
+    GTreeEntry* current = current_;
+    RowPosition position;
+    position.entry = current;
+    if (!current || !locateRow(position))
+        return;
+    current_ = nullptr;
+    redrawRow(position, true, false);
+    current_ = current;
+}
+
 void GTreeViewerBase::onAttached(UView* parent)
 {
     GViewer::onAttached(parent);
@@ -397,6 +525,18 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
 {
     const int32_t v = key.virtualKey;
     const uint8_t mods = key.modifiers;
+    if (keySelector_ && key.character != 0) {
+        // A snapshot of the rows for the selector's walk over the titles.
+        typedRows_.clear();
+        GTreeIterator* it = newRowIterator();
+        while (it && !it->isDone())
+            typedRows_.push_back(it->next());
+        delete it;
+        const bool selected = keySelector_->handleKey(key);
+        typedRows_.clear();
+        if (selected)
+            return true;
+    }
     if (key.character == 0 && (v == UKeyCode::kShiftKey || v == UKeyCode::kCommandKey || v == UKeyCode::kOptionKey))
         return GViewer::onKeyDown(key);
     if ((v == UKeyCode::kLeft || v == UKeyCode::kRight) && !mods) {
@@ -439,6 +579,8 @@ bool GTreeViewerBase::onKeyDown(const UKeyCode& key)
 GTreeViewer::GTreeViewer(const URect& frame, GTreeInformer* informer, int32_t flags) : GTreeViewerBase(frame, informer)
 {
     setTreeFlags(flags ^ (kShowAll | kShowRoot));
+    if (hasTreeFlag(kTypeAhead))
+        setTypeAhead(true);
     GTree* tree = getTree();
     if (!tree)
         return;

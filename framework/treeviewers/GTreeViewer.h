@@ -9,11 +9,15 @@
 
 #include "framework/editors/GViewer.h"
 #include "framework/trees/GTreeInformer.h"
+#include "ui/windows/UKeySelector.h"
+
+#include <vector>
 
 namespace lumetra {
 
 class GTree;
 class GTreeEntry;
+class GTreeEntryPredicate;
 class GTreeIterator;
 class GTreeSelection;
 class UColumnList;
@@ -25,7 +29,7 @@ struct RowPosition {
     GTreeEntry* entry = nullptr;
 };
 
-class GTreeViewerBase : public GViewer, public GTreeSelectionSource {
+class GTreeViewerBase : public GViewer, public GTreeSelectionSource, public UKeySelection {
     LUMETRA_DECLARE_CLASS(GTreeViewerBase, GViewer)
 public:
     // Viewer flags as stored (0x1 and 0x2 are given inverted to the constructor).
@@ -60,7 +64,8 @@ public:
     virtual GTreeEntry* getDropTarget() = 0;
     virtual int32_t selectParent() = 0;
     virtual int32_t getCurrentIndex();
-    virtual void selectIndex(int32_t index);
+    // Also the type-ahead selector's selection.
+    void selectIndex(int32_t index) override;
     // False past the last row.
     virtual bool getTitleAt(int32_t index, CmStr& title);
     virtual void drawEntry(UDrawDevice* port, GTreeEntry* entry, bool erase, bool plain);
@@ -88,7 +93,18 @@ public:
     void scrollRowIntoView(int32_t index);
     bool isSelected(const GTreeEntry* entry);
 
+    // Typed characters select the row whose title begins with them (viewer flag 0x200).
+    void setTypeAhead(bool on);
+    UKeySelector* getTypeAhead() const { return keySelector_; }
+    // Replaces the selection by the container's entries.
+    void selectEntries(CmContainer& entries, bool scroll);
+    // Selects every entry the predicate accepts, expanding their ancestors; false for none.
+    bool selectMatching(GTreeEntryPredicate& predicate);
+
     bool onKeyDown(const UKeyCode& key) override;
+    bool onIdle() override;
+    void onFocusGained() override;
+    void onFocusLost() override;
     void onAttached(UView* parent) override;
     bool onMouseUp(const UPoint&) override { return true; }
     bool onMouseLeave(const UPoint& where) override;
@@ -107,6 +123,17 @@ protected:
     int32_t editedColumn_ = 0;
     int32_t pendingEditRow_ = -1;
     int32_t editMode_ = -1;
+
+private:
+    // The type-ahead selector's list: rows by index, over a snapshot taken per key.
+    int32_t getSelectedIndex() override { return getCurrentIndex(); }
+    const char* getItemText(int32_t index) override;
+    int32_t getItemCount() override;
+    void redrawCurrent();
+
+    UKeySelector* keySelector_ = nullptr;
+    std::vector<GTreeEntry*> typedRows_;
+    CmStr typedTitle_;
 };
 
 class GTreeViewer : public GTreeViewerBase {

@@ -535,3 +535,65 @@ TEST(GTreeViewerTest, MessagesQueuedForADestroyedViewerAreCancelled)
 
 } // namespace
 } // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(GTreeViewerTest, TypedCharactersSelectTheNextRowWhoseTitleBeginsWithThem)
+{
+    TreeFixture f;
+    GTreeViewer* viewer = f.viewer(0x200);
+    ASSERT_NE(viewer->getTypeAhead(), nullptr);
+    viewer->selectEntry(f.root, false, false);
+    EXPECT_TRUE(viewer->onKeyDown(UKeyCode('b', 0, 0)));
+    EXPECT_EQ(viewer->getCurrentEntry(), f.B);
+    EXPECT_TRUE(viewer->onKeyDown(UKeyCode('1', 0, 0)));
+    EXPECT_EQ(viewer->getCurrentEntry(), f.B1) << "the prefix grows: \"b1\"";
+    EXPECT_FALSE(viewer->onKeyDown(UKeyCode('z', 0, 0)));
+    EXPECT_EQ(viewer->getCurrentEntry(), f.B1);
+    viewer->setTypeAhead(false);
+    EXPECT_EQ(viewer->getTypeAhead(), nullptr);
+    EXPECT_FALSE(viewer->hasTreeFlag(GTreeViewerBase::kTypeAhead));
+    EXPECT_FALSE(viewer->onKeyDown(UKeyCode('a', 0, 0)));
+    EXPECT_EQ(viewer->getCurrentEntry(), f.B1);
+    viewer->release();
+}
+
+class NamedLike : public GTreeEntryPredicate {
+public:
+    explicit NamedLike(char first) : first_(first) {}
+    bool accept(GTreeEntry* entry) override
+    {
+        const char* name = entry->getOwnName();
+        return name && name[0] == first_ && name[1] != 0;
+    }
+
+private:
+    char first_;
+};
+
+TEST(GTreeViewerTest, SelectMatchingCollapsesThenOpensTheWayToEachMatch)
+{
+    TreeFixture f;
+    GTreeViewer* viewer = f.viewer(0);
+    NamedLike b1('B');
+    ASSERT_TRUE(viewer->selectMatching(b1));
+    EXPECT_EQ(TreeFixture::selected(viewer), "B1");
+    EXPECT_EQ(viewer->getCurrentEntry(), f.B1);
+    EXPECT_TRUE(f.B->hasFlag(GTreeEntry::kExpanded));
+    EXPECT_FALSE(f.A->hasFlag(GTreeEntry::kExpanded)) << "the rest is collapsed";
+    NamedLike none('Z');
+    EXPECT_FALSE(viewer->selectMatching(none));
+    EXPECT_EQ(TreeFixture::selected(viewer), "B1");
+    // Several entries replace the selection; the first is current.
+    CmLinkedList entries;
+    entries.add(f.c);
+    entries.add(f.A);
+    viewer->selectEntries(entries, false);
+    EXPECT_EQ(TreeFixture::selected(viewer), "c A");
+    EXPECT_EQ(viewer->getCurrentEntry(), f.c);
+    viewer->release();
+}
+
+} // namespace
+} // namespace lumetra
