@@ -1158,38 +1158,94 @@ bool GTreeViewer::trackSelection(const UPoint& where, uint8_t modifiers)
             addRow(position, rect, !hasTreeFlag(kMultiple));
         return false;
     }
-    if (!hasTreeFlag(kMultiple) || !(modifiers & UKeyCode::kShift)) {
-        addRow(position, rect, true);
-        return false;
-    }
-    // A shift click: the rows from the anchor to the clicked one at the clicked depth.
-    GTreeSelection* selection = getTreeViewerSelection();
-    RowPosition anchor;
-    anchor.entry = selection ? selection->getFirstEntry() : nullptr;
-    if (!anchor.entry || !locateRow(anchor))
-        anchor = position;
-    const bool anyDepth = informer_->getOptions() & GTreeInformer::kSelectAcrossLevels;
-    const int32_t low = std::min(anchor.index, position.index);
-    const int32_t high = std::max(anchor.index, position.index);
+    // The rows as they stand: tracking changes the selection, not the rows.
+    struct Row {
+        GTreeEntry* entry;
+        int32_t depth;
+    };
+    std::vector<Row> rows;
     GTreeIterator* it = newRowIterator();
-    std::vector<GTreeEntry*> range;
-    for (int32_t index = 0; it && !it->isDone(); ++index, it->next())
-        if (index >= low && index <= high && (anyDepth || it->getDepth() == position.depth))
-            range.push_back(it->current());
+    while (it && !it->isDone()) {
+        rows.push_back({it->current(), it->getDepth()});
+        it->next();
+    }
     delete it;
-    GTreeEntry* keepAnchor = anchor.entry;
-    selection->setNotifying(false);
-    selection->removeAll();
-    if (keepAnchor && std::find(range.begin(), range.end(), keepAnchor) != range.end())
-        selection->add(keepAnchor);
-    for (GTreeEntry* entry : range)
-        if (entry != keepAnchor)
-            selection->add(entry);
-    if (!current_)
-        current_ = position.entry;
-    selection->setNotifying(true);
-    redraw();
-    return false;
+    const int32_t last = int32_t(rows.size()) - 1;
+    const bool multiple = hasTreeFlag(kMultiple);
+    const bool anyDepth = informer_->getOptions() & GTreeInformer::kSelectAcrossLevels;
+    const int32_t depth = position.depth;
+    GTreeSelection* selection = getTreeViewerSelection();
+    std::vector<bool> before(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        before[i] = selection->containsEntry(rows[i].entry);
+    auto select = [&](int32_t index, bool exclusive) {
+        RowPosition p{index, rows[index].depth, rows[index].entry};
+        URect r;
+        getRowRect(p, r);
+        addRow(p, r, exclusive);
+    };
+    auto unselect = [&](int32_t index) {
+        RowPosition p{index, rows[index].depth, rows[index].entry};
+        URect r;
+        getRowRect(p, r);
+        removeRow(p, r);
+    };
+    auto inRange = [&](int32_t index, int32_t a, int32_t b) {
+        return index >= std::min(a, b) && index <= std::max(a, b) && (anyDepth || rows[index].depth == depth);
+    };
+    int32_t anchor = position.index;
+    int32_t previous = -1;
+    int32_t row = position.index;
+    UController* controller = UController::getController();
+    UPoint mouse = where;
+    for (;;) {
+        if (row != previous) {
+            if (!multiple) {
+                select(row, true);
+            } else if (previous < 0) {
+                if (modifiers & UKeyCode::kShift) {
+                    RowPosition first;
+                    first.entry = selection->getFirstEntry();
+                    if (first.entry && locateRow(first))
+                        anchor = first.index;
+                    selection->setNotifying(false);
+                    for (int32_t i = 0; i <= last; ++i) {
+                        if (inRange(i, anchor, row)) {
+                            if (!selection->containsEntry(rows[i].entry))
+                                select(i, false);
+                        } else if (selection->containsEntry(rows[i].entry)) {
+                            unselect(i);
+                        }
+                    }
+                    if (!current_)
+                        current_ = rows[row].entry;
+                    selection->setNotifying(true);
+                    redraw();
+                } else {
+                    select(row, true);
+                }
+            } else {
+                // Only the rows between the previous and the new mouse row change.
+                for (int32_t i = std::min(previous, row); i <= std::max(previous, row); ++i) {
+                    const bool now = inRange(i, anchor, row);
+                    const bool held = selection->containsEntry(rows[i].entry);
+                    if (now && !held)
+                        select(i, false);
+                    else if (!now && held && !before[i] && inRange(i, anchor, previous))
+                        unselect(i);
+                }
+            }
+            previous = row;
+        }
+        if (hasTreeFlag(kNoTracking) || !controller || getMouseButtons() == 0 || !controller->processUpdates())
+            break;
+        getMousePosition(mouse);
+        URect visible;
+        if (getVisibleRect(visible) && !visible.pointInside(mouse))
+            scrollPointIntoView(mouse);
+        row = std::clamp(getRowAt(std::max(mouse.y, int32_t(kTopMargin))), 0, last);
+    }
+    return row != position.index;
 }
 
 bool GTreeViewer::onMouseDown(const UPoint& where)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/GModel.h"
+#include "framework/GSelection.h"
 #include "framework/treeviewers/GTreeViewer.h"
 #include "framework/treeviewers/tests/TreeScene.h"
 #include "framework/trees/GTree.h"
@@ -78,6 +79,28 @@ TEST_F(TreeViewerSeen, RowsBoxesLinesAndHighlightsSitWhereTheRulesPutThem)
     EXPECT_EQ(at(31 + 20 + 1, top(4) + 1), colour(GTreeInformer::kColorDropTarget));
     EXPECT_EQ(at(31 + 20 + 1, top(5) + 1), back);
     EXPECT_EQ(at(56 + 20 - 1, top(2) + 1), back) << "the icon cell is not highlighted";
+}
+
+TEST_F(TreeViewerSeen, AClickDraggedOverRowsFollowsTheMouse)
+{
+    TreeScene scene;
+    run();
+    GTreeViewer* viewer = scene.viewer();
+    auto row = [&](int index) { return at(scene.window(), 80, 16 * index + 6 + 8); };
+    // Pressed on A (row 1), dragged down to A2 (row 3) and held there: single selection
+    // follows the row under the mouse.
+    host.press(row(1)).moveTo(row(3), 20).hold(200).release();
+    run();
+    ASSERT_NE(viewer->getCurrentEntry(), nullptr);
+    CmStr name;
+    viewer->getTree()->getEntryName(viewer->getCurrentEntry(), name);
+    EXPECT_STREQ(name.text(), "A2");
+    EXPECT_EQ(viewer->getSelection()->getCount(), 1);
+    // Below the last row nothing stays selected.
+    host.press(at(scene.window(), 80, 16 * 9 + 6 + 8)).release();
+    run();
+    EXPECT_EQ(viewer->getCurrentEntry(), nullptr);
+    EXPECT_TRUE(viewer->getSelection()->isEmpty());
 }
 
 } // namespace
