@@ -1296,11 +1296,36 @@ bool GTreeViewer::click(const UPoint& where, uint8_t mods, bool doubleClick)
         }
     }
     const bool wasSelected = isSelected(entry);
-    if (!rect.pointInside(where) || !wasSelected)
-        if (!trackSelection(where, mods))
-            return true;
-    if (hasTreeFlag(kDialogMode) && doubleClick)
+    if ((!rect.pointInside(where) || !wasSelected) && trackSelection(where, mods))
+        return true; // the mouse moved to another row
+    if (hasTreeFlag(kDialogMode) && doubleClick) {
         confirmWindow();
+        return true;
+    }
+    // Renaming a selected title comes with the editing layer; the informer is offered
+    // the cell of any other column, and the title's on a double click.
+    if (informer_->getOptions() & GTreeInformer::kNoCellEditing)
+        return true;
+    int32_t column = columns_ ? columns_->getColumnAtPosition(where.x) : 0;
+    if (column < 0)
+        column = 0;
+    if (columns_)
+        column = columns_->getShownColumnNumber(column);
+    if (column < 0)
+        column = 0;
+    const bool titleColumn = column == informer_->getTitleColumn() || hasTreeFlag(kWholeRow);
+    if (column != 0 || (titleColumn && doubleClick)) {
+        editedColumn_ = column;
+        editMode_ = -1;
+        URect cell = rect;
+        int32_t left = 0;
+        int32_t right = 0;
+        if (columns_ && columns_->getColumnExtent(column, left, right) && column != 0) {
+            cell.left = left;
+            cell.right = right;
+        }
+        informer_->onCellClick(entry, cell, column, this, doubleClick ? 1 : 0);
+    }
     return true;
 }
 

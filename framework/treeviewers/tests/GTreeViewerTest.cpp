@@ -479,6 +479,44 @@ TEST(GTreeViewerTest, ReturnOffersTheCellElseTogglesTheEntry)
     }
 }
 
+TEST(GTreeViewerTest, ClicksOfferOtherColumnsAlwaysAndTheTitleOnADoubleClick)
+{
+    auto* tree = new GTree("Root");
+    auto* informer = new ClickInformer(tree, 0);
+    tree->release();
+    GTreeEntry* a = tree->addEntry(tree->getRoot(), "A");
+    auto* viewer = new GTreeViewer(URect(0, 0, 200, 200), informer, 0);
+    auto* columns = new UColumnList();
+    columns->addColumn(100, "Name", -1, 0);
+    columns->addColumn(60, "Size", -1, 0);
+    viewer->setColumnList(columns);
+    columns->release();
+    viewer->selectEntry(a, false, false);
+    const int32_t y = 16 + 6 + 4;
+    struct Case {
+        int32_t x;
+        bool doubleClick;
+        const char* clicks;
+    } cases[] = {
+        {40, false, ""},          // the title column, once: nothing
+        {40, true, "A:0:1"},      // the title column, twice
+        {120, false, "A:1:0"},    // another column always
+        {159, false, "A:1:0"},    // its last pixel
+        {160, false, ""},         // beyond the columns counts as column 0
+        {160, true, "A:0:1"},
+    };
+    for (const Case& c : cases) {
+        informer->clicks.clear();
+        viewer->click(UPoint(c.x, y), 0, c.doubleClick);
+        std::string clicks;
+        for (const std::string& click : informer->clicks)
+            clicks += click;
+        EXPECT_EQ(clicks, c.clicks) << c.x << (c.doubleClick ? " double" : "");
+    }
+    viewer->release();
+    informer->release();
+}
+
 TEST(GTreeViewerTest, ASortedColumnSetsTheRootsKey)
 {
     TreeFixture f;
