@@ -875,18 +875,17 @@ void GTreeViewer::draw(const URect& r)
             port.lineTo(UPoint(25 * d + 5, y + 8));
         }
         const bool children = entryHasVisibleChildren(entry);
-        if (children) {
-            const int32_t count = countVisibleDescendants(entry);
-            if (count > 0) {
-                const int32_t x = 25 * d + 16;
-                int32_t from = (!rootShown && entry == tree->getRoot()) ? y : std::max(y + 16, r.top);
-                from &= ~1;
-                const int32_t to = (y + 16 * count + 7) & ~1;
-                if (from < y + 16 * count + 8) {
-                    port.setPen(lines);
-                    port.moveTo(UPoint(x, from));
-                    port.lineTo(UPoint(x, to));
-                }
+        if (children && entry->hasFlag(GTreeEntry::kExpanded)) {
+            // The count leaves the last child row out; the line goes on to that row's
+            // connector, so that no child hangs loose of its parent's line.
+            const int32_t end = y + 16 * (countVisibleDescendants(entry) + 1) + 8;
+            const int32_t x = 25 * d + 16;
+            int32_t from = (!rootShown && entry == tree->getRoot()) ? y : std::max(y + 16, r.top);
+            from &= ~1;
+            if (from < end) {
+                port.setPen(lines);
+                port.moveTo(UPoint(x, from));
+                port.lineTo(UPoint(x, end & ~1));
             }
         }
         if (reaches && d > 0 && children && !hasTreeFlag(kNoBoxes))

@@ -12,6 +12,13 @@
 #include "framework/trees/GTree.h"
 #include "platform/raster/Fonts.h"
 #include "ui/draw/UColor.h"
+#include "ui/draw/UDrawDevice.h"
+#include "ui/draw/UDrawAttributes.h"
+#include "ui/windows/UColumnList.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
@@ -43,14 +50,15 @@ TEST_F(TreeViewerSeen, RowsBoxesLinesAndHighlightsSitWhereTheRulesPutThem)
     EXPECT_EQ(at(16, top(5) + 8), colour(GTreeInformer::kColorLines));
     EXPECT_EQ(at(16 + 4, top(5) + 9), back) << "one pixel wide";
     // The root's vertical line at x 16 runs from below its row (22) over A, A1, A2 and B
-    // (the last child row, C, left out) to (6 + 16 * 4 + 7) & ~1 = 76, under B's box.
+    // (the count, 4, leaves out the last child row, C) on to C's connector at 6 + 16 * 5 + 8.
     EXPECT_EQ(at(16, top(1)), colour(GTreeInformer::kColorLines));
     EXPECT_EQ(at(16, top(1) - 1), back) << "not within the root's own row";
     EXPECT_EQ(at(16, top(4) - 1), colour(GTreeInformer::kColorLines));
-    EXPECT_EQ(at(16, top(4) + 13), back) << "past 76, below B's box";
-    EXPECT_EQ(at(16, top(5) + 10), back);
-    // A's line at x 41: one row (A1; A2 is the last).
+    EXPECT_EQ(at(16, top(5) + 7), colour(GTreeInformer::kColorLines));
+    EXPECT_EQ(at(16, top(5) + 9), back) << "it ends at the last child's connector";
+    // A's line at x 41: on to A2's connector.
     EXPECT_EQ(at(41, top(2) + 4), colour(GTreeInformer::kColorLines));
+    EXPECT_EQ(at(41, top(3) + 8), colour(GTreeInformer::kColorLines));
     EXPECT_EQ(at(41, top(3) + 10), back);
 
     // Expand boxes: (25d - 13, top + 3) to (25d - 4, top + 12), framed in colour 5, filled
@@ -79,6 +87,77 @@ TEST_F(TreeViewerSeen, RowsBoxesLinesAndHighlightsSitWhereTheRulesPutThem)
     EXPECT_EQ(at(31 + 20 + 1, top(4) + 1), colour(GTreeInformer::kColorDropTarget));
     EXPECT_EQ(at(31 + 20 + 1, top(5) + 1), back);
     EXPECT_EQ(at(56 + 20 - 1, top(2) + 1), back) << "the icon cell is not highlighted";
+}
+
+// Paints column 1's cells in one colour and notes the rows it was asked for.
+class CellInformer : public GTreeInformer {
+public:
+    explicit CellInformer(GTree* tree) : GTreeInformer(tree) {}
+    bool drawCell(GTreeEntry*, UDrawDevice* device, const URect& cell, int32_t column, int32_t row) override
+    {
+        device->setBrush(UBrush(UColor(kCellRgb)));
+        device->fillRect(URect(cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2));
+        asked.push_back(std::to_string(column) + ":" + std::to_string(row));
+        return true;
+    }
+    static constexpr uint32_t kCellRgb = 0x336699;
+    std::vector<std::string> asked;
+};
+
+TEST_F(TreeViewerSeen, AHiddenRootFoldersOnlyAndTwoColumns)
+{
+    // Root (hidden)
+    //   A        row 0: folder, expanded
+    //     a      data entry: no row in folders-only mode
+    //     A1     row 1
+    //   B        row 2
+    auto* tree = new GTree("Root");
+    auto* informer = new CellInformer(tree);
+    tree->release();
+    GTreeEntry* a = tree->addEntry(tree->getRoot(), "A");
+    auto* model = new GModel("a");
+    tree->insertEntry(a, model, "a")->clearFlags(GTreeEntry::kFolder);
+    model->release();
+    tree->addEntry(a, "A1");
+    tree->addEntry(tree->getRoot(), "B");
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 340, 260), "columns");
+    auto* viewer = new GTreeViewer(URect(0, 0, 300, 200), informer, 0x1 | 0x2 | 0x40);
+    tree->setExpanded(a, true);
+    auto* columns = new UColumnList();
+    columns->addColumn(150, "Name", -1, 0);
+    columns->addColumn(100, "Kind", -1, 0);
+    viewer->setColumnList(columns);
+    columns->release();
+    window->addChild(viewer);
+    window->invalidateAll();
+    run();
+    host.server().flush();
+    ui::Window* shown = window->server();
+    const raster::PixelMap capture = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    auto at = [&](int x, int y) { return capture.color(ox + x, oy + y).packed(); };
+    const uint32_t back = informer->getBackgroundBrush().color.getRGB();
+    const uint32_t lines = informer->getColor(GTreeInformer::kColorLines).getRGB();
+    auto top = [](int row) { return 16 * row + 6; };
+
+    EXPECT_EQ(viewer->getRowCount(), 3);
+    // The first child sits at y 6: its connector at depth 1 runs at 14.
+    EXPECT_EQ(at(20, top(0) + 8), lines);
+    // A's line (x 41) reaches A1, its only row (the data entry a has none), and no further.
+    EXPECT_EQ(at(41, top(1) + 2), lines);
+    EXPECT_EQ(at(41 + 4, top(1) + 8), lines) << "A1's connector at depth 2";
+    EXPECT_EQ(at(41, top(1) + 10), back);
+    // The column separator at the right edge of column 0, in colour 7.
+    EXPECT_EQ(at(150, top(1) + 8), informer->getColor(GTreeInformer::kColorColumnSeparator).getRGB());
+    EXPECT_EQ(at(149, top(1) + 8), back);
+    // Column 1's cells are the informer's, clipped to [150, 249].
+    EXPECT_EQ(at(160, top(0) + 8), CellInformer::kCellRgb);
+    EXPECT_EQ(at(246, top(2) + 8), CellInformer::kCellRgb);
+    EXPECT_EQ(at(248, top(2) + 8), back) << "the cell drawn inside its 2-pixel inset";
+    EXPECT_EQ(at(252, top(2) + 8), back) << "right of the last column";
+    EXPECT_NE(std::find(informer->asked.begin(), informer->asked.end(), "1:2"), informer->asked.end());
+    informer->release();
 }
 
 TEST_F(TreeViewerSeen, AClickDraggedOverRowsFollowsTheMouse)
