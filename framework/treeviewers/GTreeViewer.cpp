@@ -22,17 +22,14 @@ namespace lumetra {
 
 namespace {
 
-// One slot for all tree viewers: the entry whose children are being rebuilt while the
-// open entry lay below it. It holds a reference so that it cannot dangle.
-GTreeEntry* gRememberedEntry = nullptr;
-
-void rememberEntry(GTreeEntry* entry)
+// Holds a reference on the entry it remembers, so that it cannot dangle.
+void remember(GTreeEntry*& slot, GTreeEntry* entry)
 {
     if (entry)
         entry->retain();
-    if (gRememberedEntry)
-        gRememberedEntry->release();
-    gRememberedEntry = entry;
+    if (slot)
+        slot->release();
+    slot = entry;
 }
 
 bool isBelow(const GTreeEntry* entry, const GTreeEntry* ancestor)
@@ -589,6 +586,8 @@ GTreeViewer::GTreeViewer(const URect& frame, GTreeInformer* informer, int32_t fl
     else
         tree->setExpanded(tree->getRoot(), true);
 }
+
+GTreeViewer::~GTreeViewer() { remember(remembered_, nullptr); }
 
 int32_t GTreeViewer::rowFilter() const
 {
@@ -1379,19 +1378,19 @@ void GTreeViewer::update(CmObject* sender, int32_t hint)
                 for (GTreeEntry* e : below)
                     selection->remove(e);
             }
-            rememberEntry(nullptr);
+            remember(remembered_, nullptr);
             if (openEntry_ && isBelow(openEntry_, entry)) {
-                rememberEntry(entry);
+                remember(remembered_, entry);
                 openEntry_ = nullptr;
             }
             if (current_ && isBelow(current_, entry))
                 current_ = nullptr;
             return;
         }
-        if (gRememberedEntry) {
-            GTreeEntry* remembered = gRememberedEntry;
+        if (remembered_) {
+            GTreeEntry* remembered = remembered_;
             remembered->retain();
-            rememberEntry(nullptr);
+            remember(remembered_, nullptr);
             if (tree->indexOfEntry(remembered, GTreeIterator::kAll) >= 0) {
                 selection->setNotifying(false);
                 selection->removeAll();
@@ -1426,8 +1425,8 @@ void GTreeViewer::update(CmObject* sender, int32_t hint)
     }
     if (sender == tree) {
         // An entry that left the tree must not stay remembered or selected.
-        if (gRememberedEntry && tree->indexOfEntry(gRememberedEntry, GTreeIterator::kAll) < 0)
-            rememberEntry(nullptr);
+        if (remembered_ && tree->indexOfEntry(remembered_, GTreeIterator::kAll) < 0)
+            remember(remembered_, nullptr);
         auto* own = getTreeViewerSelection();
         bool gone = false;
         CmIterator* it = own->getEntries().newIterator();

@@ -148,6 +148,7 @@ public:
     GTreeViewer(const URect& frame, GTreeInformer* informer, int32_t flags);
     // No informer: no rows.
     GTreeViewer() : GTreeViewer(URect(), nullptr, 0) {}
+    ~GTreeViewer() override;
 
     GTreeEntry* getOpenEntry() const { return openEntry_; }
     void setCurrentEntry(GTreeEntry* entry, bool force);
@@ -199,6 +200,9 @@ private:
     void changeOpenEntry(GTreeEntry* entry);
 
     GTreeEntry* openEntry_ = nullptr;
+    // The entry being rebuilt while the open entry lay below it (counted): each viewer
+    // keeps its own, so that every viewer of the informer gets its open entry back.
+    GTreeEntry* remembered_ = nullptr;
 };
 
 void registerTreeViewerClasses();

@@ -395,10 +395,28 @@ TEST(GTreeViewerTest, ARebuildReestablishesTheOpenEntryInTwoViewers)
     EXPECT_EQ(first->getOpenEntry(), f.A);
     EXPECT_EQ(first->getCurrentEntry(), f.A);
     EXPECT_EQ(TreeFixture::selected(first), "A");
-    // The slot is shared: the first viewer took the remembered entry.
-    EXPECT_EQ(second->getOpenEntry(), nullptr);
+    EXPECT_EQ(second->getOpenEntry(), f.A) << "each viewer gets its open entry back";
+    EXPECT_EQ(second->getCurrentEntry(), f.A);
     second->release();
     first->release();
+}
+
+TEST(GTreeViewerTest, ARememberedEntryThatLeavesTheTreeIsForgotten)
+{
+    TreeFixture f;
+    GTreeViewer* viewer = f.viewer(0);
+    viewer->setCurrentEntry(f.A1, false);
+    f.A->setFlags(GTreeEntry::kAboutToRefresh);
+    viewer->update(f.A, 0);
+    f.A->clearFlags(GTreeEntry::kAboutToRefresh);
+    // A is removed before the next entry notice: the tree's notice drops it (ASan would
+    // see a dangling slot read at the next notice).
+    f.tree->removeEntry(f.A);
+    viewer->update(f.tree, 1);
+    viewer->update(f.B, 0);
+    EXPECT_EQ(viewer->getOpenEntry(), nullptr);
+    EXPECT_EQ(viewer->getCurrentEntry(), nullptr);
+    viewer->release();
 }
 
 TEST(GTreeViewerTest, AnEntryThatLeavesTheTreeLeavesTheSelection)
