@@ -8,6 +8,7 @@
 #include "framework/trees/GTreeIterator.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/URubberBand.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
@@ -1196,6 +1197,22 @@ bool GTreeViewer::trackSelection(const UPoint& where, uint8_t modifiers)
     int32_t row = position.index;
     UController* controller = UController::getController();
     UPoint mouse = where;
+    // The band goes with the tracking, whichever way it ends.
+    struct Band {
+        URubberBand* band = nullptr;
+        ~Band()
+        {
+            if (band) {
+                band->erase();
+                band->release();
+            }
+        }
+    } band;
+    if (hasTreeFlag(kRubberBand)) {
+        band.band = new URubberBand(this, URect(where.x, where.y, where.x, where.y), where,
+                                    int16_t(URubberBand::kSwapEdges | URubberBand::kRight | URubberBand::kBottom));
+        band.band->draw();
+    }
     for (;;) {
         if (row != previous) {
             if (!multiple) {
@@ -1239,8 +1256,15 @@ bool GTreeViewer::trackSelection(const UPoint& where, uint8_t modifiers)
             break;
         getMousePosition(mouse);
         URect visible;
-        if (getVisibleRect(visible) && !visible.pointInside(mouse))
+        if (getVisibleRect(visible) && !visible.pointInside(mouse)) {
+            if (band.band)
+                band.band->erase();
             scrollPointIntoView(mouse);
+            if (band.band)
+                band.band->draw();
+        }
+        if (band.band)
+            band.band->trackTo(mouse);
         row = std::clamp(getRowAt(std::max(mouse.y, int32_t(kTopMargin))), 0, last);
     }
     return row != position.index;

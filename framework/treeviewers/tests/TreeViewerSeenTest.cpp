@@ -182,5 +182,37 @@ TEST_F(TreeViewerSeen, AClickDraggedOverRowsFollowsTheMouse)
     EXPECT_TRUE(viewer->getSelection()->isEmpty());
 }
 
+TEST_F(TreeViewerSeen, ARubberBandDragSelectsTheRangeAndLeavesNoTrace)
+{
+    auto* tree = new GTree("Root");
+    auto* informer = new GTreeInformer(tree);
+    tree->release();
+    for (const char* name : {"A", "B", "C", "D"})
+        tree->addEntry(tree->getRoot(), name);
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 340, 260), "band");
+    auto* viewer = new GTreeViewer(URect(0, 0, 300, 200), informer, 0x2 | 0x10 | 0x80);
+    window->addChild(viewer);
+    window->invalidateAll();
+    run();
+    host.server().flush();
+    ui::Window* shown = window->server();
+    const raster::PixelMap before = host.server().captureWindow(shown);
+    // From B's title (row 1) down to D (row 3), held, released: B, C and D.
+    host.press(at(window, 120, 16 * 1 + 6 + 8)).moveTo(at(window, 150, 16 * 3 + 6 + 8), 20).hold(200).release();
+    run();
+    EXPECT_EQ(viewer->getSelection()->getCount(), 3);
+    CmStr name;
+    viewer->getTree()->getEntryName(viewer->getCurrentEntry(), name);
+    EXPECT_STREQ(name.text(), "B") << "the first row clicked stays current";
+    // Where the band's right edge ran, right of every title, nothing is left of it.
+    host.server().flush();
+    const raster::PixelMap after = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    for (int y = 16 + 6 + 8; y <= 16 * 3 + 6 + 8; y += 4)
+        EXPECT_EQ(after.color(ox + 150, oy + y).packed(), before.color(ox + 150, oy + y).packed()) << y;
+    informer->release();
+}
+
 } // namespace
 } // namespace lumetra::testing
