@@ -8,6 +8,7 @@
 #include "framework/trees/GTreeIterator.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
+#include "ui/draw/UOffscreen.h"
 #include "ui/draw/URubberBand.h"
 #include "ui/windows/UColumnList.h"
 #include "ui/windows/UController.h"
@@ -929,6 +930,13 @@ void GTreeViewer::redrawRow(const RowPosition& position, bool, bool quiet)
     getVisibleRect(visible);
     const int32_t top = getRowTop(position.index);
     const URect strip(visible.left, top, visible.right, top + kRowHeight);
+    if (isInWindow() && !isUpdateDeferred() && !hasTreeFlag(kTransparent)) {
+        // Drawn into the back buffer and copied at once: no flicker.
+        auto* offscreen = new UOffscreen(this, strip);
+        UDrawPort port(this, offscreen, &strip, 0);
+        drawView(strip);
+        return;
+    }
     invalidate(strip);
     if (!quiet && !isUpdateDeferred())
         if (UWindow* window = getWindow())

@@ -11,9 +11,11 @@
 #include "framework/treeviewers/tests/TreeScene.h"
 #include "framework/trees/GTree.h"
 #include "platform/raster/Fonts.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawDevice.h"
 #include "ui/draw/UDrawAttributes.h"
+#include "ui/draw/UDrawPort.h"
 #include "ui/windows/UColumnList.h"
 
 #include <algorithm>
@@ -175,6 +177,25 @@ TEST_F(TreeViewerSeen, AClickDraggedOverRowsFollowsTheMouse)
     viewer->getTree()->getEntryName(viewer->getCurrentEntry(), name);
     EXPECT_STREQ(name.text(), "A2");
     EXPECT_EQ(viewer->getSelection()->getCount(), 1);
+    // A row redrawn on its own (through the back buffer) shows what a full redraw shows.
+    host.server().flush();
+    auto* shown = static_cast<ui::Window*>(scene.window()->getWindowRef());
+    const raster::PixelMap full = host.server().captureWindow(shown);
+    RowPosition position;
+    position.index = 3;
+    ASSERT_TRUE(viewer->locateRow(position));
+    {
+        // Spoil the row first, so that the redraw has to paint it.
+        UDrawPort port(viewer);
+        port.setBrush(UBrush(UColor(0xFF0000u)));
+        port.fillRect(URect(0, 16 * 3 + 6, 300, 16 * 4 + 6));
+    }
+    host.server().flush();
+    EXPECT_GT(compareImages(host.server().captureWindow(shown), full, 0).count, 0);
+    viewer->redrawRow(position, true, false);
+    host.server().flush();
+    const raster::PixelMap single = host.server().captureWindow(shown);
+    EXPECT_EQ(compareImages(single, full, 0).count, 0);
     // Below the last row nothing stays selected.
     host.press(at(scene.window(), 80, 16 * 9 + 6 + 8)).release();
     run();
