@@ -430,6 +430,18 @@ void GTreeViewerBase::onAttached(UView* parent)
         sizeToContent();
 }
 
+bool GTreeViewerBase::onMouseMove(const UPoint& where)
+{
+    GViewer::onMouseMove(where);
+    return true;
+}
+
+bool GTreeViewerBase::onMouseEnter(const UPoint& where)
+{
+    GViewer::onMouseEnter(where);
+    return true;
+}
+
 bool GTreeViewerBase::onMouseLeave(const UPoint& where)
 {
     GViewer::onMouseLeave(where);

@@ -107,6 +107,9 @@ public:
     void onFocusLost() override;
     void onAttached(UView* parent) override;
     bool onMouseUp(const UPoint&) override { return true; }
+    // The tool hears of them; the viewer takes them (no in-place editor exists to pass to).
+    bool onMouseMove(const UPoint& where) override;
+    bool onMouseEnter(const UPoint& where) override;
     bool onMouseLeave(const UPoint& where) override;
 
 protected:
