@@ -6,6 +6,7 @@
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GSizeManipulator.h"
 #include "framework/editors/GToolButton.h"
+#include "framework/editors/GView.h"
 #include "ui/windows/UContextMenu.h"
 
 namespace lumetra {
@@ -34,6 +35,7 @@ RegistrationTable& editorsRegistrationTable()
 {
     static RegistrationTable table("framework_editors", {&applicationFrameworkRegistrationTable()},
                                    {
+                                       &registerModelViewClasses,
                                        &registerContextMenuActions,
                                        &registerSizeManipulator,
                                        &registerEditControllerClasses,

@@ -16,7 +16,7 @@ class GPreference;
 class GTree;
 class GTreeEntry;
 class GTreeView;
-class GTreeViewerBase;
+class GTreeListView;
 class UFrame;
 class UTextDisplay;
 
@@ -44,7 +44,7 @@ public:
     void apply();
     void resetShownPage();
 
-    GTreeViewerBase* getViewer() const { return viewer_; }
+    GTreeListView* getViewer() const { return viewer_; }
     GTreeView* getTreeView() const { return treeView_; }
     UFrame* getPageFrame() const { return pageFrame_; }
     UView* getCurrentPage() const { return page_; }
@@ -60,7 +60,7 @@ private:
 
     GTree* tree_ = nullptr;
     GTreeView* treeView_ = nullptr;
-    GTreeViewerBase* viewer_ = nullptr;
+    GTreeListView* viewer_ = nullptr;
     UFrame* pageFrame_ = nullptr;
     UView* page_ = nullptr;
     UTextDisplay* title_ = nullptr;

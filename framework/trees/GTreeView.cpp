@@ -27,7 +27,7 @@ CmStr nameOf(GTree* tree, const GTreeEntry* entry)
 
 } // namespace
 
-GTreeViewerBase::GTreeViewerBase(const URect& frame, GTreeInformer* informer)
+GTreeListView::GTreeListView(const URect& frame, GTreeInformer* informer)
     : UView(frame, "GTreeViewer"), informer_(informer)
 {
     if (informer_)
@@ -35,7 +35,7 @@ GTreeViewerBase::GTreeViewerBase(const URect& frame, GTreeInformer* informer)
     rebuild();
 }
 
-GTreeViewerBase::~GTreeViewerBase()
+GTreeListView::~GTreeListView()
 {
     if (informer_) {
         informer_->removeView(this);
@@ -43,9 +43,9 @@ GTreeViewerBase::~GTreeViewerBase()
     }
 }
 
-GTree* GTreeViewerBase::getTree() const { return informer_ ? informer_->getTree() : nullptr; }
+GTree* GTreeListView::getTree() const { return informer_ ? informer_->getTree() : nullptr; }
 
-void GTreeViewerBase::collect(GTreeEntry* parent, int32_t depth)
+void GTreeListView::collect(GTreeEntry* parent, int32_t depth)
 {
     for (GTreeEntry* child = parent->getFirstChild(); child; child = child->getNextSibling()) {
         if (!child->hasFlag(GTreeEntry::kFolder))
@@ -56,7 +56,7 @@ void GTreeViewerBase::collect(GTreeEntry* parent, int32_t depth)
     }
 }
 
-void GTreeViewerBase::rebuild()
+void GTreeListView::rebuild()
 {
     rows_.clear();
     depths_.clear();
@@ -66,7 +66,7 @@ void GTreeViewerBase::rebuild()
         selected_ = nullptr;
 }
 
-int32_t GTreeViewerBase::depthOf(const GTreeEntry* entry) const
+int32_t GTreeListView::depthOf(const GTreeEntry* entry) const
 {
     for (size_t i = 0; i < rows_.size(); ++i)
         if (rows_[i] == entry)
@@ -74,7 +74,7 @@ int32_t GTreeViewerBase::depthOf(const GTreeEntry* entry) const
     return 0;
 }
 
-void GTreeViewerBase::selectEntry(GTreeEntry* entry)
+void GTreeListView::selectEntry(GTreeEntry* entry)
 {
     if (entry && std::find(rows_.begin(), rows_.end(), entry) == rows_.end())
         return;
@@ -85,7 +85,7 @@ void GTreeViewerBase::selectEntry(GTreeEntry* entry)
     changed(1);
 }
 
-void GTreeViewerBase::sizeToContent()
+void GTreeListView::sizeToContent()
 {
     UScheme* scheme = getScheme();
     UScheme standard;
@@ -99,7 +99,7 @@ void GTreeViewerBase::sizeToContent()
              true);
 }
 
-void GTreeViewerBase::draw(const URect&)
+void GTreeListView::draw(const URect&)
 {
     UDrawPort port(this);
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -115,7 +115,7 @@ void GTreeViewerBase::draw(const URect&)
     }
 }
 
-bool GTreeViewerBase::onMouseDown(const UPoint& where)
+bool GTreeListView::onMouseDown(const UPoint& where)
 {
     const int32_t row = where.y / kRowHeight;
     if (where.y >= 0 && row < int32_t(rows_.size()))
@@ -125,18 +125,18 @@ bool GTreeViewerBase::onMouseDown(const UPoint& where)
 
 GTreeView::GTreeView(const URect& frame, GTreeInformer* informer, int32_t viewFlags, int32_t viewerFlags,
                      int32_t scrollFlags)
-    : UScrollView(frame, scrollFlags | kVerticalBar, new GTreeViewerBase(URect(0, 0, 10, 10), informer), 0)
+    : UScrollView(frame, scrollFlags | kVerticalBar, new GTreeListView(URect(0, 0, 10, 10), informer), 0)
 {
     (void)viewFlags;
-    if (GTreeViewerBase* viewer = getViewer())
+    if (GTreeListView* viewer = getViewer())
         viewer->setViewerFlags(viewerFlags);
 }
 
-GTreeViewerBase* GTreeView::getViewer() const { return dynamic_cast<GTreeViewerBase*>(getContentView()); }
+GTreeListView* GTreeView::getViewer() const { return dynamic_cast<GTreeListView*>(getContentView()); }
 
 void registerTreeViewClasses()
 {
-    registerClass<GTreeViewerBase>(UView::classRecord(), &createDefaultInstance<GTreeViewerBase>);
+    registerClass<GTreeListView>(UView::classRecord(), &createDefaultInstance<GTreeListView>);
     registerClass<GTreeView>(UScrollView::classRecord(), &createDefaultInstance<GTreeView>);
 }
 

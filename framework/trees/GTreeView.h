@@ -5,7 +5,8 @@
 // announced to the viewer's dependents at once.
 //
 // This is a stand-in with the viewer's selection, drawing and sizing only: no expanding,
-// renaming, dragging, columns or keyboard navigation.
+// renaming, dragging, columns or keyboard navigation. Its list is a plain view of its own
+// (GTreeListView): the full tree viewer lives in a library above this one.
 
 #include <cstdint>
 #include <vector>
@@ -18,17 +19,17 @@ class GTree;
 class GTreeEntry;
 class GTreeInformer;
 
-class GTreeViewerBase : public UView {
-    LUMETRA_DECLARE_CLASS(GTreeViewerBase, UView)
+class GTreeListView : public UView {
+    LUMETRA_DECLARE_CLASS(GTreeListView, UView)
 public:
     static constexpr int32_t kRowHeight = 16;
     static constexpr int32_t kIndent = 16;
     static constexpr int32_t kTextInset = 4;
 
-    GTreeViewerBase() = default;
+    GTreeListView() = default;
     // The informer is retained.
-    GTreeViewerBase(const URect& frame, GTreeInformer* informer);
-    ~GTreeViewerBase() override;
+    GTreeListView(const URect& frame, GTreeInformer* informer);
+    ~GTreeListView() override;
 
     GTree* getTree() const;
     GTreeInformer* getInformer() const { return informer_; }
@@ -64,7 +65,7 @@ public:
     // The viewer takes the caller's reference to the informer.
     GTreeView(const URect& frame, GTreeInformer* informer, int32_t viewFlags, int32_t viewerFlags,
               int32_t scrollFlags);
-    GTreeViewerBase* getViewer() const;
+    GTreeListView* getViewer() const;
 };
 
 void registerTreeViewClasses();

@@ -1,0 +1,22 @@
+#include "framework/treeviewers/TreeViewersRegistration.h"
+
+#include "framework/editors/EditorsRegistration.h"
+#include "framework/treeviewers/GTreeSelection.h"
+#include "framework/treeviewers/GTreeViewer.h"
+#include "framework/trees/TreesRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& treeViewersRegistrationTable()
+{
+    static RegistrationTable table("framework_treeviewers", {&editorsRegistrationTable(), &treesRegistrationTable()},
+                                   {
+                                       &registerTreeSelectionClass,
+                                       &registerTreeViewerClasses,
+                                   });
+    return table;
+}
+
+void registerTreeViewers() { treeViewersRegistrationTable().run(); }
+
+} // namespace lumetra
