@@ -560,7 +560,9 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
         EXPECT_EQ(&connection, c);
     // Stamps never go back; within a period they stand as far apart as their frames do (a
     // frame is 20.8 µs), by the period's own clock: JACK's clock gives whole microseconds and
-    // follows the driver's wake-ups, which a loaded machine delays.
+    // its period estimate follows the driver's wake-ups, which a loaded machine delays (seen
+    // 1.7 % long on two busy cores). 5 % still tells one stamp per period or a wrong rate
+    // (44.1 against 48 kHz is 8.8 %) from the right one.
     for (size_t i = 1; i < received.packets.size(); ++i)
         EXPECT_GE(received.packets[i].first, received.packets[i - 1].first) << i;
     for (size_t i = 1; i < std::size(at); ++i) {
@@ -568,7 +570,7 @@ TEST_F(JackMidiTest, WhatTheSourceWritesReachesTheReadProcedureInOrderWithMonoto
             continue;
         const double frames = double(probe.writtenAt(i)) - double(probe.writtenAt(i - 1));
         const double nanos = double(received.packets[i].first - received.packets[i - 1].first);
-        EXPECT_NEAR(frames * 1e9 / 48000.0, nanos, 2000.0 + nanos / 100) << i;
+        EXPECT_NEAR(frames * 1e9 / 48000.0, nanos, 2000.0 + nanos / 20) << i;
     }
     EXPECT_GT(received.packets.front().first, before - 100000000u);
     // A period's frames map to the times the period spans, so its last ones lie up to a
