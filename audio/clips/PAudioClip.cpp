@@ -114,6 +114,11 @@ PAudioClip::~PAudioClip()
     if (audio_)
         audio_->release();
     audio_ = nullptr;
+    // Commands live on in undo actions: none may keep pointing at a clip that is gone.
+    CmLinkedListIterator it(history_);
+    while (!it.isDone())
+        if (PAudioCommand* command = static_cast<PAudioEditData*>(it.next())->getCommand(); command && command->getClip() == this)
+            command->setClip(nullptr);
     history_.removeAll();
 }
 

@@ -239,6 +239,18 @@ public:
     bool minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath* target, FNPath* projectFolder);
     // The remembered answers of the write-protection questions (process-wide, not saved).
     static void resetFileQuestionsForTesting();
+    // What the file operations ask of the file system about protection and space; the
+    // native one unless a test installs its own (null members keep the native answer).
+    struct FileAccess {
+        bool (*isWritable)(FNPath* path) = nullptr;
+        bool (*setWritable)(FNPath* path, bool writable) = nullptr;
+        bool (*getVolumeSpace)(FNPath* path, uint64_t& freeBytes) = nullptr;
+    };
+    static void setFileAccess(const FileAccess& access);
+    // An audio event's part when minimizing moved its offset into the clip: installed by
+    // the audio-tracks library.
+    using ClipOffsetHook = void (*)(MEvent* event);
+    static void installClipOffsetHook(ClipOffsetHook hook);
 
     // --- Markers and zero crossings.
     // The marker's start truncated; without the marker: the length for id 2, else 0.

@@ -847,9 +847,10 @@ const FClassFilter& MAudioEvent::archiveClasses()
     public:
         bool allows(const FClass& record) const override
         {
-            static const FClassAllowList clip{"PAudioClip",        "PAudioEditData", "AudioCluster",
-                                              "AClusterSegment",   "AudioFile",      "AudioMemoryStream",
-                                              "FAttributes",       "Attributes",     "CmString"};
+            static const FClassAllowList clip{"PAudioClip",         "PAudioEditData",       "PAudioProcessCommand",
+                                              "PAudioReplaceCommand", "AudioCluster",       "AClusterSegment",
+                                              "AudioFile",          "AudioMemoryStream",    "FAttributes",
+                                              "Attributes",         "CmString"};
             return clip.allows(record) || modelArchiveClasses().allows(record);
         }
     };
