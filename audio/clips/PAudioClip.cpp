@@ -262,8 +262,11 @@ bool PAudioClip::loadAttributes(FAttributes& attributes)
     history_.setOwnershipMode(CmContainer::kModeOwned);
     // A stored list hands each command out with a reference of ours; the object list of
     // a tree filled in memory only lends them.
-    const CmObject* stored = attributes.getObject(kEditHistoryKey);
+    CmObject* stored = attributes.getObject(kEditHistoryKey);
     const bool handsOut = stored && stored->isA("CmLinkedList");
+    // A stream or a sub-tree under the key comes with a reference of its own.
+    if (stored && (stored->isA("FMemoryStream") || stored->isA("FAttributes")))
+        stored->release();
     while (CmObject* object = attributes.getNextObject(kEditHistoryKey)) {
         if (object->isA("PAudioCommand")) {
             auto* command = static_cast<PAudioCommand*>(object);

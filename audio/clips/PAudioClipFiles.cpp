@@ -12,6 +12,7 @@
 #include "audio/images/AudioImage.h"
 #include "foundation/containers/CmBuffer.h"
 #include "foundation/misc/UClipboard.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/text/UTranslator.h"
 #include "framework/GActionProcessor.h"
 #include "model/MListNode.h"
@@ -36,6 +37,9 @@ namespace {
 constexpr int64_t kWriteBlockFrames = 16384;
 constexpr int64_t kMinimizeBlockFrames = 8192;
 constexpr uint64_t kSpaceReserve = 2048;
+
+template <class T>
+using Ref = FReleasedPtr<T>;
 
 // Remembered answers of the write-protection questions: process-wide, never saved.
 struct Questions {
@@ -262,8 +266,188 @@ AudioCluster* PAudioClip::writeToFile(FNPath* target, bool checkSpace, ProgressF
 
 bool PAudioClip::flatten(int32_t options, FNPath* target, ProgressForwarder* progress)
 {
-    (void)options, (void)target, (void)progress;
-    return false;
+    if (!audio_)
+        return false;
+    const bool interactive = (options & kFlattenInteractive) != 0;
+    if (history_.isEmpty()) {
+        if (interactive)
+            note("File has not been edited!");
+        return true;
+    }
+    FNPath* path = dynamic_cast<FNPath*>(audio_->getPath());
+    if (!path)
+        return false;
+    PPool* pool = getOwner();
+    const bool unique = pool && pool->isFileUnique(this);
+    if (!unique)
+        options |= kFlattenNewFile;
+    Ref<FNPath> destination;
+    if (target) {
+        if (!target->isEqual(path))
+            destination.reset(static_cast<FNPath*>(target->clone()));
+        options |= kFlattenNewFile;
+    }
+
+    bool replace = false;
+    if (!(options & kFlattenNewFile)) {
+        Questions& remembered = questions();
+        if (isWritable(path)) {
+            if (interactive) {
+                const int32_t answer =
+                    ask(dialogs::AlertKind::caution, "Replace original or create new file?", {"Replace", "New File", "Cancel"})
+                        .button;
+                if (answer == 1)
+                    replace = true;
+                else if (answer == 2)
+                    options |= kFlattenNewFile;
+                else
+                    return false;
+            } else {
+                replace = true;
+            }
+        } else if (remembered.flattenDoNotAsk && !remembered.replaceWithoutAsking && remembered.flattenLastAnswer == 2) {
+            options |= kFlattenNewFile;
+        } else if (!setWritable(path, true)) {
+            options |= kFlattenNewFile;
+        } else {
+            int32_t answer = 0;
+            if (remembered.replaceWithoutAsking) {
+                answer = 1;
+            } else if (remembered.flattenDoNotAsk) {
+                answer = remembered.flattenLastAnswer;
+            } else {
+                const dialogs::AlertAnswer asked =
+                    ask(dialogs::AlertKind::caution, "The file is write protected! Do you want to replace it anyway?",
+                        {"Replace", "New File", "Cancel"}, true);
+                answer = asked.button;
+                if (asked.checked)
+                    remembered.flattenDoNotAsk = true;
+                remembered.flattenLastAnswer = answer;
+            }
+            if (answer != 1)
+                setWritable(path, false);
+            if (answer == 1) {
+                replace = true;
+            } else if (answer == 2) {
+                options |= kFlattenNewFile;
+            } else {
+                // Cancel, or an alert closed without an answer: nothing is written.
+                if (answer == 3)
+                    remembered.flattenDoNotAsk = false;
+                return false;
+            }
+        }
+    }
+
+    if (!replace && !destination) {
+        if (interactive &&
+            ask(dialogs::AlertKind::caution, "Are you sure? You can not undo this!", {"Sure", "Cancel"}).button != 1)
+            return false;
+        // The new file goes to the pool's audio folder: a clip without a pool needs a
+        // target, and none is made up for it.
+        FNPath* folder = pool ? pool->makeAudioFolderPath() : nullptr;
+        if (!folder)
+            return false;
+        destination.reset(new FNPath(path->getName(), *folder, kPathFile));
+        folder->release();
+        destination->setFileType(path->getFileType());
+        destination->addExtension(true);
+        if (FNFileSystem::getNativeFileSystem().exists(destination.get()))
+            destination->makeUniqueName();
+    }
+
+    // One unsaved processed file that nothing else holds is moved, not copied.
+    AudioCluster* newAudio = nullptr;
+    if (audio_->countSegments() == 1) {
+        AClusterSegment* segment = audio_->getSegmentAt(0);
+        AudioStream* stream = segment ? segment->getStream() : nullptr;
+        AudioFile* file = stream ? stream->asAudioFile() : nullptr;
+        FNPath* from = nativePathOf(file);
+        if (file && from && file->getRetainCount() == 1 && file->isFresh()) {
+            Ref<FNPath> to(destination ? static_cast<FNPath*>(destination->clone()) : static_cast<FNPath*>(path->clone()));
+            if (!destination)
+                to->makeUniqueName();
+            while (file->getOpenCount() > 0)
+                file->close();
+            PPool::suspendAudioDevice();
+            const bool moved = FNFileSystem::getNativeFileSystem().moveFile(from, to.get(), false);
+            PPool::resumeAudioDevice();
+            if (moved) {
+                newAudio = new AudioCluster(static_cast<FPath*>(to.get()));
+                if (AClusterSegment* kept = newAudio->getSegmentAt(0)) {
+                    kept->setOffset(segment->getOffset());
+                    kept->storeLength(segment->getLength());
+                }
+            }
+        }
+    }
+    if (!newAudio)
+        newAudio = writeToFile(replace ? nullptr : destination.get(), true, progress);
+    if (!newAudio)
+        return false;
+
+    clearEditHistory();
+    audio_->setDetached(true);
+    bool replacedOld = false;
+    if (replace) {
+        UClipboard::getClipboard().removeAllIfHolding("AudioCluster");
+        Ref<FNPath> oldFile(static_cast<FNPath*>(path->clone()));
+        FNPath* newFile = nativePathOf(newAudio->getSingleAudioFile());
+        Ref<FNPath> written(newFile ? static_cast<FNPath*>(newFile->clone()) : nullptr);
+        PPool::suspendAudioDevice();
+        audio_->release();
+        audio_ = nullptr;
+        // The complete new file takes the old one's place in one step; should that fail,
+        // the clip keeps the new file under its own name and the old one stays.
+        if (renameOver(written.get(), oldFile.get())) {
+            newAudio->release();
+            newAudio = new AudioCluster(static_cast<FPath*>(oldFile.get()));
+            replacedOld = true;
+        }
+        audio_ = newAudio;
+        PMediaDescriptor::setPath(audio_->getPath(), 0);
+    } else {
+        PMediaDescriptor::setPath(newAudio->getPath(), 0);
+        setMediaFlags(kFlattened, true);
+        audio_->release();
+        audio_ = newAudio;
+    }
+    if (pool)
+        PPool::resumeAudioDevice();
+
+    if (image_ && image_->getData()) {
+        AudioImage* old = image_->getData();
+        if (!old->isIncomplete()) {
+            auto* image = new PAudioImage(audio_, image_, 0, -1);
+            FNPath* oldImageFile = old->getFilePath();
+            if (replacedOld && oldImageFile)
+                FNFileSystem::getNativeFileSystem().removeFile(oldImageFile);
+            if (FNPath* imageFile = getImageFilePath()) {
+                image->getData()->setFilePath(imageFile);
+                imageFile->release();
+                image->getData()->save();
+            }
+            holdImage(image);
+        } else {
+            old->setStream(audio_);
+        }
+    }
+
+    AudioFile* file = getFirstAudioFile();
+    const int64_t left = getMarkerPosition(kLoopLeft);
+    const int64_t right = getMarkerPosition(kLoopRight);
+    if (file && file->ensureFormat() && file->hasLoops() && left >= 0 && right >= 0) {
+        while (file->getLoopCount() > 0 && file->removeLoop(0)) {
+        }
+        if (file->addLoop(left, right))
+            file->flushHeader(false);
+    }
+    if (MRoot* root = getRoot())
+        root->setModified();
+    changed(1);
+    if (!unique && interactive && pool)
+        pool->renumberVersions();
+    return true;
 }
 
 // --- Minimizing ------------------------------------------------------------------------------

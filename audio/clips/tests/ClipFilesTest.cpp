@@ -1,5 +1,6 @@
 #include "audio/clips/PAudioClip.h"
 #include "audio/clips/PAudioCommand.h"
+#include "audio/clips/PAudioEditData.h"
 #include "audio/files/streams/AudioCluster.h"
 #include "audio/files/streams/AudioFile.h"
 #include "audio/images/AudioImage.h"
@@ -337,6 +338,149 @@ TEST_F(ClipFilesTest, UnsignedEightBitGapsAreSilentAt0x80)
         leave(clip.get());
         events.clear();
     }
+}
+
+
+namespace {
+
+// A process command stand-in: the history needs one entry to flatten.
+class EditCommand : public PAudioCommand {
+    LUMETRA_DECLARE_CLASS(EditCommand, PAudioCommand)
+public:
+    EditCommand(PAudioClip* clip = nullptr) : PAudioCommand(clip, 100, 300) {}
+    CmObject* clone() const override { return new EditCommand(*this); }
+    bool canExecute() const override { return true; }
+    void execute() override {}
+    void undo() override {}
+};
+
+void addEdit(PAudioClip* clip)
+{
+    static const bool registered = [] {
+        registerClass<EditCommand>(PAudioCommand::classRecord(), &createDefaultInstance<EditCommand>, 0);
+        return true;
+    }();
+    (void)registered;
+    auto* command = new EditCommand(clip);
+    clip->addEditEntry(new PAudioEditData(command));
+    command->release();
+}
+
+std::vector<int16_t> steps(int64_t frames, int16_t base)
+{
+    std::vector<int16_t> samples;
+    for (int64_t i = 0; i < frames; ++i)
+        samples.push_back(int16_t(base + int16_t(i % 97)));
+    return samples;
+}
+
+} // namespace
+
+TEST_F(ClipFilesTest, FlatteningAsksAndReplacesOrMakesANewFile)
+{
+    struct Case {
+        const char* answer;
+        bool done;
+        bool replaced; // the clip's own file holds the edited audio
+    };
+    const Case cases[] = {{"Replace", true, true}, {"New File", true, false}, {"Cancel", false, false}};
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "f" + std::to_string(n) + ".wav";
+        const std::string edit = "e" + std::to_string(n++) + ".wav";
+        AudioShape shape;
+        shape.samples = steps(1000, 1000);
+        Ref<PAudioClip> clip(projectClip(name, shape));
+        AudioShape processed;
+        processed.samples = steps(300, -5000);
+        writeAudio(path(edit), processed);
+        {
+            Ref<FNPath> where(nativePath(path(edit)));
+            Ref<AudioCluster> part(new AudioCluster(where.get()));
+            ASSERT_TRUE(clip->getAudio()->replaceRange(100, 300, part.get()));
+        }
+        addEdit(clip.get());
+        std::vector<uint8_t> original, expected;
+        if (haveSox()) {
+            // The rendered segments, as sox reads the two files.
+            original = soxRaw(path(name));
+            const std::vector<uint8_t> inserted = soxRaw(path(edit));
+            expected.assign(original.begin(), original.begin() + 200);
+            expected.insert(expected.end(), inserted.begin(), inserted.end());
+            expected.insert(expected.end(), original.begin() + 800, original.end());
+        }
+        alerts.clear();
+        alerts.press(c.answer);
+        if (std::string(c.answer) == "New File")
+            alerts.press("Sure");
+        EXPECT_EQ(clip->flatten(PAudioClip::kFlattenInteractive, nullptr, nullptr), c.done) << c.answer;
+        EXPECT_EQ(alerts.records()[0].request.message, "Replace original or create new file?");
+        EXPECT_TRUE(alerts.unscripted().empty()) << c.answer;
+        EXPECT_EQ(clip->getEditHistory().isEmpty(), c.done) << c.answer;
+        EXPECT_EQ(clip->getAudio()->isWholeFile(), c.done) << c.answer;
+        EXPECT_EQ(clip->getLength(), 1000);
+        const std::string now = static_cast<FNPath*>(clip->getFile(0))->nativePath();
+        EXPECT_EQ(now == path(name), c.replaced || !c.done) << c.answer << ": " << now;
+        EXPECT_EQ(clip->hasMediaFlag(PAudioClip::kFlattened), c.done && !c.replaced) << c.answer;
+        if (!c.done || !haveSox()) {
+            leave(clip.get());
+            continue;
+        }
+        EXPECT_EQ(soxRaw(now), expected) << c.answer;
+        EXPECT_EQ(soxRaw(path(name)), c.replaced ? expected : original) << c.answer << ": the original stays";
+        if (!c.replaced) {
+            EXPECT_EQ(now, folder / ("Audio/" + name)) << "in the pool's audio folder";
+        }
+        leave(clip.get());
+    }
+}
+
+TEST_F(ClipFilesTest, FlatteningWithoutEditsOrPoolOrAnswer)
+{
+    AudioShape shape;
+    shape.samples = steps(500, 10);
+    Ref<PAudioClip> clip(clipOver(path("plain.wav"), shape));
+    EXPECT_TRUE(clip->flatten(PAudioClip::kFlattenInteractive, nullptr, nullptr)) << "nothing to do";
+    ASSERT_EQ(alerts.records().size(), 1u);
+    EXPECT_EQ(alerts.records()[0].request.message, "File has not been edited!");
+    addEdit(clip.get());
+    alerts.clear();
+    EXPECT_FALSE(clip->flatten(0, nullptr, nullptr)) << "no pool and no target: no folder to write to";
+    EXPECT_EQ(clip->getEditHistory().getCount(), 1);
+    Ref<FNPath> target(nativePath(path("given.wav")));
+    EXPECT_TRUE(clip->flatten(0, target.get(), nullptr));
+    EXPECT_STREQ(clip->getFile(0)->getName(), "given.wav");
+    EXPECT_TRUE(alerts.records().empty());
+}
+
+TEST_F(ClipFilesTest, AnUnsavedSingleSegmentIsMovedNotCopied)
+{
+    AudioShape shape;
+    shape.samples = steps(700, 300);
+    writeAudio(path("seed.wav"), shape);
+    Ref<FNPath> freshPath(nativePath(path("fresh.wav")));
+    auto* file = new AudioFile(freshPath.get());
+    file->setNumChannels(1);
+    file->setSampleRate(44100.0);
+    file->setBitsPerSample(16);
+    ASSERT_TRUE(file->create());
+    std::vector<uint8_t> bytes(1400);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7);
+    ASSERT_EQ(file->writeFrames(700, bytes.data()), 700);
+    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(file->isFresh());
+    Ref<PAudioClip> clip(new PAudioClip(static_cast<AudioStream*>(file)));
+    file->release();
+    addEdit(clip.get());
+    const auto size = std::filesystem::file_size(path("fresh.wav"));
+    Ref<FNPath> target(nativePath(path("moved.wav")));
+    ASSERT_TRUE(clip->flatten(0, target.get(), nullptr));
+    EXPECT_FALSE(std::filesystem::exists(path("fresh.wav"))) << "moved, not copied";
+    ASSERT_TRUE(std::filesystem::exists(path("moved.wav")));
+    EXPECT_EQ(std::filesystem::file_size(path("moved.wav")), size);
+    EXPECT_STREQ(clip->getFile(0)->getName(), "moved.wav");
+    EXPECT_EQ(clip->getLength(), 700);
 }
 
 } // namespace lumetra::test

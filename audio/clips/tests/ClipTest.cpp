@@ -554,7 +554,7 @@ TEST_F(ClipTest, TheFactoryAndTheHistoryWindowHook)
     clip->createWindow(2);
     EXPECT_EQ(asked, clip);
     PAudioClip::installHistoryWindowMaker(nullptr);
-    EXPECT_FALSE(clip->freezeEdits(0, nullptr, nullptr)) << "freezing is not part of the model yet";
+    EXPECT_TRUE(clip->freezeEdits(0, nullptr, nullptr)) << "no edits: nothing to freeze";
     EXPECT_TRUE(clip->canCopyWithoutConversion());
 }
 

@@ -455,6 +455,27 @@ TEST_F(HistoryTest, AttributesCarryTheClusterAndTheHistory)
     EXPECT_EQ(entryAt(back.get(), 0)->getPosition(), 1200);
     EXPECT_EQ(entryAt(back.get(), 0)->getCommand()->getClip(), back.get());
 
+    // A stored tree whose "Edit History" is a block of bytes, not a list: no entries, and
+    // the block's stream is let go.
+    Ref<FAttributes> odd(new FAttributes);
+    ASSERT_TRUE(clip->saveAttributes(*odd));
+    const uint8_t junk[] = {1, 2, 3, 4};
+    ASSERT_TRUE(odd->setBinary("Edit History", junk, sizeof junk, true));
+    Ref<FMemoryStream> stored(new FMemoryStream);
+    {
+        FBinaryArchive out(stored.get(), true);
+        ASSERT_TRUE(odd->write(out));
+    }
+    stored->seek(0, 0);
+    Ref<FAttributes> readBack(new FAttributes);
+    {
+        FBinaryArchive in(stored.get(), false);
+        ASSERT_TRUE(readBack->read(in));
+    }
+    Ref<PAudioClip> blocked(new PAudioClip);
+    ASSERT_TRUE(blocked->loadAttributes(*readBack));
+    EXPECT_TRUE(blocked->getEditHistory().isEmpty());
+
     Ref<FAttributes> without(new FAttributes);
     Ref<PAudioClip> kept(clipOver(path("k.wav")));
     append(kept.get(), new PAudioProcessCommand(kept.get(), 1, 1));
