@@ -10,12 +10,15 @@ void registerAudioCommandClasses();
 void registerAudioEditDataClasses();
 void registerAudioClipClasses();
 void registerHitPointClasses();
+void registerRegionClipClasses();
+void registerPathToAudioFileFilterClasses();
 
 RegistrationTable& audioClipsRegistrationTable()
 {
     static RegistrationTable table("audio_clips", {&audioImagesRegistrationTable(), &modelRegistrationTable()},
                                    {&registerAudioCommandClasses, &registerAudioEditDataClasses, &registerAudioClipClasses,
-                                    &registerHitPointClasses});
+                                    &registerHitPointClasses, &registerRegionClipClasses,
+                                    &registerPathToAudioFileFilterClasses});
     return table;
 }
 

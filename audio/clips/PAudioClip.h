@@ -222,6 +222,11 @@ public:
     // changing nothing, when canReconstruct is false.
     bool reconstruct();
 
+    // --- The clipboard.
+    // The frames as a region clip of this clip and a cluster over them; false for a count
+    // of 0 or less (the clipboard stays as it was).
+    bool copyRangeToClipboard(int64_t first, int64_t count);
+
     // --- Plain files of the audio.
     // Options of flatten.
     enum : int32_t { kFlattenInteractive = 1, kFlattenNewFile = 2 };
