@@ -465,7 +465,9 @@ struct PUsedRange {
 bool PAudioClip::minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath* target, FNPath* projectFolder)
 {
     PPool* pool = getOwner();
-    if (!audio_ || !pool || !getRoot() || getUserCount() <= 0 || (!pool->isFileUnique(this) && !target) ||
+    // The events that show the clip are its user events (the count of users follows the
+    // nodes, not every event).
+    if (!audio_ || !pool || !getRoot() || getUserEvents().empty() || (!pool->isFileUnique(this) && !target) ||
         getDomain().getId() != kDomainSamples)
         return false;
     FNPath* ownFile = nativePathOf(getFirstAudioFile());

@@ -146,14 +146,12 @@ protected:
         auto* event = new UseEvent(start, length, offset);
         events.emplace_back(event);
         clip->addUserEvent(event);
-        clip->addUser(nullptr);
         return event;
     }
     void leave(PAudioClip* clip)
     {
         for (auto& event : events) {
             clip->removeUserEvent(event.get());
-            clip->removeUser(nullptr);
         }
     }
 

@@ -858,9 +858,20 @@ const FClassFilter& MAudioEvent::archiveClasses()
     return *classes;
 }
 
+void MAudioEvent::clipOffsetChanged()
+{
+    invalidateFadeIn();
+    invalidateFadeOut();
+    invalidateCrossFade();
+}
+
 void registerAudioEventClasses()
 {
     registerClass<MAudioEvent>(MEvent::classRecord(), &createDefaultInstance<MAudioEvent>, MAudioEvent::kStoredVersion);
+    PAudioClip::installClipOffsetHook([](MEvent* event) {
+        if (auto* audioEvent = dynamic_cast<MAudioEvent*>(event))
+            audioEvent->clipOffsetChanged();
+    });
     FArchive::addResetHook(&ClipHandles::reset);
 }
 
