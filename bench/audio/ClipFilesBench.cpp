@@ -154,3 +154,4 @@ BENCHMARK(BM_CpCopiesTheFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 } // namespace
 } // namespace lumetra
 
+BENCHMARK_MAIN();
