@@ -398,6 +398,11 @@ TEST_F(ClipFilesTest, FlatteningAsksAndReplacesOrMakesANewFile)
             ASSERT_TRUE(clip->getAudio()->replaceRange(100, 300, part.get()));
         }
         addEdit(clip.get());
+        clip->setMarkerPosition(PAudioClip::kLoopLeft, 50);
+        clip->setMarkerPosition(PAudioClip::kLoopRight, 900);
+        PAudioImage* image = clip->getImage(true);
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(image->getData()->build(0, 0, true));
         std::vector<uint8_t> original, expected;
         if (haveSox()) {
             // The rendered segments, as sox reads the two files.
@@ -420,6 +425,18 @@ TEST_F(ClipFilesTest, FlatteningAsksAndReplacesOrMakesANewFile)
         const std::string now = static_cast<FNPath*>(clip->getFile(0))->nativePath();
         EXPECT_EQ(now == path(name), c.replaced || !c.done) << c.answer << ": " << now;
         EXPECT_EQ(clip->hasMediaFlag(PAudioClip::kFlattened), c.done && !c.replaced) << c.answer;
+        if (c.done) {
+            // The image comes along over the new audio, and the file holds the one loop.
+            ASSERT_NE(clip->getCurrentImage(), nullptr);
+            EXPECT_FALSE(clip->getCurrentImage()->getData()->isIncomplete());
+            EXPECT_NE(clip->getCurrentImage(), image);
+            Ref<AudioFile> file(new AudioFile(clip->getFile(0)));
+            int64_t start = 0, end = 0;
+            ASSERT_TRUE(file->getLoop(0, start, end)) << c.answer;
+            EXPECT_EQ(start, 50);
+            EXPECT_EQ(end, 900);
+            EXPECT_EQ(file->getLoopCount(), 1);
+        }
         if (!c.done || !haveSox()) {
             leave(clip.get());
             continue;
