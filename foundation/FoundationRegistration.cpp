@@ -27,6 +27,7 @@ void registerHashTableClasses();
 void registerFunctionClasses();
 void registerConverterClasses();
 void registerDataPackageClasses();
+void registerClipboardClasses();
 void registerUnknownClasses();
 void registerHostClassEntryClasses();
 void registerComponentClasses();
@@ -59,6 +60,7 @@ RegistrationTable& foundationRegistrationTable()
                                        &registerFunctionClasses,
                                        &registerConverterClasses,
                                        &registerDataPackageClasses,
+                                       &registerClipboardClasses,
                                        &registerUnknownClasses,
                                        &registerHostClassEntryClasses,
                                        &registerComponentClasses,

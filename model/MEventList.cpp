@@ -1,6 +1,7 @@
 #include "model/MEventList.h"
 
 #include "foundation/object/FArchive.h"
+#include "foundation/object/FAutoRelease.h"
 #include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "model/MEvent.h"
@@ -143,6 +144,9 @@ bool MEventList::loadAttributes(FAttributes& attributes)
 {
     // The linked-list form hands over its references; the object-list form lends them.
     CmObject* member = attributes.getObject("Events");
+    // A sub-tree or a memory stream under the key comes with a reference of ours.
+    const FAutoRelease heldMember(member && (member->isA("FAttributes") || member->isA("FMemoryStream")) ? member
+                                                                                                      : nullptr);
     const bool handsOver = member && member->isA("CmLinkedList");
     while (CmObject* object = attributes.getNextObject("Events", "MEvent")) {
         auto* event = static_cast<MEvent*>(object);

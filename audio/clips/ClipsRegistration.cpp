@@ -6,13 +6,19 @@
 namespace lumetra {
 
 // Each unit's registration function, in the order they must run.
+void registerAudioCommandClasses();
+void registerAudioEditDataClasses();
 void registerAudioClipClasses();
 void registerHitPointClasses();
+void registerRegionClipClasses();
+void registerPathToAudioFileFilterClasses();
 
 RegistrationTable& audioClipsRegistrationTable()
 {
     static RegistrationTable table("audio_clips", {&audioImagesRegistrationTable(), &modelRegistrationTable()},
-                                   {&registerAudioClipClasses, &registerHitPointClasses});
+                                   {&registerAudioCommandClasses, &registerAudioEditDataClasses, &registerAudioClipClasses,
+                                    &registerHitPointClasses, &registerRegionClipClasses,
+                                    &registerPathToAudioFileFilterClasses});
     return table;
 }
 

@@ -1,5 +1,6 @@
 #include "audio/clips/PAudioClip.h"
 
+#include "audio/clips/PAudioCommand.h"
 #include "audio/clips/PEventActionFilter.h"
 #include "audio/files/formats/AiffRexData.h"
 #include "audio/files/streams/AudioCluster.h"
@@ -39,6 +40,7 @@ constexpr const char* kBroadcastAttribute = "Broadcast Attributes";
 constexpr const char* kInfoStringAttribute = "Info String Attribute";
 constexpr const char* kOriginAttribute = "Origin Time Attribute";
 constexpr const char* kImageFolderName = "Images";
+constexpr const char* kEditHistoryKey = "Edit History";
 
 PAudioClip::HistoryWindowMaker& historyWindowMaker()
 {
@@ -112,6 +114,11 @@ PAudioClip::~PAudioClip()
     if (audio_)
         audio_->release();
     audio_ = nullptr;
+    // Commands live on in undo actions: none may keep pointing at a clip that is gone.
+    CmLinkedListIterator it(history_);
+    while (!it.isDone())
+        if (PAudioCommand* command = static_cast<PAudioEditData*>(it.next())->getCommand(); command && command->getClip() == this)
+            command->setClip(nullptr);
     history_.removeAll();
 }
 
@@ -206,15 +213,10 @@ bool PAudioClip::read(FArchive& archive)
         if (CmObject* path = archive.readObject("FNPath", true))
             path->release();
     }
-    history_.setOwnershipMode(CmContainer::kModeNone);
+    // A new clip's history is empty; a clip read again lets go of what it had.
     history_.removeAll();
-    // The read leaves the stored mode: entries of an owning or sharing list are the
-    // list's to release, those of a list without ownership stay the archive's.
     history_.readElements(archive);
-    // The entries stand for commands that the history of processing brings; until then
-    // no stored entry can be replayed, so none is kept.
-    history_.removeAll();
-    history_.setOwnershipMode(CmContainer::kModeOwned);
+    adoptReadHistory(history_.getOwnershipMode());
     if (archive.getStoredClassVersion("PAudioClip") == 2) {
         float threshold = 0.0f;
         FByteStream* stream = archive.getStream();
@@ -239,6 +241,10 @@ bool PAudioClip::saveAttributes(FAttributes& attributes)
         return false;
     if (audio_)
         attributes.setObject("Cluster", audio_);
+    CmLinkedListIterator it(history_);
+    while (!it.isDone())
+        if (PAudioCommand* command = static_cast<PAudioEditData*>(it.next())->getCommand())
+            attributes.appendObject(kEditHistoryKey, command);
     return true;
 }
 
@@ -253,6 +259,24 @@ bool PAudioClip::loadAttributes(FAttributes& attributes)
         audio_->release();
     audio_ = static_cast<AudioCluster*>(audio);
     history_.removeAll();
+    history_.setOwnershipMode(CmContainer::kModeOwned);
+    // A stored list hands each command out with a reference of ours; the object list of
+    // a tree filled in memory only lends them.
+    CmObject* stored = attributes.getObject(kEditHistoryKey);
+    const bool handsOut = stored && stored->isA("CmLinkedList");
+    // A stream or a sub-tree under the key comes with a reference of its own.
+    if (stored && (stored->isA("FMemoryStream") || stored->isA("FAttributes")))
+        stored->release();
+    while (CmObject* object = attributes.getNextObject(kEditHistoryKey)) {
+        if (object->isA("PAudioCommand")) {
+            auto* command = static_cast<PAudioCommand*>(object);
+            command->setClip(this);
+            history_.addLast(new PAudioEditData(command));
+        }
+        if (handsOut)
+            object->release();
+    }
+    updateEditPositions();
     MDataNode::setDomain(TTimeDomain(kDomainSamples, audio_->getSampleRate()));
     return true;
 }
@@ -823,20 +847,6 @@ bool PAudioClip::readCache(FByteStream& stream)
 
 // --- Edit history --------------------------------------------------------------------------
 
-const CmLinkedList& PAudioClip::getEditHistory() const { return history_; }
-
-void PAudioClip::addEditEntry(PAudioEditData* entry)
-{
-    if (entry)
-        history_.addLast(entry);
-}
-
-void PAudioClip::clearEditHistory()
-{
-    history_.removeAll();
-    setChangeFlags(kClearedHistory);
-}
-
 // --- PAudioMedia ---------------------------------------------------------------------------
 
 AudioStream* PAudioClip::getAudioStream() const { return audio_; }
@@ -848,7 +858,10 @@ bool PAudioClip::canCopyWithoutConversion() const
 
 bool PAudioClip::replaceFile(AudioFile* file, int32_t flag) { return file && setStream(file, flag != 0); }
 
-bool PAudioClip::freezeEdits(int32_t, FPath*, ProgressForwarder*) { return false; }
+bool PAudioClip::freezeEdits(int32_t flag, FPath* file, ProgressForwarder* progress)
+{
+    return flatten(flag, dynamic_cast<FNPath*>(file), progress);
+}
 
 // --- Registration --------------------------------------------------------------------------
 
@@ -866,12 +879,11 @@ PMediaDescriptor* clipFromAudioFile(AudioFile* file) { return file ? new PAudioC
 
 void registerAudioClipClasses()
 {
-    registerClass<PAudioEditData>(CmObject::classRecord(), &createDefaultInstance<PAudioEditData>, 0);
     registerClass<PAudioClip>(PMediaDescriptor::classRecord(), &PAudioClip::create, PAudioClip::kClassVersion);
     registerClass<MAudioClipAccessor>(MListAccessor::classRecord(), &createDefaultInstance<MAudioClipAccessor>, 0);
     PPool::registerMediaClass("PAudioClip");
     // What a stored clip holds, so that a project's pool and its audio events read back.
-    for (const char* held : {"PAudioEditData", "AudioCluster", "AClusterSegment", "AudioFile", "FAttributes",
+    for (const char* held : {"PAudioEditData", "PAudioCommand", "PAudioProcessCommand", "PAudioReplaceCommand", "AudioCluster", "AClusterSegment", "AudioFile", "FAttributes",
                              "Attributes", "CmString"})
         PPool::registerMediaClass(held);
     registerAudioMediaFactory({&clipFromPath, &clipFromAudioFile});

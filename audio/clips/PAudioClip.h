@@ -9,6 +9,7 @@
 // PAudioMedia interface; the clip calls the pool only for its project folder, whether its
 // file is unique and its modified mark.
 
+#include "audio/clips/PAudioEditData.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "model/MListNode.h"
 #include "model/PAudioMedia.h"
@@ -22,20 +23,14 @@ namespace lumetra {
 class AudioCluster;
 class AudioFile;
 class AudioStream;
+class CmBuffer;
 class FArchive;
 class FNPath;
 class MAudioClipAccessor;
 class MMarkerEvent;
+class PAudioCommand;
 class PAudioImage;
-
-// One entry of a clip's edit history: one applied audio command. The history owns its
-// entries; the commands they stand for come with the history of processing.
-class PAudioEditData : public CmObject {
-    LUMETRA_DECLARE_CLASS(PAudioEditData, CmObject)
-public:
-    PAudioEditData() = default;
-    CmObject* clone() const override { return new PAudioEditData(*this); }
-};
+class PRegionClip;
 
 class PAudioClip : public PMediaDescriptor, public PAudioMedia {
     LUMETRA_DECLARE_CLASS(PAudioClip, PMediaDescriptor)
@@ -201,8 +196,66 @@ public:
     const CmLinkedList& getEditHistory() const;
     // Takes over the entry's reference.
     void addEditEntry(PAudioEditData* entry);
-    // Releases every entry and sets 0x2000.
+    // The entry that stands for the command (PAudioEditData::isEqual), taken out and
+    // released; false when there is none.
+    bool removeEditEntry(PAudioCommand* command);
+    // Every entry back at its command's start; then each length change moves the older
+    // entries that lie above its position.
+    void updateEditPositions();
+    // The newest entry's length change that moves positions; 0 without one.
+    int64_t getLastEditLengthChange() const;
+    // A process command; one that changes the length only as the newest entry.
+    bool canRemoveEdit(const PAudioEditData* entry) const;
+    bool canModifyEdit(const PAudioEditData* entry) const;
+    // Changing a stored edit is not offered: false, the history stays as it is.
+    bool changeEdit(int32_t index, int32_t mode, const char* first, const char* second);
+    bool changeEditTo(int32_t index, const char* first, const char* second) { return changeEdit(index, 0, first, second); }
+    bool dropEdit(int32_t index) { return changeEdit(index, 1, nullptr, nullptr); }
+    // Takes the undo actions that hold the entries' commands out of the undo history
+    // (macros that change other material stay, without the command), releases every
+    // entry and sets 0x2000.
     void clearEditHistory();
+    // Whether the edited audio can be made again from the unprocessed file: some file is
+    // missing, the first file is there, and every command can run again.
+    bool canReconstruct();
+    // Replays every command over the unprocessed file and builds a new image; false,
+    // changing nothing, when canReconstruct is false.
+    bool reconstruct();
+
+    // --- The clipboard.
+    // The frames as a region clip of this clip and a cluster over them; false for a count
+    // of 0 or less (the clipboard stays as it was).
+    bool copyRangeToClipboard(int64_t first, int64_t count);
+
+    // --- Plain files of the audio.
+    // Options of flatten.
+    enum : int32_t { kFlattenInteractive = 1, kFlattenNewFile = 2 };
+    // The edited audio into one file that replaces the clip's file or, with option 2 or a
+    // target, becomes a new one; the history goes. True when done or nothing to do.
+    bool flatten(int32_t options, FNPath* target, ProgressForwarder* progress);
+    // The clip's audio, or [first, first + count), copied into a new file at the target
+    // (else a numbered file beside the first file): the new audio with one reference for
+    // the caller, or none (a partial file is removed).
+    AudioCluster* writeToFile(FNPath* target, bool checkSpace, ProgressForwarder* progress, int64_t first = 0,
+                              int64_t count = 0, CmBuffer* buffer = nullptr);
+    // The file cut down to the ranges the project's events use, 0.05 s of silence
+    // between them, the events shifted to match; with testOnly only whether it would
+    // shrink. The new image goes to the project folder's "Images" when given.
+    bool minimizeFile(bool testOnly, ProgressForwarder* progress, FNPath* target, FNPath* projectFolder);
+    // The remembered answers of the write-protection questions (process-wide, not saved).
+    static void resetFileQuestionsForTesting();
+    // What the file operations ask of the file system about protection and space; the
+    // native one unless a test installs its own (null members keep the native answer).
+    struct FileAccess {
+        bool (*isWritable)(FNPath* path) = nullptr;
+        bool (*setWritable)(FNPath* path, bool writable) = nullptr;
+        bool (*getVolumeSpace)(FNPath* path, uint64_t& freeBytes) = nullptr;
+    };
+    static void setFileAccess(const FileAccess& access);
+    // An audio event's part when minimizing moved its offset into the clip: installed by
+    // the audio-tracks library.
+    using ClipOffsetHook = void (*)(MEvent* event);
+    static void installClipOffsetHook(ClipOffsetHook hook);
 
     // --- Markers and zero crossings.
     // The marker's start truncated; without the marker: the length for id 2, else 0.
@@ -227,7 +280,7 @@ public:
     AudioStream* getAudioStream() const override;
     // The clip uses the file from now on, keeping its events when flag is set.
     bool replaceFile(AudioFile* file, int32_t flag) override;
-    // Rendering edits into a new file is not part of the clip model yet: false.
+    // The pool's freeze of edits: flatten.
     bool freezeEdits(int32_t flag, FPath* file, ProgressForwarder* progress) override;
 
     // The icons' start-up and shut-down hooks (named "PAudioClip").
@@ -236,6 +289,8 @@ public:
 
 private:
     void takeFileState();
+    // The read history made whole: entries of the clip's own, owned, each knowing the clip.
+    void adoptReadHistory(int16_t storedMode);
     void dropImage();
     void holdImage(PAudioImage* image);
     void growRangeToLength(bool setFlag);

@@ -19,3 +19,23 @@ private:
 };
 
 } // namespace lumetra
+
+namespace lumetra {
+
+class MCommand;
+
+// The undo action that holds one command: its "Command" attribute is the command, or its
+// command is a macro from which the command could be taken out. A macro whose remaining
+// commands still change events of another node is marked to be kept.
+class PCommandActionFilter : public GActionFilter {
+public:
+    explicit PCommandActionFilter(MCommand* command) : command_(command) {}
+    bool accept(GAction* action) override;
+    bool keepAction() const { return keep_; }
+
+private:
+    MCommand* command_; // not counted
+    bool keep_ = false;
+};
+
+} // namespace lumetra

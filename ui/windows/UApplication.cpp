@@ -17,7 +17,7 @@
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
 #include "persistence/files/FNFileSystem.h"
-#include "ui/windows/UClipboard.h"
+#include "foundation/misc/UClipboard.h"
 #include "platform/ui/Toolbox.h"
 #include "ui/draw/UGraphicFileHandler.h"
 #include "ui/draw/UScheme.h"

@@ -16,7 +16,7 @@
 
 namespace lumetra {
 
-void registerClipboardClasses();
+void registerSystemScrap();
 void registerDragPackClasses();
 
 RegistrationTable& windowsRegistrationTable()
@@ -27,7 +27,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerWindowClasses,
                                        &registerApplicationClasses,
                                        &registerCursorClasses,
-                                       &registerClipboardClasses,
+                                       &registerSystemScrap,
                                        &registerDragPackClasses,
                                        &registerSeparatorClasses,
                                        &registerColumnListClasses,

@@ -252,6 +252,7 @@ TEST_F(ClipTest, SetStreamTable)
         // A closed write accessor writes the markers into the new file: a fresh one each.
         writeAudio(path("twice.aif"), twice);
         Ref<PAudioClip> clip(clipOver(path("base.aif"), base));
+        clip->addEditEntry(new PAudioEditData); // an edit that the new audio ends
         Watch watch(clip.get());
         ASSERT_EQ(clip->getMarkerPosition(1), 100);
         clip->didChange();
@@ -362,6 +363,7 @@ TEST_F(ClipTest, ChangeRateScalesStartsAndOnlyPositiveLengths)
 
     // Outside a project the flags wait for the notification.
     Watch watch(clip.get());
+    clip->addEditEntry(new PAudioEditData);
     clip->didChange();
     clip->changeRate(0.5f);
     EXPECT_TRUE(clip->getChangeFlags() & PAudioClip::kClearedHistory);
@@ -552,7 +554,7 @@ TEST_F(ClipTest, TheFactoryAndTheHistoryWindowHook)
     clip->createWindow(2);
     EXPECT_EQ(asked, clip);
     PAudioClip::installHistoryWindowMaker(nullptr);
-    EXPECT_FALSE(clip->freezeEdits(0, nullptr, nullptr)) << "freezing is not part of the model yet";
+    EXPECT_TRUE(clip->freezeEdits(0, nullptr, nullptr)) << "no edits: nothing to freeze";
     EXPECT_TRUE(clip->canCopyWithoutConversion());
 }
 

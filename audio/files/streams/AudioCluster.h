@@ -198,6 +198,7 @@ public:
     // --- Range edits (in cluster frames) ---------------------------------------------------
     // A new cluster over the range, or none when nothing of the cluster lies in it.
     AudioCluster* copyRange(int64_t start, int64_t count);
+    AudioCluster* createRangeCluster(int64_t start, int64_t count) { return copyRange(start, count); }
     // Later frames move down by count.
     bool removeRange(int64_t start, int64_t count);
     // count frames of the source (silence without one) at start; later frames move up.
@@ -210,6 +211,7 @@ public:
     // A cluster over a new, numbered file beside this one's (or in the folder), created on
     // disk in the first substream's format; none on failure.
     AudioCluster* createNumberedSibling(FPath* folder);
+    AudioCluster* createFileBeside(FPath* folder = nullptr) { return createNumberedSibling(folder); }
     // Takes the other's segments (cloned) and substreams (shared) and its path.
     void assign(AudioCluster& other);
 

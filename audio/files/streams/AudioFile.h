@@ -149,6 +149,7 @@ public:
     // container then holds any element.
     static bool collectFileTypes(CmContainer& container, int32_t include, int32_t exclude);
     static bool isAudioFile(FPath* path);
+    static bool isAudioFilePath(FPath* path) { return isAudioFile(path); }
 
     // --- What handlers read and fill.
     AudioFileHandler* getHandler() const { return handler_; }

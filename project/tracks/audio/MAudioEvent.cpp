@@ -847,9 +847,10 @@ const FClassFilter& MAudioEvent::archiveClasses()
     public:
         bool allows(const FClass& record) const override
         {
-            static const FClassAllowList clip{"PAudioClip",        "PAudioEditData", "AudioCluster",
-                                              "AClusterSegment",   "AudioFile",      "AudioMemoryStream",
-                                              "FAttributes",       "Attributes",     "CmString"};
+            static const FClassAllowList clip{"PAudioClip",         "PAudioEditData",       "PAudioProcessCommand",
+                                              "PAudioReplaceCommand", "AudioCluster",       "AClusterSegment",
+                                              "AudioFile",          "AudioMemoryStream",    "FAttributes",
+                                              "Attributes",         "CmString"};
             return clip.allows(record) || modelArchiveClasses().allows(record);
         }
     };
@@ -857,9 +858,20 @@ const FClassFilter& MAudioEvent::archiveClasses()
     return *classes;
 }
 
+void MAudioEvent::clipOffsetChanged()
+{
+    invalidateFadeIn();
+    invalidateFadeOut();
+    invalidateCrossFade();
+}
+
 void registerAudioEventClasses()
 {
     registerClass<MAudioEvent>(MEvent::classRecord(), &createDefaultInstance<MAudioEvent>, MAudioEvent::kStoredVersion);
+    PAudioClip::installClipOffsetHook([](MEvent* event) {
+        if (auto* audioEvent = dynamic_cast<MAudioEvent*>(event))
+            audioEvent->clipOffsetChanged();
+    });
     FArchive::addResetHook(&ClipHandles::reset);
 }
 

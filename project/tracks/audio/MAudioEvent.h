@@ -172,6 +172,9 @@ public:
 
     // Renders what is stale while the clip's file is present.
     void renderFades(const MContext* context);
+    // The clip's file was cut down and this event's offset moved with its frames: what was
+    // rendered from the old frames is made again.
+    void clipOffsetChanged();
     void updateFadeStates();
     // Turns the global position into a clip sample, lets the clip find its nearest quiet
     // point, and moves the position there.

@@ -7,7 +7,7 @@
 #include "foundation/misc/UConverter.h"
 #include "foundation/text/CmString.h"
 #include "persistence/files/UTextFilter.h"
-#include "ui/windows/UClipboard.h"
+#include "foundation/misc/UClipboard.h"
 #include "ui/windows/tests/AppTestSupport.h"
 
 namespace lumetra::testing {

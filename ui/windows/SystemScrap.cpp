@@ -1,10 +1,10 @@
-#include "ui/windows/UClipboard.h"
+// The system clipboard's part of the program's clipboard: the text of what is copied.
+#include "foundation/misc/UClipboard.h"
 
 #include <cstring>
 #include <string>
 
 #include "foundation/misc/UConverter.h"
-#include "foundation/object/FClass.h"
 #include "persistence/files/UTextFilter.h"
 #include "persistence/streams/FMemoryStream.h"
 #include "platform/ui/WindowServer.h"
@@ -30,35 +30,24 @@ std::string exportedText(CmObject* object)
     return text;
 }
 
-} // namespace
-
-UClipboard& UClipboard::getClipboard()
-{
-    static UClipboard* clipboard = new UClipboard; // kept until exit, like the converter
-    return *clipboard;
-}
-
-bool UClipboard::addItem(CmObject* object)
+void scrapAdded(CmObject* object)
 {
     // No server, no system clipboard: the package still takes the object.
-    if (object && ui::WindowServer::hasInstance())
+    if (ui::WindowServer::hasInstance())
         if (const std::string text = exportedText(object); !text.empty()) {
             ui::WindowServer::instance().clearScrap();
             ui::WindowServer::instance().putScrapText(text);
         }
-    return UDataPackage::addItem(object);
 }
 
-void UClipboard::removeAllItems()
+void scrapCleared()
 {
     if (ui::WindowServer::hasInstance())
         ui::WindowServer::instance().clearScrap();
-    UDataPackage::removeAllItems();
 }
 
-void registerClipboardClasses()
-{
-    registerClass<UClipboard>(UDataPackage::classRecord(), &createDefaultInstance<UClipboard>);
-}
+} // namespace
+
+void registerSystemScrap() { UClipboard::setScrapHooks({&scrapAdded, &scrapCleared}); }
 
 } // namespace lumetra

@@ -1,8 +1,9 @@
 #pragma once
 // The program's clipboard: the data package that copy puts objects into and paste takes
-// them from. Each added object the converter can write as a text file also leaves its
-// text on the system clipboard for other programs; emptying the package empties the
-// system clipboard. The system clipboard is never read: paste takes the objects held.
+// them from. It needs no window: the model and the clips use it headless. The window
+// layer installs the system clipboard's part: each added object the converter can write
+// as a text file also leaves its text there for other programs, and emptying the package
+// empties it. The system clipboard is never read: paste takes the objects held.
 //
 // Copy and paste of text, as a text edit does them:
 //
@@ -28,11 +29,19 @@ public:
     // The process-wide clipboard, made on first use and kept until exit.
     static UClipboard& getClipboard();
 
-    // Adds the object (the package retains it); when it exports as text, its text also
-    // replaces the system clipboard's. Empty texts and failed exports leave that alone.
+    // Adds the object (the package retains it) after telling the system clipboard.
     bool addItem(CmObject* object) override;
     // Clears the system clipboard, then empties the package.
     void removeAllItems() override;
+    // Empties the whole clipboard when any item is of the class; true when it did.
+    bool removeAllIfHolding(const char* className);
+
+    // The system clipboard's part, installed by the window layer (none: the package alone).
+    struct ScrapHooks {
+        void (*added)(CmObject* object) = nullptr;
+        void (*cleared)() = nullptr;
+    };
+    static void setScrapHooks(const ScrapHooks& hooks);
 };
 
 } // namespace lumetra
