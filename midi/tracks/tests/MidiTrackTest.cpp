@@ -1598,16 +1598,23 @@ TEST_F(MidiTrackRecordTest, CycleRecordManagerIsMadeByNameAndEndsAtStopOrWrap)
 
 namespace drums {
 
+PortReference portReference(const char* device, const char* port)
+{
+    PortReference reference;
+    reference.initDevicePort(device, port);
+    return reference;
+}
+
 class Map : public PDrumMap {
 public:
-    Map(const char* name, int32_t mutedPitch) : name_(name), muted_(mutedPitch) {}
-    const char* getName() const override { return name_.c_str(); }
-    int32_t getSound(int32_t pitch) const override { return pitch | (pitch == muted_ ? kSoundMuted : 0); }
-    MMidiQuantize* getSoundQuantize(int32_t) const override { return nullptr; }
-
-private:
-    std::string name_;
-    int32_t muted_;
+    Map(const char* name, int32_t mutedPitch) : PDrumMap(name)
+    {
+        if (mutedPitch < 0)
+            return;
+        PDrumMapEntry sound = *getSoundForNote(mutedPitch, kModePitch);
+        sound.mute = PDrumMapEntry::kMuted;
+        setSound(mutedPitch, sound);
+    }
 };
 
 class Pool : public FShared, public PDrumMapLookup {
@@ -1670,15 +1677,16 @@ TEST_F(MidiTrackDrumMapTest, StageSitsBetweenChannelAndOutputAndDropsMutedSounds
     // Channel output -> stage input, stage main output -> the socket; the input port is fed
     // from the stage's second output.
     PPort* channelOutput = drummer->getOutputPort();
-    EXPECT_TRUE(channelOutput->isConnectedTo(stage->getInputPort()));
+    EXPECT_TRUE(channelOutput->isConnectedTo(stage->getMainInput()));
     EXPECT_FALSE(channelOutput->isConnectedTo(out));
-    EXPECT_TRUE(stage->getMainOutput()->isConnectedTo(out));
-    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getSecondOutput()));
+    EXPECT_TRUE(stage->getDefaultOutput()->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getThruOutput()));
     EXPECT_FALSE(drummer->getInputPort()->isConnectedTo(in));
-    EXPECT_STREQ(drummer->getConnection().portName.text(), "Input");
-    EXPECT_STREQ(drummer->getDrumMapInputConnection().portName.text(), "Output 2");
-    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), stage->getMainOutput());
-    EXPECT_EQ(drummer->getChannel()->getDrumMapSecondOutput(), stage->getSecondOutput());
+    const std::string number = std::to_string(stage->getNumber());
+    EXPECT_EQ(drummer->getConnection().portName.text(), "DrumMapInput" + number);
+    EXPECT_EQ(drummer->getDrumMapInputConnection().portName.text(), "DrumMapOutput" + number);
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), stage->getDefaultOutput());
+    EXPECT_EQ(drummer->getChannel()->getDrumMapSecondOutput(), stage->getThruInput());
     // A muted sound's notes are dropped; other sounds and other events pass the stage.
     drummer->prepareStart();
     play(0x90, 36, 100);
@@ -1688,11 +1696,12 @@ TEST_F(MidiTrackDrumMapTest, StageSitsBetweenChannelAndOutputAndDropsMutedSounds
     ASSERT_EQ(out->sent.size(), 2u);
     EXPECT_EQ(out->sent[0].data1, 36);
     EXPECT_EQ(out->sent[1].status, 0xB0);
-    // Solo goes down every output of the stage.
+    // Solo goes down the stage's default output and its map outputs.
     MessagePort mainMessages;
     MessagePort secondMessages;
-    stage->getMainOutput()->connect(&mainMessages);
-    stage->getSecondOutput()->connect(&secondMessages);
+    stage->getDefaultOutput()->connect(&mainMessages);
+    ASSERT_TRUE(gm.addPort(drums::portReference("Other MIDI", "out-2")));
+    stage->getOutput(0)->connect(&secondMessages);
     drummer->soloChanged(true);
     EXPECT_EQ(mainMessages.seen, (std::vector<std::string>{"SoloOn"}));
     EXPECT_EQ(secondMessages.seen, (std::vector<std::string>{"SoloOn"}));
@@ -1743,7 +1752,7 @@ TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTr
         EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Test MIDI");
         EXPECT_STREQ(restored->getPortReference().portName.text(), "out-1");
         if (c.rename)
-            gm = drums::Map(c.rename, 38);
+            gm.setName(c.rename);
         restored->setRoot(root);
         ASSERT_TRUE(restored->connect());
         EXPECT_EQ(restored->getDrumMap(), c.expected) << c.name;
@@ -1753,7 +1762,7 @@ TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTr
         restored->release();
     }
     // A map set on a track that is not connected waits for the connect.
-    gm = drums::Map("GM Map", 38);
+    gm.setName("GM Map");
     drummer->setDrumMap(&gm);
     EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
     ASSERT_TRUE(drummer->connect());
