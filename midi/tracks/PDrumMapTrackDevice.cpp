@@ -77,7 +77,11 @@ bool PDrumMapTrackDevice::addToStudio()
     if (!studio || inStudio_)
         return inStudio_;
     retain(); // the studio's reference
-    if (!studio->addDevice(this, kStudioFlags)) {
+    // The studio may number the device's name to keep it unique: that is no rename of the map.
+    joining_ = true;
+    const bool added = studio->addDevice(this, kStudioFlags);
+    joining_ = false;
+    if (!added) {
         release();
         return false;
     }
@@ -121,7 +125,7 @@ PPort* PDrumMapTrackDevice::findOutput(const char* name) const
 
 void PDrumMapTrackDevice::setName(const char* name)
 {
-    if (map_)
+    if (map_ && !joining_)
         map_->setName(name);
     PDrumMapDevice::setName(name);
 }

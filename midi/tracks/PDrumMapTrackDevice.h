@@ -67,6 +67,7 @@ private:
     PortReference source_;
     MMidiTrack* track_ = nullptr; // not counted
     bool inStudio_ = false;
+    bool joining_ = false;
 };
 
 void registerDrumMapTrackDeviceClasses();
