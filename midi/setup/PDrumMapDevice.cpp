@@ -136,8 +136,32 @@ void PDrumMapDevice::dropMap()
 
 void PDrumMapDevice::setDrumMap(PDrumMap* map)
 {
-    dropMap();
+    // The old routing stays published until the new one replaces it, and its outputs stay
+    // connected until then: a swap during playback loses no note.
+    std::vector<PPort*> old;
+    std::vector<PortReference> targets;
+    for (int32_t i = 0; i < getNumOutputs(); ++i) {
+        old.push_back(getOutput(i));
+        old.back()->retain();
+        targets.push_back(map_ ? map_->getPortReference(i + 1) : PortReference());
+    }
+    if (map_) {
+        map_->removeDependent(this);
+        map_->detachDevice(this);
+        map_ = nullptr;
+    }
+    for (PPort* output : old) {
+        output->removeDependent(this);
+        removeOutput(output);
+    }
     takeMap(map);
+    PStudio* studio = PStudio::getStudio();
+    for (size_t k = 0; k < old.size(); ++k) {
+        if (studio)
+            studio->removeConnection(old[k], targets[k]);
+        old[k]->disconnectAll();
+        old[k]->release();
+    }
 }
 
 int32_t PDrumMapDevice::setDefaultDestination(PPort* port)
