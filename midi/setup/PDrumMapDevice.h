@@ -47,7 +47,8 @@ public:
     static void resetDeviceCounter();
     int32_t getNumber() const { return number_; }
 
-    virtual void mapDeleted() {}
+    // The map is going: the device lets go of it, so nothing routes through a dead map.
+    virtual void mapDeleted() { dropMap(); }
     virtual void receiveEvent(int32_t inputIndex, PMidiEvent* event);
     virtual PDrumMap* getDrumMap() const { return map_; }
     virtual void setDrumMap(PDrumMap* map);

@@ -1925,6 +1925,16 @@ TEST_F(MidiTrackDrumMapRoutingTest, OnlyTheSetupDeviceDropsMutedSoundsAndNeither
         e->release();
     }
     EXPECT_TRUE(auditioned.heard.empty());
+    // A map that goes away leaves the setup device without one.
+    auto* shown = new drums::Map("Shown", -1);
+    setup->setDrumMap(shown);
+    ASSERT_EQ(setup->getDrumMap(), shown);
+    shown->release();
+    EXPECT_EQ(setup->getDrumMap(), nullptr);
+    PMidiEvent* late = event(0x90, 37, 100);
+    setup->getMainInput()->receiveEvent(late);
+    late->release();
+    EXPECT_TRUE(auditioned.heard.empty());
     auditioned.port->disconnectAll();
     setup->release();
     EXPECT_EQ(gm.getDevices().size(), 1u);
