@@ -2,6 +2,7 @@
 
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
 #include "ui/controls/UValue.h"
@@ -145,6 +146,8 @@ void registerRemoteControlClasses()
     registerClass<PRemoteButton>(&control, &createDefaultInstance<PRemoteButton>);
     registerClass<PRemoteCommandButton>(&control, &createDefaultInstance<PRemoteCommandButton>);
     registerClass<PCommandDesc>(CmObject::classRecord(), &createDefaultInstance<PCommandDesc>);
+    // Assignments are kept in the settings file.
+    FDefaultPool::allowObjectClass("PCommandDesc");
 }
 
 } // namespace lumetra

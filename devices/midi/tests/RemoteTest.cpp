@@ -208,19 +208,27 @@ TEST_F(MidiRemoteTest, PortsAreNamedAfterTheRemoteAndStayUnregistered)
 
 TEST_F(MidiRemoteTest, AssignmentsAreStoredOnFirstActivationAndReadBackAfter)
 {
+    EXPECT_FALSE(FDefaultPool::load("Defaults", "Lumetra", 1)); // no settings file yet
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
     auto* remote = new Surface("Desk");
     ASSERT_TRUE(remote->activatePorts());
     for (const char* key : {"F1", "F2"})
         ASSERT_NE(dynamic_cast<PCommandDesc*>(studio->getDefaultObject("Desk", key)), nullptr) << key;
     EXPECT_STREQ(static_cast<PCommandDesc*>(studio->getDefaultObject("Desk", "F1"))->command.text(), "Start");
-    // The user reassigns F1; the next start reads it back.
+    // The user reassigns F1; the settings file carries it to the next start.
     studio->setDefaultObject("Desk", "F1", new PCommandDesc("Edit", "Undo"));
     remote->deactivatePorts(false);
     remote->release();
+    ASSERT_TRUE(FDefaultPool::save());
+    FDefaultPool::resetForTesting();
+    FDefaultPool::allowObjectClass("PCommandDesc"); // as the registration allows it (the reset forgot it)
+    ASSERT_TRUE(FDefaultPool::load("Defaults", "Lumetra", 1));
+    ASSERT_TRUE(FDefaultPool::applyLoaded());
     auto* restarted = new Surface("Desk");
     ASSERT_TRUE(restarted->activatePorts());
     EXPECT_STREQ(restarted->getCommandButton(0)->getCategory(), "Edit");
     EXPECT_STREQ(restarted->getCommandButton(0)->getCommand(), "Undo");
+    EXPECT_STREQ(restarted->getCommandButton(1)->getCategory(), "Transport");
     EXPECT_STREQ(restarted->getCommandButton(1)->getCommand(), "Stop");
     restarted->release();
 }
