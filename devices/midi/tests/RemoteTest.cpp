@@ -14,6 +14,9 @@
 #include "foundation/settings/FDefaultPool.h"
 #include "framework/GCommand.h"
 #include "framework/GCommandManager.h"
+#include "foundation/text/CmString.h"
+#include "model/MModelServices.h"
+#include "transport/TGTransport.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "ui/controls/UValue.h"
 
@@ -231,6 +234,59 @@ TEST_F(MidiRemoteTest, AssignmentsAreStoredOnFirstActivationAndReadBackAfter)
     EXPECT_STREQ(restarted->getCommandButton(1)->getCategory(), "Transport");
     EXPECT_STREQ(restarted->getCommandButton(1)->getCommand(), "Stop");
     restarted->release();
+}
+
+class Idle : public MIdleHook {
+public:
+    void addIdleReceiver(CmObject* receiver) override { receivers.push_back(receiver); }
+    void removeIdleReceiver(CmObject* receiver) override { std::erase(receivers, receiver); }
+    std::vector<CmObject*> receivers;
+};
+
+TEST_F(MidiRemoteTest, ActivationWiresThePortsFromTheSettingsAndFollowsIdleAndTransport)
+{
+    Idle hook;
+    MModelServices::instance().idle = &hook;
+    auto* surface = new TestDevice("Surface");
+    auto* fromSurface = new PMidiOutput(surface, "Out");
+    auto* toSurface = new PMidiInput(surface, "In");
+    surface->addOutput(fromSurface, true);
+    surface->addInput(toSurface, true);
+    studio->addDevice(surface, 0);
+    for (auto [key, text] : {std::pair<const char*, const char*>{"InputDevice", "Surface"}, {"InputPort", "Out"},
+                             {"OutputDevice", "Surface"}, {"OutputPort", "In"}})
+        studio->setDefaultObject("Desk", key, new CmString(text));
+    auto* remote = new Surface("Desk");
+    PMidiOutput stray(nullptr, "Stray");
+    ASSERT_TRUE(stray.connect(remote->getInputPort()));
+    const int32_t clients = gTransport().getClientCount();
+    ASSERT_TRUE(remote->activatePorts());
+    EXPECT_TRUE(remote->getInputPort()->isConnectedTo(fromSurface));
+    EXPECT_FALSE(remote->getInputPort()->isConnectedTo(&stray)); // disconnected from all first
+    EXPECT_TRUE(remote->getOutputPort()->isConnectedTo(toSurface));
+    EXPECT_EQ(hook.receivers, (std::vector<CmObject*>{remote}));
+    EXPECT_EQ(gTransport().getClientCount(), clients + 1);
+    // Input from the surface waits for the idle pass.
+    auto* knob = new PMidiEvent(0xB0, 21, 64);
+    fromSurface->sendEvent(knob);
+    knob->release();
+    EXPECT_TRUE(remote->processed.empty());
+    idle(*remote);
+    EXPECT_EQ(remote->processed, (std::vector<int32_t>{21}));
+    // Deactivation always lets go of idle, transport and both ports.
+    remote->deactivatePorts(false);
+    EXPECT_TRUE(hook.receivers.empty());
+    EXPECT_EQ(gTransport().getClientCount(), clients);
+    EXPECT_EQ(remote->getInputPort()->isConnected(), 0);
+    EXPECT_EQ(remote->getOutputPort()->isConnected(), 0);
+    // A stored device that is gone leaves the ports as they are.
+    studio->setDefaultObject("Desk", "InputDevice", new CmString("Gone"));
+    ASSERT_TRUE(stray.connect(remote->getInputPort()));
+    ASSERT_TRUE(remote->activatePorts());
+    EXPECT_TRUE(remote->getInputPort()->isConnectedTo(&stray));
+    remote->deactivatePorts(false);
+    remote->release();
+    MModelServices::instance().idle = nullptr;
 }
 
 TEST_F(MidiRemoteTest, OnlyADocumentSwitchCyclesThePorts)
