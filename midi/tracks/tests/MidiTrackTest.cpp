@@ -2036,6 +2036,18 @@ TEST_F(MidiTrackDrumMapRoutingTest, RenamesFollowIntoThePortListAndSurviveTheSto
     EXPECT_STREQ(gm.getName(), "Acoustic Kit");
 }
 
+TEST_F(MidiTrackDrumMapRoutingTest, SoloFromTheMapsSideReachesTheTracksOnTheThruOutput)
+{
+    ASSERT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getThruOutput()));
+    EXPECT_EQ(drummer->isSolo(), 0);
+    FMessage on("SoloOn");
+    stage->handleMessage(&on);
+    EXPECT_EQ(drummer->isSolo(), 1);
+    FMessage off("SoloOff");
+    stage->handleMessage(&off);
+    EXPECT_EQ(drummer->isSolo(), 0);
+}
+
 TEST_F(MidiTrackDrumMapRoutingTest, DevicesAreNumberedFromOneAndTheStudioKeepsNamesUnique)
 {
     drummer->removeDrumMap();
