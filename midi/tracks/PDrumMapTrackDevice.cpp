@@ -26,16 +26,12 @@ PDrumMapTrackDevice::PDrumMapTrackDevice(PDrumMap* map, const PortReference& des
     addInput(mainInput_, false);
     defaultOutput_ = new PMidiOutput(this, numbered("DrumMapDefaultOutput").text());
     studio->addConnection(defaultOutput_, defaultDestination_);
-    map_ = map;
-    map->attachDevice(this);
-    map->addDependent(this);
     thruOutput_ = new PMidiOutput(this, numbered("DrumMapOutput").text());
     studio->registerPort(thruOutput_);
     thruInput_ = new PMidiInput(this, numbered("DrumMapInput").text(), this, kThruInput);
     addInput(thruInput_, false);
     studio->addConnection(thruInput_, source_);
-    // The map outputs last: their connections tell update, which reads the map.
-    map_ = nullptr;
+    // Attached and watching, with the map outputs; then the first snapshot.
     takeMap(map);
 }
 
