@@ -181,9 +181,18 @@ bool PDrumMap::removePort(int32_t position)
         return false;
     const PortReference reference = ports_[size_t(position)];
     ports_.erase(ports_.begin() + position);
+    // The sounds keep their ports: those behind the entry move down with it, and its own
+    // go to the default output rather than to whichever port takes its place.
+    for (PDrumMapEntry& sound : sounds_) {
+        if (sound.portIndex == position)
+            sound.portIndex = 0;
+        else if (sound.portIndex > position)
+            --sound.portIndex;
+    }
     const std::vector<PDrumMapDevice*> devices = devices_;
     for (PDrumMapDevice* device : devices)
         device->removeMapPort(position - 1, reference);
+    changed(1);
     return true;
 }
 

@@ -116,8 +116,11 @@ void PDrumMapDevice::dropMap()
 {
     if (!map_)
         return;
-    PStudio* studio = PStudio::getStudio();
+    // Deaf to the outputs first: their disconnection here is no lost port for the map's sounds.
     const int32_t count = getNumOutputs();
+    for (int32_t i = 0; i < count; ++i)
+        getOutput(i)->removeDependent(this);
+    PStudio* studio = PStudio::getStudio();
     for (int32_t i = 0; i < count; ++i)
         if (studio)
             studio->removeConnection(getOutput(i), map_->getPortReference(i + 1));
@@ -128,7 +131,6 @@ void PDrumMapDevice::dropMap()
     publish();
     while (getNumOutputs() > 0) {
         PPort* output = getOutput(getNumOutputs() - 1);
-        output->removeDependent(this);
         output->disconnectAll();
         removeOutput(output);
     }
@@ -202,9 +204,10 @@ int32_t PDrumMapDevice::addMapPort(const PortReference& reference)
 int32_t PDrumMapDevice::removeMapPort(int32_t position, const PortReference& reference)
 {
     if (PPort* output = getOutput(position)) {
+        // Deaf to it first: its disconnection here is no lost port for the map's sounds.
+        output->removeDependent(this);
         if (PStudio* studio = PStudio::getStudio())
             studio->removeConnection(output, reference);
-        output->removeDependent(this);
         // Out of the snapshot before it goes.
         output->retain();
         removeOutput(output);

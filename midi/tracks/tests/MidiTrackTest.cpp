@@ -1972,6 +1972,15 @@ TEST_F(MidiTrackDrumMapRoutingTest, PortsAddedRemovedAndANewMapEachGetWatchedOut
     ASSERT_TRUE(gm.removePort(1));
     ASSERT_EQ(stage->getNumOutputs(), 2);
     EXPECT_TRUE(stage->getOutput(0)->isConnectedTo(out3));
+    // Sounds follow: port 2's move down with it, the removed port's go to the default.
+    EXPECT_EQ(gm.getSoundForNote(40, 0)->portIndex, 1);
+    EXPECT_EQ(gm.getSoundForNote(42, 0)->portIndex, 0);
+    for (RecordingOutSocket* socket : {out, out3})
+        socket->sent.clear();
+    play(0x90, 40, 70);
+    play(0x90, 42, 60);
+    EXPECT_EQ(out3->sent, (std::vector<Sent>{{2.0, 0x92, 41, 70}}));
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{2.0, 0x94, 43, 60}}));
     EXPECT_FALSE(gm.removePort(0)); // the default entry stays
     EXPECT_FALSE(gm.removePort(gm.getPortCount()));
     // Another map with three ports, one of them the default entry again (skipped).
@@ -1985,8 +1994,12 @@ TEST_F(MidiTrackDrumMapRoutingTest, PortsAddedRemovedAndANewMapEachGetWatchedOut
     ASSERT_TRUE(kit.setSound(50, drums::sound(kit, 50, 50, 0, 3)));
     ASSERT_TRUE(stage->getOutput(2)->disconnect(out4));
     EXPECT_EQ(kit.getSoundForNote(50, 0)->portIndex, 0);
-    // A map that goes away takes the track's stage with it.
+    // Taking the map off the track leaves its sounds' ports as they were.
+    ASSERT_TRUE(kit.setSound(51, drums::sound(kit, 51, 51, 0, 1)));
     drummer->removeDrumMap();
+    EXPECT_EQ(kit.getSoundForNote(51, 0)->portIndex, 1);
+    EXPECT_EQ(gm.getSoundForNote(40, 0)->portIndex, 1); // nor did the swap to another map
+    // A map that goes away takes the track's stage with it.
     auto* doomed = new drums::Map("Doomed", -1);
     drummer->setDrumMap(doomed);
     ASSERT_NE(drummer->getDrumMapDevice(), nullptr);
