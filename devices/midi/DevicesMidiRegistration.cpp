@@ -2,6 +2,8 @@
 
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/POSXMidi.h"
+#include "devices/midi/PRemote.h"
+#include "devices/midi/PRemoteControl.h"
 #include "devices/midi/TMetronome.h"
 #include "midi/io/MidiIoRegistration.h"
 
@@ -16,6 +18,8 @@ RegistrationTable& devicesMidiRegistrationTable()
                                        &registerMidiDeviceClasses,
                                        &registerMetronomeClasses,
                                        &registerMetronomeHooks,
+                                       &registerRemoteControlClasses,
+                                       &registerRemoteClasses,
                                    });
     return table;
 }

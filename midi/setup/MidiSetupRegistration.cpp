@@ -1,5 +1,8 @@
 #include "midi/setup/MidiSetupRegistration.h"
 
+#include "midi/setup/PDrumMap.h"
+#include "midi/setup/PDrumMapDevice.h"
+
 #include "framework/preferences/PreferencesRegistration.h"
 #include "framework/presets/PresetControlsRegistration.h"
 #include "model/ModelRegistration.h"
@@ -28,6 +31,8 @@ RegistrationTable& midiSetupRegistrationTable()
                                        &registerControllerValueClasses,
                                        &registerMidiEditSettingsClasses,
                                        &registerMidiFilterPageClasses,
+                                       &registerDrumMapClasses,
+                                       &registerDrumMapDeviceClasses,
                                    });
     return table;
 }

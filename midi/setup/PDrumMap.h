@@ -1,25 +1,122 @@
 #pragma once
-// What the MIDI setup and the length snap need of a drum map: its name, the sound that
-// plays a note (with its muted bit) and the quantize of a sound. The drum map layer fills
-// it in.
+// A drum map: 128 sounds, one per pitch, each with the note that plays it (I-note), the
+// note, channel and output it is sent to, and a mute word; a name; the list of output
+// ports its sounds use, led by the default one; and the drum map devices routing through
+// it. The devices read it from the threads that route: they do so through a snapshot they
+// build on the main thread whenever the map announces a change (hint 1), so every edit
+// of a sound goes through setSound, which announces one.
 
+#include "devices/core/PortReference.h"
+#include "foundation/object/FShared.h"
+#include "foundation/text/CmStr.h"
+
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace lumetra {
 
 class MMidiQuantize;
+class PDrumMapDevice;
 
-class PDrumMap {
+class PDrumMapEntry : public CmObject {
+    LUMETRA_DECLARE_CLASS(PDrumMapEntry, CmObject)
 public:
-    static constexpr int32_t kSoundMuted = 0x10000; // in the answer of getSound
+    static constexpr int16_t kMuted = 1;
+    static constexpr int16_t kNewSoundChannel = 9;
 
-    virtual ~PDrumMap() = default;
-    virtual const char* getName() const = 0;
+    int16_t mute = 0;
+    uint8_t inote = 0;
+    uint8_t onote = 0;
+    int16_t channel = kNewSoundChannel; // -1 keeps the event's channel
+    int32_t portIndex = 0;              // 0: the device's default output
+    PortReference keptReference;        // the output the sound had before it lost its connection
+    // Kept for the stored form; nothing routes by them.
+    CmStr name;
+    double length = 200.0;
+    int8_t displayNote = 0;
+    int8_t headSymbol = 0;
+    int8_t voice = 0;
+    int32_t quantizeIndex = 0;
+
+    int32_t pitch = 0;
+
+    CmObject* clone() const override { return new PDrumMapEntry(*this); }
+    bool isMuted() const { return (mute & kMuted) != 0; }
+    // Version 2; versions 0 and 1 are read too.
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+};
+
+class PDrumMap : public FShared {
+    LUMETRA_DECLARE_CLASS(PDrumMap, FShared)
+public:
+    static constexpr int32_t kSoundCount = 128;
+    static constexpr int32_t kSoundMuted = 0x10000; // in the answer of getSound
+    static constexpr int32_t kNoPitch = 255;
+    static constexpr int32_t kModePitch = 0;
+    static constexpr int32_t kModeInputNote = 1;
+    static constexpr int32_t kClassVersion = 1;
+    static constexpr int32_t kEntryVersion = 2;
+    static constexpr int32_t kMaxStoredOutputs = 4096;
+    static constexpr int32_t kMaxStoredQuantizes = 128;
+
+    // Every sound plays its own pitch on channel 10 through the default output.
+    PDrumMap();
+    explicit PDrumMap(const char* name);
+    PDrumMap(const PDrumMap& other);
+    // Tells every attached device first, which lets each track drop the map.
+    ~PDrumMap() override;
+    CmObject* clone() const override { return new PDrumMap(*this); }
+
+    const char* getName() const { return name_.text(); }
+    void setName(const char* name);
+
     // The sound index for a note in its low 16 bits, kSoundMuted set when it is muted;
     // -1 for a note no sound plays.
-    virtual int32_t getSound(int32_t pitch) const = 0;
-    // The quantize of the sound for that pitch; none falls back on the setup's.
-    virtual MMidiQuantize* getSoundQuantize(int32_t pitch) const = 0;
+    virtual int32_t getSound(int32_t pitch) const;
+    // No sound has a quantize of its own yet: the setup's applies.
+    virtual MMidiQuantize* getSoundQuantize(int32_t) const { return nullptr; }
+
+    // None from pitch 128; mode kModeInputNote first finds the pitch through the I-notes.
+    const PDrumMapEntry* getSoundForNote(int32_t pitch, int32_t mode) const;
+    // Replaces one sound (pitch 0-127) and announces the change.
+    bool setSound(int32_t pitch, const PDrumMapEntry& entry);
+    // The pitch of the last sound whose I-note is `note`, kNoPitch when none.
+    int32_t findPitchForInputNote(int32_t note) const;
+
+    // The port list: entry 0 is the default port reference.
+    int32_t getPortCount() const { return int32_t(ports_.size()); }
+    // Entry i for 1 <= i < count, entry 0 otherwise.
+    PortReference getPortReference(int32_t index) const;
+    // An entry that does not exist: an empty reference of kind 2.
+    PortReference getPortEntry(int32_t index) const;
+    static PortReference defaultPortReference();
+    // Appended only when every attached device made an output for it.
+    bool addPort(const PortReference& reference);
+    bool removePort(int32_t position);
+    void portConnectionChanged(bool unconnected, const PortReference& reference, int32_t portIndex);
+    // The device renames of an entry (1 <= index < count); announces nothing.
+    void renamePortEntry(int32_t index, const char* deviceName, const char* portName);
+
+    void attachDevice(PDrumMapDevice* device);
+    void detachDevice(PDrumMapDevice* device);
+    const std::vector<PDrumMapDevice*>& getDevices() const { return devices_; }
+
+    // Name, a quantize list (none written), the sounds, the order and the outputs.
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+
+private:
+    void initSounds();
+
+    std::array<PDrumMapEntry, kSoundCount> sounds_;
+    CmStr name_;
+    std::vector<PortReference> ports_;
+    std::vector<int32_t> order_;
+    std::vector<PDrumMapDevice*> devices_; // not counted
 };
+
+void registerDrumMapClasses();
 
 } // namespace lumetra

@@ -371,7 +371,7 @@ void MMidiTrack::setOutputDevice(PPort* port)
     }
     setPortReference(connection);
     if (drumMap)
-        drumMapDevice_->setOutput(owner ? port : nullptr); // the stage's own connection
+        drumMapDevice_->setDefaultDestination(owner ? port : nullptr); // the stage's own connection
     else if (owner && studio && channelOutput && isConnected())
         studio->addConnection(channelOutput, connection);
     if (wasSoloed && studio) {
@@ -393,11 +393,11 @@ void MMidiTrack::setInputPort(PPort* port)
         studio->removeConnection(input_, inputConnection_);
     if (nameConnectionAfter(inputConnection_, port)) {
         if (drumMapDevice_)
-            drumMapDevice_->setInput(port);
+            drumMapDevice_->setSourcePort(port);
         else if (studio && input_)
             studio->addConnection(input_, inputConnection_);
     } else if (!port && drumMapDevice_) {
-        drumMapDevice_->setInput(nullptr);
+        drumMapDevice_->setSourcePort(nullptr);
     }
     if (port && isThruActive())
         updateMidiThru(true, midiChannel_);
@@ -423,10 +423,10 @@ const PortReference& MMidiTrack::getConnection() const
 
 PPort* MMidiTrack::getNamingOutputPort() const
 {
-    return drumMapDevice_ ? drumMapDevice_->getMainOutput() : getOutputPort();
+    return drumMapDevice_ ? drumMapDevice_->getDefaultOutput() : getOutputPort();
 }
 
-PDrumMap* MMidiTrack::getDrumMap() const { return drumMapDevice_ ? drumMapDevice_->getMap() : nullptr; }
+PDrumMap* MMidiTrack::getDrumMap() const { return drumMapDevice_ ? drumMapDevice_->getDrumMap() : nullptr; }
 
 bool MMidiTrack::isDrumSoundMuted(int32_t pitch) const
 {
@@ -468,8 +468,8 @@ void MMidiTrack::setDrumMap(PDrumMap* map)
         return;
     }
     if (drumMapDevice_) {
-        if (drumMapDevice_->getMap() != map) {
-            drumMapDevice_->setMap(map);
+        if (drumMapDevice_->getDrumMap() != map) {
+            drumMapDevice_->setDrumMap(map);
             drumMapName_ = map->getName();
         }
         changed(1);
@@ -478,12 +478,14 @@ void MMidiTrack::setDrumMap(PDrumMap* map)
     drumMapDevice_ = new PDrumMapTrackDevice(map, getPortReference(), inputConnection_, this);
     drumMapDevice_->addToStudio();
     PPort* channelOutput = getOutputPort();
-    drumMapOutput_ = portReferenceTo(drumMapDevice_->getInputPort());
+    drumMapOutput_ = emptyPortReference();
+    drumMapOutput_.deviceName = drumMapDevice_->getName();
+    drumMapOutput_.portName = drumMapDevice_->getMainInputName();
     moveConnection(channelOutput, getPortReference(), drumMapOutput_);
-    drumMapInput_ = portReferenceTo(drumMapDevice_->getSecondOutput());
+    drumMapInput_ = portReferenceTo(drumMapDevice_->getThruOutput());
     moveConnection(input_, inputConnection_, drumMapInput_);
     if (channel_)
-        channel_->setDrumMapOutputs(drumMapDevice_->getMainOutput(), drumMapDevice_->getSecondOutput());
+        channel_->setDrumMapOutputs(drumMapDevice_->getDefaultOutput(), drumMapDevice_->getThruInput());
     setStatus(kDrumMapActive, true);
     drumMapName_ = map->getName();
     changed(1);
@@ -1266,6 +1268,8 @@ void MMidiTrack::soloChanged(bool on)
     soloEcho() = true;
     FMessage message(on ? "SoloOn" : "SoloOff");
     if (drumMapDevice_) {
+        if (PPort* output = drumMapDevice_->getDefaultOutput())
+            output->forwardMessage(&message);
         for (int32_t i = 0; i < drumMapDevice_->getNumOutputs(); ++i)
             drumMapDevice_->getOutput(i)->forwardMessage(&message);
     } else if (PPort* output = getOutputPort()) {

@@ -1,14 +1,13 @@
 #pragma once
-// The drum map stage of a MIDI track: a studio device between the track's mixer channel
-// and the port the track plays into. Playback arrives at its input and leaves through its
-// main output, which the device connects to the track's output connection itself; its
-// second output feeds the track's own input port, so that what the track records passes
-// the same stage. The map it plays through belongs to the project's drum map pool, which
-// the track finds under the root's 'DMAP' attribute.
+// The drum map stage of a MIDI track: a studio device between the track and its MIDI
+// ports. What the track plays enters its main input and leaves with each sound's O-note
+// and channel through its default output (to the track's MIDI output) or the map output
+// of the sound's port; what the track's MIDI input brings enters its thru input, goes
+// from I-note to pitch and reaches the track through its thru output, so that the track
+// records and echoes drum sounds by pitch. The map it plays through belongs to the
+// project's drum map pool, which the track finds under the root's 'DMAP' attribute.
 
-#include "devices/core/PDevice.h"
-#include "devices/core/PMidiPort.h"
-#include "devices/core/PortReference.h"
+#include "midi/setup/PDrumMapDevice.h"
 #include "model/MEvent.h"
 
 #include <cstdint>
@@ -16,7 +15,6 @@
 namespace lumetra {
 
 class MMidiTrack;
-class PDrumMap;
 
 // What the track asks of the drum map pool stored under the root's 'DMAP' attribute.
 class PDrumMapLookup {
@@ -28,54 +26,48 @@ public:
     virtual PDrumMap* findDrumMap(const char* name) const = 0;
 };
 
-class PDrumMapTrackDevice : public PDevice, public PMidiInputHandler {
-    LUMETRA_DECLARE_CLASS(PDrumMapTrackDevice, PDevice)
+class PDrumMapTrackDevice : public PDrumMapDevice {
+    LUMETRA_DECLARE_CLASS(PDrumMapTrackDevice, PDrumMapDevice)
 public:
-    static constexpr uint32_t kStudioCategory = 4;
-
-    // Made by name: no map, no track.
+    // Made by name: number and name, no map, no track, no ports.
     PDrumMapTrackDevice();
-    // The ports "Input", "Output" and "Output 2", named after the track's connections.
-    PDrumMapTrackDevice(PDrumMap* map, const PortReference& output, const PortReference& input, MMidiTrack* track);
-    PDrumMapTrackDevice(const PDrumMapTrackDevice&) = delete;
+    // Without a map or a studio the device has no ports.
+    PDrumMapTrackDevice(PDrumMap* map, const PortReference& destination, const PortReference& source,
+                        MMidiTrack* track);
     ~PDrumMapTrackDevice() override;
-    CmObject* clone() const override { return nullptr; }
 
-    PDrumMap* getMap() const { return map_; }
-    void setMap(PDrumMap* map) { map_ = map; }
     MMidiTrack* getTrack() const { return track_; }
     void forgetTrack() { track_ = nullptr; }
+    PMidiOutput* getThruOutput() const { return thruOutput_; }
+    PMidiInput* getThruInput() const { return thruInput_; }
+    const PortReference& getSource() const { return source_; }
 
-    PMidiInput* getInputPort() const { return input_; }
-    PMidiOutput* getMainOutput() const { return main_; }
-    PMidiOutput* getSecondOutput() const { return second_; }
+    // Where the thru input is connected: the track's MIDI input.
+    int32_t setSourcePort(PPort* port);
 
-    // Where the main output goes: a port (its owner's name and the port's name) or none.
-    // The studio connection follows while the device is in the studio.
-    void setOutput(PPort* port);
-    const PortReference& getOutputConnection() const { return output_; }
-    // What the track's input comes from while the stage is in place.
-    void setInput(PPort* port);
-    const PortReference& getInputConnection() const { return inputConnection_; }
-
-    // Joins the studio's devices and connects the main output; the reverse.
+    // Joins the studio's devices (not listed in its setup) and leaves them again.
     bool addToStudio();
     void removeFromStudio();
     bool isInStudio() const { return inStudio_; }
 
-    // Playback passes on through the main output.
-    void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
+    void mapDeleted() override;
+    // Playback ignores the mute word and offers each event to the merge capture; thru
+    // sends a translated clone.
+    void receiveEvent(int32_t inputIndex, PMidiEvent* event) override;
+    PPort* findOutput(const char* name) const override;
+    // Renames the map first.
+    void setName(const char* name) override;
+    bool handleMessage(FMessage* message) override;
+    // A map output that lost or regained its connection moves its sounds.
+    void update(CmObject* sender, int32_t hint) override;
 
 private:
-
-    PDrumMap* map_ = nullptr;      // the pool's
-    MMidiTrack* track_ = nullptr;  // not counted
-    PMidiInput* input_ = nullptr;  // owned by the device
-    PMidiOutput* main_ = nullptr;  // owned by the device
-    PMidiOutput* second_ = nullptr; // owned by the device
-    PortReference output_;
-    PortReference inputConnection_;
+    PMidiOutput* thruOutput_ = nullptr; // owned; registered, not in the output list
+    PMidiInput* thruInput_ = nullptr;   // in the input list
+    PortReference source_;
+    MMidiTrack* track_ = nullptr; // not counted
     bool inStudio_ = false;
+    bool joining_ = false;
 };
 
 void registerDrumMapTrackDeviceClasses();

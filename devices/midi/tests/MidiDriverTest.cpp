@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "devices/midi/PRemote.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FApplicationHost.h"
 
@@ -361,6 +362,37 @@ TEST_F(MidiDriverTest, TheStartUpHookAddsAFixedDevice)
     studio->deactivate();
     studio->clear();
     EXPECT_EQ(POSXMidi::getGlobal(), nullptr); // went with the studio
+}
+
+} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+class LoopRemote : public PMidiRemote {
+public:
+    LoopRemote() : PMidiRemote("Loop Remote") {}
+    void processMidiEvent(PMidiEvent*) override {}
+};
+
+TEST_F(MidiDriverTest, ARemotesControlChangesReachTheDriverDestinationByteExact)
+{
+    const midi::VirtualMidi::Loopback loop = backend.addLoopback();
+    POSXMidi* driver = connectDriver();
+    auto* out = static_cast<POSXMidiOutSocket*>(driver->findInput("Loop 1"));
+    ASSERT_NE(out, nullptr);
+    auto* remote = new LoopRemote;
+    ASSERT_TRUE(remote->getOutputPort()->connect(out));
+    remote->sendControlChange(3, 7, 99);
+    remote->sendShortMessage(0x90, 60, 1);
+    const uint8_t sysex[] = {0xF0, 0x7D, 0x05, 0xF7, 0x42};
+    remote->sendSysex(sysex, int32_t(sizeof sysex));
+    backend.pump(100'000'000'000);
+    EXPECT_EQ(bytesOf(backend.captured(loop.destination)),
+              (std::vector<std::vector<uint8_t>>{{0xB3, 0x07, 0x63}, {0x90, 0x3C, 0x01}, {0xF0, 0x7D, 0x05, 0xF7}}));
+    remote->getOutputPort()->disconnectAll();
+    remote->release();
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 #include "devices/midi/tests/MidiDriverTestSupport.h"
 
+#include "devices/midi/PRemote.h"
+#include "foundation/messaging/FMessage.h"
+
+#include <algorithm>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -128,6 +133,50 @@ TEST_F(MidiThreadTest, ClosingWhileSysexStreamsInIsSafe)
     ASSERT_TRUE(backend.waitIdle(10.0));
     std::lock_guard guard(log.lock);
     EXPECT_TRUE(log.lines.empty()); // no sysex was ever complete
+}
+
+} // namespace
+} // namespace lumetra::test
+
+namespace lumetra::test {
+namespace {
+
+// Notes the index that each event carries in its two data bytes.
+class QueueRemote : public PMidiRemote {
+public:
+    QueueRemote() : PMidiRemote("Queue Remote") {}
+    void processMidiEvent(PMidiEvent* event) override
+    {
+        indexes.push_back(int32_t(event->getData1()) | (int32_t(event->getData2()) << 7));
+    }
+    std::vector<int32_t> indexes;
+};
+
+TEST(MidiRemoteThreads, TheMidiThreadOnlyQueuesAndTheIdlePassKeepsArrivalOrder)
+{
+    auto* remote = new QueueRemote;
+    constexpr int32_t kEvents = 16000;
+    std::atomic<bool> done{false};
+    std::thread midiThread([&] {
+        for (int32_t i = 0; i < kEvents; ++i) {
+            auto* event = new PMidiEvent(0xB0, uint8_t(i & 0x7F), uint8_t(i >> 7));
+            remote->getInputPort()->receiveEvent(event);
+            event->release();
+        }
+        done.store(true, std::memory_order_release);
+    });
+    FMessage idle(PMidiRemote::kIdleMessage);
+    do {
+        remote->handleMessage(&idle);
+    } while (!done.load(std::memory_order_acquire));
+    midiThread.join();
+    remote->handleMessage(&idle);
+    EXPECT_EQ(int64_t(remote->indexes.size()) + remote->getDroppedEvents(), kEvents);
+    EXPECT_TRUE(std::is_sorted(remote->indexes.begin(), remote->indexes.end()));
+    EXPECT_EQ(std::adjacent_find(remote->indexes.begin(), remote->indexes.end()), remote->indexes.end());
+    ASSERT_FALSE(remote->indexes.empty());
+    EXPECT_EQ(remote->indexes.back(), kEvents - 1); // the newest is never the one dropped
+    remote->release();
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(LengthSnap, LinkedFollowsTheQuantize)
 
 class SixteenthOnPitch60 : public PDrumMap {
 public:
-    const char* getName() const override { return "Map"; }
+    SixteenthOnPitch60() : PDrumMap("Map") {}
     int32_t getSound(int32_t pitch) const override { return pitch; }
     MMidiQuantize* getSoundQuantize(int32_t pitch) const override
     {

@@ -1598,16 +1598,23 @@ TEST_F(MidiTrackRecordTest, CycleRecordManagerIsMadeByNameAndEndsAtStopOrWrap)
 
 namespace drums {
 
+PortReference portReference(const char* device, const char* port)
+{
+    PortReference reference;
+    reference.initDevicePort(device, port);
+    return reference;
+}
+
 class Map : public PDrumMap {
 public:
-    Map(const char* name, int32_t mutedPitch) : name_(name), muted_(mutedPitch) {}
-    const char* getName() const override { return name_.c_str(); }
-    int32_t getSound(int32_t pitch) const override { return pitch | (pitch == muted_ ? kSoundMuted : 0); }
-    MMidiQuantize* getSoundQuantize(int32_t) const override { return nullptr; }
-
-private:
-    std::string name_;
-    int32_t muted_;
+    Map(const char* name, int32_t mutedPitch) : PDrumMap(name)
+    {
+        if (mutedPitch < 0)
+            return;
+        PDrumMapEntry sound = *getSoundForNote(mutedPitch, kModePitch);
+        sound.mute = PDrumMapEntry::kMuted;
+        setSound(mutedPitch, sound);
+    }
 };
 
 class Pool : public FShared, public PDrumMapLookup {
@@ -1670,15 +1677,16 @@ TEST_F(MidiTrackDrumMapTest, StageSitsBetweenChannelAndOutputAndDropsMutedSounds
     // Channel output -> stage input, stage main output -> the socket; the input port is fed
     // from the stage's second output.
     PPort* channelOutput = drummer->getOutputPort();
-    EXPECT_TRUE(channelOutput->isConnectedTo(stage->getInputPort()));
+    EXPECT_TRUE(channelOutput->isConnectedTo(stage->getMainInput()));
     EXPECT_FALSE(channelOutput->isConnectedTo(out));
-    EXPECT_TRUE(stage->getMainOutput()->isConnectedTo(out));
-    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getSecondOutput()));
+    EXPECT_TRUE(stage->getDefaultOutput()->isConnectedTo(out));
+    EXPECT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getThruOutput()));
     EXPECT_FALSE(drummer->getInputPort()->isConnectedTo(in));
-    EXPECT_STREQ(drummer->getConnection().portName.text(), "Input");
-    EXPECT_STREQ(drummer->getDrumMapInputConnection().portName.text(), "Output 2");
-    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), stage->getMainOutput());
-    EXPECT_EQ(drummer->getChannel()->getDrumMapSecondOutput(), stage->getSecondOutput());
+    const std::string number = std::to_string(stage->getNumber());
+    EXPECT_EQ(drummer->getConnection().portName.text(), "DrumMapInput" + number);
+    EXPECT_EQ(drummer->getDrumMapInputConnection().portName.text(), "DrumMapOutput" + number);
+    EXPECT_EQ(drummer->getChannel()->getDrumMapMainOutput(), stage->getDefaultOutput());
+    EXPECT_EQ(drummer->getChannel()->getDrumMapSecondOutput(), stage->getThruInput());
     // A muted sound's notes are dropped; other sounds and other events pass the stage.
     drummer->prepareStart();
     play(0x90, 36, 100);
@@ -1688,11 +1696,12 @@ TEST_F(MidiTrackDrumMapTest, StageSitsBetweenChannelAndOutputAndDropsMutedSounds
     ASSERT_EQ(out->sent.size(), 2u);
     EXPECT_EQ(out->sent[0].data1, 36);
     EXPECT_EQ(out->sent[1].status, 0xB0);
-    // Solo goes down every output of the stage.
+    // Solo goes down the stage's default output and its map outputs.
     MessagePort mainMessages;
     MessagePort secondMessages;
-    stage->getMainOutput()->connect(&mainMessages);
-    stage->getSecondOutput()->connect(&secondMessages);
+    stage->getDefaultOutput()->connect(&mainMessages);
+    ASSERT_TRUE(gm.addPort(drums::portReference("Other MIDI", "out-2")));
+    stage->getOutput(0)->connect(&secondMessages);
     drummer->soloChanged(true);
     EXPECT_EQ(mainMessages.seen, (std::vector<std::string>{"SoloOn"}));
     EXPECT_EQ(secondMessages.seen, (std::vector<std::string>{"SoloOn"}));
@@ -1743,7 +1752,7 @@ TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTr
         EXPECT_STREQ(restored->getPortReference().deviceName.text(), "Test MIDI");
         EXPECT_STREQ(restored->getPortReference().portName.text(), "out-1");
         if (c.rename)
-            gm = drums::Map(c.rename, 38);
+            gm.setName(c.rename);
         restored->setRoot(root);
         ASSERT_TRUE(restored->connect());
         EXPECT_EQ(restored->getDrumMap(), c.expected) << c.name;
@@ -1753,11 +1762,339 @@ TEST_F(MidiTrackDrumMapTest, MapIsRestoredByNameAcrossADisconnectAndAFileRoundTr
         restored->release();
     }
     // A map set on a track that is not connected waits for the connect.
-    gm = drums::Map("GM Map", 38);
+    gm.setName("GM Map");
     drummer->setDrumMap(&gm);
     EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
     ASSERT_TRUE(drummer->connect());
     EXPECT_EQ(drummer->getDrumMap(), &gm);
+}
+
+namespace drums {
+
+// A drum map device's outputs and the sockets they reach, for the routing tests.
+PDrumMapEntry sound(const PDrumMap& map, int32_t pitch, uint8_t onote, int16_t channel, int32_t port)
+{
+    PDrumMapEntry entry = *map.getSoundForNote(pitch, PDrumMap::kModePitch);
+    entry.onote = onote;
+    entry.channel = channel;
+    entry.portIndex = port;
+    return entry;
+}
+
+Sent last(const RecordingOutSocket* socket) { return socket->sent.empty() ? Sent{} : socket->sent.back(); }
+
+} // namespace drums
+
+class MidiTrackDrumMapRoutingTest : public MidiTrackDrumMapTest {
+protected:
+    void SetUp() override
+    {
+        MidiTrackDrumMapTest::SetUp();
+        out2 = new RecordingOutSocket(interface, "out-2");
+        out3 = new RecordingOutSocket(interface, "out-3");
+        interface->addInput(out2, true);
+        interface->addInput(out3, true);
+        ASSERT_TRUE(gm.addPort(drums::portReference("Test MIDI", "out-2")));
+        ASSERT_TRUE(gm.addPort(drums::portReference("Test MIDI", "out-3")));
+        ASSERT_TRUE(gm.setSound(36, drums::sound(gm, 36, 38, 9, 0)));
+        ASSERT_TRUE(gm.setSound(37, drums::sound(gm, 37, 37, -1, 0)));
+        ASSERT_TRUE(gm.setSound(40, drums::sound(gm, 40, 41, 2, 2)));
+        ASSERT_TRUE(gm.setSound(42, drums::sound(gm, 42, 43, 4, 1)));
+        ASSERT_TRUE(gm.setSound(44, drums::sound(gm, 44, 45, 4, 1)));
+        ASSERT_TRUE(drummer->connect());
+        drummer->setDrumMap(&gm);
+        stage = drummer->getDrumMapDevice();
+        ASSERT_NE(stage, nullptr);
+        drummer->prepareStart();
+    }
+    RecordingOutSocket* out2 = nullptr;
+    RecordingOutSocket* out3 = nullptr;
+    PDrumMapTrackDevice* stage = nullptr;
+};
+
+TEST_F(MidiTrackDrumMapRoutingTest, PlaybackLeavesBySoundAndPassesOtherEventsUnmapped)
+{
+    ASSERT_EQ(stage->getNumOutputs(), 2);
+    EXPECT_TRUE(stage->getOutput(0)->isConnectedTo(out2));
+    EXPECT_TRUE(stage->getOutput(1)->isConnectedTo(out3));
+    struct Case {
+        uint8_t status, data1, data2;
+        RecordingOutSocket* socket;
+        Sent expected;
+    };
+    const Case cases[] = {
+        {0x90, 36, 100, out, {2.0, 0x99, 38, 100}}, // O-note, channel 10, default output
+        {0x80, 36, 0, out, {2.0, 0x89, 38, 0}},     // a note-off takes the same way
+        {0x90, 36, 0, out, {2.0, 0x99, 38, 0}},     // so does a note-on at velocity 0
+        {0x93, 37, 90, out, {2.0, 0x93, 37, 90}},   // channel -1 keeps the event's own
+        {0x91, 40, 70, out3, {2.0, 0x92, 41, 70}},  // port 2: the second map output
+        {0x90, 42, 60, out2, {2.0, 0x94, 43, 60}},  // port 1: the first
+        {0xB0, 36, 5, out, {2.0, 0xB0, 36, 5}},     // controllers pass unmapped
+        {0xA0, 36, 50, out, {2.0, 0xA0, 36, 50}},   // as does polyphonic pressure
+        {0xE0, 0, 64, out, {2.0, 0xE0, 0, 64}},     // and pitch bend
+    };
+    for (const Case& c : cases) {
+        for (RecordingOutSocket* socket : {out, out2, out3})
+            socket->sent.clear();
+        play(c.status, c.data1, c.data2);
+        for (RecordingOutSocket* socket : {out, out2, out3})
+            EXPECT_EQ(socket->sent.size(), socket == c.socket ? 1u : 0u) << int(c.status) << " " << int(c.data1);
+        EXPECT_EQ(drums::last(c.socket), c.expected) << int(c.status) << " " << int(c.data1);
+    }
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, AnEventOthersHoldIsRoutedAsACopy)
+{
+    PMidiEvent* note = event(0x90, 36, 100);
+    note->retain(); // a second receiver of the same object
+    stage->getMainInput()->receiveEvent(note);
+    EXPECT_EQ(drums::last(out).data1, 38);
+    EXPECT_EQ(note->getData1(), 36);
+    EXPECT_EQ(note->getRawStatus(), 0x90);
+    note->release();
+    note->release();
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, ThruTranslatesByTheLastSoundOfAnInputNoteAndDropsUnknownOnes)
+{
+    for (int32_t pitch : {45, 50}) {
+        PDrumMapEntry entry = *gm.getSoundForNote(pitch, PDrumMap::kModePitch);
+        entry.inote = 40;
+        ASSERT_TRUE(gm.setSound(pitch, entry));
+    }
+    for (int32_t pitch = 0; pitch < PDrumMap::kSoundCount; ++pitch)
+        if (pitch != 45 && pitch != 50 && gm.getSoundForNote(pitch, 0)->inote == 41) {
+            PDrumMapEntry entry = *gm.getSoundForNote(pitch, PDrumMap::kModePitch);
+            entry.inote = 127;
+            ASSERT_TRUE(gm.setSound(pitch, entry));
+        }
+    EXPECT_EQ(gm.findPitchForInputNote(40), 50);
+    EXPECT_EQ(gm.findPitchForInputNote(41), PDrumMap::kNoPitch);
+    EXPECT_EQ(gm.getSoundForNote(40, PDrumMap::kModeInputNote)->pitch, 50);
+    EXPECT_EQ(gm.getSoundForNote(128, PDrumMap::kModePitch), nullptr);
+    Listener thru;
+    stage->getThruOutput()->connect(thru.port);
+    struct Case {
+        uint8_t status, data1;
+        bool passes;
+        uint8_t pitch;
+    };
+    for (const Case& c : {Case{0x90, 40, true, 50}, Case{0x80, 40, true, 50}, Case{0x90, 41, false, 0},
+                          Case{0xB0, 41, true, 41}}) {
+        thru.heard.clear();
+        PMidiEvent* incoming = event(c.status, c.data1, 99);
+        stage->getThruInput()->receiveEvent(incoming);
+        EXPECT_EQ(incoming->getData1(), c.data1); // the incoming object is never changed
+        incoming->release();
+        ASSERT_EQ(thru.heard.size(), c.passes ? 1u : 0u) << int(c.data1);
+        if (c.passes) {
+            EXPECT_EQ(thru.heard[0].data1, c.pitch);
+        }
+    }
+    // The thru output is found by name though it is in no output list.
+    EXPECT_EQ(stage->findOutput(stage->getThruOutput()->getName().text()), stage->getThruOutput());
+    EXPECT_EQ(stage->findOutput("nothing"), nullptr);
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, OnlyTheSetupDeviceDropsMutedSoundsAndNeitherRoutesWithoutAMap)
+{
+    PDrumMapEntry muted = drums::sound(gm, 36, 38, 9, 0);
+    muted.mute = PDrumMapEntry::kMuted;
+    ASSERT_TRUE(gm.setSound(36, muted));
+    auto* setup = new PDrumMapSetupDevice(&gm);
+    EXPECT_STREQ(setup->getDefaultOutput()->getName().text(), "DrumMapDefaultOutput");
+    EXPECT_EQ(setup->getMainInputName(), "DrumMapTrackInput" + std::to_string(setup->getNumber()));
+    EXPECT_EQ(setup->getNumOutputs(), 2);
+    Listener auditioned;
+    setup->getDefaultOutput()->connect(auditioned.port);
+    for (PDrumMapDevice* device : {static_cast<PDrumMapDevice*>(stage), static_cast<PDrumMapDevice*>(setup)}) {
+        out->sent.clear();
+        auditioned.heard.clear();
+        PMidiEvent* note = event(0x90, 36, 100);
+        device->getMainInput()->receiveEvent(note);
+        note->release();
+        const size_t passed = out->sent.size() + auditioned.heard.size();
+        EXPECT_EQ(passed, device == stage ? 1u : 0u) << device->getName().text();
+    }
+    // Without a map nothing passes, notes or not.
+    setup->setDrumMap(nullptr);
+    EXPECT_EQ(setup->getNumOutputs(), 0);
+    for (uint8_t status : {uint8_t(0x90), uint8_t(0xB0)}) {
+        PMidiEvent* e = event(status, 37, 100);
+        setup->getMainInput()->receiveEvent(e);
+        e->release();
+    }
+    EXPECT_TRUE(auditioned.heard.empty());
+    // A map that goes away leaves the setup device without one.
+    auto* shown = new drums::Map("Shown", -1);
+    setup->setDrumMap(shown);
+    ASSERT_EQ(setup->getDrumMap(), shown);
+    shown->release();
+    EXPECT_EQ(setup->getDrumMap(), nullptr);
+    PMidiEvent* late = event(0x90, 37, 100);
+    setup->getMainInput()->receiveEvent(late);
+    late->release();
+    EXPECT_TRUE(auditioned.heard.empty());
+    auditioned.port->disconnectAll();
+    setup->release();
+    EXPECT_EQ(gm.getDevices().size(), 1u);
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, SoundsFollowAMapOutputThatLosesAndRegainsItsConnection)
+{
+    PPort* first = stage->getOutput(0);
+    ASSERT_TRUE(first->disconnect(out2));
+    for (int32_t pitch : {42, 44}) {
+        EXPECT_EQ(gm.getSoundForNote(pitch, 0)->portIndex, 0);
+        EXPECT_STREQ(gm.getSoundForNote(pitch, 0)->keptReference.portName.text(), "out-2");
+    }
+    EXPECT_EQ(gm.getSoundForNote(40, 0)->portIndex, 2); // another port's sound stays
+    out->sent.clear();
+    play(0x90, 42, 60);
+    EXPECT_EQ(drums::last(out), (Sent{2.0, 0x94, 43, 60})); // now through the default output
+    ASSERT_TRUE(first->connect(out2));
+    for (int32_t pitch : {42, 44})
+        EXPECT_EQ(gm.getSoundForNote(pitch, 0)->portIndex, 1);
+    EXPECT_EQ(gm.getSoundForNote(36, 0)->portIndex, 0); // never on port 1: stays
+    out2->sent.clear();
+    play(0x90, 42, 60);
+    EXPECT_EQ(out2->sent.size(), 1u);
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, PortsAddedRemovedAndANewMapEachGetWatchedOutputs)
+{
+    // A port added to the map: every attached device makes its output first.
+    auto* out4 = new RecordingOutSocket(interface, "out-4");
+    interface->addInput(out4, true);
+    ASSERT_TRUE(gm.addPort(drums::portReference("Test MIDI", "out-4")));
+    ASSERT_EQ(stage->getNumOutputs(), 3);
+    EXPECT_TRUE(stage->getOutput(2)->isConnectedTo(out4));
+    ASSERT_TRUE(gm.removePort(1));
+    ASSERT_EQ(stage->getNumOutputs(), 2);
+    EXPECT_TRUE(stage->getOutput(0)->isConnectedTo(out3));
+    // Sounds follow: port 2's move down with it, the removed port's go to the default.
+    EXPECT_EQ(gm.getSoundForNote(40, 0)->portIndex, 1);
+    EXPECT_EQ(gm.getSoundForNote(42, 0)->portIndex, 0);
+    for (RecordingOutSocket* socket : {out, out3})
+        socket->sent.clear();
+    play(0x90, 40, 70);
+    play(0x90, 42, 60);
+    EXPECT_EQ(out3->sent, (std::vector<Sent>{{2.0, 0x92, 41, 70}}));
+    EXPECT_EQ(out->sent, (std::vector<Sent>{{2.0, 0x94, 43, 60}}));
+    EXPECT_FALSE(gm.removePort(0)); // the default entry stays
+    EXPECT_FALSE(gm.removePort(gm.getPortCount()));
+    // Another map with three ports, one of them the default entry again (skipped).
+    drums::Map kit("Kit 3", -1);
+    for (const char* port : {"out-2", "out-3", "out-4"})
+        ASSERT_TRUE(kit.addPort(drums::portReference("Test MIDI", port)));
+    drummer->setDrumMap(&kit);
+    EXPECT_EQ(stage->getDrumMap(), &kit);
+    EXPECT_TRUE(gm.getDevices().empty());
+    ASSERT_EQ(stage->getNumOutputs(), 3);
+    ASSERT_TRUE(kit.setSound(50, drums::sound(kit, 50, 50, 0, 3)));
+    ASSERT_TRUE(stage->getOutput(2)->disconnect(out4));
+    EXPECT_EQ(kit.getSoundForNote(50, 0)->portIndex, 0);
+    // Taking the map off the track leaves its sounds' ports as they were.
+    ASSERT_TRUE(kit.setSound(51, drums::sound(kit, 51, 51, 0, 1)));
+    drummer->removeDrumMap();
+    EXPECT_EQ(kit.getSoundForNote(51, 0)->portIndex, 1);
+    EXPECT_EQ(gm.getSoundForNote(40, 0)->portIndex, 1); // nor did the swap to another map
+    // A map that goes away takes the track's stage with it.
+    auto* doomed = new drums::Map("Doomed", -1);
+    drummer->setDrumMap(doomed);
+    ASSERT_NE(drummer->getDrumMapDevice(), nullptr);
+    doomed->release();
+    EXPECT_EQ(drummer->getDrumMapDevice(), nullptr);
+    EXPECT_TRUE(drummer->getOutputPort()->isConnectedTo(out));
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, RenamesFollowIntoThePortListAndSurviveTheStoredMap)
+{
+    FMessage rename("DeviceWasRenamed");
+    rename.setObject("DeviceName", new CmString("Drums MIDI"), 1);
+    EXPECT_TRUE(stage->getOutput(1)->handleMessage(&rename));
+    EXPECT_STREQ(gm.getPortEntry(2).deviceName.text(), "Drums MIDI");
+    EXPECT_STREQ(gm.getPortEntry(1).deviceName.text(), "Test MIDI");
+    // The default output's rename goes to the track's own reference.
+    FMessage port("PortWasRenamed");
+    port.setObject("PortName", new CmString("Kick Out"), 1);
+    EXPECT_TRUE(stage->getDefaultOutput()->handleMessage(&port));
+    EXPECT_STREQ(stage->getDefaultDestination().portName.text(), "Kick Out");
+    EXPECT_STREQ(drummer->getPortReference().portName.text(), "Kick Out");
+    // Stored and read back, the renamed entry names the renamed device.
+    const Bytes bytes = write(&gm);
+    auto* stream = new FMemoryStream;
+    stream->write(bytes.data(), int64_t(bytes.size()));
+    stream->rewind();
+    CmObject* object = nullptr;
+    {
+        FBinaryArchive archive(stream, false);
+        static const FClassAllowList allowed{"PDrumMap", "PDrumMapEntry", "MGridQuantize"};
+        archive.setClassFilter(&allowed);
+        object = archive.readSharedObject("PDrumMap");
+    }
+    stream->release();
+    auto* restored = dynamic_cast<PDrumMap*>(object);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_STREQ(restored->getName(), "GM Map");
+    ASSERT_EQ(restored->getPortCount(), 3);
+    EXPECT_STREQ(restored->getPortEntry(2).deviceName.text(), "Drums MIDI");
+    EXPECT_STREQ(restored->getPortEntry(0).deviceName.text(), "Default Device");
+    EXPECT_EQ(restored->getSoundForNote(40, 0)->portIndex, 2);
+    EXPECT_EQ(restored->getSoundForNote(36, 0)->channel, 9);
+    EXPECT_EQ(restored->getSoundForNote(36, 0)->onote, 38);
+    restored->release();
+    // Renaming the stage renames its map; the studio's numbering does not.
+    stage->setName("Acoustic Kit");
+    EXPECT_STREQ(gm.getName(), "Acoustic Kit");
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, SoloFromTheMapsSideReachesTheTracksOnTheThruOutput)
+{
+    ASSERT_TRUE(drummer->getInputPort()->isConnectedTo(stage->getThruOutput()));
+    EXPECT_EQ(drummer->isSolo(), 0);
+    FMessage on("SoloOn");
+    stage->handleMessage(&on);
+    EXPECT_EQ(drummer->isSolo(), 1);
+    FMessage off("SoloOff");
+    stage->handleMessage(&off);
+    EXPECT_EQ(drummer->isSolo(), 0);
+}
+
+TEST_F(MidiTrackDrumMapRoutingTest, DevicesAreNumberedFromOneAndTheStudioKeepsNamesUnique)
+{
+    drummer->removeDrumMap();
+    PDrumMapDevice::resetDeviceCounter();
+    drummer->setDrumMap(&gm);
+    PDrumMapTrackDevice* first = drummer->getDrumMapDevice();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->getName().text(), "DrumMapDevice1");
+    EXPECT_STREQ(first->getMainInputName(), "DrumMapInput1");
+    EXPECT_STREQ(first->getDefaultOutput()->getName().text(), "DrumMapDefaultOutput1");
+    EXPECT_STREQ(first->getThruOutput()->getName().text(), "DrumMapOutput1");
+    EXPECT_EQ(PDrumMapDevice::getDeviceCounter(), 1);
+    // A device made by name takes the next number and has no ports.
+    auto* made = dynamic_cast<PDrumMapTrackDevice*>(
+        FClassRegistry::getRegistry().createObject("PDrumMapTrackDevice"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getName().text(), "DrumMapDevice2");
+    EXPECT_EQ(made->getNumInputs(), 0);
+    EXPECT_EQ(made->getDefaultOutput(), nullptr);
+    made->release();
+    // Counted from one again, a second track's device takes a name already in the studio.
+    PDrumMapDevice::resetDeviceCounter();
+    auto* second = new MMidiTrack(root, MMidiTrackEvent::defaultOutputConnection());
+    ASSERT_TRUE(second->connect());
+    second->setDrumMap(&other);
+    ASSERT_NE(second->getDrumMapDevice(), nullptr);
+    EXPECT_STREQ(second->getDrumMapDevice()->getName().text(), "DrumMapDevice1 2");
+    EXPECT_STREQ(other.getName(), "Kit 2");
+    out->sent.clear();
+    second->prepareStart();
+    second->queuePlaybackEvent(event(0x90, 36, 100, 2.0));
+    EXPECT_EQ(out->sent.size(), 1u);
+    second->disconnect();
+    second->release();
 }
 
 // ---- The channel's MIDI effects

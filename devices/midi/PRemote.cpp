@@ -1,0 +1,248 @@
+#include "devices/midi/PRemote.h"
+
+#include "devices/core/PMidiEvent.h"
+#include "devices/core/PStudio.h"
+#include "devices/midi/PRemoteControl.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClass.h"
+#include "foundation/text/CmString.h"
+#include "transport/TGTransport.h"
+#include "model/MModelServices.h"
+
+#include <cstring>
+
+namespace lumetra {
+
+// --- PRemote -----------------------------------------------------------------------------
+
+PRemote::PRemote(const char* name) : PDevice(name) {}
+
+PRemote::~PRemote()
+{
+    for (PRemoteCommandButton* button : commandButtons_)
+        button->release();
+}
+
+int32_t PRemote::addCommandButton(PRemoteCommandButton* button)
+{
+    if (button) {
+        button->retain();
+        commandButtons_.push_back(button);
+    }
+    return 0;
+}
+
+PRemoteCommandButton* PRemote::getCommandButton(int32_t index) const
+{
+    return index >= 0 && index < getCommandButtonCount() ? commandButtons_[size_t(index)] : nullptr;
+}
+
+bool PRemote::activatePorts()
+{
+    if (active_)
+        return true;
+    active_ = true;
+    PDevice::activatePorts();
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return true;
+    const char* section = getName().text();
+    for (PRemoteCommandButton* button : commandButtons_) {
+        if (auto* stored = dynamic_cast<PCommandDesc*>(studio->getDefaultObject(section, button->getName())))
+            button->setCommand(stored->category.text(), stored->command.text());
+        else
+            studio->setDefaultObject(section, button->getName(),
+                                     new PCommandDesc(button->getCategory(), button->getCommand()));
+    }
+    return true;
+}
+
+bool PRemote::deactivatePorts(bool flag)
+{
+    if (active_) {
+        active_ = false;
+        PDevice::deactivatePorts(flag);
+    }
+    return true;
+}
+
+bool PRemote::suspend(bool reason)
+{
+    if (reason != kSuspendDocument)
+        return true; // the application in the background: the remote keeps working
+    wasActive_ = active_;
+    if (wasActive_)
+        deactivatePorts(false);
+    return true;
+}
+
+bool PRemote::resume(bool reason)
+{
+    if (reason == kSuspendDocument && wasActive_)
+        activatePorts();
+    return true;
+}
+
+// --- PMidiRemote -------------------------------------------------------------------------
+
+PMidiRemote::PMidiRemote(const char* name) : PRemote(name)
+{
+    const std::string base = getName().text();
+    input_ = new PMidiInput(this, (base + " Input").c_str(), this, 0);
+    output_ = new PMidiOutput(this, (base + " Output").c_str());
+    addInput(input_, false);
+    addOutput(output_, false);
+}
+
+PMidiRemote::~PMidiRemote()
+{
+    deactivatePorts(false);
+    while (void* pointer = eventQueue_.pop())
+        static_cast<PMidiEvent*>(pointer)->release();
+}
+
+void PMidiRemote::handleMidiEvent(int32_t, PMidiEvent* event)
+{
+    if (!event)
+        return;
+    event->retain();
+    eventQueue_.push(event);
+    // A main thread held in a modal loop drains nothing: keep the newest.
+    if (queued_.fetch_add(1, std::memory_order_acq_rel) + 1 > kMaxQueued) {
+        if (void* oldest = eventQueue_.pop()) {
+            queued_.fetch_sub(1, std::memory_order_acq_rel);
+            static_cast<PMidiEvent*>(oldest)->release();
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+void PMidiRemote::drain()
+{
+    if (eventQueue_.isEmpty())
+        return;
+    // All that is there now; what arrives meanwhile waits for the next pass.
+    std::vector<PMidiEvent*> events;
+    events.reserve(50);
+    while (void* pointer = eventQueue_.pop()) {
+        queued_.fetch_sub(1, std::memory_order_acq_rel);
+        events.push_back(static_cast<PMidiEvent*>(pointer));
+    }
+    for (PMidiEvent* event : events) {
+        processMidiEvent(event);
+        event->release();
+    }
+}
+
+bool PMidiRemote::handleMessage(FMessage* message)
+{
+    if (message && message->isID(kIdleMessage)) {
+        drain();
+        return true;
+    }
+    return PRemote::handleMessage(message);
+}
+
+bool PMidiRemote::stop()
+{
+    releaseTouchedValues();
+    return true;
+}
+
+namespace {
+void sendThrough(PMidiOutput* output, PMidiEvent* event)
+{
+    if (output)
+        output->sendEvent(event);
+    event->release();
+}
+
+CmStr storedString(PStudio* studio, const char* section, const char* key)
+{
+    auto* text = dynamic_cast<CmString*>(studio->getDefaultObject(section, key));
+    return CmStr(text ? text->text() : "");
+}
+} // namespace
+
+void PMidiRemote::sendControlChange(int32_t channel, int32_t controller, int32_t value)
+{
+    if (output_)
+        sendThrough(output_, new PMidiEvent(uint8_t((0xB0 | channel) & 0xFF), uint8_t(controller & 0xFF),
+                                            uint8_t(value & 0xFF)));
+}
+
+void PMidiRemote::sendShortMessage(int32_t status, int32_t data1, int32_t data2)
+{
+    if (output_)
+        sendThrough(output_, new PMidiEvent(uint8_t(status & 0xFF), uint8_t(data1 & 0xFF), uint8_t(data2 & 0xFF)));
+}
+
+void PMidiRemote::sendSysex(const uint8_t* bytes, int32_t length)
+{
+    if (!output_ || !bytes || length <= 0)
+        return;
+    const void* end = std::memchr(bytes, 0xF7, size_t(length));
+    const int32_t count = end ? int32_t(static_cast<const uint8_t*>(end) - bytes) + 1 : length;
+    sendThrough(output_, new PSysexEvent(bytes, count));
+}
+
+void PMidiRemote::connectFromSettings()
+{
+    PStudio* studio = PStudio::getStudio();
+    if (!studio)
+        return;
+    const char* section = getName().text();
+    const CmStr inDevice = storedString(studio, section, "InputDevice");
+    const CmStr inPort = storedString(studio, section, "InputPort");
+    const CmStr outDevice = storedString(studio, section, "OutputDevice");
+    const CmStr outPort = storedString(studio, section, "OutputPort");
+    if (PDevice* device = studio->findDeviceByName(inDevice.text()))
+        if (PPort* port = device->findOutput(inPort.text())) {
+            input_->disconnectAll();
+            input_->connect(port);
+        }
+    if (PDevice* device = studio->findDeviceByName(outDevice.text()))
+        if (PPort* port = device->findInput(outPort.text())) {
+            output_->disconnectAll();
+            output_->connect(port);
+        }
+}
+
+bool PMidiRemote::activatePorts()
+{
+    PRemote::activatePorts();
+    if (!idleReceiver_)
+        if (MIdleHook* idle = MModelServices::instance().idle) {
+            idle->addIdleReceiver(this);
+            idleReceiver_ = true;
+        }
+    connectFromSettings();
+    if (!transportClient_)
+        transportClient_ = gTransport().addClient(this);
+    return true;
+}
+
+bool PMidiRemote::deactivatePorts(bool flag)
+{
+    PRemote::deactivatePorts(flag);
+    if (idleReceiver_) {
+        if (MIdleHook* idle = MModelServices::instance().idle)
+            idle->removeIdleReceiver(this);
+        idleReceiver_ = false;
+    }
+    if (transportClient_) {
+        gTransport().removeClient(this);
+        transportClient_ = false;
+    }
+    input_->disconnectAll();
+    output_->disconnectAll();
+    return true;
+}
+
+void registerRemoteClasses()
+{
+    const FClass& remote = registerClass<PRemote>(PDevice::classRecord(), &createDefaultInstance<PRemote>);
+    registerClass<PMidiRemote>(&remote, nullptr);
+}
+
+} // namespace lumetra

@@ -1,0 +1,106 @@
+#pragma once
+// Remote-control devices: hardware that moves values of the program and runs its
+// commands. PRemote keeps the assignable command buttons, whose assignments live in the
+// studio's settings; PMidiRemote talks MIDI through one input and one output. Its input
+// arrives on the MIDI thread, which only queues the events; the main thread's idle pass
+// hands them to the device-specific remote in arrival order.
+
+#include "devices/core/PDevice.h"
+#include "devices/core/PMidiPort.h"
+#include "foundation/object/FLockedQueue.h"
+#include "transport/TTransport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace lumetra {
+
+class PMidiEvent;
+class PRemoteCommandButton;
+
+class PRemote : public PDevice {
+    LUMETRA_DECLARE_CLASS(PRemote, PDevice)
+public:
+    static constexpr int32_t kSuspendDocument = 0;
+
+    PRemote() : PRemote("") {}
+    explicit PRemote(const char* name);
+    PRemote(const PRemote&) = delete;
+    ~PRemote() override;
+    CmObject* clone() const override { return nullptr; }
+
+    // Takes a reference; the order of adding is the order of the settings and the page.
+    int32_t addCommandButton(PRemoteCommandButton* button);
+    int32_t getCommandButtonCount() const { return int32_t(commandButtons_.size()); }
+    PRemoteCommandButton* getCommandButton(int32_t index) const;
+    bool isActive() const { return active_; }
+
+    // Reads every button's assignment from the settings; a button without one stores its own.
+    bool activatePorts() override;
+    bool deactivatePorts(bool flag) override;
+    // Only a change of the active project document (reason 0) takes the ports down and up.
+    bool suspend(bool reason) override;
+    bool resume(bool reason) override;
+
+protected:
+    std::vector<PRemoteCommandButton*> commandButtons_; // retained
+    bool active_ = false;
+    bool wasActive_ = false;
+};
+
+class PMidiRemote : public PRemote, public PMidiInputHandler, public TTransportClient {
+    LUMETRA_DECLARE_CLASS(PMidiRemote, PRemote)
+public:
+    static constexpr uint32_t kIdleMessage = 1000;
+    // Events waiting for the main thread while it cannot take them (a modal loop): beyond
+    // this many the oldest go first.
+    static constexpr int32_t kMaxQueued = 4096;
+
+    explicit PMidiRemote(const char* name);
+    ~PMidiRemote() override;
+
+    PMidiInput* getInputPort() const { return input_; }
+    PMidiOutput* getOutputPort() const { return output_; }
+
+    // On the delivering thread: retained and queued, nothing more.
+    void handleMidiEvent(int32_t inputIndex, PMidiEvent* event) override;
+    // On the main thread, each queued event in arrival order.
+    virtual void processMidiEvent(PMidiEvent* event) = 0;
+    virtual void releaseTouchedValues() {}
+
+    bool start() override { return true; }
+    bool stop() override;
+    bool locate(const TTime&) override { return true; }
+    void setLocators(const TTime&, const TTime&) override {}
+
+    void sendControlChange(int32_t channel, int32_t controller, int32_t value);
+    void sendShortMessage(int32_t status, int32_t data1, int32_t data2);
+    // The bytes up to and including the first 0xF7.
+    void sendSysex(const uint8_t* bytes, int32_t length);
+
+    // Message 1000 (the idle pass) drains the queue.
+    bool handleMessage(FMessage* message) override;
+    // A remote's values make no automation records.
+    void update(CmObject*, int32_t) override {}
+    bool activatePorts() override;
+    bool deactivatePorts(bool flag) override;
+
+    int64_t getDroppedEvents() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    void connectFromSettings();
+    void drain();
+
+    PMidiInput* input_ = nullptr;   // in the input list
+    PMidiOutput* output_ = nullptr; // in the output list
+    FLockedQueue eventQueue_;
+    std::atomic<int32_t> queued_{0};
+    std::atomic<int64_t> dropped_{0};
+    bool idleReceiver_ = false;
+    bool transportClient_ = false;
+};
+
+void registerRemoteClasses();
+
+} // namespace lumetra
