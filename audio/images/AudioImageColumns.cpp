@@ -128,7 +128,7 @@ void PAudioImage::sampleColumns(uint8_t* columns, double startPixel, int32_t cou
 
 bool PAudioImage::readColumnsFromAudio(uint8_t* columns, double startPixel, int32_t count, double framesPerPixel)
 {
-    if (recordingBuilder_ || !data_ || !data_->getStream() || !columns || count <= 0)
+    if (hasRecordingBuilder() || !data_ || !data_->getStream() || !columns || count <= 0)
         return false;
     AudioStream* stream = data_->getStream();
     const int32_t n = stream->getNumChannels();
@@ -183,7 +183,8 @@ bool PAudioImage::getColumnValues(uint8_t* columns, double startPixel, int32_t c
     if (!data_ || !data_->getStream() || framesPerPixel < 1.0)
         return false;
     if (data_->getStream()->isRecording()) {
-        if (!recordingBuilder_)
+        // The take's writer (or its build) is what holds the values of a growing file.
+        if (!hasRecordingBuilder())
             return false;
         sampleColumns(columns, startPixel, count, framesPerPixel, false);
         return true;

@@ -8,6 +8,7 @@
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/ProgramStart.h"
 #include "ui/controls/ControlsRegistration.h"
+#include "zovhost/deck/DeckViewsRegistration.h"
 
 namespace lumetra {
 
@@ -17,7 +18,8 @@ namespace {
 
 RegistrationTable& projectAppRegistrationTable()
 {
-    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable()},
+    static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
+                                                    &deckViewsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,

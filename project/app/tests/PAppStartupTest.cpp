@@ -3,6 +3,8 @@
 // the preferences and undo limit, the creator of created files, the about texts.
 #include "project/app/tests/AppFixture.h"
 
+#include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "framework/GActionProcessor.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -30,6 +32,15 @@ using AppStartup = AppTest;
 bool contains(const std::vector<std::string>& list, const std::string& item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// Device panels make the audio device's icon view by its class name alone.
+TEST(AppRegistration, TheProgramMakesTheAudioIconViewByItsClassName)
+{
+    CmObject* made = FClassRegistry::getRegistry().createObject("PAudioIconView");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->getClassInfo()->inheritsFrom("UIconView"));
+    made->release();
 }
 
 TEST_F(AppStartup, TheSplashNamesEachStepAndTheAboutBoxTheBuild)

@@ -23,7 +23,7 @@ const URect kFrame(40, 60, 40 + kSceneWidth + 20, 60 + kSceneHeight + 20);
 
 // Shows the waveform's window on the server and answers what the window shows (its
 // structure rect cut from the whole screen that `screen` answers) while it is still open.
-raster::PixelMap showScene(ui::WindowServer& server, WaveformScene& scene,
+raster::PixelMap showScene(ui::WindowServer& server, const std::function<void(const UView*)>& draw,
                            const std::function<raster::PixelMap()>& screen)
 {
     ui::WindowServer::setInstance(&server);
@@ -35,7 +35,7 @@ raster::PixelMap showScene(ui::WindowServer& server, WaveformScene& scene,
         window->show();
         for (int i = 0; i < 30; ++i)
             controller->runOnce();
-        scene.draw(window);
+        draw(window);
         server.drawMenuBar();
         server.flush();
         const raster::Rect structure = window->server()->structureRect();
@@ -59,7 +59,7 @@ TEST(WaveformSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
     UserFolders folders;
     WaveformScene scene;
     twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
-        return showScene(server, scene, screen);
+        return showScene(server, [&](const UView* window) { scene.draw(window); }, screen);
     });
     const raster::PixelMap& expected = twin.headlessCapture();
     const raster::PixelMap& window = twin.hostCapture();
@@ -70,6 +70,22 @@ TEST(WaveformSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
         for (int x = 0; x < expected.width(); ++x)
             drawn += expected.value(x, y) == (0xFF000000u | 0x2040A0u) || expected.value(x, y) == 0x2040A0u;
     EXPECT_GT(drawn, 1000);
+}
+
+// A recording take's growing waveform, drawn after the second move into its image.
+TEST(WaveformSdlTwin, TheHostWindowShowsTheGrowingTakeAsTheHeadlessServerDoes)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    // Each backend's run draws the take as it stands after its own two moves.
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        TakeScene take;
+        take.recordUpTo(61 * 256 + 100);
+        take.recordUpTo(150 * 256);
+        return showScene(server, [&](const UView* window) { take.draw(window); }, screen);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "take-growing-sdl", 0);
 }
 
 } // namespace

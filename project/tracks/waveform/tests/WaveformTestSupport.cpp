@@ -1,6 +1,7 @@
 #include "project/tracks/waveform/tests/WaveformTestSupport.h"
 
 #include "audio/fades/MInterpolator.h"
+#include "audio/images/AudioImageWriter.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UDrawAttributes.h"
 #include "ui/draw/UDrawPort.h"
@@ -177,6 +178,80 @@ void WaveformScene::paintExpected(raster::PixelMap& map, int ox, int oy)
     for (int y = 0; y < kSceneHeight; ++y)
         for (int x = 0; x < kSceneWidth; ++x)
             scene.setValue(x, y, 0xFFFFFF);
+    PAudioImageStyle style(0x07, 1.0);
+    paintGrid(scene, kSceneRect, 2, style);
+    paintFilled(scene, kSceneRect, 2, columns, 0, style, 0x2040A0);
+    for (int y = 0; y < kSceneHeight; ++y)
+        for (int x = 0; x < kSceneWidth; ++x)
+            map.setValue(ox + x, oy + y, scene.value(x, y));
+}
+
+TakeScene::TakeScene() : samples(sceneAudio()), stream(new AudioMemoryStream), owner(nullptr)
+{
+    stream->setNumChannels(2);
+    stream->setBitsPerSample(16);
+    stream->setRecording(true);
+    owner = Ref<PAudioImage>(new PAudioImage(stream.get(), nullptr, 0));
+    AudioImageWriter* writer = owner->createWriter();
+    EXPECT_NE(writer, nullptr);
+    if (writer)
+        writer->reset();
+}
+
+void TakeScene::recordUpTo(int64_t frames)
+{
+    AudioImageWriter* writer = owner->getWriter();
+    ASSERT_NE(writer, nullptr);
+    const int64_t total = int64_t(samples.size()) / 2;
+    ASSERT_LE(frames, total);
+    while (fed < frames) {
+        const auto n = int32_t(std::min<int64_t>(333, frames - fed));
+        std::vector<uint8_t> bytes;
+        for (int64_t i = 2 * fed; i < 2 * (fed + n); ++i) {
+            bytes.push_back(uint8_t(uint16_t(samples[size_t(i)]) >> 8));
+            bytes.push_back(uint8_t(uint16_t(samples[size_t(i)])));
+        }
+        stream->setPosition(fed);
+        ASSERT_EQ(stream->writeFrames(n, bytes.data()), n);
+        ASSERT_TRUE(writer->append(bytes.data(), n));
+        fed += n;
+    }
+    writer->transfer();
+}
+
+void TakeScene::draw(const UView* window)
+{
+    UDrawPort port(window);
+    EXPECT_TRUE(drawWith(port));
+}
+
+bool TakeScene::drawWith(UDrawDevice& device)
+{
+    device.setBrush(UBrush(UColor(UColor::kWhite)));
+    device.fillRect(URect(0, 0, kSceneWidth, kSceneHeight));
+    PAudioImageStyle style(0x07, 1.0);
+    style.pen = UPen(UColor(uint32_t(0x2040A0)));
+    return owner->drawPeaks(device, kSceneRect, 0, kFramesPerPixel, style);
+}
+
+void TakeScene::paintExpected(raster::PixelMap& map, int ox, int oy)
+{
+    // Only whole blocks of 256 frames have values.
+    const int64_t covered = fed / 256 * 256;
+    const auto perColumn = int64_t(kFramesPerPixel);
+    std::vector<uint8_t> columns(size_t(kSceneWidth + 1) * 4, 0);
+    for (int64_t column = 0; column <= kSceneWidth; ++column)
+        for (int64_t f = column * perColumn; f < std::min(covered, (column + 1) * perColumn); ++f)
+            for (int c = 0; c < 2; ++c) {
+                const int32_t s = samples[size_t(2 * f + c)];
+                uint8_t& positive = columns[size_t(column * 4 + 2 * c)];
+                uint8_t& negative = columns[size_t(column * 4 + 2 * c + 1)];
+                if (s > 0)
+                    positive = std::max(positive, uint8_t(s >> 7));
+                else
+                    negative = std::max(negative, uint8_t(std::min(-s, 32767) >> 7));
+            }
+    raster::PixelMap scene = whiteMap(kSceneWidth, kSceneHeight);
     PAudioImageStyle style(0x07, 1.0);
     paintGrid(scene, kSceneRect, 2, style);
     paintFilled(scene, kSceneRect, 2, columns, 0, style, 0x2040A0);

@@ -77,4 +77,25 @@ struct WaveformScene {
     std::vector<uint8_t> columns;
 };
 
+// A stereo take while it records: a memory stream marked as being recorded, its owner
+// with the take's writer, fed as the engine feeds it and moved into the image as the
+// track's idle pass moves it. Drawn filled with grid lines at 512 frames per pixel from
+// the take's start into the content's top-left 200 x 80 pixels over white.
+struct TakeScene {
+    static constexpr double kFramesPerPixel = 512.0;
+    TakeScene();
+    // The file and the writer grow to `frames` frames (odd pieces, as blocks arrive), then
+    // the values fed so far are moved into the image.
+    void recordUpTo(int64_t frames);
+    void draw(const UView* window);
+    bool drawWith(UDrawDevice& device);
+    // What the take shows by the peak rule, from the samples of the frames the image
+    // covers: each column the largest values of its 512 frames; silence past them.
+    void paintExpected(raster::PixelMap& map, int ox, int oy);
+    std::vector<int16_t> samples;
+    Ref<AudioMemoryStream> stream;
+    Ref<PAudioImage> owner;
+    int64_t fed = 0;
+};
+
 } // namespace lumetra::testing

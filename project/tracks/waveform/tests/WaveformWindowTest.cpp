@@ -55,6 +55,50 @@ TEST_F(WaveformWindowTest, TheWindowShowsTheWaveformAsTheRulesDrawIt)
     EXPECT_GT(compareImages(capture, before, 0).count, 1000) << "the waveform shows";
 }
 
+// A take's waveform grows with what was recorded: after each move into the image the
+// window shows the peak rule over the whole blocks fed so far and silence past them; an
+// odd number of blocks leaves the last column half covered, and the incomplete block shows
+// nothing yet.
+TEST_F(WaveformWindowTest, ARecordingTakesWaveformGrowsWithTheBlocksMovedIntoItsImage)
+{
+    TakeScene take;
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kSceneWidth + 20, 60 + kSceneHeight + 20), "take");
+    run();
+    ui::Window* shown = window->server();
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    const raster::PixelMap empty = host.server().captureWindow(shown);
+    auto show = [&](int64_t frames) {
+        take.recordUpTo(frames);
+        take.draw(window);
+        host.server().flush();
+        return host.server().captureWindow(shown);
+    };
+    auto expectRule = [&](const raster::PixelMap& capture, const std::string& name) {
+        raster::PixelMap expected(empty.width(), empty.height(), 32);
+        for (int y = 0; y < empty.height(); ++y)
+            for (int x = 0; x < empty.width(); ++x)
+                expected.setValue(x, y, empty.value(x, y));
+        take.paintExpected(expected, ox, oy);
+        expectGolden(capture, expected, name, 0);
+    };
+    // 61 whole blocks and 100 frames: 30 columns, one half covered, the begun block unseen.
+    const raster::PixelMap first = show(61 * 256 + 100);
+    expectRule(first, "take-growing-first-rule");
+    expectGolden(first, LUMETRA_DRAW_TEST_DATA, "take-growing-first", 0);
+    EXPECT_GT(compareImages(first, empty, 0).count, 300) << "the take shows";
+    // 150 blocks: 75 whole columns.
+    const raster::PixelMap second = show(150 * 256);
+    expectRule(second, "take-growing-second-rule");
+    expectGolden(second, LUMETRA_DRAW_TEST_DATA, "take-growing-second", 0);
+    EXPECT_GT(compareImages(second, first, 0).count, 300) << "the take grew";
+    // One frame short of the next block shows nothing new; the frame that completes it does.
+    EXPECT_EQ(compareImages(show(150 * 256 + 255), second, 0).count, 0);
+    const raster::PixelMap completed = show(151 * 256);
+    expectRule(completed, "take-growing-block-rule");
+    EXPECT_GT(compareImages(completed, second, 0).count, 0);
+}
+
 // A view that shows a clip as the application's views do: it draws the scene through
 // drawPeaks and redraws when the clip's image owner announces that its work is done.
 class ClipView : public UView {
