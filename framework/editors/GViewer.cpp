@@ -10,7 +10,7 @@
 #include "framework/editors/GEditUnitController.h"
 #include "framework/editors/GManipulator.h"
 #include "framework/editors/GTool.h"
-#include "ui/windows/UClipboard.h"
+#include "foundation/misc/UClipboard.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UDragPack.h"

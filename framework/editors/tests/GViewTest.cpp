@@ -10,7 +10,7 @@
 #include "framework/GSelection.h"
 #include "framework/editors/GTool.h"
 #include "ui/controls/UValue.h"
-#include "ui/windows/UClipboard.h"
+#include "foundation/misc/UClipboard.h"
 #include "ui/windows/UDragPack.h"
 #include "ui/windows/UKeyCode.h"
 
