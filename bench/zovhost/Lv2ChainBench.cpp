@@ -232,9 +232,10 @@ void setUp()
         return;
     done = true;
     char folder[] = "/tmp/lumetra-lv2-bench-XXXXXX";
-    if (::mkdtemp(folder))
-        ::setenv("XDG_DATA_HOME", folder, 1); // the shell's ids file
+    if (::mkdtemp(folder)) {
+        ::setenv("XDG_DATA_HOME", folder, 1);  // the shell's ids file
         ::setenv("XDG_CACHE_HOME", folder, 1); // and its scan
+    }
 }
 
 void BM_Lv2ChainThroughTheShell(benchmark::State& state)
