@@ -2,6 +2,7 @@
 
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MTimeView.h"
+#include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/TimeViewRegistration.h"
 
 namespace lumetra {
@@ -12,6 +13,8 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                    {
                                        &registerTimeViewEventClasses,
                                        &registerEventImageClasses,
+                                       &registerSnapperClasses,
+                                       &registerSnapperHooks,
                                    });
     return table;
 }
