@@ -1,6 +1,7 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
 #include "editors/eventframework/MEventImage.h"
+#include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/TimeViewRegistration.h"
@@ -13,6 +14,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                    {
                                        &registerTimeViewEventClasses,
                                        &registerEventImageClasses,
+                                       &registerEventImageSchemeHooks,
                                        &registerSnapperClasses,
                                        &registerSnapperHooks,
                                    });

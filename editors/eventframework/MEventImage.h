@@ -1,8 +1,14 @@
 #pragma once
-// The per-view object that draws and hit-tests the events of a time view.
+// The per-view object that draws the events of a time view: a framed, bevelled, filled box
+// with the event's marks, name and lock, the shading of overlaps, the tint of the range
+// selection, the content that derived images draw inside it and the sizing handles of a
+// selected event; and the event colour lookup through the 'Colr' and 'Farb' attributes.
+
+#include <cstdint>
 
 #include "editors/eventframework/MEventDisplay.h"
 #include "foundation/object/FShared.h"
+#include "ui/draw/UColor.h"
 #include "ui/draw/UGeometry.h"
 
 namespace lumetra {
@@ -15,15 +21,40 @@ class UDrawDevice;
 class MEventImage : public FShared {
     LUMETRA_DECLARE_CLASS(MEventImage, FShared)
 public:
+    // Attribute ids, first character in the lowest byte.
+    static constexpr uint32_t kColorAttribute = 0x726C6F43;    // 'Colr': 0xRRGGBB
+    static constexpr uint32_t kColorIndexAttribute = 0x62726146; // 'Farb': index into the set
+    static constexpr uint32_t kEventColorsAttribute = 0x6F437645; // 'EvCo': the root's set
+    static constexpr int32_t kStartSide = 1;
+    static constexpr int32_t kEndSide = 2;
+    // Viewer flag under which no event draws as selected (drag feedback).
+    static constexpr uint32_t kNoSelectionDisplay = 0x200;
+
+    // An image made by class name has no viewer: it draws nothing.
     explicit MEventImage(MTimeView* viewer = nullptr) : viewer_(viewer) {}
     MEventImage(const MEventImage& other) : FShared(other), viewer_(other.viewer_) {}
     CmObject* clone() const override { return new MEventImage(*this); }
 
     MTimeView* getViewer() const { return viewer_; }
-    void setViewer(MTimeView* viewer) { viewer_ = viewer; }
-    // False when nothing was drawn: an image without a viewer draws nothing.
+
+    // False when nothing was drawn. The display state stands for the event's own where set.
     virtual bool drawEvent(MEvent* event, MEditContext* context, UDrawDevice& port, const URect& eventRect,
-                           const URect& drawRect, const URect& visibleRect, const MEventDisplay* display);
+                           const URect& drawRect, const URect& visibleRect, const MEventDisplay* display = nullptr);
+    virtual void drawContent(MEvent*, MEditContext*, UDrawDevice&, const URect&, const URect&, const URect&) {}
+    virtual bool hasSizeHandle(MEvent*, int32_t) { return true; }
+    // Draws the handle of each side in the mask that touches the visible rectangle.
+    void drawHandles(UDrawDevice& port, const URect& eventRect, const URect& visibleRect, int32_t sides, bool muted);
+
+    // The fill of the event's box: its own colour while backgrounds are colourised and one
+    // is found that is not black, else the scheme's default.
+    UColor getEventColor(MEvent* event, MEditContext* context) const;
+    // The colour of what is drawn inside the box: the found colour while backgrounds are
+    // not colourised, else black.
+    UColor getContentColor(MEvent* event, MEditContext* context) const;
+    // The colour given to the event, else to the events that hold it.
+    static bool lookupEventColor(UColor& out, MEvent* event, MEditContext* context);
+
+    bool isShownSelected(MEvent* event) const;
 
 private:
     MTimeView* viewer_;

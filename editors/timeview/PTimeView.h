@@ -89,6 +89,8 @@ public:
     static void setLocateInEmptySpace(bool on);
     static void setShowGrid(bool on);
     static bool isShowGrid();
+    // The editors' "Colorize Event Background" switch.
+    static bool colorizesEventBackground();
 
     void draw(const URect& area) override;
     bool update(const URect& area) override;
