@@ -6,6 +6,7 @@
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "ui/draw/UColorSet.h"
+#include "ui/skin/UIDescription.h"
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 namespace lumetra::testing {
@@ -224,6 +225,33 @@ TEST_F(EventImageTest, NamesAndMarks)
     EXPECT_GT(count(named(3), URect(90, 12, 118, 25)), 0);
     named_node->removeUser(nullptr);
     named_node->removeUser(nullptr);
+}
+
+TEST_F(EventImageTest, ALockedEventShowsTheLockAtTheInnerBottomRight)
+{
+    auto* skin = new UIDescription();
+    auto* lock = new UBitmap(UPoint(5, 4));
+    lock->fillColor(UColor(uint32_t(0x00FF00)));
+    skin->addBitmap("bmEventLock", lock);
+    lock->release();
+    UIDescription::setCurrent(skin);
+    MEventImageScheme::setShowsNames(false);
+    // Inner area of (10, 10, 50, 30): (12, 12, 48, 28); the lock covers 43..47 x 24..27.
+    drawAt(URect(10, 10, 50, 30));
+    EXPECT_EQ(canvas->at(45, 26), 0x2080C0u) << "unlocked";
+    for (const uint16_t flag : {MEvent::kPositionLocked, MEvent::kSizeLocked, MEvent::kOtherLocked}) {
+        SCOPED_TRACE(flag);
+        event->setFlag(flag, true);
+        drawAt(URect(10, 10, 50, 30));
+        EXPECT_EQ(canvas->at(43, 24), 0x00FF00u);
+        EXPECT_EQ(canvas->at(47, 27), 0x00FF00u);
+        EXPECT_EQ(canvas->at(42, 24), 0x2080C0u);
+        EXPECT_EQ(canvas->at(47, 23), 0x2080C0u);
+        EXPECT_NE(canvas->at(47, 28), 0x00FF00u);
+        event->setFlag(flag, false);
+    }
+    UIDescription::setCurrent(nullptr);
+    skin->release();
 }
 
 TEST_F(EventImageTest, ColourPrecedence)
