@@ -13,6 +13,8 @@
 
 namespace lumetra {
 
+class GManipulator;
+class GTool;
 class MEditContext;
 class MEvent;
 class MTimeView;
@@ -29,6 +31,18 @@ public:
     static constexpr int32_t kEndSide = 2;
     // Viewer flag under which no event draws as selected (drag feedback).
     static constexpr uint32_t kNoSelectionDisplay = 0x200;
+    // Hit codes of the size handles.
+    static constexpr int32_t kAwayFromEdge = 4;
+    // Sizing manipulator modes.
+    static constexpr uint32_t kSizeStart = 1;
+    static constexpr uint32_t kSizeEnd = 4;
+    static constexpr uint32_t kSizeSelection = 0x10;
+    static constexpr uint32_t kSizeStretch = 0x80;
+    // Below this many selected events sizing is live; above it a rubber band.
+    static constexpr int32_t kLiveSizingLimit = 10;
+    static constexpr int32_t kSmallEvent = 16;
+    static constexpr int32_t kStretchCursor = 1027;
+    static constexpr int32_t kSizeThemeCursor = 6;
 
     // An image made by class name has no viewer: it draws nothing.
     explicit MEventImage(MTimeView* viewer = nullptr) : viewer_(viewer) {}
@@ -42,6 +56,17 @@ public:
                            const URect& drawRect, const URect& visibleRect, const MEventDisplay* display = nullptr);
     virtual void drawContent(MEvent*, MEditContext*, UDrawDevice&, const URect&, const URect&, const URect&) {}
     virtual bool hasSizeHandle(MEvent*, int32_t) { return true; }
+    // The manipulator a click with the tool starts at the point (the caller releases it),
+    // or none for the tool's own behaviour.
+    virtual GManipulator* findManipulator(GTool* tool, const UPoint& point);
+    virtual GManipulator* createEventByDrawing(GTool* tool, const UPoint& point);
+    // True when the sizing cursor was set.
+    virtual bool updateCursor(const UPoint& point);
+    virtual GManipulator* findSizeManipulator(GTool* tool, const UPoint& point);
+    virtual bool isOverSizeHandle(const UPoint& point);
+    // 0, or the side hit (1 start, 2 end) plus 4 when the handle lies away from the edge.
+    virtual int32_t hitSizeHandle(MEditContext* context, MEvent* event, const UPoint& point, URect* rect);
+
     // Draws the handle of each side in the mask that touches the visible rectangle.
     void drawHandles(UDrawDevice& port, const URect& eventRect, const URect& visibleRect, int32_t sides, bool muted);
 

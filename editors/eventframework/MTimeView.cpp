@@ -83,7 +83,11 @@ MTimeView::MTimeView(const MTimeView& other)
     followRoots();
 }
 
-void MTimeView::init() { TGTransport::instance().addDependent(this); }
+void MTimeView::init()
+{
+    TGTransport::instance().addDependent(this);
+    setManipulatorHook(&pressHook_);
+}
 
 MTimeView::~MTimeView()
 {

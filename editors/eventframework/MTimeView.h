@@ -13,8 +13,12 @@
 namespace lumetra {
 
 class CmLinkedList;
+class CmStr;
+class GManipulator;
+class GTool;
 class MEventImage;
 class UColor;
+class UDragPack;
 
 class MTimeView : public PTimeView, public MEditContextHolder {
     LUMETRA_DECLARE_CLASS(MTimeView, PTimeView)
@@ -71,6 +75,20 @@ public:
 
     virtual const UColor& getSelectionColor() const;
 
+    // The manipulator a press with the tool starts here: the event image's, or none.
+    virtual GManipulator* findObjectAt(GTool* tool, const UPoint& where);
+    // While a manipulator tracks in edit mode with the transport stopped, the displayed
+    // position follows it; its last step locates.
+    virtual void clickToLocate(GManipulator* manipulator, const UPoint& where);
+    bool getDragText(const UPoint& where, UDragPack* drag, CmStr& text);
+    bool getSnapOffset(const UPoint& where, UDragPack* drag, UPoint& offset);
+    bool snapTime(TTime& time, int32_t y, CmObject* object, int32_t direction) override;
+    bool onMouseMove(const UPoint& where) override;
+    bool onDragOver(const UPoint& where, UDragPack* drag) override;
+    void onManipulation(GManipulator* manipulator, const UPoint& where) override { clickToLocate(manipulator, where); }
+    bool getDropText(const UPoint& where, CmObject* drag, CmStr& text) override;
+    void getGrabOffset(const UPoint& where, CmObject* drag, UPoint& out) override;
+
     void draw(const URect& area) override;
     using PTimeView::update;
     void update(CmObject* sender, int32_t hint) override;
@@ -102,6 +120,20 @@ private:
     void locateToSelection();
     void followRoots();
 
+    // Asks the view for the manipulator of a press.
+    class PressHook : public GViewerManipulatorHook {
+    public:
+        explicit PressHook(MTimeView* view) : view_(view) {}
+        GManipulator* createManipulator(GViewer*, const UPoint& where) override
+        {
+            return view_->findObjectAt(view_->getTool(), where);
+        }
+
+    private:
+        MTimeView* view_;
+    };
+
+    PressHook pressHook_{this};
     CmLinkedList* drawnRects_ = nullptr;
     MEventImage* image_ = nullptr;
     int32_t selectToolOption_ = 0;
