@@ -369,8 +369,7 @@ GManipulator* MEventImage::createEventByDrawing(GTool* tool, const UPoint& point
         created->setStart(position);
         if (isListSelection(selection))
             selection->add(created);
-        insertCreated(viewer_, created, context);
-        created->release();
+        insertCreated(viewer_, created, context); // the insert took over the reference
         return new GNullManipulator(true);
     }
     // The snap position at or left of the click; the search ends at column 0.
@@ -422,8 +421,7 @@ GManipulator* MEventImage::createEventByDrawing(GTool* tool, const UPoint& point
         context->setEventEndFromGlobal(created, endTime.convertInto(gSecondsDomain));
         if (isListSelection(selection))
             selection->add(created);
-        insertCreated(viewer_, created, context);
-        created->release();
+        insertCreated(viewer_, created, context); // the insert took over the reference
     }
     manipulator->release();
     return new GNullManipulator(false);

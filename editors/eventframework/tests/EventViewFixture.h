@@ -73,7 +73,7 @@ public:
         getTimeScale()->timeToPixel(TTime(gSecondsDomain, context->localToGlobal(start + event->getLength())), x2);
         if (event->isPointEvent())
             x2 = x1 + 5;
-        rect = URect(x1, row->second.row * 10, x2, row->second.row * 10 + 10);
+        rect = URect(x1, row->second.row * rowHeight, x2, (row->second.row + 1) * rowHeight);
         return true;
     }
     void drawEvent(MEvent* event, MEditContext*, UDrawDevice&, const URect&, const URect& drawRect, const URect&,
@@ -90,10 +90,41 @@ public:
         int32_t row;
     };
     std::map<MEvent*, Place> rows;
+    int32_t rowHeight = 10;
     std::vector<Drawn> drawn;
     std::vector<uint16_t> flagsWhileDrawn;
     std::vector<int32_t> drawnCounts;
     URect lastDrawRect;
+};
+
+// A transport device whose running and edit states the test sets; it notes what the
+// panel was shown.
+class EditTransport final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime& position) override
+    {
+        position_ = position;
+        locates.push_back(position.convertInto(gSecondsDomain));
+        return true;
+    }
+    TTime getPositionTime() override { return position_; }
+    TTime getDisplayedPositionTime() const override { return position_; }
+    void showPosition(const TTime& time) override { shown.push_back(time.convertInto(gSecondsDomain)); }
+    bool isRunning() const override { return running; }
+    bool isEditModeOn() const override { return editMode; }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(); }
+    TTime getPostrollTime() override { return TTime(); }
+    bool running = false;
+    bool editMode = false;
+    std::vector<double> locates;
+    std::vector<double> shown;
+
+private:
+    TTime position_;
 };
 
 // An editor window whose one unit shows a lane view of 400 x 100 pixels over 0 .. 50 s
@@ -172,6 +203,13 @@ protected:
         return event;
     }
     static TTime seconds(double s) { return TTime(gSecondsDomain, s); }
+    // The screen point of a point of the view.
+    raster::Point global(int32_t x, int32_t y) const
+    {
+        UPoint p(x, y);
+        view->localToGlobal(p);
+        return raster::pt(p.x, p.y);
+    }
     std::vector<std::string> drawnNames() const
     {
         std::vector<std::string> names;
@@ -193,7 +231,7 @@ protected:
         return view->rows[event].name;
     }
 
-    FakeTransportDevice transport;
+    EditTransport transport;
     MListNode* rootNode = nullptr;
     MRoot* root = nullptr;
     MEditContext* context = nullptr;
