@@ -104,6 +104,8 @@ public:
     virtual TTime getDisplayedPositionTime() const;
     // Shows a position on the panel while an edit drags it, without locating.
     virtual void showPosition(const TTime&) {}
+    // The record switch.
+    virtual bool isRecordOn() const { return false; }
     // The display's time format (a time domain id), and a change of what its times show
     // (start time or display offset).
     virtual void setTimeFormat(int32_t) {}

@@ -81,6 +81,9 @@ public:
 
     bool isShownSelected(MEvent* event) const;
 
+protected:
+    GManipulator* createBetweenLocators(const UPoint& point);
+
 private:
     MTimeView* viewer_;
 };

@@ -21,7 +21,9 @@
 #include "model/MEditTransaction.h"
 #include "model/MEvent.h"
 #include "model/MEventOperations.h"
+#include "model/MModelServices.h"
 #include "model/MRoot.h"
+#include "transport/TGTransport.h"
 #include "transport/values/TDiffTimeValue.h"
 #include "transport/values/TTimeValue.h"
 #include "ui/windows/UController.h"
@@ -427,6 +429,32 @@ GManipulator* MEventImage::createEventByDrawing(GTool* tool, const UPoint& point
     return new GNullManipulator(false);
 }
 
+// A double click between the locators on a track lane makes an event spanning them.
+GManipulator* MEventImage::createBetweenLocators(const UPoint& point)
+{
+    MEditContext* context = viewer_->currentContext();
+    if (!context || !context->getEvent() || context->getEvent() != context->getTrackEvent())
+        return nullptr;
+    const double left = TGTransport::instance().getLeftLocator().convertInto(gSecondsDomain);
+    const double right = TGTransport::instance().getRightLocator().convertInto(gSecondsDomain);
+    const double t = columnTime(viewer_, point.x);
+    UController* application = UController::getController();
+    if (!(left < right) || t < left || t > right || viewer_->findEventAtPoint(point) || !application ||
+        !application->isDoubleClick())
+        return nullptr;
+    MEventOperations* operations = context->getEventOperations();
+    MEvent* created = operations ? operations->createEvent(*context, 0) : nullptr;
+    if (!created)
+        return nullptr;
+    emptySelection(viewer_);
+    if (GSelection* selection = viewer_->getSelection(); isListSelection(selection))
+        selection->add(created);
+    context->setEventStartFromGlobal(created, left);
+    context->setEventEndFromGlobal(created, right);
+    insertCreated(viewer_, created, context); // the insert took over the reference
+    return new GNullManipulator(true);
+}
+
 GManipulator* MEventImage::findManipulator(GTool* tool, const UPoint& point)
 {
     if (!tool || !viewer_)
@@ -435,9 +463,15 @@ GManipulator* MEventImage::findManipulator(GTool* tool, const UPoint& point)
     const bool draws = std::string_view(kind) == "GDrawTool" ||
                        (std::string_view(kind) == "GSelectTool" && modifiers() == kOptionKey &&
                         !viewer_->findEventAtPoint(point));
-    if (draws)
+    if (draws) {
         if (GManipulator* manipulator = createEventByDrawing(tool, point))
             return manipulator;
+    } else if (tool->isA("GSelectTool") || tool->isA("PRangeSelectTool")) {
+        MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+        if (!device || !device->isRecordOn())
+            if (GManipulator* manipulator = createBetweenLocators(point))
+                return manipulator;
+    }
     return findSizeManipulator(tool, point);
 }
 

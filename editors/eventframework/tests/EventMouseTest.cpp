@@ -301,6 +301,82 @@ TEST_F(EventMouseTest, ADrawDragCreatesAnEventFromTheSnapPositionLeftOfTheClick)
     EXPECT_EQ(undoCount(), 1);
 }
 
+// A track that shows its own events, made by the operations above.
+class OperatingTrack : public test::TestTrackEvent {
+public:
+    OperatingTrack(MEventOperations* operations) : TestTrackEvent(0.0, 600.0), operations_(operations) {}
+    CmObject* clone() const override { return new OperatingTrack(*this); }
+    MEventOperations* getOperations() const override { return operations_; }
+
+private:
+    MEventOperations* operations_;
+};
+
+TEST_F(EventMouseTest, ADoubleClickBetweenTheLocatorsOfATrackLaneCreatesAPartSpanningThem)
+{
+    operations.point = false;
+    auto* track = new OperatingTrack(&operations);
+    auto* trackNode = new MListNode("track");
+    track->setNode(trackNode);
+    trackNode->release();
+    rootNode->addEvent(track);
+    auto* trackContext = new MEditContext(context, track);
+    view->removeAllContexts();
+    view->addContext(trackContext);
+    auto created = [&] {
+        std::vector<std::pair<double, double>> out;
+        for (int32_t i = 0; i < trackNode->getEventCount(); ++i)
+            out.emplace_back(trackNode->getEvent(i)->getStart(),
+                             trackNode->getEvent(i)->getStart() + trackNode->getEvent(i)->getLength());
+        return out;
+    };
+    const struct {
+        const char* what;
+        double left, right;
+        int32_t x;
+        bool recording, creates;
+    } cases[] = {
+        {"inside", 10.0, 20.0, 120, false, true},
+        {"at the left locator", 10.0, 20.0, 80, false, true},
+        {"at the right locator", 10.0, 20.0, 160, false, true},
+        {"left of them", 10.0, 20.0, 79, false, false},
+        {"right of them", 10.0, 20.0, 161, false, false},
+        {"equal locators", 10.0, 10.0, 80, false, false},
+        {"recording", 10.0, 20.0, 120, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (trackNode->getEventCount() > 0) {
+            root->getActionProcessor()->undo();
+            if (undoCount() == 0)
+                break;
+        }
+        ASSERT_EQ(trackNode->getEventCount(), 0);
+        TGTransport::instance().setLocators(seconds(c.left), seconds(c.right));
+        transport.recording = c.recording;
+        host.doubleClick(global(c.x, 50));
+        run();
+        if (c.creates) {
+            ASSERT_EQ(created().size(), 1u);
+            EXPECT_EQ(created()[0], std::make_pair(c.left, c.right));
+            EXPECT_STREQ(root->getActionProcessor()->getUndoAction()->getDescription().text(), "Create Event");
+        } else {
+            EXPECT_TRUE(created().empty());
+        }
+    }
+    transport.recording = false;
+
+    // A single click creates nothing.
+    TGTransport::instance().setLocators(seconds(10.0), seconds(20.0));
+    while (trackNode->getEventCount() > 0)
+        root->getActionProcessor()->undo();
+    host.click(global(120, 50));
+    run();
+    EXPECT_TRUE(created().empty());
+    view->removeAllContexts();
+    trackContext->release();
+}
+
 TEST_F(EventMouseTest, TheTimeViewSnapsThroughTheSnapperOnlyWithTheSwitchOn)
 {
     editor->getSnapValue()->setValue(0);

@@ -114,12 +114,14 @@ public:
     void showPosition(const TTime& time) override { shown.push_back(time.convertInto(gSecondsDomain)); }
     bool isRunning() const override { return running; }
     bool isEditModeOn() const override { return editMode; }
+    bool isRecordOn() const override { return recording; }
     void setMetronomeOn(CmObject*) override {}
     bool isPrePostRollOn() override { return false; }
     TTime getPrerollTime() override { return TTime(); }
     TTime getPostrollTime() override { return TTime(); }
     bool running = false;
     bool editMode = false;
+    bool recording = false;
     std::vector<double> locates;
     std::vector<double> shown;
 
