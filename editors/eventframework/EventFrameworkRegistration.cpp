@@ -2,6 +2,7 @@
 
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
+#include "editors/eventframework/MEventSelection.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/TimeViewRegistration.h"
@@ -16,6 +17,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerEventImageClasses,
                                        &registerEventImageSchemeHooks,
                                        &registerSnapperClasses,
+                                       &registerEventSelectionClasses,
                                        &registerSnapperHooks,
                                    });
     return table;

@@ -57,6 +57,7 @@ public:
     virtual bool onDisplayFormatChanged() { return true; }
     virtual void onDeferredRefresh() {}
     virtual bool isSnapOn() const;
+    bool isSnapping() const { return isSnapOn(); }
     virtual bool getSnapUnit(TTime& time) const;
     virtual bool snapTime(TTime& time, int32_t y, CmObject* context, int32_t direction);
     virtual bool snapY(int32_t& y, CmObject* context);

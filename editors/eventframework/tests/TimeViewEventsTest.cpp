@@ -3,6 +3,7 @@
 // hit testing and rectangle collection, object and content ranges, the redraws of changed
 // ranges and of selections, and the reactions to the selection and the transport.
 
+#include "editors/eventframework/MEventSelection.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 
 namespace lumetra::testing {
@@ -365,6 +366,33 @@ TEST_F(TimeViewEventsTest, ASelectionAndAStopInEditModeLocateToTheSelection)
     EXPECT_EQ(transport.getPositionTime().convertInto(gSecondsDomain), 0.0);
     controller->removeWindow(other);
     other->release();
+}
+
+TEST_F(TimeViewEventsTest, TheEventSelectionFlagsItsMembersAndTakesOnlyEvents)
+{
+    TestEvent* a = add("a", 1.0, 1.0);
+    TestEvent* b = add("b", 3.0, 1.0);
+    TestEvent* c = add("c", 5.0, 1.0);
+    auto* selection = new MEventSelection(view, view);
+    EXPECT_EQ(selection->getKind(), GSelection::kKindList);
+    for (TestEvent* e : {a, b, c})
+        EXPECT_TRUE(selection->add(e));
+    EXPECT_FALSE(selection->add(a)) << "once";
+    EXPECT_FALSE(selection->add(scale)) << "not an event";
+    EXPECT_TRUE(a->isSelected() && b->isSelected() && c->isSelected());
+    EXPECT_TRUE(selection->remove(b));
+    EXPECT_FALSE(b->isSelected());
+    CmIterator* it = selection->newIterator();
+    it->next();
+    EXPECT_TRUE(selection->removeCurrent(*it));
+    delete it;
+    EXPECT_EQ(selection->getCount(), 1);
+    EXPECT_EQ(a->isSelected(), selection->contains(a));
+    EXPECT_EQ(c->isSelected(), selection->contains(c));
+    selection->removeAll();
+    EXPECT_FALSE(a->isSelected() || c->isSelected());
+    EXPECT_EQ(selection->getCount(), 0);
+    selection->release();
 }
 
 } // namespace
