@@ -81,8 +81,11 @@ public:
 
     bool isShownSelected(MEvent* event) const;
 
+    static constexpr const char* kSlipModifier = "Slip Event";
+
 protected:
     GManipulator* createBetweenLocators(const UPoint& point);
+    GManipulator* slipAt(const UPoint& point);
 
 private:
     MTimeView* viewer_;

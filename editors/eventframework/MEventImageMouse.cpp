@@ -9,6 +9,7 @@
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/eventframework/PSlipEventManipulator.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/PTimeEditController.h"
 #include "foundation/text/UTranslator.h"
@@ -429,6 +430,25 @@ GManipulator* MEventImage::createEventByDrawing(GTool* tool, const UPoint& point
     return new GNullManipulator(false);
 }
 
+// A slip of the content of the event under the point, in the enclosing time view when
+// there is one.
+GManipulator* MEventImage::slipAt(const UPoint& point)
+{
+    MEditContext* context = viewer_->currentContext();
+    MEvent* track = context ? context->getTrackEvent() : nullptr;
+    CmObject* object = viewer_->findEventAtPoint(point);
+    auto* event = object && object->isA("MEvent") ? static_cast<MEvent*>(object) : nullptr;
+    if (!track || track->isLocked() || !event || event->isMuted() || event->hasFlag(MEvent::kPositionLocked) ||
+        !event->getNode())
+        return new GNullManipulator(false);
+    if (UView* parent = viewer_->getParent(); parent && parent->isA("MTimeView")) {
+        UPoint inParent = point;
+        viewer_->localToParent(inParent);
+        return new PSlipEventManipulator(static_cast<MTimeView*>(parent), inParent, event);
+    }
+    return new PSlipEventManipulator(viewer_, point, event);
+}
+
 // A double click between the locators on a track lane makes an event spanning them.
 GManipulator* MEventImage::createBetweenLocators(const UPoint& point)
 {
@@ -472,6 +492,8 @@ GManipulator* MEventImage::findManipulator(GTool* tool, const UPoint& point)
             if (GManipulator* manipulator = createBetweenLocators(point))
                 return manipulator;
     }
+    if (std::string_view(kind) == "GSelectTool" && GSelectTool::isModifierHeld(kSlipModifier))
+        return slipAt(point);
     return findSizeManipulator(tool, point);
 }
 

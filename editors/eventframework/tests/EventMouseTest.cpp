@@ -5,6 +5,7 @@
 
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/PSizeEventManipulator.h"
+#include "editors/eventframework/PSlipEventManipulator.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/eventframework/tests/EventViewFixture.h"
 #include "framework/GAction.h"
@@ -373,6 +374,60 @@ TEST_F(EventMouseTest, ADoubleClickBetweenTheLocatorsOfATrackLaneCreatesAPartSpa
     host.click(global(120, 50));
     run();
     EXPECT_TRUE(created().empty());
+    view->removeAllContexts();
+    trackContext->release();
+}
+
+TEST_F(EventMouseTest, TheSlipModifierSlipsTheContentOfAnUnlockedEventOnATrack)
+{
+    auto* track = new OperatingTrack(&operations);
+    auto* trackNode = new MListNode("track");
+    track->setNode(trackNode);
+    trackNode->release();
+    rootNode->addEvent(track);
+    auto* trackContext = new MEditContext(context, track);
+    view->removeAllContexts();
+    view->addContext(trackContext);
+    TestEvent* e = add("e", 10.0, 10.0, 0, trackNode); // 80..160
+    auto* content = new MListNode("content");
+    e->setNode(content);
+    content->release();
+
+    GManipulator* m = image->findManipulator(select, UPoint(120, 5));
+    EXPECT_EQ(m, nullptr) << "no modifier assigned: never a slip";
+    GSelectTool::addModifier(MEventImage::kSlipModifier, 1); // Shift
+    m = image->findManipulator(select, UPoint(120, 5));
+    EXPECT_EQ(m, nullptr) << "not held";
+    host.keyDown(ui::kKeyShift);
+    run();
+    m = image->findManipulator(select, UPoint(120, 5));
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->isA("PSlipEventManipulator"));
+    EXPECT_EQ(static_cast<PSlipEventManipulator*>(m)->getEvent(), e);
+    EXPECT_EQ(m->getView(), view);
+    m->release();
+    const struct {
+        const char* what;
+        uint16_t flag;
+    } refusals[] = {{"muted", MEvent::kMuted}, {"position locked", MEvent::kPositionLocked}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        e->setFlag(r.flag, true);
+        m = image->findManipulator(select, UPoint(120, 5));
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->isA("GNullManipulator"));
+        EXPECT_FALSE(m->apply());
+        m->release();
+        e->setFlag(r.flag, false);
+    }
+    track->setFlag(MEvent::kOtherLocked, true);
+    m = image->findManipulator(select, UPoint(120, 5));
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->isA("GNullManipulator")) << "a locked track";
+    m->release();
+    host.keyUp(ui::kKeyShift);
+    run();
+    GSelectTool::addModifier(MEventImage::kSlipModifier, 0);
     view->removeAllContexts();
     trackContext->release();
 }
