@@ -71,6 +71,13 @@ PSnapper::~PSnapper()
     }
 }
 
+CmObject* PSnapper::clone() const
+{
+    auto* copy = new PSnapper(getUnit(), searchChildViews_);
+    copy->setMode(getMode());
+    return copy;
+}
+
 int32_t PSnapper::getMode() const { return modeValue_ ? modeValue_->getValue() : kGrid; }
 
 void PSnapper::setMode(int32_t mode)

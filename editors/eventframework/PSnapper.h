@@ -41,7 +41,8 @@ public:
     PSnapper(const PSnapper&) = delete;
     PSnapper& operator=(const PSnapper&) = delete;
     ~PSnapper() override;
-    CmObject* clone() const override { return new PSnapper(getUnit(), searchChildViews_); }
+    // The same owner, search and mode.
+    CmObject* clone() const override;
 
     void update(CmObject* sender, int32_t hint) override;
     bool saveAttributes(FAttributes& attributes) override;

@@ -267,6 +267,11 @@ TEST_F(SnapperTest, TheModeIsStoredClampedAndSetsTheGridSnapFlag)
         EXPECT_EQ((scale->getFlags() & PTimeScale::kSnapLocate) != 0, gridFlag[mode]) << mode;
     }
     EXPECT_STREQ(snapper->getModeValue()->getStringAt(6), "Events + Grid + Cursor");
+    snapper->setMode(PSnapper::kEventsCursor);
+    auto* copy = static_cast<PSnapper*>(snapper->clone());
+    EXPECT_EQ(copy->getMode(), PSnapper::kEventsCursor);
+    EXPECT_EQ(copy->getUnit(), unit);
+    copy->release();
     EXPECT_EQ(snapper->getModeValue()->getTag(), PSnapper::kModeTag);
 
     snapper->setMode(PSnapper::kMagneticCursor);
