@@ -359,10 +359,8 @@ bool PSnapper::findNearestEventEdge(MTimeView* view, const CmContainer* excluded
     return found;
 }
 
-namespace {
-
 // The start-up hook "PSnapper": the zero-crossing switch and its preference.
-bool startSnapper()
+bool PSnapper::initialize()
 {
     GPreferenceManager* manager = GPreferenceManager::getInstance();
     if (!manager)
@@ -371,12 +369,18 @@ bool startSnapper()
     preference->setKey("Audio", "Snap to Zero Crossing");
     preference->setDescription("Func");
     const char* folder[] = {tr("Audio"), nullptr};
-    manager->addPreference(preference, folder, nullptr);
-    gZeroCrossing = preference->getValue();
+    // Held here too: the switch outlives the preference tree.
+    UValue* value = preference->getValue();
+    value->retain();
+    if (!manager->addPreference(preference, folder, nullptr)) {
+        value->release();
+        return true;
+    }
+    if (gZeroCrossing)
+        gZeroCrossing->release();
+    gZeroCrossing = value;
     return true;
 }
-
-} // namespace
 
 void registerSnapperClasses()
 {
@@ -385,7 +389,7 @@ void registerSnapperClasses()
 
 void registerSnapperHooks()
 {
-    static FInitializer start(&startSnapper, "PSnapper");
+    static FInitializer start(&PSnapper::initialize, "PSnapper");
 }
 
 } // namespace lumetra

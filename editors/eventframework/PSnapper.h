@@ -66,6 +66,8 @@ public:
 
     // The program-wide "Snap to Zero Crossing" value; none before the start-up hook ran.
     static UValue* getZeroCrossingValue();
+    // The start-up hook: files the switch with the preference manager when there is one.
+    static bool initialize();
 
 private:
     bool isSnapSwitchOn() const;
