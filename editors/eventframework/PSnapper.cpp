@@ -337,6 +337,8 @@ bool PSnapper::findNearestEventEdge(MTimeView* view, const CmContainer* excluded
             bestDistance = distance;
         }
     };
+    if (excluded && excluded->isEmpty())
+        excluded = nullptr;
     for (int32_t index = 0; index < view->countContexts(); ++index) {
         MEditContext* context = view->contextAt(index);
         MAccessor* events = view->createEventIterator(MAccessor::kRead, context);
@@ -347,11 +349,12 @@ bool PSnapper::findNearestEventEdge(MTimeView* view, const CmContainer* excluded
             if (excluded && excluded->contains(event))
                 continue;
             found = true;
-            consider(context->eventStartToGlobal(event));
+            const double start = context->eventStartToGlobal(event);
+            consider(start);
             consider(context->eventEndToGlobal(event));
             if (event->getSnapPoint() != 0.0)
                 consider(context->eventPositionToGlobal(event, event->getSnapPoint()));
-            if (context->eventStartToGlobal(event) > t)
+            if (start > t)
                 break;
         }
         events->release();
