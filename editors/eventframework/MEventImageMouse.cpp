@@ -150,15 +150,19 @@ bool MEventImage::updateCursor(const UPoint& point)
     if (!tool || !(tool->getFlags() & GTool::kSelectTool) || !isListSelection(selection))
         return false;
     UController* application = UController::getController();
-    if (!viewer_->hasViewerFlag(MTimeView::kStepMode) && isOverSizeHandle(point)) {
-        UCursor* cursor = viewer_->getSelectToolOption() == 2 ? UCursor::getCursor(kStretchCursor, nullptr)
-                                                               : UCursor::getThemeCursor(kSizeThemeCursor);
+    // The controller takes over the reference each cursor comes with.
+    auto show = [&](UCursor* cursor) {
         if (application)
             application->setCursor(cursor, viewer_);
+        else if (cursor)
+            cursor->release();
+    };
+    if (!viewer_->hasViewerFlag(MTimeView::kStepMode) && isOverSizeHandle(point)) {
+        show(viewer_->getSelectToolOption() == 2 ? UCursor::getCursor(kStretchCursor, nullptr)
+                                                 : UCursor::getThemeCursor(kSizeThemeCursor));
         return true;
     }
-    if (application)
-        application->setCursor(tool->getCursor(point), viewer_);
+    show(tool->getCursor(point));
     return false;
 }
 

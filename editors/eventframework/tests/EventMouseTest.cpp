@@ -121,6 +121,18 @@ TEST_F(EventMouseTest, HandleHitCodesAtTheEdges)
     EXPECT_EQ(hit(e, 84, 15), 0);
 }
 
+TEST_F(EventMouseTest, TheSizingCursorShowsOverHandlesWithTheSelectTool)
+{
+    event("e", 10.0, 10.0); // end handle 152..160 x 12..20
+    EXPECT_TRUE(image->updateCursor(UPoint(155, 15)));
+    EXPECT_FALSE(image->updateCursor(UPoint(120, 5))) << "over the body: the tool's cursor";
+    view->setViewerFlag(MTimeView::kStepMode, true);
+    EXPECT_FALSE(image->updateCursor(UPoint(155, 15))) << "no sizing in step mode";
+    view->setViewerFlag(MTimeView::kStepMode, false);
+    view->setTool(new GDrawTool());
+    EXPECT_FALSE(image->updateCursor(UPoint(155, 15))) << "a tool that does not size";
+}
+
 TEST_F(EventMouseTest, HandlesOfAnEventBeyondTheVisibleAreaMoveIntoIt)
 {
     TestEvent* left = event("left", -1.0, 5.0);  // -8..32: the start handle moves to 0..8
