@@ -50,6 +50,7 @@ lumetra_layer(model                          20 core "the project tree, edit ope
 lumetra_layer(audio_images                   21 core "the waveform image model, without drawing")
 lumetra_layer(project_model                  21 core "the project window's track list model")
 lumetra_layer(timeview                       22 app  "the time scale and its values, the time view, the time edit controller")
+lumetra_layer(eventframework                 23 app  "the event editor framework: the time view over edit contexts, event images")
 lumetra_layer(midi_setup                     21 app  "the MIDI setup: filters, quantize, length snap, editor settings")
 lumetra_layer(midi_io                        21 app  "the MIDI interface device, its sockets and MIDI instruments")
 lumetra_layer(mixer                          21 app  "the mixer model (channels, devices, groups) and the mixer's values")

@@ -102,6 +102,10 @@ public:
     virtual void removeListener(CmObject*) {}
     // The position the panel shows (a typed one may not have been followed yet).
     virtual TTime getDisplayedPositionTime() const;
+    // Shows a position on the panel while an edit drags it, without locating.
+    virtual void showPosition(const TTime&) {}
+    // The record switch.
+    virtual bool isRecordOn() const { return false; }
     // The display's time format (a time domain id), and a change of what its times show
     // (start time or display offset).
     virtual void setTimeFormat(int32_t) {}

@@ -174,7 +174,7 @@ public:
     TTime getPrerollTime() override;
     TTime getPostrollTime() override;
     bool isPrePostRollOn() override { return prePostOn_.load(std::memory_order_relaxed); }
-    bool isRecordOn() const { return record_.getValue() != 0; }
+    bool isRecordOn() const override { return record_.getValue() != 0; }
     bool isCycleOn() const { return cycle_.getValue() != 0; }
     bool isEditModeOn() const override { return editMode_.getValue() != 0; }
     bool isPrePostOn() const { return usePrePost_.getValue() != 0; }

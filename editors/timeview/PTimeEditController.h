@@ -54,6 +54,10 @@ public:
     static constexpr uint32_t kWindowSizing = 0x1000;
     static constexpr uint32_t kMaximized = 0x2000;
     static constexpr uint32_t kZoomPresets = 0x4000;
+    // Held modifiers make the snapper catch the edges of selected events.
+    static constexpr uint32_t kSelectionSnapModifier = 0x8000;
+    // The editor plays a preview, scrubs or auditions.
+    static constexpr uint32_t kPreviewing = 0x10000;
 
     // The redraw delays after an interactive zoom and after a zoom step.
     static constexpr int32_t kZoomRedrawDelay = 300;
@@ -124,6 +128,10 @@ public:
     void setUserScrolling(bool on);
     void setFollowSuspended(bool on);
     uint32_t getState() const { return state_; }
+    void setSelectionSnapModifier(bool on) { setStateBits(kSelectionSnapModifier, on); }
+    bool hasSelectionSnapModifier() const { return (state_ & kSelectionSnapModifier) != 0; }
+    void setPreviewing(bool on) { setStateBits(kPreviewing, on); }
+    bool isPreviewing() const { return (state_ & kPreviewing) != 0; }
     int32_t getLeftInset() const { return leftInset_; }
     int32_t getRightInset() const { return rightInset_; }
     void setStateBits(uint32_t bits, bool on) { state_ = on ? (state_ | bits) : (state_ & ~bits); }

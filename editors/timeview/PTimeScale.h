@@ -98,6 +98,9 @@ public:
     void syncZoomValue();
     void updateGrid(int32_t x);
     bool snapTime(TTime& time, int32_t direction, bool useSnapValue);
+    // Onto a line of the current grid (direction 0 nearest, 1 down, 2 up).
+    bool snapToGrid(TTime& time, int32_t direction) { return snapTime(time, direction, false); }
+    const TTimeDomain& getDomain() const { return getDisplayDomain(); }
     bool snapToSnapValue(TTime& time, int32_t direction);
     double getSnapUnitLength();
     void setTimeLinear();
@@ -183,6 +186,10 @@ public:
     virtual bool snapPoint(int32_t& x, CmObject* context);
     virtual bool isShuffleMode() { return false; }
     virtual bool isZeroCrossingSnap() { return false; }
+    // The names the event editors call them by.
+    bool snapCoordinate(int32_t& x, CmObject* context) { return snapPoint(x, context); }
+    bool isShuffle() { return isShuffleMode(); }
+    bool snapsToZeroCrossing() { return isZeroCrossingSnap(); }
 
     GEditUnitController* getUnit() const { return unit_; }
     void setUnit(GEditUnitController* unit) { unit_ = unit; }

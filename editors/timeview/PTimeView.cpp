@@ -110,6 +110,7 @@ void registerTimeViewHooks()
     static FInitializer start(&startTimeViews, "PTimeView");
 }
 void PTimeView::setShowGrid(bool on) { gShowGrid = on; }
+bool PTimeView::colorizesEventBackground() { return PTimeEditController::isColorizeEventBackground(); }
 bool PTimeView::isShowGrid() { return gShowGrid; }
 
 PTimeView::PTimeView() { init(); }

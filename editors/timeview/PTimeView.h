@@ -57,6 +57,7 @@ public:
     virtual bool onDisplayFormatChanged() { return true; }
     virtual void onDeferredRefresh() {}
     virtual bool isSnapOn() const;
+    bool isSnapping() const { return isSnapOn(); }
     virtual bool getSnapUnit(TTime& time) const;
     virtual bool snapTime(TTime& time, int32_t y, CmObject* context, int32_t direction);
     virtual bool snapY(int32_t& y, CmObject* context);
@@ -89,6 +90,8 @@ public:
     static void setLocateInEmptySpace(bool on);
     static void setShowGrid(bool on);
     static bool isShowGrid();
+    // The editors' "Colorize Event Background" switch.
+    static bool colorizesEventBackground();
 
     void draw(const URect& area) override;
     bool update(const URect& area) override;

@@ -1,0 +1,28 @@
+#include "editors/eventframework/EventFrameworkRegistration.h"
+
+#include "editors/eventframework/MEventImage.h"
+#include "editors/eventframework/MEventImageScheme.h"
+#include "editors/eventframework/MEventSelection.h"
+#include "editors/eventframework/MTimeView.h"
+#include "editors/eventframework/PSnapper.h"
+#include "editors/timeview/TimeViewRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& eventFrameworkRegistrationTable()
+{
+    static RegistrationTable table("eventframework", {&timeViewRegistrationTable()},
+                                   {
+                                       &registerTimeViewEventClasses,
+                                       &registerEventImageClasses,
+                                       &registerEventImageSchemeHooks,
+                                       &registerSnapperClasses,
+                                       &registerEventSelectionClasses,
+                                       &registerSnapperHooks,
+                                   });
+    return table;
+}
+
+void registerEventFramework() { eventFrameworkRegistrationTable().run(); }
+
+} // namespace lumetra
