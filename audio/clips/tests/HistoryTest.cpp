@@ -348,6 +348,17 @@ size_t versionAt(const std::vector<uint8_t>& bytes)
     return 0;
 }
 
+// A clip with a threshold and two edits: one at 1000 that keeps the length, then one at 500 that
+// inserts 200 frames (one reference for the caller).
+PAudioClip* editedClip(const std::string& file)
+{
+    PAudioClip* clip = clipOver(file);
+    append(clip, new PAudioProcessCommand(clip, 1000, 100, 0));
+    append(clip, new PAudioReplaceCommand(clip, 500, 10, 200));
+    clip->setHitpointThreshold(0.25);
+    return clip;
+}
+
 PAudioClip* readClip(const std::vector<uint8_t>& bytes)
 {
     Ref<FMemoryStream> stream(streamOf(bytes));
@@ -360,10 +371,7 @@ PAudioClip* readClip(const std::vector<uint8_t>& bytes)
 
 TEST_F(HistoryTest, StoredClipsKeepTheirHistoryInEveryVersion)
 {
-    Ref<PAudioClip> clip(clipOver(path("s.wav")));
-    append(clip.get(), new PAudioProcessCommand(clip.get(), 1000, 100, 0));
-    append(clip.get(), new PAudioReplaceCommand(clip.get(), 500, 10, 200));
-    clip->setHitpointThreshold(0.25);
+    Ref<PAudioClip> clip(editedClip(path("s.wav")));
     clip->setLoopTempo(120.0);
     Ref<FMemoryStream> stream(new FMemoryStream);
     {
@@ -417,6 +425,171 @@ TEST_F(HistoryTest, StoredClipsKeepTheirHistoryInEveryVersion)
         check(back.get(), "v2");
         // The stored attribute list still holds 0.25; the version 2 value replaces it.
         EXPECT_DOUBLE_EQ(back->getHitpointThreshold(), threshold >= 0.0f ? double(threshold) : 0.25) << threshold;
+    }
+}
+
+namespace {
+
+// Lays out a clip record of any stored version by the format's rules, piece by piece, so
+// that an old version can be made without an old writer. Class headers come from the
+// archive, so that each class is defined once and referred to after; the version, sizes
+// and the clip's own fields, its history entries and their commands are put down as
+// bytes; the objects between them go through the same archive, so that every
+// back-reference points where a reader finds it. The commands refer back to the clip.
+class StoredClipBuilder {
+public:
+    explicit StoredClipBuilder(FMemoryStream* stream) : stream_(stream), out_(stream, true) {}
+
+    void put(uint64_t value, int bytes)
+    {
+        for (int i = bytes - 1; i >= 0; --i) {
+            const uint8_t byte = uint8_t(value >> (8 * i));
+            ASSERT_EQ(stream_->write(&byte, 1), 1);
+        }
+    }
+
+    void record(PAudioClip* source, int16_t version, FNPath* extraPath, float threshold)
+    {
+        const int64_t clipAt = begin(PAudioClip::classRecord());
+        // The class definition ends with the version and the size.
+        patch(clipAt - 2, uint16_t(version), 2);
+        // The media item: the node and its list, path, text, offline mark, history,
+        // origin time, and from version 1 on its attribute list.
+        ASSERT_TRUE(source->MListNode::write(out_));
+        ASSERT_TRUE(out_.writeObject(source->getFile(0), true));
+        ASSERT_TRUE(CmStr().write(out_));
+        put(0, 2);
+        put(0, 4);
+        put(std::bit_cast<uint64_t>(11.5), 8);
+        if (version > 0) {
+            ASSERT_TRUE(source->getAttributes().writeToStream(out_));
+        }
+        ASSERT_TRUE(out_.writeSharedObject(source->getAudio()));
+        if (version == 0) {
+            ASSERT_TRUE(out_.writeObject(extraPath, true));
+        }
+        const CmLinkedList& history = source->getEditHistory();
+        put(uint16_t(history.getOwnershipMode()), 2);
+        put(uint32_t(history.getCount()), 4);
+        for (int32_t i = 0; i < history.getCount(); ++i) {
+            PAudioCommand* command = static_cast<PAudioEditData*>(history.at(i))->getCommand();
+            const int64_t entryAt = begin(PAudioEditData::classRecord());
+            const int64_t commandAt = begin(command->getClassInfo());
+            put(uint64_t(clipAt), 4); // the clip, already in the archive
+            put(0, 4);                // no undo audio
+            put(uint32_t(command->getStart()), 4);
+            put(uint32_t(command->getFrames()), 4);
+            put(uint32_t(command->getInsertedFrames()), 4);
+            end(commandAt);
+            end(entryAt);
+        }
+        if (version == 2) {
+            put(std::bit_cast<uint32_t>(threshold), 4);
+            put(0, 4); // no slice data
+        }
+        end(clipAt);
+        ASSERT_EQ(out_.getError(), kArchiveNoError);
+    }
+
+private:
+    // The class header and a size of 0; answers where the size lies, which is also how
+    // a back-reference names the object.
+    int64_t begin(const FClass* record)
+    {
+        EXPECT_TRUE(out_.writeClass(record));
+        return stream_->tell() - 4;
+    }
+    void end(int64_t sizeAt) { patch(sizeAt, uint32_t(stream_->tell() - sizeAt - 4), 4); }
+    void patch(int64_t at, uint64_t value, int bytes)
+    {
+        const int64_t here = stream_->tell();
+        stream_->seek(at, 0);
+        put(value, bytes);
+        stream_->seek(here, 0);
+    }
+
+    FMemoryStream* stream_;
+    FBinaryArchive out_;
+};
+
+} // namespace
+
+TEST_F(HistoryTest, OlderClipRecordsReadTheFieldsTheirVersionHolds)
+{
+    Ref<PAudioClip> source(editedClip(path("old.wav")));
+    Ref<FNPath> elsewhere(nativePath(path("elsewhere.wav")));
+    source->setOriginTime(11.5);
+
+    enum Extra { kOtherPath, kSamePath, kNoPath };
+    struct Case {
+        int16_t version;
+        Extra extra;
+        double threshold; // what the clip answers after reading
+    };
+    const Case cases[] = {
+        {0, kOtherPath, -1.0}, // no attribute list: no threshold
+        {0, kSamePath, -1.0},  // the extra path refers back to the clip's own
+        {0, kNoPath, -1.0},
+        {1, kNoPath, 0.25},
+        {2, kNoPath, 0.5}, // the float after the history replaces the attribute
+        {3, kNoPath, 0.25},
+    };
+    for (const Case& c : cases) {
+        const std::string label = "v" + std::to_string(c.version) + " extra " + std::to_string(int(c.extra));
+        Ref<FMemoryStream> stream(new FMemoryStream);
+        {
+            StoredClipBuilder builder(stream.get());
+            FNPath* extra = c.extra == kOtherPath ? elsewhere.get()
+                            : c.extra == kSamePath ? static_cast<FNPath*>(source->getFile(0))
+                                                   : nullptr;
+            builder.record(source.get(), c.version, extra, 0.5f);
+            builder.put(0x5A5A5A5A, 4); // what follows the record stays unread
+        }
+        std::vector<uint8_t> bytes = bytesOf(stream.get());
+        if (c.version == 3) {
+            // The builder follows the rules the writer follows.
+            Ref<FMemoryStream> written(new FMemoryStream);
+            {
+                FBinaryArchive out(written.get(), true);
+                ASSERT_TRUE(out.writeObject(source.get(), true));
+            }
+            std::vector<uint8_t> expected = bytesOf(written.get());
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end() - 4), expected);
+        }
+        Ref<FMemoryStream> input(streamOf(bytes));
+        PAudioClip* read = nullptr;
+        {
+            FBinaryArchive in(input.get(), false);
+            read = dynamic_cast<PAudioClip*>(in.readObject("PAudioClip", true));
+            ASSERT_NE(read, nullptr) << label;
+            EXPECT_EQ(in.getError(), kArchiveNoError) << label;
+            EXPECT_EQ(in.getStoredClassVersion("PAudioClip"), c.version) << label;
+            EXPECT_EQ(input->tell(), int64_t(bytes.size()) - 4) << label << ": the record is read to its end";
+        }
+        Ref<PAudioClip> back(read);
+        // The clip's own path, not the extra one, and the path outlives the archive.
+        ASSERT_NE(back->getFile(0), nullptr) << label;
+        EXPECT_TRUE(back->getFile(0)->isEqual(source->getFile(0))) << label;
+        EXPECT_FALSE(back->getFile(0)->isEqual(elsewhere.get())) << label;
+        EXPECT_DOUBLE_EQ(back->getOriginTime(), 11.5) << label;
+        ASSERT_NE(back->getAudio(), nullptr) << label;
+        EXPECT_EQ(back->getAudio()->getLength(), source->getAudio()->getLength()) << label;
+        EXPECT_DOUBLE_EQ(back->getSampleRate(), 44100.0) << label;
+        EXPECT_DOUBLE_EQ(back->getHitpointThreshold(), c.threshold) << label;
+
+        ASSERT_EQ(back->getEditHistory().getCount(), 2) << label;
+        PAudioCommand* a = entryAt(back.get(), 0)->getCommand();
+        PAudioCommand* b = entryAt(back.get(), 1)->getCommand();
+        ASSERT_TRUE(a && b) << label;
+        EXPECT_STREQ(a->getClassName(), "PAudioProcessCommand") << label;
+        EXPECT_STREQ(b->getClassName(), "PAudioReplaceCommand") << label;
+        EXPECT_EQ(b->getStart(), 500) << label;
+        EXPECT_EQ(b->getFrames(), 10) << label;
+        EXPECT_EQ(b->getInsertedFrames(), 200) << label;
+        EXPECT_EQ(a->getClip(), back.get()) << label;
+        EXPECT_EQ(b->getClip(), back.get()) << label;
+        EXPECT_EQ(entryAt(back.get(), 0)->getPosition(), 1200) << label << ": positions recomputed";
+        EXPECT_EQ(entryAt(back.get(), 1)->getPosition(), 500) << label;
     }
 }
 
