@@ -16,8 +16,14 @@ endfunction()
 # Every test program compiles against one precompiled header per tree (GoogleTest, GoogleMock and
 # the standard headers most tests use): parsing them was about half of a test unit's compile
 # time. One shared header rather than one per program, because a sanitized header is >100 MB.
-# LUMETRA_PCH=OFF compiles every test unit on its own.
-option(LUMETRA_PCH "Precompile the test programs' common headers" ON)
+# LUMETRA_PCH=OFF compiles every test unit on its own. The optimised tree builds without it:
+# there GCC 12 reports false -Warray-bounds overflows in inlined std::string copies of units
+# that use the precompiled header, which the same units compiled whole do not.
+if(LUMETRA_SANITIZE)
+    option(LUMETRA_PCH "Precompile the test programs' common headers" ON)
+else()
+    option(LUMETRA_PCH "Precompile the test programs' common headers" OFF)
+endif()
 set(LUMETRA_TEST_PCH_HEADERS
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <filesystem> <fstream>
