@@ -5,6 +5,7 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
+#include "ui/controls/UAlertDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/UKnob.h"
@@ -71,6 +72,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
+                                       &registerAlertClasses,
                                        &registerSliderClasses,
                                        &registerPopupSliderClasses,
                                        &registerKnobClasses,
