@@ -9,6 +9,7 @@
 #include "project/app/PApplication.h"
 #include "project/app/ProjectAppRegistration.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UProgressDialog.h"
 #include "ui/windows/UApplication.h"
 #include "zovhost/plugins/AFxManager.h"
 
@@ -107,8 +108,12 @@ int main(int argc, char** argv)
                                  "(Ctrl-C); --screenshot FILE renders the project window into a PNG\n");
         if (lumetra::ui::WindowServer::hasInstance() &&
             !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
-            // On a display the toolkit's own alert answers instead of the server's plain box.
+        {
+            // On a display the toolkit's own alert and progress dialog answer instead of
+            // the server's plain boxes.
             lumetra::installToolkitAlerts();
+            lumetra::installToolkitProgress();
+        }
         application->run();
         code = application->exitCode();
         application->release();

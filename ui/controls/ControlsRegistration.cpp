@@ -6,6 +6,7 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UProgressDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/UKnob.h"
@@ -73,6 +74,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
                                        &registerAlertClasses,
+                                       &registerProgressDialogClasses,
                                        &registerSliderClasses,
                                        &registerPopupSliderClasses,
                                        &registerKnobClasses,
