@@ -33,7 +33,6 @@ struct AlertRequest {
     std::string message;              // application encoding; lines end with "\n"
     std::vector<std::string> buttons; // first, second, third; at most three, none empty
     bool hasCheckBox = false;         // offers "Do not show this message again"
-    std::string checkBoxText;         // the check box's text as shown (translated)
 };
 
 struct AlertAnswer {

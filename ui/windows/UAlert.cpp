@@ -1,7 +1,6 @@
 #include "ui/windows/UAlert.h"
 
 #include "foundation/text/UTranslatedString.h"
-#include "foundation/text/UTranslator.h"
 #include "platform/dialogs/Alerts.h"
 
 namespace lumetra {
@@ -22,8 +21,6 @@ dialogs::AlertAnswer runAlert(dialogs::AlertKind kind, const char* message, cons
             request.buttons.emplace_back(third);
     }
     request.hasCheckBox = checkBox;
-    if (checkBox)
-        request.checkBoxText = tr("Do not show this message again");
     return dialogs::alertBackend().run(request);
 }
 
