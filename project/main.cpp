@@ -8,6 +8,8 @@
 #include "platform/ui/WindowServer.h"
 #include "project/app/PApplication.h"
 #include "project/app/ProjectAppRegistration.h"
+#include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UProgressDialog.h"
 #include "ui/windows/UApplication.h"
 #include "zovhost/plugins/AFxManager.h"
 
@@ -104,6 +106,14 @@ int main(int argc, char** argv)
             dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
             std::fprintf(stderr, "lumetra: no display, so the program runs without a window until it is stopped "
                                  "(Ctrl-C); --screenshot FILE renders the project window into a PNG\n");
+        if (lumetra::ui::WindowServer::hasInstance() &&
+            !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
+        {
+            // On a display the toolkit's own alert and progress dialog answer instead of
+            // the server's plain boxes.
+            lumetra::installToolkitAlerts();
+            lumetra::installToolkitProgress();
+        }
         application->run();
         code = application->exitCode();
         application->release();

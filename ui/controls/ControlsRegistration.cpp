@@ -5,6 +5,8 @@
 #include "ui/controls/UControl.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
+#include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UProgressDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/UKnob.h"
@@ -73,6 +75,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTextButtonClasses,
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
+                                       &registerAlertClasses,
+                                       &registerProgressDialogClasses,
                                        &registerSliderClasses,
                                        &registerPopupSliderClasses,
                                        &registerKnobClasses,

@@ -240,8 +240,96 @@ void UModalDialog::addHelpButton(const char* topic)
     addChild(control);
 }
 
+// --- UPanel -------------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kPanelBrush = SchemeElement::kPanelBack; // 15
+const char* const kPanelName = "Panel";
+} // namespace
+
+UPanel::UPanel(const URect& frame, uint32_t style, const char* title)
+    : UWindow(frame, style | kStyleAdded, title && *title ? title : kPanelName)
+{
+    URect standard = UDesktop::getDesktopRect();
+    standard.inset(kStandardInset, kStandardInset);
+    standard.top += getTitleBarHeight();
+    standard.right -= 1;
+    standard.bottom -= 1;
+    setStandardState(standard);
+    setWindowRef(newServerWindow(ui::WindowClass::floating, getStyle(), frame, getName().text(), false));
+    if (UController* controller = UController::getController())
+        controller->addPanel(this);
+    updateFrame();
+    updateBounds();
+    if (!(getStyle() & kStyleNoSchemeBackground))
+        setWindowBackground(this, kPanelBrush);
+}
+
+UPanel::~UPanel()
+{
+    onDetached(nullptr);
+    disposeServerWindow(*this);
+}
+
+UScheme* UPanel::getScheme() const
+{
+    UScheme* scheme = UScheme::getCurrentScheme();
+    return scheme ? scheme : UView::getScheme();
+}
+
+void UPanel::onWindowActivated()
+{
+    UController* controller = UController::getController();
+    UDesktop* desktop = controller ? controller->getDesktop() : nullptr;
+    if (!desktop || desktop->getFrontPanel() == this)
+        return;
+    if (UView* plane = getParent())
+        plane->bringChildToFront(this);
+    controller->focusWindow(this);
+}
+
+// --- UFullScreenWindow --------------------------------------------------------------------
+
+namespace {
+const char* const kFullScreenName = "FullScreen";
+} // namespace
+
+UFullScreenWindow::UFullScreenWindow(int16_t style) : UWindow(UDesktop::getDesktopRect(), 0u, kFullScreenName)
+{
+    setStyle(uint32_t(int32_t(style)));
+    if (ui::WindowServer::hasInstance()) {
+        ui::WindowServer& server = ui::WindowServer::instance();
+        const URect& frame = getFrame();
+        // Frameless, and in the panels' layer so that it can lie behind the last of them.
+        ui::Window* native = server.newWindow(ui::WindowClass::floating, ui::kWindowPlain,
+                                              raster::rect(frame.left, frame.top, frame.right, frame.bottom),
+                                              getName().text());
+        UController* controller = UController::getController();
+        UDesktop* desktop = controller ? controller->getDesktop() : nullptr;
+        UWindow* lastPanel = desktop ? desktop->getLastPanel() : nullptr;
+        auto* behind = lastPanel ? static_cast<ui::Window*>(lastPanel->getWindowRef()) : nullptr;
+        if (behind && server.owns(behind))
+            server.sendBehind(native, behind);
+        else
+            server.bringToFront(native);
+        setWindowRef(native);
+    }
+    if (UController* controller = UController::getController())
+        controller->addFullScreenWindow(this);
+    updateBounds();
+}
+
+UFullScreenWindow::~UFullScreenWindow()
+{
+    onDetached(nullptr);
+    disposeServerWindow(*this);
+    setWindowRef(nullptr);
+}
+
 void registerDialogClasses()
 {
+    registerClass<UPanel>(UWindow::classRecord(), &createDefaultInstance<UPanel>);
+    registerClass<UFullScreenWindow>(UWindow::classRecord(), &createDefaultInstance<UFullScreenWindow>);
     registerClass<UDialog>(UWindow::classRecord(), &createDefaultInstance<UDialog>);
     registerClass<UModalDialog>(UWindow::classRecord(), &createDefaultInstance<UModalDialog>);
 }

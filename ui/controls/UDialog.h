@@ -1,8 +1,9 @@
 #pragma once
-// The two dialog window classes. UDialog is a non-modal dialog in the document plane.
-// UModalDialog is a movable-modal window that runs in the controller's modal loop, with
-// the standard OK and Cancel buttons and a default button that Return presses; Esc asks
-// it to close. Both make their own server window.
+// The window classes that make their own server window. UDialog is a non-modal dialog in
+// the document plane. UModalDialog is a movable-modal window that runs in the
+// controller's modal loop, with the standard OK and Cancel buttons and a default button
+// that Return presses; Esc asks it to close. UPanel floats in the panel plane;
+// UFullScreenWindow covers the desktop in the full-screen plane.
 //
 // They sit beside the controls rather than with the other window classes because a modal
 // dialog makes, marks and presses its push buttons, which the window layer below cannot
@@ -85,6 +86,36 @@ private:
     UControl* defaultButton_ = nullptr;
     CmObject* runner_ = nullptr;
     CmStr helpTopic_;
+};
+
+// A floating panel in the panel plane; it always has a collapse box.
+class UPanel : public UWindow {
+    LUMETRA_DECLARE_CLASS(UPanel, UWindow)
+public:
+    static constexpr uint32_t kStyleAdded = kStyleCollapseBox;
+    // The standard state: the desktop inset by this, below the title bar.
+    static constexpr int32_t kStandardInset = 2;
+
+    UPanel() = default;
+    // An empty title names the panel "Panel".
+    UPanel(const URect& frame, uint32_t style, const char* title);
+    ~UPanel() override;
+
+    UScheme* getScheme() const override;
+    // Comes to the front of the panel plane and takes the focus.
+    void onWindowActivated() override;
+    void onWindowDeactivated() override {}
+};
+
+// A frameless window of the desktop's size in the full-screen plane, lying behind the
+// last panel (in front of the document windows).
+class UFullScreenWindow : public UWindow {
+    LUMETRA_DECLARE_CLASS(UFullScreenWindow, UWindow)
+public:
+    UFullScreenWindow() = default;
+    // The 16-bit style word, sign-extended.
+    explicit UFullScreenWindow(int16_t style);
+    ~UFullScreenWindow() override;
 };
 
 void registerDialogClasses();

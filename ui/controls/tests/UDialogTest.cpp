@@ -136,5 +136,85 @@ TEST_F(Dialogs, ANonModalDialogLivesInTheDocumentPlane)
     EXPECT_NE(dialog->getWindowRef(), nullptr);
 }
 
+TEST_F(Dialogs, AModalDialogsStyleFromWhatItWasGiven)
+{
+    struct Case {
+        uint32_t given;
+        uint32_t style;
+        bool plain;
+    };
+    const Case cases[] = {
+        {0, 0x400F2, false},
+        {uint32_t(-2), 0x40040, false},
+        // Frameless: the bits 0xF0 go again.
+        {uint32_t(-3), 0xFFFFFF0Fu, true},
+        {UWindow::kStyleFrameless, UWindow::kStyleFrameless | 0x40002, true},
+        // Resizable brings the grow box.
+        {UWindow::kStyleResizable, 0x400F3 | UWindow::kStyleGrowBox, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        auto* dialog = new Modal(URect(0, 0, 200, 100), c.given, "Style");
+        EXPECT_EQ(dialog->getStyle(), c.style);
+        auto* native = static_cast<ui::Window*>(dialog->getWindowRef());
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ((native->attributes() & ui::kWindowPlain) != 0, c.plain);
+        dialog->release();
+    }
+}
+
+TEST_F(Dialogs, APanelFloatsWithACollapseBoxAndItsStandardState)
+{
+    auto* unnamed = new lumetra::UPanel(URect(60, 80, 260, 180), 0, "");
+    auto* named = new lumetra::UPanel(URect(300, 80, 400, 180), UWindow::kStyleCloseBox, "Mixer");
+    EXPECT_STREQ(unnamed->getName().text(), "Panel");
+    EXPECT_STREQ(named->getName().text(), "Mixer");
+    EXPECT_EQ(unnamed->getStyle(), UWindow::kStyleCollapseBox);
+    EXPECT_EQ(named->getStyle(), UWindow::kStyleCloseBox | UWindow::kStyleCollapseBox);
+    const URect& desk = UDesktop::getDesktopRect();
+    URect standard;
+    unnamed->getStandardState(standard);
+    EXPECT_EQ(standard, URect(desk.left + 2, desk.top + 2 + 20, desk.right - 3, desk.bottom - 3));
+    const std::vector<UWindow*> panels = desktop->getWindows(UDesktop::kFloatingPlane);
+    EXPECT_EQ(panels.size(), 2u);
+    EXPECT_NE(std::find(panels.begin(), panels.end(), unnamed), panels.end());
+    EXPECT_NE(std::find(panels.begin(), panels.end(), named), panels.end());
+    auto* native = static_cast<ui::Window*>(named->getWindowRef());
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->windowClass(), ui::WindowClass::floating);
+    EXPECT_NE(native->attributes() & ui::kWindowCollapseBox, 0u);
+    EXPECT_NE(native->attributes() & ui::kWindowCloseBox, 0u);
+}
+
+TEST_F(Dialogs, AFullScreenWindowLiesBehindTheLastPanel)
+{
+    auto* document = new lumetra::UDialog(URect(40, 60, 240, 160), 0, "Song");
+    document->show();
+    auto* first = new lumetra::UPanel(URect(60, 80, 160, 180), 0, "Transport");
+    auto* second = new lumetra::UPanel(URect(200, 80, 300, 180), 0, "Tools");
+    first->show();
+    second->show();
+    auto* full = new lumetra::UFullScreenWindow(int16_t(-1));
+    full->show();
+    EXPECT_EQ(full->getStyle(), 0xFFFFFFFFu);
+    EXPECT_STREQ(full->getName().text(), "FullScreen");
+    EXPECT_EQ(full->getFrame(), UDesktop::getDesktopRect());
+    const std::vector<UWindow*> plane = desktop->getWindows(UDesktop::kFullScreenPlane);
+    EXPECT_EQ(plane, std::vector<UWindow*>{full});
+
+    // Front to back: both panels, the full-screen window, then the document.
+    std::vector<ui::Window*> order;
+    for (const auto& info : host.listWindows())
+        order.push_back(info.window);
+    auto rank = [&](UWindow* w) {
+        return std::find(order.begin(), order.end(), static_cast<ui::Window*>(w->getWindowRef())) - order.begin();
+    };
+    EXPECT_LT(rank(first), rank(full));
+    EXPECT_LT(rank(second), rank(full));
+    EXPECT_LT(rank(full), rank(document));
+    auto* native = static_cast<ui::Window*>(full->getWindowRef());
+    EXPECT_NE(native->attributes() & ui::kWindowPlain, 0u);
+}
+
 } // namespace
 } // namespace lumetra::testing
