@@ -58,6 +58,7 @@ struct JackAudio::Ports {
     uint32_t lastFrame = 0;
     uint64_t frameTime = 0;  // JACK's 32-bit frame time, unwrapped
     bool first = true;
+    uint64_t lastHostTime = 0; // the last period's stamp, which the next must pass
     std::atomic<uint32_t> inputLatency{0};
     std::atomic<uint32_t> outputLatency{0};
 };
@@ -198,6 +199,12 @@ void JackAudio::processPorts(Ports& p, uint32_t frames) {
     TimeStamp now;
     now.sampleTime = static_cast<double>(p.frameTime);
     now.hostTime = timed ? uint64_t(int64_t(startUsecs) * 1000 + hostMinusJackNanos()) : monotonicHostTime();
+    // JACK's timer restarts its estimate after an overrun, and a preempted clock read moves the
+    // mapping: a stamp that would not pass the last one is the moment this callback runs (or
+    // just past the last), so host times rise period by period as their users expect.
+    if (now.hostTime <= p.lastHostTime)
+        now.hostTime = std::max(monotonicHostTime(), p.lastHostTime + 1);
+    p.lastHostTime = now.hostTime;
     now.rateScalar = 1.0;
     now.flags = kTimeStampSampleTimeValid | kTimeStampHostTimeValid | kTimeStampRateScalarValid;
     auto shifted = [&](uint32_t latency, bool later) {
