@@ -143,14 +143,25 @@ std::string writeScanCache(const ScanResult& result)
     std::string text(kHeader);
     text += result.key;
     for (const PlugInInfo& p : result.plugIns) {
-        text += "plugin\t" + p.uri + "\t" + p.name + "\t" + p.maker + "\t" + (p.instrument ? "1" : "0");
+        // Appended piece by piece: GCC 12 misreads a temporary "\t" + std::to_string(n) as an
+        // overlapping copy (-Wrestrict, GCC bug 105329).
+        for (const std::string* field : {&p.uri, &p.name, &p.maker}) {
+            text += field == &p.uri ? "plugin\t" : "\t";
+            text += *field;
+        }
+        text += p.instrument ? "\t1" : "\t0";
         for (const int32_t n : {p.audioInputs, p.audioOutputs, p.controlInputs, p.controlOutputs, p.parameters,
-                                p.minorVersion, p.microVersion})
-            text += "\t" + std::to_string(n);
-        text += "\n";
+                                p.minorVersion, p.microVersion}) {
+            text += '\t';
+            text += std::to_string(n);
+        }
+        text += '\n';
     }
-    for (const std::string& refusal : result.refusals)
-        text += "refused\t" + refusal + "\n";
+    for (const std::string& refusal : result.refusals) {
+        text += "refused\t";
+        text += refusal;
+        text += '\n';
+    }
     return sealScanCache(std::move(text));
 }
 
