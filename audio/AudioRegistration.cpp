@@ -17,11 +17,13 @@ void registerMetaHandlerClasses();
 void registerAudioFileClasses();
 void registerAudioClusterClasses();
 void registerAudioMemoryStreamClasses();
+void registerAudioRingStreamClasses();
 void registerAudioAttributeClasses();
 void registerCodecAttributesClasses();
 void registerBroadcastAttributesClasses();
 void registerAiffRexDataClasses();
 void registerAIFFFileHandlerClasses();
+void registerREX2FileHandlerClasses();
 void registerSDIIFileHandlerClasses();
 void registerWaveFileHandlerClasses();
 void registerAudioSegmentClasses();
@@ -40,13 +42,16 @@ RegistrationTable& audioRegistrationTable()
                                        &registerAudioFileClasses,
                                        &registerAudioClusterClasses,
                                        &registerAudioMemoryStreamClasses,
+                                       &registerAudioRingStreamClasses,
                                        &registerAudioAttributeClasses,
                                        &registerCodecAttributesClasses,
                                        &registerBroadcastAttributesClasses,
                                        &registerAiffRexDataClasses,
                                        // The start-up hooks register the handlers in this
-                                       // order: AIFF, then Sound Designer II, then Wave.
+                                       // order: AIFF, then REX2 (after AIFF by name),
+                                       // then Sound Designer II, then Wave.
                                        &registerAIFFFileHandlerClasses,
+                                       &registerREX2FileHandlerClasses,
                                        &registerSDIIFileHandlerClasses,
                                        &registerWaveFileHandlerClasses,
                                        &registerAudioSegmentClasses,

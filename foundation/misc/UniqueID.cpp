@@ -17,29 +17,46 @@ void UniqueID::fromWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
 
 void UniqueID::fromBytes(const uint8_t (&bytes)[16]) { std::memcpy(bytes_, bytes, 16); }
 
+void UniqueID::assignBytes(const uint8_t* bytes)
+{
+    if (bytes)
+        std::memcpy(bytes_, bytes, 16);
+}
+
 bool UniqueID::fromString(const char* text)
 {
     if (!text || std::strlen(text) != 32)
         return false;
-    uint8_t bytes[16];
-    for (int i = 0; i < 16; ++i) {
-        const int hi = hexDigitValue(text[2 * i]), lo = hexDigitValue(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        bytes[i] = uint8_t(hi * 16 + lo);
-    }
-    std::memcpy(bytes_, bytes, 16);
-    return true;
+    return hexToBytes(text, bytes_, 0, 16);
 }
 
-void UniqueID::toString(char* buffer) const
+void UniqueID::toString(char* buffer) const { bytesToHex(buffer, bytes_, 0, 16); }
+
+void UniqueID::bytesToHex(char* buffer, const uint8_t* bytes, int32_t first, int32_t end)
 {
     static const char digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < 16; ++i) {
-        buffer[2 * i] = digits[bytes_[i] >> 4];
-        buffer[2 * i + 1] = digits[bytes_[i] & 15];
+    if (!buffer || !bytes || first < 0 || end <= first)
+        return;
+    char* out = buffer;
+    for (int32_t i = first; i < end; ++i) {
+        *out++ = digits[bytes[i] >> 4];
+        *out++ = digits[bytes[i] & 15];
     }
-    buffer[32] = 0;
+    *out = 0;
+}
+
+bool UniqueID::hexToBytes(const char* text, uint8_t* bytes, int32_t first, int32_t end)
+{
+    if (!text || !bytes || first < 0 || end <= first)
+        return false;
+    const int32_t count = end - first;
+    // Checked whole first, so that a refused text leaves every byte as it was.
+    for (int32_t i = 0; i < 2 * count; ++i)
+        if (hexDigitValue(text[i]) < 0)
+            return false;
+    for (int32_t i = 0; i < count; ++i)
+        bytes[first + i] = uint8_t(hexDigitValue(text[2 * i]) * 16 + hexDigitValue(text[2 * i + 1]));
+    return true;
 }
 
 bool operator==(const UniqueID& a, const UniqueID& b)

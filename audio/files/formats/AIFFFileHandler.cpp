@@ -1,6 +1,7 @@
 #include "audio/files/formats/AIFFFileHandler.h"
 
 #include "audio/files/formats/AiffRexData.h"
+#include "audio/files/formats/REX2FileHandler.h"
 #include "audio/files/formats/AudioAttribute.h"
 #include "audio/files/formats/ChunkWalker.h"
 #include "audio/files/formats/ExtendedFloat.h"
@@ -251,6 +252,41 @@ AIFFFileHandler::AIFFFileHandler(AudioFile* file) : AudioFileHandler(file)
     if (file)
         file->setMaxLoops(1);
 }
+
+AIFFFileHandler::~AIFFFileHandler()
+{
+    if (rex_)
+        rex_->release();
+}
+
+bool AIFFFileHandler::hasRexData()
+{
+    // Asked through the file, so that a header not yet read is read first.
+    CmObject* slices = file_ ? file_->getObjectAttribute(kRexName) : nullptr;
+    if (!slices || !slices->isA("AiffRexData"))
+        return false;
+    if (!rex_) {
+        // Previews only: the AIFF header stays what describes the file.
+        rex_ = new REX2FileHandler(file_, true);
+        if (!rex_->openRead(fileSystemModeFor(kAudioOpenRead))) {
+            rex_->release();
+            rex_ = nullptr;
+            return false;
+        }
+    }
+    return rex_->hasRexData();
+}
+
+bool AIFFFileHandler::startRexPreview() { return rex_ && rex_->startRexPreview(); }
+
+bool AIFFFileHandler::stopRexPreview() { return rex_ && rex_->stopRexPreview(); }
+
+bool AIFFFileHandler::renderRexPreview(int64_t frames, float** buffers)
+{
+    return rex_ && rex_->renderRexPreview(frames, buffers);
+}
+
+int64_t AIFFFileHandler::getRexPreviewLength() { return rex_ ? rex_->getRexPreviewLength() : 0; }
 
 const FFileType* AIFFFileHandler::getFileType(int32_t index)
 {
