@@ -93,7 +93,9 @@ void AudioRingStream::writeBlock(int64_t count, const uint8_t* bytes)
 {
     const uint64_t need = uint64_t(count) * uint64_t(bytesPerFrame());
     bool stored = false;
-    for (int32_t tries = 0;;) {
+    // Room is looked for before the first wait and after each of 21; then the block is
+    // given up.
+    for (int32_t waits = 0;; ++waits) {
         if (isStopped())
             return;
         const uint64_t in = in_.load(std::memory_order_relaxed);
@@ -113,10 +115,9 @@ void AudioRingStream::writeBlock(int64_t count, const uint8_t* bytes)
             stored = true;
             break;
         }
-        // The 21st wait without room gives the block up.
-        sleepOnce();
-        if (++tries > kWaitLimit)
+        if (waits > kWaitLimit)
             break;
+        sleepOnce();
     }
     if (!stored)
         dropped_.fetch_add(count, std::memory_order_relaxed);
