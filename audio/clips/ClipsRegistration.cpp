@@ -12,13 +12,14 @@ void registerAudioClipClasses();
 void registerHitPointClasses();
 void registerRegionClipClasses();
 void registerPathToAudioFileFilterClasses();
+void registerMediaClasses();
 
 RegistrationTable& audioClipsRegistrationTable()
 {
     static RegistrationTable table("audio_clips", {&audioImagesRegistrationTable(), &modelRegistrationTable()},
                                    {&registerAudioCommandClasses, &registerAudioEditDataClasses, &registerAudioClipClasses,
                                     &registerHitPointClasses, &registerRegionClipClasses,
-                                    &registerPathToAudioFileFilterClasses});
+                                    &registerPathToAudioFileFilterClasses, &registerMediaClasses});
     return table;
 }
 
