@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <dirent.h>
@@ -14,19 +15,29 @@ namespace {
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-bool before(const FolderEntry& a, const FolderEntry& b)
+// Sorts by a key made once per entry (folders first, then the name with letters folded),
+// the name itself deciding between keys that fold alike.
+void sortEntries(std::vector<FolderEntry>& entries)
 {
-    if (a.folder != b.folder)
-        return a.folder;
-    const size_t n = std::min(a.name.size(), b.name.size());
-    for (size_t i = 0; i < n; ++i) {
-        const char x = folded(a.name[i]), y = folded(b.name[i]);
-        if (x != y)
-            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    std::vector<std::string> keys(entries.size());
+    std::vector<uint32_t> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string& key = keys[i];
+        key.reserve(entries[i].name.size() + 1);
+        key += entries[i].folder ? '\0' : '\1';
+        for (char c : entries[i].name)
+            key += folded(c);
+        order[i] = uint32_t(i);
     }
-    if (a.name.size() != b.name.size())
-        return a.name.size() < b.name.size();
-    return a.name < b.name;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const int byKey = keys[a].compare(keys[b]);
+        return byKey != 0 ? byKey < 0 : entries[a].name < entries[b].name;
+    });
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (uint32_t i : order)
+        sorted.push_back(std::move(entries[i]));
+    entries.swap(sorted);
 }
 
 } // namespace
@@ -62,7 +73,7 @@ bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, st
         error = std::strerror(failed);
         return false;
     }
-    std::sort(entries.begin(), entries.end(), before);
+    sortEntries(entries);
     return true;
 }
 

@@ -139,9 +139,7 @@ void afterFileDialog()
     UDesktop* desktop = UDesktop::getDesktop();
     if (!controller || !desktop)
         return;
-    std::vector<UView*> panels;
-    desktop->getPanelPlane()->getChildren(panels);
-    for (UView* panel : panels)
+    for (UWindow* panel : desktop->getWindows(UDesktop::kFloatingPlane))
         panel->setHilite(true);
     if (!ui::WindowServer::hasInstance())
         return;

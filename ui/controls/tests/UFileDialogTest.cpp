@@ -502,3 +502,100 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(FileDialogs, TheEntryListByKeysWheelAndTypeAhead)
+{
+    // 40 files, 15 rows seen (240 / 16).
+    std::vector<dialogs::FolderEntry> entries;
+    entries.push_back({"Drums", true});
+    for (int i = 0; i < 39; ++i)
+        entries.push_back({"Bass " + std::to_string(10 + i) + ".mid", false});
+    entries.back().name = "Brass.mid";
+    UFileEntryList list(URect(0, 0, 200, UFileDialog::kListHeight), false);
+    ASSERT_EQ(list.visibleRows(), 15);
+    list.setEntries(entries);
+    int selections = 0;
+    list.onSelect = [&] { ++selections; };
+    const auto key = [&](uint8_t named, char c = 0) { return list.onKeyDown(UKeyCode(int8_t(c), named, 0)); };
+    const auto selected = [&] { return list.getSelection().empty() ? -1 : list.getSelection().front(); };
+
+    EXPECT_TRUE(key(UKeyCode::kUp));
+    EXPECT_EQ(selected(), 0);
+    EXPECT_TRUE(key(UKeyCode::kUp)); // at the top it stays, and says nothing new
+    EXPECT_EQ(selections, 1);
+    for (int i = 0; i < 15; ++i)
+        key(UKeyCode::kDown);
+    EXPECT_EQ(selected(), 15);
+    EXPECT_EQ(list.getTopRow(), 1); // the 16th row scrolled into view
+    key(UKeyCode::kEnd);
+    EXPECT_EQ(selected(), 39);
+    EXPECT_EQ(list.getTopRow(), 25);
+    key(UKeyCode::kDown);
+    EXPECT_EQ(selected(), 39);
+    key(UKeyCode::kPageUp);
+    EXPECT_EQ(selected(), 24);
+    key(UKeyCode::kHome);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(list.getTopRow(), 0);
+
+    // The wheel scrolls within the rows there are.
+    struct Wheel {
+        int32_t distance;
+        int32_t top;
+    };
+    for (const Wheel w : {Wheel{-3, 3}, Wheel{-100, 25}, Wheel{1, 24}, Wheel{100, 0}}) {
+        FMessage wheel("Wheel");
+        wheel.setInt("Distance", w.distance);
+        EXPECT_TRUE(list.handleMessage(&wheel));
+        EXPECT_EQ(list.getTopRow(), w.top) << w.distance;
+    }
+
+    // Type-ahead: letters within a second build one prefix, without case; a pause
+    // starts a new one; a prefix nothing begins with keeps the selection.
+    key(0, 'b');
+    EXPECT_EQ(list.getEntries()[size_t(selected())].name, "Bass 10.mid");
+    key(0, 'R');
+    EXPECT_EQ(list.getEntries()[size_t(selected())].name, "Brass.mid");
+    host.runTicks(UFileEntryList::kTypeAheadMs * 60 / 1000 + 2);
+    key(0, 'd');
+    EXPECT_EQ(selected(), 0);
+    key(0, 'x');
+    EXPECT_EQ(selected(), 0);
+    // Return opens a selected folder; on a file it goes on to the dialog.
+    int opened = -1;
+    list.onOpen = [&](int32_t index) { opened = index; };
+    EXPECT_TRUE(key(UKeyCode::kReturn));
+    EXPECT_EQ(opened, 0);
+    key(UKeyCode::kDown);
+    EXPECT_FALSE(key(UKeyCode::kReturn));
+}
+
+TEST_F(FileDialogs, PanelsAreHighlightedAgainAfterTheDialog)
+{
+    auto* front = open<UPanel>(URect(40, 40, 200, 200), "Mixer");
+    auto* back = open<UPanel>(URect(220, 40, 400, 200), "Browser");
+    open<UDocWindow>(URect(420, 40, 800, 400), "Song");
+    run();
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &start);
+    bool dimmed = false;
+    whenUp([&](UFileDialog&) {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.window == front->server() || info.window == back->server())
+                dimmed = dimmed || !info.hilited;
+    });
+    host.hold(200).key(ui::kKeyEscape);
+    EXPECT_EQ(selector.run(), 0);
+    run();
+    EXPECT_TRUE(dimmed);
+    for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+        if (info.window == front->server() || info.window == back->server()) {
+            EXPECT_TRUE(info.hilited) << info.title;
+        }
+}
+
+} // namespace
+} // namespace lumetra::testing
