@@ -598,8 +598,14 @@ void UFileDialog::entrySelected()
     if (selection.size() != 1)
         return;
     const dialogs::FolderEntry& entry = list_->getEntries()[size_t(selection.front())];
-    if (name_ && !entry.folder)
-        name_->setText(shown(entry.name).c_str());
+    if (name_ && !entry.folder) {
+        // A name taken from the list is proposed as the selector proposes names.
+        std::string name = entry.name;
+        const size_t dot = name.rfind('.');
+        if (request_.hideExtension && dot != std::string::npos && dot > 0)
+            name.erase(dot);
+        name_->setText(shown(name).c_str());
+    }
     report(dialogs::DialogEventKind::selectEntry, dialogs::childPath(folder_, entry.name), entry.folder);
 }
 
@@ -775,13 +781,10 @@ bool UFileDialog::onMouseDown(const UPoint& where)
     if (added_ && layout_.area.pointInside(where)) {
         added_->updateFrame();
         added_->updateBounds();
-        UController* controller = UController::getController();
-        if (controller)
+        if (UController* controller = UController::getController())
             controller->resetDoubleClick();
-        const bool paused = controller ? controller->setMouseTrackingPaused(true) : false;
+        // The window's own click handling pauses mouse-over tracking around the click.
         added_->onMouseDown(where);
-        if (controller)
-            controller->setMouseTrackingPaused(paused);
         return true;
     }
     return UModalDialog::onMouseDown(where);
@@ -856,6 +859,10 @@ dialogs::DialogAnswer ToolkitFileDialogs::run(const dialogs::DialogRequest& requ
     // its sheet; any other parent is forgotten.
     auto* parent = dynamic_cast<UWindow*>(request.parentWindow);
     if (parent && (!parent->getWindowRef() || (parent->getStyle() & UFileDialog::kNoSheetStyle)))
+        parent = nullptr;
+    // Inside a modal loop only the modal dialog takes clicks, so a sheet would be out of
+    // reach: the dialog is application-modal then.
+    if (controller->isModalLoopRunning() || controller->getModalSessionDialog())
         parent = nullptr;
     auto* dialog = new UFileDialog(request);
     const bool idle = controller->blockIdle(false);

@@ -64,7 +64,13 @@ public:
         port.setBrush(UBrush(paint));
         port.fillRect(URect(2, 2, getWidth() - 2, getHeight() - 2));
     }
+    bool onMouseDown(const UPoint& where) override
+    {
+        downs.push_back(where);
+        return true;
+    }
     std::vector<std::string> heard;
+    std::vector<UPoint> downs;
 };
 
 class FileDialogs : public WindowTest {
@@ -489,10 +495,12 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
         EXPECT_EQ(dialog.getLayout().area, area);
         EXPECT_EQ(dialog.getWidth(), UFileDialog::kMinWidth);
         EXPECT_EQ(dialog.getHeight(), top + vh + m + kButtonHeight + m);
-        dialog.cancel();
+        // A click in the area reaches the view at its own point; Esc ends the dialog.
+        host.click(at(&dialog, area.left + 30, area.top + 20)).hold(50).key(ui::kKeyEscape);
     });
     EXPECT_EQ(selector.run(), 0);
     EXPECT_NE(window, nullptr);
+    EXPECT_EQ(added->downs, (std::vector<UPoint>{UPoint(30, 20)}));
     // The view goes back to its owner when the dialog ends.
     EXPECT_EQ(added->getParent(), nullptr);
     EXPECT_EQ(UAddedWindow::getAddedWindow(), nullptr);
