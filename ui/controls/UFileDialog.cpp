@@ -227,6 +227,9 @@ void UAddedWindow::adjustArea(const URect& area)
 
 void UAddedWindow::drawArea(const URect& area)
 {
+    // The server window makes its port anew when it changes size.
+    if (getWindowRef())
+        setPort(&static_cast<ui::Window*>(getWindowRef())->port());
     if (area.isEmpty() || !getPort())
         return;
     auto* device = new UScreen(this);
@@ -485,17 +488,23 @@ UPoint addedSizeOf(const dialogs::DialogRequest& request)
 UFileDialog::UFileDialog(const dialogs::DialogRequest& request)
     : UModalDialog(URect(0, 0, layoutFor(request, addedSizeOf(request)).width,
                          layoutFor(request, addedSizeOf(request)).height),
-                   kStyleKeepPosition | kStyleReturnToDialog, request.title.empty() ? "" : shown(request.title).c_str()),
+                   kStyleResizable | kStyleKeepPosition | kStyleReturnToDialog, request.title.empty() ? "" : shown(request.title).c_str()),
       request_(request),
       layout_(layoutFor(request, addedSizeOf(request)))
 {
     setSettingsKey("UFileSelector");
     UScheme& scheme = schemeOf(*this);
+    // Made larger, the list takes the height and everything the width; what lies below the
+    // list moves down.
     folderLine_ = new ULabel(layout_.folderLine, "", 1, 0);
+    folderLine_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
     addChild(folderLine_);
-    addChild(pushButton(scheme, layout_.up, tr("Up"), this, kUpTag));
+    UControl* up = pushButton(scheme, layout_.up, tr("Up"), this, kUpTag);
+    up->setSizeMode(int16_t(kAttachRight));
+    addChild(up);
     if (request_.mode == dialogs::DialogMode::saveFile) {
         name_ = new NameField(layout_.name, 0, shown(request_.startName).c_str(), "Name", 2);
+        name_->setSizeMode(int16_t(kAttachLeft | kAttachTop | kAttachRight));
         addChild(name_);
     }
     list_ = new UFileEntryList(layout_.list, request_.mode == dialogs::DialogMode::openFiles);
@@ -503,6 +512,7 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request)
     list_->onOpen = [this](int32_t index) { entryOpened(index); };
     // Choosing a folder, Return takes the selected one; a double click still goes in.
     list_->returnOpensFolders = !isFolderMode(request_.mode);
+    list_->setSizeMode(int16_t(kSizeModeMask));
     addChild(list_);
     if (!layout_.popup.isEmpty()) {
         std::vector<std::string> entries = request_.popup;
@@ -515,6 +525,7 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request)
         popup_ = new UOptionMenu(layout_.popup, 0, menu, "Types", 4, false);
         menu->release();
         popup_->setOwner(this, kPopupTag);
+        popup_->setSizeMode(int16_t(kAttachLeft | kAttachRight | kAttachBottom));
         filter_ = request_.client ? request_.popupEntry : std::max(0, request_.filterIndex);
         quiet_ = true;
         popup_->getValue()->setValue(filter_);
@@ -522,6 +533,7 @@ UFileDialog::UFileDialog(const dialogs::DialogRequest& request)
         addChild(popup_);
     }
     addOkCancelButtons();
+    setSizeLimits(URect(layout_.width, layout_.height, 10000, 10000));
     folder_ = request_.startFolder;
     if (folder_.empty()) {
         const char* home = std::getenv("HOME");
@@ -764,6 +776,24 @@ void UFileDialog::makeAddedWindow()
     view->setFrame(URect(0, 0, view->getWidth(), view->getHeight()), false);
     added_ = new UAddedWindow(view, UPoint(area.left, area.top), this);
     added_->show();
+}
+
+void UFileDialog::onResized(const URect& oldBounds)
+{
+    UModalDialog::onResized(oldBounds);
+    const int32_t dy = getHeight() - oldBounds.getHeight();
+    if (layout_.area.isEmpty() || dy == 0)
+        return;
+    layout_.area.offset(0, dy);
+    report(dialogs::DialogEventKind::adjustArea);
+    if (added_) {
+        if (getWindowRef())
+            added_->setPort(&static_cast<ui::Window*>(getWindowRef())->port());
+        added_->updateFrame();
+        added_->updateBounds();
+        added_->adjustArea(layout_.area);
+    }
+    invalidateAll();
 }
 
 void UFileDialog::drawContent(const URect& area)

@@ -16,6 +16,7 @@
 //   custom area: top-left (m, y) below the rows above plus m, the added view's size
 //   W = max(kMinWidth, added view's width + 2m); OK and Cancel at the bottom right
 //   (UModalDialog::addOkCancelButtons), H = y + b + m with y below the rows above.
+// That is the least size; made larger, the list grows and what lies below it moves down.
 
 #include <cstdint>
 #include <functional>
@@ -160,6 +161,8 @@ public:
     using UModalDialog::update;
     void update(CmObject* sender, int32_t hint) override;
     void drawContent(const URect& area) override;
+    // The parts follow the new size; the custom area moves down with the bottom.
+    void onResized(const URect& oldBounds) override;
     bool onMouseDown(const UPoint& where) override;
     bool onMouseUp(const UPoint& where) override;
     bool onKeyDown(const UKeyCode& key) override;

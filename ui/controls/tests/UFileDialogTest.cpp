@@ -495,6 +495,21 @@ TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
         EXPECT_EQ(dialog.getLayout().area, area);
         EXPECT_EQ(dialog.getWidth(), UFileDialog::kMinWidth);
         EXPECT_EQ(dialog.getHeight(), top + vh + m + kButtonHeight + m);
+        // Made larger, the list takes the height and the area moves down with the bottom;
+        // smaller than its layout it does not get.
+        dialog.setSize(UPoint(dialog.getWidth() + 100, dialog.getHeight() + 60));
+        EXPECT_EQ(dialog.getList()->getFrame(),
+                  URect(m, m + UFileDialog::kLineHeight + m, UFileDialog::kMinWidth + 100 - m,
+                        m + UFileDialog::kLineHeight + m + UFileDialog::kListHeight + 60));
+        URect moved = area;
+        moved.offset(0, 60);
+        EXPECT_EQ(dialog.getLayout().area, moved);
+        ASSERT_NE(dialog.getAddedWindow(), nullptr);
+        EXPECT_EQ(added->getFrame(), moved);
+        dialog.setSize(UPoint(100, 100));
+        EXPECT_EQ(dialog.getWidth(), UFileDialog::kMinWidth);
+        EXPECT_EQ(dialog.getHeight(), top + vh + m + kButtonHeight + m);
+        EXPECT_EQ(added->getFrame(), area);
         // A click in the area reaches the view at its own point; Esc ends the dialog.
         host.click(at(&dialog, area.left + 30, area.top + 20)).hold(50).key(ui::kKeyEscape);
     });
