@@ -88,10 +88,11 @@ bool isFolderMode(dialogs::DialogMode mode)
     return mode == dialogs::DialogMode::chooseFolder || mode == dialogs::DialogMode::chooseOrCreateFolder;
 }
 
+// A link counts as there even when it leads nowhere.
 bool exists(const std::string& path)
 {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 UControl* pushButton(UScheme& scheme, const URect& at, const char* title, CmObject* owner, int32_t tag)
@@ -486,11 +487,15 @@ UPoint addedSizeOf(const dialogs::DialogRequest& request)
 } // namespace
 
 UFileDialog::UFileDialog(const dialogs::DialogRequest& request)
-    : UModalDialog(URect(0, 0, layoutFor(request, addedSizeOf(request)).width,
-                         layoutFor(request, addedSizeOf(request)).height),
-                   kStyleResizable | kStyleKeepPosition | kStyleReturnToDialog, request.title.empty() ? "" : shown(request.title).c_str()),
+    : UFileDialog(request, layoutFor(request, addedSizeOf(request)))
+{
+}
+
+UFileDialog::UFileDialog(const dialogs::DialogRequest& request, const Layout& layout)
+    : UModalDialog(URect(0, 0, layout.width, layout.height),
+                   kStyleResizable | kStyleKeepPosition | kStyleReturnToDialog, shown(request.title).c_str()),
       request_(request),
-      layout_(layoutFor(request, addedSizeOf(request)))
+      layout_(layout)
 {
     setSettingsKey("UFileSelector");
     UScheme& scheme = schemeOf(*this);

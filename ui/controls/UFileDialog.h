@@ -168,6 +168,7 @@ public:
     bool onKeyDown(const UKeyCode& key) override;
 
 private:
+    UFileDialog(const dialogs::DialogRequest& request, const Layout& layout);
     int32_t notify(const char* type, const char* attribute, CmObject* object, const std::string& text) override;
     void selectPopupEntry(int32_t entry) override;
     void report(dialogs::DialogEventKind kind, const std::string& path = {}, bool folder = false,

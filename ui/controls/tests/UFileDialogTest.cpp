@@ -622,3 +622,27 @@ TEST_F(FileDialogs, PanelsAreHighlightedAgainAfterTheDialog)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(FileDialogs, ANameThatNamesNoFileIsRefusedWithAReason)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    for (const char* typed : {"a/b", "..", "."}) {
+        SCOPED_TRACE(typed);
+        UFileSelector selector(UFileSelector::kSaveFile, "Save", &types, 0, &start);
+        const size_t asked = host.alerts().records().size();
+        whenUp([](UFileDialog&) {});
+        // The refusal leaves the dialog up; Esc ends it.
+        host.hold(200).type(typed).key(ui::kKeyReturn).hold(100).key(ui::kKeyEscape);
+        EXPECT_EQ(selector.run(), 0);
+        ASSERT_EQ(host.alerts().records().size(), asked + 1);
+        EXPECT_EQ(host.alerts().records().back().request.message, "A name cannot contain \"/\" or be \".\" or \"..\".");
+        EXPECT_FALSE(fs::exists(dir / "a"));
+    }
+}
+
+} // namespace
+} // namespace lumetra::testing
