@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,18 @@ TEST_F(FileDialogs, AFolderThatCannotBeReadSaysSoAndTheDialogGoesOn)
     std::string reason;
     EXPECT_FALSE(dialogs::listFolder((dir / "c.txt").string(), entries, reason));
     EXPECT_EQ(reason, "Not a directory");
+    // A folder without read permission (the superuser reads it anyway).
+    const fs::path locked = dir / "Gesperrt";
+    fs::create_directories(locked / "inside");
+    fs::permissions(locked, fs::perms::none);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(dialogs::listFolder(locked.string(), entries, reason));
+        EXPECT_EQ(reason, "Permission denied");
+        EXPECT_TRUE(entries.empty());
+    } else {
+        EXPECT_TRUE(dialogs::listFolder(locked.string(), entries, reason));
+    }
+    fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(FileDialogs, AParentWithAServerWindowGetsASheetAFramelessOneAnApplicationModalDialog)
@@ -380,12 +394,16 @@ TEST_F(FileDialogs, AParentWithAServerWindowGetsASheetAFramelessOneAnApplication
     struct Case {
         const char* name;
         uint32_t style;
+        bool insideModalLoop;
         bool sheet;
     };
-    for (const Case& c : {Case{"titled", UWindow::kStyleCloseBox, true},
-                          Case{"frameless", UWindow::kStyleCloseBox | UWindow::kStyleFrameless, false}}) {
+    for (const Case& c : {Case{"titled", UWindow::kStyleCloseBox, false, true},
+                          Case{"frameless", UWindow::kStyleCloseBox | UWindow::kStyleFrameless, false, false},
+                          // Only a modal dialog takes clicks then: a sheet would be out of reach.
+                          Case{"titled, inside a modal loop", UWindow::kStyleCloseBox, true, false}}) {
         SCOPED_TRACE(c.name);
         parent->setStyle(c.style);
+        controller->setModalLoopRunning(c.insideModalLoop);
         UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
         selector.setParentWindow(parent);
         bool sheet = !c.sheet, modalLoop = c.sheet, refusedClose = false;
@@ -405,10 +423,13 @@ TEST_F(FileDialogs, AParentWithAServerWindowGetsASheetAFramelessOneAnApplication
         // dialog holds both. A click into the dialog's list and Esc end it.
         host.hold(200).click(at(parent, 300, 450)).hold(100).click(at(other, 90, 100)).hold(100);
         EXPECT_EQ(selector.run(), 0);
+        EXPECT_EQ(controller->isModalLoopRunning(), c.insideModalLoop);
+        controller->setModalLoopRunning(false);
         EXPECT_EQ(sheet, c.sheet);
         EXPECT_EQ(modalLoop, !c.sheet);
         EXPECT_EQ(plane, c.sheet ? UDesktop::kDocumentPlane : UDesktop::kModalPlane);
         EXPECT_EQ(parentsSheet != nullptr, c.sheet);
+        // While a dialog is up over it (or any modal loop runs) the parent cannot close.
         EXPECT_TRUE(refusedClose);
         EXPECT_EQ(parent->getSheet(), nullptr);
         const auto clicked = [&](const char* view) {
