@@ -366,10 +366,9 @@ bool UFileEntryList::onMouseDown(const UPoint& where)
             onSelect();
         return true;
     }
-    const bool again = selection_.size() == 1 && selection_.front() == index;
     userSelect(index);
-    // A double click on the entry selected before it opens the entry.
-    if (again && controller && controller->isDoubleClick() && onOpen)
+    // The controller looks ahead for the second click of a double click, which opens.
+    if (controller && controller->isDoubleClick() && onOpen)
         onOpen(index);
     return true;
 }

@@ -667,3 +667,32 @@ TEST_F(FileDialogs, ANameThatNamesNoFileIsRefusedWithAReason)
 
 } // namespace
 } // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(FileDialogs, ADoubleClickOpensAFolderOrTakesAFile)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    touch(dir / "Sub" / "inner.mid");
+    auto* added = new AddedView(URect(0, 0, 60, 20));
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    selector.setAddedView(added);
+    whenUp([&](UFileDialog& dialog) {
+        // Row 0 is "Sub/"; after it opens, row 0 is its file.
+        const URect list = dialog.getList()->getFrame();
+        const raster::Point row0 = at(&dialog, list.left + 40, list.top + UFileEntryList::kRowHeight / 2);
+        host.doubleClick(row0).hold(600).doubleClick(row0);
+    });
+    EXPECT_EQ(selector.run(), 1);
+    if (FNPath* path = selector.getPath(0)) {
+        EXPECT_EQ(path->nativePath(), (dir / "Sub" / "inner.mid").string());
+    }
+    EXPECT_EQ(added->heard, (std::vector<std::string>{"NewSelectedFolder: " + (dir / "Sub").string(),
+                                                      "NewSelectedPath: " + (dir / "Sub" / "inner.mid").string()}));
+    added->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
