@@ -139,6 +139,7 @@ public:
     // client the dialog reports customise and start, the scripted events, then finishes.
     DialogAnswer run(const DialogRequest& request) override;
 
+    // A kept request's client, parent and view are valid only while their owners live.
     const std::vector<DialogRequest>& requests() const { return requests_; }
     size_t pending() const { return answers_.size(); }
     // The pop-up entry each client selected at the start, per request (-1: none).
