@@ -14,6 +14,7 @@ void registerCompressionClasses();
 void registerStreamProxyClasses();
 void registerFileTypeClasses();
 void registerPathClasses();
+void registerFileSelectorClasses();
 void registerFileSystemClasses();
 void registerNativeFileSystemClasses();
 void registerNativeFileSystemHooks();
@@ -45,6 +46,7 @@ RegistrationTable& persistenceRegistrationTable()
                                        &registerStreamProxyClasses,
                                        &registerFileTypeClasses,
                                        &registerPathClasses,
+                                       &registerFileSelectorClasses,
                                        &registerFileSystemClasses,
                                        &registerNativeFileSystemClasses,
                                        &registerNativeFileSystemHooks,

@@ -1,12 +1,12 @@
 #include "persistence/files/UFileSelector.h"
 
 #include "foundation/containers/CmLinkedList.h"
-#include "persistence/files/FFileType.h"
-#include "persistence/files/NativeText.h"
-#include "persistence/files/FNFileSystem.h"
-#include "platform/dialogs/Alerts.h"
-#include "platform/dialogs/FileDialogs.h"
+#include "foundation/object/FClass.h"
 #include "foundation/text/UTranslator.h"
+#include "persistence/files/FFileType.h"
+#include "persistence/files/FNFileSystem.h"
+#include "persistence/files/NativeText.h"
+#include "platform/dialogs/Alerts.h"
 
 namespace lumetra {
 
@@ -23,36 +23,38 @@ std::string hostText(const char* text)
 }
 
 int16_t hideFileExtension = 1;
+void (*afterDialog)() = nullptr;
 
 const FFileType* typeAt(CmContainer* types, int32_t index)
 {
-    CmObject* element = index >= 0 ? types->at(index) : nullptr;
+    CmObject* element = index >= 0 && index < types->getCount() ? types->at(index) : nullptr;
     return element && element->isA("FFileType") ? static_cast<const FFileType*>(element) : nullptr;
 }
 
-// A typed name without extension gets the chosen type's; replacing a file that the
-// extension now names is the user's decision, since the dialog never saw that name.
-bool completeSavedName(FNPath& path, const FFileType* type)
+// The folder the dialogs start in when the caller gives none: one for the program.
+FNPath& defaultFolder()
 {
-    CmStr extension;
-    if (!hideFileExtension || !type || !*type->getExtension() || path.getExtension(extension))
-        return true;
-    path.setFileType(*type);
-    path.addExtension(false);
-    if (!FNFileSystem::getNativeFileSystem().exists(&path))
-        return true;
-    const UTranslator& translator = UTranslator::instance();
-    dialogs::AlertRequest request;
-    request.kind = dialogs::AlertKind::caution;
-    request.message = std::string(translator.translate("Do you want to replace ")) + path.getName() + "?";
-    request.buttons = {translator.translate("Replace"), translator.translate("Cancel")};
-    return dialogs::alertBackend().run(request).button == 1;
+    static FNPath* folder = new FNPath(kPathFolder);
+    return *folder;
+}
+
+bool isFolderMode(int32_t mode)
+{
+    return mode == UFileSelector::kChooseFolder || mode == UFileSelector::kChooseOrCreateFolder;
 }
 
 } // namespace
 
 int16_t UFileSelector::getHideFileExtension() { return hideFileExtension; }
 void UFileSelector::setHideFileExtension(int16_t flag) { hideFileExtension = flag; }
+void UFileSelector::setAfterDialogHook(void (*hook)()) { afterDialog = hook; }
+
+UFileSelector::UFileSelector() : UFileSelector(kOpenFile, nullptr, nullptr, 0, nullptr) {}
+
+UFileSelector::UFileSelector(int32_t mode, const char* title, FPath* start)
+    : UFileSelector(mode, title, nullptr, 0, start)
+{
+}
 
 UFileSelector::UFileSelector(int32_t mode, const char* title, CmContainer* types, int16_t typeIndex, FPath* start)
     : mode_(mode), title_(title), types_(types), typeIndex_(typeIndex), chosenType_(typeIndex), start_(start)
@@ -66,10 +68,18 @@ UFileSelector::UFileSelector(int32_t mode, const char* title, CmContainer* types
 UFileSelector::~UFileSelector()
 {
     types_->release();
+    if (added_)
+        added_->release();
     if (extension_)
         extension_->release();
+    clearChosen();
+}
+
+void UFileSelector::clearChosen()
+{
     for (FNPath* path : chosen_)
         path->release();
+    chosen_.clear();
 }
 
 void UFileSelector::setExtension(CmObject* extension, int32_t value)
@@ -82,11 +92,63 @@ void UFileSelector::setExtension(CmObject* extension, int32_t value)
     extensionValue_ = value;
 }
 
+void UFileSelector::setAddedView(CmObject* view)
+{
+    if (view)
+        view->retain();
+    if (added_)
+        added_->release();
+    added_ = view;
+}
+
+const FFileType* UFileSelector::getFilter(int32_t index) const { return typeAt(types_, index); }
+
+int32_t UFileSelector::typeCount() const { return types_->getCount(); }
+
+std::string UFileSelector::defaultPathKey(const FFileType* type)
+{
+    if (!type)
+        return {};
+    std::string key;
+    const uint32_t code = type->getMacType();
+    for (int shift = 24; shift >= 0 && code; shift -= 8) {
+        const char c = char((code >> shift) & 0xFF);
+        if (!c)
+            break;
+        key += c;
+    }
+    return key.empty() ? std::string(type->getExtension()) : key;
+}
+
+bool UFileSelector::hasAllReadableEntry() const { return typeCount() >= 2 && mode_ != kSaveFile; }
+
+void UFileSelector::selectType(int32_t index)
+{
+    if (const FFileType* type = typeAt(types_, index)) {
+        current_ = type;
+        filterState_ = type->getMacType();
+        chosenType_ = int16_t(index);
+    }
+}
+
 int32_t UFileSelector::run()
 {
-    for (FNPath* path : chosen_)
-        path->release();
-    chosen_.clear();
+    clearChosen();
+    cancelSent_ = false;
+
+    // A caller without a starting folder starts where this type was last opened from.
+    const FFileType* defaultType = typeAt(types_, typeIndex_);
+    const std::string key = defaultPathKey(defaultType);
+    FPath* start = start_;
+    if (!start && defaultType && !key.empty() && defaultFolder().loadDefault(key.c_str()))
+        start = &defaultFolder();
+
+    if (mode_ < kOpenFile || mode_ > kChooseOrCreateFolder)
+        return 0;
+
+    current_ = defaultType ? defaultType : typeAt(types_, 0);
+    chosenType_ = defaultType ? typeIndex_ : 0;
+    filterState_ = current_ ? current_->getMacType() : 0;
 
     dialogs::DialogRequest request;
     request.mode = static_cast<dialogs::DialogMode>(mode_);
@@ -104,42 +166,181 @@ int32_t UFileSelector::run()
         request.filters.push_back(filter);
     }
     delete it;
-    request.filterIndex = typeIndex_;
-    if (start_ && start_->isA("FNPath")) {
-        FNPath folder(*static_cast<FNPath*>(start_));
-        if (folder.isFile() && !(mode_ == kChooseFolder || mode_ == kChooseOrCreateFolder)) {
+    request.filterIndex = chosenType_;
+    if (!isFolderMode(mode_) && typeCount() >= 2) {
+        if (hasAllReadableEntry()) {
+            request.popup.push_back(hostText(UTranslator::instance().translate("All Readable Documents")));
+            request.popupShift = 1;
+        }
+        for (const dialogs::TypeFilter& filter : request.filters)
+            request.popup.push_back(filter.description);
+        request.popupEntry = chosenType_ + request.popupShift;
+    }
+    if (start && start->isA("FNPath")) {
+        FNPath folder(*static_cast<FNPath*>(start));
+        if (folder.isFile() && !isFolderMode(mode_)) {
             CmStr base;
             if (mode_ == kSaveFile && hideFileExtension && folder.getBaseName(base))
                 request.startName = hostText(base.text());
             else
                 request.startName = hostText(folder.getName());
             folder.ascend();
+        } else if (folder.isFile()) {
+            folder.ascend();
         }
         request.startFolder = folder.nativePath();
     }
+    request.hideExtension = mode_ == kSaveFile && hideFileExtension;
     request.option = option_;
     request.hasExtension = extension_ != nullptr;
     request.extensionValue = extensionValue_;
+    request.parentWindow = parent_;
+    request.addedView = added_;
+    request.client = this;
 
-    const dialogs::DialogAnswer answer = dialogs::backend().run(request);
-    const bool folders = mode_ == kChooseFolder || mode_ == kChooseOrCreateFolder;
-    for (const std::string& native : answer.paths) {
-        chosen_.push_back(new FNPath(native.c_str(), folders ? kPathFolder : kPathFile));
-        if (mode_ != kOpenFiles)
-            break;
-    }
-    if (!chosen_.empty() && answer.filterIndex >= 0)
-        chosenType_ = int16_t(answer.filterIndex);
-    if (mode_ == kSaveFile && !chosen_.empty() && !completeSavedName(*chosen_[0], typeAt(types_, chosenType_))) {
-        chosen_[0]->release();
-        chosen_.clear();
+    dialogs::backend().run(request);
+
+    if (afterDialog)
+        afterDialog();
+    if ((mode_ == kOpenFile || mode_ == kOpenFiles) && !chosen_.empty() && !key.empty()) {
+        FNPath folder(*chosen_[0]);
+        folder.ascend();
+        folder.storeAsDefault(key.c_str());
     }
     return int32_t(chosen_.size());
+}
+
+bool UFileSelector::showItem(const std::string& path, bool folder)
+{
+    if (folder)
+        return true;
+    if (isFolderMode(mode_))
+        return false;
+    // The host keeps no Finder type: an item's type is what its extension names.
+    FNPath item(path.c_str(), kPathFile);
+    CmStr extension;
+    FFileType itemType;
+    if (item.getExtension(extension)) {
+        const FFileType* known = FFileType::findType(extension.text());
+        itemType = known ? *known : FFileType(nullptr, nullptr, extension.text());
+        if (known)
+            itemType.setExtension(extension.text());
+    }
+    if (filterState_ == kAllReadable && hasAllReadableEntry()) {
+        for (int32_t i = 0; i < typeCount(); ++i)
+            if (const FFileType* type = typeAt(types_, i); type && type->matches(itemType))
+                return true;
+        return false;
+    }
+    return !current_ || current_->matches(itemType);
+}
+
+int32_t UFileSelector::notify(dialogs::DialogSession& session, const char* type, const char* attribute,
+                              CmObject* object)
+{
+    std::string text;
+    if (object && object->isA("FNPath"))
+        text = static_cast<FNPath*>(object)->nativePath();
+    else if (object && object->isA("FFileType"))
+        text = hostText(static_cast<FFileType*>(object)->getDescription());
+    return session.notify(type, object ? attribute : nullptr, object, text);
+}
+
+void UFileSelector::handleEvent(dialogs::DialogSession& session, dialogs::DialogEvent& event)
+{
+    using Kind = dialogs::DialogEventKind;
+    switch (event.kind) {
+    case Kind::start:
+        if (current_ && typeCount() >= 2 && !isFolderMode(mode_))
+            session.selectPopupEntry(chosenType_ + (hasAllReadableEntry() ? 1 : 0));
+        break;
+    case Kind::newLocation: {
+        FNPath folder(event.path.c_str(), kPathFolder);
+        notify(session, "NewSelectedFolder", "SelectedPath", &folder);
+        break;
+    }
+    case Kind::selectEntry:
+        if (!event.folder) {
+            FNPath file(event.path.c_str(), kPathFile);
+            notify(session, "NewSelectedPath", "SelectedPath", &file);
+        }
+        break;
+    case Kind::popupChoice: {
+        const int32_t n = event.choice;
+        if (hasAllReadableEntry()) {
+            if (n == 0)
+                filterState_ = kAllReadable;
+            else
+                selectType(n - 1);
+        } else {
+            selectType(n);
+        }
+        notify(session, "NewFileType", "FileType", const_cast<FFileType*>(current_));
+        break;
+    }
+    case Kind::cancel:
+        cancelSent_ = true;
+        notify(session, "CancelClicked", nullptr, nullptr);
+        break;
+    case Kind::customise:
+    case Kind::adjustArea:
+        break;
+    }
+}
+
+// The dialog never asks before replacing: the chosen file, once complete, is asked about
+// here whenever it exists.
+bool UFileSelector::keepSavedPath(FNPath& path)
+{
+    if (current_)
+        path.setFileType(*current_);
+    CmStr extension;
+    if (hideFileExtension && current_ && *current_->getExtension() && !path.getExtension(extension))
+        path.addExtension(false);
+    if (!FNFileSystem::getNativeFileSystem().exists(&path))
+        return true;
+    const UTranslator& translator = UTranslator::instance();
+    dialogs::AlertRequest request;
+    request.kind = dialogs::AlertKind::caution;
+    request.message = std::string(translator.translate("Do you want to replace ")) + path.getName() + "?";
+    request.buttons = {translator.translate("Replace"), translator.translate("Cancel")};
+    return dialogs::alertBackend().run(request).button == 1;
+}
+
+void UFileSelector::finish(dialogs::DialogSession& session, dialogs::DialogAnswer& answer, bool confirmed)
+{
+    clearChosen();
+    if (confirmed) {
+        const bool folders = isFolderMode(mode_);
+        for (const std::string& native : answer.paths) {
+            chosen_.push_back(new FNPath(native.c_str(), folders ? kPathFolder : kPathFile));
+            if (mode_ != kOpenFiles)
+                break;
+        }
+    }
+    if (mode_ == kSaveFile) {
+        if (!chosen_.empty() && !keepSavedPath(*chosen_[0]))
+            clearChosen();
+        if (!chosen_.empty())
+            notify(session, "OkClicked", "SelectedPath", chosen_[0]);
+        else if (!cancelSent_)
+            notify(session, "CancelClicked", nullptr, nullptr);
+    } else if (isFolderMode(mode_) && !chosen_.empty()) {
+        notify(session, "OkClicked", "SelectedPath", chosen_[0]);
+    }
+    answer.paths.clear();
+    for (FNPath* path : chosen_)
+        answer.paths.push_back(path->nativePath());
 }
 
 FNPath* UFileSelector::getPath(int32_t index) const
 {
     return index >= 0 && index < getCount() ? chosen_[size_t(index)] : nullptr;
+}
+
+void registerFileSelectorClasses()
+{
+    registerClass<UFileSelector>(CmObject::classRecord(), &createDefaultInstance<UFileSelector>);
 }
 
 } // namespace lumetra

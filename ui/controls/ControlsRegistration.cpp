@@ -6,6 +6,7 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UFileDialog.h"
 #include "ui/controls/UProgressDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
@@ -76,6 +77,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerUpDownBoxClasses,
                                        &registerDialogClasses,
                                        &registerAlertClasses,
+                                       &registerFileDialogClasses,
                                        &registerProgressDialogClasses,
                                        &registerSliderClasses,
                                        &registerPopupSliderClasses,

@@ -11,6 +11,7 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UWindow.h"
 
 namespace lumetra {
 
@@ -170,6 +171,7 @@ void UPathSelectorView::browse()
     applyText();
     UFileSelector chooser(isFileMode() ? UFileSelector::kOpenFile : UFileSelector::kChooseFolder, nullptr, nullptr, 0,
                           path_);
+    chooser.setParentWindow(getWindow());
     if (chooser.run() < 1)
         return;
     FNPath* chosen = chooser.getPath(0);

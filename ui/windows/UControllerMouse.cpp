@@ -106,6 +106,11 @@ bool UController::mouseDown(const UPoint& where)
     UWindow* modal = desktop_->getModalDialog();
     if (!window || (modal && modal != window) || (modalSession_ && modalSession_ != window))
         return true;
+    // A window with a sheet over it waits for the sheet, which comes to the front.
+    if (UWindow* sheet = window->getSheet()) {
+        sheet->bringToFront();
+        return true;
+    }
     if (!window->isActive())
         window->bringToFront();
     UPoint local = where;

@@ -107,7 +107,9 @@ bool UController::removeWindow(UWindow* window)
 
 void UController::selectWindow(UWindow* window)
 {
-    if (!window || window->isA("UModalDialog"))
+    // A modal dialog is left alone, unless it is a sheet among the document windows.
+    const bool inDocumentPlane = window && desktop_->getPlaneOf(window) == UDesktop::kDocumentPlane;
+    if (!window || (window->isA("UModalDialog") && !inDocumentPlane))
         return;
     if (window->isA("UPanel")) {
         UWindow* front = desktop_->getFrontPanel();
@@ -118,7 +120,7 @@ void UController::selectWindow(UWindow* window)
                 ui::BringToFront(nativeOf(window));
             desktop_->getPanelPlane()->bringChildToFront(window);
         }
-    } else if (window->isA("UDocWindow") || window->isA("UDialog")) {
+    } else if (window->isA("UDocWindow") || window->isA("UDialog") || inDocumentPlane) {
         UWindow* front = desktop_->getFrontDocumentWindow();
         if (front != window) {
             if (front) {

@@ -282,7 +282,7 @@ bool UWindow::canClose()
 
 bool UWindow::requestClose()
 {
-    if (!canClose())
+    if (sheet_ || !canClose())
         return false;
     if (owner_) {
         FMessage* message = new FMessage(kCloseRequestMessage);

@@ -267,6 +267,10 @@ public:
     void attachWindow(UWindow* window);
     bool detachWindow(UWindow* window);
     UWindow* getParentWindow() const { return parentWindow_; }
+    // A window-modal dialog over this window (not retained): while one is set the window
+    // takes no click and cannot close.
+    void setSheet(UWindow* sheet) { sheet_ = sheet; }
+    UWindow* getSheet() const { return sheet_; }
     const std::vector<UWindow*>& getAttachedWindows() const { return attached_; }
     // From the last window of the list to the first, each one (12, 24) further than the
     // one before, wrapping to 24 from the area's edge; null: the attached windows.
@@ -296,6 +300,7 @@ private:
 
     UWindowOwner* owner_ = nullptr;
     WindowRef native_ = nullptr;
+    UWindow* sheet_ = nullptr;
     URect standardState_;
     URect limits_;
     UBrush background_;

@@ -1,0 +1,698 @@
+// The file selector over the toolkit's own file dialog on the headless window server: the
+// type pop-up and the filter, saving with and without extensions and the replace question,
+// cancelling, the folder remembered per type, sheets and application-modal dialogs,
+// non-ASCII names, folders that cannot be read, and the added view in the custom area.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "foundation/containers/CmLinkedList.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/CmString.h"
+#include "persistence/files/FFileType.h"
+#include "persistence/files/UFileSelector.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/KeyCodes.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/controls/UFileDialog.h"
+#include "ui/controls/UOptionMenu.h"
+#include "ui/controls/UTextEdit.h"
+#include "ui/draw/UDrawPort.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UMenu.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The default scheme's margin, button height and least button width.
+constexpr int32_t m = 8, kButtonHeight = 24, kButtonWidth = 80;
+
+// An added view that keeps every "FileSelector" message it hears as "Type[: text]" and
+// paints itself: its colour inset by 2 (the edge shows what lies under it).
+class AddedView : public UView {
+public:
+    static constexpr uint32_t kPaint = 0x3366CC;
+    explicit AddedView(const URect& frame) : UView(frame, "added") {}
+    bool handleMessage(FMessage* message) override
+    {
+        if (!message || !message->is("FileSelector"))
+            return UView::handleMessage(message);
+        auto* type = dynamic_cast<CmString*>(message->getObject("Type"));
+        std::string line = type ? type->text() : "?";
+        if (auto* path = dynamic_cast<FNPath*>(message->getObject("SelectedPath")))
+            line += ": " + path->nativePath();
+        if (auto* fileType = dynamic_cast<FFileType*>(message->getObject("FileType")))
+            line += std::string(": ") + fileType->getDescription();
+        heard.push_back(line);
+        return true;
+    }
+    void draw(const URect&) override
+    {
+        UDrawPort port(this);
+        port.focus();
+        UColor paint;
+        paint.setRGB(kPaint);
+        port.setBrush(UBrush(paint));
+        port.fillRect(URect(2, 2, getWidth() - 2, getHeight() - 2));
+    }
+    bool onMouseDown(const UPoint& where) override
+    {
+        downs.push_back(where);
+        return true;
+    }
+    std::vector<std::string> heard;
+    std::vector<UPoint> downs;
+};
+
+class FileDialogs : public WindowTest {
+protected:
+    FileDialogs()
+    {
+        installToolkitFileDialogs();
+        FDefaultPool::removeSection("Default Paths", 0);
+        FDefaultPool::removeSection("UFileSelector", 0);
+        dir = folders.root() / "media";
+        fs::create_directories(dir / "Sub");
+        for (const char* name : {"a.mid", "b.wav", "c.txt", "Beat.MID"})
+            touch(dir / name);
+        types.setOwnershipMode(CmContainer::kModeNone);
+    }
+    ~FileDialogs() override
+    {
+        dialogs::setBackend(nullptr);
+        FDefaultPool::removeSection("Default Paths", 0);
+        UFileSelector::setHideFileExtension(1);
+    }
+    static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+    // Runs `act` on the first idle pass that finds a file dialog up and drawn. A dialog
+    // that nobody ends is cancelled after many passes, failing the test.
+    void whenUp(std::function<void(UFileDialog&)> act)
+    {
+        act_ = std::move(act);
+        fired_ = false;
+        if (!receiver_) {
+            receiver_ = std::make_unique<PassReceiver>([this](int) {
+                UFileDialog* dialog = UFileDialog::getRunning();
+                if (!dialog)
+                    return;
+                if (++passes_ > 5000) {
+                    ADD_FAILURE() << "the dialog was never ended";
+                    dialog->cancel();
+                    return;
+                }
+                if (fired_ || !(dialog->getState() & UWindow::kStateDrawn) || !act_)
+                    return;
+                fired_ = true;
+                act_(*dialog);
+            });
+            controller->addIdleReceiver(receiver_.get());
+        }
+        passes_ = 0;
+    }
+    void TearDown() override
+    {
+        if (receiver_)
+            controller->removeIdleReceiver(receiver_.get());
+    }
+
+    static std::vector<std::string> listed(const UFileDialog& dialog)
+    {
+        std::vector<std::string> out;
+        for (const dialogs::FolderEntry& entry : dialog.getList()->getEntries())
+            out.push_back(entry.name + (entry.folder ? "/" : ""));
+        return out;
+    }
+
+    fs::path dir;
+    FFileType midi{"MIDI File", "Midi", "mid"};
+    FFileType wave{"Wave File", "WAVE", "wav"};
+    CmLinkedList types;
+
+private:
+    std::unique_ptr<PassReceiver> receiver_;
+    std::function<void(UFileDialog&)> act_;
+    bool fired_ = false;
+    int passes_ = 0;
+};
+
+TEST_F(FileDialogs, TheTypePopupAndTheFilter)
+{
+    // One type: no pop-up, and only its files.
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    {
+        UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+        std::vector<std::string> seen;
+        bool popup = true;
+        whenUp([&](UFileDialog& dialog) {
+            popup = dialog.getPopup() != nullptr;
+            seen = listed(dialog);
+            dialog.cancel();
+        });
+        EXPECT_EQ(selector.run(), 0);
+        EXPECT_FALSE(popup);
+        EXPECT_EQ(seen, (std::vector<std::string>{"Sub/", "a.mid", "Beat.MID"}));
+    }
+    // Two types: "All Readable Documents" and each type; entry 0 lets every type through
+    // and keeps the current type, entry n selects type n - 1.
+    types.add(&wave);
+    struct Step {
+        int32_t entry;
+        std::vector<std::string> listed;
+        uint32_t state;
+        const char* heard;
+    };
+    const std::vector<Step> steps = {
+        {-1, {"Sub/", "b.wav"}, FFileType::macTypeOf("WAVE"), nullptr},
+        {0, {"Sub/", "a.mid", "b.wav", "Beat.MID"}, UFileSelector::kAllReadable, "NewFileType: Wave File"},
+        {1, {"Sub/", "a.mid", "Beat.MID"}, FFileType::macTypeOf("Midi"), "NewFileType: MIDI File"},
+    };
+    auto* added = new AddedView(URect(0, 0, 120, 40));
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 1, &start);
+    selector.setAddedView(added);
+    std::vector<std::string> titles;
+    int32_t shownEntry = -1;
+    std::vector<std::vector<std::string>> seen;
+    std::vector<uint32_t> states;
+    whenUp([&](UFileDialog& dialog) {
+        UMenu* menu = dialog.getPopup()->getMenu();
+        for (int32_t i = 0; i < menu->countItems(); ++i)
+            titles.push_back(menu->getItem(i)->getTitle());
+        shownEntry = dialog.getPopup()->getValue()->getValue();
+        for (const Step& step : steps) {
+            if (step.entry >= 0)
+                dialog.getPopup()->getValue()->changeValue(step.entry);
+            seen.push_back(listed(dialog));
+            states.push_back(selector.getFilterState());
+        }
+        dialog.cancel();
+    });
+    // The extension decides, without case ("Beat.MID"); folders are always listed.
+    EXPECT_EQ(selector.run(), 0);
+    EXPECT_EQ(titles, (std::vector<std::string>{"All Readable Documents", "MIDI File", "Wave File"}));
+    EXPECT_EQ(shownEntry, 2);
+    std::vector<std::string> heard;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i], steps[i].listed);
+        EXPECT_EQ(states[i], steps[i].state);
+        if (steps[i].heard)
+            heard.push_back(steps[i].heard);
+    }
+    heard.push_back("CancelClicked");
+    EXPECT_EQ(added->heard, heard);
+    // The type stays the current one while every type is let through.
+    EXPECT_STREQ(selector.getCurrentType()->getDescription(), "MIDI File");
+    added->release();
+}
+
+TEST_F(FileDialogs, SavingAsksBeforeReplacingWhateverTheNameLooksLike)
+{
+    types.add(&midi);
+    types.add(&wave);
+    touch(dir / "take.mid");
+    struct Case {
+        const char* name;
+        const char* typed;
+        int16_t hide;
+        const char* answer; // the replace question's answer, null when none is asked
+        bool kept;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"no extension, existing once completed, replaced", "take", 1, "Replace", true, "take.mid"},
+        {"no extension, existing once completed, kept", "take", 1, "Cancel", false, nullptr},
+        {"with its extension, existing", "take.mid", 1, "Cancel", false, nullptr},
+        {"extensions shown, existing", "take.mid", 0, "Replace", true, "take.mid"},
+        {"no extension, new", "fresh", 1, nullptr, true, "fresh.mid"},
+        {"extensions shown, new, none added", "fresh", 0, nullptr, true, "fresh"},
+    };
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UFileSelector::setHideFileExtension(c.hide);
+        auto* added = new AddedView(URect(0, 0, 60, 20));
+        UFileSelector selector(UFileSelector::kSaveFile, "Save", &types, 0, &start);
+        selector.setAddedView(added);
+        const size_t asked = host.alerts().records().size();
+        if (c.answer)
+            host.answerNextAlert(c.answer);
+        bool popup = false;
+        whenUp([&](UFileDialog& dialog) { popup = dialog.getPopup() != nullptr; });
+        host.hold(200).type(c.typed).key(ui::kKeyReturn);
+        const int32_t count = selector.run();
+        EXPECT_TRUE(popup);
+        EXPECT_EQ(count, c.kept ? 1 : 0);
+        ASSERT_EQ(host.alerts().records().size(), asked + (c.answer ? 1 : 0));
+        if (c.answer) {
+            const dialogs::AlertRequest& question = host.alerts().records().back().request;
+            EXPECT_EQ(question.message, std::string("Do you want to replace ") + "take.mid?");
+            EXPECT_EQ(question.buttons, (std::vector<std::string>{"Replace", "Cancel"}));
+        }
+        if (c.kept) {
+            ASSERT_NE(selector.getPath(0), nullptr);
+            EXPECT_EQ(selector.getPath(0)->nativePath(), (dir / c.file).string());
+            EXPECT_EQ(added->heard, (std::vector<std::string>{"OkClicked: " + (dir / c.file).string()}));
+        } else {
+            EXPECT_EQ(added->heard, (std::vector<std::string>{"CancelClicked"}));
+        }
+        added->release();
+    }
+}
+
+TEST_F(FileDialogs, CancellingSendsCancelClickedOnce)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    for (int32_t mode : {UFileSelector::kOpenFile, UFileSelector::kSaveFile, UFileSelector::kChooseFolder}) {
+        SCOPED_TRACE(mode);
+        auto* added = new AddedView(URect(0, 0, 60, 20));
+        UFileSelector selector(mode, "Cancel me", &types, 0, &start);
+        selector.setAddedView(added);
+        whenUp([](UFileDialog&) {});
+        host.hold(200).key(ui::kKeyEscape);
+        EXPECT_EQ(selector.run(), 0);
+        EXPECT_EQ(selector.getPath(0), nullptr);
+        EXPECT_EQ(added->heard, (std::vector<std::string>{"CancelClicked"}));
+        added->release();
+    }
+}
+
+TEST_F(FileDialogs, AnOpenedFileRemembersItsFolderForItsType)
+{
+    types.add(&midi);
+    types.add(&wave);
+    const fs::path songs = dir / "Stücke für Bläser";
+    fs::create_directories(songs / "Ünterordner");
+    touch(songs / "Größe.mid");
+    touch(songs / "Über.wav");
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+
+    // Into the folder with type-ahead and Return, then the file the same way.
+    auto* added = new AddedView(URect(0, 0, 60, 20));
+    UFileSelector first(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    first.setAddedView(added);
+    std::vector<std::string> inside;
+    whenUp([](UFileDialog&) {});
+    host.hold(200).type("st").key(ui::kKeyReturn).hold(1100).type("gr").key(ui::kKeyReturn);
+    ASSERT_EQ(first.run(), 1);
+    EXPECT_EQ(first.getPath(0)->nativePath(), (songs / "Größe.mid").string());
+    EXPECT_EQ(added->heard,
+              (std::vector<std::string>{"NewSelectedFolder: " + songs.string(),
+                                        "NewSelectedPath: " + (songs / "Größe.mid").string()}));
+    added->release();
+    ASSERT_NE(FDefaultPool::getString("Default Paths", "Midi"), nullptr);
+
+    // The next MIDI dialog without a start begins there and lists the non-ASCII names;
+    // a wave dialog does not.
+    struct Case {
+        int16_t index;
+        bool there;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.index);
+        UFileSelector next(UFileSelector::kOpenFile, "Open", &types, c.index, nullptr);
+        std::string folder;
+        std::vector<std::string> seen;
+        whenUp([&](UFileDialog& dialog) {
+            folder = dialog.getFolder();
+            seen = listed(dialog);
+            dialog.cancel();
+        });
+        EXPECT_EQ(next.run(), 0);
+        if (c.there) {
+            EXPECT_EQ(fs::path(folder), songs);
+            EXPECT_EQ(seen, (std::vector<std::string>{"Ünterordner/", "Größe.mid"}));
+        } else {
+            EXPECT_NE(fs::path(folder), songs);
+        }
+    }
+}
+
+TEST_F(FileDialogs, AFolderThatCannotBeReadSaysSoAndTheDialogGoesOn)
+{
+    const fs::path gone = dir / "Sub" / "Entfernt";
+    fs::create_directories(gone);
+    FNPath start((gone.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    std::string error;
+    std::vector<std::string> after;
+    whenUp([&](UFileDialog& dialog) {
+        // The folder goes while the dialog shows it.
+        fs::remove(gone);
+        dialog.showFolder(gone.string());
+        error = dialog.getList()->getError();
+        EXPECT_TRUE(dialog.getList()->getEntries().empty());
+        // Up leads back to what can be read.
+        dialog.showFolder(dialogs::parentFolder(gone.string()));
+        after = listed(dialog);
+        dialog.cancel();
+    });
+    EXPECT_EQ(selector.run(), 0);
+    EXPECT_EQ(error, "The folder cannot be read: No such file or directory");
+    EXPECT_TRUE(after.empty());
+
+    std::vector<dialogs::FolderEntry> entries;
+    std::string reason;
+    EXPECT_FALSE(dialogs::listFolder((dir / "c.txt").string(), entries, reason));
+    EXPECT_EQ(reason, "Not a directory");
+    // A folder without read permission (the superuser reads it anyway).
+    const fs::path locked = dir / "Gesperrt";
+    fs::create_directories(locked / "inside");
+    fs::permissions(locked, fs::perms::none);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(dialogs::listFolder(locked.string(), entries, reason));
+        EXPECT_EQ(reason, "Permission denied");
+        EXPECT_TRUE(entries.empty());
+    } else {
+        EXPECT_TRUE(dialogs::listFolder(locked.string(), entries, reason));
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(FileDialogs, AParentWithAServerWindowGetsASheetAFramelessOneAnApplicationModalDialog)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    auto* parent = open<UDocWindow>(URect(100, 100, 700, 600), "Song");
+    auto* other = open<UDocWindow>(URect(720, 100, 900, 300), "Other");
+    parent->addChild(new MouseView(URect(0, 0, 600, 500), "song-view", true, &journal));
+    other->addChild(new MouseView(URect(0, 0, 180, 200), "other-view", true, &journal));
+    run();
+    struct Case {
+        const char* name;
+        uint32_t style;
+        bool insideModalLoop;
+        bool sheet;
+    };
+    for (const Case& c : {Case{"titled", UWindow::kStyleCloseBox, false, true},
+                          Case{"frameless", UWindow::kStyleCloseBox | UWindow::kStyleFrameless, false, false},
+                          // Only a modal dialog takes clicks then: a sheet would be out of reach.
+                          Case{"titled, inside a modal loop", UWindow::kStyleCloseBox, true, false}}) {
+        SCOPED_TRACE(c.name);
+        parent->setStyle(c.style);
+        controller->setModalLoopRunning(c.insideModalLoop);
+        UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+        selector.setParentWindow(parent);
+        bool sheet = !c.sheet, modalLoop = c.sheet, refusedClose = false;
+        int32_t plane = -1;
+        UWindow* parentsSheet = nullptr;
+        whenUp([&](UFileDialog& dialog) {
+            sheet = dialog.isSheet();
+            modalLoop = controller->isModalLoopRunning();
+            plane = desktop->getPlaneOf(&dialog);
+            parentsSheet = parent->getSheet();
+            refusedClose = !parent->requestClose();
+            // After the clicks above, back into the dialog's list, and Esc.
+            host.click(at(&dialog, m + 20, m + UFileDialog::kLineHeight + m + 20)).hold(50).key(ui::kKeyEscape);
+        });
+        journal.clear();
+        // The parent waits for its sheet, the other window does not; an application-modal
+        // dialog holds both. A click into the dialog's list and Esc end it.
+        host.hold(200).click(at(parent, 300, 450)).hold(100).click(at(other, 90, 100)).hold(100);
+        EXPECT_EQ(selector.run(), 0);
+        EXPECT_EQ(controller->isModalLoopRunning(), c.insideModalLoop);
+        controller->setModalLoopRunning(false);
+        EXPECT_EQ(sheet, c.sheet);
+        EXPECT_EQ(modalLoop, !c.sheet);
+        EXPECT_EQ(plane, c.sheet ? UDesktop::kDocumentPlane : UDesktop::kModalPlane);
+        EXPECT_EQ(parentsSheet != nullptr, c.sheet);
+        // While a dialog is up over it (or any modal loop runs) the parent cannot close.
+        EXPECT_TRUE(refusedClose);
+        EXPECT_EQ(parent->getSheet(), nullptr);
+        const auto clicked = [&](const char* view) {
+            return std::any_of(journal.begin(), journal.end(),
+                               [&](const std::string& line) { return line.rfind(std::string(view) + " down", 0) == 0; });
+        };
+        EXPECT_FALSE(clicked("song-view"));
+        EXPECT_EQ(clicked("other-view"), c.sheet);
+    }
+}
+
+TEST_F(FileDialogs, TheStartUpHookPlacesTheDialog)
+{
+    const FInitializer* hook = nullptr;
+    for (int32_t i = 0; i < FInitializer::getHookCount(); ++i)
+        if (std::string(FInitializer::getHook(i)->getName()) == "UFileSelector")
+            hook = FInitializer::getHook(i);
+    ASSERT_NE(hook, nullptr);
+    ASSERT_TRUE(hook->getFunction()());
+    auto* location = dynamic_cast<UPoint*>(FDefaultPool::getObject("UFileSelector", "Location", "UPoint", 0));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(*location, UPoint(300, 200));
+    // A section that holds something is left alone.
+    FDefaultPool::setObject("UFileSelector", "Location", new UPoint(40, 60), 0);
+    ASSERT_TRUE(hook->getFunction()());
+    location = dynamic_cast<UPoint*>(FDefaultPool::getObject("UFileSelector", "Location", "UPoint", 0));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(*location, UPoint(40, 60));
+    FDefaultPool::removeSection("UFileSelector", 0);
+    ASSERT_TRUE(hook->getFunction()());
+
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kChooseFolder, "Folder", &start);
+    UPoint where;
+    std::vector<std::string> seen;
+    whenUp([&](UFileDialog& dialog) {
+        where = dialog.getPosition();
+        seen = listed(dialog);
+    });
+    host.hold(200).key(ui::kKeyDown).key(ui::kKeyReturn);
+    ASSERT_EQ(selector.run(), 1);
+    EXPECT_EQ(where, UPoint(300, 200));
+    // A folder dialog lists folders only and answers the selected one.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Sub/"}));
+    EXPECT_EQ(selector.getPath(0)->nativePath(), (dir / "Sub").string());
+}
+
+TEST_F(FileDialogs, TheAddedViewIsSeenInTheCustomArea)
+{
+    types.add(&midi);
+    types.add(&wave);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    const int32_t vw = 200, vh = 50;
+    auto* added = new AddedView(URect(0, 0, vw, vh));
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    selector.setAddedView(added);
+    raster::PixelMap capture;
+    ui::Window* window = nullptr;
+    whenUp([&](UFileDialog& dialog) {
+        host.server().flush();
+        window = static_cast<ui::Window*>(dialog.getWindowRef());
+        capture = host.server().captureWindow(window);
+        const raster::Rect structure = window->structureRect(), content = window->contentRect();
+        // The custom area from the layout's rule: below the folder line, the list and the
+        // pop-up, each followed by the margin.
+        const int32_t top = m + UFileDialog::kLineHeight + m + UFileDialog::kListHeight + m +
+                            UFileDialog::kLineHeight + m;
+        const URect area(m, top, m + vw, top + vh);
+        const int ox = content.left - structure.left + area.left, oy = content.top - structure.top + area.top;
+        raster::PixelMap seen(vw, vh, 32);
+        for (int y = 0; y < vh; ++y)
+            for (int x = 0; x < vw; ++x)
+                seen.setColor(x, y, capture.color(ox + x, oy + y));
+        // What the area must show: the theme dialog background, the view drawn alone at
+        // its rect inside it.
+        const uint32_t back = UScheme().getBrush(SchemeElement::kDialogBack).getColor().getRGB();
+        raster::PixelMap expected(vw, vh, 32);
+        for (int y = 0; y < vh; ++y)
+            for (int x = 0; x < vw; ++x) {
+                const bool view = x >= 2 && x < vw - 2 && y >= 2 && y < vh - 2;
+                expected.setColor(x, y, raster::Rgb::fromPacked(view ? AddedView::kPaint : back));
+            }
+        expectGolden(seen, expected, "file-dialog-added-view");
+        EXPECT_EQ(dialog.getLayout().area, area);
+        EXPECT_EQ(dialog.getWidth(), UFileDialog::kMinWidth);
+        EXPECT_EQ(dialog.getHeight(), top + vh + m + kButtonHeight + m);
+        // Made larger, the list takes the height and the area moves down with the bottom;
+        // smaller than its layout it does not get.
+        dialog.setSize(UPoint(dialog.getWidth() + 100, dialog.getHeight() + 60));
+        EXPECT_EQ(dialog.getList()->getFrame(),
+                  URect(m, m + UFileDialog::kLineHeight + m, UFileDialog::kMinWidth + 100 - m,
+                        m + UFileDialog::kLineHeight + m + UFileDialog::kListHeight + 60));
+        URect moved = area;
+        moved.offset(0, 60);
+        EXPECT_EQ(dialog.getLayout().area, moved);
+        ASSERT_NE(dialog.getAddedWindow(), nullptr);
+        EXPECT_EQ(added->getFrame(), moved);
+        dialog.setSize(UPoint(100, 100));
+        EXPECT_EQ(dialog.getWidth(), UFileDialog::kMinWidth);
+        EXPECT_EQ(dialog.getHeight(), top + vh + m + kButtonHeight + m);
+        EXPECT_EQ(added->getFrame(), area);
+        // A click in the area reaches the view at its own point; Esc ends the dialog.
+        host.click(at(&dialog, area.left + 30, area.top + 20)).hold(50).key(ui::kKeyEscape);
+    });
+    EXPECT_EQ(selector.run(), 0);
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(added->downs, (std::vector<UPoint>{UPoint(30, 20)}));
+    // The view goes back to its owner when the dialog ends.
+    EXPECT_EQ(added->getParent(), nullptr);
+    EXPECT_EQ(UAddedWindow::getAddedWindow(), nullptr);
+    added->release();
+    (void)kButtonWidth;
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(FileDialogs, TheEntryListByKeysWheelAndTypeAhead)
+{
+    // 40 files, 15 rows seen (240 / 16).
+    std::vector<dialogs::FolderEntry> entries;
+    entries.push_back({"Drums", true});
+    for (int i = 0; i < 39; ++i)
+        entries.push_back({"Bass " + std::to_string(10 + i) + ".mid", false});
+    entries.back().name = "Brass.mid";
+    UFileEntryList list(URect(0, 0, 200, UFileDialog::kListHeight), false);
+    ASSERT_EQ(list.visibleRows(), 15);
+    list.setEntries(entries);
+    int selections = 0;
+    list.onSelect = [&] { ++selections; };
+    const auto key = [&](uint8_t named, char c = 0) { return list.onKeyDown(UKeyCode(int8_t(c), named, 0)); };
+    const auto selected = [&] { return list.getSelection().empty() ? -1 : list.getSelection().front(); };
+
+    EXPECT_TRUE(key(UKeyCode::kUp));
+    EXPECT_EQ(selected(), 0);
+    EXPECT_TRUE(key(UKeyCode::kUp)); // at the top it stays, and says nothing new
+    EXPECT_EQ(selections, 1);
+    for (int i = 0; i < 15; ++i)
+        key(UKeyCode::kDown);
+    EXPECT_EQ(selected(), 15);
+    EXPECT_EQ(list.getTopRow(), 1); // the 16th row scrolled into view
+    key(UKeyCode::kEnd);
+    EXPECT_EQ(selected(), 39);
+    EXPECT_EQ(list.getTopRow(), 25);
+    key(UKeyCode::kDown);
+    EXPECT_EQ(selected(), 39);
+    key(UKeyCode::kPageUp);
+    EXPECT_EQ(selected(), 24);
+    key(UKeyCode::kHome);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(list.getTopRow(), 0);
+
+    // The wheel scrolls within the rows there are.
+    struct Wheel {
+        int32_t distance;
+        int32_t top;
+    };
+    for (const Wheel w : {Wheel{-3, 3}, Wheel{-100, 25}, Wheel{1, 24}, Wheel{100, 0}}) {
+        FMessage wheel("Wheel");
+        wheel.setInt("Distance", w.distance);
+        EXPECT_TRUE(list.handleMessage(&wheel));
+        EXPECT_EQ(list.getTopRow(), w.top) << w.distance;
+    }
+
+    // Type-ahead: letters within a second build one prefix, without case; a pause
+    // starts a new one; a prefix nothing begins with keeps the selection.
+    key(0, 'b');
+    EXPECT_EQ(list.getEntries()[size_t(selected())].name, "Bass 10.mid");
+    key(0, 'R');
+    EXPECT_EQ(list.getEntries()[size_t(selected())].name, "Brass.mid");
+    host.runTicks(UFileEntryList::kTypeAheadMs * 60 / 1000 + 2);
+    key(0, 'd');
+    EXPECT_EQ(selected(), 0);
+    key(0, 'x');
+    EXPECT_EQ(selected(), 0);
+    // Return opens a selected folder; on a file it goes on to the dialog.
+    int opened = -1;
+    list.onOpen = [&](int32_t index) { opened = index; };
+    EXPECT_TRUE(key(UKeyCode::kReturn));
+    EXPECT_EQ(opened, 0);
+    key(UKeyCode::kDown);
+    EXPECT_FALSE(key(UKeyCode::kReturn));
+}
+
+TEST_F(FileDialogs, PanelsAreHighlightedAgainAfterTheDialog)
+{
+    auto* front = open<UPanel>(URect(40, 40, 200, 200), "Mixer");
+    auto* back = open<UPanel>(URect(220, 40, 400, 200), "Browser");
+    open<UDocWindow>(URect(420, 40, 800, 400), "Song");
+    run();
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &start);
+    bool dimmed = false;
+    whenUp([&](UFileDialog&) {
+        for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+            if (info.window == front->server() || info.window == back->server())
+                dimmed = dimmed || !info.hilited;
+    });
+    host.hold(200).key(ui::kKeyEscape);
+    EXPECT_EQ(selector.run(), 0);
+    run();
+    EXPECT_TRUE(dimmed);
+    for (const ui::UiTestHost::WindowInfo& info : host.listWindows())
+        if (info.window == front->server() || info.window == back->server()) {
+            EXPECT_TRUE(info.hilited) << info.title;
+        }
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(FileDialogs, ANameThatNamesNoFileIsRefusedWithAReason)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    for (const char* typed : {"a/b", "..", "."}) {
+        SCOPED_TRACE(typed);
+        UFileSelector selector(UFileSelector::kSaveFile, "Save", &types, 0, &start);
+        const size_t asked = host.alerts().records().size();
+        whenUp([](UFileDialog&) {});
+        // The refusal leaves the dialog up; Esc ends it.
+        host.hold(200).type(typed).key(ui::kKeyReturn).hold(100).key(ui::kKeyEscape);
+        EXPECT_EQ(selector.run(), 0);
+        ASSERT_EQ(host.alerts().records().size(), asked + 1);
+        EXPECT_EQ(host.alerts().records().back().request.message, "A name cannot contain \"/\" or be \".\" or \"..\".");
+        EXPECT_FALSE(fs::exists(dir / "a"));
+    }
+}
+
+} // namespace
+} // namespace lumetra::testing
+
+namespace lumetra::testing {
+namespace {
+
+TEST_F(FileDialogs, ADoubleClickOpensAFolderOrTakesAFile)
+{
+    types.add(&midi);
+    FNPath start((dir.string() + "/").c_str(), kPathFolder);
+    touch(dir / "Sub" / "inner.mid");
+    auto* added = new AddedView(URect(0, 0, 60, 20));
+    UFileSelector selector(UFileSelector::kOpenFile, "Open", &types, 0, &start);
+    selector.setAddedView(added);
+    whenUp([&](UFileDialog& dialog) {
+        // Row 0 is "Sub/"; after it opens, row 0 is its file.
+        const URect list = dialog.getList()->getFrame();
+        const raster::Point row0 = at(&dialog, list.left + 40, list.top + UFileEntryList::kRowHeight / 2);
+        host.doubleClick(row0).hold(600).doubleClick(row0);
+    });
+    EXPECT_EQ(selector.run(), 1);
+    if (FNPath* path = selector.getPath(0)) {
+        EXPECT_EQ(path->nativePath(), (dir / "Sub" / "inner.mid").string());
+    }
+    EXPECT_EQ(added->heard, (std::vector<std::string>{"NewSelectedFolder: " + (dir / "Sub").string(),
+                                                      "NewSelectedPath: " + (dir / "Sub" / "inner.mid").string()}));
+    added->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
