@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+
 namespace lumetra::posix {
 namespace {
 
@@ -69,6 +73,12 @@ TEST(RecordingScheduler, CanStandInForTheRealBackend)
 
 TEST(PthreadScheduler, AppliesTimeSharingAndReportsRealTimeCleanly)
 {
+    // A process started with a nice value gives its threads that one, and may not raise them
+    // back to the default.
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    if (nice != 0 && errno == 0)
+        GTEST_SKIP() << "the process runs at nice " << nice << ", not at the default";
     PthreadScheduler real;
     LiveThread thread;
     SchedulingParameters read;
