@@ -38,6 +38,13 @@ FNPath& defaultFolder()
     return *folder;
 }
 
+// The session of a dialog that has no custom area to tell anything.
+class QuietSession : public dialogs::DialogSession {
+public:
+    int32_t notify(const char*, const char*, CmObject*, const std::string&) override { return -1; }
+    void selectPopupEntry(int32_t) override {}
+};
+
 bool isFolderMode(int32_t mode)
 {
     return mode == UFileSelector::kChooseFolder || mode == UFileSelector::kChooseOrCreateFolder;
@@ -198,7 +205,15 @@ int32_t UFileSelector::run()
     request.addedView = added_;
     request.client = this;
 
-    dialogs::backend().run(request);
+    finished_ = false;
+    dialogs::DialogAnswer answer = dialogs::backend().run(request);
+    if (!finished_) {
+        // A backend that knows nothing of clients (a headless answerer) still answers.
+        if (answer.filterIndex >= 0)
+            selectType(answer.filterIndex);
+        QuietSession quiet;
+        finish(quiet, answer, !answer.paths.empty());
+    }
 
     if (afterDialog)
         afterDialog();
@@ -309,6 +324,7 @@ bool UFileSelector::keepSavedPath(FNPath& path)
 
 void UFileSelector::finish(dialogs::DialogSession& session, dialogs::DialogAnswer& answer, bool confirmed)
 {
+    finished_ = true;
     clearChosen();
     if (confirmed) {
         const bool folders = isFolderMode(mode_);

@@ -104,6 +104,8 @@ private:
     CmObject* parent_ = nullptr;
     CmObject* added_ = nullptr;
     bool cancelSent_ = false;
+    // Set by finish: a backend that answers without telling its client leaves it clear.
+    bool finished_ = false;
     int32_t option_ = 0;
     CmObject* extension_ = nullptr;
     int32_t extensionValue_ = 0;

@@ -274,5 +274,30 @@ TEST_F(FileSelector, WhatTheAddedViewHears)
     view->release();
 }
 
+// A backend that answers without telling the selector (a headless answerer such as the
+// command line's) still chooses: the folder, and the filter of a save.
+TEST_F(FileSelector, ABackendThatKnowsNoClientStillAnswers)
+{
+    struct Plain : dialogs::DialogBackend {
+        dialogs::DialogAnswer answer;
+        dialogs::DialogAnswer run(const dialogs::DialogRequest&) override { return answer; }
+    } plain;
+    dialogs::setBackend(&plain);
+    plain.answer.paths = {(dir / "songs").string()};
+    UFileSelector folder(UFileSelector::kChooseFolder, "Folder", nullptr);
+    ASSERT_EQ(folder.run(), 1);
+    EXPECT_EQ(folder.getPath(0)->nativePath(), (dir / "songs").string());
+
+    types.add(&midi);
+    types.add(&wave);
+    plain.answer.paths = {(dir / "take.wav").string()};
+    plain.answer.filterIndex = 1;
+    UFileSelector save(UFileSelector::kSaveFile, "Save", &types, 0, nullptr);
+    ASSERT_EQ(save.run(), 1);
+    EXPECT_EQ(save.getFilter(save.getChosenTypeIndex()), &wave);
+    plain.answer.paths.clear();
+    EXPECT_EQ(save.run(), 0);
+}
+
 } // namespace
 } // namespace lumetra
