@@ -4,6 +4,7 @@
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/eventframework/MTimeView.h"
+#include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/TimeViewRegistration.h"
 
@@ -19,6 +20,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
                                        &registerSnapperHooks,
+                                       &registerBarRangeClasses,
                                    });
     return table;
 }
