@@ -6,6 +6,7 @@
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PSnapper.h"
+#include "editors/eventframework/TTimeControl.h"
 #include "editors/timeview/TimeViewRegistration.h"
 
 namespace lumetra {
@@ -21,6 +22,8 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerEventSelectionClasses,
                                        &registerSnapperHooks,
                                        &registerBarRangeClasses,
+                                       &registerTimeControlClasses,
+                                       &registerTimeControlSkinFactory,
                                    });
     return table;
 }

@@ -1,0 +1,424 @@
+// The time field under scripted keys, wheel and mouse on the virtual clock: its segment
+// layout by domain, typing from the right, stepping with its limits and the wrap at
+// midnight, Return on the bar segment, Esc, copy and paste, the mouse modes' timing, the
+// zones of a one-segment field, and the highlight of the selected segment.
+
+#include "editors/eventframework/TTimeControl.h"
+#include "foundation/messaging/FDependencies.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/misc/UClipboard.h"
+#include "transport/TConstantMaps.h"
+#include "transport/TGTransport.h"
+#include "transport/TTime.h"
+#include "transport/values/TTimeValue.h"
+#include "ui/controls/UTextEditCell.h"
+#include "ui/controls/UValueBox.h"
+#include "ui/controls/tests/GestureTestSupport.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/windows/UKeyCode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lumetra::testing {
+namespace {
+
+// Counts the owner calls of a value with their times.
+class CountingOwner : public CmObject {
+public:
+    void update(CmObject* sender, int32_t) override
+    {
+        calls.push_back(static_cast<TTimeValue*>(sender)->getRawValue());
+        times.push_back(UController::getMilliseconds());
+    }
+    std::vector<double> calls;
+    std::vector<int32_t> times;
+};
+
+std::string textOf(const TTimeValue& value)
+{
+    CmStr text;
+    value.getText(text);
+    return text.text();
+}
+
+class TimeControls : public GestureTest {
+protected:
+    TimeControls()
+    {
+        TGTransport::resetForTesting();
+        TTimeValue::setShowSubframes(0);
+        UValueBox::setMouseMode(0);
+        tempo = new TConstantTempoMap();
+        fourFour = new TConstantSignatureMap(4, 4);
+        UClipboard::getClipboard().removeAllItems();
+    }
+    ~TimeControls() override
+    {
+        for (TTimeControl* field : fields)
+            field->setValue(nullptr);
+        UValueBox::setMouseMode(0);
+        TTimeValue::setShowSubframes(0);
+        UClipboard::getClipboard().removeAllItems();
+        FDependencies::getTable().flushDeferred(nullptr);
+        fourFour->release();
+        tempo->release();
+        TGTransport::resetForTesting();
+    }
+    TTimeDomain musical() const { return TTimeDomain(tempo, fourFour); }
+    TTimeControl* field(TTimeValue* value, int32_t top = 20, uint32_t style = UTextDisplay::kFramed)
+    {
+        auto* f = place(new TTimeControl(URect(20, top, 220, top + 20), style, value, nullptr, 0));
+        fields.push_back(f);
+        run();
+        return f;
+    }
+    void focus(TTimeControl* f)
+    {
+        controller->setFocusView(f);
+        run();
+    }
+    void keys(std::initializer_list<UKeyCode> codes, TTimeControl* f)
+    {
+        for (const UKeyCode& code : codes)
+            f->onKeyDown(code);
+        run();
+    }
+    static UKeyCode key(uint8_t named, uint8_t modifiers = 0) { return UKeyCode(0, named, modifiers); }
+    static UKeyCode chr(char c, uint8_t modifiers = 0) { return UKeyCode(int8_t(c), 0, modifiers); }
+    static bool wheel(UView* view, int32_t distance)
+    {
+        FMessage message("Wheel");
+        message.setInt("Distance", distance);
+        return view->handleMessage(&message);
+    }
+    // The local x of a segment's middle, as the field lays its text out.
+    int32_t segmentX(TTimeControl* f, int32_t segment)
+    {
+        for (int32_t x = 0; x < f->getWidth(); ++x)
+            if (f->segmentAt(UPoint(x, 10)) == segment)
+                return x + 2;
+        return -1;
+    }
+
+    TConstantTempoMap* tempo = nullptr;
+    TConstantSignatureMap* fourFour = nullptr;
+    std::vector<TTimeControl*> fields;
+};
+
+TEST(TimeControlSegments, FollowTheDomainsFormatAndTheSubframesSwitch)
+{
+    struct Case { int32_t id; bool subframes; int32_t count; std::vector<int> widths; std::string separators; };
+    const Case cases[] = {
+        {kDomainMusical, false, 4, {4, 2, 2, 3}, "..."},
+        {kDomainSeconds, true, 4, {2, 2, 2, 3}, "::."},
+        {kDomain24fps, false, 4, {2, 2, 2, 2}, ":::"},
+        {kDomain25fps, false, 4, {2, 2, 2, 2}, ":::"},
+        {kDomain25fps, true, 5, {2, 2, 2, 2, 2}, "::::"},
+        {kDomain30fps, true, 5, {2, 2, 2, 2, 2}, "::::"},
+        {kDomain2997dfps, true, 5, {2, 2, 2, 2, 2}, "::;:"},
+        {kDomain30dfps, false, 4, {2, 2, 2, 2}, "::;"},
+        {kDomainFilm16mm, true, 2, {6, 2}, "'"},
+        {kDomainFilm35mm, false, 3, {6, 2, 1}, "':"},
+        {kDomainSamples, true, 1, {8}, ""},
+    };
+    auto* tempo = new TConstantTempoMap();
+    auto* signature = new TConstantSignatureMap(4, 4);
+    for (const Case& c : cases) {
+        TTimeValue::setShowSubframes(c.subframes ? kShowSubframes : 0);
+        const TTimeDomain domain = c.id == kDomainMusical ? TTimeDomain(tempo, signature) : TTimeDomain(c.id, 44100.0);
+        const TTimeControl::Segments layout = TTimeControl::segmentsOf(domain);
+        ASSERT_EQ(layout.count, c.count) << c.id << " " << c.subframes;
+        std::string separators;
+        int32_t start = 0;
+        for (int32_t i = 0; i < layout.count; ++i) {
+            EXPECT_EQ(layout.widths[i], c.widths[size_t(i)]) << c.id << " " << i;
+            if (layout.separators[i])
+                separators += layout.separators[i];
+            EXPECT_EQ(layout.start(i, false), start);
+            EXPECT_EQ(layout.start(i, true), start + 1); // a leading "-" shifts every segment
+            start += layout.widths[i] + 1;
+        }
+        EXPECT_EQ(separators, c.separators) << c.id;
+    }
+    TTimeValue::setShowSubframes(0);
+    signature->release();
+    tempo->release();
+}
+
+TEST_F(TimeControls, DigitsEnterFromTheRightAndMoveOnAfterTheSegmentsWidth)
+{
+    TTimeValue value(musical(), true);
+    TTimeControl* f = field(&value);
+    focus(f);
+    ASSERT_TRUE(f->isSegmentMode());
+    EXPECT_EQ(std::string(f->getEditText().text()), "0001.01.01.000");
+    EXPECT_TRUE(f->isFirstSegmentPicked());
+    host.type("12");
+    run();
+    EXPECT_EQ(std::string(f->getEditText().text()), "0012.01.01.000");
+    EXPECT_EQ(TTimeControl::getSelectedSegment(), 0);
+    keys({key(UKeyCode::kBack)}, f); // "0" in front, the last digit gone
+    EXPECT_EQ(std::string(f->getEditText().text()), "0001.01.01.000");
+    EXPECT_EQ(f->getDigitsTyped(), 1);
+    host.type("234");
+    run();
+    EXPECT_EQ(std::string(f->getEditText().text()), "1234.01.01.000");
+    EXPECT_EQ(TTimeControl::getSelectedSegment(), 1); // four digits: the beat segment
+    EXPECT_FALSE(f->isFirstSegmentPicked());
+    keys({key(UKeyCode::kPad0 + 3)}, f);
+    EXPECT_EQ(std::string(f->getEditText().text()), "1234.03.01.000");
+    // The separators and Pad . move on; Left goes back; both stop at the ends.
+    keys({chr('.'), chr(':'), key(UKeyCode::kPadPoint), key(UKeyCode::kRight)}, f);
+    EXPECT_EQ(TTimeControl::getSelectedSegment(), 3);
+    keys({key(UKeyCode::kLeft), key(UKeyCode::kLeft), key(UKeyCode::kLeft), key(UKeyCode::kLeft)}, f);
+    EXPECT_EQ(TTimeControl::getSelectedSegment(), 0);
+    EXPECT_EQ(value.getRawValue(), 0.0); // nothing committed yet
+    keys({key(UKeyCode::kReturn)}, f);
+    EXPECT_FALSE(f->isSegmentMode());
+    EXPECT_EQ(textOf(value), "1234.03.01.000");
+}
+
+TEST_F(TimeControls, ABarNumberAndReturnGoToTheStartOfThatBar)
+{
+    TTimeValue value(musical(), true);
+    value.setText("0012.03.02.100");
+    ASSERT_EQ(textOf(value), "0012.03.02.100");
+    TTimeControl* f = field(&value);
+    focus(f);
+    host.type("5");
+    run();
+    EXPECT_EQ(std::string(f->getEditText().text()), "0005.03.02.100");
+    keys({key(UKeyCode::kReturn)}, f);
+    EXPECT_EQ(textOf(value), "0005.01.01.000");
+    EXPECT_EQ(value.getRawValue(), 4 * 1920.0);
+
+    // Once another segment was picked, Return commits the text as it stands.
+    focus(f);
+    keys({key(UKeyCode::kRight), key(UKeyCode::kLeft), chr('7'), key(UKeyCode::kReturn)}, f);
+    EXPECT_EQ(textOf(value), "0007.01.01.000");
+}
+
+TEST_F(TimeControls, StepsAreLimitedAndWrapAtMidnightOutsideBarsAndBeats)
+{
+    const TTimeDomain frames(kDomain25fps, 44100.0);
+    struct Case { const char* what; TTimeDomain domain; bool negativeMinimum; int32_t segment; uint8_t key; const char* text; };
+    const Case cases[] = {
+        {"hour down, negative minimum", frames, true, 0, UKeyCode::kDown, "23:00:00:00"},
+        {"hour down, minimum 0", frames, false, 0, UKeyCode::kDown, "00:00:00:00"},
+        {"frame down, negative minimum", frames, true, 3, UKeyCode::kDown, "23:59:59:24"},
+        {"minute up", frames, false, 1, UKeyCode::kUp, "00:01:00:00"},
+        {"bar down never wraps", musical(), true, 0, UKeyCode::kDown, "-0002.01.01.000"}, // -1920 ticks
+        {"beat up", musical(), false, 1, UKeyCode::kUp, "0001.02.01.000"},
+    };
+    for (const Case& c : cases) {
+        TTimeValue value(c.domain, c.negativeMinimum);
+        TTimeControl* f = field(&value);
+        focus(f);
+        f->selectSegment(c.segment);
+        keys({key(c.key)}, f);
+        EXPECT_EQ(textOf(value), c.text) << c.what;
+        window->setFocusView(nullptr);
+        run();
+    }
+    // Up at the maximum stays at the maximum.
+    TTimeValue seconds(gSecondsDomain, false);
+    seconds.setMaxValue(10.0);
+    seconds.setRawValue(10.0);
+    TTimeControl* f = field(&seconds, 60);
+    focus(f);
+    f->selectSegment(2);
+    keys({key(UKeyCode::kUp), key(TTimeControl::kPadPlus, UKeyCode::kCommand)}, f);
+    EXPECT_EQ(seconds.getRawValue(), 10.0);
+    keys({key(TTimeControl::kPadMinus, UKeyCode::kCommand)}, f);
+    EXPECT_EQ(seconds.getRawValue(), 9.0);
+}
+
+TEST_F(TimeControls, StepsTakeOffTheDisplayOffsetAndTheNoOffsetFlagKeepsIt)
+{
+    gTransport().setDisplayOffset(TTime(gSecondsDomain, -3600.0)); // shown one hour later
+    TTimeValue value(gSecondsDomain, false);
+    value.setRawValue(60.0);
+    EXPECT_EQ(textOf(value), "01:01:00.000");
+    TTimeControl* f = field(&value);
+    focus(f);
+    f->selectSegment(1);
+    keys({key(UKeyCode::kUp)}, f);
+    EXPECT_EQ(value.getRawValue(), 120.0);
+    EXPECT_EQ(textOf(value), "01:02:00.000");
+}
+
+TEST_F(TimeControls, EscEndsEditingWithoutCommittingOrTellingTheOwner)
+{
+    CountingOwner owner;
+    TTimeValue value(musical(), true);
+    value.setOwner(&owner, 7);
+    TTimeControl* f = field(&value);
+    focus(f);
+    host.type("9");
+    run();
+    keys({key(UKeyCode::kEscape)}, f);
+    deliver();
+    EXPECT_FALSE(f->isSegmentMode());
+    EXPECT_EQ(value.getRawValue(), 0.0);
+    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_TRUE(value.isEnabled());
+    EXPECT_NE(controller->getFocusView(), f);
+    value.setOwner(nullptr, 0);
+}
+
+TEST_F(TimeControls, CommandCAndVCarryATimeThroughTheClipboard)
+{
+    TTimeValue from(gSecondsDomain, false), to(gSecondsDomain, false);
+    from.setRawValue(12.5);
+    TTimeControl* source = field(&from);
+    TTimeControl* target = field(&to, 60);
+    // Without Command the letters are swallowed.
+    for (char c : {'c', 'v', 'a', 'x'})
+        EXPECT_TRUE(source->onKeyDown(chr(c)));
+    EXPECT_EQ(UClipboard::getClipboard().getItemCount(), 0);
+    EXPECT_TRUE(source->onKeyDown(chr('c', UKeyCode::kCommand)));
+    ASSERT_EQ(UClipboard::getClipboard().getItemCount(), 1);
+    EXPECT_NE(UClipboard::getClipboard().getItemAs(0, "TTime"), nullptr);
+    EXPECT_TRUE(target->onKeyDown(chr('v', UKeyCode::kCommand)));
+    EXPECT_EQ(to.getRawValue(), 12.5);
+    // A clipboard without a time changes nothing.
+    UClipboard::getClipboard().removeAllItems();
+    to.setRawValue(1.0);
+    target->onKeyDown(chr('v', UKeyCode::kCommand));
+    EXPECT_EQ(to.getRawValue(), 1.0);
+    EXPECT_FALSE(target->onKeyDown(chr('q')));
+}
+
+TEST_F(TimeControls, TheWheelStepsTheSegmentUnderTheMouse)
+{
+    TTimeValue value(gSecondsDomain, false);
+    value.setRawValue(100.0);
+    TTimeControl* f = field(&value);
+    host.moveTo(global(f, segmentX(f, 1), 10));
+    run();
+    EXPECT_TRUE(wheel(f, 3));
+    EXPECT_EQ(value.getRawValue(), 160.0);
+    EXPECT_TRUE(wheel(f, -1));
+    EXPECT_TRUE(wheel(f, -1));
+    EXPECT_EQ(value.getRawValue(), 40.0);
+    value.setEnabled(false);
+    EXPECT_TRUE(wheel(f, 1));
+    EXPECT_EQ(value.getRawValue(), 40.0);
+    FMessage other("Other");
+    EXPECT_FALSE(f->handleMessage(&other));
+}
+
+TEST_F(TimeControls, ModeOneStepsAtOnceThenAfter300And100AndEvery30)
+{
+    UValueBox::setMouseMode(1);
+    CountingOwner owner;
+    TTimeValue value(gSecondsDomain, false);
+    value.setRawValue(100.0);
+    value.setOwner(&owner, 3);
+    TTimeControl* f = field(&value);
+    const int32_t x = segmentX(f, 2); // seconds
+    host.hold(100).press(global(f, x, 10)).hold(600).release();
+    take(f, x, 10);
+    ASSERT_GE(owner.times.size(), 6u);
+    const int32_t planned[] = {0, 300, 400, 430, 460, 490};
+    for (size_t i = 0; i < 6; ++i) {
+        const int32_t at = owner.times[i] - owner.times[0];
+        EXPECT_GE(at, planned[i]) << i;
+        EXPECT_LT(at, planned[i] + 17) << i;
+    }
+    // The primary button steps down, one second each; the release commits nothing new.
+    EXPECT_EQ(owner.calls[0], 99.0);
+    EXPECT_EQ(value.getRawValue(), 100.0 - double(owner.calls.size()));
+    value.setOwner(nullptr, 0);
+}
+
+TEST_F(TimeControls, TheQuartersStepAtOnceThenEvery100AfterAPauseOf300)
+{
+    CountingOwner owner;
+    TTimeValue value(gSecondsDomain, false);
+    value.setRawValue(100.0);
+    value.setOwner(&owner, 3);
+    TTimeControl* f = field(&value);
+    const int32_t x = segmentX(f, 2);
+    host.hold(100).press(global(f, x, 2)).hold(450).release();
+    take(f, x, 2); // upper quarter: up
+    ASSERT_GE(owner.times.size(), 3u);
+    const int32_t planned[] = {0, 300, 400};
+    for (size_t i = 0; i < 3; ++i) {
+        const int32_t at = owner.times[i] - owner.times[0];
+        EXPECT_GE(at, planned[i]) << i;
+        EXPECT_LT(at, planned[i] + 17) << i;
+    }
+    EXPECT_EQ(owner.calls[0], 101.0);
+    owner.calls.clear();
+    host.hold(100).press(global(f, x, 18)).hold(50).release();
+    take(f, x, 18); // lower quarter: down
+    ASSERT_FALSE(owner.calls.empty());
+    EXPECT_LT(owner.calls[0], value.getRawValue() + 1.5);
+    value.setOwner(nullptr, 0);
+}
+
+TEST_F(TimeControls, ModeTwoStepsOnceThenEveryThreePixels)
+{
+    UValueBox::setMouseMode(2);
+    TTimeValue value(gSecondsDomain, false);
+    value.setRawValue(100.0);
+    TTimeControl* f = field(&value);
+    const int32_t x = segmentX(f, 2);
+    host.hold(100).press(global(f, x, 10)).hold(50).moveTo(global(f, x, 0)).hold(50);
+    host.moveTo(global(f, x, -10)).hold(50).moveTo(global(f, x, -9)).hold(50).release();
+    take(f, x, 10);
+    // 1 without using up the 10 pixels, then 20 / 3 with 2 left, then -1 + 2 is no step.
+    EXPECT_EQ(value.getRawValue(), 100.0 + 1 + 6);
+}
+
+TEST_F(TimeControls, AOneSegmentFieldTypesInItsMiddleAndStepsInItsQuarters)
+{
+    TTimeValue first(gSecondsDomain, false);
+    field(&first, 100); // the window gives its first field the focus
+    TTimeValue value(TTimeDomain(kDomainSamples, 44100.0), false);
+    value.setRawValue(1000.0);
+    TTimeControl* f = field(&value);
+    EXPECT_FALSE(f->isFreeTextEntry());
+    host.hold(100).press(global(f, 20, 2)).hold(50).release();
+    take(f, 20, 2);
+    EXPECT_EQ(value.getRawValue(), 1001.0);
+    EXPECT_FALSE(f->isFreeTextEntry());
+    host.hold(100).press(global(f, 20, 10)).hold(50).release();
+    take(f, 20, 10);
+    EXPECT_TRUE(f->isFreeTextEntry());
+    EXPECT_FALSE(f->isSegmentMode());
+    EXPECT_EQ(controller->getFocusView(), f);
+    window->setFocusView(nullptr); // the focus leaves: the edit ends
+    run();
+    EXPECT_FALSE(f->isFreeTextEntry());
+    // A value that asks for text takes free text wherever it is clicked.
+    TTimeValue trimmed(gSecondsDomain, false);
+    trimmed.setTrimmed(true);
+    TTimeControl* g = field(&trimmed, 60);
+    host.hold(100).press(global(g, 20, 2)).hold(50).release();
+    take(g, 20, 2);
+    EXPECT_TRUE(g->isFreeTextEntry());
+    EXPECT_EQ(trimmed.getRawValue(), 0.0);
+}
+
+TEST_F(TimeControls, TwentyFiveFramesWithoutSubframesStopAtTheFrames)
+{
+    TTimeValue value(TTimeDomain(kDomain25fps, 44100.0), false);
+    TTimeControl* f = field(&value);
+    focus(f);
+    EXPECT_EQ(std::string(f->getEditText().text()), "00:00:00:00");
+    for (int i = 0; i < 6; ++i)
+        f->onKeyDown(key(UKeyCode::kRight));
+    EXPECT_EQ(TTimeControl::getSelectedSegment(), 3);
+    host.type("12");
+    run();
+    keys({key(UKeyCode::kReturn)}, f);
+    EXPECT_EQ(value.getRawValue(), 12.0);
+}
+
+} // namespace
+} // namespace lumetra::testing
