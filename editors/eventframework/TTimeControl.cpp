@@ -619,6 +619,7 @@ void TTimeControl::openAddSubtractDialog(bool add)
     const URect frame(corner.x - kDialogLeftShift, corner.y - height - kDialogRaise,
                       corner.x - kDialogLeftShift + width, corner.y - kDialogRaise);
     auto* dialog = new UModalDialog(frame, 0, add ? gAddTitle.getText() : gSubtractTitle.getText());
+    dialog->setPosition(UPoint(frame.left, frame.top)); // beside the field, not centred
     auto* amount = new TTimeValue(value->getDomain(), true);
     amount->setNoOffset(true);
     amount->setOwner(this, add ? kAddTag : kSubtractTag);
@@ -635,11 +636,9 @@ void TTimeControl::openAddSubtractDialog(bool add)
     gOpenDialog = nullptr;
     amount->setOwner(nullptr, 0);
     dialog->release();
-    if (window) {
-        window->setFocusView(this);
-        if (UController* c = controller())
-            c->focusWindow(window);
-    }
+    UController* c = controller();
+    if (window && c && getWindow() == window)
+        c->setFocusView(this); // the field's window with the field as its focus view
     release();
 }
 

@@ -11,15 +11,25 @@
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
 #include "transport/values/TTimeValue.h"
+#include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UDialog.h"
 #include "ui/controls/UTextEditCell.h"
 #include "ui/controls/UValueBox.h"
 #include "ui/controls/tests/GestureTestSupport.h"
 #include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
+#include "ui/windows/UDragPack.h"
 #include "ui/windows/UKeyCode.h"
+#include "platform/ui/KeyCodes.h"
+#include "foundation/text/CmString.h"
+#include "ui/skin/UIAttributes.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace lumetra::testing {
@@ -418,6 +428,119 @@ TEST_F(TimeControls, TwentyFiveFramesWithoutSubframesStopAtTheFrames)
     run();
     keys({key(UKeyCode::kReturn)}, f);
     EXPECT_EQ(value.getRawValue(), 12.0);
+}
+
+// The value's owner: notes the open dialog at the moment the dialog's time arrives.
+class DialogWatcher : public CmObject {
+public:
+    void update(CmObject*, int32_t) override
+    {
+        if (lumetra::UModalDialog* dialog = TTimeControl::getOpenDialog()) {
+            frame = dialog->getFrame();
+            title = dialog->getName().text();
+        }
+    }
+    URect frame;
+    std::string title;
+};
+
+TEST_F(TimeControls, PadPlusAndMinusOpenADialogWhoseTimeIsAddedOrSubtracted)
+{
+    DialogWatcher watcher;
+    TTimeValue value(gSecondsDomain, false);
+    value.setRawValue(100.0);
+    value.setOwner(&watcher, 1);
+    TTimeControl* f = field(&value, 150); // room above it for the dialog
+    focus(f);
+    // Pad +, then Up on the dialog field's hours: one hour is added and the dialog closes.
+    host.key(0x45).key(ui::kKeyUp);
+    run();
+    EXPECT_EQ(watcher.title, "Add");
+    UPoint corner(0, 0);
+    f->localToGlobal(corner);
+    EXPECT_EQ(watcher.frame.left, corner.x - 3);
+    EXPECT_EQ(watcher.frame.top, corner.y - f->getHeight() - 25);
+    EXPECT_EQ(TTimeControl::getOpenDialog(), nullptr);
+    EXPECT_EQ(value.getRawValue(), 3700.0);
+    EXPECT_EQ(controller->getFocusView(), f); // back on the field
+
+    watcher.title.clear();
+    host.key(0x4E).key(ui::kKeyUp);
+    run();
+    EXPECT_EQ(watcher.title, "Subtract");
+    EXPECT_EQ(value.getRawValue(), 100.0);
+    // With Command the keys step the selected segment instead.
+    watcher.title.clear();
+    f->selectSegment(2);
+    host.key(0x45, UKeyCode::kCommand);
+    run();
+    EXPECT_TRUE(watcher.title.empty());
+    EXPECT_EQ(value.getRawValue(), 101.0);
+    value.setOwner(nullptr, 0);
+}
+
+TEST_F(TimeControls, ADroppedTimeSetsTheValue)
+{
+    TTimeValue value(gSecondsDomain, false);
+    TTimeControl* f = field(&value);
+    auto* withTime = new UDragPack(new TTime(gSecondsDomain, 42.0), nullptr, 0);
+    EXPECT_TRUE(f->onDragEnter(UPoint(5, 5), withTime));
+    EXPECT_TRUE(f->onDrop(UPoint(5, 5), withTime));
+    EXPECT_EQ(value.getRawValue(), 42.0);
+    auto* text = new CmString("text");
+    auto* without = new UDragPack(text, nullptr, 0);
+    text->release(); // the pack holds it
+    EXPECT_FALSE(f->onDragEnter(UPoint(5, 5), without));
+    EXPECT_FALSE(f->onDrop(UPoint(5, 5), without));
+    value.setEnabled(false);
+    EXPECT_FALSE(f->onDragEnter(UPoint(5, 5), withTime));
+    without->release();
+    withTime->release();
+}
+
+// A skin's description client that knows one time value by name.
+class OneTimeValue : public UDescriptionClient {
+public:
+    explicit OneTimeValue(UValue* value) : value_(value) {}
+    UValue* getValue(const char* name) override { return std::string(name) == "Position" ? value_ : nullptr; }
+
+private:
+    UValue* value_;
+};
+
+TEST_F(TimeControls, TheSkinClassMakesAFieldOnlyForATimeValue)
+{
+    UControlFactory factory = UIWizard::findControlClass("TimeControl");
+    ASSERT_NE(factory, nullptr);
+    TTimeValue time(gSecondsDomain, false);
+    UIntValue number(0, 10);
+    struct Case { UValue* value; const char* just; int alignment; bool made; };
+    for (auto [value, just, alignment, made] : {Case{&time, "right", 2, true}, Case{&time, "center", 0, true},
+                                                Case{&time, nullptr, UTextDisplay::kAlignLeft, true},
+                                                Case{&number, nullptr, 0, false}}) {
+        UIControlElement element;
+        element.setName("Position");
+        element.position = UPoint(5, 6);
+        element.width = 120;
+        element.height = 18;
+        element.title = "Start";
+        element.attributes = std::make_unique<FXmlAttributeList>();
+        if (just)
+            element.attributes->set("just", just);
+        OneTimeValue client(value);
+        UView* view = factory(&element, &client);
+        ASSERT_EQ(view != nullptr, made);
+        if (!view)
+            continue;
+        auto* control = dynamic_cast<TTimeControl*>(view);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->getFrame(), URect(5, 6, 125, 24));
+        EXPECT_STREQ(control->getName().text(), "Start");
+        EXPECT_EQ(control->getAlignment(), alignment) << (just ? just : "none");
+        EXPECT_EQ(control->getValue(), &time);
+        control->setValue(nullptr);
+        control->release();
+    }
 }
 
 } // namespace
