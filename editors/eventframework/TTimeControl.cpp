@@ -213,7 +213,7 @@ int32_t TTimeControl::segmentAt(const UPoint& where) const
 
 // --- Drawing -----------------------------------------------------------------------------
 
-void TTimeControl::invertHighlight()
+URect TTimeControl::highlightRect() const
 {
     const Segments layout = segments();
     const int32_t index = std::clamp(gSelectedSegment, 0, layout.count - 1);
@@ -225,39 +225,62 @@ void TTimeControl::invertHighlight()
     const int32_t offset = textOffset(measureTextWidth(font, text.c_str()), true);
     const int32_t left = offset + measureTextWidth(font, text.substr(0, size_t(first)).c_str());
     const int32_t right = offset + measureTextWidth(font, text.substr(0, size_t(last)).c_str());
-    if (right <= left)
+    return URect(left, 0, right, getHeight());
+}
+
+void TTimeControl::showHighlight()
+{
+    if (highlightShown_ || !segmentMode_ || !isShown())
+        return;
+    highlight_ = highlightRect();
+    highlightShown_ = true;
+    if (highlight_.isEmpty())
         return;
     UDrawPort port(this);
-    port.setPenColor(UColor::kBlack);
-    port.invertRect(URect(left, 0, right, getHeight()));
+    port.invertRect(highlight_);
+}
+
+void TTimeControl::hideHighlight()
+{
+    if (!highlightShown_)
+        return;
+    highlightShown_ = false;
+    if (highlight_.isEmpty() || !isShown())
+        return;
+    UDrawPort port(this);
+    port.invertRect(highlight_);
 }
 
 void TTimeControl::draw(const URect& area)
 {
-    if (cell_ && cell_->isEditing()) {
-        UTextDisplay::draw(area);
-        cell_->draw();
-        return;
-    }
     UTextDisplay::draw(area);
-    if (segmentMode_)
-        invertHighlight();
+    highlightShown_ = false; // painted over
+    if (cell_ && cell_->isEditing())
+        cell_->draw();
+    else
+        showHighlight();
 }
 
+// The text again, the highlight taken off around it and put back.
 void TTimeControl::redrawNow()
 {
+    hideHighlight();
     URect all;
     getLocalRect(all);
     UTextDisplay::update(all);
+    showHighlight();
 }
 
 bool TTimeControl::update(const URect& area)
 {
     if (cell_ && cell_->isEditing())
         return cell_->refresh() || UTextDisplay::update(area);
+    hideHighlight();
     if (segmentMode_)
         refreshEditText();
-    return UTextDisplay::update(area);
+    const bool drawn = UTextDisplay::update(area);
+    showHighlight();
+    return drawn;
 }
 
 // --- Segments: selecting, stepping, typing -------------------------------------------------
@@ -266,15 +289,13 @@ void TTimeControl::selectSegment(int32_t index)
 {
     const Segments layout = segments();
     index = std::clamp(index, 0, layout.count - 1);
-    if (segmentMode_)
-        invertHighlight();
+    hideHighlight();
     if (index != gSelectedSegment)
         digitsTyped_ = 0;
     if (index != 0)
         firstSegmentPicked_ = false;
     gSelectedSegment = index;
-    if (segmentMode_)
-        invertHighlight();
+    showHighlight();
 }
 
 void TTimeControl::stepSegment(int32_t segment, int32_t delta, bool notify)
@@ -350,6 +371,7 @@ void TTimeControl::typeIntoSegment(char digit)
         ++digitsTyped_;
     }
     text.replace(first, width, segment);
+    hideHighlight();
     editText_.assign(text.c_str(), int32_t(text.size()));
     if (digitsTyped_ >= int32_t(width)) {
         selectSegment(index + 1);
@@ -395,11 +417,7 @@ void TTimeControl::onFocusGained()
     if (containsPoint(mouse))
         segment = segmentAt(mouse);
     refreshEditText();
-    // Selected before the mode shows it: the first draw puts the highlight on.
-    const bool wasMode = segmentMode_;
-    segmentMode_ = false;
     selectSegment(segment);
-    segmentMode_ = wasMode;
     firstSegmentPicked_ = segment == 0;
     if (UController* c = controller())
         c->setEditView(this);
@@ -418,6 +436,7 @@ void TTimeControl::onFocusLost()
     }
     if (!segmentMode_)
         return;
+    hideHighlight();
     segmentMode_ = false;
     if (UController* c = controller())
         c->setEditView(nullptr);
@@ -462,6 +481,7 @@ void TTimeControl::startFreeText()
 
 void TTimeControl::endSegmentMode()
 {
+    hideHighlight();
     segmentMode_ = false;
     if (UController* c = controller())
         c->setEditView(nullptr);

@@ -107,8 +107,11 @@ private:
     bool valueEnabled() const;
     void refreshEditText();
     void redrawNow();
-    // Inverts the selected segment's span of the shown text.
-    void invertHighlight();
+    // The selected segment's span of the shown text, inverted (XOR) over the full height;
+    // hiding inverts exactly what showing did.
+    URect highlightRect() const;
+    void showHighlight();
+    void hideHighlight();
     void typeIntoSegment(char digit);
     void startFreeText();
     void endSegmentMode();
@@ -128,6 +131,8 @@ private:
     int8_t digitsTyped_ = 0;
     bool segmentMode_ = false;
     bool firstSegmentPicked_ = false;
+    bool highlightShown_ = false;
+    URect highlight_;
 };
 
 void registerTimeControlClasses();

@@ -430,6 +430,35 @@ TEST_F(TimeControls, TwentyFiveFramesWithoutSubframesStopAtTheFrames)
     EXPECT_EQ(value.getRawValue(), 12.0);
 }
 
+TEST_F(TimeControls, TheSelectedSegmentIsInvertedOverTheFieldsHeight)
+{
+    TTimeValue value(musical(), true);
+    TTimeControl* f = field(&value, 20, 0); // unframed: the text starts at 0
+    focus(f);
+    f->selectSegment(1);
+    run();
+    // The span of "01" after "0001." in the field's font, inverted from the top row to the
+    // bottom one; the rows above and below the glyphs show the inverted background.
+    const UFont font = f->getEffectiveFont();
+    const int32_t left = measureTextWidth(font, "0001.");
+    const int32_t right = measureTextWidth(font, "0001.01");
+    const uint32_t background = shownAt(f, f->getWidth() - 2, 0);
+    const uint32_t inverted = background ^ 0xFFFFFFu;
+    for (int32_t y : {0, f->getHeight() - 1}) {
+        EXPECT_EQ(shownAt(f, left - 1, y), background) << y;
+        EXPECT_EQ(shownAt(f, left, y), inverted) << y;
+        EXPECT_EQ(shownAt(f, right - 1, y), inverted) << y;
+        EXPECT_EQ(shownAt(f, right, y), background) << y;
+    }
+    // Moving on takes the highlight along; ending the edit takes it off.
+    keys({key(UKeyCode::kRight)}, f);
+    EXPECT_EQ(shownAt(f, left, 0), background);
+    EXPECT_EQ(shownAt(f, right + measureTextWidth(font, ".") , 0), inverted);
+    window->setFocusView(nullptr);
+    run();
+    EXPECT_EQ(shownAt(f, right + measureTextWidth(font, "."), 0), background);
+}
+
 // The value's owner: notes the open dialog at the moment the dialog's time arrives.
 class DialogWatcher : public CmObject {
 public:
