@@ -7,13 +7,14 @@
 #include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/eventframework/TTimeControl.h"
+#include "editors/midieditors/curves/MidiCurvesRegistration.h"
 #include "editors/timeview/TimeViewRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& eventFrameworkRegistrationTable()
 {
-    static RegistrationTable table("eventframework", {&timeViewRegistrationTable()},
+    static RegistrationTable table("eventframework", {&timeViewRegistrationTable(), &midiCurvesRegistrationTable()},
                                    {
                                        &registerTimeViewEventClasses,
                                        &registerEventImageClasses,
