@@ -2,6 +2,7 @@
 
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawAttributes.h"
@@ -101,8 +102,8 @@ bool PBarRange::initDefaults()
     updateBounds();
     if (options_ & kRangeMenu) {
         const char* const* texts = rangeTexts();
-        UScheme* scheme = getScheme();
-        UFont font = scheme ? scheme->getFont(kMenuFont) : UFont();
+        UScheme& scheme = controlScheme(*this);
+        UFont font = scheme.getFont(kMenuFont);
         menuWidth_ = kMinMenuWidth;
         for (int i = 0; texts[i]; ++i)
             menuWidth_ = std::max(menuWidth_, measureTextWidth(font, texts[i]) + kMenuTextMargin);
@@ -113,8 +114,7 @@ bool PBarRange::initDefaults()
         menu_ = new UOptionToggle(local, 0, list, nullptr, 0);
         menu_->setIntValue(rangeIndex_);
         menu_->setOwner(this, kMenuTag);
-        if (scheme)
-            font.setColor(scheme->getColor(kMenuTextColor));
+        font.setColor(scheme.getColor(kMenuTextColor));
         menu_->setFont(font);
         addChild(menu_);
         list->release();  // the toggle holds it
@@ -178,7 +178,7 @@ bool PBarRange::drawBackground(const URect& area)
         UDrawPort port(this);
         URect around = getBounds();
         around.inset(-kFrameInset);
-        draw3DFrame(getScheme(), &port, around, false);
+        draw3DFrame(&controlScheme(*this), &port, around, false);
     }
     return UControl::drawBackground(area);
 }

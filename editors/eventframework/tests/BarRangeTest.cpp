@@ -4,14 +4,18 @@
 
 #include "editors/eventframework/PBarRange.h"
 #include "foundation/object/FClassRegistry.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UOptionToggle.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/tests/GestureTestSupport.h"
 #include "ui/draw/UColor.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/draw/UScheme.h"
 #include "ui/draw/tests/DrawDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -236,6 +240,24 @@ TEST_F(BarRanges, ADisabledControlIgnoresClicks)
     EXPECT_EQ(shownAt(bar, 10, 10), rgb(UColor::kGray50));
     EXPECT_EQ(shownAt(bar, 0, 10), rgb(UColor::kGray70));
     EXPECT_EQ(shownAt(bar, 24, 10), rgb(UColor::kGray70));
+}
+
+TEST_F(BarRanges, TheMenuIsAsWideAsItsWidestTextPlusSixAndNoBarIgnoresClicks)
+{
+    UIntValue value(0, 100);
+    auto* bar = place(new PBarRange(URect(10, 10, 210, 30), PBarRange::kRangeMenu, &value, PBarRange::kBar, nullptr));
+    const UFont font = controlScheme(*bar).getFont(2);
+    int32_t widest = PBarRange::kMinMenuWidth;
+    for (const char* text : {"1/4 Bar", "Bar", "2 Bars", "4 Bars"})
+        widest = std::max(widest, measureTextWidth(font, text) + 6);
+    EXPECT_EQ(bar->getMenuWidth(), widest);
+    // A control no wider than its menu has no bar: a click there changes nothing.
+    UIntValue narrowValue(0, 100);
+    auto* narrow = place(new PBarRange(URect(10, 40, 10 + widest, 60), PBarRange::kRangeMenu, &narrowValue,
+                                       PBarRange::kBar, nullptr));
+    narrowValue.setValue(300);
+    EXPECT_TRUE(narrow->onMouseDown(UPoint(0, 5)));
+    EXPECT_EQ(narrowValue.getValue(), 300);
 }
 
 TEST_F(BarRanges, OneMadeByNameHasDefinedDefaults)

@@ -397,6 +397,15 @@ TEST_F(TimeControls, AOneSegmentFieldTypesInItsMiddleAndStepsInItsQuarters)
     take(f, 20, 2);
     EXPECT_EQ(value.getRawValue(), 1001.0);
     EXPECT_FALSE(f->isFreeTextEntry());
+    // Through the window's routing the quarter click does not take the focus first, which
+    // would start free text under it: it steps.
+    host.hold(600).click(global(f, 20, 2));
+    run();
+    EXPECT_EQ(value.getRawValue(), 1002.0);
+    EXPECT_FALSE(f->isFreeTextEntry());
+    host.hold(600).click(global(f, 20, f->getHeight() - 2));
+    run();
+    EXPECT_EQ(value.getRawValue(), 1001.0);
     host.hold(100).press(global(f, 20, 10)).hold(50).release();
     take(f, 20, 10);
     EXPECT_TRUE(f->isFreeTextEntry());
@@ -457,6 +466,76 @@ TEST_F(TimeControls, TheSelectedSegmentIsInvertedOverTheFieldsHeight)
     window->setFocusView(nullptr);
     run();
     EXPECT_EQ(shownAt(f, right + measureTextWidth(font, "."), 0), background);
+}
+
+TEST_F(TimeControls, TheTextOffsetFollowsTheAlignmentAndTheFrame)
+{
+    TTimeValue value(gSecondsDomain, false);
+    TTimeControl* f = field(&value);
+    const int32_t w = f->getWidth();
+    struct Case { uint8_t alignment; uint32_t style; bool highlight; int32_t offset; };
+    const Case cases[] = {
+        {UTextDisplay::kAlignRight, 0, false, w - 50 - 2}, {UTextDisplay::kAlignRight, 0, true, w - 50 - 3},
+        {UTextDisplay::kAlignCentre, 0, false, (w - 50) / 2}, {UTextDisplay::kAlignCentre, 0, true, (w - 50) / 2},
+        {UTextDisplay::kAlignLeft, UTextDisplay::kFramed, false, 3}, {UTextDisplay::kAlignLeft, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        f->setAlignment(c.alignment);
+        f->setStyle(c.style);
+        EXPECT_EQ(f->textOffset(50, c.highlight), c.offset) << int(c.alignment) << " " << c.style;
+    }
+    f->setAlignment(3); // counts as centred
+    EXPECT_EQ(f->textOffset(51, false), (w - 51) / 2);
+}
+
+TEST_F(TimeControls, ANegativeTimeStepsItsFieldsAndKeepsItsSign)
+{
+    TTimeValue value(gSecondsDomain, true);
+    value.setNoOffset(true); // no display offset: nothing wraps at midnight
+    value.setRawValue(-65.0);
+    EXPECT_EQ(textOf(value), "-00:01:05.000");
+    TTimeControl* f = field(&value);
+    focus(f);
+    f->selectSegment(2);
+    keys({key(UKeyCode::kUp)}, f);
+    EXPECT_EQ(value.getRawValue(), -64.0);
+    f->selectSegment(1);
+    keys({key(UKeyCode::kDown)}, f);
+    EXPECT_EQ(value.getRawValue(), -124.0);
+    EXPECT_EQ(std::string(f->getEditText().text()), "-00:02:04.000");
+}
+
+TEST_F(TimeControls, ModeOnesSecondaryButtonStepsUpAndADoubleClickTypes)
+{
+    UValueBox::setMouseMode(1);
+    TTimeValue value(gSecondsDomain, false);
+    value.setRawValue(100.0);
+    TTimeControl* f = field(&value);
+    const int32_t x = segmentX(f, 2);
+    host.keyDown(ui::kKeyControl);
+    host.hold(100).press(global(f, x, 10)).hold(50).release();
+    take(f, x, 10);
+    host.keyUp(ui::kKeyControl);
+    run();
+    EXPECT_EQ(value.getRawValue(), 101.0);
+    EXPECT_EQ(controller->getFocusView(), f); // a secondary click in mode 1 takes the focus
+    UValueBox::setMouseMode(0);
+    window->setFocusView(nullptr);
+    run();
+    // Two clicks in the middle zone, the second a double click: free text.
+    // Through the window's routing, which takes the focus first and then hands the click.
+    host.hold(600).doubleClick(global(f, x, 10));
+    run();
+    EXPECT_TRUE(f->isFreeTextEntry());
+    EXPECT_FALSE(f->isSegmentMode());
+    window->setFocusView(nullptr);
+    run();
+    // A single click there through the same routing: segment mode on the clicked segment.
+    host.hold(600).click(global(f, x, 10));
+    run();
+    EXPECT_FALSE(f->isFreeTextEntry());
+    EXPECT_TRUE(f->isSegmentMode());
+    EXPECT_EQ(TTimeControl::getSelectedSegment(), 2);
 }
 
 // The value's owner: notes the open dialog at the moment the dialog's time arrives.

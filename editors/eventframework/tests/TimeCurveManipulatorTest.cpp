@@ -50,6 +50,12 @@ protected:
         return t.convertInto(gSecondsDomain);
     }
     static double secondsOf(const TTime& t) { return t.convertInto(gSecondsDomain); }
+    double secondsAt(int32_t x) const
+    {
+        TTime t(gSecondsDomain, 0.0);
+        scale->pixelToTime(x, t);
+        return secondsOf(t);
+    }
     static double startOf(const PTimeCurveManipulator& m)
     {
         TTime t(gSecondsDomain, 0.0);
@@ -185,6 +191,31 @@ TEST_F(TimeCurves, ADragBackToTheStartSendsNothingAndNoViewTracksNothing)
     m->release();
     PTimeCurveManipulator viewless(nullptr, UPoint(1, 1), &line, nullptr);
     EXPECT_FALSE(viewless.track());
+}
+
+TEST_F(TimeCurves, TheFeedbackRunsFromTheStartColumnUpToButNotIncludingTheEndColumn)
+{
+    run();
+    MLinearInterpolator rising;
+    rising.addPoint(MPoint(0.0, 0.0));
+    rising.addPoint(MPoint(1.0, 1.0));
+    rising.pointsChanged();
+    host.press(global(127, 40)).hold(30).release();
+    PTimeCurveManipulator* m = drag(&rising);
+    UPoint start;
+    m->getStartPoint(start);
+    UPolygon polygon;
+    const UPoint end(start.x + 30, start.y + 20);
+    m->buildCurve(end, seconds(secondsOf(TTime(gSecondsDomain, startOf(*m))) + 3.0), polygon);
+    ASSERT_EQ(polygon.getPointCount(), 30); // columns start .. end - 1
+    EXPECT_EQ(polygon.getPoint(0), start);
+    EXPECT_EQ(polygon.getPoint(29).x, end.x - 1);
+    // The x range is the drag's length in seconds, the y range its height in pixels: the
+    // rising line reaches 2/3 of the height at 2/3 of the way (0.1 s a pixel).
+    EXPECT_EQ(m->getCurve()->getXMax(), 3.0);
+    EXPECT_EQ(m->getCurve()->getYMax(), 20.0);
+    EXPECT_EQ(polygon.getPoint(20).y, start.y + int32_t(20.0 * (secondsAt(start.x + 20) - startOf(*m)) / 3.0));
+    m->release();
 }
 
 // --- The shape callbacks ------------------------------------------------------------------
