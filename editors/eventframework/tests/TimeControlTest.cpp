@@ -606,6 +606,18 @@ TEST_F(TimeControls, ADroppedTimeSetsTheValue)
     withTime->release();
 }
 
+TEST_F(TimeControls, AMiddleZoneDragCarriesTheTimeToAnotherField)
+{
+    TTimeValue from(gSecondsDomain, false), to(gSecondsDomain, false);
+    from.setRawValue(33.0);
+    TTimeControl* source = field(&from);
+    TTimeControl* target = field(&to, 80);
+    host.hold(600).drag(global(source, 30, 10), global(target, 30, 10), 8, 200);
+    run();
+    EXPECT_EQ(to.getRawValue(), 33.0);
+    EXPECT_EQ(from.getRawValue(), 33.0);
+}
+
 // A skin's description client that knows one time value by name.
 class OneTimeValue : public UDescriptionClient {
 public:
