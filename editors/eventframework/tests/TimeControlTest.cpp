@@ -7,6 +7,7 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/misc/UClipboard.h"
+#include "foundation/object/FClassRegistry.h"
 #include "transport/TConstantMaps.h"
 #include "transport/TGTransport.h"
 #include "transport/TTime.h"
@@ -116,6 +117,7 @@ protected:
     TConstantTempoMap* tempo = nullptr;
     TConstantSignatureMap* fourFour = nullptr;
     std::vector<TTimeControl*> fields;
+    UIntValue number_{0, 10};
 };
 
 TEST(TimeControlSegments, FollowTheDomainsFormatAndTheSubframesSwitch)
@@ -630,10 +632,21 @@ private:
 
 TEST_F(TimeControls, TheSkinClassMakesAFieldOnlyForATimeValue)
 {
+    // The registered class makes a left-aligned field over a time value of its own.
+    CmObject* made = FClassRegistry::getRegistry().createObject("TTimeControl");
+    ASSERT_NE(made, nullptr);
+    auto* byName = static_cast<TTimeControl*>(made);
+    EXPECT_NE(byName->getTimeValue(), nullptr);
+    EXPECT_EQ(byName->getAlignment(), UTextDisplay::kAlignLeft);
+    EXPECT_TRUE(byName->wantsFocus());
+    byName->setValue(&number_); // a value of another kind is refused
+    EXPECT_NE(byName->getTimeValue(), nullptr);
+    made->release();
+
     UControlFactory factory = UIWizard::findControlClass("TimeControl");
     ASSERT_NE(factory, nullptr);
     TTimeValue time(gSecondsDomain, false);
-    UIntValue number(0, 10);
+    UIntValue& number = number_;
     struct Case { UValue* value; const char* just; int alignment; bool made; };
     for (auto [value, just, alignment, made] : {Case{&time, "right", 2, true}, Case{&time, "center", 0, true},
                                                 Case{&time, nullptr, UTextDisplay::kAlignLeft, true},
