@@ -496,7 +496,10 @@ void TTimeControl::onDetached(UView* parent)
     UTextDisplay::onDetached(parent);
 }
 
-bool TTimeControl::onIdle() { return cell_ ? cell_->idle() : UTextDisplay::onIdle(); }
+bool TTimeControl::onIdle()
+{
+    return cell_ ? callCell([](UTextEditCell& cell) { return cell.idle(); }) : UTextDisplay::onIdle();
+}
 
 // --- Keys --------------------------------------------------------------------------------
 
@@ -535,10 +538,21 @@ bool TTimeControl::closeDialog()
     return true;
 }
 
+// The cell may end the edit from inside (Return moves the focus, and the focus loss
+// releases the cell): it is kept alive until its call returns.
+template <typename Call> bool TTimeControl::callCell(Call&& call)
+{
+    UTextEditCell* cell = cell_;
+    cell->retain();
+    const bool answer = call(*cell);
+    cell->release();
+    return answer;
+}
+
 bool TTimeControl::onKeyDown(const UKeyCode& key)
 {
     if (cell_)
-        return cell_->handleKey(key);
+        return callCell([&](UTextEditCell& cell) { return cell.handleKey(key); });
     const bool command = (key.modifiers & UKeyCode::kCommand) != 0;
     switch (key.virtualKey) {
     case UKeyCode::kUp: stepSegment(gSelectedSegment, 1, true); return true;
@@ -624,7 +638,10 @@ bool TTimeControl::onKeyDown(const UKeyCode& key)
     return false;
 }
 
-bool TTimeControl::onKeyUp(const UKeyCode& key) { return cell_ ? cell_->handleKeyUp(key) : true; }
+bool TTimeControl::onKeyUp(const UKeyCode& key)
+{
+    return cell_ ? callCell([&](UTextEditCell& cell) { return cell.handleKeyUp(key); }) : true;
+}
 
 // --- The Add/Subtract dialog ---------------------------------------------------------------
 
@@ -758,7 +775,7 @@ void TTimeControl::dragSteps(int32_t segment)
 bool TTimeControl::onMouseDown(const UPoint& where)
 {
     if (cell_)
-        return cell_->handleClick(where);
+        return callCell([&](UTextEditCell& cell) { return cell.handleClick(where); });
     TTimeValue* value = getTimeValue();
     if (!value || !value->isEnabled())
         return true;

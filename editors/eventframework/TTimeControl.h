@@ -125,6 +125,7 @@ private:
     void dragSteps(int32_t segment);
     void copyTime();
     bool pasteTime();
+    template <typename Call> bool callCell(Call&& call);
 
     CmStr editText_;
     UTextEditCell* cell_ = nullptr;

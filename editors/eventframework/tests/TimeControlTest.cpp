@@ -413,6 +413,15 @@ TEST_F(TimeControls, AOneSegmentFieldTypesInItsMiddleAndStepsInItsQuarters)
     EXPECT_TRUE(f->isFreeTextEntry());
     EXPECT_FALSE(f->isSegmentMode());
     EXPECT_EQ(controller->getFocusView(), f);
+    // Typed text and Return: the cell commits, moves the focus on and is let go while its
+    // own key call is still running.
+    host.type("77\r");
+    run();
+    EXPECT_EQ(value.getRawValue(), 77.0);
+    EXPECT_FALSE(f->isFreeTextEntry());
+    host.hold(600).press(global(f, 20, 10)).hold(50).release();
+    take(f, 20, 10);
+    ASSERT_TRUE(f->isFreeTextEntry());
     window->setFocusView(nullptr); // the focus leaves: the edit ends
     run();
     EXPECT_FALSE(f->isFreeTextEntry());
@@ -538,6 +547,47 @@ TEST_F(TimeControls, ModeOnesSecondaryButtonStepsUpAndADoubleClickTypes)
     EXPECT_FALSE(f->isFreeTextEntry());
     EXPECT_TRUE(f->isSegmentMode());
     EXPECT_EQ(TTimeControl::getSelectedSegment(), 2);
+}
+
+TEST_F(TimeControls, RandomKeysKeepTheLayoutAndTheLimits)
+{
+    // Keys from a fixed sequence, in segment mode, with a Return now and then: the edit text
+    // keeps its domain's layout and every committed time stays inside the value's limits.
+    TTimeValue bars(musical(), true), frames(TTimeDomain(kDomain30dfps, 44100.0), true), samples(TTimeDomain(kDomainSamples, 48000.0), false);
+    frames.setMinValue(-1000.0);
+    frames.setMaxValue(2.0e6);
+    TTimeControl* fieldsUnderTest[] = {field(&bars), field(&frames, 50), field(&samples, 80)};
+    const UKeyCode keysToPress[] = {key(UKeyCode::kUp),    key(UKeyCode::kDown),  key(UKeyCode::kLeft),
+                                    key(UKeyCode::kRight), key(UKeyCode::kBack),  chr('.'),
+                                    chr('9'),              chr('0'),              chr('5'),
+                                    key(UKeyCode::kPad0 + 7), key(TTimeControl::kPadPlus, UKeyCode::kCommand),
+                                    key(TTimeControl::kPadMinus, UKeyCode::kCommand)};
+    uint32_t seed = 12345;
+    for (TTimeControl* f : fieldsUnderTest) {
+        auto* value = f->getTimeValue();
+        for (int round = 0; round < 40; ++round) {
+            focus(f);
+            for (int i = 0; i < 25; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                f->onKeyDown(keysToPress[(seed >> 16) % std::size(keysToPress)]);
+                if (f->isSegmentMode()) {
+                    const std::string text = f->getEditText().text();
+                    const TTimeControl::Segments layout = TTimeControl::segmentsOf(value->getDomain());
+                    const bool negative = !text.empty() && text[0] == '-';
+                    for (int32_t k = 0; k + 1 < layout.count; ++k)
+                        ASSERT_EQ(text.at(size_t(layout.start(k, negative) + layout.widths[k])), layout.separators[k])
+                            << text;
+                    ASSERT_GE(int32_t(text.size()), layout.start(layout.count - 1, negative) + layout.widths[layout.count - 1])
+                        << text;
+                }
+                ASSERT_GE(value->getRawValue(), value->getMinRaw());
+                ASSERT_LE(value->getRawValue(), value->getMaxRaw());
+            }
+            f->onKeyDown(key(UKeyCode::kReturn));
+            ASSERT_GE(value->getRawValue(), value->getMinRaw());
+            ASSERT_LE(value->getRawValue(), value->getMaxRaw());
+        }
+    }
 }
 
 // The value's owner: notes the open dialog at the moment the dialog's time arrives.
