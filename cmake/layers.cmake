@@ -45,6 +45,7 @@ lumetra_layer(playback                       17 core "playback events, their tim
 lumetra_layer(timeframework                  17 core "the transfer track that range copies hand on")
 lumetra_layer(midi_numeric                   17 core "numeric helpers and the equaliser band response")
 lumetra_layer(fades                          18 core "curves and automatic fade settings")
+lumetra_layer(midicurves                     19 core "the draw tool's curve shapes: sine, triangle, square, parabola")
 lumetra_layer(devices                        19 app  "the device tree, ports, the studio, the audio operator graph")
 lumetra_layer(audio                          19 core "audio streams, sample-format and rate conversion, audio files and their formats")
 lumetra_layer(model                          20 core "the project tree, edit operations, commands, automation, the media pool")

@@ -168,8 +168,7 @@ bool TGTransport::syncLocate(double clockSeconds, const TTime& time)
     }
     {
         Hold tick(tickLock_);
-        refClock_->setClockOrigin(clockSeconds);
-        refClock_->setTimeOrigin(seconds);
+        refClock_->setOrigins(clockSeconds, seconds);
     }
     {
         Hold hold(commandLock_);
@@ -314,8 +313,7 @@ void TGTransport::executeLocate(double target)
 void TGTransport::executeStart()
 {
     if (getPlayState() == kLocated) {
-        refClock_->setTimeOrigin(getPositionSeconds());
-        refClock_->setClockOrigin(getClockTime() + getLeadTime());
+        refClock_->setOrigins(getClockTime() + getLeadTime(), getPositionSeconds());
         TTransport::start();
         playState_.store(kStarting, std::memory_order_release);
         return;

@@ -6,11 +6,94 @@
 
 namespace lumetra {
 
+namespace {
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+TRefClock::TRefClock(double clockOrigin, double timeOrigin, double rate)
+    : clockOrigin_(clockOrigin), timeOrigin_(timeOrigin), rate_(isValidRate(rate) ? rate : 1.0)
+{
+}
+
+TRefClock::TRefClock(const TRefClock& other) : FThreadShared(other)
+{
+    const Snapshot values = other.getSnapshot();
+    clockOrigin_.store(values.clockOrigin, std::memory_order_relaxed);
+    timeOrigin_.store(values.timeOrigin, std::memory_order_relaxed);
+    rate_.store(values.rate, std::memory_order_relaxed);
+}
+
+bool TRefClock::isValidRate(double rate) { return rate > 0.0 && std::isfinite(rate); }
+
+// The loads of the values are acquires so that the second load of the count cannot move
+// before them; a value stored by a writer (a release, after its odd count) thus makes the
+// second load see that count or a later one. No fences: the sanitizer does not model them.
+TRefClock::Snapshot TRefClock::getSnapshot() const
+{
+    for (;;) {
+        const uint32_t before = sequence_.load(std::memory_order_acquire);
+        if ((before & 1u) == 0) {
+            Snapshot values;
+            values.clockOrigin = clockOrigin_.load(std::memory_order_acquire);
+            values.timeOrigin = timeOrigin_.load(std::memory_order_acquire);
+            values.rate = rate_.load(std::memory_order_acquire);
+            if (sequence_.load(std::memory_order_relaxed) == before)
+                return values;
+        }
+        relax();
+    }
+}
+
+template <typename Fn> void TRefClock::publish(Fn&& fn)
+{
+    uint32_t count = sequence_.load(std::memory_order_relaxed);
+    for (;;) {
+        if ((count & 1u) == 0
+            && sequence_.compare_exchange_weak(count, count + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            break;
+        relax();
+        count = sequence_.load(std::memory_order_relaxed);
+    }
+    // The count is ours: nobody else stores the values now.
+    Snapshot values{clockOrigin_.load(std::memory_order_relaxed), timeOrigin_.load(std::memory_order_relaxed),
+                    rate_.load(std::memory_order_relaxed)};
+    fn(values);
+    clockOrigin_.store(values.clockOrigin, std::memory_order_release);
+    timeOrigin_.store(values.timeOrigin, std::memory_order_release);
+    rate_.store(values.rate, std::memory_order_release);
+    sequence_.store(count + 2, std::memory_order_release);
+}
+
+void TRefClock::setClockOrigin(double seconds)
+{
+    publish([seconds](Snapshot& values) { values.clockOrigin = seconds; });
+}
+
+void TRefClock::setTimeOrigin(double seconds)
+{
+    publish([seconds](Snapshot& values) { values.timeOrigin = seconds; });
+}
+
+void TRefClock::setOrigins(double clockOrigin, double timeOrigin)
+{
+    publish([clockOrigin, timeOrigin](Snapshot& values) {
+        values.clockOrigin = clockOrigin;
+        values.timeOrigin = timeOrigin;
+    });
+}
+
 bool TRefClock::setRate(double rate)
 {
-    if (!(rate > 0.0) || !std::isfinite(rate))
+    if (!isValidRate(rate))
         return false;
-    rate_.store(rate, std::memory_order_relaxed);
+    publish([rate](Snapshot& values) { values.rate = rate; });
     return true;
 }
 

@@ -2,45 +2,67 @@
 // The reference clock of the transport: a linear map between clock time (the system's
 // seconds) and transport time, through a clock origin, a time origin and a rate.
 // Reference counted; the transport holds one reference.
+//
+// The transport writes it on the main thread and its timer thread, the engine reads it
+// on the audio thread. The three values are published together under a sequence count
+// (a seqlock): a reader never sees the origins of one start with the rate or origin of
+// another, and a read takes no lock, allocates nothing and never waits on a writer that
+// is not in the middle of its few stores. Writers are serialised among themselves by
+// the same count.
 
 #include "foundation/object/FShared.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace lumetra {
 
 class TRefClock : public FThreadShared {
     LUMETRA_DECLARE_CLASS(TRefClock, FThreadShared)
 public:
+    // One consistent reading of the three values.
+    struct Snapshot {
+        double clockOrigin = 0.0;
+        double timeOrigin = 0.0;
+        double rate = 1.0;
+
+        // clockOrigin + rate x (t - timeOrigin), and back.
+        double toClockTime(double transportTime) const { return clockOrigin + rate * (transportTime - timeOrigin); }
+        double toTransportTime(double clockTime) const { return timeOrigin + (clockTime - clockOrigin) / rate; }
+    };
+
+    // Both origins 0, rate 1.
     TRefClock() = default;
-    TRefClock(double clockOrigin, double timeOrigin, double rate = 1.0)
-        : clockOrigin_(clockOrigin), timeOrigin_(timeOrigin), rate_(rate) {}
-    TRefClock(const TRefClock& other)
-        : FThreadShared(other), clockOrigin_(other.getClockOrigin()),
-          timeOrigin_(other.getTimeOrigin()), rate_(other.getRate()) {}
+    // A rate that setRate would refuse becomes 1.
+    TRefClock(double clockOrigin, double timeOrigin, double rate = 1.0);
+    // The other's three values, as one reading.
+    TRefClock(const TRefClock& other);
+    TRefClock& operator=(const TRefClock&) = delete;
     CmObject* clone() const override { return new TRefClock(*this); }
 
-    // Each value is read and written whole from any thread; a reader that needs both
-    // origins of one start takes the transport's tick lock.
-    double getClockOrigin() const { return clockOrigin_.load(std::memory_order_relaxed); }
-    void setClockOrigin(double seconds) { clockOrigin_.store(seconds, std::memory_order_relaxed); }
-    double getTimeOrigin() const { return timeOrigin_.load(std::memory_order_relaxed); }
-    void setTimeOrigin(double seconds) { timeOrigin_.store(seconds, std::memory_order_relaxed); }
-    double getRate() const { return rate_.load(std::memory_order_relaxed); }
-    // A rate of 0 or below, or not a number, is refused: the map could not be inverted.
+    Snapshot getSnapshot() const;
+
+    double getClockOrigin() const { return getSnapshot().clockOrigin; }
+    void setClockOrigin(double seconds);
+    double getTimeOrigin() const { return getSnapshot().timeOrigin; }
+    void setTimeOrigin(double seconds);
+    // Both origins in one publication: a start or a locate moves them together.
+    void setOrigins(double clockOrigin, double timeOrigin);
+    double getRate() const { return getSnapshot().rate; }
+    // A rate of 0 or below, infinite or not a number is refused and the old one kept: the
+    // map could not be inverted.
     bool setRate(double rate);
 
-    // clockOrigin + rate x (t - timeOrigin), and back.
-    double toClockTime(double transportTime) const
-    {
-        return getClockOrigin() + getRate() * (transportTime - getTimeOrigin());
-    }
-    double toTransportTime(double clockTime) const
-    {
-        return getTimeOrigin() + (clockTime - getClockOrigin()) / getRate();
-    }
+    double toClockTime(double transportTime) const { return getSnapshot().toClockTime(transportTime); }
+    double toTransportTime(double clockTime) const { return getSnapshot().toTransportTime(clockTime); }
 
 private:
+    static bool isValidRate(double rate);
+    // Changes the published values in place; fn gets a Snapshot& to edit.
+    template <typename Fn> void publish(Fn&& fn);
+
+    // Odd while a writer is storing.
+    std::atomic<uint32_t> sequence_{0};
     std::atomic<double> clockOrigin_{0.0};
     std::atomic<double> timeOrigin_{0.0};
     std::atomic<double> rate_{1.0};

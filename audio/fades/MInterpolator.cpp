@@ -342,7 +342,13 @@ void MInterpolator::invertY()
     }
 }
 
-void MInterpolator::reverseX()
+bool MInterpolator::isAscending() const
+{
+    const int32_t count = getPointCount();
+    return count >= 2 && getPoint(0)->x < getPoint(count - 1)->x;
+}
+
+void MInterpolator::mirror()
 {
     const int32_t count = getPointCount();
     if (count < 2)
@@ -354,6 +360,11 @@ void MInterpolator::reverseX()
         p->x = xMin_ + (xMax_ - p->x);
         reversed.push_back(p);
     }
+    // Points edited in place may have run right to left; the mirror runs left to right
+    // whichever way they ran.
+    std::stable_sort(reversed.begin(), reversed.end(), [](CmObject* a, CmObject* b) {
+        return static_cast<MPoint*>(a)->x < static_cast<MPoint*>(b)->x;
+    });
     // The same objects go back: the list must not delete them on the way out.
     points_.setOwnershipMode(CmContainer::kModeNone);
     points_.removeAll();

@@ -115,8 +115,10 @@ public:
     bool isRising() const;
     // With at least two points: y becomes yMin + (yMax - y).
     void invertY();
+    // At least two points and the first lies left of the last.
+    bool isAscending() const;
     // With at least two points: x becomes xMin + (xMax - x), the same points reordered.
-    void reverseX();
+    void mirror();
     // The index of the point at or left of x in hint (the segment it starts), searched
     // from the hint given; false without points.
     bool findSegment(double x, int32_t& hint) const;

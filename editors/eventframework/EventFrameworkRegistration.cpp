@@ -4,14 +4,17 @@
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
 #include "editors/eventframework/MTimeView.h"
+#include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PSnapper.h"
+#include "editors/eventframework/TTimeControl.h"
+#include "editors/midieditors/curves/MidiCurvesRegistration.h"
 #include "editors/timeview/TimeViewRegistration.h"
 
 namespace lumetra {
 
 RegistrationTable& eventFrameworkRegistrationTable()
 {
-    static RegistrationTable table("eventframework", {&timeViewRegistrationTable()},
+    static RegistrationTable table("eventframework", {&timeViewRegistrationTable(), &midiCurvesRegistrationTable()},
                                    {
                                        &registerTimeViewEventClasses,
                                        &registerEventImageClasses,
@@ -19,6 +22,9 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
                                        &registerSnapperHooks,
+                                       &registerBarRangeClasses,
+                                       &registerTimeControlClasses,
+                                       &registerTimeControlSkinFactory,
                                    });
     return table;
 }

@@ -1,5 +1,6 @@
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClassRegistry.h"
 #include "transport/TClock.h"
 #include "transport/TRefClock.h"
 #include "transport/TTempoMap.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumetra {
@@ -498,14 +500,77 @@ TEST_F(TransportFixture, UpdatePriorityReachesTheTimerAndChangesNothing)
     EXPECT_TRUE(timer->isRunning());
 }
 
-TEST(RefClock, MapsBothWays)
+TEST(RefClock, MapsBothWaysThroughItsOrigins)
+{
+    // (clock origin, time origin, rate, transport time, clock time)
+    struct Case { double clockOrigin, timeOrigin, rate, transport, clock; };
+    for (const Case& c : {Case{10.0, 2.0, 1.0, 5.0, 13.0}, Case{10.0, 2.0, 2.0, 3.0, 12.0},
+                          Case{0.0, 0.0, 0.5, 4.0, 2.0}, Case{-3.0, 7.0, 4.0, 6.0, -7.0}}) {
+        TRefClock clock(c.clockOrigin, c.timeOrigin, c.rate);
+        EXPECT_EQ(clock.toClockTime(c.transport), c.clock) << c.rate;
+        EXPECT_EQ(clock.toTransportTime(c.clock), c.transport) << c.rate;
+    }
+    // One transport second spans two clock seconds at rate 2.
+    TRefClock doubled(10.0, 2.0, 2.0);
+    EXPECT_EQ(doubled.toClockTime(2.0 + 1.0), 10.0 + 2.0);
+}
+
+TEST(RefClock, RefusesARateThatCannotBeInvertedAndKeepsTheOldOne)
 {
     TRefClock clock(10.0, 2.0, 2.0);
-    EXPECT_EQ(clock.toClockTime(3.0), 12.0);
-    EXPECT_EQ(clock.toTransportTime(12.0), 3.0);
-    EXPECT_FALSE(clock.setRate(0.0));
-    EXPECT_FALSE(clock.setRate(-1.0));
-    EXPECT_EQ(clock.getRate(), 2.0);
+    for (double bad : {0.0, -0.0, -1.0, std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        EXPECT_FALSE(clock.setRate(bad)) << bad;
+        EXPECT_EQ(clock.getRate(), 2.0) << bad;
+    }
+    EXPECT_TRUE(clock.setRate(1e-300));
+    EXPECT_EQ(clock.getRate(), 1e-300);
+    EXPECT_TRUE(std::isfinite(clock.toTransportTime(11.0)));
+    // A construction with such a rate starts at 1.
+    EXPECT_EQ(TRefClock(1.0, 2.0, 0.0).getRate(), 1.0);
+    EXPECT_EQ(TRefClock(1.0, 2.0, double(INFINITY)).getRate(), 1.0);
+}
+
+TEST(RefClock, RoundTripsOverRandomRatesAndOrigins)
+{
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    auto next = [&seed] { // xorshift: the same sequence on every run
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return double(seed >> 11) / double(1ull << 53);
+    };
+    for (int i = 0; i < 10000; ++i) {
+        const double rate = std::exp((next() - 0.5) * 20.0); // 4.5e-5 .. 2.2e4
+        TRefClock clock((next() - 0.5) * 1e5, (next() - 0.5) * 1e5, rate);
+        const double t = (next() - 0.5) * 1e5;
+        const double back = clock.toTransportTime(clock.toClockTime(t));
+        const double scale = std::max({1.0, std::abs(t), std::abs(clock.getTimeOrigin()),
+                                       std::abs(clock.getClockOrigin()) / rate});
+        EXPECT_NEAR(back, t, scale * 1e-12) << "rate " << rate;
+    }
+}
+
+TEST(RefClock, ClonesItsThreeValuesAndIsMadeByName)
+{
+    TRefClock clock(10.0, 2.0, 3.0);
+    clock.setOrigins(4.0, 5.0);
+    auto* copy = static_cast<TRefClock*>(clock.clone());
+    EXPECT_EQ(copy->getClockOrigin(), 4.0);
+    EXPECT_EQ(copy->getTimeOrigin(), 5.0);
+    EXPECT_EQ(copy->getRate(), 3.0);
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    copy->setClockOrigin(9.0); // its own values
+    EXPECT_EQ(clock.getClockOrigin(), 4.0);
+    copy->release();
+
+    CmObject* made = FClassRegistry::getRegistry().createObject("TRefClock");
+    ASSERT_NE(made, nullptr);
+    auto* byName = static_cast<TRefClock*>(made);
+    EXPECT_STREQ(made->getClassName(), "TRefClock");
+    EXPECT_EQ(byName->getClockOrigin(), 0.0);
+    EXPECT_EQ(byName->getTimeOrigin(), 0.0);
+    EXPECT_EQ(byName->getRate(), 1.0);
+    made->release();
 }
 
 } // namespace

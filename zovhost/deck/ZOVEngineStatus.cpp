@@ -72,11 +72,12 @@ void ZOVEngineStatus::followAudioClock()
     const double due = locate < 0 ? rate : double(locate) + rate;
     if (samples < due)
         return;
-    const double audioSpan = samples / rate - clock->getTimeOrigin();
+    const TRefClock::Snapshot origins = clock->getSnapshot();
+    const double audioSpan = samples / rate - origins.timeOrigin;
     // At the origin itself there is no ratio to follow yet.
     if (audioSpan == 0.0 || !std::isfinite(audioSpan))
         return;
-    const double ratio = (now - clock->getClockOrigin()) / audioSpan;
+    const double ratio = (now - origins.clockOrigin) / audioSpan;
     if (!std::isfinite(ratio))
         return;
     clock->setRate(std::clamp(ratio, kMinClockRatio, kMaxClockRatio));

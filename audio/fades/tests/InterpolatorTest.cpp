@@ -240,15 +240,26 @@ TEST(Interpolator, FitRisingInvertAndReverse)
     const MPoint* last = unit->getPoint(2);
     unit->invertY();
     EXPECT_EQ(test::pointsOf(*unit), "(0,1)(0.25,0.5)(1,0.25)");
-    unit->reverseX();
+    EXPECT_TRUE(unit->isAscending());
+    unit->mirror();
     EXPECT_EQ(test::pointsOf(*unit), "(0,0.25)(0.75,0.5)(1,1)");
     EXPECT_EQ(unit->getPoint(0), last); // the same objects, reordered
     EXPECT_EQ(unit->getPoint(2), first);
 
     auto lone = makeCurve<MLinearInterpolator>({{0.25, 0.25}});
     lone->invertY();
-    lone->reverseX();
+    lone->mirror();
     EXPECT_EQ(test::pointsOf(*lone), "(0.25,0.25)");
+    EXPECT_FALSE(lone->isAscending());
+
+    // Points moved in place to run right to left: the mirror runs left to right again.
+    auto backwards = makeCurve<MLinearInterpolator>({{0, 0}, {0.5, 0.25}, {1, 1}});
+    backwards->getPoint(0)->x = 1.0;
+    backwards->getPoint(2)->x = 0.0;
+    EXPECT_FALSE(backwards->isAscending());
+    backwards->mirror();
+    EXPECT_TRUE(backwards->isAscending());
+    EXPECT_EQ(test::pointsOf(*backwards), "(0,0)(0.5,0.25)(1,1)");
 }
 
 TEST(Interpolator, EqualityNeedsTheSameKindAndPointsWithinTheRangeTolerance)
