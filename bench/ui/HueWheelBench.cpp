@@ -40,6 +40,13 @@ void BM_WheelPaint(benchmark::State& state)
         wheel->draw(all);
         benchmark::DoNotOptimize(window.world.pixelMap().row(kSize / 2));
     }
+    // The wheel really reached the pixels: straight up, inside the circle, hue 0.
+    int32_t hue = 0, sat = 0;
+    wheel->hueSatAt(UPoint(kSize / 2, 10), hue, sat);
+    UColor expected;
+    expected.setHLS(hue, URoundSelector::kWheelLightness, sat);
+    if ((window.world.pixelMap().value(kSize / 2, 10) & 0xFFFFFF) != expected.getRGB())
+        state.SkipWithError("the wheel was not painted");
     state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 BENCHMARK(BM_WheelPaint)->Unit(benchmark::kMillisecond);
