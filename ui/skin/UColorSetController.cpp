@@ -283,7 +283,7 @@ bool UColorSetController::handleMessage(FMessage* message)
 
 // --- Keeping set and grid in step -----------------------------------------------------------
 
-void UColorSetController::write(const UValue* value)
+void UColorSetController::writeValue(const UValue* value)
 {
     const int32_t tag = value->getTag();
     const bool isColor = tag >= kColorTag && tag < kColorTag + kMaxColors;
@@ -310,7 +310,7 @@ void UColorSetController::update(CmObject* sender, int32_t hint)
         return;
     }
     if (sender && sender != set_ && sender->isA("UValue")) {
-        write(static_cast<UValue*>(sender));
+        writeValue(static_cast<UValue*>(sender));
         return;
     }
     if (sender && sender == set_) {

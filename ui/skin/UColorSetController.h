@@ -96,7 +96,7 @@ private:
     void resize();
     void refresh();
     void setSetupView(UView* view);
-    void write(const UValue* value);
+    void writeValue(const UValue* value);
 
     UView* setupView_ = nullptr; // one reference, so that the grid outlives no pointer here
     UColorCell* selected_ = nullptr;

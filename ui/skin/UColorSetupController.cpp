@@ -279,7 +279,7 @@ void UColorSetupController::insert()
         return;
     const int32_t selected = customGrid_->getSelectedIndex();
     const int32_t at = selected >= 0 ? selected : workingSet_->getCount();
-    UColor color(int(UColor::kWhite));
+    UColor color{int(UColor::kWhite)};
     if (chosenCell_)
         chosenCell_->getColor(color);
     workingSet_->insertColor(kNewColor.getText(), color, at);

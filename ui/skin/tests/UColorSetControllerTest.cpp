@@ -340,6 +340,18 @@ TEST_F(ColorGrids, TheRegistryMakesAControllerWithoutASetAndAGridOutlivesItsCont
 
     // The view stays in the window after its controller went: a click tells nobody.
     UView* view = build(3, URect(0, 0, 260, 40));
+    // A clone shares the set, the views and the selection, without hearing the set.
+    grid->selectIndex(1);
+    auto* copy = static_cast<Grid*>(grid->clone());
+    EXPECT_EQ(copy->getColorSet(), set);
+    EXPECT_EQ(copy->getSetupView(), view);
+    EXPECT_EQ(copy->getFlags(), grid->getFlags());
+    EXPECT_EQ(copy->getCells(), grid->getCells());
+    EXPECT_EQ(copy->getSelectedIndex(), 1);
+    set->removeColor(2);
+    EXPECT_EQ(copy->getCells().size(), 3u);
+    EXPECT_EQ(grid->getCells().size(), 2u);
+    copy->release();
     UColorCell* cell = grid->getCells()[0];
     grid->release();
     grid = nullptr;
