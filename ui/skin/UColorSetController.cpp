@@ -99,8 +99,12 @@ UValue* UColorSetController::newColorValue(int32_t index, bool filled)
 {
     auto* value = new UIntValue(0, kMaxCellValue);
     value->setOwner(this, kColorTag + index);
-    if (filled && set_)
+    if (filled && set_) {
+        // Nobody depends on the new value yet: no notice to queue.
+        value->setNotifying(false);
         value->setValue(int32_t(set_->getColor(index).getRGB()));
+        value->setNotifying(true);
+    }
     return value;
 }
 

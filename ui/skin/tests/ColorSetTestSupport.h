@@ -16,7 +16,7 @@
 namespace lumetra::testing {
 
 // Colour i of a test set.
-inline uint32_t testColor(int32_t i) { return uint32_t(0x102030 + i * 0x050301) & 0xFFFFFF; }
+inline uint32_t testColor(int32_t i) { return (0x102030u + uint32_t(i) * 0x050301u) & 0xFFFFFFu; }
 
 // A set of n colours "C0", "C1", ... whose defaults are the same. One reference.
 inline UColorSet* makeSet(int32_t n, const char* name = "Custom")

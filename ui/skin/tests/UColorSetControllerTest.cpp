@@ -4,6 +4,7 @@
 // headless window server.
 #include <gtest/gtest.h>
 
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/object/FClassRegistry.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UColorValue.h"
@@ -269,6 +270,35 @@ TEST_F(ColorGrids, AGrowingSetAppendsAndWrapsAndAShrinkingOneUnwrapsTheScrollVie
     EXPECT_EQ(grid->getSelectedIndex(), -1);
     set->removeAll();
     EXPECT_TRUE(grid->getCells().empty());
+}
+
+TEST_F(ColorGrids, AGridShowsAtMostTenThousandColoursSoThatTagsNeverMeet)
+{
+    set = makeSet(Grid::kMaxColors + 1);
+    grid = new Grid(set);
+    UView* view = grid->buildSetupView(URect(0, 0, 260, 400));
+    // The cells' queued notices go out now: ten thousand left queued make every later
+    // destruction search them.
+    FDependencies::getTable().flushDeferred(nullptr);
+    const auto& cells = grid->getCells();
+    ASSERT_EQ(cells.size(), size_t(Grid::kMaxColors));
+    EXPECT_EQ(cells.back()->getValue()->getTag(), 24559);
+    // The last colour value in range writes; the colour beyond the grid stays as it is.
+    cells.back()->getValue()->changeValue(0x00FF00);
+    EXPECT_EQ(set->getColor(Grid::kMaxColors - 1).getRGB(), 0x00FF00u);
+    EXPECT_EQ(set->getColor(Grid::kMaxColors).getRGB(), testColor(Grid::kMaxColors));
+    // Inserting more appends no cell past the limit.
+    window->addChild(view);
+    set->insertColor("more", UColor(uint32_t(1)), -1);
+    FDependencies::getTable().flushDeferred(nullptr);
+    EXPECT_EQ(cells.size(), size_t(Grid::kMaxColors));
+    // Down to one below the limit from the end (removals at the front would recolour every
+    // cell, slowly under the sanitizers).
+    for (int32_t i = 0; i < 3; ++i)
+        set->removeColor(set->getCount() - 1);
+    EXPECT_EQ(grid->getCells().size(), size_t(Grid::kMaxColors - 1));
+    EXPECT_EQ(grid->getCells().back()->getValue()->getTag(), 24558);
+    FDependencies::getTable().flushDeferred(nullptr);
 }
 
 TEST_F(ColorGrids, SelectingByPositionChangesOnlyWhatItSays)
