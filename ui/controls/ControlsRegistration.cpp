@@ -19,6 +19,7 @@
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UPathSelectorView.h"
 #include "ui/controls/UTextEdit.h"
+#include "ui/controls/UComboBox.h"
 #include "ui/controls/UTextSwitch.h"
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UTextEditCell.h"
@@ -71,6 +72,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerSwitchClasses,
                                        &registerTextEditCellClasses,
                                        &registerTextEditClasses,
+                                       &registerComboBoxClasses,
                                        &registerPathSelectorClass,
                                        &registerTextSwitchClasses,
                                        &registerTextButtonClasses,

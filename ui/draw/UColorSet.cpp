@@ -164,11 +164,16 @@ void UColorSet::notifyIfChanged()
 {
     if (areNotificationsSuspended())
         return;
-    const bool changedSomething = flags_ & kChangeFlags;
+    const int16_t gathered = int16_t(flags_ & kChangeFlags);
     // Cleared first, so that a dependent that changes the set again is heard again.
     flags_ &= ~kChangeFlags;
-    if (changedSomething)
-        changed(kChangedHint);
+    if (!gathered)
+        return;
+    // Kept aside for the dependents, which may not see them in the cleared flags.
+    const int16_t outer = announced_;
+    announced_ = gathered;
+    changed(kChangedHint);
+    announced_ = outer;
 }
 
 bool UColorSet::read(FArchive& archive)

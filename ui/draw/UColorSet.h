@@ -66,6 +66,13 @@ public:
     uint32_t getDefaultColor(int32_t index) const { return defaultColors_.at(size_t(index)); }
     const CmStr& getDefaultName(int32_t index) const { return defaultNames_.at(size_t(index)); }
 
+    // The colour set editor's names for the calls above.
+    void insertColor(const char* name, const UColor& color, int32_t index) { setColor(name, color, index); }
+    void removeColor(int32_t index) { removeAt(index); }
+    void setColorName(int32_t index, const char* name) { setNameAt(index, name); }
+    void resetToDefaults() { restoreDefaults(); }
+    void setBatch(bool open) { setNotificationsSuspended(open); }
+
     // While suspended, changes only gather in the flags; lifting the suspension tells the
     // dependents once of what gathered.
     void setNotificationsSuspended(bool suspended);
@@ -73,6 +80,9 @@ public:
     // Tells the dependents (hint 1) when a change gathered and notifications are not
     // suspended, and clears the change flags.
     void notifyIfChanged();
+    // While dependents hear of a change: the change flags it gathered (kColorsChanged,
+    // kEntriesChanged, kNameChanged); 0 outside a notification.
+    int16_t getAnnouncedChanges() const { return announced_; }
 
     // The name, the count and each name and packed colour, the same for the defaults, then
     // the fixed-size flag as a boolean. Reading answers the archive's state and keeps the
@@ -91,6 +101,7 @@ private:
     std::vector<CmStr> defaultNames_;
     CmStr name_;
     int16_t flags_ = 0;
+    int16_t announced_ = 0;
     mutable UColor result_;
 };
 

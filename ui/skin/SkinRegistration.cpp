@@ -1,6 +1,9 @@
 #include "ui/skin/SkinRegistration.h"
 
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/skin/UColorSetController.h"
+#include "ui/skin/UColorSetupController.h"
+#include "ui/skin/UDialogController.h"
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
@@ -16,6 +19,9 @@ RegistrationTable& skinRegistrationTable()
                                        &registerFontDescClasses,
                                        &registerWizardClasses,
                                        &registerSkinBitmapClasses,
+                                       &registerColorSetControllerClasses,
+                                       &registerDialogControllerClasses,
+                                       &registerColorSetupControllerClasses,
                                    });
     return table;
 }

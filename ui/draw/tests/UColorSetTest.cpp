@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lumetra {
 namespace {
@@ -277,6 +278,49 @@ TEST(UColorSet, Registered)
     EXPECT_TRUE(made->isA("FShared"));
     EXPECT_EQ(static_cast<UColorSet*>(made)->getCount(), 0);
     made->release();
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+// Notes the changes each notification announces.
+class AnnouncedChanges : public CmObject {
+public:
+    void update(CmObject* sender, int32_t) override
+    {
+        seen.push_back(static_cast<UColorSet*>(sender)->getAnnouncedChanges());
+    }
+    std::vector<int16_t> seen;
+};
+
+TEST(UColorSet, DependentsSeeWhatEachNotificationAnnounces)
+{
+    UColorSet set("Announced");
+    AnnouncedChanges listener;
+    set.addDependent(&listener);
+    set.insertColor("a", UColor(uint32_t(0x112233)), -1);
+    set.setColorName(0, "b");
+    set.setColorAt(0, UColor(uint32_t(0x445566)));
+    set.setName("Renamed");
+    set.setBatch(true);
+    set.insertColor("c", UColor(uint32_t(0x778899)), 0);
+    set.setColorAt(1, UColor(uint32_t(0)));
+    set.setBatch(false);
+    set.removeColor(0);
+    set.saveAsDefaults();
+    set.insertColor("d", UColor(uint32_t(1)), -1);
+    set.resetToDefaults();
+    EXPECT_EQ(listener.seen, (std::vector<int16_t>{UColorSet::kEntriesChanged, UColorSet::kColorsChanged,
+                                                   UColorSet::kColorsChanged, UColorSet::kNameChanged,
+                                                   UColorSet::kEntriesChanged | UColorSet::kColorsChanged,
+                                                   UColorSet::kEntriesChanged, UColorSet::kEntriesChanged,
+                                                   UColorSet::kEntriesChanged}));
+    EXPECT_EQ(set.getAnnouncedChanges(), 0);
+    EXPECT_EQ(set.getCount(), 1);
+    set.removeDependent(&listener);
 }
 
 } // namespace
