@@ -463,10 +463,7 @@ void PTimeScaleView::drawLinearTicks(UDrawDevice& port, const URect& area)
                 scale->indexToTime(i, time);
                 value.setTime(time);
                 value.getDisplayText(text);
-                if (display.getId() == kDomainSeconds && endsWith(text, "000"))
-                    dropLast(text, 4);
-                else if (isFrameFormat(display.getId()) && !alreadySet && endsWith(text, "00"))
-                    dropLast(text, 3);
+                shortenLabel(text, display.getId(), alreadySet);
                 port.drawText(text.text(), UPoint(x, h));
             }
         }
@@ -474,6 +471,14 @@ void PTimeScaleView::drawLinearTicks(UDrawDevice& port, const URect& area)
             break;
     }
     TTimeValue::setShowSubframes(options);
+}
+
+void PTimeScaleView::shortenLabel(CmStr& text, int32_t domainId, bool optionWasSet)
+{
+    if (domainId == kDomainSeconds && endsWith(text, "000"))
+        dropLast(text, 4);
+    else if (isFrameFormat(domainId) && !optionWasSet && endsWith(text, "00"))
+        dropLast(text, 3);
 }
 
 // --- Mouse ------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 namespace lumetra {
 
+class CmStr;
 class TTimeValue;
 class UUpDownBox;
 class UValue;
@@ -54,6 +55,10 @@ public:
     TTime getRightLocatorTime() const;
     uint32_t getHoverState() const { return getViewerFlags() & kHoverBits; }
 
+    // A label of a linear format as the ruler writes it: Seconds texts ending in "000"
+    // lose four characters, frame texts ending in "00" three (unless the label option bit
+    // was already set).
+    static void shortenLabel(CmStr& text, int32_t domainId, bool optionWasSet);
     // The display-format menu of a time view at a global point.
     static void showFormatMenu(PTimeView* view, const UPoint& where);
     // The program-wide "Zoom while Locating in Time Scale" preference.

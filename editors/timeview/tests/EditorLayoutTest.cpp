@@ -18,6 +18,7 @@
 #include "ui/controls/UBaseView.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/USlider.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/USeparatorView.h"
@@ -43,10 +44,15 @@ protected:
     {
         TGTransport::resetForTesting();
         PTimeEditController::resetSpreadIndexForTesting();
+        auto* scheme = new UScheme();
+        resetScheme(scheme);
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
     }
     void TearDown() override
     {
         scene.reset();
+        UScheme::resetSchemes();
         MModelServices::resetForTesting();
     }
     void open(int32_t height, const std::vector<int32_t>& extents, uint32_t options = 0)

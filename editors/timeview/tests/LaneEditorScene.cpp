@@ -5,6 +5,7 @@
 #include "editors/timeview/PTimeView.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "transport/TTime.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UWindow.h"
 
@@ -19,7 +20,10 @@ UView* LaneUnit::createLaneContent(const URect& rect, int32_t leftInset, int32_t
     return frame;
 }
 
-LaneEditorScene::LaneEditorScene(int32_t width, int32_t height, const std::vector<int32_t>& extents, uint32_t options)
+void LaneUnit::getEnd(TTime& time) { time = TTime(gSecondsDomain, rangeEnd); }
+
+LaneEditorScene::LaneEditorScene(int32_t width, int32_t height, const std::vector<int32_t>& extents, uint32_t options,
+                                 double rangeEnd)
 {
     static const bool registered = [] {
         registerClass<LaneUnit>(PEditUnitController::classRecord(), nullptr);
@@ -30,6 +34,7 @@ LaneEditorScene::LaneEditorScene(int32_t width, int32_t height, const std::vecto
     for (int32_t extent : extents) {
         auto* unit = new LaneUnit(extent);
         unit->setOptions(options);
+        unit->rangeEnd = rangeEnd;
         editor_->addUnit(unit);
         units_.push_back(unit);
     }

@@ -34,6 +34,9 @@ public:
     int32_t getLeftInset() override { return left_; }
     int32_t getRightInset() override { return right_; }
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
+    void getEnd(TTime& time) override;
+
+    double rangeEnd = 10.0;
 
     PTimeView* view = nullptr;
 
@@ -44,7 +47,8 @@ private:
 class LaneEditorScene {
 public:
     // Opens an editor whose content is width × height, with one unit per extent.
-    LaneEditorScene(int32_t width, int32_t height, const std::vector<int32_t>& extents, uint32_t options = 0);
+    LaneEditorScene(int32_t width, int32_t height, const std::vector<int32_t>& extents, uint32_t options = 0,
+                    double rangeEnd = 10.0);
     ~LaneEditorScene();
     UWindow* window() const { return window_; }
     PTimeEditController* editor() const { return editor_; }
