@@ -145,7 +145,9 @@ void PTimeOverview::dragBox(const UPoint& where)
     TTime start = visibleStart_->getTime(), end = visibleEnd_->getTime();
     UPoint previous = where, mouse = where;
     bool first = mode != kMove;
-    while (application && getMouseButtons()) {
+    // The release point counts as the last move.
+    for (bool down = true; application && down;) {
+        down = getMouseButtons() != 0;
         getMousePosition(mouse);
         if (first || mouse.x != previous.x) {
             if (mode == kMove) {
@@ -169,7 +171,7 @@ void PTimeOverview::dragBox(const UPoint& where)
             previous = mouse;
             first = false;
         }
-        if (!application->runOnce())
+        if (down && !application->runOnce())
             break;
     }
 }
@@ -186,6 +188,8 @@ void PTimeOverview::dragBand(const UPoint& where)
         getMousePosition(mouse);
         band->trackTo(UPoint(mouse.x, where.y));
     }
+    getMousePosition(mouse);
+    band->trackTo(UPoint(mouse.x, where.y));
     band->erase();
     URect r;
     band->getRect(r);

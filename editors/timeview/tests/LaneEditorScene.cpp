@@ -1,6 +1,7 @@
 #include "editors/timeview/tests/LaneEditorScene.h"
 
 #include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeOverview.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeView.h"
 #include "foundation/messaging/FMessage.h"
@@ -22,6 +23,14 @@ UView* LaneUnit::createLaneContent(const URect& rect, int32_t leftInset, int32_t
 
 void LaneUnit::getEnd(TTime& time) { time = TTime(gSecondsDomain, rangeEnd); }
 
+UView* LaneUnit::createOverview(const URect& rect, bool& alwaysShown, int32_t)
+{
+    if (!overview)
+        return nullptr;
+    alwaysShown = true;
+    return new PTimeOverview(rect, "overview", getTimeEditController());
+}
+
 LaneEditorScene::LaneEditorScene(int32_t width, int32_t height, const std::vector<int32_t>& extents, uint32_t options,
                                  double rangeEnd)
 {
@@ -35,6 +44,7 @@ LaneEditorScene::LaneEditorScene(int32_t width, int32_t height, const std::vecto
         auto* unit = new LaneUnit(extent);
         unit->setOptions(options);
         unit->rangeEnd = rangeEnd;
+        unit->overview = extents.size() == 1;
         editor_->addUnit(unit);
         units_.push_back(unit);
     }

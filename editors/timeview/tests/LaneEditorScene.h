@@ -35,8 +35,11 @@ public:
     int32_t getRightInset() override { return right_; }
     UView* createLaneContent(const URect& rect, int32_t leftInset, int32_t width) override;
     void getEnd(TTime& time) override;
+    // Shown always when overview is set.
+    UView* createOverview(const URect& rect, bool& alwaysShown, int32_t width) override;
 
     double rangeEnd = 10.0;
+    bool overview = false;
 
     PTimeView* view = nullptr;
 

@@ -267,8 +267,9 @@ TEST_F(RulerTest, TheEditorsDarkRulerHasItsOwnColours)
         EXPECT_EQ(seen.color(x, 0).packed(), UColor::getNamedRGB(dark[level]));
         EXPECT_EQ(seen.color(x, (level + 1) * 2 - 1).packed(), UColor::getNamedRGB(dark[level]));
         // Below the tick, above the labels.
-        if ((level + 1) * 2 < 5)
+        if ((level + 1) * 2 < 5) {
             EXPECT_EQ(seen.color(x, (level + 1) * 2).packed(), UColor::getNamedRGB(0));
+        }
     }
     EXPECT_EQ(seen.color(125, 3).packed(), UColor::getNamedRGB(0)) << "no cycle band without option 1";
 }
