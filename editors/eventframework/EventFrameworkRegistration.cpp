@@ -3,6 +3,7 @@
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
+#include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/timeview/TimeViewRegistration.h"
@@ -19,6 +20,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerSnapperClasses,
                                        &registerEventSelectionClasses,
                                        &registerSnapperHooks,
+                                       &registerTimeEditControllerStandIn,
                                    });
     return table;
 }
