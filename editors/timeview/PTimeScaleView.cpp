@@ -230,20 +230,25 @@ int32_t PTimeScaleView::tickColor(int32_t level) const
     return (options_ & kDarkLook) ? kDarkTicks[level] : kNormalTicks[level];
 }
 
+void PTimeScaleView::drawScale(UDrawDevice& port, const URect& area)
+{
+    if (options_ & kDarkLook)
+        port.setBrushColor(0);
+    else
+        port.setBrush(getBackgroundBrush());
+    port.fillRect(area);
+    bool handles = false;
+    drawCycle(port, area, handles);
+    drawTicks(port, area);
+    if (handles)
+        drawHandles(port, area);
+}
+
 void PTimeScaleView::draw(const URect& area)
 {
     {
         UDrawPort port(this);
-        if (options_ & kDarkLook)
-            port.setBrushColor(0);
-        else
-            port.setBrush(getBackgroundBrush());
-        port.fillRect(area);
-        bool handles = false;
-        drawCycle(port, area, handles);
-        drawTicks(port, area);
-        if (handles)
-            drawHandles(port, area);
+        drawScale(port, area);
     }
     drawMouseLine(area, getMouseLineX());
     drawCursor(area, getCursorX());

@@ -65,6 +65,8 @@ public:
     static bool isZoomWhileLocating();
     static void setZoomWhileLocating(bool on);
 
+    // Background, cycle band, ticks, labels and handles onto a device.
+    void drawScale(UDrawDevice& port, const URect& area);
     void draw(const URect& area) override;
     bool onMouseDown(const UPoint& where) override;
     bool onMouseMove(const UPoint& where) override;

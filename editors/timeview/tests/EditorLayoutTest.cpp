@@ -24,6 +24,10 @@
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/WindowTestSupport.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "ui/draw/UColor.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +183,35 @@ TEST_F(EditorLayoutTest, TheWindowIsBuiltFromTheUnitsWithRulerLanesAndBottomBar)
     ASSERT_EQ(separators().size(), 1u);
     EXPECT_EQ(separators()[0]->getSeparatorFlags(), 1u);
     EXPECT_EQ(separators()[0]->getFrame().getHeight(), 4);
+}
+
+TEST_F(EditorLayoutTest, TheLaneHeadersAsSeen)
+{
+    open(kHeight, {300, 300});
+    host.server().flush();
+    const auto* shown = static_cast<ui::Window*>(scene->window()->getWindowRef());
+    const raster::PixelMap shot = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    // Each header: filled with named colour 0; the active unit's framed by a 5-pixel pen
+    // in named colour 12. The separator between the lanes lies 4 pixels below the first.
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        PLaneControlView* header = scene->unit(i)->getLaneHeader();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->isActive(), i == 0);
+        const int32_t w = header->getWidth(), h = header->getHeight();
+        ASSERT_EQ(h, 24);
+        raster::PixelMap seen(w, h, 32), expected(w, h, 32);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                UPoint at(x, y);
+                header->localToWindow(at);
+                seen.setColor(x, y, shot.color(content.left - structure.left + at.x, content.top - structure.top + at.y));
+                const bool rim = x < 5 || y < 5 || x >= w - 5 || y >= h - 5;
+                expected.setColor(x, y, raster::Rgb::fromPacked(UColor::getNamedRGB(header->isActive() && rim ? 12 : 0)));
+            }
+        expectGolden(seen, expected, i == 0 ? "lane-header-active" : "lane-header");
+    }
 }
 
 TEST_F(EditorLayoutTest, TheSpaceOfTheContainerIsSharedWithTheSparePixelOnTheFirstLane)
