@@ -24,6 +24,7 @@
 #include "transport/TSignatureMap.h"
 #include "transport/values/TTimeDomainValue.h"
 #include "transport/values/TTimeValue.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UUpDownBox.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
@@ -42,9 +43,6 @@ constexpr const char* kPreferenceSection = "PTimeScaleView";
 constexpr int32_t kLevelCount = 3;
 constexpr int32_t kMinTickDistance = 5;
 constexpr int32_t kTrackSlop = 10;
-constexpr int32_t kFormatItemBase = 1;
-constexpr int32_t kTimeLinearTag = 100;
-constexpr int32_t kBarsBeatsLinearTag = 101;
 constexpr uint32_t kLabelOptionBit = 0x1;
 // The controller's locating and locator-drag state bits.
 constexpr uint32_t kLocating = 0x2;
@@ -742,8 +740,13 @@ bool PTimeScaleView::sizeToTimeRange()
 {
     PTimeScale* scale = getTimeScale();
     if (scale) {
-        URect visible;
-        const int32_t w = getVisibleRect(visible) ? visible.getWidth() : getWidth();
+        // The visible width: the client area of the scroll view the ruler scrolls in.
+        int32_t w = getWidth();
+        for (UView* up = getParent(); up; up = up->getParent())
+            if (up->isA("UScrollView")) {
+                w = static_cast<UScrollView*>(up)->getClientRect().getWidth();
+                break;
+            }
         TTime start, end;
         scale->getStart(start);
         scale->getEnd(end);
@@ -776,16 +779,15 @@ bool PTimeScaleView::handleMessage(FMessage* message)
     return PTimeView::handleMessage(message);
 }
 
-void PTimeScaleView::showFormatMenu(PTimeView* view, const UPoint& where)
+UMenu* PTimeScaleView::createFormatMenu(PTimeView* view, int32_t& marked)
 {
+    marked = -1;
     PTimeScale* scale = view ? view->getTimeScale() : nullptr;
     if (!scale)
-        return;
+        return nullptr;
     auto* menu = new UMenu();
     TTimeDomainValue list;
     const TTimeDomain& shown = scale->getDisplayDomain();
-    std::vector<int32_t> indices;
-    int32_t marked = -1;
     for (int32_t i = list.getMin(); i <= list.getMax(); ++i) {
         CmStr name;
         list.getStringForValue(i, name);
@@ -797,17 +799,19 @@ void PTimeScaleView::showFormatMenu(PTimeView* view, const UPoint& where)
             item->setChecked(true);
             marked = menu->countItems() - 1;
         }
-        indices.push_back(i);
     }
     if (scale->getFlags() & PTimeScale::kOffersLinearMode) {
         menu->addSeparator();
         menu->appendItem(tr("Time Linear"), kTimeLinearTag)->setChecked(scale->isTimeLinear());
         menu->appendItem(tr("Bars+Beats Linear"), kBarsBeatsLinearTag)->setChecked(!scale->isTimeLinear());
     }
-    int32_t tag = 0;
-    const int32_t chosen = menu->popUp(where, marked, &tag);
-    menu->release();
-    if (chosen < 0)
+    return menu;
+}
+
+void PTimeScaleView::chooseFormat(PTimeView* view, int32_t tag, uint32_t modifiers)
+{
+    PTimeScale* scale = view ? view->getTimeScale() : nullptr;
+    if (!scale)
         return;
     if (tag == kTimeLinearTag) {
         scale->setTimeLinear();
@@ -815,8 +819,7 @@ void PTimeScaleView::showFormatMenu(PTimeView* view, const UPoint& where)
         scale->setBarsBeatsLinear(nullptr, nullptr);
     } else if (tag >= kFormatItemBase) {
         const int32_t index = tag - kFormatItemBase;
-        UController* application = UController::getController();
-        if (application && application->getModifiers() != 0) {
+        if (modifiers != 0) {
             // Every editor that follows the transport changes with its format value.
             if (CmObject* format = TGTransport::instance().getTimeFormatValue(); format && format->isA("UValue"))
                 static_cast<UValue*>(format)->changeValue(index);
@@ -826,6 +829,20 @@ void PTimeScaleView::showFormatMenu(PTimeView* view, const UPoint& where)
             scale->setDisplayFormat(TTimeDomainValue::domainOfIndex(index).getId());
         }
     }
+}
+
+void PTimeScaleView::showFormatMenu(PTimeView* view, const UPoint& where)
+{
+    int32_t marked = -1;
+    UMenu* menu = createFormatMenu(view, marked);
+    if (!menu)
+        return;
+    int32_t tag = 0;
+    const int32_t chosen = menu->popUp(where, marked, &tag);
+    menu->release();
+    UController* application = UController::getController();
+    if (chosen >= 0)
+        chooseFormat(view, tag, application ? application->getModifiers() : 0);
 }
 
 // --- PTimeScaleMenu -----------------------------------------------------------------------

@@ -14,6 +14,7 @@ namespace lumetra {
 
 class CmStr;
 class TTimeValue;
+class UMenu;
 class UUpDownBox;
 class UValue;
 
@@ -59,8 +60,15 @@ public:
     // lose four characters, frame texts ending in "00" three (unless the label option bit
     // was already set).
     static void shortenLabel(CmStr& text, int32_t domainId, bool optionWasSet);
-    // The display-format menu of a time view at a global point.
+    // The display-format menu of a time view at a global point: built (with the entry of
+    // the shown format marked), popped up, and the choice taken, with the modifiers held.
     static void showFormatMenu(PTimeView* view, const UPoint& where);
+    static UMenu* createFormatMenu(PTimeView* view, int32_t& marked);
+    static void chooseFormat(PTimeView* view, int32_t tag, uint32_t modifiers);
+    // Menu tags: a format is its list index plus the base.
+    static constexpr int32_t kFormatItemBase = 1;
+    static constexpr int32_t kTimeLinearTag = 100;
+    static constexpr int32_t kBarsBeatsLinearTag = 101;
     // The program-wide "Zoom while Locating in Time Scale" preference.
     static bool isZoomWhileLocating();
     static void setZoomWhileLocating(bool on);

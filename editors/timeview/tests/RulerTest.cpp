@@ -12,7 +12,11 @@
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "transport/TGTransport.h"
+#include "transport/values/TTimeDomainValue.h"
+#include "ui/controls/UScrollView.h"
 #include "ui/controls/UValue.h"
+#include "ui/windows/UKeyCode.h"
+#include "ui/windows/UMenu.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UWindow.h"
@@ -401,6 +405,74 @@ TEST_F(RulerTest, AClickLocatesAndADoubleClickStartsAndStopsTheTransport)
     host.hold(1000).doubleClick(point);
     run();
     EXPECT_FALSE(deck.running);
+}
+
+TEST_F(RulerTest, TheFormatMenuListsTheDomainsAndAModifierSetsTheTransportsFormat)
+{
+    open(kDomainSeconds);
+    scale->setFlags(PTimeScale::kOffersLinearMode, false);
+    int32_t marked = -1;
+    UMenu* menu = PTimeScaleView::createFormatMenu(ruler, marked);
+    ASSERT_NE(menu, nullptr);
+    TTimeDomainValue list;
+    int32_t named = 0, seconds = -1;
+    for (int32_t i = list.getMin(); i <= list.getMax(); ++i) {
+        CmStr name;
+        list.getStringForValue(i, name);
+        if (name.isEmpty())
+            continue;
+        if (TTimeDomainValue::domainOfIndex(i).getId() == kDomainSeconds && seconds < 0)
+            seconds = i;
+        ++named;
+    }
+    EXPECT_EQ(menu->countItems(), named) << "only the domains without flag 0x1";
+    ASSERT_GE(marked, 0);
+    EXPECT_TRUE(menu->getItem(marked)->isChecked());
+    EXPECT_EQ(menu->getItem(marked)->getTag(), PTimeScaleView::kFormatItemBase + seconds);
+    menu->release();
+
+    scale->setFlags(PTimeScale::kOffersLinearMode, true);
+    menu = PTimeScaleView::createFormatMenu(ruler, marked);
+    ASSERT_EQ(menu->countItems(), named + 3);
+    EXPECT_TRUE(menu->getItem(named)->isSeparator());
+    EXPECT_EQ(menu->getItem(named + 1)->getTitle(), "Time Linear");
+    EXPECT_TRUE(menu->getItem(named + 1)->isChecked());
+    EXPECT_FALSE(menu->getItem(named + 2)->isChecked());
+    menu->release();
+
+    // A plain choice sets the scale's format; with a modifier the transport's format value
+    // (tag 4027) takes the entry's index, and the scale waits for it.
+    TTimeDomainValue format(gSecondsDomain);
+    TGTransport::instance().setTimeFormatValue(&format);
+    PTimeScaleView::chooseFormat(ruler, PTimeScaleView::kFormatItemBase + 3, UKeyCode::kOption);
+    EXPECT_EQ(format.getValue(), 3);
+    EXPECT_EQ(scale->getDisplayDomain().getId(), kDomainSeconds);
+    TGTransport::instance().setTimeFormatValue(nullptr);
+    PTimeScaleView::chooseFormat(ruler, PTimeScaleView::kFormatItemBase + 3, 0);
+    EXPECT_EQ(scale->getDisplayDomain().getId(), TTimeDomainValue::domainOfIndex(3).getId());
+    scale->setDisplayFormat(kDomainMusical);
+    scale->setMaps(scale->getDisplayDomain().getTempoMap(), scale->getDisplayDomain().getSignatureMap());
+    PTimeScaleView::chooseFormat(ruler, PTimeScaleView::kBarsBeatsLinearTag, 0);
+    EXPECT_TRUE(scale->isBarsBeatsLinear());
+    PTimeScaleView::chooseFormat(ruler, PTimeScaleView::kTimeLinearTag, 0);
+    EXPECT_TRUE(scale->isTimeLinear());
+}
+
+TEST_F(RulerTest, SizingToTheRangeMakesTheWholeRangeTheWidestZoom)
+{
+    open(kDomainSeconds);
+    const int32_t visible = editor->getScrollView()->getClientRect().getWidth();
+    ASSERT_GT(visible, 0);
+    ruler->sizeToTimeRange();
+    TTime start, end;
+    scale->getStart(start);
+    scale->getEnd(end);
+    const double ratio = (end.convertInto(gSecondsDomain) - start.convertInto(gSecondsDomain)) / visible;
+    EXPECT_DOUBLE_EQ(scale->getMaxResolution(), ratio);
+    // Zoomed out past it, the scale comes back to the ratio.
+    scale->setResolution(ratio * 2);
+    ruler->sizeToTimeRange();
+    EXPECT_DOUBLE_EQ(scale->getResolution(), ratio);
 }
 
 } // namespace
