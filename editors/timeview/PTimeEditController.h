@@ -271,6 +271,7 @@ private:
     UView* infoView_ = nullptr;
     UView* root_ = nullptr;
     PTimeScaleView* ruler_ = nullptr; // the root holds it
+    GEditUnitController* rulerUnit_ = nullptr; // the extra unit that owns the ruler
     UView* bottomBar_ = nullptr;      // the root holds it
     int32_t leftInset_ = 0;
     int32_t rightInset_ = 0;

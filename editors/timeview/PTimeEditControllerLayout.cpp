@@ -107,7 +107,7 @@ void PTimeEditController::computeInsets(const std::vector<GEditUnitController*>&
     left = right = 0;
     barsBeats = true;
     for (GEditUnitController* unit : units)
-        if (PEditUnitController* edit = asEditUnit(unit)) {
+        if (PEditUnitController* edit = asEditUnit(unit); edit && unit != rulerUnit_) {
             left = std::max(left, edit->getLeftInset());
             right = std::max(right, edit->getRightInset());
             barsBeats = barsBeats && edit->hasOption(PEditUnitController::kAllowsBarsBeatsRuler);
@@ -181,6 +181,7 @@ UView* PTimeEditController::createView(const URect& rect)
         auto* owner = new PEditUnitController();
         addUnit(owner);
         owner->release();
+        rulerUnit_ = owner;
         if (ruler_)
             owner->addSubController(ruler_);
     }

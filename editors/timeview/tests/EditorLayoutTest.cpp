@@ -12,6 +12,7 @@
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "foundation/object/FClass.h"
 #include "framework/GAction.h"
 #include "model/MModelServices.h"
 #include "transport/TGTransport.h"
@@ -349,6 +350,27 @@ TEST_F(EditorLayoutTest, LanesAreInsertedAndReplacedInPlace)
     replacement->release();
 }
 
+TEST_F(EditorLayoutTest, TheBarsLinearRulerIsOfferedOnlyWhileEveryUnitAllowsIt)
+{
+    open(kHeight, {300, 300}, PEditUnitController::kAllowsBarsBeatsRuler);
+    PTimeScale* scale = editor->getTimeScale();
+    EXPECT_TRUE(scale->getFlags() & PTimeScale::kOffersLinearMode);
+    EXPECT_TRUE(scale->isTimeLinear()) << "opened linear in time";
+    auto* plain = new LaneUnit(100);
+    FMessage insert(kActionPerform);
+    auto* list = new CmLinkedList();
+    list->add(plain);
+    insert.setObject("Controllers", list, 1);
+    insert.setInt("Index", 2);
+    EXPECT_EQ(lanePerform("Insert EditLanes", insert), 1);
+    EXPECT_FALSE(scale->getFlags() & PTimeScale::kOffersLinearMode);
+    FMessage cut(kActionPerform);
+    cut.setObject("Controller", plain, 2);
+    EXPECT_EQ(lanePerform("Cut EditLane", cut), 1);
+    EXPECT_TRUE(scale->getFlags() & PTimeScale::kOffersLinearMode) << "the remaining units allow it again";
+    plain->release();
+}
+
 TEST_F(EditorLayoutTest, LanesMoveByIndexAndAHeaderDragPostsTheMove)
 {
     open(kHeight, {300, 300, 300});
@@ -478,6 +500,44 @@ TEST_F(EditorLayoutTest, InsetChangesMoveTheViewsBesideTheScrollViewAndTheRulerC
     while (box && box->getName().compare("TimeScale") != 0)
         box = box->getParent();
     EXPECT_EQ(box->getFrame().left, 40);
+}
+
+// An event viewer as the time edit frame knows it: by its class name.
+class MEventViewer : public PTimeView {
+    LUMETRA_DECLARE_CLASS(MEventViewer, PTimeView)
+public:
+    MEventViewer() = default;
+    MEventViewer(const URect& frame, const char* name) : PTimeView(frame, name) {}
+};
+
+TEST_F(EditorLayoutTest, AnEventViewersScrollFrameReportsItsLeftEdgeAsTheLeftInset)
+{
+    static const bool registered = [] {
+        registerClass<MEventViewer>(PTimeView::classRecord(), nullptr);
+        return true;
+    }();
+    (void)registered;
+    open(kHeight, {300, 300});
+    LaneUnit* unit = scene->unit(0);
+    auto* frame = static_cast<PTimeEditFrame*>(unit->getFrame());
+    ASSERT_TRUE(frame->isA("PTimeEditFrame"));
+    auto* viewer = new MEventViewer(URect(0, 0, 400, 100), "events");
+    auto* scroll = new lumetra::UScrollView(URect(0, 0, 400, 100), 0x50, viewer, 16);
+    frame->addChild(scroll);
+    frame->setChildFrame(scroll, URect(30, 0, 400, 100), true);
+    EXPECT_EQ(scroll->getFrame(), URect(30, 0, 400, 100));
+    EXPECT_EQ(editor->getLeftInset(), 30) << "\"InsetLeft\" = the rect's left edge";
+    EXPECT_EQ(editor->getRightInset(), 0) << "\"InsetRight\" -1 keeps it";
+    // The other unit moved with the change; the sender did not.
+    std::vector<UView*> other;
+    scene->unit(1)->getFrame()->getChildren(other);
+    EXPECT_EQ(other[0]->getFrame().left, 30);
+
+    // A plain scroll view reports nothing.
+    auto* plain = new lumetra::UScrollView(URect(0, 0, 400, 100), 0x50, new PTimeView(URect(0, 0, 400, 100), "v"), 16);
+    frame->addChild(plain);
+    frame->setChildFrame(plain, URect(50, 0, 400, 100), true);
+    EXPECT_EQ(editor->getLeftInset(), 30);
 }
 
 } // namespace
