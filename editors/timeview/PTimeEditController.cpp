@@ -333,10 +333,17 @@ void PTimeEditController::moveTransportCursors(int32_t px)
     forEachTimeView([&](PTimeView* view) { view->setCursorPosition(px, redraw); });
 }
 
-void PTimeEditController::moveInsertCursors(int32_t px, bool)
+void PTimeEditController::moveInsertCursors(int32_t px, bool show)
 {
-    // The units draw the insert cursor; until they do, only its pixel is kept.
     insertPixel_ = px;
+    // The edit units show it on their time views; other units draw it themselves.
+    const bool redraw = getWindow() != nullptr;
+    for (int32_t u = 0; u < countUnits(); ++u)
+        if (GEditUnitController* unit = getUnit(u); unit && unit->isA("PEditUnitController")) {
+            auto* edit = static_cast<PEditUnitController*>(unit);
+            edit->showInsertCursor(show);
+            edit->moveInsertCursor(px, redraw);
+        }
 }
 
 void PTimeEditController::redrawUnits()

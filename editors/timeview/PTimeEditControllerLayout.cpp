@@ -26,6 +26,7 @@
 #include "ui/controls/UBaseView.h"
 #include "ui/controls/UScrollBar.h"
 #include "ui/controls/UScrollValue.h"
+#include "ui/controls/UControl.h"
 #include "ui/controls/UScrollView.h"
 #include "ui/controls/USlider.h"
 #include "ui/draw/UScheme.h"
@@ -292,10 +293,8 @@ bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* co
     r.intersect(container->getBounds());
     const int32_t m = scrollBarWidth();
     const bool vertical = options & kVerticalScrollBar, zoom = options & kVerticalZoomSlider;
+    // The observed model's vertical zoom value comes with the event viewers.
     UValue* zoomValue = nullptr;
-    if (zoom && content->isA("PTimeView"))
-        if (CmObject* model = static_cast<PTimeView*>(content)->getObserved())
-            (void)model; // the observed model's vertical zoom value comes with the event viewers
     if (zoom && !vertical) {
         auto* slider = new USlider(URect(r.right - m, r.bottom - kZoomSliderLength, r.right, r.bottom),
                                    kVerticalZoomStyle, zoomValue);
@@ -305,6 +304,17 @@ bool PTimeEditController::createScrollFrame(GEditUnitController* unit, UView* co
     }
     auto* scroll = new UScrollView(r, kScrollFlags + (vertical ? UScrollView::kVerticalBar : 0), content, kScrollStyle);
     scroll->setSizeMode((options & kKeepHeight) ? kFollowWidth : kFillParent);
+    if (zoom && vertical)
+        if (UView* bar = scroll->getVScrollBar()) {
+            // The vertical bar leaves its lowest 80 pixels to the zoom slider.
+            URect f = bar->getFrame();
+            f.bottom -= kZoomSliderLength;
+            bar->setFrame(f, false);
+            auto* slider = new USlider(URect(f.left, f.bottom, f.right, f.bottom + kZoomSliderLength),
+                                       kVerticalZoomStyle, zoomValue);
+            slider->setSizeMode(kBottomRight);
+            scroll->addChild(slider);
+        }
     const URect client = scroll->getClientRect();
     const URect f = content->getFrame();
     content->setFrame(URect(0, 0, std::max(f.getWidth(), client.getWidth()), std::max(f.getHeight(), client.getHeight())),

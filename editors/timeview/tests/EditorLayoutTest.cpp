@@ -18,6 +18,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UBaseView.h"
 #include "ui/controls/UScrollView.h"
+#include "ui/controls/UScrollValue.h"
 #include "ui/controls/USlider.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
@@ -450,6 +451,73 @@ TEST_F(EditorLayoutTest, EveryUnitAnswersTheBroadcastWithTwoAndReportsTheBaseRan
     editor->getUnitsEnd(to);
     EXPECT_EQ(from.convertInto(gSecondsDomain), 0.0);
     EXPECT_EQ(to.convertInto(gSecondsDomain), 10.0);
+}
+
+TEST_F(EditorLayoutTest, ScrollFramesFollowTheirOptions)
+{
+    open(kHeight, {300, 300});
+    LaneUnit* unit = scene->unit(0);
+    const URect rect(0, 0, 400, 200);
+    struct Case {
+        int32_t options;
+        int32_t style;
+        uint32_t sizeMode;
+        bool sliderBeside;
+    } cases[] = {{0, 0x50, 0xF00, false},
+                 {PTimeEditController::kKeepHeight, 0x50, 0x500, false},
+                 {PTimeEditController::kVerticalScrollBar, 0x52, 0xF00, false},
+                 {PTimeEditController::kVerticalZoomSlider, 0x50, 0xF00, true},
+                 {PTimeEditController::kVerticalScrollBar | PTimeEditController::kVerticalZoomSlider, 0x52, 0xF00,
+                  false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        auto* container = new UView(URect(0, 0, 500, 300), "box");
+        auto* view = new PTimeView(URect(0, 0, 10, 10), "content");
+        ASSERT_TRUE(PTimeEditController::createScrollFrame(unit, container, view, rect, c.options));
+        std::vector<UView*> children;
+        container->getChildren(children);
+        ASSERT_EQ(children.size(), c.sliderBeside ? 2u : 1u);
+        auto* scroll = static_cast<lumetra::UScrollView*>(children.back());
+        ASSERT_TRUE(scroll->isA("UScrollView"));
+        EXPECT_EQ(scroll->getStyle(), c.style);
+        EXPECT_EQ(scroll->getSizeMode(), c.sizeMode);
+        EXPECT_EQ(view->getTimeScale(), editor->getTimeScale());
+        EXPECT_EQ(scroll->getHScrollValue(), static_cast<UValue*>(editor->getScrollValue())) << "every lane scrolls together";
+        EXPECT_GE(view->getWidth(), scroll->getClientRect().getWidth());
+        if (c.sliderBeside) {
+            ASSERT_TRUE(children[0]->isA("USlider"));
+            EXPECT_EQ(static_cast<USlider*>(children[0])->getStyle(), 0x101u);
+            EXPECT_EQ(children[0]->getFrame(), URect(400 - kBarWidth, 120, 400, 200));
+            EXPECT_EQ(scroll->getFrame(), URect(0, 0, 400 - kBarWidth, 200));
+        }
+        if (c.options == (PTimeEditController::kVerticalScrollBar | PTimeEditController::kVerticalZoomSlider)) {
+            std::vector<UView*> inside;
+            scroll->getChildren(inside);
+            bool slider = false;
+            for (UView* v : inside)
+                slider = slider || (v->isA("USlider") && v->getFrame().getHeight() == 80);
+            EXPECT_TRUE(slider) << "the slider under the shortened vertical bar";
+        }
+        unit->removeSubController(view);
+        container->release();
+    }
+}
+
+TEST_F(EditorLayoutTest, TheUnitsShowTheCursorsOnEveryLanesTimeView)
+{
+    open(kHeight, {300, 300});
+    editor->setInsertPositionEnabled(true);
+    editor->moveInsertPosition(TTime(gSecondsDomain, 3.0));
+    const int32_t px = editor->getInsertCursorPixel();
+    ASSERT_GT(px, 0);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        PTimeView* view = scene->unit(i)->view;
+        EXPECT_TRUE(view->hasViewerFlag(PTimeView::kMouseLineVisible));
+        EXPECT_EQ(view->getMouseLineX(), px);
+        EXPECT_TRUE(view->hasViewerFlag(PTimeView::kCursorVisible)) << "made visible when added";
+        EXPECT_EQ(view->getCursorX(), editor->getTransportCursorPixel());
+    }
 }
 
 TEST_F(EditorLayoutTest, InsetChangesMoveTheViewsBesideTheScrollViewAndTheRulerContainer)
