@@ -367,6 +367,35 @@ TEST_F(RulerTest, AClickInTheTopStripStartsACycleAndDragsTheRightLocator)
     EXPECT_EQ(deck.locates, 0) << "no locating";
 }
 
+TEST_F(RulerTest, HoveringNearAHandleOrInTheTopStripSetsTheHoverBits)
+{
+    open(kDomainSeconds);
+    const int32_t xl = pixelOf(5.0), xr = pixelOf(20.0);
+    auto hover = [&](int32_t x, int32_t y) {
+        UPoint p(x, y);
+        ruler->localToGlobal(p);
+        host.moveTo(raster::Point{int16_t(p.y), int16_t(p.x)});
+        run();
+        return ruler->getHoverState();
+    };
+    // Near a handle the strip is y < 2, elsewhere y < 3; the handle areas are the upper
+    // half's squares beside each locator, a pixel wider on both sides.
+    EXPECT_EQ(hover(xl + 2, 5), PTimeScaleView::kNearLeftHandle);
+    EXPECT_EQ(hover(xl - 1, 5), PTimeScaleView::kNearLeftHandle);
+    EXPECT_EQ(hover(xl - 2, 5), 0u);
+    EXPECT_EQ(hover(xr - 3, 6), PTimeScaleView::kNearRightHandle);
+    EXPECT_EQ(hover(xr, 7), PTimeScaleView::kNearRightHandle);
+    EXPECT_EQ(hover(xr + 1, 5), 0u);
+    EXPECT_EQ(hover(xr, 8), 0u) << "below the upper half";
+    EXPECT_EQ(hover(xl + 2, 2), PTimeScaleView::kNearLeftHandle);
+    EXPECT_EQ(hover(xl + 2, 1), PTimeScaleView::kInTopStrip);
+    EXPECT_EQ(hover(120, 2), PTimeScaleView::kInTopStrip);
+    EXPECT_EQ(hover(120, 3), 0u);
+    // Both locators at one place: the right one's.
+    TGTransport::instance().setLocators(TTime(gSecondsDomain, 5.0), TTime(gSecondsDomain, 5.0));
+    EXPECT_EQ(hover(xl + 1, 5), PTimeScaleView::kNearRightHandle);
+}
+
 TEST_F(RulerTest, WhileRecordingAPlainClickDoesNothingAndShiftZooms)
 {
     open(kDomainSeconds);
