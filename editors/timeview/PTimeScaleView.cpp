@@ -533,9 +533,30 @@ bool PTimeScaleView::trackWithoutController(const UPoint& where)
     URect reach;
     getLocalRect(reach);
     reach.inset(-kTrackSlop, -kTrackSlop);
+    constexpr int32_t kHidden = std::numeric_limits<int32_t>::min();
+    // A 2-pixel inverted line follows the mouse while it is near the ruler.
+    auto invert = [this](int32_t x) {
+        UDrawPort port(this);
+        port.invertRect(URect(x - 1, 0, x + 1, getHeight()));
+    };
+    int32_t shown = kHidden;
     UPoint mouse = where;
-    while (getMouseButtons() && application->runOnce())
+    for (bool down = true; down;) {
+        down = getMouseButtons() != 0;
         getMousePosition(mouse);
+        const int32_t x = down && reach.pointInside(mouse) ? std::clamp(mouse.x, 0, getWidth()) : kHidden;
+        if (x != shown) {
+            if (shown != kHidden)
+                invert(shown);
+            if (x != kHidden)
+                invert(x);
+            shown = x;
+        }
+        if (down && !application->runOnce())
+            break;
+    }
+    if (shown != kHidden)
+        invert(shown);
     if (reach.pointInside(mouse)) {
         setCursorPosition(std::clamp(mouse.x, 0, getWidth()), true);
         changed(0);

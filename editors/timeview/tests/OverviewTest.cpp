@@ -8,6 +8,7 @@
 #include "model/MModelServices.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "transport/TGTransport.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UScheme.h"
@@ -89,12 +90,30 @@ TEST_F(OverviewTest, ItFitsTheWholeRangeAndFramesTheVisiblePart)
     overview->boxPixels(x0, x1);
     EXPECT_EQ(x0, 100);
     EXPECT_EQ(x1, 200);
-    EXPECT_EQ(seen(100, 20), UColor::getNamedRGB(18));
-    EXPECT_EQ(seen(101, 20), UColor::getNamedRGB(19));
-    EXPECT_EQ(seen(199, 20), UColor::getNamedRGB(18));
-    EXPECT_EQ(seen(150, 0), UColor::getNamedRGB(18));
-    EXPECT_EQ(seen(150, 1), UColor::getNamedRGB(19));
-    EXPECT_NE(seen(150, 20), UColor::getNamedRGB(19));
+    // The whole strip: the background, the box framed in 18 from (x0, 0) to (x1, 38) and
+    // inset by one pixel in 19.
+    host.server().flush();
+    const auto* shown = static_cast<ui::Window*>(scene->window()->getWindowRef());
+    const raster::PixelMap shot = host.server().captureWindow(shown);
+    const raster::Rect structure = shown->structureRect(), content = shown->contentRect();
+    const UColor& back = overview->getBackgroundBrush().getColor();
+    const uint32_t background = back.index >= 0 ? UColor::getNamedRGB(back.index) : back.getRGB();
+    const int32_t h = overview->getHeight();
+    raster::PixelMap strip(kWidth, h, 32), expected(kWidth, h, 32);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            UPoint p(x, y);
+            overview->localToWindow(p);
+            strip.setColor(x, y, shot.color(content.left - structure.left + p.x, content.top - structure.top + p.y));
+            uint32_t rgb = background;
+            const bool inBox = x >= x0 && x < x1;
+            if (inBox && (x == x0 || x == x1 - 1 || y == 0 || y == h - 1))
+                rgb = UColor::getNamedRGB(18);
+            else if (inBox && (x == x0 + 1 || x == x1 - 2 || y == 1 || y == h - 2))
+                rgb = UColor::getNamedRGB(19);
+            expected.setColor(x, y, raster::Rgb::fromPacked(rgb));
+        }
+    expectGolden(strip, expected, "overview-seen");
 }
 
 TEST_F(OverviewTest, ANarrowBoxIsTwoAdjacentLines)

@@ -436,6 +436,39 @@ TEST_F(RulerTest, AClickLocatesAndADoubleClickStartsAndStopsTheTransport)
     EXPECT_FALSE(deck.running);
 }
 
+TEST_F(RulerTest, WithoutAnEditorAClickMovesTheRulersOwnCursorWhenReleasedNearIt)
+{
+    auto* window = WindowTest::open<UDocWindow>(URect(40, 60, 440, 160), "ruler");
+    auto* own = new PTimeScaleView(URect(0, 0, 400, 16), PTimeScaleView::kShowLocators);
+    auto* ownScale = new PTimeScale();
+    ownScale->setDisplayFormat(kDomainSeconds);
+    ownScale->setEnd(TTime(gSecondsDomain, 60.0));
+    ownScale->setResolution(0.1);
+    own->setTimeScale(ownScale);
+    ownScale->release();
+    own->setCursorVisible(true);
+    window->addChild(own);
+    run();
+    auto global = [&](int32_t x, int32_t y) {
+        UPoint p(x, y);
+        own->localToGlobal(p);
+        return raster::Point{int16_t(p.y), int16_t(p.x)};
+    };
+    host.click(global(120, 8));
+    run();
+    EXPECT_EQ(own->getCursorX(), 120);
+    // Released more than 10 pixels below the ruler: the cursor stays.
+    host.drag(global(200, 8), global(200, 40), 4, 200).release();
+    run();
+    EXPECT_EQ(own->getCursorX(), 120);
+    // Within the 10 pixels: it moves, held within the width.
+    host.drag(global(200, 8), global(405, 20), 4, 200).release();
+    run();
+    EXPECT_EQ(own->getCursorX(), 400);
+    window->removeChild(own);
+    own->release();
+}
+
 TEST_F(RulerTest, TheFormatMenuListsTheDomainsAndAModifierSetsTheTransportsFormat)
 {
     open(kDomainSeconds);
