@@ -78,6 +78,8 @@ bool PLaneControlView::onMouseDown(const UPoint& where)
     if (!unit_ || !application)
         return UView::onMouseDown(where);
     const uint32_t modifiers = application->getModifiers();
+    // What the click performs at once may take the lane away with this header.
+    retain();
     unit_->activate();
     GEditController* controller = unit_->getController();
     if (application->isDoubleClick() && !(modifiers & UKeyCode::kShift)) {
@@ -104,7 +106,9 @@ bool PLaneControlView::onMouseDown(const UPoint& where)
                 break;
         }
     }
-    return UView::onMouseDown(where);
+    const bool handled = getParent() ? UView::onMouseDown(where) : true;
+    release();
+    return handled;
 }
 
 void PLaneControlView::dragLane(const UPoint& where)
