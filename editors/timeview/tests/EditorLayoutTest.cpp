@@ -14,6 +14,8 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "framework/GAction.h"
+#include "framework/editors/GTool.h"
+#include "framework/editors/GViewer.h"
 #include "model/MModelServices.h"
 #include "transport/TGTransport.h"
 #include "ui/controls/UBaseView.h"
@@ -317,6 +319,11 @@ TEST_F(EditorLayoutTest, CuttingALaneMovesTheOnesBelowUpAndSpreadsTheSpaceAgain)
 TEST_F(EditorLayoutTest, LanesAreInsertedAndReplacedInPlace)
 {
     open(kHeight, {300, 300});
+    // The active unit's current view, with a tool.
+    scene->unit(0)->view->setWantsFocus(true);
+    GViewer* current = editor->getActiveUnit()->getFocusView();
+    ASSERT_EQ(current, scene->unit(0)->view);
+    current->setTool(new GTool());
     auto* fresh = new LaneUnit(100);
     auto* list = new CmLinkedList();
     list->add(fresh);
@@ -330,6 +337,10 @@ TEST_F(EditorLayoutTest, LanesAreInsertedAndReplacedInPlace)
     // Preferred heights 300, 100, 300 in 700: the spare 0 pixels, then the separators.
     EXPECT_EQ(spans(), (Spans{{0, 298}, {302, 398}, {402, 700}}));
     EXPECT_NE(fresh->getLaneHeader(), nullptr);
+
+    // The active unit's current tool went to the new unit's views.
+    EXPECT_NE(fresh->view->getTool(), nullptr);
+    EXPECT_NE(fresh->view->getTool(), current->getTool()) << "a copy of its own";
 
     // Without the list it is refused.
     FMessage refused(kActionPerform);
