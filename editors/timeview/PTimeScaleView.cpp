@@ -43,6 +43,7 @@ constexpr const char* kPreferenceSection = "PTimeScaleView";
 constexpr int32_t kLevelCount = 3;
 constexpr int32_t kMinTickDistance = 5;
 constexpr int32_t kTrackSlop = 10;
+constexpr int32_t kSecondaryClick = 4;
 constexpr uint32_t kLabelOptionBit = 0x1;
 // The controller's locating and locator-drag state bits.
 constexpr uint32_t kLocating = 0x2;
@@ -722,7 +723,8 @@ bool PTimeScaleView::onMouseDown(const UPoint& where)
     if (!controller)
         return true;
     UController* application = UController::getController();
-    if (application && application->getClickButton() == 2) {
+    // A secondary click (the right button, or Control with the primary one).
+    if (application && application->getClickButton() == kSecondaryClick) {
         UPoint global = where;
         localToGlobal(global);
         showFormatMenu(this, global);

@@ -520,6 +520,26 @@ TEST_F(RulerTest, TheFormatMenuListsTheDomainsAndAModifierSetsTheTransportsForma
     EXPECT_TRUE(scale->isTimeLinear());
 }
 
+TEST_F(RulerTest, AContextClickOpensTheFormatMenuWithTheShownFormatUnderTheMouse)
+{
+    open(kDomainSeconds);
+    int32_t marked = -1;
+    UMenu* menu = PTimeScaleView::createFormatMenu(ruler, marked);
+    ASSERT_GE(marked, 0);
+    ASSERT_LT(marked + 1, menu->countItems());
+    const int32_t next = menu->getItem(marked + 1)->getTag() - PTimeScaleView::kFormatItemBase;
+    menu->release();
+    UPoint p(150, 8);
+    ruler->localToGlobal(p);
+    // The entry below the marked one, a little more than one entry lower.
+    host.press(raster::Point{int16_t(p.y), int16_t(p.x)}, 2)
+        .moveTo(raster::Point{int16_t(p.y + ui::kMenuItemHeight + 2), int16_t(p.x + 10)}, 100)
+        .hold(50)
+        .release(2);
+    run();
+    EXPECT_EQ(scale->getDisplayDomain().getId(), TTimeDomainValue::domainOfIndex(next).getId());
+}
+
 TEST_F(RulerTest, SizingToTheRangeMakesTheWholeRangeTheWidestZoom)
 {
     open(kDomainSeconds);
