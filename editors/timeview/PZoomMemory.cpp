@@ -111,6 +111,8 @@ void PZoomMemory::draw(const URect& area)
 
 UMenu* PZoomMemory::createMenu()
 {
+    if (!presets_)
+        return new UMenu();
     presets_->setValue(-1);
     UMenu* menu = presets_->createMenu();
     int32_t at = 1;
@@ -154,7 +156,7 @@ void PZoomMemory::showMenu()
 
 void PZoomMemory::update(CmObject* sender, int32_t hint)
 {
-    if (sender == buttonValue_ && buttonValue_->getValue() != 0) {
+    if (sender && sender == buttonValue_ && buttonValue_->getValue() != 0) {
         showMenu();
         return;
     }
@@ -195,7 +197,8 @@ int32_t PZoomMemory::answer(FMessage* message)
         if (tag == kOrganizeTag) {
             organize();
         } else if (tag == kAddTag) {
-            presets_->storePreset();
+            if (presets_)
+                presets_->storePreset();
         } else if (tag >= kFirstMarkerTag) {
             MMarkerTrackEvent* markers = getMarkers();
             MMarkerEvent* marker = markerAt(markers, tag - kFirstMarkerTag);

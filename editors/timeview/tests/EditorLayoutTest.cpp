@@ -13,6 +13,9 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
+#include "foundation/object/FClassRegistry.h"
+#include "editors/timeview/PZoomMemory.h"
+#include "ui/windows/UMenu.h"
 #include "framework/GAction.h"
 #include "framework/editors/GTool.h"
 #include "framework/editors/GViewer.h"
@@ -579,6 +582,27 @@ TEST_F(EditorLayoutTest, InsetChangesMoveTheViewsBesideTheScrollViewAndTheRulerC
     while (box && box->getName().compare("TimeScale") != 0)
         box = box->getParent();
     EXPECT_EQ(box->getFrame().left, 40);
+}
+
+TEST_F(EditorLayoutTest, TheRegistryMakesEachViewAndUnitWithoutArguments)
+{
+    for (const char* name : {"PEditUnitController", "PTimeEditFrame", "PLaneControlView", "PTimeScaleView",
+                             "PTimeScaleMenu", "PTimeOverview", "PZoomMemory"}) {
+        SCOPED_TRACE(name);
+        CmObject* made = FClassRegistry::getRegistry().createObject(name);
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made->getClassName(), name);
+        if (auto* view = dynamic_cast<UView*>(made)) {
+            // Drawn and clicked without an editor, a unit or a scale.
+            view->setFrame(URect(0, 0, 50, 20), false);
+            if (auto* memory = dynamic_cast<PZoomMemory*>(view)) {
+                UMenu* menu = memory->createMenu();
+                EXPECT_NE(menu, nullptr);
+                menu->release();
+            }
+        }
+        made->release();
+    }
 }
 
 // An event viewer as the time edit frame knows it: by its class name.
