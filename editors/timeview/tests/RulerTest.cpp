@@ -540,6 +540,32 @@ TEST_F(RulerTest, AContextClickOpensTheFormatMenuWithTheShownFormatUnderTheMouse
     EXPECT_EQ(scale->getDisplayDomain().getId(), TTimeDomainValue::domainOfIndex(next).getId());
 }
 
+TEST_F(RulerTest, TheFormatButtonOpensTheMenuEightyPixelsToItsLeft)
+{
+    open(kDomainSeconds);
+    UView* box = ruler->getParent();
+    while (box && box->getName().compare("TimeScale") != 0)
+        box = box->getParent();
+    ASSERT_NE(box, nullptr);
+    std::vector<UView*> children;
+    box->getChildren(children);
+    ASSERT_TRUE(children.back()->isA("PTimeScaleMenu"));
+    UView* button = children.back();
+    int32_t marked = -1;
+    UMenu* menu = PTimeScaleView::createFormatMenu(ruler, marked);
+    const int32_t next = menu->getItem(marked + 1)->getTag() - PTimeScaleView::kFormatItemBase;
+    menu->release();
+    UPoint press(button->getWidth() / 2, button->getHeight() / 2), corner(-80, button->getHeight());
+    button->localToGlobal(press);
+    button->localToGlobal(corner);
+    host.press(raster::Point{int16_t(press.y), int16_t(press.x)})
+        .moveTo(raster::Point{int16_t(corner.y + ui::kMenuItemHeight + 2), int16_t(corner.x + 10)}, 100)
+        .hold(50)
+        .release();
+    run();
+    EXPECT_EQ(scale->getDisplayDomain().getId(), TTimeDomainValue::domainOfIndex(next).getId());
+}
+
 TEST_F(RulerTest, SizingToTheRangeMakesTheWholeRangeTheWidestZoom)
 {
     open(kDomainSeconds);
