@@ -925,9 +925,13 @@ void MRoot::replaceStandInTrack(MTrackEvent* standIn)
 bool MRoot::readRest(FArchive& archive, int32_t version)
 {
     if (version > 0 && version < 5) {
-        // Zoom locations are no longer kept.
+        // Zoom locations are no longer kept. Damaged ones leave the rest out of step, so
+        // the root fails with them.
+        const int32_t before = archive.getError();
         if (CmObject* zoom = archive.readObject("PZoomLocations", true))
             zoom->release();
+        else if (archive.getError() != before)
+            return false;
     }
     MTrackListModel* model = nullptr;
     if (version > 0 && version < 4) {

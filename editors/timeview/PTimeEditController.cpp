@@ -1,5 +1,9 @@
 #include "editors/timeview/PTimeEditController.h"
 
+#include "editors/timeview/PEditUnitController.h"
+#include "editors/timeview/PTimeScaleView.h"
+#include "foundation/messaging/FMessenger.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -202,6 +206,9 @@ PTimeEditController::PTimeEditController()
 PTimeEditController::~PTimeEditController()
 {
     std::erase(liveControllers(), this);
+    // The lane headers' posts must not reach a controller that is gone.
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
     listenToTransport(false);
     if (UController* application = UController::getController())
         application->removeIdleReceiver(this);
@@ -326,10 +333,17 @@ void PTimeEditController::moveTransportCursors(int32_t px)
     forEachTimeView([&](PTimeView* view) { view->setCursorPosition(px, redraw); });
 }
 
-void PTimeEditController::moveInsertCursors(int32_t px, bool)
+void PTimeEditController::moveInsertCursors(int32_t px, bool show)
 {
-    // The units draw the insert cursor; until they do, only its pixel is kept.
     insertPixel_ = px;
+    // The edit units show it on their time views; other units draw it themselves.
+    const bool redraw = getWindow() != nullptr;
+    for (int32_t u = 0; u < countUnits(); ++u)
+        if (GEditUnitController* unit = getUnit(u); unit && unit->isA("PEditUnitController")) {
+            auto* edit = static_cast<PEditUnitController*>(unit);
+            edit->showInsertCursor(show);
+            edit->moveInsertCursor(px, redraw);
+        }
 }
 
 void PTimeEditController::redrawUnits()
@@ -351,11 +365,40 @@ bool PTimeEditController::getFullRange(TTime& start, TTime& end)
 
 void PTimeEditController::getUnitsStart(TTime& time)
 {
-    // No unit reports a range of its own yet: the scale's range stands.
-    scale_->getStart(time);
+    // Without edit units that report a range, the scale's own range stands.
+    bool any = false;
+    TTime start(gSecondsDomain, 86400.0);
+    for (int32_t u = 0; u < countUnits(); ++u)
+        if (GEditUnitController* unit = getUnit(u); unit && unit->isA("PEditUnitController")) {
+            TTime t(gSecondsDomain, 0.0);
+            static_cast<PEditUnitController*>(unit)->getStart(t);
+            if (t.isLess(start))
+                start.setTime(t);
+            any = true;
+        }
+    if (any)
+        time.setTime(start);
+    else
+        scale_->getStart(time);
 }
 
-void PTimeEditController::getUnitsEnd(TTime& time) { scale_->getEnd(time); }
+void PTimeEditController::getUnitsEnd(TTime& time)
+{
+    bool any = false;
+    TTime end(gSecondsDomain, 0.0);
+    for (int32_t u = 0; u < countUnits(); ++u)
+        if (GEditUnitController* unit = getUnit(u); unit && unit->isA("PEditUnitController")) {
+            TTime t(gSecondsDomain, 0.0);
+            static_cast<PEditUnitController*>(unit)->getEnd(t);
+            if (t.isGreater(end))
+                end.setTime(t);
+            any = true;
+        }
+    if (any)
+        time.setTime(end);
+    else
+        scale_->getEnd(time);
+}
 
 bool PTimeEditController::getVisibleRange(TTime& start, TTime& end)
 {
@@ -948,7 +991,15 @@ void PTimeEditController::onWindowResized(const URect& oldSize, const URect& new
         updateRange(true);
         fitRangeIfSmaller();
     }
-    // Spreading a height change over the lanes comes with the editor layout.
+    const int32_t delta = newSize.getHeight() - oldSize.getHeight();
+    if (delta != 0 && (state_ & (kWindowSizing | kMaximized)) && !(state_ & kSingleUnit)) {
+        state_ &= ~kMaximized;
+        const bool sizing = (state_ & kWindowSizing) != 0;
+        state_ &= ~kWindowSizing;
+        spreadHeightChange(delta);
+        if (sizing)
+            state_ |= kWindowSizing;
+    }
 }
 
 void PTimeEditController::update(CmObject* sender, int32_t hint)
@@ -1097,6 +1148,8 @@ int32_t PTimeEditController::answerAction(FMessage* message, bool query)
         }
         return 1;
     }
+    if (const int32_t lane = answerLaneAction(action, message); lane != 0)
+        return lane;
     if (action->is("Editors", "Show/Hide Infoview") || action->is("Editors", "Show/Hide Overview")) {
         UValue* value = action->is("Editors", "Show/Hide Infoview") ? getShowInfoValue() : getShowOverviewValue();
         if (!value)
@@ -1122,6 +1175,13 @@ int32_t PTimeEditController::answer(FMessage* message)
                 readSettings(*settings);
         updateRange(true);
         fitRangeIfSmaller();
+        if (countLanes() > 1)
+            if (UView* container = getLaneContainer()) {
+                std::vector<UView*> lanes;
+                collectLanes(container, lanes);
+                layoutLanes(container, lanes, false);
+                addSeparators(container, lanes);
+            }
         return GEditController::handleOwnerMessage(message);
     }
     if (message->is("WillScroll") || message->is("HorizontalScroll")) {
@@ -1196,13 +1256,38 @@ void PTimeEditController::applyInsets(FMessage* message)
     const int32_t newLeft = left < 0 ? leftInset_ : left, newRight = right < 0 ? rightInset_ : right;
     if (newLeft == leftInset_ && newRight == rightInset_)
         return;
-    // The ruler's container, the bottom bar and the other units follow with the editor
-    // layout; the insets and the range are the controller's.
+    const int32_t dl = newLeft - leftInset_, dr = newRight - rightInset_;
+    // The ruler's container: three levels above the ruler (scroll view, its content area).
+    UView* box = ruler_ ? ruler_->getParent() : nullptr;
+    while (box && box->getName().compare("TimeScale") != 0)
+        box = box->getParent();
+    if (box) {
+        URect f = box->getFrame();
+        f.left += dl;
+        f.right -= dr;
+        box->setFrame(f, true);
+    }
+    if (bottomBar_ && dl != 0) {
+        URect f = bottomBar_->getFrame();
+        f.left += dl;
+        bottomBar_->setFrame(f, true);
+    }
+    CmObject* sender = message->getObject("Sender");
+    for (int32_t u = 0; u < countUnits(); ++u)
+        if (GEditUnitController* unit = getUnit(u); unit && unit != sender && unit->isA("PEditUnitController"))
+            static_cast<PEditUnitController*>(unit)->applyInsets(dl, dr);
     leftInset_ = newLeft;
     rightInset_ = newRight;
     updateRange(true);
     fitRangeIfSmaller();
 }
+
+namespace {
+PTimeEditController::SnapperFactory gSnapperFactory = nullptr;
+}
+
+void PTimeEditController::setSnapperFactory(SnapperFactory factory) { gSnapperFactory = factory; }
+PTimeEditController::SnapperFactory PTimeEditController::getSnapperFactory() { return gSnapperFactory; }
 
 bool PTimeEditController::handleMessage(FMessage* message)
 {

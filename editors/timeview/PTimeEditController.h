@@ -5,6 +5,7 @@
 // attributes, and answers the editor-wide actions.
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/editors/GEditController.h"
 #include "transport/TTime.h"
@@ -12,7 +13,9 @@
 namespace lumetra {
 
 class FDefaults;
+class PEditUnitController;
 class PTimeScale;
+class PTimeScaleView;
 class PTimeView;
 class TTimeValue;
 class UScrollValue;
@@ -94,6 +97,53 @@ public:
     virtual void setTransportPosition(const TTime& time);
     virtual void readSettings(FDefaults& section);
     virtual void writeSettings(FDefaults& section);
+
+    // --- The window's layout and its edit lanes ---------------------------------------------
+    static constexpr int32_t kInfoLineHeight = 28;
+    static constexpr int32_t kOverviewHeight = 38;
+    static constexpr int32_t kRulerHeight = 20;
+    static constexpr int32_t kRulerViewHeight = 16;
+    static constexpr int32_t kZoomSliderLength = 80;
+    static constexpr int32_t kZoomPresetsWidth = 25;
+    static constexpr int32_t kMinLaneContainerBottom = 50;
+    static constexpr uint32_t kRootOwnerWord = 0x31FF;
+    // Scroll frame options.
+    static constexpr int32_t kVerticalScrollBar = 1;
+    static constexpr int32_t kVerticalZoomSlider = 2;
+    static constexpr int32_t kKeepHeight = 4;
+
+    virtual UView* createView(const URect& rect);
+    virtual UView* createTimeScaleView(const URect& rect);
+    virtual UView* createBottomBar(const URect& rect, UView* root);
+    UView* createContentView(const URect& rect) override { return createView(rect); }
+    static bool createScrollFrame(GEditUnitController* unit, UView* container, UView* content, const URect& rect,
+                                  int32_t options);
+    UView* createLaneFrame(const URect& rect, PEditUnitController* unit, int32_t leftInset, int32_t width,
+                           UView* content);
+    PTimeScaleView* getTimeScaleView() const { return ruler_; }
+    UView* getBottomBar() const { return bottomBar_; }
+    UView* getRootView() const { return root_; }
+    UView* getLaneContainer() const;
+    UView* getLaneFrame(GEditUnitController* unit) const;
+    int32_t countLanes() const;
+    int32_t laneIndexOf(GEditUnitController* unit) const;
+    UView* laneAt(const UPoint& point, int32_t& index) const;
+    static void collectLanes(UView* container, std::vector<UView*>& lanes);
+    void layoutLanes(UView* container, std::vector<UView*>& lanes, bool resetHeights);
+    static void addSeparators(UView* container, const std::vector<UView*>& lanes);
+    void spreadHeightChange(int32_t delta);
+    bool cutLane(PEditUnitController* unit);
+    bool moveLane(PEditUnitController* unit, int32_t newIndex);
+    int32_t insertLanes(int32_t index, const std::vector<PEditUnitController*>& units);
+    int32_t replaceLane(PEditUnitController* oldUnit, PEditUnitController* newUnit);
+    // Makes the snapper of an audio part editor's unit when one remains after a cut (the
+    // event editors' layer installs it; null: the snapper is cleared).
+    using SnapperFactory = CmObject* (*)(GEditUnitController* unit);
+    static void setSnapperFactory(SnapperFactory factory);
+    static SnapperFactory getSnapperFactory();
+    // The program-wide index of the lane that takes the leftover pixels next.
+    static int32_t getSpreadIndex();
+    static void resetSpreadIndexForTesting();
 
     // The defaults of the settings table where keys are missing (and the scale's with
     // withScale).
@@ -192,6 +242,13 @@ private:
     // views below by its height.
     void showStrip(UView* strip, bool on, int32_t top);
     int32_t toolBarBottom() const;
+    int32_t answerLaneAction(GAction* action, FMessage* message);
+    void computeInsets(const std::vector<GEditUnitController*>& units, int32_t& left, int32_t& right,
+                       bool& barsBeats) const;
+    void sendInsets(int32_t left, int32_t right);
+    void refreshSnapperAndRuler();
+    void focusLanes();
+    void enterSingleUnitMode();
 
     int32_t transportPixel_ = kNoPixel;
     TTime transportPosition_;
@@ -213,6 +270,9 @@ private:
     UView* overview_ = nullptr;
     UView* infoView_ = nullptr;
     UView* root_ = nullptr;
+    PTimeScaleView* ruler_ = nullptr; // the root holds it
+    GEditUnitController* rulerUnit_ = nullptr; // the extra unit that owns the ruler
+    UView* bottomBar_ = nullptr;      // the root holds it
     int32_t leftInset_ = 0;
     int32_t rightInset_ = 0;
     uint32_t state_ = 0;

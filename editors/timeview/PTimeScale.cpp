@@ -810,17 +810,23 @@ int32_t PTimeScale::getLevelColor(int32_t level) { return gLevelColors[std::clam
 
 void PTimeScale::resetLevelColorsForTesting() { gLevelColors[3] = 7; }
 
+TTime PTimeScale::beginOriginDrawing()
+{
+    const TTime saved = start_;
+    if (!(displayDomain_.isMusical() && isFollowingTransport())) {
+        TTime origin(start_.getDomain(), 0.0);
+        getOrigin(origin);
+        start_.add(origin);
+    }
+    return saved;
+}
+
 bool PTimeScale::drawGrid(UDrawDevice& port, const URect& area, int32_t minimumLevel)
 {
     if (step_ <= 0)
         return true;
     const bool musical = displayDomain_.isMusical();
-    const TTime savedStart = start_;
-    if (!(musical && isFollowingTransport())) {
-        TTime origin(start_.getDomain(), 0.0);
-        getOrigin(origin);
-        start_.add(origin);
-    }
+    const TTime savedStart = beginOriginDrawing();
     if (musical)
         drawMusicalGrid(port, area, minimumLevel);
     else

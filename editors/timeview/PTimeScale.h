@@ -130,6 +130,16 @@ public:
     static int32_t getLevelColor(int32_t level);
     static void resetLevelColorsForTesting();
 
+    // Rulers draw as the grid does: the start moved by the origin while drawing (answers
+    // the start to put back afterwards), and the musical level threshold of a bar of that
+    // width with the grid's one-pixel tolerance.
+    TTime beginOriginDrawing();
+    void endOriginDrawing(const TTime& saved) { start_ = saved; }
+    int32_t getMusicalLevelThreshold(int32_t distance, int32_t numerator, int32_t denominator) const
+    {
+        return musicalThreshold(distance, numerator, denominator, true);
+    }
+
     void update(CmObject* sender, int32_t hint) override;
     // The change bits are cleared after each change notification.
     void didChange() override { flags_ &= ~kChangeBits; }

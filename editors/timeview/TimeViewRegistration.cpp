@@ -1,6 +1,11 @@
 #include "editors/timeview/TimeViewRegistration.h"
 
+#include "editors/timeview/PEditUnitController.h"
+#include "editors/timeview/PLaneControlView.h"
 #include "editors/timeview/PTimeEditController.h"
+#include "editors/timeview/PTimeOverview.h"
+#include "editors/timeview/PTimeScaleView.h"
+#include "editors/timeview/PZoomMemory.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeScaleValues.h"
 #include "editors/timeview/PTimeView.h"
@@ -17,8 +22,14 @@ RegistrationTable& timeViewRegistrationTable()
                                        &registerTimeScaleValueClasses,
                                        &registerTimeViewClasses,
                                        &registerTimeEditControllerClasses,
+                                       &registerEditUnitClasses,
+                                       &registerLaneControlClasses,
+                                       &registerTimeScaleViewClasses,
+                                       &registerTimeOverviewClasses,
+                                       &registerZoomMemoryClasses,
                                        &registerTimeViewHooks,
                                        &registerTimeEditControllerHooks,
+                                       &registerTimeScaleViewHooks,
                                    });
     return table;
 }

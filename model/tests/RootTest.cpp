@@ -1,6 +1,7 @@
 #include "audio/fades/MAutoFadeSetting.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FByteStream.h"
 #include "foundation/object/FClass.h"
 #include "framework/GAction.h"
 #include "framework/GActionProcessor.h"
@@ -313,13 +314,38 @@ TEST_F(RootTest, RenamingTheDocumentKeepsItsExtensionAndFolder)
 }
 
 // Writes the stored layout of an older class version of the root.
+// The zoom locations of an older root as such a file holds them: entries of a name, two
+// times and two values.
+class StoredZoomLocations : public PZoomLocations {
+public:
+    StoredZoomLocations(int32_t count, int32_t nameLength, int32_t storedCount)
+        : count_(count), nameLength_(nameLength), storedCount_(storedCount)
+    {
+    }
+    bool write(FArchive& archive) override
+    {
+        FByteStream* out = archive.getStream();
+        bool ok = out->writeInt32(storedCount_);
+        for (int32_t i = 0; i < count_ && ok; ++i) {
+            const std::string name(size_t(nameLength_), 'z');
+            ok = out->writeInt32(nameLength_) && out->write(name.data(), nameLength_) == nameLength_ &&
+                 TTime(gSecondsDomain, 2.0 * i).write(archive) && TTime(gSecondsDomain, 2.0 * i + 1).write(archive) &&
+                 out->writeInt32(i) && out->writeInt32(-i);
+        }
+        return ok;
+    }
+
+private:
+    int32_t count_, nameLength_, storedCount_;
+};
+
 class StoredRoot : public MRoot {
 public:
     // Before version 6 the marker device was a stand-in: its name and a plain track event,
     // which the track list may show as well.
-    StoredRoot(int16_t version, bool standInListed = false)
+    StoredRoot(int16_t version, bool standInListed = false, PZoomLocations* zoom = nullptr)
         : MRoot(nullptr, "Stored"), record_(MRoot::kStoredName, MGroupEvent::classRecord(), nullptr, 0, version),
-          version_(version)
+          version_(version), zoom_(zoom ? zoom : new PZoomLocations)
     {
         auto* node = new MListNode("Marker");
         standIn_ = new MTrackEvent(node, nullptr);
@@ -329,7 +355,11 @@ public:
             getTrackList()->addEvent(standIn_);
         }
     }
-    ~StoredRoot() override { standIn_->release(); }
+    ~StoredRoot() override
+    {
+        standIn_->release();
+        zoom_->release();
+    }
     const FClass* getClassInfo() const override { return &record_; }
     bool writeMarkerDevice(FArchive& archive)
     {
@@ -340,7 +370,8 @@ public:
     bool write(FArchive& archive) override
     {
         auto* path = new FNPath("/music/project", kPathFolder);
-        auto* zoom = new PZoomLocations;
+        PZoomLocations* zoom = zoom_;
+        zoom->retain();
         auto* model = new PTrackList;
         model->setName("stored model");
         auto* fade = new MAutoFadeSetting;
@@ -367,6 +398,7 @@ public:
 private:
     FClass record_;
     int16_t version_;
+    PZoomLocations* zoom_;
     MTrackEvent* standIn_ = nullptr;
 };
 
@@ -420,6 +452,48 @@ TEST_F(RootTest, OlderStoredVersionsReadTheirObsoleteParts)
         EXPECT_TRUE(markers->getNode()->getDomain().isMusical());
         EXPECT_EQ(markers->getNode()->getDomain().getTempoMap(), read->getTempoMap());
         EXPECT_FALSE(read->isModified());
+        read->release();
+    }
+}
+
+TEST_F(RootTest, AVersionFourRootWithZoomLocationsOpensWithItsTracks)
+{
+    struct Case {
+        int32_t count, nameLength, storedCount;
+        bool readable;
+    };
+    // The count bound by the bytes left, a name at its limit, one over it.
+    const Case cases[] = {{2, 5, 2, true},
+                          {2, PZoomLocations::kMaxNameLength, 2, true},
+                          {1, PZoomLocations::kMaxNameLength + 1, 1, false},
+                          {0, 0, 0, true},
+                          {2, 5, 0x7FFFFFFF, false},
+                          {2, 5, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.nameLength << " " << c.storedCount);
+        auto* stored = new StoredRoot(4, false, new StoredZoomLocations(c.count, c.nameLength, c.storedCount));
+        for (const char* name : {"Strings", "Horns"}) {
+            auto* node = new MListNode(name);
+            stored->getTrackList()->addEvent(new MTrackEvent(node, nullptr));
+            node->release();
+        }
+        FMemoryStream stream;
+        {
+            FBinaryArchive out(&stream, true);
+            ASSERT_TRUE(out.writeObject(stored, true));
+        }
+        stored->release();
+        MRoot* read = readRoot(stream);
+        ASSERT_EQ(read != nullptr, c.readable);
+        if (!read)
+            continue;
+        ASSERT_EQ(read->getTrackList()->getEventCount(), 2);
+        EXPECT_STREQ(static_cast<MTrackEvent*>(read->getTrackList()->getEvent(0))->getNode()->getName().text(),
+                     "Strings");
+        EXPECT_STREQ(static_cast<MTrackEvent*>(read->getTrackList()->getEvent(1))->getNode()->getName().text(),
+                     "Horns");
+        EXPECT_NE(read->getAutoFadeSettings(), nullptr) << "the parts after the zoom locations are read in step";
+        EXPECT_EQ(read->getEventIDCount(), 1);
         read->release();
     }
 }

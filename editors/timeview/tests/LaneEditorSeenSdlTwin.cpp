@@ -1,0 +1,69 @@
+// The SDL2 twin of the two-lane editor window: ruler, lane headers, lanes, separator and
+// bottom bar on the SDL2 backend show, in the host window, the pixels the headless window
+// server captures.
+#include "editors/timeview/tests/LaneEditorScene.h"
+#include "platform/raster/CopyBits.h"
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/HeadlessBackend.h"
+#include "platform/ui/WindowServer.h"
+#include "platform/ui/testsupport/GoldenImage.h"
+#include "platform/ui/testsupport/SdlTwin.h"
+#include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/tests/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace lumetra::testing {
+namespace {
+
+raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    ui::WindowServer::setInstance(&server);
+    raster::PixelMap shown(1, 1, 32);
+    {
+        auto controller = std::make_unique<UController>();
+        auto* scheme = new UScheme();
+        resetScheme(scheme);
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        {
+            LaneEditorScene scene(500, 400, {150, 150});
+            for (int i = 0; i < 30; ++i)
+                controller->runOnce();
+            server.drawMenuBar();
+            server.flush();
+            const raster::Rect structure = static_cast<ui::Window*>(scene.window()->getWindowRef())->structureRect();
+            const raster::PixelMap all = screen();
+            shown = raster::PixelMap(structure.width(), structure.height(), 32);
+            raster::copyBits(all, shown, structure, shown.bounds(), raster::CopyMode::SrcCopy);
+        }
+        UDesktop* desktop = controller->getDesktop();
+        for (int32_t p = 0; p < UDesktop::kPlaneCount; ++p)
+            for (UWindow* w : desktop->getWindows(p)) {
+                desktop->removeWindow(w);
+                w->release();
+            }
+        UScheme::resetSchemes();
+    }
+    return shown;
+}
+
+TEST(LaneEditorSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    UserFolders folders;
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        return showScene(server, screen);
+    });
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "lane-editor-seen-sdl", 0);
+}
+
+} // namespace
+} // namespace lumetra::testing
