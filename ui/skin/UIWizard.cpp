@@ -1,5 +1,7 @@
 #include "ui/skin/UIWizard.h"
 
+#include "ui/skin/UICompiledSkin.h"
+
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
@@ -220,6 +222,11 @@ bool UIWizard::loadSkinFile(const FNPath& path)
     source->release();
     if (!description)
         return false;
+    // The skin manager reads the header from the cache next time; a cache that cannot be
+    // written costs only that parse.
+    FNPath file(path);
+    if (hasExtension(file.getFileType(), "xml"))
+        saveCompiledSkin(file, description);
     setDescription(description);
     description->release();
     return true;
