@@ -1,6 +1,7 @@
 #include "ui/skin/SkinRegistration.h"
 
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/skin/FSkinManager.h"
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
@@ -16,6 +17,7 @@ RegistrationTable& skinRegistrationTable()
                                        &registerFontDescClasses,
                                        &registerWizardClasses,
                                        &registerSkinBitmapClasses,
+                                       &registerSkinManagerClasses,
                                    });
     return table;
 }

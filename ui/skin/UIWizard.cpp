@@ -145,7 +145,7 @@ UIWizard& UIWizard::instance()
         query.getControlClass = &controlClassOf;
         query.getRect = &controlRectOf;
         setSkinControlQuery(query);
-        USkinServices services;
+        USkinServices services = UApplication::getSkinServices();
         services.loadSkinFile = &serviceLoadSkinFile;
         services.skinChanged = &serviceSkinChanged;
         services.reapply = &serviceReapply;
