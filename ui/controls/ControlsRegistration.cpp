@@ -1,4 +1,5 @@
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/controls/ULinkView.h"
 
 #include "ui/controls/ControlValuesRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
@@ -99,6 +100,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerViewMatrixClasses,
                                        &registerHostListWindowScreen,
                                        &registerRowColumnClasses,
+                                       &registerLinkViewClass,
                                        &registerGroupViewClasses,
                                        &registerBitmapControlClasses,
                                        &registerHelpButtonClasses,
