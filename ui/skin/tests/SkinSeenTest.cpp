@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FFileSystem.h"
@@ -16,10 +17,12 @@
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UImage.h"
 #include "ui/controls/UValue.h"
+#include "ui/skin/UICompiledSkin.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/skin/tests/SkinScene.h"
+#include "ui/windows/tests/AppTestSupport.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -148,6 +151,71 @@ TEST_F(SkinSeen, ATemplateIsBuiltWithItsBackgroundKnobRowAndLabel)
                      raster::rect(labelRect.left, labelRect.top, labelRect.right, labelRect.bottom),
                      raster::CopyMode::SrcCopy);
     expectGolden(shown, expected, "skin-built", 0);
+}
+
+
+// The same window built from a skin's XML and from the compiled cache that loading it
+// wrote: both captures are the same, and equal to what the template's geometry paints.
+TEST_F(SkinSeen, AWindowFromTheCacheLooksLikeTheWindowFromTheXml)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    UserFolders folders;
+    SkinFolder skin;
+    const std::string xml = skin.skinPath() + "/cached.xml";
+    std::ofstream(xml) << "<skin><resources><bitmap name='Back' path='images/other.png'/>"
+                          "<filmstrip name='Strip' path='images/strip.bmp' framecount='5'/>"
+                          "<bitmap name='A' path='images/s0.png'/><bitmap name='B' path='images/s1.bmp'/></resources>"
+                          "<templates><template name='Seen' size='0,0,40,30' background='Back'><col margin='1'>"
+                          "<row margin='0'><knob name='level' bitmap='Strip'/><image bitmap='A'/>"
+                          "<image bitmap='B'/></row></col></template></templates></skin>";
+    constexpr int kSpacing = 5, kWidth = 40, kHeight = 30;
+    if (!UScheme::getCurrentScheme()) {
+        auto* scheme = new UScheme;
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        UScheme::initSchemes();
+    }
+    UIWizard& wizard = UIWizard::instance();
+    const FNPath path(xml.c_str(), kPathFile);
+    ASSERT_TRUE(wizard.loadSkinFile(path));
+    KnobClient client;
+    auto show = [&](const char* name, int left) {
+        UScheme::getCurrentScheme()->setMetric(0, kSpacing);
+        UView* built = wizard.createView("Seen", &client);
+        EXPECT_NE(built, nullptr);
+        UDocWindow* window = open<UDocWindow>(URect(left, 60, left + kWidth, 60 + kHeight), name);
+        if (built)
+            window->addChild(built);
+        window->invalidateAll();
+        run();
+        return contentOf(host, window, kWidth, kHeight);
+    };
+    const raster::PixelMap fromXml = show("xml", 40);
+
+    UIDescription* cached = loadCompiledSkin(path, false);
+    ASSERT_NE(cached, nullptr);
+    // The cache holds no pixels of files: the skin's folder gives them, as it gave the XML's.
+    FFileSystem* folder = skin.openFolder();
+    FPath name("cached.xml", "/", kPathFile);
+    cached->setSource(folder, &name);
+    folder->release();
+    wizard.setDescription(cached);
+    cached->release();
+    const raster::PixelMap fromCache = show("cache", 140);
+
+    raster::PixelMap expected(kWidth, kHeight, 32);
+    auto paint = [&](const SkinImage& image, int fromY, int width, int height, const UPoint& at) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                expected.setColor(at.x + x, at.y + y, raster::Rgb::fromPacked(imagePixel(image, x, fromY + y)));
+    };
+    paint(kOtherImage, 0, kWidth, kHeight, UPoint(0, 0));
+    paint(kStripImage, 2 * 8, 10, 8, UPoint(1, 1));
+    paint(kState0Image, 0, 6, 6, UPoint(1 + 10 + kSpacing, 1));
+    paint(kState1Image, 0, 6, 6, UPoint(1 + 10 + kSpacing + 6 + kSpacing, 1));
+    expectGolden(fromXml, expected, "skin-from-xml", 0);
+    expectGolden(fromCache, expected, "skin-from-cache", 0);
+    expectGolden(fromCache, fromXml, "skin-cache-against-xml", 0);
 }
 
 } // namespace
