@@ -175,6 +175,7 @@ TEST_F(SkinPreferencePage, TheLayoutFollowsTheSchemeMetrics)
     expectPlaced(moved[7], URect(72, 9 * 4 + 32, 192, 9 * 4 + 32 + 60), 7);
     view->release();
     preference.viewClosed();
+    UScheme::resetMetricsForTests();
 }
 
 TEST_F(SkinPreferencePage, ItShowsTheChosenSkinAndItsContactInBothForms)

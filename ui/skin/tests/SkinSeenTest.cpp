@@ -22,7 +22,6 @@
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/skin/tests/SkinScene.h"
-#include "ui/windows/tests/AppTestSupport.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -159,7 +158,6 @@ TEST_F(SkinSeen, ATemplateIsBuiltWithItsBackgroundKnobRowAndLabel)
 TEST_F(SkinSeen, AWindowFromTheCacheLooksLikeTheWindowFromTheXml)
 {
     ASSERT_TRUE(raster::testFontMode());
-    UserFolders folders;
     SkinFolder skin;
     const std::string xml = skin.skinPath() + "/cached.xml";
     std::ofstream(xml) << "<skin><resources><bitmap name='Back' path='images/other.png'/>"
