@@ -1,5 +1,6 @@
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/controls/ULinkView.h"
+#include "ui/controls/UPlugView.h"
 
 #include "ui/controls/ControlValuesRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
@@ -101,6 +102,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerHostListWindowScreen,
                                        &registerRowColumnClasses,
                                        &registerLinkViewClass,
+                                       &registerPlugViewClass,
                                        &registerGroupViewClasses,
                                        &registerBitmapControlClasses,
                                        &registerHelpButtonClasses,

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/skin/FSkinManager.h"
+#include "ui/skin/UPlugValue.h"
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
@@ -18,6 +19,7 @@ RegistrationTable& skinRegistrationTable()
                                        &registerWizardClasses,
                                        &registerSkinBitmapClasses,
                                        &registerSkinManagerClasses,
+                                       &registerPlugValueClasses,
                                    });
     return table;
 }
