@@ -1,6 +1,7 @@
 #include "framework/skins/SkinsRegistration.h"
 
 #include "framework/preferences/PreferencesRegistration.h"
+#include "framework/skins/GPlugPreference.h"
 #include "framework/skins/GSkinPreference.h"
 #include "ui/skin/SkinRegistration.h"
 
@@ -11,6 +12,7 @@ RegistrationTable& skinsRegistrationTable()
     static RegistrationTable table("framework_skins", {&preferencesRegistrationTable(), &skinRegistrationTable()},
                                    {
                                        &registerSkinPreferenceClasses,
+                                       &registerPlugPreferenceClasses,
                                    });
     return table;
 }
