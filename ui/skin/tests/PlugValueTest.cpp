@@ -9,6 +9,7 @@
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UPlugDescriptionClient.h"
 #include "ui/skin/UPlugValue.h"
+#include "ui/skin/tests/FakePlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -19,102 +20,6 @@
 
 namespace lumetra::testing {
 namespace {
-
-// Counts valueChanged; its count is the CmUnknown one.
-class Listener : public CmInterfaceFaceOf<UPlugValueOwner>, public CmUnknown {
-public:
-    int32_t findValue(const char*, UPlugValueInterface** value) override
-    {
-        *value = nullptr;
-        return kCmResultFalse;
-    }
-    int32_t valueChanged(UPlugValueInterface* value, int32_t tag) override
-    {
-        heard.push_back({value, tag});
-        return kCmResultOk;
-    }
-    UPlugValueOwner* owner() { return this; }
-    CmUnknownInterface* unknown() { return getUnknown(); }
-    std::vector<std::pair<UPlugValueInterface*, int32_t>> heard;
-
-protected:
-    int32_t faceQuery(const uint8_t* iid, void** object) override
-    {
-        if (sameInterfaceID(iid, kPlugValueOwnerIID)) {
-            faceAddRef();
-            *object = owner();
-            return kCmResultOk;
-        }
-        return CmUnknown::faceQuery(iid, object);
-    }
-    uint32_t faceAddRef() override { return CmUnknown::faceAddRef(); }
-    uint32_t faceRelease() override { return CmUnknown::faceRelease(); }
-};
-
-// A plug-in's view: counted, nothing else.
-class PlugView : public CmUnknown {};
-
-// A plug-in controller: its values by name, its views by name, its conditions; with
-// factory false it has no UPlugViewFactory.
-class Controller : public CmInterfaceFaceOf<UPlugValueOwner>,
-                   public CmInterfaceFaceOf<UPlugViewFactory>,
-                   public CmUnknown {
-public:
-    explicit Controller(bool factory = true) : factory_(factory) {}
-    ~Controller() override
-    {
-        for (auto& [name, value] : values)
-            value->getValueInterface()->release();
-    }
-    UHostValue* publish(const char* name, int32_t kind)
-    {
-        auto* value = new UHostValue;
-        value->initialize(kind);
-        values[name] = value;
-        return value;
-    }
-    int32_t findValue(const char* name, UPlugValueInterface** value) override
-    {
-        ++lookups;
-        auto found = values.find(name);
-        *value = found == values.end() ? nullptr : found->second->getValueInterface();
-        return *value ? kCmResultOk : kCmResultFalse;
-    }
-    int32_t valueChanged(UPlugValueInterface*, int32_t) override { return kCmResultOk; }
-    int32_t createView(const char* name, const URect& rect, CmUnknownInterface** view) override
-    {
-        asked.push_back(std::string(name) + "@" + std::to_string(rect.left) + "," + std::to_string(rect.top));
-        *view = std::strcmp(name, "Custom") == 0 ? (new PlugView)->getUnknown() : nullptr;
-        return kCmResultOk;
-    }
-    int32_t testCondition(const char* word) override { return std::strcmp(word, "Stereo") == 0 ? 0 : 1; }
-    UPlugValueOwner* owner() { return this; }
-
-    std::map<std::string, UHostValue*> values;
-    std::vector<std::string> asked;
-    int lookups = 0;
-
-protected:
-    int32_t faceQuery(const uint8_t* iid, void** object) override
-    {
-        if (sameInterfaceID(iid, kPlugValueOwnerIID)) {
-            faceAddRef();
-            *object = owner();
-            return kCmResultOk;
-        }
-        if (factory_ && sameInterfaceID(iid, kPlugViewFactoryIID)) {
-            faceAddRef();
-            *object = static_cast<UPlugViewFactory*>(this);
-            return kCmResultOk;
-        }
-        return CmUnknown::faceQuery(iid, object);
-    }
-    uint32_t faceAddRef() override { return CmUnknown::faceAddRef(); }
-    uint32_t faceRelease() override { return CmUnknown::faceRelease(); }
-
-private:
-    bool factory_;
-};
 
 // A next client that answers everything and counts its users.
 class NextClient : public UDescriptionClient {
@@ -202,7 +107,7 @@ TEST_F(PlugValues, KindsReadsAndTheBufferBound)
         EXPECT_STREQ(buffer, "kept");
         EXPECT_EQ(value->getValue(), 0);
         EXPECT_EQ(value->getMax(), 0);
-        Listener listener;
+        FakeListener listener;
         value->setOwner(listener.owner(), 4);
         EXPECT_EQ(value->getOwner(), listener.owner());
         EXPECT_EQ(value->addListener(listener.unknown()), 0);
@@ -242,7 +147,7 @@ TEST_F(PlugValues, ChangesReachTheOwnerAndEachListenerAtOnceAndAgainDeferred)
     auto* value = new UHostValue;
     value->initialize(1);
     value->setMax(100);
-    Listener owner, first, second;
+    FakeListener owner, first, second;
     value->setOwner(owner.owner(), 7);
     EXPECT_EQ(value->getHeldValue()->getTag(), 7);
     ASSERT_EQ(value->addListener(first.unknown()), 0);
@@ -265,10 +170,10 @@ TEST_F(PlugValues, ChangesReachTheOwnerAndEachListenerAtOnceAndAgainDeferred)
     EXPECT_EQ(value->removeListener(second.unknown()), 0);
     EXPECT_EQ(second.getRetainCount(), 2);
     EXPECT_EQ(value->countListeners(), 2);
-    Listener stranger;
+    FakeListener stranger;
     EXPECT_EQ(value->removeListener(stranger.unknown()), 1);
     EXPECT_EQ(stranger.getRetainCount(), 1);
-    PlugView notAnOwner;
+    FakePlugView notAnOwner;
     EXPECT_EQ(value->addListener(notAnOwner.getUnknown()), 2);
     EXPECT_EQ(value->removeListener(notAnOwner.getUnknown()), 2);
     EXPECT_EQ(value->removeListener(nullptr), 2);
@@ -291,7 +196,7 @@ TEST_F(PlugValues, StringListOperationsTellTheListenersOnly)
     text->setString("abc");
     auto* list = new UHostValue;
     list->initialize(3);
-    Listener owner, listener;
+    FakeListener owner, listener;
     for (UHostValue* value : {text, list}) {
         value->setOwner(owner.owner(), 0);
         value->addListener(listener.unknown());
@@ -460,7 +365,7 @@ TEST_F(PlugValues, APlugValueOverAHostValueListensAndAClonesDoesNot)
 
 TEST_F(PlugValues, TheDescriptionClientAsksTheControllerThenTheNextClient)
 {
-    auto* controller = new Controller;
+    auto* controller = new FakeController;
     controller->publish("Gain", 1);
     auto* client = new UPlugDescriptionClient(controller->owner());
     EXPECT_EQ(controller->getRetainCount(), 2);
@@ -524,7 +429,7 @@ TEST_F(PlugValues, WithoutAControllerOrFactory)
     EXPECT_EQ(next.users, 0);
     none->release();
 
-    auto* controller = new Controller(false);
+    auto* controller = new FakeController(false);
     auto* client = new UPlugDescriptionClient(controller->owner());
     client->setNextClient(&next);
     EXPECT_FALSE(client->testCondition("Stereo")) << "no factory: no condition, whatever the next client says";

@@ -20,6 +20,9 @@
 #include "ui/skin/UICompiledSkin.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/UPlugDescriptionClient.h"
+#include "ui/skin/tests/FakePlugin.h"
+#include "ui/controls/UPlugView.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/skin/tests/SkinScene.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -214,6 +217,67 @@ TEST_F(SkinSeen, AWindowFromTheCacheLooksLikeTheWindowFromTheXml)
     expectGolden(fromXml, expected, "skin-from-xml", 0);
     expectGolden(fromCache, expected, "skin-from-cache", 0);
     expectGolden(fromCache, fromXml, "skin-cache-against-xml", 0);
+}
+
+
+// A plug-in's skin built with a plain wizard for a plug-in description client: a film-strip
+// knob bound to the plug-in's "Gain" and the plug-in's own view. After the plug-in sets
+// "Gain" to its maximum, the knob shows the strip's last frame.
+TEST_F(SkinSeen, APluginsSkinFollowsThePluginsValue)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    SkinFolder skin;
+    UIWizard wizard;
+    wizard.addDescriptionText("<skin><resources><bitmap name='Back' path='images/other.png'/>"
+                              "<filmstrip name='Strip' path='images/strip.bmp' framecount='5'/></resources>"
+                              "<templates><template name='Plug' size='0,0,40,30' background='Back'>"
+                              "<knob name='Gain' size='2,2,10,8' bitmap='Strip'/>"
+                              "<view name='Custom' size='16,4,20,16' title='Meter'/></template></templates></skin>");
+    FFileSystem* folder = skin.openFolder();
+    FPath path("skin.xml", "/", kPathFile);
+    wizard.getDescription()->setSource(folder, &path);
+    folder->release();
+    auto* plugin = new FakeController;
+    UHostValue* gain = plugin->publish("Gain", 1);
+    gain->setMax(127);
+    auto* client = new UPlugDescriptionClient(plugin->owner());
+    UView* built = wizard.createView("Plug", client);
+    ASSERT_NE(built, nullptr);
+    constexpr int kWidth = 40, kHeight = 30;
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kWidth, 60 + kHeight), "plug");
+    window->addChild(built);
+    window->invalidateAll();
+    run();
+    gain->setValue(127);
+    // One step of the run loop delivers the deferred change notices; nothing else is due.
+    controller->runOnce();
+    run();
+    const raster::PixelMap shown = contentOf(host, window, kWidth, kHeight);
+
+    // The plug-in's view drawn alone at its rect over the same background.
+    const URect customRect(16, 4, 36, 20);
+    UDocWindow* alone = open<UDocWindow>(URect(140, 60, 140 + kWidth, 60 + kHeight), "alone");
+    auto* back = new UImage(URect(0, 0, kWidth, kHeight), wizard.getDescription()->findBitmap("Back", false));
+    back->addChild(new UPlugView(customRect, "Meter", (new FakePlugView)->getUnknown()));
+    alone->addChild(back);
+    alone->invalidateAll();
+    run();
+    const raster::PixelMap custom = contentOf(host, alone, kWidth, kHeight);
+
+    raster::PixelMap expected(kWidth, kHeight, 32);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            expected.setColor(x, y, raster::Rgb::fromPacked(imagePixel(kOtherImage, x, y)));
+    // The last of five 10 x 8 frames: rows 32 to 40 of the strip.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            expected.setColor(2 + x, 2 + y, raster::Rgb::fromPacked(imagePixel(kStripImage, x, 32 + y)));
+    const raster::Rect r = raster::rect(customRect.left, customRect.top, customRect.right, customRect.bottom);
+    raster::copyBits(custom, expected, r, r, raster::CopyMode::SrcCopy);
+    expectGolden(shown, expected, "skin-plugin", 0);
+    window->hide();
+    client->release();
+    plugin->getUnknown()->release();
 }
 
 } // namespace
