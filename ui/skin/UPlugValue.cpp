@@ -218,15 +218,21 @@ void UHostValue::tellListeners()
         return;
     // A listener may leave the list while it hears: the calls go to those listed now,
     // each kept alive for its call.
-    std::vector<UPlugValueOwner*> now;
-    for (int32_t i = 0; i < listeners_.getCount(); ++i) {
-        now.push_back(listeners_.at(i));
-        now.back()->addRef();
+    constexpr int32_t kOnStack = 16;
+    UPlugValueOwner* few[kOnStack];
+    std::vector<UPlugValueOwner*> many;
+    const int32_t count = listeners_.getCount();
+    if (count > kOnStack)
+        many.resize(size_t(count));
+    UPlugValueOwner** now = count > kOnStack ? many.data() : few;
+    for (int32_t i = 0; i < count; ++i) {
+        now[i] = listeners_.at(i);
+        now[i]->addRef();
     }
     const int32_t tag = value_->getTag();
-    for (UPlugValueOwner* listener : now) {
-        listener->valueChanged(getValueInterface(), tag);
-        listener->release();
+    for (int32_t i = 0; i < count; ++i) {
+        now[i]->valueChanged(getValueInterface(), tag);
+        now[i]->release();
     }
 }
 
