@@ -35,6 +35,14 @@ UIWizard*& instanceSlot()
     return wizard;
 }
 
+// Every wizard alive, the process-wide one and plain ones: a base view that goes leaves
+// the rebuild list of whichever built it.
+std::vector<UIWizard*>& liveWizards()
+{
+    static auto* wizards = new std::vector<UIWizard*>;
+    return *wizards;
+}
+
 struct ControlClassEntry {
     std::string name;
     UControlFactory factory;
@@ -56,8 +64,8 @@ void addTranslatorTag(const char* tag) { UIWizard::instance().addSymbol(tag); }
 
 void dropBaseView(UBaseView* view)
 {
-    if (UIWizard::exists())
-        UIWizard::instance().unregisterBaseView(view);
+    for (UIWizard* wizard : liveWizards())
+        wizard->unregisterBaseView(view);
 }
 
 UView* buildTemplateView(const char* name, UDescriptionClient* client)
@@ -119,10 +127,16 @@ USkinListener::~USkinListener()
 
 // --- The wizard ------------------------------------------------------------------------------
 
-UIWizard::UIWizard() = default;
+UIWizard::UIWizard()
+{
+    liveWizards().push_back(this);
+    UBaseView::setDropHook(&dropBaseView);
+}
 
 UIWizard::~UIWizard()
 {
+    std::vector<UIWizard*>& wizards = liveWizards();
+    wizards.erase(std::remove(wizards.begin(), wizards.end(), this), wizards.end());
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
     for (const Registered& entry : rebuildList_)

@@ -13,7 +13,6 @@
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIDescription.h"
-#include "ui/controls/UBaseView.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/skin/UPlugDescriptionClient.h"
 #include "ui/skin/tests/FakePlugin.h"
@@ -157,12 +156,8 @@ TEST(SkinSeenSdlTwin, APluginsSkinShowsTheSameOnTheHostWindow)
         gain->setMax(127);
         auto* client = new UPlugDescriptionClient(plugin->owner());
         raster::PixelMap shown = showScene(server, screen, [&](UWindow* window) {
-            if (UView* built = wizard.createView("Plug", client)) {
-                // A plain wizard is not the one base views report their end to.
-                if (auto* base = dynamic_cast<lumetra::UBaseView*>(built))
-                    wizard.unregisterBaseView(base);
+            if (UView* built = wizard.createView("Plug", client))
                 window->addChild(built);
-            }
             gain->setValue(127);
         });
         client->release();

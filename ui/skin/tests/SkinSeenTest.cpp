@@ -13,7 +13,6 @@
 #include "platform/raster/Fonts.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/draw/UScheme.h"
-#include "ui/controls/UBaseView.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UImage.h"
@@ -244,9 +243,6 @@ TEST_F(SkinSeen, APluginsSkinFollowsThePluginsValue)
     auto* client = new UPlugDescriptionClient(plugin->owner());
     UView* built = wizard.createView("Plug", client);
     ASSERT_NE(built, nullptr);
-    // A plain wizard is not the one base views report their end to.
-    if (auto* base = dynamic_cast<lumetra::UBaseView*>(built))
-        wizard.unregisterBaseView(base);
     constexpr int kWidth = 40, kHeight = 30;
     UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kWidth, 60 + kHeight), "plug");
     window->addChild(built);
