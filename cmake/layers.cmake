@@ -37,6 +37,7 @@ lumetra_layer(framework_trees                13 app  "the tree model behind expa
 lumetra_layer(framework_presets              13 app  "the preset value, the preset menu and the preset controls")
 lumetra_layer(framework_preferences          14 app  "the preference manager and the edit modifiers")
 lumetra_layer(framework_application          15 app  "the generic application: document actions, recent documents, auto save")
+lumetra_layer(framework_skins                15 app  "the skin preference page and the plug-in classes' preference pages")
 lumetra_layer(framework_editors              16 app  "the editor framework: viewers, manipulators, tools, edit units and controllers, tool bars, drop feedback")
 lumetra_layer(framework_treeviewers          16 app  "the tree viewers: tree selection, the indented tree viewer")
 lumetra_layer(transport                      16 core "the transport: position, cycle, record and play state")

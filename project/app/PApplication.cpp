@@ -8,6 +8,7 @@
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
 #include "foundation/object/FInitializer.h"
+#include "framework/skins/GSkinPreference.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/UTranslatedString.h"
 #include "foundation/text/UTranslator.h"
@@ -36,6 +37,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
+#include "ui/skin/FSkinManager.h"
 #include "ui/skin/UIWizard.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
@@ -285,6 +287,7 @@ bool PApplication::startupHook()
         FFileType::registerType(programFileType(FProgramType::kLumetraProject));
     if (GApplication* application = GApplication::instance())
         application->addPreferences(kAllButMaximumUndo);
+    GSkinPreference::addToPreferences();
     GActionProcessor::setMaxUndo(kMaximumUndo);
     return true;
 }
@@ -304,6 +307,9 @@ bool PApplication::initialize()
     if (isStartupAborted())
         return false;
     showStartupMessage(kResources.getText());
+    // Before the first skin: the loader asks it whether a skin is for this application,
+    // and the skin preference page lists its skins.
+    FSkinManager::createInstance();
     UController* controller = getController();
     FNPath resources(controller->getBundleContentsFolder());
     resources.descend("Resources", kPathFolder);

@@ -2,6 +2,7 @@
 
 #include "foundation/object/Registration.h"
 #include "framework/application/ApplicationRegistration.h"
+#include "framework/skins/SkinsRegistration.h"
 #include "project/app/PArrangeWindow.h"
 #include "project/app/PMissingFilesPanel.h"
 #include "project/app/PRowList.h"
@@ -19,7 +20,7 @@ namespace {
 RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                                    &deckViewsRegistrationTable()},
+                                                    &deckViewsRegistrationTable(), &skinsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,

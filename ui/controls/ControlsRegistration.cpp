@@ -1,4 +1,6 @@
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/controls/ULinkView.h"
+#include "ui/controls/UPlugView.h"
 
 #include "ui/controls/ControlValuesRegistration.h"
 #include "ui/windows/WindowsRegistration.h"
@@ -103,6 +105,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerViewMatrixClasses,
                                        &registerHostListWindowScreen,
                                        &registerRowColumnClasses,
+                                       &registerLinkViewClass,
+                                       &registerPlugViewClass,
                                        &registerGroupViewClasses,
                                        &registerBitmapControlClasses,
                                        &registerHelpButtonClasses,

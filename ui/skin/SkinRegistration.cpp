@@ -4,6 +4,8 @@
 #include "ui/skin/UColorSetController.h"
 #include "ui/skin/UColorSetupController.h"
 #include "ui/skin/UDialogController.h"
+#include "ui/skin/FSkinManager.h"
+#include "ui/skin/UPlugValue.h"
 #include "ui/skin/UFontDesc.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
@@ -22,6 +24,8 @@ RegistrationTable& skinRegistrationTable()
                                        &registerColorSetControllerClasses,
                                        &registerDialogControllerClasses,
                                        &registerColorSetupControllerClasses,
+                                       &registerSkinManagerClasses,
+                                       &registerPlugValueClasses,
                                    });
     return table;
 }

@@ -108,6 +108,15 @@ UIElement* createSkinElement(const char* tag, const FXmlAttributeList& list)
     return element;
 }
 
+UIElement* createSkinElementByKind(int32_t kind)
+{
+    if (kind == kSkinComment)
+        return new UICommentElement;
+    if (kind < 0 || kind >= kSkinKindCount || kind == kSkinSkin || kind == kSkinTemplates || !kMakers[kind])
+        return nullptr;
+    return kMakers[kind]();
+}
+
 // --- UIElement
 
 UIElement::~UIElement()
@@ -139,10 +148,6 @@ void UIElement::resolve()
 }
 
 bool UIElement::isValid() const { return !name_.isEmpty(); }
-
-bool UIElement::readBinary(FStream*) { return false; }
-
-bool UIElement::writeBinary(FStream*) const { return false; }
 
 bool UIElement::isKindOf(int32_t kind) const
 {

@@ -60,7 +60,8 @@ public:
     // Resolves the children in order.
     virtual void resolve();
     virtual bool isValid() const;
-    // The compiled record; not written yet: both answer false.
+    // The element's data in a compiled skin (UICompiledSkin.h): the base reads and writes
+    // name and data; each kind adds what it stores. False when the stream ends or fails.
     virtual bool readBinary(FStream* stream);
     virtual bool writeBinary(FStream* stream) const;
     virtual UIElement* newInstance() const { return new UIElement; }
@@ -101,6 +102,9 @@ protected:
 // A new element of the class whose tag equals the text exactly, its attributes read;
 // null for the tags without a creatable class and any other text.
 UIElement* createSkinElement(const char* tag, const FXmlAttributeList& list);
+// A new, empty element of the kind's class for a compiled record; null for kinds 0, 2, 7,
+// 14, 20, 21, 23, 24 and any kind outside 0..61.
+UIElement* createSkinElementByKind(int32_t kind);
 
 class UICommentElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UICommentElement, kSkinComment)
@@ -157,6 +161,8 @@ private:
 class UIInfoElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIInfoElement, kSkinInfo)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     CmStr value;
@@ -180,6 +186,8 @@ class UITranslationsElement : public UIIncludeElement {
 class UIResElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIResElement, kSkinRes)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return !name_.isEmpty() && !path.isEmpty(); }
@@ -189,6 +197,8 @@ public:
 class UIBitmapElement : public UIResElement {
     LUMETRA_SKIN_ELEMENT(UIBitmapElement, kSkinBitmap)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     ~UIBitmapElement() override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
@@ -207,6 +217,8 @@ private:
 class UIFilmStripElement : public UIBitmapElement {
     LUMETRA_SKIN_ELEMENT(UIFilmStripElement, kSkinFilmStrip)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return UIResElement::isValid() && frameCount > 0; }
@@ -219,6 +231,8 @@ public:
 class UISectionElement : public UIBitmapElement {
     LUMETRA_SKIN_ELEMENT(UISectionElement, kSkinSection)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return UIResElement::isValid() && !rect.isEmpty(); }
@@ -251,6 +265,8 @@ private:
 class UIAnimationElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIAnimationElement, kSkinAnimation)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool getBitmapName(CmStr& out) const;
@@ -275,6 +291,8 @@ private:
 class UIAreaElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIAreaElement, kSkinArea)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return !bitmapName.isEmpty(); }
@@ -286,6 +304,8 @@ public:
 class UIColorElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIColorElement, kSkinColor)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     UColor value;
@@ -294,6 +314,8 @@ public:
 class UISizeElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UISizeElement, kSkinSize)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t value = 0;
@@ -302,6 +324,8 @@ public:
 class UIFrameElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIFrameElement, kSkinFrame)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t width = 0;
@@ -325,6 +349,8 @@ public:
 class UIFontElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIFontElement, kSkinFont)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return !face.isEmpty() || !name_.isEmpty(); }
@@ -345,6 +371,8 @@ bool applySkinFont(const UIElement* element, UFont& font);
 class UIGroupElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIGroupElement, kSkinGroup)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0;

@@ -14,6 +14,8 @@ class UWindowShapeInterface;
 class UIViewElement : public UIElement {
     LUMETRA_SKIN_ELEMENT(UIViewElement, kSkinView)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     // Chains of references deeper than this fail.
     static constexpr int32_t kMaxSizeDepth = 10;
 
@@ -61,6 +63,8 @@ UIViewElement* findViewByName(const UIElement* start, const char* name);
 class UITemplateElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UITemplateElement, kSkinTemplate)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     ~UITemplateElement() override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
@@ -81,6 +85,8 @@ private:
 class UIControlElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIControlElement, kSkinControl)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override;
@@ -96,6 +102,8 @@ CmStr getSkinAttribute(const UIControlElement* element, const char* name);
 class UIGroupViewElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIGroupViewElement, kSkinGroupView)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0x1;
@@ -106,6 +114,8 @@ LUMETRA_PLAIN_VIEW(UIButtonElement, UIViewElement, kSkinButton, !name_.isEmpty()
 class UIHelpButtonElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIHelpButtonElement, kSkinHelpButton)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return true; }
@@ -115,6 +125,8 @@ public:
 class UISwitchElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UISwitchElement, kSkinSwitch)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     static constexpr int32_t kEventCount = 6;
     static const char* const kEventNames[kEventCount];
     void readAttributes(const FXmlAttributeList& list) override;
@@ -128,6 +140,8 @@ public:
 class UICheckBoxElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UICheckBoxElement, kSkinCheckBox)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0;
@@ -139,6 +153,8 @@ LUMETRA_PLAIN_VIEW(UIRadioButtonElement, UIViewElement, kSkinRadioButton, !name_
 class UIRadioGroupElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIRadioGroupElement, kSkinRadioGroup)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return true; }
@@ -150,6 +166,8 @@ public:
 class UIScrollBarElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIScrollBarElement, kSkinScrollBar)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0;
@@ -161,6 +179,8 @@ LUMETRA_PLAIN_VIEW(UITitleBarElement, UIViewElement, kSkinTitleBar, true)
 class UISliderElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UISliderElement, kSkinSlider)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0;
@@ -173,6 +193,8 @@ public:
 class UIKnobElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIKnobElement, kSkinKnob)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     CmStr bitmap, handle, background;
@@ -184,6 +206,8 @@ public:
 class UITextElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UITextElement, kSkinText)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0;
@@ -204,6 +228,8 @@ LUMETRA_PLAIN_VIEW(UIEditElement, UITextElement, kSkinEdit, !name_.isEmpty())
 class UIValueBoxElement : public UITextElement {
     LUMETRA_SKIN_ELEMENT(UIValueBoxElement, kSkinValueBox)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t defaultValue = 0;
@@ -221,6 +247,8 @@ protected:
 class UIUpDownBoxElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIUpDownBoxElement, kSkinUpDownBox)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0;
@@ -247,6 +275,8 @@ protected:
 class UIImageElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIImageElement, kSkinImage)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return !bitmap.isEmpty(); }
@@ -257,6 +287,8 @@ public:
 class UILabelElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UILabelElement, kSkinLabel)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return true; }
@@ -267,6 +299,8 @@ public:
 class UIExpandableElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIExpandableElement, kSkinExpandable)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return true; }
@@ -278,6 +312,8 @@ public:
 class UIRowColElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIRowColElement, kSkinRowCol)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return (style & 0x3) != 0; }
@@ -291,6 +327,8 @@ LUMETRA_PLAIN_VIEW(UIRackElement, UIRowColElement, kSkinRack, true)
 class UIBitmapScaleElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIBitmapScaleElement, kSkinBitmapScale)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return !name_.isEmpty() && !bitmap.isEmpty() && !background.isEmpty(); }
@@ -304,6 +342,8 @@ public:
 class UIBitmapDisplayElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIBitmapDisplayElement, kSkinBitmapDisplay)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return !name_.isEmpty() && !bitmap.isEmpty(); }
@@ -313,6 +353,8 @@ public:
 class UIDecorElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIDecorElement, kSkinDecor)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     bool isValid() const override { return true; }
@@ -324,6 +366,8 @@ public:
 class UIListBoxElement : public UIViewElement {
     LUMETRA_SKIN_ELEMENT(UIListBoxElement, kSkinListBox)
 public:
+    bool readBinary(FStream* stream) override;
+    bool writeBinary(FStream* stream) const override;
     void readAttributes(const FXmlAttributeList& list) override;
     void writeAttributes(FXmlAttributeList& list) const override;
     int32_t style = 0;

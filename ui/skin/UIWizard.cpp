@@ -1,5 +1,7 @@
 #include "ui/skin/UIWizard.h"
 
+#include "ui/skin/UICompiledSkin.h"
+
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
@@ -33,6 +35,14 @@ UIWizard*& instanceSlot()
     return wizard;
 }
 
+// Every wizard alive, the process-wide one and plain ones: a base view that goes leaves
+// the rebuild list of whichever built it.
+std::vector<UIWizard*>& liveWizards()
+{
+    static auto* wizards = new std::vector<UIWizard*>;
+    return *wizards;
+}
+
 struct ControlClassEntry {
     std::string name;
     UControlFactory factory;
@@ -54,8 +64,8 @@ void addTranslatorTag(const char* tag) { UIWizard::instance().addSymbol(tag); }
 
 void dropBaseView(UBaseView* view)
 {
-    if (UIWizard::exists())
-        UIWizard::instance().unregisterBaseView(view);
+    for (UIWizard* wizard : liveWizards())
+        wizard->unregisterBaseView(view);
 }
 
 UView* buildTemplateView(const char* name, UDescriptionClient* client)
@@ -117,10 +127,16 @@ USkinListener::~USkinListener()
 
 // --- The wizard ------------------------------------------------------------------------------
 
-UIWizard::UIWizard() = default;
+UIWizard::UIWizard()
+{
+    liveWizards().push_back(this);
+    UBaseView::setDropHook(&dropBaseView);
+}
 
 UIWizard::~UIWizard()
 {
+    std::vector<UIWizard*>& wizards = liveWizards();
+    wizards.erase(std::remove(wizards.begin(), wizards.end(), this), wizards.end());
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
     for (const Registered& entry : rebuildList_)
@@ -143,7 +159,7 @@ UIWizard& UIWizard::instance()
         query.getControlClass = &controlClassOf;
         query.getRect = &controlRectOf;
         setSkinControlQuery(query);
-        USkinServices services;
+        USkinServices services = UApplication::getSkinServices();
         services.loadSkinFile = &serviceLoadSkinFile;
         services.skinChanged = &serviceSkinChanged;
         services.reapply = &serviceReapply;
@@ -220,6 +236,11 @@ bool UIWizard::loadSkinFile(const FNPath& path)
     source->release();
     if (!description)
         return false;
+    // The skin manager reads the header from the cache next time; a cache that cannot be
+    // written costs only that parse.
+    FNPath file(path);
+    if (hasExtension(file.getFileType(), "xml"))
+        saveCompiledSkin(file, description);
     setDescription(description);
     description->release();
     return true;

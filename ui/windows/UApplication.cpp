@@ -119,6 +119,9 @@ UApplication::~UApplication()
 {
     // Emptying the clipboard also empties the system clipboard.
     UClipboard::getClipboard().removeAllItems();
+    // Before the messenger goes: the manager cancels its posted loads.
+    if (gSkin.deleteSkinManager)
+        gSkin.deleteSkinManager();
     // No peer messenger runs yet, so there is none to stop.
     FMessenger::clearMessenger();
     if (dragger_)
@@ -266,6 +269,8 @@ bool UApplication::loadUserInterface()
 UView* UApplication::createSkinControl(UIControlElement*, UDescriptionClient*) { return nullptr; }
 
 void UApplication::setSkinServices(const USkinServices& services) { gSkin = services; }
+
+const USkinServices& UApplication::getSkinServices() { return gSkin; }
 
 bool UApplication::loadSkin(const FNPath& path)
 {

@@ -35,6 +35,8 @@ struct USkinServices {
     bool (*isKnownSkin)(const FNPath& path) = nullptr;
     bool (*isValidSkin)(const FNPath& path) = nullptr;
     void (*addSkin)(const FNPath& path) = nullptr;
+    // Deletes the skin manager; the application's destructor calls it.
+    void (*deleteSkinManager)() = nullptr;
     // Parses the file into the current skin description; on failure the error and context
     // texts (either may stay empty). Null: no skin reader.
     bool (*loadSkinFile)(const FNPath& path, std::string& error, std::string& context) = nullptr;
@@ -112,6 +114,7 @@ public:
     const FNPath& getSkinPath() const { return skinPath_; }
     bool loadSkin(const FNPath& path);
     static void setSkinServices(const USkinServices& services);
+    static const USkinServices& getSkinServices();
 
     // --- Names and versions -------------------------------------------------------------------------
     virtual const char* getAppName() const;

@@ -1,6 +1,7 @@
 // The program's own skin: its description parses with what the program needs, every
 // template name the code builds by a literal is in it, and the packed archive holds the
 // pictures the build drew.
+#include "ui/windows/tests/AppTestSupport.h"
 #include "foundation/object/FInitializer.h"
 #include "persistence/files/FPath.h"
 #include "platform/raster/PixelMap.h"
@@ -36,6 +37,8 @@ public:
 
 class DefaultSkin : public ::testing::Test {
 protected:
+    // A load writes the skin's cache into the data folder.
+    testing::UserFolders folders_;
     static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {

@@ -14,6 +14,8 @@
 #include "ui/controls/UValue.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIWizard.h"
+#include "ui/skin/UPlugDescriptionClient.h"
+#include "ui/skin/tests/FakePlugin.h"
 #include "ui/skin/tests/SkinFolder.h"
 #include "ui/skin/tests/SkinScene.h"
 #include "ui/windows/tests/AppTestSupport.h"
@@ -126,6 +128,45 @@ TEST(SkinSeenSdlTwin, ABuiltTemplateShowsTheSameOnTheHostWindow)
     EXPECT_EQ(twin.headlessCapture().color(1, 1).packed() & 0xFFFFFF, imagePixel(kStripImage, 0, 16));
     expectGolden(twin.hostCapture(), twin.headlessCapture(), "skin-built-sdl", 0);
     UIWizard::resetForTests();
+}
+
+
+// The plug-in's skin of SkinSeenTest: a knob bound to the plug-in's "Gain", which the
+// plug-in sets to its maximum, and the plug-in's own view, the same on both backends.
+TEST(SkinSeenSdlTwin, APluginsSkinShowsTheSameOnTheHostWindow)
+{
+    SdlTwin twin;
+    LUMETRA_NEED_SDL_DISPLAY(twin);
+    ASSERT_TRUE(FInitializer::runAll());
+    UserFolders folders;
+    SkinFolder skin;
+    UIWizard wizard;
+    wizard.addDescriptionText("<skin><resources><bitmap name='Back' path='images/other.png'/>"
+                              "<filmstrip name='Strip' path='images/strip.bmp' framecount='5'/></resources>"
+                              "<templates><template name='Plug' size='0,0,40,30' background='Back'>"
+                              "<knob name='Gain' size='2,2,10,8' bitmap='Strip'/>"
+                              "<view name='Custom' size='16,4,20,16' title='Meter'/></template></templates></skin>");
+    FFileSystem* folder = skin.openFolder();
+    FPath path("skin.xml", "/", kPathFile);
+    wizard.getDescription()->setSource(folder, &path);
+    folder->release();
+    twin.run([&](ui::WindowServer& server, const SdlTwin::Screen& screen, ui::HeadlessBackend*) {
+        auto* plugin = new FakeController;
+        UHostValue* gain = plugin->publish("Gain", 1);
+        gain->setMax(127);
+        auto* client = new UPlugDescriptionClient(plugin->owner());
+        raster::PixelMap shown = showScene(server, screen, [&](UWindow* window) {
+            if (UView* built = wizard.createView("Plug", client))
+                window->addChild(built);
+            gain->setValue(127);
+        });
+        client->release();
+        plugin->getUnknown()->release();
+        return shown;
+    });
+    // The strip's last frame at the knob's place.
+    EXPECT_EQ(twin.headlessCapture().color(2, 2).packed() & 0xFFFFFF, imagePixel(kStripImage, 0, 32));
+    expectGolden(twin.hostCapture(), twin.headlessCapture(), "skin-plugin-sdl", 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The skin wizard over skin folders and archives on disk: loading with includes to depth
 // 1, the failures and their texts, reloading and rebuilding the base views it made,
 // posted template changes, skin listeners and the template hook of the controls.
+#include "ui/windows/tests/AppTestSupport.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FInitializer.h"
@@ -41,6 +42,8 @@ private:
 
 class SkinWizard : public ::testing::Test {
 protected:
+    // A load writes the skin's cache into the data folder.
+    testing::UserFolders folders_;
     static void SetUpTestSuite() { ASSERT_TRUE(FInitializer::runAll()); }
     void SetUp() override
     {

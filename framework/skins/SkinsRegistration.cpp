@@ -1,0 +1,22 @@
+#include "framework/skins/SkinsRegistration.h"
+
+#include "framework/preferences/PreferencesRegistration.h"
+#include "framework/skins/GPlugPreference.h"
+#include "framework/skins/GSkinPreference.h"
+#include "ui/skin/SkinRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& skinsRegistrationTable()
+{
+    static RegistrationTable table("framework_skins", {&preferencesRegistrationTable(), &skinRegistrationTable()},
+                                   {
+                                       &registerSkinPreferenceClasses,
+                                       &registerPlugPreferenceClasses,
+                                   });
+    return table;
+}
+
+void registerSkins() { skinsRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,79 @@
+#include "platform/ui/LinkOpener.h"
+
+#include "platform/ui/Backend.h"
+#include "platform/ui/WindowServer.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <mutex>
+
+extern char** environ;
+
+namespace lumetra::ui {
+
+namespace {
+
+std::mutex gLock;
+
+std::vector<std::string>& recorded()
+{
+    static auto* links = new std::vector<std::string>;
+    return *links;
+}
+
+bool hasScheme(const std::string& address, const char* scheme)
+{
+    const size_t n = std::strlen(scheme);
+    return address.size() > n && address.compare(0, n, scheme) == 0;
+}
+
+bool spawnOpener(const std::string& address)
+{
+    char program[] = "xdg-open";
+    std::string argument = address;
+    char* argv[] = {program, argument.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // xdg-open hands over to the desktop and returns; reap it so that no zombie stays.
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+bool isOpenableLink(const std::string& address)
+{
+    if (address.empty() || address[0] == '-')
+        return false;
+    for (unsigned char c : address)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    return hasScheme(address, "mailto:") || hasScheme(address, "http:") || hasScheme(address, "https:");
+}
+
+bool openLink(const std::string& address)
+{
+    if (!isOpenableLink(address))
+        return false;
+    const bool headless = !WindowServer::hasInstance() ||
+                          std::strcmp(WindowServer::instance().backend().name(), "headless") == 0;
+    if (headless) {
+        std::lock_guard<std::mutex> lock(gLock);
+        recorded().push_back(address);
+        return true;
+    }
+    return spawnOpener(address);
+}
+
+const std::vector<std::string>& openedLinks() { return recorded(); }
+
+void clearOpenedLinks()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    recorded().clear();
+}
+
+} // namespace lumetra::ui

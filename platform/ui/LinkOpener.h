@@ -1,0 +1,21 @@
+#pragma once
+// The desktop's opener for links the program shows (a skin's contact address, a web page):
+// a web address goes to the user's browser, a "mailto:" address to a new mail. Only
+// "mailto:", "http:" and "https:" addresses are handed over, never one that starts with
+// "-" or holds a control character, and the opener runs with an argument vector, never
+// through a shell. On the headless backend (and without a window server) the address is
+// recorded instead, so that tests see what a click would open.
+
+#include <string>
+#include <vector>
+
+namespace lumetra::ui {
+
+bool isOpenableLink(const std::string& address);
+// False for an address that is refused or an opener that cannot be started.
+bool openLink(const std::string& address);
+// What the headless opener received, oldest first.
+const std::vector<std::string>& openedLinks();
+void clearOpenedLinks();
+
+} // namespace lumetra::ui
