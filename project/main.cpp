@@ -9,6 +9,7 @@
 #include "project/app/PApplication.h"
 #include "project/app/ProjectAppRegistration.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UProgressDialog.h"
 #include "ui/windows/UApplication.h"
 #include "zovhost/plugins/AFxManager.h"
@@ -109,10 +110,11 @@ int main(int argc, char** argv)
         if (lumetra::ui::WindowServer::hasInstance() &&
             !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
         {
-            // On a display the toolkit's own alert and progress dialog answer instead of
-            // the server's plain boxes.
+            // On a display the toolkit's own alert, progress dialog and text prompt answer
+            // instead of the server's plain boxes and the cancelling prompt.
             lumetra::installToolkitAlerts();
             lumetra::installToolkitProgress();
+            lumetra::installToolkitTextPrompts();
         }
         application->run();
         code = application->exitCode();

@@ -6,6 +6,8 @@
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UCommonDialog.h"
+#include "ui/controls/UFormLayouter.h"
 #include "ui/controls/UProgressDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
@@ -77,6 +79,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerDialogClasses,
                                        &registerAlertClasses,
                                        &registerProgressDialogClasses,
+                                       &registerCommonDialogClasses,
+                                       &registerFormLayouterClasses,
                                        &registerSliderClasses,
                                        &registerPopupSliderClasses,
                                        &registerKnobClasses,
