@@ -119,6 +119,20 @@ TEST_F(ToolTips, AViewOfAWindowThatIsNotUnderTheMouseGetsNoTip)
     EXPECT_EQ(UToolTipCollection::instance().getCandidate(), mute) << "the candidate stays";
 }
 
+TEST_F(ToolTips, NoTipIsLookedForWhileAnInPlaceEditIsOpen)
+{
+    auto* field = tipped(window, URect(10, 40, 110, 60), "field", nullptr);
+    controller->setEditView(field);
+    host.moveTo(centreOf(mute)).hold(700);
+    run();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(UToolTipCollection::instance().getState(), UToolTipCollection::kIdle);
+    controller->setEditView(nullptr);
+    host.moveBy(1, 0).hold(700);
+    run();
+    EXPECT_TRUE(shown());
+}
+
 TEST_F(ToolTips, AViewThatGoesAwayTakesItsTipWithIt)
 {
     host.moveTo(centreOf(mute)).hold(700);
