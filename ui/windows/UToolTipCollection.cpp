@@ -133,7 +133,7 @@ bool UToolTipCollection::handleMessage(FMessage* message)
 
 void UToolTipCollection::idle()
 {
-    if (state_ != kWaiting || UController::getMilliseconds() - candidateMs_ <= UController::getToolTipDelay())
+    if (state_ != kWaiting || UController::getMilliseconds() - candidateMs_ <= kDelayMs)
         return;
     stopWaiting();
     state_ = kIdle;

@@ -17,6 +17,8 @@ class UToolTipCollection : public FShared {
     LUMETRA_DECLARE_CLASS(UToolTipCollection, FShared)
 public:
     enum State : int32_t { kIdle = 0, kWaiting = 1, kShown = 2 };
+    // The rest before a tip shows, always (there is no shorter second delay).
+    static constexpr int32_t kDelayMs = 600;
 
     static UToolTipCollection& instance();
     // Fills the controller's tip hooks with this manager (done at registration).

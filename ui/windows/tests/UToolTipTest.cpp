@@ -54,7 +54,7 @@ protected:
 
 TEST_F(ToolTips, TheTipShowsOnceTheMouseHasRestedForTheDelay)
 {
-    EXPECT_EQ(UController::getToolTipDelay(), 600);
+    EXPECT_EQ(UToolTipCollection::kDelayMs, 600);
     host.moveTo(centreOf(mute)).hold(500);
     run();
     EXPECT_FALSE(shown());
@@ -86,6 +86,28 @@ TEST_F(ToolTips, TheTipShowsOnceTheMouseHasRestedForTheDelay)
     host.click(centreOf(mute)).hold(50);
     run();
     EXPECT_FALSE(shown());
+}
+
+TEST_F(ToolTips, TheTipShowsOnlyOnceMoreThanSixHundredMillisecondsHavePassed)
+{
+    // 35, 36 and 37 ticks are 583, 600 and 616 ms on the 60 Hz clock.
+    struct Case {
+        uint32_t ticks;
+        bool shown;
+    };
+    for (const Case& c : {Case{35, false}, Case{36, false}, Case{37, true}}) {
+        SCOPED_TRACE(c.ticks);
+        UToolTipCollection::resetForTests();
+        host.moveTo(at(window, 150, 20)).hold(50);
+        run();
+        host.moveTo(centreOf(mute)).hold(1);
+        run();
+        const uint32_t start = host.backend().virtualClock().ticks();
+        UToolTipCollection::instance().mouseMoved(window, UPoint(30, 20));
+        host.backend().virtualClock().set(start + c.ticks);
+        controller->idle();
+        EXPECT_EQ(shown(), c.shown);
+    }
 }
 
 TEST_F(ToolTips, AButtonHeldAsTheDelayRunsOutKeepsTheTipAwayUntilTheMouseLeaves)
