@@ -9,6 +9,7 @@
 #include "project/app/PApplication.h"
 #include "project/app/ProjectAppRegistration.h"
 #include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UCommonDialog.h"
 #include "ui/controls/UFileDialog.h"
 #include "ui/controls/UProgressDialog.h"
 #include "ui/windows/UApplication.h"
@@ -110,11 +111,13 @@ int main(int argc, char** argv)
         if (lumetra::ui::WindowServer::hasInstance() &&
             !dynamic_cast<lumetra::ui::HeadlessBackend*>(&lumetra::ui::WindowServer::instance().backend()))
         {
-            // On a display the toolkit's own alert, progress and file dialogs answer
-            // instead of the server's plain boxes and the all-cancel file dialog.
+            // On a display the toolkit's own alert, progress, file and text dialogs answer
+            // instead of the server's plain boxes, the all-cancel file dialog and the
+            // cancelling prompt.
             lumetra::installToolkitAlerts();
             lumetra::installToolkitProgress();
             lumetra::installToolkitFileDialogs();
+            lumetra::installToolkitTextPrompts();
         }
         application->run();
         code = application->exitCode();

@@ -97,7 +97,8 @@ dialogs::AlertAnswer ask(dialogs::AlertKind kind, const char* message, std::init
     request.message = tr(message);
     for (const char* button : buttons)
         request.buttons.emplace_back(tr(button));
-    request.hasCheckBox = checkBox;
+    if (checkBox)
+        request.checkBoxText = tr(dialogs::kDoNotShowAgain);
     return dialogs::alertBackend().run(request);
 }
 

@@ -118,7 +118,8 @@ GTreeViewerBase::~GTreeViewerBase()
         columns_->removeDependent(this);
         columns_->release();
     }
-    delete keySelector_;
+    if (keySelector_)
+        keySelector_->release();
 }
 
 GTree* GTreeViewerBase::getTree() const { return informer_ ? informer_->getTree() : nullptr; }
@@ -301,8 +302,8 @@ void GTreeViewerBase::setTypeAhead(bool on)
     treeFlags_ = on ? (treeFlags_ | kTypeAhead) : (treeFlags_ & ~kTypeAhead);
     if (on && !keySelector_)
         keySelector_ = new UKeySelector(this);
-    if (!on) {
-        delete keySelector_;
+    if (!on && keySelector_) {
+        keySelector_->release();
         keySelector_ = nullptr;
     }
     enableIdle(on);

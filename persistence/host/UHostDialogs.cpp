@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "foundation/text/UTranslatedString.h"
+#include "foundation/text/UTranslator.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/Progress.h"
 
@@ -29,7 +30,8 @@ int32_t runAlert(dialogs::AlertKind kind, const char* message, const char* butto
     }
     if (request.buttons.empty())
         request.buttons.emplace_back(standardWords::OK.getText());
-    request.hasCheckBox = doNotAsk != nullptr;
+    if (doNotAsk)
+        request.checkBoxText = tr(dialogs::kDoNotShowAgain);
     const dialogs::AlertAnswer answer = dialogs::alertBackend().run(request);
     if (doNotAsk)
         *doNotAsk = answer.checked;

@@ -61,7 +61,7 @@ AlertAnswer ScriptedAlerts::run(const AlertRequest& request)
         const int32_t button = step.text.empty() ? step.button : buttonNamed(request, step.text);
         const bool valid = step.text.empty() ? (button >= 0 && button <= count) : button != 0;
         if (valid) {
-            record.answer = AlertAnswer{button, request.hasCheckBox && step.checked};
+            record.answer = AlertAnswer{button, request.hasCheckBox() && step.checked};
             record.scripted = true;
         }
     }

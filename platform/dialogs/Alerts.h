@@ -6,6 +6,8 @@
 // Button numbers: 1 the first (default) button, 2 the second (cancel) button, 3 the third
 // (other) button; 0 when the alert was closed without a button or could not be shown.
 //
+// A request carries the check box's text, an answer its state when the alert closed.
+//
 // Backends: ScriptedAlerts, the headless one that tests drive (it answers what it was
 // told, in order, and keeps every request with its answer); the window server's, which
 // shows an alert box; and the host's default without a window, which writes the message
@@ -32,8 +34,12 @@ struct AlertRequest {
     AlertKind kind = AlertKind::note;
     std::string message;              // application encoding; lines end with "\n"
     std::vector<std::string> buttons; // first, second, third; at most three, none empty
-    bool hasCheckBox = false;         // offers "Do not show this message again"
+    std::string checkBoxText;         // the check box's text; empty: no check box
+    bool hasCheckBox() const { return !checkBoxText.empty(); }
 };
+
+// The standard check box text (untranslated; callers pass it translated).
+inline constexpr const char* kDoNotShowAgain = "Do not show this message again";
 
 struct AlertAnswer {
     int32_t button = 0;    // 1..3, 0 for closed without a button

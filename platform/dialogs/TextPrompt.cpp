@@ -23,7 +23,10 @@ void ScriptedTextPrompts::cancel() { script_.push_back(Step{Step::cancelled, {}}
 
 TextPromptAnswer ScriptedTextPrompts::run(const TextPromptRequest& request)
 {
+    // A hidden text (a password) is never kept.
     requests_.push_back(request);
+    if (request.hidden)
+        requests_.back().defaultText.clear();
     if (script_.empty()) {
         ++unscripted_;
         return {};

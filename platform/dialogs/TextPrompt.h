@@ -44,6 +44,7 @@ public:
     // The next scripted answer; a prompt nobody scripted is cancelled.
     TextPromptAnswer run(const TextPromptRequest& request) override;
 
+    // Every request in order; a hidden request is kept without its offered text.
     const std::vector<TextPromptRequest>& requests() const { return requests_; }
     // How many prompts found no script.
     int32_t unscriptedCount() const { return unscripted_; }

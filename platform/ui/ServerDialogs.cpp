@@ -157,7 +157,7 @@ AlertBox::AlertBox(WindowServer& server, const dialogs::AlertRequest& request) :
     const int textHeight = std::max(48, int(lines_.size()) * lineHeight + m);
     const int width = textWidth + 48 + 3 * m;
     int height = textHeight + 3 * m + kButtonHeight;
-    if (request_.hasCheckBox)
+    if (request_.hasCheckBox())
         height += m / 2 + kCheckHeight;
     const Rect frame = centredOn(server_.mainScreenRect(), width, height);
     window_ = server_.newWindow(WindowClass::modal, 0, frame, "Lumetra", false);
@@ -169,7 +169,7 @@ AlertBox::AlertBox(WindowServer& server, const dialogs::AlertRequest& request) :
         buttons_.push_back(raster::rect(left, top, left + w, top + kButtonHeight));
         left += w + m;
     }
-    if (request_.hasCheckBox) {
+    if (request_.hasCheckBox()) {
         const int cbTop = m + textHeight + m / 2;
         checkBox_ = raster::rect(2 * m + 48, cbTop, width - m, cbTop + kCheckHeight);
     }
@@ -228,7 +228,7 @@ void AlertBox::draw()
         drawText(port, 2 * m + 48, y, l);
         y += fi.ascent + fi.descent + fi.leading;
     }
-    if (request_.hasCheckBox) {
+    if (request_.hasCheckBox()) {
         const Rect cb = checkBox_;
         const Rect box = raster::rect(cb.left, cb.top + 3, cb.left + 12, cb.top + 15);
         port.setForeColor(raster::kWhite);
@@ -241,7 +241,7 @@ void AlertBox::draw()
             port.lineTo(box.left + 5, box.top + 9);
             port.lineTo(box.left + 9, box.top + 2);
         }
-        drawText(port, box.right + 6, cb.top + 13, "Do not show this message again");
+        drawText(port, box.right + 6, cb.top + 13, request_.checkBoxText.c_str());
     }
     for (size_t i = 0; i < buttons_.size(); ++i)
         drawButton(port, buttons_[i], request_.buttons[i], i == 0, pressed_ == int(i + 1));
@@ -284,7 +284,7 @@ bool AlertBox::handle(const EventRecord& e, dialogs::AlertAnswer& answer)
             }
             return false;
         }
-        if (request_.hasCheckBox && checkBox().contains(e.where.h, e.where.v)) {
+        if (request_.hasCheckBox() && checkBox().contains(e.where.h, e.where.v)) {
             checked_ = !checked_;
             draw();
         }

@@ -268,6 +268,9 @@ public:
     void showHelpTag(std::string text, const Rect& hotRect);
     void hideHelpTag();
     bool helpTagShown() const { return helpTag_.has_value(); }
+    // The shown tag's text and hot rect; empty and null rect when none shows.
+    std::string helpTagText() const { return helpTag_ ? helpTag_->text : std::string(); }
+    Rect helpTagRect() const { return helpTag_ ? helpTag_->hot : Rect{}; }
 
     // --- compositing
     // Composites what changed and shows it.

@@ -9,6 +9,8 @@
 #include "ui/controls/UDialog.h"
 #include "ui/controls/UAlertDialog.h"
 #include "ui/controls/UFileDialog.h"
+#include "ui/controls/UCommonDialog.h"
+#include "ui/controls/UFormLayouter.h"
 #include "ui/controls/UProgressDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UOptionToggle.h"
@@ -83,6 +85,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerAlertClasses,
                                        &registerFileDialogClasses,
                                        &registerProgressDialogClasses,
+                                       &registerCommonDialogClasses,
+                                       &registerFormLayouterClasses,
                                        &registerSliderClasses,
                                        &registerPopupSliderClasses,
                                        &registerKnobClasses,

@@ -28,7 +28,6 @@ constexpr int32_t kFrameStyle = 3;
 constexpr int32_t kPushButton = 0;
 constexpr int32_t kPushButtonStyle = 1;
 
-const char* const kDoNotShowAgain = "Do not show this message again";
 
 UScheme& schemeOf(const UView& view)
 {
@@ -68,7 +67,7 @@ std::string wrapped(const std::string& message, int32_t width, const UFont& font
 } // namespace
 
 UAlert::UAlert(int32_t* result, const char* message, const char* first, const char* second, const char* third,
-               bool* doNotAsk)
+               bool* doNotAsk, const char* checkBoxText)
     : UModalDialog(URect(150, 150, 450, 300), kAlertStyle, UController::getAppName()),
       result_(result),
       message_(message ? message : ""),
@@ -115,7 +114,7 @@ UAlert::UAlert(int32_t* result, const char* message, const char* first, const ch
     if (doNotAsk_) {
         const int32_t top = textFrame.bottom + m / 2;
         auto* box = new UCheckBox(URect(textFrame.left, top, width - m, top + checkBoxHeight), nullptr,
-                                  tr(kDoNotShowAgain));
+                                  checkBoxText && *checkBoxText ? checkBoxText : tr(dialogs::kDoNotShowAgain));
         box->setOwner(this, kCheckBoxTag);
         addChild(box);
     }
@@ -205,13 +204,13 @@ dialogs::AlertAnswer ToolkitAlerts::run(const dialogs::AlertRequest& request)
 {
     dialogs::AlertAnswer answer;
     const auto text = [&](size_t i) { return i < request.buttons.size() ? request.buttons[i].c_str() : nullptr; };
-    int32_t result = request.kind == dialogs::AlertKind::caution || request.hasCheckBox ? 1 : 0;
+    int32_t result = request.kind == dialogs::AlertKind::caution || request.hasCheckBox() ? 1 : 0;
     bool checked = false;
     UController* controller = UController::getController();
     if (controller)
         controller->deactivatePopupWindows();
     auto* alert = new UAlert(&result, request.message.c_str(), text(0), text(1), text(2),
-                             request.hasCheckBox ? &checked : nullptr);
+                             request.hasCheckBox() ? &checked : nullptr, request.checkBoxText.c_str());
     const bool idle = controller ? controller->blockIdle(true) : false;
     alert->runModal();
     if (controller)

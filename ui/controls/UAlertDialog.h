@@ -22,9 +22,10 @@ public:
     UAlert() = default;
     // *result not 0 on entry gives the question icon; it is 0 afterwards and becomes the
     // pressed button's number. A null first text becomes "OK"; null second and third
-    // texts make no button; a null flag makes no check box.
+    // texts make no button; a null flag makes no check box. The check box shows its text,
+    // the translated standard one when none is given.
     UAlert(int32_t* result, const char* message, const char* first, const char* second, const char* third,
-           bool* doNotAsk);
+           bool* doNotAsk, const char* checkBoxText = nullptr);
     ~UAlert() override;
 
     using UModalDialog::update;

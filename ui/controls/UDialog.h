@@ -40,7 +40,8 @@ class UModalDialog : public UWindow {
     LUMETRA_DECLARE_CLASS(UModalDialog, UWindow)
 public:
     static constexpr uint32_t kStyleAdded = 0x400F2;
-    // A text field hands Return and Enter on to the dialog after committing.
+    // A text field hands Return and Enter on to the dialog after committing, and Esc after
+    // cancelling its edit.
     static constexpr uint32_t kStyleReturnToDialog = 0x80000000u;
     static constexpr int32_t kNoCancel = -2;
     static constexpr int32_t kOkTag = 1;

@@ -41,8 +41,16 @@ void ULineEditor::setBox(const URect& box)
     reveal();
 }
 
+void ULineEditor::setMasked(bool masked)
+{
+    masked_ = masked;
+    reveal();
+}
+
 int32_t ULineEditor::widthOf(unsigned char c) const
 {
+    if (masked_)
+        c = kMaskCharacter;
     int16_t& w = widths_[c];
     if (w < 0) {
         int32_t measured = 0;
@@ -338,7 +346,7 @@ void ULineEditor::draw(UDrawDevice& port) const
         if (x >= box_.right)
             break;
         if (x + w > box_.left && c != kTab)
-            port.drawChar(char(c), UPoint(x, baseline));
+            port.drawChar(char(masked_ ? kMaskCharacter : c), UPoint(x, baseline));
         x += w;
     }
     if (isCaretShown()) {

@@ -56,6 +56,10 @@ public:
     void setAlignment(int32_t alignment) { alignment_ = alignment; reveal(); }
     // The baseline's distance from the box's top.
     void setAscent(int32_t ascent) { ascent_ = ascent; }
+    // A masked editor shows and measures every character as a bullet (a password field).
+    static constexpr unsigned char kMaskCharacter = 0xA5; // the bullet of the application encoding
+    void setMasked(bool masked);
+    bool isMasked() const { return masked_; }
 
     // Replaces the whole text (up to the bound; a longer one is refused and false); the
     // caret goes to the end.
@@ -131,6 +135,7 @@ private:
     int32_t blinkAt_ = 0;
     WidthFunction widthFunction_;
     mutable std::array<int16_t, 256> widths_{};
+    bool masked_ = false;
 };
 
 } // namespace lumetra

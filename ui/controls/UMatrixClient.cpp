@@ -54,13 +54,14 @@ UMatrixClient::UMatrixClient(const URect& frame, UMatrixView* owner, bool typeAh
 {
     setWantsFocus(true);
     if (typeAhead)
-        keySelector_ = std::make_unique<UKeySelector>(this);
+        keySelector_ = new UKeySelector(this);
 }
 
 UMatrixClient::~UMatrixClient()
 {
     setCellEditor(nullptr);
-    keySelector_.reset();
+    if (keySelector_)
+        keySelector_->release();
     if (FMessenger* messenger = FMessenger::getMessenger())
         messenger->cancelPosted(this, nullptr);
 }

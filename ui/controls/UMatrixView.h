@@ -140,7 +140,7 @@ public:
     void setCurrentColumn(int32_t column) { currentColumn_ = column; }
     int32_t getAnchorRow() const { return anchorRow_; }
     void setAnchorRow(int32_t row) { anchorRow_ = row; }
-    UKeySelector* getKeySelector() const { return keySelector_.get(); }
+    UKeySelector* getKeySelector() const { return keySelector_; }
 
     using UView::update;
     void update(CmObject* sender, int32_t hint) override;
@@ -178,7 +178,7 @@ private:
 
     UMatrixView* owner_ = nullptr; // not counted
     UView* editor_ = nullptr;
-    std::unique_ptr<UKeySelector> keySelector_;
+    UKeySelector* keySelector_ = nullptr;
     bool dropAccepted_ = false;
     bool editing_ = false;
     int32_t currentColumn_ = -1;

@@ -143,7 +143,7 @@ UFont UTextDisplay::getEffectiveFont() const
 void UTextDisplay::drawText(UDrawDevice& port, const URect& rect)
 {
     CmStr text;
-    getText(text);
+    getShownText(text);
     if ((valueEnabled() || (style_ & kShowDisabled)) && !unit_.isEmpty()) {
         text += " ";
         text += unit_;

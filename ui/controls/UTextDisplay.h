@@ -80,6 +80,8 @@ public:
     virtual uint32_t getStyle() const { return style_; }
     virtual void setInset(int32_t width);
     virtual void getText(CmStr& text) const;
+    // The text drawText shows: getText's, unless the control hides it.
+    virtual void getShownText(CmStr& text) const { getText(text); }
     virtual void setText(const char* text);
     virtual void setUnit(const char* text) { unit_ = text; }
     // A copy of the font the value text is drawn in.

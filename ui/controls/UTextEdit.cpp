@@ -184,10 +184,35 @@ bool UKeyCodeEdit::onKeyDown(const UKeyCode& key)
     return true;
 }
 
+UHiddenTextEdit::UHiddenTextEdit() { getCell().setMasked(true); }
+
+UHiddenTextEdit::UHiddenTextEdit(const URect& frame, uint32_t style, const char* text, const char* name,
+                                 int32_t inset)
+    : UTextEdit(frame, style, text, name, inset)
+{
+    getCell().setMasked(true);
+}
+
+UHiddenTextEdit::~UHiddenTextEdit()
+{
+    // The secret does not outlive its field.
+    if (isEditing())
+        getCell().setText("");
+    setText("");
+}
+
+void UHiddenTextEdit::getShownText(CmStr& text) const
+{
+    CmStr real;
+    getText(real);
+    text.assign(char(ULineEditor::kMaskCharacter), real.length());
+}
+
 void registerTextEditClasses()
 {
     registerClass<UTextEdit>(UTextDisplay::classRecord(), &createDefaultInstance<UTextEdit>);
     registerClass<UKeyCodeEdit>(UTextEdit::classRecord(), &createDefaultInstance<UKeyCodeEdit>);
+    registerClass<UHiddenTextEdit>(UTextEdit::classRecord(), &createDefaultInstance<UHiddenTextEdit>);
 }
 
 } // namespace lumetra

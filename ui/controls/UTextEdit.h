@@ -72,6 +72,18 @@ private:
     UKeyCode keyCode_;
 };
 
+// A text edit whose text shows as bullets, edits masked and is never copied out (a
+// password field). Its text is cleared when the edit goes.
+class UHiddenTextEdit : public UTextEdit {
+    LUMETRA_DECLARE_CLASS(UHiddenTextEdit, UTextEdit)
+public:
+    UHiddenTextEdit();
+    UHiddenTextEdit(const URect& frame, uint32_t style, const char* text, const char* name, int32_t inset);
+    ~UHiddenTextEdit() override;
+
+    void getShownText(CmStr& text) const override;
+};
+
 void registerTextEditClasses();
 
 } // namespace lumetra

@@ -86,6 +86,7 @@ void UTextEditCell::beginEdit(const UFont& font, uint8_t alignment)
     }
     editor_ = std::make_unique<ULineEditor>();
     editor_->setFont(font);
+    editor_->setMasked(masked_);
     editor_->setAscent(ascent);
     editor_->setBox(r);
     editor_->setAlignment(editAlignment(alignment));
@@ -246,7 +247,7 @@ void UTextEditCell::cancel()
 
 void UTextEditCell::copySelection()
 {
-    if (!editor_ || !editor_->hasSelection() || !ui::WindowServer::hasInstance())
+    if (!editor_ || masked_ || !editor_->hasSelection() || !ui::WindowServer::hasInstance())
         return;
     ui::WindowServer& server = ui::WindowServer::instance();
     server.clearScrap();
@@ -287,7 +288,21 @@ bool UTextEditCell::handleKey(const UKeyCode& key)
         control->release();
         return true;
     }
-    case UKeyCode::kEscape: cancel(); return true;
+    case UKeyCode::kEscape: {
+        // In a dialog that asks for it, Esc cancels the edit and then the dialog.
+        UView* control = control_;
+        UWindow* window = control ? control->getWindow() : nullptr;
+        const bool toDialog = window && window->isA("UModalDialog") && (window->getStyle() & 0x80000000u);
+        if (toDialog)
+            window->retain();
+        cancel();
+        if (toDialog) {
+            UKeyCode copy = key;
+            window->onKeyDown(copy);
+            window->release();
+        }
+        return true;
+    }
     case UKeyCode::kUp:
     case UKeyCode::kDown:
         // A text steps nowhere: the key goes on (to a table's cell navigation, say),

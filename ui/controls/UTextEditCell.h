@@ -7,7 +7,8 @@
 // the value's own rendering of it; outside an edit the cell only keeps that text.
 //
 // Keys: Tab, PgUp and PgDown go on; Return and Enter commit and move the focus on; Esc
-// cancels without a word to the value's owner or dependents; Up and Down step on/off,
+// cancels without a word to the value's owner or dependents (both then reach a dialog
+// made with UModalDialog::kStyleReturnToDialog); Up and Down step on/off,
 // number and list values; Command-A, -C, -V and -X select all, copy, paste and cut
 // through the system clipboard; other Command keys and every Option or Control key go on,
 // so that menus work while editing.
@@ -67,6 +68,10 @@ public:
     // Message 1000 runs idle; false always.
     bool handleMessage(FMessage* message) override;
 
+    // A masked cell edits with a masked editor and never copies its text out.
+    void setMasked(bool masked) { masked_ = masked; }
+    bool isMasked() const { return masked_; }
+
     uint32_t getFlags() const { return flags_; }
     void setNoAdvance(bool on) { flags_ = on ? (flags_ | kNoAdvance) : (flags_ & ~kNoAdvance); }
     // The open edit's editor and its box (window coordinates); null outside an edit.
@@ -91,6 +96,7 @@ private:
     uint32_t flags_ = 0;
     CmStr text_;
     URect windowRect_;
+    bool masked_ = false;
 };
 
 void registerTextEditCellClasses();

@@ -13,6 +13,7 @@
 
 #include "foundation/object/FShared.h"
 #include "foundation/text/CmStr.h"
+#include "persistence/files/ProgressForwarder.h"
 
 namespace lumetra {
 
@@ -22,7 +23,7 @@ class CmLinkedList;
 // of billions must neither hang a menu nor overflow its count.
 inline constexpr int32_t kMaxValueChoices = 4096;
 
-class UValue : public FShared {
+class UValue : public FShared, public ProgressTarget {
     LUMETRA_DECLARE_CLASS(UValue, FShared)
 public:
     // The flag word.
@@ -66,12 +67,13 @@ public:
     virtual void setOwner(CmObject* owner, int32_t tag);
     virtual void setTag(int32_t tag);
     // The integer view; the dependents path only.
-    virtual void setValue(int32_t value);
-    virtual int32_t getValue() const;
+    // (Also what a progress forwarder drives.)
+    void setValue(int32_t value) override;
+    int32_t getValue() const override;
     virtual int32_t getMin() const;
-    virtual void setMin(int32_t min);
+    void setMin(int32_t min) override;
     virtual int32_t getMax() const;
-    virtual void setMax(int32_t max);
+    void setMax(int32_t max) override;
     // Below the minimum gives the minimum, then above the maximum the maximum.
     virtual int32_t limit(int32_t value) const;
     // The position in the range as 0..1 (0 for an empty range).

@@ -1,6 +1,7 @@
 #include "ui/windows/UAlert.h"
 
 #include "foundation/text/UTranslatedString.h"
+#include "foundation/text/UTranslator.h"
 #include "platform/dialogs/Alerts.h"
 
 namespace lumetra {
@@ -20,7 +21,8 @@ dialogs::AlertAnswer runAlert(dialogs::AlertKind kind, const char* message, cons
         if (third && *third)
             request.buttons.emplace_back(third);
     }
-    request.hasCheckBox = checkBox;
+    if (checkBox)
+        request.checkBoxText = tr(dialogs::kDoNotShowAgain);
     return dialogs::alertBackend().run(request);
 }
 

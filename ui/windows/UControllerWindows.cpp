@@ -176,9 +176,8 @@ void UController::deactivatePopupWindows()
     for (UWindow* window : desktop_->getWindows(UDesktop::kPopUpPlane)) {
         if (!desktop_->getPopupPlane()->containsWindow(window))
             continue;
+        // One that closes when it loses activation closes itself here.
         window->onWindowDeactivated();
-        if (window->getState() & UWindow::kStateCloseOnDeactivate)
-            window->close();
     }
 }
 

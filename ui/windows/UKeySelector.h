@@ -1,10 +1,14 @@
 #pragma once
-// Type-ahead: typed characters select the first item whose text starts with them, ignoring
-// case. The typed prefix grows with each match and is forgotten after a second without a
-// match or on a key with modifiers.
+// Type-ahead: typed characters select the next entry whose text starts with them, ignoring
+// case. The typed prefix grows with each match; a second without a key, or a key that is
+// not a plain character, ends the search. While a search runs the selector takes the idle
+// messages that end it.
 
 #include <cstdint>
 #include <string>
+
+#include "foundation/object/FShared.h"
+#include "foundation/text/CmStr.h"
 
 namespace lumetra {
 
@@ -16,7 +20,7 @@ public:
     // -1 or below when nothing is selected.
     virtual int32_t getSelectedIndex() = 0;
     virtual void selectIndex(int32_t index) = 0;
-    // Null when the index has no text (it never matches).
+    // Null past the last entry (and for an entry without text, which never matches).
     virtual const char* getItemText(int32_t index) = 0;
     virtual int32_t getItemCount() = 0;
 
@@ -24,24 +28,34 @@ protected:
     ~UKeySelection() = default;
 };
 
-class UKeySelector {
+class UKeySelector : public FShared {
+    LUMETRA_DECLARE_CLASS(UKeySelector, FShared)
 public:
     static constexpr int32_t kResetMs = 1000;
 
-    explicit UKeySelector(UKeySelection* selection) : selection_(selection) {}
+    // Without a list (the class factory's) no key is handled.
+    explicit UKeySelector(UKeySelection* selection = nullptr) : selection_(selection) {}
+    ~UKeySelector() override;
 
-    // True when the key extended the prefix to a match (selected unless it already was).
+    // True when the key selected an entry (or found the selected one again).
     bool handleKey(const UKeyCode& key);
-    // Forgets the prefix once the reset time has passed since the last match.
+    // The idle message ends the search once the reset time has passed since the last key.
+    bool handleMessage(FMessage* message) override;
+    // What an idle message does.
     void idle();
-    const std::string& getPrefix() const { return prefix_; }
+
+    std::string getPrefix() const { return prefix_.text(); }
+    bool isSearching() const { return lastKeyMs_ >= 0; }
 
 private:
-    bool matches(int32_t index, char typed) const;
+    bool matches(const char* text, int32_t length, char typed) const;
+    void endSearch();
 
     UKeySelection* selection_;
-    std::string prefix_;
-    int32_t lastMatchMs_ = 0;
+    CmStr prefix_;
+    int32_t lastKeyMs_ = -1;
 };
+
+void registerKeySelectorClasses();
 
 } // namespace lumetra

@@ -16,6 +16,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UToolTipCollection.h"
 #include "ui/windows/UKeyCode.h"
 #include "ui/windows/UScrollViewAccess.h"
 #include "ui/windows/UWindow.h"
@@ -109,6 +110,7 @@ UView::~UView()
         drawDevice_->release();
     if (UController* controller = UController::getController())
         controller->forgetView(this);
+    UToolTipCollection::instance().viewRemoved(this);
     UIEventCollection::instance().removeView(this);
     FDependencies& table = FDependencies::getTable();
     table.notify(this, 2);
@@ -610,9 +612,9 @@ bool UView::show()
 
 bool UView::hide()
 {
-    // Tool tips are not shown yet, so none has to be forgotten here.
     if (!(flags_ & kVisible))
         return true;
+    UToolTipCollection::instance().viewRemoved(this);
     if (isInWindow())
         onDetached(parent_);
     flags_ &= ~kVisible;

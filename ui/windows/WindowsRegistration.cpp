@@ -8,8 +8,10 @@
 #include "ui/windows/UColumnView.h"
 #include "ui/windows/UCursor.h"
 #include "ui/windows/UDocWindow.h"
+#include "ui/windows/UKeySelector.h"
 #include "ui/windows/UPopupWindow.h"
 #include "ui/windows/UScroller.h"
+#include "ui/windows/UToolTipCollection.h"
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
@@ -35,6 +37,8 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerPopupWindowClasses,
                                        &registerDocWindowClass,
                                        &registerScrollerClasses,
+                                       &registerKeySelectorClasses,
+                                       &registerToolTipClasses,
                                    });
     return table;
 }

@@ -191,11 +191,11 @@ TEST_F(UserHostObjects, AlertsRunThroughTheAlertServiceAndAnswerTheButtonHit)
     EXPECT_EQ(note.kind, dialogs::AlertKind::note);
     EXPECT_EQ(note.message, "Done.");
     EXPECT_EQ(note.buttons, (std::vector<std::string>{"OK", "More"}));
-    EXPECT_FALSE(note.hasCheckBox);
+    EXPECT_FALSE(note.hasCheckBox());
     EXPECT_EQ(alerts.records()[1].request.kind, dialogs::AlertKind::caution);
-    EXPECT_TRUE(alerts.records()[1].request.hasCheckBox);
+    EXPECT_EQ(alerts.records()[1].request.checkBoxText, "Do not show this message again");
     EXPECT_EQ(alerts.records()[1].request.buttons.size(), 3u);
-    EXPECT_FALSE(alerts.records()[2].request.hasCheckBox);
+    EXPECT_FALSE(alerts.records()[2].request.hasCheckBox());
     EXPECT_EQ(alerts.records()[3].request.buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(alerts.unscripted().size(), 2u);
 }

@@ -7,7 +7,7 @@ namespace {
 
 AlertRequest caution(std::vector<std::string> buttons, bool checkBox = false)
 {
-    return AlertRequest{AlertKind::caution, "The project has changed.", std::move(buttons), checkBox};
+    return AlertRequest{AlertKind::caution, "The project has changed.", std::move(buttons), checkBox ? kDoNotShowAgain : ""};
 }
 
 TEST(AlertsTest, SafeAnswerPicksCancelNoOrKeepElseTheCancelButton)
@@ -64,7 +64,7 @@ TEST(AlertsTest, UnscriptedAlertGetsTheSafeAnswerAndIsMarked)
     alerts.answer(1);
     EXPECT_EQ(alerts.run(caution({"Save", "Cancel", "Don't Save"})).button, 1);
     EXPECT_EQ(alerts.run(caution({"Save", "Cancel", "Don't Save"})).button, 2);
-    const AlertRequest note{AlertKind::note, "Not enough memory.", {}, false};
+    const AlertRequest note{AlertKind::note, "Not enough memory.", {}, ""};
     EXPECT_EQ(alerts.run(note).button, 1);
 
     const std::vector<AlertRecord> extra = alerts.unscripted();

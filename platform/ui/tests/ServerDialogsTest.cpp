@@ -11,7 +11,7 @@ using raster::pt;
 
 raster::Point centre(const Rect& r) { return pt(r.left + r.width() / 2, r.top + r.height() / 2); }
 
-const dialogs::AlertRequest kSave{dialogs::AlertKind::caution, "Save the changes?", {"Save", "Cancel", "Don't Save"}, true};
+const dialogs::AlertRequest kSave{dialogs::AlertKind::caution, "Save the changes?", {"Save", "Cancel", "Don't Save"}, dialogs::kDoNotShowAgain};
 
 TEST(ServerDialogsTest, AlertBoxAnswersTheButtonClickedAndItsKeys)
 {
@@ -64,7 +64,7 @@ TEST(ServerDialogsTest, CheckBoxIsAnsweredAndALoneButtonAnswersEscape)
         EXPECT_EQ(box.run(), (dialogs::AlertAnswer{1, false}));
     }
     {
-        AlertBox note(s, dialogs::AlertRequest{dialogs::AlertKind::note, "Not enough memory.", {}, false});
+        AlertBox note(s, dialogs::AlertRequest{dialogs::AlertKind::note, "Not enough memory.", {}, ""});
         note.open();
         ASSERT_EQ(note.buttons().size(), 1u); // "OK" when none is given
         EXPECT_TRUE(note.checkBox().isEmpty());
@@ -89,8 +89,8 @@ TEST(ServerDialogsTest, AlertTextWrapsWithinTheWidestBox)
     std::string longLine(300, 'x');
     for (size_t i = 10; i < longLine.size(); i += 11)
         longLine[i] = ' ';
-    AlertBox wide(s, dialogs::AlertRequest{dialogs::AlertKind::note, longLine, {"OK"}, false});
-    AlertBox narrow(s, dialogs::AlertRequest{dialogs::AlertKind::note, "Hi", {"OK"}, false});
+    AlertBox wide(s, dialogs::AlertRequest{dialogs::AlertKind::note, longLine, {"OK"}, ""});
+    AlertBox narrow(s, dialogs::AlertRequest{dialogs::AlertKind::note, "Hi", {"OK"}, ""});
     EXPECT_EQ(wide.window()->contentRect().width(), 450 + 48 + 24);
     EXPECT_LT(narrow.window()->contentRect().width(), wide.window()->contentRect().width());
     EXPECT_GT(wide.window()->contentRect().height(), narrow.window()->contentRect().height());

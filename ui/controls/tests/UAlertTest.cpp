@@ -241,6 +241,29 @@ TEST_F(Alerts, ClicksAndKeysAnswerTheCautionAlert)
     EXPECT_EQ(showNoteAlert("The project could not be saved, because:\nthe disk is full."), 1);
 }
 
+TEST_F(Alerts, TheRequestCarriesTheCheckBoxTextAndTheAnswerItsState)
+{
+    // Through the scripted backend: the request names the check box, the answer ticks it.
+    dialogs::ScriptedAlerts scripted;
+    dialogs::setAlertBackend(&scripted);
+    scripted.answer(2, true);
+    bool flag = false;
+    EXPECT_EQ(showCautionAlert("Remove the track \"Brass\"?", "Remove", "Cancel", nullptr, &flag), 2);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(showCautionAlert("Remove the track \"Brass\"?", "Remove", "Cancel"), 2) << "unscripted: Cancel";
+    ASSERT_EQ(scripted.records().size(), 2u);
+    EXPECT_EQ(scripted.records()[0].request.checkBoxText, "Do not show this message again");
+    EXPECT_FALSE(scripted.records()[1].request.hasCheckBox());
+
+    // The toolkit alert shows the text the request carries.
+    int32_t result = 1;
+    auto* alert = new UAlert(&result, "Keep going?", "OK", nullptr, nullptr, &flag, "Always keep going");
+    ASSERT_NE(checkBoxOf(alert), nullptr);
+    EXPECT_STREQ(checkBoxOf(alert)->getName().text(), "Always keep going");
+    alert->release();
+    installToolkitAlerts();
+}
+
 TEST_F(Alerts, TheIdlePassRestsWhileTheAlertRuns)
 {
     std::vector<bool> duringAlert;

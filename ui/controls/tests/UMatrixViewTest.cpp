@@ -421,7 +421,10 @@ TEST_F(Tables, TypeAheadFindsByPrefixAndForgetsItAfterASecond)
     EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "a");
     host.hold(100).type("X");
     run();
-    EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "") << "a key with modifiers";
+    EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "a") << "no row starts with \"ax\": the prefix stays";
+    host.hold(100).key(ui::kKeyLeft);
+    run();
+    EXPECT_EQ(view->getMatrixClient()->getKeySelector()->getPrefix(), "") << "a named key ends the search";
 }
 
 TEST_F(Tables, ReturnEditsAndDownWhileEditingSkipsRefusedCells)

@@ -71,9 +71,24 @@ LUMETRA_TEST_WINDOW_KIND(UDocWindow, document)
 LUMETRA_TEST_WINDOW_KIND(UDialog, document)
 LUMETRA_TEST_WINDOW_KIND(UPanel, floating)
 LUMETRA_TEST_WINDOW_KIND(UFullScreenWindow, overlay)
-LUMETRA_TEST_WINDOW_KIND(UPopupWindow, overlay)
 LUMETRA_TEST_WINDOW_KIND(UModalDialog, modal)
 #undef LUMETRA_TEST_WINDOW_KIND
+
+// As the real pop-up window, it closes on losing activation when its state asks for that.
+class UPopupWindow : public ServerWindow {
+    LUMETRA_DECLARE_CLASS(UPopupWindow, ServerWindow)
+public:
+    UPopupWindow(const URect& frame, uint32_t style, const char* name, Journal* journal = nullptr)
+        : ServerWindow(frame, style, name, journal, ui::WindowClass::overlay)
+    {
+    }
+    void onWindowDeactivated() override
+    {
+        ServerWindow::onWindowDeactivated();
+        if (getState() & kStateCloseOnDeactivate)
+            close();
+    }
+};
 
 // An owner that answers each message by name from a table (0 when absent) and records it.
 class RecordingOwner : public UWindowOwner {

@@ -1,0 +1,120 @@
+#include "ui/controls/tests/SmallDialogScene.h"
+
+#include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
+#include "platform/ui/TickClock.h"
+#include "platform/dialogs/Alerts.h"
+#include "platform/raster/CopyBits.h"
+#include "ui/controls/UAlertDialog.h"
+#include "ui/controls/UDialog.h"
+#include "ui/windows/UAlert.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UDesktop.h"
+
+namespace lumetra::testing {
+
+namespace {
+
+constexpr int kPasses = 12;
+constexpr int32_t kShownTicks = 24;
+
+void settle()
+{
+    if (UController* controller = UController::getController())
+        for (int i = 0; i < kPasses; ++i)
+            controller->runOnce();
+}
+
+} // namespace
+
+raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window)
+{
+    const auto* native = static_cast<const ui::Window*>(window->getWindowRef());
+    const raster::Rect content = native->contentRect();
+    raster::PixelMap out(content.width(), content.height(), 32);
+    raster::copyBits(screen, out, content, out.bounds(), raster::CopyMode::SrcCopy);
+    return out;
+}
+
+raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
+{
+    // The idle pass rests while the alert runs, so no timer fires: a message posted anew
+    // every step waits until the alert has been up a while.
+    class Snapshot : public CmObject {
+    public:
+        bool handleMessage(FMessage*) override
+        {
+            UWindow* alert = UController::getController()->getDesktop()->getModalDialog();
+            if (!alert || int32_t(ui::TickCount() - start) < kShownTicks) {
+                FMessenger::getMessenger()->post(this, new FMessage("Look"));
+                return true;
+            }
+            server->flush();
+            *shown = contentOf((*screen)(), alert);
+            static_cast<UModalDialog*>(alert)->close();
+            return true;
+        }
+        ui::WindowServer* server = nullptr;
+        const std::function<raster::PixelMap()>* screen = nullptr;
+        raster::PixelMap* shown = nullptr;
+        uint32_t start = 0;
+    } snapshot;
+    raster::PixelMap shown(1, 1, 32);
+    snapshot.server = &server;
+    snapshot.screen = &screen;
+    snapshot.shown = &shown;
+    snapshot.start = ui::TickCount();
+    installToolkitAlerts();
+    FMessenger::getMessenger()->post(&snapshot, new FMessage("Look"));
+    bool flag = false;
+    showCautionAlert(kAlertMessage, kAlertButtons[0], kAlertButtons[1], kAlertButtons[2], &flag);
+    dialogs::setAlertBackend(nullptr);
+    return shown;
+}
+
+ScratchDialog::ScratchDialog(ui::WindowServer& server, int32_t width, int32_t height, uint32_t style,
+                             std::function<raster::PixelMap()> screen)
+    : server_(server), screen_(std::move(screen)), blank_(1, 1, 32)
+{
+    dialog_ = new UModalDialog(URect(0, 0, width, height), style, "scratch");
+    dialog_->show();
+    UController::getController()->beginModalSession(dialog_);
+    blank_ = shot();
+}
+
+ScratchDialog::~ScratchDialog()
+{
+    UController* controller = UController::getController();
+    controller->endModalSession(dialog_);
+    if (controller->getDesktop()->containsWindow(dialog_))
+        controller->getDesktop()->removeWindow(dialog_);
+    dialog_->release();
+}
+
+raster::PixelMap ScratchDialog::shot()
+{
+    dialog_->invalidateAll();
+    settle();
+    server_.flush();
+    return contentOf(screen_(), dialog_);
+}
+
+void ScratchDialog::paintAlone(UView* view, raster::PixelMap& expected,
+                               const std::function<void(UModalDialog&, UView&)>& prepare)
+{
+    dialog_->addChild(view);
+    if (prepare)
+        prepare(*dialog_, *view);
+    const raster::PixelMap drawn = shot();
+    for (int y = 0; y < drawn.height() && y < expected.height(); ++y)
+        for (int x = 0; x < drawn.width() && x < expected.width(); ++x)
+            if (drawn.color(x, y).packed() != blank_.color(x, y).packed())
+                expected.setColor(x, y, drawn.color(x, y));
+    dialog_->setDefaultButton(nullptr);
+    dialog_->setFocusView(nullptr);
+    UController::getController()->setFocusView(nullptr);
+    dialog_->removeChild(view);
+    view->release();
+}
+
+} // namespace lumetra::testing

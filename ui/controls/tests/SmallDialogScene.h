@@ -1,0 +1,57 @@
+#pragma once
+// The small dialogs as the window server shows them: the caution alert with three buttons
+// and the check box, captured while it runs, and the painting of an expected picture from
+// views drawn one at a time in a scratch dialog.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/raster/PixelMap.h"
+#include "platform/ui/WindowServer.h"
+#include "ui/draw/UGeometry.h"
+
+namespace lumetra {
+class UModalDialog;
+class UView;
+class UWindow;
+} // namespace lumetra
+
+namespace lumetra::testing {
+
+inline constexpr const char* kAlertMessage = "Save the changes to \"Bass\" before closing?";
+inline constexpr const char* kAlertButtons[3] = {"Save", "Cancel", "Don't Save"};
+
+// The window's content area cut from a picture of the whole screen.
+raster::PixelMap contentOf(const raster::PixelMap& screen, const UWindow* window);
+
+// Shows the alert through the toolkit backend (the controller must exist), takes its
+// content from `screen` once it has drawn, and closes it.
+raster::PixelMap runAlertScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen);
+
+// A scratch modal dialog of the given size and style, shown in a modal session, in which
+// each view is drawn alone over the dialog's own background.
+class ScratchDialog {
+public:
+    ScratchDialog(ui::WindowServer& server, int32_t width, int32_t height, uint32_t style,
+                  std::function<raster::PixelMap()> screen);
+    ~ScratchDialog();
+    ScratchDialog(const ScratchDialog&) = delete;
+    ScratchDialog& operator=(const ScratchDialog&) = delete;
+
+    // The empty dialog's content.
+    const raster::PixelMap& blank() const { return blank_; }
+    // Adds the view (taking its reference), lets `prepare` mark it (default, focus), draws,
+    // copies every pixel that differs from the blank dialog into `expected`, and removes
+    // the view again.
+    void paintAlone(UView* view, raster::PixelMap& expected, const std::function<void(UModalDialog&, UView&)>& prepare = {});
+
+private:
+    raster::PixelMap shot();
+
+    ui::WindowServer& server_;
+    std::function<raster::PixelMap()> screen_;
+    UModalDialog* dialog_ = nullptr;
+    raster::PixelMap blank_;
+};
+
+} // namespace lumetra::testing
