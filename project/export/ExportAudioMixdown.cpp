@@ -33,7 +33,7 @@ struct GuardScope {
 
 void note(const char* message)
 {
-    dialogs::alertBackend().run({dialogs::AlertKind::note, tr(message), {tr("OK")}, false});
+    dialogs::alertBackend().run({dialogs::AlertKind::note, tr(message), {tr("OK")}, ""});
 }
 
 // Fills the job with every coder engine that prepares itself and has a file type; answers
@@ -95,7 +95,7 @@ PoolClash resolvePoolClash(FNPath& path)
     std::snprintf(message, sizeof message, tr("This file is already used in a pool!\nThe new name \"%s\" will be used."),
                   path.getName());
     const dialogs::AlertAnswer choice =
-        dialogs::alertBackend().run({dialogs::AlertKind::caution, message, {tr("Continue"), tr("Cancel")}, false});
+        dialogs::alertBackend().run({dialogs::AlertKind::caution, message, {tr("Continue"), tr("Cancel")}, ""});
     return choice.button == 1 ? PoolClash::renamed : PoolClash::cancelled;
 }
 

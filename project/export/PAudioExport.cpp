@@ -292,7 +292,7 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     uint64_t freeBytes = 0;
     if (fsmeta::volumeSpace(folderOfPath(path_.nativePath()).c_str(), freeBytes) && double(freeBytes) < needed) {
         dialogs::alertBackend().run({dialogs::AlertKind::note, tr("Not enough space on disk available for export!"),
-                                     {tr("OK")}, false});
+                                     {tr("OK")}, ""});
         engine->close(false);
         transport.relocate(position);
         last_ = failure(MixdownExportStatus::kNotEnoughSpace, "Not enough space on disk available for export!");

@@ -455,7 +455,7 @@ void AFxManager::updatePlugInInfo(bool force, dialogs::ProgressBackend* progress
             "\n";
         for (const std::string& name : badNames_)
             message += name + "\n";
-        dialogs::alertBackend().run({dialogs::AlertKind::note, message, {"OK"}, false});
+        dialogs::alertBackend().run({dialogs::AlertKind::note, message, {"OK"}, ""});
     }
 }
 

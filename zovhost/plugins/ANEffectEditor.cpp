@@ -112,7 +112,7 @@ UView* ANEffect::createEditorWindow(const char* name, UView* parent, bool generi
         pane = gEditors->createPane(this, name != nullptr ? name : "", parent, !(hasEditor && !generic), noToolBar);
     } catch (...) {
         dialogs::alertBackend().run(
-            {dialogs::AlertKind::note, translate("An unknown problem occurred while opening the editor."), {"OK"}, false});
+            {dialogs::AlertKind::note, translate("An unknown problem occurred while opening the editor."), {"OK"}, ""});
         return nullptr;
     }
     if (pane == nullptr)

@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         AlertBox alert(s, dialogs::AlertRequest{dialogs::AlertKind::caution,
                                                 "Do you want to save the changes to \"Demo\" before closing?",
                                                 {"Save", "Cancel", "Don't Save"},
-                                                false});
+                                                ""});
         alert.open();
         s.moveWindow(alert.window(), alert.window()->contentRect().left + 200, alert.window()->contentRect().top + 230);
         for (int i = 0; i < 4; ++i)
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
             switch (menuItemOf(choice)) {
             case 1: {
                 dialogs::AlertRequest r{dialogs::AlertKind::caution, "Do you want to save the changes to \"Demo\"?",
-                                        {"Save", "Cancel", "Don't Save"}, true};
+                                        {"Save", "Cancel", "Don't Save"}, dialogs::kDoNotShowAgain};
                 const dialogs::AlertAnswer a = dialogs::alertBackend().run(r);
                 std::printf("alert answered %d%s\n", a.button, a.checked ? " (do not show again)" : "");
                 break;
