@@ -72,14 +72,36 @@ void ZOVEngineStatus::followAudioClock()
     const double due = locate < 0 ? rate : double(locate) + rate;
     if (samples < due)
         return;
-    const double audioSpan = samples / rate - clock->getTimeOrigin();
-    // At the origin itself there is no ratio to follow yet.
-    if (audioSpan == 0.0 || !std::isfinite(audioSpan))
+    // The transport follows the audio in rate (from one reading to the next) and in phase
+    // (that of its first reading after a start or locate). Not from the clock's origin: the audio begins a few milliseconds after
+    // the transport starts (the engine's first block and its latency), and that offset, read
+    // as a rate from the origin, stretched the transport against the audio by thousandths.
+    // The offset at the first reading is the phase kept; what the audio moves from it (a
+    // server that restarts its timing after an xrun) is made up over the next interval.
+    const double transportTime = clock->toTransportTime(now);
+    const double audioTime = samples / rate;
+    if (!reference_.taken || reference_.clockOrigin != clock->getClockOrigin() ||
+        reference_.timeOrigin != clock->getTimeOrigin()) {
+        reference_ = {true, clock->getClockOrigin(), clock->getTimeOrigin(), now, samples, transportTime - audioTime};
         return;
-    const double ratio = (now - clock->getClockOrigin()) / audioSpan;
-    if (!std::isfinite(ratio))
+    }
+    // The rate since the last reading; at the reading itself there is none to follow yet.
+    const double audioSpan = (samples - reference_.samples) / rate;
+    if (!(audioSpan > 0.0) || !std::isfinite(audioSpan))
         return;
+    const double measured = (now - reference_.now) / audioSpan;
+    const double ahead = transportTime - audioTime - reference_.phase;
+    const double ratio = kFollowInterval / (kFollowInterval / measured - ahead);
+    if (!std::isfinite(ratio) || !std::isfinite(transportTime) || ratio <= 0.0)
+        return;
+    // From here the map starts at this moment, where it stands: the transport does not jump.
+    clock->setTimeOrigin(transportTime);
+    clock->setClockOrigin(now);
     clock->setRate(std::clamp(ratio, kMinClockRatio, kMaxClockRatio));
+    reference_.clockOrigin = now;
+    reference_.timeOrigin = transportTime;
+    reference_.now = now;
+    reference_.samples = samples;
 }
 
 void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)
