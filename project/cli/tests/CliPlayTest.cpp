@@ -368,7 +368,7 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
 
 // The MIDI stream reaches the frames of the same server clock that the audio device stamps
 // its periods with, and the transport follows that audio in rate and phase from its first
-// reading. Off while events still stray by up to 2 frames from the tempo map on a busy
+// reading. Off while events still stray by up to 3 frames from the tempo map on a busy
 // machine (docs/status.md).
 TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
