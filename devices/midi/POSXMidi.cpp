@@ -204,14 +204,85 @@ void POSXMidi::coreMidiReadProc(const midi::PacketList& list, void*, void* conne
         static_cast<POSXMidiInSocket*>(connectionRefCon)->receivePackets(list);
 }
 
+bool POSXMidi::updateSockets()
+{
+    if (!valid_ || !client_)
+        return false;
+    struct Listed {
+        midi::EndpointRef endpoint;
+        std::string unique;
+        std::string display;
+        bool kept = false;
+    };
+    auto list = [](bool sources) {
+        std::vector<Listed> listed;
+        const int32_t n = sources ? midi::getNumberOfSources() : midi::getNumberOfDestinations();
+        for (int32_t i = 0; i < n; ++i) {
+            const midi::EndpointRef endpoint = sources ? midi::getSource(i) : midi::getDestination(i);
+            std::string display = endpointName(endpoint);
+            std::string unique = uniqueNameOf(endpoint, display);
+            listed.push_back({endpoint, std::move(unique), std::move(display)});
+        }
+        return listed;
+    };
+    std::vector<Listed> sources = list(true);
+    std::vector<Listed> destinations = list(false);
+    // A socket stays while its endpoint is listed under the same handle and unique name.
+    auto keep = [](std::vector<Listed>& listed, midi::EndpointRef endpoint, const char* unique, PPort& socket) {
+        for (Listed& l : listed)
+            if (!l.kept && l.endpoint == endpoint && l.unique == unique) {
+                l.kept = true;
+                if (l.display != socket.getPortName().text())
+                    socket.setPortName(l.display.c_str());
+                return true;
+            }
+        return false;
+    };
+    for (int32_t i = getNumInputs() - 1; i >= 0; --i) {
+        auto* socket = dynamic_cast<POSXMidiOutSocket*>(getInput(i));
+        if (!socket || keep(destinations, socket->getEndpoint(), socket->getName().text(), *socket))
+            continue;
+        {
+            std::lock_guard<FLock> hold(getDispatchLock());
+            socket->flushNoteOffs();
+        }
+        socket->disconnectAll();
+        removeInput(socket);
+    }
+    for (int32_t i = getNumOutputs() - 1; i >= 0; --i) {
+        auto* socket = dynamic_cast<POSXMidiInSocket*>(getOutput(i));
+        if (!socket || keep(sources, socket->getEndpoint(), socket->getName().text(), *socket))
+            continue;
+        socket->disconnectAll();
+        removeOutput(socket);
+    }
+    for (const Listed& l : sources)
+        if (!l.kept) {
+            auto* socket = new POSXMidiInSocket(this, l.unique.c_str(), l.endpoint, l.display.c_str());
+            addOutput(socket, true);
+            socket->activate();
+        }
+    for (const Listed& l : destinations)
+        if (!l.kept) {
+            auto* socket = new POSXMidiOutSocket(this, l.unique.c_str(), l.endpoint, l.display.c_str());
+            addInput(socket, true);
+            socket->activate();
+        }
+    if (PStudio* studio = PStudio::getStudio()) {
+        if (!studio->getDefaultOutputPort() && getNumOutputs() > 0)
+            studio->setDefaultOutputPort(getOutput(0));
+        if (!studio->getDefaultInputPort() && getNumInputs() > 0)
+            studio->setDefaultInputPort(getInput(0));
+    }
+    return true;
+}
+
 void POSXMidi::coreMidiNotifyProc(const midi::Notification& notification, void* refCon)
 {
     auto* self = static_cast<POSXMidi*>(refCon);
     if (!self || notification.messageID != midi::kNotifySetupChanged || !self->connected_)
         return;
-    self->flushBeforeRebuild();
-    self->deactivatePorts(false);
-    self->activatePorts();
+    self->updateSockets();
 }
 
 // --- POSXMidiInSocket -----------------------------------------------------------------------

@@ -8,7 +8,10 @@
 //
 // Sockets are named by the endpoint's unique ID ("%d"), so stored connections find their
 // endpoint again after endpoints came, went or were renamed; the port name is what the
-// platform calls the endpoint. Every setup change while connected rebuilds the sockets.
+// platform calls the endpoint. A setup change while connected updates the sockets: the
+// client, its ports and every socket whose endpoint is still listed stay, with what they
+// hold (events queued ahead, the tracks' connections); the sockets of endpoints that went
+// send their note-offs and go, and new endpoints get sockets.
 
 #include <cstdint>
 
@@ -41,6 +44,8 @@ public:
 
     // Makes the sockets from the current endpoints; false without a client.
     bool scanEndpoints();
+    // What a setup change does (also when not notified): the sockets follow the endpoints.
+    bool updateSockets();
     // Before a setup change tears the sockets down: every destination socket sends the
     // note-offs of its sounding notes to the destination it still has, so that no note is
     // left sounding.

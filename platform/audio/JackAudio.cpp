@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/audio/BackendSupport.h"
 #include "platform/audio/VirtualAudio.h"
-#include "platform/posix/JackHostTime.h"
+#include "platform/jack/JackFrameClock.h"
 
 namespace lumetra::audio {
 
@@ -76,6 +77,7 @@ JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)), c
                                 : jack_client_open(options_.clientName.c_str(), flags, &status, server.c_str());
     if (!client) return;
     client_ = client;
+    frameClock_ = &jack::JackFrameClock::forServer(server);
     period_.store(jack_get_buffer_size(client));
     rate_.store(jack_get_sample_rate(client));
     jack_set_process_callback(client, &JackAudio::processCallback, this);
@@ -84,6 +86,7 @@ JackAudio::JackAudio(JackAudioOptions options) : options_(std::move(options)), c
         [](void* self) {
             auto* backend = static_cast<JackAudio*>(self);
             backend->xruns_.fetch_add(1, std::memory_order_acq_rel);
+            backend->frameClock_->restart();
             backend->overloaded_.store(true, std::memory_order_release);
             return 0;
         },
@@ -157,12 +160,15 @@ int JackAudio::process(uint32_t frames) {
     // Marked busy before the ports are looked at: a stop that took them away waits for this
     // period to end (the server's own wait for it is invisible to this process's threads).
     inside_.fetch_add(1, std::memory_order_seq_cst);
-    if (Ports* p = portsReady_.load(std::memory_order_seq_cst)) processPorts(*p, frames);
+    // First: the clock learns from the moment each period's callback runs.
+    const jack::JackFrameClock::Line line = frameClock_->cycle(jackClient(client_));
+    const double periodHostTime = line.hostOf(jack_last_frame_time(jackClient(client_)));
+    if (Ports* p = portsReady_.load(std::memory_order_seq_cst)) processPorts(*p, frames, periodHostTime);
     inside_.fetch_sub(1, std::memory_order_release);
     return 0;
 }
 
-void JackAudio::processPorts(Ports& p, uint32_t frames) {
+void JackAudio::processPorts(Ports& p, uint32_t frames, double periodHostTime) {
     const bool fits = frames == p.frames;
     if (!fits) {
         // The period changed under the device: silence until the driver starts it again.
@@ -179,14 +185,10 @@ void JackAudio::processPorts(Ports& p, uint32_t frames) {
     }
     std::fill(p.outputSamples.begin(), p.outputSamples.end(), 0.0f);
 
-    // The period's start as JACK's frame timer has it, rather than the moment this callback
-    // woke: a stamp that wanders with the scheduling moved every host time the engine maps
-    // to samples, and so the transport's rate, by thousandths on a busy machine.
-    jack_nframes_t frame = 0;
-    jack_time_t startUsecs = 0, nextUsecs = 0;
-    float periodUsecs = 0.0f;
-    const bool timed = jack_get_cycle_times(jackClient(client_), &frame, &startUsecs, &nextUsecs, &periodUsecs) == 0;
-    if (!timed) frame = jack_last_frame_time(jackClient(client_));
+    // The period's start as the server's frame clock has it, rather than the moment this
+    // callback woke or JACK's own frame timer: both wander with the scheduling, and moved
+    // every host time the engine maps to samples away from where JACK MIDI puts it.
+    const jack_nframes_t frame = jack_last_frame_time(jackClient(client_));
     if (p.first) {
         p.frameTime = frame;
         p.first = false;
@@ -198,10 +200,10 @@ void JackAudio::processPorts(Ports& p, uint32_t frames) {
     const double rate = static_cast<double>(rate_.load(std::memory_order_relaxed));
     TimeStamp now;
     now.sampleTime = static_cast<double>(p.frameTime);
-    now.hostTime = timed ? uint64_t(int64_t(startUsecs) * 1000 + hostMinusJackNanos()) : monotonicHostTime();
-    // JACK's timer restarts its estimate after an overrun, and a preempted clock read moves the
-    // mapping: a stamp that would not pass the last one is the moment this callback runs (or
-    // just past the last), so host times rise period by period as their users expect.
+    now.hostTime = uint64_t(std::llround(periodHostTime));
+    // The clock starts its line again after an xrun: a stamp that would not pass the last one
+    // is the moment this callback runs (or just past the last), so host times rise period by
+    // period as their users expect.
     if (now.hostTime <= p.lastHostTime)
         now.hostTime = std::max(monotonicHostTime(), p.lastHostTime + 1);
     p.lastHostTime = now.hostTime;

@@ -13,7 +13,8 @@
 // to the physical capture and playback ports. The process callback interleaves JACK's
 // separate float buffers into the buffers the I/O procedures take (made when the device
 // starts) and back, once per period: no allocation, no lock, no I/O. Its sample time is the
-// server's frame time; host time is the monotonic clock's.
+// server's frame time; its host time (the monotonic clock's) is where the server's frame
+// clock, which JACK MIDI shares, puts the period's first frame.
 //
 // Notifications reach the listeners from the backend's watcher thread, never from JACK's
 // threads: an xrun raises 'over', the server's shutdown 'livn' (0 from then on), a period
@@ -30,6 +31,10 @@
 #include <vector>
 
 #include "platform/audio/AudioHardware.h"
+
+namespace lumetra::jack {
+class JackFrameClock;
+}
 
 namespace lumetra::audio {
 
@@ -122,7 +127,7 @@ private:
 
     static int processCallback(uint32_t frames, void* self);
     int process(uint32_t frames);
-    void processPorts(Ports& ports, uint32_t frames);
+    void processPorts(Ports& ports, uint32_t frames, double periodHostTime);
     bool anyStarted() const;
     Status startLocked();
     void stopLocked();
@@ -135,6 +140,7 @@ private:
     JackAudioOptions options_;
     std::atomic<bool> connectPorts_{true};
     void* client_ = nullptr;  // jack_client_t
+    jack::JackFrameClock* frameClock_ = nullptr;  // the server's
     std::mutex mutex_;
     std::condition_variable wake_;
     bool quit_ = false;

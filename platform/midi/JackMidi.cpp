@@ -1,6 +1,5 @@
 #include "platform/midi/JackMidi.h"
-#include "platform/posix/JackHostTime.h"
-#include "platform/posix/TMonotonicClock.h"
+#include "platform/jack/JackFrameClock.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -93,12 +93,10 @@ void takeHeader(const uint8_t* from, uint64_t& stamp, uint32_t& length)
     std::memcpy(&length, from + sizeof stamp, sizeof length);
 }
 
-// One period's clock: JACK's frame timer and where host time stands to JACK's clock.
+// One period: its first frame and where the server's frame clock puts it in host time.
 struct Cycle {
     jack_nframes_t startFrame = 0;
-    jack_time_t startUsecs = 0;
-    jack_time_t nextUsecs = 0;
-    int64_t hostMinusJackNanos = 0;
+    jack::JackFrameClock::Line line;
 };
 
 } // namespace
@@ -135,6 +133,7 @@ struct JackMidi::Client {
     ObjectRef ref = 0;
     JackMidi* backend = nullptr;
     jack_client_t* jack = nullptr;
+    jack::JackFrameClock* frameClock = nullptr;  // the server's
     std::string jackName;
     NotifyProc notify = nullptr;
     void* refCon = nullptr;
@@ -175,9 +174,8 @@ int JackMidi::Client::process(jack_nframes_t frames)
     // Marked busy before the slots are looked at: a port taken away waits for this period.
     inside.fetch_add(1, std::memory_order_seq_cst);
     Cycle cycle;
-    float periodUsecs = 0;
-    jack_get_cycle_times(jack, &cycle.startFrame, &cycle.startUsecs, &cycle.nextUsecs, &periodUsecs);
-    cycle.hostMinusJackNanos = hostMinusJackNanos();
+    cycle.line = frameClock->cycle(jack);
+    cycle.startFrame = jack_last_frame_time(jack);
     bool heard = false;
     for (std::atomic<Port*>& slot : slots) {
         Port* port = slot.load(std::memory_order_seq_cst);
@@ -210,15 +208,13 @@ void JackMidi::Client::writeOutput(Port& port, jack_nframes_t frames, const Cycl
             uint32_t length = 0;
             takeHeader(header, stamp, length);
             if (stamp != 0) {
-                const int64_t usecs = (int64_t(stamp) - cycle.hostMinusJackNanos) / 1000;
-                if (usecs > int64_t(cycle.nextUsecs) + int64_t(cycle.nextUsecs - cycle.startUsecs))
-                    return;  // not this period's (and too far off for a 32-bit frame difference)
-                if (usecs > int64_t(cycle.startUsecs)) {
-                    const auto delta = int32_t(jack_time_to_frames(jack, jack_time_t(usecs)) - cycle.startFrame);
-                    if (delta >= int32_t(frames))
-                        return;
-                    offset = std::max(last, jack_nframes_t(std::max(delta, 0)));
-                }
+                // Frames into this period, to the nearest; the clock is the audio device's.
+                const double at = std::floor(cycle.line.framesAfter(double(stamp)) -
+                                             double(int32_t(cycle.startFrame - cycle.line.frame)) + 0.5);
+                if (at >= double(frames))
+                    return;  // not this period's
+                if (at > 0)
+                    offset = std::max(last, jack_nframes_t(at));
             }
             port.ring.skip(kRecordHeader);
             port.inPacket = true;
@@ -251,8 +247,7 @@ bool JackMidi::Client::readInput(Port& port, jack_nframes_t frames, const Cycle&
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0)
             continue;
-        const jack_time_t usecs = jack_frames_to_time(jack, cycle.startFrame + event.time);
-        const int64_t host = int64_t(usecs) * 1000 + cycle.hostMinusJackNanos;
+        const auto host = std::llround(cycle.line.hostOf(cycle.startFrame + event.time));
         const uint64_t stamp = std::max(port.lastStamp, uint64_t(std::max<int64_t>(host, 1)));
         port.lastStamp = stamp;
         const size_t total = kRecordHeader + event.size;
@@ -394,14 +389,20 @@ Status JackMidi::clientCreate(const char* name, NotifyProc notify, void* refCon,
         return kStatusServerFailed;
     jack_client_t* jack = client->jack;
     client->jackName = jack_get_client_name(jack);
+    client->frameClock = &jack::JackFrameClock::forServer(server_);
     Client* c = client.get();
     jack_set_process_callback(jack, &Client::processCallback, c);
+    jack_set_xrun_callback(
+        jack,
+        [](void* arg) {
+            static_cast<Client*>(arg)->frameClock->restart();
+            return 0;
+        },
+        c);
     // Another client coming or going and its MIDI ports change the endpoints (a client that
     // is not active has its ports announced only with it). Our own ports and this client
-    // change none (one that posted them would rebuild itself forever: the driver makes a
-    // new client on each change), nor do audio ports or connections (else every send that
-    // connects its port to a new destination would have the driver rebuild its sockets
-    // mid-play).
+    // change none, nor do audio ports or connections (else every send that connects its
+    // port to a new destination would have the driver go over its sockets mid-play).
     jack_set_port_registration_callback(
         jack,
         [](jack_port_id_t id, int, void* arg) {

@@ -26,8 +26,9 @@
 // sources connected to a port into one stream, so the read procedure gets the connection
 // refCon of the port's first connection.
 //
-// Host time is the monotonic clock that the JACK audio device stamps its periods with;
-// it is mapped to JACK's clock once per period, and to frames with the period's own start.
+// Host time is the monotonic clock that the JACK audio device stamps its periods with, and
+// it reaches frames (and frames reach it) through the same server's frame clock as the
+// device's stamps (`jack::JackFrameClock`): MIDI timed from the audio's samples lands on them.
 // The process callback allocates nothing, takes no lock and does no I/O.
 
 #include <atomic>

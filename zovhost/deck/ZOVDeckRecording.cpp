@@ -374,7 +374,7 @@ TRefClock* ZOVDeckEngineStatus::getRefClock() { return TGTransport::instance().g
 
 void* ZOVDeckEngineStatus::addClockCallback()
 {
-    return TGTransport::instance().addTimedCallback(&deck_, 0, 2.0, true, false);
+    return TGTransport::instance().addTimedCallback(&deck_, 0, ZOVEngineStatus::kFollowInterval, true, false);
 }
 
 void ZOVDeckEngineStatus::removeClockCallback(void* handle)

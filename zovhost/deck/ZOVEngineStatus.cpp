@@ -72,15 +72,40 @@ void ZOVEngineStatus::followAudioClock()
     const double due = locate < 0 ? rate : double(locate) + rate;
     if (samples < due)
         return;
+    // The transport follows the audio in rate (from one reading to the next) and in phase
+    // (that of its first reading after a start or locate). Not from the clock's origin: the
+    // audio begins a few milliseconds after the transport starts (the engine's first block
+    // and its latency), and that offset, read as a rate from the origin, stretched the
+    // transport against the audio by thousandths. The offset at the first reading is the
+    // phase kept; what the audio moves from it (a server that restarts its timing after an
+    // xrun) is made up over the next interval. The clock is read once: origins and rate of
+    // one publication.
     const TRefClock::Snapshot origins = clock->getSnapshot();
-    const double audioSpan = samples / rate - origins.timeOrigin;
-    // At the origin itself there is no ratio to follow yet.
-    if (audioSpan == 0.0 || !std::isfinite(audioSpan))
+    const double transportTime = origins.toTransportTime(now);
+    const double audioTime = samples / rate;
+    if (!reference_.taken || reference_.clockOrigin != origins.clockOrigin ||
+        reference_.timeOrigin != origins.timeOrigin) {
+        reference_ = {true, origins.clockOrigin, origins.timeOrigin, now, samples, transportTime - audioTime};
         return;
-    const double ratio = (now - origins.clockOrigin) / audioSpan;
-    if (!std::isfinite(ratio))
+    }
+    // The rate since the last reading; at the reading itself there is none to follow yet.
+    const double audioSpan = (samples - reference_.samples) / rate;
+    if (!(audioSpan > 0.0) || !std::isfinite(audioSpan))
         return;
+    const double measured = (now - reference_.now) / audioSpan;
+    const double ahead = transportTime - audioTime - reference_.phase;
+    const double ratio = kFollowInterval / (kFollowInterval / measured - ahead);
+    if (!std::isfinite(ratio) || !std::isfinite(transportTime) || ratio <= 0.0)
+        return;
+    // From here the map starts at this moment, where it stands: the transport does not jump.
+    // The origins move together; the old rate at the new origins maps this moment where the
+    // new one does, so a reader between the two publications sees no jump either.
+    clock->setOrigins(now, transportTime);
     clock->setRate(std::clamp(ratio, kMinClockRatio, kMaxClockRatio));
+    reference_.clockOrigin = now;
+    reference_.timeOrigin = transportTime;
+    reference_.now = now;
+    reference_.samples = samples;
 }
 
 void ZOVEngineStatus::handleErrorWord(uint32_t flags, int32_t diskCode)

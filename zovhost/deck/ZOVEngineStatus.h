@@ -84,6 +84,9 @@ public:
     static constexpr int32_t kTimeCodeLead = 2000; // samples
     static constexpr double kMinClockRatio = 0.66;
     static constexpr double kMaxClockRatio = 1.33;
+    // How often the transport calls followAudioClock, in seconds: what the rate makes up a
+    // phase error over.
+    static constexpr double kFollowInterval = 2.0;
 
     explicit ZOVEngineStatus(ZOVStatusHost& host) : host_(host) {}
 
@@ -107,6 +110,16 @@ public:
 private:
     ZOVStatusHost& host_;
     void* clockCallback_ = nullptr;
+    // followAudioClock's own (the thread of the transport's timed callbacks): its last
+    // reading, the origins it left and the phase of its first reading since a start.
+    struct ClockReference {
+        bool taken = false;
+        double clockOrigin = 0;
+        double timeOrigin = 0;
+        double now = 0;
+        double samples = 0;
+        double phase = 0;  // transport time ahead of the audio's, in seconds
+    } reference_;
     std::atomic<bool> clockFollow_{false};
     std::atomic<bool> timecodeSync_{false};
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/audio/tests/JackTestServer.h"
+#include "platform/jack/JackFrameClock.h"
 #include "platform/midi/JackMidi.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -81,24 +83,6 @@ uint64_t hostNow()
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
-// Host time minus JACK's clock, in nanoseconds: of a few tries the tightest, since a test
-// thread preempted between the reads would move it.
-int64_t hostMinusJack()
-{
-    int64_t best = 0;
-    uint64_t tightest = UINT64_MAX;
-    for (int i = 0; i < 8; ++i) {
-        const uint64_t before = hostNow();
-        const jack_time_t jack = jack_get_time();
-        const uint64_t after = hostNow();
-        if (after - before < tightest) {
-            tightest = after - before;
-            best = int64_t(before + (after - before) / 2) - int64_t(jack) * 1000;
-        }
-    }
-    return best;
-}
-
 template <class Done>
 bool waitFor(Done done, std::chrono::seconds bound = std::chrono::seconds(10))
 {
@@ -119,7 +103,7 @@ public:
     struct Heard {
         uint32_t frame = 0;   // absolute frame
         uint32_t offset = 0;  // in its period
-        // For a note-on whose note has a stamp: the offsets JACK's clock of that period gives
+        // For a note-on whose note has a stamp: the offsets the server's frame clock gives
         // the stamp 3 µs either side (equal unless it sits on a frame's rounding edge).
         int32_t expectedLow = -1;
         int32_t expectedHigh = -1;
@@ -132,7 +116,8 @@ public:
         std::vector<uint8_t> bytes;
     };
 
-    MidiProbe(const JackTestServer& server, const char* name) : client_(server.openClient(name))
+    MidiProbe(const JackTestServer& server, const char* name)
+        : client_(server.openClient(name)), clock_(jack::JackFrameClock::forServer(server.name()))
     {
         if (!client_)
             return;
@@ -140,7 +125,7 @@ public:
         out_ = jack_port_register(client_, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         heard_.resize(4096);
         arena_.resize(1 << 18);
-        for (auto& s : stampUsecs_)
+        for (auto& s : stampNanos_)
             s.store(0);
         jack_set_process_callback(client_, &MidiProbe::process, this);
         jack_set_xrun_callback(
@@ -163,7 +148,8 @@ public:
     jack_client_t* client() const { return client_; }
 
     // JACK's time of the note-on `note` carries (0: none).
-    void expectStamp(int note, jack_time_t usecs) { stampUsecs_[note].store(usecs, std::memory_order_release); }
+    // The host time (nanoseconds) a note is stamped with.
+    void expectStamp(int note, uint64_t nanos) { stampNanos_[note].store(nanos, std::memory_order_release); }
     // Plays `script` from the next period on; not while one is playing.
     void play(std::vector<Scripted> script)
     {
@@ -209,9 +195,11 @@ private:
             h.frame = start + e.time;
             h.offset = e.time;
             if (e.size == 3 && (e.buffer[0] & 0xF0) == 0x90)
-                if (const jack_time_t usecs = stampUsecs_[e.buffer[1] & 0x7F].load(std::memory_order_acquire)) {
-                    h.expectedLow = int32_t(jack_time_to_frames(client_, usecs - 3) - start);
-                    h.expectedHigh = int32_t(jack_time_to_frames(client_, usecs + 3) - start);
+                if (const uint64_t nanos = stampNanos_[e.buffer[1] & 0x7F].load(std::memory_order_acquire)) {
+                    const jack::JackFrameClock::Line line = clock_.last();
+                    const double into = double(int32_t(start - line.frame));
+                    h.expectedLow = int32_t(std::floor(line.framesAfter(double(nanos) - 3000) - into + 0.5));
+                    h.expectedHigh = int32_t(std::floor(line.framesAfter(double(nanos) + 3000) - into + 0.5));
                 }
             std::memcpy(arena_.data() + used_, e.buffer, e.size);
             h.at = used_;
@@ -255,7 +243,8 @@ private:
     std::vector<uint8_t> arena_;
     size_t used_ = 0;
     std::atomic<size_t> heardCount_{0};
-    std::atomic<jack_time_t> stampUsecs_[128];
+    jack::JackFrameClock& clock_;  // the server's, which the backend places packets by
+    std::atomic<uint64_t> stampNanos_[128];
     std::atomic<size_t> maxEvent_{0};
     std::vector<Scripted> script_;
     std::vector<uint32_t> written_;
@@ -384,21 +373,21 @@ TEST_F(JackMidiTest, PacketsLandOnTheFramesTheirStampsMapTo)
         }
         ASSERT_TRUE(connected);
 
-        // Stamps on JACK's frame grid: "now" rounded up to a frame, then 10 ms (480 frames),
-        // 10 ms and a frame, and 1 s ahead.
+        // Stamps on the server clock's frame grid: the next period's first frame, then 10 ms
+        // (480 frames), 10 ms and a frame, and 1 s ahead.
+        const jack::JackFrameClock::Line line = jack::JackFrameClock::forServer(server_.name()).last();
         const jack_nframes_t reference = jack_frame_time(probe.client()) + 1;
-        const double referenceUsecs = double(jack_frames_to_time(probe.client(), reference));
-        const int64_t offset = hostMinusJack();
-        auto hostAt = [&](double usecs) { return uint64_t(int64_t(usecs * 1000.0) + offset); };
-        const double frameUsecs = 1e6 / 48000.0;
-        const double ahead[] = {10000.0, 10000.0 + frameUsecs, 1e6};
+        auto hostAt = [&](double frames) {
+            return uint64_t(std::llround(line.hostOf(reference) + frames * line.nanosPerFrame));
+        };
+        const double ahead[] = {480.0, 481.0, 48000.0};
         const int notes[] = {60, 61, 62};
         Packets packets;
         for (int i = 0; i < 3; ++i) {
-            probe.expectStamp(notes[i], jack_time_t(referenceUsecs + ahead[i]));
-            packets.add(hostAt(referenceUsecs + ahead[i]), {0x90, uint8_t(notes[i]), 0x40});
+            probe.expectStamp(notes[i], hostAt(ahead[i]));
+            packets.add(hostAt(ahead[i]), {0x90, uint8_t(notes[i]), 0x40});
         }
-        if (hostNow() >= hostAt(referenceUsecs + 9000.0)) {
+        if (hostNow() >= hostAt(432.0)) {
             ASSERT_EQ(kStatusOk, midi_->portDispose(out));
             continue;  // too slow to send ahead
         }

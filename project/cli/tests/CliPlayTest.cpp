@@ -8,6 +8,7 @@
 #include "project/cli/tests/CliTestSupport.h"
 
 #include "platform/audio/tests/JackTestServer.h"
+#include "platform/midi/tests/JackMidiListener.h"
 #include "project/cli/tests/JsonValue.h"
 
 #include <signal.h>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using audio::testing::JackTestClient;
 using audio::testing::JackTestServer;
+using midi::testing::JackMidiListener;
 using test::CliRun;
 
 constexpr int kRate = 48000;
@@ -222,85 +224,6 @@ void expectMatch(const CaptureMatch& match, int64_t dropouts, size_t wanted)
     EXPECT_GE(match.matched, wanted);
 }
 
-// A test JACK MIDI client: one input port whose every event it keeps with the server frame
-// it arrived at, and the frames of the xruns it saw.
-class JackMidiListener {
-public:
-    struct Event {
-        jack_nframes_t frame = 0;
-        std::array<uint8_t, 3> bytes{};
-    };
-    static constexpr size_t kRoom = 4096;
-
-    JackMidiListener(const JackTestServer& server, const char* name) : client_(server.openClient(name))
-    {
-        if (!client_)
-            return;
-        port_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(client_, &JackMidiListener::process, this);
-        jack_set_xrun_callback(
-            client_,
-            [](void* self) {
-                auto* listener = static_cast<JackMidiListener*>(self);
-                const size_t n = listener->xrunCount_.load(std::memory_order_relaxed);
-                if (n < listener->xruns_.size()) {
-                    listener->xruns_[n] = jack_frame_time(listener->client_);
-                    listener->xrunCount_.store(n + 1, std::memory_order_release);
-                }
-                return 0;
-            },
-            this);
-        jack_activate(client_);
-    }
-    ~JackMidiListener()
-    {
-        if (client_)
-            jack_client_close(client_);
-    }
-    JackMidiListener(const JackMidiListener&) = delete;
-    JackMidiListener& operator=(const JackMidiListener&) = delete;
-
-    bool ok() const { return client_ && port_; }
-    std::string portName() const { return jack_port_name(port_); }
-    // The events so far (the process callback publishes each before it counts it).
-    std::vector<Event> events() const
-    {
-        return std::vector<Event>(events_.begin(), events_.begin() + long(count_.load(std::memory_order_acquire)));
-    }
-    std::vector<jack_nframes_t> xruns() const
-    {
-        return std::vector<jack_nframes_t>(xruns_.begin(), xruns_.begin() + long(xrunCount_.load(std::memory_order_acquire)));
-    }
-
-private:
-    static int process(jack_nframes_t frames, void* arg)
-    {
-        auto* self = static_cast<JackMidiListener*>(arg);
-        void* buffer = jack_port_get_buffer(self->port_, frames);
-        const jack_nframes_t start = jack_last_frame_time(self->client_);
-        const uint32_t count = jack_midi_get_event_count(buffer);
-        size_t n = self->count_.load(std::memory_order_relaxed);
-        for (uint32_t i = 0; i < count && n < kRoom; ++i) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, i) != 0)
-                continue;
-            Event& kept = self->events_[n];
-            kept.frame = start + event.time;
-            for (size_t b = 0; b < 3; ++b)
-                kept.bytes[b] = b < event.size ? event.buffer[b] : 0;
-            self->count_.store(++n, std::memory_order_release);
-        }
-        return 0;
-    }
-
-    jack_client_t* client_;
-    jack_port_t* port_ = nullptr;
-    std::array<Event, kRoom> events_{};
-    std::atomic<size_t> count_{0};
-    std::array<jack_nframes_t, 256> xruns_{};
-    std::atomic<size_t> xrunCount_{0};
-};
-
 // A Standard MIDI File of type 1 at 480 ticks a quarter: a tempo track (`tempos`, microseconds
 // a quarter at ticks) and one track of `notes` (tick, length, key) on channel 1.
 struct SmfNote {
@@ -437,18 +360,23 @@ TEST_F(CliPlayTest, MidiOutNamesAJackPortAsJackShowsItAndEveryNoteReachesIt)
     // The first note-on, due as the transport starts, is out before its time: no more than a
     // period from its frame, measured from the first note's end (a server's xrun in between
     // moves the frames).
-    if (synth.xruns().empty()) {
+    if (synth.breaks().empty()) {
         const double late = double(int32_t(heard[1].frame - heard[0].frame)) - (expected[1].at - expected[0].at) * kRate;
         EXPECT_LE(std::abs(late), double(kPeriod)) << "the first note-on is " << late << " frames late";
     }
 }
 
-// Off until the MIDI stream holds its frames on a busy machine: host times reach JACK's frames
-// through its frame timer, which a burst of late periods bends by a few frames for seconds,
-// and the transport's rate follows the audio clock through the same timer (docs/status.md).
+// The MIDI stream reaches the frames of the same server clock that the audio device stamps
+// its periods with, and the transport follows that audio in rate and phase from its first
+// reading. Off while events still stray by up to 3 frames from the tempo map on a busy
+// machine (docs/status.md).
 TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
 {
-    JackTestServer server(kPeriod, 0, {"-P", "0", "-C", "0"});
+    // A period of a whole number of microseconds (5 ms): a dummy server sleeps its periods
+    // in whole microseconds, so that one of 256 frames runs its frames 62.5 ppm fast, which
+    // the transport follows only from its second reading (docs/status.md).
+    constexpr uint32_t kExactPeriod = 240;
+    JackTestServer server(kExactPeriod, 0, {"-P", "0", "-C", "0"});
     LUMETRA_NEED_JACK(server);
     useServer(server);
     JackTestClient card(server, "card", 2, 0, 16, true);
@@ -461,33 +389,35 @@ TEST_F(CliPlayTest, DISABLED_MidiReachesAJackClientAtTheFramesOfItsTempoMap)
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<ExpectedMidi> expected = tempoEvents();
     const std::vector<JackMidiListener::Event> heard = notesHeard(synth);
-    // Only what came before the first xrun after the play began is held to its frame (one
-    // before it moves no frame of the stream); a dropout the run reports that the server did
-    // not (the engine late) leaves the MIDI stream alone, which runs beside the engine.
+    // Only what came before the first break of the server's timing after the play began is
+    // held to its frame (one before it moves no frame of the stream); a dropout the run
+    // reports that the server did not (the engine late) leaves the MIDI stream alone, which
+    // runs beside the engine.
     ASSERT_FALSE(heard.empty()) << run.out << run.err;
-    size_t held = heard.size();
     const int64_t dropouts = reportedDropouts(run.out);
-    for (jack_nframes_t xrun : synth.xruns())
-        if (int32_t(xrun - heard[0].frame) > -int32_t(kPeriod))
-            while (held > 0 && int32_t(heard[held - 1].frame - xrun) >= 0)
-                --held;
+    const size_t held = JackMidiListener::heldBefore(heard, synth.breaks(), heard[0].frame - kExactPeriod);
     if (held == heard.size())
         ASSERT_EQ(heard.size(), expected.size()) << run.out << run.err;
     else
         std::printf("%lld dropouts reported: %zu events held to their frames\n", (long long)dropouts, held);
     ASSERT_LE(held, expected.size());
-    // The second event (the first note's end) is where the running transport is measured
-    // from; the first may be late by one period.
+    // The running transport is measured from the second event on (the first note's end):
+    // where the tempo map's frame 0 falls is the median of what those events say (each is
+    // rounded to a frame); the first event may be late by one period.
     if (held < 2)
         return;
-    const double anchor = double(heard[1].frame) - expected[1].at * kRate;
+    std::vector<double> origins;
+    for (size_t i = 1; i < held; ++i)
+        origins.push_back(double(heard[i].frame - heard[1].frame) - expected[i].at * kRate);
+    std::nth_element(origins.begin(), origins.begin() + long(origins.size() / 2), origins.end());
+    const double anchor = double(heard[1].frame) + origins[origins.size() / 2];
     for (size_t i = 0; i < held; ++i) {
         EXPECT_EQ(isNoteOn(heard[i]), expected[i].on) << i;
         EXPECT_EQ(heard[i].bytes[1], expected[i].key) << i;
         const double late = double(heard[i].frame) - (anchor + expected[i].at * kRate);
         if (i == 0) {
             EXPECT_GE(late, -1.0) << "the first note-on came early";
-            EXPECT_LE(late, double(kPeriod) + 1.0) << "the first note-on came more than a period late";
+            EXPECT_LE(late, double(kExactPeriod) + 1.0) << "the first note-on came more than a period late";
         } else {
             EXPECT_LE(std::abs(late), 1.0) << "event " << i << " is " << late << " frames off";
         }

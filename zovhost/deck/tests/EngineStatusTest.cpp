@@ -311,34 +311,71 @@ protected:
     }
 };
 
-TEST_F(ClockFollowTest, WaitsForOneSecondOfAudioThenClampsTheRatio)
+TEST_F(ClockFollowTest, WaitsForOneSecondOfAudioAndSkipsItsFirstReadingAndWhereNoAudioPassed)
 {
     EXPECT_TRUE(status.isClockFollowOn());
     EXPECT_DOUBLE_EQ(follow(0.9, 47999.0), 1.0);
-    EXPECT_DOUBLE_EQ(follow(2.0, 48000.0), 1.33);
-    EXPECT_DOUBLE_EQ(follow(0.5, 48000.0), 0.66);
-    EXPECT_DOUBLE_EQ(follow(1.1, 48000.0), 1.1);
-    EXPECT_DOUBLE_EQ(follow(1.33, 48000.0), 1.33);
-    EXPECT_DOUBLE_EQ(follow(0.66, 48000.0), 0.66);
+    // The first reading is the reference: the audio began 7 ms after the clock's origin,
+    // which is no rate.
+    EXPECT_DOUBLE_EQ(follow(1.007, 48000.0), 1.0);
+    EXPECT_DOUBLE_EQ(follow(1.5, 48000.0), 1.0);
+    EXPECT_DOUBLE_EQ(follow(3.007, 144000.0), 1.0);
+    host.hasClock = false;
+    follow(5.0, 240000.0);
+    host.rate = 0.0;
+    host.hasClock = true;
+    EXPECT_DOUBLE_EQ(follow(5.0, 240000.0), 1.0);
 }
 
 TEST_F(ClockFollowTest, AfterALocateTheSecondCountsFromThere)
 {
     host.locatePosition = 1000;
     EXPECT_DOUBLE_EQ(follow(2.0, 48999.0), 1.0);
-    EXPECT_DOUBLE_EQ(follow(2.0, 49000.0), 1.33);
+    EXPECT_DOUBLE_EQ(follow(2.0, 49000.0), 1.0);
+    // 1.1 clock seconds an audio second, and the 0.2 s the transport ran ahead meanwhile made
+    // up over the next interval.
+    EXPECT_NEAR(follow(4.2, 145000.0), 2.0 / (2.0 / 1.1 - 0.2), 1e-12);
 }
 
-TEST_F(ClockFollowTest, TheOriginItselfIsSkipped)
+// The transport against an audio clock of its own rate that starts `offset` after the
+// transport and moves by `shift` at 9 s: each follow leaves the map where it stood (no jump),
+// and from two intervals after the first reading, three after the shift, the transport keeps to the audio, in
+// its first reading's phase, within a microsecond; a rate out of range is clamped.
+TEST_F(ClockFollowTest, TheTransportKeepsToTheAudioInRateAndPhaseWithoutAJump)
 {
-    host.clock->setTimeOrigin(1.0);
-    EXPECT_DOUBLE_EQ(follow(3.0, 48000.0), 1.0); // audio time equals the time origin
-    EXPECT_DOUBLE_EQ(follow(3.0, 96000.0), 1.33);
-    host.hasClock = false;
-    follow(3.0, 96000.0);
-    host.rate = 0.0;
-    host.hasClock = true;
-    EXPECT_DOUBLE_EQ(follow(3.0, 96000.0), 1.33);
+    struct Case {
+        double audioRate;  // audio seconds a clock second
+        double offset;
+        double shift;
+    };
+    for (const Case c : {Case{1.0, 0.007, 0}, Case{1.0001, 0.007, 0}, Case{0.99995, 0, 0}, Case{1.0, 0.007, 0.005},
+                         Case{1.0, 0.003, -0.002}, Case{2.0, 0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "rate " << c.audioRate << ", offset " << c.offset << ", shift " << c.shift);
+        host.clock->setClockOrigin(0.0);
+        host.clock->setTimeOrigin(0.0);
+        host.clock->setRate(1.0);
+        auto audioAt = [&](double now) {
+            return std::max(0.0, (now - c.offset) * c.audioRate + (now >= 9.0 ? c.shift : 0.0));
+        };
+        // The transport ahead at the first reading (the first with a second of audio, at 2.5 s,
+        // the map still the clock itself).
+        const double phase = 2.5 - audioAt(2.5);
+        double worst = 0;
+        for (double now = 0.5; now < 20.0; now += ZOVEngineStatus::kFollowInterval) {
+            const double before = host.clock->toTransportTime(now);
+            follow(now, audioAt(now) * host.rate);
+            EXPECT_NEAR(host.clock->toTransportTime(now), before, 1e-12) << now;
+            // Between this follow and the next.
+            const double between = now + ZOVEngineStatus::kFollowInterval / 2;
+            if ((between > 6.0 && between < 9.0) || between > 15.0)
+                worst = std::max(worst, std::abs(host.clock->toTransportTime(between) - audioAt(between) - phase));
+        }
+        if (1 / c.audioRate < ZOVEngineStatus::kMinClockRatio) {
+            EXPECT_DOUBLE_EQ(host.clock->getRate(), ZOVEngineStatus::kMinClockRatio);
+        } else {
+            EXPECT_LT(worst, 1e-6);
+        }
+    }
 }
 
 TEST_F(ClockFollowTest, DeactivationRemovesTheCallbackAndResetsTheRate)
