@@ -41,8 +41,16 @@ void ULineEditor::setBox(const URect& box)
     reveal();
 }
 
+void ULineEditor::setMasked(bool masked)
+{
+    masked_ = masked;
+    reveal();
+}
+
 int32_t ULineEditor::widthOf(unsigned char c) const
 {
+    if (masked_)
+        c = '*';
     int16_t& w = widths_[c];
     if (w < 0) {
         int32_t measured = 0;
@@ -337,8 +345,8 @@ void ULineEditor::draw(UDrawDevice& port) const
         const int32_t w = widthOf(c);
         if (x >= box_.right)
             break;
-        if (x + w > box_.left && c != kTab)
-            port.drawChar(char(c), UPoint(x, baseline));
+        if (x + w > box_.left && (masked_ || c != kTab))
+            port.drawChar(masked_ ? '*' : char(c), UPoint(x, baseline));
         x += w;
     }
     if (isCaretShown()) {

@@ -51,6 +51,9 @@ public:
     const UFont& getFont() const { return font_; }
     // Measures with this function instead of the font (each character's advance).
     void setWidthFunction(WidthFunction widths);
+    // Masked: every byte is drawn and measured as "*".
+    void setMasked(bool masked);
+    bool isMasked() const { return masked_; }
     void setBox(const URect& box);
     const URect& getBox() const { return box_; }
     void setAlignment(int32_t alignment) { alignment_ = alignment; reveal(); }
@@ -130,6 +133,7 @@ private:
     bool caretOn_ = true;
     int32_t blinkAt_ = 0;
     WidthFunction widthFunction_;
+    bool masked_ = false;
     mutable std::array<int16_t, 256> widths_{};
 };
 

@@ -22,6 +22,7 @@ public:
     // Announces hint 1 only when the extent differs from the stored one.
     void setViewSize(int32_t size);
     int32_t getViewSize() const { return viewSize_; }
+    int32_t getVisibleSize() const { return viewSize_; }
 
 private:
     int32_t viewSize_ = -1;

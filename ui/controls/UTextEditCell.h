@@ -34,6 +34,7 @@ class UTextEditCell : public FShared {
 public:
     static constexpr uint32_t kNoAdvance = 0x01;
     static constexpr uint32_t kEnding = 0x04;
+    static constexpr uint32_t kMasked = 0x08;
     // The sample whose height the editing line takes.
     static constexpr const char* kSampleText = "MgMgMg";
 
@@ -69,6 +70,9 @@ public:
 
     uint32_t getFlags() const { return flags_; }
     void setNoAdvance(bool on) { flags_ = on ? (flags_ | kNoAdvance) : (flags_ & ~kNoAdvance); }
+    // A masked edit shows one "*" per byte and never puts its text on the clipboard.
+    void setMasked(bool on) { flags_ = on ? (flags_ | kMasked) : (flags_ & ~kMasked); }
+    bool isMasked() const { return (flags_ & kMasked) != 0; }
     // The open edit's editor and its box (window coordinates); null outside an edit.
     const ULineEditor* getEditor() const { return editor_.get(); }
     const URect& getEditRect() const { return windowRect_; }
