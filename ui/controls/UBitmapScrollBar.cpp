@@ -411,7 +411,8 @@ bool UBitmapScrollBar::onMouseDown(const UPoint& where)
     for (;;) {
         const int32_t t0 = UController::getMilliseconds();
         const int32_t before = startOf(thumb);
-        const int32_t next = valueFor(part, m, grab);
+        // Within the limits first: a step the limits swallow changes nothing and tells no one.
+        const int32_t next = std::clamp(valueFor(part, m, grab), value->getMin(), value->getMax());
         if (next != value->getValue()) {
             scrollMessage();
             value->changeValue(next);
