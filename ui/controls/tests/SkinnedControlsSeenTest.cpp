@@ -4,12 +4,19 @@
 // and the menu button's arrow placed by the drawing rules and read from the capture.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/raster/Fonts.h"
 #include "platform/raster/Theme.h"
 #include "platform/ui/testsupport/GoldenImage.h"
+#include "foundation/messaging/FMessage.h"
 #include "ui/controls/ControlScheme.h"
+#include "ui/controls/UBitmapScrollBar.h"
+#include "ui/controls/UValue.h"
 #include "ui/controls/tests/SkinnedControlScene.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UTimer.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -134,6 +141,79 @@ TEST_F(SkinnedControlsSeen, TheWindowShowsBoxesFrameBarTitleAndMenuButtonWhereTh
         EXPECT_NE(at(cx + 2, cy + 1), black);
     }
     expectGolden(capture, LUMETRA_CONTROLS_TEST_DATA, "skinned-controls-seen", 0);
+}
+
+TEST_F(SkinnedControlsSeen, TheBarShowsItsThumbWhereTheDragPutsItWhileTheMouseIsDown)
+{
+    ASSERT_TRUE(raster::testFontMode());
+    UDocWindow* window =
+        open<UDocWindow>(URect(40, 60, 40 + kSkinnedSceneWidth, 60 + kSkinnedSceneHeight), "skinned");
+    buildSkinnedControlScene(window);
+    run();
+    UBitmapScrollBar* bar = nullptr;
+    std::vector<UView*> children;
+    window->getChildren(children);
+    for (UView* child : children)
+        if (child->isA("UBitmapScrollBar"))
+            bar = static_cast<UBitmapScrollBar*>(child);
+    ASSERT_NE(bar, nullptr);
+    // Pressed 5 into the thumb (35 .. 85) and moved to y = 60: value
+    // trunc(100 x (60 - 5 - 10) / (100 - 50) + 0.5) = 90, thumb start
+    // trunc(10 + 90 x 50 / 100 + 0.5) = 55. A timer takes the picture while the button is
+    // still down, once the value is there and the window has repainted.
+    class Snapshot : public CmObject {
+    public:
+        bool handleMessage(FMessage* message) override
+        {
+            // The window repaints the bar for the change on a later pass: a few passes on.
+            if (!message->isID(UController::kTimerMessage) || taken || bar->getValue()->getValue() != 90 ||
+                ++seen < 3)
+                return true;
+            taken = true;
+            pressed = bar->getPressedPart();
+            host->server().flush();
+            capture = host->server().captureWindow(window->server());
+            return true;
+        }
+        ui::UiTestHost* host = nullptr;
+        UDocWindow* window = nullptr;
+        UBitmapScrollBar* bar = nullptr;
+        raster::PixelMap capture{1, 1, 32};
+        int32_t pressed = 0;
+        int32_t seen = 0;
+        bool taken = false;
+    } snapshot;
+    snapshot.host = &host;
+    snapshot.window = window;
+    snapshot.bar = bar;
+    UTimer* timer = controller->createTimer(&snapshot, 0, 20);
+    UPoint from(5, 40), to(5, 60);
+    bar->localToGlobal(from);
+    bar->localToGlobal(to);
+    host.hold(100).press(raster::pt(from.x, from.y)).hold(50);
+    host.moveTo(raster::pt(to.x, to.y), 100).hold(300).release();
+    ui::EventRecord down;
+    ASSERT_TRUE(host.server().waitNextEvent(ui::mDownMask, down, 600));
+    UController::getEventRecord() = down;
+    EXPECT_TRUE(bar->onMouseDown(UPoint(5, 40)));
+    run();
+    controller->releaseTimer(timer);
+    ASSERT_TRUE(snapshot.taken);
+    EXPECT_EQ(snapshot.pressed, UBitmapScrollBar::kDrag);
+    EXPECT_EQ(bar->getValue()->getValue(), 90);
+    const raster::Rect structure = window->server()->structureRect(), content = window->server()->contentRect();
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
+    auto at = [&](int x, int y) { return snapshot.capture.color(ox + x, oy + y).packed(); };
+    const URect& b = kBarRect;
+    EXPECT_EQ(at(b.left + 5, b.top + 54), kBarColor[2]);
+    EXPECT_EQ(at(b.left + 5, b.top + 55), kBarColor[4]);
+    EXPECT_EQ(at(b.left + 5, b.top + 57), kBarColor[3]);
+    EXPECT_EQ(at(b.left + 5, b.top + 102), kBarColor[3]);
+    EXPECT_EQ(at(b.left + 5, b.top + 104), kBarColor[5]);
+    EXPECT_EQ(at(b.left + 5, b.top + 105), kBarColor[2]);
+    EXPECT_EQ(at(b.left + 5, b.top + 5), kBarColor[0]); // neither arrow pressed
+    EXPECT_EQ(at(b.left + 5, b.bottom - 5), kBarColor[1]);
+    expectGolden(snapshot.capture, LUMETRA_CONTROLS_TEST_DATA, "bitmap-scroll-bar-mid-drag", 0);
 }
 
 } // namespace
