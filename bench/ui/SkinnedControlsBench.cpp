@@ -9,7 +9,9 @@
 //
 // BM_ScrollBarDrag: a vertical bitmap scroll bar in a window dragged by its thumb through
 // 200 scripted mouse moves (one per tick of the headless server's virtual clock); each
-// move changes the value, tells the window and redraws the bar through an offscreen. The
+// move changes the value, tells the window, and the window's update pass repaints the bar
+// (the thumb's change reaches it as the value's notification); the release redraws it at
+// once through an offscreen. The
 // counter "pace_share" is the real time per move as a share of the 10 ms pace of the
 // mouse loop's update passes; there is no peer: the figure says how much of a pass one
 // drag step takes.
