@@ -213,13 +213,12 @@ TEST_F(ControllerTest, ATimerFiresAtMostOncePerPassAPeriodAfterItsLastFiring)
         host.backend().virtualClock().advance(1);
         controller->idle();
     }
+    // Three ticks are exactly 50 ms and two are 33 or 34: the pass at 50 ms fires, the one
+    // before does not.
     ASSERT_EQ(target.fired.size(), 3u);
-    EXPECT_GE(target.fired[0] - start, 50);
-    EXPECT_LT(target.fired[0] - start, 50 + 17); // the first pass once the period passed
-    for (size_t i = 1; i < target.fired.size(); ++i) {
-        EXPECT_GE(target.fired[i] - target.fired[i - 1], 50);
-        EXPECT_LT(target.fired[i] - target.fired[i - 1], 50 + 17);
-    }
+    EXPECT_EQ(target.fired[0] - start, 50);
+    for (size_t i = 1; i < target.fired.size(); ++i)
+        EXPECT_EQ(target.fired[i] - target.fired[i - 1], 50);
     // Stopped inside its message: gone, and no longer an idle receiver.
     EXPECT_EQ(controller->countIdleReceivers(), receivers);
 
