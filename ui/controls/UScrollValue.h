@@ -13,6 +13,7 @@ class UScrollValue : public UIntValue {
 public:
     // Range 0..0, steps 0 (only the setters raise them to 1), view size -1 (not set).
     UScrollValue();
+    CmObject* clone() const override { return clonesAs("UScrollValue") ? new UScrollValue(*this) : nullptr; }
 
     // Values below 1 are stored as 1.
     void setLineStep(int32_t step);

@@ -17,6 +17,9 @@
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UMenuButton.h"
 #include "ui/controls/UTimeEstimator.h"
+#include "ui/controls/UColorValue.h"
+#include "ui/controls/UScale.h"
+#include "ui/controls/UScrollValue.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/USwitch.h"
 #include "ui/controls/tests/GestureTestSupport.h"
@@ -294,6 +297,70 @@ TEST_F(ToolkitIdentities, ClonesTakeTheirOwnReferencesAndViewsStartDetached)
     corner->release();
     // Windows hold a native window: they refuse to clone.
     EXPECT_EQ(window->clone(), nullptr);
+}
+
+// A value kind with a name of its own but no copy, and one without a name of its own.
+class NamedKind : public UIntValue {
+    LUMETRA_DECLARE_CLASS(NamedKind, UIntValue)
+};
+class PlainKind : public UIntValue {};
+
+TEST_F(ToolkitIdentities, ValuesCloneTheirKindRangeAndValueButNotTheirDependents)
+{
+    CmObject owner;
+    USecondsValue seconds(1);
+    seconds.setValue(3600);
+    seconds.setOwner(&owner, 7);
+    seconds.setEnabled(false);
+    UIntValue watcherValue(0, 1);
+    seconds.addDependent(&watcherValue);
+    auto* copy = static_cast<USecondsValue*>(seconds.clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getClassName(), "USecondsValue");
+    EXPECT_EQ(copy->getValue(), 3600);
+    EXPECT_EQ(copy->getMax(), seconds.getMax());
+    EXPECT_EQ(copy->getMode(), 1);
+    EXPECT_EQ(copy->getFlags(), seconds.getFlags());
+    EXPECT_EQ(copy->getTag(), 7);
+    EXPECT_EQ(copy->getOwner(), &owner);
+    EXPECT_EQ(copy->getRetainCount(), 1);
+    copy->release(); // tells no dependent: it has none
+    seconds.removeDependent(&watcherValue);
+    // Texts and lists are the copy's own.
+    UStringValue text("abc");
+    auto* textCopy = static_cast<UStringValue*>(text.clone());
+    text.assign("changed");
+    EXPECT_STREQ(textCopy->getText().text(), "abc");
+    textCopy->release();
+    const char* texts[] = {"one", "two", nullptr};
+    auto* list = new UStringListValue(texts);
+    list->setValue(1);
+    auto* listCopy = static_cast<UStringListValue*>(list->clone());
+    list->release();
+    ASSERT_EQ(listCopy->countStrings(), 2);
+    EXPECT_STREQ(listCopy->getStringAt(1), "two");
+    EXPECT_EQ(listCopy->getValue(), 1);
+    listCopy->release();
+    for (const char* name : {"UIntValue", "UFloatValue", "URationalValue", "UScrollValue", "UColorValue", "UZoomValue"}) {
+        CmObject* made = FClassRegistry::getRegistry().createObject(name);
+        ASSERT_NE(made, nullptr) << name;
+        CmObject* made2 = made->clone();
+        ASSERT_NE(made2, nullptr) << name;
+        EXPECT_STREQ(made2->getClassName(), name);
+        made2->release();
+        made->release();
+    }
+    // A kind of its own that does not copy itself refuses; one without a name clones as
+    // its base.
+    NamedKind named;
+    EXPECT_EQ(named.clone(), nullptr);
+    PlainKind plain;
+    plain.setValue(1);
+    CmObject* plainCopy = plain.clone();
+    ASSERT_NE(plainCopy, nullptr);
+    EXPECT_EQ(dynamic_cast<PlainKind*>(plainCopy), nullptr);
+    EXPECT_EQ(static_cast<UIntValue*>(plainCopy)->getValue(), 1);
+    plainCopy->release();
 }
 
 TEST(SortedPairArray, EqualKeysKeepTheirOrderAndMissesAnswerTheDefaultEntry)
