@@ -49,7 +49,6 @@
 #include "ui/controls/UValue.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UGroupView.h"
-#include "ui/controls/UBitmapControls.h"
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UTextView.h"
 #include "ui/controls/UProgressBar.h"
@@ -57,6 +56,12 @@
 #include "ui/controls/UAnimatedBitmap.h"
 #include "ui/controls/UAnimationExecutor.h"
 #include "ui/controls/UImageOptions.h"
+#include "ui/controls/UBitmapFrame.h"
+#include "ui/controls/UBitmapScrollBar.h"
+#include "ui/controls/UPasswordDisplay.h"
+#include "ui/controls/UTitleBar.h"
+#include "ui/controls/UMenuButton.h"
+#include "ui/controls/UTimeEstimator.h"
 
 namespace lumetra {
 
@@ -112,7 +117,6 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerLinkViewClass,
                                        &registerPlugViewClass,
                                        &registerGroupViewClasses,
-                                       &registerBitmapControlClasses,
                                        &registerHelpButtonClasses,
                                        &registerTextViewClasses,
                                        &registerProgressBarClasses,
@@ -120,6 +124,12 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerAnimatedBitmapClasses,
                                        &registerAnimationExecutorClasses,
                                        &registerImageOptionViews,
+                                       &registerBitmapFrameClasses,
+                                       &registerBitmapScrollBarClasses,
+                                       &registerPasswordDisplayClasses,
+                                       &registerTitleBarClasses,
+                                       &registerMenuButtonClasses,
+                                       &registerTimeEstimatorClasses,
                                    });
     return table;
 }

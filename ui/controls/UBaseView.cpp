@@ -14,7 +14,24 @@ UBaseView::DropHook& dropHook()
     return hook;
 }
 
+UBaseView::PaneMenuHook& paneMenuHook()
+{
+    static UBaseView::PaneMenuHook hook = nullptr;
+    return hook;
+}
+
 } // namespace
+
+bool UBaseView::hasPanes() const { return alternatives_ && !alternatives_->empty() && currentTemplate_; }
+
+bool UBaseView::showPaneMenu(const UPoint& where)
+{
+    if (!hasPanes() || !paneMenuHook())
+        return false;
+    return paneMenuHook()(this, where);
+}
+
+void UBaseView::setPaneMenuHook(PaneMenuHook hook) { paneMenuHook() = hook; }
 
 UBaseView::~UBaseView()
 {

@@ -47,6 +47,14 @@ public:
     // wizard) for an index inside the alternative list; false for any other index.
     bool selectAlternative(int32_t index, CmObject* receiver);
 
+    // Whether the view holds a list of panes (its alternative templates) and a current one.
+    bool hasPanes() const;
+    // Pops up the menu of the panes at a screen point (through the hook the skin wizard
+    // installs; nothing without one); a choice selects that pane. False without panes.
+    bool showPaneMenu(const UPoint& where);
+    using PaneMenuHook = bool (*)(UBaseView* view, const UPoint& where);
+    static void setPaneMenuHook(PaneMenuHook hook);
+
     // 0 while the view is not a window of a kind of its own (panels, full-screen windows
     // come later).
     int32_t getWindowMode() const { return 0; }

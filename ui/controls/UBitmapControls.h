@@ -1,69 +1,56 @@
 #pragma once
-// Check boxes, radio buttons and scroll bars that a skin gives bitmap faces, and the
-// cross-marked check box.
-//
-// Stand-ins so far: they keep their bitmaps and frame indices and draw as the plain
-// controls they derive from.
+// The check boxes a skin builds: one drawn by the scheme (a 13 x 13 field with a cross
+// when on) and ones drawn from a skin bitmap of six stacked frames (off, off pressed, off
+// disabled, on, on pressed, on disabled). They have no class name of their own: they
+// answer, and clone, as UCheckBoxBase. "On" is a value away from its minimum.
 
 #include <cstdint>
 
 #include "ui/controls/UCheckBox.h"
-#include "ui/controls/UScrollBar.h"
 
 namespace lumetra {
 
 class UBitmap;
-class UBitmapCollection;
 
-class UBitmapCheckBox : public UCheckBox {
-    LUMETRA_DECLARE_CLASS(UBitmapCheckBox, UCheckBox)
+class USchemeCheckBox : public UCheckBoxBase {
+public:
+    USchemeCheckBox() = default;
+    USchemeCheckBox(const URect& frame, UValue* value, const char* name) : UCheckBoxBase(frame, value, name) {}
+    void drawBox(UDrawPort& port) override;
+    int32_t getBoxWidth() override { return kBoxSize; }
+
+    static constexpr int32_t kBoxSize = 13;
+};
+
+// The skin description's name of the scheme-drawn box (its "cross" style).
+using UCrossCheckBox = USchemeCheckBox;
+
+class UBitmapCheckBox : public UCheckBoxBase {
 public:
     UBitmapCheckBox() = default;
-    // The bitmap is retained.
+    // The bitmap is retained; without one the box draws nothing and is 0 wide.
     UBitmapCheckBox(const URect& frame, UValue* value, const char* name, UBitmap* bitmap);
     ~UBitmapCheckBox() override;
     UBitmap* getBitmap() const { return bitmap_; }
 
+    void drawBox(UDrawPort& port) override;
+    int32_t getBoxWidth() override;
+    // Opaque frames are drawn over the old picture at once; a keyed bitmap lets the window
+    // repaint what lies behind it.
+    bool update(const URect& area) override;
+    using UCheckBoxBase::update;
+    // The frame shown: 3 when on, plus 2 when disabled, else plus 1 while pressed.
+    int32_t getFrameIndex() const;
+
 private:
     UBitmap* bitmap_ = nullptr;
 };
 
-class UCrossCheckBox : public UCheckBox {
-    LUMETRA_DECLARE_CLASS(UCrossCheckBox, UCheckBox)
+// A bitmap check box in radio mode, sized to its content when made.
+class UBitmapRadioButton : public UBitmapCheckBox {
 public:
-    UCrossCheckBox() = default;
-    UCrossCheckBox(const URect& frame, UValue* value, const char* name) : UCheckBox(frame, value, name) {}
-};
-
-class UBitmapRadioButton : public URadioButton {
-    LUMETRA_DECLARE_CLASS(UBitmapRadioButton, URadioButton)
-public:
-    UBitmapRadioButton() = default;
-    // The bitmap is retained.
+    UBitmapRadioButton() { setRadioMode(true); }
     UBitmapRadioButton(const URect& frame, UValue* value, const char* name, UBitmap* bitmap);
-    ~UBitmapRadioButton() override;
-    UBitmap* getBitmap() const { return bitmap_; }
-
-private:
-    UBitmap* bitmap_ = nullptr;
 };
-
-class UBitmapScrollBar : public UScrollBar {
-    LUMETRA_DECLARE_CLASS(UBitmapScrollBar, UScrollBar)
-public:
-    UBitmapScrollBar() = default;
-    // The collection is retained; the indices pick the arrows' and the thumb's frames.
-    UBitmapScrollBar(const URect& frame, UBitmapCollection* bitmaps, int16_t orientation, UValue* value,
-                     int32_t arrowIndex, int32_t thumbIndex, int32_t trackIndex);
-    ~UBitmapScrollBar() override;
-    UBitmapCollection* getBitmaps() const { return bitmaps_; }
-    int32_t getFrameIndex(int32_t n) const { return n >= 0 && n < 3 ? indices_[n] : -1; }
-
-private:
-    UBitmapCollection* bitmaps_ = nullptr;
-    int32_t indices_[3] = {};
-};
-
-void registerBitmapControlClasses();
 
 } // namespace lumetra

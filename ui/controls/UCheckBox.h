@@ -1,8 +1,10 @@
 #pragma once
-// Check boxes and radio buttons drawn as the theme's boxes. A box shows on while its value's
-// integer is not 0; a click let go inside toggles the value between its minimum and maximum
-// through the owner path. The base sizes its width to the box (+ 1) and, with a name, the
-// name's width in the label font + 5.
+// Two-state boxes: check boxes and radio buttons. The base owns everything but the picture
+// at the left edge: click and Space toggling (minimum <-> maximum through the owner path),
+// the label after the box, the focus outline around the label, the immediate redraw and
+// the sizing to box + label. Each kind supplies the picture and its width.
+//
+// A box in radio mode can only be switched on: one that is on stays on.
 
 #include <cstdint>
 
@@ -13,51 +15,79 @@ namespace lumetra {
 class UCheckBoxBase : public UControl {
     LUMETRA_DECLARE_CLASS(UCheckBoxBase, UControl)
 public:
-    enum Look : int32_t { kCheckBoxLook = 1, kRadioButtonLook = 2 };
-
+    // The class registry's: an empty control of its own 0..100 value, not wanting focus.
     UCheckBoxBase();
-    // A null value becomes a value of 0..100 of the control's own.
-    UCheckBoxBase(const URect& frame, UValue* value, const char* name, Look look);
+    // A null value becomes a value of 0..100 of the control's own. Wants the focus.
+    UCheckBoxBase(const URect& frame, UValue* value, const char* name);
+    // A plain UCheckBoxBase copy: radio mode and the bound value (a reference of its own),
+    // detached from any parent.
+    CmObject* clone() const override;
 
-    Look getLook() const { return look_; }
-    // A skin's "radio" style gives a check box the radio look.
-    void setLook(Look look) { look_ = look; }
-    bool isOn() const { return getIntValue() != 0; }
-    // The theme state: 0 inactive, 1 active, 2 pressed (while a click is held inside).
-    int32_t getThemeState() const;
+    bool isRadioMode() const { return radioMode_ != 0; }
+    void setRadioMode(bool on) { radioMode_ = on ? 1 : 0; }
+    // The theme kinds show on while the integer is not 0, the others while it differs from
+    // the minimum.
+    virtual bool isOn() const;
+    bool isPressed() const { return (flags_ & kHilited) != 0; }
 
     void draw(const URect& area) override;
+    // The box paints only its own pixels: the parent's background stays beside it.
     bool drawBackground(const URect& area) override;
+    bool update(const URect& area) override;
+    using UControl::update;
     bool onMouseDown(const UPoint& where) override;
+    bool onKeyDown(const UKeyCode& key) override;
+    void onFocusGained() override;
+    void onFocusLost() override;
+    void drawFocusFrame(bool focused) override;
+    // The offsets are ignored: box width + 1, plus the label's width + 5 with a name.
     void sizeToChildren(int32_t marginX, int32_t marginY) override;
 
+    virtual void drawBox(UDrawPort& port);
+    virtual int32_t getBoxWidth();
+    void drawLabel(UDrawPort& port);
+
 protected:
-    explicit UCheckBoxBase(Look look);
+    UCheckBoxBase(const UCheckBoxBase& other);
 
 private:
+    // Minimum <-> maximum through changeValue, unless radio mode keeps an on box on.
+    void toggle();
     void redrawNow();
 
-    Look look_ = kCheckBoxLook;
+    uint8_t radioMode_ = 0;
 };
 
+// The theme's check box and radio button (theme metrics 50 x 2 and 52 x 52).
 class UCustomCheckBox : public UCheckBoxBase {
     LUMETRA_DECLARE_CLASS(UCustomCheckBox, UCheckBoxBase)
 public:
     UCustomCheckBox() = default;
-    UCustomCheckBox(const URect& frame, UValue* value, const char* name)
-        : UCheckBoxBase(frame, value, name, kCheckBoxLook)
-    {
-    }
+    UCustomCheckBox(const URect& frame, UValue* value, const char* name) : UCheckBoxBase(frame, value, name) {}
+    CmObject* clone() const override { return new UCustomCheckBox(*this); }
+    bool isOn() const override;
+    void drawBox(UDrawPort& port) override;
+    int32_t getBoxWidth() override;
+    // The theme state: 0 inactive, 1 active, 2 pressed (while a click is held inside).
+    int32_t getThemeState() const;
+
+protected:
+    UCustomCheckBox(const UCustomCheckBox&) = default;
 };
 
 class UCustomRadioButton : public UCheckBoxBase {
     LUMETRA_DECLARE_CLASS(UCustomRadioButton, UCheckBoxBase)
 public:
-    UCustomRadioButton() : UCheckBoxBase(kRadioButtonLook) {}
-    UCustomRadioButton(const URect& frame, UValue* value, const char* name)
-        : UCheckBoxBase(frame, value, name, kRadioButtonLook)
-    {
-    }
+    UCustomRadioButton() = default;
+    UCustomRadioButton(const URect& frame, UValue* value, const char* name) : UCheckBoxBase(frame, value, name) {}
+    CmObject* clone() const override { return new UCustomRadioButton(*this); }
+    bool isOn() const override;
+    void drawBox(UDrawPort& port) override;
+    int32_t getBoxWidth() override;
+    int32_t getThemeState() const;
+
+protected:
+    UCustomRadioButton(const UCustomRadioButton&) = default;
 };
 
 // The toolkit's check box: fits its width to its content when made.
@@ -66,6 +96,10 @@ class UCheckBox : public UCustomCheckBox {
 public:
     UCheckBox() = default;
     UCheckBox(const URect& frame, UValue* value, const char* name);
+    CmObject* clone() const override { return new UCheckBox(*this); }
+
+protected:
+    UCheckBox(const UCheckBox&) = default;
 };
 
 class URadioButton : public UCustomRadioButton {
@@ -73,6 +107,10 @@ class URadioButton : public UCustomRadioButton {
 public:
     URadioButton() = default;
     URadioButton(const URect& frame, UValue* value, const char* name);
+    CmObject* clone() const override { return new URadioButton(*this); }
+
+protected:
+    URadioButton(const URadioButton&) = default;
 };
 
 // Registers the classes and the scheme's control kinds 2 (check box) and 3 (radio button).

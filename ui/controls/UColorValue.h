@@ -24,6 +24,7 @@ public:
     static constexpr int32_t kMaxColor = 0xFFFFFF;
 
     UColorValue();
+    CmObject* clone() const override { return clonesAs("UColorValue") ? new UColorValue(*this) : nullptr; }
 
     // "#%06X".
     void getString(CmStr& text) const override;

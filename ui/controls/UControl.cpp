@@ -35,6 +35,8 @@ UControl::UControl(const URect& frame, const char* name, int32_t initial, int32_
     follow(value_);
 }
 
+UControl::UControl(const UControl& other) : UView(other), value_(other.value_) { value_->retain(); }
+
 UControl::~UControl()
 {
     value_->removeDependent(this);

@@ -63,6 +63,11 @@ public:
     static constexpr float kFineWheelStep = 0.002f; // with Shift
     static constexpr int32_t kWheelFractionRange = 150;
 
+protected:
+    // A detached copy bound to the same value, with a reference of its own; it is not the
+    // value's dependent.
+    UControl(const UControl& other);
+
 private:
     // A new value of 0..100 that only the control holds.
     static UValue* newDefaultValue();

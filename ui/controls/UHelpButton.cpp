@@ -24,7 +24,6 @@ UHelpButton::UHelpButton(const URect& frame, int32_t tag, const char* title, con
 void registerHelpButtonClasses()
 {
     registerClass<UHelpButton>(UTextButton::classRecord(), &createDefaultInstance<UHelpButton>);
-    registerClass<UTitleBar>(UView::classRecord(), &createDefaultInstance<UTitleBar>);
     UScheme::registerControlFactory(1, &makeHelpButton);
 }
 

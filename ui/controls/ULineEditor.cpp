@@ -345,7 +345,7 @@ void ULineEditor::draw(UDrawDevice& port) const
         const int32_t w = widthOf(c);
         if (x >= box_.right)
             break;
-        if (x + w > box_.left && c != kTab)
+        if (x + w > box_.left && (masked_ || c != kTab))
             port.drawChar(char(masked_ ? kMaskCharacter : c), UPoint(x, baseline));
         x += w;
     }

@@ -1,5 +1,7 @@
 #include "ui/controls/UOptionMenu.h"
 
+#include "ui/controls/UArrow.h"
+
 #include <algorithm>
 
 #include "foundation/messaging/FMessage.h"
@@ -291,20 +293,7 @@ void UOptionMenu::drawArrowBox(UDrawDevice& port)
 
 void UOptionMenu::drawArrowGlyph(UDrawDevice& port, const URect& rect, int32_t direction)
 {
-    // End points of the three segments, offsets from the centre.
-    static constexpr int8_t kSegments[4][3][4] = {
-        {{-1, 0, -1, -1}, {0, -2, 0, 1}, {1, -3, 1, 2}},
-        {{-1, -3, -1, 2}, {0, -2, 0, 1}, {1, -1, 1, 0}},
-        {{-3, 1, 2, 1}, {-2, 0, 1, 0}, {-1, -1, 0, -1}},
-        {{-2, -1, 3, -1}, {-1, 0, 2, 0}, {0, 1, 1, 1}},
-    };
-    if (direction < 0 || direction > 3)
-        return;
-    const int32_t cx = rect.left + rect.getWidth() / 2 - 1, cy = rect.top + rect.getHeight() / 2;
-    for (const auto& s : kSegments[direction]) {
-        port.moveTo(UPoint(cx + s[0], cy + s[1]));
-        port.lineTo(UPoint(cx + s[2], cy + s[3]));
-    }
+    drawArrow(port, rect, direction);
 }
 
 void UOptionMenu::showPressed()

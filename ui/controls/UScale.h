@@ -118,6 +118,7 @@ public:
     // The registry's value: limits 1 .. 10.
     UZoomValue() : UZoomValue(1.0, 10) {}
     UZoomValue(double minZoom, int32_t maxZoom);
+    CmObject* clone() const override { return clonesAs("UZoomValue") ? new UZoomValue(*this) : nullptr; }
 
     // Clamped into the limits; nothing when it equals the zoom.
     void setZoom(double zoom);

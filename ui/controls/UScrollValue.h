@@ -13,6 +13,7 @@ class UScrollValue : public UIntValue {
 public:
     // Range 0..0, steps 0 (only the setters raise them to 1), view size -1 (not set).
     UScrollValue();
+    CmObject* clone() const override { return clonesAs("UScrollValue") ? new UScrollValue(*this) : nullptr; }
 
     // Values below 1 are stored as 1.
     void setLineStep(int32_t step);
@@ -22,6 +23,7 @@ public:
     // Announces hint 1 only when the extent differs from the stored one.
     void setViewSize(int32_t size);
     int32_t getViewSize() const { return viewSize_; }
+    int32_t getVisibleSize() const { return viewSize_; }
 
 private:
     int32_t viewSize_ = -1;

@@ -560,7 +560,8 @@ void registerSwitchClasses()
     registerClass<UIconSwitch>(USwitch::classRecord(), &createDefaultInstance<UIconSwitch>);
     registerClass<UBlinkSwitch>(USwitch::classRecord(), &createDefaultInstance<UBlinkSwitch>);
     registerClass<UCustomSwitch>(USwitch::classRecord(), &createDefaultInstance<UCustomSwitch>);
-    registerClass<UTransparentButton>(USwitchBase::classRecord(), &createDefaultInstance<UTransparentButton>);
+    // UTransparentButton has its own name but no record: it is not made by name, and its
+    // class record is USwitchBase's.
 }
 
 } // namespace lumetra

@@ -86,7 +86,7 @@ void UTextEditCell::beginEdit(const UFont& font, uint8_t alignment)
     }
     editor_ = std::make_unique<ULineEditor>();
     editor_->setFont(font);
-    editor_->setMasked(masked_);
+    editor_->setMasked(isMasked());
     editor_->setAscent(ascent);
     editor_->setBox(r);
     editor_->setAlignment(editAlignment(alignment));
@@ -247,7 +247,7 @@ void UTextEditCell::cancel()
 
 void UTextEditCell::copySelection()
 {
-    if (!editor_ || masked_ || !editor_->hasSelection() || !ui::WindowServer::hasInstance())
+    if (!editor_ || !editor_->hasSelection() || isMasked() || !ui::WindowServer::hasInstance())
         return;
     ui::WindowServer& server = ui::WindowServer::instance();
     server.clearScrap();
@@ -330,6 +330,8 @@ bool UTextEditCell::handleKey(const UKeyCode& key)
         case 'v': paste(); return true;
         case 'X':
         case 'x':
+            if (isMasked())
+                return true; // a cut that could not keep the text would only lose it
             copySelection();
             if (editor_->deleteSelection())
                 redrawRecord();

@@ -35,6 +35,7 @@ class UTextEditCell : public FShared {
 public:
     static constexpr uint32_t kNoAdvance = 0x01;
     static constexpr uint32_t kEnding = 0x04;
+    static constexpr uint32_t kMasked = 0x08;
     // The sample whose height the editing line takes.
     static constexpr const char* kSampleText = "MgMgMg";
 
@@ -68,12 +69,11 @@ public:
     // Message 1000 runs idle; false always.
     bool handleMessage(FMessage* message) override;
 
-    // A masked cell edits with a masked editor and never copies its text out.
-    void setMasked(bool masked) { masked_ = masked; }
-    bool isMasked() const { return masked_; }
-
     uint32_t getFlags() const { return flags_; }
     void setNoAdvance(bool on) { flags_ = on ? (flags_ | kNoAdvance) : (flags_ & ~kNoAdvance); }
+    // A masked edit shows a bullet per byte and never puts its text on the clipboard.
+    void setMasked(bool on) { flags_ = on ? (flags_ | kMasked) : (flags_ & ~kMasked); }
+    bool isMasked() const { return (flags_ & kMasked) != 0; }
     // The open edit's editor and its box (window coordinates); null outside an edit.
     const ULineEditor* getEditor() const { return editor_.get(); }
     const URect& getEditRect() const { return windowRect_; }
@@ -96,7 +96,6 @@ private:
     uint32_t flags_ = 0;
     CmStr text_;
     URect windowRect_;
-    bool masked_ = false;
 };
 
 void registerTextEditCellClasses();

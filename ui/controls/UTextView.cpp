@@ -10,7 +10,7 @@ namespace lumetra {
 
 UTextView::UTextView() { font_ = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getFont(0) : UFont(); }
 
-UTextView::UTextView(const URect& frame, const char* name, const char* text) : UView(frame, text ? text : name)
+UTextView::UTextView(const URect& frame, const char* name, const char* text) : UDecor(frame, text ? text : name)
 {
     if (UScheme* scheme = getScheme())
         font_ = scheme->getFont(0);
@@ -38,6 +38,6 @@ void UTextView::draw(const URect& area)
     UView::draw(area);
 }
 
-void registerTextViewClasses() { registerClass<UTextView>(UView::classRecord(), &createDefaultInstance<UTextView>); }
+void registerTextViewClasses() { registerClass<UTextView>(UDecor::classRecord(), &createDefaultInstance<UTextView>); }
 
 } // namespace lumetra

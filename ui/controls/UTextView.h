@@ -3,12 +3,12 @@
 // from the top left in its font.
 
 #include "ui/draw/UFont.h"
-#include "ui/windows/UView.h"
+#include "ui/controls/UDecor.h"
 
 namespace lumetra {
 
-class UTextView : public UView {
-    LUMETRA_DECLARE_CLASS(UTextView, UView)
+class UTextView : public UDecor {
+    LUMETRA_DECLARE_CLASS(UTextView, UDecor)
 public:
     UTextView();
     UTextView(const URect& frame, const char* name, const char* text);

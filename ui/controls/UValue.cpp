@@ -99,7 +99,13 @@ bool readDecimal(const char*& p, int32_t& out)
 
 UValue::UValue() : flags_(kEnabled | kTypeOnOff) {}
 
+UValue::UValue(const UValue& other) : FShared(other), flags_(other.flags_), tag_(other.tag_), owner_(other.owner_) {}
+
 UValue::~UValue() { announceDestruction(); }
+
+bool UValue::clonesAs(const char* className) const { return std::strcmp(getClassName(), className) == 0; }
+
+CmObject* UValue::clone() const { return clonesAs("UValue") ? new UValue(*this) : nullptr; }
 
 void UValue::release()
 {
@@ -634,6 +640,18 @@ UStringListValue::UStringListValue(const char* const* texts) : UIntValue(-1, -1)
     strings_->setOwnershipMode(CmContainer::kModeOwned);
     flags_ = kEnabled | kTypeList;
     appendStrings(texts);
+}
+
+UStringListValue::UStringListValue(const UStringListValue& other) : UIntValue(other), strings_(new CmLinkedList)
+{
+    strings_->setOwnershipMode(CmContainer::kModeOwned);
+    for (int32_t i = 0; i < other.countStrings(); ++i)
+        strings_->add(new CmString(other.getStringAt(i)));
+}
+
+CmObject* UStringListValue::clone() const
+{
+    return clonesAs("UStringListValue") ? new UStringListValue(*this) : nullptr;
 }
 
 UStringListValue::~UStringListValue() { delete strings_; }

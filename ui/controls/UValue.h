@@ -46,7 +46,6 @@ public:
 
     // Off, type 1, enabled.
     UValue();
-    UValue(const UValue&) = delete;
     UValue& operator=(const UValue&) = delete;
     // Tells every dependent with hint 2 first (unless the last release already did), then
     // forgets the value's dependents and queued notifications.
@@ -55,6 +54,11 @@ public:
     // The release that destroys the value tells the dependents while the whole value still
     // exists.
     void release() override;
+
+    // A copy of the value's kind, range and value with a count of 1: the flag word, tag and
+    // owner link are copied, the dependents are not. A class with a name of its own that
+    // does not copy itself answers null rather than a copy of its base.
+    CmObject* clone() const override;
 
     uint32_t getFlags() const { return flags_; }
     int32_t getTag() const { return tag_; }
@@ -120,6 +124,10 @@ public:
     bool loadAttributes(FAttributes& attributes) override;
 
 protected:
+    UValue(const UValue& other);
+    // True when this object's class is exactly the named one (and not a class below it
+    // with a name of its own), so that a clone never slices.
+    bool clonesAs(const char* className) const;
     // update(this, 1) on the owner when there is one.
     void notifyOwner();
     void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
@@ -147,6 +155,7 @@ class UIntValue : public UValue {
 public:
     // Starts at the minimum; type 2.
     UIntValue(int32_t min = 0, int32_t max = 1);
+    CmObject* clone() const override { return clonesAs("UIntValue") ? new UIntValue(*this) : nullptr; }
 
     void setValue(int32_t value) override;
     int32_t getValue() const override { return value_; }
@@ -163,6 +172,7 @@ public:
     void setString(const char* text) override;
 
 protected:
+    UIntValue(const UIntValue&) = default;
     QuietState saveQuietState() const override { return {value_, 0}; }
     void restoreQuietState(const QuietState& state) override { value_ = int32_t(state.first); }
 
@@ -176,6 +186,7 @@ class URationalValue;
 class UFloatValue : public UValue {
     LUMETRA_DECLARE_CLASS(UFloatValue, UValue)
 public:
+    CmObject* clone() const override { return clonesAs("UFloatValue") ? new UFloatValue(*this) : nullptr; }
     // Starts at the minimum; type 2, four decimals.
     UFloatValue(float min = 0.0f, float max = 1.0f);
 
@@ -214,6 +225,7 @@ public:
     bool loadAttributes(FAttributes& attributes) override;
 
 protected:
+    UFloatValue(const UFloatValue&) = default;
     QuietState saveQuietState() const override { return {std::bit_cast<uint32_t>(value_), 0}; }
     void restoreQuietState(const QuietState& state) override { value_ = std::bit_cast<float>(uint32_t(state.first)); }
 
@@ -229,6 +241,7 @@ class UStringValue : public UValue {
     LUMETRA_DECLARE_CLASS(UStringValue, UValue)
 public:
     explicit UStringValue(const char* text = nullptr);
+    CmObject* clone() const override { return clonesAs("UStringValue") ? new UStringValue(*this) : nullptr; }
 
     virtual const CmStr& getText() const { return text_; }
     // Store and announce when the text differs; no owner call.
@@ -246,6 +259,9 @@ public:
     bool write(FArchive& archive) override;
     bool saveAttributes(FAttributes& attributes) override;
     bool loadAttributes(FAttributes& attributes) override;
+
+protected:
+    UStringValue(const UStringValue&) = default;
 
 private:
     CmStr text_;
@@ -266,6 +282,8 @@ public:
     // The texts up to the first null entry; the first becomes the choice. Type 3.
     explicit UStringListValue(const char* const* texts = nullptr);
     ~UStringListValue() override;
+    // Its texts copied as a list of its own.
+    CmObject* clone() const override;
 
     virtual void appendString(const char* text);
     // Before the first text that compares greater.
@@ -289,6 +307,9 @@ public:
     bool read(FArchive& archive) override;
     bool write(FArchive& archive) override;
 
+protected:
+    UStringListValue(const UStringListValue& other);
+
 private:
     // The first index in min..max whose text equals, or -1.
     int32_t indexOf(const char* text) const;
@@ -301,6 +322,7 @@ private:
 class URationalValue : public UValue {
     LUMETRA_DECLARE_CLASS(URationalValue, UValue)
 public:
+    CmObject* clone() const override { return clonesAs("URationalValue") ? new URationalValue(*this) : nullptr; }
     // 1/1, type 2.
     URationalValue();
 
@@ -328,6 +350,7 @@ public:
     void setString(const char* text) override;
 
 protected:
+    URationalValue(const URationalValue&) = default;
     QuietState saveQuietState() const override { return {numerator_, denominator_}; }
     void restoreQuietState(const QuietState& state) override;
 
@@ -342,12 +365,16 @@ class USecondsValue : public UIntValue {
     LUMETRA_DECLARE_CLASS(USecondsValue, UIntValue)
 public:
     explicit USecondsValue(int32_t mode = 0);
+    CmObject* clone() const override { return clonesAs("USecondsValue") ? new USecondsValue(*this) : nullptr; }
 
     int32_t getMode() const { return mode_; }
 
     void getString(CmStr& text) const override;
     // "s", "m:s" or "h:m:s"; no number at all gives -1, clamped to 0.
     void setString(const char* text) override;
+
+protected:
+    USecondsValue(const USecondsValue&) = default;
 
 private:
     int32_t mode_;

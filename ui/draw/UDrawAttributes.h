@@ -63,7 +63,13 @@ public:
     UBrush& operator=(const UBrush& other);
     // Releases the bitmap.
     ~UBrush() override;
-    CmObject* clone() const override { return new UBrush(*this); }
+    // The copy with the alpha too.
+    CmObject* clone() const override
+    {
+        auto* copy = new UBrush(*this);
+        copy->alpha = alpha;
+        return copy;
+    }
 
     const UColor& getColor() const { return color; }
     // Releases the old bitmap and retains the new one (or none).

@@ -14,6 +14,8 @@
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UGroupView.h"
 #include "ui/controls/UHelpButton.h"
+#include "ui/controls/UTitleBar.h"
+#include "ui/controls/UBitmapScrollBar.h"
 #include "ui/controls/UImage.h"
 #include "ui/controls/UKnob.h"
 #include "ui/controls/UOptionMenu.h"
@@ -390,7 +392,7 @@ UView* UIWizard::makeControl(UIViewElement* element, UDescriptionClient* client,
         else if (scheme)
             box = scheme->createControl(2, rect, 0, value, title);
         if (box && (e->style & 0x2) && box->isA("UCheckBoxBase"))
-            static_cast<UCheckBoxBase*>(box)->setLook(UCheckBoxBase::kRadioButtonLook);
+            static_cast<UCheckBoxBase*>(box)->setRadioMode(true);
         return box;
     }
     case kSkinRadioButton: return scheme ? scheme->createControl(3, rect, 0, value, title) : nullptr;
@@ -398,7 +400,7 @@ UView* UIWizard::makeControl(UIViewElement* element, UDescriptionClient* client,
     case kSkinScrollBar: {
         auto* e = static_cast<UIScrollBarElement*>(element);
         UBitmapCollection* bitmaps = e->bitmaps.isEmpty() ? nullptr : description->getCollection(e->bitmaps.text());
-        UView* bar = bitmaps ? static_cast<UView*>(new UBitmapScrollBar(rect, bitmaps, int16_t(e->style), value, 1, 2, 4))
+        UView* bar = bitmaps ? static_cast<UView*>(new UBitmapScrollBar(rect, bitmaps, int16_t(e->style), value, true, 2, 4))
                              : new UScrollBar(rect, int16_t(e->style), value);
         nameAfterTitle(bar, element);
         return bar;

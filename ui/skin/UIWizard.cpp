@@ -18,6 +18,7 @@
 #include "ui/skin/UIDescriptionParser.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/windows/UApplication.h"
+#include "ui/windows/UMenu.h"
 #include "ui/windows/UWindow.h"
 
 #include <algorithm>
@@ -66,6 +67,28 @@ void dropBaseView(UBaseView* view)
 {
     for (UIWizard* wizard : liveWizards())
         wizard->unregisterBaseView(view);
+}
+
+// One item per pane in list order, the current one ticked and disabled; a choice asks the
+// wizard (posted) to rebuild the view from that template.
+bool showBaseViewPaneMenu(UBaseView* view, const UPoint& where)
+{
+    UBaseView::Alternatives* panes = view->getAlternatives();
+    if (!panes || !UIWizard::exists())
+        return false;
+    UMenu* menu = new UMenu(tr("No Title"));
+    for (UIElement* pane : *panes) {
+        UMenuItem* item = menu->appendItem(pane && !pane->getName().isEmpty() ? pane->getName().text() : "", 0);
+        if (item && pane == view->getCurrentTemplate()) {
+            item->setChecked(true);
+            item->setEnabled(false);
+        }
+    }
+    const int32_t chosen = menu->popUp(where, -1, nullptr);
+    menu->release();
+    if (chosen >= 0 && chosen < int32_t(panes->size()))
+        view->selectAlternative(chosen, &UIWizard::instance());
+    return true;
 }
 
 UView* buildTemplateView(const char* name, UDescriptionClient* client)
@@ -154,6 +177,7 @@ UIWizard& UIWizard::instance()
         UTranslatorHost::setSkinTagSink(&addTranslatorTag);
         UScheme::setSkinColorLookup(&lookupSkinColor);
         UBaseView::setDropHook(&dropBaseView);
+        UBaseView::setPaneMenuHook(&showBaseViewPaneMenu);
         setSkinTemplateBuilder(&buildTemplateView);
         USkinControlQuery query;
         query.getControlClass = &controlClassOf;

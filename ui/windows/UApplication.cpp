@@ -441,7 +441,7 @@ void registerApplicationClasses()
     registerClass<UMenu>(FShared::classRecord(), nullptr);
     registerClass<UMenuBar>(FShared::classRecord(), nullptr);
     registerClass<UContextMenu>(CmObject::classRecord(), nullptr);
-    registerClass<UTimer>(FShared::classRecord(), nullptr);
+    registerClass<UTimer>(CmObject::classRecord(), &createDefaultInstance<UTimer>);
     registerKeyCodes();
     // PNG files written by the program name it in their "Software" text.
     PngFileHandler::setCreatorSource([](std::string& name, std::string& version) {

@@ -173,8 +173,9 @@ private:
     CmObject* dragger_ = nullptr;
 };
 
-// Registers UApplication, UController, the menu classes and UTimer (made only by the
-// program, so not by name), and places the key codes' start-up hook.
+// Registers UApplication, UController and the menu classes (made only by the program, so
+// not by name) and UTimer (by name a timer without receiver), and places the key codes'
+// start-up hook.
 void registerApplicationClasses();
 
 } // namespace lumetra

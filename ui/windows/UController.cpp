@@ -99,9 +99,10 @@ UController::~UController()
     }
     menuBarsToUpdate_.clear();
     shutDown();
-    for (UTimer* timer : timers_)
+    std::vector<UTimer*> timers;
+    timers.swap(timers_);
+    for (UTimer* timer : timers)
         timer->release();
-    timers_.clear();
     drainReleases();
     if (pendingFiles_)
         pendingFiles_->release();
@@ -547,10 +548,8 @@ void UController::hideCursor()
 
 UTimer* UController::createTimer(CmObject* receiver, int32_t value, int32_t interval)
 {
-    UTimer* timer = new UTimer(receiver, value, interval);
-    timer->retain();
+    UTimer* timer = new UTimer(receiver, value, uint32_t(std::max(interval, 0)));
     timers_.push_back(timer);
-    addIdleReceiver(timer);
     return timer;
 }
 
@@ -558,13 +557,11 @@ void UController::releaseTimer(UTimer* timer)
 {
     if (!timer)
         return;
-    removeIdleReceiver(timer);
     auto at = std::find(timers_.begin(), timers_.end(), timer);
-    if (at != timers_.end()) {
+    if (at != timers_.end())
         timers_.erase(at);
-        timer->release();
-    }
-    timer->release();
+    timer->release(); // not counted: gone at once, and out of the idle receivers
+
 }
 
 void UController::sendTimerMessage(UTimer* timer)

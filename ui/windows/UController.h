@@ -308,10 +308,12 @@ public:
     // One update pass for long operations, at most one per 10 ms.
     bool processUpdates();
     int32_t getUpdateCount() const { return updates_; }
-    // A timer serving `receiver` every `interval` ms with message 1001; one reference for
-    // the caller, which hands it to releaseTimer.
+    // A timer serving `receiver` every `interval` ms with message 1001, kept until the
+    // caller hands it to releaseTimer (or destroyTimer, or the timer's stop), which
+    // destroys it at once; the controller destroys those left when it goes.
     UTimer* createTimer(CmObject* receiver, int32_t value, int32_t interval);
     void releaseTimer(UTimer* timer);
+    void destroyTimer(UTimer* timer) { releaseTimer(timer); }
     void sendTimerMessage(UTimer* timer);
 
     // --- Names, language and folders ------------------------------------------------------------

@@ -486,6 +486,32 @@ void UMenu::remove()
             sub->remove();
 }
 
+CmObject* UMenu::clone() const
+{
+    if (identity_ != 0 || inBar_)
+        return nullptr;
+    auto* copy = new UMenu(title_.c_str());
+    copy->flags_ = flags_;
+    for (const UMenuItem* item : items_) {
+        UMenuItem* entry = nullptr;
+        if (UMenu* sub = item->getSubMenu()) {
+            auto* subCopy = static_cast<UMenu*>(sub->clone());
+            if (!subCopy) {
+                copy->release();
+                return nullptr;
+            }
+            entry = copy->appendSubMenu(item->getTitle().c_str(), subCopy);
+        } else {
+            entry = copy->addItem(item->getTitle().c_str(), item->getTag(), item->getKey(), item->getTarget(),
+                                  item->getFlags());
+            entry->setIcon(item->getIcon());
+        }
+        entry->setEnabled(item->isEnabled());
+        entry->setChecked(item->isChecked());
+    }
+    return copy;
+}
+
 UMenuItem* UMenu::appendSubMenu(const char* title, UMenu* menu)
 {
     auto* item = new UMenuItem(title, 0);

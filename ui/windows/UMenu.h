@@ -113,6 +113,10 @@ public:
     // The flags without kKeepState, with kEnabled.
     explicit UMenu(const char* title = nullptr, uint32_t flags = 0);
     ~UMenu() override;
+    // A plain UMenu (a window menu's windows are not carried over) with its own menu ID and
+    // copies of the entries and sub-menus; null while the menu is shown, since the server's
+    // menu under its number cannot have two owners, or when a sub-menu cannot be copied.
+    CmObject* clone() const override;
 
     const std::string& getTitle() const { return title_; }
     uint32_t getFlags() const { return flags_; }

@@ -97,6 +97,12 @@ UView::UView(const URect& frame, const char* name) : frame_(frame), flags_(kVisi
     updateBounds();
 }
 
+UView::UView(const UView& other)
+    : FShared(other), frame_(other.frame_), bounds_(other.bounds_), flags_(other.flags_), name_(other.name_),
+      toolTip_(other.toolTip_)
+{
+}
+
 UView::~UView()
 {
     if (children_) {

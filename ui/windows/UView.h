@@ -62,12 +62,12 @@ public:
     UView();
     // Visible, kResizeNotify; the bounds cover the frame. Null for no name.
     UView(const URect& frame, const char* name);
-    UView(const UView&) = delete;
     UView& operator=(const UView&) = delete;
     // Releases the children (clearing their parent links first) and the own draw device;
     // the controller forgets the view; dependents hear hint 2.
     ~UView() override;
-    // Views are not copied.
+    // A view class copies only where it says so (a detached copy, see the copy
+    // constructor); the rest answer null.
     CmObject* clone() const override { return nullptr; }
 
     uint32_t getFlags() const { return flags_; }
@@ -256,6 +256,9 @@ public:
     bool scrollPointIntoView(const UPoint& where);
 
 protected:
+    // A detached copy for clones: frame, bounds, flags, name and tool tip; no parent, no
+    // children, no draw device (the source's stay its own, so each is released once).
+    UView(const UView& other);
     void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }
     // The nearest ancestor of any depth that isA "UScrollView".
     UView* findScrollViewAncestor() const;

@@ -57,8 +57,12 @@ TEST_F(ChoiceControlsSeen, TheWindowShowsBoxesMeterAndJoyPadWhereTheRulesPutThem
             EXPECT_EQ(at(l + 13, top + 13), radio ? behind : edge) << row << i; // a radio's round corner
             EXPECT_EQ(at(l, top + 13), radio ? behind : edge) << row << i;
             EXPECT_EQ(at(l, top + 1), edge) << row << i;
-            EXPECT_EQ(at(l + 14, top + 5), behind) << row << i;
-            EXPECT_EQ(at(l + 5, top - 1), behind) << row << i;
+            // The window's first box holds the focus: the theme's highlight ring one pixel
+            // outside its box.
+            const uint32_t around = row == 0 && i == 0 ? raster::kThemeHighlight.packed() : behind;
+            EXPECT_EQ(at(l + 14, top + 5), around) << row << i;
+            EXPECT_EQ(at(l + 5, top - 1), around) << row << i;
+            EXPECT_EQ(at(l + 15, top + 5), behind) << row << i;
             EXPECT_EQ(at(l + 2, top + 1), disabled ? inactiveFace : held ? pressed : shadow) << row << i;
             EXPECT_EQ(at(l + 2, top + 2), disabled ? inactiveFace : held ? pressed : light) << row << i;
             const uint32_t mark = on ? (disabled ? inactive : frame) : light;

@@ -82,7 +82,7 @@ TEST_F(CheckBoxes, TheyFitTheirWidthToBoxAndNameAndTheSchemeMakesThem)
     const int32_t text = measureTextWidth(controlScheme(named).getFont(SchemeFont::kLabelFont), "Keep");
     ASSERT_GT(text, 0);
     EXPECT_EQ(named.getWidth(), 15 + text + 5);
-    EXPECT_EQ(named.getLook(), UCheckBoxBase::kRadioButtonLook);
+    EXPECT_FALSE(named.isRadioMode()); // a theme radio button is not in radio mode
     UIntValue on(0, 1);
     UScheme scheme;
     UView* check = scheme.createControl(2, URect(0, 0, 100, 20), 0, &on, "Check");

@@ -4,12 +4,15 @@
 // text in the application's encoding that came in as UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/textcodec/TextCodec.h"
 #include "platform/ui/KeyCodes.h"
+#include "ui/controls/UPasswordDisplay.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/tests/ControlTestSupport.h"
@@ -505,6 +508,93 @@ TEST_F(KeyCodeFields, AKeyStrokeIsCapturedWithItsModifiersInUpperCase)
     // The field's value holds the readable text once it lost the focus.
     EXPECT_EQ(valueText(*keys->getValue()), "Control+Tab");
     after->setValue(nullptr);
+}
+
+// The text the display reads while it draws, as the drawing code sees it.
+class WatchedPassword : public UPasswordDisplay {
+public:
+    using UPasswordDisplay::UPasswordDisplay;
+    void getText(CmStr& text) const override
+    {
+        UPasswordDisplay::getText(text);
+        seen.push_back(text.text());
+    }
+    mutable std::vector<std::string> seen;
+};
+
+class Passwords : public TextFields {
+protected:
+    // The window's pixels over a view's local rect.
+    std::vector<uint32_t> pixelsOf(const UView* view)
+    {
+        host.server().flush();
+        ui::Window* server = window->server();
+        const raster::PixelMap capture = host.server().captureWindow(server);
+        const raster::Rect structure = server->structureRect(), content = server->contentRect();
+        std::vector<uint32_t> out;
+        for (int32_t y = 0; y < view->getHeight(); ++y)
+            for (int32_t x = 0; x < view->getWidth(); ++x) {
+                UPoint p(x, y);
+                view->localToWindow(p);
+                out.push_back(capture.color(content.left - structure.left + p.x, content.top - structure.top + p.y).packed());
+            }
+        return out;
+    }
+};
+
+TEST_F(Passwords, ThePasswordIsDrawnAsOneAsteriskPerByteAndReadIntact)
+{
+    // A blank in the middle: the test font draws it as a gap, an asterisk as a block.
+    auto* password = place(new WatchedPassword(URect(10, 10, 150, 30), kFieldStyle, "a c", nullptr, 0));
+    // The same field showing three asterisks, and one showing the text itself.
+    UStringValue stars("***"), clear("a c");
+    UTextEdit* twin = field(&stars, 1);
+    UTextEdit* plain = field(&clear, 2);
+    window->invalidateAll();
+    run();
+    ASSERT_FALSE(password->seen.empty());
+    for (const std::string& text : password->seen)
+        EXPECT_EQ(text, "***");
+    password->seen.clear();
+    const std::vector<uint32_t> drawn = pixelsOf(password);
+    EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](uint32_t c) { return c != 0xFFFFFF; }), 10);
+    EXPECT_EQ(drawn, pixelsOf(twin));
+    EXPECT_NE(drawn, pixelsOf(plain));
+    // Outside drawing: the real text, and the value keeps it.
+    EXPECT_EQ(shown(password), "a c");
+    EXPECT_EQ(valueText(*password->getValue()), "a c");
+    EXPECT_EQ(password->getValue()->getRetainCount(), 1); // only the display holds it
+    EXPECT_FALSE(password->getStyle() & UPasswordDisplay::kDrawingMask);
+    // Printed, it names no text.
+    std::ostringstream printed;
+    password->printOn(printed);
+    EXPECT_EQ(printed.str().find("a c"), std::string::npos);
+    twin->setValue(nullptr);
+    plain->setValue(nullptr);
+}
+
+TEST_F(Passwords, AnOpenEditShowsAsterisksAndKeepsTheTextOffTheClipboard)
+{
+    auto* password = place(new UPasswordDisplay(URect(10, 10, 150, 30), kFieldStyle, "pw", nullptr, 0));
+    host.server().clearScrap();
+    host.server().putScrapText("before");
+    clickIn(password);
+    ASSERT_TRUE(password->isEditing());
+    const ULineEditor* editor = password->getCell().getEditor();
+    EXPECT_TRUE(editor->isMasked());
+    type("x1");
+    EXPECT_EQ(shown(password), "x1");
+    press(keyOf('a'), UKeyCode::kCommand);
+    press(keyOf('c'), UKeyCode::kCommand);
+    press(keyOf('x'), UKeyCode::kCommand);
+    EXPECT_EQ(host.server().scrapText().value_or(""), "before");
+    EXPECT_EQ(shown(password), "x1"); // a cut that cannot copy removes nothing
+    // Every byte measures as an asterisk: the caret after two is two asterisks in.
+    press(ui::kKeyRight);
+    EXPECT_EQ(editor->xOf(2) - editor->xOf(0), 2 * (editor->xOf(1) - editor->xOf(0)));
+    window->removeChild(password);
+    EXPECT_EQ(valueText(*password->getValue()), "x1");
+    password->release();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "ui/controls/UAnimationExecutor.h"
 #include "ui/controls/UBaseView.h"
 #include "ui/controls/UBitmapControls.h"
+#include "ui/controls/UBitmapScrollBar.h"
+#include "ui/controls/UTitleBar.h"
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDescriptionClient.h"
@@ -177,7 +179,7 @@ TEST_F(SkinBuilder, EmptyRectsTakeTheSchemesDefaultSizesAtTheOrigin)
         // controls): only the height shows the default.
         {R"(<checkbox name="c"/>)", "UCheckBox", -1, 18},
         {R"(<radiobutton name="r"/>)", "URadioButton", -1, 18},
-        {R"(<bitmapradiobutton name="r"/>)", "UBitmapRadioButton", -1, 18},
+        {R"(<bitmapradiobutton name="r"/>)", "UCheckBoxBase", -1, 18},
         {R"(<scrollbar name="s"/>)", "UScrollBar", 16, 16},
         {R"(<updownbox name="u"/>)", "UUpDownBox", 24, 24},
         {R"(<label title="L"/>)", "ULabel", 80, 20},
@@ -370,14 +372,16 @@ TEST_F(SkinBuilder, EachKindMakesItsControl)
     EXPECT_TRUE(static_cast<UAnimationExecutor*>(events.getHandler(animated, 0))->getAnimation()->isA("UBlendAnimation"));
     // The switch's reference and one of each executor: the builder kept none.
     EXPECT_EQ(animated->getIcon()->getRetainCount(), 3);
-    next("UBitmapCheckBox");
-    next("UCrossCheckBox");
+    // The skinned boxes have no class name of their own.
+    EXPECT_NE(dynamic_cast<UBitmapCheckBox*>(next("UCheckBoxBase")), nullptr);
+    EXPECT_NE(dynamic_cast<USchemeCheckBox*>(next("UCheckBoxBase")), nullptr);
     auto* radioLook = static_cast<UCheckBoxBase*>(next("UCheckBox"));
-    EXPECT_EQ(radioLook->getLook(), UCheckBoxBase::kRadioButtonLook);
+    EXPECT_TRUE(radioLook->isRadioMode());
     auto* bar = static_cast<UBitmapScrollBar*>(next("UBitmapScrollBar"));
     EXPECT_STREQ(bar->getName().text(), "Bar");
-    EXPECT_EQ(bar->getFrameIndex(0), 1);
-    EXPECT_EQ(bar->getFrameIndex(2), 4);
+    EXPECT_FALSE(bar->isTiled()); // stretched, middle at least 2, transfer mode 4
+    EXPECT_EQ(bar->getMinMiddle(), 2);
+    EXPECT_EQ(bar->getMode(), 4);
     auto* bitmapSlider = static_cast<USlider*>(next("UBitmapSlider"));
     EXPECT_EQ(bitmapSlider->getDefaultValue(), 9);
     auto* plainSlider = static_cast<USlider*>(next("USlider"));
@@ -397,7 +401,9 @@ TEST_F(SkinBuilder, EachKindMakesItsControl)
     EXPECT_STREQ(progress->getText().text(), "Saving");
     ASSERT_NE(progress->getValue(), nullptr);
     EXPECT_EQ(progress->getValue()->getMax(), 100);
-    auto* bitmapRadio = static_cast<UBitmapRadioButton*>(next("UBitmapRadioButton"));
+    auto* bitmapRadio = dynamic_cast<UBitmapRadioButton*>(next("UCheckBoxBase"));
+    ASSERT_NE(bitmapRadio, nullptr);
+    EXPECT_TRUE(bitmapRadio->isRadioMode());
     EXPECT_EQ(bitmapRadio->getBitmap(), UIWizard::instance().getDescription()->findBitmap("bmRadioButton", true));
     EXPECT_STREQ(next("UTitleBar")->getName().text(), "Head");
     EXPECT_STREQ(next("ULabel")->getName().text(), "Label text");

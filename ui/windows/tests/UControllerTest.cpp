@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/object/FClassRegistry.h"
 #include "platform/ui/KeyCodes.h"
 #include "persistence/files/tests/TempFolder.h"
 #include "platform/ui/Toolbox.h"
@@ -181,6 +182,60 @@ TEST_F(ControllerTest, ATimerSendsItsMessageOnceItsIntervalHasPassed)
     host.backend().virtualClock().advance(60);
     controller->idle();
     EXPECT_EQ(target.timers.size(), 1u);
+}
+
+TEST_F(ControllerTest, ATimerFiresAtMostOncePerPassAPeriodAfterItsLastFiring)
+{
+    // Notes the millisecond of each firing; the second firing stops the timer from inside
+    // its own message.
+    class Target : public CmObject {
+    public:
+        bool handleMessage(FMessage* m) override
+        {
+            if (!m->isID(UController::kTimerMessage))
+                return false;
+            fired.push_back(UController::getMilliseconds());
+            if (stopAt && int32_t(fired.size()) == stopAt)
+                static_cast<UTimer*>(m->getObject("Timer"))->stop();
+            return true;
+        }
+        std::vector<int32_t> fired;
+        int32_t stopAt = 0;
+    } target;
+    target.stopAt = 3;
+    const int32_t receivers = controller->countIdleReceivers();
+    const int32_t start = UController::getMilliseconds();
+    UTimer* timer = controller->createTimer(&target, 0, 50);
+    EXPECT_EQ(timer->getPeriod(), 50u);
+    EXPECT_EQ(controller->countIdleReceivers(), receivers + 1);
+    // One idle pass per tick (16 or 17 ms) for a second of the virtual clock.
+    for (int32_t i = 0; i < 60; ++i) {
+        host.backend().virtualClock().advance(1);
+        controller->idle();
+    }
+    // Three ticks are exactly 50 ms and two are 33 or 34: the pass at 50 ms fires, the one
+    // before does not.
+    ASSERT_EQ(target.fired.size(), 3u);
+    EXPECT_EQ(target.fired[0] - start, 50);
+    for (size_t i = 1; i < target.fired.size(); ++i)
+        EXPECT_EQ(target.fired[i] - target.fired[i - 1], 50);
+    // Stopped inside its message: gone, and no longer an idle receiver.
+    EXPECT_EQ(controller->countIdleReceivers(), receivers);
+
+    // Without a receiver it keeps its timing and sends nothing; made by name it has no
+    // receiver and a period of 50 ms, and release destroys it at once.
+    CmObject* made = FClassRegistry::getRegistry().createObject("UTimer");
+    ASSERT_NE(made, nullptr);
+    auto* silent = static_cast<UTimer*>(made);
+    EXPECT_EQ(silent->getReceiver(), nullptr);
+    EXPECT_EQ(silent->getPeriod(), 50u);
+    EXPECT_EQ(silent->clone(), nullptr);
+    const uint32_t before = silent->getLastFiring();
+    host.backend().virtualClock().advance(ui::millisecondsToTicks(50) + 1);
+    controller->idle();
+    EXPECT_GE(silent->getLastFiring() - before, 50u);
+    made->release();
+    EXPECT_EQ(controller->countIdleReceivers(), receivers);
 }
 
 TEST_F(ControllerTest, TheClockStepsByTicksAndShortDelaysDoNotWait)
