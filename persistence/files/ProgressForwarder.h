@@ -24,6 +24,8 @@ class ProgressForwarder {
 public:
     virtual ~ProgressForwarder() = default;
 
+    // The forwarder itself: what a display that owns one hands to the code it reports for.
+    virtual ProgressForwarder* getForwarder() { return this; }
     // Opens and closes one level of progress reporting.
     virtual void begin() { ++nesting_; }
     virtual void end() { --nesting_; }
