@@ -60,7 +60,9 @@ struct MixdownExportOptions {
     // The format of the file, one interleaved file at the engine's rate.
     int32_t channels = 2;
     int32_t sampleSize = 2; // bytes per sample
-    bool floatSamples = false; // with sampleSize 4: 32-bit floats
+    // With sampleSize 4: 32-bit floats (Wave and AIFF take only these, Sound Designer II
+    // only integers).
+    bool floatSamples = false;
 };
 
 enum class MixdownExportStatus : int32_t {
