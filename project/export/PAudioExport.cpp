@@ -502,13 +502,11 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
         engine->setSampleRate(int32_t(std::lround(TGTransport::instance().getSampleRate())));
         engine->setSplit(false);
         engine->setOriginTime(options.start.convertInto(gSecondsDomain));
-        // Wave and AIFF take 4-byte samples as floats, Sound Designer II as integers.
-        if (options.sampleSize == 4 && options.floatSamples == engine->isA("SDIIEngine")) {
+        // The engines take 4-byte samples only as floating point.
+        if (options.sampleSize == 4 && !options.floatSamples) {
             engine->release();
             job->release();
-            return failure(MixdownExportStatus::kUnknownFileType,
-                           options.floatSamples ? "Sound Designer II files take no floating-point samples."
-                                                : "This format takes 32-bit samples only as floating point.");
+            return failure(MixdownExportStatus::kUnknownFileType, "32-bit samples are written only as floating point.");
         }
         if (auto* wave = dynamic_cast<WaveEngine*>(engine); wave && std::strcmp(engine->getClassName(), "WaveEngine") == 0)
             wave->setChannelLayout(mask, order.data(), int32_t(order.size()));

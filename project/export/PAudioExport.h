@@ -60,8 +60,7 @@ struct MixdownExportOptions {
     // The format of the file, one interleaved file at the engine's rate.
     int32_t channels = 2;
     int32_t sampleSize = 2; // bytes per sample
-    // With sampleSize 4: 32-bit floats (Wave and AIFF take only these, Sound Designer II
-    // only integers).
+    // With sampleSize 4: 32-bit floats, the only 4-byte samples the engines write.
     bool floatSamples = false;
 };
 

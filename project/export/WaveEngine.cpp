@@ -152,6 +152,13 @@ void SDIIEngine::loadSettings(const char* name) { CommonEngine::loadSettings(nam
 void SDIIEngine::saveSettings(const char* name) { CommonEngine::saveSettings(name ? name : kSection); }
 const FFileType* SDIIEngine::getFileType() const { return SDIIFileHandler::getFileType(0); }
 
+bool SDIIEngine::prepareFile(AudioFile& file)
+{
+    if (sampleSize_ == 4)
+        file.setSampleType(kSampleFloat);
+    return true;
+}
+
 void registerWaveEngineClasses()
 {
     registerClass<WaveEngine>(CommonEngine::classRecord(), &createDefaultInstance<WaveEngine>);

@@ -68,6 +68,10 @@ public:
     void loadSettings(const char* name = nullptr) override;
     void saveSettings(const char* name = nullptr) override;
     const FFileType* getFileType() const override;
+
+protected:
+    // 32-bit samples as floating point: the format's handler reads them so.
+    bool prepareFile(AudioFile& file) override;
 };
 
 void registerWaveEngineClasses();

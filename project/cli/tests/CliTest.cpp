@@ -623,9 +623,8 @@ TEST_F(CliJobTest, TheMixdownIsTheCommandsFormatWhateverTheDialogStored)
     EXPECT_TRUE(std::filesystem::exists(folder / "out/._mix.sd2")) << "the resources are kept";
     const CliRun sd2Float =
         cli({"export-mixdown", project, folder / "out/float.sd2", "--to", "1", "--format", "SoundDesigner II File", "--float"});
-    EXPECT_NE(sd2Float.code, 0);
-    EXPECT_NE(sd2Float.err.find("no floating-point samples"), std::string::npos) << sd2Float.err;
-    EXPECT_FALSE(std::filesystem::exists(folder / "out/float.sd2"));
+    ASSERT_EQ(sd2Float.code, 0) << sd2Float.err;
+    EXPECT_EQ(std::filesystem::file_size(folder / "out/float.sd2"), 44100u * 8);
     EXPECT_TRUE(fileState(folder / ("config/Lumetra/" + settings.front())) == stored) << "the settings are untouched";
 }
 

@@ -373,7 +373,7 @@ TEST_F(PcmEngineTest, EightBitAndFloatSamplesFollowEachFormat)
     const Case cases[] = {
         {"Wave 8", &wave8, "a.wav", 1, true, false}, {"Wave 32", &wave32, "b.wav", 4, false, true},
         {"AIFF 8", &aiff8, "a.aif", 1, false, false}, {"AIFF 32", &aiff32, "b.aif", 4, false, true},
-        {"SDII 8", &sdii8, "a.sd2", 1, false, false}, {"SDII 32", &sdii32, "b.sd2", 4, false, false},
+        {"SDII 8", &sdii8, "a.sd2", 1, false, false}, {"SDII 32", &sdii32, "b.sd2", 4, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
