@@ -1,6 +1,7 @@
 #include "audio/AudioRegistration.h"
 
 #include "model/playback/PlaybackRegistration.h"
+#include "foundation/settings/SettingsRegistration.h"
 #include "persistence/PersistenceRegistration.h"
 
 namespace lumetra {
@@ -27,10 +28,13 @@ void registerREX2FileHandlerClasses();
 void registerSDIIFileHandlerClasses();
 void registerWaveFileHandlerClasses();
 void registerAudioSegmentClasses();
+void registerMPEGAudioFrameHeaderClasses();
+void registerID3v1TagClasses();
+void registerAudioCoderStreamClasses();
 
 RegistrationTable& audioRegistrationTable()
 {
-    static RegistrationTable table("audio", {&persistenceRegistrationTable(), &playbackRegistrationTable()},
+    static RegistrationTable table("audio", {&persistenceRegistrationTable(), &settingsRegistrationTable(), &playbackRegistrationTable()},
                                    {
                                        &registerAudioStreamClasses,
                                        &registerAudioFormatClasses,
@@ -55,6 +59,9 @@ RegistrationTable& audioRegistrationTable()
                                        &registerSDIIFileHandlerClasses,
                                        &registerWaveFileHandlerClasses,
                                        &registerAudioSegmentClasses,
+                                       &registerMPEGAudioFrameHeaderClasses,
+                                       &registerID3v1TagClasses,
+                                       &registerAudioCoderStreamClasses,
                                    });
     return table;
 }

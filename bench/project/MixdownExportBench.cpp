@@ -72,9 +72,12 @@ Material& material()
             }
             const std::string path = (made.folder / ("track" + std::to_string(t) + ".wav")).string();
             WaveEngine engine;
-            engine.setFormat(2, 2, kRate);
-            if (!engine.open(FNPath(path.c_str(), kPathFile)) ||
-                engine.write(0, int32_t(frames.size() * 2), frames.data()) < 0 || !engine.close(true))
+            engine.setNumChannels(2);
+            engine.setSampleSize(2);
+            engine.setSampleRate(kRate);
+            engine.setSplit(false);
+            if (!engine.prepare(FNPath(path.c_str(), kPathFile)) ||
+                engine.encode(0, int32_t(frames.size() * 2), frames.data()) < 0 || !engine.finish())
                 std::fprintf(stderr, "could not write %s\n", path.c_str());
             made.files.push_back(path);
         }

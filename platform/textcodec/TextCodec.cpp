@@ -147,7 +147,7 @@ std::string keepAsciiFromShiftJis(const std::string& utf8)
 
 bool isSupported(TextEncoding encoding)
 {
-    return encoding == kMacRoman || encoding == kShiftJisX0213;
+    return encoding == kMacRoman || encoding == kShiftJisX0213 || encoding == kLatin1;
 }
 
 bool decodeToUtf8(std::string_view bytes, TextEncoding encoding, std::string& out)
@@ -157,6 +157,14 @@ bool decodeToUtf8(std::string_view bytes, TextEncoding encoding, std::string& ou
         result.reserve(bytes.size());
         for (char c : bytes)
             appendUtf8(macRomanToUnicode(static_cast<unsigned char>(c)), result);
+        out += result;
+        return true;
+    }
+    if (encoding == kLatin1) {
+        std::string result;
+        result.reserve(bytes.size());
+        for (char c : bytes)
+            appendUtf8(static_cast<unsigned char>(c), result);
         out += result;
         return true;
     }
@@ -185,9 +193,40 @@ bool encodeFromUtf8(std::string_view utf8, TextEncoding encoding, std::string& o
         out += result;
         return true;
     }
+    if (encoding == kLatin1) {
+        std::string result;
+        result.reserve(utf8.size());
+        char32_t c;
+        for (size_t pos = 0; pos < utf8.size();) {
+            if (!nextUtf8(utf8, pos, c) || c > 0xFF)
+                return false;
+            result += static_cast<char>(c);
+        }
+        out += result;
+        return true;
+    }
     if (encoding == kShiftJisX0213)
         return validUtf8(utf8) && convertWithIconv(kIconvShiftJis, "UTF-8", utf8, out);
     return false;
+}
+
+bool transcodeReplacing(std::string_view bytes, TextEncoding from, TextEncoding to, std::string& out)
+{
+    std::string utf8;
+    if (!isSupported(to) || !decodeToUtf8(bytes, from, utf8))
+        return false;
+    // Character by character, so one the target lacks costs only itself.
+    std::string result;
+    char32_t c;
+    for (size_t pos = 0; pos < utf8.size();) {
+        const size_t start = pos;
+        if (!nextUtf8(utf8, pos, c))
+            return false;
+        if (!encodeFromUtf8(std::string_view(utf8).substr(start, pos - start), to, result))
+            result += '?';
+    }
+    out += result;
+    return true;
 }
 
 } // namespace lumetra::textcodec

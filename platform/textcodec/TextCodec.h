@@ -16,6 +16,7 @@ using TextEncoding = uint32_t;
 
 inline constexpr TextEncoding kMacRoman = 0;
 inline constexpr TextEncoding kShiftJisX0213 = 0x0628;
+inline constexpr TextEncoding kLatin1 = 0x0201; // ISO 8859-1
 
 // True for the encodings this codec converts.
 bool isSupported(TextEncoding encoding);
@@ -28,6 +29,11 @@ bool decodeToUtf8(std::string_view bytes, TextEncoding encoding, std::string& ou
 // for invalid UTF-8, an unsupported encoding, or a character the encoding cannot hold:
 // nothing is replaced silently.
 bool encodeFromUtf8(std::string_view utf8, TextEncoding encoding, std::string& out);
+
+// Converts 8-bit text between two supported encodings, appending to `out`; a character
+// the target cannot hold becomes '?'. False (with `out` as it was) only when an encoding
+// is unsupported or `bytes` is not a text of `from`.
+bool transcodeReplacing(std::string_view bytes, TextEncoding from, TextEncoding to, std::string& out);
 
 // The Unicode code point of a Mac Roman byte (every byte has one).
 char32_t macRomanToUnicode(unsigned char byte);

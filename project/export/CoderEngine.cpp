@@ -1,88 +1,177 @@
 #include "project/export/CoderEngine.h"
 
 #include "foundation/messaging/FMessage.h"
-#include "persistence/files/FSafeSave.h"
-#include "platform/fsmeta/FsMeta.h"
-
-#include <cerrno>
-#include <filesystem>
-#include <fcntl.h>
-#include <unistd.h>
+#include "foundation/misc/FComponentManager.h"
+#include "foundation/object/FArchive.h"
+#include "foundation/object/FByteStream.h"
+#include "foundation/object/FClass.h"
+#include "foundation/settings/FDefaultPool.h"
+#include "foundation/settings/FDefaults.h"
+#include "foundation/text/CmString.h"
+#include "ui/controls/UValue.h"
 
 namespace lumetra {
 
-std::string folderOfPath(const std::string& path)
+namespace {
+
+// A stored int; the fallback when it is missing.
+int32_t storedInt(const FDefaults& section, const char* key, int32_t fallback)
 {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
+    int32_t value = 0;
+    return section.lookupInt(key, value) ? value : fallback;
 }
 
-void CoderEngine::setChannelMask(uint32_t, const std::vector<int32_t>&, int32_t) {}
+} // namespace
 
-bool CoderEngine::handleMessage(FMessage* message) { return CmObject::handleMessage(message); }
-
-const FNPath* CoderEngine::getOutputPath(int32_t index) const
+CoderEngine::CoderEngine()
 {
-    return index >= 0 && size_t(index) < outputs_.size() ? &outputs_[size_t(index)] : nullptr;
+    setNumChannels(2);
+    setSampleSize(2);
+    setSampleRate(44100);
 }
 
-// --- Temporary outputs ---------------------------------------------------------------------
-
-TemporaryOutput::~TemporaryOutput() { discard(); }
-
-bool TemporaryOutput::reserve(const std::string& given)
+CoderEngine::CoderEngine(const CoderEngine& other)
+    : FShared(other), split_(other.split_), littleEndian_(other.littleEndian_), unsigned8_(other.unsigned8_),
+      float_(other.float_), includeAutomation_(other.includeAutomation_), includeEffects_(other.includeEffects_),
+      includeMasterEffects_(other.includeMasterEffects_), importToPool_(other.importToPool_),
+      importToTrack_(other.importToTrack_), maxChannels_(other.maxChannels_), numChannels_(other.numChannels_),
+      sampleRate_(other.sampleRate_), sampleSize_(other.sampleSize_), compressionRatio_(other.compressionRatio_),
+      bytesWritten_(other.bytesWritten_), exportedPaths_(other.exportedPaths_)
 {
-    discard();
-    // Through a link, the file the link names is replaced; the link stays.
-    std::string target;
-    if (given.empty() || !followFileLinks(given, target))
+}
+
+void CoderEngine::update(CmObject* sender, int32_t hint)
+{
+    if (auto* value = dynamic_cast<UValue*>(sender)) {
+        applyControl(value->getTag(), value->getValue());
+        return;
+    }
+    FShared::update(sender, hint);
+}
+
+void CoderEngine::applyControl(int32_t tag, int32_t value)
+{
+    switch (tag) {
+    case kAutomationTag: includeAutomation_ = value != 0; break;
+    case kEffectsTag: includeEffects_ = value != 0; break;
+    case kMasterEffectsTag: includeMasterEffects_ = value != 0; break;
+    case kPoolTag:
+        // No track import without the pool.
+        importToPool_ = value != 0;
+        if (!importToPool_)
+            importToTrack_ = false;
+        break;
+    case kTrackTag:
+        importToTrack_ = value != 0;
+        if (importToTrack_)
+            importToPool_ = true;
+        break;
+    default: break;
+    }
+}
+
+bool CoderEngine::write(FArchive& archive)
+{
+    FByteStream* out = archive.getStream();
+    return out && out->writeUInt32(uint32_t(sampleRate_)) && out->writeUInt32(uint32_t(sampleSize_)) &&
+           out->writeUInt32(uint32_t(numChannels_)) && out->writeBool(split_) && out->writeBool(includeAutomation_) &&
+           out->writeBool(includeEffects_) && out->writeBool(includeMasterEffects_) && out->writeBool(importToPool_) &&
+           out->writeBool(importToTrack_);
+}
+
+bool CoderEngine::read(FArchive& archive)
+{
+    FByteStream* in = archive.getStream();
+    uint32_t rate = 0, size = 0, channels = 0;
+    bool flags[6] = {};
+    if (!in || !in->readUInt32(rate) || !in->readUInt32(size) || !in->readUInt32(channels))
         return false;
-    const std::string name = std::filesystem::path(target).filename().string();
-    if (name.empty())
-        return false;
-    const std::string folder = folderOfPath(target);
-    removeStaleTemporaries(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + "/" + safeSaveTemporaryName(name);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            target_ = target;
-            temporary_ = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
+    for (bool& flag : flags)
+        if (!in->readBool(flag))
             return false;
-    }
-    return false;
-}
-
-bool TemporaryOutput::commit()
-{
-    if (temporary_.empty())
-        return false;
-    bool ok = true;
-    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        ok = false;
-    if (fd >= 0)
-        ::close(fd);
-    if (ok)
-        ok = fsmeta::replaceItem(temporary_.c_str(), target_.c_str()) == 0;
-    if (!ok) {
-        discard();
-        return false;
-    }
-    temporary_.clear();
-    syncSavedFolder(folderOfPath(target_));
+    sampleRate_ = int32_t(rate);
+    sampleSize_ = int32_t(size);
+    numChannels_ = int32_t(channels);
+    split_ = flags[0];
+    includeAutomation_ = flags[1];
+    includeEffects_ = flags[2];
+    includeMasterEffects_ = flags[3];
+    importToPool_ = flags[4];
+    importToTrack_ = flags[5];
     return true;
 }
 
-void TemporaryOutput::discard()
+bool CoderEngine::handleMessage(FMessage* message)
 {
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
-    temporary_.clear();
+    if (message && message->is("FileSelector")) {
+        const auto* type = dynamic_cast<const CmString*>(message->getObject("Type"));
+        const CmStr text(type ? type->text() : "");
+        if (text.compare("NewFileType") == 0 || text.compare("OkClicked") == 0 ||
+            text.compare("CancelClicked") == 0)
+            return true;
+        return false;
+    }
+    return FShared::handleMessage(message);
+}
+
+void CoderEngine::loadSettings(const char* name)
+{
+    FDefaults* section = FDefaultPool::getSection(name ? name : kSection, 0, true);
+    if (!section)
+        return;
+    // Values no file can take (a damaged or foreign store) load as the defaults.
+    const int32_t size = storedInt(*section, "Sample Size In Bytes", 2);
+    sampleSize_ = size >= 1 && size <= 4 ? size : 2;
+    double rate = 0.0;
+    section->lookupDouble("Sample Rate", rate);
+    sampleRate_ = rate >= kMinSampleRate && rate <= kMaxSampleRate ? int32_t(rate) : 44100;
+    const int32_t channels = storedInt(*section, "NbChannels", 1);
+    numChannels_ = channels >= 1 && channels <= kMaxChannels ? channels : 1;
+    split_ = storedInt(*section, "Split", 0) != 0;
+    includeAutomation_ = storedInt(*section, "Automation", 1) > 0;
+    includeEffects_ = storedInt(*section, "Effects", 1) > 0;
+    includeMasterEffects_ = storedInt(*section, "Master Effects", 0) != 0;
+    importToPool_ = storedInt(*section, "Import To Pool", 0) != 0;
+    importToTrack_ = storedInt(*section, "Import To Track", 0) != 0;
+}
+
+void CoderEngine::saveSettings(const char* name)
+{
+    FDefaults* section = FDefaultPool::getSection(name ? name : kSection, 0, true);
+    if (!section)
+        return;
+    section->setInt("Sample Size In Bytes", sampleSize_);
+    section->setDouble("Sample Rate", double(sampleRate_));
+    section->setInt("NbChannels", numChannels_);
+    section->setInt("Split", split_ ? 1 : 0);
+    section->setInt("Automation", includeAutomation_ ? 1 : 0);
+    section->setInt("Effects", includeEffects_ ? 1 : 0);
+    section->setInt("Master Effects", includeMasterEffects_ ? 1 : 0);
+    section->setInt("Import To Pool", importToPool_ ? 1 : 0);
+    section->setInt("Import To Track", importToTrack_ ? 1 : 0);
+}
+
+bool CoderEngine::prepare(const FNPath&) { return false; }
+
+bool CoderEngine::close(bool) { return false; }
+
+int32_t CoderEngine::encode(int16_t, int32_t, void*) { return 0; }
+
+CmObject* CoderEngine::createOptionsView(bool) { return nullptr; }
+
+const FNPath* CoderEngine::getExportedPath(int32_t index) const
+{
+    return index >= 0 && size_t(index) < exportedPaths_.size() ? &exportedPaths_[size_t(index)] : nullptr;
+}
+
+void CoderEngine::registerEngine(const char* className, CmObject* (*factory)(CmObject*))
+{
+    FComponentManager::registerComponent(kCategory, className, FComponent::kAnyNumber, factory);
+}
+
+void registerCoderEngineClasses()
+{
+    registerClass<CoderEngine>(FShared::classRecord(), &createDefaultInstance<CoderEngine>);
 }
 
 } // namespace lumetra

@@ -1,17 +1,14 @@
 #pragma once
-// The export encoders ("Coder Engine" components): an engine describes the format it writes
-// (channels, sample size, rate, byte order, sign, one file per channel or interleaved) and
-// takes the rendered bytes channel by channel.
-//
-// Outputs go to hidden temporary siblings of their targets; close(true) puts each in its
-// target's place, close(false) removes them, so a failed or aborted export never leaves a
-// partial file and never touches an existing target.
-
+// The export encoders ("Coder Engine" components). An engine holds what every export needs
+// whatever its format: the channel layout (split into mono files or interleaved), sample
+// rate and size, what the mixdown includes, whether the result is imported, and the list
+// of files written. The export drives it: initDefaults, prepare (path), one encode per
+// rendered block (and channel when split), then finish, or close(false) when the export
+// fails or is stopped. The base engine writes nothing and is never offered.
 #include "foundation/object/FShared.h"
 #include "persistence/files/FPath.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace lumetra {
@@ -23,120 +20,127 @@ class CoderEngine : public FShared {
     LUMETRA_DECLARE_CLASS(CoderEngine, FShared)
 public:
     static constexpr const char* kCategory = "Coder Engine";
+    static constexpr const char* kSection = "CoderEngine";
     // The tables of a render hold this many engine channels and master channels.
     static constexpr int32_t kMaxChannels = 8;
     static constexpr int32_t kMaxSpeakers = 16;
+    // Stored rates outside this range load as the default.
+    static constexpr int32_t kMinSampleRate = 1000;
+    static constexpr int32_t kMaxSampleRate = 384000;
+    // Control tags of the shared view parts.
+    enum ControlTag : int32_t {
+        kOptionsTag = 10,
+        kAutomationTag = 11,
+        kEffectsTag = 12,
+        kMasterEffectsTag = 13,
+        kPoolTag = 14,
+        kTrackTag = 15,
+    };
 
-    CoderEngine() = default;
-    CoderEngine(const CoderEngine& other) = default;
-    CmObject* clone() const override { return nullptr; }
+    CoderEngine();
+    // Settings, maxChannels, ratio, byte count and exported paths; no controls.
+    CoderEngine(const CoderEngine& other);
+    CoderEngine& operator=(const CoderEngine&) = delete;
+    CmObject* clone() const override { return new CoderEngine(*this); }
 
-    // --- Set-up by the export command.
-    void setSpeakerChannelCount(int32_t count) { speakerChannels_ = count; }
-    int32_t getSpeakerChannelCount() const { return speakerChannels_; }
-    // Ready to be offered; an engine with 3 or more channels takes the speaker channel count
-    // as its channel count. The base engine is never ready.
-    virtual bool prepare() { return false; }
-    virtual void setStartTime(double seconds) { startTime_ = seconds; }
-    double getStartTime() const { return startTime_; }
-    // Only engines that write speaker positions take these.
-    virtual void setChannelMask(uint32_t mask, const std::vector<int32_t>& order, int32_t speakers);
-    virtual const FFileType* getFileType() const { return nullptr; }
-    // The engine's own options view (the caller owns it); none by default.
-    virtual CmObject* createOptionsView() { return nullptr; }
-    // "FileSelector" messages of the save dialog.
+    // Tags 11-15 of the "Include" and "Import to" controls.
+    void update(CmObject* sender, int32_t hint) override;
+    // Rate, size and channels as u32, then split, automation, effects, master effects,
+    // pool and track as 16-bit booleans, big-endian.
+    bool read(FArchive& archive) override;
+    bool write(FArchive& archive) override;
+    // Ready to be offered; the base engine never is.
+    virtual bool initDefaults() { return false; }
+    // "FileSelector" messages of the save dialog: a new file type, OK or Cancel closes a
+    // running option dialog.
     bool handleMessage(FMessage* message) override;
-    virtual void loadSettings() {}
-    virtual void saveSettings() {}
-    // The format of one export, for a caller that reads no settings (rate 0 follows the
-    // project's rate).
-    virtual void setFormat(int32_t channels, int32_t sampleSize, uint32_t sampleRate, bool floatSamples = true)
-    {
-        channels_ = channels;
-        sampleSize_ = sampleSize;
-        sampleRate_ = sampleRate;
-        float_ = sampleSize == 4 && floatSamples;
-    }
-    // The engine's own dialog was cancelled.
-    bool isCancelled() const { return cancelled_; }
+    virtual bool shutdown() { return false; }
+    // The section of the given name, "CoderEngine" without one.
+    virtual void loadSettings(const char* name = nullptr);
+    virtual void saveSettings(const char* name = nullptr);
+    virtual void setSampleRate(int32_t rate) { sampleRate_ = rate; }
 
-    // --- The export.
-    virtual bool open(const FNPath& path) = 0;
-    // Finishes the outputs: with commit they take their targets' places, else they go.
-    // False when a committed output could not be finished or put in place (none is then
-    // left behind).
-    virtual bool close(bool commit) = 0;
-    // Bytes of one channel (split) or of whole interleaved frames (channel 0); negative for
-    // an error.
-    virtual int32_t write(int32_t channel, int32_t byteCount, const void* data) = 0;
-    virtual int32_t getNbChannels() const { return channels_; }
-    virtual int32_t getSampleSize() const { return sampleSize_; }
-    virtual uint32_t getSampleRate() const { return sampleRate_; }
-    virtual double getSizeRatio() const { return 1.0; }
-    // The target of the i-th output of the last open; none past the last.
-    virtual const FNPath* getOutputPath(int32_t index) const;
+    // Creates the files of one export; false when none could be made (none is then left).
+    virtual bool prepare(const FNPath& path);
+    // Finishes the files and puts them in place: close(true).
+    virtual bool finish() { return close(true); }
+    // With commit the files take their targets' places, else they go. False when a
+    // committed file could not be finished or put in place (none is then left behind).
+    virtual bool close(bool commit);
+    // Bytes of one channel (split) or of whole interleaved frames (channel 0); answers the
+    // bytes written, negative for an error. The block may be reordered in place.
+    virtual int32_t encode(int16_t channel, int32_t byteCount, void* data);
+    virtual const FFileType* getFileType() const { return nullptr; }
+    // The options view (a UView the caller owns); none by default.
+    virtual CmObject* createOptionsView(bool withIncludeAndImport);
+    // The view of the engine's option dialog; none when it has no further options.
+    virtual CmObject* createOptionDialogView() { return nullptr; }
+    virtual void setOriginTime(double) {}
+    virtual double getOriginTime() const { return 0.0; }
+    virtual void setCompressionRatio(double ratio) { compressionRatio_ = ratio; }
+    virtual double getCompressionRatio() const { return compressionRatio_; }
+
+    int32_t getNumChannels() const { return numChannels_; }
+    void setNumChannels(int32_t channels) { numChannels_ = channels; }
+    int32_t getSampleSize() const { return sampleSize_; }
+    void setSampleSize(int32_t bytes) { sampleSize_ = bytes; }
+    int32_t getSampleRate() const { return sampleRate_; }
+    int32_t getMaxChannels() const { return maxChannels_; }
+    void setMaxChannels(int32_t channels) { maxChannels_ = channels; }
+    int64_t getBytesWritten() const { return bytesWritten_; }
+
+    // Appends a written file's path; the path of file i, none past the last.
+    void addExportedPath(const FNPath& path) { exportedPaths_.push_back(path); }
+    const FNPath* getExportedPath(int32_t index) const;
+    int32_t getExportedPathCount() const { return int32_t(exportedPaths_.size()); }
 
     bool isSplit() const { return split_; }
     bool isLittleEndian() const { return littleEndian_; }
-    bool isUnsigned() const { return unsigned_; }
-    // 32-bit floating-point samples (else integers).
+    // The files take unsigned 8-bit samples (set by prepare).
+    bool isUnsigned8() const { return unsigned8_; }
+    // The files take 32-bit floating-point samples (set by prepare).
     bool isFloat() const { return float_; }
-    bool wantsAutomation() const { return automation_; }
-    bool wantsEffects() const { return effects_; }
+    bool wantsAutomation() const { return includeAutomation_; }
+    bool wantsEffects() const { return includeEffects_; }
+    bool wantsMasterEffects() const { return includeMasterEffects_; }
     bool importsToPool() const { return importToPool_; }
     bool importsToTrack() const { return importToTrack_; }
+    // The engine's own dialog was cancelled.
+    bool isCancelled() const { return cancelled_; }
 
     void setSplit(bool on) { split_ = on; }
-    void setAutomation(bool on) { automation_ = on; }
-    void setEffects(bool on) { effects_ = on; }
+    void setAutomation(bool on) { includeAutomation_ = on; }
+    void setEffects(bool on) { includeEffects_ = on; }
     void setImportToPool(bool on) { importToPool_ = on; }
     void setImportToTrack(bool on) { importToTrack_ = on; }
     void setCancelled(bool on) { cancelled_ = on; }
 
+    // Registers an engine class as a "Coder Engine" component (its start-up hook).
+    static void registerEngine(const char* className, CmObject* (*factory)(CmObject*));
+
 protected:
-    int32_t channels_ = 2;
-    int32_t sampleSize_ = 2;
-    uint32_t sampleRate_ = 44100;
-    int32_t speakerChannels_ = 2;
-    double startTime_ = 0.0;
+    // What a control of the "Include" and "Import to" frames changed.
+    void applyControl(int32_t tag, int32_t value);
+
     bool split_ = false;
-    bool littleEndian_ = false;
-    bool unsigned_ = false;
+    bool littleEndian_ = true;
+    bool unsigned8_ = false;
     bool float_ = false;
-    bool automation_ = true;
-    bool effects_ = true;
+    bool includeAutomation_ = true;
+    bool includeEffects_ = true;
+    bool includeMasterEffects_ = true;
     bool importToPool_ = false;
     bool importToTrack_ = false;
     bool cancelled_ = false;
-    std::vector<FNPath> outputs_;
+    int32_t maxChannels_ = 0;
+    int32_t numChannels_ = 2;
+    int32_t sampleRate_ = 44100;
+    int32_t sampleSize_ = 2;
+    double compressionRatio_ = 1.0;
+    int64_t bytesWritten_ = 0;
+    std::vector<FNPath> exportedPaths_;
 };
 
-// The folder that holds a path ("." for a bare name).
-std::string folderOfPath(const std::string& path);
-
-// A file being written under a hidden temporary name beside its target.
-class TemporaryOutput {
-public:
-    TemporaryOutput() = default;
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-    // Removes a temporary file that was neither committed nor discarded.
-    ~TemporaryOutput();
-
-    // Reserves ".<name>.<12 hex digits>.tmp" in the target's folder (created exclusively);
-    // false when the folder cannot take it. A target that is a symbolic link stands for the
-    // file it names, which commit replaces.
-    bool reserve(const std::string& target);
-    const std::string& temporaryPath() const { return temporary_; }
-    const std::string& targetPath() const { return target_; }
-    // Syncs the finished file, renames it over the target and syncs the folder; the
-    // temporary file is gone either way.
-    bool commit();
-    void discard();
-
-private:
-    std::string target_;
-    std::string temporary_;
-};
+void registerCoderEngineClasses();
 
 } // namespace lumetra

@@ -2,6 +2,7 @@
 
 #include "foundation/misc/FComponentManager.h"
 #include "foundation/settings/FDefaultPool.h"
+#include "foundation/text/CmStr.h"
 #include "foundation/text/UTranslator.h"
 #include "model/MProject.h"
 #include "model/PPool.h"
@@ -12,10 +13,12 @@
 #include "project/export/AudioExportDeck.h"
 #include "project/export/CoderEngine.h"
 #include "project/export/PAudioExport.h"
+#include "project/export/WaveEngine.h"
 #include "transport/TGTransport.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +45,9 @@ int32_t collectEngines(PAudioExport& job, std::vector<const FFileType*>& types, 
                        const std::vector<int32_t>& order, double startSeconds)
 {
     const std::string remembered = job.getPath().getFileType().getDescription();
+    // A path whose type is known by no registry is known by its extension.
+    CmStr extension;
+    job.getPath().getExtension(extension);
     int32_t preselect = 0;
     int32_t index = -1;
     const int32_t n = FComponentManager::countComponents(CoderEngine::kCategory);
@@ -50,14 +56,15 @@ int32_t collectEngines(PAudioExport& job, std::vector<const FFileType*>& types, 
         auto* engine = dynamic_cast<CoderEngine*>(FComponentManager::createComponent(&job, CoderEngine::kCategory, name));
         if (!engine)
             continue;
-        engine->setSpeakerChannelCount(speakers);
-        engine->loadSettings();
-        if (!engine->prepare()) {
+        // Its constructor loaded the engine's stored settings.
+        engine->setMaxChannels(speakers);
+        if (!engine->initDefaults()) {
             engine->release();
             continue;
         }
-        engine->setStartTime(startSeconds);
-        engine->setChannelMask(mask, order, speakers);
+        engine->setOriginTime(startSeconds);
+        if (auto* wave = dynamic_cast<WaveEngine*>(engine); wave && std::strcmp(engine->getClassName(), "WaveEngine") == 0)
+            wave->setChannelLayout(mask, order.data(), int32_t(order.size()));
         const FFileType* type = engine->getFileType();
         if (!type) {
             engine->release();
@@ -66,7 +73,12 @@ int32_t collectEngines(PAudioExport& job, std::vector<const FFileType*>& types, 
         types.push_back(type);
         ++index;
         EngineInfo* info = job.addEngine(engine);
-        if (!remembered.empty() && remembered == type->getDescription()) {
+        const bool sameType =
+            remembered.empty()
+                ? !extension.isEmpty() && (compareIgnoreCase(extension.text(), type->getExtension()) == 0 ||
+                                           compareIgnoreCase(extension.text(), type->getAltExtension()) == 0)
+                : remembered == type->getDescription();
+        if (sameType) {
             preselect = index;
             job.setSelectedEngine(info);
         }

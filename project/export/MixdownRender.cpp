@@ -26,15 +26,16 @@ bool stopRequested(ExportRenderState& state)
 }
 
 // Writes one channel's bytes, dropping what the latency compensation still owes.
-bool writeBlock(ExportRenderState& s, int32_t channel, const uint8_t* data, int64_t byteCount, int64_t skip)
+bool writeBlock(ExportRenderState& s, int32_t channel, uint8_t* data, int64_t byteCount, int64_t skip)
 {
     int64_t offset = 0;
     if (skip > 0) {
         offset = std::min(skip, byteCount);
         byteCount -= offset;
     }
-    const int32_t written = s.engine->write(channel, int32_t(byteCount), data + offset);
-    if (written < 0) {
+    // The engine may reorder the block in place. A short write lost samples: an error too.
+    const int32_t written = s.engine->encode(int16_t(channel), int32_t(byteCount), data + offset);
+    if (written < 0 || written != byteCount) {
         s.error = 1;
         s.abort.store(1, std::memory_order_relaxed);
         return false;
@@ -92,7 +93,7 @@ bool ExportRenderState::allocate(int32_t blockFrames)
     convertedCapacity = bytes;
     copy.assign(size_t(blockFrames), 0.0f);
     monoBuffer.assign(size_t(blockFrames), 0.0f);
-    const uint8_t quiet = engine && engine->isUnsigned() && bytesPerSample == 1 ? 0x80 : 0x00;
+    const uint8_t quiet = engine && engine->isUnsigned8() && bytesPerSample == 1 ? 0x80 : 0x00;
     silence.assign(size_t(bytes), quiet);
     for (int32_t c = 0; c < engineChannels; ++c)
         channelBuffers[c].assign(size_t(bytes), quiet);

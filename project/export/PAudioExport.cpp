@@ -21,6 +21,8 @@
 #include "project/export/AudioExportDeck.h"
 #include "project/export/CoderEngine.h"
 #include "project/export/MixdownRender.h"
+#include "project/export/TemporaryOutput.h"
+#include "project/export/WaveEngine.h"
 #include "transport/TGTransport.h"
 #include "transport/TTimeDomain.h"
 #include "ui/windows/UController.h"
@@ -28,6 +30,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -245,7 +248,7 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         return false;
     }
     // The tables of the render are checked before anything is opened.
-    const int32_t engineChannels = engine->getNbChannels();
+    const int32_t engineChannels = engine->getNumChannels();
     uint32_t mask = 0;
     std::vector<int32_t> order;
     const int32_t speakers = deck.getSpeakerArrangement(mask, order);
@@ -266,12 +269,12 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     const TTime position = transport.getPosition();
     transport.stop();
     state->engine = engine;
-    if (!engine->open(path_)) {
+    if (!engine->prepare(path_)) {
         last_ = failure(MixdownExportStatus::kOpenFailed, "The export file could not be created.");
         return false;
     }
     const int32_t bytes = engine->getSampleSize();
-    const uint32_t engineRate = engine->getSampleRate();
+    const uint32_t engineRate = uint32_t(engine->getSampleRate());
     state->engineChannels = engineChannels;
     state->bytesPerSample = bytes;
     state->projectRate = projectRate;
@@ -286,7 +289,7 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         state->outputChannels =
             std::min({speakers > 0 ? speakers : 2, engineChannels, std::max(2, deck.getMasterChannelCount())});
 
-    const double ratio = withFiles ? engine->getSizeRatio() : 1.0;
+    const double ratio = withFiles ? engine->getCompressionRatio() : 1.0;
     const double needed = double(state->remaining) * double(engineRate) * double(bytes) * 1.05 *
                           double(engineChannels) / (double(projectRate) * (ratio > 0.0 ? ratio : 1.0));
     uint64_t freeBytes = 0;
@@ -318,7 +321,7 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         target.sampleRate = float(engineRate);
         target.bytesPerFrame = int16_t(bytes);
         target.bitsPerSample = int16_t(8 * bytes);
-        target.sampleType = engine->isUnsigned() ? kSampleUnsigned : engine->isFloat() ? kSampleFloat : kSampleSigned;
+        target.sampleType = engine->isUnsigned8() ? kSampleUnsigned : engine->isFloat() ? kSampleFloat : kSampleSigned;
         target.byteOrder = engine->isLittleEndian() ? 0 : 1;
         target.numChannels = 1;
         converter->setSourceFormat(source);
@@ -399,7 +402,7 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
         result = -1;
     std::vector<FNPath> files;
     if (result > 0)
-        for (int32_t i = 0; const FNPath* path = engine->getOutputPath(i); ++i) {
+        for (int32_t i = 0; const FNPath* path = engine->getExportedPath(i); ++i) {
             files.push_back(*path);
             if (!engine->isSplit())
                 break;
@@ -423,7 +426,7 @@ bool PAudioExport::render(int64_t start, int64_t end, bool withFiles, const std:
     last_.frames = state->bytesWritten / std::max(1, bytes * engineChannels);
     last_.rate = int32_t(engine->getSampleRate());
     last_.bits = engine->getSampleSize() * 8;
-    last_.channels = engine->isSplit() ? 1 : engine->getNbChannels();
+    last_.channels = engine->isSplit() ? 1 : engine->getNumChannels();
     for (const FNPath& path : files)
         last_.files.push_back(path.nativePath());
     if (withFiles) {
@@ -486,17 +489,27 @@ MixdownExportResult PAudioExport::runHeadless(const MixdownExportOptions& option
         auto* engine = dynamic_cast<CoderEngine*>(FComponentManager::createComponent(job, CoderEngine::kCategory, name));
         if (!engine)
             continue;
-        engine->setSpeakerChannelCount(speakers);
-        // The options give the format; the export dialog's stored choices are neither read
-        // nor written.
-        engine->setFormat(options.channels, options.sampleSize, 0, options.floatSamples);
-        engine->setSplit(false);
+        engine->setMaxChannels(speakers);
         const FFileType* type = engine->getFileType();
-        if (!engine->prepare() || !type || options.fileType != type->getDescription()) {
+        if (!engine->initDefaults() || !type || options.fileType != type->getDescription()) {
             engine->release();
             continue;
         }
-        engine->setStartTime(options.start.convertInto(gSecondsDomain));
+        // The options give the format over the stored settings, at the project's rate;
+        // the export dialog's stored choices are not written.
+        engine->setNumChannels(options.channels);
+        engine->setSampleSize(options.sampleSize);
+        engine->setSampleRate(int32_t(std::lround(TGTransport::instance().getSampleRate())));
+        engine->setSplit(false);
+        engine->setOriginTime(options.start.convertInto(gSecondsDomain));
+        // The engines take 4-byte samples only as floating point.
+        if (options.sampleSize == 4 && !options.floatSamples) {
+            engine->release();
+            job->release();
+            return failure(MixdownExportStatus::kUnknownFileType, "32-bit samples are written only as floating point.");
+        }
+        if (auto* wave = dynamic_cast<WaveEngine*>(engine); wave && std::strcmp(engine->getClassName(), "WaveEngine") == 0)
+            wave->setChannelLayout(mask, order.data(), int32_t(order.size()));
         job->setSelectedEngine(job->addEngine(engine));
         break;
     }

@@ -60,7 +60,8 @@ struct MixdownExportOptions {
     // The format of the file, one interleaved file at the engine's rate.
     int32_t channels = 2;
     int32_t sampleSize = 2; // bytes per sample
-    bool floatSamples = false; // with sampleSize 4: 32-bit floats
+    // With sampleSize 4: 32-bit floats, the only 4-byte samples the engines write.
+    bool floatSamples = false;
 };
 
 enum class MixdownExportStatus : int32_t {

@@ -4,6 +4,8 @@
 #include "engine/EngineRegistration.h"
 #include "project/document/ProjectDocumentRegistration.h"
 #include "project/export/PAudioExport.h"
+#include "project/export/CoderEngine.h"
+#include "project/export/CommonEngine.h"
 #include "project/export/WaveEngine.h"
 #include "zovhost/ZovHostRegistration.h"
 
@@ -15,6 +17,8 @@ RegistrationTable& projectExportRegistrationTable()
                                    {&engineRegistrationTable(), &audioClipsRegistrationTable(),
                                     &projectDocumentRegistrationTable(), &zovHostRegistrationTable()},
                                    {
+                                       &registerCoderEngineClasses,
+                                       &registerCommonEngineClasses,
                                        &registerWaveEngineClasses,
                                        &registerAudioExportClasses,
                                    });

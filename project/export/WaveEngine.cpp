@@ -1,229 +1,172 @@
 #include "project/export/WaveEngine.h"
 
+#include "audio/files/formats/AIFFFileHandler.h"
+#include "audio/files/formats/CodecAttributes.h"
+#include "audio/files/formats/SDIIFileHandler.h"
 #include "audio/files/formats/WaveFileHandler.h"
 #include "audio/files/streams/AudioFile.h"
-#include "audio/files/streams/AudioFileHandler.h"
-#include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FClass.h"
-#include "foundation/settings/FDefaultPool.h"
-#include "foundation/settings/FDefaults.h"
-#include "persistence/files/FFileType.h"
-#include "transport/TGTransport.h"
+#include "foundation/object/FInitializer.h"
 
-#include <cmath>
-#include <filesystem>
+#include <array>
+#include <cstring>
 
 namespace lumetra {
 
 namespace {
 
-constexpr const char* kSettingsSection = "WaveEngine";
+constexpr int32_t kFormatFloat = 3;
+constexpr int32_t kFormatExtensible = 0xFFFE;
+constexpr const char* kCodecAttributes = "Codec Attributes";
 
-bool knownSampleSize(int32_t bytes) { return bytes >= 1 && bytes <= 4; }
+// KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT in their stored layout: the first field
+// little-endian 32-bit, the next two little-endian 16-bit, the last eight as written.
+constexpr uint8_t kSubFormatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+void putLE(uint8_t* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = uint8_t(value >> (8 * i));
+}
+
+template <class Engine>
+CmObject* makeEngine(CmObject*)
+{
+    return new Engine();
+}
+
+bool registerWave()
+{
+    CoderEngine::registerEngine("WaveEngine", &makeEngine<WaveEngine>);
+    return true;
+}
+bool registerAiff()
+{
+    CoderEngine::registerEngine("AiffEngine", &makeEngine<AiffEngine>);
+    return true;
+}
+bool registerSdii()
+{
+    CoderEngine::registerEngine("SDIIEngine", &makeEngine<SDIIEngine>);
+    return true;
+}
 
 } // namespace
 
-struct WaveEngine::Output {
-    TemporaryOutput temporary;
-    AudioFile* file = nullptr;
-    int64_t bytes = 0;
-    int32_t frameBytes = 0;
-
-    ~Output()
-    {
-        if (file) {
-            file->close();
-            file->release();
-        }
-    }
-};
+// --- Wave ----------------------------------------------------------------------------------
 
 WaveEngine::WaveEngine()
 {
     littleEndian_ = true;
-    channels_ = 2;
-    sampleSize_ = 2;
-    float_ = false;
+    WaveEngine::loadSettings();
 }
 
-WaveEngine::~WaveEngine() { dropOutputs(); }
-
-CmObject* WaveEngine::create(CmObject*) { return new WaveEngine(); }
-
-void WaveEngine::setFormat(int32_t channels, int32_t sampleSize, uint32_t sampleRate, bool floatSamples)
-{
-    channels_ = channels;
-    sampleSize_ = sampleSize;
-    requestedRate_ = sampleRate;
-    floatSamples_ = floatSamples;
-    unsigned_ = sampleSize == 1; // 8-bit Wave data is offset by 128
-    float_ = sampleSize == 4 && floatSamples;
-}
-
-uint32_t WaveEngine::getSampleRate() const
-{
-    if (requestedRate_ != 0)
-        return requestedRate_;
-    const float rate = TGTransport::instance().getSampleRate();
-    return rate > 0.0f ? uint32_t(std::lround(rate)) : sampleRate_;
-}
-
-bool WaveEngine::prepare()
-{
-    if (channels_ >= 3)
-        channels_ = speakerChannels_;
-    return channels_ >= 1 && knownSampleSize(sampleSize_);
-}
-
-void WaveEngine::setChannelMask(uint32_t mask, const std::vector<int32_t>& order, int32_t speakers)
-{
-    channelMask_ = mask;
-    channelOrder_ = order;
-    speakerChannels_ = speakers;
-}
-
+void WaveEngine::loadSettings(const char* name) { CommonEngine::loadSettings(name ? name : kSection); }
+void WaveEngine::saveSettings(const char* name) { CommonEngine::saveSettings(name ? name : kSection); }
 const FFileType* WaveEngine::getFileType() const { return WaveFileHandler::getFileType(0); }
 
-void WaveEngine::loadSettings()
+void WaveEngine::setChannelLayout(uint32_t mask, const int32_t* order, int32_t count)
 {
-    FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, false);
-    if (!section)
-        return;
-    int32_t value = 0;
-    if (section->lookupInt("Channels", value) && value >= 1 && value <= kMaxChannels)
-        channels_ = value;
-    if (section->lookupInt("Sample Size", value) && knownSampleSize(value))
-        setFormat(channels_, value, requestedRate_, floatSamples_);
-    if (section->lookupInt("Sample Rate", value) && value >= 0 && value <= int32_t(WaveFileHandler::kMaxSampleRate))
-        requestedRate_ = uint32_t(value);
-    if (section->lookupInt("Split", value))
-        split_ = value != 0;
+    channelMask_ = mask;
+    channelOrder_.clear();
+    if (order && count > 0)
+        channelOrder_.assign(order, order + count);
 }
 
-void WaveEngine::saveSettings()
+bool WaveEngine::prepareFile(AudioFile& file)
 {
-    FDefaults* section = FDefaultPool::getSection(kSettingsSection, 0, true);
-    if (!section)
-        return;
-    section->setInt("Channels", channels_);
-    section->setInt("Sample Size", sampleSize_);
-    section->setInt("Sample Rate", int32_t(requestedRate_));
-    section->setInt("Split", split_ ? 1 : 0);
-}
-
-std::string WaveEngine::splitTarget(const std::string& target, int32_t index, int32_t channels)
-{
-    const size_t slash = target.rfind('/');
-    const size_t dot = target.rfind('.');
-    const size_t stem = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1) ? dot : target.size();
-    // Appended piece by piece: GCC 12 misreads `" " + std::to_string(…)` inlined here as an
-    // overlapping copy (-Wrestrict, GCC bug 105651).
-    std::string split = target.substr(0, stem);
-    if (channels == 2)
-        split += index == 0 ? " L" : " R";
-    else
-        split += ' ' + std::to_string(index + 1);
-    split += target.substr(stem);
-    return split;
-}
-
-void WaveEngine::dropOutputs() { files_.clear(); }
-
-bool WaveEngine::open(const FNPath& path)
-{
-    dropOutputs();
-    outputs_.clear();
-    const uint32_t rate = getSampleRate();
-    if (channels_ < 1 || channels_ > kMaxChannels || !knownSampleSize(sampleSize_) || rate == 0 ||
-        rate > uint32_t(WaveFileHandler::kMaxSampleRate))
-        return false;
-    const FFileType* type = getFileType();
-    const std::string target = path.nativePath();
-    if (!type || target.empty() || target.back() == '/' || std::filesystem::is_directory(target))
-        return false;
-    const bool split = split_ && channels_ > 1;
-    const int32_t files = split ? channels_ : 1;
-    const int32_t fileChannels = split ? 1 : channels_;
-    for (int32_t i = 0; i < files; ++i) {
-        auto output = std::make_unique<Output>();
-        const std::string name = split ? splitTarget(target, i, channels_) : target;
-        if (!output->temporary.reserve(name)) {
-            dropOutputs();
-            return false;
-        }
-        auto* temporaryPath = new FNPath(output->temporary.temporaryPath().c_str(), kPathFile);
-        temporaryPath->setFileType(*type);
-        output->file = new AudioFile(temporaryPath);
-        temporaryPath->release();
-        AudioFile* file = output->file;
-        file->setSampleRate(double(rate));
-        file->setNumChannels(fileChannels);
-        file->setBitsPerSample(8 * sampleSize_);
-        file->setSampleType(float_ ? kSampleFloat
-                            : sampleSize_ == 1                ? kSampleUnsigned
-                                                              : kSampleSigned);
-        if (!file->create()) {
-            dropOutputs();
-            return false;
-        }
-        output->frameBytes = fileChannels * sampleSize_;
-        files_.push_back(std::move(output));
-        outputs_.emplace_back(name.c_str(), kPathFile);
+    const int32_t channels = file.getNumChannels();
+    const bool extensible = numChannels_ > 2 && !split_;
+    if (sampleSize_ == 4) {
+        if (!extensible)
+            file.setObjectAttribute(kCodecAttributes,
+                                    new CodecAttributes(kFormatFloat, channels, sampleRate_, 32, 4 * channels,
+                                                        4 * sampleRate_ * channels));
+        file.setSampleType(kSampleFloat);
+    } else {
+        file.setSampleType(sampleSize_ == 1 ? kSampleUnsigned : kSampleSigned);
+    }
+    if (extensible) {
+        // The file's own channel count: the speaker count it was given by initDefaults, and
+        // never a header that contradicts the data when none was given.
+        auto* codec = new CodecAttributes(kFormatExtensible, channels, sampleRate_, sampleSize_ * 8,
+                                          channels * sampleSize_, sampleSize_ * sampleRate_ * channels);
+        uint8_t extra[22];
+        putLE(extra, uint32_t(sampleSize_ * 8), 2);
+        putLE(extra + 2, channelMask_, 4);
+        putLE(extra + 6, sampleSize_ == 4 ? kFormatFloat : 1, 4);
+        std::memcpy(extra + 10, kSubFormatTail, sizeof kSubFormatTail);
+        codec->setExtraData(extra, int32_t(sizeof extra));
+        file.setObjectAttribute(kCodecAttributes, codec);
     }
     return true;
 }
 
-int32_t WaveEngine::write(int32_t channel, int32_t byteCount, const void* data)
+int32_t WaveEngine::encode(int16_t channel, int32_t byteCount, void* data)
 {
-    const bool split = files_.size() > 1;
-    if (files_.empty() || channel < 0 || (split ? size_t(channel) >= files_.size() : channel != 0) || byteCount < 0)
-        return -1;
-    if (byteCount == 0)
-        return 0;
-    Output& out = *files_[size_t(channel)];
-    if (!data || byteCount % out.frameBytes != 0 || out.bytes + byteCount > kMaxDataBytes)
-        return -1;
-    const int64_t frames = byteCount / out.frameBytes;
-    if (out.file->writeFrames(frames, data) != frames)
-        return -1;
-    out.bytes += byteCount;
-    return byteCount;
+    if (isOpen() && numChannels_ > 2 && !split_ && !channelOrder_.empty() && data && byteCount > 0) {
+        const int32_t frameSize = numChannels_ * sampleSize_;
+        auto* bytes = static_cast<uint8_t*>(data);
+        std::array<uint8_t, kMaxChannels * 4> frame;
+        const int32_t positions = std::min<int32_t>(numChannels_, int32_t(channelOrder_.size()));
+        for (int32_t at = 0; at + frameSize <= byteCount; at += frameSize) {
+            std::memcpy(frame.data(), bytes + at, size_t(frameSize));
+            for (int32_t i = 0; i < positions; ++i) {
+                const int32_t from = channelOrder_[size_t(i)];
+                // An entry naming no channel of the frame leaves the sample where it is.
+                if (from >= 0 && from < numChannels_)
+                    std::memcpy(bytes + at + i * sampleSize_, frame.data() + from * sampleSize_, size_t(sampleSize_));
+            }
+        }
+    }
+    return CommonEngine::encode(channel, byteCount, data);
 }
 
-bool WaveEngine::close(bool commit)
+// --- AIFF ----------------------------------------------------------------------------------
+
+AiffEngine::AiffEngine()
 {
-    bool ok = commit;
-    for (auto& output : files_) {
-        AudioFile* file = output->file;
-        if (!file)
-            continue;
-        if (ok) {
-            AudioFileHandler* handler = file->getHandler();
-            ok = handler && handler->updateHeader(true);
-        }
-        // The close writes what the buffer held: a refusal then fails the export too.
-        ok = file->close() && ok;
-        file->release();
-        output->file = nullptr;
-    }
-    // Every output is finished before any takes its target's place.
-    for (auto& output : files_)
-        if (ok)
-            ok = output->temporary.commit();
-        else
-            output->temporary.discard();
-    dropOutputs();
-    if (!commit)
-        return true;
-    return ok;
+    littleEndian_ = false;
+    AiffEngine::loadSettings();
+}
+
+void AiffEngine::loadSettings(const char* name) { CommonEngine::loadSettings(name ? name : kSection); }
+void AiffEngine::saveSettings(const char* name) { CommonEngine::saveSettings(name ? name : kSection); }
+const FFileType* AiffEngine::getFileType() const { return AIFFFileHandler::getFileType(0); }
+
+bool AiffEngine::prepareFile(AudioFile& file)
+{
+    file.setSampleType(sampleSize_ == 4 ? kSampleFloat : kSampleSigned);
+    return true;
+}
+
+// --- Sound Designer II ---------------------------------------------------------------------
+
+SDIIEngine::SDIIEngine()
+{
+    littleEndian_ = false;
+    SDIIEngine::loadSettings();
+}
+
+void SDIIEngine::loadSettings(const char* name) { CommonEngine::loadSettings(name ? name : kSection); }
+void SDIIEngine::saveSettings(const char* name) { CommonEngine::saveSettings(name ? name : kSection); }
+const FFileType* SDIIEngine::getFileType() const { return SDIIFileHandler::getFileType(0); }
+
+bool SDIIEngine::prepareFile(AudioFile& file)
+{
+    if (sampleSize_ == 4)
+        file.setSampleType(kSampleFloat);
+    return true;
 }
 
 void registerWaveEngineClasses()
 {
-    registerClass<CoderEngine>(FShared::classRecord(), nullptr);
-    registerClass<WaveEngine>(CoderEngine::classRecord(), &createDefaultInstance<WaveEngine>);
-    FComponentManager::registerComponent(CoderEngine::kCategory, "WaveEngine", FComponent::kAnyNumber,
-                                         &WaveEngine::create);
+    registerClass<WaveEngine>(CommonEngine::classRecord(), &createDefaultInstance<WaveEngine>);
+    registerClass<AiffEngine>(CommonEngine::classRecord(), &createDefaultInstance<AiffEngine>);
+    registerClass<SDIIEngine>(CommonEngine::classRecord(), &createDefaultInstance<SDIIEngine>);
+    static FInitializer wave(&registerWave, "WaveEngine");
+    static FInitializer aiff(&registerAiff, "AiffEngine");
+    static FInitializer sdii(&registerSdii, "SDIIEngine");
 }
 
 } // namespace lumetra

@@ -1,59 +1,77 @@
 #pragma once
-// The Wave export encoder, component "WaveEngine" of "Coder Engine", file type "Wave File":
-// integer PCM of 8 (unsigned), 16, 24 or 32 bits, or 32-bit float, little-endian, one
-// interleaved file or one mono file per channel, written through the Wave file handler.
-// By default 16-bit stereo at the project's sample rate.
+// The PCM export engines: WaveEngine (Wave; unsigned 8-bit, 32-bit float, an extensible
+// header and a reordering of the channels for more than two interleaved channels),
+// AiffEngine (AIFF; 32-bit float) and SDIIEngine (Sound Designer II). Each keeps its
+// settings in a section named after its class.
+#include "project/export/CommonEngine.h"
 
-#include "project/export/CoderEngine.h"
-
-#include <memory>
+#include <vector>
 
 namespace lumetra {
 
-class AudioFile;
-
-class WaveEngine : public CoderEngine {
-    LUMETRA_DECLARE_CLASS(WaveEngine, CoderEngine)
+class WaveEngine : public CommonEngine {
+    LUMETRA_DECLARE_CLASS(WaveEngine, CommonEngine)
 public:
-    // A RIFF chunk size is 32 bits: no data chunk may pass this many bytes.
-    static constexpr int64_t kMaxDataBytes = 0xFFFFFFFFll - 4096;
+    static constexpr const char* kSection = "WaveEngine";
 
     WaveEngine();
-    ~WaveEngine() override;
-    static CmObject* create(CmObject* context);
+    WaveEngine(const WaveEngine& other) = default;
+    CmObject* clone() const override { return new WaveEngine(*this); }
 
-    // Channels 1 to 8; sample size 1, 2, 3 or 4 bytes (4 is float unless integer is asked
-    // for); rate 0 follows the project's rate at open.
-    void setFormat(int32_t channels, int32_t sampleSize, uint32_t sampleRate, bool floatSamples = true) override;
-    uint32_t getSampleRate() const override;
+    void loadSettings(const char* name = nullptr) override;
+    void saveSettings(const char* name = nullptr) override;
+    const FFileType* getFileType() const override;
+    // Reorders the channels of an interleaved export of more than two channels first.
+    int32_t encode(int16_t channel, int32_t byteCount, void* data) override;
 
-    bool prepare() override;
-    void setChannelMask(uint32_t mask, const std::vector<int32_t>& order, int32_t speakers) override;
+    // The output's speaker arrangement: the mask of an extensible header and, for each
+    // channel position of the file, the export channel that goes there (the first count
+    // entries of order; none without order).
+    void setChannelLayout(uint32_t mask, const int32_t* order, int32_t count);
     uint32_t getChannelMask() const { return channelMask_; }
     const std::vector<int32_t>& getChannelOrder() const { return channelOrder_; }
-    const FFileType* getFileType() const override;
-    void loadSettings() override;
-    void saveSettings() override;
 
-    // Fails for a path without a name, more than 8 channels or a format the handler does not
-    // write; nothing is left behind then.
-    bool open(const FNPath& path) override;
-    bool close(bool commit) override;
-    int32_t write(int32_t channel, int32_t byteCount, const void* data) override;
-
-    // The target of channel i of a split export: "<name> L" and "<name> R" for two
-    // channels, "<name> <i + 1>" for more, before the extension.
-    static std::string splitTarget(const std::string& target, int32_t index, int32_t channels);
+protected:
+    bool prepareFile(AudioFile& file) override;
 
 private:
-    struct Output;
-    void dropOutputs();
-
-    uint32_t requestedRate_ = 0;
-    bool floatSamples_ = true;
-    uint32_t channelMask_ = 0;
+    uint32_t channelMask_ = 3;
     std::vector<int32_t> channelOrder_;
-    std::vector<std::unique_ptr<Output>> files_;
+};
+
+class AiffEngine : public CommonEngine {
+    LUMETRA_DECLARE_CLASS(AiffEngine, CommonEngine)
+public:
+    static constexpr const char* kSection = "AiffEngine";
+
+    AiffEngine();
+    AiffEngine(const AiffEngine& other) = default;
+    CmObject* clone() const override { return new AiffEngine(*this); }
+
+    void loadSettings(const char* name = nullptr) override;
+    void saveSettings(const char* name = nullptr) override;
+    const FFileType* getFileType() const override;
+
+protected:
+    bool prepareFile(AudioFile& file) override;
+};
+
+class SDIIEngine : public CommonEngine {
+    LUMETRA_DECLARE_CLASS(SDIIEngine, CommonEngine)
+public:
+    static constexpr const char* kSection = "SDIIEngine";
+
+    SDIIEngine();
+    SDIIEngine(const SDIIEngine& other) = default;
+    CmObject* clone() const override { return new SDIIEngine(*this); }
+
+    void loadSettings(const char* name = nullptr) override;
+    void saveSettings(const char* name = nullptr) override;
+    const FFileType* getFileType() const override;
+
+protected:
+    // 32-bit samples as floating point: the format's handler reads them so.
+    bool prepareFile(AudioFile& file) override;
 };
 
 void registerWaveEngineClasses();

@@ -100,5 +100,32 @@ TEST(TextCodec, UnknownEncodingFails)
     EXPECT_FALSE(encodeFromUtf8("a", 0x0A01, out));
 }
 
+TEST(Latin1, EveryByteIsItsCodePointAndTranscodesWithReplacement)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string utf8 = decode(all, kLatin1);
+    std::string back;
+    ASSERT_TRUE(encodeFromUtf8(utf8, kLatin1, back));
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(decode("\xE9", kLatin1), "\xC3\xA9");
+
+    std::string refused = "kept";
+    EXPECT_FALSE(encodeFromUtf8("\xE2\x82\xAC", kLatin1, refused)); // the euro sign
+    EXPECT_EQ(refused, "kept");
+
+    // Mac Roman e-acute (0x8E) and the apple logo (0xF0, no Latin-1 form).
+    std::string latin;
+    ASSERT_TRUE(transcodeReplacing("Caf\x8E \xF0", kMacRoman, kLatin1, latin));
+    EXPECT_EQ(latin, "Caf\xE9 ?");
+    // Latin-1 currency sign (0xA4) has no Mac Roman form; the e-acute has.
+    std::string roman;
+    ASSERT_TRUE(transcodeReplacing("\xE9\xA4", kLatin1, kMacRoman, roman));
+    EXPECT_EQ(roman, "\x8E?");
+    std::string none;
+    EXPECT_FALSE(transcodeReplacing("x", kLatin1, 0x7777, none));
+}
+
 } // namespace
 } // namespace lumetra::textcodec

@@ -561,10 +561,12 @@ TEST_F(CliJobTest, TheMixdownIsTheCommandsFormatWhateverTheDialogStored)
         FDefaultPool::resetForTesting();
         FDefaultPool::load("Defaults", "Lumetra", 1);
         ASSERT_TRUE(FDefaultPool::applyLoaded());
-        for (const auto& [name, value] :
-             std::vector<std::pair<const char*, int32_t>>{{"Channels", 1}, {"Sample Size", 3}, {"Sample Rate", 48000},
-                                                          {"Split", 1}})
-            ASSERT_TRUE(FDefaultPool::setInt("WaveEngine", name, value));
+        for (const char* engine : {"WaveEngine", "AiffEngine", "SDIIEngine"}) {
+            for (const auto& [name, value] : std::vector<std::pair<const char*, int32_t>>{
+                     {"NbChannels", 1}, {"Sample Size In Bytes", 3}, {"Split", 1}})
+                ASSERT_TRUE(FDefaultPool::setInt(engine, name, value));
+            ASSERT_TRUE(FDefaultPool::setDouble(engine, "Sample Rate", 48000.0));
+        }
         ASSERT_TRUE(FDefaultPool::save());
         FDefaultPool::resetForTesting();
         if (saved)
@@ -602,6 +604,27 @@ TEST_F(CliJobTest, TheMixdownIsTheCommandsFormatWhateverTheDialogStored)
     EXPECT_EQ(m["rate"].value, 44100);
     EXPECT_EQ(m["bits"].value, 16);
     EXPECT_EQ(m["channels"].value, 2);
+    // The other formats too: big-endian 16-bit stereo, and Sound Designer II with its
+    // resources beside the file.
+    const std::string aiff = folder / "out/mix.aif";
+    const CliRun aiffRun = cli({"export-mixdown", project, aiff, "--to", "1", "--format", "AIFF File"});
+    ASSERT_EQ(aiffRun.code, 0) << aiffRun.err;
+    EXPECT_EQ(aiffRun.out, "Mixdown: " + aiff + ", 44100 frames, 1.000 s, 44100 Hz, 16-bit, 2 channels\n");
+    if (std::filesystem::exists("/usr/bin/soxi")) {
+        std::string seen;
+        for (const char* option : {"-t", "-c", "-r", "-b", "-s"})
+            seen += test::runProgram("/usr/bin/soxi", {option, aiff}).out;
+        EXPECT_EQ(seen, "aiff\n2\n44100\n16\n44100\n");
+    }
+    const std::string sd2 = folder / "out/mix.sd2";
+    const CliRun sd2Run = cli({"export-mixdown", project, sd2, "--to", "1", "--format", "SoundDesigner II File"});
+    ASSERT_EQ(sd2Run.code, 0) << sd2Run.err;
+    EXPECT_EQ(std::filesystem::file_size(sd2), 44100u * 4) << "the data fork holds only the samples";
+    EXPECT_TRUE(std::filesystem::exists(folder / "out/._mix.sd2")) << "the resources are kept";
+    const CliRun sd2Float =
+        cli({"export-mixdown", project, folder / "out/float.sd2", "--to", "1", "--format", "SoundDesigner II File", "--float"});
+    ASSERT_EQ(sd2Float.code, 0) << sd2Float.err;
+    EXPECT_EQ(std::filesystem::file_size(folder / "out/float.sd2"), 44100u * 8);
     EXPECT_TRUE(fileState(folder / ("config/Lumetra/" + settings.front())) == stored) << "the settings are untouched";
 }
 

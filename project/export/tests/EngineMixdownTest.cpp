@@ -78,7 +78,7 @@ TEST_F(EngineMixdownTest, TheEnginesMainPairReachesTheFileSampleForSampleAndExac
     auto* job = new PAudioExport();
     const std::string target = (folder / "engine.wav").string();
     job->setPath(FNPath(target.c_str(), kPathFile));
-    job->setSelectedEngine(job->addEngine(new WaveEngine()));
+    job->setSelectedEngine(job->addEngine(newStereoEngine()));
     const TTimeDomain samples(kDomainSamples, 44100.0);
     const bool ok = job->renderRange(TTime(samples, double(start)), TTime(samples, double(end)));
     const MixdownExportResult result = job->getLastResult();
@@ -128,7 +128,7 @@ TEST_F(EngineMixdownTest, AnInsertsOutputIsWhatTheBundleAloneGivesOnTheSameTimel
         deck.heard[1].clear();
         auto* job = new PAudioExport();
         job->setPath(FNPath(target.c_str(), kPathFile));
-        job->setSelectedEngine(job->addEngine(new WaveEngine()));
+        job->setSelectedEngine(job->addEngine(newStereoEngine()));
         const bool ok = job->renderRange(TTime(samples, double(start)), TTime(samples, double(end)));
         const MixdownExportResult result = job->getLastResult();
         job->release();

@@ -24,6 +24,8 @@ protected:
         dialogs::setBackend(&dialogs);
         setLocators(0, 20000);
         FDefaultPool::setObject("PAudioExport", "Export Path", new FNPath(file("mixdown.wav").c_str(), kPathFile), 0);
+        // The engines export what the user chose last: stereo here.
+        FDefaultPool::setInt("WaveEngine", "NbChannels", 2);
     }
     void TearDown() override
     {
@@ -68,10 +70,13 @@ TEST_F(ExportCommandTest, ExportsToTheChosenFileAndRemembersIt)
     const dialogs::DialogRequest& request = dialogs.requests()[0];
     EXPECT_EQ(request.mode, dialogs::DialogMode::saveFile);
     EXPECT_EQ(request.title, "Export Audio Mixdown in");
-    ASSERT_EQ(request.filters.size(), 1u);
-    EXPECT_EQ(request.filters[0].description, "Wave File");
-    EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"wav"});
-    EXPECT_EQ(request.filterIndex, 0);
+    // The engines in the component manager's order; the stored path's type is chosen.
+    ASSERT_EQ(request.filters.size(), 3u);
+    EXPECT_EQ(request.filters[0].description, "AIFF File");
+    EXPECT_EQ(request.filters[1].description, "SoundDesigner II File");
+    EXPECT_EQ(request.filters[2].description, "Wave File");
+    EXPECT_EQ(request.filters[2].extensions, std::vector<std::string>{"wav"});
+    EXPECT_EQ(request.filterIndex, 2);
     EXPECT_EQ(request.startFolder, folder.string());
     EXPECT_EQ(request.startName, "mixdown-01.wav") << "the proposed name does not exist yet";
     EXPECT_TRUE(alerts.records().empty());
@@ -248,7 +253,7 @@ TEST_F(ExportCommandTest, TheJobKeepsItsPathInTheSettingsAndInItsArchive)
     auto* job = new PAudioExport();
     EXPECT_EQ(job->getPath().nativePath(), file("mixdown.wav")) << "the stored export path";
     EXPECT_EQ(job->getSelectedEngine(), nullptr);
-    auto* wave = new WaveEngine();
+    auto* wave = newStereoEngine();
     EngineInfo* first = job->addEngine(wave);
     EXPECT_EQ(job->getSelectedEngine(), first);
     auto* copy = static_cast<PAudioExport*>(job->clone());

@@ -6,6 +6,7 @@
 
 #include "audio/files/streams/AudioFile.h"
 #include "foundation/object/FInitializer.h"
+#include "foundation/settings/FDefaultPool.h"
 #include "persistence/files/FPath.h"
 #include "persistence/files/FSafeSave.h"
 #include "platform/dialogs/Alerts.h"
@@ -183,6 +184,24 @@ inline std::filesystem::path makeTestFolder(const std::string& prefix)
     return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
 }
 
+// The format of one export on an engine, over what it loaded; rate 0 is the project's.
+inline void formatEngine(CoderEngine& engine, int32_t channels, int32_t bytes, int32_t rate = 0, bool split = false)
+{
+    engine.setNumChannels(channels);
+    engine.setSampleSize(bytes);
+    engine.setSampleRate(rate != 0 ? rate : int32_t(TGTransport::instance().getSampleRate()));
+    engine.setSplit(split);
+}
+
+// A new engine writing 16-bit stereo at the project's rate, whatever was stored.
+template <class Engine = WaveEngine>
+Engine* newStereoEngine()
+{
+    auto* engine = new Engine();
+    formatEngine(*engine, 2, 2);
+    return engine;
+}
+
 class ExportFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -193,6 +212,9 @@ protected:
         ASSERT_FALSE(folder.empty());
         TGTransport::resetForTesting();
         TGTransport::instance().setSampleRate(44100.0f);
+        // Every engine starts from the stored defaults: nothing a test before stored.
+        for (const char* section : {"CoderEngine", "WaveEngine", "AiffEngine", "SDIIEngine"})
+            FDefaultPool::removeSection(section, 0);
         setAudioExportDeck(&deck);
         dialogs::setAlertBackend(&alerts);
         dialogs::setProgressBackend(&progress);
@@ -213,7 +235,7 @@ protected:
     {
         auto* job = new PAudioExport();
         job->setPath(FNPath(file(name).c_str(), kPathFile));
-        engine = new WaveEngine();
+        engine = newStereoEngine();
         job->setSelectedEngine(job->addEngine(engine));
         return job;
     }

@@ -23,11 +23,11 @@ float source(int32_t c, int64_t f) { return float(sourceSample(c, f)) / 32767.0f
 // Fails its k-th write (from 1).
 class FailingWaveEngine : public WaveEngine {
 public:
-    int32_t write(int32_t channel, int32_t byteCount, const void* data) override
+    int32_t encode(int16_t channel, int32_t byteCount, void* data) override
     {
         if (++calls == failAt)
             return -1;
-        return WaveEngine::write(channel, byteCount, data);
+        return WaveEngine::encode(channel, byteCount, data);
     }
     int32_t calls = 0;
     int32_t failAt = 0;
@@ -73,8 +73,8 @@ TEST_F(MixdownRenderTest, StereoSixteenBitIsTheSourceSampleForSampleAndExactlyTh
     transport.locate(samples(777));
     transport.processCommands();
     const int64_t start = 1000, end = 1000 + 20 * 512 + 100; // the last block is cut
-    auto* engine = new WaveEngine();
-    engine->setFormat(2, 2, 0);
+    auto* engine = newStereoEngine();
+    formatEngine(*engine, 2, 2, 0);
     bool ok = false;
     const MixdownExportResult result = exportRange(engine, "mix.wav", start, end, &ok, true);
     ASSERT_TRUE(ok) << result.message;
@@ -130,8 +130,8 @@ TEST_F(MixdownRenderTest, EveryFormatGetsTheMastersChannelsInItsOwnLayout)
         deck.masterChannels = c.masterChannels;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        auto* engine = new WaveEngine();
-        engine->setFormat(c.channels, c.bytes, c.rate, c.floatSamples);
+        auto* engine = newStereoEngine();
+        formatEngine(*engine, c.channels, c.bytes, int32_t(c.rate));
         engine->setSplit(c.split);
         const MixdownExportResult result = exportRange(engine, "out.wav", start, end);
         ASSERT_TRUE(result.ok()) << result.message;
@@ -193,8 +193,8 @@ TEST_F(MixdownRenderTest, ChannelLimitsAreCheckedBeforeAnythingIsOpened)
         deck.speakers = c.speakers;
         deck.masterChannels = std::max(2, c.speakers);
         deck.log.clear();
-        auto* engine = new WaveEngine();
-        engine->setFormat(c.channels, 2, 0);
+        auto* engine = newStereoEngine();
+        formatEngine(*engine, c.channels, 2, 0);
         bool ok = false;
         const MixdownExportResult result = exportRange(engine, "wide.wav", 0, 1000, &ok);
         EXPECT_EQ(ok, c.accepted);
@@ -228,8 +228,8 @@ TEST_F(MixdownRenderTest, MasterInsertLatencyIsRenderedOnAndDroppedAtTheStart)
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         deck.latency = c.latency;
-        auto* engine = new WaveEngine();
-        engine->setFormat(2, 2, c.rate);
+        auto* engine = newStereoEngine();
+        formatEngine(*engine, 2, 2, c.rate);
         engine->setSplit(c.split);
         const MixdownExportResult result = exportRange(engine, "late.wav", start, end);
         ASSERT_TRUE(result.ok()) << result.message;
@@ -259,7 +259,7 @@ TEST_F(MixdownRenderTest, ProgressIsShownAboveOneHundredThousandFrames)
     for (const int64_t length : {99999, 100000, 100001}) {
         SCOPED_TRACE(length);
         progress.clear();
-        auto* engine = new WaveEngine();
+        auto* engine = newStereoEngine();
         const MixdownExportResult result = exportRange(engine, "long.wav", 0, length);
         ASSERT_TRUE(result.ok());
         if (length <= 100000) {
@@ -297,8 +297,8 @@ TEST_F(MixdownRenderTest, TheProgressLineNamesTheLayout)
     deck.masterChannels = 6;
     for (const Case& c : cases) {
         progress.clear();
-        auto* engine = new WaveEngine();
-        engine->setFormat(c.channels, c.bytes, c.rate);
+        auto* engine = newStereoEngine();
+        formatEngine(*engine, c.channels, c.bytes, c.rate);
         engine->setSplit(c.split);
         ASSERT_TRUE(exportRange(engine, "line.wav", 0, 100001).ok());
         ASSERT_EQ(progress.records().size(), 1u);
@@ -330,7 +330,7 @@ TEST_F(MixdownRenderTest, AnAbortOrAWriteErrorLeavesNoFileAndTheTargetAsItWas)
         progress.clear();
         if (c.abortAfter >= 0)
             progress.abortAfter(c.abortAfter);
-        auto* engine = new FailingWaveEngine();
+        auto* engine = newStereoEngine<FailingWaveEngine>();
         engine->failAt = c.failWrite;
         deck.log.clear();
         bool ok = false;
@@ -407,7 +407,7 @@ TEST_F(MixdownRenderTest, RangeAndEngineFailuresAreReportedAndLeaveNothing)
         std::filesystem::create_directories(folder);
         deck.renderResult = c.renderResult;
         bool ok = !c.ok;
-        const MixdownExportResult result = exportRange(new WaveEngine(), "r.wav", c.start, c.end, &ok);
+        const MixdownExportResult result = exportRange(newStereoEngine(), "r.wav", c.start, c.end, &ok);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(folderEntries().size(), c.ok ? 1u : 0u);
@@ -434,7 +434,7 @@ TEST_F(MixdownRenderTest, RangesTheEnginesPositionsCannotHoldAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end);
         deck.latency = c.latency;
-        const MixdownExportResult result = exportRange(new WaveEngine(), "far.wav", c.end - 1000, c.end);
+        const MixdownExportResult result = exportRange(newStereoEngine(), "far.wav", c.end - 1000, c.end);
         EXPECT_EQ(result.status, c.status) << result.message;
         EXPECT_TRUE(folderEntries().empty());
         expectCleanState();
@@ -454,7 +454,7 @@ TEST_F(MixdownRenderTest, TooLittleSpaceWarnsAndWritesNothing)
         deck.log.clear();
         fsmeta::setVolumeSpaceForTesting(&space);
         bool ok = false;
-        const MixdownExportResult result = exportRange(new WaveEngine(), "full.wav", 0, 10000, &ok);
+        const MixdownExportResult result = exportRange(newStereoEngine(), "full.wav", 0, 10000, &ok);
         EXPECT_TRUE(ok);
         if (space < needed) {
             EXPECT_EQ(result.status, MixdownExportStatus::kNotEnoughSpace);
@@ -491,7 +491,7 @@ TEST_F(MixdownRenderTest, TheAudioSideIsSwitchedAndPutBackInOrder)
         deck.resets = 0;
         deck.idles = 0;
         deck.blocks = 0;
-        auto* engine = new WaveEngine();
+        auto* engine = newStereoEngine();
         engine->setAutomation(c.automation);
         engine->setEffects(c.effects);
         const MixdownExportResult result = exportRange(engine, "order.wav", 0, 3000);
@@ -573,7 +573,7 @@ TEST_F(MixdownRenderTest, ABlockTappedAfterAFailedRenderWritesNothing)
         LateTapDeck late;
         late.signalsEnd = c.signalsEnd;
         late.lateInRender = c.lateInRender;
-        auto* engine = new FailingWaveEngine();
+        auto* engine = newStereoEngine<FailingWaveEngine>();
         late.engine = engine;
         setAudioExportDeck(&late);
         const MixdownExportResult result = exportRange(engine, "late.wav", 0, 30000);
@@ -591,8 +591,8 @@ TEST_F(MixdownRenderTest, TheTapCutsTheBlockAndSkipsWhatLiesBeyond)
 {
     ExportRenderState state;
     WaveEngine engine;
-    engine.setFormat(2, 2, 44100);
-    ASSERT_TRUE(engine.open(FNPath(file("tap.wav").c_str(), kPathFile)));
+    formatEngine(engine, 2, 2, 44100);
+    ASSERT_TRUE(engine.prepare(FNPath(file("tap.wav").c_str(), kPathFile)));
     state.engine = &engine;
     state.deck = &deck;
     state.engineChannels = 2;
@@ -668,7 +668,7 @@ TEST_F(MixdownRenderTest, WithoutEngineGraphOrDeckTheBuiltInDeckRefusesCleanly)
     builtIn.resetActiveEffects();
     builtIn.idleEffects();
     EXPECT_EQ(builtIn.render(MixdownRenderRequest{}), 0);
-    const MixdownExportResult result = exportRange(new WaveEngine(), "none.wav", 0, 20000);
+    const MixdownExportResult result = exportRange(newStereoEngine(), "none.wav", 0, 20000);
     EXPECT_EQ(result.status, MixdownExportStatus::kRenderFailed);
     EXPECT_EQ(result.message, "The audio engine is not running.");
     EXPECT_TRUE(folderEntries().empty());
