@@ -66,6 +66,7 @@ public:
 
     FAttributes* getStateRecord() const { return record_; }
     FMemoryStream& getStateData() { return data_; }
+    const FMemoryStream& getStateData() const { return data_; }
 
 private:
     CmStr factoryId_;
