@@ -1,4 +1,5 @@
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/controls/UNewLayoutDialog.h"
 #include "ui/controls/ULinkView.h"
 #include "ui/controls/UPlugView.h"
 
@@ -130,6 +131,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTitleBarClasses,
                                        &registerMenuButtonClasses,
                                        &registerTimeEstimatorClasses,
+                                       &registerNewLayoutDialog,
                                    });
     return table;
 }
