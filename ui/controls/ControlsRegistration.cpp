@@ -1,5 +1,6 @@
 #include "ui/controls/ControlsRegistration.h"
 #include "ui/controls/UNewLayoutDialog.h"
+#include "ui/controls/UWindowManagerPanel.h"
 #include "ui/controls/ULinkView.h"
 #include "ui/controls/UPlugView.h"
 
@@ -132,6 +133,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerMenuButtonClasses,
                                        &registerTimeEstimatorClasses,
                                        &registerNewLayoutDialog,
+                                       &registerWindowManagerPanel,
                                    });
     return table;
 }
