@@ -87,6 +87,8 @@ UWindowManager::UWindowManager() = default;
 
 UWindowManager::~UWindowManager()
 {
+    if (registered_ && hooks().unregisterCommands)
+        hooks().unregisterCommands(this);
     deleteLayouts();
     for (UMenu* menu : menus_)
         menu->release();
@@ -293,8 +295,10 @@ void UWindowManager::initLayouts()
         return;
     initialised = true;
     UWindowManager* manager = getInstance();
-    if (hooks().registerCommands)
+    if (hooks().registerCommands) {
         hooks().registerCommands(manager);
+        manager->registered_ = true;
+    }
 }
 
 bool UWindowManager::areLayoutsInitialised() { return initialised; }
@@ -402,6 +406,12 @@ bool UWindowManager::handleMessage(FMessage* message)
         if (result < 0)
             answer(message, result);
         return true;
+    }
+    if (message->isID(1003)) {
+        // The menu's own items: available while a project is open, recapture only with
+        // an active layout.
+        const int32_t tag = message->getInt("Tag");
+        return areLayoutsEnabled() && (tag != kRecaptureTag || active_ != nullptr);
     }
     if (message->isID(1002)) {
         if (!areLayoutsEnabled()) {

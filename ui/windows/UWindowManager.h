@@ -67,6 +67,8 @@ public:
         bool (*readAction)(CmObject* action, CmStr& category, CmStr& name) = nullptr;
         // Makes the manager a command target and registers the key table.
         void (*registerCommands)(UWindowManager* manager) = nullptr;
+        // The manager goes: it is no command target any more.
+        void (*unregisterCommands)(UWindowManager* manager) = nullptr;
         // Binds a menu item to a command of a category, so that it shows the command's key.
         void (*bindMenuItem)(UMenuItem* item, const char* category, const char* command) = nullptr;
     };
@@ -172,6 +174,7 @@ private:
     std::vector<UMenu*> menus_;             // one reference each
     UWindowLayout* active_ = nullptr;
     std::string failure_;
+    bool registered_ = false; // a command target of the command manager
 };
 
 void registerWindowManagerClasses();

@@ -474,6 +474,10 @@ TEST_F(Layouts, TheMenuListsNineLayoutsThenMoreAndIsEmptyWithoutAProject)
     EXPECT_EQ(manager->getActiveLayoutIndex(), 4);
     EXPECT_EQ(itemsOf(menu)[2].first, "Recapture Layout 5");
     EXPECT_TRUE(menu->getItem(2)->isEnabled());
+    // The items' enablement pass keeps them as they are while a project is open.
+    menu->updateItems();
+    EXPECT_TRUE(menu->getItem(0)->isEnabled());
+    EXPECT_TRUE(menu->getItem(2)->isEnabled());
     // "Layout 7" with five layouts does nothing; "Layout0" and "Layout" neither, handled.
     EXPECT_EQ(manager->performCommand("Layout 7"), 1);
     EXPECT_EQ(manager->performCommand("Layout 0"), 1);
@@ -507,6 +511,9 @@ TEST_F(Layouts, TheMenuListsNineLayoutsThenMoreAndIsEmptyWithoutAProject)
     EXPECT_EQ(itemsOf(menu)[2].first, "Recapture Layout");
     EXPECT_FALSE(manager->removeLayout(8));
 
+    menu->updateItems();
+    EXPECT_FALSE(menu->getItem(2)->isEnabled()); // no active layout to recapture
+    EXPECT_TRUE(menu->getItem(4)->isEnabled());
     manager->disableLayouts();
     EXPECT_EQ(menu->countItems(), 0);
     EXPECT_FALSE(menu->isEnabled());
