@@ -356,6 +356,31 @@ TEST_F(Layouts, TheBinaryFormRoundTripsAndRefusesDamage)
             EXPECT_EQ(layout.countStates(), 0) << c.what;
         }
     }
+    // Older project files: a layout list and the index of the project's own layout.
+    for (int32_t index : {1, 2, -1}) {
+        FMemoryStream list;
+        {
+            FBinaryArchive archive(&list, true);
+            list.writeInt32(0);
+            list.writeInt32(2);
+            const std::vector<uint8_t> first = version3(4, 0, 0, 0, 0), second = version3(5, 0, 0, 0, 0);
+            list.writeBytes(first.data(), int64_t(first.size()));
+            list.writeBytes(second.data(), int64_t(second.size()));
+            list.writeInt32(index);
+        }
+        std::vector<uint8_t> bytes = bytesOf(list);
+        FMemoryStream in(bytes.data(), int64_t(bytes.size()));
+        FBinaryArchive archive(&in, false);
+        UWindowLayout* legacy = manager->readLegacyLayouts(archive);
+        if (index == 1) {
+            ASSERT_NE(legacy, nullptr);
+            EXPECT_EQ(legacy->getDesktopWidth(), 640); // the version-5 one
+            EXPECT_EQ(legacy->getRetainCount(), 1);
+            legacy->release();
+        } else {
+            EXPECT_EQ(legacy, nullptr) << index;
+        }
+    }
     UWindowLayout six;
     ASSERT_TRUE(readLayout(six, version3(6, 0, 0, 0, 0)));
     EXPECT_EQ(six.getDesktopWidth(), 640);
