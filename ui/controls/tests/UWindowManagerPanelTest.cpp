@@ -4,6 +4,7 @@
 // the keep-open setting is stored and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
 #include "ui/controls/UWindowManagerPanel.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindowLayout.h"
@@ -132,6 +134,56 @@ TEST_F(Organizer, KeepOpenLeavesThePanelAfterAnActivationAndIsStored)
     int32_t stored = -1;
     ASSERT_TRUE(FDefaultPool::lookupInt(UWindowManagerPanel::kSettingsSection, UWindowManagerPanel::kKeepOpenKey, stored));
     EXPECT_EQ(stored, 0);
+}
+
+
+TEST_F(Organizer, TheGeometryFollowsTheSchemeMetrics)
+{
+    UWindowManagerPanel* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    UScheme standard;
+    UScheme& s = panel->getScheme() ? *panel->getScheme() : standard;
+    const int32_t m0 = s.getMetric(SchemeMetric::kMargin), m1 = s.getMetric(SchemeMetric::kButtonHeight),
+                  m6 = s.getMetric(SchemeMetric::kScrollBarWidth), m9 = s.getMetric(SchemeMetric::kCheckBoxHeight);
+    const int32_t listWidth = 25 + 140 + m6 + 4;
+    // The list is attached on all sides: a panel widened to its smallest width widens it.
+    const URect list(m0, m0, std::max(m0 + listWidth, panel->getWidth() - m0), 300 - 3 * m0 - m9 - m1);
+    EXPECT_EQ(panel->getList()->getFrame(), list);
+    EXPECT_EQ(panel->getList()->getSizeMode(), 0xF00u);
+    EXPECT_EQ(panel->getHeight(), 300);
+
+    std::vector<UView*> children;
+    panel->getChildren(children);
+    UView* box = nullptr;
+    for (UView* child : children)
+        if (dynamic_cast<UCheckBox*>(child))
+            box = child;
+    ASSERT_NE(box, nullptr);
+    // The check box fits its width to its text.
+    EXPECT_EQ(box->getFrame().left, list.left);
+    EXPECT_EQ(box->getFrame().top, list.bottom + m0);
+    EXPECT_EQ(box->getFrame().getHeight(), m9);
+    EXPECT_EQ(box->getSizeMode(), uint32_t(UView::kAttachBottom));
+
+    // Right to left: OK, Remove, Activate, New, one margin apart, below the check box.
+    const int32_t top = list.bottom + m0 + m9 + m0;
+    const bool grow = panel->getStyle() & UWindow::kStyleGrowBox;
+    int32_t right = panel->getWidth() - m0 - (grow ? m6 : 0);
+    int32_t widths = 0;
+    for (int32_t tag : {UWindowManagerPanel::kOkTag, UWindowManagerPanel::kRemoveTag,
+                        UWindowManagerPanel::kActivateTag, UWindowManagerPanel::kNewTag}) {
+        UView* b = button(panel, tag);
+        ASSERT_NE(b, nullptr) << tag;
+        EXPECT_EQ(b->getFrame().right, right) << tag;
+        EXPECT_EQ(b->getFrame().top, top) << tag;
+        EXPECT_EQ(b->getFrame().getHeight(), m1) << tag;
+        right = b->getFrame().left - m0;
+        widths += m0 + b->getWidth();
+    }
+    URect limits;
+    panel->getSizeLimits(limits);
+    EXPECT_EQ(limits, URect(m0 + (grow ? m6 : 0) + widths, 4 * m1, 5000, 5000));
+    EXPECT_EQ(panel->getWidth(), std::max(2 * m0 + listWidth, limits.left));
 }
 
 } // namespace
