@@ -245,8 +245,11 @@ void UWindowManagerPanel::closeLater()
 
 void UWindowManagerPanel::update(CmObject* sender, int32_t hint)
 {
-    UWindowManager* m = manager();
-    if (sender == m) {
+    if (sender && sender->isA("UWindowManager")) {
+        // A manager that goes has dropped its dependents already.
+        if (hint == UWindowManager::kDestroyedHint)
+            return;
+        auto* m = static_cast<UWindowManager*>(sender);
         if (list_->getRowCount() == m->getLayoutCount()) {
             list_->invalidateAll();
         } else {
@@ -260,6 +263,7 @@ void UWindowManagerPanel::update(CmObject* sender, int32_t hint)
         UPanel::update(sender, hint);
         return;
     }
+    UWindowManager* m = manager();
     switch (static_cast<UValue*>(sender)->getTag()) {
     case kActivateTag: {
         const int32_t row = list_->getFirstSelectedRow();

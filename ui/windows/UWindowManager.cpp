@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FArchive.h"
 #include "foundation/object/FByteStream.h"
@@ -89,6 +90,11 @@ UWindowManager::~UWindowManager()
 {
     if (registered_ && hooks().unregisterCommands)
         hooks().unregisterCommands(this);
+    // No pair may outlive the manager: a later object at its address would inherit them.
+    FDependencies& table = FDependencies::getTable();
+    table.notify(this, kDestroyedHint);
+    table.removeDependent(this, nullptr);
+    table.cancelDeferred(this);
     deleteLayouts();
     for (UMenu* menu : menus_)
         menu->release();
@@ -368,7 +374,7 @@ void UWindowManager::updateLayoutMenus()
             menu->setEnabled(false);
         }
     }
-    changed(1);
+    changed(kChangedHint);
 }
 
 int32_t UWindowManager::performCommand(const char* name)

@@ -34,6 +34,9 @@ public:
     static constexpr uint16_t kRestoring = 1;
     static constexpr uint16_t kLayoutInProgress = 4;
     static constexpr uint16_t kLayoutsEnabled = 8;
+    // What the manager's dependents hear: its layouts or menus changed, or it goes.
+    static constexpr int32_t kChangedHint = 1;
+    static constexpr int32_t kDestroyedHint = 2;
 
     // Menu tags.
     static constexpr int32_t kNewTag = 10005;
