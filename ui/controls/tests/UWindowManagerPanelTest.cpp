@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UCheckBox.h"
@@ -19,6 +20,7 @@
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UKeyCode.h"
 #include "ui/windows/UWindowLayout.h"
 #include "ui/windows/UWindowManager.h"
 #include "ui/windows/tests/WindowTestSupport.h"
@@ -184,6 +186,46 @@ TEST_F(Organizer, TheGeometryFollowsTheSchemeMetrics)
     panel->getSizeLimits(limits);
     EXPECT_EQ(limits, URect(m0 + (grow ? m6 : 0) + widths, 4 * m1, 5000, 5000));
     EXPECT_EQ(panel->getWidth(), std::max(2 * m0 + listWidth, limits.left));
+}
+
+
+TEST_F(Organizer, ReturnActivatesTheSelectedRowAndEscFollowsKeepOpen)
+{
+    open<UDocWindow>(URect(100, 100, 400, 300), "doc");
+    manager->newLayout(false);
+    manager->newLayout(false);
+    struct Case {
+        int32_t keepOpen;
+        uint8_t key;
+        bool handled;
+        bool staysOpen;
+        int32_t active;
+    };
+    for (const Case& c : {Case{0, UKeyCode::kReturn, true, false, 0}, Case{1, UKeyCode::kEnter, true, true, 0},
+                          Case{1, UKeyCode::kEscape, false, true, -1}, Case{0, UKeyCode::kEscape, false, false, -1}}) {
+        SCOPED_TRACE(int(c.key) * 10 + c.keepOpen);
+        manager->setActiveLayout(nullptr);
+        UWindowManagerPanel* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->getKeepOpenValue()->setValue(c.keepOpen);
+        panel->getList()->deselectAll();
+        panel->getList()->selectRow(0);
+        UKeyCode key;
+        key.virtualKey = c.key;
+        journal.clear();
+        EXPECT_EQ(panel->getList()->getMatrixDef()->handleKey(key), c.handled);
+        FMessenger::getMessenger()->dispatch(); // the posted close
+        // Esc with the panel kept open gives the focus to the front document window.
+        const bool focused = std::find(journal.begin(), journal.end(), "doc focus") != journal.end();
+        if (c.key == UKeyCode::kEscape) {
+            EXPECT_EQ(focused, c.keepOpen == 1);
+        }
+        EXPECT_EQ(manager->getActiveLayoutIndex(), c.active);
+        UWindow* still = desktop->findWindowForModel("UWindowManagerPanel", nullptr);
+        EXPECT_EQ(still != nullptr, c.staysOpen);
+        if (still)
+            still->requestClose();
+    }
 }
 
 } // namespace
