@@ -9,6 +9,8 @@
 
 namespace lumetra {
 
+void registerWindowLayoutCommands();
+
 RegistrationTable& applicationFrameworkRegistrationTable()
 {
     static RegistrationTable table("framework_application", {&preferencesRegistrationTable(), &windowsRegistrationTable()},
@@ -17,6 +19,7 @@ RegistrationTable& applicationFrameworkRegistrationTable()
                                        &registerRecentDocumentClasses,
                                        &registerOpenDocumentOptionsClass,
                                        &registerApplicationFrameworkClasses,
+                                       &registerWindowLayoutCommands,
                                    });
     return table;
 }

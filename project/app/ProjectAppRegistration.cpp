@@ -14,6 +14,7 @@
 namespace lumetra {
 
 void registerApplicationClass();
+void registerWindowLayoutHook();
 
 namespace {
 
@@ -27,6 +28,7 @@ RegistrationTable& projectAppRegistrationTable()
                                        &registerRowListClass,
                                        &registerMissingFilesPanelClass,
                                        &registerApplicationClass,
+                                       &registerWindowLayoutHook,
                                    });
     return table;
 }

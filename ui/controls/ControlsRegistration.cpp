@@ -1,4 +1,6 @@
 #include "ui/controls/ControlsRegistration.h"
+#include "ui/controls/UNewLayoutDialog.h"
+#include "ui/controls/UWindowManagerPanel.h"
 #include "ui/controls/ULinkView.h"
 #include "ui/controls/UPlugView.h"
 
@@ -130,6 +132,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerTitleBarClasses,
                                        &registerMenuButtonClasses,
                                        &registerTimeEstimatorClasses,
+                                       &registerNewLayoutDialog,
+                                       &registerWindowManagerPanel,
                                    });
     return table;
 }

@@ -7,6 +7,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UMenu.h"
+#include "ui/windows/UWindowManager.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
@@ -215,8 +216,8 @@ void UController::setFocusView(UView* view)
 
 void UController::focusWindow(UWindow* window)
 {
-    // Window layouts come later: none is ever being applied here.
-    if (!window)
+    // While a layout restores its windows the focus stays where it is.
+    if (!window || UWindowManager::isRestoring())
         return;
     window->onFocusGained();
     UView* view = window->getFocusView();

@@ -22,6 +22,7 @@
 #include "ui/windows/UMenu.h"
 #include "ui/windows/UWindowContent.h"
 #include "ui/windows/UWindowDragger.h"
+#include "ui/windows/UWindowManager.h"
 #include "ui/windows/UWindowOwner.h"
 #include "ui/windows/UWindowShape.h"
 
@@ -209,8 +210,8 @@ bool UWindow::show()
         return false;
     if (flags_ & kVisible)
         return true;
-    // The window manager's layouts come later; no layout is ever being applied.
-    const bool applyingLayout = false;
+    // A window a layout restores is not activated: the layout stacks them all at its end.
+    const bool applyingLayout = UWindowManager::isRestoring();
     if (!(state_ & kStateRestored)) {
         const CmStr& key = getSettingsKey();
         if (style_ & kStyleKeepSize) {

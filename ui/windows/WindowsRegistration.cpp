@@ -15,6 +15,7 @@
 #include "ui/windows/USeparatorView.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
 
@@ -39,6 +40,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerScrollerClasses,
                                        &registerKeySelectorClasses,
                                        &registerToolTipClasses,
+                                       &registerWindowManagerClasses,
                                    });
     return table;
 }

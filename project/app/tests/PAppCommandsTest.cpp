@@ -17,8 +17,11 @@
 #include "ui/controls/UDialog.h"
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UWindowManager.h"
 
 #include <gtest/gtest.h>
+
+#include "ui/windows/UWindowManager.h"
 
 #include <fstream>
 #include <sstream>
@@ -164,6 +167,21 @@ TEST_F(AppCommands, AProjectCommandReachesTheProjectWindowOnlyWhenAnotherWindowI
     EXPECT_EQ(inFront, "");
     EXPECT_EQ(behind, "Project/Open Markers");
     EXPECT_EQ(saveAsTemplate, "Transport/Panel");
+}
+
+TEST_F(AppCommands, TheWindowLayoutsAreEnabledWhileAProjectIsOpen)
+{
+    const std::string project = makeDemoProject(folders.root() / "demo");
+    ASSERT_FALSE(project.empty());
+    UWindowManager::destroyInstance();
+    auto* application = new PApplication();
+    application->setStartupProjects({project});
+    EXPECT_FALSE(UWindowManager::getInstance()->areLayoutsEnabled());
+    bool enabled = false;
+    runApplication(*application, 3, [&] { enabled = UWindowManager::getInstance()->areLayoutsEnabled(); });
+    application->release();
+    EXPECT_TRUE(enabled);
+    UWindowManager::destroyInstance();
 }
 
 TEST_F(AppCommands, SaveAsTemplateWritesIntoTheTemplatesFolderAndAsksBeforeReplacing)
