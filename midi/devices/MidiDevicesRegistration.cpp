@@ -6,6 +6,8 @@
 #include "midi/devices/PDefaultMidiDevice.h"
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "midi/devices/TMCLGenerator.h"
+#include "midi/devices/TMTCGenerator.h"
+#include "midi/devices/TMtcReader.h"
 
 namespace lumetra {
 
@@ -19,6 +21,10 @@ RegistrationTable& midiDevicesRegistrationTable()
                                        &registerMidiClockClasses,
                                        &registerMidiClockHooks,
                                        &registerMetronomeCountIn,
+                                       &registerMtcGeneratorClasses,
+                                       &registerMtcGeneratorHooks,
+                                       &registerMtcReaderClasses,
+                                       &registerMtcReaderHooks,
                                    });
     return table;
 }
