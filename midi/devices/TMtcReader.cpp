@@ -171,6 +171,10 @@ void TMtcReader::startSync()
         FDefaultPool::lookupInt(kSection, "LockFrames", lockFrames_);
         FDefaultPool::lookupInt(kSection, "IgnoreHours", ignoreHours_);
         state_ = kIdle;
+        // Quarter frames were not read while offline: the first timecode may be partly
+        // from before, so it is dropped as after a sequence error.
+        lastPiece_ = -1;
+        resync_ = true;
         lastTimecode_ = -1.0;
         for (int32_t& field : fields_)
             field = 0;
