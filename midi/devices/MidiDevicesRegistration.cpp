@@ -4,6 +4,7 @@
 #include "framework/preferences/PreferencesRegistration.h"
 #include "midi/devices/MetronomeCountIn.h"
 #include "midi/devices/PDefaultMidiDevice.h"
+#include "midi/devices/PMmcMaster.h"
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "midi/devices/TMCLGenerator.h"
 #include "midi/devices/TMTCGenerator.h"
@@ -25,6 +26,8 @@ RegistrationTable& midiDevicesRegistrationTable()
                                        &registerMtcGeneratorHooks,
                                        &registerMtcReaderClasses,
                                        &registerMtcReaderHooks,
+                                       &registerMmcMasterClasses,
+                                       &registerMmcMasterHooks,
                                    });
     return table;
 }
