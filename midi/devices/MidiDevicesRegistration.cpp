@@ -5,6 +5,7 @@
 #include "midi/devices/MetronomeCountIn.h"
 #include "midi/devices/PDefaultMidiDevice.h"
 #include "midi/devices/PMmcMaster.h"
+#include "midi/devices/SyncDefaults.h"
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "midi/devices/TMCLGenerator.h"
 #include "midi/devices/TMTCGenerator.h"
@@ -28,6 +29,7 @@ RegistrationTable& midiDevicesRegistrationTable()
                                        &registerMtcReaderHooks,
                                        &registerMmcMasterClasses,
                                        &registerMmcMasterHooks,
+                                       &registerSyncDefaultsHook,
                                    });
     return table;
 }

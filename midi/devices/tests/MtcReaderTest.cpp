@@ -4,6 +4,8 @@
 #include <string>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/text/CmString.h"
+#include "midi/devices/SyncDefaults.h"
 #include "midi/devices/TMtcReader.h"
 #include "midi/devices/tests/MtcTestSupport.h"
 #include "model/MModelServices.h"
@@ -392,6 +394,28 @@ TEST_F(MtcReaderTest, AMasterRunningApartIsLockedAgainAndFollowedWithinThreeFram
     EXPECT_GE(reader->getRelockCount(), 1);
     EXPECT_LE(worst, 3 * frame);
     EXPECT_EQ(reader->getState(), TMtcReader::kLocked);
+}
+
+TEST_F(MtcReaderTest, AFreshSettingsFileGetsTheSyncDefaultsAndAUsedOneKeepsItsOwn)
+{
+    FDefaultPool::resetForTesting();
+    ASSERT_TRUE(installSyncDefaults());
+    for (const char* key : {"TimecodeSource", "MachineControl"}) {
+        auto* text = dynamic_cast<CmString*>(studio->getDefaultObject("Transport", key));
+        ASSERT_NE(text, nullptr) << key;
+        EXPECT_STREQ(text->text(), "None");
+    }
+    int32_t value = 0;
+    for (auto [key, expected] : {std::pair{"DropOutFrames", 10}, {"LockFrames", 5}, {"IgnoreHours", 1}}) {
+        ASSERT_TRUE(FDefaultPool::lookupInt("Transport", key, value)) << key;
+        EXPECT_EQ(value, expected) << key;
+    }
+    FDefaultPool::resetForTesting();
+    FDefaultPool::setInt("Transport", "LockFrames", 3);
+    ASSERT_TRUE(installSyncDefaults());
+    EXPECT_EQ(studio->getDefaultObject("Transport", "TimecodeSource"), nullptr);
+    ASSERT_TRUE(FDefaultPool::lookupInt("Transport", "LockFrames", value));
+    EXPECT_EQ(value, 3);
 }
 
 } // namespace
