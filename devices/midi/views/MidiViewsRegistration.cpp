@@ -3,6 +3,7 @@
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
+#include "devices/midi/views/PPortMenu.h"
 #include "ui/windows/WindowsRegistration.h"
 
 namespace lumetra {
@@ -19,6 +20,8 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                    {
                                        &registerMidiSetupViewClasses,
                                        &installSetupViewMaker,
+                                       &registerPortMenuClasses,
+                                       &registerPortMenuHooks,
                                    });
     return table;
 }
