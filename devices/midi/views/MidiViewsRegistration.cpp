@@ -4,6 +4,7 @@
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
 #include "devices/midi/views/PPortMenu.h"
+#include "devices/midi/views/TSyncDialog.h"
 #include "ui/windows/WindowsRegistration.h"
 
 namespace lumetra {
@@ -22,6 +23,8 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                        &installSetupViewMaker,
                                        &registerPortMenuClasses,
                                        &registerPortMenuHooks,
+                                       &registerSyncDialogClasses,
+                                       &installSyncDialog,
                                    });
     return table;
 }
