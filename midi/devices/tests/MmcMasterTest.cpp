@@ -11,16 +11,8 @@
 namespace lumetra::test {
 namespace {
 
-class TargetDevice final : public MTransportDeviceHook {
+class TargetDevice final : public StubTransportDevice {
 public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
     void addListener(CmObject* listener) override { calls.push_back(listener ? "listen" : "?"); }
     void removeListener(CmObject*) override { calls.push_back("unlisten"); }
     void setTransportTarget(TTransportClient* client) override

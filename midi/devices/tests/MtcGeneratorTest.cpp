@@ -21,16 +21,8 @@ struct Rate {
 // 24, 25, 29.97 drop-frame and 30 fps.
 constexpr Rate kRates[] = {{2, 24.0f, 0, false}, {3, 25.0f, 1, false}, {6, 29.97f, 2, true}, {5, 30.0f, 3, false}};
 
-class ListeningDevice final : public MTransportDeviceHook {
+class ListeningDevice final : public StubTransportDevice {
 public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
     void addListener(CmObject* listener) override { listeners.push_back(listener); }
     void removeListener(CmObject* listener) override { std::erase(listeners, listener); }
     std::vector<CmObject*> listeners;

@@ -12,21 +12,14 @@
 #include "foundation/text/CmString.h"
 #include "midi/devices/TMTCGenerator.h"
 #include "midi/devices/TMtcReader.h"
+#include "midi/devices/tests/MtcTestSupport.h"
 #include "model/MModelServices.h"
 
 namespace lumetra::test {
 namespace {
 
-class QuietDevice final : public MTransportDeviceHook {
+class QuietDevice final : public StubTransportDevice {
 public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
     void showMessage(const char* text) override { messages.push_back(text); }
     std::vector<std::string> messages;
 };

@@ -14,16 +14,8 @@ namespace lumetra::test {
 namespace {
 
 // Writes down what the reader asks of the transport device.
-class RecordingTransportDevice final : public MTransportDeviceHook {
+class RecordingTransportDevice final : public StubTransportDevice {
 public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
     bool start() override
     {
         calls.push_back("start");

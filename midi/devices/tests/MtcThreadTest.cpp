@@ -14,6 +14,7 @@
 #include "foundation/text/CmString.h"
 #include "midi/devices/TMTCGenerator.h"
 #include "midi/devices/TMtcReader.h"
+#include "midi/devices/tests/MtcTestSupport.h"
 #include "model/MModelServices.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/midi/VirtualMidi.h"
@@ -22,17 +23,7 @@
 namespace lumetra::test {
 namespace {
 
-class QuietDevice final : public MTransportDeviceHook {
-public:
-    void setMaxTime(const TTime&) override {}
-    void setMarkerDevice(PMarkerDevice*) override {}
-    bool locate(const TTime&) override { return true; }
-    TTime getPositionTime() override { return TTime(); }
-    void setMetronomeOn(CmObject*) override {}
-    bool isPrePostRollOn() override { return false; }
-    TTime getPrerollTime() override { return TTime(); }
-    TTime getPostrollTime() override { return TTime(); }
-};
+class QuietDevice final : public StubTransportDevice {};
 
 // Polls a condition until it holds or the bound passes.
 template <typename F>
