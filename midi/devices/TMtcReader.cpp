@@ -67,8 +67,37 @@ TMtcReader::TMtcReader(TGTransport* transport)
     addInput(input_, false);
 }
 
+void TMtcReader::postToDevice(const char* name, int32_t tag, double seconds)
+{
+    FMessenger* messenger = FMessenger::getMessenger();
+    if (!messenger)
+        return;
+    auto* message = new FMessage(name);
+    message->setInt("Tag", tag);
+    message->setObject("Time", new TTime(gSecondsDomain, seconds), 1);
+    messenger->post(this, message);
+}
+
+void TMtcReader::deliverToDevice(FMessage* message)
+{
+    MTransportDeviceHook* device = transportDevice();
+    if (!device)
+        return;
+    if (message->is("MmcStop")) {
+        device->stop();
+    } else if (message->is("MmcPlay")) {
+        device->start();
+    } else if (message->is("MmcWind")) {
+        device->setParameterValue(message->getInt("Tag"), 1);
+    } else if (auto* time = dynamic_cast<TTime*>(message->getObject("Time"))) {
+        device->setDisplayedPosition(*time);
+    }
+}
+
 TMtcReader::~TMtcReader()
 {
+    if (FMessenger* messenger = FMessenger::getMessenger())
+        messenger->cancelPosted(this, nullptr);
     // The timer must not call a reader that is gone.
     if (timer_)
         transport_->removeTimedCallback(timer_);
@@ -136,6 +165,10 @@ bool TMtcReader::reset(bool flag)
 
 bool TMtcReader::handleMessage(FMessage* message)
 {
+    if (message->is("MmcStop") || message->is("MmcPlay") || message->is("MmcWind") || message->is("MmcShow")) {
+        deliverToDevice(message);
+        return true;
+    }
     const bool activate = message->is("SyncActivate");
     if (!activate && !message->is("SyncDeactivate"))
         return PMidiDevice::handleMessage(message);
@@ -259,7 +292,6 @@ void TMtcReader::handleSysex(PMidiEvent* event, Actions& actions)
     }
     if (at(3) != mtc::kMmcCommand)
         return;
-    MTransportDeviceHook* device = transportDevice();
     for (int32_t index = 4; index < length && at(index) != mtc::kSysexEnd;) {
         const uint8_t command = at(index);
         if (command < 0x40 || command >= 0x78) {
@@ -270,16 +302,14 @@ void TMtcReader::handleSysex(PMidiEvent* event, Actions& actions)
                     return;
                 state = state_;
             }
-            if (device) {
-                if (command == kMmcStop)
-                    device->stop();
-                else if ((command == kMmcPlay || command == kMmcDeferredPlay) && state == kIdle)
-                    device->start();
-                else if (command == kMmcForward)
-                    device->setParameterValue(kForwardTag, 1);
-                else if (command == kMmcRewind)
-                    device->setParameterValue(kRewindTag, 1);
-            }
+            if (command == kMmcStop)
+                postToDevice("MmcStop");
+            else if ((command == kMmcPlay || command == kMmcDeferredPlay) && state == kIdle)
+                postToDevice("MmcPlay");
+            else if (command == kMmcForward)
+                postToDevice("MmcWind", kForwardTag);
+            else if (command == kMmcRewind)
+                postToDevice("MmcWind", kRewindTag);
             ++index;
             continue;
         }
@@ -489,7 +519,7 @@ void TMtcReader::perform(const Actions& actions)
     if (!device)
         return;
     if (actions.show)
-        device->setDisplayedPosition(TTime(gSecondsDomain, actions.shownSeconds));
+        postToDevice("MmcShow", 0, actions.shownSeconds);
     if (actions.message)
         device->showMessage(actions.message);
 }

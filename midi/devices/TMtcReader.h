@@ -11,6 +11,8 @@
 // thread, activation on the main thread: the fields are guarded by a mutex of the reader,
 // taken after the transport's locks and never held into the transport or the transport
 // device; what a timecode asks of them is collected and done after the mutex is let go.
+// Machine-control commands and shown positions reach the transport device through the
+// messenger, on the main thread.
 //
 // The reader also keeps the lock error: where the transport is at each timecode against
 // where the timecode says. When it exceeds two frames on four timecodes running, the
@@ -90,6 +92,10 @@ private:
     double positionOf(double frames) const; // seconds less the start time, hours folded
     void showPosition(double frames, Actions& actions) const;
     void perform(const Actions& actions);
+    // The transport device is driven on the main thread: what the MIDI input thread asks
+    // of it is posted to the reader and delivered from there.
+    void postToDevice(const char* name, int32_t tag = 0, double seconds = 0.0);
+    void deliverToDevice(FMessage* message);
 
     TGTransport* transport_;
     PMidiInput* input_; // owned by the device's port list

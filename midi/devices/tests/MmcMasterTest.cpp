@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "midi/devices/PMmcMaster.h"
 #include "midi/devices/TMtcReader.h"
 #include "midi/devices/tests/MtcTestSupport.h"
@@ -213,6 +214,7 @@ TEST_F(MmcMasterTest, CommandsReachTheReaderThroughTheLoopInOrder)
     frame->release();
     master->start();
     master->stop();
+    FMessenger::getMessenger()->dispatch();
     EXPECT_EQ(device.calls, (std::vector<std::string>{"show 2000", "start", "stop"}));
     master->getCommandOutput()->disconnectAll();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/messaging/FMessage.h"
+#include "foundation/messaging/FMessenger.h"
 #include "foundation/text/CmString.h"
 #include "midi/devices/SyncDefaults.h"
 #include "midi/devices/TMtcReader.h"
@@ -133,14 +134,17 @@ protected:
             follower->tick();
         }
     }
-    void send(PMidiEvent* event)
+    // And what it posted for the main thread is delivered, unless asked not to.
+    void send(PMidiEvent* event, bool deliver = true)
     {
         reader->getInput()->receiveEvent(event);
         event->release();
+        if (deliver)
+            FMessenger::getMessenger()->dispatch();
     }
-    void sendSysex(const std::vector<uint8_t>& bytes)
+    void sendSysex(const std::vector<uint8_t>& bytes, bool deliver = true)
     {
-        send(new PSysexEvent(bytes.data(), int32_t(bytes.size())));
+        send(new PSysexEvent(bytes.data(), int32_t(bytes.size())), deliver);
     }
     // One timecode: eight quarter frames a quarter frame apart from `at`, the clock driven
     // along; `skip` leaves one piece out.
@@ -332,7 +336,11 @@ TEST_F(MtcReaderTest, MachineControlCommandsAreWalkedWithinTheMessage)
     // Stop, play, forward, rewind, an unknown one-byte command, a cue-point locate, a
     // target locate to 01:00:02:05 (hours 0x21), then deferred play.
     sendSysex({0xF0, 0x7F, 0x05, 0x06, 0x01, 0x02, 0x04, 0x05, 0x7A, 0x44, 0x06, 0x00, 0x21, 0, 0, 0, 0,
-               0x44, 0x06, 0x01, 0x21, 0x00, 0x02, 0x05, 0x00, 0x03, 0xF7});
+               0x44, 0x06, 0x01, 0x21, 0x00, 0x02, 0x05, 0x00, 0x03, 0xF7},
+              false);
+    // Nothing reaches the device on the input's thread: it is delivered on the main one.
+    EXPECT_TRUE(device.calls.empty());
+    FMessenger::getMessenger()->dispatch();
     EXPECT_EQ(device.calls,
               (std::vector<std::string>{"stop", "start", "param 4019=1", "param 4020=1", "show", "start"}));
     ASSERT_EQ(device.shown.size(), 1u);
