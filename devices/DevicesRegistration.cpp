@@ -16,6 +16,7 @@
 #include "devices/core/PPresetBank.h"
 #include "devices/core/PStudio.h"
 #include "devices/core/PStudioSetup.h"
+#include "devices/ui/PMidiPortSelector.h"
 #include "devices/ui/PPortValue.h"
 #include "devices/ui/PPresetChoiceValue.h"
 #include "framework/FrameworkRegistration.h"
@@ -40,6 +41,7 @@ RegistrationTable& devicesRegistrationTable()
                                        &registerStudioClasses,
                                        &registerStudioSetupClasses,
                                        &registerPortValueClasses,
+                                       &registerMidiPortSelectorClasses,
                                        &registerAudioOperatorClasses,
                                        &registerBusOperatorClasses,
                                        &registerMasterInsertClasses,

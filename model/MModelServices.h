@@ -17,6 +17,7 @@ class MProject;
 class MRoot;
 class PMarkerDevice;
 class TTime;
+class TTransportClient;
 
 // The project document that owns a root (not counted by it).
 class MRootOwner {
@@ -117,6 +118,16 @@ public:
     virtual CmObject* getTimecodeSource() const { return nullptr; }
     // The sync status text the panel shows, delivered later on the main thread.
     virtual void showMessage(const char*) {}
+    // Where the panel's start, stop and locate go while a machine control drives an
+    // outside machine; null gives them back to the transport.
+    virtual void setTransportTarget(TTransportClient*) {}
+    // Shows a position that sync received, without locating.
+    virtual void setDisplayedPosition(const TTime&) {}
+    // A switch of the device by its tag (4019 forward, 4020 rewind).
+    virtual void setParameterValue(int32_t, int32_t) {}
+    // The sync setup stored new choices: the timecode source and machine control are
+    // chosen again.
+    virtual void syncSetupChanged() {}
     // Remembers the metronome (null forgets it); a metronome given is sent "Activate" or
     // "Deactivate" at once, as the device's metronome switch stands.
     virtual void setMetronomeOn(CmObject* metronome) = 0;

@@ -153,7 +153,7 @@ public:
     bool isForwarding() const { return forwarding_ != 0; }
     bool isRewinding() const { return rewinding_ != 0; }
     // A typed position, shown for two seconds before the transport follows it.
-    void setDisplayedPosition(const TTime& time);
+    void setDisplayedPosition(const TTime& time) override;
     // Ignored while recording: both locators, the punch times following them, on the
     // device and on the transport; with play the cycle goes on and playback starts at the
     // left locator (less the pre-roll while pre/post-roll is on).
@@ -201,7 +201,9 @@ public:
     void setMachineControl(CmObject* device);
     CmObject* getMachineControl() const { return machineControl_; }
     // Null gives the transport back its own start, stop and locate.
-    void setTransportTarget(TTransportClient* target);
+    void setTransportTarget(TTransportClient* target) override;
+    void setParameterValue(int32_t tag, int32_t value) override { PDevice::setParameterValue(tag, value); }
+    void syncSetupChanged() override { chooseSyncDevices(); }
     TTransportClient* getTransportTarget() const { return target_; }
     void setMarkerDevice(PMarkerDevice* device) override;
     PMarkerDevice* getMarkerDevice() const { return markerDevice_; }

@@ -4,8 +4,12 @@
 #include "framework/preferences/PreferencesRegistration.h"
 #include "midi/devices/MetronomeCountIn.h"
 #include "midi/devices/PDefaultMidiDevice.h"
+#include "midi/devices/PMmcMaster.h"
+#include "midi/devices/SyncDefaults.h"
 #include "midi/tracks/MidiTracksRegistration.h"
 #include "midi/devices/TMCLGenerator.h"
+#include "midi/devices/TMTCGenerator.h"
+#include "midi/devices/TMtcReader.h"
 
 namespace lumetra {
 
@@ -19,6 +23,13 @@ RegistrationTable& midiDevicesRegistrationTable()
                                        &registerMidiClockClasses,
                                        &registerMidiClockHooks,
                                        &registerMetronomeCountIn,
+                                       &registerMtcGeneratorClasses,
+                                       &registerMtcGeneratorHooks,
+                                       &registerMtcReaderClasses,
+                                       &registerMtcReaderHooks,
+                                       &registerMmcMasterClasses,
+                                       &registerMmcMasterHooks,
+                                       &registerSyncDefaultsHook,
                                    });
     return table;
 }

@@ -8,6 +8,7 @@
 #include "devices/core/tests/DeviceTestSupport.h"
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
+#include "devices/midi/views/PPortMenu.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -182,6 +183,18 @@ TEST_F(MidiDeviceTest, TheSetupViewChangesOnlyItsPlaceholdersUntilApply)
     EXPECT_EQ(view.getInputValue()->getTag(), PMidiSetupView::kInputTag);
     EXPECT_EQ(view.getOutputValue()->getTag(), PMidiSetupView::kOutputTag);
     EXPECT_EQ(view.getInputValue()->getFilter(), 12);
+    // The two menus, over the two values, in their rectangles.
+    std::vector<UView*> menus;
+    view.getChildren(menus);
+    ASSERT_EQ(menus.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        auto* menu = dynamic_cast<PPortMenu*>(menus[i]);
+        ASSERT_NE(menu, nullptr) << i;
+        EXPECT_EQ(menu->getValue(), i == 0 ? static_cast<UValue*>(view.getInputValue()) : view.getOutputValue());
+        const URect& rect = i == 0 ? view.getInputMenuRect() : view.getOutputMenuRect();
+        EXPECT_EQ(menu->getFrame().left, rect.left);
+        EXPECT_EQ(menu->getFrame().top, rect.top);
+    }
     EXPECT_STREQ(view.getPlaceholderInput()->getName().text(), "Fake");
     EXPECT_STREQ(view.getPlaceholderOutput()->getName().text(), "Fake");
     EXPECT_EQ(view.getPlaceholderInput()->getFlags() & PPort::kRegistered, 0);

@@ -3,6 +3,8 @@
 #include "devices/midi/DevicesMidiRegistration.h"
 #include "devices/midi/PMidiDevice.h"
 #include "devices/midi/views/PMidiSetupView.h"
+#include "devices/midi/views/PPortMenu.h"
+#include "devices/midi/views/TSyncDialog.h"
 #include "ui/windows/WindowsRegistration.h"
 
 namespace lumetra {
@@ -19,6 +21,10 @@ RegistrationTable& devicesMidiViewsRegistrationTable()
                                    {
                                        &registerMidiSetupViewClasses,
                                        &installSetupViewMaker,
+                                       &registerPortMenuClasses,
+                                       &registerPortMenuHooks,
+                                       &registerSyncDialogClasses,
+                                       &installSyncDialog,
                                    });
     return table;
 }

@@ -3,6 +3,7 @@
 #include "devices/core/PMidiPort.h"
 #include "devices/core/PStudio.h"
 #include "devices/midi/PMidiDevice.h"
+#include "devices/midi/views/PPortMenu.h"
 #include "devices/ui/PPortValue.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
@@ -91,6 +92,7 @@ void PMidiSetupView::build()
         inputValue_ = studio->createPortValue(placeholderInput_, "PMidiEvent", kMenuFilter);
         inputValue_->setOwner(this, kInputTag);
         place(inputRect_);
+        addChild(new PPortMenu(inputRect_, kMenuStyle, inputValue_, getInputMenuTitle(), kTitleWidth));
     }
     if (device_->getOutput(0)) {
         if (PPort* target = PMidiDevice::findStoredPort(section.text(), PMidiDevice::kOutputDeviceKey,
@@ -99,6 +101,7 @@ void PMidiSetupView::build()
         outputValue_ = studio->createPortValue(placeholderOutput_, "PMidiEvent", kMenuFilter);
         outputValue_->setOwner(this, kOutputTag);
         place(outputRect_);
+        addChild(new PPortMenu(outputRect_, kMenuStyle, outputValue_, getOutputMenuTitle(), kTitleWidth));
     }
     // Sized to the menus with the margins, as the menus' parent.
     if (inputValue_ || outputValue_) {

@@ -5,9 +5,8 @@
 // section and re-wires the device from there. Each choice opens on the port the settings
 // name, not on the device's live connection.
 //
-// The view holds the model of the two menus: their port values (owner the view, tags 1000
-// and 1001) and the rectangles the port menus take (the menu controls come with the option
-// menu).
+// The view holds the two port menus, their port values (owner the view, tags 1000 and
+// 1001) and the rectangles the menus take.
 
 #include <cstdint>
 
