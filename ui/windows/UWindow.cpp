@@ -675,7 +675,7 @@ bool UWindow::onMouseDown(const UPoint& where)
 bool UWindow::popUpContextMenu(UView* view, const UPoint&)
 {
     UContextMenu menu("Popup Menu", this);
-    return menu.popUp(view, 1);
+    return menu.popUp(view, true);
 }
 
 namespace {
