@@ -1,7 +1,7 @@
 #pragma once
-// A push button that names the online help topic it opens.
-//
-// Stand-in so far: a text button that keeps its topic (there is no online help to open).
+// A push button that opens an online help topic: its own key, or its window's when it has
+// none. Attached to a window with a key, it gives the window that key, so that F1 there
+// shows the same topic.
 
 #include <cstdint>
 
@@ -14,9 +14,16 @@ class UHelpButton : public UTextButton {
     LUMETRA_DECLARE_CLASS(UHelpButton, UTextButton)
 public:
     UHelpButton() = default;
-    // A null or empty title is the translated "Help".
+    // A null or empty title is the translated "Help". The button hears its own presses.
     UHelpButton(const URect& frame, int32_t tag, const char* title, const char* topic);
     const CmStr& getTopic() const { return topic_; }
+    const CmStr& getHelpKey() const { return topic_; }
+    // The window's key becomes the same, also when it is empty.
+    void setHelpKey(const char* key);
+
+    // A press shows the button's topic, else its window's.
+    void update(CmObject* sender, int32_t hint) override;
+    void onAttached(UView* parent) override;
 
 private:
     CmStr topic_;
