@@ -298,32 +298,31 @@ void UBaseView::activateNextPane()
     selectPane(current + 1 < count ? current + 1 : 0);
 }
 
-void UBaseView::selectPane(int32_t index)
+namespace {
+
+bool postChangeTemplate(UBaseView* view, int32_t index, CmObject* receiver)
 {
-    CmObject* wizard = wizardHook() ? wizardHook()() : nullptr;
     FMessenger* messenger = FMessenger::getMessenger();
-    if (!wizard || !messenger)
-        return;
+    if (!receiver || !messenger)
+        return false;
     auto* message = new FMessage("ChangeTemplate");
     // The message holds the panel until it is handled, so a panel closed meanwhile is no
     // dangling pointer.
-    message->setObject("BaseView", this, 2);
-    message->setInt("Selection", index);
-    messenger->post(wizard, message);
-}
-
-bool UBaseView::selectAlternative(int32_t index, CmObject* receiver)
-{
-    if (!alternatives_ || index < 0 || index >= int32_t(alternatives_->size()) || !receiver)
-        return false;
-    FMessenger* messenger = FMessenger::getMessenger();
-    if (!messenger)
-        return false;
-    auto* message = new FMessage("ChangeTemplate");
-    message->setObject("BaseView", this, 2);
+    message->setObject("BaseView", view, 2);
     message->setInt("Selection", index);
     messenger->post(receiver, message);
     return true;
+}
+
+} // namespace
+
+void UBaseView::selectPane(int32_t index) { postChangeTemplate(this, index, wizardHook() ? wizardHook()() : nullptr); }
+
+bool UBaseView::selectAlternative(int32_t index, CmObject* receiver)
+{
+    if (!alternatives_ || index < 0 || index >= int32_t(alternatives_->size()))
+        return false;
+    return postChangeTemplate(this, index, receiver);
 }
 
 // --- Messages ----------------------------------------------------------------------------------
