@@ -58,9 +58,28 @@ void UHelpButton::onAttached(UView* parent)
     UTextButton::onAttached(parent);
 }
 
+void UHelpSwitch::update(CmObject* sender, int32_t hint)
+{
+    if (sender != getValue() || !getValue() || hint != 1) {
+        UTextSwitch::update(sender, hint);
+        return;
+    }
+    if (UOnlineHelp* help = UOnlineHelp::get(); help && getValue()->getValue() != 0)
+        help->showHelp(topic_.text());
+    UTextSwitch::update(sender, hint);
+}
+
+void UHelpSwitch::onAttached(UView* parent)
+{
+    if (UWindow* window = getWindow())
+        window->setHelpKey(topic_.text());
+    UTextSwitch::onAttached(parent);
+}
+
 void registerHelpButtonClasses()
 {
     registerClass<UHelpButton>(UTextButton::classRecord(), &createDefaultInstance<UHelpButton>);
+    registerClass<UHelpSwitch>(UTextSwitch::classRecord(), &createDefaultInstance<UHelpSwitch>);
     UScheme::registerControlFactory(1, &makeHelpButton);
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/text/CmStr.h"
 #include "ui/controls/UTextButton.h"
+#include "ui/controls/UTextSwitch.h"
 
 namespace lumetra {
 
@@ -29,7 +30,22 @@ private:
     CmStr topic_;
 };
 
-// Registers the class and the help button as the scheme's control kind 1.
+// A switch that opens its help topic when switched on; attached to a window, it gives the
+// window its key, also an empty one. Made through the class registry.
+class UHelpSwitch : public UTextSwitch {
+    LUMETRA_DECLARE_CLASS(UHelpSwitch, UTextSwitch)
+public:
+    UHelpSwitch() = default;
+    const CmStr& getHelpKey() const { return topic_; }
+    void setHelpKey(const char* key) { topic_ = key ? key : ""; }
+    void update(CmObject* sender, int32_t hint) override;
+    void onAttached(UView* parent) override;
+
+private:
+    CmStr topic_;
+};
+
+// Registers the classes and the help button as the scheme's control kind 1.
 void registerHelpButtonClasses();
 
 } // namespace lumetra

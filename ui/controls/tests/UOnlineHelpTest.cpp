@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/object/FClassRegistry.h"
 #include "foundation/text/UTranslator.h"
 #include "platform/ui/KeyCodes.h"
 #include "platform/ui/LinkOpener.h"
@@ -175,6 +176,21 @@ TEST_F(OnlineHelp, F1AndTheHelpButtonShowTheWindowsKey)
     plain->getValue()->changeValue(0);
     plain->getValue()->changeValue(1);
     EXPECT_TRUE(opened().empty());
+    // A help switch gives the window its key, also an empty one, and shows it when on.
+    window->setHelpKey("mixer");
+    auto* toggle = static_cast<UHelpSwitch*>(FClassRegistry::getRegistry().createObject("UHelpSwitch"));
+    ASSERT_NE(toggle, nullptr);
+    window->addChild(toggle);
+    EXPECT_STREQ(window->getHelpKey().text(), "");
+    toggle->setHelpKey("strip");
+    // The skin binds the switch's value.
+    auto* on = new UIntValue(0, 1);
+    toggle->setValue(on);
+    on->release();
+    EXPECT_TRUE(opened().empty());
+    toggle->getValue()->changeValue(1);
+    run();
+    EXPECT_EQ(opened(), (std::vector<Opened>{{book, "pgs/strip.html"}}));
     window->close();
     run();
     UOnlineHelp::shutDown();
