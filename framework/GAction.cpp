@@ -14,8 +14,6 @@
 namespace lumetra {
 
 namespace {
-constexpr const char* kAnswerAttribute = "Answer";
-constexpr uint32_t kAnswerKey = FMessage::hashName(kAnswerAttribute);
 
 // The first non-zero answer of the receivers, in order; 0 when all answer 0.
 template <class Receivers>
@@ -66,26 +64,6 @@ void forEachSubAction(const CmLinkedList& list, Function function)
     delete it;
 }
 } // namespace
-
-void setMessageAnswer(FMessage* message, int32_t answer)
-{
-    if (message)
-        message->getAttributes().setInt64(kAnswerKey, answer, true);
-}
-
-int32_t offerMessage(CmObject* receiver, FMessage* message)
-{
-    if (!receiver || !message)
-        return 0;
-    message->getAttributes().remove(kAnswerKey);
-    const bool handled = receiver->handleMessage(message);
-    int64_t answer = 0;
-    if (message->getAttributes().getInt64(kAnswerKey, answer)) {
-        message->getAttributes().remove(kAnswerKey);
-        return static_cast<int32_t>(answer);
-    }
-    return handled ? 1 : 0;
-}
 
 // ---- GActionAttribute
 

@@ -27,15 +27,8 @@ enum GActionMessage : uint32_t {
 };
 
 // A receiver's answer to an action message: 0 not its business, positive handled or
-// available, negative refused; inside an editor 2 asks the controller to perform it.
-//
-// handleMessage answers a bool, so a receiver that needs another value than 1 writes it
-// into the message with setMessageAnswer; offerMessage reads it back.
-void setMessageAnswer(FMessage* message, int32_t answer);
-// Offers the message to the receiver and answers its integer answer: the value it set
-// with setMessageAnswer, else 1 when it handled the message and 0 when not. Null
-// receivers answer 0.
-int32_t offerMessage(CmObject* receiver, FMessage* message);
+// available, negative refused; inside an editor 2 asks the controller to perform it
+// (setMessageAnswer and offerMessage, foundation/messaging/FMessage.h).
 
 class GAction;
 

@@ -50,4 +50,28 @@ void registerMessageClasses()
     registerClass<FMessage>(FShared::classRecord(), &createDefaultInstance<FMessage>);
 }
 
+namespace {
+constexpr uint32_t kAnswerKey = FMessage::hashName("Answer");
+} // namespace
+
+void setMessageAnswer(FMessage* message, int32_t answer)
+{
+    if (message)
+        message->getAttributes().setInt64(kAnswerKey, answer, true);
+}
+
+int32_t offerMessage(CmObject* receiver, FMessage* message)
+{
+    if (!receiver || !message)
+        return 0;
+    message->getAttributes().remove(kAnswerKey);
+    const bool handled = receiver->handleMessage(message);
+    int64_t answer = 0;
+    if (message->getAttributes().getInt64(kAnswerKey, answer)) {
+        message->getAttributes().remove(kAnswerKey);
+        return static_cast<int32_t>(answer);
+    }
+    return handled ? 1 : 0;
+}
+
 } // namespace lumetra

@@ -67,4 +67,13 @@ private:
     FAttributeList attributes_;
 };
 
+// A receiver's integer answer to a message: handleMessage answers a bool, so a receiver
+// that needs another value than 1 (2 items added, -1 refused) writes it into the message
+// with setMessageAnswer; offerMessage reads it back.
+void setMessageAnswer(FMessage* message, int32_t answer);
+// Offers the message to the receiver and answers its integer answer: the value it set
+// with setMessageAnswer, else 1 when it handled the message and 0 when not. Null
+// receivers answer 0.
+int32_t offerMessage(CmObject* receiver, FMessage* message);
+
 } // namespace lumetra

@@ -3,6 +3,7 @@
 #include "foundation/object/FClass.h"
 #include "framework/GAction.h"
 #include "framework/application/ApplicationRegistration.h"
+#include "framework/application/GApplication.h"
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GSizeManipulator.h"
 #include "framework/editors/GToolButton.h"
@@ -18,7 +19,18 @@ bool performContextAction(CmObject* action)
     return action && action->isA("GAction") && static_cast<GAction*>(action)->perform() > 0;
 }
 
-void registerContextMenuActions() { UContextMenu::setActionPerformer(&performContextAction); }
+// A context menu's command item: the command's key shown, the command executed.
+UMenuItem* appendContextCommand(UMenu* menu, const char* category, const char* name, const char* title)
+{
+    GApplication* application = GApplication::instance();
+    return application ? application->appendCommandItem(menu, category, name, title, -1) : nullptr;
+}
+
+void registerContextMenuActions()
+{
+    UContextMenu::setActionPerformer(&performContextAction);
+    UContextMenu::setCommandAppender(&appendContextCommand);
+}
 
 void registerToolButtonClasses()
 {

@@ -23,6 +23,33 @@ std::vector<std::string>& recorded()
     return *links;
 }
 
+std::vector<HelpPage>& recordedPages()
+{
+    static auto* pages = new std::vector<HelpPage>;
+    return *pages;
+}
+
+std::vector<std::string>& recordedDocuments()
+{
+    static auto* documents = new std::vector<std::string>;
+    return *documents;
+}
+
+bool isHeadless()
+{
+    return !WindowServer::hasInstance() || std::strcmp(WindowServer::instance().backend().name(), "headless") == 0;
+}
+
+bool isOpenableFile(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 bool hasScheme(const std::string& address, const char* scheme)
 {
     const size_t n = std::strlen(scheme);
@@ -58,9 +85,7 @@ bool openLink(const std::string& address)
 {
     if (!isOpenableLink(address))
         return false;
-    const bool headless = !WindowServer::hasInstance() ||
-                          std::strcmp(WindowServer::instance().backend().name(), "headless") == 0;
-    if (headless) {
+    if (isHeadless()) {
         std::lock_guard<std::mutex> lock(gLock);
         recorded().push_back(address);
         return true;
@@ -74,6 +99,41 @@ void clearOpenedLinks()
 {
     std::lock_guard<std::mutex> lock(gLock);
     recorded().clear();
+}
+
+bool openHelpPage(const std::string& book, const std::string& page, const std::string& file)
+{
+    if (!isOpenableFile(file))
+        return false;
+    if (isHeadless()) {
+        std::lock_guard<std::mutex> lock(gLock);
+        recordedPages().push_back({book, page});
+        return true;
+    }
+    return spawnOpener(file);
+}
+
+bool openDocument(const std::string& path)
+{
+    if (!isOpenableFile(path))
+        return false;
+    if (isHeadless()) {
+        std::lock_guard<std::mutex> lock(gLock);
+        recordedDocuments().push_back(path);
+        return true;
+    }
+    return spawnOpener(path);
+}
+
+const std::vector<HelpPage>& openedHelpPages() { return recordedPages(); }
+
+const std::vector<std::string>& openedDocuments() { return recordedDocuments(); }
+
+void clearOpenedHelp()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    recordedPages().clear();
+    recordedDocuments().clear();
 }
 
 } // namespace lumetra::ui

@@ -18,4 +18,18 @@ bool openLink(const std::string& address);
 const std::vector<std::string>& openedLinks();
 void clearOpenedLinks();
 
+// A page of a help book (the book's name, the page inside it, "" for its first page) shown
+// from its file, and a local document (a PDF) opened in the desktop's viewer. Only an
+// absolute path free of control characters is handed over, with an argument vector;
+// headless, the book and page or the path are recorded instead.
+struct HelpPage {
+    std::string book;
+    std::string page;
+};
+bool openHelpPage(const std::string& book, const std::string& page, const std::string& file);
+bool openDocument(const std::string& path);
+const std::vector<HelpPage>& openedHelpPages();
+const std::vector<std::string>& openedDocuments();
+void clearOpenedHelp();
+
 } // namespace lumetra::ui

@@ -52,6 +52,7 @@
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UGroupView.h"
 #include "ui/controls/UHelpButton.h"
+#include "ui/controls/UOnlineHelp.h"
 #include "ui/controls/UTextView.h"
 #include "ui/controls/UProgressBar.h"
 #include "ui/controls/UIconView.h"
@@ -120,6 +121,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerPlugViewClass,
                                        &registerGroupViewClasses,
                                        &registerHelpButtonClasses,
+                                       &registerOnlineHelpClass,
                                        &registerTextViewClasses,
                                        &registerProgressBarClasses,
                                        &registerIconViewClasses,

@@ -4,6 +4,7 @@
 #include "ui/skin/UColorSetController.h"
 #include "ui/skin/UColorSetupController.h"
 #include "ui/skin/UDialogController.h"
+#include "ui/skin/UWizardController.h"
 #include "ui/skin/FSkinManager.h"
 #include "ui/skin/UPlugValue.h"
 #include "ui/skin/UFontDesc.h"
@@ -23,6 +24,7 @@ RegistrationTable& skinRegistrationTable()
                                        &registerSkinBitmapClasses,
                                        &registerColorSetControllerClasses,
                                        &registerDialogControllerClasses,
+                                       &registerWizardControllerClass,
                                        &registerColorSetupControllerClasses,
                                        &registerSkinManagerClasses,
                                        &registerPlugValueClasses,

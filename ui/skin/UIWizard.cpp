@@ -154,6 +154,7 @@ UIWizard::UIWizard()
 {
     liveWizards().push_back(this);
     UBaseView::setDropHook(&dropBaseView);
+    UBaseView::setWizardHook([]() -> CmObject* { return UIWizard::exists() ? &UIWizard::instance() : nullptr; });
 }
 
 UIWizard::~UIWizard()

@@ -440,7 +440,7 @@ void registerApplicationClasses()
     registerClass<UMenuItem>(FShared::classRecord(), nullptr);
     registerClass<UMenu>(FShared::classRecord(), nullptr);
     registerClass<UMenuBar>(FShared::classRecord(), nullptr);
-    registerClass<UContextMenu>(CmObject::classRecord(), nullptr);
+    registerClass<UContextMenu>(CmObject::classRecord(), &createDefaultInstance<UContextMenu>);
     registerClass<UTimer>(CmObject::classRecord(), &createDefaultInstance<UTimer>);
     registerKeyCodes();
     // PNG files written by the program name it in their "Software" text.

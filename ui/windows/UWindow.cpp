@@ -676,7 +676,7 @@ bool UWindow::onMouseDown(const UPoint& where)
 bool UWindow::popUpContextMenu(UView* view, const UPoint&)
 {
     UContextMenu menu("Popup Menu", this);
-    return menu.popUp(view, 1);
+    return menu.popUp(view, true);
 }
 
 namespace {
@@ -936,6 +936,32 @@ void UWindow::centerOnScreen()
     if (serverUp())
         UDesktop::centerRect(rect);
     setPosition(UPoint(rect.left, rect.top));
+}
+
+void UWindow::constrainToScreen()
+{
+    UDesktop* desktop = UDesktop::getDesktop();
+    if (!desktop)
+        return;
+    const UPoint centre((frame_.left + frame_.right) / 2, (frame_.top + frame_.bottom) / 2);
+    int32_t index = desktop->getScreenIndexAt(centre);
+    if (index < 0)
+        index = desktop->getMainScreenIndex();
+    URect screen;
+    if (!desktop->getScreenRect(index, screen))
+        return;
+    screen.top += getTitleBarHeight();
+    URect moved = frame_;
+    if (moved.right > screen.right)
+        moved.offset(screen.right - moved.right, 0);
+    if (moved.bottom > screen.bottom)
+        moved.offset(0, screen.bottom - moved.bottom);
+    if (moved.left < screen.left)
+        moved.offset(screen.left - moved.left, 0);
+    if (moved.top < screen.top)
+        moved.offset(0, screen.top - moved.top);
+    if (moved.left != frame_.left || moved.top != frame_.top)
+        setPosition(UPoint(moved.left, moved.top));
 }
 
 void UWindow::updateFrame()

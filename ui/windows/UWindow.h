@@ -118,6 +118,9 @@ public:
     void setSettingsVersion(int32_t version) { settingsVersion_ = version; }
     void setContentTitle(const char* title) { contentTitle_ = title; }
     const CmStr& getContentTitle() const { return contentTitle_; }
+    // The online-help key F1 shows in this window (the content title).
+    void setHelpKey(const char* key) { contentTitle_ = key ? key : ""; }
+    const CmStr& getHelpKey() const { return contentTitle_; }
     // The single pane that fills the window, when its only child is one; null otherwise.
     UWindowContent* getPaneContent() const;
     // The first child as a pane; null when it is none.
@@ -237,6 +240,10 @@ public:
     void getStandardState(URect& out) const { out = standardState_; }
     void setStandardStateToScreen();
     void centerOnScreen();
+    // Moves the window onto the screen nearest to it (the one holding its centre, else the
+    // main screen), its title bar below the top; a window larger than the screen keeps its
+    // top-left corner on it.
+    void constrainToScreen();
     int32_t getTitleBarHeight() const { return kTitleBarHeight; }
     const UPoint& getPendingSize() const { return pendingSize_; }
     void clearPendingSize() { pendingSize_ = UPoint(); }

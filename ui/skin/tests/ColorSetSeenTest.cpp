@@ -149,10 +149,10 @@ TEST_F(ColorSetSeen, TheEditorShowsItsGridsWheelBarAndChosenColour)
         content = server->contentRect();
         return host.server().captureWindow(server);
     });
-    // The description sits one margin inside the content.
-    const int ox = content.left - structure.left + 8, oy = content.top - structure.top + 8;
+    // The description sits at the content's origin; the dialog adds a margin right and below.
+    const int ox = content.left - structure.left, oy = content.top - structure.top;
     ASSERT_EQ(shown.width(), structure.width());
-    EXPECT_EQ(content.width(), kEditorWidth + 16);
+    EXPECT_EQ(content.width(), kEditorWidth + 8);
     EXPECT_EQ(content.height(), kEditorHeight + 48);
     auto at = [&](int x, int y) { return shown.color(ox + x, oy + y).packed() & 0xFFFFFF; };
     // The chosen colour inside its cell's bevel.

@@ -99,7 +99,7 @@ inline std::string editorTemplate(const char* name = "ColorSetup")
         return "size='" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.getWidth()) +
                "," + std::to_string(r.getHeight()) + "'";
     };
-    std::string t = std::string("<template name='") + name + "' size='0,0," + std::to_string(kEditorWidth) + "," +
+    std::string t = std::string("<template name='") + name + "' buttons='ok cancel' size='0,0," + std::to_string(kEditorWidth) + "," +
                     std::to_string(kEditorHeight) + "'>";
     t += "<view name='BasicSetName' size='0,0,200,16'/>";
     t += "<view name='BasicColors' " + rect(kBasicRect) + "/>";

@@ -303,11 +303,11 @@ TEST_F(ColorEditor, DraggingTheWheelOrTheBarSetsTheNumbersAndTheChosenColour)
 
 class ColorEditorDialog : public ColorEditor {
 protected:
-    // Where the dialog's content lies on the screen: a modal dialog of the same size is
+    // Where the dialog's content (the template at its own origin) lies on the screen: a modal dialog of the same size is
     // centred there.
     UPoint contentOrigin()
     {
-        const int32_t w = kEditorWidth + 16, h = kEditorHeight + 48;
+        const int32_t w = kEditorWidth + 8, h = kEditorHeight + 48;
         auto* probe = new lumetra::UModalDialog(URect(0, 0, w, h), 0, "probe");
         UPoint origin(0, 0);
         probe->localToGlobal(origin);
@@ -317,11 +317,11 @@ protected:
     void clickAt(UPoint origin, int32_t x, int32_t y) { host.hold(300).click(raster::pt(origin.x + x, origin.y + y)); }
     void clickButton(UPoint origin, int index)
     {
-        clickAt(origin, 8 + kButtonLefts[index] + 30, 8 + kButtonTop + 10);
+        clickAt(origin, kButtonLefts[index] + 30, kButtonTop + 10);
     }
     // The standard pair at the bottom right: OK, and Cancel left of it.
-    void clickOk(UPoint origin) { clickAt(origin, kEditorWidth + 16 - 8 - 40, kEditorHeight + 48 - 8 - 12); }
-    void clickCancel(UPoint origin) { clickAt(origin, kEditorWidth + 16 - 8 - 80 - 8 - 40, kEditorHeight + 48 - 8 - 12); }
+    void clickOk(UPoint origin) { clickAt(origin, kEditorWidth + 8 - 8 - 40, kEditorHeight + 48 - 8 - 12); }
+    void clickCancel(UPoint origin) { clickAt(origin, kEditorWidth + 8 - 8 - 80 - 8 - 40, kEditorHeight + 48 - 8 - 12); }
 };
 
 TEST_F(ColorEditorDialog, CancelAfterEditsLeavesTheEditedSetAsItWas)
