@@ -3,6 +3,7 @@
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
+#include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
@@ -26,6 +27,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerBarRangeClasses,
                                        &registerTimeControlClasses,
                                        &registerTimeControlSkinFactory,
+                                       &registerLockValueClass,
                                        &registerTimeEditControllerStandIn,
                                    });
     return table;
