@@ -1,5 +1,6 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
+#include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
@@ -28,7 +29,9 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerTimeControlClasses,
                                        &registerTimeControlSkinFactory,
                                        &registerLockValueClass,
-                                       &registerTimeEditControllerStandIn,
+                                       &registerEditUnitControllerClass,
+                                       &registerTimeEditControllerClass,
+                                       &registerTimeEditControllerHook,
                                    });
     return table;
 }
