@@ -4,6 +4,7 @@
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
+#include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeView.h"
@@ -30,6 +31,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerTimeControlSkinFactory,
                                        &registerLockValueClass,
                                        &registerEditUnitControllerClass,
+                                       &registerLaneControlViewClass,
                                        &registerTimeEditControllerClass,
                                        &registerTimeEditControllerHook,
                                    });

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editors/eventframework/MEditContextHolder.h"
+#include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeView.h"
 #include "foundation/messaging/FMessage.h"
@@ -331,6 +332,8 @@ void MEditUnitController::refreshViews()
             view->invalidateAll();
     }
 }
+
+UView* MEditUnitController::createLaneHeader(const URect& rect) { return new MLaneControlView(rect, this); }
 
 void registerEditUnitControllerClass()
 {

@@ -55,6 +55,8 @@ public:
     void getEnd(TTime& time) override { getDataEnd(time); }
     bool getSelectionRange(TTime& start, TTime& end);
     void refreshViews();
+    // The lane's control column: the part's name, solo and mute.
+    UView* createLaneHeader(const URect& rect) override;
 
 private:
     template <class F>

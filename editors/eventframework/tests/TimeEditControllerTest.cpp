@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editors/eventframework/MEditUnitController.h"
+#include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "foundation/messaging/FDependencies.h"
@@ -28,7 +29,11 @@
 #include "model/commands/MReplaceCommand.h"
 #include "model/tests/ProjectFixture.h"
 #include "persistence/attributes/FAttributes.h"
+#include "ui/controls/UDecor.h"
+#include "ui/controls/USwitch.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UPhysicalDrawDevice.h"
+#include "ui/draw/UScheme.h"
 #include "ui/windows/UWindowManager.h"
 
 namespace lumetra {
@@ -462,6 +467,101 @@ TEST_F(TimeEditStartupTest, FilesTheEditingPreferencesAndTheOverlapSwitch)
     overlaps->load();
     EXPECT_TRUE(MTimeEditController::isDeleteOverlaps());
     EXPECT_TRUE(MEventOperations::getDefault().deletesOverlaps());
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+class LaneControlTest : public TimeEditControllerTest {
+protected:
+    void SetUp() override
+    {
+        auto* scheme = new UScheme();
+        resetScheme(scheme);
+        UScheme::setSchemes(scheme, scheme, scheme);
+        scheme->release();
+        TimeEditControllerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TimeEditControllerTest::TearDown();
+        UScheme::resetSchemes();
+    }
+};
+
+struct LaneParts {
+    ULabel* label = nullptr;
+    std::vector<USwitch*> switches;
+};
+
+LaneParts partsOf(UView* view)
+{
+    LaneParts parts;
+    std::vector<UView*> children;
+    view->getChildren(children);
+    for (UView* child : children) {
+        if (child->isA("ULabel"))
+            parts.label = static_cast<ULabel*>(child);
+        else if (child->isA("USwitch"))
+            parts.switches.push_back(static_cast<USwitch*>(child));
+    }
+    return parts;
+}
+
+TEST_F(LaneControlTest, ShowsThePartAndMutesItsUnitsPartsAtOnce)
+{
+    MEditContext* a = partContext("A rather long part name");
+    MEditContext* b = partContext("B", 8.0);
+    a->getEvent()->setMuted(true);
+    PartUnit* unit = unitFor({a, b});
+    GActionProcessor* history = root->getActionProcessor();
+    const int32_t undoBefore = history ? history->countUndoActions() : 0;
+
+    UView* header = unit->createLaneHeader(URect(0, 0, 200, PLaneControlView::kHeight));
+    ASSERT_TRUE(header->isA("MLaneControlView"));
+    auto* lane = static_cast<MLaneControlView*>(header);
+    EXPECT_EQ(lane->getMuteValue()->getTag(), MLaneControlView::kMuteTag);
+    EXPECT_EQ(lane->getSoloValue()->getTag(), MLaneControlView::kSoloTag);
+    EXPECT_EQ(lane->getMuteValue()->getValue(), 1);
+    EXPECT_EQ(lane->getSoloValue()->getValue(), 0);
+
+    const LaneParts parts = partsOf(lane);
+    ASSERT_NE(parts.label, nullptr);
+    EXPECT_STREQ(parts.label->getName().text(), "A rather long part name");
+    const URect label = parts.label->getFrame();
+    EXPECT_EQ(label.left, MLaneControlView::kLabelLeft);
+    EXPECT_EQ(label.getWidth(), measureTextWidth(parts.label->getFont(), "A rather long part name") + 2);
+    EXPECT_EQ(label.top, (PLaneControlView::kHeight - label.getHeight()) / 2);
+    const int32_t m = UScheme::getCurrentScheme()->getMetric(0);
+    ASSERT_EQ(parts.switches.size(), 2u);
+    EXPECT_EQ(parts.switches[0]->getFrame(), URect(m, 4, m + 29, 20));
+    EXPECT_EQ(parts.switches[0]->getValue(), lane->getSoloValue());
+    EXPECT_EQ(parts.switches[1]->getFrame(), URect(2 * m + 29, 4, 2 * m + 58, 20));
+    EXPECT_EQ(parts.switches[1]->getValue(), lane->getMuteValue());
+
+    lane->getMuteValue()->changeValue(0);
+    EXPECT_FALSE(a->getEvent()->isMuted());
+    lane->getMuteValue()->changeValue(1);
+    EXPECT_TRUE(a->getEvent()->isMuted());
+    EXPECT_TRUE(b->getEvent()->isMuted());
+    lane->getSoloValue()->changeValue(1); // only read
+    EXPECT_EQ(history ? history->countUndoActions() : 0, undoBefore);
+    header->release();
+}
+
+TEST_F(LaneControlTest, OutsideAnEventEditorTheLaneIsNamelessAndItsMuteDoesNothing)
+{
+    MEditContext* a = partContext("Loose");
+    PartUnit loose(a);
+    UView* header = loose.createLaneHeader(URect(0, 0, 200, PLaneControlView::kHeight));
+    auto* lane = static_cast<MLaneControlView*>(header);
+    EXPECT_TRUE(partsOf(lane).label->getName().isEmpty());
+    lane->getMuteValue()->changeValue(1);
+    EXPECT_FALSE(a->getEvent()->isMuted());
+    header->release();
 }
 
 } // namespace
