@@ -9,6 +9,7 @@
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
+#include "editors/eventframework/PParamDialog.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/eventframework/TTimeControl.h"
 #include "editors/midieditors/curves/MidiCurvesRegistration.h"
@@ -27,6 +28,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerEventSelectionClasses,
                                        &registerSnapperHooks,
                                        &registerBarRangeClasses,
+                                       &registerParamDialogClass,
                                        &registerTimeControlClasses,
                                        &registerTimeControlSkinFactory,
                                        &registerLockValueClass,
