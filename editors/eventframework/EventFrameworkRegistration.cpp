@@ -7,6 +7,7 @@
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeEditorConstructor.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PParamDialog.h"
@@ -36,6 +37,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerLaneControlViewClass,
                                        &registerTimeEditControllerClass,
                                        &registerTimeEditControllerHook,
+                                       &registerTimeEditorConstructorClasses,
                                    });
     return table;
 }
