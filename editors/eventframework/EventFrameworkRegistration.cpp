@@ -8,6 +8,7 @@
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/MWindowFactory.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PParamDialog.h"
@@ -38,6 +39,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerTimeEditControllerClass,
                                        &registerTimeEditControllerHook,
                                        &registerTimeEditorConstructorClasses,
+                                       &registerWindowFactoryClasses,
                                    });
     return table;
 }
