@@ -102,42 +102,8 @@ UWindow* MWindowFactory::restoreWindowFromAttributes(FAttributes& attributes, Cm
     UWindow* attachTo = nullptr;
     UDesktop* desktop = UDesktop::getDesktop();
     if (model) {
-        const bool searchTree = !UWindowManager::isLayoutInProgress();
         MEvent* firstParent = nullptr;
-        int32_t records = 0;
-        while (FAttributes* record = attributes.getNextAttributes(kContextList)) {
-            // The rest of an oversized list stays unread; the walk starts over next time.
-            if (++records > kMaxContextRecords) {
-                record->release();
-                while (FAttributes* rest = attributes.getNextAttributes(kContextList))
-                    rest->release();
-                break;
-            }
-            int32_t id = 0;
-            MEvent* event = readID(*record, kEventID, id) ? root->findEventByID(id, searchTree) : nullptr;
-            if (!event) {
-                record->release();
-                continue;
-            }
-            MEvent* parent = nullptr;
-            int32_t parentID = 0;
-            if (readID(*record, kParentID, parentID)) {
-                parent = root->findEventByID(parentID, searchTree);
-                MDataNode* node = event->getParentNode();
-                if (node && (!parent || parent->getNode() != node))
-                    parent = node->getFirstUserEvent();
-            } else {
-                parent = showerOf(event);
-            }
-            record->release();
-            if (!parent)
-                continue;
-            if (!firstParent)
-                firstParent = parent;
-            std::vector<MEditContext*> holders;
-            if (MEditContext::collectForEvent(parent, holders) && !holders.empty())
-                contexts.add(new MEditContext(holders.front(), event));
-        }
+        collectStoredContexts(attributes, root, contexts, firstParent);
         if (firstParent && desktop)
             attachTo = desktop->findWindowForModel("UWindow", firstParent->isTrackEvent() ? static_cast<CmObject*>(root)
                                                                                          : firstParent);
@@ -156,6 +122,49 @@ UWindow* MWindowFactory::restoreWindowFromAttributes(FAttributes& attributes, Cm
     window->setStateBits(UWindow::kStateRestored, true);
     window->show();
     return window;
+}
+
+void MWindowFactory::collectStoredContexts(FAttributes& attributes, MRoot* root, CmLinkedList& out,
+                                           MEvent*& firstParent)
+{
+    firstParent = nullptr;
+    if (!root)
+        return;
+    const bool searchTree = !UWindowManager::isLayoutInProgress();
+    int32_t records = 0;
+    while (FAttributes* record = attributes.getNextAttributes(kContextList)) {
+        // The rest of an oversized list stays unread; the walk starts over next time.
+        if (++records > kMaxContextRecords) {
+            record->release();
+            while (FAttributes* rest = attributes.getNextAttributes(kContextList))
+                rest->release();
+            break;
+        }
+        int32_t id = 0;
+        MEvent* event = readID(*record, kEventID, id) ? root->findEventByID(id, searchTree) : nullptr;
+        if (!event) {
+            record->release();
+            continue;
+        }
+        MEvent* parent = nullptr;
+        int32_t parentID = 0;
+        if (readID(*record, kParentID, parentID)) {
+            parent = root->findEventByID(parentID, searchTree);
+            MDataNode* node = event->getParentNode();
+            if (node && (!parent || parent->getNode() != node))
+                parent = node->getFirstUserEvent();
+        } else {
+            parent = showerOf(event);
+        }
+        record->release();
+        if (!parent)
+            continue;
+        if (!firstParent)
+            firstParent = parent;
+        std::vector<MEditContext*> holders;
+        if (MEditContext::collectForEvent(parent, holders) && !holders.empty())
+            out.add(new MEditContext(holders.front(), event));
+    }
 }
 
 bool MTimeWindowFactory::isFactoryOf(UWindow* window)

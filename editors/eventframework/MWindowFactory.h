@@ -11,7 +11,9 @@
 
 namespace lumetra {
 
+class CmLinkedList;
 class MEditContext;
+class MEvent;
 class MEditorConstructor;
 class MRoot;
 
@@ -32,6 +34,11 @@ public:
     bool acceptsWindow(UWindow* window, CmObject* model) override;
     bool saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* model) override;
     UWindow* restoreWindowFromAttributes(FAttributes& attributes, CmObject* model) override;
+
+    // The edit contexts a stored window state names, in record order (new contexts, one
+    // reference each, appended to out); firstParent is the first parent event found.
+    // Records with unknown or invalid numbers are skipped; at most kMaxContextRecords are read.
+    static void collectStoredContexts(FAttributes& attributes, MRoot* root, CmLinkedList& out, MEvent*& firstParent);
 
     virtual MRoot* getWindowRoot(UWindow*) { return nullptr; }
     virtual const std::vector<MEditContext*>* getWindowContexts(UWindow*) { return nullptr; }
