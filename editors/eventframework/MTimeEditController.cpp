@@ -9,6 +9,7 @@
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PSnapper.h"
+#include "editors/timeview/MEditorConstructor.h"
 #include "foundation/containers/CmLinkedList.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -24,6 +25,7 @@
 #include "framework/GCommandManager.h"
 #include "framework/GFilteredActionProcessor.h"
 #include "framework/GPreference.h"
+#include "framework/editors/GViewer.h"
 #include "framework/preferences/GPreferenceManager.h"
 #include "model/MAccessor.h"
 #include "model/MContext.h"
@@ -676,6 +678,46 @@ int32_t MTimeEditController::answerAction(FMessage* message, bool query)
         UWindow* parent = window ? window->getParentWindow() : nullptr;
         if (parent && parent != desktop)
             return offerMessage(parent, message);
+    }
+    if (action->is("Zoom", "Zoom to Selection")) {
+        TTime start(gSecondsDomain, 0.0), end(gSecondsDomain, 0.0);
+        if (!getSelectionRange(start, end))
+            return -1;
+        if (query)
+            return 1;
+        setVisibleRange(start, end, true, true);
+        GEditUnitController* unit = getActiveUnit();
+        GViewer* focus = unit ? unit->getFocusView() : nullptr;
+        URect selected;
+        if (focus && focus->getSelectionRect(focus->getSelection(), selected)) {
+            FMessage zoom("Zoom Vertical");
+            zoom.setObject("View", focus, 0);
+            zoom.setInt("Top", selected.top - kVerticalZoomMargin);
+            zoom.setInt("Bottom", selected.bottom + kVerticalZoomMargin);
+            handleMessage(&zoom);
+        }
+        return 1;
+    }
+    if (action->is("Edit", "OwnWindow")) {
+        auto* unit = dynamic_cast<MEditUnitController*>(action->getAttribute("Controller"));
+        if (!unit)
+            return PTimeEditController::handleOwnerMessage(message);
+        if (query)
+            return 1;
+        CmLinkedList contexts(unit->getContextList());
+        CmLinkedList windows;
+        MEditorConstructor::openEditors(contexts, windows, nullptr);
+        std::vector<UWindow*> opened;
+        for (int32_t i = 0; i < windows.getCount(); ++i) {
+            auto* own = static_cast<UWindow*>(windows.at(i));
+            if (window)
+                window->attachWindow(own);
+            own->show();
+            opened.push_back(own);
+        }
+        if (int32_t(opened.size()) > kCascadeThreshold && UDesktop::getDesktop())
+            UDesktop::getDesktop()->cascadeWindows(&opened, nullptr);
+        return 1;
     }
     if (action->is("Edit", "Solo")) {
         if (query)

@@ -349,6 +349,10 @@ TEST_F(TimeEditControllerTest, MessagesAnswerAsTheirRulesSay)
     // A part editor without a window: nothing to close, still handled.
     EXPECT_EQ(sendAction("Edit", "Open/Close Editor", false), 1);
 
+    // No selection: nothing to zoom to, for the query and for the action.
+    EXPECT_EQ(sendAction("Zoom", "Zoom to Selection", true), -1);
+    EXPECT_EQ(sendAction("Zoom", "Zoom to Selection", false), -1);
+
     FMessage bare(2000);
     EXPECT_EQ(send(bare), -1);
 

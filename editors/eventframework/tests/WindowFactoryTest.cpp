@@ -12,6 +12,8 @@
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeEditorConstructor.h"
 #include "editors/eventframework/MWindowFactory.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
 #include "model/MContext.h"
 #include "model/MPartEvent.h"
 #include "model/MProject.h"
@@ -244,6 +246,61 @@ TEST_F(WindowFactoryTest, StoredNumbersOutsideTheirRangeAreRefused)
     UWindow* window = keep(factory->restoreWindowFromAttributes(many, root));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(shownParts(window).size(), size_t(MWindowFactory::kMaxContextRecords));
+}
+
+TEST_F(WindowFactoryTest, OwnWindowOpensTheUnitsPartsInAWindowAttachedToTheEditor)
+{
+    UWindow* editorWindow = openEditorFor({addPart("Verse", 0.0), addPart("Chorus", 8.0)});
+    ASSERT_NE(editorWindow, nullptr);
+    auto* editor = static_cast<MTimeEditController*>(editorWindow->getOwner()->getOwnerObject());
+    auto* unit = static_cast<MEditUnitController*>(editor->getUnit(0));
+    // The editor already shows exactly these parts: it comes to the front, nothing opens.
+    auto own = [&](bool query) {
+        FMessage message(query ? 2001 : 2000);
+        auto* action = new GAction("Edit", "OwnWindow");
+        action->addAttribute("Controller", unit, false);
+        message.setObject("Action", action, 1);
+        return offerMessage(editor, &message);
+    };
+    EXPECT_EQ(own(true), 1);
+    EXPECT_EQ(own(false), 1);
+    EXPECT_EQ(windows.size(), 1u);
+
+    // A lane of a multi-part editor: its parts open in their own window, attached.
+    auto* lanes = new MTimeEditController();
+    auto* lane = new KeyUnit(CmLinkedList{});
+    lanes->addUnit(lane);
+    MPartEvent* bridge = addPart("Bridge", 16.0);
+    auto* bridgeContext = new MEditContext(trackContext, bridge);
+    lane->addContext(bridgeContext);
+    bridgeContext->release();
+    // A second lane, so that the multi-part window is no editor of the bridge alone.
+    auto* other = new KeyUnit(CmLinkedList{});
+    lanes->addUnit(other);
+    auto* outroContext = new MEditContext(trackContext, addPart("Outro", 24.0));
+    other->addContext(outroContext);
+    outroContext->release();
+    UWindow* lanesWindow = keep(lanes->createWindow(URect(10, 10, 400, 300), 0));
+    unit = lane;
+    editor = lanes;
+    EXPECT_EQ(own(false), 1);
+    CmLinkedList shown;
+    shown.add(bridge);
+    UWindow* opened = nullptr;
+    std::vector<UWindow*> showing;
+    desktop->collectWindowsForModels("UWindow", showing, &shown);
+    for (UWindow* window : showing)
+        if (window != lanesWindow)
+            opened = window;
+    ASSERT_NE(opened, nullptr);
+    keep(opened);
+    EXPECT_EQ(opened->getParentWindow(), lanesWindow);
+    EXPECT_EQ(shownParts(opened), (std::vector<std::string>{"Bridge"}));
+    lanes->removeUnit(lane);
+    lanes->removeUnit(other);
+    lane->release();
+    other->release();
+    lanes->release();
 }
 
 } // namespace
