@@ -40,6 +40,7 @@
 #include "transport/TGTransport.h"
 #include "ui/controls/UValue.h"
 #include "ui/windows/UDesktop.h"
+#include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
 
@@ -742,6 +743,46 @@ int32_t MTimeEditController::answerAction(FMessage* message, bool query)
         return 1;
     }
     return PTimeEditController::handleOwnerMessage(message);
+}
+
+// --- Tool bar -------------------------------------------------------------------------------
+
+int32_t MTimeEditController::arrangeToolBar(UView* skinView, int32_t s)
+{
+    if (!skinView)
+        return 0;
+    std::vector<UView*> children;
+    skinView->getChildren(children);
+    enum { kBeforeTools, kMainRow, kRows } phase = kBeforeTools;
+    int32_t x = 0, widest = 0, row = 0;
+    const int32_t rowHeight = s + 30;
+    for (UView* child : children) {
+        URect frame = child->getFrame();
+        if (phase == kBeforeTools) {
+            if (child->isA("GToolGroup")) {
+                x = frame.right;
+                phase = kMainRow;
+            }
+        } else if (phase == kMainRow) {
+            frame.offset(x + 3 * s - frame.left, 0);
+            child->setFrame(frame, false);
+            x = frame.right + 3 * s;
+            if (child->getName().compare("standardControls") == 0)
+                phase = kRows;
+        } else {
+            frame.offset(x - frame.left, row * rowHeight);
+            child->setFrame(frame, false);
+            if (++row == 1)
+                x = 0;
+        }
+        widest = std::max(widest, child->getFrame().right);
+    }
+    URect own = skinView->getFrame();
+    own.right = std::max(own.right, widest);
+    if (row > 1)
+        own.bottom = own.top + row * rowHeight;
+    skinView->setFrame(own, false);
+    return row > 1 ? own.top + row * rowHeight : own.top;
 }
 
 // --- Start-up --------------------------------------------------------------------------------

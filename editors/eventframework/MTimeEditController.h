@@ -84,6 +84,12 @@ public:
     bool handleMessage(FMessage* message) override;
     int32_t handleOwnerMessage(FMessage* message) override;
 
+    // Arranges the children of the skin's "MultiEditToolbar" view with the scheme's metric s:
+    // up to the tool group in place, then to "standardControls" in one row with 3·s gaps,
+    // then each further control in a row of its own below (the first beside the row).
+    // Answers the bottom the tool bar takes when it grows beyond one row, else the top.
+    static int32_t arrangeToolBar(UView* skinView, int32_t s);
+
     // The start-up hook "MTimeEditController".
     static bool startup();
     static void resetForTesting();

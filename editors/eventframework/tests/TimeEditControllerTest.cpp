@@ -20,6 +20,7 @@
 #include "foundation/settings/FDefaults.h"
 #include "foundation/text/CmStr.h"
 #include "framework/GAction.h"
+#include "framework/editors/GToolButton.h"
 #include "framework/GActionProcessor.h"
 #include "framework/GPreference.h"
 #include "framework/preferences/GPreferenceManager.h"
@@ -566,6 +567,57 @@ TEST_F(LaneControlTest, OutsideAnEventEditorTheLaneIsNamelessAndItsMuteDoesNothi
     lane->getMuteValue()->changeValue(1);
     EXPECT_FALSE(a->getEvent()->isMuted());
     header->release();
+}
+
+} // namespace
+} // namespace lumetra
+
+namespace lumetra {
+namespace {
+
+TEST(TimeEditToolBar, ThreeRowsAfterTheStandardControls)
+{
+    const int32_t s = 8;
+    auto* skin = new UView(URect(0, 0, 200, 30), nullptr);
+    auto add = [&](UView* view) {
+        skin->addChild(view);
+        return view;
+    };
+    UView* before = add(new UView(URect(2, 2, 12, 22), nullptr));
+    UView* tools = add(new GToolGroup(20));
+    tools->setFrame(URect(20, 2, 120, 28), false);
+    UView* first = add(new UView(URect(0, 4, 30, 24), nullptr));
+    UView* second = add(new UView(URect(0, 4, 40, 24), nullptr));
+    UView* standard = add(new UView(URect(0, 0, 50, 30), nullptr));
+    standard->setName("standardControls");
+    UView* extra1 = add(new UView(URect(3, 5, 23, 25), nullptr));
+    UView* extra2 = add(new UView(URect(7, 5, 37, 25), nullptr));
+    UView* extra3 = add(new UView(URect(0, 5, 60, 25), nullptr));
+
+    const int32_t bottom = MTimeEditController::arrangeToolBar(skin, s);
+    EXPECT_EQ(before->getFrame(), URect(2, 2, 12, 22));
+    EXPECT_EQ(tools->getFrame(), URect(20, 2, 120, 28));
+    // The main row: each control 3·s past the running edge, which itself moves 3·s past
+    // each control's right edge.
+    EXPECT_EQ(first->getFrame(), URect(144, 4, 174, 24));
+    EXPECT_EQ(second->getFrame(), URect(222, 4, 262, 24));
+    EXPECT_EQ(standard->getFrame(), URect(310, 0, 360, 30));
+    // The first extra control follows in the same row, the next two start rows 2 and 3.
+    EXPECT_EQ(extra1->getFrame(), URect(384, 5, 404, 25));
+    EXPECT_EQ(extra2->getFrame(), URect(0, 5 + 38, 30, 25 + 38));
+    EXPECT_EQ(extra3->getFrame(), URect(0, 5 + 76, 60, 25 + 76));
+    EXPECT_EQ(skin->getFrame(), URect(0, 0, 404, 3 * 38));
+    EXPECT_EQ(bottom, 3 * 38);
+    skin->release();
+
+    // Without controls after "standardControls" the bar keeps one row.
+    auto* plain = new UView(URect(0, 0, 100, 30), nullptr);
+    auto* group = new GToolGroup(0);
+    group->setFrame(URect(0, 0, 40, 30), false);
+    plain->addChild(group);
+    EXPECT_EQ(MTimeEditController::arrangeToolBar(plain, s), 0);
+    EXPECT_EQ(plain->getFrame(), URect(0, 0, 100, 30));
+    plain->release();
 }
 
 } // namespace
