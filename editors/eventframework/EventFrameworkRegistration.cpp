@@ -1,11 +1,17 @@
 #include "editors/eventframework/EventFrameworkRegistration.h"
 
+#include "editors/eventframework/MEditUnitController.h"
 #include "editors/eventframework/MEventImage.h"
 #include "editors/eventframework/MEventImageScheme.h"
 #include "editors/eventframework/MEventSelection.h"
+#include "editors/eventframework/MLaneControlView.h"
+#include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/MWindowFactory.h"
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
+#include "editors/eventframework/PParamDialog.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/eventframework/TTimeControl.h"
 #include "editors/midieditors/curves/MidiCurvesRegistration.h"
@@ -24,9 +30,16 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerEventSelectionClasses,
                                        &registerSnapperHooks,
                                        &registerBarRangeClasses,
+                                       &registerParamDialogClass,
                                        &registerTimeControlClasses,
                                        &registerTimeControlSkinFactory,
-                                       &registerTimeEditControllerStandIn,
+                                       &registerLockValueClass,
+                                       &registerEditUnitControllerClass,
+                                       &registerLaneControlViewClass,
+                                       &registerTimeEditControllerClass,
+                                       &registerTimeEditControllerHook,
+                                       &registerTimeEditorConstructorClasses,
+                                       &registerWindowFactoryClasses,
                                    });
     return table;
 }

@@ -103,14 +103,17 @@ MEditContext* MEditContextHolder::findContext(const MEvent* event) const
 {
     if (contexts_.size() < 2 || !event)
         return currentContext();
-    const MDataNode* node = event->getParentNode();
-    if (!node)
-        node = dynamic_cast<const MDataNode*>(event->getAttributes().getObject(kNodeAttribute));
-    if (node) {
+    if (const MDataNode* node = event->getParentNode()) {
         for (MEditContext* context : contexts_)
             if (context->getNode() == node)
                 return context;
         return nullptr;
+    }
+    // The attribute's node may be gone already: it is compared, never followed.
+    if (const void* named = event->getAttributes().getObject(kNodeAttribute)) {
+        for (MEditContext* context : contexts_)
+            if (static_cast<const void*>(context->getNode()) == named)
+                return context;
     }
     for (MEditContext* context : contexts_)
         if (nodeHolds(context->getNode(), event))

@@ -1,28 +1,115 @@
 #pragma once
-// The time edit controller of the editors of a project (the event editors and the project
-// window): it knows the project's root, which the zoom presets read the markers from.
+// The controller of every window that edits project events along a time axis (the project
+// window, the part editors, the multi-part editors). It keeps the union of its edit units'
+// contexts (the units own them), follows its project (active or not), holds the play focus
+// and "Solo Editor" values, titles multi-part windows and filters the undo history to the
+// actions that touch the edited parts.
+
+#include <cstdint>
+#include <vector>
 
 #include "editors/timeview/PTimeEditController.h"
 #include "editors/timeview/PZoomMemory.h"
 
 namespace lumetra {
 
+class MEditContext;
+class MEditUnitController;
+class MLockValue;
 class MRoot;
 
 class MTimeEditController : public PTimeEditController, public PProjectRootSource {
     LUMETRA_DECLARE_CLASS(MTimeEditController, PTimeEditController)
 public:
-    explicit MTimeEditController(MRoot* root = nullptr);
+    static constexpr int32_t kPlayFocusTag = 1000;
+    static constexpr int32_t kSoloTag = 1001;
+    // The key of the event attribute that names the node of an event that does not know it.
+    static constexpr uint32_t kNodeAttribute = 0x504E6F64; // 'PNod', first character lowest
+    static constexpr int32_t kCascadeThreshold = 3;
+    static constexpr int32_t kVerticalZoomMargin = 20;
+
+    MTimeEditController();
     ~MTimeEditController() override;
 
-    MRoot* getRoot() const override { return root_; }
-    // The root is retained.
-    void setRoot(MRoot* root);
+    // --- Units and contexts ----------------------------------------------------------------
+    bool addUnit(GEditUnitController* unit) override;
+    bool removeUnit(GEditUnitController* unit) override;
+    // Not retained: the units own their contexts. Always true.
+    virtual bool addContext(MEditContext* context);
+    // False when the context is not listed.
+    virtual bool removeContext(MEditContext* context);
+    virtual MEditContext* getContext(int32_t index) const;
+    int32_t countContexts() const { return int32_t(contexts_.size()); }
+    const std::vector<MEditContext*>& getContexts() const { return contexts_; }
+    // The first context's root.
+    MRoot* getRoot() const override;
+    bool hasContextFor(const MEditContext* context) const;
+    virtual bool getSelectionRange(TTime& start, TTime& end);
+    virtual bool getDataRange(TTime& start, TTime& end);
+    // in, less the range start, in out's domain.
+    void toRangeTime(const TTime& in, TTime& out);
+
+    // --- Values, titles, settings ------------------------------------------------------------
+    UValue* getPlayFocusValue();
+    UValue* getSoloValue();
+    UValue* getValue(const char* name) override;
+    bool getTitle(CmStr& text) override;
+    bool getSettingsName(CmStr& name, int32_t& version) override;
+    static bool isLinkEditors();
+    static bool isDeleteOverlaps();
+    // The lock set of the "Standard Lock" preference (all three locks until it is read).
+    static int32_t getStandardLock();
+    void readSettings(FDefaults& section) override;
+    void writeSettings(FDefaults& section) override;
+    bool saveAttributes(FAttributes& attributes) override;
+    bool loadAttributes(FAttributes& attributes) override;
+
+    // --- Project, undo, focus ----------------------------------------------------------------
+    GActionProcessorBase* getActionProcessor() override;
+    // An own history over the root's that shows only the actions touching the edited nodes.
+    void installFilteredUndo();
+    // Whether an action's commands touch one of the contexts' nodes or their events' nodes.
+    bool touchesContexts(GAction* action) const;
+    bool activate(bool active) override;
+    void activateWithProject(bool on);
+    // Mutes or unmutes the whole parts the unit shows, each as its own command.
+    void setPartsMuted(MEditUnitController* unit, bool mute);
+    // After context changes: range, zoom fit and the units' views.
+    void refreshUnits();
+    // The transport position reaches only editors of the active project (and detached ones).
+    void setTransportPosition(const TTime& time) override;
+
+    using PTimeEditController::update;
+    void update(CmObject* sender, int32_t hint) override;
+    bool handleMessage(FMessage* message) override;
+    int32_t handleOwnerMessage(FMessage* message) override;
+
+    // Arranges the children of the skin's "MultiEditToolbar" view with the scheme's metric s:
+    // up to the tool group in place, then to "standardControls" in one row with 3·s gaps,
+    // then each further control in a row of its own below (the first beside the row).
+    // Answers the bottom the tool bar takes when it grows beyond one row, else the top.
+    static int32_t arrangeToolBar(UView* skinView, int32_t s);
+
+    // The start-up hook "MTimeEditController".
+    static bool startup();
+    static void resetForTesting();
 
 private:
-    MRoot* root_ = nullptr;
+    int32_t answer(FMessage* message);
+    int32_t answerAction(FMessage* message, bool query);
+    int32_t countEditUnits() const;
+    void setEditorSolo(bool on);
+    void rootChanged();
+    void setNodeAttribute(MEditContext* context, bool set);
+
+    std::vector<MEditContext*> contexts_; // not retained
+    MRoot* root_ = nullptr;               // retained while contexts are listed
+    UValue* playFocus_ = nullptr;
+    UValue* solo_ = nullptr;
+    bool ownProcessor_ = false;
 };
 
-void registerTimeEditControllerStandIn();
+void registerTimeEditControllerClass();
+void registerTimeEditControllerHook();
 
 } // namespace lumetra

@@ -1,5 +1,6 @@
 #include "editors/timeview/TimeViewRegistration.h"
 
+#include "editors/timeview/MEditorConstructor.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PLaneControlView.h"
 #include "editors/timeview/PTimeEditController.h"
@@ -18,6 +19,7 @@ RegistrationTable& timeViewRegistrationTable()
 {
     static RegistrationTable table("timeview", {&modelRegistrationTable(), &editorsRegistrationTable()},
                                    {
+                                       &registerEditorConstructorClasses,
                                        &registerTimeScaleClasses,
                                        &registerTimeScaleValueClasses,
                                        &registerTimeViewClasses,
@@ -27,6 +29,7 @@ RegistrationTable& timeViewRegistrationTable()
                                        &registerTimeScaleViewClasses,
                                        &registerTimeOverviewClasses,
                                        &registerZoomMemoryClasses,
+                                       &registerEditorConstructorHook,
                                        &registerTimeViewHooks,
                                        &registerTimeEditControllerHooks,
                                        &registerTimeScaleViewHooks,

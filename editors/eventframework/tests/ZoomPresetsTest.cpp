@@ -3,6 +3,7 @@
 // domain of the moment, and the organise dialog that works on a copy.
 
 #include "editors/eventframework/MTimeEditController.h"
+#include "model/MContext.h"
 #include "editors/timeview/PEditUnitController.h"
 #include "editors/timeview/PTimeScale.h"
 #include "editors/timeview/PTimeView.h"
@@ -73,7 +74,10 @@ protected:
         };
         add("Verse", 1, 4.0, 12.0);
         add("", 3, 20.0, 30.0);
-        editor = new MTimeEditController(root);
+        editor = new MTimeEditController();
+        // The project window's context: the editor's root is its first context's.
+        rootContext = new MEditContext(root);
+        editor->addContext(rootContext);
         editor->setStateBits(PTimeEditController::kZoomPresets, true);
         unit = new ZoomUnit();
         editor->addUnit(unit);
@@ -94,6 +98,7 @@ protected:
         editor->setScrollView(nullptr);
         unit->release();
         editor->release();
+        rootContext->release();
         root->release();
         UScheme::resetSchemes();
         MModelServices::resetForTesting();
@@ -130,6 +135,7 @@ protected:
 
     MRoot* root = nullptr;
     MTimeEditController* editor = nullptr;
+    MEditContext* rootContext = nullptr;
     ZoomUnit* unit = nullptr;
     UWindow* window = nullptr;
     PZoomMemory* memory = nullptr;

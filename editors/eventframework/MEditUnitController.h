@@ -1,0 +1,70 @@
+#pragma once
+// One pane of an event editor window: it edits the parts it shows through one edit context
+// each, keeps those contexts in step with its time views and its time edit controller,
+// follows the project tree (a split or deleted part is replaced or dropped; when nothing is
+// left the window closes) and, asked to, the part selection of another view.
+
+#include <cstdint>
+
+#include "editors/timeview/PEditUnitController.h"
+#include "foundation/containers/CmLinkedList.h"
+
+namespace lumetra {
+
+class MEditContext;
+class MEditContextHolder;
+class MRoot;
+class MTimeEditController;
+class MTimeView;
+
+class MEditUnitController : public PEditUnitController {
+    LUMETRA_DECLARE_CLASS(MEditUnitController, PEditUnitController)
+public:
+    // The names a title lists before it ends with " ...".
+    static constexpr int32_t kMaxTitleNames = 5;
+
+    MEditUnitController();
+    explicit MEditUnitController(MEditContext* context);
+    explicit MEditUnitController(const CmLinkedList& contexts);
+    MEditUnitController(const MEditUnitController&) = delete;
+    MEditUnitController& operator=(const MEditUnitController&) = delete;
+    ~MEditUnitController() override;
+    CmObject* clone() const override { return nullptr; }
+
+    // Retained; also given to the time edit controller and to every time view of the unit.
+    virtual bool addContext(MEditContext* context);
+    virtual bool removeContext(MEditContext* context);
+    // Brings the contexts up to date with the project tree; true when they changed or the
+    // window was asked to close.
+    virtual bool updateContexts();
+    // The focus time view's contexts, else the unit's own (a copy: the caller may change
+    // the unit's contexts while walking it).
+    CmLinkedList getContextList() const;
+    const CmLinkedList& getOwnContexts() const { return contexts_; }
+    MEditContext* getContext(int32_t index) const;
+    MRoot* getRoot() const;
+    MTimeEditController* getTimeController() const;
+
+    void appendContextNames(CmStr& text) const;
+    bool followSelection(MEditContextHolder* source, const char* eventClass, int32_t limit);
+    bool replaceContexts(const CmLinkedList& removed, const CmLinkedList& added);
+
+    virtual bool getDataStart(TTime& time);
+    virtual bool getDataEnd(TTime& time);
+    void getStart(TTime& time) override { getDataStart(time); }
+    void getEnd(TTime& time) override { getDataEnd(time); }
+    bool getSelectionRange(TTime& start, TTime& end);
+    void refreshViews();
+    // The lane's control column: the part's name, solo and mute.
+    UView* createLaneHeader(const URect& rect) override;
+
+private:
+    template <class F>
+    void forEachTimeView(F&& f);
+
+    CmLinkedList contexts_; // shared: each context retained while listed
+};
+
+void registerEditUnitControllerClass();
+
+} // namespace lumetra

@@ -1,0 +1,64 @@
+#pragma once
+// The window factories of event editor windows in window layouts: besides the window's own
+// attributes they store which events the editor showed (by the root's persistent event
+// numbers), and on restore find the events again, rebuild their edit contexts and open
+// the editor through the editor constructors.
+
+#include <vector>
+
+#include "foundation/text/CmStr.h"
+#include "ui/windows/UWindowFactory.h"
+
+namespace lumetra {
+
+class CmLinkedList;
+class MEditContext;
+class MEvent;
+class MEditorConstructor;
+class MRoot;
+
+class MWindowFactory : public UWindowFactory {
+    LUMETRA_DECLARE_CLASS(MWindowFactory, UWindowFactory)
+public:
+    // A layout names at most this many contexts for one window; the rest is not read.
+    static constexpr int32_t kMaxContextRecords = 1024;
+
+    MWindowFactory(const char* id = "", MEditorConstructor* constructor = nullptr);
+    MWindowFactory(const MWindowFactory& other) = default;
+    CmObject* clone() const override { return new MWindowFactory(*this); }
+
+    const char* getFactoryId() const override { return id_.text(); }
+    MEditorConstructor* getConstructor() const { return constructor_; }
+    void setConstructor(MEditorConstructor* constructor) { constructor_ = constructor; }
+
+    bool acceptsWindow(UWindow* window, CmObject* model) const override;
+    bool saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* model) override;
+    UWindow* restoreWindowFromAttributes(FAttributes& attributes, CmObject* model) override;
+
+    // The edit contexts a stored window state names, in record order (new contexts, one
+    // reference each, appended to out); firstParent is the first parent event found.
+    // Records with unknown or invalid numbers are skipped; at most kMaxContextRecords are read.
+    static void collectStoredContexts(FAttributes& attributes, MRoot* root, CmLinkedList& out, MEvent*& firstParent);
+
+    virtual MRoot* getWindowRoot(UWindow*) { return nullptr; }
+    virtual const std::vector<MEditContext*>* getWindowContexts(UWindow*) { return nullptr; }
+
+private:
+    CmStr id_;
+    MEditorConstructor* constructor_; // not owned
+};
+
+class MTimeWindowFactory : public MWindowFactory {
+    LUMETRA_DECLARE_CLASS(MTimeWindowFactory, MWindowFactory)
+public:
+    explicit MTimeWindowFactory(const char* id = "") : MWindowFactory(id, nullptr) {}
+    CmObject* clone() const override { return new MTimeWindowFactory(*this); }
+
+    bool isFactoryOf(UWindow* window) const override;
+    MRoot* getWindowRoot(UWindow* window) override;
+    const std::vector<MEditContext*>* getWindowContexts(UWindow* window) override;
+};
+
+void registerWindowFactoryClasses();
+
+} // namespace lumetra

@@ -1,0 +1,307 @@
+// The event editors' window factory in a window layout: which windows are its own, the
+// "ContextList" records it stores, reopening an editor from them (a deleted part skipped),
+// and stored numbers it refuses.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editors/eventframework/MEditUnitController.h"
+#include "editors/eventframework/MTimeEditController.h"
+#include "editors/eventframework/MTimeEditorConstructor.h"
+#include "editors/eventframework/MWindowFactory.h"
+#include "foundation/messaging/FMessage.h"
+#include "framework/GAction.h"
+#include "model/MContext.h"
+#include "model/MPartEvent.h"
+#include "model/MProject.h"
+#include "model/MRoot.h"
+#include "model/MTrack.h"
+#include "model/MTrackEvent.h"
+#include "model/MTrackList.h"
+#include "model/commands/MReplaceCommand.h"
+#include "model/tests/TestEvents.h"
+#include "persistence/attributes/FAttributes.h"
+#include "ui/windows/UController.h"
+#include "ui/windows/UWindow.h"
+#include "ui/windows/UWindowManager.h"
+#include "ui/windows/tests/WindowTestSupport.h"
+
+namespace lumetra::testing {
+namespace {
+
+constexpr const char* kFactoryId = "Key Editor";
+
+class KeyUnit : public MEditUnitController {
+public:
+    using MEditUnitController::MEditUnitController;
+    bool getSettingsName(CmStr& name, int32_t& version) override
+    {
+        name.assign(settingsName);
+        version = 1;
+        return true;
+    }
+    static const char* settingsName;
+};
+const char* KeyUnit::settingsName = kFactoryId;
+
+GEditUnitController* makeKeyUnit(const CmContainer& contexts)
+{
+    CmLinkedList list;
+    for (int32_t i = 0; i < contexts.getCount(); ++i)
+        list.add(contexts.at(i));
+    return new KeyUnit(list);
+}
+
+class WindowFactoryTest : public WindowTest {
+protected:
+    WindowFactoryTest()
+    {
+        test::registerTestEvents();
+        root = new MRoot(nullptr, "Tracks");
+        root->setFlag(MRoot::kUnattached, false);
+        root->setLength(600.0);
+        rootContext = new MEditContext(root);
+        auto* node = new MListNode("Piano");
+        auto* trackObject = new MTrack(root, PortReference());
+        track = new MTrackEvent(node, trackObject);
+        node->release();
+        trackObject->release();
+        EXPECT_TRUE(root->getTrackList()->addEvent(track));
+        trackContext = new MEditContext(rootContext, track);
+        MEditorConstructor::resetForTesting();
+        MEditorConstructor::startup();
+        constructor = new MTimeEditorConstructor("MPartEvent", &makeKeyUnit, nullptr);
+        MEditorConstructor::addToRegistry(constructor);
+        factory = new MTimeWindowFactory(kFactoryId);
+        factory->setConstructor(constructor);
+    }
+    ~WindowFactoryTest() override
+    {
+        for (UWindow* window : windows) {
+            if (UController* application = UController::getController())
+                application->removeWindow(window);
+            window->release();
+        }
+        UWindowManager::setLayoutInProgress(false);
+        factory->release();
+        MEditorConstructor::resetForTesting();
+        MReplaceCommand::clearReplaced();
+        trackContext->release();
+        rootContext->release();
+        MProject::resetForTesting();
+        root->release();
+    }
+    MPartEvent* addPart(const char* name, double start)
+    {
+        auto* part = new MPartEvent;
+        auto* node = new MPartNode(name);
+        part->setNode(node);
+        node->release();
+        part->setStart(start);
+        part->setLength(4.0);
+        EXPECT_TRUE(track->getNode()->addEvent(part));
+        return part;
+    }
+    UWindow* openEditorFor(const std::vector<MPartEvent*>& parts)
+    {
+        CmLinkedList contexts;
+        contexts.setOwnershipMode(CmContainer::kModeOwned);
+        for (MPartEvent* part : parts)
+            contexts.add(new MEditContext(trackContext, part));
+        CmLinkedList opened;
+        EXPECT_TRUE(MEditorConstructor::openEditors(contexts, opened, nullptr));
+        if (opened.isEmpty())
+            return nullptr;
+        return keep(static_cast<UWindow*>(opened.at(0)));
+    }
+    UWindow* keep(UWindow* window)
+    {
+        if (window)
+            windows.push_back(window);
+        return window;
+    }
+    // Gone from the desktop, as after the user closed it.
+    void closeWindow(UWindow* window)
+    {
+        if (!window)
+            return;
+        std::erase(windows, window);
+        if (UController* application = UController::getController())
+            application->removeWindow(window);
+        window->release();
+    }
+    static std::vector<std::string> shownParts(UWindow* window)
+    {
+        std::vector<std::string> names;
+        auto* editor = dynamic_cast<MTimeEditController*>(window->getOwner()->getOwnerObject());
+        for (MEditContext* context : editor->getContexts())
+            names.push_back(context->getEvent()->getName());
+        return names;
+    }
+
+    MRoot* root = nullptr;
+    MEditContext* rootContext = nullptr;
+    MTrackEvent* track = nullptr;
+    MEditContext* trackContext = nullptr;
+    MTimeEditorConstructor* constructor = nullptr;
+    MTimeWindowFactory* factory = nullptr;
+    std::vector<UWindow*> windows;
+};
+
+TEST_F(WindowFactoryTest, ALayoutRoundTripReopensTheEditorWithBothParts)
+{
+    MPartEvent* verse = addPart("Verse", 0.0);
+    MPartEvent* chorus = addPart("Chorus", 8.0);
+    UWindow* window = openEditorFor({verse, chorus});
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(factory->isFactoryOf(window));
+    EXPECT_EQ(UWindowManager::getInstance()->findFactory(window), factory);
+    EXPECT_EQ(UWindowManager::getInstance()->findFactoryById(kFactoryId), factory);
+    EXPECT_TRUE(factory->acceptsWindow(window, root));
+
+    UWindowManager::setLayoutInProgress(true);
+    FAttributes state;
+    EXPECT_FALSE(factory->saveWindowAttributes(window, state, rootContext)); // another model
+    ASSERT_TRUE(factory->saveWindowAttributes(window, state, root));
+    std::vector<int64_t> ids;
+    while (FAttributes* record = state.getNextAttributes("ContextList")) {
+        int64_t id = 0, parent = 0;
+        EXPECT_TRUE(record->getInt64("EventID", id));
+        EXPECT_FALSE(record->getInt64("ParentID", parent)); // the parents are track events
+        ids.push_back(id);
+        record->release();
+    }
+    EXPECT_EQ(ids, (std::vector<int64_t>{root->getEventID(verse), root->getEventID(chorus)}));
+
+    // While the editor is open, restoring brings it to the front and opens no other.
+    EXPECT_EQ(factory->restoreWindowFromAttributes(state, root), nullptr);
+    closeWindow(window);
+    UWindow* reopened = keep(factory->restoreWindowFromAttributes(state, root));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(shownParts(reopened), (std::vector<std::string>{"Verse", "Chorus"}));
+    EXPECT_TRUE(reopened->getState() & UWindow::kStateRestored);
+    closeWindow(reopened);
+
+    // A part deleted since is skipped; with none left no window opens.
+    auto* deletion = new MReplaceCommand(track->getNode(), verse, nullptr);
+    deletion->executeNow();
+    UWindow* partly = keep(factory->restoreWindowFromAttributes(state, root));
+    ASSERT_NE(partly, nullptr);
+    EXPECT_EQ(shownParts(partly), (std::vector<std::string>{"Chorus"}));
+    auto* second = new MReplaceCommand(track->getNode(), chorus, nullptr);
+    second->executeNow();
+    EXPECT_EQ(factory->restoreWindowFromAttributes(state, root), nullptr);
+    second->release();
+    deletion->release();
+}
+
+TEST_F(WindowFactoryTest, OnlyWindowsWithItsKeyAreItsOwn)
+{
+    KeyUnit::settingsName = "List Editor";
+    UWindow* window = openEditorFor({addPart("Verse", 0.0)});
+    KeyUnit::settingsName = kFactoryId;
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(factory->isFactoryOf(window));
+    EXPECT_TRUE(factory->acceptsWindow(window, root)); // the root still matches
+    EXPECT_FALSE(factory->acceptsWindow(window, rootContext));
+}
+
+TEST_F(WindowFactoryTest, StoredNumbersOutsideTheirRangeAreRefused)
+{
+    MPartEvent* verse = addPart("Verse", 0.0);
+    const int64_t id = root->getEventID(verse);
+    ASSERT_GT(id, 0);
+    UWindowManager::setLayoutInProgress(true);
+    struct Case { std::vector<int64_t> ids; size_t shown; };
+    const Case cases[] = {
+        {{0}, 0},
+        {{-1}, 0},
+        {{id + (int64_t(1) << 32)}, 0},  // would wrap onto the part
+        {{int64_t(INT32_MAX) + 1}, 0},
+        {{id}, 1},
+        {{-id, id}, 1},
+    };
+    for (const Case& c : cases) {
+        FAttributes state;
+        for (int64_t stored : c.ids) {
+            auto* record = new FAttributes;
+            record->setInt("EventID", stored);
+            state.appendAttributes("ContextList", record);
+        }
+        UWindow* window = keep(factory->restoreWindowFromAttributes(state, root));
+        EXPECT_EQ(window ? shownParts(window).size() : 0u, c.shown) << c.ids.front();
+        closeWindow(window);
+    }
+
+    // At most 1024 records of one window are read.
+    FAttributes many;
+    for (int32_t i = 0; i < MWindowFactory::kMaxContextRecords + 5; ++i) {
+        auto* record = new FAttributes;
+        record->setInt("EventID", id);
+        many.appendAttributes("ContextList", record);
+    }
+    UWindow* window = keep(factory->restoreWindowFromAttributes(many, root));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(shownParts(window).size(), size_t(MWindowFactory::kMaxContextRecords));
+}
+
+TEST_F(WindowFactoryTest, OwnWindowOpensTheUnitsPartsInAWindowAttachedToTheEditor)
+{
+    UWindow* editorWindow = openEditorFor({addPart("Verse", 0.0), addPart("Chorus", 8.0)});
+    ASSERT_NE(editorWindow, nullptr);
+    auto* editor = static_cast<MTimeEditController*>(editorWindow->getOwner()->getOwnerObject());
+    auto* unit = static_cast<MEditUnitController*>(editor->getUnit(0));
+    // The editor already shows exactly these parts: it comes to the front, nothing opens.
+    auto own = [&](bool query) {
+        FMessage message(query ? 2001 : 2000);
+        auto* action = new GAction("Edit", "OwnWindow");
+        action->addAttribute("Controller", unit, false);
+        message.setObject("Action", action, 1);
+        return offerMessage(editor, &message);
+    };
+    EXPECT_EQ(own(true), 1);
+    EXPECT_EQ(own(false), 1);
+    EXPECT_EQ(windows.size(), 1u);
+
+    // A lane of a multi-part editor: its parts open in their own window, attached.
+    auto* lanes = new MTimeEditController();
+    auto* lane = new KeyUnit(CmLinkedList{});
+    lanes->addUnit(lane);
+    MPartEvent* bridge = addPart("Bridge", 16.0);
+    auto* bridgeContext = new MEditContext(trackContext, bridge);
+    lane->addContext(bridgeContext);
+    bridgeContext->release();
+    // A second lane, so that the multi-part window is no editor of the bridge alone.
+    auto* other = new KeyUnit(CmLinkedList{});
+    lanes->addUnit(other);
+    auto* outroContext = new MEditContext(trackContext, addPart("Outro", 24.0));
+    other->addContext(outroContext);
+    outroContext->release();
+    UWindow* lanesWindow = keep(lanes->createWindow(URect(10, 10, 400, 300), 0));
+    unit = lane;
+    editor = lanes;
+    EXPECT_EQ(own(false), 1);
+    CmLinkedList shown;
+    shown.add(bridge);
+    UWindow* opened = nullptr;
+    std::vector<UWindow*> showing;
+    desktop->collectWindowsForModels("UWindow", showing, &shown);
+    for (UWindow* window : showing)
+        if (window != lanesWindow)
+            opened = window;
+    ASSERT_NE(opened, nullptr);
+    keep(opened);
+    EXPECT_EQ(opened->getParentWindow(), lanesWindow);
+    EXPECT_EQ(shownParts(opened), (std::vector<std::string>{"Bridge"}));
+    lanes->removeUnit(lane);
+    lanes->removeUnit(other);
+    lane->release();
+    other->release();
+    lanes->release();
+}
+
+} // namespace
+} // namespace lumetra::testing
