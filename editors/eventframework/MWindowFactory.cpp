@@ -172,13 +172,13 @@ bool MTimeWindowFactory::isFactoryOf(UWindow* window) const
     return editorOf(window) && window->getSettingsKey().compare(getFactoryId()) == 0;
 }
 
-MRoot* MTimeWindowFactory::getWindowRoot(UWindow* window)
+MRoot* MTimeWindowFactory::getWindowRoot(UWindow* window) const
 {
     MTimeEditController* editor = editorOf(window);
     return editor ? editor->getRoot() : nullptr;
 }
 
-const std::vector<MEditContext*>* MTimeWindowFactory::getWindowContexts(UWindow* window)
+const std::vector<MEditContext*>* MTimeWindowFactory::getWindowContexts(UWindow* window) const
 {
     MTimeEditController* editor = editorOf(window);
     return editor ? &editor->getContexts() : nullptr;

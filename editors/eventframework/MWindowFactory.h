@@ -31,6 +31,12 @@ public:
     MEditorConstructor* getConstructor() const { return constructor_; }
     void setConstructor(MEditorConstructor* constructor) { constructor_ = constructor; }
 
+    // The plain factory answers for no window; a kind of editor's factory knows its own.
+    bool isFactoryOf(UWindow* window) const override
+    {
+        (void)window;
+        return false;
+    }
     bool acceptsWindow(UWindow* window, CmObject* model) const override;
     bool saveWindowAttributes(UWindow* window, FAttributes& attributes, CmObject* model) override;
     UWindow* restoreWindowFromAttributes(FAttributes& attributes, CmObject* model) override;
@@ -40,8 +46,8 @@ public:
     // Records with unknown or invalid numbers are skipped; at most kMaxContextRecords are read.
     static void collectStoredContexts(FAttributes& attributes, MRoot* root, CmLinkedList& out, MEvent*& firstParent);
 
-    virtual MRoot* getWindowRoot(UWindow*) { return nullptr; }
-    virtual const std::vector<MEditContext*>* getWindowContexts(UWindow*) { return nullptr; }
+    virtual MRoot* getWindowRoot(UWindow*) const { return nullptr; }
+    virtual const std::vector<MEditContext*>* getWindowContexts(UWindow*) const { return nullptr; }
 
 private:
     CmStr id_;
@@ -55,8 +61,8 @@ public:
     CmObject* clone() const override { return new MTimeWindowFactory(*this); }
 
     bool isFactoryOf(UWindow* window) const override;
-    MRoot* getWindowRoot(UWindow* window) override;
-    const std::vector<MEditContext*>* getWindowContexts(UWindow* window) override;
+    MRoot* getWindowRoot(UWindow* window) const override;
+    const std::vector<MEditContext*>* getWindowContexts(UWindow* window) const override;
 };
 
 void registerWindowFactoryClasses();
