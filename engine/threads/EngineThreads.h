@@ -15,6 +15,7 @@
 #include "engine/bus/BusEngine.h"
 #include "foundation/threads/FCondition.h"
 #include "foundation/threads/FLock.h"
+#include "platform/posix/PosixPriorities.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -56,8 +57,12 @@ public:
     // apply the level's policy before their next block.
     bool setAudioPriority(int32_t level);
     int32_t audioPriority() const { return audioPriority_.load(std::memory_order_relaxed); }
-    // Counts level changes, so that threads that follow the level see a new one.
-    uint32_t policyGeneration() const { return policyGeneration_.load(std::memory_order_acquire); }
+    // Counts level changes and the audio server's coming and going (whose priorities the
+    // level's policy follows), so that threads that follow the level see a new one.
+    uint32_t policyGeneration() const
+    {
+        return policyGeneration_.load(std::memory_order_acquire) + posix::audioServerGeneration();
+    }
     // The callback may hand its block to the render worker: every level but 3. The driver
     // thread clears it while it renders itself and puts it back afterwards.
     bool handOffAllowed() const { return handOffAllowed_.load(std::memory_order_acquire); }
