@@ -245,18 +245,25 @@ int32_t applyAudioThreadPolicy(const ThreadPolicyRecord* record, int32_t offset)
     posix::ThreadHandle self = posix::currentThread();
     if (record)
         return setFromRecord(self, *record, offset) ? kPolicyOk : 0;
+    return applyAudioLevelPolicy(self, offset);
+}
+
+int32_t applyAudioLevelPolicy(posix::ThreadHandle thread, int32_t offset)
+{
+    if (!thread)
+        return 0;
     switch (engineThreads().audioPriority()) {
     case 0:
         // The extended policy's default is time-sharing: round-robin replaces it at once.
-        return setRoundRobin(self, 40 + offset) ? kPolicyOk : 0;
+        return setRoundRobin(thread, 40 + offset) ? kPolicyOk : 0;
     case 1:
-        return setRoundRobin(self, 47 + offset) ? kPolicyOk : 0;
+        return setRoundRobin(thread, 47 + offset) ? kPolicyOk : 0;
     case 2: {
         const uint32_t quarter = uint32_t(blockPeriodNs() / 4);
-        return setTimeConstraint(self, quarter, quarter, quarter, 1) ? kPolicyOk : 0;
+        return setTimeConstraint(thread, quarter, quarter, quarter, 1) ? kPolicyOk : 0;
     }
     case 3:
-        return setTimeConstraint(self, 100000, 95000, 95000, 1) ? kPolicyOk : 0;
+        return setTimeConstraint(thread, 100000, 95000, 95000, 1) ? kPolicyOk : 0;
     default:
         return 0;
     }

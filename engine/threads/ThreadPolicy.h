@@ -58,6 +58,9 @@ int32_t saveCallingThreadPolicy(ThreadPolicyRecord* record);
 // 0 and 1 round-robin at 40 or 47 + offset, 2 a time constraint of a quarter block
 // period, 3 one of 100000/95000/95000 ns. 'tpok' or 0.
 int32_t applyAudioThreadPolicy(const ThreadPolicyRecord* record, int32_t offset);
+// The audio priority level's policy for `thread` (as applyAudioThreadPolicy without a record
+// gives the caller). 'tpok' or 0.
+int32_t applyAudioLevelPolicy(posix::ThreadHandle thread, int32_t offset);
 // A policy worked out before a thread's stream starts, so that the thread can take it
 // later on its block path: applying it takes no lock and allocates nothing. A time
 // constraint is entered in the table of kept constraints when it is prepared.
