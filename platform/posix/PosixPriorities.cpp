@@ -52,7 +52,7 @@ struct Listener {
     AudioServerListener call = nullptr;
     void* context = nullptr;
 };
-constexpr int kListenerCount = 8;
+constexpr int kListenerCount = 16;
 std::mutex gListenerLock;
 Listener gListeners[kListenerCount];
 

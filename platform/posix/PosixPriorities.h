@@ -58,7 +58,7 @@ AudioServerPriorities audioServerPriorities();
 uint32_t audioServerGeneration();
 
 using AudioServerListener = void (*)(void* context);
-// At most eight; the same pair twice is one. Answers false when full.
+// At most sixteen; the same pair twice is one. Answers false when full.
 bool addAudioServerListener(AudioServerListener listener, void* context);
 void removeAudioServerListener(AudioServerListener listener, void* context);
 

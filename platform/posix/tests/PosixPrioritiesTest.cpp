@@ -149,15 +149,15 @@ TEST(AudioServerPriorities, ASetServerIsWhatTheClassesFollowAndListenersHearEach
 
 void nothing(void*) {}
 
-TEST(AudioServerPriorities, EightListenersFitAndANinthIsRefused)
+TEST(AudioServerPriorities, SixteenListenersFitAndASeventeenthIsRefused)
 {
-    int contexts[9];
-    for (int i = 0; i < 8; ++i)
+    int contexts[17];
+    for (int i = 0; i < 16; ++i)
         ASSERT_TRUE(addAudioServerListener(&nothing, &contexts[i])) << i;
-    EXPECT_FALSE(addAudioServerListener(&nothing, &contexts[8]));
-    EXPECT_FALSE(addAudioServerListener(nullptr, &contexts[8]));
+    EXPECT_FALSE(addAudioServerListener(&nothing, &contexts[16]));
+    EXPECT_FALSE(addAudioServerListener(nullptr, &contexts[16]));
     removeAudioServerListener(&nothing, &contexts[0]);
-    EXPECT_TRUE(addAudioServerListener(&nothing, &contexts[8]));
+    EXPECT_TRUE(addAudioServerListener(&nothing, &contexts[16]));
     for (int& context : contexts)
         removeAudioServerListener(&nothing, &context);
 }
