@@ -53,8 +53,8 @@ bool counted(posix::SchedulingResult result)
     return result == posix::SchedulingResult::applied;
 }
 
-// Every policy here is one of a thread the audio callback waits on: beside an audio server
-// it takes the server's client priority instead (PosixPriorities.h).
+// Every policy here is one of a thread that renders audio: beside an audio server it takes
+// the place just below the server's client priority instead (PosixPriorities.h).
 posix::SchedulingParameters besideServer(const posix::SchedulingParameters& parameters)
 {
     return posix::scheduleFor(posix::ThreadRole::audio, parameters);

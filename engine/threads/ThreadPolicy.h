@@ -10,9 +10,9 @@
 // back as one; with the flag set the thread is time-sharing at that priority (a nice
 // value below 31).
 //
-// Beside an audio server (JACK) every policy set here is mapped to the server's client
-// priority, FIFO on the system's scale (platform/posix/PosixPriorities.h): these threads are
-// the ones the audio callback waits on, and the server's own threads must preempt them.
+// Beside an audio server (JACK) every policy set here is mapped to FIFO one below the server's
+// client priority, on the system's scale (platform/posix/PosixPriorities.h): these threads
+// render audio, and the server's own threads must preempt them.
 //
 // Host time is nanoseconds on this platform, so periods need no conversion. A refusal by
 // the system (no real-time privilege) leaves the thread as it was; the call answers 0, the

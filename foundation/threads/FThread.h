@@ -9,9 +9,9 @@
 //   1  time-sharing, priority 31  the default of every thread
 //   2  round-robin,  priority 39  "Timer", the disk thread, the audio driver's thread
 //   3  round-robin,  priority 48  the audio graph's pool threads
-// Beside a JACK server the real-time classes follow the server's priorities: class 3 at
-// its clients' process priority, class 2 below it (time-sharing beside a server that is
-// not real time); running threads of those classes move when a server comes or goes.
+// Beside a JACK server the real-time classes follow the server's priorities: class 3 one
+// below its clients' process priority, class 2 below that (time-sharing beside a server that
+// is not real time); running threads of those classes move when a server comes or goes.
 // Real-time classes may be refused to an unprivileged process; setPriority then answers
 // false and the thread keeps running at its previous scheduling.
 

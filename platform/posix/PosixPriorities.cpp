@@ -73,11 +73,15 @@ SchedulingParameters scheduleFor(ThreadRole role, const SchedulingParameters& wa
     const int32_t client = std::min(reported, kHighestSystemPriority);
     if (client < kLowestSystemPriority)
         return shared;
+    // Our renderers work a period ahead of the callback: just below the process threads, so that
+    // those (the server's other clients' too) preempt a render pass, which FIFO at their own
+    // priority would hold them behind.
     if (role == ThreadRole::audio)
-        return {SchedulingPolicy::fifo, client, true};
-    // Below the process threads: they must preempt a timer pass or a disk pass.
+        return client - 1 >= kLowestSystemPriority ? SchedulingParameters{SchedulingPolicy::fifo, client - 1, true}
+                                                   : shared;
+    // Below the renderers: a render pass preempts a timer pass or a disk pass.
     const int32_t asked = wanted.policy == SchedulingPolicy::roundRobin ? wanted.priority : kHighestSystemPriority;
-    const int32_t priority = std::min(asked, client - 1);
+    const int32_t priority = std::min(asked, client - 2);
     if (priority < kLowestSystemPriority)
         return shared;
     return {SchedulingPolicy::roundRobin, priority};

@@ -4,12 +4,15 @@
 //
 // Alone on the hardware (ALSA, the virtual device) a thread gets what it asks for. Beside an
 // audio server that schedules its own threads (JACK), the server's threads must preempt
-// ours, or a busy machine delays the server's periods: a thread the audio callback waits on
-// (the render and split workers, the audio graph's pool, the driver thread, every
-// time-constraint policy) runs FIFO at the priority the server gives its clients' process
-// threads, as the callback's own thread does; the other real-time threads (the timer, the
-// disk thread) run round-robin below that; a server that does not run in real time leaves
-// ours time-sharing. The audio backend that opens the server tells this unit.
+// ours, or a busy machine delays the server's periods: a thread that renders audio (the
+// render and split workers, the audio graph's pool, the driver thread when it is behind,
+// every time-constraint policy) runs FIFO one below the priority the server gives its
+// clients' process threads, so that those preempt it (a render pass works a period ahead
+// of the callback; at their own FIFO priority it would hold them, the server's other
+// clients' too, until it ends); the other real-time threads (the timer, the disk thread)
+// run round-robin below that; a server that does not run in real time, or leaves no room
+// below its clients, leaves ours time-sharing. The audio backend that opens the server
+// tells this unit.
 
 #include "platform/posix/PosixScheduler.h"
 
@@ -23,8 +26,8 @@ enum class ThreadRole : int32_t {
     background = 0, // class 0: time-sharing, priority 0 ("Worker Thread", "Search Thread")
     standard = 1,   // class 1: time-sharing, priority 31, every thread's default
     timing = 2,     // class 2: round-robin 39 ("Timer", the disk thread, the driver thread)
-    audio = 3,      // class 3: round-robin 48 (the audio graph's pool); and every thread the
-                    // audio callback waits on, whatever it asked for
+    audio = 3,      // class 3: round-robin 48 (the audio graph's pool); and every thread that
+                    // renders audio, whatever it asked for
 };
 
 // What the server reports (system priorities, 1 .. 99 on Linux).

@@ -311,10 +311,10 @@ bool mayUseRealTime() {
 }
 
 // The engine on servers at real time 10 (JACK's default), at 70 and without real time: while it
-// plays, no thread of ours outranks the server, the workers the callback waits on sit at the
-// server's client priority, the disk and driver threads below it; after the engine closed,
-// the threads' classes are what they are alone on the hardware.
-TEST(EngineOnJackPriorities, TheEnginesThreadsRunBelowTheServerAndItsWorkersAtItsClientPriority) {
+// plays, no thread of ours outranks the server or its clients' process threads, the render
+// workers sit just below the client priority, the disk thread below them; after the engine
+// closed, the threads' classes are what they are alone on the hardware.
+TEST(EngineOnJackPriorities, TheEnginesThreadsRunBelowTheServersClientsAndItsRenderersJustBelowThem) {
     const struct {
         const char* name;
         std::vector<std::string> serverArgs;
@@ -363,9 +363,9 @@ TEST(EngineOnJackPriorities, TheEnginesThreadsRunBelowTheServerAndItsWorkersAtIt
         systemOf(timing, timingPolicy, timingPriority);
         if (c.server) {
             EXPECT_EQ(audioPolicy, SCHED_FIFO);
-            EXPECT_EQ(audioPriority, said.client);
+            EXPECT_EQ(audioPriority, said.client - 1);
             EXPECT_EQ(timingPolicy, SCHED_RR);
-            EXPECT_EQ(timingPriority, std::min(39, said.client - 1));
+            EXPECT_EQ(timingPriority, std::min(39, said.client - 2));
         } else {
             EXPECT_EQ(audioPolicy, SCHED_OTHER);
             EXPECT_EQ(timingPolicy, SCHED_OTHER);
@@ -395,8 +395,7 @@ TEST(EngineOnJackPriorities, TheEnginesThreadsRunBelowTheServerAndItsWorkersAtIt
             EXPECT_TRUE(reached) << t.name << " runs " << describe(policy, priority) << ", not "
                                  << describe(t.policy, t.priority);
         }
-        // No thread of this process outranks the server, and none but the workers of the
-        // callback (and the server's own thread in this process) reaches its client priority.
+        // No thread of this process outranks the server or its clients' process threads.
         for (const TaskScheduling& task : tasks()) {
             if (task.policy == SCHED_OTHER) continue;
             EXPECT_NE(c.server, 0) << "thread " << task.tid << " runs " << describe(task.policy, task.priority)

@@ -135,10 +135,10 @@ TEST_F(ThreadPolicies, APreparedRecordIsTakenAsSetThreadPolicyWouldSetIt)
     EXPECT_EQ(applyPreparedPolicy(PreparedPolicy{}), 0) << "nothing prepared, nothing taken";
 }
 
-// Every policy set here is one of a thread the audio callback waits on: beside a JACK server
-// it is the server's client priority, whatever the level or record asked; a policy prepared
+// Every policy set here is one of a thread that renders audio: beside a JACK server it is one
+// below the server's client priority, whatever the level or record asked; a policy prepared
 // before the server came takes the server's when it is applied.
-TEST_F(ThreadPolicies, BesideAnAudioServerEveryPolicyIsTheServersClientPriority)
+TEST_F(ThreadPolicies, BesideAnAudioServerEveryPolicyIsJustBelowTheServersClientPriority)
 {
     struct Restore {
         ~Restore() { posix::setAudioServerPriorities({}); }
@@ -156,8 +156,8 @@ TEST_F(ThreadPolicies, BesideAnAudioServerEveryPolicyIsTheServersClientPriority)
         posix::AudioServerPriorities server;
         SchedulingParameters expected;
     } servers[] = {
-        {"server 10", {true, true, 5, 9}, {SchedulingPolicy::fifo, 5, true}},
-        {"server 95", {true, true, 90, 94}, {SchedulingPolicy::fifo, 90, true}},
+        {"server 10", {true, true, 5, 9}, {SchedulingPolicy::fifo, 4, true}},
+        {"server 95", {true, true, 90, 94}, {SchedulingPolicy::fifo, 89, true}},
         {"not real time", {true, false, -1, -1}, {SchedulingPolicy::timeSharing, 31}},
     };
     uint32_t changes = 0;

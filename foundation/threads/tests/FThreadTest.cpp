@@ -121,8 +121,8 @@ TEST_F(FThreadScheduling, RunningRealTimeClassesFollowAnAudioServerThatComesAndG
                                            {SchedulingPolicy::roundRobin, 39},
                                            {SchedulingPolicy::roundRobin, 48}};
     // A default JACK server: clients at 5, at most 9.
-    const SchedulingParameters beside[4] = {alone[0], alone[1], {SchedulingPolicy::roundRobin, 4},
-                                            {SchedulingPolicy::fifo, 5, true}};
+    const SchedulingParameters beside[4] = {alone[0], alone[1], {SchedulingPolicy::roundRobin, 3},
+                                            {SchedulingPolicy::fifo, 4, true}};
     const SchedulingParameters shared{SchedulingPolicy::timeSharing, 31};
     const SchedulingParameters notRealTime[4] = {alone[0], alone[1], shared, shared};
     const struct {
@@ -148,7 +148,7 @@ TEST_F(FThreadScheduling, RunningRealTimeClassesFollowAnAudioServerThatComesAndG
     GatedThread late;
     late.setPriority(3);
     ASSERT_TRUE(late.start());
-    EXPECT_EQ(recorder.parametersOf(late.getHandle()), (SchedulingParameters{SchedulingPolicy::fifo, 65, true}));
+    EXPECT_EQ(recorder.parametersOf(late.getHandle()), (SchedulingParameters{SchedulingPolicy::fifo, 64, true}));
     posix::setAudioServerPriorities({});
 }
 

@@ -42,24 +42,25 @@ TEST(AudioServerPriorities, MapEveryRoleBelowTheServerAtAndAroundEachBound)
         // A server whose threads time-share: real time of ours would outrank them.
         {"not real time", notRealTime, kShared, kShared},
         {"real time, client priority 0", {true, true, 0, 0}, kShared, kShared},
-        // The default server: its clients at 5, ours just below them.
-        {"server 10", server(10), fifoAt(5), roundRobinAt(4)},
-        {"server 70", server(70), fifoAt(65), roundRobinAt(39)},
-        {"server 95", server(95), fifoAt(90), roundRobinAt(39)},
-        // The timing class's own priority bounds it: at 40 the two meet.
-        {"client 39", {true, true, 39, 43}, fifoAt(39), roundRobinAt(38)},
-        {"client 40", {true, true, 40, 44}, fifoAt(40), roundRobinAt(39)},
-        {"client 41", {true, true, 41, 45}, fifoAt(41), roundRobinAt(39)},
-        // The bottom of the system's range: nothing is left below a client at 1.
-        {"client 1", {true, true, 1, 5}, fifoAt(1), kShared},
-        {"client 2", {true, true, 2, 6}, fifoAt(2), roundRobinAt(1)},
-        {"client 3", {true, true, 3, 7}, fifoAt(3), roundRobinAt(2)},
+        // The default server: its clients at 5, our renderers just below them, the timer below those.
+        {"server 10", server(10), fifoAt(4), roundRobinAt(3)},
+        {"server 70", server(70), fifoAt(64), roundRobinAt(39)},
+        {"server 95", server(95), fifoAt(89), roundRobinAt(39)},
+        // The timing class's own priority bounds it: at a client of 41 the two meet.
+        {"client 40", {true, true, 40, 44}, fifoAt(39), roundRobinAt(38)},
+        {"client 41", {true, true, 41, 45}, fifoAt(40), roundRobinAt(39)},
+        {"client 42", {true, true, 42, 46}, fifoAt(41), roundRobinAt(39)},
+        // The bottom of the system's range: nothing is left below a client at 1, one level at 2.
+        {"client 1", {true, true, 1, 5}, kShared, kShared},
+        {"client 2", {true, true, 2, 6}, fifoAt(1), kShared},
+        {"client 3", {true, true, 3, 7}, fifoAt(2), roundRobinAt(1)},
+        {"client 4", {true, true, 4, 8}, fifoAt(3), roundRobinAt(2)},
         // The top: a client is never above the maximum the server allows.
-        {"server 99", server(99), fifoAt(94), roundRobinAt(39)},
-        {"client at its maximum", {true, true, 98, 98}, fifoAt(98), roundRobinAt(39)},
-        {"client above its maximum", {true, true, 95, 94}, fifoAt(94), roundRobinAt(39)},
-        {"no maximum reported", {true, true, 5, -1}, fifoAt(5), roundRobinAt(4)},
-        {"client above the system", {true, true, 120, -1}, fifoAt(99), roundRobinAt(39)},
+        {"server 99", server(99), fifoAt(93), roundRobinAt(39)},
+        {"client at its maximum", {true, true, 98, 98}, fifoAt(97), roundRobinAt(39)},
+        {"client above its maximum", {true, true, 95, 94}, fifoAt(93), roundRobinAt(39)},
+        {"no maximum reported", {true, true, 5, -1}, fifoAt(4), roundRobinAt(3)},
+        {"client above the system", {true, true, 120, -1}, fifoAt(98), roundRobinAt(39)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +76,7 @@ TEST(AudioServerPriorities, MapEveryRoleBelowTheServerAtAndAroundEachBound)
         }
         // A timing thread that asks for FIFO sits below the clients all the same.
         const SchedulingParameters fifoTiming = scheduleFor(ThreadRole::timing, kTimeConstraint, c.server);
-        if (c.server.present && c.timing.policy == P::roundRobin) {
+        if (c.server.present && c.timing.policy == P::roundRobin && c.audio.policy == P::fifo) {
             EXPECT_EQ(fifoTiming, roundRobinAt(c.audio.priority - 1)) << describe(fifoTiming);
         }
         // Time-sharing requests never change.
@@ -121,9 +122,9 @@ TEST(AudioServerPriorities, ASetServerIsWhatTheClassesFollowAndListenersHearEach
     EXPECT_EQ(heard.calls, 1);
     EXPECT_EQ(heard.seen, server(10));
     EXPECT_EQ(audioServerGeneration(), generation + 1);
-    EXPECT_EQ(priorityClassFor(3), fifoAt(5));
-    EXPECT_EQ(priorityClassFor(2), roundRobinAt(4));
-    EXPECT_EQ(scheduleFor(ThreadRole::audio, kTimeConstraint), fifoAt(5));
+    EXPECT_EQ(priorityClassFor(3), fifoAt(4));
+    EXPECT_EQ(priorityClassFor(2), roundRobinAt(3));
+    EXPECT_EQ(scheduleFor(ThreadRole::audio, kTimeConstraint), fifoAt(4));
 
     setAudioServerPriorities(server(10)); // no change: nobody is told
     EXPECT_EQ(heard.calls, 1);
