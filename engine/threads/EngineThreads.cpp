@@ -119,7 +119,18 @@ bool EngineThreads::startEngineThreads()
     worker_ = std::make_unique<Worker>(*this);
     setOfflineRenderEngine(&gThreadsForRender);
     setAudioPriority(1);
+    posix::addAudioServerListener(&EngineThreads::audioServerChanged, this);
     return true;
+}
+
+void EngineThreads::audioServerChanged(void* self)
+{
+    // The render worker follows a server at its next block too; this moves one that has no
+    // block to render (nothing hands it any) off a priority above the server's at once.
+    auto* threads = static_cast<EngineThreads*>(self);
+    std::lock_guard<std::mutex> guard(threads->serverLock_);
+    if (threads->threads_[kRender])
+        applyAudioLevelPolicy(threads->threads_[kRender]->getHandle(), 0);
 }
 
 void EngineThreads::stopThread(Thread which)
@@ -137,11 +148,13 @@ void EngineThreads::stopThread(Thread which)
         break;
     }
     thread->waitForExit();
+    std::lock_guard<std::mutex> guard(serverLock_);
     thread.reset();
 }
 
 void EngineThreads::stopEngineThreads()
 {
+    posix::removeAudioServerListener(&EngineThreads::audioServerChanged, this);
     quitting_.store(true, std::memory_order_release);
     setOfflineRenderEngine(nullptr);
     if (housekeepingTick_) {
@@ -282,6 +295,11 @@ bool EngineThreads::waitPasses(Thread thread, uint64_t count, int32_t millisecon
     std::unique_lock<std::mutex> guard(observeLock_);
     return observed_.wait_for(guard, std::chrono::milliseconds(milliseconds),
                               [&] { return passes(thread) >= count; });
+}
+
+posix::ThreadHandle EngineThreads::threadHandle(Thread thread) const
+{
+    return threads_[thread] ? threads_[thread]->getHandle() : nullptr;
 }
 
 void EngineThreads::countPass(Thread thread)

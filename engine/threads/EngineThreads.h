@@ -15,6 +15,7 @@
 #include "engine/bus/BusEngine.h"
 #include "foundation/threads/FCondition.h"
 #include "foundation/threads/FLock.h"
+#include "platform/posix/PosixPriorities.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -56,8 +57,12 @@ public:
     // apply the level's policy before their next block.
     bool setAudioPriority(int32_t level);
     int32_t audioPriority() const { return audioPriority_.load(std::memory_order_relaxed); }
-    // Counts level changes, so that threads that follow the level see a new one.
-    uint32_t policyGeneration() const { return policyGeneration_.load(std::memory_order_acquire); }
+    // Counts level changes and the audio server's coming and going (whose priorities the
+    // level's policy follows), so that threads that follow the level see a new one.
+    uint32_t policyGeneration() const
+    {
+        return policyGeneration_.load(std::memory_order_acquire) + posix::audioServerGeneration();
+    }
     // The callback may hand its block to the render worker: every level but 3. The driver
     // thread clears it while it renders itself and puts it back afterwards.
     bool handOffAllowed() const { return handOffAllowed_.load(std::memory_order_acquire); }
@@ -96,6 +101,9 @@ public:
     // Waits (on a condition, at most `milliseconds`) until the thread has done at least
     // `count` passes; true when it did.
     bool waitPasses(Thread thread, uint64_t count, int32_t milliseconds);
+    // The thread's system handle while the engine's threads run (null otherwise), for
+    // diagnostics and tests; not to be held across a stop.
+    posix::ThreadHandle threadHandle(Thread thread) const;
     // The body's result after the last stop; 0 while it runs or never ran.
     int32_t exitResult(Thread thread) const { return results_[thread].load(std::memory_order_acquire); }
     // Tests: while off, engine creation starts no threads (housekeeping and disk passes run
@@ -116,6 +124,7 @@ private:
     int32_t renderBody();
     void countPass(Thread thread);
     void stopThread(Thread thread);
+    static void audioServerChanged(void* self);
 
     std::atomic<bool> quitting_{false};
     std::atomic<bool> running_{false};
@@ -134,6 +143,9 @@ private:
     std::atomic<bool> handOffAllowed_{true};
     std::atomic<int32_t> processorOverride_{0};
     std::unique_ptr<Body> threads_[3];
+    // Held while an audio server's change reaches the render thread and while a thread's
+    // body is dropped.
+    std::mutex serverLock_;
     std::unique_ptr<Worker> worker_;
     std::atomic<int32_t> results_[3] = {};
     std::atomic<uint64_t> passes_[3] = {};

@@ -5,6 +5,7 @@
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/ThreadPolicy.h"
 #include "foundation/threads/FThread.h"
+#include "platform/posix/PosixPriorities.h"
 
 #include <algorithm>
 
@@ -312,17 +313,30 @@ bool SplitWorker::start()
     }
     thread_->released.store(true, kRelease);
     thread_->released.notify_all();
+    posix::addAudioServerListener(&SplitWorker::audioServerChanged, this);
     return true;
+}
+
+void SplitWorker::audioServerChanged(void* self)
+{
+    // The worker follows a server before its next pass too; this moves one that is offered
+    // none off a priority above the server's at once.
+    auto* worker = static_cast<SplitWorker*>(self);
+    std::lock_guard<std::mutex> guard(worker->serverLock_);
+    if (worker->thread_)
+        applyAudioLevelPolicy(worker->thread_->getHandle(), -1);
 }
 
 void SplitWorker::stop()
 {
     if (!thread_)
         return;
+    posix::removeAudioServerListener(&SplitWorker::audioServerChanged, this);
     running_.store(0, kRelease);
     signalGo();
     thread_->kill();
     thread_->waitForExit();
+    std::lock_guard<std::mutex> guard(serverLock_);
     thread_.reset();
 }
 

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace lumetra {
 
@@ -80,7 +81,10 @@ public:
 
 private:
     class Thread;
+    static void audioServerChanged(void* self);
     std::unique_ptr<Thread> thread_;
+    // Held while an audio server's change reaches the thread and while the thread is dropped.
+    std::mutex serverLock_;
     // The pass on offer; kTaken once the worker entered it or the caller took it back.
     static constexpr uint32_t kTaken = 0x80000000u;
     std::atomic<uint32_t> go_{0};

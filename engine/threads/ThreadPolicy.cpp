@@ -2,6 +2,7 @@
 
 #include "engine/bsio/BsioHost.h"
 #include "engine/threads/EngineThreads.h"
+#include "platform/posix/PosixPriorities.h"
 #include "platform/posix/PosixScheduler.h"
 
 #include <sched.h>
@@ -52,11 +53,18 @@ bool counted(posix::SchedulingResult result)
     return result == posix::SchedulingResult::applied;
 }
 
+// Every policy here is one of a thread that renders audio: beside an audio server it takes
+// the place just below the server's client priority instead (PosixPriorities.h).
+posix::SchedulingParameters besideServer(const posix::SchedulingParameters& parameters)
+{
+    return posix::scheduleFor(posix::ThreadRole::audio, parameters);
+}
+
 bool apply(posix::ThreadHandle thread, const posix::SchedulingParameters& parameters)
 {
     if (!thread)
         return false;
-    return counted(posix::scheduler().setScheduling(thread, parameters));
+    return counted(posix::scheduler().setScheduling(thread, besideServer(parameters)));
 }
 
 posix::SchedulingParameters sharedParameters(uint32_t timeSharing, int32_t importance)
@@ -210,8 +218,10 @@ int32_t applyPreparedPolicy(const PreparedPolicy& policy)
         return 0;
     // A refusal is counted but not reported here: the report writes to stderr, which the
     // block path must not.
+    // Mapped now rather than when prepared: the server may have come since (the mapping takes
+    // no lock).
     const posix::SchedulingResult result =
-        posix::scheduler().setOwnScheduling({posix::SchedulingPolicy(policy.policy), policy.priority});
+        posix::scheduler().setOwnScheduling(besideServer({posix::SchedulingPolicy(policy.policy), policy.priority}));
     if (result == posix::SchedulingResult::refused)
         gRefusals.fetch_add(1, std::memory_order_relaxed);
     return result == posix::SchedulingResult::applied ? kPolicyOk : 0;
@@ -235,18 +245,25 @@ int32_t applyAudioThreadPolicy(const ThreadPolicyRecord* record, int32_t offset)
     posix::ThreadHandle self = posix::currentThread();
     if (record)
         return setFromRecord(self, *record, offset) ? kPolicyOk : 0;
+    return applyAudioLevelPolicy(self, offset);
+}
+
+int32_t applyAudioLevelPolicy(posix::ThreadHandle thread, int32_t offset)
+{
+    if (!thread)
+        return 0;
     switch (engineThreads().audioPriority()) {
     case 0:
         // The extended policy's default is time-sharing: round-robin replaces it at once.
-        return setRoundRobin(self, 40 + offset) ? kPolicyOk : 0;
+        return setRoundRobin(thread, 40 + offset) ? kPolicyOk : 0;
     case 1:
-        return setRoundRobin(self, 47 + offset) ? kPolicyOk : 0;
+        return setRoundRobin(thread, 47 + offset) ? kPolicyOk : 0;
     case 2: {
         const uint32_t quarter = uint32_t(blockPeriodNs() / 4);
-        return setTimeConstraint(self, quarter, quarter, quarter, 1) ? kPolicyOk : 0;
+        return setTimeConstraint(thread, quarter, quarter, quarter, 1) ? kPolicyOk : 0;
     }
     case 3:
-        return setTimeConstraint(self, 100000, 95000, 95000, 1) ? kPolicyOk : 0;
+        return setTimeConstraint(thread, 100000, 95000, 95000, 1) ? kPolicyOk : 0;
     default:
         return 0;
     }

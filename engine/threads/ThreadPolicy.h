@@ -10,6 +10,10 @@
 // back as one; with the flag set the thread is time-sharing at that priority (a nice
 // value below 31).
 //
+// Beside an audio server (JACK) every policy set here is mapped to FIFO one below the server's
+// client priority, on the system's scale (platform/posix/PosixPriorities.h): these threads
+// render audio, and the server's own threads must preempt them.
+//
 // Host time is nanoseconds on this platform, so periods need no conversion. A refusal by
 // the system (no real-time privilege) leaves the thread as it was; the call answers 0, the
 // refusal is counted and reported once on stderr, and nobody retries.
@@ -54,6 +58,9 @@ int32_t saveCallingThreadPolicy(ThreadPolicyRecord* record);
 // 0 and 1 round-robin at 40 or 47 + offset, 2 a time constraint of a quarter block
 // period, 3 one of 100000/95000/95000 ns. 'tpok' or 0.
 int32_t applyAudioThreadPolicy(const ThreadPolicyRecord* record, int32_t offset);
+// The audio priority level's policy for `thread` (as applyAudioThreadPolicy without a record
+// gives the caller). 'tpok' or 0.
+int32_t applyAudioLevelPolicy(posix::ThreadHandle thread, int32_t offset);
 // A policy worked out before a thread's stream starts, so that the thread can take it
 // later on its block path: applying it takes no lock and allocates nothing. A time
 // constraint is entered in the table of kept constraints when it is prepared.

@@ -1,25 +1,20 @@
 #include "foundation/threads/FThread.h"
 
+#include "platform/posix/PosixPriorities.h"
 #include "platform/posix/PosixScheduler.h"
 #include "platform/posix/PosixSemaphore.h"
 
 #include <cassert>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 namespace lumetra {
 
 namespace {
 
 constexpr int32_t kDefaultClass = 1;
-constexpr int32_t kClassCount = 4;
-
-const posix::SchedulingParameters kClasses[kClassCount] = {
-    {posix::SchedulingPolicy::timeSharing, 0},
-    {posix::SchedulingPolicy::timeSharing, 31},
-    {posix::SchedulingPolicy::roundRobin, 39},
-    {posix::SchedulingPolicy::roundRobin, 48},
-};
+constexpr int32_t kClassCount = posix::kPriorityClassCount;
 
 thread_local FThread* currentThread = nullptr;
 
@@ -46,7 +41,7 @@ struct FThread::State {
     {
         if (!handle)
             return false;
-        const posix::SchedulingParameters& wanted = kClasses[priorityClass];
+        const posix::SchedulingParameters wanted = posix::priorityClassFor(priorityClass);
         posix::SchedulerBackend& backend = posix::scheduler();
         posix::SchedulingParameters current;
         if (!backend.getScheduling(handle, current))
@@ -57,10 +52,50 @@ struct FThread::State {
     }
 };
 
-FThread::FThread() : state_(new State) {}
+namespace {
+
+// The threads alive, so that a real-time class follows an audio server that comes or goes.
+// Lock order: this lock, then a thread's own.
+std::mutex gLiveLock;
+std::set<FThread::State*>& liveThreads()
+{
+    static auto* threads = new std::set<FThread::State*>; // never destroyed
+    return *threads;
+}
+
+void applyRealTimeClasses(void*)
+{
+    std::lock_guard<std::mutex> live(gLiveLock);
+    for (FThread::State* state : liveThreads()) {
+        std::lock_guard<std::mutex> guard(state->lock);
+        // The time-sharing classes do not depend on a server, and a thread of such a class
+        // may carry a policy of its own (the engine's workers) that this must not undo.
+        if (posix::priorityClassParameters(state->priorityClass).policy != posix::SchedulingPolicy::timeSharing)
+            state->applyPriority();
+    }
+}
+
+void track(FThread::State* state)
+{
+    static const bool listening = posix::addAudioServerListener(&applyRealTimeClasses, nullptr);
+    (void)listening;
+    std::lock_guard<std::mutex> live(gLiveLock);
+    liveThreads().insert(state);
+}
+
+void untrack(FThread::State* state)
+{
+    std::lock_guard<std::mutex> live(gLiveLock);
+    liveThreads().erase(state);
+}
+
+} // namespace
+
+FThread::FThread() : state_(new State) { track(state_); }
 
 FThread::~FThread()
 {
+    untrack(state_);
     {
         std::lock_guard<std::mutex> guard(state_->lock);
         if (state_->handle) {

@@ -4,11 +4,14 @@
 // isStopRequested), waits for it with waitForExit and then destroys the object. Debug
 // builds assert that a started thread has ended before its object is destroyed.
 //
-// Priority classes:
+// Priority classes (platform/posix/PosixPriorities.h holds them):
 //   0  time-sharing, priority 0   background work ("Worker Thread", "Search Thread")
 //   1  time-sharing, priority 31  the default of every thread
-//   2  round-robin,  priority 39  "Timer", the audio driver's thread
+//   2  round-robin,  priority 39  "Timer", the disk thread, the audio driver's thread
 //   3  round-robin,  priority 48  the audio graph's pool threads
+// Beside a JACK server the real-time classes follow the server's priorities: class 3 one
+// below its clients' process priority, class 2 below that (time-sharing beside a server that
+// is not real time); running threads of those classes move when a server comes or goes.
 // Real-time classes may be refused to an unprivileged process; setPriority then answers
 // false and the thread keeps running at its previous scheduling.
 
@@ -53,8 +56,10 @@ public:
     // wakes early when asked to stop.
     static void sleep(int32_t milliseconds);
 
-private:
+    // The thread's own record (FThread.cpp only).
     struct State;
+
+private:
 
     static int32_t entry(void* self);
 

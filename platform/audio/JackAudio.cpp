@@ -1,6 +1,7 @@
 #include "platform/audio/JackAudio.h"
 
 #include <jack/jack.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "platform/audio/BackendSupport.h"
 #include "platform/audio/VirtualAudio.h"
 #include "platform/jack/JackFrameClock.h"
+#include "platform/posix/PosixPriorities.h"
 
 namespace lumetra::audio {
 
@@ -130,6 +132,18 @@ JackAudio::~JackAudio() {
     wake_.notify_all();
     watcher_.join();
     jack_client_close(jackClient(client_));
+}
+
+posix::AudioServerPriorities JackAudio::serverPriorities() const {
+    posix::AudioServerPriorities server;
+    if (!client_) return server;
+    jack_client_t* client = jackClient(client_);
+    server.present = true;
+    // Both answer -1 for a server that does not run in real time.
+    server.client = jack_client_real_time_priority(client);
+    server.clientMax = jack_client_max_real_time_priority(client);
+    server.realTime = jack_is_realtime(client) != 0 && server.client > 0;
+    return server;
 }
 
 std::string JackAudio::clientName() const {
@@ -302,6 +316,10 @@ Status JackAudio::startLocked() {
     ports_->inputLatency.store(latencyOf(true));
     ports_->outputLatency.store(latencyOf(false));
     running_ = true;
+    // From now on the server's process thread runs our callback: our threads take their places
+    // below the server's (the thread is the server's, its priority already the client one).
+    posix::setAudioServerPriorities(serverPriorities());
+    ownsPriorities_ = true;
     return kNoError;
 }
 
@@ -313,6 +331,10 @@ void JackAudio::unregisterPorts(Ports& ports) {
 void JackAudio::stopLocked() {
     if (!running_) return;
     running_ = false;
+    if (ownsPriorities_) {
+        ownsPriorities_ = false;
+        posix::setAudioServerPriorities({});
+    }
     // A server that is gone has no graph to leave; its client is only closed.
     if (alive_.load(std::memory_order_acquire)) {
         jack_deactivate(jackClient(client_));

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/audio/AudioHardware.h"
+#include "platform/posix/PosixPriorities.h"
 
 namespace lumetra::jack {
 class JackFrameClock;
@@ -59,6 +60,9 @@ public:
     DeviceID device() const { return present() ? kDevice : 0; }
     // The name the server gave the client (it may add a suffix when the name is taken).
     std::string clientName() const;
+    // What the server says of its real-time priorities; while the device runs, the program's
+    // threads follow it (platform/posix/PosixPriorities.h).
+    posix::AudioServerPriorities serverPriorities() const;
     bool isRunning();
     // Whether the next start connects the ports to the physical ports; a running device keeps
     // the connections it has.
@@ -151,6 +155,7 @@ private:
     uint32_t outputChannels_ = 2;
     uint32_t enabled_[2] = {1, 1};
     bool running_ = false;
+    bool ownsPriorities_ = false; // this device set the threads' server priorities
     std::unique_ptr<Ports> ports_;
     // What the process callback reads: ports_ while the client is active.
     std::atomic<Ports*> portsReady_{nullptr};

@@ -116,7 +116,10 @@ SchedulingResult applyScheduling(pthread_t thread, pid_t kernelId, const Schedul
     }
 
     if (parameters.policy == SchedulingPolicy::fifo) {
-        param.sched_priority = fifoForPriority(parameters.priority);
+        param.sched_priority = parameters.systemScale
+                                   ? std::clamp(parameters.priority, sched_get_priority_min(SCHED_FIFO),
+                                                sched_get_priority_max(SCHED_FIFO))
+                                   : fifoForPriority(parameters.priority);
         if (int error = pthread_setschedparam(thread, SCHED_FIFO, &param))
             return resultForError(error);
         return SchedulingResult::applied;
@@ -166,7 +169,9 @@ SchedulingResult RecordingScheduler::setScheduling(ThreadHandle thread,
 {
     std::lock_guard<std::mutex> guard(lock_);
     SchedulingResult result = SchedulingResult::applied;
-    if (parameters.priority < 0 || parameters.priority > 63)
+    const bool system = parameters.systemScale && parameters.policy == SchedulingPolicy::fifo;
+    if (system ? parameters.priority < 1 || parameters.priority > 99
+               : parameters.priority < 0 || parameters.priority > 63)
         result = SchedulingResult::failed;
     else if (refuseRealTime_ && parameters.policy != SchedulingPolicy::timeSharing)
         result = SchedulingResult::refused;
@@ -193,6 +198,20 @@ SchedulingParameters RecordingScheduler::parametersOf(ThreadHandle thread) const
     std::lock_guard<std::mutex> guard(lock_);
     auto found = current_.find(thread);
     return found == current_.end() ? SchedulingParameters{} : found->second;
+}
+
+bool readSystemScheduling(ThreadHandle thread, int& policy, int& priority)
+{
+    if (!thread)
+        return false;
+    std::lock_guard<std::mutex> guard(thread->liveLock);
+    if (!thread->alive)
+        return false;
+    sched_param param{};
+    if (pthread_getschedparam(thread->thread, &policy, &param) != 0)
+        return false;
+    priority = param.sched_priority;
+    return true;
 }
 
 SchedulerBackend& scheduler()

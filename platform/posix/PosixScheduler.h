@@ -24,6 +24,10 @@ enum class SchedulingPolicy : int32_t {
 struct SchedulingParameters {
     SchedulingPolicy policy = SchedulingPolicy::timeSharing;
     int32_t priority = 31;
+    // FIFO only: `priority` is the system's own (1 .. 99 on Linux), used as it is, so that a
+    // thread can sit exactly at another program's priority (PosixPriorities.h). Round-robin
+    // priorities always are the system's.
+    bool systemScale = false;
 
     bool operator==(const SchedulingParameters&) const = default;
 };
@@ -50,7 +54,8 @@ public:
 
 // Through pthread_getschedparam/pthread_setschedparam. Round-robin priorities are used as
 // they are (clamped to the system's range); FIFO priorities 0 .. 63 are spread over the
-// system's FIFO range, 63 being its top; Linux gives time-sharing threads no priority,
+// system's FIFO range, 63 being its top, unless they are on the system's scale (clamped);
+// a FIFO thread reads back on the 0 .. 63 scale; Linux gives time-sharing threads no priority,
 // so a time-sharing priority below 31 becomes a nice value (0 -> 10), 31 and above nice 0.
 // Raising a thread back to nice 0 may be refused to an unprivileged process, like real time.
 class PthreadScheduler final : public SchedulerBackend {
@@ -87,6 +92,11 @@ private:
     std::vector<Change> changes_;
     bool refuseRealTime_ = false;
 };
+
+// The system's own view of a live thread, whatever backend is installed: its policy
+// (SCHED_OTHER, SCHED_FIFO, SCHED_RR) and its priority on the system's scale (0 for
+// time-sharing). False when the thread has ended. For diagnostics and tests.
+bool readSystemScheduling(ThreadHandle thread, int& policy, int& priority);
 
 // The process-wide backend: the real one unless a test installed another.
 SchedulerBackend& scheduler();

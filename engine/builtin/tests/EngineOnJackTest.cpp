@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <jack/jack.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -25,6 +27,9 @@
 #include "engine/builtin/tests/TestSine.h"
 #include "engine/bus/BusEngine.h"
 #include "engine/threads/EngineThreads.h"
+#include "engine/threads/ThreadPolicy.h"
+#include "platform/posix/PosixPriorities.h"
+#include "platform/posix/PosixScheduler.h"
 #include "platform/audio/JackAudio.h"
 #include "platform/audio/VirtualAudio.h"
 #include "platform/audio/tests/JackTestServer.h"
@@ -263,6 +268,156 @@ TEST_F(EngineOnJack, TheServerStoppingUnderARunningEngineIsReportedWithoutACrash
     engineStop();
     engineClose();
     EXPECT_FALSE(jack_->isRunning());
+}
+
+struct TaskScheduling {
+    int tid = 0;
+    int policy = SCHED_OTHER;
+    int priority = 0;
+};
+
+// Every thread of this process as the system schedules it.
+std::vector<TaskScheduling> tasks() {
+    std::vector<TaskScheduling> found;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return found;
+    while (dirent* entry = readdir(dir)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0) continue;
+        sched_param param{};
+        const int policy = sched_getscheduler(tid);
+        if (policy < 0 || sched_getparam(tid, &param) != 0) continue;  // it ended meanwhile
+        found.push_back({tid, policy & ~SCHED_RESET_ON_FORK, param.sched_priority});
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string describe(int policy, int priority) {
+    const char* name = policy == SCHED_FIFO ? "FIFO" : policy == SCHED_RR ? "RR" : "other";
+    return std::string(name) + " " + std::to_string(priority);
+}
+
+// Whether this process may run a thread in real time at all.
+bool mayUseRealTime() {
+    int policy = 0;
+    sched_param old{};
+    pthread_getschedparam(pthread_self(), &policy, &old);
+    sched_param param{};
+    param.sched_priority = 1;
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0) return false;
+    pthread_setschedparam(pthread_self(), policy, &old);
+    return true;
+}
+
+// The engine on servers at real time 10 (JACK's default), at 70 and without real time: while it
+// plays, no thread of ours outranks the server or its clients' process threads, the render
+// workers sit just below the client priority, the disk thread below them; after the engine
+// closed, the threads' classes are what they are alone on the hardware.
+TEST(EngineOnJackPriorities, TheEnginesThreadsRunBelowTheServersClientsAndItsRenderersJustBelowThem) {
+    const struct {
+        const char* name;
+        std::vector<std::string> serverArgs;
+        int server; // its own priority; 0 for none
+    } cases[] = {{"default", {}, 10}, {"-P 70", {"-P", "70"}, 70}, {"-r", {"-r"}, 0}};
+    const bool realTimeAllowed = mayUseRealTime();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JackTestServer server(256, 0, {}, c.serverArgs);
+        LUMETRA_NEED_JACK(server);
+        resetBackends();
+        VirtualAudio::instance().reset();
+        CADeviceList::instance().reset();
+        CoreAudioDriver::instance().reset();
+        engineCallsReset();
+        bsioHostReset();
+        resetThreadPolicies();
+        JackAudioOptions options;
+        options.serverName = server.name();
+        options.connectPorts = false;
+        auto jack = std::make_unique<JackAudio>(options);
+        ASSERT_TRUE(jack->present());
+        installBackends({jack.get(), &VirtualAudio::instance()});
+        const posix::AudioServerPriorities said = jack->serverPriorities();
+        ASSERT_EQ(said.realTime, c.server != 0);
+
+        setenv("LUMETRA_AUDIO_DEVICE", "JACK", 1);
+        ASSERT_EQ(engineOpen(nullptr), 1);
+        unsetenv("LUMETRA_AUDIO_DEVICE");
+        ASSERT_EQ(engineLocate(0), 1);
+        ASSERT_EQ(engineStart(), 0);
+        EngineThreads& threads = engineThreads();
+        ASSERT_TRUE(waitFor([] { return engineGetPlayPosition() > 4096; })) << "the engine plays";
+        ASSERT_EQ(posix::audioServerPriorities().present, true);
+
+        const posix::SchedulingParameters audio = posix::scheduleFor(posix::ThreadRole::audio, {posix::SchedulingPolicy::fifo, 63}, said);
+        const posix::SchedulingParameters timing = posix::priorityClassFor(2);
+        auto systemOf = [](const posix::SchedulingParameters& p, int& policy, int& priority) {
+            policy = p.policy == posix::SchedulingPolicy::fifo        ? SCHED_FIFO
+                     : p.policy == posix::SchedulingPolicy::roundRobin ? SCHED_RR
+                                                                        : SCHED_OTHER;
+            priority = policy == SCHED_OTHER ? 0 : p.priority;
+        };
+        int audioPolicy = 0, audioPriority = 0, timingPolicy = 0, timingPriority = 0;
+        systemOf(audio, audioPolicy, audioPriority);
+        systemOf(timing, timingPolicy, timingPriority);
+        if (c.server) {
+            EXPECT_EQ(audioPolicy, SCHED_FIFO);
+            EXPECT_EQ(audioPriority, said.client - 1);
+            EXPECT_EQ(timingPolicy, SCHED_RR);
+            EXPECT_EQ(timingPriority, std::min(39, said.client - 2));
+        } else {
+            EXPECT_EQ(audioPolicy, SCHED_OTHER);
+            EXPECT_EQ(timingPolicy, SCHED_OTHER);
+        }
+
+        const struct {
+            const char* name;
+            EngineThreads::Thread thread;
+            int policy;
+            int priority;
+        } ours[] = {{"render", EngineThreads::kRender, audioPolicy, audioPriority},
+                    {"disk", EngineThreads::kDisk, timingPolicy, timingPriority},
+                    {"housekeeping", EngineThreads::kHousekeeping, SCHED_OTHER, 0}};
+        // Each takes the server's priorities when the device starts (the render worker again
+        // before its next block).
+        for (const auto& t : ours) {
+            int policy = -1, priority = -1;
+            const bool reached = waitFor([&] {
+                return posix::readSystemScheduling(threads.threadHandle(t.thread), policy, priority) &&
+                       ((policy == t.policy && priority == t.priority) || threadPolicyRefusals() > 0);
+            });
+            if (!realTimeAllowed && t.policy != SCHED_OTHER) {
+                // Asked, and refused by the system: the thread keeps time-sharing.
+                EXPECT_EQ(policy, SCHED_OTHER) << t.name;
+                continue;
+            }
+            EXPECT_TRUE(reached) << t.name << " runs " << describe(policy, priority) << ", not "
+                                 << describe(t.policy, t.priority);
+        }
+        // No thread of this process outranks the server or its clients' process threads.
+        for (const TaskScheduling& task : tasks()) {
+            if (task.policy == SCHED_OTHER) continue;
+            EXPECT_NE(c.server, 0) << "thread " << task.tid << " runs " << describe(task.policy, task.priority)
+                                   << " beside a server without real time";
+            EXPECT_LT(task.priority, c.server) << "thread " << task.tid;
+            EXPECT_LE(task.priority, said.client) << "thread " << task.tid;
+        }
+        engineStop();
+        engineClose();
+        EXPECT_FALSE(jack->isRunning());
+        EXPECT_EQ(posix::audioServerPriorities(), posix::AudioServerPriorities{});
+        engineCallsReset();
+        engineThreads().reset();
+        bsioHostReset();
+        CoreAudioDriver::instance().reset();
+        CADeviceList::instance().reset();
+        resetBackends();
+        jack.reset();
+    }
+    if (!realTimeAllowed)
+        GTEST_SKIP() << "this process may not use real-time scheduling: the threads' requests were checked, "
+                        "their real-time priorities refused by the system";
 }
 
 } // namespace

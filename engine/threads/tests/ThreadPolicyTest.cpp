@@ -1,6 +1,7 @@
 #include "engine/threads/EngineThreads.h"
 #include "engine/threads/ThreadPolicy.h"
 #include "engine/threads/tests/ThreadSupport.h"
+#include "platform/posix/PosixPriorities.h"
 #include "platform/posix/PosixScheduler.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,55 @@ TEST_F(ThreadPolicies, APreparedRecordIsTakenAsSetThreadPolicyWouldSetIt)
         EXPECT_EQ(scheduler.parametersOf(taken), scheduler.parametersOf(set)) << c.record.kind;
     }
     EXPECT_EQ(applyPreparedPolicy(PreparedPolicy{}), 0) << "nothing prepared, nothing taken";
+}
+
+// Every policy set here is one of a thread that renders audio: beside a JACK server it is one
+// below the server's client priority, whatever the level or record asked; a policy prepared
+// before the server came takes the server's when it is applied.
+TEST_F(ThreadPolicies, BesideAnAudioServerEveryPolicyIsJustBelowTheServersClientPriority)
+{
+    struct Restore {
+        ~Restore() { posix::setAudioServerPriorities({}); }
+    } restore;
+    setPolicyBlockPeriodNs(2666666); // 128 frames at 48 kHz
+    const uint32_t generation = engineThreads().policyGeneration();
+    ThreadPolicyRecord extended;
+    extended.kind = kPolicyExtended;
+    extended.values[0] = 0; // a fixed priority: round-robin 31 + 9
+    extended.values[1] = 9;
+    const PreparedPolicy early = prepareThreadPolicy(nullptr, nullptr, 2666666);
+
+    const struct {
+        const char* name;
+        posix::AudioServerPriorities server;
+        SchedulingParameters expected;
+    } servers[] = {
+        {"server 10", {true, true, 5, 9}, {SchedulingPolicy::fifo, 4, true}},
+        {"server 95", {true, true, 90, 94}, {SchedulingPolicy::fifo, 89, true}},
+        {"not real time", {true, false, -1, -1}, {SchedulingPolicy::timeSharing, 31}},
+    };
+    uint32_t changes = 0;
+    for (const auto& s : servers) {
+        SCOPED_TRACE(s.name);
+        posix::setAudioServerPriorities(s.server);
+        ++changes;
+        // The workers that follow the level see the change as a new generation.
+        EXPECT_EQ(engineThreads().policyGeneration(), generation + changes);
+        for (int32_t level : {0, 1, 2, 3}) {
+            ASSERT_TRUE(engineThreads().setAudioPriority(level));
+            ++changes;
+            posix::ThreadHandle thread = runOnThread([] { applyAudioThreadPolicy(nullptr, -1); });
+            EXPECT_EQ(scheduler.parametersOf(thread), s.expected) << "level " << level;
+        }
+        posix::ThreadHandle recorded = runOnThread([&] { setThreadPolicy(nullptr, &extended, 0); });
+        EXPECT_EQ(scheduler.parametersOf(recorded), s.expected) << "a record";
+        posix::ThreadHandle prepared = runOnThread([&] { applyPreparedPolicy(early); });
+        EXPECT_EQ(scheduler.parametersOf(prepared), s.expected) << "prepared before the server";
+    }
+    // Gone: the policies are today's again.
+    posix::setAudioServerPriorities({});
+    posix::ThreadHandle prepared = runOnThread([&] { applyPreparedPolicy(early); });
+    EXPECT_EQ(scheduler.parametersOf(prepared), (SchedulingParameters{SchedulingPolicy::fifo, 63}));
 }
 
 TEST_F(ThreadPolicies, SavingNeedsSixtyFourBytesAndEncodesWhatIsNotTimeConstraint)

@@ -1,4 +1,5 @@
 #include "foundation/threads/FThread.h"
+#include "platform/posix/PosixPriorities.h"
 #include "platform/posix/PosixScheduler.h"
 #include "platform/posix/tests/Eventually.h"
 
@@ -100,6 +101,55 @@ TEST_F(FThreadScheduling, RefusedRealTimeIsReportedAndLeavesTheThreadAsItWas)
     EXPECT_EQ(changes[0].result, SchedulingResult::refused);
     EXPECT_EQ(recorder.parametersOf(thread.getHandle()), SchedulingParameters{});
     EXPECT_TRUE(thread.setPriority(0));
+}
+
+TEST_F(FThreadScheduling, RunningRealTimeClassesFollowAnAudioServerThatComesAndGoes)
+{
+    GatedThread classes[4];
+    for (int32_t c = 0; c < 4; ++c) {
+        classes[c].setPriority(c);
+        ASSERT_TRUE(classes[c].start());
+    }
+    // One that an owner moved off its class's scheduling (as the engine's workers are):
+    // a server change leaves a time-sharing class's thread alone.
+    GatedThread own;
+    ASSERT_TRUE(own.start());
+    ASSERT_EQ(recorder.setScheduling(own.getHandle(), {SchedulingPolicy::fifo, 63}), SchedulingResult::applied);
+
+    const SchedulingParameters alone[4] = {{SchedulingPolicy::timeSharing, 0},
+                                           {SchedulingPolicy::timeSharing, 31},
+                                           {SchedulingPolicy::roundRobin, 39},
+                                           {SchedulingPolicy::roundRobin, 48}};
+    // A default JACK server: clients at 5, at most 9.
+    const SchedulingParameters beside[4] = {alone[0], alone[1], {SchedulingPolicy::roundRobin, 3},
+                                            {SchedulingPolicy::fifo, 4, true}};
+    const SchedulingParameters shared{SchedulingPolicy::timeSharing, 31};
+    const SchedulingParameters notRealTime[4] = {alone[0], alone[1], shared, shared};
+    const struct {
+        const char* name;
+        posix::AudioServerPriorities server;
+        const SchedulingParameters* expected;
+    } steps[] = {
+        {"server 10", {true, true, 5, 9}, beside},
+        {"gone", {}, alone},
+        {"not real time", {true, false, -1, -1}, notRealTime},
+        {"gone again", {}, alone},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        posix::setAudioServerPriorities(step.server);
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(recorder.parametersOf(classes[c].getHandle()), step.expected[c]) << c;
+        EXPECT_EQ(recorder.parametersOf(own.getHandle()), (SchedulingParameters{SchedulingPolicy::fifo, 63}));
+    }
+
+    // A thread started beside a server takes the mapped class at once.
+    posix::setAudioServerPriorities({true, true, 65, 69});
+    GatedThread late;
+    late.setPriority(3);
+    ASSERT_TRUE(late.start());
+    EXPECT_EQ(recorder.parametersOf(late.getHandle()), (SchedulingParameters{SchedulingPolicy::fifo, 64, true}));
+    posix::setAudioServerPriorities({});
 }
 
 TEST(FThread, StartsOnceAndWaitsForTheBody)

@@ -233,6 +233,52 @@ TEST_F(JackAudioTest, TheDeviceIsListedFirstAndNamesTheServersRatePeriodAndLaten
     resetBackends();
 }
 
+// What the server says of its real time, for a default server (real time at 10), one at 70
+// and one without real time; while the device runs, the program's threads follow it.
+TEST(JackAudioPriorities, TheServersPrioritiesAreReadAndHeldForTheThreadsWhileTheDeviceRuns) {
+    const struct {
+        const char* name;
+        std::vector<std::string> serverArgs;
+        bool realTime;
+        int32_t server; // the server's own priority
+    } cases[] = {{"default", {}, true, 10}, {"-P 70", {"-P", "70"}, true, 70}, {"-r", {"-r"}, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JackTestServer server(256, 0, {}, c.serverArgs);
+        LUMETRA_NEED_JACK(server);
+        JackAudioOptions options;
+        options.serverName = server.name();
+        options.connectPorts = false;
+        JackAudio jack(options);
+        ASSERT_TRUE(jack.present());
+        const posix::AudioServerPriorities said = jack.serverPriorities();
+        EXPECT_TRUE(said.present);
+        EXPECT_EQ(said.realTime, c.realTime);
+        if (c.realTime) {
+            // Its clients' threads below its own, the most a client may take below it too.
+            EXPECT_GE(said.client, 1);
+            EXPECT_LT(said.client, c.server);
+            EXPECT_GE(said.clientMax, said.client);
+            EXPECT_LT(said.clientMax, c.server);
+        }
+        EXPECT_EQ(posix::audioServerPriorities(), posix::AudioServerPriorities{}) << "not before the device runs";
+        ProcLog log;
+        const DeviceID d = jack.device();
+        ASSERT_EQ(jack.deviceAddIOProc(d, &codeProc, &log), kNoError);
+        ASSERT_EQ(jack.deviceStart(d, &codeProc), kNoError);
+        const posix::AudioServerPriorities held = posix::audioServerPriorities();
+        EXPECT_TRUE(held.present);
+        EXPECT_EQ(held.realTime, said.realTime);
+        if (said.realTime) {
+            EXPECT_EQ(held.client, said.client);
+            EXPECT_EQ(held.clientMax, said.clientMax);
+        }
+        ASSERT_EQ(jack.deviceStop(d, &codeProc), kNoError);
+        EXPECT_EQ(posix::audioServerPriorities(), posix::AudioServerPriorities{}) << "not after it stopped";
+        jack.deviceRemoveIOProc(d, &codeProc);
+    }
+}
+
 TEST_F(JackAudioTest, ThePeriodAndTheLevelsStayTheStudios) {
     auto jack = open();
     ASSERT_TRUE(jack->present());

@@ -34,11 +34,16 @@ inline bool jackRequired() {
 
 class JackTestServer {
 public:
-    // `driverArgs` go to the dummy driver after the others ("-P", "0": no playback ports).
-    explicit JackTestServer(uint32_t period = 256, uint32_t waitMicros = 0, std::vector<std::string> driverArgs = {}) {
+    // `driverArgs` go to the dummy driver after the others ("-P", "0": no playback ports);
+    // `serverArgs` to the server before the driver ("-P", "70": real time at 70; "-r": none).
+    explicit JackTestServer(uint32_t period = 256, uint32_t waitMicros = 0, std::vector<std::string> driverArgs = {},
+                            std::vector<std::string> serverArgs = {}) {
         static std::atomic<int> serial{0};
         name_ = "lumetra-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        std::vector<std::string> args = {"jackd", "-n", name_, "-d", "dummy", "-r", "48000", "-p", std::to_string(period)};
+        std::vector<std::string> args = {"jackd", "-n", name_};
+        args.insert(args.end(), serverArgs.begin(), serverArgs.end());
+        for (const char* a : {"-d", "dummy", "-r", "48000", "-p"}) args.emplace_back(a);
+        args.push_back(std::to_string(period));
         if (waitMicros) {
             args.push_back("-w");
             args.push_back(std::to_string(waitMicros));

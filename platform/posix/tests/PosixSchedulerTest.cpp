@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -101,6 +102,54 @@ TEST(PthreadScheduler, AppliesTimeSharingAndReportsRealTimeCleanly)
     ASSERT_NE(result, SchedulingResult::failed) << schedulingResultName(result);
     ASSERT_TRUE(real.getScheduling(thread.handle, read));
     EXPECT_EQ(read == kDefault, result == SchedulingResult::applied);
+}
+
+TEST(PthreadScheduler, AFifoPriorityOnTheSystemsScaleIsTakenAsItIs)
+{
+    PthreadScheduler real;
+    LiveThread thread;
+    int policy = -1;
+    int priority = -1;
+    ASSERT_TRUE(readSystemScheduling(thread.handle, policy, priority));
+    EXPECT_EQ(policy, SCHED_OTHER);
+    EXPECT_EQ(priority, 0);
+    // 1 and 99 are Linux's bounds; 0 and 100 are clamped onto them, 5 stays 5 (on the 0 .. 63
+    // scale 5 would become 8).
+    const struct {
+        int32_t asked;
+        int expected;
+    } cases[] = {{0, 1}, {1, 1}, {2, 2}, {5, 5}, {98, 98}, {99, 99}, {100, 99}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const SchedulingResult result = real.setScheduling(thread.handle, {SchedulingPolicy::fifo, c.asked, true});
+        ASSERT_NE(result, SchedulingResult::failed);
+        if (result == SchedulingResult::refused)
+            GTEST_SKIP() << "this process may not use real-time scheduling: only the refusal is checked";
+        ASSERT_TRUE(readSystemScheduling(thread.handle, policy, priority));
+        EXPECT_EQ(policy, SCHED_FIFO);
+        EXPECT_EQ(priority, c.expected);
+    }
+    // Without the flag the scale is the spread one: 63 is the top.
+    ASSERT_EQ(real.setScheduling(thread.handle, {SchedulingPolicy::fifo, 63}), SchedulingResult::applied);
+    ASSERT_TRUE(readSystemScheduling(thread.handle, policy, priority));
+    EXPECT_EQ(priority, sched_get_priority_max(SCHED_FIFO));
+    ASSERT_EQ(real.setScheduling(thread.handle, kDefault), SchedulingResult::applied);
+}
+
+TEST(RecordingScheduler, TakesFifoPrioritiesOnTheSystemsScaleWithinItsRange)
+{
+    RecordingScheduler recorder;
+    LiveThread thread;
+    const struct {
+        int32_t priority;
+        SchedulingResult result;
+    } cases[] = {{0, SchedulingResult::failed},  {1, SchedulingResult::applied},  {63, SchedulingResult::applied},
+                 {64, SchedulingResult::applied}, {99, SchedulingResult::applied}, {100, SchedulingResult::failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.priority);
+        EXPECT_EQ(recorder.setScheduling(thread.handle, {SchedulingPolicy::fifo, c.priority, true}), c.result);
+    }
+    EXPECT_EQ(recorder.setScheduling(thread.handle, {SchedulingPolicy::fifo, 64}), SchedulingResult::failed);
 }
 
 TEST(PthreadScheduler, FailsForAThreadThatHasEnded)
