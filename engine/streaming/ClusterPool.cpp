@@ -456,7 +456,9 @@ int32_t ClusterPool::freeBufferedIfAny() const { return freeBufferless_ > 0 ? fr
 void ClusterPool::postRead(Cluster* cluster, DiskFile* file, bool urgent)
 {
     EngineDiskRequest* request = cluster->request;
-    if (!request)
+    // A channel that another thread stopped while a locate scheduled it has closed its file:
+    // nothing is read, and the cluster plays as one that did not arrive.
+    if (!request || !file)
         return;
     const uint64_t position = uint64_t(cluster->filePos);
     request->setRead(uint32_t(position >> 32), uint32_t(position), cluster->transferBytes, cluster->buffer);
