@@ -12,20 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace lumetra;
-    static const bool registered = [] {
-        registerAudio();
-        return FInitializer::runAll();
-    }();
-    (void)registered;
-    const std::string path = testing::fuzzFolder() + "/fuzz.rx2";
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        if (size > 0)
-            std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
-    auto* p = new FNPath(path.c_str(), kPathFile);
-    auto* file = new AudioFile(p);
-    p->release();
+    AudioFile* file = testing::makeFuzzFile(data, size, "fuzz.rx2");
     if (file->openInMode(kAudioOpenRead)) {
         const int64_t frames = std::min<int64_t>(file->getLength() + 100, 200000);
         std::vector<float> buffer(size_t(4096 * std::max(1, file->getNumChannels())));

@@ -29,7 +29,9 @@ inline const std::string& fuzzFolder()
     return folder;
 }
 
-inline void openFuzzFile(const uint8_t* data, size_t size, const char* name)
+// The bytes as a file of that name in the private folder, as an audio file over it (one
+// reference); the format handlers are registered on the first call.
+inline AudioFile* makeFuzzFile(const uint8_t* data, size_t size, const char* name)
 {
     static const bool registered = [] {
         registerAudio();
@@ -45,6 +47,12 @@ inline void openFuzzFile(const uint8_t* data, size_t size, const char* name)
     auto* p = new FNPath(path.c_str(), kPathFile);
     auto* file = new AudioFile(p);
     p->release();
+    return file;
+}
+
+inline void openFuzzFile(const uint8_t* data, size_t size, const char* name)
+{
+    AudioFile* file = makeFuzzFile(data, size, name);
     if (file->openInMode(kAudioOpenRead)) {
         (void)file->getLength();
         std::vector<uint8_t> frames(size_t(std::max(1, file->getBytesPerFrame())) * 64);
