@@ -1,10 +1,10 @@
 # Helpers that give every library, test, benchmark and fuzz target the same shape.
 
 # lumetra_library(<name> SOURCES ... [DEPS ...] [PIC])
-# A static library lumetra_<name>; includes are written from the source root.
+# A library lumetra_<name> (LUMETRA_LIBRARY_KIND); includes are written from the source root.
 function(lumetra_library name)
     cmake_parse_arguments(ARG "PIC" "" "SOURCES;DEPS" ${ARGN})
-    add_library(lumetra_${name} STATIC ${ARG_SOURCES})
+    add_library(lumetra_${name} ${LUMETRA_LIBRARY_KIND} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY LUMETRA_LIBRARIES ${name})
     target_include_directories(lumetra_${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(lumetra_${name} PUBLIC ${ARG_DEPS})

@@ -57,3 +57,13 @@ if(LUMETRA_FUZZ)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The sanitizer tree links its libraries shared: each of its ~300 test and fuzz programs would
+# otherwise carry its own copy of every library it uses and of the sanitizers' metadata (about
+# 100 MB a program, 30 GB a tree), and the links were most of a warm build's time.
+if(LUMETRA_SANITIZE STREQUAL "address")
+    set(LUMETRA_LIBRARY_KIND_DEFAULT SHARED)
+else()
+    set(LUMETRA_LIBRARY_KIND_DEFAULT STATIC)
+endif()
+set(LUMETRA_LIBRARY_KIND ${LUMETRA_LIBRARY_KIND_DEFAULT} CACHE STRING "How the project's libraries are linked: STATIC or SHARED")
