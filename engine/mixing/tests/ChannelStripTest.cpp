@@ -589,8 +589,12 @@ TEST_F(StripTest, SeveralWritersPublishWholeSetupsInOrder)
     bus.slotOn[0] = true;
     strip.setParameter(9, 0.5f, 0, 0);
     strip.setParameter(10, 1.0f, 0, 0);
+    // The starting setup keeps the writers' rule too: the default gains (0.5, 0.5) do not,
+    // and a housekeeping jump published before any fader write would count as torn.
+    strip.setGains(0.25f, 0.5f);
     strip.adoptSetup();
     ASSERT_EQ(strip.sendCount, 1);
+    ASSERT_EQ(strip.activeSendTarget[0], 0.375f);
     std::atomic<bool> done{false};
     std::atomic<int> torn{0}, backwards{0}, automated{0};
     std::thread audio([&] {
