@@ -507,7 +507,14 @@ TEST_F(CliPlayTest, ATakeOnJackHoldsEveryFrameTheCardPlayedFromTheLeftLocator)
     test::JsonValue json;
     ASSERT_TRUE(test::JsonReader(run.out.substr(object, run.out.find('\n', object) - object)).read(json)) << run.out;
     const test::JsonValue& event = json["take"]["event"];
-    EXPECT_DOUBLE_EQ(event["start"].value, 1.0) << run.out;
+    // Blocks the engine dropped as the take began recorded nothing: the take then starts at
+    // its first recorded frame, later than the locator but never before it.
+    if (reportedDropouts(run.out) + int64_t(card.xruns()) == 0) {
+        EXPECT_DOUBLE_EQ(event["start"].value, 1.0) << run.out;
+    } else {
+        EXPECT_GE(event["start"].value, 1.0) << run.out;
+        EXPECT_LT(event["start"].value, 1.5) << run.out;
+    }
     EXPECT_NEAR(event["length"].value, 2.0, 0.25) << run.out;
 
     // Saved: the project opened again holds the take beside the tone.
