@@ -14,6 +14,8 @@
 
 namespace lumetra {
 
+void registerExpansionBoxControlClass();
+
 RegistrationTable& skinRegistrationTable()
 {
     static RegistrationTable table("skin", {&controlsRegistrationTable()},
@@ -28,6 +30,7 @@ RegistrationTable& skinRegistrationTable()
                                        &registerColorSetupControllerClasses,
                                        &registerSkinManagerClasses,
                                        &registerPlugValueClasses,
+                                       &registerExpansionBoxControlClass,
                                    });
     return table;
 }
