@@ -2,6 +2,7 @@
 
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/URowColumn.h"
@@ -282,7 +283,7 @@ void UExpansionBox::draw(const URect& area)
     UDrawPort port(this);
     URect box(0, 0, kBoxSize, kBoxSize);
     box.center(URect(0, 0, getWidth(), getHeight()));
-    drawExpansionGlyph(port, getScheme(), box, showsMinus(), (style_ & kOpaque) != 0, backgroundColor_, penColor_);
+    drawExpansionGlyph(port, &controlScheme(*this), box, showsMinus(), (style_ & kOpaque) != 0, backgroundColor_, penColor_);
     UView::draw(area);
 }
 

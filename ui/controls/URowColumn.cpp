@@ -5,6 +5,7 @@
 #include "foundation/containers/CmBitSet.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/object/FClass.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UExpandableView.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
@@ -89,8 +90,7 @@ bool URowColumn::drawBackground(const URect& area)
     if (style_ & kBackground) {
         UDrawPort port(this);
         port.focus();
-        if (UScheme* scheme = getScheme())
-            scheme->drawElement(&port, URect(0, 0, getFrame().getWidth(), getFrame().getHeight()), 3, nullptr);
+        controlScheme(*this).drawElement(&port, URect(0, 0, getFrame().getWidth(), getFrame().getHeight()), 3, nullptr);
         return true;
     }
     return UView::drawBackground(area);

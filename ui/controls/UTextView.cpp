@@ -5,6 +5,7 @@
 #include "foundation/misc/UClipboard.h"
 #include "foundation/object/FClass.h"
 #include "foundation/text/UTranslatedString.h"
+#include "ui/controls/ControlScheme.h"
 #include "ui/controls/UTextLines.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
@@ -20,8 +21,7 @@ UTranslatedString kCopy{"Copy"};
 UTextView::UTextView(const URect& frame, const char* text, int32_t alignment)
     : UDecor(frame, text), alignment_(alignment), margin_(kDefaultMargin)
 {
-    if (UScheme* scheme = getScheme())
-        font_ = scheme->getFont(1);
+    font_ = controlScheme(*this).getFont(1);
     font_.setColor(UColor(int(UColor::kBlack)));
 }
 

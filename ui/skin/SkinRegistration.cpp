@@ -14,8 +14,6 @@
 
 namespace lumetra {
 
-void registerExpansionBoxControlClass();
-
 RegistrationTable& skinRegistrationTable()
 {
     static RegistrationTable table("skin", {&controlsRegistrationTable()},

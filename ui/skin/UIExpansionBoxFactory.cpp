@@ -1,5 +1,7 @@
 // The skin's control class "ExpansionBox": a plus/minus box over the client's value of the
 // element's name.
+#include "ui/skin/SkinRegistration.h"
+
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UExpandableView.h"
 #include "ui/skin/UIAttributes.h"
