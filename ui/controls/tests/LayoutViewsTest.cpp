@@ -380,6 +380,35 @@ TEST_F(Expandables, TheSkinsDefaultSwitchNeedsBothPicturesAndTheTitleLabelSitsLe
     EXPECT_EQ(noSkin.getSwitch(), nullptr);
 }
 
+TEST_F(Expandables, TheBackgroundPictureRepeatsDownBelowItsHeadAndAFrameGoesAround)
+{
+    UDIBitmap* head = filled(200, 10, 0x3060C0);
+    UDIBitmap* repeat = filled(200, 4, 0xC06030);
+    bitmaps["bmExpandViewBack"] = head;
+    bitmaps["bmExpandViewBackR"] = repeat;
+    auto* view = place(new UExpandableView(URect(10, 10, 110, 29), 0, nullptr, nullptr, nullptr, UPoint(-1, -1)));
+    run();
+    // Rows 1 .. 9 from the head, 10 .. 17 two whole copies, 18 the frame; columns 0 and 99
+    // the frame in named colour 0.
+    EXPECT_EQ(shownAt(view, 5, 1), 0x3060C0u);
+    EXPECT_EQ(shownAt(view, 5, 9), 0x3060C0u);
+    EXPECT_EQ(shownAt(view, 5, 10), 0xC06030u);
+    EXPECT_EQ(shownAt(view, 5, 17), 0xC06030u);
+    for (auto [x, y] : {std::pair{0, 5}, {99, 5}, {50, 0}, {50, 18}})
+        EXPECT_EQ(shownAt(view, x, y), 0x000000u) << x << "," << y;
+    // The switch, from the skin's pictures, is drawn over the background.
+    EXPECT_NE(shownAt(view, 100 - 8 - 6, 3), 0x3060C0u);
+    // Only one of the two: no picture, the frame alone.
+    bitmaps.erase("bmExpandViewBackR");
+    auto* plain = place(new UExpandableView(URect(120, 10, 220, 29), 0, nullptr, nullptr, nullptr, UPoint(-1, -1)));
+    run();
+    EXPECT_NE(shownAt(plain, 5, 1), 0x3060C0u);
+    EXPECT_EQ(shownAt(plain, 0, 5), 0x000000u);
+    bitmaps.clear();
+    head->release();
+    repeat->release();
+}
+
 TEST_F(Expandables, InARackAPlainClickOpensOneOptionAllAndCommandOnlyTheOneClicked)
 {
     auto* rack = place(new URackView(URect(0, 0, 1, 1)));
@@ -546,6 +575,15 @@ TEST_F(Panes, BoundsTabsAndTheFirstPaneFollowTheLayoutRules)
     EXPECT_EQ(panes->getTabWidth(), widest + 18);
     EXPECT_EQ(panes->getTabStrip(), URect(8, 0, 200 - 16, 23));
     EXPECT_EQ(panes->getTabRect(2), URect(8 + 2 * (widest + 18), 0, 8 + 3 * (widest + 18), 23));
+
+    // Built before it joins a window: attaching lays out the tabs and tells the shown pane.
+    auto* detached = new UMultiPane(URect(0, 0, 200, 150), 0);
+    detached->addChild(new Pane("Early", &heard));
+    EXPECT_EQ(detached->getTabWidth(), 0);
+    heard.clear();
+    place(detached);
+    EXPECT_GT(detached->getTabWidth(), 18);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Early"}));
 
     auto* below = place(new UMultiPane(URect(0, 0, 200, 150), 1));
     below->addChild(new Pane("One", &heard));
