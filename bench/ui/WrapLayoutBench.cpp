@@ -75,3 +75,5 @@ void BM_PlainSetFramePeer(benchmark::State& state)
 BENCHMARK(BM_PlainSetFramePeer);
 
 } // namespace
+
+BENCHMARK_MAIN();
