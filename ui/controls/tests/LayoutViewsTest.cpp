@@ -131,6 +131,8 @@ TEST_F(RowsAndColumns, AWrappingViewFillsRowsHidesWhatDoesNotFitAndRelaysOnlyOnA
     // One pixel narrower than two children and margins: one per row.
     wrap->setMargins(2, 0, 0, 0);
     EXPECT_EQ(kids[1]->getFrame(), URect(42, 0, 82, 20)); // 42 + 40 = 82 <= 96
+    wrap->setFrame(URect(10, 10, 10 + 86, 70), true);     // 42 + 40 = 82 = 86 - 4: still fits
+    EXPECT_EQ(kids[1]->getFrame(), URect(42, 0, 82, 20));
     wrap->setFrame(URect(10, 10, 10 + 85, 70), true);     // 42 + 40 > 81
     EXPECT_EQ(kids[1]->getFrame(), URect(2, 20, 42, 40));
 }
@@ -608,6 +610,11 @@ TEST_F(Panes, ClicksOnTabHalvesAndCommandTabShowPanes)
     EXPECT_FALSE(panes->onBorderMouseDown(UPoint(panes->getTabRect(2).right + 1, 10)));
     EXPECT_FALSE(panes->onBorderMouseDown(UPoint(panes->getTabRect(0).left, 23)));
     EXPECT_TRUE(panes->onBorderMouseDown(UPoint(panes->getTabRect(0).left, 22)));
+    EXPECT_EQ(panes->getActivePane(), 0);
+    // A tab's right edge belongs to the next tab.
+    EXPECT_TRUE(panes->onBorderMouseDown(UPoint(panes->getTabRect(0).right, 5)));
+    EXPECT_EQ(panes->getActivePane(), 1);
+    EXPECT_TRUE(panes->onBorderMouseDown(UPoint(panes->getTabRect(0).right - 1, 5)));
     EXPECT_EQ(panes->getActivePane(), 0);
 
     panes->setActivePane(2);
