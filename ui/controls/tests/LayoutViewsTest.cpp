@@ -17,6 +17,7 @@
 #include "foundation/text/CmString.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/KeyCodes.h"
+#include "platform/ui/WindowServer.h"
 #include "ui/controls/ControlScheme.h"
 #include "ui/controls/UDescriptionClient.h"
 #include "ui/controls/UExpandableView.h"
@@ -783,6 +784,17 @@ TEST_F(TextViews, CopyInTheContextMenuPutsTheTextOnTheClipboard)
     ASSERT_NE(copied, nullptr);
     EXPECT_STREQ(copied->text(), "Caf\x8e au lait");
     EXPECT_EQ(host.backend().clipboardText(), "Caf\xc3\xa9 au lait");
+    // Through the desktop: a secondary press on the view pops the menu up there; letting go
+    // on its first item copies.
+    clipboard.removeAllItems();
+    run();
+    const raster::Point where = global(text, 30, 20);
+    host.hold(400).press(where, 2).moveTo(raster::pt(where.h + 30, where.v + ui::kMenuItemHeight / 2), 100);
+    host.hold(50).release(2);
+    run();
+    ASSERT_EQ(clipboard.getItemCount(), 1);
+    EXPECT_STREQ(static_cast<CmString*>(clipboard.getItemAs(0, "CmString"))->text(), "Caf\x8e au lait");
+
     FMessage other(UController::kMenuCommandMessage);
     other.setInt("Tag", 2);
     EXPECT_FALSE(text->handleMessage(&other));
