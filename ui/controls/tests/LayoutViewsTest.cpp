@@ -91,6 +91,22 @@ TEST_F(RowsAndColumns, AStackPlacesChildrenByMarginsAndSpacingAndFitsAround)
     EXPECT_EQ(never->getFrame(), URect(0, 100, 50, 150));
 }
 
+TEST_F(RowsAndColumns, HiddenChildrenStackTooAndStyle8KeepsChildrenWhenTheRowResizes)
+{
+    auto* row = place(new URowColumn(URect(0, 0, 1, 1), URowColumn::kRow | URowColumn::kNoAutoSize));
+    auto* hidden = box(10, 10);
+    hidden->hide();
+    auto* stretchy = box(20, 10);
+    stretchy->setSizeMode(int16_t(UView::kAttachLeft | UView::kAttachRight | UView::kAttachTop));
+    row->addChild(hidden);
+    row->addChild(stretchy);
+    // The hidden child keeps its place; the attached child is not stretched by the row's own
+    // resize.
+    EXPECT_EQ(framesOf(row), (std::vector<URect>{URect(0, 0, 10, 10), URect(10, 0, 30, 10)}));
+    EXPECT_EQ(row->getFrame(), URect(0, 0, 30, 10));
+    EXPECT_FALSE(row->getFlags() & UView::kNoChildResize); // restored after the resize
+}
+
 TEST_F(RowsAndColumns, ANestedRowReflowsItsColumnWhenItGrows)
 {
     auto* column = place(new URowColumn(URect(0, 0, 1, 1), URowColumn::kColumn));
@@ -333,7 +349,8 @@ TEST_F(Expandables, ExpandingAddsTheContentBelowTheHeaderAndCollapsingDropsIt)
     EXPECT_EQ(view->getContent(), nullptr);
     EXPECT_EQ(client.resets, (std::vector<CmObject*>{view}));
     EXPECT_EQ(view->getSwitch()->getIntValue(), 0);
-    EXPECT_FALSE(view->setExpanded(false) && false);
+    EXPECT_TRUE(view->setExpanded(false)); // already collapsed: nothing changes
+    EXPECT_TRUE(client.resets.size() == 1u);
     // Built anew on the next expansion.
     EXPECT_TRUE(view->setExpanded(true));
     EXPECT_EQ(templatesBuilt, 2);
@@ -512,6 +529,14 @@ TEST_F(Expandables, ExpansionBoxesShowPlusAtTheMinimumAndTheirStyleDecidesTheMod
     EXPECT_TRUE(minus.showsMinus());
     EXPECT_EQ(plain.getBackgroundColorValue(), UColor(1));
     EXPECT_EQ(plain.getPenColor(), UColor(0));
+
+    // A transparent box redraws through its window, so that what lies behind it comes first.
+    auto* clear = place(new UExpansionBox(URect(30, 10, 41, 21), &value, UExpansionBox::kTransparent));
+    run();
+    EXPECT_TRUE(clear->update(URect(0, 0, 11, 11)));
+    window->removeChild(clear);
+    EXPECT_FALSE(clear->update(URect(0, 0, 11, 11))); // not shown: as any view
+    clear->release();
 
     // Pressing a toggle box flips the value at once.
     auto* shown = place(new UExpansionBox(URect(10, 10, 21, 21), &value, UExpansionBox::kOpaque));
