@@ -11,6 +11,7 @@
 #include "ui/controls/UStringList.h"
 #include "ui/controls/UTextButton.h"
 #include "ui/controls/UTextDisplay.h"
+#include "ui/controls/UTextView.h"
 #include "ui/controls/UValue.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
@@ -111,9 +112,7 @@ GEditModifierView::GEditModifierView(const URect& frame, GEditModifierPool* pool
 
     auto* hint = new UFrame(URect(shown.right + m, shown.top, w - m, assign_->getFrame().bottom), 3, "");
     hint->setSizeMode(0xD00);
-    // The prompt's several lines wrap in the text view of the skin layer; a label shows it
-    // until then.
-    auto* prompt = new ULabel(URect(m, m, hint->getWidth(), hint->getHeight() - m), kPrompt.getText(), kLeftAligned, 0);
+    auto* prompt = new UTextView(URect(m, m, hint->getWidth(), hint->getHeight() - m), kPrompt.getText(), kLeftAligned);
     if (scheme)
         prompt->setFont(scheme->getFont(0));
     prompt->setSizeMode(0xF00);

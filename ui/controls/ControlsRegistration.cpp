@@ -51,6 +51,8 @@
 #include "ui/controls/UValue.h"
 #include "ui/controls/URowColumn.h"
 #include "ui/controls/UGroupView.h"
+#include "ui/controls/UExpandableView.h"
+#include "ui/controls/UMultiPane.h"
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UOnlineHelp.h"
 #include "ui/controls/UTextView.h"
@@ -120,6 +122,8 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerLinkViewClass,
                                        &registerPlugViewClass,
                                        &registerGroupViewClasses,
+                                       &registerExpandableViewClasses,
+                                       &registerMultiPaneClasses,
                                        &registerHelpButtonClasses,
                                        &registerOnlineHelpClass,
                                        &registerTextViewClasses,

@@ -105,8 +105,8 @@ UAlert::UAlert(int32_t* result, const char* message, const char* first, const ch
 
     const URect textFrame(2 * m + kIconSize, m, 2 * m + kIconSize + w, m + h);
     auto* frame = new UFrame(textFrame, kFrameStyle, nullptr);
-    auto* view = new UTextView(URect(m, m, textFrame.getWidth(), textFrame.getHeight() - m), nullptr,
-                               wrapped(text, w - kWrapInset, font).c_str());
+    auto* view = new UTextView(URect(m, m, textFrame.getWidth(), textFrame.getHeight() - m),
+                               wrapped(text, w - kWrapInset, font).c_str(), 1);
     view->setFont(font);
     frame->addChild(view);
     addChild(frame);

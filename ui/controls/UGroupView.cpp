@@ -16,15 +16,6 @@ USkinTemplateBuilder& builderSlot()
     return builder;
 }
 
-void retainInto(UBitmap*& slot, UBitmap* bitmap)
-{
-    if (bitmap)
-        bitmap->retain();
-    if (slot)
-        slot->release();
-    slot = bitmap;
-}
-
 } // namespace
 
 static USkinControlQuery& querySlot()
@@ -121,55 +112,10 @@ void UGroupView::placePage(UView* page)
         page->release();
 }
 
-// --- UExpandableView -------------------------------------------------------------------------
-
-UExpandableView::UExpandableView(const URect& frame, int32_t style, const char* title, UBitmap* switchBitmap,
-                                 UBitmap* switchIcon, const UPoint& switchPosition)
-    : UView(frame, title), style_(style), switchPosition_(switchPosition)
-{
-    retainInto(switchBitmap_, switchBitmap);
-    retainInto(switchIcon_, switchIcon);
-}
-
-UExpandableView::~UExpandableView()
-{
-    retainInto(switchBitmap_, nullptr);
-    retainInto(switchIcon_, nullptr);
-}
-
-void UExpandableView::setContentTemplate(const char* name, UDescriptionClient* client)
-{
-    if (!templateName_.isEmpty() || client_)
-        return;
-    templateName_ = name ? name : "";
-    client_ = client;
-    if (style_ & kExpandAtOnce)
-        expand(true);
-}
-
-void UExpandableView::expand(bool on)
-{
-    if (on == isExpanded())
-        return;
-    if (!on) {
-        UView* content = content_;
-        content_ = nullptr;
-        if (removeChild(content))
-            content->release();
-        return;
-    }
-    content_ = createSkinTemplateView(templateName_.text(), client_);
-    if (content_ && !addChild(content_)) {
-        content_->release();
-        content_ = nullptr;
-    }
-}
-
 void registerGroupViewClasses()
 {
     registerClass<UViewFactory>(FShared::classRecord(), &createDefaultInstance<UViewFactory>);
     registerClass<UGroupView>(UView::classRecord(), &createDefaultInstance<UGroupView>);
-    registerClass<UExpandableView>(UView::classRecord(), &createDefaultInstance<UExpandableView>);
 }
 
 } // namespace lumetra

@@ -1,11 +1,9 @@
 #pragma once
 // Views whose content the skin builds on demand: a group view's pages come from view
-// factories, one group entry per page; an expandable view shows a template below its
-// disclosure switch.
+// factories, one group entry per page.
 //
-// Stand-ins so far: a group view shows every entry's page stacked in its own area (no
-// docking, floating, tabs or size limits applied), and an expandable view shows its
-// template's view when expanded (no disclosure switch is drawn or tracked).
+// Stand-in so far: a group view shows every entry's page stacked in its own area (no
+// docking, floating, tabs or size limits applied).
 
 #include <cstdint>
 #include <vector>
@@ -93,41 +91,6 @@ private:
 
     int32_t style_ = 0;
     std::vector<UGroupEntry*> entries_;
-};
-
-class UExpandableView : public UView {
-    LUMETRA_DECLARE_CLASS(UExpandableView, UView)
-public:
-    static constexpr int32_t kExpandAtOnce = 0x4;
-
-    UExpandableView() = default;
-    // The bitmaps are retained.
-    UExpandableView(const URect& frame, int32_t style, const char* title, UBitmap* switchBitmap, UBitmap* switchIcon,
-                    const UPoint& switchPosition);
-    ~UExpandableView() override;
-
-    int32_t getStyle() const { return style_; }
-    UBitmap* getSwitchBitmap() const { return switchBitmap_; }
-    UBitmap* getSwitchIcon() const { return switchIcon_; }
-    const UPoint& getSwitchPosition() const { return switchPosition_; }
-    const CmStr& getTemplateName() const { return templateName_; }
-    UDescriptionClient* getTemplateClient() const { return client_; }
-    // Only the first call with neither set stores them; style 0x4 then expands at once.
-    void setContentTemplate(const char* name, UDescriptionClient* client);
-    void setExpandTemplate(const char* name, UDescriptionClient* client) { setContentTemplate(name, client); }
-
-    bool isExpanded() const { return content_ != nullptr; }
-    // Builds the template's view into the view (once); collapsing drops it.
-    void expand(bool on);
-
-private:
-    int32_t style_ = 0;
-    UBitmap* switchBitmap_ = nullptr;
-    UBitmap* switchIcon_ = nullptr;
-    UPoint switchPosition_;
-    CmStr templateName_;
-    UDescriptionClient* client_ = nullptr;
-    UView* content_ = nullptr;
 };
 
 void registerGroupViewClasses();

@@ -91,7 +91,7 @@ UProgressDialog::~UProgressDialog()
 
 UTextView* UProgressDialog::addLine(const URect& frame)
 {
-    auto* line = new UTextView(frame, nullptr, "");
+    auto* line = new UTextView(frame, "", 1);
     addChild(line);
     return line;
 }

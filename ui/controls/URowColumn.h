@@ -1,11 +1,11 @@
 #pragma once
-// Stacking containers: URowColumn places its children one after another in a row (style
+// Stacking containers. URowColumn places its children one after another in a row (style
 // 0x01) or a column, with margins before the first child and spacing between neighbours,
-// and fits its own frame around them. URackView is a column that also lists the
-// expandable views it holds.
-//
-// Only the stacking layout so far: the wrapping form (0x10, 0x20), the rack's expanding
-// and collapsing and its stored states come later.
+// and fits its own frame around them; in its wrapping form (0x10) it fills its own area
+// row by row (or column by column) and, with 0x20, hides what does not fit. URackView is
+// a column that also lists its expandable views, so that they open and close together
+// and their states can be kept. USlotColumn is a column of effect-slot views made by a
+// provider: every slot up to the last one in use, plus one empty slot.
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +13,9 @@
 #include "ui/windows/UView.h"
 
 namespace lumetra {
+
+class CmBitSet;
+class UExpandableView;
 
 class URowColumn : public UView {
     LUMETRA_DECLARE_CLASS(URowColumn, UView)
@@ -37,16 +40,29 @@ public:
     int32_t getMarginY() const { return marginY_; }
     int32_t getSpacingX() const { return spacingX_; }
     int32_t getSpacingY() const { return spacingY_; }
+    // While suspended, layout does nothing: a caller that adds many children lays out once.
     void setLayoutSuspended(bool on) { layoutSuspended_ = on; }
+    bool isLayoutSuspended() const { return layoutSuspended_; }
 
+    // Added at the position (the caller's reference); at or beyond the last position it
+    // stays last.
+    bool insertChild(UView* child, int32_t index);
+    // The parent takes this view's size, keeping its top-left corner.
+    void resizeParent();
+
+    bool drawBackground(const URect& area) override;
     bool addChild(UView* child) override;
     bool removeChild(UView* child) override;
+    // A wrapping view lays out again when its width or height changed.
+    void onResized(const URect& oldBounds) override;
     void setChildFrame(UView* child, const URect& frame, bool invalidate) override;
     void sizeToChildren(int32_t marginX, int32_t marginY) override;
-    bool drawBackground(const URect& area) override;
     virtual void layout();
 
 private:
+    void stack();
+    void wrap();
+
     int32_t marginX_ = 0, marginY_ = 0, spacingX_ = 0, spacingY_ = 0;
     int32_t style_ = 0;
     bool layoutSuspended_ = false;
@@ -60,13 +76,55 @@ public:
     URackView() : URowColumn(URect(), kColumn) {}
     explicit URackView(const URect& frame) : URowColumn(frame, kColumn) {}
 
+    // Views of the exact class "UExpandableView" join the list (subclasses do not).
     bool addChild(UView* child) override;
-    // The expandable views in the order they were added (not retained).
-    const std::vector<UView*>& getExpandables() const { return expandables_; }
+    // A view that leaves the rack leaves its list, so that the rack never reaches it again.
     bool removeChild(UView* child) override;
+    // The listed views in the order they were added (not retained).
+    const std::vector<UExpandableView*>& getExpandables() const { return expandables_; }
+
+    // Exclusive: the view opens and every other listed view closes; otherwise the view
+    // alone closes.
+    void expandOnly(UExpandableView* view, bool exclusive);
+    void expandAll(bool expand);
+    // Bit i opens listed view i.
+    void setExpansionStates(const CmBitSet& states);
+    void getExpansionStates(CmBitSet& states) const;
 
 private:
-    std::vector<UView*> expandables_;
+    std::vector<UExpandableView*> expandables_;
+};
+
+// What a slot column asks of the mixer channel or inspector that owns the slots.
+class USlotProvider {
+public:
+    virtual ~USlotProvider() = default;
+    virtual int32_t countSlots(int32_t kind) = 0;
+    virtual bool isSlotEmpty(int32_t index, int32_t kind) = 0;
+    // A new view (the caller's reference), or null.
+    virtual UView* createSlotView(int32_t index, int32_t kind) = 0;
+};
+
+class USlotColumn : public URowColumn {
+public:
+    // The kinds the users pass.
+    static constexpr int32_t kSendSlots = 0;
+    static constexpr int32_t kInsertSlots = 1;
+
+    // The provider is not owned and must outlive the column.
+    USlotColumn(const URect& frame, int32_t slotKind, USlotProvider* provider);
+
+    int32_t getSlotKind() const { return slotKind_; }
+    // Follows a slot that was filled or emptied; false for an index outside the slots.
+    bool updateSlot(int32_t index);
+    // "Update Slot" with the integer "Index".
+    bool handleMessage(FMessage* message) override;
+
+private:
+    bool append(int32_t index);
+
+    int32_t slotKind_;
+    USlotProvider* provider_;
 };
 
 void registerRowColumnClasses();

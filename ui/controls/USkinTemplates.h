@@ -10,6 +10,7 @@
 namespace lumetra {
 
 class CmStr;
+class UBitmap;
 class UDescriptionClient;
 class UIElement;
 class UView;
@@ -20,6 +21,13 @@ void setSkinTemplateBuilder(USkinTemplateBuilder builder);
 // The built view (the caller holds its reference), or null without a builder, a name or
 // such a template.
 UView* createSkinTemplateView(const char* templateName, UDescriptionClient* client);
+
+// The current skin's bitmap of a name (not retained for the caller), for controls that take
+// their default pictures from the skin; the wizard installs it.
+using USkinBitmapLookup = UBitmap* (*)(const char* name);
+void setSkinBitmapLookup(USkinBitmapLookup lookup);
+// Null without the lookup, a name or such a bitmap.
+UBitmap* findSkinBitmap(const char* name);
 
 } // namespace lumetra
 

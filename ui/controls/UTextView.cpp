@@ -1,41 +1,83 @@
 #include "ui/controls/UTextView.h"
 
-#include <string>
-
+#include "foundation/text/CmString.h"
+#include "foundation/messaging/FMessage.h"
+#include "foundation/misc/UClipboard.h"
 #include "foundation/object/FClass.h"
+#include "foundation/text/UTranslatedString.h"
+#include "ui/controls/ControlScheme.h"
+#include "ui/controls/UTextLines.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UContextMenu.h"
+#include "ui/windows/UController.h"
 
 namespace lumetra {
 
-UTextView::UTextView() { font_ = UScheme::getCurrentScheme() ? UScheme::getCurrentScheme()->getFont(0) : UFont(); }
+namespace {
+UTranslatedString kCopy{"Copy"};
+} // namespace
 
-UTextView::UTextView(const URect& frame, const char* name, const char* text) : UDecor(frame, text ? text : name)
+UTextView::UTextView(const URect& frame, const char* text, int32_t alignment)
+    : UDecor(frame, text), alignment_(alignment), margin_(kDefaultMargin)
 {
-    if (UScheme* scheme = getScheme())
-        font_ = scheme->getFont(0);
+    font_ = controlScheme(*this).getFont(1);
+    font_.setColor(UColor(int(UColor::kBlack)));
 }
 
-void UTextView::draw(const URect& area)
+UTextView::~UTextView() = default;
+
+void UTextView::setFont(const UFont& font) { font_ = font; }
+
+void UTextView::setName(const char* name)
+{
+    UDecor::setName(name);
+    invalidateAll();
+}
+
+void UTextView::onResized(const URect& oldBounds)
+{
+    UDecor::onResized(oldBounds);
+    // Only a new width breaks the lines anew; a change of height alone shows nothing new.
+    if (!getName().isEmpty() && getWidth() != oldBounds.getWidth())
+        invalidateAll();
+}
+
+bool UTextView::drawBackground(const URect&)
 {
     UDrawPort port(this);
+    URect r(0, 0, getWidth(), getHeight());
     port.setFont(font_);
-    int32_t metrics[4] = {};
-    port.getFontMetrics(metrics);
-    const int32_t lineHeight = metrics[0] + metrics[3];
-    const std::string text = getName().text();
-    int32_t y = metrics[1];
-    for (size_t start = 0; start <= text.size();) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        port.drawText(text.substr(start, end - start).c_str(), UPoint(0, y));
-        y += lineHeight;
-        if (end == text.size() || y - metrics[1] > getHeight())
-            break;
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    r.left += margin_;
+    r.right -= margin_;
+    drawTextWrapped(port, getName().text(), r, font_, alignment_);
+    return true;
+}
+
+bool UTextView::handleMessage(FMessage* message)
+{
+    if (!message)
+        return false;
+    if (message->isID(UContextMenu::kContextMenuMessage)) {
+        auto* menu = dynamic_cast<UContextMenu*>(message->getObject("ContextMenu"));
+        if (!menu)
+            return false;
+        menu->appendItem(kCopy.getText(), kCopyTag, this);
+        // The views around it add their items too.
+        setMessageAnswer(message, 2);
+        return true;
     }
-    UView::draw(area);
+    if (message->isID(UController::kMenuCommandMessage) && message->getInt("Tag") == kCopyTag) {
+        UClipboard& clipboard = UClipboard::getClipboard();
+        // A copy replaces what the clipboard held, so that a paste takes this text.
+        clipboard.removeAllItems();
+        auto* text = new CmString(getName().text());
+        clipboard.addItem(text);
+        text->release();
+        setMessageAnswer(message, 1);
+        return true;
+    }
+    return false;
 }
 
 void registerTextViewClasses() { registerClass<UTextView>(UDecor::classRecord(), &createDefaultInstance<UTextView>); }

@@ -28,6 +28,7 @@ RegistrationTable& skinRegistrationTable()
                                        &registerColorSetupControllerClasses,
                                        &registerSkinManagerClasses,
                                        &registerPlugValueClasses,
+                                       &registerExpansionBoxControlClass,
                                    });
     return table;
 }

@@ -12,6 +12,7 @@
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UExpandableView.h"
 #include "ui/controls/UGroupView.h"
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UTitleBar.h"

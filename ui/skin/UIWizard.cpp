@@ -180,6 +180,9 @@ UIWizard& UIWizard::instance()
         UBaseView::setDropHook(&dropBaseView);
         UBaseView::setPaneMenuHook(&showBaseViewPaneMenu);
         setSkinTemplateBuilder(&buildTemplateView);
+        setSkinBitmapLookup([](const char* name) -> UBitmap* {
+            return UIWizard::exists() ? UIWizard::instance().getDescription()->findBitmap(name) : nullptr;
+        });
         USkinControlQuery query;
         query.getControlClass = &controlClassOf;
         query.getRect = &controlRectOf;

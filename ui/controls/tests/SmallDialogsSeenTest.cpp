@@ -130,7 +130,7 @@ TEST_F(SmallDialogsSeen, AnAlertWithThreeButtonsAndTheCheckBox)
     const URect textFrame(2 * m + 48, m, 2 * m + 48 + w, m + h);
     {
         auto* frame = new UFrame(textFrame, 3, nullptr);
-        auto* text = new UTextView(URect(m, m, textFrame.getWidth(), textFrame.getHeight() - m), nullptr, kAlertMessage);
+        auto* text = new UTextView(URect(m, m, textFrame.getWidth(), textFrame.getHeight() - m), kAlertMessage, 1);
         text->setFont(font);
         frame->addChild(text);
         scratch.paintAlone(frame, expected);
@@ -175,9 +175,9 @@ TEST_F(SmallDialogsSeen, AProgressDialogAtFortyPercentWithItsTimeLine)
     ASSERT_EQ(shown.height(), H);
     raster::PixelMap expected = background(W, H);
     ScratchDialog scratch(host.server(), W, H, uint32_t(-2), screen);
-    scratch.paintAlone(new UTextView(URect(m, 30, W - m, 50), nullptr, "Reading \"Drums.wav\""), expected);
+    scratch.paintAlone(new UTextView(URect(m, 30, W - m, 50), "Reading \"Drums.wav\"", 1), expected);
     scratch.paintAlone(new ValueBarPainting(URect(m, 50, W - m, 75), 0.4f, "40 %"), expected);
-    scratch.paintAlone(new UTextView(URect(m, 85, W - m, 105), nullptr, "Estimated Time Remaining: 15sec"), expected);
+    scratch.paintAlone(new UTextView(URect(m, 85, W - m, 105), "Estimated Time Remaining: 15sec", 1), expected);
     EXPECT_GT(compareImages(shown, background(shown.width(), shown.height()), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "progress-seen");
 }

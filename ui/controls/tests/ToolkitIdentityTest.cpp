@@ -89,6 +89,8 @@ const Identity kCatalogue[] = {
         {"UStringListDef", {"UMatrixDef", "CmObject"}, true, false},
         {"URowColumn", {"UView", "FShared", "CmObject"}, true, true},
         {"URackView", {"URowColumn", "UView", "FShared", "CmObject"}, true, true},
+        {"UExpandableView", {"UView", "FShared", "CmObject"}, true, true},
+        {"UMultiPane", {"UView", "FShared", "CmObject"}, true, true},
         {"UValue", {"FShared", "CmObject"}, true, true},
         {"USecondsValue", {"UIntValue", "UValue", "FShared", "CmObject"}, true, true},
         {"UZoomValue", {"UIntValue", "UValue", "FShared", "CmObject"}, true, true},

@@ -318,7 +318,7 @@ TEST_F(Images, AnIconViewKeepsItsIconAndDrawsTheRaisedBevel)
 
 TEST_F(Images, ATextViewShowsItsNameLineByLine)
 {
-    auto* text = place(new UTextView(URect(10, 10, 110, 60), nullptr, "Mm\nWw"));
+    auto* text = place(new UTextView(URect(10, 10, 110, 60), "Mm\nWw", 1));
     EXPECT_STREQ(text->getName().text(), "Mm\nWw");
     run();
     // Ink in the first line's band and in the second's, and none below them.

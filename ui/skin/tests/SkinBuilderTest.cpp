@@ -14,6 +14,7 @@
 #include "ui/controls/UCheckBox.h"
 #include "ui/controls/UDecor.h"
 #include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UExpandableView.h"
 #include "ui/controls/UGroupView.h"
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UImage.h"
@@ -32,6 +33,7 @@
 #include "ui/draw/UFilmStrip.h"
 #include "ui/draw/UIEventCollection.h"
 #include "ui/draw/UScheme.h"
+#include "ui/skin/SkinRegistration.h"
 #include "ui/skin/UIDescription.h"
 #include "ui/skin/UIViewElement.h"
 #include "ui/skin/UIWizard.h"
@@ -496,6 +498,66 @@ TEST_F(SkinBuilder, ControlClassesGoByTheirFirstExactNameThenTheApplication)
     EXPECT_STREQ(child(base, 2)->getName().text(), "custom");
     // The unknown class fell through to the application (none here) and to nothing.
     EXPECT_EQ(UApplication::getApplication(), nullptr);
+}
+
+TEST_F(SkinBuilder, ExpandableViewsTakeTheirSwitchAndTemplateAndExpansionBoxesTheirLook)
+{
+    registerExpansionBoxControlClass();
+    load(skinText(R"(<template name='Body' size='0,0,50,100'/>
+        <template name='Rack' size='0,0,200,200'>
+        <expandable name='E1' size='0,0,200,30' style='title' title='Inserts' expandtemplate='Body'/>
+        <expandable name='E2' size='0,30,200,30' switch-bitmap='Strip' switch-icon='Other' switch-pos='4,2'/>
+        <expandable name='E3' size='0,60,200,30' switch-bitmap='Strip' expandtemplate='Nowhere'/>
+        <control name='box1' class='ExpansionBox' size='0,100,13,13'/>
+        <control name='box2' class='ExpansionBox' size='20,100,13,13' boxStyle='transparent plus' backCol='#FF0000' penCol='#0000FF'/>
+        <control name='box3' class='ExpansionBox' size='40,100,13,13' boxStyle='minus' backCol='#FF0000' penCol='#0000FF'/>
+        </template>)",
+                  std::string(kResources) + R"(<bitmap name="bmExpandBitmap" path="images/panel.png"/>
+                      <bitmap name="bmExpandIcon" path="images/keyed.bmp"/>)"));
+    UIntValue open(0, 1);
+    client.values["box1"] = &open;
+    UView* base = build("Rack");
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(base->getChildCount(), 6);
+    auto* e1 = dynamic_cast<UExpandableView*>(child(base, 0));
+    auto* e2 = dynamic_cast<UExpandableView*>(child(base, 1));
+    auto* e3 = dynamic_cast<UExpandableView*>(child(base, 2));
+    ASSERT_TRUE(e1 && e2 && e3);
+    UIDescription* description = UIWizard::instance().getDescription();
+    // The skin's default pictures, at the right edge; the title label.
+    EXPECT_EQ(e1->getStyle(), UExpandableView::kTitle);
+    ASSERT_NE(e1->getSwitch(), nullptr);
+    EXPECT_EQ(e1->getSwitch()->getIcon(), description->findBitmap("bmExpandBitmap"));
+    EXPECT_EQ(e1->getSwitch()->getOverlay(), description->findBitmap("bmExpandIcon"));
+    EXPECT_EQ(e1->getSwitch()->getFrame().left, 200 - kPanelImage.width - 8);
+    EXPECT_STREQ(child(e1, 0)->getName().text(), "Inserts");
+    EXPECT_EQ(e1->getTemplateClient(), &client);
+    EXPECT_TRUE(e1->setExpanded(true));
+    EXPECT_EQ(e1->getFrame().getHeight(), 130);
+    EXPECT_EQ(e1->getContent()->getFrame(), URect(0, 30, 200, 130));
+    EXPECT_TRUE(e1->setExpanded(false));
+    EXPECT_EQ(e1->getFrame().getHeight(), 30);
+    // Named pictures at the given place; only one of the two: no switch.
+    ASSERT_NE(e2->getSwitch(), nullptr);
+    EXPECT_EQ(e2->getSwitch()->getFrame().left, 4);
+    EXPECT_EQ(e2->getSwitch()->getFrame().top, 2);
+    EXPECT_EQ(e3->getSwitch(), nullptr);
+    EXPECT_FALSE(e3->setExpanded(true));
+
+    auto* box1 = dynamic_cast<UExpansionBox*>(child(base, 3));
+    auto* box2 = dynamic_cast<UExpansionBox*>(child(base, 4));
+    auto* box3 = dynamic_cast<UExpansionBox*>(child(base, 5));
+    ASSERT_TRUE(box1 && box2 && box3);
+    EXPECT_EQ(box1->getValue(), &open);
+    EXPECT_EQ(box1->getFrame(), URect(0, 100, 13, 113));
+    EXPECT_EQ(box1->getStyle(), UExpansionBox::kOpaque);
+    EXPECT_EQ(box2->getStyle(), UExpansionBox::kTransparent | UExpansionBox::kAlwaysPlus);
+    EXPECT_EQ(box2->getBackgroundColorValue(), UColor(UColor::kWhite)); // a transparent box ignores it
+    EXPECT_EQ(box2->getPenColor(), UColor(uint32_t(0x0000FF)));
+    EXPECT_EQ(box3->getStyle(), UExpansionBox::kOpaque | UExpansionBox::kAlwaysMinus);
+    EXPECT_EQ(box3->getBackgroundColorValue(), UColor(uint32_t(0xFF0000)));
+    EXPECT_EQ(box3->getMode(), 0x200);
+    EXPECT_EQ(box1->getMode(), 0x201);
 }
 
 TEST_F(SkinBuilder, GroupViewsAndGroupPages)

@@ -9,6 +9,7 @@
 #include "persistence/files/FPath.h"
 #include "ui/controls/UBaseView.h"
 #include "ui/controls/UDescriptionClient.h"
+#include "ui/controls/UExpandableView.h"
 #include "ui/controls/UGroupView.h"
 #include "ui/draw/UScheme.h"
 #include "ui/skin/UIDescription.h"
@@ -217,13 +218,13 @@ TEST_F(SkinWizard, ControlsBuildTemplatesThroughTheHook)
     auto* nowhere = static_cast<UExpandableView*>(views[1]);
     EXPECT_EQ(body->getTemplateClient(), &client);
     EXPECT_FALSE(body->isExpanded());
-    body->expand(true);
+    EXPECT_TRUE(body->setExpanded(true));
     ASSERT_TRUE(body->isExpanded());
     EXPECT_EQ(body->getChildCount(), 1);
-    body->expand(false);
+    EXPECT_TRUE(body->setExpanded(false));
     EXPECT_EQ(body->getChildCount(), 0);
     // A template the skin does not have expands nothing.
-    nowhere->expand(true);
+    EXPECT_FALSE(nowhere->setExpanded(true));
     EXPECT_FALSE(nowhere->isExpanded());
     // The first template given stays.
     body->setExpandTemplate("Rack", nullptr);
