@@ -19,6 +19,7 @@ namespace lumetra {
 
 class CommonEngine;
 class CoderEngine;
+class PAudioExport;
 class FFileType;
 class FMessage;
 class UValue;
@@ -38,6 +39,10 @@ public:
     virtual bool runOptionDialog(CoderEngine& engine, CmObject* view) = 0;
     // Ends a running option dialog as if nothing were chosen.
     virtual void closeOptionDialog(CmObject* dialog) = 0;
+    // The custom area of the export's save dialog (a UView the caller owns): the options
+    // view of the job's selected engine, which follows the type the dialog chooses and
+    // hands the dialog's "FileSelector" messages to that engine.
+    virtual CmObject* makeExportOptionsView(PAudioExport& job) = 0;
 };
 
 // Null uninstalls (tests).

@@ -6,10 +6,13 @@
 #include "audio/files/codecs/ID3v1Tag.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
+#include "foundation/misc/FComponentManager.h"
 #include "foundation/object/FInitializer.h"
 #include "foundation/settings/FDefaultPool.h"
 #include "foundation/text/CmString.h"
 #include "platform/dialogs/ModalDialog.h"
+#include "persistence/files/FFileType.h"
+#include "project/export/PAudioExport.h"
 #include "project/export/WaveEngine.h"
 #include "project/export/views/EngineViews.h"
 #include "project/export/views/ID3v1TagView.h"
@@ -151,40 +154,45 @@ TEST_F(EngineViewsTest, TheOptionsViewsMenusShowWhatWillBeWritten)
 
 TEST_F(EngineViewsTest, TheOptionsPanelsFramesStandInThreeColumns)
 {
-    for (const bool withIncludeAndImport : {false, true}) {
-        SCOPED_TRACE(withIncludeAndImport);
-        WaveEngine engine;
-        auto* view = dynamic_cast<UView*>(engine.createOptionsView(withIncludeAndImport));
-        ASSERT_NE(view, nullptr);
-        const int32_t top = (row + 3) * 2;
-        const struct {
-            const char* title;
-            URect at; // in the view
-        } frames[] = {
-            {"Channels", URect(0, top, kColumn, top + 2 * row + 3)},
-            {"Resolution", URect(kColumn + m, top, 2 * kColumn + m, top + 2 * row + 3)},
-            {"Sample Rate", URect(2 * (kColumn + m), top, 3 * kColumn + 2 * m, top + 2 * row + 3)},
-            {"Include", URect(0, top + 2 * row + 3 + m, kColumn, top + 2 * row + 3 + m + 3 * m + 2 * (kBox + 3) + 1)},
-            {"Import to",
-             URect(kColumn + m, top + 2 * row + 3 + m, 2 * kColumn + m, top + 2 * row + 3 + m + 3 * m + 2 * (kBox + 3) + 1)},
-        };
-        for (const auto& f : frames) {
-            UFrame* frame = frameTitled(view, f.title);
-            if (!withIncludeAndImport && (std::string(f.title) == "Include" || std::string(f.title) == "Import to")) {
-                EXPECT_EQ(frame, nullptr) << f.title;
-                continue;
+    for (const char* name : {"WaveEngine", "AiffEngine", "SDIIEngine"}) {
+        for (const bool withIncludeAndImport : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (withIncludeAndImport ? " with Include and Import to" : ""));
+            auto* engine = dynamic_cast<CoderEngine*>(
+                FComponentManager::createComponent(nullptr, CoderEngine::kCategory, name));
+            ASSERT_NE(engine, nullptr);
+            auto* view = dynamic_cast<UView*>(engine->createOptionsView(withIncludeAndImport));
+            engine->release();
+            ASSERT_NE(view, nullptr);
+            const int32_t top = (row + 3) * 2;
+            const struct {
+                const char* title;
+                URect at; // in the view
+            } frames[] = {
+                {"Channels", URect(0, top, kColumn, top + 2 * row + 3)},
+                {"Resolution", URect(kColumn + m, top, 2 * kColumn + m, top + 2 * row + 3)},
+                {"Sample Rate", URect(2 * (kColumn + m), top, 3 * kColumn + 2 * m, top + 2 * row + 3)},
+                {"Include", URect(0, top + 2 * row + 3 + m, kColumn, top + 2 * row + 3 + m + 3 * m + 2 * (kBox + 3) + 1)},
+                {"Import to",
+                 URect(kColumn + m, top + 2 * row + 3 + m, 2 * kColumn + m, top + 2 * row + 3 + m + 3 * m + 2 * (kBox + 3) + 1)},
+            };
+            for (const auto& f : frames) {
+                UFrame* frame = frameTitled(view, f.title);
+                if (!withIncludeAndImport && (std::string(f.title) == "Include" || std::string(f.title) == "Import to")) {
+                    EXPECT_EQ(frame, nullptr) << f.title;
+                    continue;
+                }
+                ASSERT_NE(frame, nullptr) << f.title;
+                URect at = frame->getFrame();
+                UPoint corner(0, 0);
+                frame->getParent()->localToWindow(corner);
+                UPoint origin(0, 0);
+                view->localToWindow(origin);
+                at.offset(corner.x - origin.x, corner.y - origin.y);
+                EXPECT_EQ(at, f.at) << f.title;
             }
-            ASSERT_NE(frame, nullptr) << f.title;
-            URect at = frame->getFrame();
-            UPoint corner(0, 0);
-            frame->getParent()->localToWindow(corner);
-            UPoint origin(0, 0);
-            view->localToWindow(origin);
-            at.offset(corner.x - origin.x, corner.y - origin.y);
-            EXPECT_EQ(at, f.at) << f.title;
+            EXPECT_EQ(allOf<UCheckBox>(view).size(), withIncludeAndImport ? 4u : 0u);
+            view->release();
         }
-        EXPECT_EQ(allOf<UCheckBox>(view).size(), withIncludeAndImport ? 4u : 0u);
-        view->release();
     }
 }
 
@@ -246,6 +254,47 @@ TEST_F(EngineViewsTest, AChoiceInAMenuSetsTheEngine)
     boxTitled(left, "Pool")->changeValue(1);
     menuOf(frameTitled(left, "Channels"))->changeValue(2);
     left->release();
+}
+
+TEST_F(EngineViewsTest, TheSaveDialogsAreaShowsTheOptionsOfTheChosenTypesEngine)
+{
+    auto* job = new PAudioExport();
+    std::vector<EngineInfo*> entries;
+    for (const char* name : {"WaveEngine", "AiffEngine", "SDIIEngine"})
+        entries.push_back(job->addEngine(
+            dynamic_cast<CoderEngine*>(FComponentManager::createComponent(nullptr, CoderEngine::kCategory, name))));
+    job->setSelectedEngine(entries[0]);
+    auto* area = dynamic_cast<UView*>(engineViews().makeExportOptionsView(*job));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->getFrame(), URect(0, 0, 407, 170));
+    auto send = [&](const char* type, const FFileType* fileType) {
+        auto* message = new FMessage("FileSelector");
+        message->setObject("Type", new CmString(type), 1);
+        if (fileType)
+            message->setObject("FileType", const_cast<FFileType*>(fileType), 0);
+        const bool taken = area->handleMessage(message);
+        message->release();
+        return taken;
+    };
+    ASSERT_EQ(area->getChildCount(), 1);
+    EXPECT_EQ(area->getFirstChild(), entries[0]->optionsView);
+    // The type the dialog chooses brings its engine's view; a view made once comes back.
+    CmObject* waveView = entries[0]->optionsView;
+    for (const int32_t i : {1, 2, 0}) {
+        EXPECT_TRUE(send("NewFileType", entries[size_t(i)]->fileType)) << i;
+        ASSERT_EQ(area->getChildCount(), 1);
+        EXPECT_EQ(area->getFirstChild(), entries[size_t(i)]->optionsView) << i;
+        EXPECT_EQ(job->getSelectedEngine(), entries[size_t(i)]);
+    }
+    EXPECT_EQ(entries[0]->optionsView, waveView);
+    EXPECT_NE(entries[1]->optionsView, nullptr);
+    EXPECT_TRUE(send("CancelClicked", nullptr));
+    EXPECT_FALSE(send("NewSelectedPath", nullptr)) << "left to others";
+    // A choice in the view reaches its engine.
+    menuOf(frameTitled(area, "Resolution"))->changeValue(2);
+    EXPECT_EQ(entries[0]->engine->getSampleSize(), 3);
+    area->release();
+    job->release();
 }
 
 // An engine with further options: the ID3 tag in its dialog, opened by its Options button.
