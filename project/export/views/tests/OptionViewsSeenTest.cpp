@@ -34,25 +34,7 @@ constexpr int32_t m = 8, row = 20, kBox = 18, kButtonWidth = 80, kButtonHeight =
 constexpr int32_t kColumn = (407 - 3 * m) / 3;
 constexpr uint32_t kFieldStyle = UTextDisplay::kFramed | UTextDisplay::kFixedFrame;
 
-raster::PixelMap copyOf(const raster::PixelMap& map)
-{
-    raster::PixelMap copy(map.width(), map.height(), 32);
-    raster::copyBits(map, copy, map.bounds(), copy.bounds(), raster::CopyMode::SrcCopy);
-    return copy;
-}
-
 UScheme& scheme() { return currentControlScheme(); }
-
-raster::PixelMap background(int32_t width, int32_t height)
-{
-    raster::PixelMap map(width, height, 32);
-    const UColor& c = scheme().getBrush(14).getColor();
-    const raster::Rgb rgb{c.red, c.green, c.blue};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            map.setColor(x, y, rgb);
-    return map;
-}
 
 UStringListValue* listOf(const std::vector<std::string>& items, int32_t chosen)
 {
@@ -118,7 +100,7 @@ TEST_F(OptionViewsSeen, ThePcmOptionsViewWithAndWithoutIncludeAndImport)
         ASSERT_EQ(shown.width(), W);
         ASSERT_EQ(shown.height(), H);
 
-        raster::PixelMap expected = background(W, H);
+        raster::PixelMap expected = dialogBackground(W, H);
         ScratchDialog scratch(host.server(), W, H, 0, screen);
         const int32_t top = (row + 3) * 2, h = 2 * row + 3;
         scratch.paintAlone(menuFrame(URect(0, top, kColumn, top + h), "Channels",
@@ -139,7 +121,7 @@ TEST_F(OptionViewsSeen, ThePcmOptionsViewWithAndWithoutIncludeAndImport)
             scratch.paintAlone(boxFrame(0, below, "Include", "Automation", true, "Effects", false), expected);
             scratch.paintAlone(boxFrame(kColumn + m, below, "Import to", "Pool", true, "Audio Track", false), expected);
         }
-        EXPECT_GT(compareImages(shown, background(W, H), 0).count, 1000) << "the children show";
+        EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
         expectGolden(shown, expected, withIncludeAndImport ? "pcm-options-include-seen" : "pcm-options-seen");
     }
 }
@@ -170,7 +152,7 @@ TEST_F(OptionViewsSeen, TheTagsViewInTheOptionDialog)
     ASSERT_EQ(shown.width(), W);
     ASSERT_EQ(shown.height(), H);
 
-    raster::PixelMap expected = background(W, H);
+    raster::PixelMap expected = dialogBackground(W, H);
     ScratchDialog scratch(host.server(), W, H, POptionDialog::kStyle, screen);
     scratch.paintAlone(new UFrame(decoration, 2, nullptr), expected);
     // The untitled group's client area is inset by 2; the view is centred in it.
@@ -213,7 +195,7 @@ TEST_F(OptionViewsSeen, TheTagsViewInTheOptionDialog)
                        [](lumetra::UModalDialog& dialog, UView& view) {
                            dialog.setDefaultButton(static_cast<UControl*>(&view));
                        });
-    EXPECT_GT(compareImages(shown, background(W, H), 0).count, 1000) << "the children show";
+    EXPECT_GT(compareImages(shown, dialogBackground(W, H), 0).count, 1000) << "the children show";
     expectGolden(shown, expected, "id3-option-dialog-seen");
 }
 
