@@ -87,7 +87,11 @@ CmObject* makeID3v1TagView(ID3v1Tag& tag)
     auto* genres = new UStringListValue;
     for (int32_t i = 0; i < ID3v1Tag::kGenreCount; ++i)
         genres->insertString(ID3v1Tag::genreName(i));
-    genres->setValue(ID3v1Tag::menuItemOfGenre(tag.genre));
+    // A genre past the list shows no item rather than another genre's name.
+    const int32_t item = ID3v1Tag::menuItemOfGenre(tag.genre);
+    if (item < 0)
+        genres->setMin(-1);
+    genres->setValue(item);
     owned(genres, tag, ID3v1Tag::kGenreTag);
     view->addChild(new UOptionMenu(rowRect(3, genreLeft + G::kGenreLabelWidth, G::kGenreMenuWidth - m), kFieldStyle,
                                    genres, nullptr, 0));

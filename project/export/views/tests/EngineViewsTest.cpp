@@ -450,6 +450,17 @@ TEST_F(EngineViewsTest, TheTagsViewReportsToTheTag)
     EXPECT_EQ(tag.genre, 123);
     EXPECT_FALSE(tag.insert);
     view->release();
+
+    // A genre past the list (a tag read from a file) shows none.
+    tag.genre = 200;
+    view = dynamic_cast<UView*>(tag.createView());
+    ASSERT_NE(view, nullptr);
+    auto* unknown = dynamic_cast<UStringListValue*>(allOf<UOptionMenu>(view)[0]->getValue());
+    EXPECT_EQ(unknown->getValue(), -1);
+    EXPECT_EQ(chosen(unknown), "");
+    unknown->changeValue(0);
+    EXPECT_EQ(tag.genre, 123);
+    view->release();
 }
 
 TEST_F(EngineViewsTest, TheDialogHoldsTheViewInItsFrameWithOkAndCancel)
