@@ -83,6 +83,10 @@ public:
 
     void finish(dialogs::DialogSession& session, dialogs::DialogAnswer& answer, bool confirmed) override
     {
+        // A dialog with a client leaves the question before a file is replaced to it.
+        if (confirmed && !answer.paths.empty() && std::filesystem::exists(answer.paths.front()) &&
+            !replaceAllowed(answer.paths.front()))
+            answer.paths.clear();
         if (confirmed && !answer.paths.empty()) {
             FNPath chosen(answer.paths.front().c_str(), kPathFile);
             session.notify("OkClicked", "SelectedPath", &chosen, answer.paths.front());
@@ -93,6 +97,16 @@ public:
     }
 
 private:
+    static bool replaceAllowed(const std::string& path)
+    {
+        dialogs::AlertRequest request;
+        request.kind = dialogs::AlertKind::caution;
+        const FNPath file(path.c_str(), kPathFile);
+        request.message = std::string(tr("Do you want to replace ")) + file.getName() + "?";
+        request.buttons = {tr("Replace"), tr("Cancel")};
+        return dialogs::alertBackend().run(request).button == 1;
+    }
+
     const FFileType* current() const
     {
         return current_ >= 0 && size_t(current_) < types_.size() ? types_[size_t(current_)] : nullptr;
