@@ -59,7 +59,12 @@ public:
         if (!type)
             return true;
         const std::string extension = std::filesystem::path(path).extension().string();
-        return extension.size() > 1 && strcasecmp(extension.c_str() + 1, type->getExtension()) == 0;
+        if (extension.size() < 2)
+            return false;
+        for (const char* known : {type->getExtension(), type->getAltExtension()})
+            if (*known && strcasecmp(extension.c_str() + 1, known) == 0)
+                return true;
+        return false;
     }
 
     void handleEvent(dialogs::DialogSession& session, dialogs::DialogEvent& event) override

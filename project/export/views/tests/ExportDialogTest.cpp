@@ -59,7 +59,7 @@ protected:
         dialogs::setAlertBackend(&alerts);
         dialogs::setProgressBackend(&progress);
         installToolkitFileDialogs();
-        for (const char* name : {"old.aif", "old.wav"})
+        for (const char* name : {"old.aif", "old.wav", "Older.AIFF", "notes.txt"})
             std::ofstream(folder / name) << "x";
     }
     ~ExportDialogTest() override
@@ -151,7 +151,8 @@ TEST_F(ExportDialogTest, TheChosenTypesOptionsShowInTheDialogAndDecideTheFile)
     ASSERT_NE(waveView, nullptr);
     EXPECT_NE(aiffView, waveView);
     EXPECT_EQ(waveListed, (std::vector<std::string>{"old.wav"}));
-    EXPECT_EQ(aiffListed, (std::vector<std::string>{"old.aif"}));
+    // Either extension of the type, whatever its case.
+    EXPECT_EQ(aiffListed, (std::vector<std::string>{"old.aif", "Older.AIFF"}));
     for (const dialogs::AlertRecord& r : alerts.records())
         ADD_FAILURE() << "alert: " << r.request.message;
     const test::WaveContents written = test::readWave((folder / "final.wav").string());
