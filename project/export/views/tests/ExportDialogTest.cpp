@@ -11,6 +11,7 @@
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
 #include "ui/controls/UValue.h"
+#include "ui/controls/tests/FileDialogWaiter.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,6 @@ protected:
     }
     ~ExportDialogTest() override
     {
-        if (receiver_)
-            controller->removeIdleReceiver(receiver_.get());
         dialogs::setBackend(nullptr);
         dialogs::setProgressBackend(nullptr);
         dialogs::setAlertBackend(nullptr);
@@ -75,30 +74,7 @@ protected:
     }
     static TTime samples(int64_t n) { return TTime(TTimeDomain(kDomainSamples, 44100.0), double(n)); }
 
-    // Runs `act` once, on the first idle pass that finds the file dialog up and drawn.
-    void whenUp(std::function<void(UFileDialog&)> act)
-    {
-        act_ = std::move(act);
-        passes_ = 0;
-        if (receiver_)
-            return;
-        receiver_ = std::make_unique<PassReceiver>([this](int) {
-            UFileDialog* dialog = UFileDialog::getRunning();
-            if (!dialog)
-                return;
-            if (++passes_ > 5000) {
-                ADD_FAILURE() << "the dialog was never ended";
-                dialog->cancel();
-                return;
-            }
-            if (!act_ || !(dialog->getState() & UWindow::kStateDrawn))
-                return;
-            auto act = std::move(act_);
-            act_ = nullptr;
-            act(*dialog);
-        });
-        controller->addIdleReceiver(receiver_.get());
-    }
+    void whenUp(std::function<void(UFileDialog&)> act) { waiter_.whenUp(std::move(act)); }
     static std::vector<std::string> listed(const UFileDialog& dialog)
     {
         std::vector<std::string> out;
@@ -113,9 +89,7 @@ protected:
     dialogs::ScriptedProgress progress;
 
 private:
-    std::unique_ptr<PassReceiver> receiver_;
-    std::function<void(UFileDialog&)> act_;
-    int passes_ = 0;
+    FileDialogWaiter waiter_{*controller};
 };
 
 TEST_F(ExportDialogTest, TheChosenTypesOptionsShowInTheDialogAndDecideTheFile)
