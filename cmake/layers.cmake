@@ -75,6 +75,7 @@ lumetra_layer(zovhost_views                  25 ui   "the deck's views: the audi
 lumetra_layer(project_document               25 core "the project document and its files")
 lumetra_layer(project_export                 26 core "audio mixdown export")
 lumetra_layer(project_cli                    27 core "the command-line jobs of lumetra-cli")
+lumetra_layer(project_export_views           27 ui   "the export engines' options views, their option dialog, the ID3 tag's view")
 lumetra_layer(project_app                    28 app  "the application object, its menu bar, commands and panels, the colour scheme")
 lumetra_layer(zovframework                   28 app  "the plug-in framework (each bundle compiles its own copy)")
 lumetra_layer(zovframework_old               28 app  "the plug-in framework with the older curve controls")

@@ -8,6 +8,7 @@
 #include "project/app/PRowList.h"
 #include "project/app/SorvaneScheme.h"
 #include "project/cli/ProgramStart.h"
+#include "project/export/views/ExportViewsRegistration.h"
 #include "ui/controls/ControlsRegistration.h"
 #include "zovhost/deck/DeckViewsRegistration.h"
 
@@ -21,7 +22,8 @@ namespace {
 RegistrationTable& projectAppRegistrationTable()
 {
     static RegistrationTable table("project_app", {&controlsRegistrationTable(), &applicationFrameworkRegistrationTable(),
-                                                    &deckViewsRegistrationTable(), &skinsRegistrationTable()},
+                                                    &deckViewsRegistrationTable(), &skinsRegistrationTable(),
+                                                    &exportViewsRegistrationTable()},
                                    {
                                        &registerSorvaneScheme,
                                        &registerArrangeWindowClass,

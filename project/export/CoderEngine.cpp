@@ -14,6 +14,8 @@ namespace lumetra {
 
 namespace {
 
+CoderEngineViews* gViews = nullptr;
+
 // A stored int; the fallback when it is missing.
 int32_t storedInt(const FDefaults& section, const char* key, int32_t fallback)
 {
@@ -40,10 +42,48 @@ CoderEngine::CoderEngine(const CoderEngine& other)
 {
 }
 
+void installCoderEngineViews(CoderEngineViews* views) { gViews = views; }
+CoderEngineViews* coderEngineViews() { return gViews; }
+
+CoderEngine::~CoderEngine()
+{
+    for (int32_t i = 0; i < kControlCount; ++i)
+        setControlValue(Control(i), nullptr);
+}
+
+void CoderEngine::setControlValue(Control control, UValue* value)
+{
+    if (control < 0 || control >= kControlCount)
+        return;
+    UValue*& slot = controls_[control];
+    if (slot == value)
+        return;
+    if (value)
+        value->retain();
+    if (slot) {
+        // A value that outlives the engine in a view no longer reports to it.
+        if (slot->getOwner() == this)
+            slot->setOwner(nullptr, slot->getTag());
+        slot->release();
+    }
+    slot = value;
+}
+
+UValue* CoderEngine::getControlValue(Control control) const
+{
+    return control >= 0 && control < kControlCount ? controls_[control] : nullptr;
+}
+
 void CoderEngine::update(CmObject* sender, int32_t hint)
 {
     if (auto* value = dynamic_cast<UValue*>(sender)) {
-        applyControl(value->getTag(), value->getValue());
+        const int32_t tag = value->getTag();
+        applyControl(tag, value->getValue());
+        // The other box of the import pair shows the coupling.
+        if (tag == kPoolTag && !importToPool_ && controls_[kTrackBox])
+            controls_[kTrackBox]->setValue(0);
+        if (tag == kTrackTag && importToTrack_ && controls_[kPoolBox])
+            controls_[kPoolBox]->setValue(1);
         return;
     }
     FShared::update(sender, hint);
@@ -107,8 +147,11 @@ bool CoderEngine::handleMessage(FMessage* message)
         const auto* type = dynamic_cast<const CmString*>(message->getObject("Type"));
         const CmStr text(type ? type->text() : "");
         if (text.compare("NewFileType") == 0 || text.compare("OkClicked") == 0 ||
-            text.compare("CancelClicked") == 0)
+            text.compare("CancelClicked") == 0) {
+            if (optionDialog_ && gViews)
+                gViews->closeOptionDialog(optionDialog_);
             return true;
+        }
         return false;
     }
     return FShared::handleMessage(message);
@@ -167,6 +210,42 @@ const FNPath* CoderEngine::getExportedPath(int32_t index) const
 void CoderEngine::registerEngine(const char* className, CmObject* (*factory)(CmObject*))
 {
     FComponentManager::registerComponent(kCategory, className, FComponent::kAnyNumber, factory);
+}
+
+CmObject* CoderEngine::makeIncludeFrame(int32_t x, int32_t y)
+{
+    return gViews ? gViews->makeIncludeFrame(*this, x, y) : nullptr;
+}
+
+CmObject* CoderEngine::makeImportFrame(int32_t x, int32_t y)
+{
+    return gViews ? gViews->makeImportFrame(*this, x, y) : nullptr;
+}
+
+CmObject* CoderEngine::makeOptionsButton(int32_t x, int32_t y)
+{
+    return gViews ? gViews->makeOptionsButton(*this, x, y) : nullptr;
+}
+
+bool CoderEngine::runOptionsDialog()
+{
+    CmObject* view = createOptionDialogView();
+    if (!view)
+        return false;
+    if (!gViews) {
+        view->release();
+        return false;
+    }
+    // One dialog at a time: the button that opens it waits.
+    retain();
+    if (UValue* button = controls_[kOptionsButton])
+        button->setEnabled(false);
+    const bool ok = gViews->runOptionDialog(*this, view);
+    optionDialog_ = nullptr;
+    if (UValue* button = controls_[kOptionsButton])
+        button->setEnabled(true);
+    release();
+    return ok;
 }
 
 void registerCoderEngineClasses()

@@ -5,6 +5,10 @@
 // of files written. The export drives it: initDefaults, prepare (path), one encode per
 // rendered block (and channel when split), then finish, or close(false) when the export
 // fails or is stopped. The base engine writes nothing and is never offered.
+//
+// The engines' views belong to the user interface: the engines hold only the values of
+// their controls, and the views and the option dialog are made by the UI library that
+// installs CoderEngineViews (installCoderEngineViews). Without it the views answer none.
 #include "foundation/object/FShared.h"
 #include "persistence/files/FPath.h"
 
@@ -13,8 +17,37 @@
 
 namespace lumetra {
 
+class CommonEngine;
+class CoderEngine;
+class PAudioExport;
 class FFileType;
 class FMessage;
+class UValue;
+
+// What the user interface makes for the engines (one instance, installed once).
+class CoderEngineViews {
+public:
+    virtual ~CoderEngineViews() = default;
+    // The shared view parts of the options views (UViews the caller adds to its own).
+    virtual CmObject* makeIncludeFrame(CoderEngine& engine, int32_t x, int32_t y) = 0;
+    virtual CmObject* makeImportFrame(CoderEngine& engine, int32_t x, int32_t y) = 0;
+    virtual CmObject* makeOptionsButton(CoderEngine& engine, int32_t x, int32_t y) = 0;
+    // The options view of the PCM engines (a UView the caller owns).
+    virtual CmObject* makeOptionsView(CommonEngine& engine, bool withIncludeAndImport) = 0;
+    // Runs the option dialog on the view (its reference is taken over) until OK or Cancel
+    // (true for OK); the engine's optionDialog is the dialog while it runs.
+    virtual bool runOptionDialog(CoderEngine& engine, CmObject* view) = 0;
+    // Ends a running option dialog as if nothing were chosen.
+    virtual void closeOptionDialog(CmObject* dialog) = 0;
+    // The custom area of the export's save dialog (a UView the caller owns): the options
+    // view of the job's selected engine, which follows the type the dialog chooses and
+    // hands the dialog's "FileSelector" messages to that engine.
+    virtual CmObject* makeExportOptionsView(PAudioExport& job) = 0;
+};
+
+// Null uninstalls (tests).
+void installCoderEngineViews(CoderEngineViews* views);
+CoderEngineViews* coderEngineViews();
 
 class CoderEngine : public FShared {
     LUMETRA_DECLARE_CLASS(CoderEngine, FShared)
@@ -41,6 +74,8 @@ public:
     // Settings, maxChannels, ratio, byte count and exported paths; no controls.
     CoderEngine(const CoderEngine& other);
     CoderEngine& operator=(const CoderEngine&) = delete;
+    // Lets go of the controls' values it still holds.
+    ~CoderEngine() override;
     CmObject* clone() const override { return new CoderEngine(*this); }
 
     // Tags 11-15 of the "Include" and "Import to" controls.
@@ -52,7 +87,7 @@ public:
     // Ready to be offered; the base engine never is.
     virtual bool initDefaults() { return false; }
     // "FileSelector" messages of the save dialog: a new file type, OK or Cancel closes a
-    // running option dialog.
+    // running option dialog (and is taken, also when none runs).
     bool handleMessage(FMessage* message) override;
     virtual bool shutdown() { return false; }
     // The section of the given name, "CoderEngine" without one.
@@ -118,6 +153,35 @@ public:
     // Registers an engine class as a "Coder Engine" component (its start-up hook).
     static void registerEngine(const char* className, CmObject* (*factory)(CmObject*));
 
+    // The shared view parts (UViews; none without the user interface): the "Include" frame
+    // with "Automation" (tag 11) and "Effects" (12), the "Import to" frame with "Pool" (14)
+    // and "Audio Track" (15), and the "Options" button (10).
+    CmObject* makeIncludeFrame(int32_t x, int32_t y);
+    CmObject* makeImportFrame(int32_t x, int32_t y);
+    CmObject* makeOptionsButton(int32_t x, int32_t y);
+    // The engine's option dialog on createOptionDialogView, the Options button disabled
+    // while it runs; true for OK, false for Cancel or without a dialog view.
+    bool runOptionsDialog();
+
+    // The values of the controls that the view parts made (retained; the UI sets them).
+    // The menus are those of the PCM engines' view.
+    enum Control : int32_t {
+        kAutomationBox,
+        kEffectsBox,
+        kPoolBox,
+        kTrackBox,
+        kOptionsButton,
+        kChannelsMenu,
+        kResolutionMenu,
+        kRateMenu,
+        kControlCount
+    };
+    void setControlValue(Control control, UValue* value);
+    UValue* getControlValue(Control control) const;
+    // The running option dialog (not retained).
+    void setOptionDialog(CmObject* dialog) { optionDialog_ = dialog; }
+    CmObject* getOptionDialog() const { return optionDialog_; }
+
 protected:
     // What a control of the "Include" and "Import to" frames changed.
     void applyControl(int32_t tag, int32_t value);
@@ -139,6 +203,10 @@ protected:
     double compressionRatio_ = 1.0;
     int64_t bytesWritten_ = 0;
     std::vector<FNPath> exportedPaths_;
+
+private:
+    UValue* controls_[kControlCount] = {};
+    CmObject* optionDialog_ = nullptr;
 };
 
 void registerCoderEngineClasses();

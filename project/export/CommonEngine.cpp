@@ -96,6 +96,12 @@ int32_t CommonEngine::rateItem() const
     return int32_t(std::size(kRates));
 }
 
+CmObject* CommonEngine::createOptionsView(bool withIncludeAndImport)
+{
+    CoderEngineViews* views = coderEngineViews();
+    return views ? views->makeOptionsView(*this, withIncludeAndImport) : nullptr;
+}
+
 bool CommonEngine::initDefaults()
 {
     if (maxChannels_ != 0 && numChannels_ >= 3)

@@ -39,6 +39,9 @@ public:
     bool prepare(const FNPath& path) override;
     bool close(bool commit) override;
     int32_t encode(int16_t channel, int32_t byteCount, void* data) override;
+    // Channels, resolution and sample rate, with the "Include" and "Import to" frames when
+    // asked (a UView of 407 x 170; none without the user interface).
+    CmObject* createOptionsView(bool withIncludeAndImport) override;
 
     // What a menu of the options view chose (tags of MenuTag).
     void applyMenu(int32_t tag, int32_t item);

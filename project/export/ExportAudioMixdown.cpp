@@ -7,6 +7,7 @@
 #include "model/MProject.h"
 #include "model/PPool.h"
 #include "persistence/files/FFileType.h"
+#include "persistence/files/FPath.h"
 #include "platform/dialogs/Alerts.h"
 #include "platform/dialogs/BusyCursor.h"
 #include "platform/dialogs/FileDialogs.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,6 +40,87 @@ void note(const char* message)
 {
     dialogs::alertBackend().run({dialogs::AlertKind::note, tr(message), {tr("OK")}, ""});
 }
+
+// Follows the save dialog for the engines' options view in its custom area: the type
+// pop-up lists the engines' types and chooses one, and what the user does reaches the view
+// as "FileSelector" messages.
+class ExportDialogClient final : public dialogs::DialogClient {
+public:
+    ExportDialogClient(const std::vector<const FFileType*>& types, int32_t current) : types_(types), current_(current)
+    {
+    }
+    int32_t chosen() const { return current_; }
+
+    bool showItem(const std::string& path, bool folder) override
+    {
+        if (folder)
+            return true;
+        const FFileType* type = current();
+        if (!type)
+            return true;
+        const std::string extension = std::filesystem::path(path).extension().string();
+        if (extension.size() < 2)
+            return false;
+        for (const char* known : {type->getExtension(), type->getAltExtension()})
+            if (*known && strcasecmp(extension.c_str() + 1, known) == 0)
+                return true;
+        return false;
+    }
+
+    void handleEvent(dialogs::DialogSession& session, dialogs::DialogEvent& event) override
+    {
+        using Kind = dialogs::DialogEventKind;
+        switch (event.kind) {
+        case Kind::start: session.selectPopupEntry(current_); break;
+        case Kind::popupChoice:
+            if (event.choice < 0 || size_t(event.choice) >= types_.size())
+                break;
+            current_ = event.choice;
+            session.notify("NewFileType", "FileType", const_cast<FFileType*>(current()), current()->getDescription());
+            break;
+        case Kind::cancel:
+            cancelSent_ = true;
+            session.notify("CancelClicked", nullptr, nullptr, "");
+            break;
+        default: break;
+        }
+    }
+
+    void finish(dialogs::DialogSession& session, dialogs::DialogAnswer& answer, bool confirmed) override
+    {
+        // A dialog with a client leaves the question before a file is replaced to it.
+        if (confirmed && !answer.paths.empty() && std::filesystem::exists(answer.paths.front()) &&
+            !replaceAllowed(answer.paths.front()))
+            answer.paths.clear();
+        if (confirmed && !answer.paths.empty()) {
+            FNPath chosen(answer.paths.front().c_str(), kPathFile);
+            session.notify("OkClicked", "SelectedPath", &chosen, answer.paths.front());
+            answer.filterIndex = current_;
+        } else if (!cancelSent_) {
+            session.notify("CancelClicked", nullptr, nullptr, "");
+        }
+    }
+
+private:
+    static bool replaceAllowed(const std::string& path)
+    {
+        dialogs::AlertRequest request;
+        request.kind = dialogs::AlertKind::caution;
+        const FNPath file(path.c_str(), kPathFile);
+        request.message = std::string(tr("Do you want to replace ")) + file.getName() + "?";
+        request.buttons = {tr("Replace"), tr("Cancel")};
+        return dialogs::alertBackend().run(request).button == 1;
+    }
+
+    const FFileType* current() const
+    {
+        return current_ >= 0 && size_t(current_) < types_.size() ? types_[size_t(current_)] : nullptr;
+    }
+
+    const std::vector<const FFileType*>& types_;
+    int32_t current_;
+    bool cancelSent_ = false;
+};
 
 // Fills the job with every coder engine that prepares itself and has a file type; answers
 // the index of the type to preselect (the one of the job's stored path, else 0).
@@ -157,6 +240,20 @@ void exportAudioMixdown()
         const std::filesystem::path split(proposed);
         request.startFolder = split.parent_path().string();
         request.startName = split.filename().string();
+    }
+    // With the user interface, the chosen type's engine shows its options in the dialog.
+    std::unique_ptr<CmObject, void (*)(CmObject*)> options(nullptr, [](CmObject* view) { view->release(); });
+    ExportDialogClient client(types, preselect);
+    if (CoderEngineViews* views = coderEngineViews(); views && size_t(preselect) < types.size()) {
+        job->selectEngineByFileType(*types[size_t(preselect)]);
+        options.reset(views->makeExportOptionsView(*job));
+    }
+    if (options) {
+        request.addedView = options.get();
+        request.client = &client;
+        for (const dialogs::TypeFilter& filter : request.filters)
+            request.popup.push_back(filter.description);
+        request.popupEntry = preselect;
     }
     const dialogs::DialogAnswer answer = dialogs::backend().run(request);
     if (answer.paths.empty())

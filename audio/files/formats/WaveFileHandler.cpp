@@ -60,6 +60,18 @@ CodecAttributes* codecOf(AudioFile& file)
     return object && object->isA("CodecAttributes") ? static_cast<CodecAttributes*>(object) : nullptr;
 }
 
+// A record of the extensible form for 32-bit floats that matches the file's layout.
+bool isExtensibleFloat(const CodecAttributes* codec, int32_t channels, int32_t rate)
+{
+    if (!codec || codec->formatTag != kTagExtensible || codec->bitsPerSample != 32 || codec->channels != channels ||
+        codec->sampleRate != rate || codec->blockAlign != 4 * channels || codec->extraSize < 22 ||
+        !codec->getExtraData())
+        return false;
+    // The sub-format's first two bytes are its format tag.
+    const uint8_t* e = codec->getExtraData();
+    return (e[6] | e[7] << 8) == kTagFloat;
+}
+
 // The "fmt " values a header of the file carries.
 struct WaveFormat {
     int32_t tag = kTagPcm;
@@ -342,8 +354,11 @@ bool WaveFileHandler::writeHeader()
             file.setSampleType(kSampleFloat);
         const int32_t channels = file.getStoredNumChannels();
         const int32_t rate = int32_t(file.getStoredSampleRate());
-        file.setObjectAttribute(kCodecName, new CodecAttributes(kTagFloat, channels, rate, 32, 4 * channels,
-                                                                int32_t(4.0 * channels * rate)));
+        // An extensible float record of the file's own layout stays: the plain float header
+        // has no room for the speaker mask of more than two channels.
+        if (!isExtensibleFloat(codecOf(file), channels, rate))
+            file.setObjectAttribute(kCodecName, new CodecAttributes(kTagFloat, channels, rate, 32, 4 * channels,
+                                                                    int32_t(4.0 * channels * rate)));
     }
     WaveFormat format;
     if (!formatOf(file, format))

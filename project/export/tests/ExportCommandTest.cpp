@@ -10,6 +10,7 @@
 #include "model/MProject.h"
 #include "model/MRoot.h"
 #include "model/PPool.h"
+#include "persistence/files/FFileType.h"
 #include "platform/dialogs/FileDialogs.h"
 #include "project/export/ExportAudioMixdown.h"
 
@@ -83,6 +84,81 @@ TEST_F(ExportCommandTest, ExportsToTheChosenFileAndRemembersIt)
     EXPECT_EQ(readWave(file("chosen.wav")).frames, 20000);
     EXPECT_EQ(storedPath(), file("chosen.wav"));
     EXPECT_FALSE(isExportCommandRunning());
+}
+
+// The user interface's part, as far as the export's dialog asks for it: the custom area's
+// view, which notes the job it was made for.
+class FakeViews : public CoderEngineViews {
+public:
+    CmObject* makeIncludeFrame(CoderEngine&, int32_t, int32_t) override { return nullptr; }
+    CmObject* makeImportFrame(CoderEngine&, int32_t, int32_t) override { return nullptr; }
+    CmObject* makeOptionsButton(CoderEngine&, int32_t, int32_t) override { return nullptr; }
+    CmObject* makeOptionsView(CommonEngine&, bool) override { return nullptr; }
+    bool runOptionDialog(CoderEngine&, CmObject* view) override
+    {
+        view->release();
+        return false;
+    }
+    void closeOptionDialog(CmObject*) override {}
+    CmObject* makeExportOptionsView(PAudioExport& job) override
+    {
+        EngineInfo* selected = job.getSelectedEngine();
+        shownFirst = selected && selected->fileType ? selected->fileType->getDescription() : "";
+        view = new FShared;
+        return view;
+    }
+    std::string shownFirst;
+    CmObject* view = nullptr;
+};
+
+TEST_F(ExportCommandTest, TheDialogShowsTheChosenTypesOptionsAndTellsThemWhatTheUserDoes)
+{
+    FakeViews views;
+    installCoderEngineViews(&views);
+    struct Case {
+        const char* what;
+        bool cancel;
+        int32_t filterIndex; // the type the dialog ends on; -1: the one it started with
+        std::vector<std::string> notes;
+        const char* written;
+        const char* shownFirst; // the stored path's type: what the last export chose
+        int32_t startEntry;
+    } cases[] = {
+        {"OK on the stored type", false, -1, {"NewFileType Wave File", "OkClicked"}, "chosen.wav", "Wave File", 2},
+        {"another type", false, 0, {"NewFileType AIFF File", "OkClicked"}, "chosen.aif", "Wave File", 2},
+        {"Cancel", true, -1, {"CancelClicked"}, nullptr, "AIFF File", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        dialogs::ScriptedDialogs scripted;
+        dialogs::setBackend(&scripted);
+        if (c.cancel)
+            scripted.cancel();
+        else
+            scripted.choose({file(c.written)}, c.filterIndex < 0 ? 2 : c.filterIndex);
+        exportAudioMixdown();
+        dialogs::setBackend(&dialogs);
+        ASSERT_EQ(scripted.requests().size(), 1u);
+        const dialogs::DialogRequest& request = scripted.requests()[0];
+        EXPECT_NE(request.client, nullptr);
+        EXPECT_EQ(request.addedView, views.view);
+        EXPECT_EQ(views.shownFirst, c.shownFirst);
+        EXPECT_EQ(request.popup,
+                  (std::vector<std::string>{"AIFF File", "SoundDesigner II File", "Wave File"}));
+        EXPECT_EQ(scripted.startEntries(), std::vector<int32_t>{c.startEntry});
+        std::vector<std::string> notes;
+        for (const auto& n : scripted.notifications())
+            notes.push_back(n.type + (n.type == "NewFileType" ? " " + n.text : ""));
+        EXPECT_EQ(notes, c.notes);
+        if (c.written) {
+            EXPECT_TRUE(std::filesystem::exists(file(c.written)));
+        } else {
+            EXPECT_TRUE(folderEntries().empty());
+        }
+    }
+    installCoderEngineViews(nullptr);
 }
 
 TEST_F(ExportCommandTest, RefusesWithoutAnAudioSideAndEndsOnACancel)

@@ -14,6 +14,7 @@
 #include "platform/fsmeta/AppleDoubleForkStore.h"
 #include "ui/controls/UValue.h"
 
+#include <cstring>
 #include <fstream>
 
 namespace lumetra::test {
@@ -388,43 +389,67 @@ TEST_F(PcmEngineTest, EightBitAndFloatSamplesFollowEachFormat)
 
 TEST_F(PcmEngineTest, SixInterleavedWaveChannelsGetAnExtensibleHeaderAndTheirOrder)
 {
-    WaveEngine engine;
     const int32_t order[6] = {0, 1, 4, 5, 2, 7}; // 7 names no channel: that sample stays
-    engine.setChannelLayout(0x3F, order, 6);
-    engine.setMaxChannels(6);
-    formatEngine(engine, 6, 2, 48000);
-    ASSERT_TRUE(engine.prepare(target("six.wav")));
-    int16_t frames[12];
-    for (int16_t i = 0; i < 12; ++i)
-        frames[i] = int16_t(100 * (i / 6) + i % 6); // frame f, channel c: 100 f + c
-    ASSERT_EQ(engine.encode(0, int32_t(sizeof frames), frames), int32_t(sizeof frames));
-    ASSERT_TRUE(engine.finish());
-
-    const std::vector<uint8_t> b = bytes("six.wav");
-    ASSERT_GE(b.size(), 68u);
-    // The "fmt " chunk of the extensible form, field by field.
-    size_t fmt = 12;
-    while (fmt + 8 < b.size() && std::string(b.begin() + long(fmt), b.begin() + long(fmt) + 4) != "fmt ")
-        fmt += 8 + le32(b, fmt + 4);
-    ASSERT_LT(fmt + 48, b.size());
-    EXPECT_EQ(le32(b, fmt + 4), 40u);
-    const std::vector<uint8_t> golden = {
-        0xFE, 0xFF, 6, 0,                 // extensible, six channels
-        0x80, 0xBB, 0, 0,                 // 48000 Hz
-        0x00, 0xCA, 0x08, 0,              // 2 x 48000 x 6 bytes per second
-        12, 0, 16, 0, 22, 0,              // block, bits, extension size
-        16, 0, 0x3F, 0, 0, 0,             // valid bits, channel mask
-        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-        0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71, // the PCM sub-format
-    };
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + long(fmt) + 8, b.begin() + long(fmt) + 48), golden);
-
-    const WaveContents wave = readWave(file("six.wav"));
-    ASSERT_EQ(wave.frames, 2);
     const int32_t expected[6] = {0, 1, 4, 5, 2, 5};
-    for (int32_t f = 0; f < 2; ++f)
-        for (int32_t c = 0; c < 6; ++c)
-            EXPECT_EQ(wave.sample16(c, f), 100 * f + expected[c]) << f << " " << c;
+    // 16-bit integers take the PCM sub-format, 32-bit floats the IEEE float one: both keep
+    // the extensible form with its mask.
+    for (const int32_t size : {2, 4}) {
+        SCOPED_TRACE(size);
+        WaveEngine engine;
+        engine.setChannelLayout(0x3F, order, 6);
+        engine.setMaxChannels(6);
+        formatEngine(engine, 6, size, 48000);
+        const std::string name = "six" + std::to_string(size) + ".wav";
+        ASSERT_TRUE(engine.prepare(target(name)));
+        std::vector<uint8_t> frames(size_t(12 * size));
+        for (int32_t i = 0; i < 12; ++i) {
+            const int32_t v = 100 * (i / 6) + i % 6; // frame f, channel c: 100 f + c
+            if (size == 2) {
+                const auto s16 = uint16_t(v);
+                std::memcpy(&frames[size_t(2 * i)], &s16, 2);
+            } else {
+                const float f = float(v) / 1000.0f;
+                std::memcpy(&frames[size_t(4 * i)], &f, 4);
+            }
+        }
+        ASSERT_EQ(engine.encode(0, int32_t(frames.size()), frames.data()), int32_t(frames.size()));
+        ASSERT_TRUE(engine.finish());
+
+        const std::vector<uint8_t> b = bytes(name);
+        ASSERT_GE(b.size(), 68u);
+        // The "fmt " chunk of the extensible form, field by field.
+        size_t fmt = 12;
+        while (fmt + 8 < b.size() && std::string(b.begin() + long(fmt), b.begin() + long(fmt) + 4) != "fmt ")
+            fmt += 8 + le32(b, fmt + 4);
+        ASSERT_LT(fmt + 48, b.size());
+        EXPECT_EQ(le32(b, fmt + 4), 40u);
+        const uint32_t perSecond = uint32_t(size * 48000 * 6);
+        const std::vector<uint8_t> golden = {
+            0xFE, 0xFF, 6, 0,                                     // extensible, six channels
+            0x80, 0xBB, 0, 0,                                     // 48000 Hz
+            uint8_t(perSecond), uint8_t(perSecond >> 8), uint8_t(perSecond >> 16), 0, // bytes per second
+            uint8_t(6 * size), 0, uint8_t(8 * size), 0, 22, 0,    // block, bits, extension size
+            uint8_t(8 * size), 0, 0x3F, 0, 0, 0,                  // valid bits, channel mask
+            uint8_t(size == 4 ? 3 : 1), 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+            0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71,       // the float or PCM sub-format
+        };
+        EXPECT_EQ(std::vector<uint8_t>(b.begin() + long(fmt) + 8, b.begin() + long(fmt) + 48), golden);
+
+        const WaveContents wave = readWave(file(name));
+        ASSERT_EQ(wave.frames, 2);
+        EXPECT_EQ(wave.sampleType, size == 4 ? kSampleFloat : kSampleSigned);
+        for (int32_t f = 0; f < 2; ++f)
+            for (int32_t c = 0; c < 6; ++c) {
+                const int32_t want = 100 * f + expected[c];
+                if (size == 2) {
+                    EXPECT_EQ(wave.sample16(c, f), want) << f << " " << c;
+                } else {
+                    float got = 0.0f;
+                    std::memcpy(&got, &wave.data[size_t((f * 6 + c) * 4)], 4);
+                    EXPECT_EQ(got, float(want) / 1000.0f) << f << " " << c;
+                }
+            }
+    }
 
     // Split, the same layout gives plain mono files without a codec record.
     WaveEngine split;

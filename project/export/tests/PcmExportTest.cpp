@@ -22,10 +22,12 @@ bool haveTool(const char* name)
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string output(const std::string& command)
+// What the command writes, with its complaints unless they are sent elsewhere (samples must
+// not take in a warning).
+std::string output(const std::string& command, bool withErrors = true)
 {
     std::string text;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((withErrors ? command + " 2>&1" : command).c_str(), "r");
     if (!pipe)
         return text;
     std::array<char, 65536> buffer;
@@ -177,7 +179,8 @@ TEST_F(PcmExportTest, EveryFormatSizeAndLayoutReadsBackSampleExact)
                     if (sox && format.soxType) {
                         const std::string raw = output("sox -t " + std::string(format.soxType) + " '" + name +
                                                        "' -t raw -L" + (r.type == kSampleFloat ? " -e floating-point" : "") +
-                                                       " - 2>/dev/null");
+                                                           " - 2>/dev/null",
+                                                       false);
                         EXPECT_TRUE(sameSamples(raw, r)) << "sox reads other samples from " << name;
                     }
                     if (sndfileInfo) {
@@ -185,6 +188,13 @@ TEST_F(PcmExportTest, EveryFormatSizeAndLayoutReadsBackSampleExact)
                         EXPECT_EQ(info.find("Error"), std::string::npos) << info;
                         EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
                         EXPECT_EQ(info.find("Should be"), std::string::npos) << info;
+                        // More than two interleaved Wave channels keep their speaker mask,
+                        // floats with the float sub-format.
+                        if (std::string(format.name) == "WaveEngine" && layout.channels > 2 && !layout.split) {
+                            EXPECT_NE(info.find("WAVE_FORMAT_EXTENSIBLE"), std::string::npos) << info;
+                            EXPECT_NE(info.find(bytes == 4 ? "format : IEEE float" : "format : pcm"), std::string::npos)
+                                << info;
+                        }
                     }
                 }
             }

@@ -25,6 +25,7 @@
 #include "ui/controls/UFileDialog.h"
 #include "ui/controls/UOptionMenu.h"
 #include "ui/controls/UTextEdit.h"
+#include "ui/controls/tests/FileDialogWaiter.h"
 #include "ui/draw/UDrawPort.h"
 #include "ui/draw/UScheme.h"
 #include "ui/windows/UMenu.h"
@@ -96,36 +97,8 @@ protected:
     }
     static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
-    // Runs `act` on the first idle pass that finds a file dialog up and drawn. A dialog
-    // that nobody ends is cancelled after many passes, failing the test.
-    void whenUp(std::function<void(UFileDialog&)> act)
-    {
-        act_ = std::move(act);
-        fired_ = false;
-        if (!receiver_) {
-            receiver_ = std::make_unique<PassReceiver>([this](int) {
-                UFileDialog* dialog = UFileDialog::getRunning();
-                if (!dialog)
-                    return;
-                if (++passes_ > 5000) {
-                    ADD_FAILURE() << "the dialog was never ended";
-                    dialog->cancel();
-                    return;
-                }
-                if (fired_ || !(dialog->getState() & UWindow::kStateDrawn) || !act_)
-                    return;
-                fired_ = true;
-                act_(*dialog);
-            });
-            controller->addIdleReceiver(receiver_.get());
-        }
-        passes_ = 0;
-    }
-    void TearDown() override
-    {
-        if (receiver_)
-            controller->removeIdleReceiver(receiver_.get());
-    }
+    // Runs `act` on the first idle pass that finds a file dialog up and drawn.
+    void whenUp(std::function<void(UFileDialog&)> act) { waiter_.whenUp(std::move(act)); }
 
     static std::vector<std::string> listed(const UFileDialog& dialog)
     {
@@ -141,10 +114,7 @@ protected:
     CmLinkedList types;
 
 private:
-    std::unique_ptr<PassReceiver> receiver_;
-    std::function<void(UFileDialog&)> act_;
-    bool fired_ = false;
-    int passes_ = 0;
+    FileDialogWaiter waiter_{*controller};
 };
 
 TEST_F(FileDialogs, TheTypePopupAndTheFilter)

@@ -458,6 +458,56 @@ TEST_F(WaveFileTest, SixChannelExtensibleFileKeepsItsRecordWhenRewritten)
     source->release();
 }
 
+TEST_F(WaveFileTest, ANew32BitFileKeepsOnlyAnExtensibleFloatRecordOfItsOwnLayout)
+{
+    // Every other record a new 32-bit file was given becomes the plain float header.
+    struct Case {
+        const char* what;
+        int32_t channels, recordChannels, recordRate;
+        uint32_t subFormat;
+        bool kept;
+    } cases[] = {
+        {"six float channels", 6, 6, 48000, 3, true},
+        {"the PCM sub-format", 6, 6, 48000, 1, false},
+        {"five channels in the record", 6, 5, 48000, 3, false},
+        {"another rate in the record", 6, 6, 44100, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioFile* file = audioFileAt(path("f32.wav"));
+        file->setSampleRate(48000);
+        file->setNumChannels(c.channels);
+        file->setBitsPerSample(32);
+        auto* codec = new CodecAttributes(0xFFFE, c.recordChannels, c.recordRate, 32, 4 * c.recordChannels,
+                                          4 * c.recordRate * c.recordChannels);
+        const std::vector<uint8_t> extra = extensible(32, 0x3F, c.subFormat);
+        codec->setExtraData(extra.data(), int32_t(extra.size()));
+        file->setObjectAttribute("Codec Attributes", codec);
+        ASSERT_TRUE(file->create());
+        EXPECT_EQ(file->getSampleType(), kSampleFloat);
+        EXPECT_EQ(file->getDataOffset(), c.kept ? 128 : 116);
+        const std::vector<float> frame(size_t(c.channels), 0.25f);
+        ASSERT_EQ(file->writeFrames(1, frame.data()), 1);
+        ASSERT_TRUE(file->close());
+        file->release();
+        const std::vector<uint8_t> bytes = readFileBytes(path("f32.wav"));
+        ASSERT_GE(bytes.size(), 48u);
+        const size_t fmt = c.kept ? 12 : 22; // the plain float header follows its "Fake" chunk
+        EXPECT_EQ(idAt(bytes, fmt), "fmt ");
+        EXPECT_EQ(le16(bytes, fmt + 8), c.kept ? 0xFFFEu : 3u);
+        EXPECT_EQ(le16(bytes, fmt + 10), uint32_t(c.channels));
+        if (c.kept) {
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(fmt) + 26, bytes.begin() + long(fmt) + 48), extra);
+        }
+        AudioFile* back = audioFileAt(path("f32.wav"));
+        ASSERT_TRUE(back->openInMode(kAudioOpenRead));
+        EXPECT_EQ(back->getSampleType(), kSampleFloat);
+        EXPECT_EQ(back->getNumChannels(), c.channels);
+        back->close();
+        back->release();
+    }
+}
+
 TEST(BroadcastAttributes, SizeFollowsTheCodingHistory)
 {
     startFormats();

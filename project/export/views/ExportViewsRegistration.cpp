@@ -1,0 +1,25 @@
+#include "project/export/views/ExportViewsRegistration.h"
+
+#include "project/export/ProjectExportRegistration.h"
+#include "project/export/views/EngineViews.h"
+#include "project/export/views/ID3v1TagView.h"
+#include "project/export/views/POptionDialog.h"
+#include "ui/controls/ControlsRegistration.h"
+
+namespace lumetra {
+
+RegistrationTable& exportViewsRegistrationTable()
+{
+    static RegistrationTable table("project_export_views",
+                                   {&projectExportRegistrationTable(), &controlsRegistrationTable()},
+                                   {
+                                       &registerOptionDialogClasses,
+                                       &installEngineViews,
+                                       &installID3v1TagView,
+                                   });
+    return table;
+}
+
+void registerExportViews() { exportViewsRegistrationTable().run(); }
+
+} // namespace lumetra

@@ -1,0 +1,63 @@
+#pragma once
+// The option views as the window server shows them: the PCM engines' options view (with or
+// without the Include and Import to frames) in a modal dialog of its size, and the ID3 tag's
+// view in the option dialog, each in a modal session until the scene goes.
+
+#include <cstdint>
+
+#include "project/export/WaveEngine.h"
+#include "audio/files/codecs/ID3v1Tag.h"
+
+namespace lumetra {
+class UModalDialog;
+class POptionDialog;
+} // namespace lumetra
+
+namespace lumetra::testing {
+
+// The settings both scenes show.
+inline constexpr int32_t kSceneMaxChannels = 6;
+inline constexpr int32_t kSceneSampleSize = 3;
+inline constexpr int32_t kSceneRate = 48000;
+inline constexpr const char* kSceneTitle = "Night Drive";
+inline constexpr const char* kSceneArtist = "The Lumens";
+inline constexpr int32_t kSceneYear = 1999;
+inline constexpr int32_t kSceneGenre = 31; // "Trance"
+
+// Test-font mode and the program's schemes; undone when it goes.
+class SceneSchemes {
+public:
+    SceneSchemes();
+    ~SceneSchemes();
+};
+
+class PcmOptionsScene {
+public:
+    explicit PcmOptionsScene(bool withIncludeAndImport);
+    ~PcmOptionsScene();
+    lumetra::UModalDialog* dialog() const { return dialog_; }
+    WaveEngine& engine() { return *engine_; }
+
+private:
+    WaveEngine* engine_;
+    lumetra::UModalDialog* dialog_;
+};
+
+class ID3DialogScene {
+public:
+    ID3DialogScene();
+    ~ID3DialogScene();
+    POptionDialog* dialog() const { return dialog_; }
+    ID3v1Tag& tag() { return tag_; }
+
+private:
+    ID3v1Tag tag_;
+    WaveEngine* engine_;
+    POptionDialog* dialog_;
+    bool result_ = false;
+};
+
+// Lets the controller draw what the scenes show.
+void settleScene();
+
+} // namespace lumetra::testing
