@@ -47,20 +47,6 @@ int32_t rowAt(UScale* rows, int32_t y)
     return row;
 }
 
-// Draws what the deferral kept back at once, unless the updates were deferred before.
-void endDeferral(UpdateDeferral& deferral)
-{
-    UWindow* window = deferral.window();
-    if (!window || deferral.wasDeferred())
-        return;
-    window->setUpdateDeferred(false);
-    const URect area = window->getInvalidArea();
-    if (!area.isEmpty()) {
-        window->validate();
-        window->update(area);
-    }
-}
-
 bool near(int32_t a, int32_t b) { return std::abs(a - b) <= PRangeSelectTool::kEdgeSlop; }
 
 } // namespace
@@ -177,7 +163,7 @@ void PRangeSelectTool::openOrSelectObject(GViewer* viewer, PRangeSelection* rang
             range->setRange(left, right);
         }
         viewer->showSelection(range);
-        endDeferral(deferral);
+        deferral.endAndRedraw();
     }
     if (open) {
         auto* action = new GAction("Edit", "Open");
@@ -371,7 +357,7 @@ void PRangeSelectManipulator::redrawAround(Change&& change)
     selection->hide();
     change();
     selection->show();
-    endDeferral(deferral);
+    deferral.endAndRedraw();
 }
 
 void PRangeSelectManipulator::takeTimes(PRangeSelection* selection, const TTime& at)
