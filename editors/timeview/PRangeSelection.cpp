@@ -526,6 +526,11 @@ void PRangeSelection::unlink(PRangeSelection* range, CmObject* listener)
         }
 }
 
+void PRangeSelection::unlinkListener(CmObject* listener)
+{
+    std::erase_if(linkTable(), [listener](const Link& link) { return link.listener == listener; });
+}
+
 int32_t PRangeSelection::countLinks(const PRangeSelection* range)
 {
     return int32_t(std::count_if(linkTable().begin(), linkTable().end(),

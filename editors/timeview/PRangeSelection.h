@@ -151,6 +151,8 @@ public:
     // Removes the first equal pair.
     static void unlink(PRangeSelection* range, CmObject* listener);
     static int32_t countLinks(const PRangeSelection* range);
+    // Every pair of the listener: for listeners that go before their ranges.
+    static void unlinkListener(CmObject* listener);
     void addListener(CmObject* listener) { link(this, listener); }
     void removeListener(CmObject* listener) { unlink(this, listener); }
 
