@@ -73,15 +73,15 @@ PRangeSelectionView::PRangeSelectionView(const URect& rect, PRangeSelection* ran
     const TTime& e = range_->getEnd();
     start_ = new TTimeValue(shifted(s, offset_), true);
     start_->setOwner(this, 0);
-    dress(new TTimeControl(controlRect(0, h), 0, start_, "start", 0));
+    dress(new TTimeControl(controlRect(0, h), 0, start_, "", 0));
     start_->release();
     end_ = new TTimeValue(TTime(s.getDomain(), e.convertInto(s.getDomain()) + offset_), true);
     end_->setOwner(this, 0);
-    dress(new TTimeControl(controlRect(1, h), 0, end_, "end", 0));
+    dress(new TTimeControl(controlRect(1, h), 0, end_, "", 0));
     end_->release();
     length_ = new TDiffTimeValue(start_->getTime(), end_->getTime());
     length_->setOwner(this, 0);
-    dress(new UTextEdit(controlRect(2, h), 2, length_, "length", 0));
+    dress(new UTextEdit(controlRect(2, h), 2, length_, "", 0));
     length_->release();
 
     if (range_->getRowScale()) {
@@ -89,12 +89,12 @@ PRangeSelectionView::PRangeSelectionView(const URect& rect, PRangeSelection* ran
         firstTrack_ = new UInverseIntValue(kMinTrack, kMaxTrack);
         firstTrack_->setOwner(this, 0);
         firstTrack_->setValue(all ? 1 : range_->firstTrack() + 1);
-        dress(new UValueBox(controlRect(3, h), 0, firstTrack_, "first track", 0));
+        dress(new UValueBox(controlRect(3, h), 0, firstTrack_, "", 0));
         firstTrack_->release();
         lastTrack_ = new UInverseIntValue(kMinTrack, kMaxTrack);
         lastTrack_->setOwner(this, 0);
         lastTrack_->setValue(range_->lastTrack() + 1);
-        dress(new UValueBox(controlRect(4, h), 0, lastTrack_, "last track", 0));
+        dress(new UValueBox(controlRect(4, h), 0, lastTrack_, "", 0));
         lastTrack_->release();
     }
 }
