@@ -360,26 +360,88 @@ void PRangeSelectManipulator::redrawAround(Change&& change)
     deferral.endAndRedraw();
 }
 
+void PRangeSelectManipulator::changeTimes(const TTime& start, const TTime& end)
+{
+    PRangeSelection* selection = range();
+    const TTime s0 = selection->getStart(), e0 = selection->getEnd();
+    const TTime s1(s0.getDomain(), start), e1(s0.getDomain(), end);
+    if (!selection->isShown() || selection->isEmptyRange()) {
+        // Nothing of the old range is on the screen to keep.
+        selection->setRange(s1, e1);
+        selection->show();
+        return;
+    }
+    const bool quiet = selection->hasFlag(PRangeSelection::kQuiet);
+    selection->setFlag(PRangeSelection::kQuiet, true);
+    auto span = [&](const TTime& a, const TTime& b, bool joins) {
+        selection->setRange(a, b);
+        if (joins)
+            selection->show();
+        else
+            selection->hide();
+    };
+    // Leaving: the old range outside the new one; joining: the new outside the old.
+    if (s0.isLess(s1))
+        span(s0, e0.isLess(s1) ? e0 : s1, false);
+    if (e1.isLess(e0))
+        span(s0.isGreater(e1) ? s0 : e1, e0, false);
+    if (s1.isLess(s0))
+        span(s1, e1.isLess(s0) ? e1 : s0, true);
+    if (e0.isLess(e1))
+        span(s1.isGreater(e0) ? s1 : e0, e1, true);
+    selection->setFlag(PRangeSelection::kQuiet, quiet);
+    selection->setRange(s1, e1);
+    selection->setShown(true);
+}
+
+void PRangeSelectManipulator::changeTracks(int32_t first, int32_t last)
+{
+    PRangeSelection* selection = range();
+    first = std::max(first, 0);
+    last = std::max(last, first);
+    if (!selection->isShown() || selection->isEmptyRange() || !selection->tracksContiguous()) {
+        redrawAround([&] { selection->setTracks(first, last); });
+        return;
+    }
+    const int32_t oldFirst = selection->firstTrack(), oldLast = selection->lastTrack();
+    const bool quiet = selection->hasFlag(PRangeSelection::kQuiet);
+    selection->setFlag(PRangeSelection::kQuiet, true);
+    auto rows = [&](int32_t a, int32_t b, bool joins) {
+        if (a > b)
+            return;
+        selection->setTracks(a, b);
+        if (joins)
+            selection->show();
+        else
+            selection->hide();
+    };
+    rows(oldFirst, std::min(oldLast, first - 1), false);
+    rows(std::max(oldFirst, last + 1), oldLast, false);
+    rows(first, std::min(last, oldFirst - 1), true);
+    rows(std::max(first, oldLast + 1), last, true);
+    selection->setFlag(PRangeSelection::kQuiet, quiet);
+    selection->setTracks(first, last);
+    selection->setShown(true);
+}
+
 void PRangeSelectManipulator::takeTimes(PRangeSelection* selection, const TTime& at)
 {
     // The edge nearer the press moves to it; a tie moves the start.
     const TTime s = selection->getStart(), e = selection->getEnd();
     TTime a(s.getDomain(), at);
-    redrawAround([&] {
-        if (a.isGreater(e)) {
-            selection->setRange(s, a);
-            anchor_.setTime(s);
-        } else if (a.isLess(s)) {
-            selection->setRange(a, e);
-            anchor_.setTime(e);
-        } else if (e.minus(a) >= a.minus(s)) {
-            selection->setRange(a, e);
-            anchor_.setTime(e);
-        } else {
-            selection->setRange(s, a);
-            anchor_.setTime(s);
-        }
-    });
+    if (a.isGreater(e)) {
+        changeTimes(s, a);
+        anchor_.setTime(s);
+    } else if (a.isLess(s)) {
+        changeTimes(a, e);
+        anchor_.setTime(e);
+    } else if (e.minus(a) >= a.minus(s)) {
+        changeTimes(a, e);
+        anchor_.setTime(e);
+    } else {
+        changeTimes(s, a);
+        anchor_.setTime(s);
+    }
     current_.setTime(a);
 }
 
@@ -431,9 +493,7 @@ bool PRangeSelectManipulator::track()
                     if ((mode_ & kTracksOnly) && first != last)
                         top = std::abs(clicked - last) < std::abs(clicked - first);
                     anchorTrack_ = top ? first : last;
-                    redrawAround([&] {
-                        selection->setTracks(std::min(anchorTrack_, clicked), std::max(anchorTrack_, clicked));
-                    });
+                    changeTracks(std::min(anchorTrack_, clicked), std::max(anchorTrack_, clicked));
                 }
                 tracksDone = !(anchor_.isLess(s) || anchor_.isGreater(e));
             }
@@ -498,13 +558,11 @@ bool PRangeSelectManipulator::track()
         if (trackChanged)
             currentTrack_ = track;
         if (rows_ && !selection->hasFlag(PRangeSelection::kAllTracks) && trackChanged)
-            redrawAround([&] { selection->setTracks(firstTrack(), lastTrack()); });
+            changeTracks(firstTrack(), lastTrack());
         if (timeChanged) {
             current_.setTime(time);
-            redrawAround([&] {
-                const TTime start = getStartTime(), end = getEndTime();
-                selection->setRange(start, end);
-            });
+            const TTime start = getStartTime(), end = getEndTime();
+            changeTimes(start, end);
         }
         if (trackChanged || timeChanged) {
             previous = current_;

@@ -117,6 +117,11 @@ private:
     template <class Change>
     void redrawAround(Change&& change);
     void takeTimes(PRangeSelection* range, const TTime& at);
+    // The range becomes start .. end (tracks first .. last): only the spans (rows) that
+    // leave are redrawn without it and those that join with it, the range quiet while
+    // it holds those partial states, so that its linked listeners hear the result once.
+    void changeTimes(const TTime& start, const TTime& end);
+    void changeTracks(int32_t first, int32_t last);
 
     TTime anchor_;
     TTime current_;

@@ -7,6 +7,7 @@
 #include "editors/timeview/tests/RangeScene.h"
 #include "editors/timeview/tests/TimeEditorFixture.h"
 #include "platform/ui/Events.h"
+#include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UScale.h"
 #include "ui/windows/UCursor.h"
 
@@ -325,6 +326,50 @@ TEST_F(RangeToolTest, SwappingWithTheAlternateRange)
     EXPECT_EQ(tracks(), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(tool->getAlternate()->getStart().getValue(), 25.0);
     EXPECT_EQ(tool->getToolFlags() & PRangeSelectTool::kAlternateCurrent, 0u);
+}
+
+// Notes the range's times at every change it hears of.
+class RangeListener : public CmObject {
+public:
+    void update(CmObject* sender, int32_t) override
+    {
+        auto* range = static_cast<PRangeSelection*>(sender);
+        starts.push_back(range->getStart().getValue());
+        ends.push_back(range->getEnd().getValue());
+    }
+    std::vector<double> starts, ends;
+};
+
+TEST_F(RangeToolTest, ADragRedrawsOnlyWhatChangesAndListenersHearOnlyWholeSteps)
+{
+    range->view()->snapToSeconds = true;
+    RangeListener listener;
+    PRangeSelection::link(&selection(), &listener);
+    hover(50, 30);
+    host.press(global(50, 30)).moveTo(global(200, 70), 40).hold(20).moveTo(global(120, 50), 40).hold(20);
+    host.moveTo(global(160, 110), 40).hold(20).release();
+    run();
+    PRangeSelection::unlink(&selection(), &listener);
+    EXPECT_EQ(start(), 5.0);
+    EXPECT_EQ(end(), 16.0);
+    EXPECT_EQ(tracks(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+    ASSERT_FALSE(listener.starts.empty());
+    // Every state heard starts at the anchor: the spans redrawn on the way were never heard.
+    for (size_t i = 0; i < listener.starts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listener.starts[i], 5.0);
+        EXPECT_GE(listener.ends[i], 5.0);
+    }
+    EXPECT_FALSE(selection().hasFlag(PRangeSelection::kQuiet));
+    // What the partial redraws left on the screen is the whole range drawn anew.
+    const raster::PixelMap left = capture();
+    raster::PixelMap kept(left.width(), left.height(), 32);
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x)
+            kept.setColor(x, y, left.color(x, y));
+    window->invalidateAll();
+    run();
+    EXPECT_EQ(compareImages(kept, capture(), 0).count, 0);
 }
 
 TEST(RangeDragModifiersTest, CopyIsExactConstraintIsAll)
