@@ -310,25 +310,17 @@ PTimeView* PRangeSelectManipulator::timeView() const
     return view && view->isA("PTimeView") ? static_cast<PTimeView*>(view) : nullptr;
 }
 
-TTime PRangeSelectManipulator::getStartTime()
+bool PRangeSelectManipulator::markAnchor()
 {
-    if (PRangeSelection* selection = range()) {
-        selection->setFlag(PRangeSelection::kAnchorAtStart, false);
-        if (anchor_.isLessOrEqual(current_))
-            selection->setFlag(PRangeSelection::kAnchorAtStart, true);
-    }
-    return anchor_.isLessOrEqual(current_) ? anchor_ : current_;
+    const bool atStart = anchor_.isLessOrEqual(current_);
+    if (PRangeSelection* selection = range())
+        selection->setFlag(PRangeSelection::kAnchorAtStart, atStart);
+    return atStart;
 }
 
-TTime PRangeSelectManipulator::getEndTime()
-{
-    if (PRangeSelection* selection = range()) {
-        selection->setFlag(PRangeSelection::kAnchorAtStart, false);
-        if (anchor_.isLessOrEqual(current_))
-            selection->setFlag(PRangeSelection::kAnchorAtStart, true);
-    }
-    return anchor_.isLessOrEqual(current_) ? current_ : anchor_;
-}
+TTime PRangeSelectManipulator::getStartTime() { return markAnchor() ? anchor_ : current_; }
+
+TTime PRangeSelectManipulator::getEndTime() { return markAnchor() ? current_ : anchor_; }
 
 void PRangeSelectManipulator::snapTime(TTime& time, int32_t y)
 {

@@ -113,6 +113,8 @@ public:
 private:
     PRangeSelection* range() const;
     PTimeView* timeView() const;
+    // Marks in the range whether the anchor is at the start (flag 0x8), and answers it.
+    bool markAnchor();
     // Hides the range, changes it, shows it again, the window's updates deferred meanwhile.
     template <class Change>
     void redrawAround(Change&& change);

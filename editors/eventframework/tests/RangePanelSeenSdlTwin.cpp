@@ -1,14 +1,13 @@
 // The SDL2 twin of the range panel's seen test: the panel of a range with its five fields
 // on the SDL2 backend shows, in the host window, the pixels the headless server captures.
 #include "editors/eventframework/tests/RangePanelScene.h"
-#include "platform/raster/CopyBits.h"
+#include "editors/timeview/tests/TwinCapture.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "platform/ui/testsupport/SdlTwin.h"
 #include "ui/windows/UController.h"
-#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/AppTestSupport.h"
 
@@ -22,33 +21,15 @@ namespace {
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen)
 {
-    ui::WindowServer::setInstance(&server);
-    raster::PixelMap shown(1, 1, 32);
-    {
-        auto controller = std::make_unique<UController>();
-        {
-            RangePanelScene scene;
-            for (int i = 0; i < 10; ++i)
-                controller->runOnce();
-            scene.window()->setFocusView(nullptr);
-            scene.window()->invalidateAll();
-            for (int i = 0; i < 30; ++i)
-                controller->runOnce();
-            server.drawMenuBar();
-            server.flush();
-            const raster::Rect structure = static_cast<ui::Window*>(scene.window()->getWindowRef())->structureRect();
-            const raster::PixelMap all = screen();
-            shown = raster::PixelMap(structure.width(), structure.height(), 32);
-            raster::copyBits(all, shown, structure, shown.bounds(), raster::CopyMode::SrcCopy);
-        }
-        UDesktop* desktop = controller->getDesktop();
-        for (int32_t p = 0; p < UDesktop::kPlaneCount; ++p)
-            for (UWindow* w : desktop->getWindows(p)) {
-                desktop->removeWindow(w);
-                w->release();
-            }
-    }
-    return shown;
+    return captureTwinWindow(server, screen, [](UController& controller) {
+        auto scene = std::make_unique<RangePanelScene>();
+        settle(controller, 10);
+        // The first update gave the first field the focus; the picture is of the fields at rest.
+        scene->window()->setFocusView(nullptr);
+        scene->window()->invalidateAll();
+        settle(controller, 30);
+        return scene;
+    });
 }
 
 TEST(RangePanelSeenSdlTwin, TheHostWindowShowsWhatTheHeadlessServerCaptures)

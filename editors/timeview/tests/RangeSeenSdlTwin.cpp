@@ -4,7 +4,7 @@
 #include "editors/timeview/PRangeSelectTool.h"
 #include "editors/timeview/PRangeSelection.h"
 #include "editors/timeview/tests/RangeScene.h"
-#include "platform/raster/CopyBits.h"
+#include "editors/timeview/tests/TwinCapture.h"
 #include "platform/raster/PixelMap.h"
 #include "platform/ui/HeadlessBackend.h"
 #include "platform/ui/WindowServer.h"
@@ -12,7 +12,6 @@
 #include "platform/ui/testsupport/SdlTwin.h"
 #include "transport/TTime.h"
 #include "ui/windows/UController.h"
-#include "ui/windows/UDesktop.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/tests/AppTestSupport.h"
 
@@ -28,44 +27,25 @@ enum class Shown { kContiguous, kSplit, kSwapped };
 
 raster::PixelMap showScene(ui::WindowServer& server, const std::function<raster::PixelMap()>& screen, Shown what)
 {
-    ui::WindowServer::setInstance(&server);
-    raster::PixelMap shown(1, 1, 32);
-    {
-        auto controller = std::make_unique<UController>();
-        {
-            RangeScene scene;
-            for (int i = 0; i < 10; ++i)
-                controller->runOnce();
-            if (what == Shown::kContiguous) {
-                scene.showContiguous();
-            } else if (what == Shown::kSplit) {
-                scene.showSplit();
-            } else {
-                PRangeSelection* own = scene.range();
-                own->setRange(TTime(gSecondsDomain, 60.0), TTime(gSecondsDomain, 70.0));
-                own->setTracks(5, 6);
-                scene.tool()->swapSelection();
-                scene.showSplit();
-                scene.tool()->swapSelection();
-                scene.window()->invalidateAll();
-            }
-            for (int i = 0; i < 30; ++i)
-                controller->runOnce();
-            server.drawMenuBar();
-            server.flush();
-            const raster::Rect structure = static_cast<ui::Window*>(scene.window()->getWindowRef())->structureRect();
-            const raster::PixelMap all = screen();
-            shown = raster::PixelMap(structure.width(), structure.height(), 32);
-            raster::copyBits(all, shown, structure, shown.bounds(), raster::CopyMode::SrcCopy);
+    return captureTwinWindow(server, screen, [what](UController& controller) {
+        auto scene = std::make_unique<RangeScene>();
+        settle(controller, 10);
+        if (what == Shown::kContiguous) {
+            scene->showContiguous();
+        } else if (what == Shown::kSplit) {
+            scene->showSplit();
+        } else {
+            PRangeSelection* own = scene->range();
+            own->setRange(TTime(gSecondsDomain, 60.0), TTime(gSecondsDomain, 70.0));
+            own->setTracks(5, 6);
+            scene->tool()->swapSelection();
+            scene->showSplit();
+            scene->tool()->swapSelection();
+            scene->window()->invalidateAll();
         }
-        UDesktop* desktop = controller->getDesktop();
-        for (int32_t p = 0; p < UDesktop::kPlaneCount; ++p)
-            for (UWindow* w : desktop->getWindows(p)) {
-                desktop->removeWindow(w);
-                w->release();
-            }
-    }
-    return shown;
+        settle(controller, 30);
+        return scene;
+    });
 }
 
 void twinOf(Shown what, const char* name)
