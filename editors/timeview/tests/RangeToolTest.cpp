@@ -87,6 +87,11 @@ TEST_F(RangeToolTest, TheToolAsks)
     EXPECT_EQ(range->view()->getSelection()->getKind(), 2) << "the view made a range for the tool";
     EXPECT_TRUE(selection().hasFlag(PRangeSelection::kCollectObjects));
     EXPECT_EQ(selection().getRowScale(), range->unit()->rows);
+    // Another tool that takes object selections gives the view a list again, and back.
+    range->view()->setTool(new GSelectTool);
+    EXPECT_EQ(range->view()->getSelection()->getKind(), 1);
+    range->view()->setTool(new PRangeSelectTool);
+    EXPECT_EQ(range->view()->getSelection()->getKind(), 2);
 }
 
 TEST_F(RangeToolTest, AClickInEmptySpaceLeavesAPositionAtTheSnappedTime)
@@ -291,6 +296,30 @@ TEST_F(RangeToolTest, ADoubleClickSelectsAnObjectThenOpensIt)
     run();
     EXPECT_EQ(range->view()->actions, (std::vector<std::string>{"Edit/Open object"}));
     EXPECT_NEAR(start(), 10.0, 1e-6);
+}
+
+TEST_F(RangeToolTest, AShiftDoubleClickAddsTheObjectsRowsAndSpan)
+{
+    set(20, 30, 5, 5);
+    hover(125, 50);
+    host.keyDown(ui::kKeyShift).doubleClick(global(125, 50)).keyUp(ui::kKeyShift);
+    run();
+    EXPECT_NEAR(start(), 10.0, 1e-6);
+    EXPECT_NEAR(end(), 30.0, 1e-6);
+    EXPECT_EQ(tracks(), (std::vector<int32_t>{2, 5})) << "row 2 added to row 5";
+    EXPECT_TRUE(range->view()->actions.empty());
+}
+
+TEST_F(RangeToolTest, CommandOnAPositionTogglesTheClickedRowWherever)
+{
+    set(15, 15, 2, 4);
+    hover(300, 70);
+    host.keyDown(ui::kKeyCommand).press(global(300, 70)).moveTo(global(320, 150), 30).hold(20).release();
+    host.keyUp(ui::kKeyCommand);
+    run();
+    EXPECT_EQ(tracks(), (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(start(), 15.0) << "tracks only: the times stay";
+    EXPECT_EQ(end(), 15.0);
 }
 
 TEST_F(RangeToolTest, ShiftWithDragAndDropExtendsInsteadOfDragging)
