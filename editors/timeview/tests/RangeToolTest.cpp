@@ -298,6 +298,21 @@ TEST_F(RangeToolTest, ADoubleClickSelectsAnObjectThenOpensIt)
     EXPECT_NEAR(start(), 10.0, 1e-6);
 }
 
+TEST_F(RangeToolTest, WithDragAndDropTheInsideDragsTheRange)
+{
+    PRangeSelectTool* tool = range->tool();
+    tool->setToolFlag(PRangeSelectTool::kDragAndDrop, true);
+    set(20, 30, 4, 5);
+    hover(250, 90);
+    ASSERT_EQ(tool->getToolFlags() & PRangeSelectTool::kZones, PRangeSelectTool::kInside);
+    host.press(global(250, 90)).moveTo(global(300, 130), 60).hold(30).release();
+    run();
+    EXPECT_EQ(start(), 20.0) << "the drag leaves the range to the drop";
+    EXPECT_EQ(end(), 30.0);
+    ASSERT_FALSE(range->view()->actions.empty());
+    EXPECT_EQ(range->view()->actions.back(), "Edit/Move") << "dropped on its own view";
+}
+
 TEST_F(RangeToolTest, AShiftDoubleClickAddsTheObjectsRowsAndSpan)
 {
     set(20, 30, 5, 5);
