@@ -12,6 +12,7 @@
 #include "editors/eventframework/MTimeView.h"
 #include "editors/eventframework/PBarRange.h"
 #include "editors/eventframework/PParamDialog.h"
+#include "editors/eventframework/PRangeSelectionView.h"
 #include "editors/eventframework/PSnapper.h"
 #include "editors/eventframework/TTimeControl.h"
 #include "editors/midieditors/curves/MidiCurvesRegistration.h"
@@ -33,6 +34,7 @@ RegistrationTable& eventFrameworkRegistrationTable()
                                        &registerParamDialogClass,
                                        &registerTimeControlClasses,
                                        &registerTimeControlSkinFactory,
+                                       &registerRangeSelectionViewClasses,
                                        &registerLockValueClass,
                                        &registerEditUnitControllerClass,
                                        &registerLaneControlViewClass,

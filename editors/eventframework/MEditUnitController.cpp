@@ -8,6 +8,9 @@
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MTimeEditController.h"
 #include "editors/eventframework/MTimeView.h"
+#include "editors/timeview/PRangeSelection.h"
+#include "framework/editors/GViewer.h"
+#include "model/MModelServices.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "foundation/object/FClass.h"
@@ -51,7 +54,56 @@ MEditUnitController::MEditUnitController(const CmLinkedList& contexts) : MEditUn
         contexts_.add(contexts.at(i));
 }
 
-MEditUnitController::~MEditUnitController() { contexts_.removeAll(); }
+MEditUnitController::~MEditUnitController()
+{
+    PRangeSelection::unlinkListener(this);
+    contexts_.removeAll();
+}
+
+bool MEditUnitController::setTool(GTool* tool)
+{
+    PEditUnitController::setTool(tool);
+    for (int32_t i = 0; i < countSubControllers(); ++i) {
+        GViewer* viewer = getSubController(i);
+        if (!viewer || !(viewer->getFlags() & UView::kVisible))
+            continue;
+        GSelection* selection = viewer->getSelection();
+        if (!selection || !selection->isA("PRangeSelection"))
+            continue;
+        // Once per range, however often the tool is set.
+        auto* range = static_cast<PRangeSelection*>(selection);
+        PRangeSelection::unlink(range, this);
+        PRangeSelection::link(range, this);
+    }
+    return true;
+}
+
+void MEditUnitController::update(CmObject* sender, int32_t hint)
+{
+    if (!sender || !sender->isA("PRangeSelection")) {
+        PEditUnitController::update(sender, hint);
+        return;
+    }
+    auto* range = static_cast<PRangeSelection*>(sender);
+    MTransportDeviceHook* device = MModelServices::instance().transportDevice;
+    GEditController* editor = getController();
+    if (!device || !device->isEditModeOn() || !device->isStopped() || !editor || !editor->isA("MTimeEditController"))
+        return;
+    auto* controller = static_cast<MTimeEditController*>(editor);
+    const int32_t flags = range->getFlags();
+    const bool dragging = !(flags & PRangeSelection::kNotifyingFlag);
+    const TTime& at = (flags & PRangeSelection::kAnchorAtStart) && dragging ? range->getEnd() : range->getStart();
+    TTime rangeStart;
+    controller->getRangeStart(rangeStart);
+    const TTime target(at.getDomain(), rangeStart.convertInto(at.getDomain()) + at.getValue());
+    if (target.isEqual(device->getPositionTime()) && dragging)
+        return;
+    controller->setStateBits(PTimeEditController::kFollowSuspended, false);
+    if (dragging)
+        device->setDisplayedPosition(target);
+    else
+        device->locate(target);
+}
 
 template <class F>
 void MEditUnitController::forEachTimeView(F&& f)

@@ -57,6 +57,11 @@ public:
     void refreshViews();
     // The lane's control column: the part's name, solo and mute.
     UView* createLaneHeader(const URect& rect) override;
+    // The base, then the unit listens to the range selection of every shown view.
+    bool setTool(GTool* tool) override;
+    // A change of a range selection moves the transport to it in edit mode while stopped:
+    // the displayed position while a drag runs, a locate once it is taken over.
+    void update(CmObject* sender, int32_t hint) override;
 
 private:
     template <class F>

@@ -17,6 +17,8 @@
 #include "framework/GSelection.h"
 #include "framework/editors/GEditController.h"
 #include "framework/editors/GEditUnitController.h"
+#include "framework/editors/GTool.h"
+#include "ui/controls/UScale.h"
 #include "transport/TTime.h"
 #include "ui/controls/UScrollValue.h"
 #include "ui/controls/UScrollView.h"
@@ -377,6 +379,21 @@ PRangeSelection* PTimeView::rangeSelection()
                                                                         : nullptr;
 }
 
+UScale* PTimeView::getRowScale() const
+{
+    return observed_ && observed_->isA("UScale") ? static_cast<UScale*>(observed_) : nullptr;
+}
+
+GSelection* PTimeView::createSelection()
+{
+    GTool* tool = getTool();
+    if (!tool || !(tool->getSelectionKinds() & PRangeSelection::kKind))
+        return GViewer::createSelection();
+    auto* range = new PRangeSelection(this, getRowScale());
+    range->setCollectObjects(true);
+    return range;
+}
+
 const UBrush& PTimeView::getRangeSelectionBrush() const
 {
     static const UBrush brush(12);
@@ -390,7 +407,7 @@ bool PTimeView::drawRangeSelection(UDrawDevice& port, const URect& area)
     PRangeSelection* range = rangeSelection();
     if (!range)
         return false;
-    range->draw(port, area, getRangeSelectionBrush(), this);
+    range->draw(port, area, UBrush(PRangeSelection::getRangeBackColor()), this);
     return true;
 }
 

@@ -18,6 +18,7 @@ class PTimeEditController;
 class PTimeScale;
 class TTime;
 class UDrawDevice;
+class UScale;
 
 class PTimeView : public GViewer {
     LUMETRA_DECLARE_CLASS(PTimeView, GViewer)
@@ -66,6 +67,9 @@ public:
     virtual bool getRangeSelectionRect(URect& rect);
     virtual bool setRangeSelectionRect(const URect& rect);
     virtual bool collectInRangeSelection(CmContainer& list);
+    // The rows a range selection of this view covers: the observed model when it is a row
+    // scale, else none (the range then covers the view's height).
+    virtual UScale* getRowScale() const;
 
     PTimeEditController* getTimeEditController() const;
     void scrollToObject(CmObject* object, bool horizontally, bool vertically);
@@ -105,6 +109,8 @@ public:
     void hideSelection(GSelection* selection) override;
     void showSelection(GSelection* selection) override;
     bool getSelectionRect(GSelection* selection, URect& rect) override;
+    // A range selection (collecting its objects) when the tool asks for ranges.
+    GSelection* createSelection() override;
 
 private:
     void init();

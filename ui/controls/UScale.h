@@ -51,6 +51,10 @@ public:
     virtual double getMaxZoom() const { return maxZoom_; }
     virtual double getMinZoom() const { return minZoom_; }
 
+    // The number of rows the scale stands for (the tracks of a list); 0 until its owner
+    // sets it.
+    int32_t getCount() const { return count_; }
+    void setCount(int32_t count) { count_ = count < 0 ? 0 : count; }
     virtual int32_t getSizeCount() const { return int32_t(sizes_.size()); }
     virtual void setDefaultSize(int32_t size);
     // Zoomed (truncated) with kZoomedRows.
@@ -104,6 +108,7 @@ private:
     int32_t user1_ = 0;
     int32_t user2_ = 0;
     int32_t defaultSize_ = 20;
+    int32_t count_ = 0;
     double zoom_ = 1.0;
     double minZoom_;
     double maxZoom_;

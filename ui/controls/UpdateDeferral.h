@@ -24,6 +24,22 @@ public:
     UpdateDeferral& operator=(const UpdateDeferral&) = delete;
 
     bool wasDeferred() const { return was_; }
+    // Puts the earlier state back now and, when updates were not deferred before, draws
+    // what was kept back at once.
+    void endAndRedraw()
+    {
+        if (!window_)
+            return;
+        window_->setUpdateDeferred(was_);
+        if (!was_) {
+            const URect area = window_->getInvalidArea();
+            if (!area.isEmpty()) {
+                window_->validate();
+                window_->update(area);
+            }
+        }
+        window_ = nullptr;
+    }
     UWindow* window() const { return window_; }
 
 private:

@@ -13,6 +13,10 @@
 #include "editors/eventframework/MLaneControlView.h"
 #include "editors/eventframework/MLockValue.h"
 #include "editors/eventframework/MTimeEditController.h"
+#include "editors/timeview/PRangeSelectTool.h"
+#include "editors/timeview/PRangeSelection.h"
+#include "editors/timeview/PTimeView.h"
+#include "model/MModelServices.h"
 #include "foundation/messaging/FDependencies.h"
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
@@ -419,6 +423,96 @@ TEST_F(TimeEditControllerTest, MutingShownPartsSkipsLockedTracksAndUnmutablePart
     editor->setPartsMuted(unit, false);
     EXPECT_FALSE(a->getEvent()->isMuted());
     EXPECT_FALSE(b->getEvent()->isMuted());
+}
+
+// A stopped transport in edit mode that notes where it was asked to go.
+class EditModeTransport final : public MTransportDeviceHook {
+public:
+    void setMaxTime(const TTime&) override {}
+    void setMarkerDevice(PMarkerDevice*) override {}
+    bool locate(const TTime& position) override
+    {
+        located.push_back(position.convertInto(gSecondsDomain));
+        position_ = position;
+        return true;
+    }
+    TTime getPositionTime() override { return position_; }
+    void setDisplayedPosition(const TTime& position) override
+    {
+        shown.push_back(position.convertInto(gSecondsDomain));
+    }
+    void setMetronomeOn(CmObject*) override {}
+    bool isPrePostRollOn() override { return false; }
+    TTime getPrerollTime() override { return TTime(); }
+    TTime getPostrollTime() override { return TTime(); }
+    bool isRunning() const override { return running; }
+    bool isEditModeOn() const override { return editMode; }
+
+    bool running = false;
+    bool editMode = true;
+    std::vector<double> located, shown;
+    TTime position_;
+};
+
+TEST_F(TimeEditControllerTest, ARangeChangeInEditModeMovesTheTransport)
+{
+    EditModeTransport device;
+    MModelServices::instance().transportDevice = &device;
+    PartUnit* unit = unitFor({partContext("P1")});
+    auto* view = new PTimeView(URect(0, 0, 400, 100), "range");
+    unit->addSubController(view);
+    view->setController(unit);
+    auto* tool = new PRangeSelectTool;
+    unit->setTool(tool);
+    unit->setTool(tool);
+    tool->release();
+    ASSERT_EQ(view->getSelection()->getKind(), 2);
+    auto* range = static_cast<PRangeSelection*>(view->getSelection());
+    EXPECT_EQ(PRangeSelection::countLinks(range), 1) << "one link however often the tool is set";
+
+    // While a drag runs (not notifying) the displayed position follows the moving edge;
+    // taken over, the transport locates to the start.
+    range->setNotifying(false);
+    range->setFlag(PRangeSelection::kAnchorAtStart, true);
+    range->setRange(TTime(gSecondsDomain, 2.0), TTime(gSecondsDomain, 5.0));
+    EXPECT_EQ(device.shown, (std::vector<double>{5.0}));
+    range->setFlag(PRangeSelection::kAnchorAtStart, false);
+    range->setEnd(TTime(gSecondsDomain, 6.0));
+    EXPECT_EQ(device.shown, (std::vector<double>{5.0, 2.0}));
+    range->setNotifying(true);
+    EXPECT_EQ(device.located, (std::vector<double>{2.0}));
+    // At the position already, a drag shows nothing more; a notifying change still locates.
+    range->setNotifying(false);
+    range->setEnd(TTime(gSecondsDomain, 7.0));
+    EXPECT_EQ(device.shown.size(), 2u);
+    range->setNotifying(true);
+    EXPECT_EQ(device.located.size(), 2u);
+
+    // Running, or outside edit mode, nothing moves.
+    device.running = true;
+    range->setStart(TTime(gSecondsDomain, 1.0));
+    device.running = false;
+    device.editMode = false;
+    range->setStart(TTime(gSecondsDomain, 1.5));
+    EXPECT_EQ(device.located.size(), 2u);
+
+    unit->removeSubController(view);
+    view->setController(nullptr);
+    view->retain();
+    PRangeSelection* kept = range;
+    kept->retain();
+    for (PartUnit*& u : units)
+        if (u == unit) {
+            editor->removeUnit(unit);
+            unit->release();
+            u = nullptr;
+        }
+    std::erase(units, nullptr);
+    EXPECT_EQ(PRangeSelection::countLinks(kept), 0) << "a unit that goes unlinks itself";
+    kept->release();
+    view->release();
+    view->release();
+    MModelServices::instance().transportDevice = nullptr;
 }
 
 class TimeEditStartupTest : public ::testing::Test {

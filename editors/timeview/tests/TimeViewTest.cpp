@@ -5,6 +5,7 @@
 #include "editors/timeview/tests/TimeEditorFixture.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "editors/timeview/PRangeSelection.h"
+#include "ui/controls/UScale.h"
 #include "ui/draw/UColor.h"
 
 #include <string>
@@ -157,41 +158,19 @@ TEST_F(TimeViewTest, VerticalZoomStepsTheObservedModelsValue)
 namespace lumetra::testing {
 namespace {
 
-// A range over rows that writes what the view asks of it.
-class RecordingRange final : public PRangeSelection {
-public:
-    bool add(CmObject*) override { return false; }
-    void removeAll() override {}
-    bool remove(const CmObject*) override { return false; }
-    bool removeCurrent(CmIterator&) override { return false; }
-    CmIterator* newIterator() const override { return nullptr; }
-    bool isEmptyRange() const override { return empty; }
-    void draw(UDrawDevice&, const URect&, const UBrush&, UView*) override { calls.push_back("draw"); }
-    void show() override { calls.push_back("show"); }
-    void hide() override { calls.push_back("hide"); }
-    bool isShown() const override { return shown; }
-    void setShown(bool on) override { shown = on; }
-    void shiftTracks(int32_t rows) override { calls.push_back("shift " + std::to_string(rows)); }
-    bool getRect(UView*, URect& rect) override
-    {
-        rect = URect(30, 10, 30, 40);
-        return true;
-    }
-    int32_t getTopPixel(UView*) override { return 10; }
-    int32_t getBottomPixel(UView*) override { return 40; }
-    CmObject* getRowScale() const override { return rows ? const_cast<RecordingRange*>(this) : nullptr; }
-    UView* getView() const override { return nullptr; }
-
-    std::vector<std::string> calls;
-    bool empty = false;
-    bool shown = true;
-    bool rows = true;
-};
-
+// A view whose selection is a range over 20-pixel rows, 1 s to 2 s, over rows 1 and 2.
 class RangeView : public PTimeView {
 public:
+    RangeView() : range(this, &rows)
+    {
+        rows.setCount(6);
+        range.setRange(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 2.0));
+        range.setTracks(1, 2);
+    }
+    ~RangeView() override { setSelection(nullptr); }
     GSelection* getSelection() override { return &range; }
-    RecordingRange range;
+    UScale rows;
+    PRangeSelection range;
 };
 
 int32_t navigate(PTimeView& view, const char* name, bool query = false)
@@ -206,29 +185,43 @@ TEST(TimeViewRangeTest, NavigationMovesRowsOfANonEmptyRangeTiedToRows)
     RangeView view;
     EXPECT_EQ(navigate(view, "Up", true), 1);
     EXPECT_EQ(navigate(view, "Down"), 1);
+    EXPECT_EQ(view.range.firstTrack(), 2);
     EXPECT_EQ(navigate(view, "Up"), 1);
-    EXPECT_EQ(view.range.calls, (std::vector<std::string>{"hide", "shift 1", "show", "hide", "shift -1", "show"}));
-    view.range.calls.clear();
-    view.range.rows = false;
-    EXPECT_EQ(navigate(view, "Down"), 0) << "a range without rows";
-    view.range.empty = true;
-    EXPECT_EQ(navigate(view, "Up", true), 0);
-    EXPECT_EQ(navigate(view, "Down"), 0);
-    EXPECT_TRUE(view.range.calls.empty());
+    EXPECT_EQ(navigate(view, "Up"), 1);
+    EXPECT_EQ(view.range.firstTrack(), 0);
+    EXPECT_EQ(view.range.lastTrack(), 1);
+    EXPECT_EQ(navigate(view, "Up"), 1);
+    EXPECT_EQ(view.range.firstTrack(), 0) << "row 0 stays the top";
+    EXPECT_TRUE(view.range.isShown()) << "shown again after the move";
 
-    // The selection rectangle is at least one pixel wide; without rows the range covers the
-    // view's height.
-    view.range.empty = false;
+    struct LooseView : PTimeView {
+        GSelection* getSelection() override { return range; }
+        PRangeSelection* range = nullptr;
+    } other;
+    PRangeSelection looseRange(&other, nullptr);
+    other.range = &looseRange;
+    looseRange.setRange(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 2.0));
+    EXPECT_EQ(navigate(other, "Down"), 0) << "a range without rows";
+    looseRange.removeAll();
+    EXPECT_EQ(navigate(other, "Up", true), 0);
+    EXPECT_EQ(navigate(other, "Down"), 0);
+
+    // The selection rectangle is at least one pixel wide (the view has no scale: every
+    // time is at pixel 0); without rows the range covers the view's height.
     URect rect;
     ASSERT_TRUE(view.getSelectionRect(&view.range, rect));
     EXPECT_EQ(rect.getWidth(), 1);
     view.setFrame(URect(0, 0, 100, 80), false);
     view.setRangeSelectionRect(URect(5, 7, 50, 9));
-    EXPECT_TRUE(view.getRangeSelectionRect(rect));
+    looseRange.setRange(TTime(gSecondsDomain, 1.0), TTime(gSecondsDomain, 2.0));
+    looseRange.setShown(true);
+    other.setRangeSelectionRect(URect(5, 7, 50, 9));
+    other.setFrame(URect(0, 0, 100, 80), false);
+    EXPECT_TRUE(other.getRangeSelectionRect(rect));
     EXPECT_EQ(rect.bottom, 7 + 80);
-    view.hideSelection(nullptr);
-    EXPECT_FALSE(view.range.isShown());
-    EXPECT_FALSE(view.getRangeSelectionRect(rect)) << "answers whether the range is shown";
+    other.hideSelection(nullptr);
+    EXPECT_FALSE(looseRange.isShown());
+    EXPECT_FALSE(other.getRangeSelectionRect(rect)) << "answers whether the range is shown";
 }
 
 } // namespace
