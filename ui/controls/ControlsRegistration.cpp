@@ -120,6 +120,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerLinkViewClass,
                                        &registerPlugViewClass,
                                        &registerGroupViewClasses,
+                                       &registerGroupClasses,
                                        &registerHelpButtonClasses,
                                        &registerOnlineHelpClass,
                                        &registerTextViewClasses,
