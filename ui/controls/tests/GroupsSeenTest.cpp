@@ -12,6 +12,7 @@
 #include "ui/controls/tests/GroupScene.h"
 #include "ui/draw/UColor.h"
 #include "ui/draw/UScheme.h"
+#include "ui/windows/UController.h"
 #include "ui/windows/tests/WindowTestSupport.h"
 
 namespace lumetra::testing {
@@ -103,6 +104,84 @@ TEST_F(GroupsSeen, BordersBandsButtonsAndBarsLieWhereTheRulesPutThem)
     crossAt(kLoneBorders[2].right - 10 - 12, kLoneBorders[2].top + 10);                         // right band
     crossAt(kLoneBorders[3].left + 10, kLoneBorders[3].top + 10);                               // from the left
     expectGolden(shown, expected, "group-borders-seen", 0);
+}
+
+raster::PixelMap copyOf(const raster::PixelMap& map)
+{
+    raster::PixelMap out(map.width(), map.height(), 32);
+    raster::copyBits(map, out, map.bounds(), out.bounds(), raster::CopyMode::SrcCopy);
+    return out;
+}
+
+// Takes a copy of the desktop on an idle pass after the mouse has reached the point,
+// while the button is still down.
+class DesktopProbe : public UView {
+public:
+    DesktopProbe(ui::UiTestHost& host, UPoint at) : UView(URect(0, 0, 1, 1), "probe"), host_(host), at_(at) {}
+    bool onIdle() override
+    {
+        UController* controller = UController::getController();
+        UPoint mouse;
+        controller->getMousePosition(mouse);
+        // The drag draws after the pass that saw the mouse arrive: the third pass there.
+        passes = mouse == at_ ? passes + 1 : 0;
+        if (!taken && passes >= 3 && controller->getMouseButtons()) {
+            host_.server().flush();
+            shot = copyOf(host_.server().composite());
+            taken = true;
+        }
+        return false;
+    }
+    raster::PixelMap shot{1, 1, 32};
+    bool taken = false;
+    int passes = 0;
+
+private:
+    ui::UiTestHost& host_;
+    UPoint at_;
+};
+
+TEST_F(GroupsSeen, AGroupDragShowsItsOutlineOnTheDesktop)
+{
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kGroupSceneWidth, 60 + kGroupSceneHeight), "groups");
+    UGroupView* view = buildGroupScene(window);
+    run();
+    host.server().flush();
+    const raster::PixelMap before = copyOf(host.server().composite());
+    const UPoint target(800, 500);
+    auto* probe = new DesktopProbe(host, target);
+    window->addChild(probe);
+    probe->enableIdle(true);
+    // B's band at (20, 14) of its border, dragged out onto the desktop (B may not float).
+    UGroupBorder* b = view->getGroup(1)->getDockedView();
+    UPoint grab(20, 14);
+    b->frameToGlobal(grab);
+    host.hold(20).press(raster::pt(grab.x, grab.y)).moveTo(raster::pt(grab.x + 6, grab.y + 4), 30);
+    host.moveTo(raster::pt(target.x, target.y), 80).hold(200).release().hold(40);
+    run();
+    probe->enableIdle(false);
+    ASSERT_TRUE(probe->taken);
+    // The outline: the border's 100 × 140 with the grab point under the mouse, drawn over
+    // the desktop by inverting; its inside and what lies beyond it stay as they were.
+    const URect outline(target.x - 20, target.y - 14, target.x - 20 + kGroupWidth, target.y - 14 + 140);
+    const raster::PixelMap& shot = probe->shot;
+    auto changed = [&](int32_t x, int32_t y) { return shot.color(x, y).packed() != before.color(x, y).packed(); };
+    for (int32_t x = outline.left + 1; x < outline.right - 1; x += 7) {
+        EXPECT_TRUE(changed(x, outline.top)) << x;
+        EXPECT_TRUE(changed(x, outline.bottom - 1)) << x;
+        EXPECT_FALSE(changed(x, outline.top + 5)) << x;
+        EXPECT_FALSE(changed(x, outline.top - 2)) << x;
+    }
+    for (int32_t y = outline.top + 1; y < outline.bottom - 1; y += 9) {
+        EXPECT_TRUE(changed(outline.left, y)) << y;
+        EXPECT_TRUE(changed(outline.right - 1, y)) << y;
+        EXPECT_FALSE(changed(outline.left + 3, y)) << y;
+    }
+    // Let go on the desktop: B may not float, so nothing changed, and the outline is gone.
+    EXPECT_TRUE(view->getGroup(1)->isDocked());
+    host.server().flush();
+    const raster::PixelMap after = copyOf(host.server().composite());
+    EXPECT_EQ(after.color(outline.left + 30, outline.top).packed(), before.color(outline.left + 30, outline.top).packed());
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "foundation/messaging/FMessage.h"
 #include "foundation/messaging/FMessenger.h"
 #include "persistence/attributes/FAttributes.h"
+#include "persistence/attributes/FXmlArchive.h"
+#include "persistence/streams/FMemoryStream.h"
 #include "platform/ui/KeyCodes.h"
 #include "ui/controls/UGroupBorder.h"
 #include "ui/controls/UGroupView.h"
@@ -509,6 +511,44 @@ TEST_F(GroupViews, TheStoredStateComesBackByNameAndIgnoresWhatDoesNotFit)
     EXPECT_EQ(again->findGroup("B")->getLastRect(), URect(-5000, -5000, -4900, -4900));
     EXPECT_EQ(again->findGroup("B")->getPlacement(), UGroup::kFloats);
     odd->release();
+}
+
+TEST_F(GroupViews, TheStoredStateTravelsThroughTheXmlForm)
+{
+    makeThree();
+    view->getGroup(0)->hide();
+    view->getGroup(2)->setPlacement(UGroup::kFloats);
+    view->getGroup(2)->setLastFloatingRect(URect(500, 400, 600, 520));
+    view->getGroup(2)->hide();
+    auto* saved = new FAttributes();
+    view->saveAttributes(*saved);
+    FMemoryStream stream;
+    {
+        FXmlArchive writer(&stream, true);
+        ASSERT_TRUE(writer.writeElement("GroupView", *saved));
+    }
+    saved->release();
+    stream.seek(0, 0);
+    auto* read = new FAttributes();
+    {
+        FXmlArchive reader(&stream, false);
+        ASSERT_TRUE(reader.parseElement("GroupView", *read));
+    }
+    auto* again = new UGroupView(URect(0, 0, 316, 120), "again", view->getStyle());
+    window->addChild(again);
+    for (const char* name : {"A", "B", "C"})
+        again->addGroup(name, factory, true);
+    ASSERT_TRUE(again->loadAttributes(*read));
+    read->release();
+    EXPECT_FALSE(again->findGroup("A")->isShown());
+    EXPECT_TRUE(again->findGroup("B")->isDocked());
+    EXPECT_FALSE(again->findGroup("C")->isShown());
+    EXPECT_EQ(again->findGroup("C")->getPlacement(), UGroup::kFloats);
+    EXPECT_EQ(again->findGroup("C")->getLastFloatingRect(), URect(500, 400, 600, 520));
+    // Shown again it floats where it was.
+    again->findGroup("C")->show();
+    ASSERT_NE(again->findGroup("C")->getFloatingWindow(), nullptr);
+    EXPECT_EQ(again->findGroup("C")->getFloatingWindow()->getFrame().topLeft(), UPoint(500, 400));
 }
 
 TEST_F(GroupViews, AFactoryWithoutContentLeavesTheGroupHidden)
