@@ -17,6 +17,7 @@
 #include "ui/windows/UController.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UKeyCode.h"
+#include "ui/windows/UPopupWindow.h"
 #include "ui/windows/UWindow.h"
 
 namespace lumetra {
@@ -247,43 +248,66 @@ void UGroupView::dragGroup(UGroup* group, const UPoint& click)
     release();
 }
 
-// The picture of the group, framed, follows the mouse over the desktop.
-bool UGroupView::trackPicture(URect& rect, const UPoint& click)
-{
-    UController* controller = UController::getController();
-    UDesktop* desktop = UDesktop::getDesktop();
-    const UDrawPortViews* views = UDrawPortViews::get();
-    const UView* screen = views ? views->getDesktopWindow() : nullptr;
-    if (!controller || !desktop || !screen)
-        return trackOutline(rect, click);
-    struct Picture {
-        UBitmap* image = nullptr;
-    } picture;
-    auto paint = [](UDrawPort& port, USprite& sprite) {
-        const auto* p = reinterpret_cast<const Picture*>(sprite.getUserData());
-        const URect& r = sprite.getRect();
-        if (p && p->image)
-            port.drawBitmap(p->image, URect(0, 0, r.getWidth(), r.getHeight()), r, 0);
+// The window that carries a group's picture over the desktop during a live drag: the
+// desktop's own overlay only inverts, so an opaque picture needs a window of its own.
+class DragPicture : public UPopupWindow {
+public:
+    DragPicture(const URect& frame, UBitmap* picture) : UPopupWindow(frame, 0, "Group"), picture_(picture) {}
+    ~DragPicture() override
+    {
+        if (picture_)
+            picture_->release();
+    }
+    void drawContent(const URect& area) override
+    {
+        UWindow::drawContent(area);
+        UDrawPort port(this);
+        URect all;
+        getLocalRect(all);
+        if (picture_)
+            port.drawBitmap(picture_, all, all, 0);
         UPen pen(kOutlineColour);
         pen.width = 2;
         port.setPen(pen);
-        port.setBrushColor(kOutlineColour);
-        port.frameRect(r);
-    };
+        port.frameRect(all);
+    }
+
+private:
+    UBitmap* picture_;
+};
+
+bool UGroupView::trackPicture(URect& rect, const UPoint& click)
+{
+    UController* controller = UController::getController();
+    // The group's picture: what its window shows under a sprite at the group's place.
+    UBitmap* picture = nullptr;
+    if (UDesktop* desktop = UDesktop::getDesktop()) {
+        UPoint corner(rect.left, rect.top);
+        if (UWindow* window = desktop->findWindowAt(UPoint(corner.x + click.x, corner.y + click.y))) {
+            window->globalToLocal(corner);
+            const URect inWindow(corner, rect.getWidth(), rect.getHeight());
+            UDrawPort port(window);
+            auto* sprite = new USprite(inWindow, int32_t(0), &paintBar, inWindow.topLeft(), uintptr_t(0));
+            URect visible;
+            window->getLocalRect(visible);
+            sprite->show(port, visible);
+            if (UBitmap* under = sprite->getBackground())
+                picture = under->createSubBitmap(URect(0, 0, rect.getWidth(), rect.getHeight()));
+            sprite->hide(port);
+            sprite->release();
+        }
+    }
+    if (!controller) {
+        if (picture)
+            picture->release();
+        return false;
+    }
     UPoint mouse;
     controller->getMousePosition(mouse);
-    auto* sprite = new USprite(rect, int32_t(0), +paint, UPoint(rect.left + click.x, rect.top + click.y),
-                               reinterpret_cast<uintptr_t>(&picture));
-    {
-        // What lies under the sprite at the group's place is the group's picture.
-        UDrawPort port(UDrawPort::kOnWindow, screen);
-        sprite->show(port, desktop->getFrame());
-        if (UBitmap* under = sprite->getBackground())
-            picture.image = under->createSubBitmap(URect(0, 0, rect.getWidth(), rect.getHeight()));
-        sprite->hide(port);
-        sprite->setPosition(mouse);
-        sprite->show(port, desktop->getFrame());
-    }
+    rect.moveTo(UPoint(mouse.x - click.x, mouse.y - click.y));
+    auto* carrier = new DragPicture(rect, picture);
+    carrier->setPosition(rect.topLeft());
+    carrier->show();
     bool done = true;
     while (controller->stillDown()) {
         controller->processUpdates();
@@ -292,17 +316,16 @@ bool UGroupView::trackPicture(URect& rect, const UPoint& click)
             break;
         }
         controller->getMousePosition(mouse);
-        UDrawPort port(UDrawPort::kOnWindow, screen);
-        sprite->moveTo(port, mouse);
+        const UPoint corner(mouse.x - click.x, mouse.y - click.y);
+        if (corner != carrier->getPosition())
+            carrier->setPosition(corner);
     }
-    {
-        UDrawPort port(UDrawPort::kOnWindow, screen);
-        sprite->hide(port);
-    }
-    rect = sprite->getRect();
-    sprite->release();
-    if (picture.image)
-        picture.image->release();
+    rect.moveTo(UPoint(mouse.x - click.x, mouse.y - click.y));
+    // Gone before the drop looks for the window under the mouse.
+    carrier->hide();
+    if (UDesktop* desktop = UDesktop::getDesktop())
+        desktop->removeWindow(carrier);
+    carrier->release();
     return done;
 }
 

@@ -726,9 +726,10 @@ bool UGroupView::handleMessage(FMessage* message)
             if (UMenuItem* item = menu->appendItem(group->title_.text(), i, this))
                 item->setChecked(group->isShown());
         }
-        const bool nested = getParent() && getParent()->getAncestorOfType("UGroupView") != nullptr;
-        const bool inGroupView = nested || (getParent() && getParent()->isA("UGroupView"));
-        setMessageAnswer(message, inGroupView ? 2 : 1);
+        bool nested = false;
+        for (UView* up = getParent(); up && !nested; up = up->getParent())
+            nested = up->isA("UGroupView");
+        setMessageAnswer(message, nested ? 2 : 1);
         return true;
     }
     if (message->isID(UController::kMenuCommandMessage)) {

@@ -6,6 +6,7 @@
 
 #include "platform/raster/CopyBits.h"
 #include "platform/raster/Fonts.h"
+#include "platform/ui/KeyCodes.h"
 #include "platform/ui/testsupport/GoldenImage.h"
 #include "ui/controls/UGroupBorder.h"
 #include "ui/controls/UGroupView.h"
@@ -182,6 +183,38 @@ TEST_F(GroupsSeen, AGroupDragShowsItsOutlineOnTheDesktop)
     host.server().flush();
     const raster::PixelMap after = copyOf(host.server().composite());
     EXPECT_EQ(after.color(outline.left + 30, outline.top).packed(), before.color(outline.left + 30, outline.top).packed());
+}
+
+TEST_F(GroupsSeen, ALiveGroupDragCarriesTheGroupsPictureFramedInGrey)
+{
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kGroupSceneWidth, 60 + kGroupSceneHeight), "groups");
+    UGroupView* view = buildGroupScene(window);
+    run();
+    const UPoint target(800, 500);
+    auto* probe = new DesktopProbe(host, target);
+    window->addChild(probe);
+    probe->enableIdle(true);
+    UGroupBorder* b = view->getGroup(1)->getDockedView();
+    UPoint grab(20, 14);
+    b->frameToGlobal(grab);
+    // Any modifier key makes the drag live.
+    host.keyDown(ui::kKeyShift);
+    host.hold(20).press(raster::pt(grab.x, grab.y)).moveTo(raster::pt(grab.x + 6, grab.y + 4), 30);
+    host.moveTo(raster::pt(target.x, target.y), 80).hold(200).release().hold(40);
+    host.keyUp(ui::kKeyShift);
+    run();
+    probe->enableIdle(false);
+    ASSERT_TRUE(probe->taken);
+    const URect picture(target.x - 20, target.y - 14, target.x - 20 + kGroupWidth, target.y - 14 + 140);
+    const uint32_t grey = UColor(UColor::kGray60).getRGB();
+    const raster::PixelMap& shot = probe->shot;
+    for (int32_t y = picture.top; y < picture.bottom; y += 13) {
+        EXPECT_EQ(shot.color(picture.left, y).packed(), grey) << y;
+        EXPECT_EQ(shot.color(picture.right - 1, y).packed(), grey) << y;
+    }
+    // Inside it, B's close box as the window showed it: its cross at the strip's right end.
+    EXPECT_EQ(shot.color(picture.left + kGroupWidth - 22 + 5, picture.top + 10 + 5).packed(), 0x000000u);
+    EXPECT_TRUE(view->getGroup(1)->isDocked());
 }
 
 } // namespace

@@ -347,6 +347,20 @@ TEST_F(GroupViews, DropsReorderByTheHalvesOfTheGroupsUnderThePoint)
     EXPECT_EQ(lefts(), (std::vector<int32_t>{0, 108, 216}));
 }
 
+TEST_F(GroupViews, LiveDragsCarryTheGroupsPictureAndDropAsOutlinesDo)
+{
+    makeThree(UGroupView::kReorder | UGroupView::kLiveDrag);
+    dragGroupTo(view->getGroup(2), at(window, 20, 60));
+    EXPECT_EQ(order(), "CAB");
+    UGroup* a = view->getGroup(1);
+    a->setFlags(a->getFlags() | UGroup::kMayFloat);
+    dragGroupTo(a, raster::pt(900, 600));
+    ASSERT_NE(a->getFloatingWindow(), nullptr);
+    EXPECT_EQ(a->getFloatingWindow()->getFrame().topLeft(), UPoint(900 - 20, 600 - 14));
+    EXPECT_EQ(order(), "CAB");
+    EXPECT_EQ(widths(), (std::vector<int32_t>{154, 154}));
+}
+
 TEST_F(GroupViews, WithoutTheReorderStyleADropInsideTheViewChangesNothing)
 {
     makeThree();
