@@ -208,18 +208,8 @@ void UGroupBorder::draw(const URect& area)
 
 bool UGroupBorder::onMouseMove(const UPoint& where)
 {
-    std::vector<UView*> children;
-    getChildren(children);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        UView* child = *it;
-        if (!child->isShown() || (child->getFlags() & kDisabled) || !child->getFrame().pointInside(where))
-            continue;
-        UPoint local = where;
-        child->parentToLocal(local);
-        if (child->onMouseMove(local))
-            return true;
-    }
-    setCursor(nullptr);
+    if (!UGroupView::forwardMouseMove(*this, where))
+        setCursor(nullptr);
     return true;
 }
 

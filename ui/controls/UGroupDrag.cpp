@@ -33,6 +33,21 @@ void paintBar(UDrawPort& port, USprite& sprite)
     port.fillRect(sprite.getRect());
 }
 
+// Calls back with the mouse's global position while the button is down; false when the
+// user cancels, true on release.
+template <class Moved>
+bool followMouse(UController& controller, UPoint& mouse, Moved moved)
+{
+    while (controller.stillDown()) {
+        controller.processUpdates();
+        if (controller.isUserCancel())
+            return false;
+        controller.getMousePosition(mouse);
+        moved(mouse);
+    }
+    return true;
+}
+
 bool liveMode(uint16_t style, UController& controller)
 {
     return (style & UGroupView::kLiveDrag) || (controller.getModifiers() & kAnyModifier);
@@ -189,16 +204,7 @@ bool UGroupView::trackOutline(URect& rect, const UPoint& click)
     auto* band = new URubberBand(nullptr, rect, mouse, URubberBand::kMove);
     band->setLimits(UDesktop::getDesktopRect());
     band->trackTo(mouse);
-    bool done = true;
-    while (controller->stillDown()) {
-        controller->processUpdates();
-        if (controller->isUserCancel()) {
-            done = false;
-            break;
-        }
-        controller->getMousePosition(mouse);
-        band->trackTo(mouse);
-    }
+    const bool done = followMouse(*controller, mouse, [band](const UPoint& at) { band->trackTo(at); });
     band->getRect(rect);
     band->erase();
     band->release();
@@ -308,18 +314,11 @@ bool UGroupView::trackPicture(URect& rect, const UPoint& click)
     auto* carrier = new DragPicture(rect, picture);
     carrier->setPosition(rect.topLeft());
     carrier->show();
-    bool done = true;
-    while (controller->stillDown()) {
-        controller->processUpdates();
-        if (controller->isUserCancel()) {
-            done = false;
-            break;
-        }
-        controller->getMousePosition(mouse);
-        const UPoint corner(mouse.x - click.x, mouse.y - click.y);
+    const bool done = followMouse(*controller, mouse, [carrier, &click](const UPoint& at) {
+        const UPoint corner(at.x - click.x, at.y - click.y);
         if (corner != carrier->getPosition())
             carrier->setPosition(corner);
-    }
+    });
     rect.moveTo(UPoint(mouse.x - click.x, mouse.y - click.y));
     // Gone before the drop looks for the window under the mouse.
     carrier->hide();

@@ -240,6 +240,8 @@ public:
     static bool trackOutline(URect& rect, const UPoint& click);
     // The group view that is the view under a global point or its nearest ancestor.
     static UGroupView* findGroupViewAt(const UPoint& where);
+    // Offers a mouse move to the shown, enabled child under the point, front-most first.
+    static bool forwardMouseMove(UView& view, const UPoint& where);
 
 private:
     friend class UFloatingGroup;
@@ -253,6 +255,8 @@ private:
     void redrawNow();
     void applyPending();
     void clearPending();
+    // Shares the amount among the candidates in rounds, growing or shrinking them.
+    bool distribute(const std::vector<UGroup*>& candidates, int32_t& amount, bool grow);
     // Takes the group out of the array; the caller gets the view's reference.
     void removeGroup(UGroup* group);
 

@@ -332,7 +332,6 @@ void UGroupView::relayout()
 
 bool UGroupView::takeSpace(int32_t& amount, UGroup* except, bool after)
 {
-    const bool horizontal = isHorizontal();
     std::vector<UGroup*> candidates;
     auto consider = [&](UGroup* g) {
         if (g->isDocked() && !g->isFixedSize() && g != except)
@@ -349,75 +348,51 @@ bool UGroupView::takeSpace(int32_t& amount, UGroup* except, bool after)
         for (int32_t i = at - 1; i >= 0; --i)
             consider(groups_[size_t(i)]);
     }
-    if (candidates.empty())
-        return false;
-    for (UGroup* g : candidates)
-        g->pendingShrink_ = 0;
-    int32_t remaining = amount;
-    while (remaining > 0) {
-        int32_t count = 0;
-        for (UGroup* g : candidates)
-            count += g->pendingShrink_ < g->getShrinkable(horizontal) ? 1 : 0;
-        if (count == 0)
-            break;
-        const int32_t share = remaining / count ? remaining / count : remaining;
-        for (UGroup* g : candidates) {
-            const int32_t take = std::min({g->getShrinkable(horizontal) - g->pendingShrink_, share, remaining});
-            if (take <= 0)
-                continue;
-            g->pendingShrink_ += take;
-            remaining -= take;
-        }
-    }
-    if (remaining >= amount) {
-        for (UGroup* g : candidates)
-            g->pendingShrink_ = 0;
-        return false;
-    }
-    for (UGroup* g : candidates) {
-        setGroupSize(g, g->getSize(horizontal) - g->pendingShrink_);
-        g->pendingShrink_ = 0;
-    }
-    amount = remaining;
-    return true;
+    return distribute(candidates, amount, false);
 }
 
 bool UGroupView::giveSpace(int32_t& amount, UGroup* except)
 {
-    const bool horizontal = isHorizontal();
     std::vector<UGroup*> candidates;
     for (UGroup* g : groups_)
-        if (g->isDocked() && !g->isFixedSize() && g != except) {
+        if (g->isDocked() && !g->isFixedSize() && g != except)
             candidates.push_back(g);
-            g->pendingGrow_ = 0;
-        }
+    return distribute(candidates, amount, true);
+}
+
+bool UGroupView::distribute(const std::vector<UGroup*>& candidates, int32_t& amount, bool grow)
+{
     if (candidates.empty())
         return false;
+    const bool horizontal = isHorizontal();
+    int32_t UGroup::*const pending = grow ? &UGroup::pendingGrow_ : &UGroup::pendingShrink_;
+    auto room = [&](const UGroup* g) { return grow ? g->getGrowable(horizontal) : g->getShrinkable(horizontal); };
+    for (UGroup* g : candidates)
+        g->*pending = 0;
+    // Rounds of equal shares among those with room left; a share below 1 hands out the rest.
     int32_t remaining = amount;
     while (remaining > 0) {
         int32_t count = 0;
         for (UGroup* g : candidates)
-            count += g->pendingGrow_ < g->getGrowable(horizontal) ? 1 : 0;
+            count += g->*pending < room(g) ? 1 : 0;
         if (count == 0)
             break;
         const int32_t share = remaining / count ? remaining / count : remaining;
         for (UGroup* g : candidates) {
-            const int32_t give = std::min({g->getGrowable(horizontal) - g->pendingGrow_, share, remaining});
-            if (give <= 0)
+            const int32_t part = std::min({room(g) - g->*pending, share, remaining});
+            if (part <= 0)
                 continue;
-            g->pendingGrow_ += give;
-            remaining -= give;
+            g->*pending += part;
+            remaining -= part;
         }
     }
-    if (remaining >= amount) {
+    if (remaining < amount)
         for (UGroup* g : candidates)
-            g->pendingGrow_ = 0;
+            setGroupSize(g, g->getSize(horizontal) + (grow ? g->*pending : -(g->*pending)));
+    for (UGroup* g : candidates)
+        g->*pending = 0;
+    if (remaining >= amount)
         return false;
-    }
-    for (UGroup* g : candidates) {
-        setGroupSize(g, g->getSize(horizontal) + g->pendingGrow_);
-        g->pendingGrow_ = 0;
-    }
     amount = remaining;
     return true;
 }
@@ -662,10 +637,10 @@ void UGroupView::draw(const URect& area)
     UView::draw(area);
 }
 
-bool UGroupView::onMouseMove(const UPoint& where)
+bool UGroupView::forwardMouseMove(UView& view, const UPoint& where)
 {
     std::vector<UView*> children;
-    getChildren(children);
+    view.getChildren(children);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         UView* child = *it;
         if (!child->isShown() || (child->getFlags() & kDisabled) || !child->getFrame().pointInside(where))
@@ -675,6 +650,13 @@ bool UGroupView::onMouseMove(const UPoint& where)
         if (child->onMouseMove(local))
             return true;
     }
+    return false;
+}
+
+bool UGroupView::onMouseMove(const UPoint& where)
+{
+    if (forwardMouseMove(*this, where))
+        return true;
     if (findBarAt(where))
         setCursor(UCursor::getThemeCursor(isHorizontal() ? kHorizontalBarCursor : kVerticalBarCursor));
     else

@@ -44,6 +44,11 @@ protected:
                          inside.bounds(), raster::CopyMode::SrcCopy);
         return inside;
     }
+    // The scene's B dragged by its band at (20, 14) of its border to the target on the
+    // desktop (B may not float), with a copy of the desktop taken on the way while the
+    // mouse rests at the target.
+    raster::PixelMap dragOut(UGroupView* view, UView* window, const UPoint& target, bool live);
+
     raster::PixelMap alone(UView* view)
     {
         UDocWindow* window = open<UDocWindow>(URect(500, 60, 500 + kGroupSceneWidth, 60 + kGroupSceneHeight), "alone");
@@ -142,6 +147,26 @@ private:
     UPoint at_;
 };
 
+raster::PixelMap GroupsSeen::dragOut(UGroupView* view, UView* window, const UPoint& target, bool live)
+{
+    auto* probe = new DesktopProbe(host, target);
+    window->addChild(probe);
+    probe->enableIdle(true);
+    UPoint grab(20, 14);
+    view->getGroup(1)->getDockedView()->frameToGlobal(grab);
+    // Any modifier key makes the drag live.
+    if (live)
+        host.keyDown(ui::kKeyShift);
+    host.hold(20).press(raster::pt(grab.x, grab.y)).moveTo(raster::pt(grab.x + 6, grab.y + 4), 30);
+    host.moveTo(raster::pt(target.x, target.y), 80).hold(200).release().hold(40);
+    if (live)
+        host.keyUp(ui::kKeyShift);
+    run();
+    probe->enableIdle(false);
+    EXPECT_TRUE(probe->taken);
+    return std::move(probe->shot);
+}
+
 TEST_F(GroupsSeen, AGroupDragShowsItsOutlineOnTheDesktop)
 {
     UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kGroupSceneWidth, 60 + kGroupSceneHeight), "groups");
@@ -150,22 +175,10 @@ TEST_F(GroupsSeen, AGroupDragShowsItsOutlineOnTheDesktop)
     host.server().flush();
     const raster::PixelMap before = copyOf(host.server().composite());
     const UPoint target(800, 500);
-    auto* probe = new DesktopProbe(host, target);
-    window->addChild(probe);
-    probe->enableIdle(true);
-    // B's band at (20, 14) of its border, dragged out onto the desktop (B may not float).
-    UGroupBorder* b = view->getGroup(1)->getDockedView();
-    UPoint grab(20, 14);
-    b->frameToGlobal(grab);
-    host.hold(20).press(raster::pt(grab.x, grab.y)).moveTo(raster::pt(grab.x + 6, grab.y + 4), 30);
-    host.moveTo(raster::pt(target.x, target.y), 80).hold(200).release().hold(40);
-    run();
-    probe->enableIdle(false);
-    ASSERT_TRUE(probe->taken);
+    const raster::PixelMap shot = dragOut(view, window, target, false);
     // The outline: the border's 100 × 140 with the grab point under the mouse, drawn over
     // the desktop by inverting; its inside and what lies beyond it stay as they were.
     const URect outline(target.x - 20, target.y - 14, target.x - 20 + kGroupWidth, target.y - 14 + 140);
-    const raster::PixelMap& shot = probe->shot;
     auto changed = [&](int32_t x, int32_t y) { return shot.color(x, y).packed() != before.color(x, y).packed(); };
     for (int32_t x = outline.left + 1; x < outline.right - 1; x += 7) {
         EXPECT_TRUE(changed(x, outline.top)) << x;
@@ -191,23 +204,9 @@ TEST_F(GroupsSeen, ALiveGroupDragCarriesTheGroupsPictureFramedInGrey)
     UGroupView* view = buildGroupScene(window);
     run();
     const UPoint target(800, 500);
-    auto* probe = new DesktopProbe(host, target);
-    window->addChild(probe);
-    probe->enableIdle(true);
-    UGroupBorder* b = view->getGroup(1)->getDockedView();
-    UPoint grab(20, 14);
-    b->frameToGlobal(grab);
-    // Any modifier key makes the drag live.
-    host.keyDown(ui::kKeyShift);
-    host.hold(20).press(raster::pt(grab.x, grab.y)).moveTo(raster::pt(grab.x + 6, grab.y + 4), 30);
-    host.moveTo(raster::pt(target.x, target.y), 80).hold(200).release().hold(40);
-    host.keyUp(ui::kKeyShift);
-    run();
-    probe->enableIdle(false);
-    ASSERT_TRUE(probe->taken);
+    const raster::PixelMap shot = dragOut(view, window, target, true);
     const URect picture(target.x - 20, target.y - 14, target.x - 20 + kGroupWidth, target.y - 14 + 140);
     const uint32_t grey = UColor(UColor::kGray60).getRGB();
-    const raster::PixelMap& shot = probe->shot;
     for (int32_t y = picture.top; y < picture.bottom; y += 13) {
         EXPECT_EQ(shot.color(picture.left, y).packed(), grey) << y;
         EXPECT_EQ(shot.color(picture.right - 1, y).packed(), grey) << y;
