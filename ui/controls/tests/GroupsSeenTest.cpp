@@ -216,5 +216,37 @@ TEST_F(GroupsSeen, ALiveGroupDragCarriesTheGroupsPictureFramedInGrey)
     EXPECT_TRUE(view->getGroup(1)->isDocked());
 }
 
+TEST_F(GroupsSeen, AnOutlineSplitterDragShowsTheBarWhereTheNeighboursStopIt)
+{
+    UDocWindow* window = open<UDocWindow>(URect(40, 60, 40 + kGroupSceneWidth, 60 + kGroupSceneHeight), "groups");
+    UGroupView* view = buildGroupScene(window);
+    for (int32_t i = 0; i < 3; ++i)
+        view->getGroup(i)->setSizeLimits(URect(60, 1, 1000, 1000));
+    run();
+    // A's bar (window x 110 to 118) dragged 200 to the right: B and C give 40 each.
+    const UPoint from(40 + 114, 60 + 80), target(from.x + 200, from.y);
+    auto* probe = new DesktopProbe(host, target);
+    window->addChild(probe);
+    probe->enableIdle(true);
+    host.hold(20).press(raster::pt(from.x, from.y)).moveTo(raster::pt(from.x + 4, from.y), 30);
+    host.moveTo(raster::pt(target.x, target.y), 80).hold(200).release().hold(40);
+    run();
+    probe->enableIdle(false);
+    ASSERT_TRUE(probe->taken);
+    const uint32_t grey = UColor(UColor::kGray60).getRGB();
+    const raster::PixelMap& shot = probe->shot;
+    // The sprite: 8 wide at 80 past the bar, the view's height; the groups are unchanged
+    // until the release.
+    for (int32_t y = 10; y < 150; y += 10) {
+        EXPECT_EQ(shot.color(40 + 190, 60 + y).packed(), grey) << y;
+        EXPECT_EQ(shot.color(40 + 197, 60 + y).packed(), grey) << y;
+        EXPECT_NE(shot.color(40 + 189, 60 + y).packed(), grey) << y;
+        EXPECT_NE(shot.color(40 + 198, 60 + y).packed(), grey) << y;
+        EXPECT_EQ(shot.color(40 + 112, 60 + y).packed(), UColor(UColor::kGreen).getRGB()) << y;
+    }
+    EXPECT_EQ(view->getGroup(0)->getSize(true), 180);
+    EXPECT_EQ(view->getGroup(2)->getSize(true), 60);
+}
+
 } // namespace
 } // namespace lumetra::testing
