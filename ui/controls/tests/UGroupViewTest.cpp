@@ -163,6 +163,24 @@ TEST_F(GroupViews, AGroupShownIntoFreeRoomTakesItUpToItsLargestSize)
     EXPECT_EQ(widths(), std::vector<int32_t>{400});
 }
 
+TEST_F(GroupViews, GroupsDockedIntoAFullViewAskForTheirBarsAndEndAtItsEdge)
+{
+    make(UGroupView::kHorizontal | UGroupView::kSplitterBars, 316, 100);
+    const URect free(1, 1, 1000, 1000);
+    add("A", 100, 100, free, free);
+    EXPECT_EQ(widths(), std::vector<int32_t>{316});
+    add("B", 100, 100, free, free);
+    EXPECT_EQ(widths(), (std::vector<int32_t>{208, 100}));
+    // The third one asks for its width and its bar, so the groups and both bars fill the
+    // view exactly.
+    add("C", 100, 100, free, free);
+    const std::vector<int32_t> w = widths();
+    ASSERT_EQ(w.size(), 3u);
+    EXPECT_EQ(w[2], 100);
+    EXPECT_EQ(w[0] + w[1] + w[2] + 2 * UGroupView::kBarWidth, 316);
+    EXPECT_EQ(view->getGroup(2)->getDockedView()->getFrame().right, 316);
+}
+
 TEST_F(GroupViews, GrowingAndShrinkingTheViewSharesInRoundsAndSkipsFixedGroups)
 {
     const struct {
@@ -441,6 +459,35 @@ TEST_F(GroupViews, AFloatingGroupDroppedOnItsViewDocksThereAndStaysVisible)
     // The window's end, whenever it came, left the docked group visible.
     EXPECT_TRUE(c->isDocked());
     EXPECT_EQ(c->getVisibleValue()->getValue(), 1);
+}
+
+TEST_F(GroupViews, AFloatingGroupDraggedOverTheDesktopMovesItsWindowAndElsewhereStays)
+{
+    makeThree();
+    UGroup* c = view->getGroup(2);
+    c->setFlags(c->getFlags() | UGroup::kMayFloat);
+    dragGroupTo(c, raster::pt(900, 600));
+    UFloatingGroup* floating = c->getFloatingWindow();
+    ASSERT_NE(floating, nullptr);
+    const URect before = floating->getFrame();
+    auto dragWindow = [&](raster::Point to) {
+        const raster::Point from = raster::pt(floating->getFrame().left + 30, floating->getFrame().top + 30);
+        host.hold(20).press(from).moveTo(raster::pt(from.h + 6, from.v), 30).moveTo(to, 80);
+        host.hold(40).release().hold(60);
+        run();
+    };
+    // Over the bare desktop: the window follows, its content's grab point under the mouse.
+    dragWindow(raster::pt(700, 300));
+    ASSERT_EQ(c->getFloatingWindow(), floating);
+    EXPECT_EQ(floating->getFrame().topLeft(), UPoint(700 - 30, 300 - 30));
+    EXPECT_EQ(floating->getFrame().getWidth(), before.getWidth());
+    // Over a window without a group view: nothing moves.
+    auto* plain = open<UDocWindow>(URect(300, 450, 500, 600), "plain");
+    run();
+    dragWindow(at(plain, 100, 80));
+    EXPECT_EQ(c->getFloatingWindow(), floating);
+    EXPECT_EQ(floating->getFrame().topLeft(), UPoint(670, 270));
+    EXPECT_EQ(order(), "ABC");
 }
 
 TEST_F(GroupViews, AGroupDroppedOnAnotherGroupViewMovesThere)
