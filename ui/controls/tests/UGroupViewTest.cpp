@@ -510,10 +510,28 @@ TEST_F(GroupViews, AGroupDroppedOnAnotherGroupViewMovesThere)
     EXPECT_TRUE(b->isDocked());
     EXPECT_EQ(b->getDockedView()->getParent(), target);
     EXPECT_EQ(b->getVisibleValue()->getOwner(), target);
+    // A floating group dragged onto the other view by its window docks there too, and its
+    // window goes.
+    UGroup* c = view->getGroup(1);
+    c->setFlags(c->getFlags() | UGroup::kMayFloat);
+    dragGroupTo(c, raster::pt(900, 650));
+    ASSERT_NE(c->getFloatingWindow(), nullptr);
+    const URect floating = c->getFloatingWindow()->getFrame();
+    const raster::Point from = raster::pt(floating.left + 30, floating.top + 30);
+    host.hold(20).press(from).moveTo(raster::pt(from.h + 6, from.v), 30).moveTo(at(other, 20, 100), 80);
+    host.hold(40).release().hold(60);
+    run();
+    EXPECT_EQ(c->getFloatingWindow(), nullptr);
+    EXPECT_TRUE(c->isDocked());
+    EXPECT_EQ(c->getDockedView()->getParent(), target);
+    EXPECT_EQ(c->getVisibleValue()->getValue(), 1);
+    EXPECT_EQ(target->countGroups(), 3);
+    EXPECT_EQ(order(), "A");
+    c->hide();
     // Hiding it now is the target's business.
     b->hide();
     EXPECT_FALSE(b->isShown());
-    EXPECT_EQ(widths(), (std::vector<int32_t>{154, 154}));
+    EXPECT_EQ(widths(), std::vector<int32_t>{316});
 }
 
 TEST_F(GroupViews, TheStoredStateComesBackByNameAndIgnoresWhatDoesNotFit)
