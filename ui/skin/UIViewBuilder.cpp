@@ -357,16 +357,15 @@ UView* UIWizard::makeControl(UIViewElement* element, UDescriptionClient* client,
                 continue;
             auto* g = static_cast<UIGroupElement*>(child);
             auto* factory = new USkinGroupFactory(client);
-            UGroupEntry* entry = groups->addGroup(g->getName().text(), factory, 0);
-            factory->setGroupEntry(entry);
+            UGroup* entry = groups->addGroup(g->getName().text(), factory, false);
             factory->release();
-            entry->title = g->title;
-            entry->style = g->style;
-            entry->minWidth = g->sizeLimit.left;
-            entry->minHeight = g->sizeLimit.top;
-            entry->maxWidth = g->sizeLimit.right;
-            entry->maxHeight = g->sizeLimit.bottom;
-            entry->update();
+            if (!entry)
+                continue;
+            factory->setGroupEntry(entry);
+            entry->setTitle(g->title.isEmpty() ? g->getName().text() : g->title.text());
+            entry->setFlags(g->style);
+            entry->setSizeLimits(g->sizeLimit);
+            entry->show();
         }
         return groups;
     }

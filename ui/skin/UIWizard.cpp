@@ -540,14 +540,16 @@ USkinGroupFactory::~USkinGroupFactory()
         clients_->removeClient(entry_->getClient());
 }
 
-void USkinGroupFactory::setGroupEntry(UGroupEntry* entry)
+void USkinGroupFactory::setGroupEntry(UGroup* entry)
 {
+    if (entry_ && clients_)
+        clients_->removeClient(entry_->getClient());
     entry_ = entry;
     if (entry_ && clients_)
         clients_->addClient(entry_->getClient());
 }
 
-UView* USkinGroupFactory::createView(const char* name)
+UView* USkinGroupFactory::createView(const char* name, CmObject*)
 {
     return UIWizard::instance().createGroupView(name, clients_);
 }

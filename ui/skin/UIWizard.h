@@ -22,7 +22,6 @@ class FNPath;
 class FPath;
 class UBaseView;
 class UDescriptionClient;
-class UGroupEntry;
 class UIControlElement;
 class UIDescription;
 class UIElement;
@@ -187,8 +186,9 @@ public:
     explicit USkinGroupFactory(UDescriptionClient* client) : UViewFactory(client, 1) {}
     ~USkinGroupFactory() override;
 
-    void setGroupEntry(UGroupEntry* entry);
-    UView* createView(const char* name) override;
+    // The entry's client joins the list (an earlier entry's leaves it).
+    void setGroupEntry(UGroup* entry) override;
+    UView* createView(const char* name, CmObject* context = nullptr) override;
 };
 
 void registerWizardClasses();

@@ -13,6 +13,7 @@
 #include "ui/windows/UScroller.h"
 #include "ui/windows/UToolTipCollection.h"
 #include "ui/windows/USeparatorView.h"
+#include "ui/windows/USizingBorder.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
 #include "ui/windows/UWindowManager.h"
@@ -41,6 +42,7 @@ RegistrationTable& windowsRegistrationTable()
                                        &registerKeySelectorClasses,
                                        &registerToolTipClasses,
                                        &registerWindowManagerClasses,
+                                       &registerSizingBorderClasses,
                                    });
     return table;
 }

@@ -576,28 +576,31 @@ TEST_F(SkinBuilder, GroupViewsAndGroupPages)
     auto* groups = static_cast<UGroupView*>(child(base, 0));
     ASSERT_TRUE(groups->isA("UGroupView"));
     ASSERT_EQ(groups->countGroups(), 2);
-    UGroupEntry* knobs = groups->getGroup(0);
-    EXPECT_STREQ(knobs->title.text(), "The knobs");
-    EXPECT_EQ(knobs->minWidth, 10);
-    EXPECT_EQ(knobs->maxHeight, 200);
+    UGroup* knobs = groups->getGroup(0);
+    EXPECT_STREQ(knobs->getTitle().text(), "The knobs");
+    EXPECT_EQ(knobs->getSizeLimits().left, 10);
+    EXPECT_EQ(knobs->getSizeLimits().bottom, 200);
     // A group of one view element is that view itself, without a container.
-    ASSERT_NE(knobs->getView(), nullptr);
-    EXPECT_TRUE(knobs->getView()->isA("UKnob"));
-    // A group of several views is a plain view sized to them.
-    UView* two = groups->getGroup(1)->getView();
+    ASSERT_NE(knobs->getContent(), nullptr);
+    EXPECT_TRUE(knobs->getContent()->isA("UKnob"));
+    // A group of several views is a plain view sized to them (its border then frames it).
+    UView* two = groups->getGroup(1)->getContent();
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(std::string(two->getClassName()), "UView");
-    EXPECT_EQ(two->getFrame().getHeight(), 50);
+    UView* page = UIWizard::instance().createGroupView("Two", &client);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getFrame().getHeight(), 50);
+    page->release();
     EXPECT_EQ(UIWizard::instance().createGroupView("Nothing", &client), nullptr);
     EXPECT_EQ(UIWizard::instance().createGroupView("NoSuchGroup", &client), nullptr);
     // A page whose group view holds the same group again builds that inner page as missing.
     UView* loop = build("Loop");
     auto* outer = static_cast<UGroupView*>(child(loop, 0));
-    UView* page = outer->getGroup(0)->getView();
-    ASSERT_NE(page, nullptr);
-    auto* inner = static_cast<UGroupView*>(page);
+    UView* outerPage = outer->getGroup(0)->getContent();
+    ASSERT_NE(outerPage, nullptr);
+    auto* inner = static_cast<UGroupView*>(outerPage);
     ASSERT_TRUE(inner->isA("UGroupView"));
-    EXPECT_EQ(inner->getGroup(0)->getView(), nullptr);
+    EXPECT_EQ(inner->getGroup(0)->getContent(), nullptr);
     UView* knob = UIWizard::instance().createGroupView("Knobs", &client);
     ASSERT_NE(knob, nullptr);
     EXPECT_TRUE(knob->isA("UKnob"));
