@@ -54,6 +54,7 @@
 #include "ui/controls/UHelpButton.h"
 #include "ui/controls/UOnlineHelp.h"
 #include "ui/controls/UTextView.h"
+#include "ui/controls/UToolBar.h"
 #include "ui/controls/UProgressBar.h"
 #include "ui/controls/UIconView.h"
 #include "ui/controls/UAnimatedBitmap.h"
@@ -123,6 +124,7 @@ RegistrationTable& controlsRegistrationTable()
                                        &registerHelpButtonClasses,
                                        &registerOnlineHelpClass,
                                        &registerTextViewClasses,
+                                       &registerToolBarClasses,
                                        &registerProgressBarClasses,
                                        &registerIconViewClasses,
                                        &registerAnimatedBitmapClasses,
