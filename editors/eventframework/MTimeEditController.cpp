@@ -38,7 +38,12 @@
 #include "model/commands/MCommand.h"
 #include "persistence/attributes/FAttributes.h"
 #include "transport/TGTransport.h"
+#include "framework/editors/GToolButton.h"
+#include "ui/controls/UToolBar.h"
 #include "ui/controls/UValue.h"
+#include "ui/draw/UScheme.h"
+#include "ui/skin/UIViewElement.h"
+#include "ui/skin/UIWizard.h"
 #include "ui/windows/UDesktop.h"
 #include "ui/windows/UView.h"
 #include "ui/windows/UWindow.h"
@@ -51,6 +56,8 @@ namespace {
 constexpr const char* kSettingsName = "MTimeEditController";
 constexpr const char* kPreferenceSection = "PEventEdit";
 constexpr int32_t kPlaying = 3;
+// The scheme's margin metric when the tool bar's skin view has no scheme.
+constexpr int32_t kDefaultMargin = 8;
 
 // The preferences' flags; the preference tree writes 0 or 1 through a byte address.
 bool gDeleteOverlaps = false;
@@ -746,6 +753,47 @@ int32_t MTimeEditController::answerAction(FMessage* message, bool query)
 }
 
 // --- Tool bar -------------------------------------------------------------------------------
+
+UView* MTimeEditController::createToolBar(const URect&)
+{
+    auto* bar = new UToolBar(URect(), "Tools");
+    UView* skin = UIWizard::instance().createView("MultiEditToolbar", this);
+    if (!skin)
+        return bar;
+    UScheme* scheme = skin->getScheme();
+    const int32_t s = scheme ? scheme->getMetric(SchemeMetric::kMargin) : kDefaultMargin;
+    const int32_t bottom = arrangeToolBar(skin, s);
+    if (bottom > skin->getFrame().top) {
+        URect frame = bar->getFrame();
+        frame.bottom = bottom;
+        bar->setFrame(frame, false);
+    }
+    bar->addChild(skin);
+    return bar;
+}
+
+UView* MTimeEditController::createCustomView(UIElement* element, UIDescription* description)
+{
+    if (!element)
+        return nullptr;
+    const bool isView = element->getKind() >= kSkinView && element->getKind() < kSkinKindCount;
+    const URect rect = isView ? getSkinViewRect(static_cast<UIViewElement*>(element)) : URect();
+    const char* name = element->getName().text();
+    if (std::strcmp(name, "toolGroup") == 0) {
+        auto* group = new GToolGroup(rect.left);
+        for (int32_t i = 0; i < countUnits(); ++i)
+            if (getUnit(i)->isA("PEditUnitController"))
+                static_cast<PEditUnitController*>(getUnit(i))->addTools(group);
+        group->setFrame(rect, false);
+        return group;
+    }
+    if (std::strcmp(name, "standardControls") == 0)
+        return new UView(rect, name);
+    for (int32_t i = 0; i < countUnits(); ++i)
+        if (UView* view = getUnit(i)->createCustomView(element, description))
+            return view;
+    return nullptr;
+}
 
 int32_t MTimeEditController::arrangeToolBar(UView* skinView, int32_t s)
 {

@@ -84,6 +84,13 @@ public:
     bool handleMessage(FMessage* message) override;
     int32_t handleOwnerMessage(FMessage* message) override;
 
+    // The tool bar "Tools" holding the skin's "MultiEditToolbar" view arranged by
+    // arrangeToolBar; an empty bar when the skin has none.
+    UView* createToolBar(const URect& rect) override;
+    // "toolGroup": the units' tools; "standardControls": the place of the standard controls;
+    // other names: the first unit's answer.
+    UView* createCustomView(UIElement* element, UIDescription* description) override;
+
     // Arranges the children of the skin's "MultiEditToolbar" view with the scheme's metric s:
     // up to the tool group in place, then to "standardControls" in one row with 3·s gaps,
     // then each further control in a row of its own below (the first beside the row).
